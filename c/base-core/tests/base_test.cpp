@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <set>
+#include <sstream>
+
+#include "base/atomic_file.h"
+#include "base/muldiv.h"
+#include "base/saturate.h"
+#include "base/thread_name.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(Saturate, ConvertsEdgeValuesWithoutUndefinedBehaviour) {
+  struct Case {
+    double in;
+    std::int32_t i32;
+    std::uint64_t u64;
+  };
+  const Case cases[] = {
+      {kNaN, 0, 0},
+      {kInf, INT32_MAX, UINT64_MAX},
+      {-kInf, INT32_MIN, 0},
+      {-0.9, 0, 0},
+      {-1.5, -1, 0},
+      {2.9, 2, 2},
+      {3e9, INT32_MAX, 3000000000u},
+      {1e20, INT32_MAX, UINT64_MAX},
+      {18446744073709551615.0, INT32_MAX, UINT64_MAX},  // rounds to 2^64
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base::saturating_cast<std::int32_t>(c.in), c.i32) << c.in;
+    EXPECT_EQ(base::saturating_cast<std::uint64_t>(c.in), c.u64) << c.in;
+  }
+  EXPECT_EQ(base::saturating_floor<std::int64_t>(-0.5), -1);
+  EXPECT_EQ(base::saturating_ceil<std::int64_t>(0.25f), 1);
+  EXPECT_EQ(base::saturating_round<std::int16_t>(40000.0), INT16_MAX);
+  EXPECT_EQ(base::saturating_add<std::uint64_t>(UINT64_MAX - 1, 5), UINT64_MAX);
+  EXPECT_EQ(base::saturating_sub<std::uint32_t>(3, 5), 0u);
+  EXPECT_EQ(base::saturating_mul<std::uint64_t>(1ull << 40, 1ull << 40), UINT64_MAX);
+}
+
+TEST(MulDiv, UsesFull128BitProduct) {
+  EXPECT_EQ(base::mul_div_floor(UINT64_MAX, UINT64_MAX, UINT64_MAX), UINT64_MAX);
+  EXPECT_EQ(base::mul_div_floor(10, 2, 3), 6u);
+  EXPECT_EQ(base::mul_div_ceil(10, 2, 3), 7u);
+  EXPECT_EQ(base::mul_div_ceil(9, 2, 3), 6u);
+  EXPECT_FALSE(base::mul_div_floor(1, 1, 0).has_value());
+  EXPECT_FALSE(base::mul_div_floor(UINT64_MAX, 2, 1).has_value());
+  EXPECT_EQ(base::mul_div_floor_saturating(UINT64_MAX, 2, 1), UINT64_MAX);
+}
+
+std::string read_all(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::size_t entries(const std::filesystem::path& dir) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir)) ++n;
+  return n;
+}
+
+TEST(AtomicFile, ReplacesTargetAndLeavesNoTemporary) {
+  testing_support::TempDir dir;
+  const auto target = dir / "settings.json";
+  ASSERT_TRUE(base::write_file_atomically(target, std::string_view("old")));
+  ASSERT_TRUE(base::write_file_atomically(target, std::string_view("new contents")));
+  EXPECT_EQ(read_all(target), "new contents");
+  EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+TEST(AtomicFile, FailedProducerKeepsOldFileAndRemovesTemporary) {
+  testing_support::TempDir dir;
+  const auto target = dir / "out.wav";
+  ASSERT_TRUE(base::write_file_atomically(target, std::string_view("keep")));
+  auto r = base::write_file_atomically_streamed(
+      target, [](const base::ByteSink& sink) -> std::expected<void, std::string> {
+        const char part[] = "partial";
+        sink(std::as_bytes(std::span(part)));
+        return std::unexpected(std::string("cancelled"));
+      });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().stage, base::AtomicWriteError::Stage::Producer);
+  EXPECT_EQ(r.error().message, "cancelled");
+  EXPECT_EQ(read_all(target), "keep");
+  EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+TEST(AtomicFile, MissingFolderReportsCreateStage) {
+  testing_support::TempDir dir;
+  auto r = base::write_file_atomically(dir / "missing" / "x.json", std::string_view("{}"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().stage, base::AtomicWriteError::Stage::CreateTemporary);
+  EXPECT_NE(r.error().message.find("missing"), std::string::npos);
+}
+
+TEST(ThreadName, ShortensDeterministicallyAndKeepsNamesDistinct) {
+  EXPECT_EQ(base::os_thread_name("tamblin-worker"), "tamblin-worker");
+  const auto a = base::os_thread_name("brq-plugin-worker");
+  const auto b = base::os_thread_name("brq-plugin-worker-drain");
+  EXPECT_LE(a.size(), 15u);
+  EXPECT_LE(b.size(), 15u);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a, base::os_thread_name("brq-plugin-worker"));
+  EXPECT_EQ(a.rfind("brq-plugi", 0), 0u);
+  base::set_current_thread_name("a-very-long-thread-name-for-testing");  // must not fail
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// Counts heap allocations and frees made by the calling thread while armed, so a
+// test can prove that an audio-thread call allocates nothing:
+//
+//   testing_support::AllocationCounter counter;   // armed on this thread
+//   render_block(...);
+//   EXPECT_EQ(counter.allocations(), 0u);
+//
+// Counting is per thread: other threads' allocations are never included.
+
+#include <cstddef>
+
+namespace testing_support {
+
+class AllocationCounter {
+ public:
+  AllocationCounter() noexcept;   // arms counting on the current thread
+  ~AllocationCounter();           // disarms
+  AllocationCounter(const AllocationCounter&) = delete;
+  AllocationCounter& operator=(const AllocationCounter&) = delete;
+
+  std::size_t allocations() const noexcept;  // operator new calls since arming
+  std::size_t frees() const noexcept;        // operator delete calls (non-null) since arming
+  void pause() noexcept;                     // stop counting (e.g. around gtest macros)
+  void resume() noexcept;
+
+ private:
+  std::size_t start_allocations_;
+  std::size_t start_frees_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,24 @@
+#pragma once
+// Test signals: deterministic mono sample sequences.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace testing_support {
+
+// amplitude * sin(2π f n / rate + phase), computed in double.
+std::vector<float> sine(double frequency_hz, double sample_rate, std::size_t frames,
+                        double amplitude = 0.5, double phase = 0.0);
+
+// Uniform white noise in [-amplitude, amplitude) from a fixed-seed generator.
+std::vector<float> noise(std::size_t frames, std::uint64_t seed = 1, double amplitude = 0.5);
+
+// Single-sample clicks of `amplitude` every `interval` frames, starting at `first`.
+std::vector<float> clicks(std::size_t frames, std::size_t interval, std::size_t first = 0,
+                          float amplitude = 1.0f);
+
+// Interleaves equally long channels frame by frame.
+std::vector<float> interleave(const std::vector<std::vector<float>>& channels);
+
+}  // namespace testing_support

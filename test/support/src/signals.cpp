@@ -1,0 +1,45 @@
+#include "testing/signals.h"
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+namespace testing_support {
+
+std::vector<float> sine(double frequency_hz, double sample_rate, std::size_t frames,
+                        double amplitude, double phase) {
+  std::vector<float> out(frames);
+  const double w = 2.0 * std::numbers::pi * frequency_hz / sample_rate;
+  for (std::size_t n = 0; n < frames; ++n)
+    out[n] = static_cast<float>(amplitude * std::sin(w * static_cast<double>(n) + phase));
+  return out;
+}
+
+std::vector<float> noise(std::size_t frames, std::uint64_t seed, double amplitude) {
+  std::mt19937_64 rng(seed);
+  std::vector<float> out(frames);
+  for (auto& s : out) {
+    double u = static_cast<double>(rng() >> 11) * 0x1.0p-53;  // [0, 1)
+    s = static_cast<float>((2.0 * u - 1.0) * amplitude);
+  }
+  return out;
+}
+
+std::vector<float> clicks(std::size_t frames, std::size_t interval, std::size_t first,
+                          float amplitude) {
+  std::vector<float> out(frames, 0.0f);
+  if (interval == 0) return out;
+  for (std::size_t n = first; n < frames; n += interval) out[n] = amplitude;
+  return out;
+}
+
+std::vector<float> interleave(const std::vector<std::vector<float>>& channels) {
+  if (channels.empty()) return {};
+  const std::size_t frames = channels.front().size();
+  std::vector<float> out(frames * channels.size());
+  for (std::size_t f = 0; f < frames; ++f)
+    for (std::size_t c = 0; c < channels.size(); ++c) out[f * channels.size() + c] = channels[c][f];
+  return out;
+}
+
+}  // namespace testing_support

@@ -117,3 +117,22 @@ TEST(ThreadName, ShortensDeterministicallyAndKeepsNamesDistinct) {
 }
 
 }  // namespace
+
+#include "base/panic_message.h"
+
+namespace {
+TEST(PanicMessage, TextOfCaughtFailure) {
+  auto caught = [](auto thrower) {
+    try {
+      thrower();
+    } catch (...) {
+      return base::panic_message(std::current_exception());
+    }
+    return std::string("none");
+  };
+  EXPECT_EQ(caught([] { throw std::runtime_error("bad model"); }), "bad model");
+  EXPECT_EQ(caught([] { throw std::string("owned"); }), "owned");
+  EXPECT_EQ(caught([] { throw "static"; }), "static");
+  EXPECT_EQ(caught([] { throw 7; }), "non-string panic payload");
+}
+}  // namespace

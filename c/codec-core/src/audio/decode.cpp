@@ -1,0 +1,505 @@
+#include "codec/decode.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+}
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fmt/format.h>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "codec/file_snapshot_source.h"
+
+namespace codec {
+
+bool AudioDecodeLimits::valid() const noexcept {
+  return max_encoded_bytes != 0 && max_channels != 0 && max_duration_seconds != 0 &&
+         max_frames != 0 && max_samples != 0 && min_sample_rate >= 1 &&
+         min_sample_rate <= max_sample_rate;
+}
+
+namespace {
+
+using u128 = unsigned __int128;
+constexpr std::size_t kReadAhead = 65536;
+constexpr const char* kAiffChunkError = "invalid or truncated AIFF chunk";
+
+// The decoding library counts an AIFF sound chunk's offset and block-size fields
+// inside its stated size, so the size field is presented as stored; patching it
+// down by 8 would cut the last 8 bytes of sound. The chunk walk still runs for
+// its structural checks.
+constexpr bool kPatchAiffSoundSize = false;
+
+std::string av_error_text(int err) {
+  char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(err, buf, sizeof buf);
+  return buf;
+}
+
+AudioDecodeError from_source(const SourceIoError& e) { return AudioDecodeError::io(e.text); }
+
+std::uint32_t be32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         std::uint32_t{p[3]};
+}
+
+// Validates an AIFF file's chunk structure up to its sound chunk and returns the
+// patch that would present the sound chunk's size without its 8 header bytes.
+std::expected<std::optional<HeaderPatch>, AudioDecodeError> inspect_aiff(
+    FileSnapshotSource& source, const std::uint8_t (&head)[12]) {
+  if (std::memcmp(head, "FORM", 4) != 0 ||
+      (std::memcmp(head + 8, "AIFF", 4) != 0 && std::memcmp(head + 8, "AIFC", 4) != 0))
+    return std::optional<HeaderPatch>{};
+  const std::uint64_t form_size = be32(head + 4);
+  const std::uint64_t length = source.byte_length();
+  if (form_size + 8 > length || form_size < 12)
+    return std::unexpected(AudioDecodeError::decode(kAiffChunkError));
+  std::uint64_t pos = 12;
+  bool comm_seen = false;
+  for (;;) {
+    if (pos > static_cast<std::uint64_t>(INT64_MAX))
+      return std::unexpected(AudioDecodeError::io(std::string(kSeekOutsideSnapshot)));
+    if (auto s = source.seek(SeekFrom::Start, static_cast<std::int64_t>(pos)); !s)
+      return std::unexpected(from_source(s.error()));
+    std::uint8_t header[8];
+    if (auto r = source.read_exact(header); !r) return std::unexpected(from_source(r.error()));
+    const std::uint64_t size = be32(header + 4);
+    if (pos + 8 + size > form_size + 8)
+      return std::unexpected(AudioDecodeError::decode(kAiffChunkError));
+    if (std::memcmp(header, "COMM", 4) == 0 && size >= 18) {
+      std::uint8_t body[6];
+      if (auto r = source.read_exact(body); !r) return std::unexpected(from_source(r.error()));
+      comm_seen = true;
+    } else if (std::memcmp(header, "SSND", 4) == 0) {
+      if (size < 8 || !comm_seen) return std::unexpected(AudioDecodeError::decode(kAiffChunkError));
+      const std::uint32_t patched = static_cast<std::uint32_t>(size - 8);
+      HeaderPatch patch{pos + 4,
+                        {static_cast<std::uint8_t>(patched >> 24),
+                         static_cast<std::uint8_t>(patched >> 16),
+                         static_cast<std::uint8_t>(patched >> 8),
+                         static_cast<std::uint8_t>(patched)}};
+      return std::optional<HeaderPatch>{patch};
+    }
+    pos = pos + 8 + size + (size % 2);
+    if (pos > form_size) return std::unexpected(AudioDecodeError::decode(kAiffChunkError));
+  }
+}
+
+// State shared with the decoding library's I/O callbacks.
+struct IoBridge {
+  FileSnapshotSource* source;
+  std::optional<SourceIoError> last_error;
+};
+
+int read_packet(void* opaque, std::uint8_t* buf, int size) {
+  auto* io = static_cast<IoBridge*>(opaque);
+  auto n = io->source->read(std::span(buf, static_cast<std::size_t>(size < 0 ? 0 : size)));
+  if (!n) {
+    io->last_error = n.error();
+    return AVERROR(n.error().os_error ? n.error().os_error : EIO);
+  }
+  if (*n == 0) return AVERROR_EOF;
+  return static_cast<int>(*n);
+}
+
+std::int64_t seek_packet(void* opaque, std::int64_t offset, int whence) {
+  auto* io = static_cast<IoBridge*>(opaque);
+  whence &= ~AVSEEK_FORCE;
+  if (whence == AVSEEK_SIZE) return static_cast<std::int64_t>(io->source->byte_length());
+  SeekFrom from = whence == SEEK_SET   ? SeekFrom::Start
+                  : whence == SEEK_END ? SeekFrom::End
+                                       : SeekFrom::Current;
+  auto r = io->source->seek(from, offset);
+  if (!r) {
+    io->last_error = r.error();
+    return AVERROR(EINVAL);
+  }
+  return static_cast<std::int64_t>(*r);
+}
+
+struct FormatCloser {
+  void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+};
+struct CodecFreer {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct IoFreer {
+  void operator()(AVIOContext* io) const {
+    if (io) av_freep(&io->buffer);
+    avio_context_free(&io);
+  }
+};
+struct PacketFreer {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct FrameFreer {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+
+bool mul_overflows(std::uint64_t a, std::uint64_t b, std::uint64_t* out) {
+  return __builtin_mul_overflow(a, b, out);
+}
+
+class DecodeAccumulator {
+ public:
+  DecodeAccumulator(const AudioDecodeLimits& limits, std::optional<std::uint64_t> channels,
+                    std::optional<std::uint32_t> rate)
+      : limits_(limits), channels_(channels), rate_(rate) {}
+
+  std::expected<void, AudioDecodeError> check_rate(std::uint32_t rate) const {
+    if (rate < limits_.min_sample_rate || rate > limits_.max_sample_rate)
+      return std::unexpected(AudioDecodeError::invalid_input(
+          fmt::format("decoded sample rate {} Hz is outside {}..={} Hz", rate,
+                      limits_.min_sample_rate, limits_.max_sample_rate)));
+    return {};
+  }
+
+  std::expected<void, AudioDecodeError> check_channels(std::uint64_t channels) const {
+    if (channels == 0)
+      return std::unexpected(AudioDecodeError::invalid_input("decoded audio contains no channels"));
+    if (channels > limits_.max_channels)
+      return std::unexpected(
+          AudioDecodeError::limit_exceeded("decoded channel count", channels, limits_.max_channels));
+    return {};
+  }
+
+  // Frame checks shared by declared totals, declared packet sizes and running totals.
+  std::expected<void, AudioDecodeError> check_frames(std::uint64_t frames,
+                                                     std::optional<std::uint32_t> rate,
+                                                     std::optional<std::uint64_t> channels) const {
+    if (frames > limits_.max_frames)
+      return std::unexpected(
+          AudioDecodeError::limit_exceeded("decoded frame count", frames, limits_.max_frames));
+    std::uint64_t duration_frames;
+    if (rate && !mul_overflows(*rate, limits_.max_duration_seconds, &duration_frames) &&
+        duration_frames < frames)
+      return std::unexpected(AudioDecodeError::limit_exceeded("decoded duration frame count",
+                                                              frames, duration_frames));
+    if (channels) {
+      std::uint64_t samples;
+      if (mul_overflows(frames, *channels, &samples) || samples > limits_.max_samples)
+        return std::unexpected(AudioDecodeError::limit_exceeded(
+            "decoded sample count", static_cast<u128>(frames) * *channels, limits_.max_samples));
+    }
+    return {};
+  }
+
+  std::expected<void, AudioDecodeError> append(const AVFrame& frame) {
+    const std::uint32_t rate = static_cast<std::uint32_t>(frame.sample_rate < 0 ? 0 : frame.sample_rate);
+    const std::uint64_t channels =
+        static_cast<std::uint64_t>(frame.ch_layout.nb_channels < 0 ? 0 : frame.ch_layout.nb_channels);
+    if (auto r = check_rate(rate); !r) return r;
+    if (auto r = check_channels(channels); !r) return r;
+    if ((channels_ && *channels_ != channels) || (rate_ && *rate_ != rate))
+      return std::unexpected(AudioDecodeError::decode(
+          "decoded stream changed sample rate or channel count between packets"));
+    channels_ = channels;
+    rate_ = rate;
+
+    const std::uint64_t capacity = static_cast<std::uint64_t>(frame.nb_samples < 0 ? 0 : frame.nb_samples);
+    std::uint64_t capacity_samples;
+    if (mul_overflows(capacity, channels, &capacity_samples))
+      return std::unexpected(
+          AudioDecodeError::invalid_input("decoded packet capacity multiplication overflowed"));
+    if (capacity > limits_.max_frames)
+      return std::unexpected(AudioDecodeError::limit_exceeded("decoded packet frame capacity",
+                                                              capacity, limits_.max_frames));
+    if (capacity_samples > limits_.max_samples)
+      return std::unexpected(AudioDecodeError::limit_exceeded(
+          "decoded packet sample capacity", capacity_samples, limits_.max_samples));
+
+    const std::uint64_t packet_frames = capacity;
+    std::uint64_t packet_samples, new_frames, new_samples;
+    if (mul_overflows(packet_frames, channels, &packet_samples))
+      return std::unexpected(
+          AudioDecodeError::invalid_input("decoded packet frame/channel multiplication overflowed"));
+    if (__builtin_add_overflow(frames_, packet_frames, &new_frames))
+      return std::unexpected(AudioDecodeError::invalid_input("decoded frame count overflowed"));
+    if (__builtin_add_overflow(static_cast<std::uint64_t>(samples_.size()), packet_samples,
+                               &new_samples))
+      return std::unexpected(AudioDecodeError::invalid_input("decoded sample count overflowed"));
+    if (auto r = check_frames(new_frames, rate, channels); !r) return r;
+
+    if (auto r = reserve_for(new_samples, rate, channels); !r) return r;
+    convert_and_append(frame, packet_frames, channels);
+    frames_ = new_frames;
+    return {};
+  }
+
+  std::expected<pcm::AudioBuffer, AudioDecodeError> finish() && {
+    const std::uint32_t rate = rate_.value_or(44100);
+    const std::uint64_t channels = channels_.value_or(2);
+    if (auto r = check_rate(rate); !r) return std::unexpected(r.error());
+    if (auto r = check_channels(channels); !r) return std::unexpected(r.error());
+    const pcm::ChannelLayout layout = channels == 1   ? pcm::ChannelLayout::mono()
+                                      : channels == 2 ? pcm::ChannelLayout::stereo()
+                                                      : pcm::ChannelLayout::multi(channels);
+    return pcm::AudioBuffer(layout, std::move(samples_), rate, false);
+  }
+
+  std::size_t growth_count() const noexcept { return growths_; }
+
+ private:
+  std::expected<void, AudioDecodeError> reserve_for(std::uint64_t total, std::uint32_t rate,
+                                                    std::uint64_t channels) {
+    std::uint64_t frame_cap = limits_.max_frames;
+    std::uint64_t duration_frames;
+    if (!mul_overflows(rate, limits_.max_duration_seconds, &duration_frames))
+      frame_cap = std::min(frame_cap, duration_frames);
+    std::uint64_t ceiling;
+    if (mul_overflows(channels, frame_cap, &ceiling)) ceiling = limits_.max_samples;
+    ceiling = std::min(ceiling, limits_.max_samples);
+    if (total > ceiling)
+      return std::unexpected(
+          AudioDecodeError::limit_exceeded("decoded sample capacity", total, ceiling));
+    const std::uint64_t capacity = samples_.capacity();
+    if (capacity >= total) return {};
+    const std::uint64_t doubled = capacity > UINT64_MAX / 2 ? UINT64_MAX : 2 * capacity;
+    const std::uint64_t grown = std::min(ceiling, std::max(doubled, total));
+    try {
+      if (grown > samples_.max_size()) throw std::length_error("too large");
+      samples_.reserve(static_cast<std::size_t>(grown));
+      ++growths_;
+    } catch (const std::exception&) {
+      return std::unexpected(
+          AudioDecodeError::allocation("decoded audio samples", static_cast<u128>(grown) * 4));
+    }
+    return {};
+  }
+
+  void convert_and_append(const AVFrame& frame, std::uint64_t frames, std::uint64_t channels) {
+    const auto format = static_cast<AVSampleFormat>(frame.format);
+    const bool planar = av_sample_fmt_is_planar(format) != 0;
+    const AVSampleFormat packed = av_get_packed_sample_fmt(format);
+    auto sample_at = [&](std::uint64_t f, std::uint64_t c) -> float {
+      const std::uint8_t* base =
+          planar ? frame.extended_data[c] : frame.extended_data[0];
+      const std::uint64_t index = planar ? f : f * channels + c;
+      switch (packed) {
+        case AV_SAMPLE_FMT_U8:
+          return (static_cast<float>(base[index]) - 128.0f) / 128.0f;
+        case AV_SAMPLE_FMT_S16:
+          return static_cast<float>(reinterpret_cast<const std::int16_t*>(base)[index]) / 32768.0f;
+        case AV_SAMPLE_FMT_S32:
+          return static_cast<float>(
+              static_cast<double>(reinterpret_cast<const std::int32_t*>(base)[index]) /
+              2147483648.0);
+        case AV_SAMPLE_FMT_S64:
+          return static_cast<float>(
+              static_cast<double>(reinterpret_cast<const std::int64_t*>(base)[index]) /
+              9223372036854775808.0);
+        case AV_SAMPLE_FMT_FLT: return reinterpret_cast<const float*>(base)[index];
+        case AV_SAMPLE_FMT_DBL:
+          return static_cast<float>(reinterpret_cast<const double*>(base)[index]);
+        default: return 0.0f;
+      }
+    };
+    for (std::uint64_t f = 0; f < frames; ++f)
+      for (std::uint64_t c = 0; c < channels; ++c) samples_.push_back(sample_at(f, c));
+  }
+
+  AudioDecodeLimits limits_;
+  std::optional<std::uint64_t> channels_;
+  std::optional<std::uint32_t> rate_;
+  std::vector<float> samples_;
+  std::uint64_t frames_ = 0;
+  std::size_t growths_ = 0;
+};
+
+std::string decode_hint_url(const std::filesystem::path& path) {
+  // The extension steers the format probe; anything else of the path is irrelevant.
+  const std::string ext = path.extension().string();
+  std::string url = "input";
+  bool utf8_ok = true;
+  for (std::size_t i = 1; i < ext.size(); ++i)
+    if (static_cast<unsigned char>(ext[i]) >= 0x80 || ext[i] == '/') utf8_ok = false;
+  if (ext.size() > 1 && utf8_ok) url += ext;
+  return url;
+}
+
+void silence_library_logging() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+std::string with_source_error(const IoBridge& io, const std::string& library_text) {
+  return io.last_error ? io.last_error->text : library_text;
+}
+
+}  // namespace
+
+std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_file(
+    const std::filesystem::path& path) {
+  return decode_audio_file_with_limits(path, AudioDecodeLimits{});
+}
+
+std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_file_with_limits(
+    const std::filesystem::path& path, const AudioDecodeLimits& limits) {
+  if (!limits.valid())
+    return std::unexpected(AudioDecodeError::invalid_input(
+        "audio decode limits must be non-zero and have an ordered sample-rate range"));
+  silence_library_logging();
+
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(AudioDecodeError::io(std::strerror(errno)));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return std::unexpected(AudioDecodeError::io(std::strerror(err)));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::unexpected(AudioDecodeError::invalid_input(
+        fmt::format("audio source '{}' is not a regular file", path.string())));
+  }
+  const std::uint64_t length = static_cast<std::uint64_t>(st.st_size);
+  auto source = std::make_unique<FileSnapshotSource>(fd, length);
+  if (length > limits.max_encoded_bytes)
+    return std::unexpected(
+        AudioDecodeError::limit_exceeded("encoded byte count", length, limits.max_encoded_bytes));
+
+  if (length >= 12) {
+    std::uint8_t head[12];
+    if (auto r = source->read_exact(head); !r) return std::unexpected(from_source(r.error()));
+    auto patch = inspect_aiff(*source, head);
+    if (!patch) return std::unexpected(patch.error());
+    if (*patch && kPatchAiffSoundSize) source->set_patch(**patch);
+    if (auto s = source->seek(SeekFrom::Start, 0); !s) return std::unexpected(from_source(s.error()));
+  }
+
+  IoBridge bridge{source.get(), std::nullopt};
+  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kReadAhead));
+  if (!buffer)
+    return std::unexpected(AudioDecodeError::backend_unavailable("could not allocate read buffer"));
+  std::unique_ptr<AVIOContext, IoFreer> avio(avio_alloc_context(
+      buffer, static_cast<int>(kReadAhead), 0, &bridge, &read_packet, nullptr, &seek_packet));
+  if (!avio) {
+    av_free(buffer);
+    return std::unexpected(AudioDecodeError::backend_unavailable("could not create I/O context"));
+  }
+  avio->seekable = AVIO_SEEKABLE_NORMAL;
+
+  AVFormatContext* raw_format = avformat_alloc_context();
+  if (!raw_format)
+    return std::unexpected(AudioDecodeError::backend_unavailable("could not create format context"));
+  raw_format->pb = avio.get();
+  raw_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  const std::string url = decode_hint_url(path);
+  if (int err = avformat_open_input(&raw_format, url.c_str(), nullptr, nullptr); err < 0)
+    return std::unexpected(AudioDecodeError::decode(
+        fmt::format("Probe failed: {}", with_source_error(bridge, av_error_text(err)))));
+  std::unique_ptr<AVFormatContext, FormatCloser> format(raw_format);
+  if (int err = avformat_find_stream_info(format.get(), nullptr); err < 0)
+    return std::unexpected(AudioDecodeError::decode(
+        fmt::format("Probe failed: {}", with_source_error(bridge, av_error_text(err)))));
+
+  const int stream_index = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (stream_index < 0) return std::unexpected(AudioDecodeError::decode("No default track"));
+  const AVStream* stream = format->streams[stream_index];
+  const AVCodecParameters* par = stream->codecpar;
+
+  std::optional<std::uint32_t> declared_rate;
+  std::optional<std::uint64_t> declared_channels;
+  if (par->sample_rate > 0) declared_rate = static_cast<std::uint32_t>(par->sample_rate);
+  if (par->ch_layout.nb_channels > 0)
+    declared_channels = static_cast<std::uint64_t>(par->ch_layout.nb_channels);
+  DecodeAccumulator acc(limits, declared_channels, declared_rate);
+
+  if (declared_rate)
+    if (auto r = acc.check_rate(*declared_rate); !r) return std::unexpected(r.error());
+  if (declared_channels)
+    if (auto r = acc.check_channels(*declared_channels); !r) return std::unexpected(r.error());
+  if (declared_rate && stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+    const std::int64_t total = av_rescale_q(stream->duration, stream->time_base,
+                                            AVRational{1, static_cast<int>(*declared_rate)});
+    if (total > 0)
+      if (auto r = acc.check_frames(static_cast<std::uint64_t>(total), declared_rate, declared_channels);
+          !r)
+        return std::unexpected(r.error());
+  }
+  if (par->frame_size > 0)
+    if (auto r = acc.check_frames(static_cast<std::uint64_t>(par->frame_size), declared_rate,
+                                  declared_channels);
+        !r)
+      return std::unexpected(r.error());
+
+  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  if (!codec)
+    return std::unexpected(AudioDecodeError::decode(
+        fmt::format("Decoder creation failed: {}", "no decoder for this codec")));
+  std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
+  if (!decoder)
+    return std::unexpected(AudioDecodeError::decode("Decoder creation failed: out of memory"));
+  if (int err = avcodec_parameters_to_context(decoder.get(), par); err < 0)
+    return std::unexpected(
+        AudioDecodeError::decode(fmt::format("Decoder creation failed: {}", av_error_text(err))));
+  decoder->thread_count = 1;
+  if (int err = avcodec_open2(decoder.get(), codec, nullptr); err < 0)
+    return std::unexpected(
+        AudioDecodeError::decode(fmt::format("Decoder creation failed: {}", av_error_text(err))));
+
+  std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+  std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+  if (!packet || !frame)
+    return std::unexpected(AudioDecodeError::decode("Decode error: out of memory"));
+
+  // Drains every frame the decoder holds; malformed data is skipped.
+  auto drain = [&]() -> std::expected<void, AudioDecodeError> {
+    for (;;) {
+      const int err = avcodec_receive_frame(decoder.get(), frame.get());
+      if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return {};
+      if (err == AVERROR_INVALIDDATA) continue;
+      if (err < 0)
+        return std::unexpected(
+            AudioDecodeError::decode(fmt::format("Decode error: {}", av_error_text(err))));
+      auto appended = acc.append(*frame);
+      av_frame_unref(frame.get());
+      if (!appended) return appended;
+    }
+  };
+
+  for (;;) {
+    const int err = av_read_frame(format.get(), packet.get());
+    if (err == AVERROR_EOF) break;
+    if (err < 0) {
+      if (bridge.last_error)
+        return std::unexpected(
+            AudioDecodeError::decode(fmt::format("Packet error: {}", bridge.last_error->text)));
+      // A truncated tail reads as the end of the stream.
+      if (avio->eof_reached) break;
+      return std::unexpected(
+          AudioDecodeError::decode(fmt::format("Packet error: {}", av_error_text(err))));
+    }
+    if (packet->stream_index != stream_index) {
+      av_packet_unref(packet.get());
+      continue;
+    }
+    const int sent = avcodec_send_packet(decoder.get(), packet.get());
+    av_packet_unref(packet.get());
+    if (sent == AVERROR_INVALIDDATA) continue;
+    if (sent < 0 && sent != AVERROR(EAGAIN))
+      return std::unexpected(
+          AudioDecodeError::decode(fmt::format("Decode error: {}", av_error_text(sent))));
+    if (auto r = drain(); !r) return std::unexpected(r.error());
+  }
+  avcodec_send_packet(decoder.get(), nullptr);
+  if (auto r = drain(); !r) return std::unexpected(r.error());
+  return std::move(acc).finish();
+}
+
+}  // namespace codec

@@ -1,0 +1,299 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "codec/decode.h"
+#include "codec/file_snapshot_source.h"
+#include "codec_test_support.h"
+#include "testing/temp_dir.h"
+
+using codec::AudioDecodeError;
+using codec::AudioDecodeLimits;
+using codec::decode_audio_file;
+using codec::decode_audio_file_with_limits;
+using namespace codec_test;
+
+namespace {
+
+double rms(const std::vector<float>& s) {
+  double sum = 0;
+  for (float x : s) sum += double{x} * x;
+  return std::sqrt(sum / std::max<std::size_t>(s.size(), 1));
+}
+
+class DecodeFormats : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testing_support::TempDir();
+    source_ = dir_->path() / "source.wav";
+    ASSERT_TRUE(run("sox -n -r 44100 -c 2 -b 16 " + q(source_) + " synth 1 sine 440 gain -6"));
+  }
+  static void TearDownTestSuite() { delete dir_; }
+  static inline testing_support::TempDir* dir_ = nullptr;
+  static inline std::filesystem::path source_;
+};
+
+TEST_F(DecodeFormats, EveryContainerDecodesWithProbedFormatLengthAndLevel) {
+  auto reference = decode_audio_file(source_);
+  ASSERT_TRUE(reference) << reference.error();
+  ASSERT_EQ(reference->frames(), 44100u);
+  const double ref_rms = rms(reference->samples);
+  const std::string in = q(source_);
+
+  struct Case {
+    const char* name;
+    std::string command;  // {out} is replaced by the output path
+    long max_extra_frames;  // codec padding allowed (lossy codecs may also trim a little)
+  };
+  const Case cases[] = {
+      {"pcm.wav", "sox " + in + " {out}", 0},
+      {"float.wav", "ffmpeg -y -i " + in + " -c:a pcm_f32le {out}", 0},
+      {"u8.wav", "sox " + in + " -e unsigned -b 8 {out}", 0},
+      {"adpcm.wav", "ffmpeg -y -i " + in + " -c:a adpcm_ms {out}", 2048},
+      {"sound.aiff", "sox " + in + " {out}", 0},
+      {"sound.aifc", "sox " + in + " -t aifc {out}", 0},
+      {"sound.caf", "ffmpeg -y -i " + in + " -f caf {out}", 0},
+      {"sound.flac", "flac -s -f -o {out} " + in, 0},
+      {"sound.mp3", "lame --quiet " + in + " {out}", 2400},
+      {"sound.ogg", "oggenc -Q -o {out} " + in, 2048},
+      {"aac.m4a", "ffmpeg -y -i " + in + " -c:a aac {out}", 2048},
+      {"alac.m4a", "ffmpeg -y -i " + in + " -c:a alac {out}", 0},
+      {"sound.mp4", "ffmpeg -y -i " + in + " -c:a aac {out}", 2048},
+      {"vorbis.webm", "ffmpeg -y -i " + in + " -c:a libvorbis {out}", 2048},
+      {"flac.mka", "ffmpeg -y -i " + in + " -c:a flac {out}", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto out = dir_->path() / c.name;
+    std::string cmd = c.command;
+    cmd.replace(cmd.find("{out}"), 5, q(out));
+    ASSERT_TRUE(run(cmd)) << cmd;
+    const std::string probe = capture(
+        "ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,channels -of csv=p=0 " +
+        q(out));
+    auto decoded = decode_audio_file(out);
+    ASSERT_TRUE(decoded) << decoded.error();
+    std::string probed = probe.substr(0, probe.find_last_not_of(',') + 1);  // side-data columns
+    EXPECT_EQ(probed, std::to_string(decoded->sample_rate) + "," + std::to_string(decoded->channels()));
+    EXPECT_FALSE(decoded->planar);
+    EXPECT_TRUE(decoded->layout.is_stereo());
+    const long frames = static_cast<long>(decoded->frames());
+    EXPECT_GE(frames, 44100 - (c.max_extra_frames > 0 ? 256 : 0));
+    EXPECT_LE(frames, 44100 + c.max_extra_frames);
+    const double level_db = 20.0 * std::log10(rms(decoded->samples) / ref_rms);
+    EXPECT_LT(std::fabs(level_db), 0.5);
+  }
+}
+
+TEST_F(DecodeFormats, AiffFrameCountMatchesSox) {
+  const auto out = dir_->path() / "count.aiff";
+  ASSERT_TRUE(run("sox " + q(source_) + " " + q(out)));
+  auto decoded = decode_audio_file(out);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(std::to_string(decoded->frames()), capture("soxi -s " + q(out)));
+}
+
+TEST_F(DecodeFormats, LimitsAreCheckedBeforeDecoding) {
+  const auto six = dir_->path() / "six.wav";
+  ASSERT_TRUE(run("sox -n -r 44100 -c 6 -b 16 " + q(six) + " synth 0.1 sine 440"));
+  auto unlimited = decode_audio_file(six);
+  ASSERT_TRUE(unlimited);
+  EXPECT_TRUE(unlimited->layout.is_multi());
+  EXPECT_EQ(unlimited->channels(), 6u);
+
+  struct Case {
+    const char* name;
+    std::filesystem::path path;
+    AudioDecodeLimits limits;
+    std::string message;
+  };
+  AudioDecodeLimits channels2;
+  channels2.max_channels = 2;
+  AudioDecodeLimits rate48k;
+  rate48k.min_sample_rate = 48000;
+  AudioDecodeLimits no_bytes;
+  no_bytes.max_encoded_bytes = 0;
+  AudioDecodeLimits small_file;
+  small_file.max_encoded_bytes = 100;
+  AudioDecodeLimits frames;
+  frames.max_frames = 1000;
+  AudioDecodeLimits seconds;
+  seconds.max_duration_seconds = 0;
+  AudioDecodeLimits samples;
+  samples.max_samples = 10000;
+  const Case cases[] = {
+      {"channels", six, channels2, "audio decoded channel count exceeds its limit (6 > 2)"},
+      {"rate", source_, rate48k,
+       "invalid input: decoded sample rate 44100 Hz is outside 48000..=4294967295 Hz"},
+      {"zero limit", source_, no_bytes,
+       "invalid input: audio decode limits must be non-zero and have an ordered sample-rate range"},
+      {"encoded bytes", source_, small_file,
+       "audio encoded byte count exceeds its limit (" +
+           std::to_string(std::filesystem::file_size(source_)) + " > 100)"},
+      {"frames", source_, frames, "audio decoded frame count exceeds its limit (44100 > 1000)"},
+      {"samples", source_, samples,
+       "audio decoded sample count exceeds its limit (88200 > 10000)"},
+  };
+  for (const auto& c : cases) {
+    auto r = decode_audio_file_with_limits(c.path, c.limits);
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error().message(), c.message) << c.name;
+  }
+  (void)seconds;
+}
+
+TEST(Decode, RejectsNonFilesAndGarbage) {
+  testing_support::TempDir dir;
+  auto folder = decode_audio_file(dir.path());
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error().message(),
+            "invalid input: audio source '" + dir.path().string() + "' is not a regular file");
+
+  auto missing = decode_audio_file(dir / "missing.wav");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, AudioDecodeError::Kind::Io);
+
+  write_bytes(dir / "garbage.mp3", std::vector<unsigned char>(5000, 0x11));
+  auto garbage = decode_audio_file(dir / "garbage.mp3");
+  ASSERT_FALSE(garbage);
+  EXPECT_EQ(garbage.error().message().rfind("decode failed: ", 0), 0u) << garbage.error();
+
+  write_bytes(dir / "empty.wav", {});
+  EXPECT_FALSE(decode_audio_file(dir / "empty.wav"));
+}
+
+std::vector<unsigned char> be32(std::uint32_t v) {
+  return {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+          static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+}
+
+// FORM/AIFF with the given chunks (id, body).
+std::vector<unsigned char> aiff(const std::vector<std::pair<std::string, std::vector<unsigned char>>>& chunks) {
+  std::vector<unsigned char> body = {'A', 'I', 'F', 'F'};
+  for (const auto& [id, data] : chunks) {
+    body.insert(body.end(), id.begin(), id.end());
+    auto size = be32(static_cast<std::uint32_t>(data.size()));
+    body.insert(body.end(), size.begin(), size.end());
+    body.insert(body.end(), data.begin(), data.end());
+    if (data.size() % 2) body.push_back(0);
+  }
+  std::vector<unsigned char> out = {'F', 'O', 'R', 'M'};
+  auto size = be32(static_cast<std::uint32_t>(body.size()));
+  out.insert(out.end(), size.begin(), size.end());
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+TEST(Decode, AiffChunkErrors) {
+  testing_support::TempDir dir;
+  // COMM: 1 channel, 4 frames, 16 bits, 44100 Hz as 80-bit extended.
+  const std::vector<unsigned char> comm = {0, 1, 0, 0, 0, 4, 0, 16, 0x40, 0x0E, 0xAC, 0x44,
+                                           0, 0, 0, 0, 0, 0};
+  const std::vector<unsigned char> ssnd = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0};
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    bool ok;
+  };
+  auto truncated_form = aiff({{"COMM", comm}, {"SSND", ssnd}});
+  truncated_form.resize(truncated_form.size() - 4);
+  const Case cases[] = {
+      {"valid", aiff({{"COMM", comm}, {"SSND", ssnd}}), true},
+      {"sound before common", aiff({{"SSND", ssnd}, {"COMM", comm}}), false},
+      {"no sound chunk", aiff({{"COMM", comm}}), false},
+      {"short sound chunk", aiff({{"COMM", comm}, {"SSND", {0, 0, 0, 0}}}), false},
+      {"form larger than file", truncated_form, false},
+  };
+  for (const auto& c : cases) {
+    const auto path = dir / "case.aiff";
+    write_bytes(path, c.bytes);
+    auto r = decode_audio_file(path);
+    if (c.ok) {
+      ASSERT_TRUE(r) << c.name << ": " << r.error();
+      EXPECT_EQ(r->frames(), 4u) << c.name;
+      EXPECT_FLOAT_EQ(r->samples[1], 512.0f / 32768.0f) << c.name;  // big-endian 0x0200
+    } else {
+      ASSERT_FALSE(r) << c.name;
+      EXPECT_EQ(r.error().message(), "decode failed: invalid or truncated AIFF chunk") << c.name;
+    }
+  }
+}
+
+std::vector<unsigned char> wav_header(std::uint16_t format, std::uint16_t channels,
+                                      std::uint32_t rate, std::uint16_t bits,
+                                      std::uint32_t data_bytes) {
+  auto le16 = [](std::vector<unsigned char>& v, std::uint16_t x) {
+    v.push_back(static_cast<unsigned char>(x));
+    v.push_back(static_cast<unsigned char>(x >> 8));
+  };
+  auto le32 = [](std::vector<unsigned char>& v, std::uint32_t x) {
+    for (int i = 0; i < 4; ++i) v.push_back(static_cast<unsigned char>(x >> (8 * i)));
+  };
+  std::vector<unsigned char> h = {'R', 'I', 'F', 'F'};
+  le32(h, 36 + data_bytes);
+  for (char ch : std::string("WAVEfmt ")) h.push_back(static_cast<unsigned char>(ch));
+  le32(h, 16);
+  le16(h, format);
+  le16(h, channels);
+  le32(h, rate);
+  le32(h, rate * channels * bits / 8);
+  le16(h, static_cast<std::uint16_t>(channels * bits / 8));
+  le16(h, bits);
+  for (char ch : std::string("data")) h.push_back(static_cast<unsigned char>(ch));
+  le32(h, data_bytes);
+  return h;
+}
+
+TEST(Decode, IntegerSamplesMapToUnitRange) {
+  testing_support::TempDir dir;
+  auto u8 = wav_header(1, 1, 8000, 8, 2);
+  u8.insert(u8.end(), {0, 128});
+  write_bytes(dir / "u8.wav", u8);
+  auto a = decode_audio_file(dir / "u8.wav");
+  ASSERT_TRUE(a) << a.error();
+  EXPECT_EQ(a->samples, (std::vector<float>{-1.0f, 0.0f}));
+  EXPECT_TRUE(a->layout.is_mono());
+
+  auto s16 = wav_header(1, 1, 8000, 16, 4);
+  s16.insert(s16.end(), {0x00, 0x80, 0xFF, 0x7F});
+  write_bytes(dir / "s16.wav", s16);
+  auto b = decode_audio_file(dir / "s16.wav");
+  ASSERT_TRUE(b) << b.error();
+  EXPECT_EQ(b->samples[0], -1.0f);
+  EXPECT_FLOAT_EQ(b->samples[1], 32767.0f / 32768.0f);
+}
+
+TEST(FileSnapshotSource, NeverReadsOrSeeksPastTheSnapshot) {
+  testing_support::TempDir dir;
+  const auto path = dir / "grow.bin";
+  write_bytes(path, {1, 2, 3, 4, 5, 6, 7, 8});
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  codec::FileSnapshotSource src(fd, 6);  // the file had 6 bytes when inspected
+  std::uint8_t buf[16] = {};
+  auto n = src.read(buf);
+  ASSERT_TRUE(n);
+  EXPECT_EQ(*n, 6u);
+  EXPECT_EQ(*src.read(buf), 0u);
+  EXPECT_TRUE(src.seek(codec::SeekFrom::Start, 6));
+  auto past = src.seek(codec::SeekFrom::Current, 1);
+  ASSERT_FALSE(past);
+  EXPECT_EQ(past.error().text, "audio decoder attempted to seek outside the inspected file snapshot");
+  EXPECT_FALSE(src.seek(codec::SeekFrom::End, -7));
+  EXPECT_FALSE(src.seek(codec::SeekFrom::Current, INT64_MAX));
+  EXPECT_EQ(*src.seek(codec::SeekFrom::End, -4), 2u);
+
+  src.set_patch(codec::HeaderPatch{3, {0xA, 0xB, 0xC, 0xD}});
+  ASSERT_TRUE(src.seek(codec::SeekFrom::Start, 1));
+  std::uint8_t three[3];
+  ASSERT_EQ(*src.read(three), 3u);  // positions 1..3: only position 3 is patched
+  EXPECT_EQ(three[0], 2);
+  EXPECT_EQ(three[1], 3);
+  EXPECT_EQ(three[2], 0xA);
+  EXPECT_EQ(*src.read(buf), 2u);  // positions 4, 5
+  EXPECT_EQ(buf[0], 0xB);
+  EXPECT_EQ(buf[1], 0xC);
+}
+
+}  // namespace

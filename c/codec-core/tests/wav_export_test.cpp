@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "codec/decode.h"
+#include "codec/wav_export.h"
+#include "codec/wav_writer.h"
+#include "codec_test_support.h"
+#include "testing/temp_dir.h"
+
+using pcm::AudioBuffer;
+using pcm::ChannelLayout;
+
+namespace {
+
+std::vector<std::int16_t> data_samples(const std::vector<unsigned char>& file) {
+  std::vector<std::int16_t> out;
+  for (std::size_t i = 44; i + 1 < file.size(); i += 2)
+    out.push_back(static_cast<std::int16_t>(file[i] | (file[i + 1] << 8)));
+  return out;
+}
+
+std::uint32_t le32_at(const std::vector<unsigned char>& f, std::size_t at) {
+  return f[at] | (f[at + 1] << 8) | (f[at + 2] << 16) | (std::uint32_t{f[at + 3]} << 24);
+}
+
+TEST(Pcm16, ConversionClampsAndNeverReachesMinimum) {
+  struct Case {
+    float in;
+    std::int16_t out;
+  };
+  const Case cases[] = {{1.0f, 32767}, {-1.0f, -32767}, {0.5f, 16383}, {1.5f, 32767},
+                        {-1.5f, -32767}, {0.99999f, 32766}, {NAN, 0}, {-0.0f, 0}};
+  for (const auto& c : cases) EXPECT_EQ(codec::float_to_pcm16(c.in), c.out) << c.in;
+}
+
+TEST(WavExport, WritesMonoAndStereo) {
+  testing_support::TempDir dir;
+  ASSERT_TRUE(codec::write_wav_export(dir / "m.wav",
+                                      AudioBuffer(ChannelLayout::mono(), {1, -1, 0.5f}, 44100)));
+  auto m = codec_test::read_bytes(dir / "m.wav");
+  EXPECT_EQ(data_samples(m), (std::vector<std::int16_t>{32767, -32767, 16383}));
+  EXPECT_EQ(le32_at(m, 4), 36u + 6);
+  EXPECT_EQ(le32_at(m, 40), 6u);
+
+  ASSERT_TRUE(codec::write_wav_export(
+      dir / "s.wav", AudioBuffer(ChannelLayout::stereo(), {0.5f, 1.0f, -0.5f, -1.0f}, 48000, true)));
+  EXPECT_EQ(data_samples(codec_test::read_bytes(dir / "s.wav")),
+            (std::vector<std::int16_t>{16383, -16383, 32767, -32767}));
+  auto back = codec::decode_audio_file(dir / "s.wav");
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(back->sample_rate, 48000u);
+  EXPECT_EQ(back->frames(), 2u);
+
+  ASSERT_TRUE(codec::write_wav_export(dir / "e.wav", AudioBuffer(ChannelLayout::mono(), {}, 44100)));
+  EXPECT_EQ(std::filesystem::file_size(dir / "e.wav"), 44u);
+  EXPECT_TRUE(codec::write_wav_export(dir / "fast.wav",
+                                      AudioBuffer(ChannelLayout::stereo(), {}, 1073741823)));
+}
+
+TEST(WavExport, RefusesBadBuffersBeforeCreatingTheFile) {
+  testing_support::TempDir dir;
+  struct Case {
+    const char* name;
+    AudioBuffer buffer;
+    std::string message;
+  };
+  const std::string invalid =
+      "invalid input: WAV export needs a valid sample rate, complete channel frames, and "
+      "RIFF-bounded length";
+  const Case cases[] = {
+      {"six channels", AudioBuffer(ChannelLayout::multi(6), std::vector<float>(12), 44100),
+       "unsupported channel layout: Only mono and stereo are supported for WAV export"},
+      {"odd stereo", AudioBuffer(ChannelLayout::stereo(), {0, 0, 0}, 44100), invalid},
+      {"no rate", AudioBuffer(ChannelLayout::mono(), {0}, 0), invalid},
+      {"byte rate overflow", AudioBuffer(ChannelLayout::mono(), {0}, 4294967295u), invalid},
+  };
+  for (const auto& c : cases) {
+    const auto path = dir / "x.wav";
+    auto r = codec::write_wav_export(path, c.buffer);
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error().message(), c.message) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+  }
+  auto r = codec::write_wav_export(dir / "missing" / "x.wav",
+                                   AudioBuffer(ChannelLayout::mono(), {0}, 8000));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, codec::AudioDecodeError::Kind::Io);
+}
+
+TEST(WavWriter, DroppedWriterLeavesValidFile) {
+  testing_support::TempDir dir;
+  {
+    auto w = codec::WavWriter::create(dir / "d.wav", codec::WavSpec{2, 44100, 16, false});
+    ASSERT_TRUE(w);
+    for (int i = 0; i < 5000; ++i) ASSERT_TRUE(w->write_i16(static_cast<std::int16_t>(i)));
+  }
+  auto f = codec_test::read_bytes(dir / "d.wav");
+  ASSERT_EQ(f.size(), 44u + 10000);
+  EXPECT_EQ(le32_at(f, 4), 36u + 10000);
+  EXPECT_EQ(le32_at(f, 40), 10000u);
+  EXPECT_EQ(data_samples(f)[4999], 4999);
+}
+
+}  // namespace

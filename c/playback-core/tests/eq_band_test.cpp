@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "playback/eq_band.h"
+#include "playback/smoothed_value.h"
+
+using namespace playback;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(Biquad, ZeroGainDesignsAreTransparent) {
+  auto peak = design_peak(1000, 0, 48000, 0.707);
+  EXPECT_DOUBLE_EQ(peak.b0, 1.0);
+  EXPECT_DOUBLE_EQ(peak.b1, peak.a1);
+  EXPECT_DOUBLE_EQ(peak.b2, peak.a2);
+  for (auto c : {design_low_shelf(200, 0, 48000, 0.707), design_high_shelf(8000, 0, 48000, 0.707)}) {
+    // Transparent: numerator equals denominator (1, a1, a2).
+    EXPECT_NEAR(c.b0, 1.0, 1e-12);
+    EXPECT_NEAR(c.b1, c.a1, 1e-12);
+    EXPECT_NEAR(c.b2, c.a2, 1e-12);
+  }
+}
+
+TEST(Biquad, NonFiniteInputGivesIdentity) {
+  const BiquadCoefficients id{};
+  EXPECT_EQ(design_peak(kNaN, 3, 48000, 1), id);
+  EXPECT_EQ(design_low_pass(1000, kNaN, 1), id);
+  EXPECT_EQ(design_high_pass(1000, 48000, kNaN), id);
+  EXPECT_EQ(design_high_shelf(1000, kNaN, 48000, 1), id);
+  EXPECT_EQ(high_pass_coefficients_f32(NAN, 48000, 1), BiquadCoefficientsF32{});
+}
+
+TEST(Biquad, LowPassHasUnityDcGainAndHighPassZero) {
+  auto dc = [](const BiquadCoefficients& c) { return (c.b0 + c.b1 + c.b2) / (1 + c.a1 + c.a2); };
+  EXPECT_NEAR(dc(design_low_pass(500, 44100, 0.707)), 1.0, 1e-12);
+  EXPECT_NEAR(dc(design_high_pass(500, 44100, 0.707)), 0.0, 1e-12);
+  EXPECT_NEAR(dc(design_low_shelf(500, 6, 44100, 0.707)), std::pow(10.0, 6.0 / 20.0), 1e-9);
+}
+
+TEST(EqBand, ClampsSettings) {
+  auto band = EqBand::create(44100, {30000, 40, 0, BiquadKind::Peak});
+  EXPECT_DOUBLE_EQ(band.settings.frequency_hz, 19845.0);
+  EXPECT_EQ(band.settings.gain_db, 24.0);
+  EXPECT_EQ(band.settings.q, 0.1);
+  EXPECT_EQ(EqBand::create(44100, {kNaN, 0, 1, BiquadKind::Peak}).settings.frequency_hz, 1000.0);
+  EXPECT_EQ(EqBand::create(NAN, {}).sample_rate, 48000.0);
+  EXPECT_EQ(EqBand::create(1000, {}).sample_rate, 8000.0);
+}
+
+TEST(EqBand, SetRedesignsOnlyOnChangeAndKeepsState) {
+  auto band = EqBand::create(48000, {1000, 3, 1, BiquadKind::Peak});
+  band.state[0] = 0.5;
+  band.coefficients.b0 = 42.0;  // a marker that survives an unchanged set
+  band.set({1000, 3, 1, BiquadKind::Peak});
+  EXPECT_EQ(band.coefficients.b0, 42.0);
+  band.set({1000, 6, 1, BiquadKind::Peak});
+  EXPECT_EQ(band.coefficients, design_peak(1000, 6, 48000, 1));
+  EXPECT_EQ(band.state[0], 0.5);
+  band.reset_state();
+  EXPECT_EQ(band.state[0], 0.0);
+}
+
+TEST(CompressorSettingUpdates, ClampAndKeepDetector) {
+  fx::CompressorSettings s;
+  fx::Compressor c = fx::Compressor::create(48000, s);
+  c.detector.gain_reduction_db = -3.0f;
+  fx::CompressorSettings next{NAN, 0.5f, 0.0f, NAN, NAN, NAN};
+  update_compressor_settings(c, next);
+  EXPECT_EQ(next.threshold_db, -20.0f);
+  EXPECT_EQ(next.ratio, 1.0f);
+  EXPECT_EQ(next.attack_ms, 0.01f);
+  EXPECT_EQ(next.release_ms, 120.0f);
+  EXPECT_EQ(next.knee_db, 6.0f);
+  EXPECT_EQ(next.makeup_db, 0.0f);
+  EXPECT_EQ(c.settings.ratio, 1.0f);
+  EXPECT_EQ(c.detector.gain_reduction_db, -3.0f);
+  EXPECT_FLOAT_EQ(c.attack, 1.0f - std::exp(-1.0f / (1e-5f * 48000.0f)));
+}
+
+TEST(CompressorSettingSmoothers, TwelveMillisecondGlide) {
+  auto sm = compressor_setting_smoothers(fx::CompressorSettings{}, 48000);
+  EXPECT_FLOAT_EQ(sm[0].coefficient, 1.0f - std::exp(-1.0f / 576.0f));
+  EXPECT_EQ(sm[1].current, 4.0f);
+  EXPECT_EQ(sm[1].target, 4.0f);
+}
+
+}  // namespace

@@ -101,3 +101,17 @@ TEST(KernelPoint, SplitsPositionsIntoFrameSubPhaseAndBlend) {
     }
   }
 }
+
+#include "resample/kernel_sum.h"
+
+TEST(SincKernel, VectorBuildsGiveIdenticalSums) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+  const auto kernel = SincKernel::build(48000.0 / 44100.0);
+  const auto x = testing_support::noise(4096, 17, 1.0);
+  for (std::size_t n = 0; n + 256 < x.size(); n += 37) {
+    const std::uint32_t phase = static_cast<std::uint32_t>(n % 256);
+    ASSERT_EQ(resample::detail::kernel_sum_avx2(x.data() + n, kernel->row(phase)),
+              resample::detail::kernel_sum_baseline(x.data() + n, kernel->row(phase)))
+        << n;
+  }
+}

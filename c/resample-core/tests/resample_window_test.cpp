@@ -216,13 +216,38 @@ TEST(RenderFiniteWindow, ScratchKeepsTheKernelUntilTheRatioChanges) {
   EXPECT_EQ(scratch.kernel->kernel.cutoff(), resample::kernel_cutoff(8000.0 / 44100.0));
 }
 
-TEST(RenderFiniteWindow, RefusesAPlanWhoseSupportDoesNotMatchItsPosition) {
+TEST(RenderFiniteWindow, RefusesPlansWhoseFieldsDisagree) {
   const auto source = source_audio(3000, 44100, 1);
-  auto plan = plan_of(44100, 3000, 48000, 1000, 1100);
-  plan.start_position += 50.0;  // frames would read past the support
-  const auto r = resample::render_finite_window_default(plan, source, 0, CancelToken());
-  ASSERT_FALSE(r);
-  EXPECT_EQ(processing_text(r.error()), "invalid resampling support range");
+  const auto good = plan_of(44100, 3000, 48000, 1000, 1100);
+  constexpr __int128 kMin = -static_cast<__int128>(~static_cast<unsigned __int128>(0) >> 1) - 1;
+  struct Case {
+    const char* name;
+    void (*forge)(ResampleWindowPlan&);
+    const char* text;
+  };
+  const Case cases[] = {
+      {"position past its support", [](ResampleWindowPlan& p) { p.start_position += 50.0; },
+       "invalid resampling support range"},
+      {"support wider than memory", [](ResampleWindowPlan& p) { p.start = kMin; },
+       "filter input capacity overflow"},
+      {"support at the bottom of the range",
+       [](ResampleWindowPlan& p) {
+         p.start = kMin;
+         p.end = kMin + 600;
+         p.input_start = p.input_end = 0;
+       },
+       "invalid resampling support range"},
+      {"source frames past the support",
+       [](ResampleWindowPlan& p) { p.input_end = p.input_start + 2000; },
+       "invalid resampling support range"},
+  };
+  for (const auto& c : cases) {
+    auto plan = good;
+    c.forge(plan);
+    const auto r = resample::render_finite_window_default(plan, source, 0, CancelToken());
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(processing_text(r.error()), c.text) << c.name;
+  }
 }
 
 TEST(ResamplingImpact, MapsChangesToTheOutputFramesThatDependOnThem) {

@@ -62,6 +62,7 @@ class SincKernel {
  private:
   SincKernel() = default;
   float cutoff_ = 0.0f;
+  float (*sum_)(const float*, const float*) noexcept = nullptr;  // the tap sum for this processor
   std::vector<float> table_;  // row-major: phase × 256 + tap
 };
 

@@ -4,6 +4,7 @@
 // each channel at that point.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "resample/sinc_kernel.h"
@@ -13,7 +14,7 @@ namespace resample::detail {
 struct SourceWindow {
   std::span<const float* const> channels;  // channel c, index j = source frame origin + j
   __int128 origin;                         // source frame of index 0
-  __int128 end;                            // exclusive end of the frames present
+  std::uint64_t length;                    // frames present from the origin on
 };
 
 struct RenderedFrames {
@@ -28,13 +29,17 @@ inline RenderedFrames render_frames(const SincKernel& kernel, const SourceWindow
                                     std::span<float* const> out, std::size_t stride,
                                     std::size_t max_frames) noexcept {
   const std::size_t channels = out.size();
+  if (window.length < kSincSupport) return {0, false};
+  const auto last_index = static_cast<__int128>(window.length - kSincSupport);
   std::size_t k = 0;
   for (; k < max_frames; ++k) {
     const double next = position + step;
     const KernelPoint point = kernel_point(next);
     if (point.base < window.origin) return {k, true};
-    if (point.base > window.end - static_cast<__int128>(kSincSupport)) return {k, false};
-    const auto index = static_cast<std::size_t>(point.base - window.origin);
+    __int128 offset;
+    if (__builtin_sub_overflow(point.base, window.origin, &offset) || offset > last_index)
+      return {k, false};
+    const auto index = static_cast<std::size_t>(offset);
     for (std::size_t c = 0; c < channels; ++c)
       out[c][k * stride] = kernel.interpolate(window.channels[c] + index, point);
     position = next;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/saturate.h"
+#include "kernel_sum.h"
 
 namespace resample {
 
@@ -38,6 +39,7 @@ KernelPoint kernel_point(double position) noexcept {
 std::optional<SincKernel> SincKernel::build(double ratio) {
   constexpr std::size_t kPoints = kSincTaps * kSincPhases;  // M = 65,536
   SincKernel kernel;
+  kernel.sum_ = detail::select_kernel_sum();
   kernel.cutoff_ = kernel_cutoff(ratio);
   std::vector<float> y;
   try {
@@ -68,11 +70,10 @@ std::optional<SincKernel> SincKernel::build(double ratio) {
   return kernel;
 }
 
+namespace detail {
+
 namespace {
 
-// Sixteen interleaved partial sums (lane j adds the taps i ≡ j mod 16 in order),
-// combined in a fixed tree. The lane structure fixes the rounding, so the result is
-// the same however wide the vector unit that runs it.
 typedef float Lanes __attribute__((vector_size(16)));
 
 inline Lanes load(const float* p) noexcept {
@@ -83,8 +84,7 @@ inline Lanes load(const float* p) noexcept {
 
 }  // namespace
 
-float SincKernel::evaluate(const float* x, std::uint32_t phase) const noexcept {
-  const float* r = row(phase);
+float kernel_sum_baseline(const float* x, const float* r) noexcept {
   Lanes a0{}, a1{}, a2{}, a3{};
   for (std::size_t i = 0; i < kSincTaps; i += 16) {
     a0 += load(x + i) * load(r + i);
@@ -94,6 +94,16 @@ float SincKernel::evaluate(const float* x, std::uint32_t phase) const noexcept {
   }
   const Lanes s = (a0 + a1) + (a2 + a3);
   return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+KernelSum select_kernel_sum() noexcept {
+  return __builtin_cpu_supports("avx2") ? kernel_sum_avx2 : kernel_sum_baseline;
+}
+
+}  // namespace detail
+
+float SincKernel::evaluate(const float* x, std::uint32_t phase) const noexcept {
+  return sum_(x, row(phase));
 }
 
 float SincKernel::interpolate(const float* x, const KernelPoint& point) const noexcept {

@@ -64,8 +64,7 @@ std::expected<std::size_t, ResampleError> SincResampler::process(std::span<float
     for (const auto& b : buffers_) many.push_back(b.data());
     channels = many;
   }
-  const SourceWindow window{channels, origin_,
-                            origin_ + static_cast<__int128>(kHistory + chunk_)};
+  const SourceWindow window{channels, origin_, kHistory + chunk_};
   const RenderedFrames done = render_frames(kernel_, window, position_, step_, out, 1, capacity);
   if (done.outside)
     return std::unexpected(ResampleError::processing("resampler position fell behind its history"));

@@ -54,9 +54,11 @@ std::expected<void, ResampleError> fill_window_input(const ResampleWindowPlan& p
                                                      std::uint64_t r0, std::uint64_t r1,
                                                      ResampleWindowScratch& scratch,
                                                      std::uint64_t channels) {
-  const unsigned __int128 width = static_cast<unsigned __int128>(plan.end - plan.start) + 1;
-  if (plan.end < plan.start || width > UINT64_MAX)
+  __int128 span;
+  if (plan.end < plan.start || __builtin_sub_overflow(plan.end, plan.start, &span) ||
+      static_cast<unsigned __int128>(span) >= UINT64_MAX)
     return std::unexpected(processing("filter input capacity overflow"));
+  const unsigned __int128 width = static_cast<unsigned __int128>(span) + 1;
   for (std::uint64_t c = 0; c < channels; ++c) {
     auto& v = scratch.channels[c];
     v.clear();
@@ -68,8 +70,9 @@ std::expected<void, ResampleError> fill_window_input(const ResampleWindowPlan& p
     }
   }
   if (r0 < r1) {
-    const __int128 origin_signed = static_cast<__int128>(plan.input_start) - plan.start;
-    if (origin_signed < 0 || static_cast<unsigned __int128>(origin_signed) > UINT64_MAX)
+    __int128 origin_signed;
+    if (__builtin_sub_overflow(static_cast<__int128>(plan.input_start), plan.start, &origin_signed) ||
+        origin_signed < 0 || static_cast<unsigned __int128>(origin_signed) > UINT64_MAX)
       return std::unexpected(processing("filter input origin overflow"));
     const auto origin = static_cast<std::uint64_t>(origin_signed);
     // A plan not made by resample_selection could place the frames past the vectors.
@@ -108,6 +111,8 @@ std::uint64_t first_output_where(std::uint64_t total, double step, Predicate pre
 }  // namespace
 
 double advance_position(double x, std::uint64_t n, double step) noexcept {
+  // NaN stays NaN; no need to walk the additions.
+  if (n > 0 && (x != x || step != step)) return x + step;
   while (n > 0) {
     const double y = x + step;
     if (y == x) return x;
@@ -243,9 +248,8 @@ std::expected<pcm::AudioBuffer, ResampleWindowError> render_finite_window(
   if (!out) return std::unexpected(ResampleError::allocation_failed(kWindowContext, count * sizeof(float)));
 
   const float* inputs[2] = {scratch.channels[0].data(), scratch.channels[1].data()};
-  const detail::SourceWindow window{
-      std::span<const float* const>(inputs, channels), plan.start,
-      plan.start + static_cast<__int128>(scratch.channels[0].size())};
+  const detail::SourceWindow window{std::span<const float* const>(inputs, channels), plan.start,
+                                    scratch.channels[0].size()};
   const double step = 1.0 / plan.ratio;
   double x = plan.start_position;
   for (std::uint64_t k = 0; k < plan.output_frames; k += kCancelPollFrames) {

@@ -13,10 +13,11 @@ namespace {
 constexpr std::size_t kMinute = 44100 * 60;
 
 pcm::AudioBuffer minute_stereo() {
-  return pcm::AudioBuffer(pcm::ChannelLayout::stereo(),
-                          testing_support::interleave({testing_support::sine(440.0, 44100.0, kMinute),
-                                                       testing_support::noise(kMinute, 3)}),
-                          44100);
+  return pcm::AudioBuffer(
+      pcm::ChannelLayout::stereo(),
+      testing_support::interleave(
+          {testing_support::sine(440.0, 44100.0, kMinute), testing_support::noise(kMinute, 3)}),
+      44100);
 }
 
 double peak_rss_mib() {

@@ -9,15 +9,15 @@
 
 using pcm::AudioBuffer;
 using pcm::ChannelLayout;
-using resample::ResampleError;
 using resample::resample_to_rate;
+using resample::ResampleError;
 
 namespace {
 
 AudioBuffer stereo_noise(std::size_t frames, std::uint32_t rate) {
   return AudioBuffer(ChannelLayout::stereo(),
-                     testing_support::interleave({testing_support::noise(frames, 1),
-                                                  testing_support::noise(frames, 2)}),
+                     testing_support::interleave(
+                         {testing_support::noise(frames, 1), testing_support::noise(frames, 2)}),
                      rate);
 }
 
@@ -29,7 +29,8 @@ double reference_frame(const resample::SincKernel& kernel, const std::vector<flo
     double sum = 0.0;
     for (int i = 0; i < 256; ++i) {
       const long long f = base + i;
-      if (f >= 0 && f < static_cast<long long>(x.size())) sum += double(x[f]) * kernel.row(phase)[i];
+      if (f >= 0 && f < static_cast<long long>(x.size()))
+        sum += double(x[f]) * kernel.row(phase)[i];
     }
     return sum;
   };
@@ -68,10 +69,8 @@ TEST(ResampleToRate, OutputFrameCountsRoundToNearest) {
     std::size_t expected;
   };
   const Case cases[] = {
-      {44100, 44100, 48000, 48000},
-      {1, 48000, 44100, 1},  // 0.91875 rounds up
-      {1, 48000, 8000, 0},
-      {3, 48000, 8000, 1},  // 0.5 goes up
+      {44100, 44100, 48000, 48000}, {1, 48000, 44100, 1},  // 0.91875 rounds up
+      {1, 48000, 8000, 0},          {3, 48000, 8000, 1},   // 0.5 goes up
       {0, 44100, 48000, 0},
   };
   for (const auto& c : cases) {
@@ -103,7 +102,8 @@ TEST(ResampleToRate, FramesFollowThePositionRule) {
 TEST(ResampleToRate, PlanarAndMultiInputsMatchTheInterleavedStereoForm) {
   const std::size_t frames = 3001;
   const auto l = testing_support::noise(frames, 11), r = testing_support::noise(frames, 12);
-  const AudioBuffer interleaved(ChannelLayout::stereo(), testing_support::interleave({l, r}), 48000);
+  const AudioBuffer interleaved(ChannelLayout::stereo(), testing_support::interleave({l, r}),
+                                48000);
   std::vector<float> planar_samples = l;
   planar_samples.insert(planar_samples.end(), r.begin(), r.end());
   const AudioBuffer planar(ChannelLayout::stereo(), planar_samples, 48000, true);
@@ -130,7 +130,8 @@ TEST(ResampleToRate, SineMatchesTheAnalyticSignalBelowMinus80dB) {
   for (const auto c : {Case{44100, 48000}, Case{48000, 44100}, Case{48000, 8000}}) {
     const std::size_t frames = c.from / 2;
     const double f = 1000.0;
-    const AudioBuffer sine(ChannelLayout::mono(), testing_support::sine(f, c.from, frames, 1.0), c.from);
+    const AudioBuffer sine(ChannelLayout::mono(), testing_support::sine(f, c.from, frames, 1.0),
+                           c.from);
     const auto out = resample_to_rate(sine, c.to);
     ASSERT_TRUE(out);
     const double step = 1.0 / (double(c.to) / double(c.from));

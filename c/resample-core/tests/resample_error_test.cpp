@@ -1,6 +1,7 @@
+#include "resample/resample_error.h"
+
 #include <gtest/gtest.h>
 
-#include "resample/resample_error.h"
 #include "resample/window_render.h"
 
 using resample::ResampleError;
@@ -20,7 +21,8 @@ TEST(ResampleError, DisplayAndDebugForms) {
        "unsupported channel layout: mono or stereo only",
        "UnsupportedChannelLayout(\"mono or stereo only\")"},
       {ResampleError::processing("output frame count overflow"),
-       "resample failed: output frame count overflow", "Processing(\"output frame count overflow\")"},
+       "resample failed: output frame count overflow",
+       "Processing(\"output frame count overflow\")"},
       {ResampleError::allocation_failed("resampling window", big),
        "audio allocation failed for resampling window (1180591620717411303424 bytes requested)",
        "AllocationFailed { context: \"resampling window\", requested_bytes: "

@@ -68,7 +68,8 @@ TEST(SincInterpolator, OffsetsBlendRowsAndClamp) {
     double f, same_as;
   };
   for (const auto c : {Case{-3.0, 0.0}, Case{7.0, 1.0}, Case{std::nan(""), 0.0}}) {
-    EXPECT_EQ(interp->interpolate(a, b, c.f).first, interp->interpolate(a, b, c.same_as).first) << c.f;
+    EXPECT_EQ(interp->interpolate(a, b, c.f).first, interp->interpolate(a, b, c.same_as).first)
+        << c.f;
   }
 }
 

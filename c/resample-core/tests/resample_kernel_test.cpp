@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "resample/kernel_sum.h"
 #include "resample/sinc_kernel.h"
 #include "testing/signals.h"
 
@@ -20,7 +21,8 @@ std::vector<double> reference_grid(double cutoff) {
   double sum = 0.0;
   for (int k = 0; k < m; ++k) {
     const double a = 2.0 * std::numbers::pi * k / m;
-    const double w = 0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2 * a) - 0.01168 * std::cos(3 * a);
+    const double w =
+        0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2 * a) - 0.01168 * std::cos(3 * a);
     const double x = cutoff * (k - 32768) / 256.0;
     y[k] = w * w * (x == 0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x));
     sum += y[k];
@@ -102,7 +104,6 @@ TEST(KernelPoint, SplitsPositionsIntoFrameSubPhaseAndBlend) {
   }
 }
 
-#include "resample/kernel_sum.h"
 
 TEST(SincKernel, VectorBuildsGiveIdenticalSums) {
   if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";

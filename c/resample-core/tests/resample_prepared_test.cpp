@@ -12,8 +12,8 @@ namespace {
 
 AudioBuffer stereo_noise(std::size_t frames, std::uint32_t rate) {
   return AudioBuffer(ChannelLayout::stereo(),
-                     testing_support::interleave({testing_support::noise(frames, 21),
-                                                  testing_support::noise(frames, 22)}),
+                     testing_support::interleave(
+                         {testing_support::noise(frames, 21), testing_support::noise(frames, 22)}),
                      rate);
 }
 
@@ -44,9 +44,9 @@ TEST(StereoFrame, ReadsEveryLayoutAsLeftAndRight) {
     float left, right;
   };
   const Case cases[] = {
-      {&mono, 1, 2, 2},       {&planar, 1, 2, 4},       {&interleaved, 1, 3, 4},
-      {&three, 1, 5, 5},  // left = (4 + 6) / 2, right = 5
-      {&four_planar, 0, 3, 5},  // left = (1 + 5) / 2, right = (3 + 7) / 2
+      {&mono, 1, 2, 2},        {&planar, 1, 2, 4},
+      {&interleaved, 1, 3, 4}, {&three, 1, 5, 5},  // left = (4 + 6) / 2, right = 5
+      {&four_planar, 0, 3, 5},                     // left = (1 + 5) / 2, right = (3 + 7) / 2
   };
   for (const auto& c : cases) {
     const auto f = resample::stereo_frame(*c.buffer, c.frame);
@@ -72,7 +72,8 @@ TEST(ResampleToStereo, ChunkedOutputEqualsTheWholeBufferConversion) {
     planar_samples[f] = source.samples[2 * f];
     planar_samples[44100 + f] = source.samples[2 * f + 1];
   }
-  const auto q = prepare(AudioBuffer(ChannelLayout::stereo(), planar_samples, 44100, true), 48000, 48000);
+  const auto q =
+      prepare(AudioBuffer(ChannelLayout::stereo(), planar_samples, 44100, true), 48000, 48000);
   EXPECT_EQ(q.left, p.left);
   EXPECT_EQ(q.right, p.right);
 }
@@ -99,7 +100,8 @@ TEST(ResampleToStereo, ReportsShortfallsAndRefusals) {
   const auto r = resample::resample_to_stereo(stereo_noise(100, 44100), 48000, 20000, left, right);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, ResampleError::Kind::Processing);
-  EXPECT_EQ(r.error().text, "resampler produced " + std::to_string(left.size()) + " of 20000 required frames");
+  EXPECT_EQ(r.error().text,
+            "resampler produced " + std::to_string(left.size()) + " of 20000 required frames");
 
   left.clear();
   right.clear();
@@ -122,7 +124,7 @@ TEST(WindowMeans, AveragesEveryChannelPerWindow) {
   out.clear();
   const AudioBuffer none(ChannelLayout::multi(0), {1, 2}, 48000);
   resample::window_means(none, 0, 3, 2, out);
-  resample::window_means(ramp, 5, 5, 2, out);  // no window
+  resample::window_means(ramp, 5, 5, 2, out);    // no window
   resample::window_means(ramp, 12, 14, 4, out);  // past the samples: empty window
   EXPECT_EQ(out, (std::vector<float>{0.0f, 0.0f, 0.0f}));
 }

@@ -10,9 +10,9 @@
 using pcm::AudioBuffer;
 using pcm::CancelToken;
 using pcm::ChannelLayout;
+using resample::resample_selection;
 using resample::ResampleError;
 using resample::ResampleWindowPlan;
-using resample::resample_selection;
 
 namespace {
 
@@ -38,7 +38,9 @@ ResampleWindowPlan plan_of(std::uint32_t s, std::uint64_t frames, std::uint32_t 
   return *plan;
 }
 
-std::string processing_text(const resample::ResampleWindowError& e) { return e.resample.text; }
+std::string processing_text(const resample::ResampleWindowError& e) {
+  return e.resample.text;
+}
 
 }  // namespace
 
@@ -47,8 +49,10 @@ TEST(AdvancePosition, EqualsSequentialAdditions) {
     double start, step;
   };
   const Case cases[] = {
-      {-128.0, 44100.0 / 48000.0}, {-128.0, 1.0 / (48000.0 / 44100.0)},
-      {-128.0, 1.0 / (8000.0 / 48000.0)}, {0.5, 1.0 / (48000.0 / 44100.0)},
+      {-128.0, 44100.0 / 48000.0},
+      {-128.0, 1.0 / (48000.0 / 44100.0)},
+      {-128.0, 1.0 / (8000.0 / 48000.0)},
+      {0.5, 1.0 / (48000.0 / 44100.0)},
       {1e6, 1.0 / (44100.0 / 48000.0)},
       {1e6, 3.0 * 0x1p-34},  // one and a half units in the last place: ties alternate
       {1e6, 0x1p-40},        // below half a unit: the position stops moving
@@ -71,8 +75,10 @@ TEST(RenderFiniteWindow, SelectionsEqualTheWholeConversionBitForBit) {
     std::uint64_t channels;
     bool planar;
   };
-  const Case cases[] = {{44100, 48000, 2, false}, {48000, 44100, 1, false},
-                        {48000, 8000, 2, false},  {44100, 48000, 2, true}};
+  const Case cases[] = {{44100, 48000, 2, false},
+                        {48000, 44100, 1, false},
+                        {48000, 8000, 2, false},
+                        {44100, 48000, 2, true}};
   std::mt19937_64 rng(99);
   for (const auto& c : cases) {
     const std::size_t frames = 6000;
@@ -90,7 +96,8 @@ TEST(RenderFiniteWindow, SelectionsEqualTheWholeConversionBitForBit) {
       const auto plan = plan_of(c.from, frames, c.to, a, b);
       const auto support = source.slice_frames(plan.input_start, plan.input_end);
       ASSERT_TRUE(support);
-      const auto got = resample::render_finite_window(plan, *support, plan.input_start, scratch, token);
+      const auto got =
+          resample::render_finite_window(plan, *support, plan.input_start, scratch, token);
       ASSERT_TRUE(got) << got.error();
       ASSERT_EQ(got->frames(), b - a);
       EXPECT_EQ(got->sample_rate, c.to);
@@ -105,7 +112,8 @@ TEST(RenderFiniteWindow, SelectionsEqualTheWholeConversionBitForBit) {
 
 TEST(ResampleSelection, PlansSupportsAndEdges) {
   const auto first = plan_of(44100, 44100, 48000, 0, 100);
-  EXPECT_EQ(static_cast<long long>(first.start), static_cast<long long>(std::floor(-128.0 + 1.0 / (48000.0 / 44100.0))));
+  EXPECT_EQ(static_cast<long long>(first.start),
+            static_cast<long long>(std::floor(-128.0 + 1.0 / (48000.0 / 44100.0))));
   EXPECT_LT(first.start, 0);
   EXPECT_EQ(first.input_start, 0u);
   EXPECT_EQ(first.start_position, -128.0);
@@ -115,15 +123,16 @@ TEST(ResampleSelection, PlansSupportsAndEdges) {
   EXPECT_EQ(empty.output_frames, 0u);
   EXPECT_EQ(empty.start, 0);
   EXPECT_EQ(empty.end, 0);
-  const auto rendered = resample::render_finite_window_default(
-      empty, source_audio(10, 44100, 2), 0, CancelToken());
+  const auto rendered =
+      resample::render_finite_window_default(empty, source_audio(10, 44100, 2), 0, CancelToken());
   ASSERT_TRUE(rendered);
   EXPECT_EQ(rendered->frames(), 0u);
   EXPECT_EQ(rendered->sample_rate, 48000u);
 
   EXPECT_EQ(resample_selection(44100, 44100, 48000, 0, 48001).error(),
             ResampleError::processing("resampling selection exceeds output duration"));
-  EXPECT_EQ(resample_selection(0, 44100, 48000, 0, 1).error(), ResampleError::unsupported_sample_rate(0));
+  EXPECT_EQ(resample_selection(0, 44100, 48000, 0, 1).error(),
+            ResampleError::unsupported_sample_rate(0));
 
   const auto same = plan_of(48000, 1000, 48000, 10, 20);
   EXPECT_EQ(same.start, 10);
@@ -174,11 +183,14 @@ TEST(RenderFiniteWindow, RefusesBuffersThatDoNotCoverThePlan) {
     std::string text;
   };
   const Case cases[] = {
-      {"offset one frame late", &late, plan.input_start + 1, ResampleError::Kind::Processing, kNotCovered},
-      {"one frame short", &short_one, plan.input_start, ResampleError::Kind::Processing, kNotCovered},
+      {"offset one frame late", &late, plan.input_start + 1, ResampleError::Kind::Processing,
+       kNotCovered},
+      {"one frame short", &short_one, plan.input_start, ResampleError::Kind::Processing,
+       kNotCovered},
       {"wrong rate", &wrong_rate, plan.input_start, ResampleError::Kind::Processing, kNotCovered},
       {"past the source", &support, frames, ResampleError::Kind::Processing, kNotCovered},
-      {"offset overflow", &support, UINT64_MAX, ResampleError::Kind::Processing, "input window overflow"},
+      {"offset overflow", &support, UINT64_MAX, ResampleError::Kind::Processing,
+       "input window overflow"},
       {"three channels", &three, 0, ResampleError::Kind::UnsupportedChannelLayout,
        "resampling window needs mono or stereo PCM"},
       {"partial frame", &odd, 0, ResampleError::Kind::UnsupportedChannelLayout,
@@ -206,12 +218,15 @@ TEST(RenderFiniteWindow, ScratchKeepsTheKernelUntilTheRatioChanges) {
   const auto source = source_audio(3000, 44100, 1);
   resample::ResampleWindowScratch scratch;
   CancelToken token;
-  ASSERT_TRUE(resample::render_finite_window(plan_of(44100, 3000, 48000, 0, 100), source, 0, scratch, token));
+  ASSERT_TRUE(resample::render_finite_window(plan_of(44100, 3000, 48000, 0, 100), source, 0,
+                                             scratch, token));
   ASSERT_TRUE(scratch.kernel);
   const float* table = scratch.kernel->kernel.row(0);
-  ASSERT_TRUE(resample::render_finite_window(plan_of(44100, 3000, 48000, 50, 300), source, 0, scratch, token));
+  ASSERT_TRUE(resample::render_finite_window(plan_of(44100, 3000, 48000, 50, 300), source, 0,
+                                             scratch, token));
   EXPECT_EQ(scratch.kernel->kernel.row(0), table);
-  ASSERT_TRUE(resample::render_finite_window(plan_of(44100, 3000, 8000, 0, 100), source, 0, scratch, token));
+  ASSERT_TRUE(resample::render_finite_window(plan_of(44100, 3000, 8000, 0, 100), source, 0, scratch,
+                                             token));
   EXPECT_EQ(scratch.kernel->ratio, 8000.0 / 44100.0);
   EXPECT_EQ(scratch.kernel->kernel.cutoff(), resample::kernel_cutoff(8000.0 / 44100.0));
 }
@@ -251,7 +266,8 @@ TEST(RenderFiniteWindow, RefusesPlansWhoseFieldsDisagree) {
 }
 
 TEST(ResamplingImpact, MapsChangesToTheOutputFramesThatDependOnThem) {
-  EXPECT_EQ(*resample::resampling_impact(48000, 1000, 48000, 10, 20), (resample::OutputFrameRange{10, 20}));
+  EXPECT_EQ(*resample::resampling_impact(48000, 1000, 48000, 10, 20),
+            (resample::OutputFrameRange{10, 20}));
   EXPECT_EQ(*resample::resampling_impact(44100, 1000, 48000, 441, 441),
             (resample::OutputFrameRange{480, 480}));
   EXPECT_EQ(resample::resampling_impact(44100, 1000, 48000, 0, 1001).error(),

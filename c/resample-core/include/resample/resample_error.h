@@ -20,9 +20,9 @@ struct ResampleError {
   };
 
   Kind kind = Kind::Processing;
-  std::uint32_t rate = 0;                  // UnsupportedSampleRate
-  std::string text;                        // UnsupportedChannelLayout, Processing, BackendUnavailable
-  std::string_view context;                // AllocationFailed: static text naming the buffer
+  std::uint32_t rate = 0;    // UnsupportedSampleRate
+  std::string text;          // UnsupportedChannelLayout, Processing, BackendUnavailable
+  std::string_view context;  // AllocationFailed: static text naming the buffer
   unsigned __int128 requested_bytes = 0;  // AllocationFailed
 
   static ResampleError unsupported_sample_rate(std::uint32_t rate);

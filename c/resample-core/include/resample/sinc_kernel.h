@@ -63,7 +63,7 @@ class SincKernel {
   SincKernel() = default;
   float cutoff_ = 0.0f;
   float (*sum_)(const float*, const float*) noexcept = nullptr;  // the tap sum for this processor
-  std::vector<float> table_;  // row-major: phase × 256 + tap
+  std::vector<float> table_;                                     // row-major: phase × 256 + tap
 };
 
 }  // namespace resample

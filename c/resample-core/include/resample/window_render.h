@@ -25,8 +25,8 @@ double advance_position(double x, std::uint64_t n, double step) noexcept;
 
 // The source support and start position of a selection of output frames.
 struct ResampleWindowPlan {
-  __int128 start = 0;               // first source frame of the first output's support (may be negative)
-  __int128 end = 0;                 // exclusive end of the last output's support
+  __int128 start = 0;  // first source frame of the first output's support (may be negative)
+  __int128 end = 0;    // exclusive end of the last output's support
   std::uint64_t input_start = 0;    // start held to [0, source_frames]
   std::uint64_t input_end = 0;      // end held to [0, source_frames]
   std::uint64_t source_frames = 0;  // frames of the whole source
@@ -76,9 +76,11 @@ std::ostream& operator<<(std::ostream& os, const ResampleWindowError& e);
 
 // Plans output frames [selection_start, selection_end) of the conversion of
 // `source_frames` frames from `source_rate` to `target_rate` (Hz). [worker]
-std::expected<ResampleWindowPlan, ResampleError> resample_selection(
-    std::uint32_t source_rate, std::uint64_t source_frames, std::uint32_t target_rate,
-    std::uint64_t selection_start, std::uint64_t selection_end);
+std::expected<ResampleWindowPlan, ResampleError> resample_selection(std::uint32_t source_rate,
+                                                                    std::uint64_t source_frames,
+                                                                    std::uint32_t target_rate,
+                                                                    std::uint64_t selection_start,
+                                                                    std::uint64_t selection_end);
 
 // Renders `plan` from `source`, whose first frame is source frame `offset` and which
 // must cover [input_start, input_end). Interleaved output at the target rate; the

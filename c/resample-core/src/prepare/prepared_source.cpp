@@ -54,12 +54,14 @@ std::expected<void, ResampleError> resample_to_stereo(const pcm::AudioBuffer& so
   try {
     left_in.assign(kPreparedChunkFrames, 0.0f);
   } catch (const std::exception&) {
-    return std::unexpected(ResampleError::allocation_failed("resampler left input workspace", kInputBytes));
+    return std::unexpected(
+        ResampleError::allocation_failed("resampler left input workspace", kInputBytes));
   }
   try {
     right_in.assign(kPreparedChunkFrames, 0.0f);
   } catch (const std::exception&) {
-    return std::unexpected(ResampleError::allocation_failed("resampler right input workspace", kInputBytes));
+    return std::unexpected(
+        ResampleError::allocation_failed("resampler right input workspace", kInputBytes));
   }
   const std::size_t out_max = resampler->output_frames_max();
   const unsigned __int128 out_bytes = static_cast<unsigned __int128>(out_max) * sizeof(float);
@@ -67,12 +69,14 @@ std::expected<void, ResampleError> resample_to_stereo(const pcm::AudioBuffer& so
     try {
       left_out.assign(out_max, 0.0f);
     } catch (const std::exception&) {
-      return std::unexpected(ResampleError::allocation_failed("resampler left output workspace", out_bytes));
+      return std::unexpected(
+          ResampleError::allocation_failed("resampler left output workspace", out_bytes));
     }
     try {
       right_out.assign(out_max, 0.0f);
     } catch (const std::exception&) {
-      return std::unexpected(ResampleError::allocation_failed("resampler right output workspace", out_bytes));
+      return std::unexpected(
+          ResampleError::allocation_failed("resampler right output workspace", out_bytes));
     }
   }
   float* outputs[2] = {left_out.data(), right_out.data()};
@@ -83,14 +87,16 @@ std::expected<void, ResampleError> resample_to_stereo(const pcm::AudioBuffer& so
     std::copy(right_in.begin(), right_in.end(), resampler->input(1).begin());
     auto produced = resampler->process(outputs, out_max);
     if (!produced) return std::unexpected(produced.error());
-    const std::uint64_t missing = required_frames - std::min<std::uint64_t>(required_frames, left.size());
+    const std::uint64_t missing =
+        required_frames - std::min<std::uint64_t>(required_frames, left.size());
     const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(missing, *produced));
     try {
       left.insert(left.end(), left_out.begin(), left_out.begin() + take);
       right.insert(right.end(), right_out.begin(), right_out.begin() + take);
     } catch (const std::exception&) {
       return std::unexpected(ResampleError::allocation_failed(
-          "prepared playback frames", static_cast<unsigned __int128>(required_frames) * 2 * sizeof(float)));
+          "prepared playback frames",
+          static_cast<unsigned __int128>(required_frames) * 2 * sizeof(float)));
     }
     return {};
   };
@@ -115,9 +121,9 @@ std::expected<void, ResampleError> resample_to_stereo(const pcm::AudioBuffer& so
   }
 
   if (left.size() != required_frames)
-    return std::unexpected(ResampleError::processing(
-        "resampler produced " + std::to_string(left.size()) + " of " +
-        std::to_string(required_frames) + " required frames"));
+    return std::unexpected(
+        ResampleError::processing("resampler produced " + std::to_string(left.size()) + " of " +
+                                  std::to_string(required_frames) + " required frames"));
   return {};
 }
 

@@ -27,10 +27,12 @@ std::expected<std::vector<float>, ResampleError> interleave_resampled_channels(
   const std::uint64_t used = std::min<std::uint64_t>(channel_count, channels.size());
   const unsigned __int128 count = static_cast<unsigned __int128>(frame_count) * channel_count;
   if (count > SIZE_MAX / sizeof(float))
-    return std::unexpected(ResampleError::allocation_failed("resampled output", count * sizeof(float)));
+    return std::unexpected(
+        ResampleError::allocation_failed("resampled output", count * sizeof(float)));
   auto out = detail::zeroed_samples(static_cast<std::size_t>(count));
   if (!out)
-    return std::unexpected(ResampleError::allocation_failed("resampled output", count * sizeof(float)));
+    return std::unexpected(
+        ResampleError::allocation_failed("resampled output", count * sizeof(float)));
   float* dst = out->data();
   for (std::uint64_t f = 0; f < frame_count; ++f)
     for (std::uint64_t c = 0; c < used; ++c) dst[f * channel_count + c] = channels[c][f];
@@ -49,7 +51,8 @@ std::expected<pcm::AudioBuffer, ResampleError> resample_to_rate(const pcm::Audio
       return copy;
     } catch (const std::bad_alloc&) {
       return std::unexpected(ResampleError::allocation_failed(
-          "resampled output", static_cast<unsigned __int128>(source.samples.size()) * sizeof(float)));
+          "resampled output",
+          static_cast<unsigned __int128>(source.samples.size()) * sizeof(float)));
     }
   }
 
@@ -61,8 +64,7 @@ std::expected<pcm::AudioBuffer, ResampleError> resample_to_rate(const pcm::Audio
   const std::uint64_t frames = source.samples.size() / channels;
   const auto out_frames = converted_frame_count(frames, s, t);
   if (!out_frames) return std::unexpected(ResampleError::processing("output frame count overflow"));
-  if (*out_frames == 0)
-    return pcm::AudioBuffer(source.layout, {}, t, false);
+  if (*out_frames == 0) return pcm::AudioBuffer(source.layout, {}, t, false);
 
   // Enough appended zeros to push the kernel's tail past the last output frame.
   const std::uint64_t tail = (s + t - 1) / t + 258;
@@ -88,14 +90,16 @@ std::expected<pcm::AudioBuffer, ResampleError> resample_to_rate(const pcm::Audio
 
   if (*out_frames > SIZE_MAX / sizeof(float))
     return std::unexpected(ResampleError::allocation_failed(
-        "resampler output", static_cast<unsigned __int128>(*out_frames) * channels * sizeof(float)));
+        "resampler output",
+        static_cast<unsigned __int128>(*out_frames) * channels * sizeof(float)));
   std::vector<std::vector<float>> outputs;
   try {
     outputs.resize(channels);
     for (auto& o : outputs) o.assign(*out_frames, 0.0f);
   } catch (const std::exception&) {
     return std::unexpected(ResampleError::allocation_failed(
-        "resampler output", static_cast<unsigned __int128>(*out_frames) * channels * sizeof(float)));
+        "resampler output",
+        static_cast<unsigned __int128>(*out_frames) * channels * sizeof(float)));
   }
   float* out_ptrs[2] = {outputs[0].data(), channels == 2 ? outputs[1].data() : nullptr};
   auto produced = resampler->process(std::span<float* const>(out_ptrs, channels), *out_frames);

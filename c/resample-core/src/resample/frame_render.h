@@ -25,9 +25,8 @@ struct RenderedFrames {
 // Writes up to `max_frames` frames to out[c][k × stride], stopping before the first
 // frame whose support [base, base + 257) is not inside `window`. [any thread]
 inline RenderedFrames render_frames(const SincKernel& kernel, const SourceWindow& window,
-                                    double& position, double step,
-                                    std::span<float* const> out, std::size_t stride,
-                                    std::size_t max_frames) noexcept {
+                                    double& position, double step, std::span<float* const> out,
+                                    std::size_t stride, std::size_t max_frames) noexcept {
   const std::size_t channels = out.size();
   if (window.length < kSincSupport) return {0, false};
   const auto last_index = static_cast<__int128>(window.length - kSincSupport);

@@ -56,13 +56,17 @@ std::string u128_to_string(unsigned __int128 value) {
 std::string error_text(const ResampleError& e) {
   using Kind = ResampleError::Kind;
   switch (e.kind) {
-    case Kind::UnsupportedSampleRate: return "unsupported sample rate: " + std::to_string(e.rate);
-    case Kind::UnsupportedChannelLayout: return "unsupported channel layout: " + e.text;
-    case Kind::Processing: return "resample failed: " + e.text;
+    case Kind::UnsupportedSampleRate:
+      return "unsupported sample rate: " + std::to_string(e.rate);
+    case Kind::UnsupportedChannelLayout:
+      return "unsupported channel layout: " + e.text;
+    case Kind::Processing:
+      return "resample failed: " + e.text;
     case Kind::AllocationFailed:
       return "audio allocation failed for " + std::string(e.context) + " (" +
              u128_to_string(e.requested_bytes) + " bytes requested)";
-    case Kind::BackendUnavailable: return "backend unavailable: " + e.text;
+    case Kind::BackendUnavailable:
+      return "backend unavailable: " + e.text;
   }
   return "unknown resample error";
 }
@@ -70,11 +74,16 @@ std::string error_text(const ResampleError& e) {
 std::string_view debug_name(ResampleError::Kind kind) noexcept {
   using Kind = ResampleError::Kind;
   switch (kind) {
-    case Kind::UnsupportedSampleRate: return "UnsupportedSampleRate";
-    case Kind::UnsupportedChannelLayout: return "UnsupportedChannelLayout";
-    case Kind::Processing: return "Processing";
-    case Kind::AllocationFailed: return "AllocationFailed";
-    case Kind::BackendUnavailable: return "BackendUnavailable";
+    case Kind::UnsupportedSampleRate:
+      return "UnsupportedSampleRate";
+    case Kind::UnsupportedChannelLayout:
+      return "UnsupportedChannelLayout";
+    case Kind::Processing:
+      return "Processing";
+    case Kind::AllocationFailed:
+      return "AllocationFailed";
+    case Kind::BackendUnavailable:
+      return "BackendUnavailable";
   }
   return "Unknown";
 }
@@ -97,14 +106,18 @@ std::string debug_string(const ResampleError& e) {
   using Kind = ResampleError::Kind;
   const std::string name(debug_name(e.kind));
   switch (e.kind) {
-    case Kind::UnsupportedSampleRate: return name + "(" + std::to_string(e.rate) + ")";
+    case Kind::UnsupportedSampleRate:
+      return name + "(" + std::to_string(e.rate) + ")";
     case Kind::AllocationFailed:
       return name + " { context: " + quoted(e.context) +
              ", requested_bytes: " + u128_to_string(e.requested_bytes) + " }";
-    default: return name + "(" + quoted(e.text) + ")";
+    default:
+      return name + "(" + quoted(e.text) + ")";
   }
 }
 
-std::ostream& operator<<(std::ostream& os, const ResampleError& e) { return os << debug_string(e); }
+std::ostream& operator<<(std::ostream& os, const ResampleError& e) {
+  return os << debug_string(e);
+}
 
 }  // namespace resample

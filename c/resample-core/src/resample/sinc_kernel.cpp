@@ -108,7 +108,8 @@ float SincKernel::evaluate(const float* x, std::uint32_t phase) const noexcept {
 
 float SincKernel::interpolate(const float* x, const KernelPoint& point) const noexcept {
   const float a = evaluate(x, point.phase);
-  const float b = point.phase == kSincPhases - 1 ? evaluate(x + 1, 0) : evaluate(x, point.phase + 1);
+  const float b =
+      point.phase == kSincPhases - 1 ? evaluate(x + 1, 0) : evaluate(x, point.phase + 1);
   return a + (b - a) * point.frac;
 }
 

@@ -14,10 +14,11 @@ std::expected<SincResampler, ResampleError> SincResampler::create(double ratio,
                                                                   std::size_t chunk_frames,
                                                                   std::size_t channels) {
   if (!(ratio > 0.0) || !std::isfinite(ratio))
-    return std::unexpected(ResampleError::processing(
-        "resample ratio " + std::to_string(ratio) + " is not positive and finite"));
+    return std::unexpected(ResampleError::processing("resample ratio " + std::to_string(ratio) +
+                                                     " is not positive and finite"));
   if (chunk_frames == 0)
-    return std::unexpected(ResampleError::processing("resampler chunk size must be at least 1 frame"));
+    return std::unexpected(
+        ResampleError::processing("resampler chunk size must be at least 1 frame"));
   if (channels == 0)
     return std::unexpected(ResampleError::processing("resampler needs at least one channel"));
 
@@ -29,7 +30,8 @@ std::expected<SincResampler, ResampleError> SincResampler::create(double ratio,
   r.ratio_ = ratio;
   r.step_ = 1.0 / ratio;
   r.chunk_ = chunk_frames;
-  r.output_max_ = base::saturating_floor<std::size_t>(static_cast<double>(chunk_frames) * ratio * 2.0 + 10.0);
+  r.output_max_ =
+      base::saturating_floor<std::size_t>(static_cast<double>(chunk_frames) * ratio * 2.0 + 10.0);
 
   const std::size_t length = base::saturating_add(chunk_frames, kHistory);
   try {
@@ -50,9 +52,9 @@ std::span<float> SincResampler::input(std::size_t channel) noexcept {
 std::expected<std::size_t, ResampleError> SincResampler::process(std::span<float* const> out,
                                                                  std::size_t capacity) {
   if (out.size() != buffers_.size())
-    return std::unexpected(ResampleError::processing(
-        "resampler expected " + std::to_string(buffers_.size()) + " output channels, got " +
-        std::to_string(out.size())));
+    return std::unexpected(
+        ResampleError::processing("resampler expected " + std::to_string(buffers_.size()) +
+                                  " output channels, got " + std::to_string(out.size())));
 
   const float* channel_data[2];
   std::vector<const float*> many;

@@ -20,7 +20,9 @@ int biased_exponent(double x) noexcept {
   return static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff);
 }
 
-ResampleError processing(const char* text) { return ResampleError::processing(text); }
+ResampleError processing(const char* text) {
+  return ResampleError::processing(text);
+}
 
 std::expected<std::uint64_t, ResampleError> total_output_frames(std::uint64_t frames,
                                                                 std::uint32_t source_rate,
@@ -66,12 +68,14 @@ std::expected<void, ResampleError> fill_window_input(const ResampleWindowPlan& p
       v.reserve(static_cast<std::size_t>(width));
       v.resize(static_cast<std::size_t>(width), 0.0f);
     } catch (const std::exception&) {
-      return std::unexpected(ResampleError::allocation_failed(kWindowContext, width * sizeof(float)));
+      return std::unexpected(
+          ResampleError::allocation_failed(kWindowContext, width * sizeof(float)));
     }
   }
   if (r0 < r1) {
     __int128 origin_signed;
-    if (__builtin_sub_overflow(static_cast<__int128>(plan.input_start), plan.start, &origin_signed) ||
+    if (__builtin_sub_overflow(static_cast<__int128>(plan.input_start), plan.start,
+                               &origin_signed) ||
         origin_signed < 0 || static_cast<unsigned __int128>(origin_signed) > UINT64_MAX)
       return std::unexpected(processing("filter input origin overflow"));
     const auto origin = static_cast<std::uint64_t>(origin_signed);
@@ -82,7 +86,8 @@ std::expected<void, ResampleError> fill_window_input(const ResampleWindowPlan& p
     if (source.planar && channels == 2) {
       const std::uint64_t frames = source.samples.size() / channels;
       for (std::uint64_t c = 0; c < channels; ++c)
-        std::copy(src + c * frames + r0, src + c * frames + r1, scratch.channels[c].data() + origin);
+        std::copy(src + c * frames + r0, src + c * frames + r1,
+                  scratch.channels[c].data() + origin);
     } else {
       for (std::uint64_t c = 0; c < channels; ++c) {
         float* dst = scratch.channels[c].data() + origin;
@@ -128,8 +133,9 @@ double advance_position(double x, std::uint64_t n, double step) noexcept {
     const std::uint64_t sign = std::bit_cast<std::uint64_t>(x) & (std::uint64_t{1} << 63);
     // Upwards to the next power of two for positive x; towards zero, to the smallest
     // magnitude of this binade, for negative x.
-    const double edge = sign == 0 ? std::bit_cast<double>(static_cast<std::uint64_t>(ex + 1) << 52)
-                                  : std::bit_cast<double>(sign | static_cast<std::uint64_t>(ex) << 52);
+    const double edge = sign == 0
+                            ? std::bit_cast<double>(static_cast<std::uint64_t>(ex + 1) << 52)
+                            : std::bit_cast<double>(sign | static_cast<std::uint64_t>(ex) << 52);
     std::uint64_t k = base::saturating_cast<std::uint64_t>(std::trunc((edge - x) / d));
     k = std::min(k, n);
     if (k == 0) continue;
@@ -155,9 +161,11 @@ std::ostream& operator<<(std::ostream& os, const ResampleWindowError& e) {
   return os << "Resample(" << e.resample << ")";
 }
 
-std::expected<ResampleWindowPlan, ResampleError> resample_selection(
-    std::uint32_t source_rate, std::uint64_t source_frames, std::uint32_t target_rate,
-    std::uint64_t selection_start, std::uint64_t selection_end) {
+std::expected<ResampleWindowPlan, ResampleError> resample_selection(std::uint32_t source_rate,
+                                                                    std::uint64_t source_frames,
+                                                                    std::uint32_t target_rate,
+                                                                    std::uint64_t selection_start,
+                                                                    std::uint64_t selection_end) {
   const auto total = total_output_frames(source_frames, source_rate, target_rate);
   if (!total) return std::unexpected(total.error());
   if (selection_end > *total)
@@ -202,8 +210,8 @@ std::expected<pcm::AudioBuffer, ResampleWindowError> render_finite_window(
 
   const std::uint64_t channels = source.channels();
   if ((channels != 1 && channels != 2) || source.samples.size() % channels != 0)
-    return std::unexpected(ResampleError::unsupported_channel_layout(
-        "resampling window needs mono or stereo PCM"));
+    return std::unexpected(
+        ResampleError::unsupported_channel_layout("resampling window needs mono or stereo PCM"));
 
   const std::uint64_t frames = source.samples.size() / channels;
   std::uint64_t in_end;
@@ -225,7 +233,9 @@ std::expected<pcm::AudioBuffer, ResampleWindowError> render_finite_window(
 
   if (plan.source_rate == plan.target_rate) {
     auto slice = source.slice_frames(r0, r1);
-    if (!slice) return std::unexpected(ResampleError::processing(std::string(pcm::error_text(slice.error()))));
+    if (!slice)
+      return std::unexpected(
+          ResampleError::processing(std::string(pcm::error_text(slice.error()))));
     return std::move(*slice);
   }
 
@@ -236,7 +246,8 @@ std::expected<pcm::AudioBuffer, ResampleWindowError> render_finite_window(
   if (!scratch.kernel) {
     auto kernel = SincKernel::build(plan.ratio);
     if (!kernel)
-      return std::unexpected(ResampleError::allocation_failed(kWindowContext, SincKernel::kTableBytes));
+      return std::unexpected(
+          ResampleError::allocation_failed(kWindowContext, SincKernel::kTableBytes));
     scratch.kernel.emplace(ResampleWindowScratch::KernelCache{plan.ratio, std::move(*kernel)});
   }
 
@@ -245,7 +256,8 @@ std::expected<pcm::AudioBuffer, ResampleWindowError> render_finite_window(
   if (count > SIZE_MAX / sizeof(float))
     return std::unexpected(ResampleError::allocation_failed(kWindowContext, count * sizeof(float)));
   auto out = detail::zeroed_samples(static_cast<std::size_t>(count));
-  if (!out) return std::unexpected(ResampleError::allocation_failed(kWindowContext, count * sizeof(float)));
+  if (!out)
+    return std::unexpected(ResampleError::allocation_failed(kWindowContext, count * sizeof(float)));
 
   const float* inputs[2] = {scratch.channels[0].data(), scratch.channels[1].data()};
   const detail::SourceWindow window{std::span<const float* const>(inputs, channels), plan.start,
@@ -254,14 +266,16 @@ std::expected<pcm::AudioBuffer, ResampleWindowError> render_finite_window(
   double x = plan.start_position;
   for (std::uint64_t k = 0; k < plan.output_frames; k += kCancelPollFrames) {
     if (token.is_cancelled()) return std::unexpected(ResampleWindowError::cancelled());
-    const std::size_t block =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kCancelPollFrames, plan.output_frames - k));
+    const std::size_t block = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kCancelPollFrames, plan.output_frames - k));
     float* base = out->data() + k * channels;
     float* targets[2] = {base, base + 1};
-    const auto done = detail::render_frames(scratch.kernel->kernel, window, x, step,
-                                            std::span<float* const>(targets, channels), channels, block);
+    const auto done =
+        detail::render_frames(scratch.kernel->kernel, window, x, step,
+                              std::span<float* const>(targets, channels), channels, block);
     // Only a plan not made by resample_selection can step outside its own support.
-    if (done.frames != block) return std::unexpected(processing("invalid resampling support range"));
+    if (done.frames != block)
+      return std::unexpected(processing("invalid resampling support range"));
   }
   return pcm::AudioBuffer(source.layout, std::move(*out), plan.target_rate, false);
 }
@@ -297,9 +311,8 @@ std::expected<OutputFrameRange, ResampleError> resampling_impact(std::uint32_t s
   const double step = 1.0 / (static_cast<double>(target_rate) / static_cast<double>(source_rate));
   const auto c0 = static_cast<__int128>(changed_start);
   const auto c1 = static_cast<__int128>(changed_end);
-  const std::uint64_t first = first_output_where(*total, step, [&](__int128 base) {
-    return base + static_cast<__int128>(kSincSupport) > c0;
-  });
+  const std::uint64_t first = first_output_where(
+      *total, step, [&](__int128 base) { return base + static_cast<__int128>(kSincSupport) > c0; });
   const std::uint64_t second =
       first_output_where(*total, step, [&](__int128 base) { return base >= c1; });
   return OutputFrameRange{first, std::max(first, second)};

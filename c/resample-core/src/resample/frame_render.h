@@ -1,0 +1,49 @@
+#pragma once
+// The per-frame loop every converter runs: advance the position by one step (a
+// single double addition, never a product), locate it in the kernel and evaluate
+// each channel at that point.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "resample/sinc_kernel.h"
+
+namespace resample::detail {
+
+struct SourceWindow {
+  std::span<const float* const> channels;  // channel c, index j = source frame origin + j
+  __int128 origin;                         // source frame of index 0
+  std::uint64_t length;                    // frames present from the origin on
+};
+
+struct RenderedFrames {
+  std::size_t frames;  // frames written (and additions committed to the position)
+  bool outside;        // stopped at a frame whose support starts before the window
+};
+
+// Writes up to `max_frames` frames to out[c][k × stride], stopping before the first
+// frame whose support [base, base + 257) is not inside `window`. [any thread]
+inline RenderedFrames render_frames(const SincKernel& kernel, const SourceWindow& window,
+                                    double& position, double step, std::span<float* const> out,
+                                    std::size_t stride, std::size_t max_frames) noexcept {
+  const std::size_t channels = out.size();
+  if (window.length < kSincSupport) return {0, false};
+  const auto last_index = static_cast<__int128>(window.length - kSincSupport);
+  std::size_t k = 0;
+  for (; k < max_frames; ++k) {
+    const double next = position + step;
+    const KernelPoint point = kernel_point(next);
+    if (point.base < window.origin) return {k, true};
+    __int128 offset;
+    if (__builtin_sub_overflow(point.base, window.origin, &offset) || offset > last_index)
+      return {k, false};
+    const auto index = static_cast<std::size_t>(offset);
+    for (std::size_t c = 0; c < channels; ++c)
+      out[c][k * stride] = kernel.interpolate(window.channels[c] + index, point);
+    position = next;
+  }
+  return {k, false};
+}
+
+}  // namespace resample::detail

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "resample/convert.h"
+#include "resample/sinc_kernel.h"
+#include "testing/signals.h"
+
+using pcm::AudioBuffer;
+using pcm::ChannelLayout;
+using resample::resample_to_rate;
+using resample::ResampleError;
+
+namespace {
+
+AudioBuffer stereo_noise(std::size_t frames, std::uint32_t rate) {
+  return AudioBuffer(ChannelLayout::stereo(),
+                     testing_support::interleave(
+                         {testing_support::noise(frames, 1), testing_support::noise(frames, 2)}),
+                     rate);
+}
+
+// Output frame n by the position rule, summed in double straight from the rows.
+double reference_frame(const resample::SincKernel& kernel, const std::vector<float>& x,
+                       double position) {
+  const auto point = resample::kernel_point(position);
+  auto tap_sum = [&](long long base, std::uint32_t phase) {
+    double sum = 0.0;
+    for (int i = 0; i < 256; ++i) {
+      const long long f = base + i;
+      if (f >= 0 && f < static_cast<long long>(x.size()))
+        sum += double(x[f]) * kernel.row(phase)[i];
+    }
+    return sum;
+  };
+  const auto base = static_cast<long long>(point.base);
+  const double a = tap_sum(base, point.phase);
+  const double b = point.phase == 255 ? tap_sum(base + 1, 0) : tap_sum(base, point.phase + 1);
+  return a + (b - a) * point.frac;
+}
+
+}  // namespace
+
+TEST(ResampleToRate, EqualRatesCopyAnyLayout) {
+  const AudioBuffer six(ChannelLayout::multi(6), testing_support::noise(60), 48000, true);
+  const auto copy = resample_to_rate(six, 48000);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(*copy, six);
+}
+
+TEST(ResampleToRate, RefusesZeroRatesAndUnsupportedLayouts) {
+  const AudioBuffer mono(ChannelLayout::mono(), {1, 2}, 48000);
+  EXPECT_EQ(resample_to_rate(mono, 0).error(), ResampleError::unsupported_sample_rate(0));
+  const AudioBuffer no_rate(ChannelLayout::mono(), {1, 2}, 0);
+  const auto e = resample_to_rate(no_rate, 44100).error();
+  EXPECT_EQ(e, ResampleError::unsupported_sample_rate(0));
+  EXPECT_EQ(resample::error_text(e), "unsupported sample rate: 0");
+
+  const AudioBuffer three(ChannelLayout::multi(3), std::vector<float>(30), 48000);
+  EXPECT_EQ(resample_to_rate(three, 44100).error().kind,
+            ResampleError::Kind::UnsupportedChannelLayout);
+}
+
+TEST(ResampleToRate, OutputFrameCountsRoundToNearest) {
+  struct Case {
+    std::size_t frames;
+    std::uint32_t from, to;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {44100, 44100, 48000, 48000}, {1, 48000, 44100, 1},  // 0.91875 rounds up
+      {1, 48000, 8000, 0},          {3, 48000, 8000, 1},   // 0.5 goes up
+      {0, 44100, 48000, 0},
+  };
+  for (const auto& c : cases) {
+    const auto out = resample_to_rate(stereo_noise(c.frames, c.from), c.to);
+    ASSERT_TRUE(out) << c.frames;
+    EXPECT_EQ(out->frames(), c.expected) << c.frames << " at " << c.from << " to " << c.to;
+    EXPECT_EQ(out->sample_rate, c.to);
+    EXPECT_FALSE(out->planar);
+    EXPECT_TRUE(out->layout.is_stereo());
+  }
+}
+
+TEST(ResampleToRate, FramesFollowThePositionRule) {
+  const auto x = testing_support::noise(1000, 5);
+  for (auto [from, to] : {std::pair{44100u, 48000u}, std::pair{48000u, 8000u}}) {
+    const auto out = resample_to_rate(AudioBuffer(ChannelLayout::mono(), x, from), to);
+    ASSERT_TRUE(out);
+    const double ratio = double(to) / double(from);
+    const auto kernel = resample::SincKernel::build(ratio);
+    const double step = 1.0 / ratio;
+    double p = -128.0;
+    for (std::size_t n = 0; n < out->frames(); ++n) {
+      p += step;
+      ASSERT_NEAR(out->samples[n], reference_frame(*kernel, x, p), 2e-6) << "frame " << n;
+    }
+  }
+}
+
+TEST(ResampleToRate, PlanarAndMultiInputsMatchTheInterleavedStereoForm) {
+  const std::size_t frames = 3001;
+  const auto l = testing_support::noise(frames, 11), r = testing_support::noise(frames, 12);
+  const AudioBuffer interleaved(ChannelLayout::stereo(), testing_support::interleave({l, r}),
+                                48000);
+  std::vector<float> planar_samples = l;
+  planar_samples.insert(planar_samples.end(), r.begin(), r.end());
+  const AudioBuffer planar(ChannelLayout::stereo(), planar_samples, 48000, true);
+  const AudioBuffer multi2(ChannelLayout::multi(2), interleaved.samples, 48000);
+  auto odd = interleaved;
+  odd.samples.push_back(0.75f);  // trailing partial frame
+
+  const auto expected = resample_to_rate(interleaved, 44100);
+  ASSERT_TRUE(expected);
+  for (const AudioBuffer* b : {&planar, &multi2, static_cast<const AudioBuffer*>(&odd)}) {
+    const auto got = resample_to_rate(*b, 44100);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->samples, expected->samples);
+    EXPECT_EQ(got->layout, b->layout);
+  }
+  const AudioBuffer multi1(ChannelLayout::multi(1), l, 48000);
+  EXPECT_EQ(resample_to_rate(multi1, 44100)->layout, ChannelLayout::multi(1));
+}
+
+TEST(ResampleToRate, SineMatchesTheAnalyticSignalBelowMinus80dB) {
+  struct Case {
+    std::uint32_t from, to;
+  };
+  for (const auto c : {Case{44100, 48000}, Case{48000, 44100}, Case{48000, 8000}}) {
+    const std::size_t frames = c.from / 2;
+    const double f = 1000.0;
+    const AudioBuffer sine(ChannelLayout::mono(), testing_support::sine(f, c.from, frames, 1.0),
+                           c.from);
+    const auto out = resample_to_rate(sine, c.to);
+    ASSERT_TRUE(out);
+    const double step = 1.0 / (double(c.to) / double(c.from));
+    double p = -128.0, worst = 0.0;
+    for (std::size_t n = 0; n < out->frames(); ++n) {
+      p += step;
+      // Output frame n is centred on source position p(n) + 127 + 1/256.
+      const double t = p + 127.0 + 1.0 / 256.0;
+      if (t < 400.0 || t > double(frames) - 400.0) continue;
+      const double expected = std::sin(2.0 * std::numbers::pi * f * t / c.from);
+      worst = std::max(worst, std::fabs(out->samples[n] - expected));
+    }
+    EXPECT_LT(20.0 * std::log10(worst), -80.0) << c.from << " to " << c.to;
+  }
+}
+
+TEST(InterleaveResampledChannels, RefusesShortChannelsAndInterleaves) {
+  const std::vector<std::vector<float>> channels = {{1, 2, 3}, {4, 5}};
+  EXPECT_EQ(resample::interleave_resampled_channels(channels, 3, 2).error(),
+            ResampleError::processing("resampler did not flush the complete output duration"));
+  EXPECT_EQ(*resample::interleave_resampled_channels(channels, 2, 2),
+            (std::vector<float>{1, 4, 2, 5}));
+}

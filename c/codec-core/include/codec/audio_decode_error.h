@@ -56,7 +56,6 @@ struct AudioDecodeError {
   std::string message() const;
 };
 
-std::string to_string(unsigned __int128 value);
 std::ostream& operator<<(std::ostream& os, const AudioDecodeError& e);
 
 }  // namespace codec

@@ -1,20 +1,9 @@
 #include "codec/audio_decode_error.h"
 
-#include <algorithm>
+#include "base/u128.h"
 #include <fmt/format.h>
 
 namespace codec {
-
-std::string to_string(unsigned __int128 value) {
-  if (value == 0) return "0";
-  std::string digits;
-  while (value > 0) {
-    digits.push_back(static_cast<char>('0' + static_cast<int>(value % 10)));
-    value /= 10;
-  }
-  std::reverse(digits.begin(), digits.end());
-  return digits;
-}
 
 std::string AudioDecodeError::message() const {
   switch (kind) {
@@ -24,11 +13,11 @@ std::string AudioDecodeError::message() const {
     case Kind::UnsupportedChannelLayout: return fmt::format("unsupported channel layout: {}", text);
     case Kind::InvalidInput: return fmt::format("invalid input: {}", text);
     case Kind::LimitExceeded:
-      return fmt::format("audio {} exceeds its limit ({} > {})", quantity, to_string(actual),
-                         to_string(limit));
+      return fmt::format("audio {} exceeds its limit ({} > {})", quantity, base::u128_to_string(actual),
+                         base::u128_to_string(limit));
     case Kind::Allocation:
       return fmt::format("audio allocation failed for {} ({} bytes requested)", quantity,
-                         to_string(actual));
+                         base::u128_to_string(actual));
     case Kind::BackendUnavailable: return fmt::format("backend unavailable: {}", text);
   }
   return "unknown audio error";

@@ -45,7 +45,5 @@ std::string debug_string(const ResampleError& e);
 // Writes the debug form (used by test printers).
 std::ostream& operator<<(std::ostream& os, const ResampleError& e);
 
-// Decimal digits of a 128-bit count (the byte counts of allocation failures).
-std::string u128_to_string(unsigned __int128 value);
 
 }  // namespace resample

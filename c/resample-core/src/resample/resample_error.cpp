@@ -1,5 +1,7 @@
 #include "resample/resample_error.h"
 
+#include "base/u128.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -42,17 +44,6 @@ ResampleError ResampleError::backend_unavailable(std::string text) {
   return e;
 }
 
-std::string u128_to_string(unsigned __int128 value) {
-  if (value == 0) return "0";
-  std::string digits;
-  while (value != 0) {
-    digits.push_back(static_cast<char>('0' + static_cast<int>(value % 10)));
-    value /= 10;
-  }
-  std::reverse(digits.begin(), digits.end());
-  return digits;
-}
-
 std::string error_text(const ResampleError& e) {
   using Kind = ResampleError::Kind;
   switch (e.kind) {
@@ -64,7 +55,7 @@ std::string error_text(const ResampleError& e) {
       return "resample failed: " + e.text;
     case Kind::AllocationFailed:
       return "audio allocation failed for " + std::string(e.context) + " (" +
-             u128_to_string(e.requested_bytes) + " bytes requested)";
+             base::u128_to_string(e.requested_bytes) + " bytes requested)";
     case Kind::BackendUnavailable:
       return "backend unavailable: " + e.text;
   }
@@ -110,7 +101,7 @@ std::string debug_string(const ResampleError& e) {
       return name + "(" + std::to_string(e.rate) + ")";
     case Kind::AllocationFailed:
       return name + " { context: " + quoted(e.context) +
-             ", requested_bytes: " + u128_to_string(e.requested_bytes) + " }";
+             ", requested_bytes: " + base::u128_to_string(e.requested_bytes) + " }";
     default:
       return name + "(" + quoted(e.text) + ")";
   }

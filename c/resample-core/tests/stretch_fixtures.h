@@ -32,7 +32,8 @@ inline pcm::AudioBuffer stereo(const std::vector<float>& l, const std::vector<fl
 }
 
 // A sung-like test voice: a few harmonics with slow vibrato, notes that start
-// with decaying noise bursts every `note_frames` (so there are attacks).
+// after a short rest with a decaying noise burst every `note_frames` (so there are
+// attacks).
 inline std::vector<float> voice(std::size_t frames, double rate, std::size_t note_frames, std::uint32_t seed) {
   std::mt19937 gen(seed);
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
@@ -44,8 +45,11 @@ inline std::vector<float> voice(std::size_t frames, double rate, std::size_t not
     if (in_note == 0) f0 = 150.0 + 150.0 * (0.5 + 0.5 * u(gen));
     const double vib = 1.0 + 0.01 * std::sin(2.0 * 3.14159265358979 * 5.0 * static_cast<double>(i) / rate);
     phase += 2.0 * 3.14159265358979 * f0 * vib / rate;
-    const double env = in_note < 64 ? 0.0 : 0.3;
-    const double burst = in_note >= 64 && in_note < 64 + 400 ? 0.6 * (1.0 - (in_note - 64) / 400.0) : 0.0;
+    // A rest of an eighth of the note lets the attack detector's level settle.
+    const std::size_t rest = note_frames / 8;
+    const double env = in_note < rest ? 0.0 : 0.3;
+    const double burst =
+        in_note >= rest && in_note < rest + 400 ? 0.6 * (1.0 - static_cast<double>(in_note - rest) / 400.0) : 0.0;
     out[i] = static_cast<float>(env * (std::sin(phase) + 0.5 * std::sin(2 * phase) + 0.25 * std::sin(3 * phase)) +
                                 burst * u(gen));
   }

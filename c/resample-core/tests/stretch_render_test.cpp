@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "base/muldiv.h"
@@ -123,6 +124,30 @@ TEST(StretchRender, WindowsEqualTheSameFramesOfAWholeRender) {
       EXPECT_TRUE(same_bits(rendered->samples, expected.samples)) << a << ".." << b;
     }
   }
+}
+
+// One shared plan, profile and source rendered in pieces on several threads.
+TEST(StretchRender, ConcurrentPiecesOfOneSharedPlanMatchTheWholeRender) {
+  const std::uint32_t rate = 22050;
+  const WsolaProfile p = profile_at(rate);
+  const auto src = mono(test::voice(rate, rate, rate / 4, 17), rate);
+  const TimeMap map = map_of({{0, 0}, {rate / 2, rate}, {rate, rate * 3 / 2}});
+  const Whole whole = render_whole(p, src, map);
+  const auto view = view_of(src);
+  constexpr int kThreads = 4;
+  std::vector<pcm::AudioBuffer> parts(kThreads);
+  std::vector<std::thread> threads;
+  const std::uint64_t step = map.render_end() / kThreads + 1;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      const std::uint64_t a = std::min(map.render_end(), t * step), b = std::min(map.render_end(), a + step);
+      auto r = render_stretch_plan(p, whole.plan, a, b, view);
+      if (r) parts[t] = std::move(*r);
+    });
+  for (auto& t : threads) t.join();
+  std::vector<float> joined;
+  for (const auto& part : parts) joined.insert(joined.end(), part.samples.begin(), part.samples.end());
+  EXPECT_TRUE(same_bits(joined, whole.out.samples));
 }
 
 TEST(StretchRender, ClickTrainKeepsEachClickUnstretchedAtItsMappedTime) {

@@ -24,7 +24,8 @@ std::vector<float> notes(std::size_t frames, std::uint64_t seed) {
   std::vector<float> out(frames);
   for (std::size_t i = 0; i < frames; ++i) {
     const std::size_t in_note = i % (kRate / 4);
-    const float onset = in_note < 2000 ? hiss[i] * (1.0f - static_cast<float>(in_note) / 2000.0f) : 0.0f;
+    const float onset =
+        in_note < 2000 ? hiss[i] * (1.0f - static_cast<float>(in_note) / 2000.0f) : 0.0f;
     out[i] = in_note < 1500 ? 0.0f : tone[i] + overtone[i] + onset;
   }
   return out;
@@ -33,9 +34,10 @@ std::vector<float> notes(std::size_t frames, std::uint64_t seed) {
 void render_stretched(benchmark::State& state, bool stereo) {
   const std::size_t frames = kRate * 10;
   const auto left = notes(frames, 1);
-  pcm::AudioBuffer src = stereo ? pcm::AudioBuffer(pcm::ChannelLayout::stereo(),
-                                                   testing_support::interleave({left, notes(frames, 2)}), kRate)
-                                : pcm::AudioBuffer(pcm::ChannelLayout::mono(), left, kRate);
+  pcm::AudioBuffer src =
+      stereo ? pcm::AudioBuffer(pcm::ChannelLayout::stereo(),
+                                testing_support::interleave({left, notes(frames, 2)}), kRate)
+             : pcm::AudioBuffer(pcm::ChannelLayout::mono(), left, kRate);
   const WsolaProfile profile = *WsolaProfile::create(kRate);
   const AttackList attacks = *profile.prepare(src);
   const TimeMap map = *TimeMap::from_points({{0, 0}, {frames, frames * 3 / 2}});
@@ -48,8 +50,12 @@ void render_stretched(benchmark::State& state, bool stereo) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(map.render_end()));
 }
 
-void BM_RenderMono10s(benchmark::State& state) { render_stretched(state, false); }
-void BM_RenderStereo10s(benchmark::State& state) { render_stretched(state, true); }
+void BM_RenderMono10s(benchmark::State& state) {
+  render_stretched(state, false);
+}
+void BM_RenderStereo10s(benchmark::State& state) {
+  render_stretched(state, true);
+}
 BENCHMARK(BM_RenderMono10s)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderStereo10s)->Unit(benchmark::kMillisecond);
 

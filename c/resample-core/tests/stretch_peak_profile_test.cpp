@@ -34,12 +34,10 @@ TEST(StretchPeakProfile, PagesAndBlocksFollowTheRate) {
     std::uint32_t rate;
     std::uint64_t frames, page_frames, pages, last_page_blocks;
   } cases[] = {
-      {44100, 30000, 11264, 3, 170},  // 30000 - 22528 = 7472 frames: 169 blocks of 44 and a short one
-      {48000, 12288, 12288, 1, 256},
-      {8000, 5000, 2048, 3, 113},
-      {192000, 100, 49152, 1, 1},
-      {1500, 600, 256, 3, 88},
-      {48000, 0, 12288, 0, 0},
+      {44100, 30000, 11264, 3, 170},  // 30000 - 22528 = 7472 frames: 169 blocks of 44 and a short
+                                      // one
+      {48000, 12288, 12288, 1, 256}, {8000, 5000, 2048, 3, 113}, {192000, 100, 49152, 1, 1},
+      {1500, 600, 256, 3, 88},       {48000, 0, 12288, 0, 0},
   };
   for (const auto& c : cases) {
     const PeakProfile p = build(mono(std::vector<float>(c.frames), c.rate));
@@ -119,7 +117,9 @@ TEST(StretchPeakProfile, RefreshReplacesOnlyTheCoveredPages) {
       {2048, 4096, 2048, 16000},  // other rate
   };
   for (const auto& c : bad) {
-    EXPECT_EQ(p.refresh_range(c.start, c.end, mono(std::vector<float>(c.frames), c.rate), token).error(), format);
+    EXPECT_EQ(
+        p.refresh_range(c.start, c.end, mono(std::vector<float>(c.frames), c.rate), token).error(),
+        format);
     EXPECT_EQ(p.pages(), before);
   }
   pcm::CancelToken cancelled;
@@ -155,8 +155,10 @@ TEST(StretchPeakProfile, AttacksEqualThePrepareScan) {
   for (const auto& c : cases) {
     const std::size_t frames = c.rate * 2;
     const auto l = test::voice(frames, c.rate, c.rate / 5, c.seed);
-    const auto src = c.channels == 1 ? mono(l, c.rate)
-                                     : stereo(l, test::voice(frames, c.rate, c.rate / 5, c.seed + 9), c.rate, false);
+    const auto src =
+        c.channels == 1
+            ? mono(l, c.rate)
+            : stereo(l, test::voice(frames, c.rate, c.rate / 5, c.seed + 9), c.rate, false);
     const auto scan = WsolaProfile::create(c.rate)->prepare(src);
     ASSERT_TRUE(scan);
     EXPECT_GE(scan->attacks.size(), 5u);
@@ -173,7 +175,8 @@ TEST(StretchPeakProfile, AttacksAfterAPartialReRenderEqualAFullScan) {
   const auto map = *TimeMap::from_points({{0, 0}, {30000, 45000}, {60000, 60000}, {96000, 120000}});
   auto render_all = [&](const pcm::AudioBuffer& src, StretchPlan& plan) {
     plan = *plan_wsola_windows(wsola, *wsola.prepare(src), map, 0, map.render_end());
-    return *render_stretch_plan(wsola, plan, 0, map.render_end(), *StretchSourceView::create(src, rate));
+    return *render_stretch_plan(wsola, plan, 0, map.render_end(),
+                                *StretchSourceView::create(src, rate));
   };
   StretchPlan old_plan;
   const auto voice_before = render_all(mono(signal, rate), old_plan);

@@ -1,3 +1,5 @@
+#include "resample/stretch_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "pcm/cancel_token.h"
-#include "resample/stretch_plan.h"
 #include "resample/wsola_profile.h"
 #include "stretch_fixtures.h"
 
@@ -99,7 +100,8 @@ TEST(StretchProfile, PrepareRejectsBadSourcesAndCancels) {
   const auto format = StretchError(StretchErrorKind::SourceFormat);
   EXPECT_EQ(p.prepare(mono({0.0f, 0.1f}, 44100)).error(), format);
   EXPECT_EQ(p.prepare(mono({0.0f, NAN}, 48000)).error(), format);
-  EXPECT_EQ(p.prepare(pcm::AudioBuffer(pcm::ChannelLayout::multi(3), std::vector<float>(9), 48000)).error(),
+  EXPECT_EQ(p.prepare(pcm::AudioBuffer(pcm::ChannelLayout::multi(3), std::vector<float>(9), 48000))
+                .error(),
             format);
   pcm::CancelToken token;
   token.cancel();
@@ -115,13 +117,15 @@ TEST(StretchProfile, PrepareRejectsBadSourcesAndCancels) {
             StretchError(StretchErrorKind::Cancelled));
 }
 
-AttackList attacks_of(std::vector<std::uint64_t> a, std::uint64_t frames, std::uint32_t rate = 48000) {
+AttackList attacks_of(std::vector<std::uint64_t> a, std::uint64_t frames,
+                      std::uint32_t rate = 48000) {
   return AttackList{std::move(a), frames, rate};
 }
 
 TEST(StretchPlanning, IdentityMapGivesCopyWindowsOnly) {
   const WsolaProfile p = profile_at(48000);
-  auto plan = plan_wsola_windows(p, attacks_of({4800, 9600}, 48000), TimeMap::identity(48000), 0, 48000);
+  auto plan =
+      plan_wsola_windows(p, attacks_of({4800, 9600}, 48000), TimeMap::identity(48000), 0, 48000);
   ASSERT_TRUE(plan);
   ASSERT_EQ(plan->windows.size(), 1u);
   EXPECT_EQ(plan->windows[0], (StretchWindow{0, 48000, 0, 48000, false, false}));
@@ -182,7 +186,8 @@ TEST(StretchPlanning, RejectsBadRequests) {
     StretchError error;
   } cases[] = {
       {list, map_of({{0, 0}, {1000, 5000}}), 0, 5000, StretchError::unsupported_ratio(0, 1000)},
-      {list, map_of({{0, 0}, {500, 500}, {1000, 3000}}), 0, 10, StretchError::unsupported_ratio(500, 1000)},
+      {list, map_of({{0, 0}, {500, 500}, {1000, 3000}}), 0, 10,
+       StretchError::unsupported_ratio(500, 1000)},
       {list, TimeMap::identity(1000), 0, 1001, StretchErrorKind::RenderRange},
       {list, TimeMap::identity(1000), 600, 500, StretchErrorKind::RenderRange},
       {list, TimeMap::identity(999), 0, 10, StretchErrorKind::SourceFormat},
@@ -214,7 +219,8 @@ TEST(StretchPlanning, RenderAttacksCarriesAttacksToOutputTime) {
   // 1 → 2; 1500 lies in the cut; 2999 → 2000 + 1999·500/1000 = 2999 - truncates to 2499.
   EXPECT_EQ(out->attacks, (std::vector<std::uint64_t>{0, 2, 1000, 2250, 2499}));
   EXPECT_EQ(out->frames, 2500u);
-  EXPECT_EQ(render_attacks(attacks_of({}, 10), map).error(), StretchError(StretchErrorKind::SourceFormat));
+  EXPECT_EQ(render_attacks(attacks_of({}, 10), map).error(),
+            StretchError(StretchErrorKind::SourceFormat));
   // Merged: two attacks landing on one output frame.
   auto merged = render_attacks(attacks_of({10, 11}, 1000), map_of({{0, 0}, {1000, 250}}));
   ASSERT_TRUE(merged);
@@ -255,8 +261,8 @@ TEST(StretchPlanning, ChangedRangesFollowTheEditedFramesAndWindows) {
   EXPECT_EQ((*stretched_edit)[0].start, 12000u);
 
   // A moved marker: windows that differ are reported from both plans.
-  auto moved = plan_wsola_windows(p, list, map_of({{0, 0}, {12000, 12000}, {48000, 59000}, {48000, 60000}}), 0,
-                                  60000);
+  auto moved = plan_wsola_windows(
+      p, list, map_of({{0, 0}, {12000, 12000}, {48000, 59000}, {48000, 60000}}), 0, 60000);
   ASSERT_TRUE(moved);
   auto after_move = changed_render_ranges(*plan, *moved, {});
   ASSERT_TRUE(after_move);
@@ -272,7 +278,8 @@ TEST(StretchPlanning, ChangedRangesFollowTheEditedFramesAndWindows) {
 
 TEST(StretchPlanning, BindingChecksThePartialBuffer) {
   const WsolaProfile p = profile_at(48000);
-  auto plan = plan_wsola_windows(p, attacks_of({}, 48000), map_of({{0, 0}, {48000, 72000}}), 24000, 30000);
+  auto plan =
+      plan_wsola_windows(p, attacks_of({}, 48000), map_of({{0, 0}, {48000, 72000}}), 24000, 30000);
   ASSERT_TRUE(plan);
   ASSERT_LT(plan->support_start, plan->support_end);
   const std::uint64_t n = plan->support_end - plan->support_start;
@@ -280,13 +287,19 @@ TEST(StretchPlanning, BindingChecksThePartialBuffer) {
   EXPECT_TRUE(StretchRenderSource::bind(p, *plan, fits, plan->support_start));
   const auto format = StretchError(StretchErrorKind::SourceFormat);
   EXPECT_EQ(StretchRenderSource::bind(p, *plan, fits, plan->support_start + 1).error(), format);
-  EXPECT_EQ(StretchRenderSource::bind(p, *plan, mono(std::vector<float>(n - 1), 48000), plan->support_start).error(),
+  EXPECT_EQ(StretchRenderSource::bind(p, *plan, mono(std::vector<float>(n - 1), 48000),
+                                      plan->support_start)
+                .error(),
             format);
-  EXPECT_EQ(StretchRenderSource::bind(p, *plan, mono(std::vector<float>(n), 44100), plan->support_start).error(),
+  EXPECT_EQ(
+      StretchRenderSource::bind(p, *plan, mono(std::vector<float>(n), 44100), plan->support_start)
+          .error(),
+      format);
+  EXPECT_EQ(StretchRenderSource::bind(p, *plan, mono(std::vector<float>(48001), 48000), 0).error(),
             format);
-  EXPECT_EQ(StretchRenderSource::bind(p, *plan, mono(std::vector<float>(48001), 48000), 0).error(), format);
-  EXPECT_EQ(StretchRenderSource::bind(p, *plan, fits, std::numeric_limits<std::uint64_t>::max()).error(),
-            StretchError(StretchErrorKind::Capacity));
+  EXPECT_EQ(
+      StretchRenderSource::bind(p, *plan, fits, std::numeric_limits<std::uint64_t>::max()).error(),
+      StretchError(StretchErrorKind::Capacity));
 }
 
 }  // namespace

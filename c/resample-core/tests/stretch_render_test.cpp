@@ -18,7 +18,9 @@ namespace {
 using test::mono;
 using test::stereo;
 
-WsolaProfile profile_at(std::uint32_t rate) { return *WsolaProfile::create(rate); }
+WsolaProfile profile_at(std::uint32_t rate) {
+  return *WsolaProfile::create(rate);
+}
 
 TimeMap map_of(std::vector<WarpMarker> m) {
   auto map = TimeMap::from_points(std::move(m));
@@ -26,7 +28,9 @@ TimeMap map_of(std::vector<WarpMarker> m) {
   return *map;
 }
 
-StretchSourceView view_of(const pcm::AudioBuffer& b) { return *StretchSourceView::create(b, b.sample_rate); }
+StretchSourceView view_of(const pcm::AudioBuffer& b) {
+  return *StretchSourceView::create(b, b.sample_rate);
+}
 
 // Plans and renders the whole output of `map`.
 struct Whole {
@@ -47,7 +51,8 @@ Whole render_whole(const WsolaProfile& p, const pcm::AudioBuffer& src, const Tim
 std::vector<float> quiet_tone(std::uint32_t rate) {
   std::vector<float> s(rate);
   for (std::size_t i = 0; i < s.size(); ++i)
-    s[i] = static_cast<float>(0.002 * std::sin(2.0 * 3.14159265358979 * 220.0 * static_cast<double>(i) / rate));
+    s[i] = static_cast<float>(
+        0.002 * std::sin(2.0 * 3.14159265358979 * 220.0 * static_cast<double>(i) / rate));
   return s;
 }
 
@@ -85,7 +90,8 @@ TEST(StretchRender, WindowsEqualTheSameFramesOfAWholeRender) {
     bool planar;
     std::uint32_t seed;
   } cases[] = {
-      {48000, 1, false, 1}, {48000, 2, false, 2}, {22050, 2, true, 3}, {44100, 1, false, 4}, {8000, 1, false, 5},
+      {48000, 1, false, 1}, {48000, 2, false, 2}, {22050, 2, true, 3},
+      {44100, 1, false, 4}, {8000, 1, false, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seed);
@@ -93,9 +99,10 @@ TEST(StretchRender, WindowsEqualTheSameFramesOfAWholeRender) {
     const WsolaProfile p = profile_at(c.rate);
     const std::size_t frames = c.rate * 3 / 2;
     const auto left = test::voice(frames, c.rate, c.rate / 4, c.seed);
-    const auto src = c.channels == 1 ? mono(left, c.rate)
-                                     : stereo(left, test::voice(frames, c.rate, c.rate / 3, c.seed + 100),
-                                              c.rate, c.planar);
+    const auto src =
+        c.channels == 1
+            ? mono(left, c.rate)
+            : stereo(left, test::voice(frames, c.rate, c.rate / 3, c.seed + 100), c.rate, c.planar);
     const TimeMap map = random_map(gen, frames);
     const Whole whole = render_whole(p, src, map);
     const auto attacks = p.prepare(src);
@@ -140,13 +147,15 @@ TEST(StretchRender, ConcurrentPiecesOfOneSharedPlanMatchTheWholeRender) {
   const std::uint64_t step = map.render_end() / kThreads + 1;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
-      const std::uint64_t a = std::min(map.render_end(), t * step), b = std::min(map.render_end(), a + step);
+      const std::uint64_t a = std::min(map.render_end(), t * step),
+                          b = std::min(map.render_end(), a + step);
       auto r = render_stretch_plan(p, whole.plan, a, b, view);
       if (r) parts[t] = std::move(*r);
     });
   for (auto& t : threads) t.join();
   std::vector<float> joined;
-  for (const auto& part : parts) joined.insert(joined.end(), part.samples.begin(), part.samples.end());
+  for (const auto& part : parts)
+    joined.insert(joined.end(), part.samples.begin(), part.samples.end());
   EXPECT_TRUE(same_bits(joined, whole.out.samples));
 }
 
@@ -165,7 +174,8 @@ TEST(StretchRender, ClickTrainKeepsEachClickUnstretchedAtItsMappedTime) {
   const std::uint64_t pre = p.pre_roll(), post = p.post_roll();
   for (std::uint64_t w : clicks) {
     const std::uint64_t t = w * 3 / 2;
-    ASSERT_TRUE(whole.plan.contains_window({w - pre, w + post, t - pre, t + post, false, false})) << w;
+    ASSERT_TRUE(whole.plan.contains_window({w - pre, w + post, t - pre, t + post, false, false}))
+        << w;
     for (std::uint64_t i = 0; i < pre + post; ++i)
       ASSERT_EQ(whole.out.samples[t - pre + i], signal[w - pre + i]) << w << " + " << i;
     EXPECT_EQ(whole.out.samples[t], 1.0f);
@@ -216,9 +226,10 @@ TEST(StretchRender, MirroredPositionsFoldBackIntoTheWindow) {
 }
 
 // The straightforward search: every score through grain_similarity.
-GrainBlock reference_search(const WsolaProfile& p, const StretchSourceView& v, const StretchWindow& w,
-                            std::uint64_t b) {
-  const std::uint64_t n = p.window_len, m = w.render_end - w.render_start, ls = w.source_end - w.source_start;
+GrainBlock reference_search(const WsolaProfile& p, const StretchSourceView& v,
+                            const StretchWindow& w, std::uint64_t b) {
+  const std::uint64_t n = p.window_len, m = w.render_end - w.render_start,
+                      ls = w.source_end - w.source_start;
   GrainBlock out;
   out.first_grain = b > 0 ? 24 * b - 3 : 0;
   const std::uint64_t last = std::min((m - 1) / n, 24 * b + 24);
@@ -229,7 +240,8 @@ GrainBlock reference_search(const WsolaProfile& p, const StretchSourceView& v, c
       continue;
     }
     const std::uint64_t ref = out.offsets.back() + n;
-    const std::uint64_t lo = std::max(w.source_start, nominal > p.search_radius ? nominal - p.search_radius : 0);
+    const std::uint64_t lo =
+        std::max(w.source_start, nominal > p.search_radius ? nominal - p.search_radius : 0);
     const std::uint64_t hi = std::min(w.source_end - 1, nominal + p.search_radius);
     double best = grain_similarity(p, v, w, ref, nominal, nominal, p.search_stride);
     std::uint64_t pos = nominal;
@@ -242,8 +254,8 @@ GrainBlock reference_search(const WsolaProfile& p, const StretchSourceView& v, c
     } else if (p.search_stride > 1) {
       double best1 = grain_similarity(p, v, w, ref, nominal, pos, 1);
       std::uint64_t fine = pos;
-      for (std::uint64_t c = std::max(pos - std::min(pos, p.search_stride), lo); c <= std::min(pos + p.search_stride, hi);
-           ++c) {
+      for (std::uint64_t c = std::max(pos - std::min(pos, p.search_stride), lo);
+           c <= std::min(pos + p.search_stride, hi); ++c) {
         const double s = grain_similarity(p, v, w, ref, nominal, c, 1);
         if (s > best1) best1 = s, fine = c;
       }
@@ -259,7 +271,8 @@ TEST(StretchRender, GrainSearchEqualsThePlainEvaluation) {
   const WsolaProfile p = profile_at(rate);
   const auto l = test::voice(30000, rate, 7000, 11);
   const auto r = test::voice(30000, rate, 5000, 12);
-  const pcm::AudioBuffer sources[] = {mono(l, rate), stereo(l, r, rate, false), stereo(l, r, rate, true)};
+  const pcm::AudioBuffer sources[] = {mono(l, rate), stereo(l, r, rate, false),
+                                      stereo(l, r, rate, true)};
   const StretchWindow w{1000, 29000, 0, 40000, false, false};
   for (const auto& src : sources) {
     const auto v = view_of(src);
@@ -287,10 +300,13 @@ TEST(StretchRender, RejectsBadRequestsAndCancels) {
   auto plan = plan_wsola_windows(p, *attacks, map, 1000, 20000);
   ASSERT_TRUE(plan);
   const auto v = view_of(src);
-  EXPECT_EQ(render_stretch_plan(p, *plan, 999, 2000, v).error(), StretchError(StretchErrorKind::RenderRange));
-  EXPECT_EQ(render_stretch_plan(p, *plan, 1000, 20001, v).error(), StretchError(StretchErrorKind::RenderRange));
+  EXPECT_EQ(render_stretch_plan(p, *plan, 999, 2000, v).error(),
+            StretchError(StretchErrorKind::RenderRange));
+  EXPECT_EQ(render_stretch_plan(p, *plan, 1000, 20001, v).error(),
+            StretchError(StretchErrorKind::RenderRange));
   const auto other_rate = mono(test::voice(20000, 44100, 5000, 3), 44100);
-  EXPECT_EQ(render_stretch_plan(p, *plan, 1000, 2000, *StretchSourceView::create(other_rate, 44100)).error(),
+  EXPECT_EQ(render_stretch_plan(p, *plan, 1000, 2000, *StretchSourceView::create(other_rate, 44100))
+                .error(),
             StretchError(StretchErrorKind::SourceFormat));
   const auto too_short = mono(std::vector<float>(100), rate);
   EXPECT_EQ(render_stretch_plan(p, *plan, 1000, 2000, view_of(too_short)).error(),

@@ -17,7 +17,9 @@ TimeMap make(Markers m) {
   return map ? *map : TimeMap{};
 }
 
-Markers markers_of(const TimeMap& m) { return Markers(m.markers().begin(), m.markers().end()); }
+Markers markers_of(const TimeMap& m) {
+  return Markers(m.markers().begin(), m.markers().end());
+}
 
 // The worked examples as one table per query: construction, interpolation with
 // truncation, cuts and holds, spans, ratio checks, ripple and changed ranges.
@@ -59,7 +61,7 @@ TEST(StretchTimeMap, WorkedExamples) {
       {{{0, 0}, {100, 0}, {200, 100}}, 0, std::nullopt},  // cut
       {{{0, 0}, {100, 0}, {200, 100}}, 99, std::nullopt},
       {{{0, 0}, {100, 0}, {200, 100}}, 150, 50},
-      {{{0, 0}, {3, 1}}, 2, 0},  // 2·1/3 truncates to 0
+      {{{0, 0}, {3, 1}}, 2, 0},                              // 2·1/3 truncates to 0
       {{{0, 0}, {100, 0}, {100, 50}, {200, 150}}, 100, 50},  // after a hold: the last marker at x
   };
   for (const auto& c : positions) EXPECT_EQ(make(c.markers).render_position(c.x), c.render) << c.x;
@@ -71,13 +73,17 @@ TEST(StretchTimeMap, WorkedExamples) {
   } spans[] = {
       {{{0, 0}, {100, 200}}, 0, 100, {{0, 200}}},
       {{{0, 0}, {100, 0}, {200, 100}}, 0, 200, {{0, 100}}},
-      {{{0, 0}, {100, 100}, {200, 300}}, 50, 150, {{50, 200}}},        // touching pieces merge
-      {{{0, 0}, {100, 100}, {100, 150}, {200, 250}}, 0, 200, {{0, 100}, {150, 250}}},  // hold leaves a gap
-      {{{0, 0}, {100, 200}}, 100, 300, {}},                            // beyond the end
-      {{{0, 0}, {100, 200}}, 60, 40, {}},                              // reversed
-      {{{0, 0}, {300, 1}}, 0, 100, {}},                                // shorter than one render frame
+      {{{0, 0}, {100, 100}, {200, 300}}, 50, 150, {{50, 200}}},  // touching pieces merge
+      {{{0, 0}, {100, 100}, {100, 150}, {200, 250}},
+       0,
+       200,
+       {{0, 100}, {150, 250}}},              // hold leaves a gap
+      {{{0, 0}, {100, 200}}, 100, 300, {}},  // beyond the end
+      {{{0, 0}, {100, 200}}, 60, 40, {}},    // reversed
+      {{{0, 0}, {300, 1}}, 0, 100, {}},      // shorter than one render frame
   };
-  for (const auto& c : spans) EXPECT_EQ(make(c.markers).mapped_spans(c.start, c.end), c.spans) << c.start;
+  for (const auto& c : spans)
+    EXPECT_EQ(make(c.markers).mapped_spans(c.start, c.end), c.spans) << c.start;
 
   struct RatioCase {
     Markers markers;
@@ -114,7 +120,8 @@ TEST(StretchTimeMap, WorkedExamples) {
       {base, {{0, 0}, {100, 150}, {200, 200}}, FrameSpan{0, 200}},
       {base, {{0, 0}, {100, 100}, {200, 200}, {300, 400}}, FrameSpan{200, 400}},  // appended
       {base, {{0, 0}, {100, 100}, {200, 250}}, FrameSpan{100, 250}},              // no shared tail
-      {{{0, 0}, {100, 100}, {200, 200}, {300, 300}}, {{0, 0}, {100, 100}, {150, 180}, {200, 200}, {300, 300}},
+      {{{0, 0}, {100, 100}, {200, 200}, {300, 300}},
+       {{0, 0}, {100, 100}, {150, 180}, {200, 200}, {300, 300}},
        FrameSpan{100, 200}},
   };
   for (const auto& c : changes)
@@ -170,7 +177,8 @@ TEST(StretchTimeMap, ErrorTextsAreFixed) {
   } cases[] = {
       {StretchErrorKind::InvalidMap,
        "a time map must start at (0, 0) and increase in at least one coordinate per segment"},
-      {StretchErrorKind::InvalidMarker, "warp marker index or position is outside the editable map"},
+      {StretchErrorKind::InvalidMarker,
+       "warp marker index or position is outside the editable map"},
       {StretchErrorKind::SampleRate, "WSOLA requires a sample rate between 8000 and 192000 Hz"},
       {StretchErrorKind::SourceFormat,
        "time map source length, prepared sample rate and finite mono/stereo PCM must agree"},

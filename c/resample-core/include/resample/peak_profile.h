@@ -43,8 +43,8 @@ class PeakProfile {
   // Rebuilds the pages of the page-aligned range [start, end) from `buffer`, which
   // holds exactly those frames at the profile's rate. On any failure the profile is
   // unchanged. Needs exclusive access to this profile. [worker]
-  StretchResult<void> refresh_range(std::uint64_t start, std::uint64_t end, const pcm::AudioBuffer& buffer,
-                                    const pcm::CancelToken& token);
+  StretchResult<void> refresh_range(std::uint64_t start, std::uint64_t end,
+                                    const pcm::AudioBuffer& buffer, const pcm::CancelToken& token);
 
   // Byte estimate for cache accounting (saturating).
   std::uint64_t footprint_bytes() const noexcept;

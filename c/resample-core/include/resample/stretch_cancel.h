@@ -19,10 +19,10 @@ class StretchCancel {
       : target_(&token), call_(&call_token) {}
 
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, StretchCancel> &&
-             !std::is_same_v<std::remove_cvref_t<F>, pcm::CancelToken> &&
-             std::is_invocable_r_v<bool, F&>)
-  StretchCancel(F&& f) noexcept  // NOLINT: implicit on purpose
+  requires(!std::is_same_v<std::remove_cvref_t<F>, StretchCancel> &&
+           !std::is_same_v<std::remove_cvref_t<F>, pcm::CancelToken> &&
+           std::is_invocable_r_v<bool, F&>) StretchCancel(F&& f)
+  noexcept  // NOLINT: implicit on purpose
       : target_(std::addressof(f)), call_(&call_callable<std::remove_reference_t<F>>) {}
 
   // True once the job is cancelled. [any thread]

@@ -31,8 +31,7 @@ struct StretchError {
 
   constexpr StretchError() = default;
   constexpr StretchError(StretchErrorKind k) noexcept : kind(k) {}  // NOLINT: implicit on purpose
-  static constexpr StretchError unsupported_ratio(std::uint64_t start,
-                                                  std::uint64_t end) noexcept {
+  static constexpr StretchError unsupported_ratio(std::uint64_t start, std::uint64_t end) noexcept {
     StretchError e(StretchErrorKind::UnsupportedRatio);
     e.start = start;
     e.end = end;

@@ -36,9 +36,9 @@ struct StretchPlan {
   std::uint64_t source_frames = 0;     // source length the plan was made for
   std::uint64_t selection_start = 0;   // requested output range
   std::uint64_t selection_end = 0;
-  std::uint64_t support_start = 0;     // source frames the windows read ((0, 0) without windows)
+  std::uint64_t support_start = 0;  // source frames the windows read ((0, 0) without windows)
   std::uint64_t support_end = 0;
-  std::uint64_t attack_horizon = 0;    // attacks at or beyond this frame cannot change the plan
+  std::uint64_t attack_horizon = 0;  // attacks at or beyond this frame cannot change the plan
   std::uint32_t rate = 0;
 
   // (selection_start, selection_end); a reversed stored selection aborts.
@@ -53,9 +53,10 @@ struct StretchPlan {
 // through `map`. SourceFormat (rates differ, map's source end is not the attack
 // list's length), RenderRange (render_start > render_end, or the end beyond the
 // map), UnsupportedRatio, Capacity or Cancelled. [worker]
-StretchResult<StretchPlan> plan_wsola_windows(const WsolaProfile& profile, const AttackList& attacks,
-                                              const TimeMap& map, std::uint64_t render_start,
-                                              std::uint64_t render_end, StretchCancel cancel = {});
+StretchResult<StretchPlan> plan_wsola_windows(const WsolaProfile& profile,
+                                              const AttackList& attacks, const TimeMap& map,
+                                              std::uint64_t render_start, std::uint64_t render_end,
+                                              StretchCancel cancel = {});
 
 // Source frames window `w` reads to render its output offsets [x, y) (counted from
 // w.render_start).
@@ -84,8 +85,10 @@ class StretchRenderSource {
  public:
   // Capacity when the buffer end overflows; SourceFormat when rates differ, the
   // buffer runs past the source, misses the plan's support or fails validation.
-  static StretchResult<StretchRenderSource> bind(const WsolaProfile& profile, const StretchPlan& plan,
-                                                 const pcm::AudioBuffer& buffer, std::uint64_t buffer_start);
+  static StretchResult<StretchRenderSource> bind(const WsolaProfile& profile,
+                                                 const StretchPlan& plan,
+                                                 const pcm::AudioBuffer& buffer,
+                                                 std::uint64_t buffer_start);
 
   const WsolaProfile& profile() const noexcept { return *profile_; }
   const StretchPlan& plan() const noexcept { return *plan_; }

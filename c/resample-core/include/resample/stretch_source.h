@@ -21,11 +21,12 @@ class StretchSourceView {
  public:
   // SourceFormat unless the buffer's rate equals `rate` and the buffer validates
   // (rate set, mono or stereo, whole frames, finite samples). Offset 0. [any thread]
-  static StretchResult<StretchSourceView> create(const pcm::AudioBuffer& buffer, std::uint32_t rate);
+  static StretchResult<StretchSourceView> create(const pcm::AudioBuffer& buffer,
+                                                 std::uint32_t rate);
   // The same with the buffer's first frame at source frame `offset`; Capacity when
   // offset + frames overflows.
-  static StretchResult<StretchSourceView> with_offset(const pcm::AudioBuffer& buffer, std::uint32_t rate,
-                                                      std::uint64_t offset);
+  static StretchResult<StretchSourceView> with_offset(const pcm::AudioBuffer& buffer,
+                                                      std::uint32_t rate, std::uint64_t offset);
 
   const pcm::AudioBuffer& buffer() const noexcept { return *buffer_; }
   std::uint64_t channels() const noexcept { return channels_; }

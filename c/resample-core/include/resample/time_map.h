@@ -85,7 +85,8 @@ class TimeMap {
 
 // The render position of source frame x inside the segment p..q (p.source <= x <
 // q.source): p.render + (x - p.source) * (q.render - p.render) / (q.source - p.source).
-std::uint64_t interpolate_render(const WarpMarker& p, const WarpMarker& q, std::uint64_t x) noexcept;
+std::uint64_t interpolate_render(const WarpMarker& p, const WarpMarker& q,
+                                 std::uint64_t x) noexcept;
 
 // True when a segment of `source_frames` over `render_frames` is outside 1/4 to 4
 // times; callers exempt cut and hold segments.

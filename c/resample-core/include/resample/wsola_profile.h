@@ -23,12 +23,12 @@ struct AttackList {
 };
 
 struct WsolaProfile {
-  std::vector<float> window;         // smoothstep crossfade (3 - 2x)·x², window_len values
-  std::uint64_t window_len = 0;      // N: grain hop and crossfade length, 12 ms in frames
-  std::uint64_t search_radius = 0;   // R: how far a grain may move, 9 ms in frames
-  std::uint64_t search_stride = 0;   // S: step of the coarse search, max(1, rate/12000)
-  std::uint64_t transient_len = 0;   // T: 5 ms; edge fades and the attack guard
-  std::uint32_t rate = 0;            // Hz
+  std::vector<float> window;        // smoothstep crossfade (3 - 2x)·x², window_len values
+  std::uint64_t window_len = 0;     // N: grain hop and crossfade length, 12 ms in frames
+  std::uint64_t search_radius = 0;  // R: how far a grain may move, 9 ms in frames
+  std::uint64_t search_stride = 0;  // S: step of the coarse search, max(1, rate/12000)
+  std::uint64_t transient_len = 0;  // T: 5 ms; edge fades and the attack guard
+  std::uint32_t rate = 0;           // Hz
 
   // SampleRate unless 8000 <= rate <= 192000. [any thread]
   static StretchResult<WsolaProfile> create(std::uint32_t rate);
@@ -36,7 +36,8 @@ struct WsolaProfile {
   // Attack scan of a whole source (1 ms blocks, the law of AttackDetector). Fails
   // with Cancelled (polled first and every 32 blocks) or SourceFormat (buffer at
   // another rate, not mono/stereo, or not finite). [worker]
-  StretchResult<AttackList> prepare(const pcm::AudioBuffer& buffer, StretchCancel cancel = {}) const;
+  StretchResult<AttackList> prepare(const pcm::AudioBuffer& buffer,
+                                    StretchCancel cancel = {}) const;
 
   std::uint64_t pre_roll() const noexcept { return transient_len / 5; }   // attack guard before
   std::uint64_t post_roll() const noexcept { return 2 * transient_len; }  // attack guard after

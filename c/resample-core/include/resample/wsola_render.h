@@ -23,13 +23,13 @@ inline constexpr std::uint64_t kGrainsPerBlock = 24;
 
 // The searched source positions of one block of a stretched window.
 struct GrainBlock {
-  std::uint64_t first_grain = 0;        // 24·b - 3 for b > 0 (three grains of run-in), else 0
-  std::vector<std::uint64_t> offsets;   // source frame of each grain from first_grain on
+  std::uint64_t first_grain = 0;       // 24·b - 3 for b > 0 (three grains of run-in), else 0
+  std::vector<std::uint64_t> offsets;  // source frame of each grain from first_grain on
 
   // The grain signal at output offset i of the window (counted from its
   // render_start); i must lie in a slot this block holds. [worker]
-  StereoFrame sample_at(const WsolaProfile& profile, const StretchSourceView& view, const StretchWindow& window,
-                        std::uint64_t offset) const noexcept;
+  StereoFrame sample_at(const WsolaProfile& profile, const StretchSourceView& view,
+                        const StretchWindow& window, std::uint64_t offset) const noexcept;
 
   friend bool operator==(const GrainBlock&, const GrainBlock&) = default;
 };
@@ -39,12 +39,15 @@ struct GrainBlock {
 // is not the plan's or the view misses the plan's support; Capacity when the
 // output does not fit; Cancelled before rendering, at every grain and every 4096
 // copied frames. [worker]
-StretchResult<pcm::AudioBuffer> render_stretch_plan(const WsolaProfile& profile, const StretchPlan& plan,
-                                                    std::uint64_t start, std::uint64_t end,
-                                                    const StretchSourceView& view, StretchCancel cancel = {});
+StretchResult<pcm::AudioBuffer> render_stretch_plan(const WsolaProfile& profile,
+                                                    const StretchPlan& plan, std::uint64_t start,
+                                                    std::uint64_t end,
+                                                    const StretchSourceView& view,
+                                                    StretchCancel cancel = {});
 
 // Searches block `block` of the stretched window. Cancelled at every grain. [worker]
-StretchResult<GrainBlock> search_grain_block(const WsolaProfile& profile, const StretchSourceView& view,
+StretchResult<GrainBlock> search_grain_block(const WsolaProfile& profile,
+                                             const StretchSourceView& view,
                                              const StretchWindow& window, std::uint64_t block,
                                              StretchCancel cancel = {});
 
@@ -55,8 +58,8 @@ std::uint64_t mirrored_position(const StretchWindow& window, std::uint64_t p) no
 // Score of candidate source frame `candidate` for a grain whose reference (the
 // previous grain's continuation) starts at `reference`: waveform similarity over N
 // frames sampled every `step`, minus 0.035·(|candidate - nominal| / R)².
-double grain_similarity(const WsolaProfile& profile, const StretchSourceView& view, const StretchWindow& window,
-                        std::uint64_t reference, std::uint64_t nominal, std::uint64_t candidate,
-                        std::uint64_t step) noexcept;
+double grain_similarity(const WsolaProfile& profile, const StretchSourceView& view,
+                        const StretchWindow& window, std::uint64_t reference, std::uint64_t nominal,
+                        std::uint64_t candidate, std::uint64_t step) noexcept;
 
 }  // namespace resample

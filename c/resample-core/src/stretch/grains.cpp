@@ -33,8 +33,9 @@ double score_of(double corr, double ex, double ey, std::uint64_t candidate, std:
 }
 
 // Plain evaluation with mirrored, checked reads (any layout, any position).
-void plain_sums(const StretchSourceView& view, const StretchWindow& w, std::uint64_t ref, std::uint64_t c,
-                std::uint64_t n, std::uint64_t step, double& ex, Sums& s) noexcept {
+void plain_sums(const StretchSourceView& view, const StretchWindow& w, std::uint64_t ref,
+                std::uint64_t c, std::uint64_t n, std::uint64_t step, double& ex,
+                Sums& s) noexcept {
   ex = 0.0;
   for (std::uint64_t j = 0; j < n; j += step) {
     const StereoFrame x = view.frame(mirrored_position(w, ref + j));
@@ -52,9 +53,14 @@ void plain_sums(const StretchSourceView& view, const StretchWindow& w, std::uint
 // right-channel terms, which are exact zeros and change no sum.
 class GrainSearch {
  public:
-  GrainSearch(const WsolaProfile& p, const StretchSourceView& v, const StretchWindow& w, std::uint64_t ref,
-              std::uint64_t nominal)
-      : view_(v), w_(w), n_(p.window_len), radius_(p.search_radius), ref_(ref), nominal_(nominal),
+  GrainSearch(const WsolaProfile& p, const StretchSourceView& v, const StretchWindow& w,
+              std::uint64_t ref, std::uint64_t nominal)
+      : view_(v),
+        w_(w),
+        n_(p.window_len),
+        radius_(p.search_radius),
+        ref_(ref),
+        nominal_(nominal),
         ref_direct_(direct(ref)) {}
 
   double score(std::uint64_t c, std::uint64_t step) {
@@ -142,19 +148,21 @@ std::uint64_t mirrored_position(const StretchWindow& w, std::uint64_t p) noexcep
   return (d / ls) % 2 == 0 ? w.source_start + q : w.source_start + ls - 1 - q;
 }
 
-double grain_similarity(const WsolaProfile& profile, const StretchSourceView& view, const StretchWindow& window,
-                        std::uint64_t reference, std::uint64_t nominal, std::uint64_t candidate,
-                        std::uint64_t step) noexcept {
+double grain_similarity(const WsolaProfile& profile, const StretchSourceView& view,
+                        const StretchWindow& window, std::uint64_t reference, std::uint64_t nominal,
+                        std::uint64_t candidate, std::uint64_t step) noexcept {
   double ex = 0.0;
   Sums s;
   plain_sums(view, window, reference, candidate, profile.window_len, step, ex, s);
   return score_of(s.corr, ex, s.ey, candidate, nominal, profile.search_radius);
 }
 
-StretchResult<GrainBlock> search_grain_block(const WsolaProfile& profile, const StretchSourceView& view,
+StretchResult<GrainBlock> search_grain_block(const WsolaProfile& profile,
+                                             const StretchSourceView& view,
                                              const StretchWindow& window, std::uint64_t block,
                                              StretchCancel cancel) {
-  const std::uint64_t n = profile.window_len, radius = profile.search_radius, stride = profile.search_stride;
+  const std::uint64_t n = profile.window_len, radius = profile.search_radius,
+                      stride = profile.search_stride;
   const std::uint64_t m = window.render_end - window.render_start;
   const std::uint64_t ls = window.source_end - window.source_start;
   GrainBlock out;
@@ -213,7 +221,8 @@ StretchResult<GrainBlock> search_grain_block(const WsolaProfile& profile, const 
 }
 
 StereoFrame GrainBlock::sample_at(const WsolaProfile& profile, const StretchSourceView& view,
-                                  const StretchWindow& window, std::uint64_t offset) const noexcept {
+                                  const StretchWindow& window,
+                                  std::uint64_t offset) const noexcept {
   const std::uint64_t n = profile.window_len;
   const std::uint64_t k = offset / n, j = offset % n;
   if (k < first_grain || k - first_grain >= offsets.size()) broken("grain outside its block");

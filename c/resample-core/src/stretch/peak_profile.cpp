@@ -17,14 +17,14 @@ namespace {
   std::abort();
 }
 
-std::uint64_t block_frames_for(std::uint32_t rate) noexcept { return rate / 1000 == 0 ? 1 : rate / 1000; }
+std::uint64_t block_frames_for(std::uint32_t rate) noexcept {
+  return rate / 1000 == 0 ? 1 : rate / 1000;
+}
 
 // Pages over the absolute frames [start, start + count) of the view.
-StretchResult<std::vector<std::shared_ptr<const PeakPage>>> build_pages(const StretchSourceView& view,
-                                                                       std::uint64_t start, std::uint64_t count,
-                                                                       std::uint64_t page_frames,
-                                                                       std::uint64_t block_frames,
-                                                                       StretchCancel cancel) {
+StretchResult<std::vector<std::shared_ptr<const PeakPage>>> build_pages(
+    const StretchSourceView& view, std::uint64_t start, std::uint64_t count,
+    std::uint64_t page_frames, std::uint64_t block_frames, StretchCancel cancel) {
   if (page_frames == 0 || block_frames == 0) broken("page or block size 0");
   if (count > UINT64_MAX - start) return stretch_failure(StretchErrorKind::Capacity);
   const bool stereo = view.channels() == 2;
@@ -34,7 +34,8 @@ StretchResult<std::vector<std::shared_ptr<const PeakPage>>> build_pages(const St
   std::vector<float> peaks;
   std::vector<std::uint8_t> offsets;
   for (std::uint64_t page_start = 0; page_start < count; page_start += page_frames) {
-    const std::uint64_t page_end = count - page_start < page_frames ? count : page_start + page_frames;
+    const std::uint64_t page_end =
+        count - page_start < page_frames ? count : page_start + page_frames;
     ends.clear();
     peaks.clear();
     offsets.clear();
@@ -94,7 +95,8 @@ StretchResult<PeakProfile> PeakProfile::build(const StretchSourceView& view, Str
   }
 }
 
-StretchResult<FrameSpan> PeakProfile::expand_to_pages(std::uint64_t start, std::uint64_t end) const {
+StretchResult<FrameSpan> PeakProfile::expand_to_pages(std::uint64_t start,
+                                                      std::uint64_t end) const {
   if (end > frames_) return stretch_failure(StretchErrorKind::SourceFormat);
   // A reversed range is the caller's input, not our invariant: refuse it.
   if (start > end) return stretch_failure(StretchErrorKind::SourceFormat);
@@ -112,7 +114,8 @@ StretchResult<FrameSpan> PeakProfile::expand_to_pages(std::uint64_t start, std::
 }
 
 StretchResult<void> PeakProfile::refresh_range(std::uint64_t start, std::uint64_t end,
-                                               const pcm::AudioBuffer& buffer, const pcm::CancelToken& token) {
+                                               const pcm::AudioBuffer& buffer,
+                                               const pcm::CancelToken& token) {
   if (token.is_cancelled()) return stretch_failure(StretchErrorKind::Cancelled);
   auto expanded = expand_to_pages(start, end);
   if (!expanded) return stretch_failure(expanded.error());
@@ -121,7 +124,8 @@ StretchResult<void> PeakProfile::refresh_range(std::uint64_t start, std::uint64_
   auto view = StretchSourceView::with_offset(buffer, sample_rate_, start);
   if (!view) return stretch_failure(StretchErrorKind::SourceFormat);
   try {
-    auto pages = build_pages(*view, start, end - start, page_frames_, block_frames_for(sample_rate_), token);
+    auto pages =
+        build_pages(*view, start, end - start, page_frames_, block_frames_for(sample_rate_), token);
     if (!pages) return stretch_failure(pages.error());
     if (token.is_cancelled()) return stretch_failure(StretchErrorKind::Cancelled);
     const std::size_t first = static_cast<std::size_t>(start / page_frames_);
@@ -136,11 +140,14 @@ StretchResult<void> PeakProfile::refresh_range(std::uint64_t start, std::uint64_
 std::uint64_t PeakProfile::footprint_bytes() const noexcept {
   using base::saturating_add;
   using base::saturating_mul;
-  std::uint64_t total = saturating_add<std::uint64_t>(48, saturating_mul<std::uint64_t>(8, pages_.capacity()));
+  std::uint64_t total =
+      saturating_add<std::uint64_t>(48, saturating_mul<std::uint64_t>(8, pages_.capacity()));
   for (const auto& page : pages_) {
     std::uint64_t bytes = 48;
-    bytes = saturating_add<std::uint64_t>(bytes, saturating_mul<std::uint64_t>(4, page->block_ends.size()));
-    bytes = saturating_add<std::uint64_t>(bytes, saturating_mul<std::uint64_t>(4, page->peaks.size()));
+    bytes = saturating_add<std::uint64_t>(
+        bytes, saturating_mul<std::uint64_t>(4, page->block_ends.size()));
+    bytes =
+        saturating_add<std::uint64_t>(bytes, saturating_mul<std::uint64_t>(4, page->peaks.size()));
     bytes = saturating_add<std::uint64_t>(bytes, page->offsets.size());
     total = saturating_add(total, bytes);
   }
@@ -161,7 +168,8 @@ StretchResult<AttackList> PeakProfile::attacks(const pcm::CancelToken& token) co
   }
 }
 
-AttackDetector::AttackDetector(std::uint32_t sample_rate) noexcept : block_frames(block_frames_for(sample_rate)) {}
+AttackDetector::AttackDetector(std::uint32_t sample_rate) noexcept
+    : block_frames(block_frames_for(sample_rate)) {}
 
 void AttackDetector::scan_page(const PeakPage& page, std::uint64_t page_start) {
   std::span<const float> peaks(page.peaks);
@@ -183,7 +191,8 @@ float AttackDetector::step(std::uint64_t block_start, float peak, std::span<cons
   if (takes(block_start, peak, thr)) {
     // Record highs increase within a block: the first above the threshold is the
     // first frame of the block above it.
-    const auto it = std::partition_point(peaks.begin(), peaks.end(), [thr](float m) { return m <= thr; });
+    const auto it =
+        std::partition_point(peaks.begin(), peaks.end(), [thr](float m) { return m <= thr; });
     const std::size_t index = static_cast<std::size_t>(it - peaks.begin());
     if (index >= offsets.size()) broken("entry index outside offsets");
     take(block_start + offsets[index]);
@@ -198,7 +207,8 @@ float AttackDetector::threshold() const noexcept {
 
 void AttackDetector::take(std::uint64_t attack) {
   attacks.push_back(attack);
-  next_allowed = base::saturating_add(attack, base::saturating_mul<std::uint64_t>(24, block_frames));
+  next_allowed =
+      base::saturating_add(attack, base::saturating_mul<std::uint64_t>(24, block_frames));
 }
 
 void AttackDetector::advance(float peak) noexcept {

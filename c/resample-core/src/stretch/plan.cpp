@@ -20,7 +20,9 @@ namespace {
 using base::saturating_add;
 using base::saturating_sub;
 
-std::uint64_t ceil_quarter(std::uint64_t v) noexcept { return v / 4 + (v % 4 != 0 ? 1 : 0); }
+std::uint64_t ceil_quarter(std::uint64_t v) noexcept {
+  return v / 4 + (v % 4 != 0 ? 1 : 0);
+}
 
 struct SplitResult {
   std::uint64_t horizon = 0;
@@ -32,7 +34,8 @@ struct SplitResult {
 StretchResult<std::uint64_t> split_segment(const WsolaProfile& profile, const AttackList& attacks,
                                            StretchWindow seg, std::uint64_t limit,
                                            std::vector<StretchWindow>& out, StretchCancel cancel) {
-  const std::uint64_t e = seg.source_start, f = seg.source_end, m0 = seg.render_start, n = seg.render_end;
+  const std::uint64_t e = seg.source_start, f = seg.source_end, m0 = seg.render_start,
+                      n = seg.render_end;
   if (f <= e || f - e == n - m0) {
     out.push_back(seg);
     return std::uint64_t{0};
@@ -71,7 +74,8 @@ bool overlaps(const StretchWindow& w, std::uint64_t start, std::uint64_t end) no
 }
 
 // [lo, hi) ∩ [start, end), or nothing.
-bool clip(std::uint64_t lo, std::uint64_t hi, std::uint64_t start, std::uint64_t end, FrameSpan& out) noexcept {
+bool clip(std::uint64_t lo, std::uint64_t hi, std::uint64_t start, std::uint64_t end,
+          FrameSpan& out) noexcept {
   const std::uint64_t a = std::max(lo, start), b = std::min(hi, end);
   if (a >= b) return false;
   out = {a, b};
@@ -86,8 +90,9 @@ FrameSpan StretchPlan::selection() const noexcept {
 }
 
 bool StretchPlan::contains_window(const StretchWindow& w) const noexcept {
-  auto it = std::lower_bound(windows.begin(), windows.end(), w.render_start,
-                             [](const StretchWindow& a, std::uint64_t r) { return a.render_start < r; });
+  auto it =
+      std::lower_bound(windows.begin(), windows.end(), w.render_start,
+                       [](const StretchWindow& a, std::uint64_t r) { return a.render_start < r; });
   return it != windows.end() && *it == w;
 }
 
@@ -110,10 +115,12 @@ FrameSpan window_support(const WsolaProfile& profile, const StretchWindow& w, st
     const std::uint64_t o_first = m > 0 ? (24 * m - 3) * N : 0;
     s.start = std::max(w.source_start,
                        saturating_sub(w.source_start + *base::mul_div_floor(o_first, Ls, M), R));
-    s.end = saturating_add(saturating_add(w.source_start + *base::mul_div_floor(N * h, Ls, M), 2 * N), R);
+    s.end = saturating_add(
+        saturating_add(w.source_start + *base::mul_div_floor(N * h, Ls, M), 2 * N), R);
     if (s.end > w.source_end) {
       // Grains past the end read the span mirrored back from its end.
-      s.start = std::min(s.start, std::max(w.source_start, saturating_sub(w.source_end, s.end - w.source_end)));
+      s.start = std::min(
+          s.start, std::max(w.source_start, saturating_sub(w.source_end, s.end - w.source_end)));
       s.end = w.source_end;
     }
   }
@@ -129,9 +136,10 @@ FrameSpan window_support(const WsolaProfile& profile, const StretchWindow& w, st
   return s;
 }
 
-StretchResult<StretchPlan> plan_wsola_windows(const WsolaProfile& profile, const AttackList& attacks,
-                                              const TimeMap& map, std::uint64_t render_start,
-                                              std::uint64_t render_end, StretchCancel cancel) {
+StretchResult<StretchPlan> plan_wsola_windows(const WsolaProfile& profile,
+                                              const AttackList& attacks, const TimeMap& map,
+                                              std::uint64_t render_start, std::uint64_t render_end,
+                                              StretchCancel cancel) {
   if (attacks.sample_rate != profile.rate) return stretch_failure(StretchErrorKind::SourceFormat);
   // A reversed request would store an unordered selection: refuse it up front.
   if (render_start > render_end) return stretch_failure(StretchErrorKind::RenderRange);
@@ -159,12 +167,13 @@ StretchResult<StretchPlan> plan_wsola_windows(const WsolaProfile& profile, const
       if (i % 32 == 0 && cancel()) return stretch_failure(StretchErrorKind::Cancelled);
       const WarpMarker& p = pts[i];
       const WarpMarker& q = pts[i + 1];
-      if (p.render >= render_end) break;  // renders only grow: nothing later is requested
+      if (p.render >= render_end) break;   // renders only grow: nothing later is requested
       if (q.source <= p.source) continue;  // a hold: silence
       if (!(std::max(render_start, p.render) < std::min(q.render, render_end))) continue;
       StretchWindow seg{p.source, q.source, p.render, q.render, false, false};
       seg.fade_in = i > 0 && (pts[i - 1].source == p.source || pts[i - 1].render == p.render);
-      seg.fade_out = i + 2 < pts.size() && (pts[i + 2].source == q.source || pts[i + 2].render == q.render);
+      seg.fade_out =
+          i + 2 < pts.size() && (pts[i + 2].source == q.source || pts[i + 2].render == q.render);
       pieces.clear();
       auto h = split_segment(profile, attacks, seg, std::min(q.render, render_end), pieces, cancel);
       if (!h) return stretch_failure(h.error());
@@ -245,7 +254,8 @@ StretchResult<std::vector<FrameSpan>> changed_render_ranges(const StretchPlan& o
                                                             StretchCancel cancel) {
   if (cancel()) return stretch_failure(StretchErrorKind::Cancelled);
   if (old_plan.rate != new_plan.rate || old_plan.source_frames != new_plan.source_frames ||
-      old_plan.selection_start != new_plan.selection_start || old_plan.selection_end != new_plan.selection_end)
+      old_plan.selection_start != new_plan.selection_start ||
+      old_plan.selection_end != new_plan.selection_end)
     return stretch_failure(StretchErrorKind::SourceFormat);
   for (const FrameSpan& c : changed)
     if (c.end > old_plan.source_frames) return stretch_failure(StretchErrorKind::SourceFormat);
@@ -259,7 +269,8 @@ StretchResult<std::vector<FrameSpan>> changed_render_ranges(const StretchPlan& o
       if (i % 32 == 0 && cancel()) return stretch_failure(StretchErrorKind::Cancelled);
       const StretchWindow& w = old_plan.windows[i];
       if (!new_plan.contains_window(w)) {
-        if (clip(w.render_start, w.render_end, old_sel.start, old_sel.end, piece)) out.push_back(piece);
+        if (clip(w.render_start, w.render_end, old_sel.start, old_sel.end, piece))
+          out.push_back(piece);
         continue;
       }
       auto first = std::upper_bound(edits.begin(), edits.end(), w.source_start,
@@ -269,19 +280,21 @@ StretchResult<std::vector<FrameSpan>> changed_render_ranges(const StretchPlan& o
           const std::uint64_t lo = std::max(it->start, w.source_start);
           const std::uint64_t hi = std::min(it->end, w.source_end);
           if (lo >= hi) continue;
-          if (clip(w.render_start + (lo - w.source_start), w.render_start + (hi - w.source_start), old_sel.start,
-                   old_sel.end, piece))
+          if (clip(w.render_start + (lo - w.source_start), w.render_start + (hi - w.source_start),
+                   old_sel.start, old_sel.end, piece))
             out.push_back(piece);
         }
       } else if (first != edits.end() && first->start < w.source_end) {
-        if (clip(w.render_start, w.render_end, old_sel.start, old_sel.end, piece)) out.push_back(piece);
+        if (clip(w.render_start, w.render_end, old_sel.start, old_sel.end, piece))
+          out.push_back(piece);
       }
     }
     for (std::size_t i = 0; i < new_plan.windows.size(); ++i) {
       if (i % 32 == 0 && cancel()) return stretch_failure(StretchErrorKind::Cancelled);
       const StretchWindow& w = new_plan.windows[i];
       if (old_plan.contains_window(w)) continue;
-      if (clip(w.render_start, w.render_end, new_sel.start, new_sel.end, piece)) out.push_back(piece);
+      if (clip(w.render_start, w.render_end, new_sel.start, new_sel.end, piece))
+        out.push_back(piece);
     }
     out = normalize_ranges(std::move(out));
     for (const FrameSpan& r : out)
@@ -292,7 +305,8 @@ StretchResult<std::vector<FrameSpan>> changed_render_ranges(const StretchPlan& o
   }
 }
 
-StretchResult<StretchRenderSource> StretchRenderSource::bind(const WsolaProfile& profile, const StretchPlan& plan,
+StretchResult<StretchRenderSource> StretchRenderSource::bind(const WsolaProfile& profile,
+                                                             const StretchPlan& plan,
                                                              const pcm::AudioBuffer& buffer,
                                                              std::uint64_t buffer_start) {
   const std::uint64_t frames = buffer.frames();

@@ -34,13 +34,14 @@ class Output {
 };
 
 std::uint64_t fade_len(const WsolaProfile& p, const StretchWindow& w) noexcept {
-  return std::min({(w.render_end - w.render_start) / 2, (w.source_end - w.source_start) / 2, p.transient_len});
+  return std::min(
+      {(w.render_end - w.render_start) / 2, (w.source_end - w.source_start) / 2, p.transient_len});
 }
 
 // Output frames [a, b) (absolute) of a copy window.
-StretchResult<void> render_copy(const WsolaProfile& p, const StretchWindow& w, std::uint64_t a, std::uint64_t b,
-                                std::uint64_t out_start, const StretchSourceView& view, Output& out,
-                                StretchCancel cancel) {
+StretchResult<void> render_copy(const WsolaProfile& p, const StretchWindow& w, std::uint64_t a,
+                                std::uint64_t b, std::uint64_t out_start,
+                                const StretchSourceView& view, Output& out, StretchCancel cancel) {
   const std::uint64_t m = w.render_end - w.render_start;
   const std::uint64_t e = fade_len(p, w);
   for (std::uint64_t r = a; r < b; ++r) {
@@ -59,8 +60,9 @@ StretchResult<void> render_copy(const WsolaProfile& p, const StretchWindow& w, s
 
 // Output frames [a, b) (absolute) of a stretched window, block by block.
 StretchResult<void> render_stretched(const WsolaProfile& p, const StretchWindow& w, std::uint64_t a,
-                                     std::uint64_t b, std::uint64_t out_start, const StretchSourceView& view,
-                                     Output& out, StretchCancel cancel) {
+                                     std::uint64_t b, std::uint64_t out_start,
+                                     const StretchSourceView& view, Output& out,
+                                     StretchCancel cancel) {
   const std::uint64_t n = p.window_len;
   const std::uint64_t g = kGrainsPerBlock * n;
   const std::uint64_t m = w.render_end - w.render_start;
@@ -101,13 +103,16 @@ StretchResult<void> render_stretched(const WsolaProfile& p, const StretchWindow&
 
 }  // namespace
 
-StretchResult<pcm::AudioBuffer> render_stretch_plan(const WsolaProfile& profile, const StretchPlan& plan,
-                                                    std::uint64_t start, std::uint64_t end,
-                                                    const StretchSourceView& view, StretchCancel cancel) {
+StretchResult<pcm::AudioBuffer> render_stretch_plan(const WsolaProfile& profile,
+                                                    const StretchPlan& plan, std::uint64_t start,
+                                                    std::uint64_t end,
+                                                    const StretchSourceView& view,
+                                                    StretchCancel cancel) {
   const FrameSpan sel = plan.selection();
   if (start < sel.start || end > sel.end) return stretch_failure(StretchErrorKind::RenderRange);
   // A view that cannot feed the plan would read outside the buffer: refuse it.
-  if (profile.rate != plan.rate || view.rate() != plan.rate) return stretch_failure(StretchErrorKind::SourceFormat);
+  if (profile.rate != plan.rate || view.rate() != plan.rate)
+    return stretch_failure(StretchErrorKind::SourceFormat);
   if (plan.support_start < plan.support_end && !view.covers(plan.support_start, plan.support_end))
     return stretch_failure(StretchErrorKind::SourceFormat);
   if (cancel()) return stretch_failure(StretchErrorKind::Cancelled);
@@ -129,8 +134,9 @@ StretchResult<pcm::AudioBuffer> render_stretch_plan(const WsolaProfile& profile,
   if (frames == 0) return result;
 
   Output out(result.samples, frames, channels, result.planar);
-  auto it = std::upper_bound(plan.windows.begin(), plan.windows.end(), start,
-                             [](std::uint64_t v, const StretchWindow& w) { return v < w.render_end; });
+  auto it =
+      std::upper_bound(plan.windows.begin(), plan.windows.end(), start,
+                       [](std::uint64_t v, const StretchWindow& w) { return v < w.render_end; });
   try {
     for (; it != plan.windows.end() && it->render_start < end; ++it) {
       const std::uint64_t a = std::max(start, it->render_start);

@@ -39,23 +39,34 @@ std::string error_text(const StretchError& e) {
 
 std::string_view debug_name(StretchErrorKind kind) noexcept {
   switch (kind) {
-    case StretchErrorKind::InvalidMap: return "InvalidMap";
-    case StretchErrorKind::InvalidMarker: return "InvalidMarker";
-    case StretchErrorKind::SampleRate: return "SampleRate";
-    case StretchErrorKind::SourceFormat: return "SourceFormat";
-    case StretchErrorKind::RenderRange: return "RenderRange";
-    case StretchErrorKind::UnsupportedRatio: return "UnsupportedRatio";
-    case StretchErrorKind::Capacity: return "Capacity";
-    case StretchErrorKind::Cancelled: return "Cancelled";
+    case StretchErrorKind::InvalidMap:
+      return "InvalidMap";
+    case StretchErrorKind::InvalidMarker:
+      return "InvalidMarker";
+    case StretchErrorKind::SampleRate:
+      return "SampleRate";
+    case StretchErrorKind::SourceFormat:
+      return "SourceFormat";
+    case StretchErrorKind::RenderRange:
+      return "RenderRange";
+    case StretchErrorKind::UnsupportedRatio:
+      return "UnsupportedRatio";
+    case StretchErrorKind::Capacity:
+      return "Capacity";
+    case StretchErrorKind::Cancelled:
+      return "Cancelled";
   }
   return "Unknown";
 }
 
-std::ostream& operator<<(std::ostream& os, StretchErrorKind kind) { return os << debug_name(kind); }
+std::ostream& operator<<(std::ostream& os, StretchErrorKind kind) {
+  return os << debug_name(kind);
+}
 
 std::ostream& operator<<(std::ostream& os, const StretchError& e) {
   os << debug_name(e.kind);
-  if (e.kind == StretchErrorKind::UnsupportedRatio) os << " { start: " << e.start << ", end: " << e.end << " }";
+  if (e.kind == StretchErrorKind::UnsupportedRatio)
+    os << " { start: " << e.start << ", end: " << e.end << " }";
   return os;
 }
 

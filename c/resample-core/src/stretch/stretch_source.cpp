@@ -11,8 +11,10 @@ StretchResult<StretchSourceView> StretchSourceView::create(const pcm::AudioBuffe
 }
 
 StretchResult<StretchSourceView> StretchSourceView::with_offset(const pcm::AudioBuffer& buffer,
-                                                                std::uint32_t rate, std::uint64_t offset) {
-  if (buffer.sample_rate != rate || !buffer.validate()) return stretch_failure(StretchErrorKind::SourceFormat);
+                                                                std::uint32_t rate,
+                                                                std::uint64_t offset) {
+  if (buffer.sample_rate != rate || !buffer.validate())
+    return stretch_failure(StretchErrorKind::SourceFormat);
   StretchSourceView v;
   v.buffer_ = &buffer;
   v.channels_ = buffer.channels();

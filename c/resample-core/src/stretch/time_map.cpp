@@ -15,7 +15,9 @@ bool strictly_after(const WarpMarker& a, const WarpMarker& b) noexcept {
   return a.source >= b.source && a.render >= b.render && a != b;
 }
 
-std::uint64_t ceil_quarter(std::uint64_t v) noexcept { return v / 4 + (v % 4 != 0 ? 1 : 0); }
+std::uint64_t ceil_quarter(std::uint64_t v) noexcept {
+  return v / 4 + (v % 4 != 0 ? 1 : 0);
+}
 
 // Number of markers with source <= x (markers are sorted by source).
 std::size_t count_at_or_before(std::span<const WarpMarker> m, std::uint64_t x) noexcept {
@@ -26,7 +28,8 @@ std::size_t count_at_or_before(std::span<const WarpMarker> m, std::uint64_t x) n
 
 }  // namespace
 
-std::uint64_t interpolate_render(const WarpMarker& p, const WarpMarker& q, std::uint64_t x) noexcept {
+std::uint64_t interpolate_render(const WarpMarker& p, const WarpMarker& q,
+                                 std::uint64_t x) noexcept {
   // x - p.source < q.source - p.source, so the quotient is below the render span.
   return p.render + *base::mul_div_floor(x - p.source, q.render - p.render, q.source - p.source);
 }
@@ -39,7 +42,8 @@ StretchResult<TimeMap> TimeMap::from_points(std::vector<WarpMarker> markers) {
   if (markers.empty() || markers.front() != WarpMarker{0, 0})
     return stretch_failure(StretchErrorKind::InvalidMap);
   for (std::size_t i = 1; i < markers.size(); ++i)
-    if (!strictly_after(markers[i], markers[i - 1])) return stretch_failure(StretchErrorKind::InvalidMap);
+    if (!strictly_after(markers[i], markers[i - 1]))
+      return stretch_failure(StretchErrorKind::InvalidMap);
   return TimeMap(std::move(markers));
 }
 
@@ -78,8 +82,8 @@ std::vector<FrameSpan> TimeMap::mapped_spans(std::uint64_t start, std::uint64_t 
   std::vector<FrameSpan> out;
   if (start >= end || markers_.size() < 2) return out;
   const std::size_t count = count_at_or_before(markers_, start);
-  for (std::size_t i = count == 0 ? 0 : count - 1; i + 1 < markers_.size() && markers_[i].source < end;
-       ++i) {
+  for (std::size_t i = count == 0 ? 0 : count - 1;
+       i + 1 < markers_.size() && markers_[i].source < end; ++i) {
     const WarpMarker& p = markers_[i];
     const WarpMarker& q = markers_[i + 1];
     const std::uint64_t lo = std::max(start, p.source);
@@ -109,7 +113,8 @@ StretchResult<void> TimeMap::check_ratios() const noexcept {
   return {};
 }
 
-std::optional<FrameSpan> TimeMap::changed_render_range(const TimeMap& a, const TimeMap& b) noexcept {
+std::optional<FrameSpan> TimeMap::changed_render_range(const TimeMap& a,
+                                                       const TimeMap& b) noexcept {
   const auto& ma = a.markers_;
   const auto& mb = b.markers_;
   const std::size_t shorter = std::min(ma.size(), mb.size());
@@ -135,8 +140,10 @@ std::optional<FrameSpan> TimeMap::changed_render_range(const TimeMap& a, const T
   return FrameSpan{start, end};
 }
 
-StretchResult<void> TimeMap::move_marker(std::size_t index, std::uint64_t source, std::uint64_t render) {
-  if (index == 0 || index + 1 >= markers_.size()) return stretch_failure(StretchErrorKind::InvalidMarker);
+StretchResult<void> TimeMap::move_marker(std::size_t index, std::uint64_t source,
+                                         std::uint64_t render) {
+  if (index == 0 || index + 1 >= markers_.size())
+    return stretch_failure(StretchErrorKind::InvalidMarker);
   const WarpMarker m{source, render};
   if (!strictly_after(m, markers_[index - 1]) || !strictly_after(markers_[index + 1], m))
     return stretch_failure(StretchErrorKind::InvalidMarker);
@@ -146,9 +153,10 @@ StretchResult<void> TimeMap::move_marker(std::size_t index, std::uint64_t source
 
 StretchResult<std::size_t> TimeMap::insert_marker(std::uint64_t source, std::uint64_t render) {
   const WarpMarker m{source, render};
-  auto it = std::lower_bound(markers_.begin(), markers_.end(), m, [](const WarpMarker& a, const WarpMarker& b) {
-    return a.source < b.source || (a.source == b.source && a.render < b.render);
-  });
+  auto it = std::lower_bound(
+      markers_.begin(), markers_.end(), m, [](const WarpMarker& a, const WarpMarker& b) {
+        return a.source < b.source || (a.source == b.source && a.render < b.render);
+      });
   const std::size_t k = static_cast<std::size_t>(it - markers_.begin());
   if (k == 0 || k == markers_.size()) return stretch_failure(StretchErrorKind::InvalidMarker);
   if (!strictly_after(m, markers_[k - 1]) || !strictly_after(markers_[k], m))
@@ -162,14 +170,16 @@ StretchResult<std::size_t> TimeMap::insert_marker(std::uint64_t source, std::uin
 }
 
 StretchResult<WarpMarker> TimeMap::remove_marker(std::size_t index) {
-  if (index == 0 || index + 1 >= markers_.size()) return stretch_failure(StretchErrorKind::InvalidMarker);
+  if (index == 0 || index + 1 >= markers_.size())
+    return stretch_failure(StretchErrorKind::InvalidMarker);
   const WarpMarker m = markers_[index];
   markers_.erase(markers_.begin() + static_cast<std::ptrdiff_t>(index));
   return m;
 }
 
 StretchResult<void> TimeMap::ripple_marker(std::size_t index, std::uint64_t new_render) {
-  if (index == 0 || index >= markers_.size()) return stretch_failure(StretchErrorKind::InvalidMarker);
+  if (index == 0 || index >= markers_.size())
+    return stretch_failure(StretchErrorKind::InvalidMarker);
   const WarpMarker& p = markers_[index - 1];
   const WarpMarker& m = markers_[index];
   if (p.render > new_render || WarpMarker{m.source, new_render} == p)
@@ -180,7 +190,8 @@ StretchResult<void> TimeMap::ripple_marker(std::size_t index, std::uint64_t new_
     return stretch_failure(StretchErrorKind::Capacity);
   // Every later render lies between new_render and the new last render, so no step overflows.
   for (std::size_t i = index; i < markers_.size(); ++i)
-    markers_[i].render = static_cast<std::uint64_t>(static_cast<__int128>(markers_[i].render) + delta);
+    markers_[i].render =
+        static_cast<std::uint64_t>(static_cast<__int128>(markers_[i].render) + delta);
   return {};
 }
 

@@ -26,11 +26,13 @@ StretchResult<WsolaProfile> WsolaProfile::create(std::uint32_t rate) {
   } catch (const std::bad_alloc&) {
     return stretch_failure(StretchErrorKind::Capacity);
   }
-  for (std::uint64_t i = 0; i < p.window_len; ++i) p.window[i] = smoothstep_ratio(i, p.window_len - 1);
+  for (std::uint64_t i = 0; i < p.window_len; ++i)
+    p.window[i] = smoothstep_ratio(i, p.window_len - 1);
   return p;
 }
 
-StretchResult<AttackList> WsolaProfile::prepare(const pcm::AudioBuffer& buffer, StretchCancel cancel) const {
+StretchResult<AttackList> WsolaProfile::prepare(const pcm::AudioBuffer& buffer,
+                                                StretchCancel cancel) const {
   if (cancel()) return stretch_failure(StretchErrorKind::Cancelled);
   auto view = StretchSourceView::create(buffer, rate);
   if (!view) return stretch_failure(view.error());

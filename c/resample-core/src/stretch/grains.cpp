@@ -1,0 +1,236 @@
+// WSOLA grain search: block-wise waveform-similarity placement of grains.
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "base/muldiv.h"
+#include "base/saturate.h"
+#include "resample/wsola_render.h"
+#include "stretch/gain.h"
+
+namespace resample {
+
+namespace {
+
+[[noreturn]] void broken(const char* what) {
+  std::fprintf(stderr, "WSOLA invariant broken: %s\n", what);
+  std::abort();
+}
+
+struct Sums {
+  double corr = 0.0;
+  double ey = 0.0;
+};
+
+// The one scoring formula, shared by the plain and the direct paths so both give
+// the same bits.
+double score_of(double corr, double ex, double ey, std::uint64_t candidate, std::uint64_t nominal,
+                std::uint64_t radius) noexcept {
+  const double sim = ex + ey > 1e-12 ? 2.0 * corr / (ex + ey) : 0.0;
+  const std::uint64_t d = candidate > nominal ? candidate - nominal : nominal - candidate;
+  const double q = static_cast<double>(d) / static_cast<double>(radius);
+  return sim - 0.035 * (q * q);
+}
+
+// Plain evaluation with mirrored, checked reads (any layout, any position).
+void plain_sums(const StretchSourceView& view, const StretchWindow& w, std::uint64_t ref,
+                std::uint64_t c, std::uint64_t n, std::uint64_t step, double& ex,
+                Sums& s) noexcept {
+  ex = 0.0;
+  for (std::uint64_t j = 0; j < n; j += step) {
+    const StereoFrame x = view.frame(mirrored_position(w, ref + j));
+    const StereoFrame y = view.frame(mirrored_position(w, c + j));
+    const double xl = x.left, xr = x.right, yl = y.left, yr = y.right;
+    s.corr += xl * yl + xr * yr;
+    ex += xl * xl + xr * xr;
+    s.ey += yl * yl + yr * yr;
+  }
+}
+
+// Searches one grain's candidates. The reference energy depends only on the step,
+// so it is computed once per step; candidates whose N frames lie inside the
+// window's span and the buffer are scored through direct pointers. Mono drops the
+// right-channel terms, which are exact zeros and change no sum.
+class GrainSearch {
+ public:
+  GrainSearch(const WsolaProfile& p, const StretchSourceView& v, const StretchWindow& w,
+              std::uint64_t ref, std::uint64_t nominal)
+      : view_(v),
+        w_(w),
+        n_(p.window_len),
+        radius_(p.search_radius),
+        ref_(ref),
+        nominal_(nominal),
+        ref_direct_(direct(ref)) {}
+
+  double score(std::uint64_t c, std::uint64_t step) {
+    double& ex = step == 1 ? ex_fine_ : ex_coarse_;
+    bool& have = step == 1 ? have_fine_ : have_coarse_;
+    Sums s;
+    if (ref_direct_ && direct(c)) {
+      if (!have) {
+        ex = reference_energy(step);
+        have = true;
+      }
+      direct_sums(c, step, s);
+    } else {
+      double e = 0.0;
+      plain_sums(view_, w_, ref_, c, n_, step, e, s);
+      ex = e;
+      have = true;
+    }
+    return score_of(s.corr, ex, s.ey, c, nominal_, radius_);
+  }
+
+ private:
+  bool direct(std::uint64_t p) const noexcept {
+    return p + n_ <= w_.source_end && view_.covers(p, p + n_);
+  }
+
+  double reference_energy(std::uint64_t step) const noexcept {
+    const float* xl = view_.left_at(ref_);
+    const std::uint64_t st = view_.stride();
+    double ex = 0.0;
+    if (view_.channels() == 1) {
+      for (std::uint64_t j = 0; j < n_; j += step) {
+        const double a = xl[j];
+        ex += a * a;
+      }
+    } else {
+      const float* xr = view_.right_at(ref_);
+      for (std::uint64_t j = 0; j < n_; j += step) {
+        const double a = xl[j * st], b = xr[j * st];
+        ex += a * a + b * b;
+      }
+    }
+    return ex;
+  }
+
+  void direct_sums(std::uint64_t c, std::uint64_t step, Sums& s) const noexcept {
+    const float* xl = view_.left_at(ref_);
+    const float* yl = view_.left_at(c);
+    if (view_.channels() == 1) {
+      double corr = 0.0, ey = 0.0;
+      for (std::uint64_t j = 0; j < n_; j += step) {
+        const double a = xl[j], b = yl[j];
+        corr += a * b;
+        ey += b * b;
+      }
+      s.corr = corr;
+      s.ey = ey;
+      return;
+    }
+    const std::uint64_t st = view_.stride();
+    const float* xr = view_.right_at(ref_);
+    const float* yr = view_.right_at(c);
+    for (std::uint64_t j = 0; j < n_; j += step) {
+      const double al = xl[j * st], ar = xr[j * st], bl = yl[j * st], br = yr[j * st];
+      s.corr += al * bl + ar * br;
+      s.ey += bl * bl + br * br;
+    }
+  }
+
+  const StretchSourceView& view_;
+  const StretchWindow& w_;
+  std::uint64_t n_, radius_, ref_, nominal_;
+  bool ref_direct_;
+  double ex_coarse_ = 0.0, ex_fine_ = 0.0;
+  bool have_coarse_ = false, have_fine_ = false;
+};
+
+}  // namespace
+
+std::uint64_t mirrored_position(const StretchWindow& w, std::uint64_t p) noexcept {
+  if (p < w.source_end) return p;
+  const std::uint64_t ls = w.source_end - w.source_start;
+  const std::uint64_t d = p - w.source_start;
+  const std::uint64_t q = d % ls;
+  return (d / ls) % 2 == 0 ? w.source_start + q : w.source_start + ls - 1 - q;
+}
+
+double grain_similarity(const WsolaProfile& profile, const StretchSourceView& view,
+                        const StretchWindow& window, std::uint64_t reference, std::uint64_t nominal,
+                        std::uint64_t candidate, std::uint64_t step) noexcept {
+  double ex = 0.0;
+  Sums s;
+  plain_sums(view, window, reference, candidate, profile.window_len, step, ex, s);
+  return score_of(s.corr, ex, s.ey, candidate, nominal, profile.search_radius);
+}
+
+StretchResult<GrainBlock> search_grain_block(const WsolaProfile& profile,
+                                             const StretchSourceView& view,
+                                             const StretchWindow& window, std::uint64_t block,
+                                             StretchCancel cancel) {
+  const std::uint64_t n = profile.window_len, radius = profile.search_radius,
+                      stride = profile.search_stride;
+  const std::uint64_t m = window.render_end - window.render_start;
+  const std::uint64_t ls = window.source_end - window.source_start;
+  GrainBlock out;
+  if (m == 0 || ls == 0 || n == 0) return out;
+  const std::uint64_t last_of_window = (m - 1) / n;
+  if (block > last_of_window / kGrainsPerBlock + 1) return out;  // beyond the window
+  out.first_grain = block > 0 ? kGrainsPerBlock * block - 3 : 0;
+  const std::uint64_t last = std::min(last_of_window, kGrainsPerBlock * block + kGrainsPerBlock);
+  if (out.first_grain > last) return out;
+  try {
+    out.offsets.reserve(last - out.first_grain + 1);
+  } catch (const std::bad_alloc&) {
+    return stretch_failure(StretchErrorKind::Capacity);
+  }
+  for (std::uint64_t k = out.first_grain; k <= last; ++k) {
+    if (cancel()) return stretch_failure(StretchErrorKind::Cancelled);
+    // k·N < M, so the quotient stays below the source span.
+    const std::uint64_t nominal = window.source_start + *base::mul_div_floor(k * n, ls, m);
+    if (k == out.first_grain) {
+      out.offsets.push_back(nominal);
+      continue;
+    }
+    const std::uint64_t ref = out.offsets.back() + n;
+    const std::uint64_t lo = std::max(window.source_start, base::saturating_sub(nominal, radius));
+    const std::uint64_t hi = std::min(window.source_end - 1, base::saturating_add(nominal, radius));
+    GrainSearch search(profile, view, window, ref, nominal);
+    double best = search.score(nominal, stride);
+    std::uint64_t pos = nominal;
+    for (std::uint64_t c = lo; c <= hi; c += stride) {
+      const double s = search.score(c, stride);
+      if (s > best) {
+        best = s;
+        pos = c;
+      }
+      if (hi - c < stride) break;
+    }
+    if (best < 0.2) {
+      pos = nominal;
+    } else if (stride > 1) {
+      double best1 = search.score(pos, 1);
+      const std::uint64_t fine_lo = std::max(base::saturating_sub(pos, stride), lo);
+      const std::uint64_t fine_hi = std::min(base::saturating_add(pos, stride), hi);
+      std::uint64_t fine_pos = pos;
+      for (std::uint64_t c = fine_lo; c <= fine_hi; ++c) {
+        const double s = search.score(c, 1);
+        if (s > best1) {
+          best1 = s;
+          fine_pos = c;
+        }
+      }
+      pos = fine_pos;
+    }
+    out.offsets.push_back(pos);
+  }
+  return out;
+}
+
+StereoFrame GrainBlock::sample_at(const WsolaProfile& profile, const StretchSourceView& view,
+                                  const StretchWindow& window,
+                                  std::uint64_t offset) const noexcept {
+  const std::uint64_t n = profile.window_len;
+  const std::uint64_t k = offset / n, j = offset % n;
+  if (k < first_grain || k - first_grain >= offsets.size()) broken("grain outside its block");
+  const std::uint64_t idx = k - first_grain;
+  const StereoFrame current = view.frame(mirrored_position(window, offsets[idx] + j));
+  if (idx == 0) return current;
+  const StereoFrame previous = view.frame(mirrored_position(window, offsets[idx - 1] + n + j));
+  return blend_frames(previous, current, profile.window[j]);
+}
+
+}  // namespace resample

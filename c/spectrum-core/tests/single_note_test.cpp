@@ -74,3 +74,20 @@ TEST(IsSingleNote, OnlyTheEightLowestPeaksAreTried) {
 
 }  // namespace
 }  // namespace spectrum
+
+#include "testing/allocation_counter.h"
+
+namespace spectrum {
+namespace {
+
+TEST(IsSingleNote, AllocatesNothing) {
+  const auto peaks = harmonic_series(110, 16);
+  testing_support::AllocationCounter counter;
+  const bool single = is_single_note(peaks, 1.0f);
+  counter.pause();
+  EXPECT_TRUE(single);
+  EXPECT_EQ(counter.allocations(), 0u);
+}
+
+}  // namespace
+}  // namespace spectrum

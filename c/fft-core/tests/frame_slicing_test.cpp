@@ -27,10 +27,8 @@ TEST(SliceFrames, FramesStartEveryHopAndZeroPadTheTail) {
     std::vector<std::size_t> starts;
   };
   const Case cases[] = {
-      {10, 4, 3, {0, 3, 6, 9}},
-      {3, 8, 2, {0, 2}},
-      {2, 8, 5, {0}},       // shorter than one frame
-      {5, 2, 100, {0}},     // hop larger than the signal
+      {10, 4, 3, {0, 3, 6, 9}}, {3, 8, 2, {0, 2}}, {2, 8, 5, {0}},  // shorter than one frame
+      {5, 2, 100, {0}},                                             // hop larger than the signal
       {6, 2, 2, {0, 2, 4}},
   };
   for (const Case& c : cases) {

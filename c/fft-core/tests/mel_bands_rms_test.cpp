@@ -14,9 +14,10 @@ TEST(MelBands, DegenerateOrSilentInputGivesZeros) {
   std::vector<float> low(8193, 0.0f);
   low[0] = 10.0f;
   low[10] = 4.0f;  // 26.9 Hz: below the 30 Hz edge
-  for (const auto& [mags, rate, size] :
-       {std::tuple{&silent, 44100u, 16384u}, {&silent, 0u, 16384u}, {&one_bin, 44100u, 16384u},
-        {&low, 44100u, 16384u}}) {
+  for (const auto& [mags, rate, size] : {std::tuple{&silent, 44100u, 16384u},
+                                         {&silent, 0u, 16384u},
+                                         {&one_bin, 44100u, 16384u},
+                                         {&low, 44100u, 16384u}}) {
     EXPECT_THAT(mel_bands(*mags, rate, size), testing::Each(0.0f));
   }
   EXPECT_THAT(mel_bands({}, 44100, 16384), testing::Each(0.0f));
@@ -45,7 +46,7 @@ TEST(MelBands, TopEdgeFollowsTheRate) {
     bool counted;
   };
   const Case cases[] = {
-      {44100, 44100, 12000, true}, {22050, 22050, 12000, false}, {22050, 22050, 11025, true},
+      {44100, 44100, 12000, true},  {22050, 22050, 12000, false}, {22050, 22050, 11025, true},
       {44100, 44100, 16001, false}, {50, 100, 61, true},  // 30.5 Hz: inside 30..31 Hz
       {50, 100, 63, false},                               // 31.5 Hz
   };

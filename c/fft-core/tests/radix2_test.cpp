@@ -72,7 +72,8 @@ TEST(Radix2FftDeathTest, ContractViolationsStopTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::vector<float> a(3), b(3), c(4), d(8);
   EXPECT_DEATH(radix2_fft(a, b, false), "FFT length must be a power of two \\(or 0/1\\), got 3");
-  EXPECT_DEATH(radix2_fft(c, d, false), "FFT real and imaginary slices must have equal length.*4.*8");
+  EXPECT_DEATH(radix2_fft(c, d, false),
+               "FFT real and imaginary slices must have equal length.*4.*8");
 }
 
 }  // namespace

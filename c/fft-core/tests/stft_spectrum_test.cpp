@@ -50,8 +50,8 @@ TEST(StftSpectrum, SingleSampleFrame) {
 
 TEST(StftSpectrum, FourOnesGiveKnownMagnitudes) {
   const auto stft = make(4);
-  EXPECT_THAT(stft.window(), testing::ElementsAre(0.0f, FloatNear(0.75f, 1e-6f),
-                                                  FloatNear(0.75f, 1e-6f), 0.0f));
+  EXPECT_THAT(stft.window(),
+              testing::ElementsAre(0.0f, FloatNear(0.75f, 1e-6f), FloatNear(0.75f, 1e-6f), 0.0f));
   const auto mags = stft.magnitudes(std::vector<float>(4, 1.0f), 4);
   ASSERT_TRUE(mags.has_value());
   EXPECT_THAT(*mags, testing::ElementsAre(FloatNear(1.5f, 1e-6f), FloatNear(1.0606602f, 1e-6f),
@@ -127,7 +127,8 @@ TEST(StftSpectrum, AnalyzeChecksFrameSizeAndPadsSmallerFrames) {
   const auto frames = *stft.analyze(signal, {16, 16, 100});
   ASSERT_EQ(frames.size(), 3u);
   for (std::size_t f = 0; f < 3; ++f) {
-    const auto direct = *stft.magnitudes(std::span(signal).subspan(f * 16, std::min<std::size_t>(16, 40 - f * 16)), 16);
+    const auto direct = *stft.magnitudes(
+        std::span(signal).subspan(f * 16, std::min<std::size_t>(16, 40 - f * 16)), 16);
     EXPECT_EQ(frames[f].magnitudes, direct);
   }
 }
@@ -135,7 +136,8 @@ TEST(StftSpectrum, AnalyzeChecksFrameSizeAndPadsSmallerFrames) {
 TEST(StftSpectrum, OneInstanceServesSeveralThreads) {
   const auto stft = make(2048);
   std::vector<float> signal(2048);
-  for (std::size_t i = 0; i < signal.size(); ++i) signal[i] = std::sin(0.05f * static_cast<float>(i));
+  for (std::size_t i = 0; i < signal.size(); ++i)
+    signal[i] = std::sin(0.05f * static_cast<float>(i));
   const auto want = *stft.magnitudes(signal, 2048);
   std::vector<std::thread> threads;
   std::vector<int> equal(4, 0);
@@ -150,6 +152,19 @@ TEST(StftSpectrum, OneInstanceServesSeveralThreads) {
   }
   for (auto& t : threads) t.join();
   EXPECT_THAT(equal, testing::Each(1));
+}
+
+}  // namespace
+}  // namespace fft
+
+namespace fft {
+namespace {
+
+TEST(StftSpectrum, LengthBeyondTheFftLibraryIsAnFftError) {
+  const auto stft = StftSpectrum::create(std::size_t{1} << 40);
+  ASSERT_FALSE(stft.has_value());
+  EXPECT_EQ(stft.error().kind, StftErrorKind::Fft);
+  EXPECT_EQ(error_text(stft.error()), "FFT failed: real FFT length 1099511627776 is too large");
 }
 
 }  // namespace

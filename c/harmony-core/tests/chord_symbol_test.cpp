@@ -1,8 +1,9 @@
+#include "harmony/chord_symbol.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "harmony/chord_dictionary.h"
-#include "harmony/chord_symbol.h"
 #include "harmony/chord_type.h"
 #include "harmony/degree_label.h"
 
@@ -49,7 +50,8 @@ TEST(GeneralChordSymbol, RefusesUnknownSuffixesAndRoots) {
             HarmonyError::unsupported_chord_quality("Maj7"));
   EXPECT_EQ(error_text(parse_general_chord_symbol("C(foo)").error()),
             "unsupported chord quality: foo");
-  EXPECT_EQ(parse_general_chord_symbol("C/X").error(), HarmonyError::unsupported_chord_quality("/X"));
+  EXPECT_EQ(parse_general_chord_symbol("C/X").error(),
+            HarmonyError::unsupported_chord_quality("/X"));
   EXPECT_EQ(parse_general_chord_symbol("Xm").error(), HarmonyError::invalid_root("Xm"));
   EXPECT_EQ(parse_general_chord_symbol("  ").error().kind, HarmonyErrorKind::InvalidChordName);
 }
@@ -88,8 +90,8 @@ TEST(ParseChordSymbol, QuickAndGeneralPaths) {
       {" a half-dim / c ", "Am7b5/C", SymbolQuality::HalfDiminished, 9, 0},
       {"EmΔ7", "EmMaj7", SymbolQuality::MinorMajor7, 4, 12},
       {"C-7", "Cm7", SymbolQuality::Minor7, 0, 12},
-      {"Cm11", "Cm11", SymbolQuality::Minor7, 0, 12},        // inferred
-      {"Cmaj13", "Cmaj13", SymbolQuality::Major7, 0, 12},    // 4, 7, 11 without 3 or 10
+      {"Cm11", "Cm11", SymbolQuality::Minor7, 0, 12},      // inferred
+      {"Cmaj13", "Cmaj13", SymbolQuality::Major7, 0, 12},  // 4, 7, 11 without 3 or 10
       {"C9sus", "C9sus4", SymbolQuality::Dominant7Sus4, 0, 12},
       {"C7#9", "C7#9", SymbolQuality::Dominant7, 0, 12},
       {"Cm7b9", "Cm7b9", SymbolQuality::Minor7, 0, 12},
@@ -129,16 +131,11 @@ TEST(RespellChord, SpellsInTheKey) {
     const char* result;
   };
   const Case cases[] = {
-      {"G#m7", 0, "Eb", false, "Abm7"},
-      {"A#/D", 0, "Eb", false, "Bb/D"},
-      {"C#dim7", 0, "C", false, "C#dim7"},
-      {"Dbdim7", 0, "C", false, "C#dim7"},
-      {"CM7/E", 2, "D", true, "DM7/F#"},
-      {"C/C", 3, "Eb", true, "Eb/Eb"},
-      {" G#m7 ", 12, "Eb", true, " G#m7 "},
-      {" G#m7 ", -24, "Eb", true, " G#m7 "},
-      {" G#m7 ", 12, "Eb", false, "Abm7"},
-      {"F#7", -1, "F", true, "F7"},
+      {"G#m7", 0, "Eb", false, "Abm7"},     {"A#/D", 0, "Eb", false, "Bb/D"},
+      {"C#dim7", 0, "C", false, "C#dim7"},  {"Dbdim7", 0, "C", false, "C#dim7"},
+      {"CM7/E", 2, "D", true, "DM7/F#"},    {"C/C", 3, "Eb", true, "Eb/Eb"},
+      {" G#m7 ", 12, "Eb", true, " G#m7 "}, {" G#m7 ", -24, "Eb", true, " G#m7 "},
+      {" G#m7 ", 12, "Eb", false, "Abm7"},  {"F#7", -1, "F", true, "F7"},
   };
   for (const Case& c : cases) {
     const auto key = *parse_key_name(c.key);
@@ -177,16 +174,25 @@ TEST(ChordLabels, DegreeLabels) {
     const char* label;
   };
   const Case cases[] = {
-      {"G", 7, 0, "1"},    {"C", 7, 0, "4"},     {"D", 7, 0, "5"},    {"Em7", 7, 0, "6m"},
-      {"F", 7, 0, "b7"},   {"F#dim", 7, 0, "7dim"}, {"E", 9, 1, "5"},  {"G", 9, 1, "7"},
-      {"C", 9, 1, "3"},    {"E7", 9, 1, "57"},   {"C/C", 0, 0, "1"},  {"C/G", 0, 0, "1/5"},
+      {"G", 7, 0, "1"},
+      {"C", 7, 0, "4"},
+      {"D", 7, 0, "5"},
+      {"Em7", 7, 0, "6m"},
+      {"F", 7, 0, "b7"},
+      {"F#dim", 7, 0, "7dim"},
+      {"E", 9, 1, "5"},
+      {"G", 9, 1, "7"},
+      {"C", 9, 1, "3"},
+      {"E7", 9, 1, "57"},
+      {"C/C", 0, 0, "1"},
+      {"C/G", 0, 0, "1/5"},
       {"Am7b5/Eb", 0, 0, "6m7b5/b3"},
   };
   for (const Case& c : cases) {
     const auto chord = *parse_chord_symbol(c.chord);
     for (int t : {0, 5, -7}) {
-      EXPECT_EQ(degree_label(chord, static_cast<PitchClass>(c.tonic), static_cast<std::uint8_t>(c.mode),
-                             static_cast<std::int8_t>(t)),
+      EXPECT_EQ(degree_label(chord, static_cast<PitchClass>(c.tonic),
+                             static_cast<std::uint8_t>(c.mode), static_cast<std::int8_t>(t)),
                 c.label)
           << c.chord << " transposed " << t;
     }

@@ -27,9 +27,10 @@ TEST(ParseNoteName, AcceptsOneLetterAndOneAccidental) {
     int pitch;
   };
   const Case cases[] = {
-      {"C", 0},   {"B#", 0},  {"Cb", 11},     {"E#", 5},           {"Fb", 4},  {"eb", 3},
-      {"Eb", 3},  {"E\u266D", 3}, {"EB", 3},  {"db", 1},           {"Db", 1},  {"D\u266D", 1},
-      {"DB", 1},  {" c# ", 1}, {"\u00A0g\u266F\t", 8}, {"a", 9}, {"bb", 10}, {"BB", 10},
+      {"C", 0},  {"B#", 0},      {"Cb", 11},     {"E#", 5},   {"Fb", 4},
+      {"eb", 3}, {"Eb", 3},      {"E\u266D", 3}, {"EB", 3},   {"db", 1},
+      {"Db", 1}, {"D\u266D", 1}, {"DB", 1},      {" c# ", 1}, {"\u00A0g\u266F\t", 8},
+      {"a", 9},  {"bb", 10},     {"BB", 10},
   };
   for (const Case& c : cases) {
     const auto p = parse_note_name(c.text);
@@ -53,8 +54,11 @@ TEST(SplitChordRoot, SplitsAfterTheRoot) {
     const char* root;
     const char* rest;
   };
-  const Case cases[] = {{"EBm7", "EB", "m7"}, {"Bbm", "Bb", "m"}, {"B", "B", ""},
-                        {" f#7/A ", "f#", "7/A"}, {"C\u266Fmaj7", "C\u266F", "maj7"},
+  const Case cases[] = {{"EBm7", "EB", "m7"},
+                        {"Bbm", "Bb", "m"},
+                        {"B", "B", ""},
+                        {" f#7/A ", "f#", "7/A"},
+                        {"C\u266Fmaj7", "C\u266F", "maj7"},
                         {"Gsus", "G", "sus"}};
   for (const Case& c : cases) {
     const auto s = split_chord_root(c.text);
@@ -96,8 +100,8 @@ TEST(ParseKeyName, TableSpellingsAndDefaults) {
     bool minor;
   };
   const Case cases[] = {
-      {"bbm", "Bb", 10, true}, {"Bb-", "Bb", 10, true},  {"A#", "Bb", 10, false},
-      {"Db-", "C#", 1, true},  {"Cb", "Cb", 11, false},  {" f# ", "F#", 6, false},
+      {"bbm", "Bb", 10, true},     {"Bb-", "Bb", 10, true}, {"A#", "Bb", 10, false},
+      {"Db-", "C#", 1, true},      {"Cb", "Cb", 11, false}, {" f# ", "F#", 6, false},
       {"E\u266D", "Eb", 3, false}, {"a#m", "A#", 10, true}, {"Gbm", "F#", 6, true},
       {"c", "C", 0, false},
   };
@@ -119,9 +123,9 @@ TEST(SpellInKey, LettersFollowTheKey) {
     const char* name;
   };
   const Case cases[] = {
-      {"D", 0, "C"},   {"D", 1, "C#"},  {"F", 10, "Bb"}, {"Db", 11, "Cb"}, {"Cb", 9, "A"},
-      {"Eb", 8, "Ab"}, {"E", 8, "G#"},  {"C", 6, "F#"},  {"Cm", 8, "Ab"},  {"F#", 5, "E#"},
-      {"Gm", 6, "F#"}, {"C", 1, "Db"},  {"C", 10, "Bb"},
+      {"D", 0, "C"},   {"D", 1, "C#"}, {"F", 10, "Bb"}, {"Db", 11, "Cb"}, {"Cb", 9, "A"},
+      {"Eb", 8, "Ab"}, {"E", 8, "G#"}, {"C", 6, "F#"},  {"Cm", 8, "Ab"},  {"F#", 5, "E#"},
+      {"Gm", 6, "F#"}, {"C", 1, "Db"}, {"C", 10, "Bb"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(spell_in_key(*parse_key_name(c.key), static_cast<PitchClass>(c.pitch)), c.name)

@@ -15,7 +15,8 @@ void BM_PeakEvidencePerFrame(benchmark::State& state) {
   for (std::size_t i = 0; i < kN; ++i) {
     double v = 0;
     for (double f : {261.63, 329.63, 392.0, 130.81})
-      for (int h = 1; h <= 6; ++h) v += 0.2 / h * std::sin(2 * std::numbers::pi * f * h * i / 44100);
+      for (int h = 1; h <= 6; ++h)
+        v += 0.2 / h * std::sin(2 * std::numbers::pi * f * h * i / 44100);
     chord[i] = static_cast<float>(v);
   }
   const auto mags = *fft::StftSpectrum::create(kN)->magnitudes(chord, kN);

@@ -47,8 +47,10 @@ TEST(PeakEvidence, DegenerateInputGivesNothing) {
     std::uint32_t rate;
     std::size_t size;
   };
-  const Case cases[] = {{&shorter, &mags, kRate, 198}, {&tiny, &tiny, kRate, 2},
-                        {&mags, &mags, 0, 198}, {&mags, &mags, kRate, 0}};
+  const Case cases[] = {{&shorter, &mags, kRate, 198},
+                        {&tiny, &tiny, kRate, 2},
+                        {&mags, &mags, 0, 198},
+                        {&mags, &mags, kRate, 0}};
   for (const Case& c : cases) {
     const auto e = peak_evidence(*c.harmonic, *c.magnitudes, c.rate, c.size, 0.0f);
     EXPECT_TRUE(all_zero(e.chroma));

@@ -38,7 +38,8 @@ std::vector<float> notes(std::initializer_list<double> freqs, double seconds, do
   for (std::size_t i = 0; i < out.size(); ++i) {
     double v = 0;
     for (double f : freqs)
-      for (int h = 1; h <= 3; ++h) v += amp / h * std::sin(2 * std::numbers::pi * f * h * i / kRate);
+      for (int h = 1; h <= 3; ++h)
+        v += amp / h * std::sin(2 * std::numbers::pi * f * h * i / kRate);
     out[i] = static_cast<float>(v);
   }
   return out;
@@ -62,8 +63,8 @@ TEST(ChromaClarity, ThreeDominantClassesAreClear) {
     float energy;
     float clarity;
   };
-  const Case cases[] = {{triad, 0.1f, 1.0f}, {flat, 0.1f, 0.0f}, {triad, 0.0f, 0.0f},
-                        {PitchProfile{}, 0.1f, 0.0f}};
+  const Case cases[] = {
+      {triad, 0.1f, 1.0f}, {flat, 0.1f, 0.0f}, {triad, 0.0f, 0.0f}, {PitchProfile{}, 0.1f, 0.0f}};
   for (const Case& c : cases) EXPECT_FLOAT_EQ(chroma_clarity(c.chroma, c.energy), c.clarity);
   PitchProfile mixed{};
   mixed[0] = 0.5f;
@@ -109,7 +110,7 @@ TEST(AnalyzeFrames, SilenceAndShortSongs) {
 }
 
 TEST(AnalyzeFrames, ClearSideHarmonyBlendsIn) {
-  const auto mono = notes({440.0}, 1.0, 0.2);            // one note
+  const auto mono = notes({440.0}, 1.0, 0.2);  // one note
   const auto side_chord = notes({261.63, 329.63, 392.0}, 1.0, 0.05);
   const std::vector<float> side_quiet(mono.size(), 0.0f);
   const auto m = lists_of(mono);

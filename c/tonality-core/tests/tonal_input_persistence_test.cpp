@@ -26,7 +26,8 @@ TEST(TonalSpectralInput, SideLengthMustMatchWhenThereIsAnythingToAnalyse) {
   const auto bad = TonalSpectralInput::create(mono, side, 44100, 1.0f);
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error(), TonalInputError::side_length_mismatch(1000, 999));
-  EXPECT_EQ(error_text(bad.error()), "tonal spectral side length 999 differs from mono length 1000");
+  EXPECT_EQ(error_text(bad.error()),
+            "tonal spectral side length 999 differs from mono length 1000");
 
   EXPECT_TRUE(TonalSpectralInput::create(mono, side, 44100, 0.0f).has_value());
   EXPECT_TRUE(TonalSpectralInput::create(empty, side, 44100, 1.0f).has_value());
@@ -54,7 +55,8 @@ TEST(HarmonicPersistence, MatchesDirectMediansIncludingShortEdgeWindows) {
   // 9 frames of 30 bins with irregular values.
   std::vector<std::vector<float>> mags(9, std::vector<float>(30));
   for (std::size_t t = 0; t < 9; ++t)
-    for (std::size_t k = 0; k < 30; ++k) mags[t][k] = static_cast<float>((t * 7 + k * 13) % 11) + 0.5f;
+    for (std::size_t k = 0; k < 30; ++k)
+      mags[t][k] = static_cast<float>((t * 7 + k * 13) % 11) + 0.5f;
   const auto frames = frames_of(mags);
   const auto out = harmonic_persistence(frames, 2, 40);
   ASSERT_EQ(out.size(), 9u);
@@ -76,8 +78,8 @@ TEST(HarmonicPersistence, MatchesDirectMediansIncludingShortEdgeWindows) {
 
 TEST(HarmonicPersistence, SustainedPeaksStayAndClicksVanish) {
   std::vector<std::vector<float>> mags(7, std::vector<float>(64, 0.01f));
-  for (auto& m : mags) m[20] = 1.0f;                  // a steady partial
-  std::fill(mags[3].begin(), mags[3].end(), 2.0f);    // a click in frame 3
+  for (auto& m : mags) m[20] = 1.0f;                // a steady partial
+  std::fill(mags[3].begin(), mags[3].end(), 2.0f);  // a click in frame 3
   const auto out = harmonic_persistence(frames_of(mags), 0, 63);
   EXPECT_NEAR(out[0][20], 1.0f, 1e-3f);
   EXPECT_LT(out[3][40], 2.0f * 1e-4f);

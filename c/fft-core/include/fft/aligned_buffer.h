@@ -5,6 +5,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <new>
 #include <span>
 #include <type_traits>
 #include <utility>

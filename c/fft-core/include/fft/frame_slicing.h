@@ -11,8 +11,8 @@ namespace fft {
 
 // Frame geometry shared by every list cut from one signal.
 struct FrameParams {
-  std::size_t frame_size = 0;   // samples per frame
-  std::size_t hop = 0;          // samples between consecutive frame starts
+  std::size_t frame_size = 0;     // samples per frame
+  std::size_t hop = 0;            // samples between consecutive frame starts
   std::uint32_t sample_rate = 0;  // Hz
 };
 

@@ -15,6 +15,7 @@ inline constexpr std::size_t kMelBandCount = 16;
 // ln(1 + band / loudest + 1e-6) in [0, ln 2]; 16 zeros for an empty spectrum or a zero
 // rate or size. Bin i of magnitudes is at i * sample_rate / fft_size Hz. [any thread]
 std::array<float, kMelBandCount> mel_bands(std::span<const float> magnitudes,
-                                           std::uint32_t sample_rate, std::size_t fft_size) noexcept;
+                                           std::uint32_t sample_rate,
+                                           std::size_t fft_size) noexcept;
 
 }  // namespace fft

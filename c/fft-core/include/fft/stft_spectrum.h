@@ -26,7 +26,9 @@ struct StftError {
   static StftError input_limit(std::size_t limit, std::size_t frame_size) {
     return {StftErrorKind::InputLimit, limit, frame_size, {}};
   }
-  static StftError fft(std::string message) { return {StftErrorKind::Fft, 0, 0, std::move(message)}; }
+  static StftError fft(std::string message) {
+    return {StftErrorKind::Fft, 0, 0, std::move(message)};
+  }
   bool operator==(const StftError&) const = default;
 };
 

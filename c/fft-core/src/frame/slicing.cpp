@@ -1,16 +1,31 @@
-#include "fft/frame_slicing.h"
-
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "base/saturate.h"
+#include "fft/frame_slicing.h"
 
 namespace fft {
+
+namespace {
+
+// A frame or window too large for the address space is a capacity overflow that
+// ends the process, like any failed allocation.
+void check_capacity(std::size_t n) {
+  if (n > std::vector<float>().max_size()) {
+    std::fputs("capacity overflow: frame of too many samples\n", stderr);
+    std::abort();
+  }
+}
+
+}  // namespace
 
 std::vector<FrameSlice> slice_frames(std::span<const float> signal, const FrameParams& params) {
   std::vector<FrameSlice> frames;
   const std::size_t len = signal.size();
   if (len == 0 || params.frame_size == 0 || params.hop == 0) return frames;
+  check_capacity(params.frame_size);
   frames.reserve(len / params.hop + 1);
   std::size_t start = 0;
   do {
@@ -32,6 +47,7 @@ std::vector<FrameSlice> slice_frames(std::span<const float> signal, const FrameP
 std::vector<float> hann_window(std::size_t n) {
   if (n == 0) return {};
   if (n == 1) return {1.0f};
+  check_capacity(n);
   constexpr float kTwoPi = 6.2831855f;
   const float denominator = static_cast<float>(n - 1);
   std::vector<float> window(n);

@@ -1,9 +1,9 @@
-#include "fft/stft_spectrum.h"
-
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "fft/stft_spectrum.h"
 
 namespace fft {
 
@@ -12,17 +12,22 @@ std::string error_text(const StftError& e) {
     case StftErrorKind::ZeroFrameSize:
       return "STFT frame size must be nonzero";
     case StftErrorKind::InputLimit:
-      return fmt::format("STFT input limit {} exceeds planned frame size {}", e.limit, e.frame_size);
+      return fmt::format("STFT input limit {} exceeds planned frame size {}", e.limit,
+                         e.frame_size);
     case StftErrorKind::Fft:
       return fmt::format("FFT failed: {}", e.message);
   }
   return {};
 }
 
-std::ostream& operator<<(std::ostream& os, const StftError& e) { return os << error_text(e); }
+std::ostream& operator<<(std::ostream& os, const StftError& e) {
+  return os << error_text(e);
+}
 
 std::expected<StftSpectrum, StftError> StftSpectrum::create(std::size_t frame_size) {
   if (frame_size == 0) return std::unexpected(StftError::zero_frame_size());
+  // Planned before the window is built so that a length the FFT library cannot
+  // handle is reported as an error rather than attempted as an allocation.
   auto plan = RealForwardFft::plan(frame_size);
   if (!plan) return std::unexpected(StftError::fft(plan.error()));
   return StftSpectrum(hann_window(frame_size), std::move(*plan), frame_size);

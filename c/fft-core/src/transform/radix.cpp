@@ -53,9 +53,9 @@ void radix2_fft_recursive(std::span<float> re, std::span<float> im, float sign) 
 
 void radix2_fft(std::span<float> re, std::span<float> im, bool inverse) {
   if (re.size() != im.size()) {
-    contract_violation(fmt::format(
-        "FFT real and imaginary slices must have equal length (real {}, imaginary {})", re.size(),
-        im.size()));
+    contract_violation(
+        fmt::format("FFT real and imaginary slices must have equal length (real {}, imaginary {})",
+                    re.size(), im.size()));
   }
   const std::size_t n = re.size();
   if (n <= 1) return;

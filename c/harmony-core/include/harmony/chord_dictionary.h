@@ -31,6 +31,7 @@ struct GeneralChordSymbol {
 std::expected<GeneralChordSymbol, HarmonyError> parse_general_chord_symbol(std::string_view text);
 
 // The interval set of a dictionary suffix (exact, case-sensitive), if it is one. [any thread]
-std::optional<std::span<const std::uint8_t>> chord_dictionary_intervals(std::string_view suffix) noexcept;
+std::optional<std::span<const std::uint8_t>> chord_dictionary_intervals(
+    std::string_view suffix) noexcept;
 
 }  // namespace harmony

@@ -20,7 +20,7 @@ struct ChordSymbol {
   std::string name;                     // display name, sharp spelling: "A#m7", "C/C"
   std::vector<std::uint8_t> intervals;  // semitones above the root
   PitchClass root = 0;
-  PitchClass bass = kNoPitchClass;      // 12 = no slash bass
+  PitchClass bass = kNoPitchClass;  // 12 = no slash bass
   SymbolQuality quality = SymbolQuality::Major;
   bool operator==(const ChordSymbol&) const = default;
 };
@@ -41,14 +41,18 @@ std::expected<ChordWithTypedSuffix, HarmonyError> parse_chord_keeping_suffix(std
 // The chord transposed by `semitones` and spelled in `key`, with the typed suffix;
 // with keep_on_octaves, a whole-octave transposition returns the text unchanged.
 // [any thread]
-std::expected<std::string, HarmonyError> respell_chord_name(std::string_view text, std::int8_t semitones,
-                                                            const SpellingKey& key, bool keep_on_octaves);
+std::expected<std::string, HarmonyError> respell_chord_name(std::string_view text,
+                                                            std::int8_t semitones,
+                                                            const SpellingKey& key,
+                                                            bool keep_on_octaves);
 
 // Respelling without transposition ("G#m7" in E-flat major is "Abm7"). [any thread]
-std::expected<std::string, HarmonyError> respell_chord_in_key(std::string_view text, const SpellingKey& key);
+std::expected<std::string, HarmonyError> respell_chord_in_key(std::string_view text,
+                                                              const SpellingKey& key);
 
 // Transposition; octaves leave the text as typed. [any thread]
-std::expected<std::string, HarmonyError> transpose_chord_name(std::string_view text, std::int8_t semitones,
+std::expected<std::string, HarmonyError> transpose_chord_name(std::string_view text,
+                                                              std::int8_t semitones,
                                                               const SpellingKey& key);
 
 }  // namespace harmony

@@ -21,7 +21,9 @@ struct HarmonyError {
   HarmonyErrorKind kind = HarmonyErrorKind::InvalidRoot;
   std::string value;
 
-  static HarmonyError invalid_root(std::string text) { return {HarmonyErrorKind::InvalidRoot, std::move(text)}; }
+  static HarmonyError invalid_root(std::string text) {
+    return {HarmonyErrorKind::InvalidRoot, std::move(text)};
+  }
   static HarmonyError invalid_chord_name(std::string text) {
     return {HarmonyErrorKind::InvalidChordName, std::move(text)};
   }

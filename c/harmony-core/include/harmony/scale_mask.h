@@ -31,20 +31,34 @@ constexpr std::uint16_t scale_mask(ScaleKind kind, std::uint16_t custom_mask) no
     return m;
   };
   switch (kind) {
-    case ScaleKind::Chromatic: return 0x0FFF;
-    case ScaleKind::Major: return bits({0, 2, 4, 5, 7, 9, 11});
-    case ScaleKind::NaturalMinor: return bits({0, 2, 3, 5, 7, 8, 10});
-    case ScaleKind::HarmonicMinor: return bits({0, 2, 3, 5, 7, 8, 11});
-    case ScaleKind::MelodicMinor: return bits({0, 2, 3, 5, 7, 9, 11});
-    case ScaleKind::Dorian: return bits({0, 2, 3, 5, 7, 9, 10});
-    case ScaleKind::Phrygian: return bits({0, 1, 3, 5, 7, 8, 10});
-    case ScaleKind::Lydian: return bits({0, 2, 4, 6, 7, 9, 11});
-    case ScaleKind::Mixolydian: return bits({0, 2, 4, 5, 7, 9, 10});
-    case ScaleKind::Locrian: return bits({0, 1, 3, 5, 6, 8, 10});
-    case ScaleKind::MajorPentatonic: return bits({0, 2, 4, 7, 9});
-    case ScaleKind::MinorPentatonic: return bits({0, 3, 5, 7, 10});
-    case ScaleKind::Blues: return bits({0, 3, 5, 6, 7, 10});
-    case ScaleKind::Custom: return custom_mask;
+    case ScaleKind::Chromatic:
+      return 0x0FFF;
+    case ScaleKind::Major:
+      return bits({0, 2, 4, 5, 7, 9, 11});
+    case ScaleKind::NaturalMinor:
+      return bits({0, 2, 3, 5, 7, 8, 10});
+    case ScaleKind::HarmonicMinor:
+      return bits({0, 2, 3, 5, 7, 8, 11});
+    case ScaleKind::MelodicMinor:
+      return bits({0, 2, 3, 5, 7, 9, 11});
+    case ScaleKind::Dorian:
+      return bits({0, 2, 3, 5, 7, 9, 10});
+    case ScaleKind::Phrygian:
+      return bits({0, 1, 3, 5, 7, 8, 10});
+    case ScaleKind::Lydian:
+      return bits({0, 2, 4, 6, 7, 9, 11});
+    case ScaleKind::Mixolydian:
+      return bits({0, 2, 4, 5, 7, 9, 10});
+    case ScaleKind::Locrian:
+      return bits({0, 1, 3, 5, 6, 8, 10});
+    case ScaleKind::MajorPentatonic:
+      return bits({0, 2, 4, 7, 9});
+    case ScaleKind::MinorPentatonic:
+      return bits({0, 3, 5, 7, 10});
+    case ScaleKind::Blues:
+      return bits({0, 3, 5, 6, 7, 10});
+    case ScaleKind::Custom:
+      return custom_mask;
   }
   return 0;
 }

@@ -11,18 +11,28 @@ namespace harmony {
 
 namespace {
 
-constexpr std::int32_t ascii_upper(std::int32_t c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+constexpr std::int32_t ascii_upper(std::int32_t c) {
+  return c >= 'a' && c <= 'z' ? c - 32 : c;
+}
 
 constexpr std::int32_t letter_pitch(std::int32_t letter) {
   switch (letter) {
-    case 'C': return 0;
-    case 'D': return 2;
-    case 'E': return 4;
-    case 'F': return 5;
-    case 'G': return 7;
-    case 'A': return 9;
-    case 'B': return 11;
-    default: return -1;
+    case 'C':
+      return 0;
+    case 'D':
+      return 2;
+    case 'E':
+      return 4;
+    case 'F':
+      return 5;
+    case 'G':
+      return 7;
+    case 'A':
+      return 9;
+    case 'B':
+      return 11;
+    default:
+      return -1;
   }
 }
 
@@ -30,7 +40,9 @@ constexpr std::int32_t letter_pitch(std::int32_t letter) {
 
 std::expected<PitchClass, HarmonyError> parse_note_name(std::string_view text) {
   const std::string_view trimmed = trim_white_space(text);
-  const auto refused = [&] { return std::unexpected(HarmonyError::invalid_root(std::string(text))); };
+  const auto refused = [&] {
+    return std::unexpected(HarmonyError::invalid_root(std::string(text)));
+  };
   if (trimmed.empty()) return refused();
   const std::vector<CodePoint> chars = decode_utf8(trimmed);
   if (chars.size() > 2) return refused();
@@ -53,7 +65,8 @@ std::expected<PitchClass, HarmonyError> parse_note_name(std::string_view text) {
 std::expected<ChordRootSplit, HarmonyError> split_chord_root(std::string_view text) {
   const std::string_view trimmed = trim_white_space(text);
   if (trimmed.empty()) return std::unexpected(HarmonyError::invalid_chord_name(std::string(text)));
-  const std::vector<CodePoint> chars = decode_utf8(trimmed.substr(0, std::min<std::size_t>(trimmed.size(), 8)));
+  const std::vector<CodePoint> chars =
+      decode_utf8(trimmed.substr(0, std::min<std::size_t>(trimmed.size(), 8)));
   const std::int32_t first = ascii_upper(chars[0].value);
   if (first < 'A' || first > 'G') {
     return std::unexpected(HarmonyError::invalid_root(std::string(trimmed)));

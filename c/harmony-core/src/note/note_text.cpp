@@ -1,7 +1,8 @@
+#include "harmony/note_text.h"
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "harmony/note_text.h"
 #include "utf8.h"
 
 namespace harmony {

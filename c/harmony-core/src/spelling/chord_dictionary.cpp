@@ -109,20 +109,63 @@ constexpr std::array<Entry, 81> kDictionary = {
 
 // Typed spelling -> dictionary suffix, matched on the whole suffix, case-sensitively.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 57> kAlternatives = {{
-    {"-", "m"}, {"M", ""}, {"^", "maj7"}, {"h", "m7b5"}, {"2", "sus2"}, {"o", "dim"}, {"+", "aug"},
-    {"M6", "6"}, {"M7", "maj7"}, {"^7", "maj7"}, {"-7", "m7"}, {"M9", "maj9"}, {"^9", "maj9"},
-    {"-6", "m6"}, {"69", "6/9"}, {"-9", "m9"}, {"h7", "m7b5"}, {"\u00F8", "m7b5"},
-    {"h9", "m9b5"}, {"o7", "dim7"}, {"\u00B0", "dim"},
-    {"maj", ""}, {"min", "m"}, {"\u03947", "maj7"}, {"-^7", "mMaj7"}, {"M13", "maj13"},
-    {"^13", "maj13"}, {"-69", "m6/9"}, {"-^9", "mMaj9"}, {"-11", "m11"}, {"-b6", "mb6"},
-    {"-#5", "m#5"}, {"sus", "sus4"}, {"\u00F87", "m7b5"}, {"\u00B07", "dim7"},
-    {"\u25B37", "maj7"}, {"min7", "m7"}, {"^7#5", "maj7#5"}, {"-7b5", "m7b5"}, {"7sus", "7sus4"},
+    {"-", "m"},
+    {"M", ""},
+    {"^", "maj7"},
+    {"h", "m7b5"},
+    {"2", "sus2"},
+    {"o", "dim"},
+    {"+", "aug"},
+    {"M6", "6"},
+    {"M7", "maj7"},
+    {"^7", "maj7"},
+    {"-7", "m7"},
+    {"M9", "maj9"},
+    {"^9", "maj9"},
+    {"-6", "m6"},
+    {"69", "6/9"},
+    {"-9", "m9"},
+    {"h7", "m7b5"},
+    {"\u00F8", "m7b5"},
+    {"h9", "m9b5"},
+    {"o7", "dim7"},
+    {"\u00B0", "dim"},
+    {"maj", ""},
+    {"min", "m"},
+    {"\u03947", "maj7"},
+    {"-^7", "mMaj7"},
+    {"M13", "maj13"},
+    {"^13", "maj13"},
+    {"-69", "m6/9"},
+    {"-^9", "mMaj9"},
+    {"-11", "m11"},
+    {"-b6", "mb6"},
+    {"-#5", "m#5"},
+    {"sus", "sus4"},
+    {"\u00F87", "m7b5"},
+    {"\u00B07", "dim7"},
+    {"\u25B37", "maj7"},
+    {"min7", "m7"},
+    {"^7#5", "maj7#5"},
+    {"-7b5", "m7b5"},
+    {"7sus", "7sus4"},
     {"9sus", "9sus4"},
-    {"major", ""}, {"minor", "m"}, {"mmaj7", "mMaj7"}, {"min^7", "mMaj7"}, {"^7#11", "maj7#11"},
-    {"^9#11", "maj9#11"}, {"min13", "m13"}, {"13sus", "13sus4"},
-    {"min^11", "mMaj11"}, {"min^13", "mMaj13"}, {"min7b6", "m7b6"}, {"min9b6", "m9b6"},
+    {"major", ""},
+    {"minor", "m"},
+    {"mmaj7", "mMaj7"},
+    {"min^7", "mMaj7"},
+    {"^7#11", "maj7#11"},
+    {"^9#11", "maj9#11"},
+    {"min13", "m13"},
+    {"13sus", "13sus4"},
+    {"min^11", "mMaj11"},
+    {"min^13", "mMaj13"},
+    {"min7b6", "m7b6"},
+    {"min9b6", "m9b6"},
     {"7b9sus", "7b9sus4"},
-    {"majadd4", "add11"}, {"minadd4", "madd11"}, {"7b13sus", "7b13sus4"},
+    {"majadd4", "add11"},
+    {"minadd4", "madd11"},
+    {"7b13sus", "7b13sus4"},
 }};
 
 std::string_view dictionary_spelling(std::string_view suffix) {
@@ -142,7 +185,8 @@ std::string without_dropped_characters(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::span<const std::uint8_t>> chord_dictionary_intervals(std::string_view suffix) noexcept {
+std::optional<std::span<const std::uint8_t>> chord_dictionary_intervals(
+    std::string_view suffix) noexcept {
   for (const Entry& e : kDictionary) {
     if (e.suffix == suffix) return std::span<const std::uint8_t>(e.intervals.data(), e.count);
   }
@@ -150,7 +194,8 @@ std::optional<std::span<const std::uint8_t>> chord_dictionary_intervals(std::str
 }
 
 std::expected<GeneralChordSymbol, HarmonyError> parse_general_chord_symbol(std::string_view text) {
-  const std::string cleaned = without_dropped_characters(replace_music_signs(trim_white_space(text)));
+  const std::string cleaned =
+      without_dropped_characters(replace_music_signs(trim_white_space(text)));
   const auto split = split_chord_root(cleaned);
   if (!split) return std::unexpected(split.error());
   const auto root = parse_note_name(split->root);
@@ -166,7 +211,8 @@ std::expected<GeneralChordSymbol, HarmonyError> parse_general_chord_symbol(std::
   }
   const std::string_view canonical = dictionary_spelling(suffix);
   const auto intervals = chord_dictionary_intervals(canonical);
-  if (!intervals) return std::unexpected(HarmonyError::unsupported_chord_quality(std::string(suffix)));
+  if (!intervals)
+    return std::unexpected(HarmonyError::unsupported_chord_quality(std::string(suffix)));
 
   GeneralChordSymbol chord;
   chord.name = std::string(sharp_note_name(*root)) + std::string(canonical);

@@ -19,26 +19,58 @@ struct QuickSpelling {
 };
 
 constexpr QuickSpelling kQuickSpellings[] = {
-    {"", Q::Major}, {"maj", Q::Major}, {"major", Q::Major},
-    {"m", Q::Minor}, {"min", Q::Minor}, {"minor", Q::Minor},
-    {"7", Q::Dominant7}, {"dom7", Q::Dominant7},
-    {"maj7", Q::Major7}, {"ma7", Q::Major7}, {"major7", Q::Major7}, {"\u03947", Q::Major7},
+    {"", Q::Major},
+    {"maj", Q::Major},
+    {"major", Q::Major},
+    {"m", Q::Minor},
+    {"min", Q::Minor},
+    {"minor", Q::Minor},
+    {"7", Q::Dominant7},
+    {"dom7", Q::Dominant7},
+    {"maj7", Q::Major7},
+    {"ma7", Q::Major7},
+    {"major7", Q::Major7},
+    {"\u03947", Q::Major7},
     {"\u25B37", Q::Major7},
-    {"m7", Q::Minor7}, {"min7", Q::Minor7}, {"minor7", Q::Minor7},
-    {"mmaj7", Q::MinorMajor7}, {"minmaj7", Q::MinorMajor7}, {"minmajor7", Q::MinorMajor7},
-    {"m\u03947", Q::MinorMajor7}, {"m\u25B37", Q::MinorMajor7},
-    {"m7b5", Q::HalfDiminished}, {"\u00F8", Q::HalfDiminished}, {"\u00F87", Q::HalfDiminished},
-    {"halfdim", Q::HalfDiminished}, {"half-dim", Q::HalfDiminished},
-    {"dim7", Q::Diminished7}, {"\u00B07", Q::Diminished7},
-    {"dim", Q::Diminished}, {"\u00B0", Q::Diminished},
-    {"aug", Q::Augmented}, {"+", Q::Augmented},
-    {"sus2", Q::Sus2}, {"sus4", Q::Sus4}, {"sus", Q::Sus4},
-    {"7sus4", Q::Dominant7Sus4}, {"7sus", Q::Dominant7Sus4}, {"sus7", Q::Dominant7Sus4},
-    {"add9", Q::Add9}, {"6", Q::Six}, {"m6", Q::MinorSix}, {"min6", Q::MinorSix},
+    {"m7", Q::Minor7},
+    {"min7", Q::Minor7},
+    {"minor7", Q::Minor7},
+    {"mmaj7", Q::MinorMajor7},
+    {"minmaj7", Q::MinorMajor7},
+    {"minmajor7", Q::MinorMajor7},
+    {"m\u03947", Q::MinorMajor7},
+    {"m\u25B37", Q::MinorMajor7},
+    {"m7b5", Q::HalfDiminished},
+    {"\u00F8", Q::HalfDiminished},
+    {"\u00F87", Q::HalfDiminished},
+    {"halfdim", Q::HalfDiminished},
+    {"half-dim", Q::HalfDiminished},
+    {"dim7", Q::Diminished7},
+    {"\u00B07", Q::Diminished7},
+    {"dim", Q::Diminished},
+    {"\u00B0", Q::Diminished},
+    {"aug", Q::Augmented},
+    {"+", Q::Augmented},
+    {"sus2", Q::Sus2},
+    {"sus4", Q::Sus4},
+    {"sus", Q::Sus4},
+    {"7sus4", Q::Dominant7Sus4},
+    {"7sus", Q::Dominant7Sus4},
+    {"sus7", Q::Dominant7Sus4},
+    {"add9", Q::Add9},
+    {"6", Q::Six},
+    {"m6", Q::MinorSix},
+    {"min6", Q::MinorSix},
     {"minor6", Q::MinorSix},
-    {"9", Q::Nine}, {"maj9", Q::Major9}, {"ma9", Q::Major9}, {"major9", Q::Major9},
-    {"m9", Q::Minor9}, {"min9", Q::Minor9}, {"minor9", Q::Minor9},
-    {"11", Q::Eleven}, {"13", Q::Thirteen},
+    {"9", Q::Nine},
+    {"maj9", Q::Major9},
+    {"ma9", Q::Major9},
+    {"major9", Q::Major9},
+    {"m9", Q::Minor9},
+    {"min9", Q::Minor9},
+    {"minor9", Q::Minor9},
+    {"11", Q::Eleven},
+    {"13", Q::Thirteen},
 };
 
 std::string ascii_lower(std::string_view text) {
@@ -125,7 +157,8 @@ std::expected<ChordSymbol, HarmonyError> parse_chord_symbol(std::string_view tex
   return chord;
 }
 
-std::expected<ChordWithTypedSuffix, HarmonyError> parse_chord_keeping_suffix(std::string_view text) {
+std::expected<ChordWithTypedSuffix, HarmonyError> parse_chord_keeping_suffix(
+    std::string_view text) {
   const std::string replaced = replace_music_signs(text);
   auto chord = parse_chord_symbol(replaced);
   if (!chord) return std::unexpected(std::move(chord.error()));
@@ -140,8 +173,10 @@ std::expected<ChordWithTypedSuffix, HarmonyError> parse_chord_keeping_suffix(std
   return ChordWithTypedSuffix{std::move(*chord), std::string(split->rest)};
 }
 
-std::expected<std::string, HarmonyError> respell_chord_name(std::string_view text, std::int8_t semitones,
-                                                            const SpellingKey& key, bool keep_on_octaves) {
+std::expected<std::string, HarmonyError> respell_chord_name(std::string_view text,
+                                                            std::int8_t semitones,
+                                                            const SpellingKey& key,
+                                                            bool keep_on_octaves) {
   auto parsed = parse_chord_keeping_suffix(text);
   if (!parsed) return std::unexpected(std::move(parsed.error()));
   if (keep_on_octaves && semitones % 12 == 0) return std::string(text);
@@ -157,11 +192,13 @@ std::expected<std::string, HarmonyError> respell_chord_name(std::string_view tex
   return result;
 }
 
-std::expected<std::string, HarmonyError> respell_chord_in_key(std::string_view text, const SpellingKey& key) {
+std::expected<std::string, HarmonyError> respell_chord_in_key(std::string_view text,
+                                                              const SpellingKey& key) {
   return respell_chord_name(text, 0, key, false);
 }
 
-std::expected<std::string, HarmonyError> transpose_chord_name(std::string_view text, std::int8_t semitones,
+std::expected<std::string, HarmonyError> transpose_chord_name(std::string_view text,
+                                                              std::int8_t semitones,
                                                               const SpellingKey& key) {
   return respell_chord_name(text, semitones, key, true);
 }

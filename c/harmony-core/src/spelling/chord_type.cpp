@@ -7,13 +7,13 @@ namespace harmony {
 namespace {
 
 constexpr std::array<SymbolQuality, 21> kAsSymbol = {
-    SymbolQuality::Major,         SymbolQuality::Minor,        SymbolQuality::Diminished,
-    SymbolQuality::Diminished7,   SymbolQuality::HalfDiminished, SymbolQuality::Augmented,
-    SymbolQuality::Sus2,          SymbolQuality::Sus4,         SymbolQuality::Dominant7Sus4,
-    SymbolQuality::Dominant7,     SymbolQuality::Major7,       SymbolQuality::Minor7,
-    SymbolQuality::MinorMajor7,   SymbolQuality::Add9,         SymbolQuality::Six,
-    SymbolQuality::MinorSix,      SymbolQuality::Nine,         SymbolQuality::Major9,
-    SymbolQuality::Minor9,        SymbolQuality::Eleven,       SymbolQuality::Thirteen,
+    SymbolQuality::Major,       SymbolQuality::Minor,          SymbolQuality::Diminished,
+    SymbolQuality::Diminished7, SymbolQuality::HalfDiminished, SymbolQuality::Augmented,
+    SymbolQuality::Sus2,        SymbolQuality::Sus4,           SymbolQuality::Dominant7Sus4,
+    SymbolQuality::Dominant7,   SymbolQuality::Major7,         SymbolQuality::Minor7,
+    SymbolQuality::MinorMajor7, SymbolQuality::Add9,           SymbolQuality::Six,
+    SymbolQuality::MinorSix,    SymbolQuality::Nine,           SymbolQuality::Major9,
+    SymbolQuality::Minor9,      SymbolQuality::Eleven,         SymbolQuality::Thirteen,
 };
 
 }  // namespace

@@ -61,7 +61,9 @@ bool leans_flat(const SpellingKey& key) {
   return key.tonic == 0 || key.tonic == 2 || key.tonic == 5 || key.tonic == 7;
 }
 
-bool in_scale(std::uint16_t mask, int interval) { return (mask >> interval) & 1u; }
+bool in_scale(std::uint16_t mask, int interval) {
+  return (mask >> interval) & 1u;
+}
 
 }  // namespace
 

@@ -43,7 +43,9 @@ const QualityInfo& info(SymbolQuality q) noexcept {
 
 }  // namespace
 
-std::string_view symbol_quality_suffix(SymbolQuality q) noexcept { return info(q).suffix; }
+std::string_view symbol_quality_suffix(SymbolQuality q) noexcept {
+  return info(q).suffix;
+}
 
 std::span<const std::uint8_t> symbol_quality_intervals(SymbolQuality q) noexcept {
   const QualityInfo& i = info(q);

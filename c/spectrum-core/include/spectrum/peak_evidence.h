@@ -12,8 +12,8 @@
 namespace spectrum {
 
 struct PeakEvidence {
-  PitchProfile chroma{};     // unit sum, or all 0
-  PitchProfile bass{};       // 1.0 at the bass pitch class, or all 0 when none was found
+  PitchProfile chroma{};  // unit sum, or all 0
+  PitchProfile bass{};    // 1.0 at the bass pitch class, or all 0 when none was found
   bool single_note = false;
 };
 

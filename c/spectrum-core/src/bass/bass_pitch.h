@@ -11,9 +11,9 @@ namespace spectrum {
 struct BassPeakInput {
   std::span<const float> magnitudes;
   std::span<const float> harmonic;
-  std::size_t bin = 0;         // a local maximum, 1 .. n-2
-  float frequency = 0.0f;      // its refined frequency, Hz
-  float midi = 0.0f;           // fractional MIDI pitch of the frequency, tuning applied
+  std::size_t bin = 0;     // a local maximum, 1 .. n-2
+  float frequency = 0.0f;  // its refined frequency, Hz
+  float midi = 0.0f;       // fractional MIDI pitch of the frequency, tuning applied
   float bin_hz = 0.0f;
   float max_magnitude = 0.0f;  // largest value of magnitudes
 };

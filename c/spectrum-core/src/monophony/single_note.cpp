@@ -18,7 +18,7 @@ constexpr float kLn2 = 0.6931472f;
 constexpr float kLn3 = 1.0986123f;
 
 // round(12 log2 k) mod 12 for k = 0 .. 16 (only 4 .. 16 are read).
-constexpr std::array<int, kMaxHarmonic + 1> kHarmonicOffset = {0, 0, 0, 7, 0, 4, 7, 10, 0,
+constexpr std::array<int, kMaxHarmonic + 1> kHarmonicOffset = {0, 0, 0, 7, 0, 4,  7,  10, 0,
                                                                2, 4, 6, 7, 8, 10, 11, 0};
 
 }  // namespace
@@ -61,8 +61,7 @@ bool is_single_note(std::span<const SpectralPeak> peaks, float reference) noexce
     float residual = 0.0f;
     std::array<bool, 12> flagged{};
     for (int k = 4; k <= kMaxHarmonic; ++k) {
-      const float expected =
-          has_decay ? 1.35f * h[1] / std::pow(static_cast<float>(k), d) : 0.0f;
+      const float expected = has_decay ? 1.35f * h[1] / std::pow(static_cast<float>(k), d) : 0.0f;
       const float excess = std::fmax(h[k] - expected - floor, 0.0f);
       if (excess > floor) {
         residual += excess;

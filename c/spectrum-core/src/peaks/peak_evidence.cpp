@@ -36,10 +36,11 @@ struct Tuning {
 float harmonic_score(const std::vector<SpectralPeak>& peaks, float target, float gain, float u) {
   const float lower = target / kCentsRatio38;
   const float upper = target * kCentsRatio38;
-  const auto first = std::lower_bound(peaks.begin(), peaks.end(), lower,
-                                      [](const SpectralPeak& p, float f) { return p.frequency < f; });
-  const auto last = std::upper_bound(first, peaks.end(), upper,
-                                     [](float f, const SpectralPeak& p) { return f < p.frequency; });
+  const auto first =
+      std::lower_bound(peaks.begin(), peaks.end(), lower,
+                       [](const SpectralPeak& p, float f) { return p.frequency < f; });
+  const auto last = std::upper_bound(
+      first, peaks.end(), upper, [](float f, const SpectralPeak& p) { return f < p.frequency; });
   if (first == last) return 0.0f;
   float best = 0.0f;
   for (auto it = first; it != last; ++it) {
@@ -102,8 +103,8 @@ PeakEvidence peak_evidence(std::span<const float> harmonic, std::span<const floa
       candidates.push_back({f, tuning.fit(f) * (0.3f + 0.7f * s * s) * hk, hk});
     }
     if (!bass_found) {
-      const auto pc = bass_pitch_class(
-          {magnitudes, harmonic, k, f, tuning.midi(f), bin_hz, max_mag});
+      const auto pc =
+          bass_pitch_class({magnitudes, harmonic, k, f, tuning.midi(f), bin_hz, max_mag});
       if (pc) {
         result.bass[static_cast<std::size_t>(*pc)] = 1.0f;
         bass_found = true;
@@ -113,7 +114,8 @@ PeakEvidence peak_evidence(std::span<const float> harmonic, std::span<const floa
 
   // Harmonic support: both the second and the third overtone must be present.
   for (SpectralPeak& cand : candidates) {
-    const std::size_t j = std::min(base::saturating_round<std::size_t>(cand.frequency / bin_hz), n - 1);
+    const std::size_t j =
+        std::min(base::saturating_round<std::size_t>(cand.frequency / bin_hz), n - 1);
     const float u = std::fmax(magnitudes[j], kEnergyFloor);
     const float h2 = harmonic_score(mag_peaks, 2.0f * cand.frequency, 4.0f, u);
     const float h3 = harmonic_score(mag_peaks, 3.0f * cand.frequency, 9.0f, u);
@@ -131,8 +133,7 @@ PeakEvidence peak_evidence(std::span<const float> harmonic, std::span<const floa
   keep_strongest(mag_peaks);
   keep_strongest(harm_peaks);
 
-  result.single_note =
-      is_single_note(mag_peaks, max_mag) || is_single_note(harm_peaks, max_harm);
+  result.single_note = is_single_note(mag_peaks, max_mag) || is_single_note(harm_peaks, max_harm);
 
   // Chroma, removing from every higher candidate the share explained as an
   // overtone (2nd to 7th) of a contributing lower one.
@@ -148,7 +149,8 @@ PeakEvidence peak_evidence(std::span<const float> harmonic, std::span<const floa
       if (h < 2 || h > 7) continue;
       const float hf = static_cast<float>(h);
       if (std::abs(1200.0f * std::log2(r / hf)) < 38.0f) {
-        candidates[g].salience = std::fmax(candidates[g].salience - cand.salience / (hf * hf), 0.0f);
+        candidates[g].salience =
+            std::fmax(candidates[g].salience - cand.salience / (hf * hf), 0.0f);
       }
     }
   }

@@ -36,12 +36,12 @@ struct FrameAnalysisContext {
   std::optional<std::span<const std::vector<float>>> side_harmonic;
   std::optional<std::span<const fft::FrameSlice>> side_slices;
   std::optional<std::span<const fft::SpectrumFrame>> side_spectra;
-  std::size_t frame_size = 0;      // samples, the FrameParams of all lists
-  std::size_t hop = 0;             // samples
-  std::uint32_t sample_rate = 1;   // Hz, at least 1
-  float tuning_cents = 0.0f;       // -50 .. 50
-  float duration = 0.0f;           // seconds
-  float min_rms = 0.005f;          // the side channel's minimum RMS
+  std::size_t frame_size = 0;     // samples, the FrameParams of all lists
+  std::size_t hop = 0;            // samples
+  std::uint32_t sample_rate = 1;  // Hz, at least 1
+  float tuning_cents = 0.0f;      // -50 .. 50
+  float duration = 0.0f;          // seconds
+  float min_rms = 0.005f;         // the side channel's minimum RMS
 };
 
 // Every frame whose centre lies before the duration, in order; the three lists are

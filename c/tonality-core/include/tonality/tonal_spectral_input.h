@@ -19,7 +19,9 @@ struct TonalInputError {
   std::size_t mono_len = 0;  // SideLengthMismatch only
   std::size_t side_len = 0;
 
-  static TonalInputError non_finite_duration() { return {TonalInputErrorKind::NonFiniteDuration, 0, 0}; }
+  static TonalInputError non_finite_duration() {
+    return {TonalInputErrorKind::NonFiniteDuration, 0, 0};
+  }
   static TonalInputError side_length_mismatch(std::size_t mono_len, std::size_t side_len) {
     return {TonalInputErrorKind::SideLengthMismatch, mono_len, side_len};
   }

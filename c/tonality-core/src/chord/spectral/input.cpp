@@ -17,7 +17,9 @@ std::string error_text(const TonalInputError& e) {
   return {};
 }
 
-std::ostream& operator<<(std::ostream& os, const TonalInputError& e) { return os << error_text(e); }
+std::ostream& operator<<(std::ostream& os, const TonalInputError& e) {
+  return os << error_text(e);
+}
 
 std::expected<TonalSpectralInput, TonalInputError> TonalSpectralInput::create(
     std::span<const float> mono, std::optional<std::span<const float>> side,

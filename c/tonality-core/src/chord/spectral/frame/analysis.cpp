@@ -14,8 +14,8 @@ namespace {
 using spectrum::kEnergyFloor;
 
 float frame_centre(const FrameAnalysisContext& context, float start_time) {
-  const float half_frame = static_cast<float>(context.frame_size) /
-                           static_cast<float>(context.sample_rate) * 0.5f;
+  const float half_frame =
+      static_cast<float>(context.frame_size) / static_cast<float>(context.sample_rate) * 0.5f;
   return start_time + half_frame;
 }
 
@@ -68,10 +68,9 @@ FrameAnalysis analyze_frame(const FrameAnalysisContext& context, std::size_t ind
                         context.side_slices->size() > index && context.side_spectra->size() > index;
   if (has_side) {
     const float side_rms = window_rms((*context.side_slices)[index].samples, lo, hi);
-    const auto side = spectrum::peak_evidence((*context.side_harmonic)[index],
-                                              (*context.side_spectra)[index].magnitudes,
-                                              context.sample_rate, context.frame_size,
-                                              context.tuning_cents);
+    const auto side = spectrum::peak_evidence(
+        (*context.side_harmonic)[index], (*context.side_spectra)[index].magnitudes,
+        context.sample_rate, context.frame_size, context.tuning_cents);
     if (side_rms > 0.02f * rms && !side.single_note && side_rms > context.min_rms) {
       const float clarity = chroma_clarity(side.chroma, side_rms);
       const float w = 0.85f * std::clamp((clarity - 0.45f) / 0.35f, 0.0f, 1.0f);

@@ -1,0 +1,152 @@
+#include "spectrum/peak_evidence.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+#include "fft/stft_spectrum.h"
+#include "spectrum/total_order.h"
+
+namespace spectrum {
+namespace {
+
+constexpr std::uint32_t kRate = 44100;
+constexpr std::size_t kN = 8192;
+
+std::vector<float> tone(std::initializer_list<std::pair<double, double>> partials) {
+  std::vector<float> out(kN);
+  for (std::size_t i = 0; i < kN; ++i) {
+    double v = 0;
+    for (auto [f, a] : partials) v += a * std::sin(2 * std::numbers::pi * f * i / kRate);
+    out[i] = static_cast<float>(v);
+  }
+  return out;
+}
+
+std::vector<float> spectrum_of(const std::vector<float>& signal) {
+  return *fft::StftSpectrum::create(kN)->magnitudes(signal, kN);
+}
+
+std::size_t argmax(const PitchProfile& p) {
+  return static_cast<std::size_t>(std::max_element(p.begin(), p.end()) - p.begin());
+}
+
+bool all_zero(const PitchProfile& p) {
+  return std::all_of(p.begin(), p.end(), [](float v) { return v == 0.0f; });
+}
+
+TEST(PeakEvidence, DegenerateInputGivesNothing) {
+  const std::vector<float> mags(100, 1.0f), shorter(99, 1.0f), tiny(2, 1.0f);
+  struct Case {
+    const std::vector<float>* harmonic;
+    const std::vector<float>* magnitudes;
+    std::uint32_t rate;
+    std::size_t size;
+  };
+  const Case cases[] = {{&shorter, &mags, kRate, 198},
+                        {&tiny, &tiny, kRate, 2},
+                        {&mags, &mags, 0, 198},
+                        {&mags, &mags, kRate, 0}};
+  for (const Case& c : cases) {
+    const auto e = peak_evidence(*c.harmonic, *c.magnitudes, c.rate, c.size, 0.0f);
+    EXPECT_TRUE(all_zero(e.chroma));
+    EXPECT_TRUE(all_zero(e.bass));
+    EXPECT_FALSE(e.single_note);
+  }
+  const std::vector<float> silent(kN / 2 + 1, 0.0f);
+  const auto e = peak_evidence(silent, silent, kRate, kN, 0.0f);
+  EXPECT_TRUE(all_zero(e.chroma));
+  EXPECT_FALSE(e.single_note);
+}
+
+TEST(PeakEvidence, SineAt440IsAWithoutBassAtAnyNearbyTuning) {
+  const auto mags = spectrum_of(tone({{440.0, 0.5}}));
+  for (float cents : {0.0f, 20.0f}) {
+    const auto e = peak_evidence(mags, mags, kRate, kN, cents);
+    EXPECT_EQ(argmax(e.chroma), 9u) << cents;
+    float sum = 0;
+    for (float v : e.chroma) sum += v;
+    EXPECT_NEAR(sum, 1.0f, 1e-6f);
+    EXPECT_TRUE(all_zero(e.bass));
+  }
+}
+
+TEST(PeakEvidence, HarmonicToneAt110HasBassAAndIsOneNote) {
+  const auto mags = spectrum_of(tone({{110, 0.4}, {220, 0.2}, {330, 0.13}, {440, 0.1}}));
+  const auto e = peak_evidence(mags, mags, kRate, kN, 0.0f);
+  EXPECT_THAT(e.bass, testing::ElementsAre(0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0f, 0, 0));
+  EXPECT_EQ(argmax(e.chroma), 9u);
+  EXPECT_TRUE(e.single_note);
+}
+
+TEST(PeakEvidence, TriadChromaHoldsItsThreeNotesWithOvertonesRemoved) {
+  std::vector<float> signal(kN, 0.0f);
+  for (double f : {261.63, 329.63, 392.0}) {
+    const auto note = tone({{f, 0.3}, {2 * f, 0.15}, {3 * f, 0.1}, {4 * f, 0.075}});
+    for (std::size_t i = 0; i < kN; ++i) signal[i] += note[i];
+  }
+  const auto mags = spectrum_of(signal);
+  const auto e = peak_evidence(mags, mags, kRate, kN, 0.0f);
+  std::vector<std::size_t> order(12);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return e.chroma[a] > e.chroma[b]; });
+  EXPECT_THAT(std::vector(order.begin(), order.begin() + 3),
+              testing::UnorderedElementsAre(0u, 4u, 7u));
+  // The fifth above G (D, its third harmonic) is removed as an overtone.
+  EXPECT_LT(e.chroma[2], 0.05f);
+  EXPECT_FALSE(e.single_note);
+}
+
+TEST(PeakEvidence, LowerOfTwoBassNotesWins) {
+  // G2 (98 Hz) and D3 (146.8 Hz) equally loud: the lower is the bass.
+  const auto mags = spectrum_of(tone({{98.0, 0.3}, {146.83, 0.3}}));
+  const auto e = peak_evidence(mags, mags, kRate, kN, 0.0f);
+  EXPECT_EQ(e.bass[7], 1.0f);
+}
+
+TEST(PeakEvidence, BassOffTheTunedGridIsRejected) {
+  // 0.4 semitone above A2.
+  const auto mags = spectrum_of(tone({{110.0 * std::exp2(0.4 / 12), 0.4}}));
+  const auto e = peak_evidence(mags, mags, kRate, kN, 0.0f);
+  EXPECT_TRUE(all_zero(e.bass));
+  EXPECT_FALSE(all_zero(e.chroma));
+}
+
+TEST(PeakEvidence, PeaksOutsideTheSearchBandAreIgnored) {
+  // One bin per hertz: a clean three-bin peak centred on the given bin.
+  for (std::size_t bin : {39u, 5600u}) {
+    std::vector<float> mags(8193, 0.0f);
+    mags[bin - 1] = mags[bin + 1] = 0.2f;
+    mags[bin] = 1.0f;
+    const auto e = peak_evidence(mags, mags, 16384, 16384, 0.0f);
+    EXPECT_TRUE(all_zero(e.chroma)) << bin;
+    EXPECT_TRUE(all_zero(e.bass)) << bin;
+  }
+}
+
+TEST(PeakEvidence, HarmonicSpectrumSetsTheStrength) {
+  // A peak that harmonic persistence removed gives no chroma.
+  const auto mags = spectrum_of(tone({{440.0, 0.5}}));
+  const std::vector<float> harmonic(mags.size(), 0.0f);
+  const auto e = peak_evidence(harmonic, mags, kRate, kN, 0.0f);
+  EXPECT_TRUE(all_zero(e.chroma));
+}
+
+TEST(TotalOrder, OrdersSignedZerosAndNaN) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_TRUE(total_order_less(-0.0f, 0.0f));
+  EXPECT_TRUE(total_order_less(-1.0f, -0.5f));
+  EXPECT_TRUE(total_order_less(std::numeric_limits<float>::infinity(), nan));
+  EXPECT_TRUE(total_order_less(-nan, -std::numeric_limits<float>::infinity()));
+  std::vector<float> window{3, 1, 2, 5};
+  EXPECT_EQ(total_order_median(window), 3.0f);  // upper middle for an even count
+  EXPECT_EQ(total_order_min(1.0f, nan), 1.0f);
+}
+
+}  // namespace
+}  // namespace spectrum

@@ -1,10 +1,10 @@
 // JSON document model, typed readers and record reader.
 
+#include "base/json.h"
+
 #include <fmt/format.h>
 
 #include <cmath>
-
-#include "base/json.h"
 
 namespace base::json {
 
@@ -13,14 +13,19 @@ std::string JsonError::text() const {
   return fmt::format("{} at line {} column {}", message, line, column);
 }
 
-std::ostream& operator<<(std::ostream& os, const JsonError& e) { return os << e.text(); }
+std::ostream& operator<<(std::ostream& os, const JsonError& e) {
+  return os << e.text();
+}
 
 double Value::as_double() const {
   const Number& n = std::get<Number>(data_);
   switch (n.kind) {
-    case NumberKind::Unsigned: return static_cast<double>(n.u);
-    case NumberKind::Signed: return static_cast<double>(n.i);
-    default: return n.d;
+    case NumberKind::Unsigned:
+      return static_cast<double>(n.u);
+    case NumberKind::Signed:
+      return static_cast<double>(n.i);
+    default:
+      return n.d;
   }
 }
 
@@ -52,21 +57,27 @@ const Value* Value::find(std::string_view key) const noexcept {
 bool operator==(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
-    case Kind::Null: return true;
-    case Kind::Bool: return a.as_bool() == b.as_bool();
+    case Kind::Null:
+      return true;
+    case Kind::Bool:
+      return a.as_bool() == b.as_bool();
     case Kind::Number: {
       if (a.number_kind() != b.number_kind()) return false;
       switch (a.number_kind()) {
-        case NumberKind::Unsigned: return a.as_unsigned() == b.as_unsigned();
-        case NumberKind::Signed: return a.as_signed() == b.as_signed();
+        case NumberKind::Unsigned:
+          return a.as_unsigned() == b.as_unsigned();
+        case NumberKind::Signed:
+          return a.as_signed() == b.as_signed();
         default: {
           const double x = a.as_double(), y = b.as_double();
           return x == y || (std::isnan(x) && std::isnan(y));
         }
       }
     }
-    case Kind::String: return a.as_string() == b.as_string();
-    case Kind::Array: return a.as_array() == b.as_array();
+    case Kind::String:
+      return a.as_string() == b.as_string();
+    case Kind::Array:
+      return a.as_array() == b.as_array();
     case Kind::Object: {
       const Object& x = a.as_object();
       const Object& y = b.as_object();
@@ -84,13 +95,18 @@ bool operator==(const Value& a, const Value& b) {
 
 std::string describe(const Value& v) {
   switch (v.kind()) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return v.as_bool() ? "boolean `true`" : "boolean `false`";
+    case Kind::Null:
+      return "null";
+    case Kind::Bool:
+      return v.as_bool() ? "boolean `true`" : "boolean `false`";
     case Kind::Number:
       switch (v.number_kind()) {
-        case NumberKind::Unsigned: return fmt::format("integer `{}`", v.as_unsigned());
-        case NumberKind::Signed: return fmt::format("integer `{}`", v.as_signed());
-        case NumberKind::Float64: return fmt::format("floating point `{}`", format_float(v.as_double()));
+        case NumberKind::Unsigned:
+          return fmt::format("integer `{}`", v.as_unsigned());
+        case NumberKind::Signed:
+          return fmt::format("integer `{}`", v.as_signed());
+        case NumberKind::Float64:
+          return fmt::format("floating point `{}`", format_float(v.as_double()));
         case NumberKind::Float32:
           return fmt::format("floating point `{}`",
                              format_float(static_cast<float>(v.as_double())));
@@ -101,8 +117,10 @@ std::string describe(const Value& v) {
       auto text = write(v);
       return "string " + (text ? *text : std::string("\"?\""));
     }
-    case Kind::Array: return "sequence";
-    case Kind::Object: return "map";
+    case Kind::Array:
+      return "sequence";
+    case Kind::Object:
+      return "map";
   }
   return "value";
 }
@@ -113,7 +131,8 @@ JsonError custom_error(const Value& at, std::string message) {
 }
 
 JsonError invalid_type(const Value& found, std::string_view expected) {
-  return custom_error(found, fmt::format("invalid type: {}, expected {}", describe(found), expected));
+  return custom_error(found,
+                      fmt::format("invalid type: {}, expected {}", describe(found), expected));
 }
 
 JsonError invalid_value(const Value& found, std::string_view expected) {
@@ -149,7 +168,8 @@ std::expected<float, JsonError> read<float>(const Value& v) {
   constexpr double kOverflow = 0x1.ffffffp127;
   if (std::isfinite(d) && std::fabs(d) > kFloatMax) {
     if (std::fabs(d) >= kOverflow) {
-      return d > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+      return d > 0 ? std::numeric_limits<float>::infinity()
+                   : -std::numeric_limits<float>::infinity();
     }
     return d > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
   }
@@ -165,8 +185,10 @@ std::expected<std::uint64_t, JsonError> read_unsigned(const Value& v, std::uint6
     case NumberKind::Unsigned:
       if (v.as_unsigned() > max) return std::unexpected(invalid_value(v, name));
       return v.as_unsigned();
-    case NumberKind::Signed: return std::unexpected(invalid_value(v, name));
-    default: return std::unexpected(invalid_type(v, name));
+    case NumberKind::Signed:
+      return std::unexpected(invalid_value(v, name));
+    default:
+      return std::unexpected(invalid_type(v, name));
   }
 }
 
@@ -184,7 +206,8 @@ std::expected<std::int64_t, JsonError> read_signed(const Value& v, std::int64_t 
         return std::unexpected(invalid_value(v, name));
       }
       return v.as_signed();
-    default: return std::unexpected(invalid_type(v, name));
+    default:
+      return std::unexpected(invalid_type(v, name));
   }
 }
 
@@ -194,9 +217,12 @@ std::expected<std::int64_t, JsonError> read_signed(const Value& v, std::int64_t 
 
 std::string expected_list(std::span<const std::string_view> names) {
   switch (names.size()) {
-    case 0: return "there are no fields";
-    case 1: return fmt::format("`{}`", names[0]);
-    case 2: return fmt::format("`{}` or `{}`", names[0], names[1]);
+    case 0:
+      return "there are no fields";
+    case 1:
+      return fmt::format("`{}`", names[0]);
+    case 2:
+      return fmt::format("`{}` or `{}`", names[0], names[1]);
     default: {
       std::string s = "one of ";
       for (std::size_t i = 0; i < names.size(); ++i) {
@@ -209,7 +235,7 @@ std::string expected_list(std::span<const std::string_view> names) {
 }
 
 std::expected<RecordReader, JsonError> RecordReader::open(const Value& v,
-                                                           const RecordShape& shape) {
+                                                          const RecordShape& shape) {
   RecordReader r(v, shape);
   const std::size_t count = shape.fields.size();
   r.slots_.assign(count, nullptr);
@@ -243,10 +269,10 @@ std::expected<RecordReader, JsonError> RecordReader::open(const Value& v,
     const std::size_t minimum = std::min(shape.positional_minimum, count);
     if (a.size() < minimum) {
       const Position p = v.end_position();
-      return std::unexpected(JsonError{
-          fmt::format("invalid length {}, expected struct {} with {} elements", a.size(),
-                      shape.name, count),
-          p.line, p.column});
+      return std::unexpected(
+          JsonError{fmt::format("invalid length {}, expected struct {} with {} elements", a.size(),
+                                shape.name, count),
+                    p.line, p.column});
     }
     for (std::size_t j = 0; j < a.size(); ++j) r.slots_[j] = &a[j];
     return r;

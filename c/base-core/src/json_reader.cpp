@@ -68,8 +68,10 @@ class Reader {
     if (at_end()) return fail("EOF while parsing a value");
     const Position begin = here();
     switch (peek()) {
-      case '{': return object(out, depth, begin);
-      case '[': return array(out, depth, begin);
+      case '{':
+        return object(out, depth, begin);
+      case '[':
+        return array(out, depth, begin);
       case '"': {
         std::string s;
         if (!string(s)) return false;
@@ -220,14 +222,30 @@ class Reader {
         const char e = peek();
         ++i_;
         switch (e) {
-          case '"': out += '"'; break;
-          case '\\': out += '\\'; break;
-          case '/': out += '/'; break;
-          case 'b': out += '\b'; break;
-          case 'f': out += '\f'; break;
-          case 'n': out += '\n'; break;
-          case 'r': out += '\r'; break;
-          case 't': out += '\t'; break;
+          case '"':
+            out += '"';
+            break;
+          case '\\':
+            out += '\\';
+            break;
+          case '/':
+            out += '/';
+            break;
+          case 'b':
+            out += '\b';
+            break;
+          case 'f':
+            out += '\f';
+            break;
+          case 'n':
+            out += '\n';
+            break;
+          case 'r':
+            out += '\r';
+            break;
+          case 't':
+            out += '\t';
+            break;
           case 'u': {
             char32_t cp;
             if (!hex4(cp)) return false;
@@ -329,7 +347,7 @@ class Reader {
   // for the extremes it is used on).
   static long long decimal_magnitude(std::string_view t) {
     if (!t.empty() && t.front() == '-') t.remove_prefix(1);
-    long long pos = 0;  // digits before the point, after leading zeros
+    long long pos = 0;   // digits before the point, after leading zeros
     long long lead = 0;  // zeros after the point before the first non-zero digit
     bool seen_nonzero = false, after_point = false;
     std::size_t k = 0;

@@ -78,13 +78,27 @@ bool append_string(std::string& out, std::string_view s) {
   for (char ch : s) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           out += "\\u00";
@@ -110,19 +124,30 @@ struct Writer {
 
   bool value(const Value& v, std::size_t depth) {
     switch (v.kind()) {
-      case Kind::Null: out += "null"; return true;
-      case Kind::Bool: out += v.as_bool() ? "true" : "false"; return true;
+      case Kind::Null:
+        out += "null";
+        return true;
+      case Kind::Bool:
+        out += v.as_bool() ? "true" : "false";
+        return true;
       case Kind::Number:
         switch (v.number_kind()) {
-          case NumberKind::Unsigned: append_integer(out, v.as_unsigned()); break;
-          case NumberKind::Signed: append_integer(out, v.as_signed()); break;
-          case NumberKind::Float64: append_float(out, v.as_double(), 16); break;
+          case NumberKind::Unsigned:
+            append_integer(out, v.as_unsigned());
+            break;
+          case NumberKind::Signed:
+            append_integer(out, v.as_signed());
+            break;
+          case NumberKind::Float64:
+            append_float(out, v.as_double(), 16);
+            break;
           case NumberKind::Float32:
             append_float(out, static_cast<float>(v.as_double()), 13);
             break;
         }
         return true;
-      case Kind::String: return append_string(out, v.as_string());
+      case Kind::String:
+        return append_string(out, v.as_string());
       case Kind::Array: {
         const Array& a = v.as_array();
         out += '[';

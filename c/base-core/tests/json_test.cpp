@@ -1,16 +1,18 @@
+#include "base/json.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "base/json.h"
-
 namespace {
 
 namespace json = base::json;
 
-std::string compact(const json::Value& v) { return json::write(v).value(); }
+std::string compact(const json::Value& v) {
+  return json::write(v).value();
+}
 
 TEST(JsonWriter, LaysOutFloatsInShortestRoundTripForm) {
   struct Case {
@@ -70,8 +72,9 @@ TEST(JsonWriter, RefusesInvalidUtf8) {
 }
 
 TEST(JsonReader, ReadsValuesAndKeepsOrder) {
-  auto v = json::parse(" {\"b\": [1, -2, 3.5, 1e2, \"\\u00e9\\ud83d\\ude00\"], \"a\": {\"x\": null,"
-                       " \"y\": false}}\r\n\t");
+  auto v = json::parse(
+      " {\"b\": [1, -2, 3.5, 1e2, \"\\u00e9\\ud83d\\ude00\"], \"a\": {\"x\": null,"
+      " \"y\": false}}\r\n\t");
   ASSERT_TRUE(v.has_value()) << v.error();
   ASSERT_TRUE(v->is_object());
   EXPECT_EQ(v->as_object()[0].key, "b");
@@ -107,7 +110,8 @@ TEST(JsonReader, ReportsSyntaxErrorsWithLineAndColumn) {
       {"{\"a\":1", "EOF while parsing an object at line 1 column 7"},
       {"\"abc", "EOF while parsing a string at line 1 column 5"},
       {"\"a\\qb\"", "invalid escape at line 1 column 4"},
-      {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"a\nb\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
       {"\"\\ud800x\"", "lone leading surrogate in hex escape at line 1 column 8"},
       {"\"\xff\"", "invalid unicode code point at line 1 column 2"},
       {"01", "invalid number at line 1 column 2"},
@@ -147,8 +151,7 @@ TEST(JsonRead, ConvertsTypesAndNamesWhatWasFound) {
             "invalid value: integer `256`, expected u8");
   EXPECT_EQ(json::read<std::int16_t>(a[2]).value(), 256);
   EXPECT_EQ(json::read<std::int8_t>(a[1]).value(), -1);
-  EXPECT_EQ(json::read<float>(a[3]).error().message,
-            "invalid type: string \"s\", expected f32");
+  EXPECT_EQ(json::read<float>(a[3]).error().message, "invalid type: string \"s\", expected f32");
   EXPECT_EQ(json::read<std::string>(a[4]).error().message,
             "invalid type: boolean `true`, expected a string");
   EXPECT_EQ(json::read<bool>(a[5]).error().message, "invalid type: null, expected a boolean");
@@ -172,10 +175,12 @@ TEST(JsonRecord, ChecksFieldsAgainstTheShape) {
       {R"({"name":"a","extra":1})", true,
        "unknown field `extra`, expected one of `name`, `gain`, `mute` at line 1 column 13"},
       {R"({"name":"a",
-"name":"b"})", false, "duplicate field `name` at line 2 column 1"},
+"name":"b"})",
+       false, "duplicate field `name` at line 2 column 1"},
       {R"({"x":1,"x":2})", false, nullptr},  // skipped keys are not counted
       {R"(["a", 1.5])", true, nullptr},
-      {R"(["a"])", true, "invalid length 1, expected struct Strip with 3 elements at line 1 column 5"},
+      {R"(["a"])", true,
+       "invalid length 1, expected struct Strip with 3 elements at line 1 column 5"},
       {R"(["a", 1, true, 4])", true, "trailing characters at line 1 column 16"},
       {R"(["a", 1])", false, "invalid type: sequence, expected struct Strip at line 1 column 1"},
       {R"("a")", false, "invalid type: string \"a\", expected struct Strip at line 1 column 1"},
@@ -196,8 +201,7 @@ TEST(JsonRecord, HandsOutRequiredAndOptionalFields) {
   static constexpr std::string_view kFields[] = {"name", "gain", "mute"};
   auto doc = json::parse("{\"gain\": null,\n \"mute\": 3}").value();
   auto r = json::RecordReader::open(doc, {"Strip", kFields}).value();
-  EXPECT_EQ(r.get<std::string>("name").error().text(),
-            "missing field `name` at line 2 column 11");
+  EXPECT_EQ(r.get<std::string>("name").error().text(), "missing field `name` at line 2 column 11");
   EXPECT_EQ(r.get_optional<float>("gain").value(), std::nullopt);
   EXPECT_EQ(r.get_or<float>("gain", 0.5f).value(), 0.5f);
   EXPECT_EQ(r.get<float>("gain").error().message, "invalid type: null, expected f32");

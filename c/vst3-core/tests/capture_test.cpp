@@ -23,7 +23,9 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 TransportSnapshot host_playing(double position) {
   return TransportSnapshot{120.0, position, 48000, 4, 4, true, true};
 }
-TransportSnapshot host_stopped() { return TransportSnapshot{120.0, 0.0, 48000, 4, 4, false, false}; }
+TransportSnapshot host_stopped() {
+  return TransportSnapshot{120.0, 0.0, 48000, 4, 4, false, false};
+}
 
 struct AudioRig {
   std::unique_ptr<AudioCapture> capture = std::make_unique<AudioCapture>();
@@ -44,8 +46,8 @@ TEST(AudioCapture, MixesCleansAndClampsSamples) {
   rig.write({0.5f, 0.25f, 0.125f}, {1.0f});  // right too short: left alone
   rig.write({kInf, 10.0f, -7.0f, std::nanf("")});
   rig.take.drain_from(*rig.capture);
-  EXPECT_EQ(rig.take.samples, (std::vector<float>{2.0f, 1.0f, 0.0f, 0.5f, 0.25f, 0.125f, 0.0f,
-                                                  4.0f, -4.0f, 0.0f}));
+  EXPECT_EQ(rig.take.samples,
+            (std::vector<float>{2.0f, 1.0f, 0.0f, 0.5f, 0.25f, 0.125f, 0.0f, 4.0f, -4.0f, 0.0f}));
   EXPECT_EQ(rig.capture->written(), 10u);
   EXPECT_EQ(rig.capture->peak(), 4.0f);
   rig.write({0.0f});
@@ -144,7 +146,8 @@ TEST(AudioCapture, ConsumerDrainsWhileTheAudioThreadWrites) {
   std::thread audio([&] {
     std::vector<float> block(kLength);
     for (int b = 0; b < kBlocks; ++b) {
-      for (std::uint32_t i = 0; i < kLength; ++i) block[i] = float((b * kLength + i) % 4096) / 4096.0f;
+      for (std::uint32_t i = 0; i < kLength; ++i)
+        block[i] = float((b * kLength + i) % 4096) / 4096.0f;
       rig.capture->write_block(block, {}, kLength, host_playing(0.0));
     }
     done.store(true);
@@ -197,12 +200,13 @@ TEST(MidiCapture, PairsEventsIntoNotes) {
   MidiRig rig;
   // Synced from beat 4. 120 BPM: one beat is 24,000 samples and 500 ms.
   rig.block(host_playing(4.0), 24000,
-            {{true, 60, 90, 0}, {false, 60, 0, 240},  // 0.01 beats: the shortest note
-             {true, 62, 0, 0},                          // velocity 0: a note-off
+            {{true, 60, 90, 0},
+             {false, 60, 0, 240},  // 0.01 beats: the shortest note
+             {true, 62, 0, 0},     // velocity 0: a note-off
              {true, 64, 70, 12000}});
   rig.block(host_playing(5.0), 24000, {{true, 64, 80, 0}});  // the same pitch again
   rig.block(host_playing(6.0), 24000, {{true, 67, 127, 0}, {true, 72, 100, 12000}});
-  rig.block(host_playing(44.0), 24000, {{false, 67, 0, 0}});  // 38 beats held
+  rig.block(host_playing(44.0), 24000, {{false, 67, 0, 0}});      // 38 beats held
   rig.block(host_playing(45.0), 24000, {{true, 48, 60, 23000}});  // still held at the end
   auto result = rig.capture->finish(rig.list);
   EXPECT_EQ(result.origin, 4.0);

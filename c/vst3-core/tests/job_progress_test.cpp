@@ -1,10 +1,10 @@
+#include "vst3/job_progress.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <limits>
 #include <thread>
-
-#include "vst3/job_progress.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
+#include "vst3/preview_player.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "testing/allocation_counter.h"
-#include "vst3/preview_player.h"
 
 namespace {
 
@@ -20,7 +21,9 @@ constexpr std::uint32_t kBlock = 4800;
 TransportSnapshot playing_at(double position) {
   return TransportSnapshot{120.0, position, 48000, 4, 4, true, true};
 }
-TransportSnapshot stopped() { return TransportSnapshot{120.0, 0.0, 48000, 4, 4, false, false}; }
+TransportSnapshot stopped() {
+  return TransportSnapshot{120.0, 0.0, 48000, 4, 4, false, false};
+}
 
 struct Rig {
   PreviewPlayer player;
@@ -41,8 +44,8 @@ struct Rig {
 };
 
 std::size_t count_on(const std::vector<HostMidiEvent>& events) {
-  return static_cast<std::size_t>(
-      std::count_if(events.begin(), events.end(), [](const HostMidiEvent& e) { return e.note_on; }));
+  return static_cast<std::size_t>(std::count_if(events.begin(), events.end(),
+                                                [](const HostMidiEvent& e) { return e.note_on; }));
 }
 
 TEST(PreviewPlayer, LoopsOverWholeBarsOnItsOwnClock) {
@@ -110,13 +113,14 @@ TEST(PreviewPlayer, HostJumpBackEndsSoundingNotesFirst) {
 TEST(PreviewPlayer, SixtyFifthNoteTakesSlotZero) {
   Rig rig;
   std::vector<SequenceNote> notes;
-  for (int i = 0; i < 65; ++i) notes.push_back({0.001 * i, 100.0, 0, static_cast<std::uint8_t>(i), 90});
+  for (int i = 0; i < 65; ++i)
+    notes.push_back({0.001 * i, 100.0, 0, static_cast<std::uint8_t>(i), 90});
   rig.publish(notes);
   const auto events = rig.block(playing_at(0.0));
   EXPECT_EQ(count_on(events), 65u);
   ASSERT_EQ(events.size(), 66u);
-  const auto off = std::find_if(events.begin(), events.end(),
-                                [](const HostMidiEvent& e) { return !e.note_on; });
+  const auto off =
+      std::find_if(events.begin(), events.end(), [](const HostMidiEvent& e) { return !e.note_on; });
   const auto last_on = std::find_if(events.begin(), events.end(),
                                     [](const HostMidiEvent& e) { return e.pitch == 64; });
   EXPECT_EQ(off->pitch, 0);
@@ -180,7 +184,8 @@ TEST(PreviewPlayer, AuditionQueueHoldsThirtyTwoRequests) {
 TEST(PreviewPlayer, BlocksAllocateNothing) {
   Rig rig;
   std::vector<SequenceNote> notes;
-  for (int i = 0; i < 40; ++i) notes.push_back({0.5 * i, 0.5 * i + 0.7, 0, static_cast<std::uint8_t>(40 + i % 12), 80});
+  for (int i = 0; i < 40; ++i)
+    notes.push_back({0.5 * i, 0.5 * i + 0.7, 0, static_cast<std::uint8_t>(40 + i % 12), 80});
   rig.publish(notes, 20.0);
   std::vector<HostMidiEvent>& buffer = rig.buffer;
   testing_support::AllocationCounter counter;

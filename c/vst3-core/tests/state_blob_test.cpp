@@ -1,3 +1,5 @@
+#include "vst3/state_blob.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "vst3/host_stem_import.h"
-#include "vst3/state_blob.h"
 
 namespace {
 
@@ -33,13 +34,14 @@ TEST(PluginStateBlob, WritesTheExactFraming) {
   auto bytes = vst3::write_plugin_state_blob(vst3::kBassTranscriptionStateMagic, 1,
                                              base::json::Value::object());
   ASSERT_TRUE(bytes.has_value());
-  EXPECT_EQ(*bytes, (Bytes{0x47, 0x52, 0x42, 0x31, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x7B, 0x7D}));
+  EXPECT_EQ(*bytes,
+            (Bytes{0x47, 0x52, 0x42, 0x31, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x7B, 0x7D}));
 
   base::json::Value record = base::json::Value::object();
   record.set("b", 1).set("a", 0.5f);
-  auto round = vst3::read_plugin_state_blob(vst3::kBassTranscriptionStateMagic, 1,
-                                            *vst3::write_plugin_state_blob(
-                                                vst3::kBassTranscriptionStateMagic, 1, record));
+  auto round = vst3::read_plugin_state_blob(
+      vst3::kBassTranscriptionStateMagic, 1,
+      *vst3::write_plugin_state_blob(vst3::kBassTranscriptionStateMagic, 1, record));
   ASSERT_TRUE(round.has_value()) << round.error();
   EXPECT_EQ(base::json::write(*round).value(), R"({"b":1,"a":0.5})");
 }
@@ -75,12 +77,13 @@ TEST(PluginStateBlob, ReaderChecksRunInOrder) {
       EXPECT_EQ(vst3::error_text(r.error()), c.error) << c.name;
     }
   }
-  auto v = vst3::read_plugin_state_blob(vst3::kBassTranscriptionStateMagic, 1, blob("GRB1", 0, "{}"));
+  auto v =
+      vst3::read_plugin_state_blob(vst3::kBassTranscriptionStateMagic, 1, blob("GRB1", 0, "{}"));
   EXPECT_EQ(v.error(), PluginStateError::make(K::UnsupportedVersion, 0));
   // A higher accepted version lets 2 through.
-  EXPECT_TRUE(vst3::read_plugin_state_blob(vst3::kBassTranscriptionStateMagic, 2,
-                                           blob("GRB1", 2, "{}"))
-                  .has_value());
+  EXPECT_TRUE(
+      vst3::read_plugin_state_blob(vst3::kBassTranscriptionStateMagic, 2, blob("GRB1", 2, "{}"))
+          .has_value());
 }
 
 TEST(PluginStateBlob, PayloadLimitIsInclusive) {
@@ -104,8 +107,9 @@ TEST(PluginStateBlob, DecodeFailureBecomesCodec) {
   EXPECT_EQ(ok.value(), 0.25f);
   auto bad = vst3::read_plugin_state_blob(vst3::kDrumTranscriptionStateMagic, 1,
                                           blob("ZPH1", 1, R"({"gain":"x"})"), decode);
-  EXPECT_EQ(vst3::error_text(bad.error()),
-            "plugin state codec error: invalid type: string \"x\", expected f32 at line 1 column 9");
+  EXPECT_EQ(
+      vst3::error_text(bad.error()),
+      "plugin state codec error: invalid type: string \"x\", expected f32 at line 1 column 9");
 }
 
 // ---------------------------------------------------------------------------
@@ -115,7 +119,8 @@ TEST(HostStemImport, WritesKeysInOrderAndReadsBack) {
   auto bytes = vst3::write_host_stem_import(record);
   ASSERT_TRUE(bytes.has_value());
   const std::string json(bytes->begin() + 10, bytes->end());
-  EXPECT_EQ(json, R"({"audio_path":"/stems/vocals.flac","tempo_bpm":0.1,"title":"Vocals \"lead\""})");
+  EXPECT_EQ(json,
+            R"({"audio_path":"/stems/vocals.flac","tempo_bpm":0.1,"title":"Vocals \"lead\""})");
   EXPECT_EQ(std::string(bytes->begin(), bytes->begin() + 4), "HSIM");
   auto back = vst3::decode_host_stem_import(*bytes);
   ASSERT_TRUE(back.has_value()) << back.error();
@@ -145,8 +150,8 @@ TEST(HostStemImport, DecodesInTheGivenOrder) {
       {"too large", blob("HSIM", 1, 16'777'217, ""), "plugin state payload exceeds limit", true},
       {"truncated", blob("HSIM", 1, 50, "{}"), "plugin state payload is truncated", true},
       {"path only", blob("HSIM", 1, R"({"audio_path":"p"})"), nullptr, true},
-      {"unknown keys skipped", blob("HSIM", 1, R"({"x":[1,{"y":2}],"audio_path":"p","title":null})"),
-       nullptr, true},
+      {"unknown keys skipped",
+       blob("HSIM", 1, R"({"x":[1,{"y":2}],"audio_path":"p","title":null})"), nullptr, true},
       {"tempo only", blob("HSIM", 1, R"({"tempo_bpm":120})"),
        "plugin state codec error: missing field `audio_path` at line 1 column 17", true},
       {"key twice", blob("HSIM", 1, R"({"audio_path":"a","audio_path":"b"})"),
@@ -177,7 +182,8 @@ TEST(HostStemImport, DecodesInTheGivenOrder) {
 }
 
 TEST(HostStemImport, PayloadLimitIsInclusive) {
-  const std::size_t overhead = std::string(R"({"audio_path":"","tempo_bpm":null,"title":null})").size();
+  const std::size_t overhead =
+      std::string(R"({"audio_path":"","tempo_bpm":null,"title":null})").size();
   vst3::HostStemImport record{std::string(vst3::kMaxPluginStatePayload - overhead, 'p'),
                               std::nullopt, std::nullopt};
   auto at_limit = vst3::write_host_stem_import(record);

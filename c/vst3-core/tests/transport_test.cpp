@@ -1,9 +1,9 @@
+#include "vst3/transport.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <vector>
-
-#include "vst3/transport.h"
 
 namespace {
 
@@ -45,8 +45,11 @@ TEST(HostMidiEvent, ConvertsVelocities) {
     float velocity;
     std::uint8_t seven_bit;
   };
-  const Case cases[] = {{true, 0.001f, 1}, {true, 2.0f, 127}, {true, 0.5f, 64},
-                        {true, -1.0f, 1},  {true, std::numeric_limits<float>::quiet_NaN(), 1},
+  const Case cases[] = {{true, 0.001f, 1},
+                        {true, 2.0f, 127},
+                        {true, 0.5f, 64},
+                        {true, -1.0f, 1},
+                        {true, std::numeric_limits<float>::quiet_NaN(), 1},
                         {false, 0.8f, 0}};
   for (const auto& c : cases) {
     HostMidiEvent e{0, c.velocity, 0, 60, c.note_on};
@@ -60,14 +63,14 @@ TEST(HostMidiEvent, ConvertsVelocities) {
 
 TEST(SortBlockEvents, OrdersByOffsetThenOffBeforeOnThenChannelAndPitch) {
   std::vector<HostMidiEvent> events = {
-      {10, 0.5f, 0, 60, true},  {10, 0.0f, 0, 60, false}, {3, 0.5f, 2, 10, true},
-      {10, 0.0f, 1, 5, false},  {10, 0.0f, 0, 61, false}, {3, 0.7f, 2, 10, true},
+      {10, 0.5f, 0, 60, true}, {10, 0.0f, 0, 60, false}, {3, 0.5f, 2, 10, true},
+      {10, 0.0f, 1, 5, false}, {10, 0.0f, 0, 61, false}, {3, 0.7f, 2, 10, true},
   };
   vst3::sort_block_events(events);
   const std::vector<HostMidiEvent> expected = {
-      {3, 0.5f, 2, 10, true},   {3, 0.7f, 2, 10, true},   // equal keys keep their order
-      {10, 0.0f, 0, 60, false}, {10, 0.0f, 0, 61, false}, {10, 0.0f, 1, 5, false},
-      {10, 0.5f, 0, 60, true},
+      {3, 0.5f, 2, 10, true},   {3, 0.7f, 2, 10, true},  // equal keys keep their order
+      {10, 0.0f, 0, 60, false}, {10, 0.0f, 0, 61, false},
+      {10, 0.0f, 1, 5, false},  {10, 0.5f, 0, 60, true},
   };
   EXPECT_EQ(events, expected);
 }

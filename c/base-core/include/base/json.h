@@ -39,8 +39,8 @@ struct Position {
 };
 
 struct JsonError {
-  std::string message;  // without the position, e.g. "missing field `audio_path`"
-  std::uint32_t line = 0;    // 0 when no place is known
+  std::string message;     // without the position, e.g. "missing field `audio_path`"
+  std::uint32_t line = 0;  // 0 when no place is known
   std::uint32_t column = 0;
 
   // The message followed by " at line L column C" when a place is known.
@@ -67,8 +67,8 @@ class Value {
   Value(std::nullptr_t) noexcept {}
   Value(bool b) noexcept : data_(b) {}
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-  Value(T v) noexcept {
+  requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T v)
+  noexcept {
     if constexpr (std::is_signed_v<T>) {
       if (v < 0) {
         data_ = Number{NumberKind::Signed, 0, static_cast<std::int64_t>(v), 0.0};
@@ -112,7 +112,7 @@ class Value {
   NumberKind number_kind() const { return std::get<Number>(data_).kind; }
   std::uint64_t as_unsigned() const { return std::get<Number>(data_).u; }  // Unsigned only
   std::int64_t as_signed() const { return std::get<Number>(data_).i; }     // Signed only
-  double as_double() const;  // any number, converted
+  double as_double() const;                                                // any number, converted
 
   // Appends a member (objects) keeping insertion order; a key already present is
   // replaced where it stands. Returns *this for chaining.
@@ -222,10 +222,14 @@ template <class T>
 constexpr std::string_view integer_name() {
   constexpr bool s = std::is_signed_v<T>;
   switch (sizeof(T)) {
-    case 1: return s ? "i8" : "u8";
-    case 2: return s ? "i16" : "u16";
-    case 4: return s ? "i32" : "u32";
-    default: return s ? "i64" : "u64";
+    case 1:
+      return s ? "i8" : "u8";
+    case 2:
+      return s ? "i16" : "u16";
+    case 4:
+      return s ? "i32" : "u32";
+    default:
+      return s ? "i64" : "u64";
   }
 }
 }  // namespace detail
@@ -255,7 +259,7 @@ enum class UnknownFields : std::uint8_t {
 
 // The shape of one record. `fields` (in record order) must outlive every reader.
 struct RecordShape {
-  std::string_view name;                   // "HostStemImport": expected "struct HostStemImport"
+  std::string_view name;  // "HostStemImport": expected "struct HostStemImport"
   std::span<const std::string_view> fields;
   UnknownFields unknown = UnknownFields::Skip;
   // Also accept a JSON array of the values in field order. It must hold at least

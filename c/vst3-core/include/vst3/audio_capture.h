@@ -75,7 +75,7 @@ class AudioCapture {
   friend struct CaptureTake;
   static constexpr std::uint64_t kIndexMask = RING_CAP - 1;
 
-  std::unique_ptr<float[]> samples_;  // exactly RING_CAP
+  std::unique_ptr<float[]> samples_;     // exactly RING_CAP
   std::atomic<std::uint64_t> write_{0};  // audio thread; release after the samples
   std::atomic<std::uint64_t> read_{0};   // consumer; release after reading the samples
   std::atomic<double> origin_{0.0};

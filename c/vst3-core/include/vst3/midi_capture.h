@@ -21,7 +21,7 @@ namespace vst3 {
 class MidiCapture;
 
 struct CapturedEvent {
-  double position = 0.0;  // beats
+  double position = 0.0;      // beats
   std::uint8_t channel = 0;   // low 4 bits
   std::uint8_t pitch = 0;     // low 7 bits
   std::uint8_t velocity = 0;  // 0..127
@@ -76,9 +76,8 @@ class MidiCapture {
   // One incoming note event at `offset` samples into the block; `velocity` is
   // 7-bit (a note-on with 0 is stored as a note-off). A full ring drops it.
   // [audio thread]
-  void record_event(bool note_on, std::uint8_t channel, std::uint8_t pitch,
-                    std::uint8_t velocity, std::int32_t offset,
-                    const TransportSnapshot& transport) noexcept;
+  void record_event(bool note_on, std::uint8_t channel, std::uint8_t pitch, std::uint8_t velocity,
+                    std::int32_t offset, const TransportSnapshot& transport) noexcept;
   // Once per block, after its events: moves the take's position to the block end.
   // [audio thread]
   void advance(std::uint32_t block_length, const TransportSnapshot& transport) noexcept;

@@ -27,7 +27,7 @@ inline constexpr StateMagic kBassTranscriptionStateMagic{'G', 'R', 'B', '1'};
 inline constexpr StateMagic kDrumTranscriptionStateMagic{'Z', 'P', 'H', '1'};
 inline constexpr StateMagic kHostStemImportMagic{'H', 'S', 'I', 'M'};
 
-inline constexpr std::uint16_t kPluginStateVersion = 1;        // every product writes 1
+inline constexpr std::uint16_t kPluginStateVersion = 1;  // every product writes 1
 inline constexpr std::size_t kPluginStateHeaderBytes = 10;
 inline constexpr std::uint32_t kMaxPluginStatePayload = 16'777'216;  // bytes of JSON, inclusive
 
@@ -75,9 +75,8 @@ std::expected<base::json::Value, PluginStateError> read_plugin_state_blob(
 template <class Decode>
 auto read_plugin_state_blob(StateMagic expected_magic, std::uint16_t highest_version,
                             std::span<const std::uint8_t> bytes, Decode&& decode)
-    -> std::expected<
-        typename std::invoke_result_t<Decode&, const base::json::Value&>::value_type,
-        PluginStateError> {
+    -> std::expected<typename std::invoke_result_t<Decode&, const base::json::Value&>::value_type,
+                     PluginStateError> {
   auto value = read_plugin_state_blob(expected_magic, highest_version, bytes);
   if (!value) return std::unexpected(std::move(value.error()));
   auto record = decode(*value);

@@ -11,13 +11,13 @@ namespace vst3 {
 
 // The host transport as a plug-in shell copies it at the start of a block.
 struct TransportSnapshot {
-  double tempo = 120.0;           // beats per minute
-  double position = 0.0;          // host musical position at the block start, quarter notes
+  double tempo = 120.0;               // beats per minute
+  double position = 0.0;              // host musical position at the block start, quarter notes
   std::uint32_t sample_rate = 48000;  // Hz
-  std::uint16_t numerator = 4;    // time signature
+  std::uint16_t numerator = 4;        // time signature
   std::uint16_t denominator = 4;
-  bool playing = false;           // host transport running
-  bool position_valid = false;    // the host supplied a musical position
+  bool playing = false;         // host transport running
+  bool position_valid = false;  // the host supplied a musical position
 
   // The snapshot made safe to compute with: sample rate 8000..384,000 Hz; tempo
   // 20..300 BPM (120 when not finite); a non-finite position becomes 0 and
@@ -29,10 +29,10 @@ struct TransportSnapshot {
 
 // One note event inside a block.
 struct HostMidiEvent {
-  std::int32_t offset = 0;    // sample offset inside the block, never negative when produced here
-  float velocity = 0.0f;      // 0..1; 0 for every note-off produced here
-  std::uint8_t channel = 0;   // low 4 bits
-  std::uint8_t pitch = 0;     // low 7 bits
+  std::int32_t offset = 0;   // sample offset inside the block, never negative when produced here
+  float velocity = 0.0f;     // 0..1; 0 for every note-off produced here
+  std::uint8_t channel = 0;  // low 4 bits
+  std::uint8_t pitch = 0;    // low 7 bits
   bool note_on = false;
 
   // Velocity for recording: 0 for a note-off; a note-on gives

@@ -41,7 +41,9 @@ void AudioCapture::arm(std::uint32_t sample_rate, double tempo, std::uint16_t nu
   armed_.store(true, std::memory_order_release);
 }
 
-void AudioCapture::disarm() noexcept { armed_.store(false, std::memory_order_release); }
+void AudioCapture::disarm() noexcept {
+  armed_.store(false, std::memory_order_release);
+}
 
 void AudioCapture::write_block(std::span<const float> left, std::span<const float> right,
                                std::uint32_t block_length,
@@ -90,7 +92,8 @@ void CaptureTake::drain_from(AudioCapture& capture) {
   const std::uint64_t write = capture.write_.load(std::memory_order_acquire);
   const std::uint64_t available = std::min<std::uint64_t>(write - read, AudioCapture::RING_CAP);
   if (available == 0) return;
-  const std::uint64_t rate = clamp_sample_rate(capture.sample_rate_.load(std::memory_order_relaxed));
+  const std::uint64_t rate =
+      clamp_sample_rate(capture.sample_rate_.load(std::memory_order_relaxed));
   const std::uint64_t cap = rate * AudioCapture::kTakeSeconds;
   const std::uint64_t room = samples.size() < cap ? cap - samples.size() : 0;
   const std::uint64_t take = std::min(available, room);

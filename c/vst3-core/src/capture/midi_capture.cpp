@@ -54,7 +54,9 @@ void MidiCapture::arm(std::uint32_t sample_rate, double tempo, std::uint16_t num
   armed_.store(true, std::memory_order_release);
 }
 
-void MidiCapture::disarm() noexcept { armed_.store(false, std::memory_order_release); }
+void MidiCapture::disarm() noexcept {
+  armed_.store(false, std::memory_order_release);
+}
 
 void MidiCapture::latch(const TransportSnapshot& t, bool synced, double origin) noexcept {
   synced_.store(synced, std::memory_order_relaxed);
@@ -96,9 +98,9 @@ void MidiCapture::record_event(bool note_on, std::uint8_t channel, std::uint8_t 
   const std::uint64_t write = write_.load(std::memory_order_relaxed);
   if (write - read_.load(std::memory_order_acquire) >= MIDI_RING_CAP) return;
   const bool on = note_on && velocity != 0;
-  events_[write & kIndexMask] =
-      CapturedEvent{beat, static_cast<std::uint8_t>(channel & 0x0F),
-                    static_cast<std::uint8_t>(pitch & 0x7F), std::min<std::uint8_t>(velocity, 127), on};
+  events_[write & kIndexMask] = CapturedEvent{beat, static_cast<std::uint8_t>(channel & 0x0F),
+                                              static_cast<std::uint8_t>(pitch & 0x7F),
+                                              std::min<std::uint8_t>(velocity, 127), on};
   write_.store(write + 1, std::memory_order_release);
   if (on) note_ons_.fetch_add(1, std::memory_order_relaxed);
 }

@@ -11,8 +11,12 @@ namespace {
 // The sequence the player holds before the engine publishes one.
 const PreviewSequence kEmptySequence{};
 
-std::uint8_t mask_channel(std::uint8_t c) noexcept { return static_cast<std::uint8_t>(c & 0x0F); }
-std::uint8_t mask_pitch(std::uint8_t p) noexcept { return static_cast<std::uint8_t>(p & 0x7F); }
+std::uint8_t mask_channel(std::uint8_t c) noexcept {
+  return static_cast<std::uint8_t>(c & 0x0F);
+}
+std::uint8_t mask_pitch(std::uint8_t p) noexcept {
+  return static_cast<std::uint8_t>(p & 0x7F);
+}
 
 std::int32_t to_offset(std::int64_t v) noexcept {
   if (v < 0) return 0;
@@ -273,8 +277,8 @@ std::size_t PreviewPlayer::process(std::uint32_t block_length, const TransportSn
   if (t.playing) {
     preview_active_ = false;
     const double span = t.beats_per_sample() * double(block_length);
-    double start = t.position_valid ? t.position - seq.origin
-                                    : (last_window_valid_ ? last_window_end_ : 0.0);
+    double start =
+        t.position_valid ? t.position - seq.origin : (last_window_valid_ ? last_window_end_ : 0.0);
     if (was_playing_ && last_window_valid_ && std::fabs(start - last_window_end_) < 0.00001) {
       start = last_window_end_;  // keep consecutive windows seamless
     }

@@ -51,7 +51,8 @@ HostMidiEvent make_note_on(std::int32_t offset, std::uint8_t channel, std::uint8
                        static_cast<std::uint8_t>(pitch & 0x7F), true};
 }
 
-HostMidiEvent make_note_off(std::int32_t offset, std::uint8_t channel, std::uint8_t pitch) noexcept {
+HostMidiEvent make_note_off(std::int32_t offset, std::uint8_t channel,
+                            std::uint8_t pitch) noexcept {
   return HostMidiEvent{offset, 0.0f, static_cast<std::uint8_t>(channel & 0x0F),
                        static_cast<std::uint8_t>(pitch & 0x7F), false};
 }

@@ -27,7 +27,8 @@ json::Value to_json(const HostStemImport& record) {
   return v;
 }
 
-std::expected<HostStemImport, json::JsonError> host_stem_import_from_json(const json::Value& value) {
+std::expected<HostStemImport, json::JsonError> host_stem_import_from_json(
+    const json::Value& value) {
   auto reader = json::RecordReader::open(value, kShape);
   if (!reader) return std::unexpected(std::move(reader.error()));
   HostStemImport out;

@@ -12,17 +12,25 @@ namespace vst3 {
 std::string error_text(const PluginStateError& e) {
   using K = PluginStateError::Kind;
   switch (e.kind) {
-    case K::BufferTooShort: return "plugin state buffer is too short";
-    case K::MagicMismatch: return "plugin state magic mismatch";
-    case K::UnsupportedVersion: return fmt::format("unsupported plugin state version {}", e.version);
-    case K::PayloadTruncated: return "plugin state payload is truncated";
-    case K::PayloadTooLarge: return "plugin state payload exceeds limit";
-    case K::Codec: return fmt::format("plugin state codec error: {}", e.message);
+    case K::BufferTooShort:
+      return "plugin state buffer is too short";
+    case K::MagicMismatch:
+      return "plugin state magic mismatch";
+    case K::UnsupportedVersion:
+      return fmt::format("unsupported plugin state version {}", e.version);
+    case K::PayloadTruncated:
+      return "plugin state payload is truncated";
+    case K::PayloadTooLarge:
+      return "plugin state payload exceeds limit";
+    case K::Codec:
+      return fmt::format("plugin state codec error: {}", e.message);
   }
   return "plugin state error";
 }
 
-std::ostream& operator<<(std::ostream& os, const PluginStateError& e) { return os << error_text(e); }
+std::ostream& operator<<(std::ostream& os, const PluginStateError& e) {
+  return os << error_text(e);
+}
 
 std::expected<std::vector<std::uint8_t>, PluginStateError> frame_plugin_state(
     StateMagic magic, std::uint16_t version, std::string_view json) {
@@ -55,7 +63,8 @@ std::expected<std::vector<std::uint8_t>, PluginStateError> write_plugin_state_bl
 std::expected<base::json::Value, PluginStateError> read_plugin_state_blob(
     StateMagic expected_magic, std::uint16_t highest_version, std::span<const std::uint8_t> bytes) {
   using K = PluginStateError::Kind;
-  if (bytes.size() < kPluginStateHeaderBytes) return std::unexpected(PluginStateError::make(K::BufferTooShort));
+  if (bytes.size() < kPluginStateHeaderBytes)
+    return std::unexpected(PluginStateError::make(K::BufferTooShort));
   if (!std::equal(expected_magic.begin(), expected_magic.end(), bytes.begin(),
                   [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; })) {
     return std::unexpected(PluginStateError::make(K::MagicMismatch));
@@ -65,16 +74,16 @@ std::expected<base::json::Value, PluginStateError> read_plugin_state_blob(
   if (static_cast<std::uint16_t>(version - 1) >= highest_version) {
     return std::unexpected(PluginStateError::make(K::UnsupportedVersion, version));
   }
-  const std::uint32_t length = static_cast<std::uint32_t>(bytes[6]) |
-                               (static_cast<std::uint32_t>(bytes[7]) << 8) |
-                               (static_cast<std::uint32_t>(bytes[8]) << 16) |
-                               (static_cast<std::uint32_t>(bytes[9]) << 24);
-  if (length > kMaxPluginStatePayload) return std::unexpected(PluginStateError::make(K::PayloadTooLarge));
+  const std::uint32_t length =
+      static_cast<std::uint32_t>(bytes[6]) | (static_cast<std::uint32_t>(bytes[7]) << 8) |
+      (static_cast<std::uint32_t>(bytes[8]) << 16) | (static_cast<std::uint32_t>(bytes[9]) << 24);
+  if (length > kMaxPluginStatePayload)
+    return std::unexpected(PluginStateError::make(K::PayloadTooLarge));
   if (bytes.size() - kPluginStateHeaderBytes < length) {
     return std::unexpected(PluginStateError::make(K::PayloadTruncated));
   }
-  const std::string_view payload(reinterpret_cast<const char*>(bytes.data()) + kPluginStateHeaderBytes,
-                                 length);
+  const std::string_view payload(
+      reinterpret_cast<const char*>(bytes.data()) + kPluginStateHeaderBytes, length);
   auto value = base::json::parse(payload);
   if (!value) return std::unexpected(PluginStateError::make(K::Codec, 0, value.error().text()));
   return std::move(*value);

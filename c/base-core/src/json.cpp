@@ -213,6 +213,38 @@ std::expected<std::int64_t, JsonError> read_signed(const Value& v, std::int64_t 
 
 }  // namespace detail
 
+std::expected<std::reference_wrapper<const Array>, JsonError> read_array(const Value& v) {
+  if (!v.is_array()) return std::unexpected(invalid_type(v, "a sequence"));
+  return std::cref(v.as_array());
+}
+
+std::expected<std::reference_wrapper<const Array>, JsonError> read_fixed_array(const Value& v,
+                                                                               std::size_t length) {
+  const std::string expected = fmt::format("an array of length {}", length);
+  if (!v.is_array()) return std::unexpected(invalid_type(v, expected));
+  const Array& a = v.as_array();
+  if (a.size() > length) {
+    const Position p = a[length].position();
+    return std::unexpected(JsonError{"trailing characters", p.line, p.column});
+  }
+  if (a.size() < length) {
+    const Position p = v.end_position();
+    return std::unexpected(JsonError{
+        fmt::format("invalid length {}, expected {}", a.size(), expected), p.line, p.column});
+  }
+  return std::cref(a);
+}
+
+std::expected<std::size_t, JsonError> read_variant(const Value& v,
+                                                   std::span<const std::string_view> names) {
+  if (!v.is_string()) return std::unexpected(invalid_type(v, "variant identifier"));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == v.as_string()) return i;
+  }
+  return std::unexpected(custom_error(
+      v, fmt::format("unknown variant `{}`, expected {}", v.as_string(), expected_list(names))));
+}
+
 // ---------------------------------------------------------------------------
 
 std::string expected_list(std::span<const std::string_view> names) {

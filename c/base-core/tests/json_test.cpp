@@ -161,6 +161,23 @@ TEST(JsonRead, ConvertsTypesAndNamesWhatWasFound) {
   EXPECT_EQ(json::read<float>(a[9]).value(), 5.0f);  // an integer reads as a float
 }
 
+TEST(JsonRead, ChecksArraysAndVariants) {
+  auto doc = json::parse(R"({"a":[1,2],"b":[1],"c":[1,2,3],"d":"x","e":"B","f":"b"})").value();
+  EXPECT_EQ(json::read_fixed_array(*doc.find("a"), 2)->get().size(), 2u);
+  EXPECT_EQ(json::read_fixed_array(*doc.find("b"), 2).error().text(),
+            "invalid length 1, expected an array of length 2 at line 1 column 18");
+  EXPECT_EQ(json::read_fixed_array(*doc.find("c"), 2).error().text(),
+            "trailing characters at line 1 column 29");
+  EXPECT_EQ(json::read_fixed_array(*doc.find("d"), 2).error().message,
+            "invalid type: string \"x\", expected an array of length 2");
+  EXPECT_EQ(json::read_array(*doc.find("d")).error().message,
+            "invalid type: string \"x\", expected a sequence");
+  static constexpr std::string_view kNames[] = {"A", "B"};
+  EXPECT_EQ(json::read_variant(*doc.find("e"), kNames).value(), 1u);
+  EXPECT_EQ(json::read_variant(*doc.find("f"), kNames).error().message,
+            "unknown variant `b`, expected `A` or `B`");
+}
+
 TEST(JsonRecord, ChecksFieldsAgainstTheShape) {
   static constexpr std::string_view kFields[] = {"name", "gain", "mute"};
   const json::RecordShape skip{"Strip", kFields};

@@ -249,6 +249,19 @@ std::expected<T, JsonError> read(const Value& v) {
   }
 }
 
+// The value as an array ("invalid type: …, expected a sequence").
+std::expected<std::reference_wrapper<const Array>, JsonError> read_array(const Value& v);
+// An array of exactly `length` elements: another kind is "invalid type: …, expected
+// an array of length N"; fewer elements "invalid length K, expected an array of
+// length N" (at the closing bracket); more "trailing characters" (at the first extra).
+std::expected<std::reference_wrapper<const Array>, JsonError> read_fixed_array(const Value& v,
+                                                                               std::size_t length);
+// The index of the string among `names` (exact match); another string is
+// "unknown variant `x`, expected `A` or `B`", another kind "invalid type: …,
+// expected variant identifier".
+std::expected<std::size_t, JsonError> read_variant(const Value& v,
+                                                   std::span<const std::string_view> names);
+
 // ---------------------------------------------------------------------------
 // Records
 
@@ -270,7 +283,8 @@ struct RecordShape {
 };
 
 // Checks a value against a record shape (object or, where allowed, array; no key
-// twice; unknown keys as the shape says) and then hands out its fields.
+// twice; unknown keys as the shape says) and then hands out its fields. The reader
+// points into the value: keep the value alive while it is used.
 class RecordReader {
  public:
   static std::expected<RecordReader, JsonError> open(const Value& v, const RecordShape& shape);

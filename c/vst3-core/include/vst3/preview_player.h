@@ -84,18 +84,20 @@ class PreviewPlayer {
 
   PreviewPlayer() noexcept;  // empty sequence, loop on, preview off
 
-  // Renders one block; returns the number of events written (at most events.size()).
-  // `output_wanted`: synthesizer on, MIDI output on, or has_content().
+  // Renders one block; returns the number of events written (at most events.size();
+  // events beyond it are dropped, the bookkeeping still happens). `output_wanted`:
+  // synthesizer on, MIDI output on, or has_content(). [audio thread]
   std::size_t process(std::uint32_t block_length, const TransportSnapshot& transport,
                       bool output_wanted, bool bypass, std::span<HostMidiEvent> events) noexcept;
   // Flushes the auditioner and ends every sounding note at offset 0 after the
-  // `written` events already in `events`; returns the new count.
+  // `written` events already in `events`; returns the new count. [audio thread]
   std::size_t all_notes_off(std::span<HostMidiEvent> events, std::size_t written) noexcept;
 
+  // Preview on, an audition queued or sounding. [audio thread]
   bool has_content() const noexcept;
-  PlayerStatus status() const noexcept;
+  PlayerStatus status() const noexcept;  // [audio thread]
 
-  // Engine-side controls, called on the audio thread between blocks.
+  // Engine-side controls. [audio thread, between blocks]
   // The sequence must stay alive and unchanged while the player holds it;
   // nullptr returns to the empty sequence. The player sees a new one by its revision.
   void set_sequence(const PreviewSequence* sequence) noexcept;

@@ -10,7 +10,9 @@
 
 namespace onnx::detail {
 
-std::error_code last_error() noexcept { return {errno, std::generic_category()}; }
+std::error_code last_error() noexcept {
+  return {errno, std::generic_category()};
+}
 
 std::expected<UniqueFd, std::error_code> open_read(const std::filesystem::path& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -22,7 +24,7 @@ std::expected<std::vector<std::byte>, std::error_code> read_whole_file(
     const std::filesystem::path& path) {
   auto fd = open_read(path);
   if (!fd) return std::unexpected(fd.error());
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd->get(), &st) != 0) return std::unexpected(last_error());
   if (S_ISDIR(st.st_mode)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
   std::vector<std::byte> bytes;

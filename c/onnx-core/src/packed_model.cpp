@@ -1,14 +1,15 @@
 #include "onnx/packed_model.h"
 
 #include <fcntl.h>
-#include <unistd.h>
+#include <fmt/format.h>
 #include <openssl/sha.h>
+#include <unistd.h>
 #include <zstd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
-#include <fmt/format.h>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -39,8 +40,8 @@ struct DecodeResult {
 
 // Decodes every frame of `body` to its end. Output is kept up to `limit` bytes
 // and only counted beyond, and storage grows with the bytes actually produced,
-// so a header that lies about the length cannot make us reserve or fill more
-// than it claims.
+// so a header that lies about the length can neither make us reserve nor keep
+// more than the stream really holds, nor more than the header claims.
 std::expected<DecodeResult, std::string> decode_zstd_stream(std::span<const std::byte> body,
                                                             std::uint64_t limit) {
   struct DStreamDeleter {
@@ -50,49 +51,73 @@ std::expected<DecodeResult, std::string> decode_zstd_stream(std::span<const std:
   if (!stream) return std::unexpected("packed-model zstd decode failed: out of memory");
 
   DecodeResult result;
-  std::vector<std::byte> scratch(ZSTD_DStreamOutSize());
+  std::vector<std::byte> scratch;  // receives the bytes past `limit`, to be counted
   ZSTD_inBuffer in{body.data(), body.size(), 0};
-  std::size_t last_hint = 0;  // 0 after a frame ended cleanly
+  std::size_t hint = 0;  // 0 once a frame has ended and been flushed
   try {
-    while (in.pos < in.size) {
-      ZSTD_outBuffer out{scratch.data(), scratch.size(), 0};
-      last_hint = ZSTD_decompressStream(stream.get(), &out, &in);
-      if (ZSTD_isError(last_hint)) {
+    for (;;) {
+      // Decode straight into the kept bytes while they may still grow.
+      std::byte* target;
+      std::size_t room;
+      const std::size_t kept = result.kept.size();
+      if (kept < limit) {
+        if (kept == result.kept.capacity()) {
+          const std::size_t grown = std::max<std::size_t>(2 * kept, ZSTD_DStreamOutSize());
+          result.kept.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(grown, limit)));
+        }
+        result.kept.resize(result.kept.capacity());
+        target = result.kept.data() + kept;
+        room = result.kept.size() - kept;
+      } else {
+        scratch.resize(ZSTD_DStreamOutSize());
+        target = scratch.data();
+        room = scratch.size();
+      }
+      ZSTD_outBuffer out{target, room, 0};
+      const std::size_t input_before = in.pos;
+      const std::size_t r = ZSTD_decompressStream(stream.get(), &out, &in);
+      if (kept < limit) result.kept.resize(kept + out.pos);
+      if (ZSTD_isError(r)) {
         return std::unexpected(
-            fmt::format("packed-model zstd decode failed: {}", ZSTD_getErrorName(last_hint)));
+            fmt::format("packed-model zstd decode failed: {}", ZSTD_getErrorName(r)));
       }
-      if (out.pos > 0) {
-        const std::uint64_t room = limit - std::min<std::uint64_t>(limit, result.kept.size());
-        const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(room, out.pos));
-        result.kept.insert(result.kept.end(), scratch.begin(), scratch.begin() + keep);
-        result.total += out.pos;
-      }
-    }
-    // The input is used up; the decoder may still hold output of the last frame.
-    while (last_hint != 0) {
-      ZSTD_outBuffer out{scratch.data(), scratch.size(), 0};
-      last_hint = ZSTD_decompressStream(stream.get(), &out, &in);
-      if (ZSTD_isError(last_hint)) {
-        return std::unexpected(
-            fmt::format("packed-model zstd decode failed: {}", ZSTD_getErrorName(last_hint)));
-      }
-      if (out.pos == 0) break;  // nothing more without further input
-      const std::uint64_t room = limit - std::min<std::uint64_t>(limit, result.kept.size());
-      const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(room, out.pos));
-      result.kept.insert(result.kept.end(), scratch.begin(), scratch.begin() + keep);
+      // A call without input after a finished frame only announces the next
+      // frame's header; it must not count as an unfinished frame.
+      if (out.pos == 0 && in.pos == input_before) break;
+      hint = r;
       result.total += out.pos;
+      // Done when the input is used up and the decoder has nothing left to flush.
+      if (in.pos == in.size && out.pos < room) break;
     }
   } catch (const std::bad_alloc&) {
     return std::unexpected("packed-model zstd decode failed: out of memory");
   }
-  if (last_hint != 0) return std::unexpected("packed-model zstd decode failed: incomplete frame");
+  if (hint != 0) return std::unexpected("packed-model zstd decode failed: incomplete frame");
   return result;
 }
 
-template <std::size_t Stride>
-void unshuffle_fixed(const std::byte* stored, std::size_t elements, std::byte* model) {
+static_assert(std::endian::native == std::endian::little, "element assembly assumes little-endian");
+
+// Each element is assembled from its plane bytes in a register and stored
+// whole, which the compiler turns into wide interleaving loads and stores.
+void unshuffle_2(const std::byte* stored, std::size_t elements, std::byte* model) {
+  const auto* p0 = reinterpret_cast<const std::uint8_t*>(stored);
+  const auto* p1 = p0 + elements;
   for (std::size_t i = 0; i < elements; ++i) {
-    for (std::size_t p = 0; p < Stride; ++p) model[i * Stride + p] = stored[p * elements + i];
+    const std::uint16_t v = std::uint16_t(p0[i] | (p1[i] << 8));
+    std::memcpy(model + 2 * i, &v, 2);
+  }
+}
+
+void unshuffle_4(const std::byte* stored, std::size_t elements, std::byte* model) {
+  const auto* p0 = reinterpret_cast<const std::uint8_t*>(stored);
+  const auto* p1 = p0 + elements;
+  const auto* p2 = p1 + elements;
+  const auto* p3 = p2 + elements;
+  for (std::size_t i = 0; i < elements; ++i) {
+    const std::uint32_t v = std::uint32_t(p0[i]) | (std::uint32_t(p1[i]) << 8) |
+                            (std::uint32_t(p2[i]) << 16) | (std::uint32_t(p3[i]) << 24);
+    std::memcpy(model + 4 * i, &v, 4);
   }
 }
 
@@ -119,9 +144,15 @@ void unshuffle_byte_planes(std::span<const std::byte> stored, std::size_t stride
   const std::size_t n = std::min(model.size(), stored.size());
   const std::size_t k = n / stride;
   switch (stride) {
-    case 1: std::copy(stored.begin(), stored.begin() + n, model.begin()); return;
-    case 2: unshuffle_fixed<2>(stored.data(), k, model.data()); break;
-    case 4: unshuffle_fixed<4>(stored.data(), k, model.data()); break;
+    case 1:
+      std::copy(stored.begin(), stored.begin() + n, model.begin());
+      return;
+    case 2:
+      unshuffle_2(stored.data(), k, model.data());
+      break;
+    case 4:
+      unshuffle_4(stored.data(), k, model.data());
+      break;
     default:
       for (std::size_t p = 0; p < stride; ++p) {
         for (std::size_t i = 0; i < k; ++i) model[i * stride + p] = stored[p * k + i];

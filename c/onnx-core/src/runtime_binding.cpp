@@ -2,11 +2,11 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <cstring>
 #include <exception>
-#include <fmt/format.h>
 #include <memory>
 
 #include "file_util.h"
@@ -33,7 +33,7 @@ struct LoadOutcome {
 // are never reused for another file while the loader's record of them lives.
 std::expected<LoadOutcome, std::string> load_exact_library(
     detail::UniqueFd fd, std::set<std::pair<unsigned long, unsigned long>>& loaded_files) {
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(std::strerror(errno));
   const std::pair<unsigned long, unsigned long> file_id{static_cast<unsigned long>(st.st_dev),
                                                         static_cast<unsigned long>(st.st_ino)};
@@ -54,7 +54,8 @@ std::expected<LoadOutcome, std::string> load_exact_library(
   loaded_files.insert(file_id);
   (void)fd.release();  // see above: the name must stay bound to this file
 
-  auto get_base = reinterpret_cast<ort::GetApiBaseFunction>(::dlsym(library, ort::kGetApiBaseSymbol));
+  auto get_base =
+      reinterpret_cast<ort::GetApiBaseFunction>(::dlsym(library, ort::kGetApiBaseSymbol));
   if (!get_base) return std::unexpected(fmt::format("{} is not exported", ort::kGetApiBaseSymbol));
   const ort::OrtApiBase* base = get_base();
   if (!base || !base->GetApi) return std::unexpected("the library returned no API base");
@@ -69,8 +70,8 @@ std::expected<LoadOutcome, std::string> load_exact_library(
   impl->library = library;
   impl->api = ort::read_functions(table);
   impl->version = version ? version : "";
-  if (auto message = impl->take_error(
-          impl->api.CreateEnv(ort::kLoggingLevelWarning, "orvath", &impl->env));
+  if (auto message =
+          impl->take_error(impl->api.CreateEnv(ort::kLoggingLevelWarning, "orvath", &impl->env));
       !message.empty()) {
     return std::unexpected(std::move(message));
   }
@@ -95,7 +96,8 @@ std::expected<void, ModelRuntimeError> RuntimeBinding::bind(const RuntimeIdentit
                                                             int verified_fd) {
   detail::UniqueFd fd(verified_fd);
   std::lock_guard lock(mutex_);
-  if (poisoned_) return std::unexpected(unavailable("exact ONNX Runtime ownership lock was poisoned"));
+  if (poisoned_)
+    return std::unexpected(unavailable("exact ONNX Runtime ownership lock was poisoned"));
   try {
     if (bound_) {
       if (bound_->bytes == identity.bytes && bound_->path == identity.path &&
@@ -127,8 +129,8 @@ std::expected<void, ModelRuntimeError> RuntimeBinding::bind(const RuntimeIdentit
       }
       if (fd) loaded = load_exact_library(std::move(fd), loaded_files_);
     } catch (const std::exception& e) {
-      return std::unexpected(unavailable(fmt::format(
-          "ONNX Runtime panicked while loading exact library {}: {}", path, e.what())));
+      return std::unexpected(unavailable(
+          fmt::format("ONNX Runtime panicked while loading exact library {}: {}", path, e.what())));
     } catch (...) {
       return std::unexpected(unavailable(fmt::format(
           "ONNX Runtime panicked while loading exact library {}: non-string panic payload", path)));
@@ -203,6 +205,8 @@ std::expected<std::filesystem::path, ModelRuntimeError> load_verified_runtime(
   return RuntimeBinding::process().load_verified_runtime(request);
 }
 
-const Runtime* bound_runtime() { return RuntimeBinding::process().runtime(); }
+const Runtime* bound_runtime() {
+  return RuntimeBinding::process().runtime();
+}
 
 }  // namespace onnx

@@ -1,10 +1,10 @@
 #include "onnx/runtime_identity.h"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fmt/format.h>
 
 #include "file_util.h"
 #include "runtime_identity_internal.h"
@@ -93,10 +93,11 @@ std::expected<std::filesystem::path, ModelRuntimeError> resolve_runtime_library(
 
 namespace detail {
 
-std::expected<MeasuredFile, ModelRuntimeError> measure_open_file(const std::filesystem::path& path) {
+std::expected<MeasuredFile, ModelRuntimeError> measure_open_file(
+    const std::filesystem::path& path) {
   auto fd = open_read(path);
   if (!fd) return std::unexpected(ModelRuntimeError::io(fd.error()));
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd->get(), &st) != 0) return std::unexpected(ModelRuntimeError::io(last_error()));
   auto digest = hash_fd_sha256(fd->get());
   if (!digest) return std::unexpected(ModelRuntimeError::io(digest.error()));
@@ -130,10 +131,10 @@ std::expected<RuntimeIdentity, ModelRuntimeError> RuntimeIdentity::measure(
 
 std::expected<void, ModelRuntimeError> RuntimeIdentity::check_format(
     const RuntimeIdentity& identity) {
-  const bool hex_ok =
-      identity.sha256.size() == 64 &&
-      std::all_of(identity.sha256.begin(), identity.sha256.end(),
-                  [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  const bool hex_ok = identity.sha256.size() == 64 &&
+                      std::all_of(identity.sha256.begin(), identity.sha256.end(), [](char c) {
+                        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                      });
   if (!hex_ok || identity.bytes == 0) {
     return std::unexpected(ModelRuntimeError::unavailable(
         "exact ONNX Runtime expectation needs nonzero bytes and lowercase SHA-256"));

@@ -21,7 +21,9 @@ std::string Runtime::Impl::take_error(ort::OrtStatus* status) const {
 
 Runtime::Runtime(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Runtime::~Runtime() = default;
-std::string_view Runtime::version() const noexcept { return impl_->version; }
+std::string_view Runtime::version() const noexcept {
+  return impl_->version;
+}
 
 // ---------------------------------------------------------------------------
 
@@ -46,7 +48,9 @@ SessionBuilder& SessionBuilder::operator=(SessionBuilder&& other) noexcept {
   return *this;
 }
 
-SessionBuilder::~SessionBuilder() { release(); }
+SessionBuilder::~SessionBuilder() {
+  release();
+}
 
 void SessionBuilder::release() noexcept {
   if (options_) runtime_->impl().api.ReleaseSessionOptions(options_);
@@ -70,7 +74,8 @@ std::expected<void, std::string> SessionBuilder::set_config_entry(const std::str
                                                                   const std::string& value) {
   if (!options_) return std::unexpected(kConsumed);
   const auto& rt = runtime_->impl();
-  if (auto error = rt.take_error(rt.api.AddSessionConfigEntry(options_, key.c_str(), value.c_str()));
+  if (auto error =
+          rt.take_error(rt.api.AddSessionConfigEntry(options_, key.c_str(), value.c_str()));
       !error.empty()) {
     return std::unexpected(std::move(error));
   }
@@ -87,7 +92,8 @@ std::expected<Session, std::string> SessionBuilder::commit_from_file(
   if (!self.options_) return std::unexpected(kConsumed);
   const auto& rt = self.runtime_->impl();
   ort::OrtSession* session = nullptr;
-  if (auto error = rt.take_error(rt.api.CreateSession(rt.env, path.c_str(), self.options_, &session));
+  if (auto error =
+          rt.take_error(rt.api.CreateSession(rt.env, path.c_str(), self.options_, &session));
       !error.empty()) {
     return std::unexpected(std::move(error));
   }
@@ -154,8 +160,7 @@ struct SharedRunOptions {
   }
 };
 
-std::expected<OutputTensor, std::string> copy_output(const Runtime::Impl& rt,
-                                                     ort::OrtValue* value,
+std::expected<OutputTensor, std::string> copy_output(const Runtime::Impl& rt, ort::OrtValue* value,
                                                      const std::string& name) {
   ort::OrtTensorTypeAndShapeInfo* info = nullptr;
   if (auto e = rt.take_error(rt.api.GetTensorTypeAndShape(value, &info)); !e.empty()) {
@@ -224,8 +229,8 @@ std::expected<std::vector<OutputTensor>, RunError> Session::run(
     std::size_t elements = 1;
     bool valid = true;
     for (std::int64_t d : input.shape) {
-      if (d < 0 || (d > 0 && elements > std::numeric_limits<std::size_t>::max() /
-                                             sizeof(float) / static_cast<std::size_t>(d))) {
+      if (d < 0 || (d > 0 && elements > std::numeric_limits<std::size_t>::max() / sizeof(float) /
+                                            static_cast<std::size_t>(d))) {
         valid = false;
         break;
       }

@@ -80,8 +80,9 @@ TEST_F(Binding, ReplacedFileFailsVerificationBeforeTheBindingIsConsulted) {
   fs::copy_file(onnx_test::fake_runtime_env_fails(), lib);
   auto refused = binding.bind_exact_onnx_runtime(identity);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_TRUE(error_text(refused.error())
-                  .starts_with(unavailable("exact ONNX Runtime integrity failed at " + lib.string())))
+  EXPECT_TRUE(
+      error_text(refused.error())
+          .starts_with(unavailable("exact ONNX Runtime integrity failed at " + lib.string())))
       << refused.error();
   EXPECT_EQ(binding.latched_path(), std::nullopt);
 }

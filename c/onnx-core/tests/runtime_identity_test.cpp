@@ -62,8 +62,9 @@ TEST_F(Locate, ExplicitPathThatIsNotAFileFailsWithoutSearching) {
   request.add_search_dir(dir / "a");
   auto located = onnx::locate_runtime_library(request);
   ASSERT_FALSE(located.has_value());
-  EXPECT_EQ(error_text(located.error()),
-            unavailable_text("explicit ONNX Runtime library is not a file: " + dir.path().string()));
+  EXPECT_EQ(
+      error_text(located.error()),
+      unavailable_text("explicit ONNX Runtime library is not a file: " + dir.path().string()));
 
   request.explicit_path = dir / "a/libonnxruntime.so.1";
   EXPECT_EQ(onnx::locate_runtime_library(request), *request.explicit_path);
@@ -88,8 +89,8 @@ TEST_F(Locate, NotFoundListsEveryCandidateInOrder) {
   const std::string a = (dir / "a").string(), b = (dir / "b").string();
   EXPECT_EQ(error_text(onnx::locate_runtime_library(request).error()),
             unavailable_text("ONNX Runtime binary was not found. Searched: " + a +
-                             "/linux-x64/libonnxruntime.so.1, " + a + "/libonnxruntime.so.1, " +
-                             b + "/linux-x64/libonnxruntime.so.1, " + b + "/libonnxruntime.so.1"));
+                             "/linux-x64/libonnxruntime.so.1, " + a + "/libonnxruntime.so.1, " + b +
+                             "/linux-x64/libonnxruntime.so.1, " + b + "/libonnxruntime.so.1"));
   EXPECT_EQ(error_text(onnx::locate_runtime_library({}).error()),
             unavailable_text(
                 "ONNX Runtime binary was not found. Searched: no supported platform candidates"));
@@ -127,9 +128,9 @@ TEST(RuntimeIdentity, MeasureResolvesLinksAndRefusesWhatIsNoFile) {
             unavailable_text("exact ONNX Runtime library is not a file: " +
                              fs::canonical(dir.path()).string()));
   touch(dir / "empty.so", "");
-  EXPECT_EQ(error_text(onnx::RuntimeIdentity::measure(dir / "empty.so").error()),
-            unavailable_text(
-                "exact ONNX Runtime expectation needs nonzero bytes and lowercase SHA-256"));
+  EXPECT_EQ(
+      error_text(onnx::RuntimeIdentity::measure(dir / "empty.so").error()),
+      unavailable_text("exact ONNX Runtime expectation needs nonzero bytes and lowercase SHA-256"));
   EXPECT_EQ(error_text(onnx::hash_file_sha256(dir / "gone.so").error()),
             "model runtime io error: No such file or directory");
 }
@@ -171,9 +172,10 @@ TEST(RuntimeIdentity, VerifyReportsExpectedThenActual) {
 
   touch(dir / "lib.so", "abcd");
   const std::string abcd = "88d4266fd4e6338d13b845fcf289579d209c897823b9217da3e161936f031589";
-  EXPECT_EQ(error_text(onnx::RuntimeIdentity::verify(*identity).error()),
-            unavailable_text("exact ONNX Runtime integrity failed at " + identity->path.string() +
-                             ": expected 3 bytes/" + identity->sha256 + ", actual 4 bytes/" + abcd));
+  EXPECT_EQ(
+      error_text(onnx::RuntimeIdentity::verify(*identity).error()),
+      unavailable_text("exact ONNX Runtime integrity failed at " + identity->path.string() +
+                       ": expected 3 bytes/" + identity->sha256 + ", actual 4 bytes/" + abcd));
   fs::remove(dir / "lib.so");
   EXPECT_EQ(onnx::RuntimeIdentity::verify(*identity).error().kind,
             onnx::ModelRuntimeError::Kind::Io);

@@ -113,7 +113,8 @@ TEST_F(RealRuntime, ModelPathOpensPlainFileOrItsPackedTwin) {
   EXPECT_EQ(onnx::commit_model_session(builder(), model).error(),
             "ONNX model file was not found: " + model.string());
 
-  fs::copy_file(onnx_test::model_path("identity_stride4.onnx.opak"), onnx::packed_model_path(model));
+  fs::copy_file(onnx_test::model_path("identity_stride4.onnx.opak"),
+                onnx::packed_model_path(model));
   auto twin = onnx::commit_model_session(builder(), model);
   ASSERT_TRUE(twin.has_value()) << twin.error();
   expect_identity(*twin);

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,8 +18,12 @@ inline std::filesystem::path model_path(const std::string& name) {
   return std::filesystem::path(ONNX_CORE_TEST_MODELS_DIR) / name;
 }
 
-inline std::filesystem::path fake_runtime_ok() { return ONNX_CORE_FAKE_RUNTIME_OK; }
-inline std::filesystem::path fake_runtime_env_fails() { return ONNX_CORE_FAKE_RUNTIME_ENV_FAILS; }
+inline std::filesystem::path fake_runtime_ok() {
+  return ONNX_CORE_FAKE_RUNTIME_OK;
+}
+inline std::filesystem::path fake_runtime_env_fails() {
+  return ONNX_CORE_FAKE_RUNTIME_ENV_FAILS;
+}
 
 // ORT_DYLIB_PATH when set (scripts/test-env sets it), else the resource folder
 // of this checkout.
@@ -47,7 +51,8 @@ inline std::vector<std::byte> read_bytes(const std::filesystem::path& path) {
 
 inline void write_bytes(const std::filesystem::path& path, const std::vector<std::byte>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace onnx_test

@@ -49,10 +49,10 @@ class RuntimeBinding {
   std::expected<void, ModelRuntimeError> bind(const RuntimeIdentity& identity, int verified_fd);
 
   mutable std::mutex mutex_;
-  bool poisoned_ = false;                              // guarded by mutex_
-  std::optional<RuntimeIdentity> bound_;               // guarded by mutex_
-  std::optional<std::filesystem::path> latched_;       // guarded by mutex_
-  const Runtime* runtime_ = nullptr;                   // guarded by mutex_
+  bool poisoned_ = false;                                           // guarded by mutex_
+  std::optional<RuntimeIdentity> bound_;                            // guarded by mutex_
+  std::optional<std::filesystem::path> latched_;                    // guarded by mutex_
+  const Runtime* runtime_ = nullptr;                                // guarded by mutex_
   std::set<std::pair<unsigned long, unsigned long>> loaded_files_;  // (device, inode) we loaded
 };
 

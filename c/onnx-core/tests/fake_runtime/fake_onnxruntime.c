@@ -22,8 +22,12 @@ static int env_token;
 static int environments_created = 0;
 static int memory_info_token;
 
-static const char* get_error_message(const FakeStatus* status) { return status->message; }
-static void release_status(FakeStatus* status) { (void)status; }
+static const char* get_error_message(const FakeStatus* status) {
+  return status->message;
+}
+static void release_status(FakeStatus* status) {
+  (void)status;
+}
 
 static FakeStatus* create_env(int level, const char* log_id, void** out) {
   (void)level;
@@ -38,7 +42,9 @@ static FakeStatus* create_env(int level, const char* log_id, void** out) {
 #endif
 }
 
-static void release_env(void* env) { (void)env; }
+static void release_env(void* env) {
+  (void)env;
+}
 
 static FakeStatus* create_cpu_memory_info(int allocator, int memory_type, void** out) {
   (void)allocator;
@@ -47,7 +53,9 @@ static FakeStatus* create_cpu_memory_info(int allocator, int memory_type, void**
   return NULL;
 }
 
-static void release_memory_info(void* info) { (void)info; }
+static void release_memory_info(void* info) {
+  (void)info;
+}
 
 enum { kSlots = 131 };
 static GenericFunction table[kSlots];
@@ -63,7 +71,9 @@ static const GenericFunction* get_api(uint32_t version) {
   return table;
 }
 
-static const char* get_version_string(void) { return "0.0.0-fake"; }
+static const char* get_version_string(void) {
+  return "0.0.0-fake";
+}
 
 typedef struct FakeApiBase {
   const GenericFunction* (*get_api)(uint32_t);
@@ -72,7 +82,11 @@ typedef struct FakeApiBase {
 
 static const FakeApiBase api_base = {get_api, get_version_string};
 
-EXPORT const FakeApiBase* OrtGetApiBase(void) { return &api_base; }
+EXPORT const FakeApiBase* OrtGetApiBase(void) {
+  return &api_base;
+}
 
 /* How many environments this copy of the library has created (test probe). */
-EXPORT int fake_runtime_environments_created(void) { return environments_created; }
+EXPORT int fake_runtime_environments_created(void) {
+  return environments_created;
+}

@@ -22,7 +22,7 @@ ModelRuntimeError unavailable(std::string message) {
 }
 
 struct LoadOutcome {
-  const Runtime* runtime = nullptr;
+  std::unique_ptr<const Runtime> runtime;
   bool created = false;  // false: the library was already in the process, put there by others
 };
 
@@ -81,11 +81,13 @@ std::expected<LoadOutcome, std::string> load_exact_library(
     impl->api.ReleaseEnv(impl->env);
     return std::unexpected(std::move(message));
   }
-  // The runtime lives as long as the process: sessions anywhere may refer to it.
-  return LoadOutcome{new Runtime(std::move(impl)), true};
+  return LoadOutcome{std::make_unique<const Runtime>(std::move(impl)), true};
 }
 
 }  // namespace
+
+RuntimeBinding::RuntimeBinding() = default;
+RuntimeBinding::~RuntimeBinding() = default;
 
 RuntimeBinding& RuntimeBinding::process() {
   static RuntimeBinding* binding = new RuntimeBinding();  // never destroyed
@@ -144,7 +146,7 @@ std::expected<void, ModelRuntimeError> RuntimeBinding::bind(const RuntimeIdentit
           "ONNX Runtime was initialized outside the exact runtime boundary before {}", path)));
     }
     bound_ = identity;
-    runtime_ = loaded->runtime;
+    runtime_ = std::move(loaded->runtime);
     return {};
   } catch (...) {
     // The binding's state may be half-updated: refuse every later bind.
@@ -179,7 +181,7 @@ std::expected<std::filesystem::path, ModelRuntimeError> RuntimeBinding::load_ver
 
 const Runtime* RuntimeBinding::runtime() const {
   std::lock_guard lock(mutex_);
-  return runtime_;
+  return runtime_.get();
 }
 
 std::optional<RuntimeIdentity> RuntimeBinding::bound_identity() const {

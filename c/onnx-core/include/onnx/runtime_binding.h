@@ -8,6 +8,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -25,9 +26,10 @@ class RuntimeBinding {
   // The process-wide binding used by every product.
   static RuntimeBinding& process();
 
-  // A separate binding (tests); the libraries it loads stay loaded for the
-  // process's life, like the process-wide one's.
-  RuntimeBinding() = default;
+  // A separate binding (tests). Its runtime, and the sessions made on it, must
+  // not outlive it; the libraries it loads stay loaded for the process's life.
+  RuntimeBinding();
+  ~RuntimeBinding();
   RuntimeBinding(const RuntimeBinding&) = delete;
   RuntimeBinding& operator=(const RuntimeBinding&) = delete;
 
@@ -40,7 +42,8 @@ class RuntimeBinding {
   std::expected<std::filesystem::path, ModelRuntimeError> load_verified_runtime(
       const RuntimeRequest& request);
 
-  // The loaded runtime once a bind succeeded, else null. Never unloaded.
+  // The loaded runtime once a bind succeeded, else null. The process-wide
+  // binding's runtime lives until the process ends.
   const Runtime* runtime() const;
   std::optional<RuntimeIdentity> bound_identity() const;
   std::optional<std::filesystem::path> latched_path() const;
@@ -52,7 +55,7 @@ class RuntimeBinding {
   bool poisoned_ = false;                                           // guarded by mutex_
   std::optional<RuntimeIdentity> bound_;                            // guarded by mutex_
   std::optional<std::filesystem::path> latched_;                    // guarded by mutex_
-  const Runtime* runtime_ = nullptr;                                // guarded by mutex_
+  std::unique_ptr<const Runtime> runtime_;  // guarded by mutex_
   std::set<std::pair<unsigned long, unsigned long>> loaded_files_;  // (device, inode) we loaded
 };
 

@@ -20,7 +20,11 @@ current_ok() {
 if ! current_ok; then
   work="$(mktemp -d)"
   trap 'rm -rf "$work"' EXIT
-  (cd "$work" && npm pack --silent "onnxruntime-node@$version" >/dev/null 2>&1)
+  if ! log="$(cd "$work" && npm pack --silent "onnxruntime-node@$version" 2>&1)"; then
+    echo "$log" >&2
+    echo "could not fetch onnxruntime-node@$version with npm pack" >&2
+    exit 1
+  fi
   tarball="$(ls "$work"/onnxruntime-node-*.tgz)"
   tar -xzf "$tarball" -C "$work" "$member"
   if ! echo "$sha256  $work/$member" | sha256sum --check --status; then

@@ -122,6 +122,27 @@ TEST_F(Binding, FileThatIsNoLibraryFailsToLoad) {
       << refused.error();
 }
 
+TEST_F(Binding, AbnormalEndOfTheLoadIsCaughtAndReported) {
+  struct Case {
+    fs::path library;
+    std::string payload;
+  };
+  const Case cases[] = {
+      {onnx_test::fake_runtime_throws_text(), "fake runtime aborted while starting"},
+      {onnx_test::fake_runtime_throws_number(), "non-string panic payload"},
+  };
+  for (const Case& c : cases) {
+    onnx::RuntimeBinding fresh;
+    const auto lib = copy_of(c.library, c.library.filename().string());
+    auto refused = fresh.bind_exact_onnx_runtime(measured(lib));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(error_text(refused.error()),
+              unavailable("ONNX Runtime panicked while loading exact library " + lib.string() +
+                          ": " + c.payload));
+    EXPECT_EQ(fresh.latched_path(), lib);  // the binding itself stays usable
+  }
+}
+
 TEST_F(Binding, LibraryLoadedOutsideTheBindingIsRefused) {
   const auto lib = copy_of(onnx_test::fake_runtime_ok(), "a/libonnxruntime.so.1");
   void* foreign = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);

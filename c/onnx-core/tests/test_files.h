@@ -24,6 +24,12 @@ inline std::filesystem::path fake_runtime_ok() {
 inline std::filesystem::path fake_runtime_env_fails() {
   return ONNX_CORE_FAKE_RUNTIME_ENV_FAILS;
 }
+inline std::filesystem::path fake_runtime_throws_text() {
+  return ONNX_CORE_FAKE_RUNTIME_THROWS_TEXT;
+}
+inline std::filesystem::path fake_runtime_throws_number() {
+  return ONNX_CORE_FAKE_RUNTIME_THROWS_NUMBER;
+}
 
 // ORT_DYLIB_PATH when set (scripts/test-env sets it), else the resource folder
 // of this checkout.

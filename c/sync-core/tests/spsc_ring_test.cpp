@@ -15,11 +15,9 @@ using channel::SpscRing;
 
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
-constexpr std::uint64_t kStressItems = 1'000'000;
-#else
+// Batched pushes and pops keep this well under a second even under the thread
+// sanitizer.
 constexpr std::uint64_t kStressItems = 10'000'000;
-#endif
 
 TEST(SpscRing, PushSliceStoresOnlyTheFreeRoom) {
   SpscRing<int> ring(4);

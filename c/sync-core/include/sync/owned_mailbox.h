@@ -197,14 +197,15 @@ class MailboxLease {
 
  private:
   friend class MailboxConsumer<T>;
+  MailboxLease() noexcept = default;  // ended: no mailbox, no value
   MailboxLease(std::shared_ptr<OwnedMailbox<T>> mailbox, T* value, std::size_t slot) noexcept
       : mailbox_(std::move(mailbox)), value_(value), slot_(slot),
         release_mask_(std::uint64_t{1} << slot) {}
 
   std::shared_ptr<OwnedMailbox<T>> mailbox_;
-  T* value_;  // owning while the lease is active
-  std::size_t slot_;
-  std::uint64_t release_mask_;
+  T* value_ = nullptr;  // owning while the lease is active
+  std::size_t slot_ = 0;
+  std::uint64_t release_mask_ = 0;
 };
 
 // The audio thread's end of one mailbox, with at most one current lease.
@@ -226,7 +227,7 @@ class MailboxConsumer {
     if (!mailbox_) return;  // moved from
     mailbox_->close();
     mailbox_.reset();
-    lease_.reset();
+    lease_.end();
   }
 
   // A lease on the newest waiting value, when the mailbox is open, a slot can
@@ -245,25 +246,24 @@ class MailboxConsumer {
   bool refresh() noexcept {
     std::optional<MailboxLease<T>> fresh = try_lease();
     if (!fresh) return false;
-    lease_.reset();
-    lease_.emplace(std::move(*fresh));
+    lease_ = std::move(*fresh);  // ends the current lease first
     return true;
   }
 
-  bool has_lease() const noexcept { return lease_.has_value() && lease_->active(); }
+  bool has_lease() const noexcept { return lease_.active(); }
   // The current lease's value; asking without a lease is a caller fault that
   // aborts ("active lease value"). Callers check has_lease() first.
   // [audio thread]
   T& lease_value() noexcept {
     if (!has_lease()) fail_invariant("active lease value");
-    return lease_->value();
+    return lease_.value();
   }
   const T& lease_value() const noexcept {
     if (!has_lease()) fail_invariant("active lease value");
-    return lease_->value();
+    return lease_.value();
   }
   // Ends the current lease, if any. [audio thread]
-  void end_lease() noexcept { lease_.reset(); }
+  void end_lease() noexcept { lease_.end(); }
 
   // Marks the mailbox closed: it is neither leased from nor posted to again.
   // [audio thread]
@@ -273,7 +273,7 @@ class MailboxConsumer {
 
  private:
   std::shared_ptr<OwnedMailbox<T>> mailbox_;
-  std::optional<MailboxLease<T>> lease_;
+  MailboxLease<T> lease_;
 };
 
 }  // namespace channel

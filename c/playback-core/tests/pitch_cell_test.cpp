@@ -10,7 +10,9 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-TEST(PitchCell, StartsAtZero) { EXPECT_EQ(playback::PitchCell{}.load(), 0.0f); }
+TEST(PitchCell, StartsAtZero) {
+  EXPECT_EQ(playback::PitchCell{}.load(), 0.0f);
+}
 
 TEST(PitchCell, StoresPitchCompensatedForVarispeed) {
   struct Case {

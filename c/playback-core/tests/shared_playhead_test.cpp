@@ -75,7 +75,8 @@ TEST(SharedPlayhead, BlockStartTimestampsAgainstTheEpoch) {
       {"no instant", std::nullopt, false, 0},
       {"before the epoch", epoch - 1ns, false, 0},
       {"far future", SharedPlayhead::Clock::time_point::max(), true,
-       static_cast<std::uint64_t>(SharedPlayhead::Clock::time_point::max().time_since_epoch().count()) -
+       static_cast<std::uint64_t>(
+           SharedPlayhead::Clock::time_point::max().time_since_epoch().count()) -
            static_cast<std::uint64_t>(epoch.time_since_epoch().count())},
   };
   double position = 10.5;
@@ -156,11 +157,9 @@ TEST(PlayheadConversions, MillisecondsAndSeekFrames) {
     std::uint64_t ms;
   };
   const ToMs to_ms[] = {
-      {48000, 48000, 10'000, 1000},
-      {24, 48000, 10'000, 1},      // 0.5 ms rounds away from zero
-      {23, 48000, 10'000, 0},
-      {48000 * 20, 48000, 10'000, 10'000},  // capped at the duration
-      {5, 0, 10'000, 5000},                 // rate 0 counts as 1
+      {48000, 48000, 10'000, 1000}, {24, 48000, 10'000, 1},  // 0.5 ms rounds away from zero
+      {23, 48000, 10'000, 0},       {48000 * 20, 48000, 10'000, 10'000},  // capped at the duration
+      {5, 0, 10'000, 5000},                                               // rate 0 counts as 1
   };
   for (const auto& c : to_ms)
     EXPECT_EQ(playback::playhead_milliseconds(c.position, c.rate, c.duration_ms), c.ms)
@@ -174,8 +173,8 @@ TEST(PlayheadConversions, MillisecondsAndSeekFrames) {
   };
   const ToFrame to_frame[] = {
       {1000.0, 48000, 10'000, 48000},
-      {0.01, 44100, 10'000, 0},  // 0.441 rounds to 0
-      {0.02, 44100, 10'000, 1},  // 0.882 rounds to 1
+      {0.01, 44100, 10'000, 0},            // 0.441 rounds to 0
+      {0.02, 44100, 10'000, 1},            // 0.882 rounds to 1
       {20'000.0, 48000, 10'000, 480'000},  // limited to the duration
       {-5.0, 48000, 10'000, 0},
       {std::numeric_limits<double>::quiet_NaN(), 48000, 10'000, 0},

@@ -30,7 +30,8 @@ Page make_page(std::uint64_t index, std::uint64_t frames = kFrames) {
 }
 
 StereoFrame expected_frame(std::uint64_t page, std::uint64_t offset) {
-  return {static_cast<float>(page * 100000 + offset), static_cast<float>(page * 100000 + offset + 1)};
+  return {static_cast<float>(page * 100000 + offset),
+          static_cast<float>(page * 100000 + offset + 1)};
 }
 
 struct PagedTrack {

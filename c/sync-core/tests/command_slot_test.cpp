@@ -50,7 +50,7 @@ TEST(CommandSlot, ThreePostsBeforeATakeApplyOnlyTheThird) {
     EXPECT_EQ(intake_on_audio_thread(ch.sender, &allocations, &frees), 3);
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(frees, 0u);
-    EXPECT_EQ(ledger.count(3), 0);  // returned, not freed
+    EXPECT_EQ(ledger.count(3), 0);                     // returned, not freed
     EXPECT_EQ(intake_on_audio_thread(ch.sender), -1);  // nothing new
 
     ch.slot->post(Tracked(4, ledger));

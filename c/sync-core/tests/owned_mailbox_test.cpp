@@ -19,7 +19,9 @@ namespace {
 
 using Mailbox = OwnedMailbox<Tracked>;
 
-TEST(OwnedMailbox, ClosedErrorText) { EXPECT_EQ(error_text(MailboxError::Closed), "mailbox closed"); }
+TEST(OwnedMailbox, ClosedErrorText) {
+  EXPECT_EQ(error_text(MailboxError::Closed), "mailbox closed");
+}
 
 TEST(OwnedMailbox, SecondPostReplacesAnUnleasedValue) {
   Ledger ledger;
@@ -44,13 +46,13 @@ TEST(OwnedMailbox, TwoSlotsReplaceAHeldLeaseOnlyAfterReclaim) {
   ASSERT_TRUE(box->post(Tracked(2, ledger)));  // B
   ASSERT_TRUE(consumer.refresh());
   EXPECT_EQ(consumer.lease_value().id, 2);  // B leased in slot 1 ...
-  EXPECT_TRUE(box->is_claimed(0));           // ... A returned into slot 0, still claimed
+  EXPECT_TRUE(box->is_claimed(0));          // ... A returned into slot 0, still claimed
   EXPECT_TRUE(box->is_claimed(1));
   EXPECT_EQ(ledger.count(1), 0);
 
   // C arrives while A waits in slot 0: no slot is free, B stays leased.
   ASSERT_TRUE(box->post(Tracked(3, ledger)));
-  EXPECT_EQ(ledger.count(1), 1);  // the post reclaimed A first ...
+  EXPECT_EQ(ledger.count(1), 1);    // the post reclaimed A first ...
   ASSERT_TRUE(consumer.refresh());  // ... so C is leased in slot 0
   EXPECT_EQ(consumer.lease_value().id, 3);
 
@@ -164,7 +166,7 @@ TEST(OwnedMailbox, DestroyingTheMailboxDestroysWhatItStillHolds) {
     ASSERT_TRUE(box->post(Tracked(1, ledger)));
     ASSERT_TRUE(consumer.refresh());
     ASSERT_TRUE(box->post(Tracked(2, ledger)));
-    ASSERT_TRUE(consumer.refresh());  // 1 returned, 2 leased
+    ASSERT_TRUE(consumer.refresh());             // 1 returned, 2 leased
     ASSERT_TRUE(box->post(Tracked(3, ledger)));  // reclaims 1; 3 waits in incoming
     EXPECT_EQ(ledger.total(), 1);
   }

@@ -1,3 +1,5 @@
+#include "sync/spsc_ring.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "sync/spsc_ring.h"
 #include "testing/allocation_counter.h"
 
 using channel::SpscRing;

@@ -17,7 +17,8 @@ PageTable::PageTable(const std::array<std::shared_ptr<PageMailbox>, kPageSlots>&
              channel::MailboxConsumer<Page>(checked(mailboxes[1])),
              channel::MailboxConsumer<Page>(checked(mailboxes[2])),
              channel::MailboxConsumer<Page>(checked(mailboxes[3]))},
-      requested_page_(std::move(requested_page)), page_frames_(page_frames) {
+      requested_page_(std::move(requested_page)),
+      page_frames_(page_frames) {
   if (page_frames_ == 0) channel::fail_invariant("page table with 0 frames per page");
   if (!requested_page_) channel::fail_invariant("page table without a requested-page cell");
 }

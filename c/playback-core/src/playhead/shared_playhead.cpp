@@ -9,16 +9,20 @@ namespace playback {
 
 namespace {
 
-// Nanoseconds from `epoch` to `instant`, or none when the instant precedes the
-// epoch. The steady clock counts signed 64-bit nanoseconds, so the unsigned
-// difference of two counts with instant >= epoch always fits in 64 bits.
-std::optional<std::uint64_t> nanoseconds_since(SharedPlayhead::Clock::time_point epoch,
-                                               SharedPlayhead::Clock::time_point instant) noexcept {
-  if (instant < epoch) return std::nullopt;
+// Nanoseconds from `epoch` to `instant`; false (and 0) when there is no
+// instant or it precedes the epoch. The steady clock counts signed 64-bit
+// nanoseconds, so the unsigned difference of two counts with instant >= epoch
+// always fits in 64 bits and cannot overflow.
+bool nanoseconds_since(SharedPlayhead::Clock::time_point epoch,
+                       std::optional<SharedPlayhead::Clock::time_point> instant,
+                       std::uint64_t& nanoseconds) noexcept {
+  nanoseconds = 0;
+  if (!instant || *instant < epoch) return false;
   using Ns = std::chrono::nanoseconds;
-  const auto to = std::chrono::time_point_cast<Ns>(instant).time_since_epoch().count();
+  const auto to = std::chrono::time_point_cast<Ns>(*instant).time_since_epoch().count();
   const auto from = std::chrono::time_point_cast<Ns>(epoch).time_since_epoch().count();
-  return static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+  nanoseconds = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+  return true;
 }
 
 }  // namespace
@@ -30,8 +34,12 @@ SharedPlayhead::SharedPlayhead(std::uint64_t start_frame, bool playing,
 std::uint64_t SharedPlayhead::position() const noexcept {
   return frame_position_.load(std::memory_order_acquire);
 }
-bool SharedPlayhead::is_playing() const noexcept { return playing_.load(std::memory_order_acquire); }
-bool SharedPlayhead::has_ended() const noexcept { return ended_.load(std::memory_order_acquire); }
+bool SharedPlayhead::is_playing() const noexcept {
+  return playing_.load(std::memory_order_acquire);
+}
+bool SharedPlayhead::has_ended() const noexcept {
+  return ended_.load(std::memory_order_acquire);
+}
 
 void SharedPlayhead::request_seek(std::uint64_t frame) noexcept {
   seek_request_.store(std::min(frame, kNoSeek - 1), std::memory_order_release);
@@ -46,21 +54,21 @@ std::optional<std::uint64_t> SharedPlayhead::take_seek() noexcept {
 void SharedPlayhead::publish_block_start(double reported_position,
                                          std::optional<Clock::time_point> instant,
                                          bool ready) noexcept {
-  const std::optional<std::uint64_t> timestamp =
-      instant ? nanoseconds_since(epoch_, *instant) : std::nullopt;
+  std::uint64_t timestamp_ns = 0;
+  const bool timestamp_valid = nanoseconds_since(epoch_, instant, timestamp_ns);
   if (ready && !anchor_set_.load(std::memory_order_relaxed)) {
     anchor_position_.store(reported_position, std::memory_order_relaxed);
-    anchor_timestamp_ns_.store(timestamp.value_or(0), std::memory_order_relaxed);
-    anchor_timestamp_valid_.store(timestamp.has_value(), std::memory_order_relaxed);
+    anchor_timestamp_ns_.store(timestamp_ns, std::memory_order_relaxed);
+    anchor_timestamp_valid_.store(timestamp_valid, std::memory_order_relaxed);
     anchor_set_.store(true, std::memory_order_release);
   }
   // Odd while writing. The release stores of the group cannot move above the
   // increment, and the closing release increment cannot move above them.
   sequence_.fetch_add(1, std::memory_order_acq_rel);
   reported_position_.store(reported_position, std::memory_order_release);
-  timestamp_ns_.store(timestamp.value_or(0), std::memory_order_release);
+  timestamp_ns_.store(timestamp_ns, std::memory_order_release);
   ready_.store(ready, std::memory_order_release);
-  timestamp_valid_.store(timestamp.has_value(), std::memory_order_release);
+  timestamp_valid_.store(timestamp_valid, std::memory_order_release);
   sequence_.fetch_add(1, std::memory_order_release);
 }
 

@@ -6,7 +6,9 @@
 
 namespace playback {
 
-MeterRingCell::~MeterRingCell() { delete ring_.load(std::memory_order_acquire); }
+MeterRingCell::~MeterRingCell() {
+  delete ring_.load(std::memory_order_acquire);
+}
 
 MeterRing& MeterRingCell::reader_ring() {
   if (MeterRing* existing = ring_.load(std::memory_order_acquire)) return *existing;

@@ -54,7 +54,7 @@ class OwnedMailbox {
 
   // Reclaims first; then, unless the mailbox is closed, makes `value` the
   // newest incoming value, destroying an older one not yet leased. On a closed
-  // mailbox `value` is destroyed and Closed reported. [owning thread]
+  // mailbox `value` is destroyed and Closed reported. [ui thread, worker: the owning side]
   std::expected<void, MailboxError> post(T value) {
     reclaim();
     if (is_closed()) return std::unexpected(MailboxError::Closed);
@@ -65,7 +65,7 @@ class OwnedMailbox {
 
   // Destroys every value the consumer has given back and ends the claims
   // named in their release masks. Returns how many values were destroyed.
-  // [owning thread]
+  // [ui thread, worker: the owning side]
   std::size_t reclaim() noexcept {
     std::size_t destroyed = 0;
     for (std::size_t j = 0; j < slot_count_; ++j) {
@@ -101,7 +101,8 @@ class OwnedMailbox {
   };
 
   explicit OwnedMailbox(std::size_t slot_count) : slot_count_(slot_count) {
-    if (slot_count == 0 || slot_count > kMaxSlots) fail_invariant("mailbox slot count out of range");
+    if (slot_count == 0 || slot_count > kMaxSlots)
+      fail_invariant("mailbox slot count out of range");
     slots_ = std::make_unique<Slot[]>(slot_count);
   }
 
@@ -158,8 +159,10 @@ template <class T>
 class MailboxLease {
  public:
   MailboxLease(MailboxLease&& other) noexcept
-      : mailbox_(std::move(other.mailbox_)), value_(std::exchange(other.value_, nullptr)),
-        slot_(other.slot_), release_mask_(other.release_mask_) {}
+      : mailbox_(std::move(other.mailbox_)),
+        value_(std::exchange(other.value_, nullptr)),
+        slot_(other.slot_),
+        release_mask_(other.release_mask_) {}
   MailboxLease& operator=(MailboxLease&& other) noexcept {
     if (this != &other) {
       end();
@@ -177,7 +180,8 @@ class MailboxLease {
   // Gives the value back and drops the lease's reference to the mailbox.
   // [audio thread]
   void end() noexcept {
-    if (value_ != nullptr) mailbox_->give_back(slot_, release_mask_, std::exchange(value_, nullptr));
+    if (value_ != nullptr)
+      mailbox_->give_back(slot_, release_mask_, std::exchange(value_, nullptr));
     mailbox_.reset();
   }
 
@@ -199,7 +203,9 @@ class MailboxLease {
   friend class MailboxConsumer<T>;
   MailboxLease() noexcept = default;  // ended: no mailbox, no value
   MailboxLease(std::shared_ptr<OwnedMailbox<T>> mailbox, T* value, std::size_t slot) noexcept
-      : mailbox_(std::move(mailbox)), value_(value), slot_(slot),
+      : mailbox_(std::move(mailbox)),
+        value_(value),
+        slot_(slot),
         release_mask_(std::uint64_t{1} << slot) {}
 
   std::shared_ptr<OwnedMailbox<T>> mailbox_;

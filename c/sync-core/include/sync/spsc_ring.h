@@ -36,7 +36,9 @@ class SpscRing {
   // counters start at `initial_count`, which is 0 except in tests that check
   // the wrap-around of the counters. [any thread, not audio thread]
   explicit SpscRing(std::uint64_t capacity, std::uint64_t initial_count = 0)
-      : write_count_(initial_count), read_count_(initial_count), capacity_(capacity),
+      : write_count_(initial_count),
+        read_count_(initial_count),
+        capacity_(capacity),
         mask_(capacity - 1) {
     if (capacity == 0 || (capacity & (capacity - 1)) != 0)
       fail_invariant("ring capacity is not a power of two");
@@ -48,7 +50,7 @@ class SpscRing {
   // Writing side. Moves up to items.size() items in (front first) and returns
   // how many went in: 0 while another push is in progress, otherwise the
   // smaller of the count and the free room. Items not taken stay with the
-  // caller. [audio thread safe]
+  // caller. [any thread; one writer at a time]
   std::size_t push_slice(std::span<T> items) noexcept {
     if (producer_busy_.exchange(1, std::memory_order_acquire) != 0) return 0;
     const std::uint64_t write = write_count_.load(std::memory_order_relaxed);
@@ -62,26 +64,25 @@ class SpscRing {
   }
 
   // Writing side, one item. False when busy or full; the item is then left
-  // untouched with the caller. [audio thread safe]
+  // untouched with the caller. [any thread; one writer at a time]
   bool push(T&& item) noexcept { return push_slice(std::span<T>(&item, 1)) == 1; }
 
   // Reading side. Moves up to destination.size() items out, oldest first, and
   // returns how many: 0 while another pop is in progress, otherwise the smaller
-  // of the count and the number waiting. [audio thread safe]
+  // of the count and the number waiting. [any thread; one reader at a time]
   std::size_t pop_slice(std::span<T> destination) noexcept {
     if (consumer_busy_.exchange(1, std::memory_order_acquire) != 0) return 0;
     const std::uint64_t read = read_count_.load(std::memory_order_relaxed);
     const std::uint64_t write = write_count_.load(std::memory_order_acquire);
     const std::uint64_t count = std::min<std::uint64_t>(destination.size(), write - read);
-    for (std::uint64_t i = 0; i < count; ++i)
-      destination[i] = std::move(slots_[slot_of(read + i)]);
+    for (std::uint64_t i = 0; i < count; ++i) destination[i] = std::move(slots_[slot_of(read + i)]);
     read_count_.store(read + count, std::memory_order_release);
     consumer_busy_.store(0, std::memory_order_release);
     return count;
   }
 
   // Reading side, one item: nothing while another pop is in progress or the
-  // ring is empty. [audio thread safe]
+  // ring is empty. [any thread; one reader at a time]
   std::optional<T> pop() noexcept {
     if (consumer_busy_.exchange(1, std::memory_order_acquire) != 0) return std::nullopt;
     const std::uint64_t read = read_count_.load(std::memory_order_relaxed);

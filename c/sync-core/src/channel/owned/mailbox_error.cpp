@@ -10,6 +10,8 @@ std::string_view error_text(MailboxError error) noexcept {
   return "mailbox closed";
 }
 
-std::ostream& operator<<(std::ostream& os, MailboxError error) { return os << error_text(error); }
+std::ostream& operator<<(std::ostream& os, MailboxError error) {
+  return os << error_text(error);
+}
 
 }  // namespace channel

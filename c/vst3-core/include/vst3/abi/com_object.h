@@ -174,8 +174,8 @@ class ComObject {
 namespace detail {
 
 #define VST3_ABI_FACE_ENTRY(QUALIFIERS)                                                   \
-  template <class Object, std::size_t K, class C, class R, class... A,                  \
-            R (C::*Method)(A...) QUALIFIERS>                                            \
+  template <class Object, std::size_t K, class C, class R, class... A, bool NoThrow,     \
+            R (C::*Method)(A...) QUALIFIERS noexcept(NoThrow)>                          \
   struct FaceEntry<Object, K, Method> {                                                 \
     static R VST3_API call(void* self, A... args) noexcept {                            \
       try {                                                                             \
@@ -186,9 +186,7 @@ namespace detail {
     }                                                                                   \
   };
 VST3_ABI_FACE_ENTRY()
-VST3_ABI_FACE_ENTRY(noexcept)
 VST3_ABI_FACE_ENTRY(const)
-VST3_ABI_FACE_ENTRY(const noexcept)
 #undef VST3_ABI_FACE_ENTRY
 
 }  // namespace detail

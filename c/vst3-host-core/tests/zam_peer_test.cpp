@@ -264,6 +264,9 @@ TEST_F(ZamPeer, FactoryRecordsReadThroughAllThreeFactoryInterfaces) {
     }
   }
   EXPECT_TRUE(saw_audio_class);
+  // The factory keeps its context until told otherwise.
+  (*f3)->setHostContext(nullptr);
+  EXPECT_EQ(host->reference_count(), 1);
   host->release();
 }
 

@@ -18,7 +18,8 @@ class TwoFaced final : public ComObject<TwoFaced, 2> {
   static constexpr FaceOf kInterfaceMap[] = {
       {FUnknown::iid, 0}, {ITimerHandler::iid, 0}, {IEventHandler::iid, 1}};
 
-  explicit TwoFaced(int* destroyed) : ComObject({&kTimerTable, &kEventTable}), destroyed_(destroyed) {}
+  explicit TwoFaced(int* destroyed)
+      : ComObject({&kTimerTable, &kEventTable}), destroyed_(destroyed) {}
 
   void onTimer() {
     ++timer_calls;

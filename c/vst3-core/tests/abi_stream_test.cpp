@@ -23,7 +23,8 @@ class ScriptedStream final : public ComObject<ScriptedStream, 1> {
   };
   static constexpr FaceOf kInterfaceMap[] = {{FUnknown::iid, 0}, {IBStream::iid, 0}};
 
-  explicit ScriptedStream(std::vector<Step> steps) : ComObject({&kTable}), steps_(std::move(steps)) {}
+  explicit ScriptedStream(std::vector<Step> steps)
+      : ComObject({&kTable}), steps_(std::move(steps)) {}
 
   tresult read(void* buffer, int32 numBytes, int32* numBytesRead) {
     const Step s = next();
@@ -50,16 +51,16 @@ class ScriptedStream final : public ComObject<ScriptedStream, 1> {
   std::size_t pos = 0;
   int calls = 0;
 
-  static constexpr IBStreamVtbl kTable{unknown_slots<0>(), entry<0, &ScriptedStream::read>,
-                                       entry<0, &ScriptedStream::write>,
-                                       entry<0, &ScriptedStream::seek>,
-                                       entry<0, &ScriptedStream::tell>};
+  static constexpr IBStreamVtbl kTable{
+      unknown_slots<0>(), entry<0, &ScriptedStream::read>, entry<0, &ScriptedStream::write>,
+      entry<0, &ScriptedStream::seek>, entry<0, &ScriptedStream::tell>};
 
  private:
   ~ScriptedStream() = default;
   Step next() {
     ++calls;
-    return steps_.empty() ? Step{kResultOk, 1 << 30} : steps_[std::min<std::size_t>(calls - 1, steps_.size() - 1)];
+    return steps_.empty() ? Step{kResultOk, 1 << 30}
+                          : steps_[std::min<std::size_t>(calls - 1, steps_.size() - 1)];
   }
   std::vector<Step> steps_;
 };

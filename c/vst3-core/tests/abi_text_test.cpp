@@ -40,10 +40,12 @@ TEST(AbiText, CopyToString128NeverSplitsASurrogatePair) {
   const Case cases[] = {
       {"Main Out", 128, u"Main Out"},
       {"abcd", 4, u"abc"},
-      {"ab\xF0\x9F\x8E\xB9", 4, u"ab"},          // pair needs units 2 and 3: only 3 fit
+      {"ab\xF0\x9F\x8E\xB9", 4, u"ab"},            // pair needs units 2 and 3: only 3 fit
       {"ab\xF0\x9F\x8E\xB9", 5, u"ab\U0001F3B9"},  // pair fits, terminator stays
       {"\xC3\xA9t\xC3\xA9", 128, u"\u00e9t\u00e9"},
-      {"a\xFF" "b", 128, u"a\uFFFDb"},
+      {"a\xFF"
+       "b",
+       128, u"a\uFFFDb"},
   };
   for (const Case& c : cases) {
     char16_t buf[128];
@@ -60,7 +62,9 @@ TEST(AbiText, FixedArraysDecodeUpToTheirFirstZero) {
   const char full[4] = {'a', 'b', 'c', 'd'};
   EXPECT_EQ(cstring_to_utf8(full, 4), "abcd");
   const char bad[4] = {'a', '\xC3', 'b', '\0'};
-  EXPECT_EQ(cstring_to_utf8(bad, 4), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(cstring_to_utf8(bad, 4),
+            "a\xEF\xBF\xBD"
+            "b");
 
   char16_t units[128] = {u'V', 0xD83C, u'!', 0};
   EXPECT_EQ(string128_to_utf8(units), "V\xEF\xBF\xBD!");
@@ -82,9 +86,13 @@ TEST(AbiText, Utf8ValidationRefusesMalformedSequences) {
     bool valid;
   };
   const Case cases[] = {
-      {"plain", true},          {"\xC3\xA9", true},      {"\xF0\x9F\x8E\xB9", true},
-      {"\xC0\xAF", false},      {"\xED\xA0\x80", false},  // overlong, surrogate
-      {"\xF4\x90\x80\x80", false}, {"\xE2\x82", false},   // above U+10FFFF, truncated
+      {"plain", true},
+      {"\xC3\xA9", true},
+      {"\xF0\x9F\x8E\xB9", true},
+      {"\xC0\xAF", false},
+      {"\xED\xA0\x80", false},  // overlong, surrogate
+      {"\xF4\x90\x80\x80", false},
+      {"\xE2\x82", false},  // above U+10FFFF, truncated
       {"\x80", false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;

@@ -15,10 +15,10 @@ TEST(ClassUid, ParsesTrimmedDigitsOfEitherCase) {
 
 TEST(ClassUid, RefusesMalformedTextsWithTheTextAsPassed) {
   const char* cases[] = {
-      "0123456789abcdef0123456789abcde",                 // 31 digits
-      "0123456789abcdef0123456789abcdeg",                // a g
-      "{00112233-4455-6677-8899-AABBCCDDEEFF}",          // braced GUID form
-      "0123456789abcdef0123456789abcdef0",               // 33 digits
+      "0123456789abcdef0123456789abcde",         // 31 digits
+      "0123456789abcdef0123456789abcdeg",        // a g
+      "{00112233-4455-6677-8899-AABBCCDDEEFF}",  // braced GUID form
+      "0123456789abcdef0123456789abcdef0",       // 33 digits
       "",
   };
   for (const char* text : cases) {

@@ -1,10 +1,10 @@
+#include "vst3host/host_error.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cmath>
 #include <limits>
-
-#include "vst3host/host_error.h"
 
 namespace vst3host {
 namespace {
@@ -32,7 +32,8 @@ TEST(Vst3HostError, FormatsEachVariantWithItsFieldsInOrder) {
       {E::AbiCallFailed{"IBStream", -2147024809},
        "VST3 ABI call `IBStream` failed with status -2147024809"},
       {E::InvalidAudioConfiguration{"no buses"}, "invalid audio configuration: no buses"},
-      {E::PlanarEntryPointRequired{}, "use the planar audio bus entry point for this VST3 instance"},
+      {E::PlanarEntryPointRequired{},
+       "use the planar audio bus entry point for this VST3 instance"},
       {E::OutputCaptureReserveFailed{}, "could not reserve VST3 output capture storage"},
       {E::InvalidEvent{2, 77}, "invalid VST3 event for input bus 2 at block offset 77"},
       {E::MidiOutputUnrepresentable{0xF8},
@@ -49,7 +50,8 @@ TEST(Vst3HostError, FormatsEachVariantWithItsFieldsInOrder) {
        "VST3 Input bus 0 has 1 channels, expected 2"},
       {E::BusFrameMismatch{BusDirection::Output, 0, 1, 256, 512},
        "VST3 Output bus 0, channel 1 has 256 frames, expected 512"},
-      {E::ClockOverrun{600, 10, 512}, "VST3 process clock supplied 600 frames at offset 10, maximum 512"},
+      {E::ClockOverrun{600, 10, 512},
+       "VST3 process clock supplied 600 frames at offset 10, maximum 512"},
       {E::Parameters{Q::PointOutsideBlock{7, 600, 512}},
        "automation parameter 7 has a point at sample 600 outside its 512-frame block"},
       {E::Parameters{Q::LaneReserveFailed{65535}}, "could not reserve 65535 VST3 automation lanes"},

@@ -1,3 +1,5 @@
+#include "vst3host/host_message.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 
 #include "com/poison_mutex.h"
 #include "vst3/abi/text.h"
-#include "vst3host/host_message.h"
 
 namespace vst3host {
 namespace {
@@ -97,7 +98,7 @@ TEST_F(HostMessageTest, GetStringWritesWhatFitsAndATerminator) {
     std::u16string expected;
   };
   const Case cases[] = {
-      {2, kResultOk, u""}, {7, kResultOk, u"he"}, {12, kResultOk, u"hello"},
+      {2, kResultOk, u""},        {7, kResultOk, u"he"},          {12, kResultOk, u"hello"},
       {256, kResultOk, u"hello"}, {1, kInvalidArgument, u"xxxx"},
   };
   for (const Case& c : cases) {

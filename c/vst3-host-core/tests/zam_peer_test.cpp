@@ -65,9 +65,9 @@ class TestHostApplication final : public ComObject<TestHostApplication, 2> {
 
   FUnknown* context() { return face<0>(); }
 
-  static constexpr IHostApplicationVtbl kAppTable{
-      unknown_slots<0>(), entry<0, &TestHostApplication::getName>,
-      entry<0, &TestHostApplication::createInstance>};
+  static constexpr IHostApplicationVtbl kAppTable{unknown_slots<0>(),
+                                                  entry<0, &TestHostApplication::getName>,
+                                                  entry<0, &TestHostApplication::createInstance>};
   static constexpr IPlugInterfaceSupportVtbl kSupportTable{
       unknown_slots<1>(), entry<1, &TestHostApplication::isPlugInterfaceSupported>};
 
@@ -163,9 +163,9 @@ class EmptyEventList final : public ComObject<EmptyEventList, 1> {
   tresult addEvent(Event*) { return kResultFalse; }
   IEventList* events() { return face_as<IEventList, 0>(); }
 
-  static constexpr IEventListVtbl kTable{unknown_slots<0>(), entry<0, &EmptyEventList::getEventCount>,
-                                         entry<0, &EmptyEventList::getEvent>,
-                                         entry<0, &EmptyEventList::addEvent>};
+  static constexpr IEventListVtbl kTable{
+      unknown_slots<0>(), entry<0, &EmptyEventList::getEventCount>,
+      entry<0, &EmptyEventList::getEvent>, entry<0, &EmptyEventList::addEvent>};
 
  private:
   ~EmptyEventList() = default;
@@ -196,7 +196,8 @@ class ZamPeer : public ::testing::Test {
     library_ = nullptr;
   }
   void SetUp() override {
-    if (library_ == nullptr) GTEST_SKIP() << "zam-plugins is not installed (" << kBundleModule << ")";
+    if (library_ == nullptr)
+      GTEST_SKIP() << "zam-plugins is not installed (" << kBundleModule << ")";
     ASSERT_NE(factory_, nullptr);
   }
 
@@ -247,11 +248,11 @@ TEST_F(ZamPeer, FactoryRecordsReadThroughAllThreeFactoryInterfaces) {
     const std::string name = cstring_to_utf8(info.name, sizeof info.name);
     EXPECT_EQ(cstring_to_utf8(info2.name, sizeof info2.name), name);
     EXPECT_EQ(string128_to_utf8(infow.name, 64), name);
-    EXPECT_EQ(string128_to_utf8(infow.vendor, 64), cstring_to_utf8(info2.vendor, sizeof info2.vendor));
+    EXPECT_EQ(string128_to_utf8(infow.vendor, 64),
+              cstring_to_utf8(info2.vendor, sizeof info2.vendor));
     EXPECT_EQ(string128_to_utf8(infow.version, 64),
               cstring_to_utf8(info2.version, sizeof info2.version));
-    EXPECT_EQ(cstring_to_utf8(infow.subCategories, 128),
-              cstring_to_utf8(info2.subCategories, 128));
+    EXPECT_EQ(cstring_to_utf8(infow.subCategories, 128), cstring_to_utf8(info2.subCategories, 128));
     EXPECT_EQ(string128_to_utf8(infow.sdkVersion, 64),
               cstring_to_utf8(info2.sdkVersion, sizeof info2.sdkVersion));
     EXPECT_EQ(info.cardinality, kManyInstances);
@@ -275,7 +276,8 @@ TEST_F(ZamPeer, ProcessesOneBlockOfASineThroughComponentAndController) {
   const PClassInfo cls = audio_class();
 
   void* obj = nullptr;
-  ASSERT_EQ(factory_->createInstance(reinterpret_cast<const char*>(cls.cid), IComponent::iid.data(), &obj),
+  ASSERT_EQ(factory_->createInstance(reinterpret_cast<const char*>(cls.cid), IComponent::iid.data(),
+                                     &obj),
             kResultOk);
   auto component = ComPtr<IComponent>::adopt(static_cast<IComponent*>(obj));
   ASSERT_EQ(component->initialize(host->context()), kResultOk);
@@ -352,10 +354,10 @@ TEST_F(ZamPeer, ProcessesOneBlockOfASineThroughComponentAndController) {
   }
   ASSERT_FALSE(buses[kInput].empty());
   ASSERT_FALSE(buses[kOutput].empty());
-  EXPECT_EQ((*processor)->setBusArrangements(arrangements[kInput].data(),
-                                             static_cast<int32>(arrangements[kInput].size()),
-                                             arrangements[kOutput].data(),
-                                             static_cast<int32>(arrangements[kOutput].size())),
+  EXPECT_EQ((*processor)
+                ->setBusArrangements(
+                    arrangements[kInput].data(), static_cast<int32>(arrangements[kInput].size()),
+                    arrangements[kOutput].data(), static_cast<int32>(arrangements[kOutput].size())),
             kResultOk);
 
   EXPECT_EQ((*processor)->canProcessSampleSize(kSample32), kResultOk);

@@ -81,8 +81,12 @@ std::size_t encode_utf16(char32_t cp, char16_t units[2]) {
   return 2;
 }
 
-bool is_high_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool is_low_surrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool is_high_surrogate(char16_t u) {
+  return u >= 0xD800 && u <= 0xDBFF;
+}
+bool is_low_surrogate(char16_t u) {
+  return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 // Decodes `n` UTF-16 units; answers false at the first unpaired surrogate when strict.
 bool utf16_to_utf8(const char16_t* src, std::size_t n, bool strict, std::string& out) {

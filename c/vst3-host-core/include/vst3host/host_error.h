@@ -56,9 +56,9 @@ struct ParameterQueueError {
   Variant value;
 
   template <class V>
-    requires std::is_constructible_v<Variant, V> &&
-             (!std::is_same_v<std::remove_cvref_t<V>, ParameterQueueError>)
-  ParameterQueueError(V&& v) : value(std::forward<V>(v)) {}
+  requires std::is_constructible_v<Variant, V> &&
+      (!std::is_same_v<std::remove_cvref_t<V>, ParameterQueueError>)ParameterQueueError(V&& v)
+      : value(std::forward<V>(v)) {}
 };
 
 struct Vst3HostError {
@@ -222,21 +222,21 @@ struct Vst3HostError {
       BounceExceedsCapacity, InvalidOutputCapture, OutputCaptureReserveFailed,
       EventOutputBusUnavailable, EventOutputsNeedPreparation, NoCompletedEventOutput,
       EventInputBusUnavailable, EventInputsNeedPreparation, EventInputBusRepeated,
-      EventInputStorageExceeded, InvalidEvent, MidiOutputUnrepresentable,
-      SourceRejectedEventWrites, EventRoutingRateMismatch, EventRoutingFrameMismatch,
-      MidiMappingNotPrepared, MidiMappingChanged, MidiMappingInvalid, MidiMappingLimitExceeded,
-      InvalidControllerEvent, ControllerBlockLimitExceeded, AudioLayoutNeedsPreparation,
-      RestoreNeedsReplacement, AudioBusUnavailable, AudioBusBoundTwice, BusChannelMismatch,
-      BusFrameMismatch, NoMainPair, StereoInputFrameMismatch, SidechainChannelMismatch,
-      SidechainFrameMismatch, InvalidClockPosition, ClockOverrun, Parameters,
-      SharedProcessorUnavailable, NoteEventReserveFailed, EditorUnavailable, StateEncoding,
-      StateClassMismatch, StateCapacityExceeded, ReplacementSourceRetired, Io>;
+      EventInputStorageExceeded, InvalidEvent, MidiOutputUnrepresentable, SourceRejectedEventWrites,
+      EventRoutingRateMismatch, EventRoutingFrameMismatch, MidiMappingNotPrepared,
+      MidiMappingChanged, MidiMappingInvalid, MidiMappingLimitExceeded, InvalidControllerEvent,
+      ControllerBlockLimitExceeded, AudioLayoutNeedsPreparation, RestoreNeedsReplacement,
+      AudioBusUnavailable, AudioBusBoundTwice, BusChannelMismatch, BusFrameMismatch, NoMainPair,
+      StereoInputFrameMismatch, SidechainChannelMismatch, SidechainFrameMismatch,
+      InvalidClockPosition, ClockOverrun, Parameters, SharedProcessorUnavailable,
+      NoteEventReserveFailed, EditorUnavailable, StateEncoding, StateClassMismatch,
+      StateCapacityExceeded, ReplacementSourceRetired, Io>;
   Variant value;
 
   template <class V>
-    requires std::is_constructible_v<Variant, V> &&
-             (!std::is_same_v<std::remove_cvref_t<V>, Vst3HostError>)
-  Vst3HostError(V&& v) : value(std::forward<V>(v)) {}
+  requires std::is_constructible_v<Variant, V> &&
+      (!std::is_same_v<std::remove_cvref_t<V>, Vst3HostError>)Vst3HostError(V&& v)
+      : value(std::forward<V>(v)) {}
 };
 
 // Appends the message to `sink`. [any thread]

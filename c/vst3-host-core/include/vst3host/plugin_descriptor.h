@@ -18,14 +18,14 @@ namespace vst3host {
 using ClassUid = std::array<std::uint8_t, 16>;
 
 struct PluginDescriptor {
-  std::string uid;             // format_class_uid of the class id
-  std::string name;            // class name
-  std::string vendor;          // class vendor, else the factory's
-  std::string version;         // empty when the factory reports none
-  std::string category;        // "Audio Module Class"
-  std::string sub_categories;  // "|"-separated, as reported; empty when none
-  std::filesystem::path bundle_path;  // the ".vst3" bundle
-  std::filesystem::path module_path;  // the module file loaded from it
+  std::string uid;                               // format_class_uid of the class id
+  std::string name;                              // class name
+  std::string vendor;                            // class vendor, else the factory's
+  std::string version;                           // empty when the factory reports none
+  std::string category;                          // "Audio Module Class"
+  std::string sub_categories;                    // "|"-separated, as reported; empty when none
+  std::filesystem::path bundle_path;             // the ".vst3" bundle
+  std::filesystem::path module_path;             // the module file loaded from it
   std::optional<std::string> orvath_product_id;  // from the bundle's metadata, if any
 
   friend bool operator==(const PluginDescriptor&, const PluginDescriptor&) = default;

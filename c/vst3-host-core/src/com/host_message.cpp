@@ -31,7 +31,9 @@ using IdMap = std::unordered_map<std::string, V, IdHash, IdEqual>;
 using Block = std::shared_ptr<const std::vector<unsigned char>>;
 
 // An attribute id must be present and valid UTF-8.
-bool valid_id(AttrID id) { return id != nullptr && is_valid_utf8(std::string_view(id)); }
+bool valid_id(AttrID id) {
+  return id != nullptr && is_valid_utf8(std::string_view(id));
+}
 
 template <class Map, class V>
 void store(Map& map, AttrID id, V&& value) {
@@ -76,7 +78,7 @@ class HostAttributeList final : public ComObject<HostAttributeList, 1> {
       while (n < kMaxAttributeStringUnits && string[n] != 0) ++n;
       std::u16string copy(string, n);
       return lock_.with_lock([&] { store(strings_, id, std::move(copy)); }) ? kResultOk
-                                                                           : kInternalError;
+                                                                            : kInternalError;
     });
   }
 
@@ -108,16 +110,16 @@ class HostAttributeList final : public ComObject<HostAttributeList, 1> {
       Block block = std::make_shared<const std::vector<unsigned char>>(
           bytes, bytes == nullptr ? bytes : bytes + sizeInBytes);
       return lock_.with_lock([&] {
-               auto it = blocks_.find(std::string_view(id));
-               if (it == blocks_.end()) {
-                 blocks_.emplace(std::string(id), std::move(block));
-                 return;
-               }
-               // A pointer handed out by getBinary must outlive the overwrite.
-               retired_.reserve(retired_.size() + 1);
-               retired_.push_back(std::move(it->second));
-               it->second = std::move(block);
-             })
+        auto it = blocks_.find(std::string_view(id));
+        if (it == blocks_.end()) {
+          blocks_.emplace(std::string(id), std::move(block));
+          return;
+        }
+        // A pointer handed out by getBinary must outlive the overwrite.
+        retired_.reserve(retired_.size() + 1);
+        retired_.push_back(std::move(it->second));
+        it->second = std::move(block);
+      })
                  ? kResultOk
                  : kInternalError;
     });

@@ -165,7 +165,9 @@ struct IAudioProcessor : FUnknown {
   tresult setupProcessing(ProcessSetup* setup) {
     return table<IAudioProcessorVtbl>()->setupProcessing(this, setup);
   }
-  tresult setProcessing(TBool state) { return table<IAudioProcessorVtbl>()->setProcessing(this, state); }
+  tresult setProcessing(TBool state) {
+    return table<IAudioProcessorVtbl>()->setProcessing(this, state);
+  }
   // [audio thread]
   tresult process(ProcessData* data) { return table<IAudioProcessorVtbl>()->process(this, data); }
   uint32 getTailSamples() { return table<IAudioProcessorVtbl>()->getTailSamples(this); }

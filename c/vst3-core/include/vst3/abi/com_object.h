@@ -16,7 +16,8 @@
 //     static constexpr FaceOf kInterfaceMap[] = {{FUnknown::iid, 0}, {IMessage::iid, 0}};
 //     HostMessage() : ComObject({&kTable}) {}
 //     FIDString getMessageID();
-//     static constexpr IMessageVtbl kTable{unknown_slots<0>(), entry<0, &HostMessage::getMessageID>, …};
+//     static constexpr IMessageVtbl kTable{unknown_slots<0>(), entry<0,
+//     &HostMessage::getMessageID>, …};
 //   };
 
 #include <array>
@@ -173,17 +174,17 @@ class ComObject {
 
 namespace detail {
 
-#define VST3_ABI_FACE_ENTRY(QUALIFIERS)                                                   \
-  template <class Object, std::size_t K, class C, class R, class... A, bool NoThrow,     \
-            R (C::*Method)(A...) QUALIFIERS noexcept(NoThrow)>                          \
-  struct FaceEntry<Object, K, Method> {                                                 \
-    static R VST3_API call(void* self, A... args) noexcept {                            \
-      try {                                                                             \
-        return (Object::template from_face<K>(self)->*Method)(args...);                 \
-      } catch (...) {                                                                   \
-        broken_invariant("a failure escaped a VST3 interface method");                  \
-      }                                                                                 \
-    }                                                                                   \
+#define VST3_ABI_FACE_ENTRY(QUALIFIERS)                                              \
+  template <class Object, std::size_t K, class C, class R, class... A, bool NoThrow, \
+            R (C::*Method)(A...) QUALIFIERS noexcept(NoThrow)>                       \
+  struct FaceEntry<Object, K, Method> {                                              \
+    static R VST3_API call(void* self, A... args) noexcept {                         \
+      try {                                                                          \
+        return (Object::template from_face<K>(self)->*Method)(args...);              \
+      } catch (...) {                                                                \
+        broken_invariant("a failure escaped a VST3 interface method");               \
+      }                                                                              \
+    }                                                                                \
   };
 VST3_ABI_FACE_ENTRY()
 VST3_ABI_FACE_ENTRY(const)

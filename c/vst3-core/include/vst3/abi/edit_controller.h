@@ -146,7 +146,9 @@ struct IEditController : IPluginBase {
     return table<IEditControllerVtbl>()->setComponentHandler(this, handler);
   }
   // The returned view carries one reference owned by the caller.
-  IPlugView* createView(FIDString name) { return table<IEditControllerVtbl>()->createView(this, name); }
+  IPlugView* createView(FIDString name) {
+    return table<IEditControllerVtbl>()->createView(this, name);
+  }
 };
 
 // Ids of controller extensions we never implement but name when refusing them.

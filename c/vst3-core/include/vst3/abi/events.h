@@ -27,11 +27,11 @@ inline constexpr uint32 kMidiSysEx = 0;
 
 struct NoteOnEvent {
   int16 channel;
-  int16 pitch;  // 0..127
-  float tuning;  // cents
+  int16 pitch;     // 0..127
+  float tuning;    // cents
   float velocity;  // 0..1
-  int32 length;  // frames, 0 when unknown
-  int32 noteId;  // -1 when not used
+  int32 length;    // frames, 0 when unknown
+  int32 noteId;    // -1 when not used
 };
 static_assert(sizeof(NoteOnEvent) == 20);
 
@@ -79,7 +79,8 @@ struct NoteExpressionTextEvent {
   uint32 textLen;
   const TChar* text;
 };
-static_assert(sizeof(NoteExpressionTextEvent) == 24 && offsetof(NoteExpressionTextEvent, text) == 16);
+static_assert(sizeof(NoteExpressionTextEvent) == 24 &&
+              offsetof(NoteExpressionTextEvent, text) == 16);
 
 struct ChordEvent {
   int16 root;
@@ -145,7 +146,9 @@ struct IEventList : FUnknown {
   static constexpr Uid iid = make_iid(0x3A2C4214, 0x346349FE, 0xB2C4F397, 0xB9695A44);
 
   int32 getEventCount() { return table<IEventListVtbl>()->getEventCount(this); }
-  tresult getEvent(int32 index, Event* e) { return table<IEventListVtbl>()->getEvent(this, index, e); }
+  tresult getEvent(int32 index, Event* e) {
+    return table<IEventListVtbl>()->getEvent(this, index, e);
+  }
   tresult addEvent(Event* e) { return table<IEventListVtbl>()->addEvent(this, e); }
 };
 

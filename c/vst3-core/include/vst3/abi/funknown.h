@@ -63,7 +63,9 @@ VST3_ABI_SLOT(IPluginBaseVtbl, terminate, 4);
 struct IPluginBase : FUnknown {
   static constexpr Uid iid = make_iid(0x22888DDB, 0x156E45AE, 0x8358B348, 0x08190625);
 
-  tresult initialize(FUnknown* context) { return table<IPluginBaseVtbl>()->initialize(this, context); }
+  tresult initialize(FUnknown* context) {
+    return table<IPluginBaseVtbl>()->initialize(this, context);
+  }
   tresult terminate() { return table<IPluginBaseVtbl>()->terminate(this); }
 };
 

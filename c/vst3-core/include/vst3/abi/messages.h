@@ -31,8 +31,12 @@ VST3_ABI_SLOT(IAttributeListVtbl, getBinary, 10);
 struct IAttributeList : FUnknown {
   static constexpr Uid iid = make_iid(0x1E5F0AEB, 0xCC7F4533, 0xA2544011, 0x38AD5EE4);
 
-  tresult setInt(AttrID id, int64 value) { return table<IAttributeListVtbl>()->setInt(this, id, value); }
-  tresult getInt(AttrID id, int64* value) { return table<IAttributeListVtbl>()->getInt(this, id, value); }
+  tresult setInt(AttrID id, int64 value) {
+    return table<IAttributeListVtbl>()->setInt(this, id, value);
+  }
+  tresult getInt(AttrID id, int64* value) {
+    return table<IAttributeListVtbl>()->getInt(this, id, value);
+  }
   tresult setFloat(AttrID id, double value) {
     return table<IAttributeListVtbl>()->setFloat(this, id, value);
   }
@@ -87,7 +91,9 @@ VST3_ABI_SLOT(IConnectionPointVtbl, notify, 5);
 struct IConnectionPoint : FUnknown {
   static constexpr Uid iid = make_iid(0x70A4156F, 0x6E6E4026, 0x989148BF, 0xAA60D8D1);
 
-  tresult connect(IConnectionPoint* other) { return table<IConnectionPointVtbl>()->connect(this, other); }
+  tresult connect(IConnectionPoint* other) {
+    return table<IConnectionPointVtbl>()->connect(this, other);
+  }
   tresult disconnect(IConnectionPoint* other) {
     return table<IConnectionPointVtbl>()->disconnect(this, other);
   }

@@ -310,6 +310,16 @@ TEST_F(ZamPeer, ProcessesOneBlockOfASineThroughComponentAndController) {
     EXPECT_EQ((*controller_point)->connect(component_point->get()), kResultOk);
   }
 
+  // The editor view answers its extension and the Linux platform type, unattached.
+  if (auto view = ComPtr<IPlugView>::adopt(controller->createView(kEditorViewName))) {
+    EXPECT_TRUE(view.query<IPlugViewContentScaleSupport>().has_value());
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_NE(view->isPlatformTypeSupported("NoSuchPlatform"), kResultOk);
+  }
+  void* absent = nullptr;
+  EXPECT_EQ(component->queryInterface(IEditController2::iid.data(), &absent), kNoInterface);
+  EXPECT_EQ(absent, nullptr);
+
   const int32 parameters = controller->getParameterCount();
   ASSERT_GT(parameters, 0);
   ParameterInfo pinfo{};

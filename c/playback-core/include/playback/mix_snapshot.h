@@ -59,6 +59,12 @@ struct MixState {
 // Allocates nothing. [audio thread]
 void apply_mix_snapshot(MixState& state, const MixSnapshot& snapshot) noexcept;
 
+// Per-track gain ramps for indices [first, end): gains[i] (1 beyond the list or when
+// not finite) clamped to 0..4, resting there, with a 15 ms coefficient.
+// [ui thread, while the renderer is built]
+std::vector<GainSmoother> build_gain_smoothers(const std::vector<float>& gains, std::size_t first,
+                                               std::size_t end, float rate);
+
 // Speed clamped to 0.25..2.0; non-finite is 1.0.
 double clamp_speed(double speed) noexcept;
 // min(fade seconds, 0.1) x rate for a positive normal fade time, else 0.

@@ -18,6 +18,18 @@ namespace {
 float gain_value(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 4.0f) : 1.0f; }
 }  // namespace
 
+std::vector<GainSmoother> build_gain_smoothers(const std::vector<float>& gains, std::size_t first,
+                                               std::size_t end, float rate) {
+  const float tau = std::max(rate, 1.0f) * 0.015f;
+  const float k = tau <= 1.1920929e-7f ? 1.0f : 1.0f - std::exp(-1.0f / tau);
+  std::vector<GainSmoother> out;
+  for (std::size_t i = first; i < end; ++i) {
+    const float g = gain_value(i < gains.size() ? gains[i] : 1.0f);
+    out.push_back(GainSmoother{g, g, k});
+  }
+  return out;
+}
+
 void apply_mix_snapshot(MixState& state, const MixSnapshot& snapshot) noexcept {
   const bool jump = !state.playing && state.jump_gains;
   state.playing = snapshot.playing;

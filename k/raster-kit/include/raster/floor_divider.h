@@ -22,6 +22,7 @@ class FloorDivider {
       shift_ = static_cast<std::uint8_t>(std::countr_zero(d));
       power_of_two_ = true;
     } else {
+      power_of_two_ = false;
       unsigned __int128 r = ~static_cast<unsigned __int128>(0) / d + 1;
       reciprocal_hi_ = static_cast<std::uint64_t>(r >> 64);
       reciprocal_lo_ = static_cast<std::uint64_t>(r);

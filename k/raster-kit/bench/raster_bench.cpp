@@ -30,8 +30,8 @@ void BM_TriangleSetupAndRowSpans(benchmark::State& state) {
       if (!t) continue;
       auto edges = t->edges;
       for (std::int64_t y = t->y0; y < t->y1; ++y) {
-        if (auto span = row_span({edges[0].tested(), edges[1].tested(), edges[2].tested()},
-                                 edges, t->box_width())) {
+        if (auto span = row_span({edges[0].tested(), edges[1].tested(), edges[2].tested()}, edges,
+                                 t->box_width())) {
           pixels += span->end - span->start;
         }
         for (auto& e : edges) e.row_value += e.y_step;
@@ -74,10 +74,11 @@ void BM_BilinearSample(benchmark::State& state) {
     const auto a = static_cast<std::uint8_t>(rng());
     c = {static_cast<std::uint8_t>(a / 2), static_cast<std::uint8_t>(a / 3), 0, a};
   }
-  const CpuTexture texture = *make_cpu_texture(
-      img, {ui::TextureFilter::linear, ui::TextureFilter::linear, ui::TextureWrap::repeat,
-            ui::MipmapMode::none},
-      false);
+  const CpuTexture texture =
+      *make_cpu_texture(img,
+                        {ui::TextureFilter::linear, ui::TextureFilter::linear,
+                         ui::TextureWrap::repeat, ui::MipmapMode::none},
+                        false);
   for (auto _ : state) {
     std::uint32_t acc = 0;
     for (int y = 0; y < 64; ++y)

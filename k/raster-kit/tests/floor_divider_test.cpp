@@ -9,8 +9,20 @@ namespace raster {
 namespace {
 
 std::vector<std::uint64_t> interesting_divisors() {
-  std::vector<std::uint64_t> d = {1, 2, 3, 5, 6, 7, 10, 255, 256, 641, 1000000007,
-                                  UINT64_MAX, UINT64_MAX - 1, (std::uint64_t{1} << 63) + 1};
+  std::vector<std::uint64_t> d = {1,
+                                  2,
+                                  3,
+                                  5,
+                                  6,
+                                  7,
+                                  10,
+                                  255,
+                                  256,
+                                  641,
+                                  1000000007,
+                                  UINT64_MAX,
+                                  UINT64_MAX - 1,
+                                  (std::uint64_t{1} << 63) + 1};
   for (int k = 1; k < 64; ++k) {
     const std::uint64_t p = std::uint64_t{1} << k;
     d.insert(d.end(), {p, p - 1, p + 1});
@@ -19,8 +31,17 @@ std::vector<std::uint64_t> interesting_divisors() {
 }
 
 TEST(FloorDivider, MatchesPlainDivisionOnATable) {
-  const std::uint64_t dividends[] = {0, 1, 2, 3, 255, 256, 257, 1u << 31, UINT64_MAX,
-                                     UINT64_MAX - 1, std::uint64_t{1} << 63,
+  const std::uint64_t dividends[] = {0,
+                                     1,
+                                     2,
+                                     3,
+                                     255,
+                                     256,
+                                     257,
+                                     1u << 31,
+                                     UINT64_MAX,
+                                     UINT64_MAX - 1,
+                                     std::uint64_t{1} << 63,
                                      (std::uint64_t{1} << 63) - 1};
   for (std::uint64_t d : interesting_divisors()) {
     const FloorDivider div(d);
@@ -44,9 +65,15 @@ TEST(FloorDivider, MatchesPlainDivisionOnSeededPairs) {
     const std::uint64_t n = rng() >> (rng() % 64);
     std::uint64_t d;
     switch (i % 3) {
-      case 0: d = table[rng() % table.size()]; break;
-      case 1: d = (rng() >> (rng() % 64)) | 1; break;
-      default: d = (rng() % 100000) + 1; break;
+      case 0:
+        d = table[rng() % table.size()];
+        break;
+      case 1:
+        d = (rng() >> (rng() % 64)) | 1;
+        break;
+      default:
+        d = (rng() % 100000) + 1;
+        break;
     }
     ASSERT_EQ(FloorDivider(d).divide(n), n / d) << n << " / " << d;
   }

@@ -33,8 +33,8 @@ PreparedMesh prepared(const ui::Mesh& m, bool bgra = false) {
 
 TEST(PrepareMesh, ScalesPositionsAndWidensTheRunningBounds) {
   MeshBounds bounds = empty_bounds();
-  const auto first = prepare_mesh(mesh_of({{10, 5.5f}, {1, 2}, {3, 1}}, {0, 1, 2}), 2.0f, false,
-                                  bounds);
+  const auto first =
+      prepare_mesh(mesh_of({{10, 5.5f}, {1, 2}, {3, 1}}, {0, 1, 2}), 2.0f, false, bounds);
   EXPECT_EQ(first.vertices[0].x, 20.0f);
   EXPECT_EQ(first.vertices[0].y, 11.0f);
   EXPECT_EQ(first.vertices[0].u, 0.5f);
@@ -70,7 +70,8 @@ TEST(PrepareMesh, TurnsEveryTriangleClockwise) {
 
 TEST(PrepareMesh, LeavesOutTrianglesThatNameMissingVerticesOrAreIncomplete) {
   const auto m = mesh_of({{0, 0}, {10, 0}, {0, 10}}, {0, 1, 2, 0, 1, 7, 2, 1, 0, 0, 1});
-  EXPECT_EQ(prepared(m).indices, (std::vector<std::uint32_t>{0, 1, 2, 2, 0, 1}));  // (2, 1, 0) turned
+  EXPECT_EQ(prepared(m).indices,
+            (std::vector<std::uint32_t>{0, 1, 2, 2, 0, 1}));  // (2, 1, 0) turned
 }
 
 // The digest written out word by word, as a reader of the format would.
@@ -100,8 +101,8 @@ TEST(LayerDigest, HashesTheDocumentedWordsInOrder) {
 
   auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
   const std::uint32_t colour = pack_pixel({255, 0, 0, 255});
-  std::vector<std::uint32_t> words = {bits(0.5f), bits(1.5f), bits(8), bits(9), 4, 3, 1, 2, 1, 7,
-                                      5};
+  std::vector<std::uint32_t> words = {bits(0.5f), bits(1.5f), bits(8), bits(9), 4, 3,
+                                      1,          2,          1,       7,       5};
   for (std::uint32_t i : {1u, 0u, 1u}) {
     const ui::Vec2 p = m.vertices[i].pos;
     words.insert(words.end(), {bits(p.x), bits(p.y), bits(0.5f), bits(0.25f), colour});
@@ -136,7 +137,8 @@ TEST(LayerIdentity, EqualOnlyWhenEveryPartMatchesBitForBit) {
       {"signed zero position", layer_digest(prepared(signed_zero), rect, 2, generations)},
       {"signed zero rectangle",
        layer_digest(prepared(base_mesh), {{-0.0f, 0}, {10, 10}}, 2, generations)},
-      {"same picture through another index", layer_digest(prepared(other_index), rect, 2, generations)},
+      {"same picture through another index",
+       layer_digest(prepared(other_index), rect, 2, generations)},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(identities_equal(a, c.id)) << c.name;

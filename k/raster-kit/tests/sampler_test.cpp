@@ -26,7 +26,9 @@ CpuTexture grid(std::uint32_t w, std::uint32_t h, ui::SampleOptions o) {
   return *make_cpu_texture(img, o, false);
 }
 
-int column(std::uint32_t texel) { return unpack_pixel(texel)[0] / 40; }
+int column(std::uint32_t texel) {
+  return unpack_pixel(texel)[0] / 40;
+}
 
 TEST(SampleTexel, NearestWrapModesPickTheExpectedColumn) {
   struct Case {
@@ -34,11 +36,11 @@ TEST(SampleTexel, NearestWrapModesPickTheExpectedColumn) {
     float u;
     int column;
   } cases[] = {
-      {TextureWrap::clamp_to_edge, 1.0f, 3},   {TextureWrap::clamp_to_edge, 7.5f, 3},
-      {TextureWrap::clamp_to_edge, -0.2f, 0},  {TextureWrap::clamp_to_edge, 0.3f, 1},
-      {TextureWrap::repeat, 1.25f, 1},         {TextureWrap::repeat, 0.25f, 1},
-      {TextureWrap::repeat, -0.25f, 3},        {TextureWrap::repeat, 0.75f, 3},
-      {TextureWrap::mirrored_repeat, 1.25f, 3}, {TextureWrap::mirrored_repeat, 0.75f, 3},
+      {TextureWrap::clamp_to_edge, 1.0f, 3},     {TextureWrap::clamp_to_edge, 7.5f, 3},
+      {TextureWrap::clamp_to_edge, -0.2f, 0},    {TextureWrap::clamp_to_edge, 0.3f, 1},
+      {TextureWrap::repeat, 1.25f, 1},           {TextureWrap::repeat, 0.25f, 1},
+      {TextureWrap::repeat, -0.25f, 3},          {TextureWrap::repeat, 0.75f, 3},
+      {TextureWrap::mirrored_repeat, 1.25f, 3},  {TextureWrap::mirrored_repeat, 0.75f, 3},
       {TextureWrap::mirrored_repeat, -0.25f, 1}, {TextureWrap::mirrored_repeat, 0.25f, 1},
   };
   for (const Case& c : cases) {
@@ -49,8 +51,8 @@ TEST(SampleTexel, NearestWrapModesPickTheExpectedColumn) {
 }
 
 TEST(SampleTexel, LinearAtATexelCentreReturnsItsBytes) {
-  for (TextureWrap wrap : {TextureWrap::clamp_to_edge, TextureWrap::repeat,
-                           TextureWrap::mirrored_repeat}) {
+  for (TextureWrap wrap :
+       {TextureWrap::clamp_to_edge, TextureWrap::repeat, TextureWrap::mirrored_repeat}) {
     const CpuTexture t = grid(4, 3, opts(TextureFilter::linear, wrap));
     for (std::uint32_t y = 0; y < 3; ++y)
       for (std::uint32_t x = 0; x < 4; ++x)
@@ -71,8 +73,8 @@ TEST(SampleTexel, LinearClampReproducesTheBorderExactly) {
   for (int b = 0; b < 256; ++b) {
     const auto v = static_cast<std::uint8_t>(b);
     img.pixels = {{v, v, v, v}, {0, 0, 0, 0}};
-    const CpuTexture t = *make_cpu_texture(img, opts(TextureFilter::linear,
-                                                     TextureWrap::clamp_to_edge), false);
+    const CpuTexture t =
+        *make_cpu_texture(img, opts(TextureFilter::linear, TextureWrap::clamp_to_edge), false);
     ASSERT_EQ(sample_texel(t, 0.0f, 0.25f), t.texels[0]) << b;
   }
 }
@@ -83,12 +85,12 @@ TEST(SampleTexel, LinearRepeatAtTheOriginBlendsTheFourCorners) {
   img.pixels[2] = {0, 200, 0, 200};
   img.pixels[6] = {0, 0, 200, 200};
   img.pixels[8] = {200, 200, 200, 200};
-  const CpuTexture t = *make_cpu_texture(img, opts(TextureFilter::linear, TextureWrap::repeat),
-                                         false);
+  const CpuTexture t =
+      *make_cpu_texture(img, opts(TextureFilter::linear, TextureWrap::repeat), false);
   EXPECT_EQ(unpack_pixel(sample_texel(t, 0.0f, 0.0f)), (Pixel{100, 100, 100, 200}));
   EXPECT_EQ(unpack_pixel(sample_texel(t, -0.0f, 0.0f)), (Pixel{100, 100, 100, 200}));
-  const CpuTexture clamp = *make_cpu_texture(
-      img, opts(TextureFilter::linear, TextureWrap::clamp_to_edge), false);
+  const CpuTexture clamp =
+      *make_cpu_texture(img, opts(TextureFilter::linear, TextureWrap::clamp_to_edge), false);
   EXPECT_EQ(sample_texel(clamp, 0.0f, -0.0f), clamp.texels[0]);
 }
 
@@ -97,8 +99,8 @@ TEST(SampleTexel, SingleTexelAndUnusableCoordinatesStayInside) {
   const float inf = std::numeric_limits<float>::infinity();
   ui::ColorImage one(1, 1, {1, 2, 3, 4});
   for (TextureFilter f : {TextureFilter::nearest, TextureFilter::linear}) {
-    for (TextureWrap w : {TextureWrap::clamp_to_edge, TextureWrap::repeat,
-                          TextureWrap::mirrored_repeat}) {
+    for (TextureWrap w :
+         {TextureWrap::clamp_to_edge, TextureWrap::repeat, TextureWrap::mirrored_repeat}) {
       const CpuTexture t = *make_cpu_texture(one, opts(f, w), false);
       for (float u : {0.0f, 0.4f, 1.0f, -3.3f, 17.0f, 1e30f})
         EXPECT_EQ(sample_texel(t, u, 0.7f), t.texels[0]) << int(f) << int(w) << " " << u;

@@ -79,8 +79,8 @@ TEST(SimdLevel, NeedsSse41BeforeAvx2Counts) {
     EXPECT_EQ(simd_level_for(c.sse41, c.avx2), c.level) << c.sse41 << c.avx2;
   }
   const auto detected = detect_simd_level();
-  EXPECT_EQ(detected, simd_level_for(__builtin_cpu_supports("sse4.1"),
-                                     __builtin_cpu_supports("avx2")));
+  EXPECT_EQ(detected,
+            simd_level_for(__builtin_cpu_supports("sse4.1"), __builtin_cpu_supports("avx2")));
 }
 
 }  // namespace

@@ -49,8 +49,8 @@ PixelSet reference(const Tri& tri, PixelClip clip, SubpixelPrecision p) {
     v[i] = {static_cast<std::int64_t>(std::trunc(double(tri[i].x) * s)),
             static_cast<std::int64_t>(std::trunc(double(tri[i].y) * s))};
   }
-  const __int128 area = __int128(v[1].x - v[0].x) * (v[2].y - v[0].y) -
-                        __int128(v[1].y - v[0].y) * (v[2].x - v[0].x);
+  const __int128 area =
+      __int128(v[1].x - v[0].x) * (v[2].y - v[0].y) - __int128(v[1].y - v[0].y) * (v[2].x - v[0].x);
   PixelSet out;
   if (area <= 0) return out;
   for (std::int64_t py = clip.y0; py < clip.y1; ++py) {
@@ -75,7 +75,9 @@ TEST(TriangleSetup, CoversTheExpectedPixelCounts) {
     Tri tri;
     std::size_t pixels;
   } cases[] = {
-      {"half-pixel corners: top and left centres excluded", {{{0.5f, 0.5f}, {10.5f, 0.5f}, {0.5f, 10.5f}}}, 45},
+      {"half-pixel corners: top and left centres excluded",
+       {{{0.5f, 0.5f}, {10.5f, 0.5f}, {0.5f, 10.5f}}},
+       45},
       {"integer corners", {{{0, 0}, {10, 0}, {0, 10}}}, 55},
       {"counter-clockwise", {{{10, 0}, {0, 0}, {0, 10}}}, 0},
       {"collinear", {{{0, 0}, {5, 5}, {10, 10}}}, 0},
@@ -158,12 +160,12 @@ TEST(RowSpan, HandlesFlatEdgesAndEmptyRows) {
     std::array<std::int64_t, 3> tested;
     std::optional<RowSpan> span;
   } cases[] = {
-      {{-1, 0, 10 * 256}, std::nullopt},            // flat edge below zero: no pixel
-      {{0, 0, 10 * 256}, RowSpan{0, 11}},            // flat edge at zero limits nothing
-      {{5, -300, 10 * 256}, RowSpan{2, 11}},         // ceil(300 / 256) = 2
-      {{5, -256, 3 * 256 - 1}, RowSpan{1, 3}},       // floor(767 / 256) = 2 is the last
-      {{5, 0, 100 * 256}, RowSpan{0, 16}},           // box width bounds the end
-      {{5, -20 * 256, 100 * 256}, std::nullopt},     // starts beyond the box
+      {{-1, 0, 10 * 256}, std::nullopt},          // flat edge below zero: no pixel
+      {{0, 0, 10 * 256}, RowSpan{0, 11}},         // flat edge at zero limits nothing
+      {{5, -300, 10 * 256}, RowSpan{2, 11}},      // ceil(300 / 256) = 2
+      {{5, -256, 3 * 256 - 1}, RowSpan{1, 3}},    // floor(767 / 256) = 2 is the last
+      {{5, 0, 100 * 256}, RowSpan{0, 16}},        // box width bounds the end
+      {{5, -20 * 256, 100 * 256}, std::nullopt},  // starts beyond the box
   };
   for (const Case& c : cases) {
     EXPECT_EQ(row_span(c.tested, edges, 16), c.span) << c.tested[0] << " " << c.tested[1];
@@ -175,8 +177,7 @@ TEST(ColourGradient, InterpolatesVertexColoursLinearly) {
   const Tri tri{{{0, 0}, {16, 0}, {0, 16}}};
   const auto t = setup_triangle(tri, kWide, SubpixelPrecision::fine);
   ASSERT_TRUE(t);
-  const std::array<std::array<float, 4>, 3> colours{
-      {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}};
+  const std::array<std::array<float, 4>, 3> colours{{{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}};
   const auto g = colour_gradient(t->edges, t->inverse_area, colours);
   // Barycentric reference at a pixel centre (x + 0.5, y + 0.5) of this right triangle:
   // weight of v1 = x / 16, of v2 = y / 16, of v0 = the rest.

@@ -15,12 +15,12 @@ struct CpuTexture {
   std::uint64_t texel_count = 0;      // width x height, at least 1
   std::uint64_t width = 0;            // also the row stride in texels
   std::uint64_t height = 0;
-  float width_f = 0.0f;               // scale from normalised coordinates to texels
+  float width_f = 0.0f;  // scale from normalised coordinates to texels
   float height_f = 0.0f;
-  ui::SampleOptions options;          // only magnification and wrap are read
-  std::uint32_t first_texel = 0;      // copy of texel 0: the answer for uv (0, 0)
-  std::int32_t max_x = 0;             // width - 1, the sampler's clamp bound
-  std::int32_t max_y = 0;             // height - 1
+  ui::SampleOptions options;      // only magnification and wrap are read
+  std::uint32_t first_texel = 0;  // copy of texel 0: the answer for uv (0, 0)
+  std::int32_t max_x = 0;         // width - 1, the sampler's clamp bound
+  std::int32_t max_y = 0;         // height - 1
 };
 
 // True when an image can define a texture: at least one texel, a colour count of exactly

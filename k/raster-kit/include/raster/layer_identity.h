@@ -12,10 +12,10 @@
 namespace raster {
 
 struct LayerIdentity {
-  PreparedMesh mesh;              // owned
-  ui::Rect rect;                  // layer rectangle in surface pixels
-  std::uint64_t order = 0;        // index in the frame's list of clipped primitives
-  std::uint64_t generation = 0;   // of the mesh's texture when built; 0 when it has none
+  PreparedMesh mesh;             // owned
+  ui::Rect rect;                 // layer rectangle in surface pixels
+  std::uint64_t order = 0;       // index in the frame's list of clipped primitives
+  std::uint64_t generation = 0;  // of the mesh's texture when built; 0 when it has none
   std::uint32_t digest = 0;
 };
 

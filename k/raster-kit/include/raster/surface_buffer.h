@@ -10,11 +10,11 @@
 namespace raster {
 
 struct SurfaceBuffer {
-  std::span<Pixel> pixels;  // borrowed
-  std::uint64_t width = 0;  // pixels per row, at least 1
-  std::uint64_t height = 0; // rows, at least 1
-  std::uint64_t max_x = 0;  // width - 1
-  std::uint64_t max_y = 0;  // height - 1
+  std::span<Pixel> pixels;   // borrowed
+  std::uint64_t width = 0;   // pixels per row, at least 1
+  std::uint64_t height = 0;  // rows, at least 1
+  std::uint64_t max_x = 0;   // width - 1
+  std::uint64_t max_y = 0;   // height - 1
 
   // Stops the program with "assertion failed: width > 0" (checked first) or
   // "assertion failed: height > 0". The slice length is not compared with

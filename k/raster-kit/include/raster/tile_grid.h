@@ -19,7 +19,7 @@ struct PixelSpan {
 };
 
 struct TileGrid {
-  std::uint64_t width = 0;    // picture pixels
+  std::uint64_t width = 0;  // picture pixels
   std::uint64_t height = 0;
   std::uint64_t tiles_x = 0;  // ceil(width / 64)
   std::uint64_t tiles_y = 0;  // ceil(height / 64)

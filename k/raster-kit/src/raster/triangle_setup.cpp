@@ -84,8 +84,8 @@ std::optional<std::array<EdgeFunction, 3>> setup_edges(const std::array<FixedPoi
     e.row_value = static_cast<std::int64_t>(row);
     e.bias = bias;
     // |x_step| fits 64 unsigned bits even for the most negative step.
-    const std::uint64_t magnitude = x_step < 0 ? static_cast<std::uint64_t>(-x_step)
-                                               : static_cast<std::uint64_t>(x_step);
+    const std::uint64_t magnitude =
+        x_step < 0 ? static_cast<std::uint64_t>(-x_step) : static_cast<std::uint64_t>(x_step);
     e.divisor = FloorDivider(magnitude);
   }
   return edges;

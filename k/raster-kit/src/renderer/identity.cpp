@@ -29,8 +29,8 @@ bool same_bits(float a, float b) {
 }
 
 bool same_vertex(const PreparedVertex& a, const PreparedVertex& b) {
-  return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.u, b.u) &&
-         same_bits(a.v, b.v) && a.color == b.color;
+  return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.u, b.u) && same_bits(a.v, b.v) &&
+         a.color == b.color;
 }
 
 }  // namespace

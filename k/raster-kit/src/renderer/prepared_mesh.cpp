@@ -1,7 +1,8 @@
+#include "raster/prepared_mesh.h"
+
 #include <limits>
 
 #include "raster/pixel.h"
-#include "raster/prepared_mesh.h"
 
 namespace raster {
 

@@ -22,8 +22,8 @@ bool patch_fits(const CpuTexture& texture, const ui::ColorImage& patch, std::uin
   return x + patch.width <= texture.width && y + patch.height <= texture.height;
 }
 
-void apply_patch(CpuTexture& texture, const ui::ImageDelta& delta, std::uint64_t x,
-                 std::uint64_t y, bool bgra) {
+void apply_patch(CpuTexture& texture, const ui::ImageDelta& delta, std::uint64_t x, std::uint64_t y,
+                 bool bgra) {
   const ui::ColorImage& patch = delta.image;
   for (std::uint64_t r = 0; r < patch.height; ++r) {
     const ui::Color32* source = patch.pixels.data() + r * patch.width;
@@ -47,8 +47,7 @@ std::optional<std::uint64_t> TextureStore::find_generation(const TextureKey& key
   return it->second;
 }
 
-void apply_texture_changes(TextureStore& store, std::span<const TextureChange> changes,
-                           bool bgra) {
+void apply_texture_changes(TextureStore& store, std::span<const TextureChange> changes, bool bgra) {
   for (const auto& [key, delta] : changes) {
     // A malformed image would overrun the texel buffer; the toolkit never sends one, so
     // it is dropped without touching the texture or its generation.

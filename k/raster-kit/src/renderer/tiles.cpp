@@ -7,11 +7,10 @@ namespace raster {
 
 TileGrid TileGrid::for_picture(std::uint64_t width, std::uint64_t height) {
   if (width > kMaxPictureSide || height > kMaxPictureSide) {
-    panic(fmt::format("assertion failed: picture {} x {} exceeds {} pixels per side", width,
-                      height, kMaxPictureSide));
+    panic(fmt::format("assertion failed: picture {} x {} exceeds {} pixels per side", width, height,
+                      kMaxPictureSide));
   }
-  return {width, height, (width + kTileSize - 1) / kTileSize,
-          (height + kTileSize - 1) / kTileSize};
+  return {width, height, (width + kTileSize - 1) / kTileSize, (height + kTileSize - 1) / kTileSize};
 }
 
 }  // namespace raster

@@ -23,7 +23,9 @@ SurfaceBuffer::SurfaceBuffer(std::span<Pixel> pixels_in, std::uint64_t width_in,
   max_y = height - 1;
 }
 
-std::span<Pixel> SurfaceBuffer::row(std::uint64_t y) const { return row_range(y, 0, width); }
+std::span<Pixel> SurfaceBuffer::row(std::uint64_t y) const {
+  return row_range(y, 0, width);
+}
 
 std::span<Pixel> SurfaceBuffer::row_range(std::uint64_t y, std::uint64_t x0,
                                           std::uint64_t x1) const {

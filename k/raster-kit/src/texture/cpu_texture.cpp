@@ -59,10 +59,10 @@ std::uint32_t texel_at(const CpuTexture& t, std::int64_t x, std::int64_t y) {
 }
 
 std::uint32_t sample_nearest(const CpuTexture& t, float tx, float ty) {
-  const std::int64_t x = std::clamp<std::int32_t>(base::saturating_cast<std::int32_t>(tx), 0,
-                                                  t.max_x);
-  const std::int64_t y = std::clamp<std::int32_t>(base::saturating_cast<std::int32_t>(ty), 0,
-                                                  t.max_y);
+  const std::int64_t x =
+      std::clamp<std::int32_t>(base::saturating_cast<std::int32_t>(tx), 0, t.max_x);
+  const std::int64_t y =
+      std::clamp<std::int32_t>(base::saturating_cast<std::int32_t>(ty), 0, t.max_y);
   return texel_at(t, x, y);
 }
 
@@ -124,7 +124,9 @@ std::optional<CpuTexture> make_cpu_texture(const ui::ColorImage& image,
   return t;
 }
 
-void refresh_first_texel(CpuTexture& texture) { texture.first_texel = texture.texels.front(); }
+void refresh_first_texel(CpuTexture& texture) {
+  texture.first_texel = texture.texels.front();
+}
 
 std::uint32_t sample_texel(const CpuTexture& t, float u, float v) {
   const bool linear = t.options.magnification == TextureFilter::linear;

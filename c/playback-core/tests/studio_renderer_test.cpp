@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "playback/studio_renderer.h"
+#include "testing/allocation_counter.h"
+
+using namespace playback;
+
+namespace {
+
+// A mono track whose sample at frame i is i / scale, so the output shows the read position.
+TrackSource ramp_track(std::uint64_t frames, float scale) {
+  std::vector<float> s(frames);
+  for (std::uint64_t i = 0; i < frames; ++i) s[i] = static_cast<float>(i) / scale;
+  return DirectSource{std::make_shared<const std::vector<float>>(std::move(s)),
+                      {SourceLayout::Kind::MonoSamples}, frames};
+}
+
+TrackSource constant_track(std::uint64_t frames, float value) {
+  return SplitPlanes{std::vector<float>(frames, value), std::vector<float>(frames, value), {}};
+}
+
+MixSnapshot playing_snapshot() {
+  MixSnapshot s;
+  s.playing = true;
+  s.gains = {1.0f};
+  return s;
+}
+
+std::vector<float> render(StudioRenderer& r, std::size_t frames) {
+  std::vector<float> left(frames), right(frames);
+  r.render_studio_block(left, right);
+  return left;
+}
+
+TEST(StudioRenderer, EmptyTrackListEndsAtOnce) {
+  auto built = StudioRenderer::create(48000, {}, playing_snapshot(), 100);
+  EXPECT_EQ(built.renderer->length(), 0u);
+  EXPECT_EQ(built.renderer->position(), 0.0);
+  built.controls.playhead->request_seek(50);
+  auto out = render(*built.renderer, 8);
+  EXPECT_EQ(built.renderer->position(), 0.0);
+  EXPECT_TRUE(built.renderer->ended());
+  for (float s : out) EXPECT_EQ(s, 0.0f);
+}
+
+TEST(StudioRenderer, ReadPositionNeverPassesTheLoopEnd) {
+  MixSnapshot snap = playing_snapshot();
+  snap.loop = FrameRange{1000, 2000};
+  snap.speed = 2.0;
+  std::vector<TrackSource> tracks;
+  tracks.push_back(ramp_track(3000, 4000.0f));
+  auto built = StudioRenderer::create(48000, std::move(tracks), snap, 1999);
+  auto out = render(*built.renderer, 2);
+  EXPECT_FLOAT_EQ(out[0], 1999.0f / 4000.0f);
+  EXPECT_FLOAT_EQ(out[1], 1001.0f / 4000.0f);
+}
+
+TEST(StudioRenderer, EndBehaviours) {
+  struct Case {
+    EndBehavior::Kind kind;
+    bool seek_resumes;
+  };
+  for (auto c : {Case{EndBehavior::Kind::Stop, false}, Case{EndBehavior::Kind::StopRewind, true}}) {
+    MixSnapshot snap = playing_snapshot();
+    snap.end_behavior.kind = c.kind;
+    std::vector<TrackSource> tracks;
+    tracks.push_back(constant_track(10, 0.5f));
+    auto built = StudioRenderer::create(48000, std::move(tracks), snap, 0);
+    render(*built.renderer, 16);
+    EXPECT_TRUE(built.renderer->ended());
+    EXPECT_FALSE(built.controls.playhead->is_playing());
+    built.controls.playhead->request_seek(100);  // beyond the end: lands on length - 1
+    MixSnapshot play = snap;
+    built.controls.snapshot->post(play);
+    auto out = render(*built.renderer, 1);  // frame 9 is the last one
+    EXPECT_EQ(built.renderer->ended(), !c.seek_resumes) << static_cast<int>(c.kind);
+    EXPECT_EQ(out[0] != 0.0f, c.seek_resumes);
+  }
+}
+
+TEST(StudioRenderer, StopAtFadesOutAlongTheSmoothstep) {
+  MixSnapshot snap = playing_snapshot();
+  snap.end_behavior = EndBehavior{EndBehavior::Kind::StopAt, 1000};
+  snap.fade_seconds = 0.004f;
+  std::vector<TrackSource> tracks;
+  tracks.push_back(constant_track(2000, 0.5f));
+  auto built = StudioRenderer::create(48000, std::move(tracks), snap, 0);
+  auto out = render(*built.renderer, 1100);
+  EXPECT_EQ(out[1000 - 193], 0.5f);
+  EXPECT_EQ(out[999], 0.0f);
+  EXPECT_EQ(out[800], 0.5f);
+  EXPECT_NEAR(out[900], 0.5 * 0.5234, 1e-3);  // b = 99 / 192 on the smoothstep
+  EXPECT_EQ(out[1000], 0.0f);
+  EXPECT_TRUE(built.renderer->ended());
+}
+
+TEST(StudioRenderer, SnapshotsClampSpeedAndMaster) {
+  std::vector<TrackSource> tracks;
+  tracks.push_back(constant_track(100000, 0.1f));
+  auto built = StudioRenderer::create(48000, std::move(tracks), playing_snapshot(), 0);
+  MixSnapshot fast = playing_snapshot();
+  fast.speed = 7.0;
+  fast.master_volume = 9.0f;
+  built.controls.snapshot->post(fast);
+  render(*built.renderer, 10);
+  EXPECT_EQ(built.renderer->mix().speed, 2.0);
+  EXPECT_EQ(built.renderer->mix().master_gain.target, 4.0f);
+  EXPECT_DOUBLE_EQ(built.renderer->position(), 20.0);
+  MixSnapshot nan = fast;
+  nan.speed = std::numeric_limits<double>::quiet_NaN();
+  built.controls.snapshot->post(nan);
+  render(*built.renderer, 1);
+  EXPECT_EQ(built.renderer->mix().speed, 1.0);
+}
+
+TEST(StudioRenderer, BlocksAllocateNothingAndClampWithoutMaster) {
+  std::vector<TrackSource> tracks;
+  tracks.push_back(constant_track(48000, 0.9f));
+  tracks.push_back(constant_track(48000, 0.9f));
+  MixSnapshot snap = playing_snapshot();
+  snap.gains = {1.0f, 1.0f};
+  auto built = StudioRenderer::create(48000, std::move(tracks), snap, 0);
+  built.controls.snapshot->post(snap);
+  ChannelStageSettings engaged;
+  engaged.low_shelf_gain_db = 3.0f;
+  built.controls.stages[0]->post(engaged);
+  std::vector<float> left(512), right(512);
+  testing_support::AllocationCounter counter;
+  for (int b = 0; b < 20; ++b) built.renderer->render_studio_block(left, right);
+  EXPECT_EQ(counter.allocations(), 0u);
+  EXPECT_EQ(counter.frees(), 0u);
+  counter.pause();
+  for (float s : left) EXPECT_LE(std::fabs(s), 1.0f);
+  EXPECT_EQ(right[511], 1.0f);  // two tracks of 0.9 sum to 1.8 and are clipped
+}
+
+TEST(StudioRenderer, PublishesPositionAndTimestamp) {
+  std::vector<TrackSource> tracks;
+  tracks.push_back(constant_track(1000, 0.1f));
+  auto built = StudioRenderer::create(48000, std::move(tracks), playing_snapshot(), 10);
+  const auto epoch = built.controls.playhead->epoch();
+  built.renderer->set_block_time(epoch + std::chrono::milliseconds(5));
+  render(*built.renderer, 100);
+  const auto shown = built.controls.playhead->read_display();
+  EXPECT_EQ(shown.reported_position, 10.0);
+  EXPECT_TRUE(shown.ready);
+  EXPECT_TRUE(shown.timestamp_valid);
+  EXPECT_EQ(shown.timestamp_ns, 5000000u);
+  EXPECT_EQ(built.controls.playhead->position(), 110u);
+  render(*built.renderer, 1);
+  EXPECT_FALSE(built.controls.playhead->read_display().timestamp_valid);  // block time is taken
+}
+
+}  // namespace

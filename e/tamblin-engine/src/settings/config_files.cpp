@@ -48,14 +48,6 @@ std::expected<std::string, int> read_whole_file(const std::filesystem::path& pat
   return out;
 }
 
-// Position of the dot that starts the final component's extension, or npos.
-std::size_t extension_dot(const std::string& name) {
-  if (name.empty() || name == "..") return std::string::npos;
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return std::string::npos;
-  return dot;
-}
-
 const char* non_empty_env(const char* name) {
   const char* v = std::getenv(name);
   return v != nullptr && *v != '\0' ? v : nullptr;

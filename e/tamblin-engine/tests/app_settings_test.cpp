@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "tamblin/app_settings.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -81,7 +81,8 @@ TEST(AppSettings, RefusesTheWholeFileOnBadMembers) {
        "invalid value: integer `70000`, expected u16 at line 1 column 38"},
       {R"({"followPlayhead":true,"followPlayhead":false})",
        "duplicate field `followPlayhead` at line 1 column 24"},
-      {R"({"recentFiles":[1]})", "invalid type: integer `1`, expected a string at line 1 column 17"},
+      {R"({"recentFiles":[1]})",
+       "invalid type: integer `1`, expected a string at line 1 column 17"},
       {R"({"schemaVersion":-1})", "invalid value: integer `-1`, expected u32 at line 1 column 18"},
       {"", "EOF while parsing a value at line 1 column 1"},
   };

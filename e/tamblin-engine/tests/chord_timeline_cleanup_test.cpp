@@ -1,8 +1,8 @@
+#include "tamblin/chord_timeline_cleanup.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
-
-#include "tamblin/chord_timeline_cleanup.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
+#include "tamblin/config_files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "tamblin/config_files.h"
 #include "tamblin/session_json.h"
 #include "testing/temp_dir.h"
 
@@ -69,8 +70,7 @@ TEST_F(ConfigFiles, FindsTheConfigurationFolder) {
   EXPECT_FALSE(tamblin::user_config_dir());
   EXPECT_FALSE(tamblin::load_app_settings());
   EXPECT_EQ(tamblin::save_app_settings({}).error(), "User configuration directory is unavailable");
-  EXPECT_EQ(tamblin::default_stems_base_dir("/no/such/folder/song.mp3"),
-            fs::temp_directory_path());
+  EXPECT_EQ(tamblin::default_stems_base_dir("/no/such/folder/song.mp3"), fs::temp_directory_path());
 }
 
 TEST_F(ConfigFiles, SavesAndLoadsSettings) {
@@ -107,9 +107,9 @@ TEST_F(ConfigFiles, ClassifiesProjectPaths) {
     bool project;
   };
   const Case cases[] = {
-      {"/a/Song.WENDRA", true},  {"/a/Song.Json", true},  {"/a/Song.wendra.mp3", false},
-      {"/a/.wendra", false},     {"/a/..wendra", true},   {"/a/b.wendra/take", false},
-      {"song.wendra", true},     {"/a/Song.", false},     {"/a/..", false},
+      {"/a/Song.WENDRA", true}, {"/a/Song.Json", true}, {"/a/Song.wendra.mp3", false},
+      {"/a/.wendra", false},    {"/a/..wendra", true},  {"/a/b.wendra/take", false},
+      {"song.wendra", true},    {"/a/Song.", false},    {"/a/..", false},
   };
   for (const Case& c : cases) EXPECT_EQ(tamblin::is_project_file(c.path), c.project) << c.path;
   EXPECT_EQ(tamblin::with_project_extension("/a/Song.mp3"), fs::path("/a/Song.wendra"));

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "tamblin/harmony_guide.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -48,18 +48,29 @@ TEST(HarmonyGuide, ResolvesOverlapsAndMergesEqualChords) {
   const Case cases[] = {
       {"empty", {}, 10000, {}},
       {"close onsets: the more confident wins with the first start",
-       {ev("C", 0.0f, 1.0f, 0.5f), ev("G", 0.04f, 2.0f, 0.8f)}, 10000, {{"G", 0, 2000}}},
+       {ev("C", 0.0f, 1.0f, 0.5f), ev("G", 0.04f, 2.0f, 0.8f)},
+       10000,
+       {{"G", 0, 2000}}},
       {"close onsets: the less confident disappears",
-       {ev("C", 0.0f, 1.0f, 0.8f), ev("G", 0.04f, 2.0f, 0.5f)}, 10000, {{"C", 0, 1000}}},
+       {ev("C", 0.0f, 1.0f, 0.8f), ev("G", 0.04f, 2.0f, 0.5f)},
+       10000,
+       {{"C", 0, 1000}}},
       {"distant onsets cut the earlier",
-       {ev("A", 0.0f, 2.0f), ev("B", 1.0f, 3.0f)}, 10000, {{"A", 0, 1000}, {"B", 1000, 3000}}},
+       {ev("A", 0.0f, 2.0f), ev("B", 1.0f, 3.0f)},
+       10000,
+       {{"A", 0, 1000}, {"B", 1000, 3000}}},
       {"equal consecutive chords merge",
-       {ev("G", 0.0f, 1.0f), ev("G", 1.0f, 2.0f)}, 10000, {{"G", 0, 2000}}},
+       {ev("G", 0.0f, 1.0f), ev("G", 1.0f, 2.0f)},
+       10000,
+       {{"G", 0, 2000}}},
       {"no end gives one millisecond", {ev("C", 1.5f, {})}, 10000, {{"C", 1500, 1501}}},
       {"duration 0 limits spans to [0, 1)",
-       {ev("C", 0.0f, 3.0f), ev("D", 2.0f, 4.0f)}, 0, {{"C", 0, 1}}},
+       {ev("C", 0.0f, 3.0f), ev("D", 2.0f, 4.0f)},
+       0,
+       {{"C", 0, 1}}},
       {"no-chord events and unlabelled names are skipped",
-       {ev("N.C.", 0.0f, 1.0f), ev("xyz", 1.0f, 2.0f), ev("Am", 2.0f, 3.0f)}, 10000,
+       {ev("N.C.", 0.0f, 1.0f), ev("xyz", 1.0f, 2.0f), ev("Am", 2.0f, 3.0f)},
+       10000,
        {{"Am", 2000, 3000}}},
   };
   for (const Case& c : cases) {

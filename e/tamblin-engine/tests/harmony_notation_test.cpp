@@ -1,8 +1,8 @@
+#include "tamblin/harmony_notation.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "tamblin/harmony_notation.h"
 
 namespace {
 
@@ -21,9 +21,19 @@ TEST(HarmonyNotation, ReadsNoteNamesCaseSensitively) {
     std::optional<std::uint8_t> pitch;
   };
   const Case cases[] = {
-      {"C", 0},   {" Db ", 1},           {"Cs", 1},         {"B#", 0},  {"Cb", 11},
-      {"Fb", 4},  {"E\xE2\x99\xAD", 3},  {"F\xE2\x99\xAF", 6}, {"c", {}}, {"Es", {}},
-      {"C##", {}}, {"", {}},             {"H", {}},
+      {"C", 0},
+      {" Db ", 1},
+      {"Cs", 1},
+      {"B#", 0},
+      {"Cb", 11},
+      {"Fb", 4},
+      {"E\xE2\x99\xAD", 3},
+      {"F\xE2\x99\xAF", 6},
+      {"c", {}},
+      {"Es", {}},
+      {"C##", {}},
+      {"", {}},
+      {"H", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(tamblin::note_pitch_class(c.text), c.pitch) << c.text;
   EXPECT_EQ(tamblin::canonical_note_name("Bb"), "A#");
@@ -69,9 +79,9 @@ TEST(HarmonyNotation, ReducesQualitiesToTheirClass) {
     const char* quality;
     const char* cls;
   };
-  const Case cases[] = {{"m", "m"},       {"min7", "m"},   {"-7", "m"},    {"m7", "m7"},
-                        {"dim7", "dim"},  {"aug", "aug"},  {"Maj7", "Maj7"}, {"sus4", "sus4"},
-                        {"7", "(7)"},     {"", ""},        {"add9", "add9"}};
+  const Case cases[] = {{"m", "m"},      {"min7", "m"},  {"-7", "m"},      {"m7", "m7"},
+                        {"dim7", "dim"}, {"aug", "aug"}, {"Maj7", "Maj7"}, {"sus4", "sus4"},
+                        {"7", "(7)"},    {"", ""},       {"add9", "add9"}};
   for (const Case& c : cases) EXPECT_EQ(tamblin::quality_class(c.quality), c.cls) << c.quality;
   EXPECT_EQ(tamblin::clean_quality("  m7 "), "m7");
   EXPECT_EQ(tamblin::clean_quality("Unknown"), "");

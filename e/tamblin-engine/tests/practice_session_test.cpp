@@ -1,10 +1,11 @@
+#include "tamblin/practice_session.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "tamblin/audio_export_format.h"
-#include "tamblin/practice_session.h"
 #include "tamblin/session_json.h"
 
 namespace {
@@ -26,8 +27,9 @@ TEST(SessionJson, EmptyObjectReadsAsDefaultAndWritesSixteenKeys) {
   const std::string expected =
       R"({"currentAudioPath":null,"audioMetadata":null,"waveform":[],)"
       R"("stemPaths":{"vocals":null,"drums":null,"bass":null,"guitar":null,"keyboard":null,"other":null},)"
-      R"("stemStates":{"bass":)" + state + R"(,"drums":)" + state + R"(,"guitar":)" + state +
-      R"(,"keyboard":)" + state + R"(,"other":)" + state + R"(,"vocals":)" + state + "}," +
+      R"("stemStates":{"bass":)" +
+      state + R"(,"drums":)" + state + R"(,"guitar":)" + state + R"(,"keyboard":)" + state +
+      R"(,"other":)" + state + R"(,"vocals":)" + state + "}," +
       R"("masterVolume":1.0,"speedFactor":1.0,"pitchShift":0.0,"bpm":null,"keySignature":null,)"
       R"("chordTimeline":[],"loopRegion":null,"playerState":{"playing":false,"positionMs":0},)"
       R"("hostSync":false,"inputThru":0.0,"bypass":false})";
@@ -40,7 +42,8 @@ TEST(SessionJson, RoundTripsEveryField) {
   PracticeSession s = with_duration(60000);
   s.currentAudioPath = "/music/song.mp3";
   s.waveform = std::make_shared<const std::vector<tamblin::WaveformPoint>>(
-      std::vector<tamblin::WaveformPoint>{{0, -0.5f, 0.25f, 0.1f}, {12, -1.0f, 1.0f, std::nullopt}});
+      std::vector<tamblin::WaveformPoint>{{0, -0.5f, 0.25f, 0.1f},
+                                          {12, -1.0f, 1.0f, std::nullopt}});
   s.stemPaths.set(StemKind::Bass, "/stems/bass.wav");
   s.stem_state_mut(StemKind::Drums) = {0.3f, true, false};
   s.stemStates["custom"] = {1.5f, false, true};
@@ -116,7 +119,7 @@ TEST(SessionJson, NormalisesValuesAfterReading) {
   EXPECT_EQ(s->pitchShift, -12.0f);
   EXPECT_EQ(s->inputThru, 0.0f);
   EXPECT_EQ(s->stem_state(StemKind::Vocals).volume, 0.0f);
-  EXPECT_EQ(s->stemStates.size(), 7u);  // six kinds inserted plus the preserved key
+  EXPECT_EQ(s->stemStates.size(), 7u);              // six kinds inserted plus the preserved key
   EXPECT_EQ(s->stemStates.at("zzz").volume, 9.0f);  // only the six kinds are clamped
 
   PracticeSession n;
@@ -244,8 +247,10 @@ TEST(PracticeSession, ChecksSpeedAndPitchAndNamesFormats) {
     const char* text;
     AudioExportFormat format;
   };
-  const Case cases[] = {{".MP3", AudioExportFormat::Mp3},   {"..wav", AudioExportFormat::Wav},
-                        {" Wav ", AudioExportFormat::Wav},  {"", AudioExportFormat::Unknown},
+  const Case cases[] = {{".MP3", AudioExportFormat::Mp3},
+                        {"..wav", AudioExportFormat::Wav},
+                        {" Wav ", AudioExportFormat::Wav},
+                        {"", AudioExportFormat::Unknown},
                         {"flac", AudioExportFormat::Unknown}};
   for (const Case& c : cases) EXPECT_EQ(tamblin::parse_audio_export_format(c.text), c.format);
 }

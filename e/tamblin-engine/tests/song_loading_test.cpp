@@ -1,9 +1,10 @@
+#include "tamblin/song_loading.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "codec/wav_writer.h"
-#include "tamblin/song_loading.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
 
@@ -17,7 +18,8 @@ void write_wav(const fs::path& path, std::uint16_t channels, std::uint32_t rate,
   ASSERT_TRUE(writer);
   const auto tone = testing_support::sine(440, rate, frames, 0.5);
   for (float s : tone) {
-    for (std::uint16_t c = 0; c < channels; ++c) ASSERT_TRUE(writer->write_i16(codec::float_to_pcm16(s)));
+    for (std::uint16_t c = 0; c < channels; ++c)
+      ASSERT_TRUE(writer->write_i16(codec::float_to_pcm16(s)));
   }
   ASSERT_TRUE(writer->finalize());
 }
@@ -59,14 +61,16 @@ TEST(SongLoading, ReportsMissingAndUnreadableFiles) {
 }
 
 TEST(SongLoading, WorksOutFormatAndDuration) {
-  const pcm::AudioBuffer stereo(pcm::ChannelLayout::stereo(), std::vector<float>(2 * 88200),
-                                44100);
+  const pcm::AudioBuffer stereo(pcm::ChannelLayout::stereo(), std::vector<float>(2 * 88200), 44100);
   struct Case {
     const char* path;
     const char* format;
   };
-  const Case cases[] = {{"/m/Track.FLAC", "flac"}, {"/m/take", "unknown"}, {"/m/.hidden", "unknown"},
-                        {"/m/song.xyz", "xyz"},    {"/m/bad.\xff", "unknown"}};
+  const Case cases[] = {{"/m/Track.FLAC", "flac"},
+                        {"/m/take", "unknown"},
+                        {"/m/.hidden", "unknown"},
+                        {"/m/song.xyz", "xyz"},
+                        {"/m/bad.\xff", "unknown"}};
   for (const Case& c : cases) {
     EXPECT_EQ(tamblin::song_metadata(c.path, stereo, 1).format, c.format) << c.path;
   }

@@ -1,9 +1,10 @@
+#include "tamblin/waveform_overview.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "tamblin/waveform_overview.h"
 #include "testing/signals.h"
 
 namespace {
@@ -57,9 +58,11 @@ TEST(WaveformOverview, PointsSkipNonFiniteAndClampSamples) {
   EXPECT_EQ(points[2], (WaveformPoint{2, -0.5f, 0.5f, 0.5f}));
   EXPECT_TRUE(tamblin::compute_waveform_points(stereo, 0).empty());
   EXPECT_TRUE(
-      tamblin::compute_waveform_points(AudioBuffer(ChannelLayout::multi(0), {1.0f}, 1000), 5).empty());
+      tamblin::compute_waveform_points(AudioBuffer(ChannelLayout::multi(0), {1.0f}, 1000), 5)
+          .empty());
   EXPECT_TRUE(
-      tamblin::compute_waveform_points(AudioBuffer(ChannelLayout::stereo(), {1.0f}, 1000), 5).empty());
+      tamblin::compute_waveform_points(AudioBuffer(ChannelLayout::stereo(), {1.0f}, 1000), 5)
+          .empty());
 }
 
 TEST(WaveformOverview, PointSpansFollowIntegerBucketBounds) {
@@ -89,7 +92,8 @@ TEST(WaveformOverview, PointSpansFollowIntegerBucketBounds) {
 TEST(WaveformOverview, PlanarBuffersGiveTheInterleavedResult) {
   const auto left = testing_support::sine(100, 8000, 4000, 0.9);
   const auto right = testing_support::noise(4000, 3, 0.4);
-  AudioBuffer interleaved(ChannelLayout::stereo(), testing_support::interleave({left, right}), 8000);
+  AudioBuffer interleaved(ChannelLayout::stereo(), testing_support::interleave({left, right}),
+                          8000);
   std::vector<float> planar = left;
   planar.insert(planar.end(), right.begin(), right.end());
   AudioBuffer planar_buffer(ChannelLayout::stereo(), planar, 8000, true);
@@ -113,8 +117,8 @@ TEST(WaveformOverview, MergesGroupsAndBuildsHalvingLevels) {
 
   std::vector<WaveformPoint> many(641);
   for (std::size_t i = 0; i < many.size(); ++i) many[i].offsetMs = 5 * i;
-  auto levels = tamblin::build_overview_levels(
-      std::make_shared<const std::vector<WaveformPoint>>(many));
+  auto levels =
+      tamblin::build_overview_levels(std::make_shared<const std::vector<WaveformPoint>>(many));
   ASSERT_EQ(levels->size(), 2u);
   EXPECT_EQ((*levels)[1].count, 321u);
   EXPECT_EQ((*levels)[1].points->back().offsetMs, 3200u);  // the last group holds one point
@@ -122,8 +126,8 @@ TEST(WaveformOverview, MergesGroupsAndBuildsHalvingLevels) {
   EXPECT_EQ((*levels)[1].spacingMs, 10.0f);
   EXPECT_EQ((*levels)[1].factor, 2u);
 
-  const auto empty = tamblin::build_overview_levels(
-      std::make_shared<const std::vector<WaveformPoint>>());
+  const auto empty =
+      tamblin::build_overview_levels(std::make_shared<const std::vector<WaveformPoint>>());
   ASSERT_EQ(empty->size(), 1u);
   EXPECT_EQ(empty->front().spacingMs, 12.0f);
   const auto equal = tamblin::build_overview_levels(

@@ -33,10 +33,10 @@ struct ChordParts {
 };
 
 struct ChordTimelineEvent {
-  float timestamp = 0.0f;                   // start, seconds
-  std::optional<float> endTimestamp;        // end, seconds
+  float timestamp = 0.0f;             // start, seconds
+  std::optional<float> endTimestamp;  // end, seconds
   std::string chordName;
-  std::optional<float> confidence;          // 0..1
+  std::optional<float> confidence;  // 0..1
   std::optional<std::string> root;
   std::optional<std::string> quality;
   std::optional<std::string> bass;

@@ -15,7 +15,7 @@ namespace tamblin {
 
 struct LoadedAudio {
   AudioMetadata audioMetadata;
-  WaveformPoints waveform;       // shared with overviewLevels' level 0
+  WaveformPoints waveform;  // shared with overviewLevels' level 0
   OverviewLevels overviewLevels;
   std::shared_ptr<const pcm::AudioBuffer> decodedAudio;
 };

@@ -11,6 +11,8 @@ using demix::parse_stem_kind;
 using demix::stem_kind_name;
 using demix::StemKind;
 
-constexpr std::size_t stem_index(StemKind kind) noexcept { return static_cast<std::size_t>(kind); }
+constexpr std::size_t stem_index(StemKind kind) noexcept {
+  return static_cast<std::size_t>(kind);
+}
 
 }  // namespace tamblin

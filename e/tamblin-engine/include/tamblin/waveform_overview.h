@@ -14,10 +14,10 @@
 namespace tamblin {
 
 struct OverviewLevel {
-  WaveformPoints points;      // shared with the session ("waveform" is level 0's list)
-  std::uint64_t count = 0;    // number of points
-  std::uint64_t factor = 1;   // 1 for the full overview, doubled per level
-  float spacingMs = 12.0f;    // distance of two points, doubled per level
+  WaveformPoints points;     // shared with the session ("waveform" is level 0's list)
+  std::uint64_t count = 0;   // number of points
+  std::uint64_t factor = 1;  // 1 for the full overview, doubled per level
+  float spacingMs = 12.0f;   // distance of two points, doubled per level
 };
 
 using OverviewLevels = std::shared_ptr<const std::vector<OverviewLevel>>;

@@ -23,8 +23,7 @@ std::expected<pcm::AudioBuffer, std::string> decode_song_file(std::string_view p
     const std::string last = file.filename().string();
     const std::string name =
         !last.empty() && base::json::is_valid_utf8(last) ? last : std::string("audio file");
-    return std::unexpected("Could not read " + name +
-                           ". Choose a valid MP3, WAV, or FLAC file. (" +
+    return std::unexpected("Could not read " + name + ". Choose a valid MP3, WAV, or FLAC file. (" +
                            decoded.error().message() + ")");
   }
   return std::move(*decoded);
@@ -56,7 +55,8 @@ std::expected<LoadedAudio, std::string> load_song_file(std::string_view path) {
   auto audio = decode_song_file(path);
   if (!audio) return std::unexpected(std::move(audio.error()));
   std::error_code ec;
-  const std::uint64_t size = std::filesystem::file_size(std::filesystem::path(std::string(path)), ec);
+  const std::uint64_t size =
+      std::filesystem::file_size(std::filesystem::path(std::string(path)), ec);
   if (ec) return std::unexpected("Could not inspect audio file metadata: " + ec.message());
   WaveformOverview overview = build_waveform_overview(*audio);
   LoadedAudio loaded;

@@ -10,10 +10,9 @@ namespace {
 
 using Error = json::JsonError;
 
-constexpr std::string_view kSettingsFields[] = {"schemaVersion",  "appearance",  "locale",
-                                                "chordDisplay",   "followPlayhead",
-                                                "recentFiles",    "desktopLayout",
-                                                "pluginLayout"};
+constexpr std::string_view kSettingsFields[] = {"schemaVersion", "appearance",     "locale",
+                                                "chordDisplay",  "followPlayhead", "recentFiles",
+                                                "desktopLayout", "pluginLayout"};
 // Every settings record also reads from an array of its values in field order,
 // missing trailing values taking their defaults.
 constexpr json::RecordShape kSettingsShape{"AppSettings", kSettingsFields,
@@ -23,10 +22,9 @@ constexpr std::string_view kAppearanceFields[] = {"appearance", "accent"};
 constexpr json::RecordShape kAppearanceShape{"AppearanceSettings", kAppearanceFields,
                                              json::UnknownFields::Skip, true, 0};
 
-constexpr std::string_view kLayoutFields[] = {"timelinePerMille", "masterPerMille",
-                                              "stackedStems"};
-constexpr json::RecordShape kLayoutShape{"LayoutSettings", kLayoutFields,
-                                         json::UnknownFields::Skip, true, 0};
+constexpr std::string_view kLayoutFields[] = {"timelinePerMille", "masterPerMille", "stackedStems"};
+constexpr json::RecordShape kLayoutShape{"LayoutSettings", kLayoutFields, json::UnknownFields::Skip,
+                                         true, 0};
 
 // Present values (null included) must have the field's type; absent ones default.
 template <class T>

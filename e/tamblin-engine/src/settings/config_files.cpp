@@ -25,7 +25,9 @@ constexpr std::string_view kSettingsFile = "settings.json";
 constexpr std::string_view kSettingsPrefix = ".wendra-settings-";
 constexpr std::string_view kProjectPrefix = ".wendra-";
 
-std::string system_text(int error) { return std::strerror(error); }
+std::string system_text(int error) {
+  return std::strerror(error);
+}
 
 // The whole file, or the errno of the failing step.
 std::expected<std::string, int> read_whole_file(const std::filesystem::path& path) {

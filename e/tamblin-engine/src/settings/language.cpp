@@ -12,15 +12,30 @@ namespace {
 constexpr std::string_view kSpellings[] = {
     "En", "en", "Zh", "ZhHans", "zh", "zh-CN", "zh-Hans", "ZhHant", "zh-Hant", "zh-TW", "Ja", "ja",
     "Ko", "ko", "De", "de",     "Fr", "fr",    "Es",      "es",     "Pt",      "pt",    "Ru", "ru"};
-constexpr Language kSpellingLanguage[] = {
-    Language::English,           Language::English,           Language::ChineseSimplified,
-    Language::ChineseSimplified, Language::ChineseSimplified, Language::ChineseSimplified,
-    Language::ChineseSimplified, Language::ChineseTraditional, Language::ChineseTraditional,
-    Language::ChineseTraditional, Language::Japanese,         Language::Japanese,
-    Language::Korean,            Language::Korean,            Language::German,
-    Language::German,            Language::French,            Language::French,
-    Language::Spanish,           Language::Spanish,           Language::Portuguese,
-    Language::Portuguese,        Language::Russian,           Language::Russian};
+constexpr Language kSpellingLanguage[] = {Language::English,
+                                          Language::English,
+                                          Language::ChineseSimplified,
+                                          Language::ChineseSimplified,
+                                          Language::ChineseSimplified,
+                                          Language::ChineseSimplified,
+                                          Language::ChineseSimplified,
+                                          Language::ChineseTraditional,
+                                          Language::ChineseTraditional,
+                                          Language::ChineseTraditional,
+                                          Language::Japanese,
+                                          Language::Japanese,
+                                          Language::Korean,
+                                          Language::Korean,
+                                          Language::German,
+                                          Language::German,
+                                          Language::French,
+                                          Language::French,
+                                          Language::Spanish,
+                                          Language::Spanish,
+                                          Language::Portuguese,
+                                          Language::Portuguese,
+                                          Language::Russian,
+                                          Language::Russian};
 static_assert(std::size(kSpellings) == std::size(kSpellingLanguage));
 
 constexpr std::string_view kCodes[] = {"en", "zh-CN", "zh-Hant", "ja", "ko",

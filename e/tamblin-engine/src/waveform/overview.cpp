@@ -40,9 +40,8 @@ std::uint64_t overview_point_count(const pcm::AudioBuffer& audio) noexcept {
   return std::clamp(points, kMinPoints, kMaxPoints);
 }
 
-WaveformPoint waveform_point(std::span<const float> interleaved, std::uint64_t i,
-                             std::uint64_t n, std::uint64_t c,
-                             std::uint32_t sample_rate) noexcept {
+WaveformPoint waveform_point(std::span<const float> interleaved, std::uint64_t i, std::uint64_t n,
+                             std::uint64_t c, std::uint32_t sample_rate) noexcept {
   const std::uint64_t frames = interleaved.size() / c;
   // 128-bit products: i * frames cannot overflow for any buffer that fits memory,
   // but the arithmetic is cheap enough to make it impossible.
@@ -80,7 +79,8 @@ std::vector<WaveformPoint> compute_waveform_points(const pcm::AudioBuffer& audio
                                                    std::uint64_t count) {
   const std::uint64_t c = audio.channels();
   if (c == 0 || count == 0 || audio.samples.size() < c) return {};
-  const pcm::AudioBuffer interleaved_copy = audio.planar ? audio.to_interleaved() : pcm::AudioBuffer{};
+  const pcm::AudioBuffer interleaved_copy =
+      audio.planar ? audio.to_interleaved() : pcm::AudioBuffer{};
   const std::vector<float>& samples = audio.planar ? interleaved_copy.samples : audio.samples;
   const std::uint64_t frames = samples.size() / c;
   const std::uint64_t buckets = std::max<std::uint64_t>(std::min(count, frames), 1);
@@ -136,8 +136,8 @@ OverviewLevels build_overview_levels(WaveformPoints points) {
   levels->push_back(OverviewLevel{points, points->size(), 1, spacing});
   while (levels->back().count > kMinPoints) {
     const OverviewLevel& last = levels->back();
-    auto merged = std::make_shared<const std::vector<WaveformPoint>>(
-        merge_overview_points(*last.points, 2));
+    auto merged =
+        std::make_shared<const std::vector<WaveformPoint>>(merge_overview_points(*last.points, 2));
     OverviewLevel next{merged, merged->size(), last.factor * 2, last.spacingMs * 2.0f};
     levels->push_back(std::move(next));
   }

@@ -104,8 +104,9 @@ GuideItems HarmonyGuide::items(const ChordTimeline& chords, std::uint64_t durati
                      transpose == transpose_ && degreeMode == degreeMode_ && key == key_;
   if (valid) {
     const std::vector<GuideItem>& list = *items_;
-    const auto after = std::partition_point(
-        list.begin(), list.end(), [playheadMs](const GuideItem& g) { return g.endMs <= playheadMs; });
+    const auto after =
+        std::partition_point(list.begin(), list.end(),
+                             [playheadMs](const GuideItem& g) { return g.endMs <= playheadMs; });
     const auto i = static_cast<std::size_t>(after - list.begin());
     const bool found = i < list.size() && playheadMs >= list[i].startMs;
     if (found != hasCurrent_ || i != currentIndex_) {
@@ -128,8 +129,8 @@ GuideItems HarmonyGuide::items(const ChordTimeline& chords, std::uint64_t durati
       chords ? std::span<const ChordTimelineEvent>(*chords) : std::span<const ChordTimelineEvent>();
   items_ = std::make_shared<std::vector<GuideItem>>(
       build_guide(events, durationMs, pitchShift, key, degreeMode, playheadMs));
-  const auto first = std::find_if(items_->begin(), items_->end(),
-                                  [](const GuideItem& g) { return g.current; });
+  const auto first =
+      std::find_if(items_->begin(), items_->end(), [](const GuideItem& g) { return g.current; });
   hasCurrent_ = first != items_->end();
   currentIndex_ = hasCurrent_ ? static_cast<std::size_t>(first - items_->begin()) : 0;
   return items_;

@@ -16,13 +16,15 @@ namespace {
 
 constexpr std::array<std::string_view, 12> kMajorDegrees = {"1",  "b2", "2",  "b3", "3",  "4",
                                                             "#4", "5",  "b6", "6",  "b7", "7"};
-constexpr std::array<std::string_view, 12> kMinorDegrees = {"1", "b2", "2", "3",  "#3", "4",
-                                                            "#4", "5", "6", "b7", "7",  "#7"};
+constexpr std::array<std::string_view, 12> kMinorDegrees = {"1",  "b2", "2", "3",  "#3", "4",
+                                                            "#4", "5",  "6", "b7", "7",  "#7"};
 
 constexpr std::string_view kSharpSignUtf8 = "\xE2\x99\xAF";
 constexpr std::string_view kFlatSignUtf8 = "\xE2\x99\xAD";
 
-int euclid12(long long v) { return static_cast<int>(((v % 12) + 12) % 12); }
+int euclid12(long long v) {
+  return static_cast<int>(((v % 12) + 12) % 12);
+}
 
 bool mentions_unknown(std::string_view text) {
   return ascii_lower(text).find("unknown") != std::string::npos;
@@ -33,7 +35,9 @@ bool is_no_chord_name(std::string_view name) {
   return l.find("unknown") != std::string::npos || l == "n" || l == "nc" || l == "n.c.";
 }
 
-bool is_minor_mode(std::string_view mode) { return ascii_iequals(mode, "minor"); }
+bool is_minor_mode(std::string_view mode) {
+  return ascii_iequals(mode, "minor");
+}
 
 // fit(degree, class, mode) of the key estimate.
 float key_fit(std::string_view degree, std::string_view cls, bool minor_mode) {
@@ -52,7 +56,9 @@ float key_fit(std::string_view degree, std::string_view cls, bool minor_mode) {
 }
 
 // The larger of x and a floor, with NaN taking the floor.
-float at_least(float x, float floor) { return x > floor ? x : floor; }
+float at_least(float x, float floor) {
+  return x > floor ? x : floor;
+}
 
 }  // namespace
 
@@ -64,24 +70,32 @@ std::optional<std::uint8_t> note_pitch_class(std::string_view text) {
   const std::string t = harmony::replace_music_signs(harmony::trim_white_space(text));
   if (t.size() == 1) {
     switch (t[0]) {
-      case 'C': return 0;
-      case 'D': return 2;
-      case 'E': return 4;
-      case 'F': return 5;
-      case 'G': return 7;
-      case 'A': return 9;
-      case 'B': return 11;
-      default: return std::nullopt;
+      case 'C':
+        return 0;
+      case 'D':
+        return 2;
+      case 'E':
+        return 4;
+      case 'F':
+        return 5;
+      case 'G':
+        return 7;
+      case 'A':
+        return 9;
+      case 'B':
+        return 11;
+      default:
+        return std::nullopt;
     }
   }
   struct Name {
     std::string_view text;
     std::uint8_t pitch;
   };
-  static constexpr Name kTwo[] = {
-      {"B#", 0},  {"C#", 1}, {"Cs", 1}, {"Db", 1}, {"D#", 3}, {"Ds", 3}, {"Eb", 3},
-      {"Fb", 4},  {"E#", 5}, {"F#", 6}, {"Fs", 6}, {"Gb", 6}, {"G#", 8}, {"Gs", 8},
-      {"Ab", 8},  {"A#", 10}, {"As", 10}, {"Bb", 10}, {"Cb", 11}};
+  static constexpr Name kTwo[] = {{"B#", 0},  {"C#", 1},  {"Cs", 1},  {"Db", 1}, {"D#", 3},
+                                  {"Ds", 3},  {"Eb", 3},  {"Fb", 4},  {"E#", 5}, {"F#", 6},
+                                  {"Fs", 6},  {"Gb", 6},  {"G#", 8},  {"Gs", 8}, {"Ab", 8},
+                                  {"A#", 10}, {"As", 10}, {"Bb", 10}, {"Cb", 11}};
   for (const Name& n : kTwo) {
     if (n.text == t) return n.pitch;
   }
@@ -133,9 +147,8 @@ std::optional<ChordParts> ChordTimelineEvent::chord_parts() const {
       return parts;
     }
   }
-  const std::string_view label =
-      harmony::trim_white_space(sourceChordName ? std::string_view(*sourceChordName)
-                                                : std::string_view(chordName));
+  const std::string_view label = harmony::trim_white_space(
+      sourceChordName ? std::string_view(*sourceChordName) : std::string_view(chordName));
   const std::size_t slash = label.find('/');
   const std::string_view chord = label.substr(0, slash);
   if (chord.empty()) return std::nullopt;
@@ -215,8 +228,7 @@ std::optional<harmony::SpellingKey> key_spelling(const KeySignature& key, int se
   if (!tonic) return std::nullopt;
   const std::string name = std::string(tonic_text) + (minor ? "m" : "");
   auto parsed = harmony::parse_key_name(name);
-  const harmony::SpellingKey base =
-      parsed ? *parsed : harmony::SpellingKey::create(*tonic, minor);
+  const harmony::SpellingKey base = parsed ? *parsed : harmony::SpellingKey::create(*tonic, minor);
   return base.transposed(static_cast<std::int8_t>(euclid12(semitones)));
 }
 
@@ -261,8 +273,9 @@ std::optional<KeySignature> estimate_key_from_chords(std::span<const ChordTimeli
     if (scores[i] >= scores[best]) best = i;
   }
   if (!(scores[best] > 0.0f)) return std::nullopt;
-  return KeySignature{std::string(harmony::sharp_note_name(static_cast<harmony::PitchClass>(best % 12))),
-                      best < 12 ? "major" : "minor", 0.0f};
+  return KeySignature{
+      std::string(harmony::sharp_note_name(static_cast<harmony::PitchClass>(best % 12))),
+      best < 12 ? "major" : "minor", 0.0f};
 }
 
 std::uint16_t chord_pitch_class_mask(std::string_view label) {

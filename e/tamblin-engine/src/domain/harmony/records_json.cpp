@@ -3,10 +3,10 @@
 #include <limits>
 #include <string_view>
 
+#include "json_read.h"
 #include "tamblin/chord_display.h"
 #include "tamblin/chord_timeline_event.h"
 #include "tamblin/key_signature.h"
-#include "json_read.h"
 
 namespace tamblin {
 namespace json = base::json;
@@ -31,7 +31,6 @@ template <class T>
 void set_if(json::Value& object, std::string_view key, const std::optional<T>& value) {
   if (value) object.set(std::string(key), json::Value(*value));
 }
-
 
 }  // namespace
 

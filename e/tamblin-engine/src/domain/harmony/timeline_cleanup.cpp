@@ -16,8 +16,12 @@ constexpr float kAssumedLength = 0.08f;
 constexpr float kOnsetTolerance = 0.06f;
 constexpr float kMergeGap = 0.08f;
 
-float confidence_of(const ChordTimelineEvent& e) { return e.confidence.value_or(0.0f); }
-float larger(float a, float b) { return b > a ? b : a; }
+float confidence_of(const ChordTimelineEvent& e) {
+  return e.confidence.value_or(0.0f);
+}
+float larger(float a, float b) {
+  return b > a ? b : a;
+}
 
 }  // namespace
 

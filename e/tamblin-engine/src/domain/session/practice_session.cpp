@@ -23,8 +23,12 @@ F clamp_or(F value, F lo, F hi, F fallback) {
   return std::clamp(value, lo, hi);
 }
 
-std::uint64_t add_sat(std::uint64_t a, std::uint64_t b) { return base::saturating_add(a, b); }
-std::uint64_t sub_sat(std::uint64_t a, std::uint64_t b) { return base::saturating_sub(a, b); }
+std::uint64_t add_sat(std::uint64_t a, std::uint64_t b) {
+  return base::saturating_add(a, b);
+}
+std::uint64_t sub_sat(std::uint64_t a, std::uint64_t b) {
+  return base::saturating_sub(a, b);
+}
 
 }  // namespace
 
@@ -84,7 +88,8 @@ std::optional<LoopRegion> LoopRegion::from_points(std::uint64_t a, std::uint64_t
 // PracticeSession
 
 PracticeSession::PracticeSession() {
-  for (StemKind kind : kAllStemKinds) stemStates.emplace(std::string(stem_kind_name(kind)), StemState{});
+  for (StemKind kind : kAllStemKinds)
+    stemStates.emplace(std::string(stem_kind_name(kind)), StemState{});
 }
 
 StemState PracticeSession::stem_state(StemKind kind) const {
@@ -154,9 +159,8 @@ std::optional<LoopRegion> PracticeSession::toggle_loop() const {
 std::optional<LoopRegion> PracticeSession::set_loop_start_at_playhead() const {
   const std::uint64_t d = duration_ms();
   const std::uint64_t p = std::min(playerState.positionMs, sub_sat(d, kMinLoopMs));
-  const std::uint64_t end = loopRegion && loopRegion->endMs >= add_sat(p, kMinLoopMs)
-                                ? loopRegion->endMs
-                                : d;
+  const std::uint64_t end =
+      loopRegion && loopRegion->endMs >= add_sat(p, kMinLoopMs) ? loopRegion->endMs : d;
   return LoopRegion::from_points(p, end, d);
 }
 
@@ -241,7 +245,7 @@ void PracticeSession::apply_mix_focus(MixFocus focus) {
 }
 
 std::string session_display_name(const PracticeSession& session) {
-  const std::string& text = session.audioMetadata ? session.audioMetadata->path
+  const std::string& text = session.audioMetadata      ? session.audioMetadata->path
                             : session.currentAudioPath ? *session.currentAudioPath
                                                        : std::string();
   const std::size_t cut = text.find_last_of("/\\");

@@ -13,10 +13,9 @@ namespace json = base::json;
 namespace {
 
 constexpr std::string_view kSessionFields[] = {
-    "currentAudioPath", "audioMetadata", "waveform",      "stemPaths",   "stemStates",
-    "masterVolume",     "masterInsert",  "speedFactor",   "pitchShift",  "bpm",
-    "keySignature",     "chordTimeline", "loopRegion",    "playerState", "hostSync",
-    "inputThru",        "bypass"};
+    "currentAudioPath", "audioMetadata", "waveform",   "stemPaths", "stemStates",   "masterVolume",
+    "masterInsert",     "speedFactor",   "pitchShift", "bpm",       "keySignature", "chordTimeline",
+    "loopRegion",       "playerState",   "hostSync",   "inputThru", "bypass"};
 constexpr json::RecordShape kSessionShape{"PracticeSession", kSessionFields};
 
 constexpr std::string_view kStemPathFields[] = {"vocals", "drums",    "bass",
@@ -32,8 +31,8 @@ constexpr json::RecordShape kLoopShape{"LoopRegion", kLoopFields};
 constexpr std::string_view kPlayerFields[] = {"playing", "positionMs"};
 constexpr json::RecordShape kPlayerShape{"PlayerState", kPlayerFields};
 
-constexpr std::string_view kMetadataFields[] = {"path",   "durationMs", "sampleRate",
-                                                "channels", "format",   "fileSize"};
+constexpr std::string_view kMetadataFields[] = {"path",     "durationMs", "sampleRate",
+                                                "channels", "format",     "fileSize"};
 constexpr json::RecordShape kMetadataShape{"AudioMetadata", kMetadataFields};
 
 constexpr std::string_view kPointFields[] = {"offsetMs", "min", "max", "rms"};
@@ -53,8 +52,7 @@ std::expected<T, Error> get_present_or(const json::RecordReader& r, std::string_
 // A float field: absent gives the fallback; null is the written form of a
 // non-finite value and reads as NaN, which normalisation replaces.
 template <class F>
-std::expected<F, Error> get_float(const json::RecordReader& r, std::string_view field,
-                                  F fallback) {
+std::expected<F, Error> get_float(const json::RecordReader& r, std::string_view field, F fallback) {
   const json::Value* v = r.find(field);
   if (v == nullptr) return fallback;
   if (v->is_null()) return std::numeric_limits<F>::quiet_NaN();
@@ -98,8 +96,7 @@ std::expected<StemPaths, Error> read_stem_paths(const json::Value& v) {
   if (!r) return std::unexpected(std::move(r.error()));
   StemPaths paths;
   for (StemKind kind : kAllStemKinds) {
-    TAMBLIN_READ(paths.paths[stem_index(kind)],
-                 r->get_optional<std::string>(stem_kind_name(kind)));
+    TAMBLIN_READ(paths.paths[stem_index(kind)], r->get_optional<std::string>(stem_kind_name(kind)));
   }
   return paths;
 }
@@ -121,8 +118,8 @@ std::expected<std::map<std::string, StemState>, Error> read_stem_states(const js
     auto s = read_stem_state(m.value);
     if (!s) return std::unexpected(std::move(s.error()));
     if (!states.emplace(m.key, *s).second) {
-      return std::unexpected(Error{"duplicate field `" + m.key + "`", m.key_position.line,
-                                   m.key_position.column});
+      return std::unexpected(
+          Error{"duplicate field `" + m.key + "`", m.key_position.line, m.key_position.column});
     }
   }
   return states;

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fmt/format.h>
+#include <random>
+#include <system_error>
 
 namespace base {
 namespace {
@@ -46,6 +48,48 @@ void sync_parent(const std::filesystem::path& target) {
   }
 }
 
+std::filesystem::path folder_of(const std::filesystem::path& target) {
+  auto parent = target.parent_path();
+  return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+std::string random_letters_and_digits(std::size_t count) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 generator = [] {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device(),
+                       static_cast<unsigned>(::getpid()),
+                       static_cast<unsigned>(g_counter.fetch_add(1, std::memory_order_relaxed))};
+    return std::mt19937_64(seed);
+  }();
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+  std::string out(count, '0');
+  for (char& c : out) c = kAlphabet[pick(generator)];
+  return out;
+}
+
+// Opens a new, exclusively created temporary file; fd < 0 and errno set on failure.
+int create_temporary(const std::filesystem::path& target, const AtomicWriteOptions& options,
+                     std::filesystem::path& tmp) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+  if (options.temporary_prefix.empty()) {
+    tmp = temporary_sibling(target);
+    return ::open(tmp.c_str(), kFlags, 0644);
+  }
+  const auto folder = folder_of(target);
+  // Six characters from 62 give 5.6e10 names; a long run of collisions means the
+  // folder is refusing names for another reason, so give up after many draws.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    tmp = folder / fmt::format("{}{}{}", options.temporary_prefix, random_letters_and_digits(6),
+                               options.temporary_suffix);
+    const int fd = ::open(tmp.c_str(), kFlags, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 }  // namespace
 
 std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
@@ -56,10 +100,21 @@ std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
 
 std::expected<void, AtomicWriteError> write_file_atomically_streamed(
     const std::filesystem::path& target,
-    const std::function<std::expected<void, std::string>(const ByteSink&)>& produce) {
+    const std::function<std::expected<void, std::string>(const ByteSink&)>& produce,
+    const AtomicWriteOptions& options) {
   using Stage = AtomicWriteError::Stage;
-  const auto tmp = temporary_sibling(target);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (options.create_folders) {
+    const auto folder = folder_of(target);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+      return std::unexpected(AtomicWriteError{
+          Stage::CreateFolder, ec.value(),
+          fmt::format("could not create folder {}: {}", folder.string(), ec.message())});
+    }
+  }
+  std::filesystem::path tmp;
+  int fd = create_temporary(target, options, tmp);
   if (fd < 0) return std::unexpected(make_error(Stage::CreateTemporary, errno, "create", tmp));
 
   auto fail = [&](AtomicWriteError e) -> std::expected<void, AtomicWriteError> {
@@ -93,17 +148,32 @@ std::expected<void, AtomicWriteError> write_file_atomically_streamed(
 }
 
 std::expected<void, AtomicWriteError> write_file_atomically(const std::filesystem::path& target,
-                                                            std::span<const std::byte> bytes) {
+                                                            std::span<const std::byte> bytes,
+                                                            const AtomicWriteOptions& options) {
   return write_file_atomically_streamed(
-      target, [&](const ByteSink& sink) -> std::expected<void, std::string> {
+      target,
+      [&](const ByteSink& sink) -> std::expected<void, std::string> {
         sink(bytes);
         return {};
-      });
+      },
+      options);
+}
+
+std::expected<void, AtomicWriteError> write_file_atomically(const std::filesystem::path& target,
+                                                            std::string_view text,
+                                                            const AtomicWriteOptions& options) {
+  return write_file_atomically(target, std::as_bytes(std::span(text.data(), text.size())),
+                               options);
+}
+
+std::expected<void, AtomicWriteError> write_file_atomically(const std::filesystem::path& target,
+                                                            std::span<const std::byte> bytes) {
+  return write_file_atomically(target, bytes, AtomicWriteOptions{});
 }
 
 std::expected<void, AtomicWriteError> write_file_atomically(const std::filesystem::path& target,
                                                             std::string_view text) {
-  return write_file_atomically(target, std::as_bytes(std::span(text.data(), text.size())));
+  return write_file_atomically(target, text, AtomicWriteOptions{});
 }
 
 }  // namespace base

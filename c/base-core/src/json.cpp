@@ -2,6 +2,8 @@
 
 #include "base/json.h"
 
+#include "json_utf8.h"
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -244,6 +246,23 @@ std::expected<std::size_t, JsonError> read_variant(const Value& v,
   return std::unexpected(custom_error(
       v, fmt::format("unknown variant `{}`, expected {}", v.as_string(), expected_list(names))));
 }
+
+std::expected<std::size_t, JsonError> read_unit_variant(const Value& v,
+                                                        std::span<const std::string_view> names) {
+  if (!v.is_object()) return read_variant(v, names);
+  const Object& o = v.as_object();
+  if (o.size() != 1) return std::unexpected(custom_error(v, "expected map with a single key"));
+  Value key(o.front().key);
+  key.set_positions(o.front().key_position, o.front().key_position);
+  auto index = read_variant(key, names);
+  if (!index) return index;
+  if (!o.front().value.is_null()) {
+    return std::unexpected(invalid_type(o.front().value, "unit variant"));
+  }
+  return index;
+}
+
+bool is_valid_utf8(std::string_view text) noexcept { return detail::is_valid_utf8(text); }
 
 // ---------------------------------------------------------------------------
 

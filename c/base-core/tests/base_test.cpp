@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,47 @@ TEST(AtomicFile, MissingFolderReportsCreateStage) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().stage, base::AtomicWriteError::Stage::CreateTemporary);
   EXPECT_NE(r.error().message.find("missing"), std::string::npos);
+}
+
+TEST(AtomicFile, NamedTemporaryCreatesFoldersAndIsRemovedWhenRenameFails) {
+  testing_support::TempDir dir;
+  const base::AtomicWriteOptions options{".wendra-", ".tmp", true};
+  const auto target = dir / "a" / "b" / "song.wendra";
+  ASSERT_TRUE(base::write_file_atomically(target, std::string_view("{}"), options));
+  EXPECT_EQ(read_all(target), "{}");
+  EXPECT_EQ(entries(dir / "a" / "b"), 1u);
+
+  // A non-empty folder in the target's place cannot be replaced by a rename.
+  const auto blocked = dir / "blocked";
+  std::filesystem::create_directories(blocked / "inside");
+  auto r = base::write_file_atomically(blocked, std::string_view("x"), options);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().stage, base::AtomicWriteError::Stage::Rename);
+  EXPECT_NE(r.error().os_error, 0);
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_NE(e.path().filename().string().rfind(".wendra-", 0), 0u) << e.path();
+  }
+}
+
+TEST(AtomicFile, NamedTemporaryDrawsSixLettersOrDigits) {
+  testing_support::TempDir dir;
+  const auto target = dir / "settings.json";
+  // A producer that fails leaves the temporary open long enough to look at it.
+  std::string seen;
+  auto r = base::write_file_atomically_streamed(
+      target,
+      [&](const base::ByteSink&) -> std::expected<void, std::string> {
+        for (auto& e : std::filesystem::directory_iterator(dir.path()))
+          seen = e.path().filename().string();
+        return std::unexpected(std::string("stop"));
+      },
+      base::AtomicWriteOptions{".wendra-settings-"});
+  ASSERT_FALSE(r);
+  ASSERT_EQ(seen.size(), std::string(".wendra-settings-").size() + 6 + 4) << seen;
+  EXPECT_EQ(seen.rfind(".wendra-settings-", 0), 0u);
+  EXPECT_EQ(seen.substr(seen.size() - 4), ".tmp");
+  for (char c : seen.substr(17, 6)) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << seen;
+  EXPECT_EQ(entries(dir.path()), 0u);
 }
 
 TEST(ThreadName, ShortensDeterministicallyAndKeepsNamesDistinct) {

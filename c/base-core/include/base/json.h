@@ -262,6 +262,18 @@ std::expected<std::reference_wrapper<const Array>, JsonError> read_fixed_array(c
 std::expected<std::size_t, JsonError> read_variant(const Value& v,
                                                    std::span<const std::string_view> names);
 
+// A unit variant of an enumeration: the string naming it, or an object with exactly
+// one member whose key names it and whose value is null ({"degree": null}). A name
+// outside `names` is read_variant's message; another shape "invalid type: …,
+// expected variant identifier"; an object of another size "expected map with a
+// single key"; a non-null member value "invalid type: …, expected unit variant".
+std::expected<std::size_t, JsonError> read_unit_variant(const Value& v,
+                                                        std::span<const std::string_view> names);
+
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or code points
+// beyond U+10FFFF).
+bool is_valid_utf8(std::string_view text) noexcept;
+
 // ---------------------------------------------------------------------------
 // Records
 

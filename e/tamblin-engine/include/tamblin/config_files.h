@@ -1,0 +1,58 @@
+#pragma once
+// The engine's records on disk: the configuration folder, "settings.json", project
+// files (".wendra") and the fallback stems folder. Every file is replaced
+// atomically. Nothing is cached: each call looks the folder up again.
+// [ui thread for settings, worker for projects; blocking I/O]
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "tamblin/app_settings.h"
+#include "tamblin/practice_session.h"
+
+namespace tamblin {
+
+// $XDG_CONFIG_HOME (else ~/.config) / "orvath-software" / "tamblin"; nothing when
+// neither names a folder. Only computes the path.
+std::optional<std::filesystem::path> user_config_dir();
+// The configuration folder / "settings.json".
+std::optional<std::filesystem::path> settings_path();
+
+// No folder or no file: nothing (start from the defaults without a message);
+// otherwise the settings or the error text ("Could not read settings: …",
+// "Settings file is malformed: …").
+using SettingsLoad = std::optional<std::expected<AppSettings, std::string>>;
+SettingsLoad load_app_settings();
+// "User configuration directory is unavailable", or write_file_atomically's text.
+std::expected<void, std::string> save_app_settings(const AppSettings& settings);
+
+// Writes through a temporary "<prefix><6 letters or digits>.tmp" in the target's
+// folder (created with its ancestors), flushed and renamed over the target. Errors
+// are the system's text; a failed rename is "failed to persist temporary file: …".
+// The temporary never outlives a failure.
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
+                                                       std::string_view temporary_prefix,
+                                                       std::string_view bytes);
+
+// Whether the final component's extension is "wendra" or "json" (ASCII case
+// ignored); ".wendra" alone has no extension, "..wendra" has.
+bool is_project_file(const std::filesystem::path& path);
+// The path with its extension replaced by (or given) "wendra" unless it is a project.
+std::filesystem::path with_project_extension(const std::filesystem::path& path);
+
+// Saves a copy with "playing" false as compact JSON; returns the final path.
+std::expected<std::filesystem::path, std::string> save_project(const std::filesystem::path& path,
+                                                               const PracticeSession& session);
+// Reads, sets "playing" false, normalises and builds the overview levels. Errors are
+// the system's or the reader's text without a prefix.
+std::expected<PracticeSession, std::string> open_project(const std::filesystem::path& path);
+
+// The audio file's folder when it exists, else "stems" in the configuration folder,
+// else the system temporary folder.
+std::filesystem::path default_stems_base_dir(const std::filesystem::path& audio_path);
+
+}  // namespace tamblin

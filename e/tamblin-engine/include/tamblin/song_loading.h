@@ -1,0 +1,35 @@
+#pragma once
+// Loading a song for a session: decoding, its metadata and its waveform overview.
+// Runs on the calling thread from start to end. [worker]
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "pcm/audio_buffer.h"
+#include "tamblin/audio_metadata.h"
+#include "tamblin/waveform_overview.h"
+
+namespace tamblin {
+
+struct LoadedAudio {
+  AudioMetadata audioMetadata;
+  WaveformPoints waveform;  // shared with overviewLevels' level 0
+  OverviewLevels overviewLevels;
+  std::shared_ptr<const pcm::AudioBuffer> decodedAudio;
+};
+
+// The decoded song, or "Could not find audio file: <path>" / "Could not read <name>.
+// Choose a valid MP3, WAV, or FLAC file. (<decoder message>)".
+std::expected<pcm::AudioBuffer, std::string> decode_song_file(std::string_view path);
+
+// decode_song_file, then the file's size, the metadata and the overview.
+std::expected<LoadedAudio, std::string> load_song_file(std::string_view path);
+
+// The metadata of a decoded song (durationMs truncated, saturated; format the lower-
+// case extension or "unknown").
+AudioMetadata song_metadata(std::string_view path, const pcm::AudioBuffer& audio,
+                            std::uint64_t file_size);
+
+}  // namespace tamblin

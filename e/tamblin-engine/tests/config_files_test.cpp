@@ -1,0 +1,175 @@
+#include "tamblin/config_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "tamblin/session_json.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_all(const fs::path& p, std::string_view text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+// Points the configuration folder into a temporary folder for one test.
+class ConfigFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    save("XDG_CONFIG_HOME", xdg_);
+    save("HOME", home_);
+    ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+  }
+  void TearDown() override {
+    restore("XDG_CONFIG_HOME", xdg_);
+    restore("HOME", home_);
+  }
+  static void save(const char* name, std::optional<std::string>& slot) {
+    if (const char* v = std::getenv(name)) slot = v;
+  }
+  static void restore(const char* name, const std::optional<std::string>& slot) {
+    if (slot) {
+      ::setenv(name, slot->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  fs::path config() const { return dir_ / "config" / "orvath-software" / "tamblin"; }
+
+  testing_support::TempDir dir_;
+  std::optional<std::string> xdg_, home_;
+};
+
+TEST_F(ConfigFiles, FindsTheConfigurationFolder) {
+  EXPECT_EQ(tamblin::user_config_dir(), config());
+  EXPECT_EQ(tamblin::settings_path(), config() / "settings.json");
+  ::setenv("XDG_CONFIG_HOME", "relative/dir", 1);  // not absolute: ignored
+  ::setenv("HOME", "/home/someone", 1);
+  EXPECT_EQ(tamblin::user_config_dir(), fs::path("/home/someone/.config/orvath-software/tamblin"));
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::unsetenv("HOME");
+  EXPECT_FALSE(tamblin::user_config_dir());
+  EXPECT_FALSE(tamblin::load_app_settings());
+  EXPECT_EQ(tamblin::save_app_settings({}).error(), "User configuration directory is unavailable");
+  EXPECT_EQ(tamblin::default_stems_base_dir("/no/such/folder/song.mp3"), fs::temp_directory_path());
+}
+
+TEST_F(ConfigFiles, SavesAndLoadsSettings) {
+  EXPECT_FALSE(tamblin::load_app_settings());  // no file: nothing, no message
+  tamblin::AppSettings s = tamblin::AppSettings::with_locale(tamblin::Language::German);
+  s.recentFiles = {"/music/a.mp3"};
+  ASSERT_TRUE(tamblin::save_app_settings(s));  // creates "orvath-software" and "tamblin"
+  EXPECT_EQ(names_in(config()), std::vector<std::string>{"settings.json"});
+  EXPECT_EQ(read_all(config() / "settings.json"), s.to_json());
+  auto loaded = tamblin::load_app_settings();
+  ASSERT_TRUE(loaded && *loaded);
+  EXPECT_EQ(**loaded, s);
+
+  write_all(config() / "settings.json", "");
+  EXPECT_EQ(tamblin::load_app_settings()->error(),
+            "Settings file is malformed: EOF while parsing a value at line 1 column 1");
+  write_all(config() / "settings.json", R"({"locale":"EN"})");
+  EXPECT_EQ(tamblin::load_app_settings()->error().rfind("Settings file is malformed: ", 0), 0u);
+  fs::remove(config() / "settings.json");
+  fs::create_directories(config() / "settings.json" / "x");
+  EXPECT_EQ(tamblin::load_app_settings()->error(), "Could not read settings: Is a directory");
+
+  // The rename cannot replace a non-empty folder: the error names the step, and no
+  // temporary file is left behind.
+  auto saved = tamblin::save_app_settings(s);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().rfind("failed to persist temporary file: ", 0), 0u) << saved.error();
+  EXPECT_EQ(names_in(config()), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(ConfigFiles, ClassifiesProjectPaths) {
+  struct Case {
+    const char* path;
+    bool project;
+  };
+  const Case cases[] = {
+      {"/a/Song.WENDRA", true}, {"/a/Song.Json", true}, {"/a/Song.wendra.mp3", false},
+      {"/a/.wendra", false},    {"/a/..wendra", true},  {"/a/b.wendra/take", false},
+      {"song.wendra", true},    {"/a/Song.", false},    {"/a/..", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tamblin::is_project_file(c.path), c.project) << c.path;
+  EXPECT_EQ(tamblin::with_project_extension("/a/Song.mp3"), fs::path("/a/Song.wendra"));
+  EXPECT_EQ(tamblin::with_project_extension("/a/take"), fs::path("/a/take.wendra"));
+  EXPECT_EQ(tamblin::with_project_extension("/a/Song.JSON"), fs::path("/a/Song.JSON"));
+}
+
+TEST_F(ConfigFiles, SavesAndOpensProjects) {
+  tamblin::PracticeSession s;
+  s.audioMetadata = tamblin::AudioMetadata{"/music/song.mp3", 60000, 44100, 2, "mp3", 99};
+  std::vector<tamblin::WaveformPoint> points(1000);
+  for (std::size_t i = 0; i < points.size(); ++i) points[i] = {i * 60, -0.5f, 0.5f, 0.25f};
+  s.waveform = std::make_shared<const std::vector<tamblin::WaveformPoint>>(std::move(points));
+  s.playerState = {true, 1234};
+  s.masterVolume = 1.5f;
+
+  auto path = tamblin::save_project(dir_ / "songs" / "Song.mp3", s);
+  ASSERT_TRUE(path) << path.error();
+  EXPECT_EQ(*path, dir_ / "songs" / "Song.wendra");
+  const std::string text = read_all(*path);
+  EXPECT_EQ(text.find_first_of(" \n"), std::string::npos);  // compact
+  EXPECT_NE(text.find(R"("playerState":{"playing":false,"positionMs":1234})"), std::string::npos);
+  EXPECT_TRUE(s.playerState.playing);  // the caller's session is left as it was
+
+  auto opened = tamblin::open_project(*path);
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_FALSE(opened->playerState.playing);
+  EXPECT_EQ(opened->playerState.positionMs, 1234u);
+  EXPECT_EQ(opened->masterVolume, 1.5f);
+  ASSERT_TRUE(opened->overviewLevels);
+  ASSERT_EQ(opened->overviewLevels->size(), 2u);
+  EXPECT_EQ(opened->overviewLevels->front().points.get(), opened->waveform.get());
+  EXPECT_EQ(opened->overviewLevels->front().spacingMs, 60.0f);
+
+  // A rename onto a non-empty folder fails and leaves no ".wendra-*.tmp" behind.
+  fs::create_directories(dir_ / "songs" / "Blocked.wendra" / "inside");
+  auto blocked = tamblin::save_project(dir_ / "songs" / "Blocked.wav", s);
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error().rfind("failed to persist temporary file: ", 0), 0u) << blocked.error();
+  for (const std::string& name : names_in(dir_ / "songs")) {
+    EXPECT_FALSE(name.starts_with(".wendra-")) << name;
+  }
+}
+
+TEST_F(ConfigFiles, OpeningABadProjectGivesTheReadersText) {
+  EXPECT_EQ(tamblin::open_project(dir_ / "missing.wendra").error(), "No such file or directory");
+  write_all(dir_ / "bytes.wendra", "{\"currentAudioPath\":\"\xff\"}");
+  EXPECT_EQ(tamblin::open_project(dir_ / "bytes.wendra").error(),
+            "stream did not contain valid UTF-8");
+  write_all(dir_ / "dup.json", R"({"bpm":1,"bpm":2})");
+  EXPECT_EQ(tamblin::open_project(dir_ / "dup.json").error(),
+            "duplicate field `bpm` at line 1 column 10");
+}
+
+TEST_F(ConfigFiles, ChoosesTheStemsFolder) {
+  fs::create_directories(dir_ / "music");
+  EXPECT_EQ(tamblin::default_stems_base_dir(dir_ / "music" / "song.mp3"), dir_ / "music");
+  fs::remove(dir_ / "music");
+  EXPECT_EQ(tamblin::default_stems_base_dir(dir_ / "music" / "song.mp3"), config() / "stems");
+  EXPECT_FALSE(fs::exists(config() / "stems"));  // not created here
+}
+
+}  // namespace

@@ -62,7 +62,8 @@ void BM_StudioChunk(benchmark::State& state) {
       std::copy(tone.begin(), tone.end(), studio->scratch_right[t].begin());
     }
     for (std::size_t j = 0; j < kStudioChunkFrames; ++j)
-      studio->frames[j] = StudioFrame{1, position + double(j), position + double(j) + 1.0, 1.0f, 1.0f};
+      studio->frames[j] =
+          StudioFrame{1, position + double(j), position + double(j) + 1.0, 1.0f, 1.0f};
     process_studio_chunk(*studio, InsertTransport{position, 1.0, 48000, 1}, kStudioChunkFrames,
                          false, StudioGains{gains, &master, nullptr}, left, right);
     position += double(kStudioChunkFrames);
@@ -73,9 +74,9 @@ void BM_StudioChunk(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kStudioChunkFrames));
   // Share of the 10.7 ms chunk budget used (0.01 = 1 %).
-  state.counters["budget_fraction"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * (512.0 / 48000.0),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["budget_fraction"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * (512.0 / 48000.0),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_StudioChunk)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -1,9 +1,9 @@
+#include "playback/master_bus.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "playback/master_bus.h"
 
 using namespace playback;
 
@@ -13,10 +13,10 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(MasterBusSettings, SanitisingReplacesNonFiniteAndClampsTheRest) {
   MasterBusSettings nan;
-  for (float* f : {&nan.reverb_return, &nan.reverb_decay, &nan.reverb_damping, &nan.low_gain_db,
-                   &nan.mid_gain_db, &nan.high_gain_db, &nan.drive, &nan.width,
-                   &nan.side_high_pass_hz, &nan.threshold_db, &nan.ratio, &nan.makeup_db,
-                   &nan.ceiling})
+  for (float* f :
+       {&nan.reverb_return, &nan.reverb_decay, &nan.reverb_damping, &nan.low_gain_db,
+        &nan.mid_gain_db, &nan.high_gain_db, &nan.drive, &nan.width, &nan.side_high_pass_hz,
+        &nan.threshold_db, &nan.ratio, &nan.makeup_db, &nan.ceiling})
     *f = kNaN;
   nan.flag = 7;
   nan.bus_on = 1;

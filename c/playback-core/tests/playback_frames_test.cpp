@@ -1,6 +1,7 @@
+#include "playback/playback_frames.h"
+
 #include <gtest/gtest.h>
 
-#include "playback/playback_frames.h"
 #include "testing/signals.h"
 
 using namespace playback;
@@ -37,8 +38,9 @@ TEST(PlaybackFrames, ReportsUnusableSources) {
   EXPECT_EQ(prepare_playback_frames(no_rate, 48000).error(),
             ResampleError::unsupported_sample_rate(0));
   pcm::AudioBuffer no_channels(pcm::ChannelLayout::multi(0), {0.0f}, 48000);
-  EXPECT_EQ(prepare_playback_frames(no_channels, 48000).error(),
-            ResampleError::unsupported_channel_layout("playback needs at least one source channel"));
+  EXPECT_EQ(
+      prepare_playback_frames(no_channels, 48000).error(),
+      ResampleError::unsupported_channel_layout("playback needs at least one source channel"));
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
@@ -47,8 +49,9 @@ TEST(PlaybackFrames, UnreservableOutputIsAnAllocationFailure) {
   pcm::AudioBuffer source(pcm::ChannelLayout::mono(), std::vector<float>(1000, 0.0f), 1);
   auto r = prepare_playback_frames(source, 4'000'000'000u);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), ResampleError::allocation_failed("left playback channel",
-                                                        static_cast<unsigned __int128>(4'000'000'000'000ull) * 4));
+  EXPECT_EQ(r.error(),
+            ResampleError::allocation_failed(
+                "left playback channel", static_cast<unsigned __int128>(4'000'000'000'000ull) * 4));
 }
 #endif
 

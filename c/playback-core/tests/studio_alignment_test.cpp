@@ -7,8 +7,12 @@ using namespace studio_test;
 
 namespace {
 
-InsertTransport playing() { return InsertTransport{0.0, 1.0, 48000, 1}; }
-InsertTransport stopped() { return InsertTransport{0.0, 1.0, 48000, 0}; }
+InsertTransport playing() {
+  return InsertTransport{0.0, 1.0, 48000, 1};
+}
+InsertTransport stopped() {
+  return InsertTransport{0.0, 1.0, 48000, 0};
+}
 
 std::size_t first_nonzero(const std::vector<float>& v) {
   for (std::size_t i = 0; i < v.size(); ++i)
@@ -33,7 +37,8 @@ TEST(StudioAlignment, DelaysEveryTrackToTheLargestLatency) {
     EXPECT_EQ(first_nonzero(f.studio->scratch_left[t]), expected[t]) << t;
     EXPECT_EQ(f.studio->scratch_right[t][expected[t]], -1.0f) << t;
   }
-  for (std::size_t j = 0; j < 512; ++j) EXPECT_EQ(f.studio->frames[j].valid, j >= 256 ? 1u : 0u) << j;
+  for (std::size_t j = 0; j < 512; ++j)
+    EXPECT_EQ(f.studio->frames[j].valid, j >= 256 ? 1u : 0u) << j;
   EXPECT_EQ(f.studio->frames[256].read_position, 0.0);
   EXPECT_EQ(f.studio->frames[511].read_position, 255.0);
   EXPECT_EQ(f.studio->reported_position(), 256.0);  // position after the last outgoing record

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "studio_fixture.h"
 #include "testing/allocation_counter.h"
 
@@ -120,6 +122,42 @@ TEST(StudioReset, ClearsDynamicStateAndKeepsSettings) {
   EXPECT_FALSE(f.studio->master_tap->reported_position());
   EXPECT_EQ(f.studio->master_tap->countdown, 0u);
   for (double entry : f.studio->master_tap->ring) EXPECT_TRUE(std::isnan(entry));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StudioIntake, ControlThreadPostsWhileTheAudioThreadPlays) {
+  Fixture f(2);
+  std::atomic<int> destroyed{0};
+  std::atomic<bool> done{false};
+  std::thread control([&] {
+    for (int i = 0; i < 200; ++i) {
+      f.controls.strip_settings[i % 2]->post(StripSettings{0.0f, 0.0f, float(i) / 200.0f});
+      MasterBusSettings bus;
+      bus.bus_on = static_cast<std::uint8_t>(i % 2);
+      f.controls.bus_settings->post(bus);
+      if (i % 4 == 0)
+        (void)f.controls.inserts[0]->post(std::make_unique<ProbeInsert>(i % 300, &destroyed));
+      std::this_thread::yield();
+    }
+    done.store(true);
+  });
+  std::vector<float> left(64), right(64);
+  int blocks = 0;
+  while (!done.load() || blocks < 50) {
+    poll_studio_intake(*f.studio);
+    f.valid_records(64);
+    process_studio_chunk(*f.studio, InsertTransport{0.0, 1.0, 48000, 1}, 64, false, f.lend(), left,
+                         right);
+    ++blocks;
+  }
+  control.join();
+  poll_studio_intake(*f.studio);
+  EXPECT_TRUE(f.studio->inserts[0]);
+  f.controls.inserts[0]->reclaim();
+  EXPECT_LE(destroyed.load(), 50);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ TEST(StemStrip, PanLawAndLowCutDesign) {
   struct Case {
     float pan, left, right;
   };
-  const Case cases[] = {{0.0f, 1.0f, 1.0f},   {-1.0f, 1.18f, 0.0f},  {1.0f, 0.0f, 1.18f},
+  const Case cases[] = {{0.0f, 1.0f, 1.0f},     {-1.0f, 1.18f, 0.0f},  {1.0f, 0.0f, 1.18f},
                         {-0.5f, 1.18f, 0.541f}, {0.5f, 0.541f, 1.18f}, {kNaN, 1.0f, 1.0f}};
   for (const Case& c : cases) {
     StemStrip strip = StemStrip::create(48000.0f, 0.0f);
@@ -49,7 +49,7 @@ TEST(StudioMix, NonFiniteSamplesAndSumsBecomeSilence) {
   f.studio->scratch_right[1][0] = -0.5f;
   f.studio->scratch_left[0][1] = 3e38f;  // the two tracks sum to infinity
   f.studio->scratch_left[1][1] = 3e38f;
-  f.studio->scratch_left[1][2] = 4.0f;   // bus off clamps to -1..1
+  f.studio->scratch_left[1][2] = 4.0f;  // bus off clamps to -1..1
   mix_master_and_tap(*f.studio, f.lend(), {8, true, false, false}, left, right);
   EXPECT_EQ(left[0], 0.25f);
   EXPECT_EQ(right[0], -0.5f);

@@ -44,9 +44,9 @@ inline constexpr std::uint64_t kMaxInsertLatency = 512;  // insert latency cap (
 // One per chunk frame, written by the renderer's position pass and delayed by
 // the alignment together with the audio.
 struct StudioFrame {
-  std::uint64_t valid = 0;       // 1 = rendered
-  double read_position = 0.0;    // source frames
-  double position_after = 0.0;   // source frames, after the frame's advance
+  std::uint64_t valid = 0;      // 1 = rendered
+  double read_position = 0.0;   // source frames
+  double position_after = 0.0;  // source frames, after the frame's advance
   float edge_gain = 0.0f;
   float master_gain = 0.0f;
 };
@@ -60,12 +60,12 @@ struct DelayLine {
 };
 
 struct StudioAlignment {
-  std::uint64_t max_latency = 0;        // n, the largest capped insert latency
-  std::vector<DelayLine> delay_lines;   // one per track
-  std::vector<StudioFrame> record_ring; // kMaxInsertLatency entries
+  std::uint64_t max_latency = 0;         // n, the largest capped insert latency
+  std::vector<DelayLine> delay_lines;    // one per track
+  std::vector<StudioFrame> record_ring;  // kMaxInsertLatency entries
   std::uint64_t ring_index = 0;
   std::uint64_t ring_fill = 0;
-  std::uint64_t tail = 0;               // delayed frames still to come after the last rendered one
+  std::uint64_t tail = 0;  // delayed frames still to come after the last rendered one
   std::optional<double> reported_position;  // position audible behind the alignment
 };
 
@@ -86,25 +86,26 @@ struct FadeInRamp {
 struct StudioConfig {
   std::uint32_t sample_rate = 48000;  // output rate (Hz); below 46 aborts (band limits)
   std::size_t track_count = 0;
-  std::uint32_t fade_in_frames = 0;   // fade-in ramp length; 0 = no ramp
+  std::uint32_t fade_in_frames = 0;  // fade-in ramp length; 0 = no ramp
   // Per-sample decay of strip and bus meters; absent gives a 300 ms decay,
   // exp(-1 / (0.3 x rate)).
   std::optional<float> meter_coefficient;
-  MasterBusDesigns bus_designs;            // pass-through by default
-  MasterBusSettings bus_settings;          // installed at build (bus off by default)
+  MasterBusDesigns bus_designs;    // pass-through by default
+  MasterBusSettings bus_settings;  // installed at build (bus off by default)
   bool pass_when_stopped = false;
-  std::size_t mailbox_slots = 4;           // slots of each insert and the tap mailbox, 2..64
+  std::size_t mailbox_slots = 4;  // slots of each insert and the tap mailbox, 2..64
   // The renderer's source-set mailbox; absent: poll_studio_intake never yields a set.
   std::shared_ptr<channel::OwnedMailbox<SourceSet>> source_sets;
 };
 
-using MasterTapBox = std::optional<MasterTap>;  // what the tap mailbox carries; empty removes the tap
+using MasterTapBox =
+    std::optional<MasterTap>;  // what the tap mailbox carries; empty removes the tap
 
 // The control side's ends of the studio's channels.
 struct StudioControls {
   std::shared_ptr<channel::CommandSlot<MasterBusSettings>> bus_settings;
   std::vector<std::shared_ptr<channel::CommandSlot<StripSettings>>> strip_settings;  // per track
-  std::vector<std::shared_ptr<channel::OwnedMailbox<InsertBox>>> inserts;             // per track
+  std::vector<std::shared_ptr<channel::OwnedMailbox<InsertBox>>> inserts;            // per track
   std::shared_ptr<channel::OwnedMailbox<MasterTapBox>> master_tap;
   std::shared_ptr<MeterRingCell> meters;  // the meter reader calls reader_ring()
 };
@@ -130,14 +131,14 @@ struct Studio {
 
   StudioAlignment alignment;
   std::optional<MasterTap> master_tap;
-  std::vector<StudioFrame> frames;                 // kStudioChunkFrames records
-  std::vector<StemStrip> strips;                   // per track
-  std::vector<InsertBox> inserts;                  // per track; empty = no insert
-  std::vector<std::vector<float>> scratch_left;    // per track, kStudioChunkFrames
+  std::vector<StudioFrame> frames;               // kStudioChunkFrames records
+  std::vector<StemStrip> strips;                 // per track
+  std::vector<InsertBox> inserts;                // per track; empty = no insert
+  std::vector<std::vector<float>> scratch_left;  // per track, kStudioChunkFrames
   std::vector<std::vector<float>> scratch_right;
-  std::vector<float> main_left, main_right;        // mix sums, kStudioChunkFrames
+  std::vector<float> main_left, main_right;  // mix sums, kStudioChunkFrames
   std::vector<float> send_left, send_right;
-  std::array<float, kMeterTracks> stem_levels{};   // of the last chunk
+  std::array<float, kMeterTracks> stem_levels{};  // of the last chunk
   MasterBus bus;
   std::shared_ptr<MeterRingCell> meters;
   FadeInRamp fade_in;

@@ -1,9 +1,10 @@
+#include "playback/playback_frames.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <limits>
 
-#include "playback/playback_frames.h"
 #include "resample/prepared_source.h"
 
 namespace playback {

@@ -8,7 +8,8 @@ namespace playback {
 namespace {
 
 void check_chunk(const Studio& studio, std::size_t frames) noexcept {
-  if (frames > studio.frames.size()) channel::fail_invariant("studio chunk longer than its records");
+  if (frames > studio.frames.size())
+    channel::fail_invariant("studio chunk longer than its records");
   for (std::size_t i = 0; i < studio.track_count(); ++i)
     if (studio.scratch_left[i].size() < frames || studio.scratch_right[i].size() < frames)
       channel::fail_invariant("studio scratch shorter than the chunk");

@@ -26,7 +26,8 @@ std::optional<channel::MailboxLease<SourceSet>> poll_studio_intake(Studio& s) no
 
   const std::size_t strips = std::min(s.strips.size(), s.strip_intake.size());
   for (std::size_t i = 0; i < strips; ++i)
-    s.strip_intake[i].intake([&](const StripSettings& settings) { s.strips[i].apply_settings(settings); });
+    s.strip_intake[i].intake(
+        [&](const StripSettings& settings) { s.strips[i].apply_settings(settings); });
 
   const std::size_t inserts = std::min(s.inserts.size(), s.insert_intake.size());
   for (std::size_t i = 0; i < inserts; ++i) swap_in(s.insert_intake[i], s.inserts[i]);

@@ -1,7 +1,8 @@
+#include "playback/master_bus.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "playback/master_bus.h"
 #include "playback/smoothed_value.h"
 #include "sync/invariant.h"
 
@@ -14,9 +15,12 @@ float sanitized(float v, float fallback, float lo, float hi) noexcept {
   return std::clamp(v, lo, hi);
 }
 
-float finite_or_zero(float v) noexcept { return std::isfinite(v) ? v : 0.0f; }
+float finite_or_zero(float v) noexcept {
+  return std::isfinite(v) ? v : 0.0f;
+}
 
-BiquadCoefficientsF32 design_or_pass(const std::optional<EqBandSettings>& design, float rate) noexcept {
+BiquadCoefficientsF32 design_or_pass(const std::optional<EqBandSettings>& design,
+                                     float rate) noexcept {
   if (!design) return BiquadCoefficientsF32{};
   EqBandSettings s = *design;
   s.frequency_hz = clamp_band_frequency(static_cast<float>(s.frequency_hz), rate);
@@ -88,7 +92,8 @@ void apply_master_bus_settings(MasterBus& bus, const MasterBusSettings& record) 
     bus.side_filter = high_pass_coefficients_f32(bus.side_frequency_hz, rate, 0.707f);
   }
   bus.input_filter = design_or_pass(bus.designs.input_filter, rate);
-  for (int k = 0; k < 2; ++k) bus.send_filters[k] = design_or_pass(bus.designs.send_filters[k], rate);
+  for (int k = 0; k < 2; ++k)
+    bus.send_filters[k] = design_or_pass(bus.designs.send_filters[k], rate);
 
   bus.reverb.set_decay(std::clamp(s.reverb_decay, 0.0f, 0.999f));
   bus.reverb.set_damping(s.reverb_damping);  // limited to 0..0.999 there, NaN keeps the old one
@@ -114,8 +119,9 @@ void reset_master_bus(MasterBus& bus) noexcept {
 }
 
 float master_bus_gain_reduction(const MasterBus& bus) noexcept {
-  return bus.settings.bus_on && bus.settings.compressor_on ? bus.compressor.detector.gain_reduction_db
-                                                           : 0.0f;
+  return bus.settings.bus_on && bus.settings.compressor_on
+             ? bus.compressor.detector.gain_reduction_db
+             : 0.0f;
 }
 
 StereoFrame MasterBus::process(StereoFrame main, StereoFrame send) noexcept {

@@ -1,7 +1,8 @@
+#include "playback/master_tap.h"
+
 #include <cmath>
 #include <limits>
 
-#include "playback/master_tap.h"
 #include "playback/studio.h"
 #include "sync/invariant.h"
 
@@ -24,7 +25,8 @@ void MasterTap::push_block(std::span<const float> left, std::span<const float> r
   if (!flush && !pass_when_stopped) return;
   const std::size_t n = ring.size();
   const std::size_t c = records.size();
-  if (left.size() < c || right.size() < c) channel::fail_invariant("tap output shorter than its records");
+  if (left.size() < c || right.size() < c)
+    channel::fail_invariant("tap output shorter than its records");
   std::size_t d = pass_when_stopped ? c : 0;
   for (std::size_t k = 0; k < c; ++k) {
     const bool valid = records[k].valid != 0;

@@ -8,7 +8,9 @@ namespace playback {
 
 namespace {
 
-float finite_or_zero(float v) noexcept { return std::isfinite(v) ? v : 0.0f; }
+float finite_or_zero(float v) noexcept {
+  return std::isfinite(v) ? v : 0.0f;
+}
 
 void meter(float x, float& peak, float& mean_square, float c) noexcept {
   peak = std::max(std::fabs(x), peak * c);
@@ -42,7 +44,8 @@ void mix_tracks(Studio& s, std::span<GainSmoother> gains, std::span<const Studio
         const float pr = r * strip.pan_right;
         meter(pl, strip.peak[0], strip.mean_square[0], strip.meter_coefficient);
         meter(pr, strip.peak[1], strip.mean_square[1], strip.meter_coefficient);
-        if (metering) level = std::max(level, std::fabs(g) * std::max(std::fabs(pl), std::fabs(pr)));
+        if (metering)
+          level = std::max(level, std::fabs(g) * std::max(std::fabs(pl), std::fabs(pr)));
         s.main_left[k] += g * pl;
         s.main_right[k] += g * pr;
         s.send_left[k] += g * send * pl;
@@ -63,8 +66,10 @@ void mix_master_and_tap(Studio& s, StudioGains gains, const StudioChunk& chunk,
   const std::size_t c = chunk.frames;
   if (c > s.frames.size() || c > s.main_left.size())
     channel::fail_invariant("studio chunk longer than its buffers");
-  if (left.size() < c || right.size() < c) channel::fail_invariant("studio output shorter than the chunk");
-  if (gains.tracks.size() < s.track_count()) channel::fail_invariant("fewer gains than studio tracks");
+  if (left.size() < c || right.size() < c)
+    channel::fail_invariant("studio output shorter than the chunk");
+  if (gains.tracks.size() < s.track_count())
+    channel::fail_invariant("fewer gains than studio tracks");
   for (std::size_t i = 0; i < s.track_count(); ++i)
     if (s.scratch_left[i].size() < c || s.scratch_right[i].size() < c)
       channel::fail_invariant("studio scratch shorter than the chunk");
@@ -83,8 +88,10 @@ void mix_master_and_tap(Studio& s, StudioGains gains, const StudioChunk& chunk,
     const StudioFrame& record = records[k];
     if (record.valid) {
       const float a = record.master_gain;
-      const StereoFrame main{finite_or_zero(s.main_left[k] * a), finite_or_zero(s.main_right[k] * a)};
-      const StereoFrame send{finite_or_zero(s.send_left[k] * a), finite_or_zero(s.send_right[k] * a)};
+      const StereoFrame main{finite_or_zero(s.main_left[k] * a),
+                             finite_or_zero(s.main_right[k] * a)};
+      const StereoFrame send{finite_or_zero(s.send_left[k] * a),
+                             finite_or_zero(s.send_right[k] * a)};
       StereoFrame y = s.bus.process(main, send);
       if (gains.master_processor) gains.master_processor->process(y.left, y.right);
       const float f = s.fade_in.step();

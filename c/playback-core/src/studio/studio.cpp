@@ -1,6 +1,7 @@
+#include "playback/studio.h"
+
 #include <cmath>
 
-#include "playback/studio.h"
 #include "sync/invariant.h"
 
 namespace playback {

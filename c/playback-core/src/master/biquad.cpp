@@ -99,3 +99,7 @@ BiquadCoefficientsF32 high_pass_coefficients_f32(float f, float fs, float q) {
 }
 
 }  // namespace playback
+
+namespace playback {
+BiquadCoefficientsF32 to_f32(const BiquadCoefficients& c) noexcept { return narrow(c); }
+}  // namespace playback

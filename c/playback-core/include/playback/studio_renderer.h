@@ -20,6 +20,7 @@
 #include "playback/mix_snapshot.h"
 #include "playback/shared_playhead.h"
 #include "playback/silence_gates.h"
+#include "playback/studio.h"
 #include "playback/track_source.h"
 #include "sync/command_slot.h"
 
@@ -57,6 +58,10 @@ class StudioRenderer {
   void attach_master_processor(std::unique_ptr<fx::DynamicsStage> processor) noexcept;
   std::unique_ptr<fx::DynamicsStage> detach_master_processor() noexcept;
   void attach_live_track(std::unique_ptr<LiveTrack> live) noexcept;
+  // With a studio the frames go through its chunked road (inserts, strips, master
+  // bus, master tap, meters); its track count must equal the renderer's.
+  void attach_studio(std::unique_ptr<Studio> studio) noexcept;
+  std::unique_ptr<Studio> detach_studio() noexcept;
   void set_block_time(Clock::time_point instant) noexcept { block_time_ = instant; }
   void set_jump_gains(bool jump) noexcept { mix_.jump_gains = jump; }
   // Exchanges track j's silence-range table (cleared memory).
@@ -81,8 +86,17 @@ class StudioRenderer {
   FrameStep transport_step() noexcept;
   double read_position() const noexcept;
   bool live_data_missing() const noexcept;
-  StereoFrame mix_tracks(double p) noexcept;
+  // Reads, gates, crossfades and stages every track at read position p; sink(j, s, gated).
+  template <class Sink>
+  void for_each_track_frame(double p, Sink&& sink) noexcept;
   void plain_road(std::span<float> left, std::span<float> right) noexcept;
+  void studio_road(std::span<float> left, std::span<float> right) noexcept;
+  // Processes one chunk starting at `first`; returns its final length (at least 1).
+  std::size_t studio_chunk(Studio& studio, std::span<float> left, std::span<float> right,
+                           std::size_t first) noexcept;
+  void install_source_set(SourceSet& set) noexcept;
+  double reported_position() const noexcept;
+  bool studio_tail_pending() const noexcept;
   void loop_wrap() noexcept;
   bool skip_exit() noexcept;  // false when the jump lands on a loop start inside the skip
   double end_frame() const noexcept;
@@ -99,6 +113,7 @@ class StudioRenderer {
   std::vector<SilenceGates> gates_;
   std::unique_ptr<fx::DynamicsStage> master_processor_;
   std::unique_ptr<LiveTrack> live_;
+  std::unique_ptr<Studio> studio_;
   std::optional<Clock::time_point> block_time_;
   std::optional<channel::PendingSender<MixSnapshot>> snapshot_sender_;
   std::optional<channel::PendingSender<fx::DynamicsStageSettings>> master_sender_;

@@ -4,13 +4,16 @@
 // linear interpolation. Missing data reads as silence, never as an error.
 
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <span>
 #include <variant>
 #include <vector>
 
+#include "pcm/audio_buffer.h"
 #include "playback/stereo_frame.h"
 #include "playback/track_pages.h"
+#include "resample/resample_error.h"
 
 namespace playback {
 
@@ -68,6 +71,13 @@ bool is_paged(const TrackSource& source) noexcept;
 
 // The stereo frame at source position x; (0, 0) where there is no data. [audio thread]
 StereoFrame read_track_frame(const TrackSource& source, double x) noexcept;
+
+// The split planes of a decoded source at the output rate: both planes cut to the
+// shorter length, `bytes` attached (released on failure). [worker]
+std::expected<SplitPlanes, resample::ResampleError> prepare_split_planes(
+    const pcm::AudioBuffer& source, std::uint32_t output_rate, std::vector<std::uint8_t> bytes);
+// Each record as a SplitPlanes track, in order. [worker]
+std::vector<TrackSource> wrap_split_plane_tracks(std::vector<SplitPlanes> planes);
 
 // Frame i of a sample block; an index outside the block is a broken invariant. [audio thread]
 StereoFrame read_layout_frame(const SourceLayout& layout, std::span<const float> samples,

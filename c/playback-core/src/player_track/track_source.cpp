@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/saturate.h"
+#include "playback/playback_frames.h"
 
 namespace playback {
 
@@ -105,6 +106,23 @@ StereoFrame read_track_frame(const TrackSource& source, double x) noexcept {
   const auto& shared = std::get<SharedSource>(source);
   if (!shared.block) return {};
   return read_block(shared.layout, shared.block->current_block(), shared.frames, x);
+}
+
+std::expected<SplitPlanes, resample::ResampleError> prepare_split_planes(
+    const pcm::AudioBuffer& source, std::uint32_t output_rate, std::vector<std::uint8_t> bytes) {
+  auto frames = prepare_playback_frames(source, output_rate);
+  if (!frames) return std::unexpected(frames.error());  // `bytes` is released here
+  const std::size_t n = std::min(frames->left.size(), frames->right.size());
+  frames->left.resize(n);
+  frames->right.resize(n);
+  return SplitPlanes{std::move(frames->left), std::move(frames->right), std::move(bytes)};
+}
+
+std::vector<TrackSource> wrap_split_plane_tracks(std::vector<SplitPlanes> planes) {
+  std::vector<TrackSource> tracks;
+  tracks.reserve(planes.size());
+  for (auto& p : planes) tracks.emplace_back(std::move(p));
+  return tracks;
 }
 
 }  // namespace playback

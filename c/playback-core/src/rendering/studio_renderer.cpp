@@ -84,6 +84,102 @@ void StudioRenderer::attach_live_track(std::unique_ptr<LiveTrack> live) noexcept
   live_ = std::move(live);
 }
 
+void StudioRenderer::attach_studio(std::unique_ptr<Studio> studio) noexcept {
+  studio_ = std::move(studio);
+}
+
+std::unique_ptr<Studio> StudioRenderer::detach_studio() noexcept { return std::move(studio_); }
+
+std::size_t StudioRenderer::studio_chunk(Studio& studio, std::span<float> left,
+                                         std::span<float> right, std::size_t first) noexcept {
+  const std::size_t n = std::min(left.size(), right.size());
+  std::size_t c = std::min(kStudioChunkFrames, n - first);
+  const std::size_t tracks = studio.track_count();
+  for (std::size_t j = 0; j < tracks; ++j) {
+    std::fill_n(studio.scratch_left[j].begin(), c, 0.0f);
+    std::fill_n(studio.scratch_right[j].begin(), c, 0.0f);
+  }
+  std::fill_n(studio.frames.begin(), c, StudioFrame{});
+  const double chunk_start = position_;
+  bool any_valid = false;
+  double last_p = 0.0;
+  for (std::size_t h = 0; h < c; ++h) {
+    if (ended_ || !mix_.playing) continue;
+    const FrameStep step = transport_step();
+    if (step != FrameStep::Play) continue;
+    const double p = read_position();
+    // A jump (loop wrap, skip, end) always opens a new chunk.
+    if (any_valid && std::fabs(p - last_p) > 2.0 * std::fabs(mix_.speed) + 1.0) {
+      c = h;
+      break;
+    }
+    for_each_track_frame(p, [&](std::size_t j, StereoFrame s, bool gated) {
+      if (gated || j >= tracks) return;
+      studio.scratch_left[j][h] = s.left;
+      studio.scratch_right[j][h] = s.right;
+    });
+    const float e = static_cast<float>(edge_fade_gain());
+    position_ += mix_.speed;
+    const float m = mix_.master_gain.step();
+    studio.frames[h] = StudioFrame{1, p, position_, e, m};
+    any_valid = true;
+    last_p = p;
+  }
+  if (c == 0) c = 1;  // cannot happen (the first frame never splits), but a chunk always advances
+  const InsertTransport transport{chunk_start, mix_.speed, rate_hz_,
+                                  static_cast<std::uint8_t>(any_valid ? 1 : 0)};
+  const StudioGains gains{std::span<GainSmoother>(mix_.gains), &mix_.master_gain,
+                          master_processor_.get()};
+  process_studio_chunk(studio, transport, c, ended_, gains, left.subspan(first, c),
+                       right.subspan(first, c));
+  return c;
+}
+
+void StudioRenderer::studio_road(std::span<float> left, std::span<float> right) noexcept {
+  const std::size_t n = std::min(left.size(), right.size());
+  std::size_t a = 0;
+  while (a < n) {
+    // Detached while the chunk runs, so nothing can observe it half-processed.
+    std::unique_ptr<Studio> studio = std::move(studio_);
+    a += studio_chunk(*studio, left, right, a);
+    studio_ = std::move(studio);
+  }
+}
+
+void StudioRenderer::install_source_set(SourceSet& set) noexcept {
+  if (set.tracks.size() != tracks_.size()) return;  // handed back untouched
+  tracks_.swap(set.tracks);
+  compute_length();
+  for (std::size_t i = 0; i < std::min(set.silence_ranges.size(), gates_.size()); ++i)
+    gates_[i].swap_ranges(set.silence_ranges[i]);
+  if (set.reposition) {
+    position_ = length_ == 0 ? 0.0 : static_cast<double>(std::min(set.requested_frame, length_ - 1));
+    ended_ = false;
+  } else if (length_ > 0 && position_ >= static_cast<double>(length_)) {
+    position_ = static_cast<double>(length_ - 1);
+  }
+  if (set.reset) {
+    reset_studio(*studio_);
+    for (auto& stage : stages_)
+      if (stage) stage->reset();
+  }
+  if (mix_.playing && !ended_) studio_->fade_in.restart();
+}
+
+double StudioRenderer::reported_position() const noexcept {
+  if (studio_) {
+    if (studio_->master_tap)
+      if (auto p = studio_->master_tap->reported_position()) return *p;
+    if (auto p = studio_->reported_position()) return *p;
+  }
+  return position_;
+}
+
+bool StudioRenderer::studio_tail_pending() const noexcept {
+  return studio_ && (studio_->alignment_tail() > 0 ||
+                     (studio_->master_tap && studio_->master_tap->countdown > 0));
+}
+
 void StudioRenderer::swap_silence_ranges(
     std::size_t track, std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges) noexcept {
   if (track < gates_.size()) gates_[track].swap_ranges(ranges);
@@ -174,11 +270,10 @@ bool StudioRenderer::live_data_missing() const noexcept {
   return false;
 }
 
-StereoFrame StudioRenderer::mix_tracks(double p) noexcept {
-  StereoFrame mix{};
+template <class Sink>
+void StudioRenderer::for_each_track_frame(double p, Sink&& sink) noexcept {
   const std::size_t count = std::min(tracks_.size(), mix_.gains.size());
   for (std::size_t j = 0; j < count; ++j) {
-    const float g = mix_.gains[j].step();
     const GateAnswer gate = j < gates_.size() ? gates_[j].check(p) : GateAnswer{};
     StereoFrame s = gate.gated ? StereoFrame{} : read_track_frame(tracks_[j], p);
     if (live_ && live_->slot() == j && live_->crossfading()) {
@@ -189,12 +284,8 @@ StereoFrame StudioRenderer::mix_tracks(double p) noexcept {
       if (gate.reset_stage) stages_[j]->reset();
       s = stages_[j]->process(s);
     }
-    if (!gate.gated) {
-      mix.left += g * s.left;
-      mix.right += g * s.right;
-    }
+    sink(j, s, gate.gated);
   }
-  return mix;
 }
 
 double StudioRenderer::edge_fade_gain() const noexcept {
@@ -240,7 +331,13 @@ void StudioRenderer::plain_road(std::span<float> left, std::span<float> right) n
       return;
     }
     const double p = read_position();
-    const StereoFrame mixed = mix_tracks(p);
+    StereoFrame mixed{};
+    for_each_track_frame(p, [&](std::size_t j, StereoFrame s, bool gated) {
+      const float g = mix_.gains[j].step();
+      if (gated) return;
+      mixed.left += g * s.left;
+      mixed.right += g * s.right;
+    });
     const float m = mix_.master_gain.step();
     const float e = static_cast<float>(edge_fade_gain());
     float yl = mixed.left * m, yr = mixed.right * m;
@@ -274,12 +371,16 @@ void StudioRenderer::render_studio_block(std::span<float> left, std::span<float>
       if (stages_[i]) (void)stages_[i]->apply(s);
     });
 
+  if (studio_) {
+    if (auto lease = poll_studio_intake(*studio_)) install_source_set(lease->value());
+  }
   if (live_ && live_->poll(tracks_, mix_.playing && !ended_)) compute_length();
 
   if (const auto seek = playhead_->take_seek()) {
     position_ = length_ == 0 ? 0.0 : static_cast<double>(std::min(*seek, length_ - 1));
     if (mix_.end_behavior.kind == EndBehavior::Kind::StopRewind) ended_ = false;
     reset_dynamics();
+    if (studio_) reset_studio(*studio_);
   }
   if (ended_ && mix_.playing && mix_.end_behavior.kind == EndBehavior::Kind::StopRewind) {
     position_ = 0.0;
@@ -293,15 +394,23 @@ void StudioRenderer::render_studio_block(std::span<float> left, std::span<float>
     if (auto* paged = std::get_if<PagedSource>(&tracks_[live_->slot()]); paged && paged->pages)
       paged->pages->refresh(position_);
 
-  const bool ready = !ended_ && mix_.playing && !live_data_missing();
+  const bool ready = ended_ ? studio_tail_pending() : mix_.playing && !live_data_missing();
   const auto instant = std::exchange(block_time_, std::nullopt);
-  playhead_->publish_block_start(position_, instant, ready);
+  playhead_->publish_block_start(reported_position(), instant, ready);
 
-  plain_road(left, right);
+  if (studio_)
+    studio_road(left, right);
+  else
+    plain_road(left, right);
 
   if (mix_.playing && !ended_) skip_exit();
-  const std::uint64_t frame = std::min(length_, base::saturating_cast<std::uint64_t>(position_));
-  playhead_->publish_block_end(frame, mix_.playing && !ended_, ended_);
+  const double reported = reported_position();
+  const std::uint64_t frame =
+      std::min(length_, reported > 0.0 ? base::saturating_cast<std::uint64_t>(reported) : 0);
+  if (ended_ && studio_tail_pending())
+    playhead_->publish_block_end(frame, true, false);  // keep the control side running for the tail
+  else
+    playhead_->publish_block_end(frame, mix_.playing && !ended_, ended_);
 }
 
 }  // namespace playback

@@ -19,3 +19,12 @@ void radix2_fft_recursive(std::span<float> re, std::span<float> im, float sign);
 void radix2_fft(std::span<float> re, std::span<float> im, bool inverse);
 
 }  // namespace fft
+
+namespace fft {
+
+// The in-place complex transform the offline vocoder calls: the guarded radix-2 entry.
+inline void complex_fft_in_place(std::span<float> re, std::span<float> im, bool inverse) {
+  radix2_fft(re, im, inverse);
+}
+
+}  // namespace fft

@@ -17,6 +17,8 @@ struct CompressorSettings {
   // Non-finite values take the defaults above, then each is clamped to its range
   // (-120..0 dB, 1..100, 0.01..1000 ms, 1..5000 ms, 0..48 dB, -24..48 dB).
   void sanitize() noexcept;
+
+  friend bool operator==(const CompressorSettings&, const CompressorSettings&) = default;
 };
 
 // Detector state; all zero at construction. Range, release blend and hold are

@@ -20,6 +20,13 @@ class DynamicsStage {
   // [audio thread]
   void process(float& left, float& right) noexcept;
 
+  // New settings for a running stage: the compressor keeps its detector when it
+  // stays enabled (built anew when it is switched on), the limiter its gain and
+  // envelope. [audio thread]
+  void update(const DynamicsStageSettings& settings) noexcept;
+  // Limiter gain 1, envelopes and hold counters 0. [audio thread]
+  void reset_state() noexcept;
+
   bool compressor_enabled() const noexcept { return enabled_; }
   const Compressor& compressor() const noexcept { return compressor_; }
   Compressor& compressor() noexcept { return compressor_; }
@@ -27,6 +34,8 @@ class DynamicsStage {
   Limiter& limiter() noexcept { return limiter_; }
 
  private:
+  void set_limiter_ceiling_and_release(float ceiling, float release_ms) noexcept;
+
   bool enabled_;
   Compressor compressor_;
   Limiter limiter_;

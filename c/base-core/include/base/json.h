@@ -1,0 +1,334 @@
+#pragma once
+// The suite's one strict JSON layer, used for every saved record (settings,
+// projects, plug-in state). A small document model whose objects keep their
+// members in order, a strict reader that reports the line and column of every
+// fault, typed field readers whose messages name the field, and a writer whose
+// number layout is fixed: integers plain, floats in their shortest round-trip
+// form for their own width with ".0" on whole numbers and exponents like
+// "1e-7", non-finite floats as null.
+//
+// Message texts follow one family throughout, e.g. "missing field `audio_path`",
+// "duplicate field `title`", "invalid type: string \"x\", expected f32",
+// "trailing characters"; JsonError::text() appends " at line L column C".
+//
+// Everything here is pure and allocates; call it off the audio thread. [any thread]
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace base::json {
+
+// 1-based line and column (in bytes) of a place in the parsed text; 0 = unknown
+// (a value built in code has no position).
+struct Position {
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  friend bool operator==(const Position&, const Position&) = default;
+};
+
+struct JsonError {
+  std::string message;     // without the position, e.g. "missing field `audio_path`"
+  std::uint32_t line = 0;  // 0 when no place is known
+  std::uint32_t column = 0;
+
+  // The message followed by " at line L column C" when a place is known.
+  std::string text() const;
+};
+std::ostream& operator<<(std::ostream& os, const JsonError& e);
+
+class Value;
+struct Member;
+using Array = std::vector<Value>;
+using Object = std::vector<Member>;  // members in document (or insertion) order
+
+enum class Kind : std::uint8_t { Null, Bool, Number, String, Array, Object };
+
+// How a number is held and written: integers exactly; Float32 is written in the
+// shortest text that reads back to the same 32-bit value, Float64 likewise for 64 bits.
+// The reader gives Unsigned for non-negative integers that fit 64 bits, Signed for
+// negative ones that fit, and Float64 for everything else.
+enum class NumberKind : std::uint8_t { Unsigned, Signed, Float64, Float32 };
+
+class Value {
+ public:
+  Value() noexcept = default;  // null
+  Value(std::nullptr_t) noexcept {}
+  Value(bool b) noexcept : data_(b) {}
+  template <std::integral T>
+  requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T v)
+  noexcept {
+    if constexpr (std::is_signed_v<T>) {
+      if (v < 0) {
+        data_ = Number{NumberKind::Signed, 0, static_cast<std::int64_t>(v), 0.0};
+        return;
+      }
+    }
+    data_ = Number{NumberKind::Unsigned, static_cast<std::uint64_t>(v), 0, 0.0};
+  }
+  Value(double d) noexcept : data_(Number{NumberKind::Float64, 0, 0, d}) {}
+  Value(float f) noexcept : data_(Number{NumberKind::Float32, 0, 0, static_cast<double>(f)}) {}
+  Value(std::string s) noexcept : data_(std::move(s)) {}
+  Value(std::string_view s) : data_(std::string(s)) {}
+  Value(const char* s) : data_(std::string(s)) {}
+  Value(Array a) noexcept : data_(std::move(a)) {}
+  Value(Object o) noexcept : data_(std::move(o)) {}
+
+  static Value array() { return Value(Array{}); }
+  static Value object() { return Value(Object{}); }
+  // null when absent.
+  template <class T>
+  static Value optional(const std::optional<T>& v) {
+    return v ? Value(*v) : Value();
+  }
+
+  Kind kind() const noexcept { return static_cast<Kind>(data_.index()); }
+  bool is_null() const noexcept { return kind() == Kind::Null; }
+  bool is_bool() const noexcept { return kind() == Kind::Bool; }
+  bool is_number() const noexcept { return kind() == Kind::Number; }
+  bool is_string() const noexcept { return kind() == Kind::String; }
+  bool is_array() const noexcept { return kind() == Kind::Array; }
+  bool is_object() const noexcept { return kind() == Kind::Object; }
+
+  // Accessors of the held kind; calling one on another kind is a programming error
+  // (std::bad_variant_access). Use read<T>() for checked reading with messages.
+  bool as_bool() const { return std::get<bool>(data_); }
+  const std::string& as_string() const { return std::get<std::string>(data_); }
+  const Array& as_array() const { return std::get<Array>(data_); }
+  Array& as_array() { return std::get<Array>(data_); }
+  const Object& as_object() const { return std::get<Object>(data_); }
+  Object& as_object() { return std::get<Object>(data_); }
+  NumberKind number_kind() const { return std::get<Number>(data_).kind; }
+  std::uint64_t as_unsigned() const { return std::get<Number>(data_).u; }  // Unsigned only
+  std::int64_t as_signed() const { return std::get<Number>(data_).i; }     // Signed only
+  double as_double() const;                                                // any number, converted
+
+  // Appends a member (objects) keeping insertion order; a key already present is
+  // replaced where it stands. Returns *this for chaining.
+  Value& set(std::string key, Value v);
+  // Appends an element (arrays).
+  Value& push(Value v);
+  // The first member named `key`, or nullptr (also when this is not an object).
+  const Value* find(std::string_view key) const noexcept;
+
+  // Where the value began in the parsed text, and for arrays and objects where
+  // its closing bracket stands; unknown for values built in code.
+  Position position() const noexcept { return begin_; }
+  Position end_position() const noexcept { return end_; }
+  void set_positions(Position begin, Position end) noexcept {
+    begin_ = begin;
+    end_ = end;
+  }
+
+  // Structural equality (numbers compare by kind and value; positions ignored).
+  friend bool operator==(const Value& a, const Value& b);
+
+ private:
+  struct Number {
+    NumberKind kind;
+    std::uint64_t u;
+    std::int64_t i;
+    double d;
+  };
+  std::variant<std::monostate, bool, Number, std::string, Array, Object> data_;
+  Position begin_{};
+  Position end_{};
+};
+
+struct Member {
+  std::string key;
+  Value value;
+  Position key_position{};  // where the key's opening quote stood
+};
+
+// ---------------------------------------------------------------------------
+// Reading text
+
+struct ParseOptions {
+  // Arrays and objects may nest this deep (the outermost counts as level 1);
+  // one level more fails with "recursion limit exceeded".
+  std::size_t max_depth = 127;
+};
+
+// Reads exactly one JSON value; only whitespace (space, tab, line feed, carriage
+// return) may follow it, else "trailing characters". Strings must be UTF-8.
+// Keys given twice are kept in order; the record reader refuses them.
+std::expected<Value, JsonError> parse(std::string_view text, const ParseOptions& options = {});
+
+// ---------------------------------------------------------------------------
+// Writing text
+
+struct WriteOptions {
+  bool pretty = false;  // false: no whitespace between tokens; true: two-space indent
+};
+
+// Writes `value`; fails only on a string that is not valid UTF-8.
+std::expected<std::string, JsonError> write(const Value& value, const WriteOptions& options = {});
+// Appends to `out` (reserve it first to control allocation).
+std::expected<void, JsonError> write_to(std::string& out, const Value& value,
+                                        const WriteOptions& options = {});
+
+// The writer's number layout: shortest round-trip digits of the given width,
+// "120.0", "0.78", "1e-7", "1.5e300"; "null" when not finite.
+std::string format_float(double v);
+std::string format_float(float v);
+
+// ---------------------------------------------------------------------------
+// Typed reading with messages
+
+// What a value is, as the messages show it: "null", "boolean `true`",
+// "integer `-1`", "floating point `1.5`", "string \"abc\"", "sequence", "map".
+std::string describe(const Value& v);
+
+// Messages at the value's position.
+JsonError invalid_type(const Value& found, std::string_view expected);
+JsonError invalid_value(const Value& found, std::string_view expected);
+// A record's own message at the value's position (e.g. "sample span is reversed").
+JsonError custom_error(const Value& at, std::string message);
+
+// Reads a value as T: bool ("a boolean"), std::string ("a string"), float ("f32",
+// any number, rounded to nearest; beyond the float range it becomes infinite),
+// double ("f64"), or an integer type ("u8" … "i64": only JSON integers in range;
+// out of range is "invalid value: integer `N`, expected u8").
+template <class T>
+std::expected<T, JsonError> read(const Value& v);
+
+template <>
+std::expected<bool, JsonError> read<bool>(const Value& v);
+template <>
+std::expected<std::string, JsonError> read<std::string>(const Value& v);
+template <>
+std::expected<float, JsonError> read<float>(const Value& v);
+template <>
+std::expected<double, JsonError> read<double>(const Value& v);
+
+namespace detail {
+std::expected<std::uint64_t, JsonError> read_unsigned(const Value& v, std::uint64_t max,
+                                                      std::string_view name);
+std::expected<std::int64_t, JsonError> read_signed(const Value& v, std::int64_t min,
+                                                   std::int64_t max, std::string_view name);
+template <class T>
+constexpr std::string_view integer_name() {
+  constexpr bool s = std::is_signed_v<T>;
+  switch (sizeof(T)) {
+    case 1:
+      return s ? "i8" : "u8";
+    case 2:
+      return s ? "i16" : "u16";
+    case 4:
+      return s ? "i32" : "u32";
+    default:
+      return s ? "i64" : "u64";
+  }
+}
+}  // namespace detail
+
+template <class T>
+std::expected<T, JsonError> read(const Value& v) {
+  static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>, "no reader for this type");
+  if constexpr (std::is_signed_v<T>) {
+    auto r = detail::read_signed(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(),
+                                 detail::integer_name<T>());
+    if (!r) return std::unexpected(std::move(r.error()));
+    return static_cast<T>(*r);
+  } else {
+    auto r = detail::read_unsigned(v, std::numeric_limits<T>::max(), detail::integer_name<T>());
+    if (!r) return std::unexpected(std::move(r.error()));
+    return static_cast<T>(*r);
+  }
+}
+
+// The value as an array ("invalid type: …, expected a sequence").
+std::expected<std::reference_wrapper<const Array>, JsonError> read_array(const Value& v);
+// An array of exactly `length` elements: another kind is "invalid type: …, expected
+// an array of length N"; fewer elements "invalid length K, expected an array of
+// length N" (at the closing bracket); more "trailing characters" (at the first extra).
+std::expected<std::reference_wrapper<const Array>, JsonError> read_fixed_array(const Value& v,
+                                                                               std::size_t length);
+// The index of the string among `names` (exact match); another string is
+// "unknown variant `x`, expected `A` or `B`", another kind "invalid type: …,
+// expected variant identifier".
+std::expected<std::size_t, JsonError> read_variant(const Value& v,
+                                                   std::span<const std::string_view> names);
+
+// ---------------------------------------------------------------------------
+// Records
+
+enum class UnknownFields : std::uint8_t {
+  Skip,    // other keys are skipped with their values
+  Refuse,  // "unknown field `k`, expected one of `a`, `b`, `c`"
+};
+
+// The shape of one record. `fields` (in record order) must outlive every reader.
+struct RecordShape {
+  std::string_view name;  // "HostStemImport": expected "struct HostStemImport"
+  std::span<const std::string_view> fields;
+  UnknownFields unknown = UnknownFields::Skip;
+  // Also accept a JSON array of the values in field order. It must hold at least
+  // `positional_minimum` values (the rest are absent), else "invalid length N,
+  // expected struct Name with K elements"; more than K values: "trailing characters".
+  bool positional = false;
+  std::size_t positional_minimum = std::numeric_limits<std::size_t>::max();  // max = all
+};
+
+// Checks a value against a record shape (object or, where allowed, array; no key
+// twice; unknown keys as the shape says) and then hands out its fields. The reader
+// points into the value: keep the value alive while it is used.
+class RecordReader {
+ public:
+  static std::expected<RecordReader, JsonError> open(const Value& v, const RecordShape& shape);
+
+  // The field's value (null included), or nullptr when absent.
+  const Value* find(std::string_view field) const;
+  // The field's value; absent: "missing field `f`" at the record's end.
+  std::expected<std::reference_wrapper<const Value>, JsonError> required(
+      std::string_view field) const;
+
+  // Required field read as T.
+  template <class T>
+  std::expected<T, JsonError> get(std::string_view field) const {
+    auto v = required(field);
+    if (!v) return std::unexpected(std::move(v.error()));
+    return read<T>(v->get());
+  }
+  // Optional field: absent or null reads as nothing.
+  template <class T>
+  std::expected<std::optional<T>, JsonError> get_optional(std::string_view field) const {
+    const Value* v = find(field);
+    if (v == nullptr || v->is_null()) return std::optional<T>{};
+    auto r = read<T>(*v);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return std::optional<T>(std::move(*r));
+  }
+  // Optional field with a default for absent or null.
+  template <class T>
+  std::expected<T, JsonError> get_or(std::string_view field, T fallback) const {
+    auto r = get_optional<T>(field);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return r->has_value() ? std::move(**r) : std::move(fallback);
+  }
+
+  const Value& value() const noexcept { return *value_; }
+
+ private:
+  RecordReader(const Value& v, const RecordShape& shape) : value_(&v), shape_(shape) {}
+  const Value* value_;
+  RecordShape shape_;
+  std::vector<const Value*> slots_;  // one per field, nullptr when absent
+};
+
+// "`a`", "`a` or `b`", "one of `a`, `b`, `c`" ("there are no fields" for none).
+std::string expected_list(std::span<const std::string_view> names);
+
+}  // namespace base::json

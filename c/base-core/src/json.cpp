@@ -1,0 +1,332 @@
+// JSON document model, typed readers and record reader.
+
+#include "base/json.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace base::json {
+
+std::string JsonError::text() const {
+  if (line == 0) return message;
+  return fmt::format("{} at line {} column {}", message, line, column);
+}
+
+std::ostream& operator<<(std::ostream& os, const JsonError& e) {
+  return os << e.text();
+}
+
+double Value::as_double() const {
+  const Number& n = std::get<Number>(data_);
+  switch (n.kind) {
+    case NumberKind::Unsigned:
+      return static_cast<double>(n.u);
+    case NumberKind::Signed:
+      return static_cast<double>(n.i);
+    default:
+      return n.d;
+  }
+}
+
+Value& Value::set(std::string key, Value v) {
+  Object& o = as_object();
+  for (Member& m : o) {
+    if (m.key == key) {
+      m.value = std::move(v);
+      return *this;
+    }
+  }
+  o.push_back(Member{std::move(key), std::move(v), {}});
+  return *this;
+}
+
+Value& Value::push(Value v) {
+  as_array().push_back(std::move(v));
+  return *this;
+}
+
+const Value* Value::find(std::string_view key) const noexcept {
+  if (!is_object()) return nullptr;
+  for (const Member& m : as_object()) {
+    if (m.key == key) return &m.value;
+  }
+  return nullptr;
+}
+
+bool operator==(const Value& a, const Value& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case Kind::Null:
+      return true;
+    case Kind::Bool:
+      return a.as_bool() == b.as_bool();
+    case Kind::Number: {
+      if (a.number_kind() != b.number_kind()) return false;
+      switch (a.number_kind()) {
+        case NumberKind::Unsigned:
+          return a.as_unsigned() == b.as_unsigned();
+        case NumberKind::Signed:
+          return a.as_signed() == b.as_signed();
+        default: {
+          const double x = a.as_double(), y = b.as_double();
+          return x == y || (std::isnan(x) && std::isnan(y));
+        }
+      }
+    }
+    case Kind::String:
+      return a.as_string() == b.as_string();
+    case Kind::Array:
+      return a.as_array() == b.as_array();
+    case Kind::Object: {
+      const Object& x = a.as_object();
+      const Object& y = b.as_object();
+      if (x.size() != y.size()) return false;
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        if (x[i].key != y[i].key || !(x[i].value == y[i].value)) return false;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+
+std::string describe(const Value& v) {
+  switch (v.kind()) {
+    case Kind::Null:
+      return "null";
+    case Kind::Bool:
+      return v.as_bool() ? "boolean `true`" : "boolean `false`";
+    case Kind::Number:
+      switch (v.number_kind()) {
+        case NumberKind::Unsigned:
+          return fmt::format("integer `{}`", v.as_unsigned());
+        case NumberKind::Signed:
+          return fmt::format("integer `{}`", v.as_signed());
+        case NumberKind::Float64:
+          return fmt::format("floating point `{}`", format_float(v.as_double()));
+        case NumberKind::Float32:
+          return fmt::format("floating point `{}`",
+                             format_float(static_cast<float>(v.as_double())));
+      }
+      return "number";
+    case Kind::String: {
+      // The string as JSON text; invalid UTF-8 cannot come from the reader.
+      auto text = write(v);
+      return "string " + (text ? *text : std::string("\"?\""));
+    }
+    case Kind::Array:
+      return "sequence";
+    case Kind::Object:
+      return "map";
+  }
+  return "value";
+}
+
+JsonError custom_error(const Value& at, std::string message) {
+  const Position p = at.position();
+  return JsonError{std::move(message), p.line, p.column};
+}
+
+JsonError invalid_type(const Value& found, std::string_view expected) {
+  return custom_error(found,
+                      fmt::format("invalid type: {}, expected {}", describe(found), expected));
+}
+
+JsonError invalid_value(const Value& found, std::string_view expected) {
+  return custom_error(found,
+                      fmt::format("invalid value: {}, expected {}", describe(found), expected));
+}
+
+template <>
+std::expected<bool, JsonError> read<bool>(const Value& v) {
+  if (!v.is_bool()) return std::unexpected(invalid_type(v, "a boolean"));
+  return v.as_bool();
+}
+
+template <>
+std::expected<std::string, JsonError> read<std::string>(const Value& v) {
+  if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
+  return v.as_string();
+}
+
+template <>
+std::expected<double, JsonError> read<double>(const Value& v) {
+  if (!v.is_number()) return std::unexpected(invalid_type(v, "f64"));
+  return v.as_double();
+}
+
+template <>
+std::expected<float, JsonError> read<float>(const Value& v) {
+  if (!v.is_number()) return std::unexpected(invalid_type(v, "f32"));
+  const double d = v.as_double();
+  // A double beyond the float range converts with undefined behaviour in C++;
+  // round as IEEE does: up to FLT_MAX + half an ulp stays FLT_MAX, beyond is infinite.
+  constexpr double kFloatMax = std::numeric_limits<float>::max();
+  constexpr double kOverflow = 0x1.ffffffp127;
+  if (std::isfinite(d) && std::fabs(d) > kFloatMax) {
+    if (std::fabs(d) >= kOverflow) {
+      return d > 0 ? std::numeric_limits<float>::infinity()
+                   : -std::numeric_limits<float>::infinity();
+    }
+    return d > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
+  }
+  return static_cast<float>(d);
+}
+
+namespace detail {
+
+std::expected<std::uint64_t, JsonError> read_unsigned(const Value& v, std::uint64_t max,
+                                                      std::string_view name) {
+  if (!v.is_number()) return std::unexpected(invalid_type(v, name));
+  switch (v.number_kind()) {
+    case NumberKind::Unsigned:
+      if (v.as_unsigned() > max) return std::unexpected(invalid_value(v, name));
+      return v.as_unsigned();
+    case NumberKind::Signed:
+      return std::unexpected(invalid_value(v, name));
+    default:
+      return std::unexpected(invalid_type(v, name));
+  }
+}
+
+std::expected<std::int64_t, JsonError> read_signed(const Value& v, std::int64_t min,
+                                                   std::int64_t max, std::string_view name) {
+  if (!v.is_number()) return std::unexpected(invalid_type(v, name));
+  switch (v.number_kind()) {
+    case NumberKind::Unsigned:
+      if (v.as_unsigned() > static_cast<std::uint64_t>(max)) {
+        return std::unexpected(invalid_value(v, name));
+      }
+      return static_cast<std::int64_t>(v.as_unsigned());
+    case NumberKind::Signed:
+      if (v.as_signed() < min || v.as_signed() > max) {
+        return std::unexpected(invalid_value(v, name));
+      }
+      return v.as_signed();
+    default:
+      return std::unexpected(invalid_type(v, name));
+  }
+}
+
+}  // namespace detail
+
+std::expected<std::reference_wrapper<const Array>, JsonError> read_array(const Value& v) {
+  if (!v.is_array()) return std::unexpected(invalid_type(v, "a sequence"));
+  return std::cref(v.as_array());
+}
+
+std::expected<std::reference_wrapper<const Array>, JsonError> read_fixed_array(const Value& v,
+                                                                               std::size_t length) {
+  const std::string expected = fmt::format("an array of length {}", length);
+  if (!v.is_array()) return std::unexpected(invalid_type(v, expected));
+  const Array& a = v.as_array();
+  if (a.size() > length) {
+    const Position p = a[length].position();
+    return std::unexpected(JsonError{"trailing characters", p.line, p.column});
+  }
+  if (a.size() < length) {
+    const Position p = v.end_position();
+    return std::unexpected(JsonError{
+        fmt::format("invalid length {}, expected {}", a.size(), expected), p.line, p.column});
+  }
+  return std::cref(a);
+}
+
+std::expected<std::size_t, JsonError> read_variant(const Value& v,
+                                                   std::span<const std::string_view> names) {
+  if (!v.is_string()) return std::unexpected(invalid_type(v, "variant identifier"));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == v.as_string()) return i;
+  }
+  return std::unexpected(custom_error(
+      v, fmt::format("unknown variant `{}`, expected {}", v.as_string(), expected_list(names))));
+}
+
+// ---------------------------------------------------------------------------
+
+std::string expected_list(std::span<const std::string_view> names) {
+  switch (names.size()) {
+    case 0:
+      return "there are no fields";
+    case 1:
+      return fmt::format("`{}`", names[0]);
+    case 2:
+      return fmt::format("`{}` or `{}`", names[0], names[1]);
+    default: {
+      std::string s = "one of ";
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i) s += ", ";
+        s += fmt::format("`{}`", names[i]);
+      }
+      return s;
+    }
+  }
+}
+
+std::expected<RecordReader, JsonError> RecordReader::open(const Value& v,
+                                                          const RecordShape& shape) {
+  RecordReader r(v, shape);
+  const std::size_t count = shape.fields.size();
+  r.slots_.assign(count, nullptr);
+  if (v.is_object()) {
+    for (const Member& m : v.as_object()) {
+      std::size_t j = 0;
+      while (j < count && shape.fields[j] != m.key) ++j;
+      const Position p = m.key_position;
+      if (j == count) {
+        if (shape.unknown == UnknownFields::Refuse) {
+          return std::unexpected(JsonError{
+              fmt::format("unknown field `{}`, expected {}", m.key, expected_list(shape.fields)),
+              p.line, p.column});
+        }
+        continue;
+      }
+      if (r.slots_[j] != nullptr) {
+        return std::unexpected(
+            JsonError{fmt::format("duplicate field `{}`", m.key), p.line, p.column});
+      }
+      r.slots_[j] = &m.value;
+    }
+    return r;
+  }
+  if (v.is_array() && shape.positional) {
+    const Array& a = v.as_array();
+    if (a.size() > count) {
+      const Position p = a[count].position();
+      return std::unexpected(JsonError{"trailing characters", p.line, p.column});
+    }
+    const std::size_t minimum = std::min(shape.positional_minimum, count);
+    if (a.size() < minimum) {
+      const Position p = v.end_position();
+      return std::unexpected(
+          JsonError{fmt::format("invalid length {}, expected struct {} with {} elements", a.size(),
+                                shape.name, count),
+                    p.line, p.column});
+    }
+    for (std::size_t j = 0; j < a.size(); ++j) r.slots_[j] = &a[j];
+    return r;
+  }
+  return std::unexpected(invalid_type(v, fmt::format("struct {}", shape.name)));
+}
+
+const Value* RecordReader::find(std::string_view field) const {
+  for (std::size_t j = 0; j < shape_.fields.size(); ++j) {
+    if (shape_.fields[j] == field) return slots_[j];
+  }
+  return nullptr;
+}
+
+std::expected<std::reference_wrapper<const Value>, JsonError> RecordReader::required(
+    std::string_view field) const {
+  const Value* v = find(field);
+  if (v == nullptr) {
+    const Position p = value_->end_position();
+    return std::unexpected(JsonError{fmt::format("missing field `{}`", field), p.line, p.column});
+  }
+  return std::cref(*v);
+}
+
+}  // namespace base::json

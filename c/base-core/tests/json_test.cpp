@@ -1,0 +1,229 @@
+#include "base/json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+namespace json = base::json;
+
+std::string compact(const json::Value& v) {
+  return json::write(v).value();
+}
+
+TEST(JsonWriter, LaysOutFloatsInShortestRoundTripForm) {
+  struct Case {
+    double value;
+    const char* f64;
+    const char* f32;
+  };
+  const Case cases[] = {
+      {0.0, "0.0", "0.0"},
+      {-0.0, "-0.0", "-0.0"},
+      {120.0, "120.0", "120.0"},
+      {0.78, "0.78", "0.78"},
+      {0.1, "0.1", "0.1"},
+      {1e-7, "1e-7", "1e-7"},
+      {1e-5, "0.00001", "0.00001"},
+      {1.5e-6, "1.5e-6", "1.5e-6"},
+      {123456.75, "123456.75", "123456.75"},
+      {1e15, "1000000000000000.0", "1e15"},
+      {1e16, "1e16", "1e16"},
+      {1e13, "10000000000000.0", "1e13"},
+      {1e12, "1000000000000.0", "1000000000000.0"},
+      {1.5e300, "1.5e300", "null"},  // beyond the float range: infinite as f32
+      {-2.5, "-2.5", "-2.5"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(json::format_float(c.value), c.f64) << c.value;
+    const auto f = static_cast<float>(c.value);
+    EXPECT_EQ(json::format_float(f), c.f32) << c.value;
+    if (std::isfinite(f)) {
+      EXPECT_EQ(std::stof(json::format_float(f)), f) << c.value;  // round trip at 32 bits
+    }
+  }
+  EXPECT_EQ(json::format_float(0.1f + 0.2f), "0.3");
+  EXPECT_EQ(json::format_float(0.1 + 0.2), "0.30000000000000004");
+  EXPECT_EQ(json::format_float(std::numeric_limits<double>::quiet_NaN()), "null");
+  EXPECT_EQ(json::format_float(-std::numeric_limits<float>::infinity()), "null");
+}
+
+TEST(JsonWriter, KeepsMemberOrderAndEscapesStrings) {
+  json::Value v = json::Value::object();
+  v.set("zeta", 1).set("alpha", json::Value::array().push(true).push(nullptr).push(-3));
+  v.set("text", "q\"\\\n\x01\xc3\xa9");
+  v.set("nan", std::numeric_limits<double>::quiet_NaN());
+  v.set("zeta", 2u);  // replaced where it stands
+  EXPECT_EQ(compact(v), R"({"zeta":2,"alpha":[true,null,-3],"text":"q\"\\\n\u0001é","nan":null})");
+  EXPECT_EQ(json::write(v, {.pretty = true}).value(),
+            "{\n  \"zeta\": 2,\n  \"alpha\": [\n    true,\n    null,\n    -3\n  ],\n"
+            "  \"text\": \"q\\\"\\\\\\n\\u0001é\",\n  \"nan\": null\n}");
+  EXPECT_EQ(compact(json::Value::object()), "{}");
+  EXPECT_EQ(json::write(json::Value::array(), {.pretty = true}).value(), "[]");
+}
+
+TEST(JsonWriter, RefusesInvalidUtf8) {
+  auto r = json::write(json::Value(std::string("a\xff")));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().text(), "string is not valid UTF-8");
+}
+
+TEST(JsonReader, ReadsValuesAndKeepsOrder) {
+  auto v = json::parse(
+      " {\"b\": [1, -2, 3.5, 1e2, \"\\u00e9\\ud83d\\ude00\"], \"a\": {\"x\": null,"
+      " \"y\": false}}\r\n\t");
+  ASSERT_TRUE(v.has_value()) << v.error();
+  ASSERT_TRUE(v->is_object());
+  EXPECT_EQ(v->as_object()[0].key, "b");
+  EXPECT_EQ(v->as_object()[1].key, "a");
+  const json::Array& b = v->find("b")->as_array();
+  EXPECT_EQ(b[0].number_kind(), json::NumberKind::Unsigned);
+  EXPECT_EQ(b[1].number_kind(), json::NumberKind::Signed);
+  EXPECT_EQ(b[2].number_kind(), json::NumberKind::Float64);
+  EXPECT_EQ(b[3].as_double(), 100.0);
+  EXPECT_EQ(b[4].as_string(), "é\xf0\x9f\x98\x80");
+  EXPECT_EQ(compact(*v), R"({"b":[1,-2,3.5,100.0,"é😀"],"a":{"x":null,"y":false}})");
+  // Integers beyond 64 bits are floats; tiny numbers underflow to zero.
+  EXPECT_EQ(json::parse("18446744073709551616")->number_kind(), json::NumberKind::Float64);
+  EXPECT_EQ(json::parse("-9223372036854775808")->as_signed(), INT64_MIN);
+  EXPECT_EQ(json::parse("1e-400")->as_double(), 0.0);
+}
+
+TEST(JsonReader, ReportsSyntaxErrorsWithLineAndColumn) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"", "EOF while parsing a value at line 1 column 1"},
+      {"{} x", "trailing characters at line 1 column 4"},
+      {"{\n  \"a\": 1,\n  \"b\" 2}", "expected `:` at line 3 column 7"},
+      {"[1, 2", "EOF while parsing a list at line 1 column 6"},
+      {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+      {"[1,]", "trailing comma at line 1 column 4"},
+      {"{\"a\":1,}", "trailing comma at line 1 column 8"},
+      {"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
+      {"{1:2}", "key must be a string at line 1 column 2"},
+      {"{\"a\":1", "EOF while parsing an object at line 1 column 7"},
+      {"\"abc", "EOF while parsing a string at line 1 column 5"},
+      {"\"a\\qb\"", "invalid escape at line 1 column 4"},
+      {"\"a\nb\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"\\ud800x\"", "lone leading surrogate in hex escape at line 1 column 8"},
+      {"\"\xff\"", "invalid unicode code point at line 1 column 2"},
+      {"01", "invalid number at line 1 column 2"},
+      {"-x", "invalid number at line 1 column 2"},
+      {"1.e5", "invalid number at line 1 column 3"},
+      {"1e999", "number out of range at line 1 column 1"},
+      {"nul", "EOF while parsing a value at line 1 column 4"},
+      {"tru e", "expected ident at line 1 column 4"},
+      {"@", "expected value at line 1 column 1"},
+  };
+  for (const auto& c : cases) {
+    auto r = json::parse(c.text);
+    ASSERT_FALSE(r.has_value()) << c.text;
+    EXPECT_EQ(r.error().text(), c.error) << c.text;
+  }
+}
+
+TEST(JsonReader, LimitsNestingDepth) {
+  const std::string ok = std::string(127, '[') + std::string(127, ']');
+  const std::string deep = std::string(128, '[') + std::string(128, ']');
+  EXPECT_TRUE(json::parse(ok).has_value());
+  auto r = json::parse(deep);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().message, "recursion limit exceeded");
+  EXPECT_EQ(r.error().column, 128u);
+  EXPECT_FALSE(json::parse(std::string(100000, '[')).has_value());  // no stack overflow
+}
+
+TEST(JsonRead, ConvertsTypesAndNamesWhatWasFound) {
+  auto doc = json::parse("[1.5, -1, 256, \"s\", true, null, {}, [], 1e39, 5]").value();
+  const json::Array& a = doc.as_array();
+  EXPECT_EQ(json::read<std::uint64_t>(a[0]).error().text(),
+            "invalid type: floating point `1.5`, expected u64 at line 1 column 2");
+  EXPECT_EQ(json::read<std::uint64_t>(a[1]).error().message,
+            "invalid value: integer `-1`, expected u64");
+  EXPECT_EQ(json::read<std::uint8_t>(a[2]).error().message,
+            "invalid value: integer `256`, expected u8");
+  EXPECT_EQ(json::read<std::int16_t>(a[2]).value(), 256);
+  EXPECT_EQ(json::read<std::int8_t>(a[1]).value(), -1);
+  EXPECT_EQ(json::read<float>(a[3]).error().message, "invalid type: string \"s\", expected f32");
+  EXPECT_EQ(json::read<std::string>(a[4]).error().message,
+            "invalid type: boolean `true`, expected a string");
+  EXPECT_EQ(json::read<bool>(a[5]).error().message, "invalid type: null, expected a boolean");
+  EXPECT_EQ(json::read<double>(a[6]).error().message, "invalid type: map, expected f64");
+  EXPECT_EQ(json::read<std::int32_t>(a[7]).error().message, "invalid type: sequence, expected i32");
+  EXPECT_TRUE(std::isinf(json::read<float>(a[8]).value()));
+  EXPECT_EQ(json::read<float>(a[9]).value(), 5.0f);  // an integer reads as a float
+}
+
+TEST(JsonRead, ChecksArraysAndVariants) {
+  auto doc = json::parse(R"({"a":[1,2],"b":[1],"c":[1,2,3],"d":"x","e":"B","f":"b"})").value();
+  EXPECT_EQ(json::read_fixed_array(*doc.find("a"), 2)->get().size(), 2u);
+  EXPECT_EQ(json::read_fixed_array(*doc.find("b"), 2).error().text(),
+            "invalid length 1, expected an array of length 2 at line 1 column 18");
+  EXPECT_EQ(json::read_fixed_array(*doc.find("c"), 2).error().text(),
+            "trailing characters at line 1 column 29");
+  EXPECT_EQ(json::read_fixed_array(*doc.find("d"), 2).error().message,
+            "invalid type: string \"x\", expected an array of length 2");
+  EXPECT_EQ(json::read_array(*doc.find("d")).error().message,
+            "invalid type: string \"x\", expected a sequence");
+  static constexpr std::string_view kNames[] = {"A", "B"};
+  EXPECT_EQ(json::read_variant(*doc.find("e"), kNames).value(), 1u);
+  EXPECT_EQ(json::read_variant(*doc.find("f"), kNames).error().message,
+            "unknown variant `b`, expected `A` or `B`");
+}
+
+TEST(JsonRecord, ChecksFieldsAgainstTheShape) {
+  static constexpr std::string_view kFields[] = {"name", "gain", "mute"};
+  const json::RecordShape skip{"Strip", kFields};
+  const json::RecordShape strict{"Strip", kFields, json::UnknownFields::Refuse, true, 2};
+  struct Case {
+    const char* text;
+    bool strict;
+    const char* error;  // nullptr: opens
+  };
+  const Case cases[] = {
+      {R"({"name":"a","extra":[1,{}],"gain":1})", false, nullptr},
+      {R"({"name":"a","extra":1})", true,
+       "unknown field `extra`, expected one of `name`, `gain`, `mute` at line 1 column 13"},
+      {R"({"name":"a",
+"name":"b"})",
+       false, "duplicate field `name` at line 2 column 1"},
+      {R"({"x":1,"x":2})", false, nullptr},  // skipped keys are not counted
+      {R"(["a", 1.5])", true, nullptr},
+      {R"(["a"])", true,
+       "invalid length 1, expected struct Strip with 3 elements at line 1 column 5"},
+      {R"(["a", 1, true, 4])", true, "trailing characters at line 1 column 16"},
+      {R"(["a", 1])", false, "invalid type: sequence, expected struct Strip at line 1 column 1"},
+      {R"("a")", false, "invalid type: string \"a\", expected struct Strip at line 1 column 1"},
+  };
+  for (const auto& c : cases) {
+    auto doc = json::parse(c.text).value();
+    auto r = json::RecordReader::open(doc, c.strict ? strict : skip);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(r.has_value()) << c.text << ": " << r.error();
+    } else {
+      ASSERT_FALSE(r.has_value()) << c.text;
+      EXPECT_EQ(r.error().text(), c.error) << c.text;
+    }
+  }
+}
+
+TEST(JsonRecord, HandsOutRequiredAndOptionalFields) {
+  static constexpr std::string_view kFields[] = {"name", "gain", "mute"};
+  auto doc = json::parse("{\"gain\": null,\n \"mute\": 3}").value();
+  auto r = json::RecordReader::open(doc, {"Strip", kFields}).value();
+  EXPECT_EQ(r.get<std::string>("name").error().text(), "missing field `name` at line 2 column 11");
+  EXPECT_EQ(r.get_optional<float>("gain").value(), std::nullopt);
+  EXPECT_EQ(r.get_or<float>("gain", 0.5f).value(), 0.5f);
+  EXPECT_EQ(r.get<float>("gain").error().message, "invalid type: null, expected f32");
+  EXPECT_EQ(r.get_optional<bool>("mute").error().text(),
+            "invalid type: integer `3`, expected a boolean at line 2 column 10");
+}
+
+}  // namespace

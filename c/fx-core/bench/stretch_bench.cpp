@@ -1,0 +1,38 @@
+#include <benchmark/benchmark.h>
+
+#include "fx/phase_vocoder.h"
+#include "fx/pitch_shifter.h"
+#include "testing/signals.h"
+
+namespace {
+
+void BM_PitchShifterTwoChannels(benchmark::State& state) {
+  fx::PitchShifter left(48000.0f), right(48000.0f);
+  left.set_semitones(7.0f);
+  right.set_semitones(7.0f);
+  const auto input = testing_support::sine(330.0, 48000.0, 4800, 0.5);
+  for (auto _ : state) {
+    for (float x : input) {
+      benchmark::DoNotOptimize(left.process(x));
+      benchmark::DoNotOptimize(right.process(-x));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));  // frames
+}
+BENCHMARK(BM_PitchShifterTwoChannels);
+
+void BM_PhaseVocoderSixtySecondsMono(benchmark::State& state) {
+  const auto input = testing_support::noise(48000 * 60, 5, 0.4);
+  for (auto _ : state) {
+    fx::PhaseVocoder vocoder(48000.0f, 2048);
+    vocoder.set_ratio(1.25f);
+    vocoder.set_analysis_hop(512);
+    auto out = vocoder.push(input);
+    auto tail = vocoder.finish();
+    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(tail.data());
+  }
+}
+BENCHMARK(BM_PhaseVocoderSixtySecondsMono)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,155 @@
+#include "fx/phase_vocoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "base/saturate.h"
+#include "fft/radix2.h"
+
+namespace fx {
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+
+std::uint64_t next_power_of_two(std::uint64_t v) {
+  std::uint64_t n = 2;
+  while (n < v) n <<= 1;
+  return n;
+}
+
+float wrap_phase(float d) {
+  float r = std::fmod(d + kPi, kTwoPi);
+  if (r < 0.0f) r += kTwoPi;
+  return r - kPi;
+}
+
+// Nearest integer of position x ratio (halves away from zero); negative or
+// non-finite results are 0.
+std::uint64_t scaled_position(std::uint64_t position, float ratio) {
+  const double v = std::round(static_cast<double>(position) * static_cast<double>(ratio));
+  if (!(v > 0.0)) return 0;
+  return base::saturating_cast<std::uint64_t>(v);
+}
+
+}  // namespace
+
+PhaseVocoder::PhaseVocoder(float /*sample_rate*/, std::uint64_t fft_size)
+    : n_(next_power_of_two(fft_size)), hop_(n_ < 4 ? 1 : n_ / 4), analysis_hop_(hop_) {
+  window_.resize(n_);
+  const float denom = static_cast<float>(n_ - 1);
+  for (std::uint64_t i = 0; i < n_; ++i)
+    window_[i] = 0.5f - 0.5f * std::cos(kTwoPi * static_cast<float>(i) / denom);
+  reset();
+}
+
+void PhaseVocoder::reset() {
+  const std::size_t bins = n_ / 2 + 1;
+  prev_phase_.assign(bins, 0.0f);
+  synth_phase_.assign(bins, 0.0f);
+  out_accum_.assign(n_, 0.0f);
+  window_sum_.assign(n_, 0.0f);
+  input_.assign(n_ / 2, 0.0f);
+  frames_pushed_ = analysis_pos_ = last_out_pos_ = emitted_ = 0;
+  first_frame_ = true;
+}
+
+void PhaseVocoder::process_frame(std::size_t offset, std::vector<float>& out) {
+  const std::size_t n = n_;
+  std::vector<float> re(n), im(n, 0.0f);
+  for (std::size_t i = 0; i < n; ++i) re[i] = input_[offset + i] * window_[i];
+  fft::complex_fft_in_place(re, im, false);
+
+  const std::uint64_t out_pos = scaled_position(analysis_pos_, ratio_);
+  const std::uint64_t hs = out_pos > last_out_pos_ ? out_pos - last_out_pos_ : 0;
+  last_out_pos_ = out_pos;
+  const float ha = static_cast<float>(analysis_hop_);
+  const float synthesis_hop = static_cast<float>(hs);
+  for (std::size_t k = 0; k <= n / 2; ++k) {
+    const float m = std::hypot(re[k], im[k]);
+    const float phi = std::atan2(im[k], re[k]);
+    if (first_frame_) {
+      synth_phase_[k] = phi;
+    } else {
+      const float omega = kTwoPi * static_cast<float>(k) / static_cast<float>(n);
+      const float d = wrap_phase(phi - prev_phase_[k] - omega * ha);
+      const float f = d / ha + omega;
+      synth_phase_[k] = wrap_phase(synth_phase_[k] + f * synthesis_hop);
+    }
+    prev_phase_[k] = phi;
+    re[k] = m * std::cos(synth_phase_[k]);
+    im[k] = m * std::sin(synth_phase_[k]);
+  }
+  first_frame_ = false;
+  im[0] = 0.0f;
+  im[n / 2] = 0.0f;
+  for (std::size_t k = 1; k < n / 2; ++k) {
+    re[n - k] = re[k];
+    im[n - k] = -im[k];
+  }
+  fft::complex_fft_in_place(re, im, true);
+  const float scale = static_cast<float>(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    out_accum_[i] += re[i] * window_[i] / scale;
+    window_sum_[i] += window_[i] * window_[i];
+  }
+
+  analysis_pos_ += analysis_hop_;
+  const std::uint64_t next_pos = scaled_position(analysis_pos_, ratio_);
+  const std::uint64_t advance = next_pos > out_pos ? next_pos - out_pos : 0;
+  const std::size_t u = static_cast<std::size_t>(std::min<std::uint64_t>(n, advance));
+  const std::uint64_t limit = scaled_position(frames_pushed_, ratio_);
+  for (std::size_t j = 0; j < u; ++j) {
+    if (out_pos + j < n / 2 || emitted_ >= limit) continue;
+    out.push_back(window_sum_[j] > 1e-8f ? out_accum_[j] / window_sum_[j] : 0.0f);
+    ++emitted_;
+  }
+  std::copy(out_accum_.begin() + static_cast<std::ptrdiff_t>(u), out_accum_.end(), out_accum_.begin());
+  std::fill(out_accum_.end() - static_cast<std::ptrdiff_t>(u), out_accum_.end(), 0.0f);
+  std::copy(window_sum_.begin() + static_cast<std::ptrdiff_t>(u), window_sum_.end(), window_sum_.begin());
+  std::fill(window_sum_.end() - static_cast<std::ptrdiff_t>(u), window_sum_.end(), 0.0f);
+}
+
+std::vector<float> PhaseVocoder::push(std::span<const float> samples) {
+  input_.insert(input_.end(), samples.begin(), samples.end());
+  frames_pushed_ += samples.size();
+  std::vector<float> out;
+  std::size_t offset = 0;
+  while (offset + n_ <= input_.size()) {
+    process_frame(offset, out);
+    offset += analysis_hop_;
+  }
+  input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(std::min(offset, input_.size())));
+  return out;
+}
+
+std::vector<float> PhaseVocoder::finish() {
+  std::vector<float> out;
+  const std::uint64_t target = scaled_position(frames_pushed_, ratio_);
+  while (emitted_ < target) {
+    if (input_.size() < n_) input_.resize(n_, 0.0f);
+    process_frame(0, out);
+    input_.erase(input_.begin(),
+                 input_.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(analysis_hop_, input_.size())));
+  }
+  reset();
+  return out;
+}
+
+std::vector<float> resample_linear(std::span<const float> source, double step, std::size_t last,
+                                   std::size_t start, std::size_t end) {
+  std::vector<float> out;
+  if (end > start) out.reserve(end - start);
+  for (std::size_t i = start; i < end; ++i) {
+    const double p = static_cast<double>(i) * step;
+    const std::size_t k = std::min(base::saturating_floor<std::size_t>(p), last);
+    const std::size_t k2 = std::min(k + 1, last);
+    const float frac = static_cast<float>(std::clamp(p - static_cast<double>(k), 0.0, 1.0));
+    out.push_back(frac * source[k2] + (1.0f - frac) * source[k]);
+  }
+  return out;
+}
+
+}  // namespace fx

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+#include "fx/phase_vocoder.h"
+#include "testing/signals.h"
+
+using fx::PhaseVocoder;
+
+namespace {
+
+std::vector<float> stretch(const std::vector<float>& in, float ratio, std::uint64_t n = 2048,
+                           std::size_t piece = 0) {
+  PhaseVocoder v(48000, n);
+  v.set_ratio(ratio);
+  v.set_analysis_hop(std::max<std::uint64_t>(
+      1, std::min<std::uint64_t>(static_cast<std::uint64_t>(std::floor(n / (2.0 * ratio))), v.hop())));
+  std::vector<float> out;
+  if (piece == 0) piece = in.size() + 1;
+  for (std::size_t at = 0; at < in.size(); at += piece) {
+    auto part = v.push(std::span(in).subspan(at, std::min(piece, in.size() - at)));
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  auto tail = v.finish();
+  out.insert(out.end(), tail.begin(), tail.end());
+  return out;
+}
+
+TEST(PhaseVocoder, FftSizeRoundsUpToPowerOfTwo) {
+  EXPECT_EQ(PhaseVocoder(48000, 2047).fft_size(), 2048u);
+  EXPECT_EQ(PhaseVocoder(48000, 3).fft_size(), 4u);
+  EXPECT_EQ(PhaseVocoder(48000, 1).fft_size(), 2u);
+  EXPECT_EQ(PhaseVocoder(48000, 1).hop(), 1u);
+  EXPECT_EQ(PhaseVocoder(48000, 2048).hop(), 512u);
+}
+
+TEST(PhaseVocoder, UnitRatioReproducesInput) {
+  const auto in = testing_support::noise(10000, 7, 0.5);
+  const auto out = stretch(in, 1.0f);
+  ASSERT_EQ(out.size(), in.size());
+  // Phase propagation in single precision costs about 1e-4 rad on the top bins.
+  for (std::size_t i = 0; i < in.size(); ++i) ASSERT_NEAR(out[i], in[i], 1e-3) << i;
+  EXPECT_NEAR(out.front(), in.front(), 1e-3);
+  EXPECT_NEAR(out.back(), in.back(), 1e-3);
+}
+
+TEST(PhaseVocoder, OutputLengthIsRatioTimesInput) {
+  struct Case {
+    std::size_t length;
+    float ratio;
+    std::size_t expected;
+  };
+  const Case cases[] = {{48000, 2.0f, 96000}, {1000, 0.25f, 250}, {700, 1.5f, 1050}, {100, 3.0f, 300}};
+  for (const auto& c : cases) {
+    const auto in = testing_support::sine(440, 48000, c.length);
+    EXPECT_EQ(stretch(in, c.ratio).size(), c.expected) << c.length << " x " << c.ratio;
+  }
+  EXPECT_TRUE(stretch(testing_support::sine(440, 48000, 500), 0.0f).empty());
+  EXPECT_TRUE(stretch(testing_support::sine(440, 48000, 500), NAN).empty());
+}
+
+TEST(PhaseVocoder, SplitPushesGiveTheSameOutput) {
+  const auto in = testing_support::noise(9000, 3, 0.5);
+  EXPECT_EQ(stretch(in, 1.7f), stretch(in, 1.7f, 2048, 777));
+}
+
+TEST(PhaseVocoder, SecondFinishIsEmpty) {
+  PhaseVocoder v(48000, 256);
+  v.push(testing_support::sine(440, 48000, 1000));
+  EXPECT_FALSE(v.finish().empty());
+  EXPECT_TRUE(v.finish().empty());
+}
+
+TEST(PhaseVocoder, StretchKeepsPitch) {
+  const auto in = testing_support::sine(440, 48000, 48000, 0.5);
+  const auto out = stretch(in, 2.0f);
+  auto level = [&](double f) {
+    std::complex<double> acc = 0;
+    for (std::size_t n = 10000; n < 80000; ++n)
+      acc += double{out[n]} * std::polar(1.0, -2.0 * std::numbers::pi * f * n / 48000.0);
+    return std::abs(acc);
+  };
+  EXPECT_GT(level(440), 10.0 * level(220));
+  EXPECT_GT(level(440), 10.0 * level(880));
+}
+
+TEST(ResampleLinear, MapsEndpointsOntoEachOther) {
+  const std::vector<float> src = {0.0f, 1.0f};
+  EXPECT_EQ(fx::resample_linear(src, 0.5, 1, 0, 3), (std::vector<float>{0.0f, 0.5f, 1.0f}));
+}
+
+}  // namespace

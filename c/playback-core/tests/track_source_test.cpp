@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "playback/live_track.h"
+#include "playback/mix_snapshot.h"
+#include "playback/silence_gates.h"
+#include "playback/track_source.h"
+#include "testing/allocation_counter.h"
+
+using namespace playback;
+
+namespace {
+
+DirectSource direct(std::vector<float> samples, SourceLayout layout, std::uint64_t frames) {
+  return DirectSource{std::make_shared<const std::vector<float>>(std::move(samples)), layout, frames};
+}
+
+TEST(TrackSource, SplitPlanesReadEachChannelWithItsOwnLength) {
+  TrackSource s = SplitPlanes{{0, 1, 2, 3}, {10, 20}, {}};
+  auto a = read_track_frame(s, 1.5);
+  EXPECT_FLOAT_EQ(a.left, 1.5f);
+  EXPECT_FLOAT_EQ(a.right, 20.0f);  // neighbour capped at the last right sample
+  EXPECT_EQ(read_track_frame(s, 2.5).right, 0.0f);
+  EXPECT_FLOAT_EQ(read_track_frame(s, 3.5).left, 3.0f);  // length - 0.5
+  EXPECT_EQ(read_track_frame(s, 4.0).left, 0.0f);
+  EXPECT_EQ(read_track_frame(s, -0.0).left, 0.0f);
+  EXPECT_EQ(read_track_frame(s, -0.5).left, 0.0f);
+  EXPECT_EQ(read_track_frame(s, std::numeric_limits<double>::quiet_NaN()).left, 0.0f);
+  EXPECT_EQ(track_length(s), 4u);
+}
+
+TEST(TrackSource, DirectLayouts) {
+  const SourceLayout stereo{SourceLayout::Kind::StereoInterleaved};
+  TrackSource s = direct({1, -1, 2, -2, 3, -3}, stereo, 3);
+  EXPECT_EQ(read_track_frame(s, 1.0), (StereoFrame{2, -2}));
+  EXPECT_EQ(read_track_frame(s, 2.25), (StereoFrame{3, -3}));  // last frame unchanged
+  EXPECT_FLOAT_EQ(read_track_frame(s, 0.5).left, 1.5f);
+
+  const std::vector<float> block = {1, 2, 3, 4, 5, 6};
+  struct Case {
+    SourceLayout layout;
+    std::uint64_t frame;
+    StereoFrame expected;
+  };
+  const Case cases[] = {
+      {{SourceLayout::Kind::MonoSamples}, 4, {5, 5}},
+      {{SourceLayout::Kind::StereoPlanar, 1, 1, 2, 3}, 1, {2, 5}},
+      {{SourceLayout::Kind::MultiInterleaved, 0.5f, 1.0f, 3, 0}, 1, {(4 + 6) * 0.5f, 5}},
+      {{SourceLayout::Kind::MultiPlanar, 1.0f, 2.0f, 3, 2}, 0, {1 + 5, 3 * 2.0f}},
+      {{SourceLayout::Kind::MultiInterleaved, 1, 1, 0, 0}, 0, {0, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_layout_frame(c.layout, block, c.frame), c.expected);
+}
+
+TEST(TrackSourceDeathTest, LayoutOutsideItsBlockIsABrokenInvariant) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<float> block = {1, 2};
+  EXPECT_DEATH(read_layout_frame({SourceLayout::Kind::StereoInterleaved}, block, 1), "layout");
+}
+
+class Block final : public SharedSampleBlock {
+ public:
+  std::span<const float> current_block() const noexcept override { return samples; }
+  std::vector<float> samples = {0.5f, 0.25f};
+};
+
+TEST(TrackSource, SharedAsksForItsBlockOnEveryRead) {
+  auto block = std::make_shared<Block>();
+  TrackSource s = SharedSource{block, {SourceLayout::Kind::MonoSamples}, 2};
+  EXPECT_EQ(read_track_frame(s, 1.0).left, 0.25f);
+  block->samples[1] = 0.75f;
+  EXPECT_EQ(read_track_frame(s, 1.0).left, 0.75f);
+}
+
+TEST(SilenceGates, ResetOnEntryAndAfterJumpBack) {
+  SilenceGates gates({{100, 200}});
+  struct Step {
+    double p;
+    bool gated, reset;
+  };
+  const Step steps[] = {{50, false, false}, {150, true, true}, {160, true, false},
+                        {250, false, false}, {120, true, true}};
+  for (const auto& s : steps) {
+    auto a = gates.check(s.p);
+    EXPECT_EQ(a.gated, s.gated) << s.p;
+    EXPECT_EQ(a.reset_stage, s.reset) << s.p;
+  }
+  SilenceGates empty;
+  EXPECT_FALSE(empty.check(5).gated);
+}
+
+TEST(LiveTrack, SwapsWhileStoppedAndCrossfadesWhilePlaying) {
+  auto mailbox = TrackMailbox::create(4);
+  LiveTrack live(mailbox, 0, 4);
+  std::vector<TrackSource> tracks;
+  tracks.emplace_back(SplitPlanes{{1, 1}, {1, 1}, {}});
+  EXPECT_FALSE(live.poll(tracks, false));  // nothing waiting
+
+  ASSERT_TRUE(mailbox->post(SplitPlanes{{2, 2}, {2, 2}, {}}));
+  EXPECT_TRUE(live.poll(tracks, false));
+  EXPECT_FALSE(live.crossfading());
+  EXPECT_EQ(read_track_frame(tracks[0], 0).left, 2.0f);
+
+  ASSERT_TRUE(mailbox->post(SplitPlanes{{4, 4}, {4, 4}, {}}));  // also frees the first source
+  std::vector<float> faded;
+  faded.reserve(8);
+  testing_support::AllocationCounter counter;
+  ASSERT_TRUE(live.poll(tracks, true));
+  ASSERT_TRUE(live.crossfading());
+  EXPECT_FALSE(live.poll(tracks, true));  // no replacement during a fade
+  while (live.crossfading()) {
+    const auto fresh = read_track_frame(tracks[0], 0);
+    const auto old = read_track_frame(*live.old_source(), 0);
+    faded.push_back(live.crossfade(fresh, old).left);
+  }
+  EXPECT_EQ(counter.allocations(), 0u);
+  EXPECT_EQ(counter.frees(), 0u);
+  EXPECT_EQ(faded, (std::vector<float>{2.5f, 3.0f, 3.5f, 4.0f}));
+  EXPECT_EQ(mailbox->reclaim(), 1u);  // the faded-out source comes back to be freed here
+}
+
+TEST(GainSmoothers, FillMissingAndClamp) {
+  auto g = build_gain_smoothers({0.5f, NAN, 9.0f}, 1, 5, 48000);
+  ASSERT_EQ(g.size(), 4u);
+  EXPECT_EQ(g[0].current, 1.0f);
+  EXPECT_EQ(g[1].target, 4.0f);
+  EXPECT_EQ(g[3].current, 1.0f);
+  EXPECT_FLOAT_EQ(g[0].coefficient, 1.0f - std::exp(-1.0f / 720.0f));
+}
+
+}  // namespace

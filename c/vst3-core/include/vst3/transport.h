@@ -1,0 +1,74 @@
+#pragma once
+// The per-block view of the host transport and the note event that the
+// processor helpers (preview player, audio and MIDI capture) read and write.
+// Everything here is pure and allocation-free. [audio thread]
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace vst3 {
+
+// The host transport as a plug-in shell copies it at the start of a block.
+struct TransportSnapshot {
+  double tempo = 120.0;               // beats per minute
+  double position = 0.0;              // host musical position at the block start, quarter notes
+  std::uint32_t sample_rate = 48000;  // Hz
+  std::uint16_t numerator = 4;        // time signature
+  std::uint16_t denominator = 4;
+  bool playing = false;         // host transport running
+  bool position_valid = false;  // the host supplied a musical position
+
+  // The snapshot made safe to compute with: sample rate 8000..384,000 Hz; tempo
+  // 20..300 BPM (120 when not finite); a non-finite position becomes 0 and
+  // invalid; numerator 1..16; a denominator other than 2, 4, 8, 16 becomes 4.
+  TransportSnapshot sanitized() const noexcept;
+  // tempo / 60 / sample rate; meaningful on a sanitised snapshot.
+  double beats_per_sample() const noexcept { return tempo / 60.0 / sample_rate; }
+};
+
+// One note event inside a block.
+struct HostMidiEvent {
+  std::int32_t offset = 0;   // sample offset inside the block, never negative when produced here
+  float velocity = 0.0f;     // 0..1; 0 for every note-off produced here
+  std::uint8_t channel = 0;  // low 4 bits
+  std::uint8_t pitch = 0;    // low 7 bits
+  bool note_on = false;
+
+  // Velocity for recording: 0 for a note-off; a note-on gives
+  // round(clamp(velocity, 0, 1) x 127) limited to 1..127 (never 0).
+  std::uint8_t velocity_7bit() const noexcept;
+
+  friend bool operator==(const HostMidiEvent&, const HostMidiEvent&) = default;
+};
+
+// The playing velocity of a stored 7-bit value: clamp(v, 1, 127) / 127.
+float velocity_from_7bit(std::uint8_t v) noexcept;
+
+// A note-on / note-off with channel and pitch masked; note-offs carry velocity 0.
+HostMidiEvent make_note_on(std::int32_t offset, std::uint8_t channel, std::uint8_t pitch,
+                           float velocity) noexcept;
+HostMidiEvent make_note_off(std::int32_t offset, std::uint8_t channel, std::uint8_t pitch) noexcept;
+
+// Stable insertion sort by offset, then note-off before note-on, then channel,
+// then pitch. [audio thread]
+void sort_block_events(std::span<HostMidiEvent> events) noexcept;
+
+// Writes events into a fixed buffer and drops those beyond its capacity; the
+// callers keep their bookkeeping either way. [audio thread]
+class EventSink {
+ public:
+  EventSink(std::span<HostMidiEvent> buffer, std::size_t written = 0) noexcept
+      : buffer_(buffer), count_(written < buffer.size() ? written : buffer.size()) {}
+  void push(const HostMidiEvent& e) noexcept {
+    if (count_ < buffer_.size()) buffer_[count_++] = e;
+  }
+  std::size_t count() const noexcept { return count_; }
+  std::span<HostMidiEvent> written() const noexcept { return buffer_.first(count_); }
+
+ private:
+  std::span<HostMidiEvent> buffer_;
+  std::size_t count_;
+};
+
+}  // namespace vst3

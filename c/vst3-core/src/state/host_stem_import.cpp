@@ -1,0 +1,71 @@
+// The "HSIM" stem hand-over record and its reader.
+
+#include "vst3/host_stem_import.h"
+
+#include <cmath>
+
+namespace vst3 {
+namespace {
+
+namespace json = base::json;
+
+constexpr std::string_view kFields[] = {"audio_path", "tempo_bpm", "title"};
+constexpr json::RecordShape kShape{"HostStemImport", kFields};
+
+}  // namespace
+
+json::Value to_json(const HostStemImport& record) {
+  json::Value v = json::Value::object();
+  v.set("audio_path", record.audio_path);
+  // A non-finite tempo is written as null, so it reads back as absent.
+  if (record.tempo_bpm && std::isfinite(*record.tempo_bpm)) {
+    v.set("tempo_bpm", *record.tempo_bpm);
+  } else {
+    v.set("tempo_bpm", nullptr);
+  }
+  v.set("title", json::Value::optional(record.title));
+  return v;
+}
+
+std::expected<HostStemImport, json::JsonError> host_stem_import_from_json(
+    const json::Value& value) {
+  auto reader = json::RecordReader::open(value, kShape);
+  if (!reader) return std::unexpected(std::move(reader.error()));
+  HostStemImport out;
+  auto path = reader->get<std::string>("audio_path");
+  if (!path) return std::unexpected(std::move(path.error()));
+  out.audio_path = std::move(*path);
+  auto tempo = reader->get_optional<float>("tempo_bpm");
+  if (!tempo) return std::unexpected(std::move(tempo.error()));
+  out.tempo_bpm = *tempo;
+  auto title = reader->get_optional<std::string>("title");
+  if (!title) return std::unexpected(std::move(title.error()));
+  out.title = std::move(*title);
+  return out;
+}
+
+std::expected<std::vector<std::uint8_t>, PluginStateError> write_host_stem_import(
+    const HostStemImport& record) {
+  return write_plugin_state_blob(kHostStemImportMagic, kPluginStateVersion, to_json(record));
+}
+
+bool starts_with_host_stem_magic(std::span<const std::uint8_t> bytes) noexcept {
+  if (bytes.size() < kHostStemImportMagic.size()) return false;
+  for (std::size_t i = 0; i < kHostStemImportMagic.size(); ++i) {
+    if (bytes[i] != static_cast<std::uint8_t>(kHostStemImportMagic[i])) return false;
+  }
+  return true;
+}
+
+std::expected<std::optional<HostStemImport>, PluginStateError> decode_host_stem_import(
+    std::span<const std::uint8_t> bytes) {
+  if (!starts_with_host_stem_magic(bytes)) return std::optional<HostStemImport>{};
+  // From here the checks are the framing's own (too short, version 1 only, limit,
+  // truncation, JSON).
+  auto record = read_plugin_state_blob(kHostStemImportMagic, kPluginStateVersion, bytes,
+                                       host_stem_import_from_json);
+  if (!record) return std::unexpected(std::move(record.error()));
+  return std::optional<HostStemImport>(std::move(*record));
+}
+
+}  // namespace vst3

@@ -1,0 +1,36 @@
+#pragma once
+// A mutex that remembers a failure raised while it was held. Once poisoned, the state
+// behind it is unusable: every later `with_lock` answers false without running.
+
+#include <mutex>
+
+namespace vst3host {
+
+class PoisonMutex {
+ public:
+  // Runs `f` under the lock and answers true; answers false at once when poisoned. A
+  // failure escaping `f` poisons the lock and is passed on. [any thread]
+  template <class F>
+  bool with_lock(F&& f) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (poisoned_) return false;
+    try {
+      f();
+    } catch (...) {
+      poisoned_ = true;
+      throw;
+    }
+    return true;
+  }
+
+  bool poisoned() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return poisoned_;
+  }
+
+ private:
+  std::mutex mutex_;
+  bool poisoned_ = false;  // guarded by mutex_
+};
+
+}  // namespace vst3host

@@ -1,0 +1,46 @@
+#pragma once
+// A toolkit mesh made ready for rasterization: positions in physical pixels, colours in the
+// surface's channel order and every triangle turned clockwise on the y-down surface (the
+// orientation the triangle setup draws).
+
+#include <cstdint>
+#include <vector>
+
+#include "raster/texture_key.h"
+#include "ui/frame_output.h"
+#include "ui/geometry.h"
+
+namespace raster {
+
+struct PreparedVertex {
+  float x = 0.0f;  // physical pixels
+  float y = 0.0f;
+  float u = 0.0f;  // normalised texture coordinate, unchanged
+  float v = 0.0f;
+  std::uint32_t color = 0;  // packed, surface channel order, premultiplied
+};
+
+struct PreparedMesh {
+  TextureKey texture;
+  std::vector<std::uint32_t> indices;  // whole triangles, every index below the vertex count
+  std::vector<PreparedVertex> vertices;
+};
+
+// Running bounds of scaled vertex positions; start them with `empty_bounds()`.
+struct MeshBounds {
+  ui::Vec2 min;
+  ui::Vec2 max;
+};
+
+// (largest finite float, largest finite float) and its negative: widened by any vertex.
+MeshBounds empty_bounds();
+
+// Copies the mesh, scaling positions by pixels_per_point, exchanging the red and blue bytes
+// of colours when `bgra` is set, widening `bounds` by every scaled position (a NaN
+// coordinate leaves that bound as it was) and exchanging the second and third index of
+// every triangle whose cross product is negative. Triangles that are incomplete or name a
+// vertex beyond the list are left out. [worker: many meshes at once, each its own]
+PreparedMesh prepare_mesh(const ui::Mesh& mesh, float pixels_per_point, bool bgra,
+                          MeshBounds& bounds);
+
+}  // namespace raster

@@ -1,10 +1,11 @@
 // Tempo of click tracks, the bounded analysis signal and the refusals.
 
+#include "bpm/responsive_tempo.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "bpm/responsive_tempo.h"
 #include "bpm/tempogram.h"
 #include "testing/signals.h"
 
@@ -87,11 +88,12 @@ TEST(ResponsiveTempo, RefusesUnusableAudio) {
 
 TEST(ResponsiveTempo, ShortestAnalysableSignalIsAccepted) {
   // 2048 frames at 48 kHz decimate by 2 to exactly 1024 samples.
-  auto result =
-      analyze_tempo(pcm::AudioBuffer(pcm::ChannelLayout::mono(), testing_support::noise(2048), 48000),
-                    {70.0f, 180.0f});
+  auto result = analyze_tempo(
+      pcm::AudioBuffer(pcm::ChannelLayout::mono(), testing_support::noise(2048), 48000),
+      {70.0f, 180.0f});
   if (!result) {
-    EXPECT_TRUE(error_text(result.error()).starts_with("analysis failed: responsive tempogram failed: "));
+    EXPECT_TRUE(
+        error_text(result.error()).starts_with("analysis failed: responsive tempogram failed: "));
   }
 }
 

@@ -21,7 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path models_dir() { return TONALITY_TEST_MODELS_DIR; }
+fs::path models_dir() {
+  return TONALITY_TEST_MODELS_DIR;
+}
 
 fs::path runtime_path() {
   if (const char* env = std::getenv("ORT_DYLIB_PATH"); env && *env) return env;
@@ -72,8 +74,8 @@ pcm::AudioBuffer mono_22050(double seconds) {
 TEST_F(BtcModels, TwentyFiveSecondsGiveThreeChunksOfFrames) {
   const BtcModelPair pair = load("btc");
   std::vector<ChordInferenceProgress> reports;
-  auto frames = infer_btc_posteriors(pair, mono_22050(25.0),
-                                     [&](const ChordInferenceProgress& p) { reports.push_back(p); });
+  auto frames = infer_btc_posteriors(
+      pair, mono_22050(25.0), [&](const ChordInferenceProgress& p) { reports.push_back(p); });
   ASSERT_TRUE(frames) << frames.error();
   ASSERT_EQ(frames->size(), 108u + 108u + 54u);
   EXPECT_NEAR((*frames)[269].start, 24.907f, 1e-3);
@@ -98,21 +100,22 @@ TEST_F(BtcModels, ShortInputsAndStereoInput) {
   for (const Case& c : cases) {
     std::vector<float> x(c.samples, 0.1f);
     int reports = 0;
-    auto frames = infer_btc_posteriors(
-        pair, pcm::AudioBuffer(pcm::ChannelLayout::mono(), x, 22050),
-        [&](const ChordInferenceProgress& p) {
-          ++reports;
-          EXPECT_FLOAT_EQ(p.fraction, 0.88f);
-        });
+    auto frames = infer_btc_posteriors(pair, pcm::AudioBuffer(pcm::ChannelLayout::mono(), x, 22050),
+                                       [&](const ChordInferenceProgress& p) {
+                                         ++reports;
+                                         EXPECT_FLOAT_EQ(p.fraction, 0.88f);
+                                       });
     ASSERT_TRUE(frames) << frames.error();
     EXPECT_EQ(frames->size(), c.frames) << c.samples;
     EXPECT_EQ(static_cast<std::size_t>(reports), c.reports) << c.samples;
   }
   // Stereo 44.1 kHz is downmixed and resampled; times stay on the input's timeline.
   const auto tone = testing_support::sine(330.0, 44100, 44100 * 3, 0.3);
-  auto frames = infer_btc_posteriors(
-      pair, pcm::AudioBuffer(pcm::ChannelLayout::stereo(), testing_support::interleave({tone, tone}), 44100),
-      {});
+  auto frames =
+      infer_btc_posteriors(pair,
+                           pcm::AudioBuffer(pcm::ChannelLayout::stereo(),
+                                            testing_support::interleave({tone, tone}), 44100),
+                           {});
   ASSERT_TRUE(frames) << frames.error();
   EXPECT_NEAR(frames->back().end, 3.0f, 1e-3);
   EXPECT_EQ(valid_frame_count(220500), 108u);

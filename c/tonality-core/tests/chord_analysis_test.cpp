@@ -1,13 +1,14 @@
 // End-to-end chord analysis of synthesised progressions, the event clean-up and the
 // sample-rate guard.
 
+#include "tonality/chord_analysis.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 #include <vector>
 
-#include "tonality/chord_analysis.h"
 #include "tonality/evidence_smoothing.h"
 #include "tonality/frame_scoring.h"
 #include "tonality/key_estimation.h"
@@ -72,8 +73,8 @@ class FrameKeySource : public KeyProfileSource {
 TEST(ChordAnalysis, RecognisesProgressionAndKeyOfHarmonicTones) {
   constexpr std::uint32_t kRate = 22050;
   // C major, G major, A minor, F major around middle C.
-  const auto mono = progression({{60, 64, 67}, {55, 59, 62}, {57, 60, 64}, {53, 57, 60}, {60, 64, 67}},
-                                2.0f, kRate);
+  const auto mono = progression(
+      {{60, 64, 67}, {55, 59, 62}, {57, 60, 64}, {53, 57, 60}, {60, 64, 67}}, 2.0f, kRate);
   const float duration = static_cast<float>(mono.size()) / kRate;
   auto input = TonalSpectralInput::create(mono, std::nullopt, kRate, duration);
   ASSERT_TRUE(input);
@@ -152,10 +153,14 @@ TEST(ChordAnalysis, DegreesFollowTheSegmentMode) {
     const KeySegment* segment;
     std::optional<std::string> want;
   } cases[] = {
-      {2, ChordType::Minor, &c_major, "2m"},        {7, ChordType::Major, &c_major, "5"},
-      {11, ChordType::Diminished7, &c_major, "7dim"}, {5, ChordType::Major7, &c_major, "4maj7"},
-      {7, ChordType::Major, &a_minor, "7"},          {8, ChordType::Diminished, &a_minor, std::nullopt},
-      {1, ChordType::Major, &c_major, std::nullopt}, {0, ChordType::NoChord, &c_major, std::nullopt},
+      {2, ChordType::Minor, &c_major, "2m"},
+      {7, ChordType::Major, &c_major, "5"},
+      {11, ChordType::Diminished7, &c_major, "7dim"},
+      {5, ChordType::Major7, &c_major, "4maj7"},
+      {7, ChordType::Major, &a_minor, "7"},
+      {8, ChordType::Diminished, &a_minor, std::nullopt},
+      {1, ChordType::Major, &c_major, std::nullopt},
+      {0, ChordType::NoChord, &c_major, std::nullopt},
       {0, ChordType::Major, &keyless, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -67,7 +67,7 @@ TEST(EvidenceSmoothing, WeighsNeighboursBySimilarity) {
   const auto before = frames;
   smooth_evidence(frames, 1.0f);
   for (std::size_t p = 0; p < 12; ++p) EXPECT_FLOAT_EQ(frames[12].chroma[p], before[12].chroma[p]);
-  EXPECT_GT(frames[0].chroma[0], 1.0f / 3.0f);   // frame 3 is within 5 of frame 0
+  EXPECT_GT(frames[0].chroma[0], 1.0f / 3.0f);          // frame 3 is within 5 of frame 0
   EXPECT_NEAR(frames[9].chroma[0], 1.0f / 3.0f, 1e-6);  // 9 - 3 > 5
   float sum = 0.0f;
   for (float v : frames[0].chroma) sum += v;

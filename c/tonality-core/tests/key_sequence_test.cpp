@@ -119,8 +119,7 @@ TEST(ChordSequence, PrefersStayingOnAChord) {
 
 TEST(ChordSequence, DegenerateInputsAndTies) {
   EXPECT_TRUE(decode_chord_sequence({}).empty());
-  const std::vector<std::vector<ChordCandidate>> with_empty = {{chord(0, ChordType::Major, 1)},
-                                                               {}};
+  const std::vector<std::vector<ChordCandidate>> with_empty = {{chord(0, ChordType::Major, 1)}, {}};
   EXPECT_TRUE(decode_chord_sequence(with_empty).empty());
   // One frame: the last of equal emissions.
   const std::vector<std::vector<ChordCandidate>> one = {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "tonality/posterior.h"
 #include "tonality/evidence_smoothing.h"
 #include "tonality/harmonic_persistence.h"
+#include "tonality/posterior.h"
 #include "tonality/spectral_frames.h"
 
 namespace tonality {
@@ -139,7 +139,7 @@ TEST(SpectralDriver, GeometryFollowsTheRate) {
   struct Case {
     std::uint32_t rate;
     std::size_t frame, hop;
-  } cases[] = {{44100, 16384, 4410}, {22050, 8192, 2205}, {8000, 8192, 800},
+  } cases[] = {{44100, 16384, 4410}, {22050, 8192, 2205},  {8000, 8192, 800},
                {2000, 8192, 256},    {32000, 16384, 3200}, {192000, 16384, 16384}};
   for (const Case& c : cases) {
     const auto g = spectral_geometry(c.rate);

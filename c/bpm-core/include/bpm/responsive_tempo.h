@@ -26,10 +26,10 @@ struct TempoAnalysis {
   std::string grid;       // "responsive_uniform_grid"
   std::string mode;       // "metrical_correction" or "bounded_interactive_analysis"
   std::vector<TempoCandidate> candidates;
-  float beat_period = 0.0f;   // seconds, 60 / bpm, 0 when bpm is not positive
-  float first_beat = 0.0f;    // the grid starts at the song's start
-  float regularity = 1.0f;    // a generated grid is perfectly regular
-  bool repaired = true;       // the grid is generated, not detected
+  float beat_period = 0.0f;  // seconds, 60 / bpm, 0 when bpm is not positive
+  float first_beat = 0.0f;   // the grid starts at the song's start
+  float regularity = 1.0f;   // a generated grid is perfectly regular
+  bool repaired = true;      // the grid is generated, not detected
   bool monotonic = true;
   float bpm = 0.0f;
   float confidence = 0.0f;  // 0 .. 1

@@ -28,8 +28,8 @@ struct TempogramParams {
 };
 
 struct Tempogram {
-  float primary_bpm = 0.0f;  // the strongest tempo
-  float strength = 0.0f;     // its normalised autocorrelation, 0 .. 1
+  float primary_bpm = 0.0f;                // the strongest tempo
+  float strength = 0.0f;                   // its normalised autocorrelation, 0 .. 1
   std::vector<TempoCandidate> candidates;  // local peaks, strongest first, primary selected
 };
 

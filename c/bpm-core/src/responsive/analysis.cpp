@@ -1,7 +1,7 @@
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "bpm/responsive_tempo.h"
 #include "bpm/tempogram.h"
@@ -56,7 +56,8 @@ std::expected<TempoAnalysis, TempoAnalysisError> analyze_tempo(const pcm::AudioB
   if (audio.samples.size() < c) return fail("cannot analyze tempo for empty audio");
 
   const std::uint64_t rate = audio.sample_rate;
-  const std::uint64_t f = std::max<std::uint64_t>(1, (rate + kMaxAnalysisRate - 1) / kMaxAnalysisRate);
+  const std::uint64_t f =
+      std::max<std::uint64_t>(1, (rate + kMaxAnalysisRate - 1) / kMaxAnalysisRate);
   const std::uint32_t analysis_rate = static_cast<std::uint32_t>(rate / f);
   const std::uint64_t n = audio.samples.size() / c;
 
@@ -93,7 +94,8 @@ std::expected<TempoAnalysis, TempoAnalysisError> analyze_tempo(const pcm::AudioB
   }
 
   auto stft = fft::StftSpectrum::create(kFrame);
-  if (!stft) return fail(fmt::format("responsive tempogram failed: {}", fft::error_text(stft.error())));
+  if (!stft)
+    return fail(fmt::format("responsive tempogram failed: {}", fft::error_text(stft.error())));
   auto spectra = stft->analyze(signal, fft::FrameParams{kFrame, kHop, analysis_rate});
   if (!spectra) {
     return fail(fmt::format("responsive tempogram failed: {}", fft::error_text(spectra.error())));
@@ -109,13 +111,13 @@ std::expected<TempoAnalysis, TempoAnalysisError> analyze_tempo(const pcm::AudioB
   auto tempogram = responsive_tempogram(spectrogram, params);
   if (!tempogram) return fail(fmt::format("responsive tempogram failed: {}", tempogram.error()));
 
-  const TempoChoice choice =
-      select_tempo_candidate(tempogram->candidates, spectrogram, analysis_rate,
-                             tempogram->primary_bpm, tempogram->strength,
-                             preferred_bpm_range.min_bpm, preferred_bpm_range.max_bpm);
+  const TempoChoice choice = select_tempo_candidate(
+      tempogram->candidates, spectrogram, analysis_rate, tempogram->primary_bpm,
+      tempogram->strength, preferred_bpm_range.min_bpm, preferred_bpm_range.max_bpm);
   TempoAnalysis out;
   out.candidates = std::move(tempogram->candidates);
-  if (choice.metrical_correction) metrical_correction(out.candidates, choice.bpm, choice.confidence);
+  if (choice.metrical_correction)
+    metrical_correction(out.candidates, choice.bpm, choice.confidence);
 
   const float m = choice.bpm;
   const float q = std::isnan(choice.confidence) ? 0.0f : std::clamp(choice.confidence, 0.0f, 1.0f);

@@ -1,9 +1,9 @@
-#include <algorithm>
-#include <cmath>
+#include "bpm/tempogram.h"
 
 #include <fmt/format.h>
 
-#include "bpm/tempogram.h"
+#include <algorithm>
+#include <cmath>
 
 namespace bpm {
 
@@ -33,8 +33,8 @@ std::vector<float> onset_novelty(std::span<const std::vector<float>> spectrogram
     const std::size_t n = std::min(a.size(), b.size());
     float flux = 0.0f;
     for (std::size_t k = 0; k < n; ++k) {
-      const float rise = std::log1p(100.0f * std::max(b[k], 0.0f)) -
-                         std::log1p(100.0f * std::max(a[k], 0.0f));
+      const float rise =
+          std::log1p(100.0f * std::max(b[k], 0.0f)) - std::log1p(100.0f * std::max(a[k], 0.0f));
       if (rise > 0.0f) flux += rise;
     }
     novelty[t] = std::isfinite(flux) ? flux : 0.0f;
@@ -76,8 +76,9 @@ std::expected<Tempogram, std::string> responsive_tempogram(
     energy += static_cast<double>(v) * v;
   }
 
-  const std::size_t bins = static_cast<std::size_t>(
-      std::floor((params.max_bpm - params.min_bpm) / params.resolution)) + 1;
+  const std::size_t bins =
+      static_cast<std::size_t>(std::floor((params.max_bpm - params.min_bpm) / params.resolution)) +
+      1;
   std::vector<float> strength(bins, 0.0f);
   if (energy > 0.0) {
     for (std::size_t b = 0; b < bins; ++b) {
@@ -108,8 +109,8 @@ std::expected<Tempogram, std::string> responsive_tempogram(
   Tempogram out;
   for (std::size_t i = 0; i < peaks.size(); ++i) {
     const float bpm = params.min_bpm + static_cast<float>(peaks[i]) * params.resolution;
-    out.candidates.push_back({std::string(kTempogramSource), i == 0 ? "selected" : "candidate",
-                              bpm, strength[peaks[i]], i == 0});
+    out.candidates.push_back({std::string(kTempogramSource), i == 0 ? "selected" : "candidate", bpm,
+                              strength[peaks[i]], i == 0});
   }
   if (!peaks.empty()) {
     out.primary_bpm = out.candidates[0].bpm;
@@ -120,9 +121,8 @@ std::expected<Tempogram, std::string> responsive_tempogram(
 
 TempoChoice select_tempo_candidate(std::span<const TempoCandidate> candidates,
                                    std::span<const std::vector<float>> /*spectrogram*/,
-                                   std::uint32_t /*sample_rate*/, float primary_bpm,
-                                   float strength, float preferred_min_bpm,
-                                   float preferred_max_bpm) {
+                                   std::uint32_t /*sample_rate*/, float primary_bpm, float strength,
+                                   float preferred_min_bpm, float preferred_max_bpm) {
   const auto in_range = [&](float bpm) {
     return bpm >= preferred_min_bpm && bpm <= preferred_max_bpm;
   };

@@ -94,7 +94,8 @@ std::expected<void, ChordInferenceError> check_model_file(const std::filesystem:
 
 // One session with min(processors, 8) intra-op threads, from the file or its
 // packed twin; the runtime must be bound. [worker]
-std::expected<onnx::Session, ChordInferenceError> open_btc_session(const std::filesystem::path& path);
+std::expected<onnx::Session, ChordInferenceError> open_btc_session(
+    const std::filesystem::path& path);
 
 // Progress of the inference: fraction of the analysis (0 .. 0.88, determinate) and
 // the chunk counters.

@@ -37,7 +37,7 @@ struct ChordEvent {
 };
 
 struct ChordAnalysis {
-  std::vector<ChordEvent> events;                // in time order
+  std::vector<ChordEvent> events;                  // in time order
   std::vector<ChordCandidate> leading_candidates;  // at most max_alternatives
 };
 

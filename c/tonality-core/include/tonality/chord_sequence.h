@@ -17,7 +17,6 @@ float chord_transition(const ChordCandidate& from, const ChordCandidate& to) noe
 // One chosen index per frame; empty when there are no frames or any list is empty.
 // Each step compares a candidate with at most 14 group maxima of the previous
 // frame, so a step costs time linear in the two lists. [worker]
-std::vector<std::size_t> decode_chord_sequence(
-    std::span<const std::vector<ChordCandidate>> frames);
+std::vector<std::size_t> decode_chord_sequence(std::span<const std::vector<ChordCandidate>> frames);
 
 }  // namespace tonality

@@ -51,9 +51,9 @@ struct KeyAnalysis {
 };
 
 struct KeyConfig {
-  float window_length = 4.0f;             // seconds, held in 4 .. 12
-  float min_coverage = 0.005f;            // windows below it carry no key
-  float min_segment_confidence = 0.1f;    // weaker segments lose their key
+  float window_length = 4.0f;           // seconds, held in 4 .. 12
+  float min_coverage = 0.005f;          // windows below it carry no key
+  float min_segment_confidence = 0.1f;  // weaker segments lose their key
 };
 
 // What the analysis reads of a song: its duration and the key profiles of a time

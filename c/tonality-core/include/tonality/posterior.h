@@ -27,7 +27,12 @@ struct PosteriorFrame {
 };
 static_assert(sizeof(PosteriorFrame) == 172 * sizeof(float));
 
-enum class PosteriorErrorKind { InvalidTimeInterval, UnorderedWindow, InvalidProbability, NotNormalized };
+enum class PosteriorErrorKind {
+  InvalidTimeInterval,
+  UnorderedWindow,
+  InvalidProbability,
+  NotNormalized
+};
 
 struct PosteriorError {
   PosteriorErrorKind kind = PosteriorErrorKind::InvalidTimeInterval;

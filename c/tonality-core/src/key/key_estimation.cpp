@@ -1,10 +1,11 @@
+#include "tonality/key_estimation.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 
 #include "spectrum/pitch_profile.h"
-#include "tonality/key_estimation.h"
 
 namespace tonality {
 
@@ -26,8 +27,12 @@ constexpr std::array<float, 12> kMajorProfile = {6.35f, 2.23f, 3.48f, 2.33f, 4.3
 constexpr std::array<float, 12> kMinorProfile = {6.33f, 2.68f, 3.52f, 5.38f, 2.60f, 3.53f,
                                                  2.54f, 4.75f, 3.98f, 2.69f, 3.34f, 3.17f};
 
-KeyMode mode_of(std::size_t key) { return key % 2 == 0 ? KeyMode::Major : KeyMode::Minor; }
-harmony::PitchClass tonic_of(std::size_t key) { return static_cast<harmony::PitchClass>(key / 2); }
+KeyMode mode_of(std::size_t key) {
+  return key % 2 == 0 ? KeyMode::Major : KeyMode::Minor;
+}
+harmony::PitchClass tonic_of(std::size_t key) {
+  return static_cast<harmony::PitchClass>(key / 2);
+}
 
 float transition(const KeyCandidate& from, const KeyCandidate& to) {
   const bool from_key = from.mode != KeyMode::None;
@@ -38,7 +43,9 @@ float transition(const KeyCandidate& from, const KeyCandidate& to) {
   return from.mode == to.mode ? 0.18f : -0.04f;
 }
 
-bool usable_factor(double v) { return std::isnormal(v) && v > 0.0; }
+bool usable_factor(double v) {
+  return std::isnormal(v) && v > 0.0;
+}
 
 }  // namespace
 
@@ -58,8 +65,8 @@ float key_score(const KeyProfile& profile, harmony::PitchClass tonic, KeyMode mo
     rr += r * r;
     pp += p * p;
   }
-  const float c = (rr <= kEnergyFloor || pp <= kEnergyFloor) ? 0.0f
-                                                             : dot / (std::sqrt(rr) * std::sqrt(pp));
+  const float c =
+      (rr <= kEnergyFloor || pp <= kEnergyFloor) ? 0.0f : dot / (std::sqrt(rr) * std::sqrt(pp));
   return 0.65f * a + 0.35f * c;
 }
 

@@ -1,10 +1,9 @@
+#include <fmt/format.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <cmath>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "codec/conform.h"
 #include "onnx/model_session.h"
@@ -125,7 +124,8 @@ std::expected<BtcModelPair, ChordInferenceError> load_btc_models(
     const BtcModelIdentities& identities) {
   const fs::path folder = model_path.has_parent_path() ? model_path.parent_path() : fs::path(".");
   const fs::path front_end = folder / kBtcFrontEndFile;
-  if (auto r = check_model_file(model_path, identities.classifier.size, identities.classifier.sha256);
+  if (auto r =
+          check_model_file(model_path, identities.classifier.size, identities.classifier.sha256);
       !r) {
     return std::unexpected(std::move(r.error()));
   }
@@ -167,8 +167,7 @@ std::expected<std::vector<float>, ChordInferenceError> extract_frame_tensor(
   const bool finite =
       std::all_of(it->f32.begin(), it->f32.end(), [](float v) { return std::isfinite(v); });
   if (it->shape != want || it->f32.size() != kBtcFramesPerChunk * width || !finite) {
-    return std::unexpected(
-        inference_error(fmt::format("invalid {} tensor shape or values", name)));
+    return std::unexpected(inference_error(fmt::format("invalid {} tensor shape or values", name)));
   }
   return it->f32;
 }
@@ -184,7 +183,8 @@ std::expected<std::vector<PosteriorFrame>, ChordInferenceError> infer_btc_poster
   if (!conformed) return std::unexpected(ChordInferenceError::from_resample(conformed.error()));
   const std::vector<float>& samples = conformed->samples;
   const std::size_t n = samples.size();
-  const std::size_t chunks = std::max<std::size_t>(1, (n + kBtcChunkSamples - 1) / kBtcChunkSamples);
+  const std::size_t chunks =
+      std::max<std::size_t>(1, (n + kBtcChunkSamples - 1) / kBtcChunkSamples);
   const float duration = static_cast<float>(n) / static_cast<float>(kBtcModelRate);
   const auto report = [&](std::size_t k) {
     if (!progress) return;

@@ -1,9 +1,9 @@
-#include <algorithm>
-#include <cmath>
+#include "tonality/posterior.h"
 
 #include <fmt/format.h>
 
-#include "tonality/posterior.h"
+#include <algorithm>
+#include <cmath>
 
 namespace tonality {
 
@@ -31,7 +31,9 @@ std::string error_text(const PosteriorError& e) {
   return {};
 }
 
-std::ostream& operator<<(std::ostream& os, const PosteriorError& e) { return os << error_text(e); }
+std::ostream& operator<<(std::ostream& os, const PosteriorError& e) {
+  return os << error_text(e);
+}
 
 int model_quality(ChordType type) noexcept {
   const auto i = static_cast<std::size_t>(type);
@@ -110,7 +112,8 @@ void rescore_with_posterior(float t0, float t1, std::span<ChordCandidate> candid
     if (const int j = model_quality(c.chord_type); j >= 0) {
       const float p = std::max(avg[kModelQualities * r + static_cast<std::size_t>(j)], 1e-4f);
       float top = avg[kModelQualities * r];
-      for (std::size_t q = 1; q < kModelQualities; ++q) top = std::max(top, avg[kModelQualities * r + q]);
+      for (std::size_t q = 1; q < kModelQualities; ++q)
+        top = std::max(top, avg[kModelQualities * r + q]);
       const float p_max = std::max(top, 1e-4f);
       a = std::clamp(std::log(p / p_max), -3.0f, 0.0f);
     }

@@ -1,7 +1,8 @@
+#include "tonality/chord_analysis.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "tonality/chord_analysis.h"
 #include "tonality/chord_sequence.h"
 #include "tonality/frame_scoring.h"
 
@@ -57,8 +58,8 @@ std::vector<ChordCandidate> event_alternatives(const std::vector<ChordCandidate>
     out.push_back(c);
   }
   sort_by_emission(out);
-  const std::size_t keep =
-      static_cast<std::size_t>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(max_alternatives, 8)));
+  const std::size_t keep = static_cast<std::size_t>(
+      std::max<std::uint64_t>(1, std::min<std::uint64_t>(max_alternatives, 8)));
   if (out.size() > keep) out.resize(keep);
   return out;
 }
@@ -81,7 +82,8 @@ std::optional<std::string> analysis_degree(PitchClass root, ChordType chord_type
   }
   const int interval = ((root - segment.tonic) % 12 + 12) % 12;
   const int degree =
-      (segment.mode == KeyMode::Major ? kMajorDegree : kMinorDegree)[static_cast<std::size_t>(interval)];
+      (segment.mode == KeyMode::Major ? kMajorDegree
+                                      : kMinorDegree)[static_cast<std::size_t>(interval)];
   if (degree == 0) return std::nullopt;
   std::string text(1, static_cast<char>('0' + degree));
   text += degree_suffix(chord_type);

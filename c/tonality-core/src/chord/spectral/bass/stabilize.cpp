@@ -48,7 +48,8 @@ void stabilize_bass(std::span<ChordEvent> events, float min_seconds) {
     }
     auto accepted = [&](const Stretch& s) {
       if (s.duration + kEpsilon >= long_len) return true;
-      return s.bass < 12 && s.duration + kEpsilon >= short_len && totals[s.bass] + kEpsilon >= 0.75f;
+      return s.bass < 12 && s.duration + kEpsilon >= short_len &&
+             totals[s.bass] + kEpsilon >= 0.75f;
     };
     PitchClass current = harmony::kNoPitchClass;
     for (const Stretch& s : stretches) {

@@ -1,12 +1,13 @@
-#include <algorithm>
-#include <cmath>
+#include "tonality/spectral_frames.h"
 
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "base/saturate.h"
 #include "tonality/evidence_smoothing.h"
 #include "tonality/harmonic_persistence.h"
-#include "tonality/spectral_frames.h"
 
 namespace tonality {
 
@@ -22,8 +23,7 @@ void cut_slice(std::span<const float> signal, const fft::FrameParams& params, st
   slice.samples.assign(params.frame_size, 0.0f);
   if (start < signal.size()) {
     const std::size_t count = std::min(params.frame_size, signal.size() - start);
-    std::copy_n(signal.begin() + static_cast<std::ptrdiff_t>(start), count,
-                slice.samples.begin());
+    std::copy_n(signal.begin() + static_cast<std::ptrdiff_t>(start), count, slice.samples.begin());
   }
   slice.index = index;
   slice.start = start;
@@ -58,8 +58,8 @@ float song_tuning(std::span<const fft::SpectrumFrame> spectra, const fft::FrameP
     for (float m : spectra[i].magnitudes) weight += m;
     weight = std::max(weight, 0.0f);
     if (!(weight > kEnergyFloor)) continue;
-    if (auto t = estimate_frame_tuning(spectra[i].magnitudes, params.sample_rate,
-                                       params.frame_size)) {
+    if (auto t =
+            estimate_frame_tuning(spectra[i].magnitudes, params.sample_rate, params.frame_size)) {
       numerator += *t * weight;
       denominator += weight;
     }
@@ -85,9 +85,8 @@ std::ostream& operator<<(std::ostream& os, const SpectralAnalysisError& e) {
 fft::FrameParams spectral_geometry(std::uint32_t sample_rate) noexcept {
   const std::uint32_t rate = std::max<std::uint32_t>(sample_rate, 1);
   const std::size_t n = rate < 32000 ? 8192 : 16384;
-  const std::size_t hop =
-      std::clamp<std::size_t>(base::saturating_round<std::size_t>(static_cast<float>(rate) / 10.0f),
-                              256, n);
+  const std::size_t hop = std::clamp<std::size_t>(
+      base::saturating_round<std::size_t>(static_cast<float>(rate) / 10.0f), 256, n);
   return {n, hop, rate};
 }
 

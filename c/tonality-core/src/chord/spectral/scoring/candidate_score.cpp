@@ -17,35 +17,29 @@ constexpr ChordTemplate make(std::initializer_list<ChordTone> tones, float extra
 }
 
 constexpr std::array<ChordTemplate, kRecognizedChordTypes + 1> kTemplates = {
-    make({{0, 1.0f}, {4, 0.9f}, {7, 0.95f}}, 0.0f),                          // Major
-    make({{0, 1.0f}, {3, 0.9f}, {7, 0.95f}}, 0.0f),                          // Minor
-    make({{0, 1.0f}, {3, 0.9f}, {6, 0.9f}}, 0.0f),                           // Diminished
-    make({{0, 1.0f}, {3, 0.9f}, {6, 0.9f}, {9, 0.76f}}, 0.0f),               // Diminished7
-    make({{0, 1.0f}, {3, 0.9f}, {6, 0.9f}, {10, 0.76f}}, 0.0f),              // HalfDiminished
-    make({{0, 1.0f}, {4, 0.9f}, {8, 0.9f}}, 0.0f),                           // Augmented
-    make({{0, 1.0f}, {2, 0.86f}, {7, 0.95f}}, 0.0f),                         // Sus2
-    make({{0, 1.0f}, {5, 0.86f}, {7, 0.95f}}, 0.0f),                         // Sus4
-    make({{0, 1.0f}, {5, 0.86f}, {7, 0.95f}, {10, 0.78f}}, 0.0f),            // Dominant7Sus4
-    make({{0, 1.0f}, {4, 0.9f}, {7, 0.95f}, {10, 0.78f}}, 0.0f),             // Dominant7
-    make({{0, 1.0f}, {4, 0.9f}, {7, 0.95f}, {11, 0.78f}}, 0.0f),             // Major7
-    make({{0, 1.0f}, {3, 0.9f}, {7, 0.95f}, {10, 0.78f}}, 0.0f),             // Minor7
-    make({{0, 1.0f}, {3, 0.9f}, {7, 0.95f}, {11, 0.74f}}, 0.0f),             // MinorMajor7
-    make({{0, 1.0f}, {4, 0.9f}, {7, 0.95f}, {2, 0.55f}}, 0.014f),            // Add9
-    make({{0, 1.0f}, {4, 0.9f}, {7, 0.95f}, {9, 0.68f}}, 0.0f),              // Six
-    make({{0, 1.0f}, {3, 0.9f}, {7, 0.95f}, {9, 0.68f}}, 0.0f),              // MinorSix
+    make({{0, 1.0f}, {4, 0.9f}, {7, 0.95f}}, 0.0f),                             // Major
+    make({{0, 1.0f}, {3, 0.9f}, {7, 0.95f}}, 0.0f),                             // Minor
+    make({{0, 1.0f}, {3, 0.9f}, {6, 0.9f}}, 0.0f),                              // Diminished
+    make({{0, 1.0f}, {3, 0.9f}, {6, 0.9f}, {9, 0.76f}}, 0.0f),                  // Diminished7
+    make({{0, 1.0f}, {3, 0.9f}, {6, 0.9f}, {10, 0.76f}}, 0.0f),                 // HalfDiminished
+    make({{0, 1.0f}, {4, 0.9f}, {8, 0.9f}}, 0.0f),                              // Augmented
+    make({{0, 1.0f}, {2, 0.86f}, {7, 0.95f}}, 0.0f),                            // Sus2
+    make({{0, 1.0f}, {5, 0.86f}, {7, 0.95f}}, 0.0f),                            // Sus4
+    make({{0, 1.0f}, {5, 0.86f}, {7, 0.95f}, {10, 0.78f}}, 0.0f),               // Dominant7Sus4
+    make({{0, 1.0f}, {4, 0.9f}, {7, 0.95f}, {10, 0.78f}}, 0.0f),                // Dominant7
+    make({{0, 1.0f}, {4, 0.9f}, {7, 0.95f}, {11, 0.78f}}, 0.0f),                // Major7
+    make({{0, 1.0f}, {3, 0.9f}, {7, 0.95f}, {10, 0.78f}}, 0.0f),                // Minor7
+    make({{0, 1.0f}, {3, 0.9f}, {7, 0.95f}, {11, 0.74f}}, 0.0f),                // MinorMajor7
+    make({{0, 1.0f}, {4, 0.9f}, {7, 0.95f}, {2, 0.55f}}, 0.014f),               // Add9
+    make({{0, 1.0f}, {4, 0.9f}, {7, 0.95f}, {9, 0.68f}}, 0.0f),                 // Six
+    make({{0, 1.0f}, {3, 0.9f}, {7, 0.95f}, {9, 0.68f}}, 0.0f),                 // MinorSix
     make({{0, 1.0f}, {4, 0.9f}, {7, 0.95f}, {10, 0.78f}, {2, 0.55f}}, 0.026f),  // Nine
     make({{0, 1.0f}, {4, 0.9f}, {7, 0.95f}, {11, 0.78f}, {2, 0.55f}}, 0.026f),  // Major9
     make({{0, 1.0f}, {3, 0.9f}, {7, 0.95f}, {10, 0.78f}, {2, 0.55f}}, 0.026f),  // Minor9
     make({{0, 1.0f}, {4, 0.86f}, {7, 0.92f}, {10, 0.76f}, {2, 0.45f}, {5, 0.52f}},
          0.042f),  // Eleven
-    make({{0, 1.0f},
-          {4, 0.86f},
-          {7, 0.92f},
-          {10, 0.76f},
-          {2, 0.42f},
-          {5, 0.46f},
-          {9, 0.52f}},
-         0.058f),   // Thirteen
+    make({{0, 1.0f}, {4, 0.86f}, {7, 0.92f}, {10, 0.76f}, {2, 0.42f}, {5, 0.46f}, {9, 0.52f}},
+         0.058f),     // Thirteen
     ChordTemplate{},  // NoChord
 };
 
@@ -106,11 +100,10 @@ float candidate_emission(const ChordCandidate& candidate) noexcept {
 }
 
 void sort_by_emission(std::span<ChordCandidate> candidates) {
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const ChordCandidate& a, const ChordCandidate& b) {
-                     return spectrum::total_order_less(candidate_emission(b),
-                                                       candidate_emission(a));
-                   });
+  std::stable_sort(
+      candidates.begin(), candidates.end(), [](const ChordCandidate& a, const ChordCandidate& b) {
+        return spectrum::total_order_less(candidate_emission(b), candidate_emission(a));
+      });
 }
 
 }  // namespace tonality

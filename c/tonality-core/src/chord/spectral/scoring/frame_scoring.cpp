@@ -1,8 +1,8 @@
+#include "tonality/frame_scoring.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-
-#include "tonality/frame_scoring.h"
 
 namespace tonality {
 
@@ -126,7 +126,8 @@ void apply_chord_type_prior(std::span<const FrameAnalysis> frames,
   for (auto& list : candidates) {
     for (ChordCandidate& c : list) {
       const auto t = static_cast<std::size_t>(c.chord_type);
-      if (c.chord_type == ChordType::NoChord || t >= kRecognizedChordTypes || c.root >= 12) continue;
+      if (c.chord_type == ChordType::NoChord || t >= kRecognizedChordTypes || c.root >= 12)
+        continue;
       const auto& row = counts[c.root];
       const float g = *std::max_element(row.begin(), row.end());
       if (g >= 5.0f) c.score += 0.08f * std::sqrt(row[t] / g);

@@ -82,6 +82,91 @@ def packed(data, stride):
     return header + body
 
 
+# The chord model pair: the sizes the loader pins, reached exactly by padding the
+# model's doc string (the runtime ignores it).
+BTC_FRONT_END_BYTES = 1_894_355
+BTC_CLASSIFIER_BYTES = 13_039_757
+BTC_CHUNK = 220_500
+BTC_FRAMES = 108
+BTC_BINS = 144
+BTC_CLASSES = 170
+
+
+def padded_to(model, size):
+    model.doc_string = ""
+    base = len(model.SerializeToString())
+    pad = size - base - 4
+    for _ in range(8):
+        model.doc_string = "#" * max(pad, 0)
+        got = len(model.SerializeToString())
+        if got == size:
+            return model
+        pad += size - got
+    raise SystemExit(f"cannot pad model to {size} bytes")
+
+
+def btc_front_end():
+    # log_cqt = the first 108 x 144 samples of the chunk, plus 0 x valid_samples so
+    # that the integer input is read.
+    audio = helper.make_tensor_value_info("audio", TensorProto.FLOAT, [1, BTC_CHUNK])
+    valid = helper.make_tensor_value_info("valid_samples", TensorProto.INT64, [1])
+    out = helper.make_tensor_value_info("log_cqt", TensorProto.FLOAT, [1, BTC_FRAMES, BTC_BINS])
+    inits = [helper.make_tensor("starts", TensorProto.INT64, [1], [0]),
+             helper.make_tensor("ends", TensorProto.INT64, [1], [BTC_FRAMES * BTC_BINS]),
+             helper.make_tensor("axes", TensorProto.INT64, [1], [1]),
+             helper.make_tensor("shape", TensorProto.INT64, [3], [1, BTC_FRAMES, BTC_BINS]),
+             helper.make_tensor("zero", TensorProto.FLOAT, [], [0.0])]
+    nodes = [helper.make_node("Slice", ["audio", "starts", "ends", "axes"], ["head"]),
+             helper.make_node("Reshape", ["head", "shape"], ["frames"]),
+             helper.make_node("Cast", ["valid_samples"], ["valid_f"], to=TensorProto.FLOAT),
+             helper.make_node("Mul", ["valid_f", "zero"], ["nothing"]),
+             helper.make_node("Add", ["frames", "nothing"], ["log_cqt"])]
+    graph = helper.make_graph(nodes, "btc_front_end", [audio, valid], [out], inits)
+    return padded_to(make_model(graph), BTC_FRONT_END_BYTES)
+
+
+def btc_classifier(classes=BTC_CLASSES, output="logits", non_finite=False, favourite=1):
+    # logits = log_cqt x 0 + bias: every frame strongly prefers one class (1, C major).
+    x = helper.make_tensor_value_info("log_cqt", TensorProto.FLOAT, [1, BTC_FRAMES, BTC_BINS])
+    y = helper.make_tensor_value_info(output, TensorProto.FLOAT, [1, BTC_FRAMES, classes])
+    bias = [0.0] * classes
+    bias[favourite] = 6.0
+    if non_finite:
+        bias[0] = float("nan")
+    inits = [helper.make_tensor("weights", TensorProto.FLOAT, [BTC_BINS, classes],
+                                [0.0] * (BTC_BINS * classes)),
+             helper.make_tensor("bias", TensorProto.FLOAT, [classes], bias)]
+    nodes = [helper.make_node("MatMul", ["log_cqt", "weights"], ["scores"]),
+             helper.make_node("Add", ["scores", "bias"], [output])]
+    graph = helper.make_graph(nodes, "btc_classifier", [x], [y], inits)
+    return padded_to(make_model(graph), BTC_CLASSIFIER_BYTES)
+
+
+def write_btc_models(out):
+    # One folder per pair, each as the loader finds it: the classifier and
+    # "btc-170-cqt.onnx" beside it.
+    variants = {
+        "btc": {},
+        "btc-169": {"classes": 169},
+        "btc-no-logits": {"output": "scores_out"},
+        "btc-non-finite": {"non_finite": True},
+    }
+    front = btc_front_end()
+    for folder, options in variants.items():
+        d = os.path.join(out, folder)
+        os.makedirs(d, exist_ok=True)
+        save(front, os.path.join(d, "btc-170-cqt.onnx"))
+        data = save(btc_classifier(**options), os.path.join(d, "btc-170-log-cqt.onnx"))
+        assert len(data) == BTC_CLASSIFIER_BYTES
+    with open(os.path.join(out, "btc.sha256.tmp"), "w") as f:
+        for folder in variants:
+            for name in ("btc-170-cqt.onnx", "btc-170-log-cqt.onnx"):
+                path = os.path.join(out, folder, name)
+                with open(path, "rb") as m:
+                    f.write(f"{hashlib.sha256(m.read()).hexdigest()}  {folder}/{name}\n")
+    os.replace(os.path.join(out, "btc.sha256.tmp"), os.path.join(out, "btc.sha256"))
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -92,6 +177,8 @@ def main():
         with open(path + ".tmp", "wb") as f:
             f.write(packed(identity, stride))
         os.replace(path + ".tmp", path)
+    if len(sys.argv) > 2 and sys.argv[2] == "--chord":
+        write_btc_models(out)
 
 
 if __name__ == "__main__":

@@ -19,6 +19,8 @@ Functions read_functions(const GenericFunction* table) noexcept {
   read_slot(table, kRun, f.Run);
   read_slot(table, kCreateSessionOptions, f.CreateSessionOptions);
   read_slot(table, kSetIntraOpNumThreads, f.SetIntraOpNumThreads);
+  read_slot(table, kSessionGetOutputCount, f.SessionGetOutputCount);
+  read_slot(table, kSessionGetOutputName, f.SessionGetOutputName);
   read_slot(table, kCreateRunOptions, f.CreateRunOptions);
   read_slot(table, kRunOptionsSetTerminate, f.RunOptionsSetTerminate);
   read_slot(table, kCreateTensorWithDataAsOrtValue, f.CreateTensorWithDataAsOrtValue);
@@ -29,6 +31,8 @@ Functions read_functions(const GenericFunction* table) noexcept {
   read_slot(table, kGetTensorShapeElementCount, f.GetTensorShapeElementCount);
   read_slot(table, kGetTensorTypeAndShape, f.GetTensorTypeAndShape);
   read_slot(table, kCreateCpuMemoryInfo, f.CreateCpuMemoryInfo);
+  read_slot(table, kAllocatorFree, f.AllocatorFree);
+  read_slot(table, kGetAllocatorWithDefaultOptions, f.GetAllocatorWithDefaultOptions);
   read_slot(table, kReleaseEnv, f.ReleaseEnv);
   read_slot(table, kReleaseStatus, f.ReleaseStatus);
   read_slot(table, kReleaseMemoryInfo, f.ReleaseMemoryInfo);

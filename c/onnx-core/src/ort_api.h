@@ -21,6 +21,7 @@ struct OrtRunOptions;
 struct OrtValue;
 struct OrtMemoryInfo;
 struct OrtTensorTypeAndShapeInfo;
+struct OrtAllocator;
 
 // The oldest table version that holds every slot we use (AddSessionConfigEntry
 // arrived in version 3). Asking for it keeps us working with any newer runtime.
@@ -40,6 +41,7 @@ inline constexpr int kLoggingLevelWarning = 2;
 inline constexpr int kArenaAllocator = 1;
 inline constexpr int kMemTypeDefault = 0;
 inline constexpr int kElementFloat = 1;
+inline constexpr int kElementInt64 = 7;
 inline constexpr int kElementDouble = 11;
 
 enum Slot : std::size_t {
@@ -50,6 +52,8 @@ enum Slot : std::size_t {
   kRun = 9,
   kCreateSessionOptions = 10,
   kSetIntraOpNumThreads = 24,
+  kSessionGetOutputCount = 31,
+  kSessionGetOutputName = 37,
   kCreateRunOptions = 39,
   kRunOptionsSetTerminate = 46,
   kCreateTensorWithDataAsOrtValue = 49,
@@ -60,6 +64,8 @@ enum Slot : std::size_t {
   kGetTensorShapeElementCount = 64,
   kGetTensorTypeAndShape = 65,
   kCreateCpuMemoryInfo = 69,
+  kAllocatorFree = 76,
+  kGetAllocatorWithDefaultOptions = 78,
   kReleaseEnv = 92,
   kReleaseStatus = 93,
   kReleaseMemoryInfo = 94,
@@ -86,6 +92,9 @@ struct Functions {
                     const char* const* output_names, std::size_t output_count, OrtValue** outputs);
   OrtStatus* (*CreateSessionOptions)(OrtSessionOptions** out);
   OrtStatus* (*SetIntraOpNumThreads)(OrtSessionOptions*, int threads);
+  OrtStatus* (*SessionGetOutputCount)(const OrtSession*, std::size_t* out);
+  OrtStatus* (*SessionGetOutputName)(const OrtSession*, std::size_t index, OrtAllocator*,
+                                     char** out);
   OrtStatus* (*CreateRunOptions)(OrtRunOptions** out);
   OrtStatus* (*RunOptionsSetTerminate)(OrtRunOptions*);
   OrtStatus* (*CreateTensorWithDataAsOrtValue)(const OrtMemoryInfo*, void* data,
@@ -100,6 +109,8 @@ struct Functions {
   OrtStatus* (*GetTensorShapeElementCount)(const OrtTensorTypeAndShapeInfo*, std::size_t* out);
   OrtStatus* (*GetTensorTypeAndShape)(const OrtValue*, OrtTensorTypeAndShapeInfo** out);
   OrtStatus* (*CreateCpuMemoryInfo)(int allocator_type, int memory_type, OrtMemoryInfo** out);
+  OrtStatus* (*AllocatorFree)(OrtAllocator*, void* p);
+  OrtStatus* (*GetAllocatorWithDefaultOptions)(OrtAllocator** out);
   void (*ReleaseEnv)(OrtEnv*);
   void (*ReleaseStatus)(OrtStatus*);
   void (*ReleaseMemoryInfo)(OrtMemoryInfo*);

@@ -236,15 +236,19 @@ std::expected<std::vector<OutputTensor>, RunError> Session::run(
       }
       elements *= static_cast<std::size_t>(d);
     }
-    if (!valid || elements != input.values.size()) {
-      return fail(fmt::format("input {} has {} values for shape {}", input.name,
-                              input.values.size(), shape_text(input.shape)));
+    const bool integer = !input.i64_values.empty();
+    const std::size_t provided = integer ? input.i64_values.size() : input.values.size();
+    if (!valid || elements != provided) {
+      return fail(fmt::format("input {} has {} values for shape {}", input.name, provided,
+                              shape_text(input.shape)));
     }
     // The runtime only reads inputs; the API merely lacks a const overload.
-    void* data = const_cast<float*>(input.values.data());
+    void* data = integer ? static_cast<void*>(const_cast<std::int64_t*>(input.i64_values.data()))
+                         : static_cast<void*>(const_cast<float*>(input.values.data()));
+    const std::size_t bytes = elements * (integer ? sizeof(std::int64_t) : sizeof(float));
     if (auto e = rt.take_error(rt.api.CreateTensorWithDataAsOrtValue(
-            rt.cpu_memory, data, elements * sizeof(float), input.shape.data(), input.shape.size(),
-            ort::kElementFloat, &input_values.items[i]));
+            rt.cpu_memory, data, bytes, input.shape.data(), input.shape.size(),
+            integer ? ort::kElementInt64 : ort::kElementFloat, &input_values.items[i]));
         !e.empty()) {
       return fail(std::move(e));
     }
@@ -287,6 +291,32 @@ std::expected<std::vector<OutputTensor>, RunError> Session::run(
     outputs.push_back(std::move(*copied));
   }
   return outputs;
+}
+
+std::expected<std::vector<std::string>, std::string> Session::output_names() const {
+  if (!session_) return std::unexpected(std::string("session was moved from"));
+  const auto& rt = runtime_->impl();
+  std::size_t count = 0;
+  if (auto e = rt.take_error(rt.api.SessionGetOutputCount(session_, &count)); !e.empty()) {
+    return std::unexpected(std::move(e));
+  }
+  ort::OrtAllocator* allocator = nullptr;
+  if (auto e = rt.take_error(rt.api.GetAllocatorWithDefaultOptions(&allocator)); !e.empty()) {
+    return std::unexpected(std::move(e));
+  }
+  std::vector<std::string> names;
+  names.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    char* name = nullptr;
+    if (auto e = rt.take_error(rt.api.SessionGetOutputName(session_, i, allocator, &name));
+        !e.empty()) {
+      return std::unexpected(std::move(e));
+    }
+    names.emplace_back(name ? name : "");
+    // The default allocator's memory goes back to it; its status carries nothing.
+    if (name) rt.take_error(rt.api.AllocatorFree(allocator, name));
+  }
+  return names;
 }
 
 }  // namespace onnx

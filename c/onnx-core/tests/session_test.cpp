@@ -166,3 +166,15 @@ TEST_F(RealRuntime, CancelledTokenTerminatesTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RealRuntime, ListsTheModelsOutputNames) {
+  auto session = builder().commit_from_file(onnx_test::model_path("identity.onnx"));
+  ASSERT_TRUE(session.has_value()) << session.error();
+  auto names = session->output_names();
+  ASSERT_TRUE(names.has_value()) << names.error();
+  EXPECT_EQ(*names, (std::vector<std::string>{"y", "y_double"}));
+}
+
+}  // namespace

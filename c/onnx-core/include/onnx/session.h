@@ -74,12 +74,14 @@ class SessionBuilder {
   ort::OrtSessionOptions* options_ = nullptr;
 };
 
-// A 32-bit float input viewed in place: `values` holds the product of `shape`
-// elements in row-major order.
+// An input viewed in place: `values` (32-bit floats) holds the product of `shape`
+// elements in row-major order; an input given `i64_values` instead is a 64-bit
+// integer tensor.
 struct InputTensor {
   std::string name;
   std::vector<std::int64_t> shape;
   std::span<const float> values;
+  std::span<const std::int64_t> i64_values = {};
 };
 
 enum class ElementType { Float32, Float64 };
@@ -114,6 +116,9 @@ class Session {
   std::expected<std::vector<OutputTensor>, RunError> run(
       std::span<const InputTensor> inputs, std::span<const std::string> output_names,
       const pcm::CancelToken* cancel = nullptr) const;
+
+  // The names of the model's outputs, in the model's order. [worker]
+  std::expected<std::vector<std::string>, std::string> output_names() const;
 
  private:
   friend class SessionBuilder;

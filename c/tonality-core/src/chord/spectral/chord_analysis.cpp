@@ -1,0 +1,199 @@
+#include "tonality/chord_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tonality/chord_sequence.h"
+#include "tonality/frame_scoring.h"
+
+namespace tonality {
+
+namespace {
+
+constexpr std::array<int, 12> kMajorDegree = {1, 0, 2, 0, 3, 4, 0, 5, 0, 6, 0, 7};
+constexpr std::array<int, 12> kMinorDegree = {1, 0, 2, 3, 0, 4, 0, 5, 6, 0, 7, 0};
+
+std::string_view degree_suffix(ChordType type) {
+  switch (type) {
+    case ChordType::Minor:
+    case ChordType::Minor7:
+    case ChordType::MinorMajor7:
+    case ChordType::MinorSix:
+    case ChordType::Minor9:
+      return "m";
+    case ChordType::Diminished:
+    case ChordType::Diminished7:
+      return "dim";
+    case ChordType::HalfDiminished:
+      return "m7b5";
+    case ChordType::Dominant7Sus4:
+      return "7sus4";
+    case ChordType::Dominant7:
+      return "7";
+    case ChordType::Major7:
+      return "maj7";
+    default:
+      return "";
+  }
+}
+
+PitchClass event_bass(const FrameAnalysis& frame, const ChordCandidate& c) {
+  if (c.chord_type == ChordType::NoChord) return harmony::kNoPitchClass;
+  std::size_t best = 0;
+  for (std::size_t p = 1; p < 12; ++p) {
+    if (frame.bass[p] >= frame.bass[best]) best = p;
+  }
+  const float value = frame.bass[best];
+  const float at_root = c.root < 12 ? frame.bass[c.root] : 0.0f;
+  if (value > 0.65f && value > 2.0f * at_root) return static_cast<PitchClass>(best);
+  return c.root;
+}
+
+std::vector<ChordCandidate> event_alternatives(const std::vector<ChordCandidate>& list,
+                                               std::uint64_t max_alternatives) {
+  std::vector<ChordCandidate> out;
+  for (const ChordCandidate& c : list) {
+    if (c.root >= 12) break;
+    if (c.chord_type == ChordType::NoChord) continue;
+    out.push_back(c);
+  }
+  sort_by_emission(out);
+  const std::size_t keep = static_cast<std::size_t>(
+      std::max<std::uint64_t>(1, std::min<std::uint64_t>(max_alternatives, 8)));
+  if (out.size() > keep) out.resize(keep);
+  return out;
+}
+
+void make_no_chord(ChordEvent& e) {
+  e.root = 0;
+  e.bass = harmony::kNoPitchClass;
+  e.chord_type = ChordType::NoChord;
+  e.confidence = 0.0f;
+  e.alternatives.clear();
+  e.degree.reset();
+}
+
+}  // namespace
+
+std::optional<std::string> analysis_degree(PitchClass root, ChordType chord_type,
+                                           const KeySegment& segment) {
+  if (chord_type == ChordType::NoChord || segment.mode == KeyMode::None || root >= 12) {
+    return std::nullopt;
+  }
+  const int interval = ((root - segment.tonic) % 12 + 12) % 12;
+  const int degree =
+      (segment.mode == KeyMode::Major ? kMajorDegree
+                                      : kMinorDegree)[static_cast<std::size_t>(interval)];
+  if (degree == 0) return std::nullopt;
+  std::string text(1, static_cast<char>('0' + degree));
+  text += degree_suffix(chord_type);
+  return text;
+}
+
+std::expected<ChordAnalysis, SpectralAnalysisError> analyze_chords(
+    const TonalSpectralInput& input, const SpectralChordConfig& config,
+    std::span<const KeySegment> key_segments, std::span<const PosteriorFrame> posterior) {
+  if (input.sample_rate() < kMinAnalysisRate || input.sample_rate() > kMaxAnalysisRate) {
+    return std::unexpected(SpectralAnalysisError::unsupported_sample_rate(input.sample_rate()));
+  }
+  ChordAnalysis analysis;
+  if (!(input.duration() > 0.0f) || input.mono().empty()) return analysis;
+  auto frames_or = spectral_frames(input, config);
+  if (!frames_or) return std::unexpected(std::move(frames_or.error()));
+  const std::vector<FrameAnalysis>& frames = *frames_or;
+  if (frames.empty()) return analysis;
+
+  std::vector<std::vector<ChordCandidate>> lists;
+  lists.reserve(frames.size());
+  for (const FrameAnalysis& f : frames) {
+    lists.push_back(score_frame_candidates(f, config, key_segments));
+  }
+  apply_chord_type_prior(frames, lists);
+  if (!posterior.empty()) {
+    for (std::size_t i = 0; i < std::min(frames.size(), lists.size()); ++i) {
+      rescore_with_posterior(frames[i].time, frames[i].end_time, lists[i], posterior,
+                             frames[i].chroma);
+    }
+  }
+  const std::vector<std::size_t> path = decode_chord_sequence(lists);
+
+  const std::string label(posterior.empty() ? kSpectralChordLabel : kHybridChordLabel);
+  const float duration = input.duration();
+  std::vector<ChordEvent> events;
+  for (std::size_t i = 0; i < path.size() && i < frames.size(); ++i) {
+    const auto& list = lists[i];
+    if (path[i] >= list.size()) continue;
+    const ChordCandidate& c = list[path[i]];
+    ChordEvent e;
+    e.start = i == 0 ? 0.0f : frames[i].time;
+    e.end = i + 1 < frames.size() ? frames[i + 1].time : duration;
+    e.alternatives = event_alternatives(list, config.max_alternatives);
+    e.root = c.root;
+    e.chord_type = c.chord_type;
+    e.confidence = c.confidence;
+    e.bass = event_bass(frames[i], c);
+    if (!key_segments.empty()) {
+      const float m = (frames[i].time + e.end) * 0.5f;
+      for (const KeySegment& s : key_segments) {
+        if (s.start <= m && m <= s.end) {
+          e.degree = analysis_degree(e.root, e.chord_type, s);
+          break;
+        }
+      }
+    }
+    e.label = label;
+    events.push_back(std::move(e));
+  }
+
+  const float d = std::clamp(config.min_chord_seconds, 0.18f, 0.45f);
+  stabilize_bass(events, d);
+
+  std::vector<ChordEvent> merged;
+  for (ChordEvent& e : events) {
+    const float start = std::clamp(e.start, 0.0f, duration);
+    const float end = std::clamp(e.end, start, duration);
+    if (!merged.empty()) {
+      ChordEvent& last = merged.back();
+      if (last.root == e.root && last.chord_type == e.chord_type && last.bass == e.bass &&
+          start - last.end <= 0.15f) {
+        last.end = end;
+        if (std::isnan(last.confidence) || e.confidence > last.confidence) {
+          last.confidence = e.confidence;
+        }
+        continue;
+      }
+    }
+    e.start = start;
+    e.end = end;
+    merged.push_back(std::move(e));
+  }
+
+  for (ChordEvent& current : merged) {
+    if (current.chord_type != ChordType::NoChord && current.end - current.start < d &&
+        !analysis.events.empty()) {
+      make_no_chord(current);
+    }
+    if (current.chord_type == ChordType::NoChord && !analysis.events.empty()) {
+      ChordEvent& last = analysis.events.back();
+      if (last.chord_type == ChordType::NoChord && last.root == current.root &&
+          last.bass == current.bass && current.start == last.end) {
+        last.end = current.end;
+        continue;
+      }
+    }
+    analysis.events.push_back(std::move(current));
+  }
+
+  const std::size_t wanted =
+      static_cast<std::size_t>(std::max<std::uint64_t>(config.max_alternatives, 1));
+  for (const auto& list : lists) {
+    if (analysis.leading_candidates.size() >= wanted) break;
+    for (std::size_t k = 0; k < list.size() && k < 3; ++k) {
+      if (list[k].root >= 12 || analysis.leading_candidates.size() >= wanted) break;
+      analysis.leading_candidates.push_back(list[k]);
+    }
+  }
+  return analysis;
+}
+
+}  // namespace tonality

@@ -1,0 +1,173 @@
+// End-to-end chord analysis of synthesised progressions, the event clean-up and the
+// sample-rate guard.
+
+#include "tonality/chord_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "tonality/evidence_smoothing.h"
+#include "tonality/frame_scoring.h"
+#include "tonality/key_estimation.h"
+#include "tonality/spectral_frames.h"
+
+namespace tonality {
+namespace {
+
+// Chord tones (MIDI numbers) as harmonic tones: a fundamental and three overtones.
+std::vector<float> progression(const std::vector<std::vector<int>>& chords, float seconds,
+                               std::uint32_t rate) {
+  const std::size_t per = static_cast<std::size_t>(seconds * static_cast<float>(rate));
+  std::vector<float> out(per * chords.size(), 0.0f);
+  for (std::size_t c = 0; c < chords.size(); ++c) {
+    for (int midi : chords[c]) {
+      const double f = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+      for (int h = 1; h <= 4; ++h) {
+        const double amp = 0.12 / h;
+        for (std::size_t i = 0; i < per; ++i) {
+          out[c * per + i] +=
+              static_cast<float>(amp * std::sin(2.0 * std::numbers::pi * f * h * i / rate));
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// Key profiles from the analysis frames overlapping a range, as the engine builds them.
+class FrameKeySource : public KeyProfileSource {
+ public:
+  FrameKeySource(std::vector<FrameAnalysis> frames, float duration)
+      : frames_(std::move(frames)), duration_(duration) {}
+  float duration() const override { return duration_; }
+  KeyProfile profile(float start, float end) const override { return mean(start, end); }
+  KeyProfile whole_song_profile() const override { return mean(-1.0f, duration_ + 1.0f); }
+
+ private:
+  KeyProfile mean(float start, float end) const {
+    KeyProfile p;
+    float n = 0.0f;
+    for (const FrameAnalysis& f : frames_) {
+      if (!(f.time < end && f.end_time > start)) continue;
+      for (std::size_t i = 0; i < 12; ++i) p.weights[i] += f.chroma[i];
+      p.strength += f.clarity;
+      p.coverage += f.rms > 0.005f ? 1.0f : 0.0f;
+      n += 1.0f;
+    }
+    if (n > 0.0f) {
+      for (float& w : p.weights) w /= n;
+      p.strength /= n;
+      p.coverage /= n;
+    }
+    return p;
+  }
+  std::vector<FrameAnalysis> frames_;
+  float duration_;
+};
+
+// C, G, Am, F and the cadence back to C, 2 s each: the 4 s key windows see C
+// alone only at both ends, which is what lets the song settle on C major.
+TEST(ChordAnalysis, RecognisesProgressionAndKeyOfHarmonicTones) {
+  constexpr std::uint32_t kRate = 22050;
+  // C major, G major, A minor, F major around middle C.
+  const auto mono = progression(
+      {{60, 64, 67}, {55, 59, 62}, {57, 60, 64}, {53, 57, 60}, {60, 64, 67}}, 2.0f, kRate);
+  const float duration = static_cast<float>(mono.size()) / kRate;
+  auto input = TonalSpectralInput::create(mono, std::nullopt, kRate, duration);
+  ASSERT_TRUE(input);
+  const SpectralChordConfig config;
+
+  auto frames = spectral_frames(*input, config);
+  ASSERT_TRUE(frames);
+  const FrameKeySource source(*frames, duration);
+  const KeyAnalysis key = analyze_key(source, KeyConfig{}, "key-tracker-v2");
+  EXPECT_EQ(key.key.mode, KeyMode::Major);
+  EXPECT_EQ(key.key.tonic, 0);
+  EXPECT_EQ(key.key.label, "key-tracker-v2");
+
+  auto analysis = analyze_chords(*input, config, key.segments, {});
+  ASSERT_TRUE(analysis) << analysis.error();
+  std::vector<ChordEvent> chords;
+  for (const ChordEvent& e : analysis->events) {
+    if (e.chord_type != ChordType::NoChord) chords.push_back(e);
+  }
+  struct Want {
+    PitchClass root;
+    ChordType type;
+    float start;
+  };
+  const Want want[] = {{0, ChordType::Major, 0.0f},
+                       {7, ChordType::Major, 2.0f},
+                       {9, ChordType::Minor, 4.0f},
+                       {5, ChordType::Major, 6.0f},
+                       {0, ChordType::Major, 8.0f}};
+  ASSERT_EQ(chords.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(chords[i].root, want[i].root);
+    EXPECT_EQ(chords[i].chord_type, want[i].type);
+    EXPECT_NEAR(chords[i].start, want[i].start, 0.3f);
+    EXPECT_EQ(chords[i].label, "chord-nnls-hmm-v3");
+    EXPECT_FALSE(chords[i].alternatives.empty());
+    EXPECT_LE(chords[i].alternatives.size(), 8u);
+  }
+  EXPECT_FLOAT_EQ(analysis->events.back().end, duration);
+  EXPECT_EQ(analysis->events.front().start, 0.0f);
+  EXPECT_LE(analysis->leading_candidates.size(), 12u);
+}
+
+TEST(ChordAnalysis, EmptyInputsGiveEmptyAnalysis) {
+  const std::vector<float> none;
+  auto input = TonalSpectralInput::create(none, std::nullopt, 44100, 0.0f);
+  ASSERT_TRUE(input);
+  auto analysis = analyze_chords(*input, SpectralChordConfig{}, {}, {});
+  ASSERT_TRUE(analysis);
+  EXPECT_TRUE(analysis->events.empty());
+  EXPECT_TRUE(analysis->leading_candidates.empty());
+}
+
+TEST(ChordAnalysis, RefusesSampleRatesOutsideTheSupportedRange) {
+  const std::vector<float> mono(1000, 0.1f);
+  for (std::uint32_t rate : {0u, 7999u, 192001u, 4000000000u}) {
+    auto input = TonalSpectralInput::create(mono, std::nullopt, rate, 1.0f);
+    ASSERT_TRUE(input);
+    auto analysis = analyze_chords(*input, SpectralChordConfig{}, {}, {});
+    ASSERT_FALSE(analysis);
+    EXPECT_EQ(analysis.error(), SpectralAnalysisError::unsupported_sample_rate(rate));
+    EXPECT_FALSE(spectral_frames(*input, SpectralChordConfig{}));
+  }
+  EXPECT_EQ(error_text(SpectralAnalysisError::unsupported_sample_rate(7999)),
+            "unsupported sample rate for chord analysis: 7999 Hz (8000 to 192000 Hz)");
+}
+
+TEST(ChordAnalysis, DegreesFollowTheSegmentMode) {
+  const KeySegment c_major{"k", 0.0f, 10.0f, 1.0f, KeyMode::Major, 0};
+  const KeySegment a_minor{"k", 0.0f, 10.0f, 1.0f, KeyMode::Minor, 9};
+  const KeySegment keyless{"k", 0.0f, 10.0f, 0.0f, KeyMode::None, 0};
+  struct Case {
+    PitchClass root;
+    ChordType type;
+    const KeySegment* segment;
+    std::optional<std::string> want;
+  } cases[] = {
+      {2, ChordType::Minor, &c_major, "2m"},
+      {7, ChordType::Major, &c_major, "5"},
+      {11, ChordType::Diminished7, &c_major, "7dim"},
+      {5, ChordType::Major7, &c_major, "4maj7"},
+      {7, ChordType::Major, &a_minor, "7"},
+      {8, ChordType::Diminished, &a_minor, std::nullopt},
+      {1, ChordType::Major, &c_major, std::nullopt},
+      {0, ChordType::NoChord, &c_major, std::nullopt},
+      {0, ChordType::Major, &keyless, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(analysis_degree(c.root, c.type, *c.segment), c.want)
+        << int(c.root) << " " << int(c.type);
+  }
+}
+
+}  // namespace
+}  // namespace tonality

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "context_impl.h"
+#include "ui/widgets.h"
 
 namespace ui {
 namespace {
@@ -155,6 +156,10 @@ bool show_tooltip_for(const Response& widget, const std::function<void(Ui&)>& ad
   // Measured invisibly first: run the pass again so it shows in this frame.
   if (r.sizing_pass) ctx->request_discard("measure the tooltip");
   return !r.sizing_pass;
+}
+
+bool show_tooltip_text(const Response& widget, std::string_view text) {
+  return show_tooltip_for(widget, [text](Ui& ui) { label(ui, text); });
 }
 
 }  // namespace ui

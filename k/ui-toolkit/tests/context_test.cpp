@@ -1,0 +1,396 @@
+#include "ui/context.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "support/fixed_font.h"
+#include "ui/area.h"
+#include "ui/harness.h"
+#include "ui/ui.h"
+#include "ui/widgets.h"
+
+namespace ui {
+namespace {
+
+// Three buttons stacked in a column; remembers their responses.
+struct Column {
+  Response r[3];
+  void operator()(Ui& ui) {
+    r[0] = button(ui, "one");
+    r[1] = button(ui, "two");
+    r[2] = button(ui, "three");
+  }
+};
+
+class HarnessTest : public ::testing::Test {
+ protected:
+  HarnessTest() { h.ctx().set_text_layouter(test::make_fixed_font()); }
+  Harness h;
+};
+
+TEST_F(HarnessTest, ButtonIsClickedByPressAndReleaseOnIt) {
+  Column col;
+  h.step(std::ref(col));
+  const Vec2 c = col.r[1].rect.center();
+  h.click_at(c);
+  h.step(std::ref(col));
+  EXPECT_TRUE(col.r[1].clicked());
+  EXPECT_FALSE(col.r[0].clicked());
+  EXPECT_TRUE(col.r[1].hovered);
+  // Pressed on it, released elsewhere: no click.
+  h.move_to(c);
+  h.press();
+  h.move_to({700, 500});
+  h.release();
+  h.step(std::ref(col));
+  EXPECT_FALSE(col.r[1].clicked());
+}
+
+TEST_F(HarnessTest, ConsumedSpaceIsNotSeenByLaterWidget) {
+  Column col;
+  h.step(std::ref(col));
+  col.r[0].request_focus();
+  h.step(std::ref(col));
+  ASSERT_TRUE(col.r[0].has_focus);
+  h.key_press(Key::space);
+  bool later_saw_space = true;
+  h.step([&](Ui& ui) {
+    col(ui);
+    later_saw_space = ui.ctx().input().key_pressed(Key::space);
+  });
+  EXPECT_TRUE(col.r[0].clicked());
+  EXPECT_FALSE(later_saw_space);
+}
+
+TEST_F(HarnessTest, FocusRequestTakesEffectInTheNextPass) {
+  Column col;
+  h.step(std::ref(col));
+  bool focus_in_same_pass = true;
+  h.step([&](Ui& ui) {
+    col(ui);
+    col.r[2].request_focus();
+    focus_in_same_pass = ui.ctx().has_focus(col.r[2].id);
+  });
+  EXPECT_FALSE(focus_in_same_pass);
+  h.step(std::ref(col));
+  EXPECT_TRUE(col.r[2].has_focus);
+  EXPECT_TRUE(col.r[2].gained_focus);
+  h.step(std::ref(col));
+  EXPECT_FALSE(col.r[2].gained_focus);
+}
+
+TEST_F(HarnessTest, TabMovesFocusInAllocationOrder) {
+  Column col;
+  h.step(std::ref(col));
+  struct Case {
+    Modifiers mods;
+    int expect;
+  };
+  // From nothing: first; then on; Shift+Tab goes back, wrapping.
+  const Case cases[] = {{{}, 0}, {{}, 1}, {{}, 2}, {{}, 0}, {Modifiers::shift_only(), 2},
+                        {Modifiers::shift_only(), 1}};
+  for (const Case& c : cases) {
+    h.key_press(Key::tab, c.mods);
+    h.step(std::ref(col));
+    h.step(std::ref(col));  // the move applies in the pass after the key
+    EXPECT_EQ(h.focused(), col.r[c.expect].id) << c.expect;
+  }
+}
+
+TEST_F(HarnessTest, LockFilterKeepsArrowsWithTheFocusedWidget) {
+  for (bool locked : {false, true}) {
+    SCOPED_TRACE(locked);
+    Harness hh;
+    Column col;
+    hh.step(std::ref(col));
+    col.r[0].request_focus();
+    hh.step(std::ref(col));
+    bool widget_saw_arrow = false;
+    auto build = [&](Ui& ui) {
+      col(ui);
+      if (locked) ui.ctx().set_focus_lock_filter(col.r[0].id, EventFilter{false, true, true, false});
+      widget_saw_arrow |= ui.ctx().input().key_pressed(Key::arrow_down);
+    };
+    hh.key_press(Key::arrow_down);
+    hh.step(build);
+    hh.step(build);
+    EXPECT_EQ(hh.focused(), locked ? col.r[0].id : col.r[1].id);
+    if (locked) EXPECT_TRUE(widget_saw_arrow);
+  }
+}
+
+TEST_F(HarnessTest, EscapeSurrendersFocusUnlessKept) {
+  Column col;
+  h.step(std::ref(col));
+  col.r[1].request_focus();
+  h.step(std::ref(col));
+  h.key_press(Key::escape);
+  h.step(std::ref(col));
+  EXPECT_FALSE(h.focused().has_value());
+}
+
+TEST_F(HarnessTest, DiscardedPassIsRunAgainAndOnlyLastPassIsDrawn) {
+  int pass_in_frame = 0;
+  std::uint64_t first_counter = 0;
+  auto build = [&](Ui& ui) {
+    const Color32 c = pass_in_frame == 0 ? Color32::from_rgb(255, 0, 0) : Color32::from_rgb(0, 0, 255);
+    if (pass_in_frame == 0) first_counter = ui.ctx().cumulative_pass_nr();
+    ui.painter().rect_filled({{0, 0}, {10, 10}}, {}, c);
+    if (pass_in_frame++ == 0) ui.ctx().request_discard("measure something");
+  };
+  const FrameOutput& out = h.step(build);
+  EXPECT_EQ(out.passes, 2u);
+  ASSERT_EQ(out.discard_reasons.size(), 1u);
+  EXPECT_EQ(out.discard_reasons[0], "measure something");
+  EXPECT_EQ(h.ctx().cumulative_pass_nr(), first_counter + 1);
+  ASSERT_EQ(h.meshes().size(), 1u);
+  for (const Vertex& v : h.meshes()[0]->vertices)
+    if (v.color.a) EXPECT_EQ(v.color, Color32::from_rgb(0, 0, 255));
+
+  // Asking every pass: no more than the maximum passes are run.
+  const FrameOutput& again = h.step([&](Ui& ui) { ui.ctx().request_discard("always"); });
+  EXPECT_EQ(again.passes, h.ctx().max_passes());
+}
+
+TEST_F(HarnessTest, ClickEffectsHappenOnceWhenPassIsDiscarded) {
+  int clicks = 0;
+  Response r;
+  auto build = [&](Ui& ui) {
+    r = button(ui, "b");
+    if (r.clicked()) {
+      ++clicks;
+      ui.ctx().request_discard("redo");
+    }
+  };
+  h.step(build);
+  h.click_at(r.rect.center());
+  EXPECT_EQ(h.step(build).passes, 2u);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(HarnessTest, NewAreaIsLaidOutInvisiblyOnceBeforeItIsShown) {
+  std::vector<bool> sizing;
+  auto build = [&](Ui& ui) {
+    AreaResponse a = Area(Id::from("panel")).fixed_pos({100, 100}).show(ui.ctx(), [&](Ui& inner) {
+      sizing.push_back(inner.is_sizing_pass());
+      inner.painter().rect_filled(inner.allocate_space({50, 20}), {}, Color32::white());
+    });
+    (void)a;
+  };
+  const FrameOutput& first = h.step(build);
+  EXPECT_TRUE(first.primitives.empty());
+  EXPECT_EQ(first.platform.repaint_after, 0.0);
+  h.step(build);
+  EXPECT_EQ(sizing, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(h.output().primitives.empty());
+  auto st = h.ctx().memory().read<AreaState>(Id::from("panel"));
+  ASSERT_TRUE(st && st->size);
+  EXPECT_EQ(*st->size, (Vec2{50, 20}));
+}
+
+TEST_F(HarnessTest, AreaAboveBlocksHoverOfWidgetsBeneath) {
+  Response under;
+  auto build = [&](Ui& ui) {
+    under = ui.allocate_response({200, 200}, Sense::click_only());
+    Area(Id::from("over")).fixed_pos({0, 0}).show(ui.ctx(), [](Ui& inner) { inner.allocate_space({100, 100}); });
+  };
+  h.move_to({50, 50});
+  h.run_frames(3, build);
+  EXPECT_FALSE(under.hovered);
+  h.move_to({150, 150});
+  h.step(build);
+  EXPECT_TRUE(under.hovered);
+}
+
+TEST_F(HarnessTest, PopupOpenedByClickClosesOnOutsideClickAndEscape) {
+  Response opener, inside;
+  bool shown = false;
+  const Id popup = popup_id_of(Id::from("root").with_index(0));
+  auto build = [&](Ui& ui) {
+    opener = button(ui, "menu");
+    if (opener.clicked()) ui.ctx().toggle_popup(popup_id_of(opener.id));
+    shown = show_popup_below(ui, popup_id_of(opener.id), opener, PopupCloseBehavior::close_on_click_outside,
+                             [&](Ui& p) { inside = button(p, "item"); })
+                .has_value();
+  };
+  h.step(build);
+  ASSERT_EQ(popup_id_of(opener.id), popup);
+  auto open_it = [&] {
+    h.click_at(opener.rect.center());
+    h.step(build);
+    h.step(build);  // past the sizing pass
+    ASSERT_TRUE(h.ctx().is_popup_open(popup));
+  };
+  open_it();
+  EXPECT_TRUE(shown);
+  h.click_at(inside.rect.center());
+  h.step(build);
+  EXPECT_TRUE(inside.clicked());
+  EXPECT_TRUE(h.ctx().is_popup_open(popup));
+  h.click_at({700, 500});
+  h.step(build);
+  EXPECT_FALSE(h.ctx().is_popup_open(popup));
+
+  open_it();
+  h.key_press(Key::escape);
+  h.step(build);
+  EXPECT_FALSE(h.ctx().is_popup_open(popup));
+  EXPECT_FALSE(shown);
+
+  open_it();  // clicking the opener again toggles it shut
+  h.click_at(opener.rect.center());
+  h.step(build);
+  EXPECT_FALSE(h.ctx().is_popup_open(popup));
+}
+
+TEST_F(HarnessTest, OpeningAPopupClosesTheOtherOne) {
+  h.ctx().open_popup(Id::from("a"));
+  h.ctx().open_popup(Id::from("b"));
+  EXPECT_FALSE(h.ctx().is_popup_open(Id::from("a")));
+  EXPECT_TRUE(h.ctx().is_popup_open(Id::from("b")));
+}
+
+TEST_F(HarnessTest, TooltipAppearsOnlyAfterTheDelay) {
+  Response r;
+  bool tip = false;
+  auto build = [&](Ui& ui) {
+    r = button(ui, "hover me");
+    tip = show_tooltip_text(r, "help");
+  };
+  h.set_frame_step(0.1);
+  h.step(build);
+  h.move_to(r.rect.center());
+  const double delay = h.ctx().style()->interaction.tooltip_delay;
+  double shown_after = -1.0;
+  const double start = h.time() + 0.1;
+  for (int i = 0; i < 20 && shown_after < 0; ++i) {
+    const FrameOutput& out = h.step(build);
+    if (!tip) EXPECT_LE(out.platform.repaint_after, delay);
+    if (tip) shown_after = h.time() - start;
+  }
+  EXPECT_GE(shown_after, delay - 1e-9);
+  EXPECT_LT(shown_after, delay + 0.1 + 1e-9);
+  // Moving the pointer restarts the delay.
+  h.move_to(r.rect.center() + Vec2{1, 0});
+  h.step(build);
+  EXPECT_FALSE(tip);
+}
+
+TEST_F(HarnessTest, AccessibilityTreeOnlyWhenSwitchedOn) {
+  Column col;
+  h.step(std::ref(col));
+  EXPECT_FALSE(h.output().accessibility.has_value());
+  h.ctx().enable_accessibility(true);
+  h.step([&](Ui& ui) {
+    col(ui);
+    label(ui, "caption");
+    ui.add_enabled_ui(false, [](Ui& d) { button(d, "off"); });
+  });
+  ASSERT_TRUE(h.output().accessibility.has_value());
+  const AccessNode* n = h.access_node(col.r[1].id);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->role, Role::button);
+  EXPECT_EQ(n->label, "two");
+  EXPECT_TRUE(n->enabled);
+  bool saw_disabled = false, saw_label = false;
+  for (const auto& node : h.output().accessibility->nodes) {
+    if (node.label == "off") saw_disabled = !node.enabled;
+    if (node.label == "caption") saw_label = node.role == Role::label;
+  }
+  EXPECT_TRUE(saw_disabled);
+  EXPECT_TRUE(saw_label);
+}
+
+TEST_F(HarnessTest, NonFiniteSizesAllocateAndDrawNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  Response a, b;
+  Vec2 cursor_before, cursor_after;
+  h.step([&](Ui& ui) {
+    cursor_before = ui.cursor();
+    a = ui.allocate_response({nan, 10}, Sense::click_only());
+    b = ui.allocate_response({10, inf}, Sense::click_only());
+    ui.painter().rect_filled(a.rect, {}, Color32::white());
+    ui.painter().circle({nan, 1}, 4, Color32::white(), {});
+    cursor_after = ui.cursor();
+  });
+  EXPECT_FALSE(a.rect.is_positive());
+  EXPECT_FALSE(b.enabled);
+  EXPECT_EQ(cursor_before, cursor_after);
+  EXPECT_FALSE(h.widget(a.id).has_value());
+  EXPECT_TRUE(h.output().primitives.empty());
+}
+
+TEST_F(HarnessTest, DragReportsStartDeltaAndStop) {
+  Response r;
+  auto build = [&](Ui& ui) { r = ui.allocate_response({100, 100}, Sense::drag_only()); };
+  h.step(build);
+  h.move_to({10, 10});
+  h.press();
+  h.step(build);
+  EXPECT_FALSE(r.dragged);
+  h.move_to({30, 15});
+  h.step(build);
+  EXPECT_TRUE(r.drag_started);
+  EXPECT_TRUE(r.dragged);
+  EXPECT_EQ(r.drag_delta, (Vec2{20, 5}));
+  h.release();
+  h.step(build);
+  EXPECT_TRUE(r.drag_stopped);
+  EXPECT_FALSE(r.clicked());
+}
+
+TEST_F(HarnessTest, TexturesGoOutAsFrameChanges) {
+  const FrameOutput& first = h.step({});
+  ASSERT_EQ(first.textures.set.size(), 1u);  // the default white texture
+  EXPECT_EQ(first.textures.set[0].first, kDefaultTexture);
+  EXPECT_EQ(first.textures.set[0].second.image.pixels[0], Color32::white());
+
+  EXPECT_FALSE(h.ctx().load_texture(ColorImage(0, 0)).has_value());
+  ColorImage bad(2, 2);
+  bad.pixels.pop_back();
+  EXPECT_FALSE(h.ctx().load_texture(bad).has_value());
+  auto id = h.ctx().load_texture(ColorImage(4, 4, Color32::black()));
+  ASSERT_TRUE(id.has_value());
+  EXPECT_TRUE(h.ctx().set_texture(*id, ImageDelta{ColorImage(2, 2), {}, std::pair{2u, 2u}}));
+  EXPECT_FALSE(h.ctx().set_texture(*id, ImageDelta{ColorImage(2, 2), {}, std::pair{3u, 0u}}));
+  EXPECT_FALSE(h.ctx().set_texture({TextureKind::managed, 999}, ImageDelta{ColorImage(1, 1), {}, {}}));
+  h.ctx().free_texture(*id);
+  const FrameOutput& out = h.step({});
+  ASSERT_EQ(out.textures.set.size(), 2u);
+  EXPECT_FALSE(out.textures.set[0].second.pos.has_value());
+  EXPECT_TRUE(out.textures.set[1].second.pos.has_value());
+  ASSERT_EQ(out.textures.free.size(), 1u);
+  EXPECT_EQ(out.textures.free[0], *id);
+  EXPECT_TRUE(h.step({}).textures.empty());
+}
+
+TEST_F(HarnessTest, TagsAreFoundThroughTheParentChain) {
+  std::optional<std::uint64_t> inner, missing;
+  h.step([&](Ui& ui) {
+    ui.set_tag("menu-kind", 3);
+    ui.vertical([&](Ui& child) {
+      child.horizontal([&](Ui& grandchild) {
+        inner = grandchild.tag("menu-kind");
+        missing = grandchild.tag("other");
+      });
+    });
+  });
+  EXPECT_EQ(inner, 3u);
+  EXPECT_FALSE(missing.has_value());
+}
+
+TEST(Context, TwoContextsShareNothing) {
+  Context a, b;
+  a.memory().write<int>(Id::from("k"), 1);
+  EXPECT_FALSE(b.memory().read<int>(Id::from("k")).has_value());
+  a.open_popup(Id::from("p"));
+  EXPECT_FALSE(b.any_popup_open());
+  a.set_visuals(Visuals::light());
+  EXPECT_TRUE(b.style()->visuals.dark_mode);
+  EXPECT_FALSE(a.style()->visuals.dark_mode);
+}
+
+}  // namespace
+}  // namespace ui

@@ -14,6 +14,21 @@ struct Ctx {
   float ppp;
   float feather;  // points
   float arc_tolerance_px;
+  // Unit vectors of a quarter arc split into n chords, filled on first use per n.
+  mutable std::array<std::vector<Vec2>, 65> quarter{};
+  mutable std::vector<Vec2> scratch;
+
+  const std::vector<Vec2>& quarter_arc(int n) const {
+    auto& q = quarter[static_cast<std::size_t>(n)];
+    if (q.empty()) {
+      q.resize(static_cast<std::size_t>(n) + 1);
+      for (int i = 0; i <= n; ++i) {
+        const float a = n == 0 ? 0.0f : (std::numbers::pi_v<float> / 2.0f) * static_cast<float>(i) / n;
+        q[static_cast<std::size_t>(i)] = {std::cos(a), std::sin(a)};
+      }
+    }
+    return q;
+  }
 };
 
 bool finite(float v) { return std::isfinite(v); }
@@ -56,7 +71,7 @@ CornerRadius clamp_radius(CornerRadius r, const Rect& rect) {
 // point. The exact offset of a rounded rectangle is the rectangle grown by d with radii
 // grown by d; sharp corners stay sharp when shrinking.
 void ring(const Rect& rect, const CornerRadius& r, float d, const std::array<int, 4>& n,
-          std::vector<Vec2>& out) {
+          std::vector<Vec2>& out, const Ctx& c) {
   Rect g = rect.expand(d);
   if (g.min.x > g.max.x) g.min.x = g.max.x = rect.center().x;
   if (g.min.y > g.max.y) g.min.y = g.max.y = rect.center().y;
@@ -65,15 +80,20 @@ void ring(const Rect& rect, const CornerRadius& r, float d, const std::array<int
   const float half = std::min(g.width(), g.height()) * 0.5f;
   const std::array<Vec2, 4> corner{g.min, Vec2{g.max.x, g.min.y}, g.max, Vec2{g.min.x, g.max.y}};
   const std::array<Vec2, 4> inward{Vec2{1, 1}, Vec2{-1, 1}, Vec2{-1, -1}, Vec2{1, -1}};
-  const std::array<float, 4> start{kPi, 1.5f * kPi, 0.0f, 0.5f * kPi};
   out.clear();
   for (int k = 0; k < 4; ++k) {
     const float rk = std::min(radius[k], half);
     const Vec2 center = corner[k] + Vec2{inward[k].x * rk, inward[k].y * rk};
-    const int segs = n[k];
-    for (int i = 0; i <= segs; ++i) {
-      const float a = segs == 0 ? start[k] : start[k] + (kPi / 2.0f) * static_cast<float>(i) / segs;
-      out.push_back(center + Vec2{std::cos(a) * rk, std::sin(a) * rk});
+    // The corners' arcs start at 180, 270, 0 and 90 degrees: the quarter arc rotated.
+    for (Vec2 u : c.quarter_arc(n[k])) {
+      Vec2 dir;
+      switch (k) {
+        case 0: dir = {-u.x, -u.y}; break;
+        case 1: dir = {u.y, -u.x}; break;
+        case 2: dir = u; break;
+        default: dir = {-u.y, u.x}; break;
+      }
+      out.push_back(center + dir * rk);
     }
   }
 }
@@ -108,9 +128,9 @@ void fan(Mesh& m, std::uint32_t first, std::uint32_t n) {
 void fill_rounded_rect(Mesh& m, const Rect& rect, const CornerRadius& radius, Color32 color,
                        float band, const Ctx& c) {
   if (color.is_transparent()) return;
-  std::vector<Vec2> pts;
+  std::vector<Vec2>& pts = c.scratch;
   if (band <= 0.0f) {
-    ring(rect, radius, 0.0f, corner_segments(radius, 0.0f, c), pts);
+    ring(rect, radius, 0.0f, corner_segments(radius, 0.0f, c), pts, c);
     const auto first = add_ring(m, pts, color);
     fan(m, first, static_cast<std::uint32_t>(pts.size()));
     return;
@@ -118,10 +138,10 @@ void fill_rounded_rect(Mesh& m, const Rect& rect, const CornerRadius& radius, Co
   const float out_d = band * 0.5f;
   const float in_d = -std::min({band * 0.5f, rect.width() * 0.5f, rect.height() * 0.5f});
   const auto segs = corner_segments(radius, out_d, c);
-  ring(rect, radius, in_d, segs, pts);
+  ring(rect, radius, in_d, segs, pts, c);
   const auto inner = add_ring(m, pts, color);
   const auto n = static_cast<std::uint32_t>(pts.size());
-  ring(rect, radius, out_d, segs, pts);
+  ring(rect, radius, out_d, segs, pts, c);
   const auto outer = add_ring(m, pts, Color32::transparent());
   fan(m, inner, n);
   connect_rings(m, inner, outer, n, true);
@@ -141,7 +161,7 @@ StrokeRings stroke_rings(const Stroke& s, float feather) {
     r.offset = {-w * 0.5f, w * 0.5f};
     r.color = {s.color, s.color};
     r.count = 2;
-  } else if (w < feather) {
+  } else if (w <= feather) {
     // Thinner than a pixel: a pixel-wide line faded to the stroke's coverage.
     r.offset = {-feather, 0.0f, feather};
     r.color = {Color32::transparent(), s.color.multiply(w / feather), Color32::transparent()};
@@ -166,10 +186,10 @@ void stroke_rounded_rect(Mesh& m, const Rect& rect, const CornerRadius& radius, 
   const CornerRadius cr{radius.nw + shift, radius.ne + shift, radius.sw + shift, radius.se + shift};
   const StrokeRings rings = stroke_rings(s, c.feather);
   const auto segs = corner_segments(cr, rings.offset[rings.count - 1], c);
-  std::vector<Vec2> pts;
+  std::vector<Vec2>& pts = c.scratch;
   std::uint32_t prev = 0, n = 0;
   for (int i = 0; i < rings.count; ++i) {
-    ring(center, cr, rings.offset[i], segs, pts);
+    ring(center, cr, rings.offset[i], segs, pts, c);
     const auto first = add_ring(m, pts, rings.color[i]);
     n = static_cast<std::uint32_t>(pts.size());
     if (i > 0) connect_rings(m, prev, first, n, true);
@@ -343,7 +363,18 @@ struct Tess {
     if (!s.rect.is_finite() || !finite(s.corner_radius) || !finite(s.stroke)) return;
     if (s.rect.width() < 0.0f || s.rect.height() < 0.0f) return;
     const CornerRadius r = clamp_radius(s.corner_radius, s.rect);
-    fill_rounded_rect(m, s.rect, r, s.fill, c.feather, c);
+    const float w = s.stroke.width;
+    if (s.stroke_kind == StrokeKind::inside && !s.stroke.is_empty() && s.stroke.color.a == 255 &&
+        w >= c.feather && w * 2.0f <= std::min(s.rect.width(), s.rect.height())) {
+      // An opaque inside stroke hides the fill's edge: the fill ends, unfeathered, under
+      // the middle of the stroke.
+      const float h = w * 0.5f;
+      const CornerRadius inner{std::max(r.nw - h, 0.0f), std::max(r.ne - h, 0.0f),
+                               std::max(r.sw - h, 0.0f), std::max(r.se - h, 0.0f)};
+      fill_rounded_rect(m, s.rect.shrink(h), inner, s.fill, 0.0f, c);
+    } else {
+      fill_rounded_rect(m, s.rect, r, s.fill, c.feather, c);
+    }
     stroke_rounded_rect(m, s.rect, r, s.stroke, s.stroke_kind, c);
   }
   void operator()(const CircleShape& s) const {
@@ -449,20 +480,32 @@ Rect bounds_of(const Shape& s, float feather) {
   return std::visit(B{feather}, s);
 }
 
+Ctx make_ctx(float pixels_per_point, const TessellationOptions& options) {
+  const float ppp = pixels_per_point > 0.0f && std::isfinite(pixels_per_point) ? pixels_per_point : 1.0f;
+  float tol = options.arc_tolerance_px;
+  if (!(tol > 0.001f) || !std::isfinite(tol)) tol = 0.1f;
+  float feather = options.feathering_px;
+  if (!(feather >= 0.0f) || !std::isfinite(feather)) feather = 1.0f;
+  Ctx c;
+  c.ppp = ppp;
+  c.feather = options.feathering ? feather / ppp : 0.0f;
+  c.arc_tolerance_px = tol;
+  return c;
+}
+
 }  // namespace
 
 void tessellate_shape(const Shape& shape, float pixels_per_point, const TessellationOptions& options,
                       Mesh& out) {
-  const float ppp = pixels_per_point > 0.0f && std::isfinite(pixels_per_point) ? pixels_per_point : 1.0f;
-  const Ctx c{ppp, options.feathering ? options.feathering_px / ppp : 0.0f, options.arc_tolerance_px};
+  const Ctx c = make_ctx(pixels_per_point, options);
   std::visit(Tess{c, out}, shape);
 }
 
 std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> shapes,
                                                 float pixels_per_point,
                                                 const TessellationOptions& options) {
-  const float ppp = pixels_per_point > 0.0f && std::isfinite(pixels_per_point) ? pixels_per_point : 1.0f;
-  const float feather = options.feathering ? options.feathering_px / ppp : 0.0f;
+  const Ctx c = make_ctx(pixels_per_point, options);
+  const float feather = c.feather;
   std::vector<ClippedPrimitive> out;
   Mesh* current = nullptr;
   Rect current_clip;
@@ -486,7 +529,7 @@ std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> sh
       current_clip = cs.clip_rect;
     }
     const std::size_t first = current->vertices.size();
-    tessellate_shape(cs.shape, ppp, options, *current);
+    std::visit(Tess{c, *current}, cs.shape);
     if (cs.opacity < 1.0f)
       for (std::size_t i = first; i < current->vertices.size(); ++i)
         current->vertices[i].color = current->vertices[i].color.multiply(cs.opacity);

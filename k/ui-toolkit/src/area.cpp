@@ -3,37 +3,14 @@
 #include <algorithm>
 
 #include "context_impl.h"
+#include "ui/containers.h"
 #include "ui/widgets.h"
 
 namespace ui {
 namespace {
 
-// A filled, stroked frame with a shadow around contents laid out inside a margin.
-// The frame's shapes are reserved before the contents draw (so they lie beneath) and
-// filled in once the contents' size is known.
 Rect framed(Ui& ui, const std::function<void(Ui&)>& add) {
-  const Visuals& v = ui.visuals();
-  const Margin m = ui.style().spacing.menu_margin;
-  auto& list = ui.ctx().impl().shapes[ui.layer_id()];
-  const bool visible = ui.is_visible();
-  const std::size_t slot = list.size();
-  if (visible) {
-    list.push_back({ui.clip_rect(), CallbackShape{}, 1.0f});
-    list.push_back({ui.clip_rect(), CallbackShape{}, 1.0f});
-  }
-  const Rect outer = ui.max_rect();
-  Ui inner = ui.child(Rect{{outer.min.x + m.left, outer.min.y + m.top}, {outer.max.x - m.right, outer.max.y - m.bottom}},
-                      Layout::top_down(), "frame");
-  if (add) add(inner);
-  const Rect content = inner.min_rect();
-  const Rect frame{{content.min.x - m.left, content.min.y - m.top}, {content.max.x + m.right, content.max.y + m.bottom}};
-  if (visible) {
-    auto& l = ui.ctx().impl().shapes[ui.layer_id()];
-    l[slot].shape = ShadowShape{frame, v.menu_corner_radius, v.popup_shadow};
-    l[slot + 1].shape = RectShape{frame, v.menu_corner_radius, v.window_fill, v.window_stroke, StrokeKind::inside};
-  }
-  ui.allocate_rect(frame, Sense::hover());
-  return frame;
+  return Frame::popup(ui.style()).show(ui, add).rect;
 }
 
 struct TooltipTimer {

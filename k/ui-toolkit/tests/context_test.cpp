@@ -6,6 +6,7 @@
 
 #include "support/fixed_font.h"
 #include "ui/area.h"
+#include "ui/containers.h"
 #include "ui/harness.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
@@ -116,7 +117,9 @@ TEST_F(HarnessTest, LockFilterKeepsArrowsWithTheFocusedWidget) {
     hh.step(build);
     hh.step(build);
     EXPECT_EQ(hh.focused(), locked ? col.r[0].id : col.r[1].id);
-    if (locked) EXPECT_TRUE(widget_saw_arrow);
+    if (locked) {
+      EXPECT_TRUE(widget_saw_arrow);
+    }
   }
 }
 
@@ -146,7 +149,9 @@ TEST_F(HarnessTest, DiscardedPassIsRunAgainAndOnlyLastPassIsDrawn) {
   EXPECT_EQ(h.ctx().cumulative_pass_nr(), first_counter + 1);
   ASSERT_EQ(h.meshes().size(), 1u);
   for (const Vertex& v : h.meshes()[0]->vertices)
-    if (v.color.a) EXPECT_EQ(v.color, Color32::from_rgb(0, 0, 255));
+    if (v.color.a) {
+      EXPECT_EQ(v.color, Color32::from_rgb(0, 0, 255));
+    }
 
   // Asking every pass: no more than the maximum passes are run.
   const FrameOutput& again = h.step([&](Ui& ui) { ui.ctx().request_discard("always"); });
@@ -266,7 +271,9 @@ TEST_F(HarnessTest, TooltipAppearsOnlyAfterTheDelay) {
   const double start = h.time() + 0.1;
   for (int i = 0; i < 20 && shown_after < 0; ++i) {
     const FrameOutput& out = h.step(build);
-    if (!tip) EXPECT_LE(out.platform.repaint_after, delay);
+    if (!tip) {
+      EXPECT_LE(out.platform.repaint_after, delay);
+    }
     if (tip) shown_after = h.time() - start;
   }
   EXPECT_GE(shown_after, delay - 1e-9);
@@ -390,6 +397,56 @@ TEST(Context, TwoContextsShareNothing) {
   a.set_visuals(Visuals::light());
   EXPECT_TRUE(b.style()->visuals.dark_mode);
   EXPECT_FALSE(a.style()->visuals.dark_mode);
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+TEST_F(HarnessTest, ScrollAreaScrollsByWheelWithinItsContents) {
+  ScrollAreaOutput out;
+  auto build = [&](Ui& ui) {
+    out = ScrollArea::vertical().max_height(100).show(ui, [](Ui& inner) {
+      for (int i = 0; i < 20; ++i) inner.allocate_space({50, 20});
+    });
+  };
+  h.run_frames(2, build);
+  EXPECT_EQ(out.inner_rect.height(), 100.0f);
+  EXPECT_EQ(out.offset.y, 0.0f);
+  const float content = out.content_size.y;
+  EXPECT_GT(content, 400.0f);
+  h.move_to(out.inner_rect.center());
+  h.wheel({0, -1});  // one line down
+  h.step(build);
+  EXPECT_GT(out.offset.y, 0.0f);
+  h.wheel({0, -100});
+  h.step(build);
+  EXPECT_EQ(out.offset.y, content - 100.0f);
+  // Outside the area the wheel does nothing to it.
+  h.move_to({700, 500});
+  h.wheel({0, 100});
+  h.step(build);
+  EXPECT_EQ(out.offset.y, content - 100.0f);
+}
+
+TEST_F(HarnessTest, FrameIsDrawnBeneathItsContents) {
+  h.step([](Ui& ui) {
+    Frame f = Frame::group(ui.style());
+    f.fill = Color32::from_rgb(1, 2, 3);
+    f.show(ui, [](Ui& inner) {
+      inner.painter().rect_filled(inner.allocate_space({10, 10}), {}, Color32::from_rgb(9, 9, 9));
+    });
+  });
+  ASSERT_EQ(h.meshes().size(), 1u);
+  const Mesh& m = *h.meshes()[0];
+  std::size_t first_frame = m.vertices.size(), first_content = m.vertices.size();
+  for (std::size_t i = 0; i < m.vertices.size(); ++i) {
+    if (m.vertices[i].color == Color32::from_rgb(1, 2, 3)) first_frame = std::min(first_frame, i);
+    if (m.vertices[i].color == Color32::from_rgb(9, 9, 9)) first_content = std::min(first_content, i);
+  }
+  EXPECT_LT(first_frame, first_content);
 }
 
 }  // namespace

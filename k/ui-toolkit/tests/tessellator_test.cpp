@@ -142,7 +142,7 @@ TEST(Tessellator, ConcavePathFillCoversItsArea) {
   EXPECT_NEAR(mesh_area(tess(p, 1.0f, no_aa)), 300.0f, 1e-3f);
   const Mesh soft = tess(p);
   expect_indices_in_range(soft);
-  for (const Vertex& v : soft.vertices) EXPECT_TRUE(v.color.a == 0 ? v.color.is_transparent() : true);
+  for (const Vertex& v : soft.vertices) EXPECT_TRUE(v.color.a > 0 || v.color.is_transparent());
 }
 
 TEST(Tessellator, ShadowBlurLargerThanBoxIsClamped) {
@@ -151,8 +151,8 @@ TEST(Tessellator, ShadowBlurLargerThanBoxIsClamped) {
   ASSERT_FALSE(m.vertices.empty());
   for (const Vertex& v : m.vertices) {
     EXPECT_TRUE(v.pos.is_finite());
-    if (v.color.a > 0) EXPECT_TRUE(box.expand(0.01f).contains(v.pos));
-    else EXPECT_TRUE(box.expand(5.01f).contains(v.pos));
+    const Rect limit = v.color.a > 0 ? box.expand(0.01f) : box.expand(5.01f);
+    EXPECT_TRUE(limit.contains(v.pos));
   }
   // A negative spread larger than the box collapses it rather than turning it inside out.
   const Mesh gone = tess(ShadowShape{box, {}, Shadow{{0, 0}, 0.0f, -50.0f, Color32::black()}});

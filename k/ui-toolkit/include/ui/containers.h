@@ -1,0 +1,66 @@
+#pragma once
+// Containers: a frame (fill, stroke, shadow and margin around contents) and a scroll
+// area (a clipped view of contents larger than it, scrolled by the wheel or its bar).
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "ui/ui.h"
+
+namespace ui {
+
+struct Frame {
+  Margin inner_margin;
+  Color32 fill;
+  Stroke stroke;
+  CornerRadius corner_radius;
+  Shadow shadow;
+
+  static Frame none() { return {}; }
+  static Frame popup(const Style& style);   // menus, popups and tooltips
+  static Frame window(const Style& style);
+  static Frame group(const Style& style);   // a subtle outline
+
+  // Lays `add` out inside the margin, then draws the frame beneath it at the size the
+  // contents took. The response covers the whole frame.
+  Response show(Ui& ui, const std::function<void(Ui&)>& add) const;
+};
+
+// What a scroll area remembers between passes.
+struct ScrollState {
+  Vec2 offset;        // points scrolled from the top-left of the contents
+  Vec2 content_size;  // measured in the previous pass
+};
+
+struct ScrollAreaOutput {
+  Id id;
+  Rect inner_rect;  // the visible viewport
+  Vec2 content_size;
+  Vec2 offset;
+};
+
+class ScrollArea {
+ public:
+  static ScrollArea vertical() { return ScrollArea(false, true); }
+  static ScrollArea horizontal() { return ScrollArea(true, false); }
+  static ScrollArea both() { return ScrollArea(true, true); }
+  ScrollArea& id_salt(std::string_view salt) { salt_ = salt; return *this; }
+  ScrollArea& max_height(float h) { max_height_ = h; return *this; }
+  ScrollArea& max_width(float w) { max_width_ = w; return *this; }
+  // Scroll so that this offset is shown (clamped to the contents).
+  ScrollArea& scroll_offset(Vec2 o) { offset_ = o; return *this; }
+
+  ScrollAreaOutput show(Ui& ui, const std::function<void(Ui&)>& add) const;
+
+ private:
+  ScrollArea(bool h, bool v) : horizontal_(h), vertical_(v) {}
+  bool horizontal_;
+  bool vertical_;
+  std::string_view salt_ = "scroll_area";
+  float max_height_ = 1e30f;
+  float max_width_ = 1e30f;
+  std::optional<Vec2> offset_;
+};
+
+}  // namespace ui

@@ -1,0 +1,137 @@
+#include "ui/containers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "context_impl.h"
+
+namespace ui {
+
+Frame Frame::popup(const Style& s) {
+  const Visuals& v = s.visuals;
+  return Frame{s.spacing.menu_margin, v.window_fill, v.window_stroke, v.menu_corner_radius, v.popup_shadow};
+}
+Frame Frame::window(const Style& s) {
+  const Visuals& v = s.visuals;
+  return Frame{s.spacing.window_margin, v.window_fill, v.window_stroke, v.window_corner_radius,
+               v.window_shadow};
+}
+Frame Frame::group(const Style& s) {
+  const Visuals& v = s.visuals;
+  return Frame{Margin::same(6.0f), Color32::transparent(), v.widgets.noninteractive.bg_stroke,
+               v.widgets.noninteractive.corner_radius, Shadow{}};
+}
+
+Response Frame::show(Ui& ui, const std::function<void(Ui&)>& add) const {
+  const Margin m = inner_margin;
+  auto& impl = ui.ctx().impl();
+  const bool visible = ui.is_visible();
+  const std::size_t slot = impl.shapes[ui.layer_id()].size();
+  // Reserve the frame's shapes beneath the contents; filled in once the size is known.
+  if (visible) {
+    impl.shapes[ui.layer_id()].push_back({ui.clip_rect(), CallbackShape{}, 1.0f});
+    impl.shapes[ui.layer_id()].push_back({ui.clip_rect(), CallbackShape{}, 1.0f});
+  }
+  const Vec2 start = ui.cursor();
+  const Rect avail{start, ui.max_rect().max};
+  Ui inner = ui.child(Rect{{avail.min.x + m.left, avail.min.y + m.top},
+                           {std::max(avail.min.x + m.left, avail.max.x - m.right),
+                            std::max(avail.min.y + m.top, avail.max.y - m.bottom)}},
+                      Layout::top_down(), "frame");
+  if (add) add(inner);
+  const Rect c = inner.min_rect();
+  const Rect frame{{c.min.x - m.left, c.min.y - m.top}, {c.max.x + m.right, c.max.y + m.bottom}};
+  if (visible) {
+    auto& list = impl.shapes[ui.layer_id()];
+    list[slot].shape = ShadowShape{frame, corner_radius, shadow};
+    list[slot + 1].shape = RectShape{frame, corner_radius, fill, stroke, StrokeKind::inside};
+  }
+  return ui.allocate_rect(frame, Sense::hover());
+}
+
+ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add) const {
+  Context& ctx = ui.ctx();
+  const Id id = ui.make_id(salt_);
+  const bool known = ctx.memory().contains<ScrollState>(id);
+  ScrollState st = ctx.memory().read_or<ScrollState>(id, ScrollState{});
+  if (offset_ && offset_->is_finite()) st.offset = *offset_;
+
+  const Vec2 avail = ui.available_size();
+  const float bar = ui.style().spacing.scroll.bar_width;
+  Vec2 view{avail.x, avail.y};
+  // Until the contents have been measured the area takes all the room it may.
+  if (vertical_) view.y = std::min({avail.y, max_height_, known ? std::max(st.content_size.y, 0.0f) : 1e30f});
+  if (horizontal_) view.x = std::min({avail.x, max_width_, known ? std::max(st.content_size.x, 0.0f) : 1e30f});
+  if (!view.is_finite()) view = {0.0f, 0.0f};
+  const Response outer = ui.allocate_response(view, Sense::hover());
+  const Rect viewport = outer.rect.is_positive() ? outer.rect : Rect{ui.cursor(), ui.cursor()};
+
+  auto clamp_offset = [&] {
+    const Vec2 max_off{std::max(0.0f, st.content_size.x - viewport.width()),
+                       std::max(0.0f, st.content_size.y - viewport.height())};
+    st.offset.x = horizontal_ ? std::clamp(std::isfinite(st.offset.x) ? st.offset.x : 0.0f, 0.0f, max_off.x) : 0.0f;
+    st.offset.y = vertical_ ? std::clamp(std::isfinite(st.offset.y) ? st.offset.y : 0.0f, 0.0f, max_off.y) : 0.0f;
+  };
+
+  // The wheel scrolls the innermost area under the pointer: it takes the delta.
+  InputState& in = ctx.input_mut();
+  if (outer.contains_pointer) {
+    if (vertical_ && in.scroll_delta.y != 0.0f) {
+      st.offset.y -= in.scroll_delta.y;
+      in.scroll_delta.y = 0.0f;
+    }
+    if (horizontal_ && in.scroll_delta.x != 0.0f) {
+      st.offset.x -= in.scroll_delta.x;
+      in.scroll_delta.x = 0.0f;
+    }
+  }
+  clamp_offset();
+
+  // Scroll bars: drag the handle to scroll.
+  const bool show_v = vertical_ && st.content_size.y > viewport.height() + 0.5f;
+  const bool show_h = horizontal_ && st.content_size.x > viewport.width() + 0.5f;
+  if (show_v) {
+    const Rect track{{viewport.max.x - bar, viewport.min.y}, viewport.max};
+    const Response r = ui.interact(track, id.with("vbar"), Sense::drag_only());
+    if (r.dragged && viewport.height() > 0.0f)
+      st.offset.y += r.drag_delta.y * st.content_size.y / viewport.height();
+  }
+  if (show_h) {
+    const Rect track{{viewport.min.x, viewport.max.y - bar}, viewport.max};
+    const Response r = ui.interact(track, id.with("hbar"), Sense::drag_only());
+    if (r.dragged && viewport.width() > 0.0f)
+      st.offset.x += r.drag_delta.x * st.content_size.x / viewport.width();
+  }
+  clamp_offset();
+
+  const Vec2 origin = viewport.min - st.offset;
+  Ui content = ui.child(Rect{origin, {horizontal_ ? 1e30f : origin.x + viewport.width(),
+                                      vertical_ ? 1e30f : origin.y + viewport.height()}},
+                        Layout::top_down(), salt_);
+  content.set_clip_rect(ui.clip_rect().intersect(viewport));
+  if (add) add(content);
+  st.content_size = content.min_rect().size();
+  if (!known) ctx.request_repaint();  // the next pass fits the area to what was measured
+  clamp_offset();
+  ctx.memory().write(id, st);
+
+  const Painter p = ui.painter().with_clip_rect(viewport);
+  const Color32 handle = ui.visuals().widgets.inactive.bg_fill;
+  if (show_v) {
+    const float frac = viewport.height() / st.content_size.y;
+    const float len = std::max(viewport.height() * frac, ui.style().spacing.scroll.handle_min_length);
+    const float top = viewport.min.y + (viewport.height() - len) *
+                                           (st.offset.y / std::max(1e-6f, st.content_size.y - viewport.height()));
+    p.rect_filled({{viewport.max.x - bar, top}, {viewport.max.x, top + len}}, CornerRadius::same(bar * 0.5f), handle);
+  }
+  if (show_h) {
+    const float frac = viewport.width() / st.content_size.x;
+    const float len = std::max(viewport.width() * frac, ui.style().spacing.scroll.handle_min_length);
+    const float left = viewport.min.x + (viewport.width() - len) *
+                                            (st.offset.x / std::max(1e-6f, st.content_size.x - viewport.width()));
+    p.rect_filled({{left, viewport.max.y - bar}, {left + len, viewport.max.y}}, CornerRadius::same(bar * 0.5f), handle);
+  }
+  return ScrollAreaOutput{id, viewport, st.content_size, st.offset};
+}
+
+}  // namespace ui

@@ -328,12 +328,28 @@ void stroke_path(Mesh& m, const std::vector<Vec2>& p, bool closed, const Stroke&
   const StrokeRings rings = stroke_rings(s, c.feather);
   const auto n = static_cast<std::uint32_t>(p.size());
   std::uint32_t prev = 0;
+  const auto base = static_cast<std::uint32_t>(m.vertices.size());
   for (int r = 0; r < rings.count; ++r) {
     const auto first = static_cast<std::uint32_t>(m.vertices.size());
     for (std::uint32_t i = 0; i < n; ++i)
       add_vertex(m, p[i] + normals[i] * rings.offset[r], rings.color[r]);
     if (r > 0) connect_rings(m, prev, first, n, closed);
     prev = first;
+  }
+  if (closed || c.feather <= 0.0f) return;
+  // Butt caps fade out over one pixel beyond each end.
+  for (int end = 0; end < 2; ++end) {
+    const std::uint32_t i = end == 0 ? 0 : n - 1;
+    const Vec2 t = end == 0 ? normalized(p[0] - p[1]) : normalized(p[n - 1] - p[n - 2]);
+    const auto cap = static_cast<std::uint32_t>(m.vertices.size());
+    for (int r = 0; r < rings.count; ++r)
+      add_vertex(m, p[i] + normals[i] * rings.offset[r] + t * c.feather, Color32::transparent());
+    for (int r = 0; r + 1 < rings.count; ++r) {
+      const std::uint32_t a = base + static_cast<std::uint32_t>(r) * n + i;
+      const std::uint32_t b = base + static_cast<std::uint32_t>(r + 1) * n + i;
+      add_triangle(m, a, b, cap + static_cast<std::uint32_t>(r) + 1);
+      add_triangle(m, a, cap + static_cast<std::uint32_t>(r) + 1, cap + static_cast<std::uint32_t>(r));
+    }
   }
 }
 

@@ -126,6 +126,24 @@ TEST(Tessellator, HairlineStrokeFadesToItsCoverage) {
   EXPECT_EQ(max_alpha, 64);
 }
 
+TEST(Tessellator, OpenStrokeEndsFadeOverOnePixel) {
+  const Mesh m = tess(LineSegmentShape{{0, 5}, {10, 5}, Stroke{2.0f, Color32::white()}});
+  expect_indices_in_range(m);
+  float min_x = 1e9f, max_x = -1e9f, min_opaque_x = 1e9f, max_opaque_x = -1e9f;
+  for (const Vertex& v : m.vertices) {
+    min_x = std::min(min_x, v.pos.x);
+    max_x = std::max(max_x, v.pos.x);
+    if (v.color.a > 0) {
+      min_opaque_x = std::min(min_opaque_x, v.pos.x);
+      max_opaque_x = std::max(max_opaque_x, v.pos.x);
+    }
+  }
+  EXPECT_FLOAT_EQ(min_opaque_x, 0.0f);
+  EXPECT_FLOAT_EQ(max_opaque_x, 10.0f);
+  EXPECT_FLOAT_EQ(min_x, -1.0f);
+  EXPECT_FLOAT_EQ(max_x, 11.0f);
+}
+
 TEST(Tessellator, ConcavePathFillCoversItsArea) {
   // An L shape: area 3 * 100 of a 20 x 20 square made of three 10 x 10 cells.
   PathShape p;

@@ -1,5 +1,7 @@
 #pragma once
 // Floating areas, popups and tooltips: regions on their own layers above the background.
+//
+// [ui thread] Shown from inside a pass.
 
 #include <cstdint>
 #include <functional>

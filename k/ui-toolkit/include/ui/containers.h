@@ -1,6 +1,8 @@
 #pragma once
 // Containers: a frame (fill, stroke, shadow and margin around contents) and a scroll
 // area (a clipped view of contents larger than it, scrolled by the wheel or its bar).
+//
+// [ui thread]
 
 #include <functional>
 #include <optional>

@@ -3,6 +3,8 @@
 // inspection of what the frames produced (widget records, memory, focus, the
 // accessibility tree and the tessellated primitives).
 //
+// [ui thread] (the test's thread)
+//
 //   ui::Harness h;
 //   h.click_at({20, 10});
 //   h.step([&](ui::Ui& ui) { clicked = ui::button(ui, "OK").clicked(); });

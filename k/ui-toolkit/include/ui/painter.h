@@ -1,6 +1,8 @@
 #pragma once
 // Records shapes on one layer, clipped to a rectangle and faded by an opacity. A painter
 // of an invisible region (a sizing pass) records nothing.
+//
+// [ui thread]
 
 #include <memory>
 

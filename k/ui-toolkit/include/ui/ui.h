@@ -1,6 +1,8 @@
 #pragma once
 // A ui region: a rectangle to place widgets in, with a cursor, a layout, a clip
 // rectangle, an enabled flag, tags, an id stack and a parent.
+//
+// [ui thread] Regions live for one pass, inside the build function of Context::run.
 
 #include <cstdint>
 #include <functional>

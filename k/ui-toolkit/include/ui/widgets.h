@@ -1,5 +1,7 @@
 #pragma once
 // The toolkit's basic widgets. Text is laid out through the context's text layouter.
+//
+// [ui thread]
 
 #include <string_view>
 

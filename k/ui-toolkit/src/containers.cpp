@@ -37,7 +37,7 @@ Response Frame::show(Ui& ui, const std::function<void(Ui&)>& add) const {
   Ui inner = ui.child(Rect{{avail.min.x + m.left, avail.min.y + m.top},
                            {std::max(avail.min.x + m.left, avail.max.x - m.right),
                             std::max(avail.min.y + m.top, avail.max.y - m.bottom)}},
-                      Layout::top_down(), "frame");
+                      Layout::top_down());
   if (add) add(inner);
   const Rect c = inner.min_rect();
   const Rect frame{{c.min.x - m.left, c.min.y - m.top}, {c.max.x + m.right, c.max.y + m.bottom}};

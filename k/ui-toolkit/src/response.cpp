@@ -28,6 +28,7 @@ void Response::set_widget_info(const WidgetInfo& info) const {
   } else if (info.value) {
     node->value = fmt::format("{}", *info.value);
   }
+  node->previous_value = info.prev_text_value;
   node->hint = info.hint_text;
 }
 

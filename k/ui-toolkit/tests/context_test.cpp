@@ -451,3 +451,23 @@ TEST_F(HarnessTest, FrameIsDrawnBeneathItsContents) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+TEST(Context, DiscardIsIgnoredWhenNoFurtherPassIsAllowed) {
+  ContextOptions o;
+  o.max_passes = 1;
+  Harness h({800, 600}, o);
+  bool sizing = false;
+  const FrameOutput& out = h.step([&](Ui& ui) {
+    ui.ctx().request_discard("measure");
+    sizing = ui.ctx().will_discard();
+  });
+  EXPECT_EQ(out.passes, 1u);
+  EXPECT_FALSE(sizing);
+  EXPECT_TRUE(out.discard_reasons.empty());
+}
+
+}  // namespace
+}  // namespace ui

@@ -35,6 +35,7 @@ struct AccessNode {
   Rect bounds;
   std::optional<std::string> label;
   std::optional<std::string> value;        // text value or formatted number
+  std::optional<std::string> previous_value;  // a text field's text before this frame's edit
   std::optional<double> numeric_value;
   std::optional<std::string> description;
   std::optional<std::string> hint;

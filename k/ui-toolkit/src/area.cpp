@@ -32,7 +32,9 @@ AreaResponse Area::show(Context& ctx, const std::function<void(Ui&)>& add) const
   const std::optional<Vec2> size = fixed_size_ ? fixed_size_ : st.size;
   const bool sizing = !size.has_value();
   const LayerId layer_id = layer();
-  if (newly_shown) ctx.move_to_top(layer_id);
+  const bool stacked =
+      std::find(impl.layer_stack.begin(), impl.layer_stack.end(), layer_id) != impl.layer_stack.end();
+  if (newly_shown || !stacked) ctx.move_to_top(layer_id);
 
   if (constrain_ && size) {
     st.pos.x = std::max(screen.min.x, std::min(st.pos.x, screen.max.x - size->x));
@@ -75,7 +77,7 @@ AreaResponse Area::show(Context& ctx, const std::function<void(Ui&)>& add) const
 
 std::optional<AreaResponse> show_popup_at(Context& ctx, Id popup_id, Vec2 pos, Id opener,
                                           PopupCloseBehavior close,
-                                          const std::function<void(Ui&)>& add) {
+                                          const std::function<void(Ui&)>& add, StylePtr style) {
   if (!ctx.is_popup_open(popup_id)) return std::nullopt;
   if (ctx.input_mut().consume_key(Modifiers::none(), Key::escape)) {
     ctx.close_popup(popup_id);
@@ -86,6 +88,7 @@ std::optional<AreaResponse> show_popup_at(Context& ctx, Id popup_id, Vec2 pos, I
                        .order(Order::foreground)
                        .fixed_pos(pos)
                        .kind(UiKind::popup)
+                       .style(std::move(style))
                        .show(ctx, [&](Ui& ui) { framed(ui, add); });
   impl.popups().last_shown_pass = ctx.cumulative_pass_nr();
   if (impl.click_pos && close != PopupCloseBehavior::ignore_clicks) {
@@ -102,7 +105,7 @@ std::optional<AreaResponse> show_popup_below(Ui& ui, Id popup_id, const Response
   const Vec2 pos = opener.rect.is_finite() && opener.rect.width() >= 0.0f
                        ? Vec2{opener.rect.min.x, opener.rect.max.y}
                        : ui.cursor();
-  return show_popup_at(ui.ctx(), popup_id, pos, opener.id, close, add);
+  return show_popup_at(ui.ctx(), popup_id, pos, opener.id, close, add, ui.style_ptr());
 }
 
 bool show_tooltip_for(const Response& widget, const std::function<void(Ui&)>& add) {

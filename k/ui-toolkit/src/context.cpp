@@ -427,6 +427,10 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
   std::vector<ClippedShape> all;
   for (auto& [layer, list] : layers)
     for (auto& s : *list) all.push_back(std::move(s));
+  // Layers not drawn in the last pass leave the stacking; shown again, they come on top.
+  std::erase_if(m.layer_stack, [&](const LayerId& l) {
+    return m.shapes.find(l) == m.shapes.end() && m.prev_layer_rects.find(l) == m.prev_layer_rects.end();
+  });
   m.shapes.clear();
   out.primitives = tessellate_shapes(all, m.input.pixels_per_point, m.options.tessellation);
   out.textures = std::move(m.textures_delta);

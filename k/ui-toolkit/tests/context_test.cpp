@@ -471,3 +471,34 @@ TEST(Context, DiscardIsIgnoredWhenNoFurtherPassIsAllowed) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+TEST_F(HarnessTest, NewestAreaIsDrawnOnTopOfItsOrder) {
+  bool show_b = false;
+  auto build = [&](Ui& ui) {
+    Area(Id::from("a")).fixed_pos({0, 0}).show(ui.ctx(), [](Ui& in) {
+      in.painter().rect_filled(in.allocate_space({20, 20}), {}, Color32::from_rgb(1, 0, 0));
+    });
+    if (show_b)
+      Area(Id::from("b")).fixed_pos({10, 10}).show(ui.ctx(), [](Ui& in) {
+        in.painter().rect_filled(in.allocate_space({20, 20}), {}, Color32::from_rgb(2, 0, 0));
+      });
+  };
+  h.run_frames(2, build);
+  show_b = true;
+  h.run_frames(3, build);
+  std::vector<int> order;
+  for (const Mesh* m : h.meshes())
+    for (const Vertex& v : m->vertices)
+      if (v.color.a && (order.empty() || order.back() != v.color.r)) order.push_back(v.color.r);
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  // The area under the pointer is the newest one where they overlap.
+  EXPECT_EQ(h.ctx().layer_at({15, 15}), (LayerId{Order::middle, Id::from("b")}));
+  EXPECT_EQ(h.ctx().layer_at({5, 5}), (LayerId{Order::middle, Id::from("a")}));
+  EXPECT_EQ(h.ctx().layer_at({500, 500}), LayerId::background());
+}
+
+}  // namespace
+}  // namespace ui

@@ -79,10 +79,12 @@ inline Id popup_id_of(Id opener) { return opener.with("popup"); }
 std::optional<AreaResponse> show_popup_below(Ui& ui, Id popup_id, const Response& opener,
                                              PopupCloseBehavior close,
                                              const std::function<void(Ui&)>& add);
-// The same at a given position, for an opener id (null for none).
+// The same at a given position, for an opener id (null for none), drawn with `style`
+// (the context's style when null).
 std::optional<AreaResponse> show_popup_at(Context& ctx, Id popup_id, Vec2 pos, Id opener,
                                           PopupCloseBehavior close,
-                                          const std::function<void(Ui&)>& add);
+                                          const std::function<void(Ui&)>& add,
+                                          StylePtr style = nullptr);
 
 // Shows `add` in a tooltip next to the pointer once the pointer has rested on the
 // widget for the style's tooltip delay; asks for a repaint when the delay runs out.

@@ -185,6 +185,7 @@ void ContextImpl::begin_pass() {
   }
   discard_requested = false;
   directional_move_cancelled = false;
+  clicked_submenu_row = false;
   widgets.clear();
   index.clear();
   layer_rects.clear();

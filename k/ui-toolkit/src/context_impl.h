@@ -50,6 +50,7 @@ struct ContextImpl {
   std::optional<Id> last_click_id;
   double last_click_time = -1e9;
   std::optional<Id> hover_id;  // topmost interactive widget under the pointer
+  bool clicked_submenu_row = false;  // this pass's click opened a submenu: menus stay open
 
   // ---- widgets ----
   std::vector<WidgetRecord> widgets;       // this pass, in allocation order

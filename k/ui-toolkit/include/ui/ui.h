@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,8 @@ struct Layout {
 
 // Which part of the interface a region belongs to; menus and popups look for it.
 enum class UiKind : std::uint8_t { root, generic, area, popup, menu, tooltip };
+
+struct MenuConfig;
 
 class Ui {
  public:
@@ -79,6 +82,10 @@ class Ui {
   // Tags: small values looked up by key through the parent chain.
   void set_tag(std::string key, std::uint64_t value);
   std::optional<std::uint64_t> tag(std::string_view key) const;
+
+  // The menu configuration this region carries (menu bars and menu popups), if any.
+  const std::shared_ptr<const MenuConfig>& menu_config() const { return menu_config_; }
+  void set_menu_config(std::shared_ptr<const MenuConfig> c) { menu_config_ = std::move(c); }
 
   // The style this region draws with; style_mut makes it a private copy first.
   const Style& style() const { return *style_; }
@@ -135,6 +142,7 @@ class Ui {
   std::uint64_t auto_id_counter_ = 0;
   StylePtr style_;
   std::vector<std::pair<std::string, std::uint64_t>> tags_;
+  std::shared_ptr<const MenuConfig> menu_config_;
 };
 
 }  // namespace ui

@@ -29,6 +29,15 @@ bool InputState::key_pressed(Key key) const {
   });
 }
 
+std::vector<Event> InputState::take_events(std::initializer_list<EventKind> kinds) {
+  std::vector<Event> out;
+  auto wanted = [&](const Event& e) { return std::find(kinds.begin(), kinds.end(), e.kind) != kinds.end(); };
+  for (auto& e : events)
+    if (wanted(e)) out.push_back(std::move(e));
+  std::erase_if(events, wanted);
+  return out;
+}
+
 bool InputState::is_pointer_motion_only() const {
   return std::all_of(events.begin(), events.end(), [](const Event& e) {
     return e.kind == EventKind::pointer_moved || e.kind == EventKind::mouse_moved ||

@@ -502,3 +502,32 @@ TEST_F(HarnessTest, NewestAreaIsDrawnOnTopOfItsOrder) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+TEST_F(HarnessTest, InputMethodEventsCanBeTakenByOneWidget) {
+  Event pre = Event::of(EventKind::ime_preedit);
+  pre.text = "ni";
+  Event commit = Event::of(EventKind::ime_commit);
+  commit.text = "你";
+  h.push(pre);
+  h.key_press(Key::a);
+  h.push(commit);
+  std::vector<Event> taken;
+  std::size_t left_for_later = 0;
+  bool key_left = false;
+  h.step([&](Ui& ui) {
+    taken = ui.ctx().input_mut().take_events({EventKind::ime_preedit, EventKind::ime_commit});
+    left_for_later = ui.ctx().input_mut().take_events({EventKind::ime_commit}).size();
+    key_left = ui.ctx().input().key_pressed(Key::a);
+  });
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0].text, "ni");
+  EXPECT_EQ(taken[1].text, "你");
+  EXPECT_EQ(left_for_later, 0u);
+  EXPECT_TRUE(key_left);
+}
+
+}  // namespace
+}  // namespace ui

@@ -3,6 +3,7 @@
 // of it that widgets read and consume (InputState).
 
 #include <array>
+#include <initializer_list>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -140,6 +141,9 @@ class InputState {
   // Like consume_key but matching modifiers logically (Ctrl = command).
   bool consume_shortcut(Modifiers mods, Key key);
   bool key_pressed(Key key) const;  // any press of key still unconsumed, any modifiers
+  // Removes and returns every unconsumed event of these kinds, in order (a text field
+  // takes text, input-method and clipboard events this way).
+  std::vector<Event> take_events(std::initializer_list<EventKind> kinds);
   bool key_down(Key key) const { return keys_down_[static_cast<int>(key)]; }
   // True when every event is pointer motion, raw motion or the pointer leaving
   // (a pass without events qualifies).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -76,6 +77,47 @@ TEST(Tessellator, RoundedRectOutlineFollowsCornersWithTransparentFeather) {
     const float perimeter = 2.0f * (r.width() + r.height()) - 4.0f * 12.0f + pi * 12.0f;
     EXPECT_NEAR(mesh_area(m), area + perimeter * feather * 0.5f, 2.0f);
   }
+}
+
+// Alpha at a pixel centre: the mesh's triangles blended "over" with their interpolated
+// premultiplied colours (a straightforward reference rasteriser).
+float alpha_at(const Mesh& m, Vec2 p) {
+  float a = 0.0f;
+  for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const Vertex& v0 = m.vertices[m.indices[i]];
+    const Vertex& v1 = m.vertices[m.indices[i + 1]];
+    const Vertex& v2 = m.vertices[m.indices[i + 2]];
+    const float d = (v1.pos.x - v0.pos.x) * (v2.pos.y - v0.pos.y) - (v2.pos.x - v0.pos.x) * (v1.pos.y - v0.pos.y);
+    if (std::abs(d) < 1e-9f) continue;
+    const float w1 = ((p.x - v0.pos.x) * (v2.pos.y - v0.pos.y) - (v2.pos.x - v0.pos.x) * (p.y - v0.pos.y)) / d;
+    const float w2 = ((v1.pos.x - v0.pos.x) * (p.y - v0.pos.y) - (p.x - v0.pos.x) * (v1.pos.y - v0.pos.y)) / d;
+    const float w0 = 1.0f - w1 - w2;
+    if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+    const float src = (w0 * v0.color.a + w1 * v1.color.a + w2 * v2.color.a) / 255.0f;
+    a = src + a * (1.0f - src);
+  }
+  return a;
+}
+
+TEST(Tessellator, FeatheredEdgeGivesPixelCoverage) {
+  // A box filter over each pixel: coverage of a straight edge at a pixel centre is
+  // 0.5 + its distance inside, limited to [0, 1].
+  const Rect r{{10.3f, 10.3f}, {20.7f, 15.2f}};
+  const Mesh m = tess(RectShape{r, {}, Color32::white(), {}, StrokeKind::inside});
+  auto cover = [](float lo, float hi, float c) {
+    return std::clamp(std::min(c - lo, hi - c) + 0.5f, 0.0f, 1.0f);
+  };
+  for (int y = 8; y < 18; ++y)
+    for (int x = 8; x < 23; ++x) {
+      // Off the exact centre so no sample lies on a shared triangle edge (the reference
+      // has no tie-breaking rule).
+      const Vec2 c{x + 0.5f + 1e-4f, y + 0.5f + 2e-4f};
+      const float cx = cover(r.min.x, r.max.x, c.x), cy = cover(r.min.y, r.max.y, c.y);
+      // Corner pixels fade by the distance to a rounded outline rather than by the
+      // product of two ramps, a known limit of a one-pixel feather (about 0.15 too bright).
+      const bool corner = cx > 0.0f && cx < 1.0f && cy > 0.0f && cy < 1.0f;
+      EXPECT_NEAR(alpha_at(m, c), cx * cy, corner ? 0.2f : 0.02f) << x << "," << y;
+    }
 }
 
 TEST(Tessellator, RadiusLargerThanRectIsClamped) {

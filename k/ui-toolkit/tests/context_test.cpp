@@ -531,3 +531,37 @@ TEST_F(HarnessTest, InputMethodEventsCanBeTakenByOneWidget) {
 
 }  // namespace
 }  // namespace ui
+
+#include <thread>
+
+namespace ui {
+namespace {
+
+// Run under the thread sanitizer: contexts on two threads touch no shared state.
+TEST(Context, ContextsRunOnTwoThreadsAtOnce) {
+  auto run = [](int* clicks) {
+    Harness h;
+    h.ctx().set_text_layouter(test::make_fixed_font());
+    h.ctx().enable_accessibility(true);
+    Response r;
+    auto build = [&](Ui& ui) {
+      r = button(ui, "b");
+      show_tooltip_text(r, "tip");
+      if (r.clicked()) ++*clicks;
+    };
+    h.step(build);
+    for (int i = 0; i < 30; ++i) {
+      h.click_at(r.rect.center());
+      h.step(build);
+    }
+  };
+  int a = 0, b = 0;
+  std::thread t1(run, &a), t2(run, &b);
+  t1.join();
+  t2.join();
+  EXPECT_EQ(a, 30);
+  EXPECT_EQ(b, 30);
+}
+
+}  // namespace
+}  // namespace ui

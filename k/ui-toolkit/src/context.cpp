@@ -345,7 +345,9 @@ Response ContextImpl::interact(Context& ctx, LayerId layer, Rect rect, Rect clip
   if (accessibility_on && visible) {
     AccessNode node;
     node.id = id;
-    node.parent = Id::from("root");
+    // Widgets of an area hang below the area's own node; everything else below the root.
+    node.parent = layer == LayerId::background() || layer.id == id ? Id::from("root") : layer.id;
+    if (layer.id == id && layer != LayerId::background()) node.role = Role::window;
     node.bounds = rect;
     node.enabled = enabled;
     node.focused = r.has_focus;
@@ -444,6 +446,9 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
     tree.root = Id::from("root");
     tree.focus = m.focused;
     tree.nodes = std::move(m.access_nodes);
+    // A parent without a node of its own (a tooltip's area takes no input) is the root.
+    for (auto& n : tree.nodes)
+      if (!n.parent.is_null() && m.access_index.find(n.parent) == m.access_index.end()) n.parent = tree.root;
     out.accessibility = std::move(tree);
   }
   m.access_nodes.clear();

@@ -114,6 +114,7 @@ std::optional<AreaResponse> menu_popup(Ui& ui, const Response& opener,
                        ? Vec2{opener.rect.min.x, opener.rect.max.y}
                        : ui.cursor();
   AreaResponse r = show_menu_area(ui, popup_id, pos, config, add);
+  if (ctx.is_popup_open(popup_id)) ctx.impl().popups().last_shown_pass = ctx.cumulative_pass_nr();
 
   // Escape after the contents, which may handle it themselves.
   if (ctx.input_mut().consume_key(Modifiers::none(), Key::escape)) {

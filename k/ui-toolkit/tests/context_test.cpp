@@ -565,3 +565,26 @@ TEST(Context, ContextsRunOnTwoThreadsAtOnce) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+TEST_F(HarnessTest, AccessNodesOfAnAreaHangBelowTheArea) {
+  h.ctx().enable_accessibility(true);
+  Response inner;
+  auto build = [&](Ui& ui) {
+    button(ui, "outside");
+    Area(Id::from("win")).fixed_pos({300, 300}).show(ui.ctx(), [&](Ui& a) { inner = button(a, "in"); });
+  };
+  h.run_frames(2, build);
+  const AccessNode* n = h.access_node(inner.id);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->parent, Id::from("win"));
+  const AccessNode* win = h.access_node(Id::from("win"));
+  ASSERT_NE(win, nullptr);
+  EXPECT_EQ(win->role, Role::window);
+  EXPECT_EQ(win->parent, h.output().accessibility->root);
+}
+
+}  // namespace
+}  // namespace ui

@@ -87,22 +87,8 @@ ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add) c
   }
   clamp_offset();
 
-  // Scroll bars: drag the handle to scroll.
   const bool show_v = vertical_ && st.content_size.y > viewport.height() + 0.5f;
   const bool show_h = horizontal_ && st.content_size.x > viewport.width() + 0.5f;
-  if (show_v) {
-    const Rect track{{viewport.max.x - bar, viewport.min.y}, viewport.max};
-    const Response r = ui.interact(track, id.with("vbar"), Sense::drag_only());
-    if (r.dragged && viewport.height() > 0.0f)
-      st.offset.y += r.drag_delta.y * st.content_size.y / viewport.height();
-  }
-  if (show_h) {
-    const Rect track{{viewport.min.x, viewport.max.y - bar}, viewport.max};
-    const Response r = ui.interact(track, id.with("hbar"), Sense::drag_only());
-    if (r.dragged && viewport.width() > 0.0f)
-      st.offset.x += r.drag_delta.x * st.content_size.x / viewport.width();
-  }
-  clamp_offset();
 
   const Vec2 origin = viewport.min - st.offset;
   Ui content = ui.child(Rect{origin, {horizontal_ ? 1e30f : origin.x + viewport.width(),
@@ -111,6 +97,22 @@ ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add) c
   content.set_clip_rect(ui.clip_rect().intersect(viewport));
   if (add) add(content);
   st.content_size = content.min_rect().size();
+  // Scroll bars, registered after the contents so that they lie above them: dragging
+  // a bar scrolls from the next pass on. They take no keyboard focus.
+  constexpr Sense kBarSense{false, true, false};
+  if (show_v) {
+    const Rect track{{viewport.max.x - bar, viewport.min.y}, viewport.max};
+    const Response r = ui.interact(track, id.with("vbar"), kBarSense);
+    if (r.dragged && viewport.height() > 0.0f)
+      st.offset.y += r.drag_delta.y * st.content_size.y / viewport.height();
+  }
+  if (show_h) {
+    const Rect track{{viewport.min.x, viewport.max.y - bar}, viewport.max};
+    const Response r = ui.interact(track, id.with("hbar"), kBarSense);
+    if (r.dragged && viewport.width() > 0.0f)
+      st.offset.x += r.drag_delta.x * st.content_size.x / viewport.width();
+  }
+
   if (!known) ctx.request_repaint();  // the next pass fits the area to what was measured
   clamp_offset();
   ctx.memory().write(id, st);

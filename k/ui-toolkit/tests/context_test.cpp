@@ -429,6 +429,16 @@ TEST_F(HarnessTest, ScrollAreaScrollsByWheelWithinItsContents) {
   h.wheel({0, 100});
   h.step(build);
   EXPECT_EQ(out.offset.y, content - 100.0f);
+  // Dragging the bar up by 10 points scrolls back by 10 x contents / viewport.
+  const Vec2 grip{out.inner_rect.max.x - 2, out.inner_rect.max.y - 4};
+  h.move_to(grip);
+  h.press();
+  h.step(build);
+  h.move_to(grip + Vec2{0, -10});
+  h.step(build);
+  h.release();
+  h.step(build);
+  EXPECT_NEAR(out.offset.y, content - 100.0f - 10.0f * content / 100.0f, 1e-3f);
 }
 
 TEST_F(HarnessTest, FrameIsDrawnBeneathItsContents) {

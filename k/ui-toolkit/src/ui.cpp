@@ -1,6 +1,7 @@
 #include "ui/ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "context_impl.h"
 
@@ -128,6 +129,28 @@ void Ui::add_space(float amount) {
     case Direction::bottom_up: cursor_.y -= amount; break;
     case Direction::left_to_right: cursor_.x += amount; break;
     case Direction::right_to_left: cursor_.x -= amount; break;
+  }
+}
+
+void Ui::set_min_width(float width) {
+  if (!(width > 0.0f) || !std::isfinite(width)) return;
+  if (layout_.main == Direction::right_to_left) {
+    max_rect_.min.x = std::min(max_rect_.min.x, max_rect_.max.x - width);
+    min_rect_.min.x = std::min(min_rect_.min.x, min_rect_.max.x - width);
+  } else {
+    max_rect_.max.x = std::max(max_rect_.max.x, max_rect_.min.x + width);
+    min_rect_.max.x = std::max(min_rect_.max.x, min_rect_.min.x + width);
+  }
+}
+
+void Ui::set_min_height(float height) {
+  if (!(height > 0.0f) || !std::isfinite(height)) return;
+  if (layout_.main == Direction::bottom_up) {
+    max_rect_.min.y = std::min(max_rect_.min.y, max_rect_.max.y - height);
+    min_rect_.min.y = std::min(min_rect_.min.y, min_rect_.max.y - height);
+  } else {
+    max_rect_.max.y = std::max(max_rect_.max.y, max_rect_.min.y + height);
+    min_rect_.max.y = std::max(min_rect_.max.y, min_rect_.min.y + height);
   }
 }
 

@@ -58,6 +58,23 @@ TEST_F(MenuFixture, ConfigurationTravelsFromBarToPopups) {
   EXPECT_EQ(quit.rect.width(), open.rect.width());
 }
 
+TEST_F(MenuFixture, MinimumWidthSetInsideTheMenuStretchesLaterRows) {
+  step();
+  h.click_at(file.rect.center());
+  auto wide = [&](Ui& ui) {
+    menu_bar(ui, config, [&](Ui& bar) {
+      auto [b, shown] = menu_button(bar, "File", [&](Ui& m) {
+        m.set_min_width(300);
+        open = button(m, "Open");
+      });
+      file = b;
+    });
+  };
+  h.step(wide);
+  h.step(wide);
+  EXPECT_EQ(open.rect.width(), 300.0f);
+}
+
 TEST_F(MenuFixture, ClickOnARowClosesAndEscapeCloses) {
   step();
   open_menu();

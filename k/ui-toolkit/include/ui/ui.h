@@ -105,6 +105,10 @@ class Ui {
   // Interaction on a rectangle without moving the cursor.
   Response interact(Rect rect, Id id, Sense sense);
   void add_space(float amount);
+  // Makes the region at least this wide (or high); never shrinks it. Justified items
+  // placed afterwards take the new width.
+  void set_min_width(float width);
+  void set_min_height(float height);
 
   // ---- children ----
   // A child region inside `max_rect`; it must not outlive this one.

@@ -166,6 +166,8 @@ void ContextImpl::begin_frame(RawInput& raw) {
   input.focused = raw.focused;
   input.modifiers = raw.modifiers;
   input.events = std::move(raw.events);
+  input.dropped_files = std::move(raw.dropped_files);
+  input.hovered_files = std::move(raw.hovered_files);
   platform = PlatformOutput{};
   discard_reasons.clear();
   clicked_id = {};
@@ -402,6 +404,7 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
     if (!discard) break;
     // A pass run again sees no events: what they caused happened in the discarded pass.
     m.input.events.clear();
+    m.input.dropped_files.clear();
     m.input.pointer.moved = false;
     m.input.pointer.any_pressed = false;
     m.input.pointer.any_released = false;
@@ -474,6 +477,42 @@ void Context::request_repaint_after(double seconds) {
   impl_->platform.repaint_after = std::min(impl_->platform.repaint_after, seconds);
 }
 
+namespace {
+struct Animation {
+  float from = 0.0f;
+  float to = 0.0f;
+  double start = 0.0;
+  float seconds = 0.0f;
+};
+}  // namespace
+
+float Context::animate_value(Id id, float target, float seconds) {
+  if (!std::isfinite(target)) return target;
+  const double now = impl_->input.time;
+  auto& mem = impl_->memory;
+  auto a = mem.read<Animation>(id);
+  if (!a) {
+    mem.write<Animation>(id, Animation{target, target, now, 0.0f});
+    return target;
+  }
+  auto value_at = [now](const Animation& an) {
+    if (!(an.seconds > 0.0f)) return an.to;
+    const double t = std::clamp((now - an.start) / an.seconds, 0.0, 1.0);
+    return static_cast<float>(an.from + (an.to - an.from) * t);
+  };
+  if (a->to != target) {
+    a = Animation{value_at(*a), target, now, std::isfinite(seconds) ? std::max(seconds, 0.0f) : 0.0f};
+    mem.write<Animation>(id, *a);
+  }
+  const float v = value_at(*a);
+  if (v != a->to) request_repaint();
+  return v;
+}
+
+float Context::animate_bool(Id id, bool on) {
+  return animate_value(id, on ? 1.0f : 0.0f, impl_->style->animation_time);
+}
+
 Memory& Context::memory() { return impl_->memory; }
 const InputState& Context::input() const { return impl_->input; }
 InputState& Context::input_mut() { return impl_->input; }
@@ -499,6 +538,10 @@ void Context::request_focus(Id id) { impl_->focus_request = id; }
 void Context::surrender_focus(Id id) {
   if (impl_->focused == id) impl_->focused.reset();
   if (impl_->focus_request == id) impl_->focus_request.reset();
+}
+void Context::clear_focus() {
+  impl_->focused.reset();
+  impl_->focus_request.reset();
 }
 void Context::set_focus_lock_filter(Id id, EventFilter filter) {
   if (impl_->focused == id) {

@@ -1,5 +1,9 @@
 #include "ui/painter.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "context_impl.h"
 
 namespace ui {
@@ -34,5 +38,38 @@ void Painter::galley(Vec2 pos, GalleyPtr g, Color32 override_color) const {
   if (g) add(TextShape{pos, std::move(g), override_color});
 }
 void Painter::shadow(Rect box, CornerRadius radius, Shadow s) const { add(ShadowShape{box, radius, s}); }
+
+Rect Painter::text(Vec2 pos, Align2 anchor, std::string_view text, const FontId& font, Color32 color) const {
+  GalleyPtr g = ctx_->layout_text(text, font, color, std::numeric_limits<float>::infinity());
+  const Vec2 top_left = anchor.place(pos, g->size);
+  const Rect r = Rect::from_min_size(top_left, g->size);
+  galley(top_left, std::move(g));
+  return r;
+}
+
+void Painter::polygon(std::vector<Vec2> points, Color32 fill, Stroke stroke) const {
+  add(PathShape{std::move(points), true, fill, stroke});
+}
+
+void Painter::polyline(std::vector<Vec2> points, Stroke stroke) const {
+  add(PathShape{std::move(points), false, Color32::transparent(), stroke});
+}
+
+void Painter::cubic_bezier(const std::array<Vec2, 4>& p, bool closed, Color32 fill, Stroke stroke) const {
+  for (Vec2 v : p)
+    if (!v.is_finite()) return;
+  // Segments from the control polygon's length: the chord error of a cubic shrinks with
+  // the square of the segment count.
+  const float ppp = ctx_->pixels_per_point() > 0.0f ? ctx_->pixels_per_point() : 1.0f;
+  const float length = ((p[1] - p[0]).length() + (p[2] - p[1]).length() + (p[3] - p[2]).length()) * ppp;
+  const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(length / 0.1f) * 0.5f)), 1, 256);
+  std::vector<Vec2> pts;
+  pts.reserve(static_cast<std::size_t>(n) + 1);
+  for (int i = 0; i <= n; ++i) {
+    const float t = static_cast<float>(i) / n, u = 1.0f - t;
+    pts.push_back(p[0] * (u * u * u) + p[1] * (3 * u * u * t) + p[2] * (3 * u * t * t) + p[3] * (t * t * t));
+  }
+  add(PathShape{std::move(pts), closed, closed ? fill : Color32::transparent(), stroke});
+}
 
 }  // namespace ui

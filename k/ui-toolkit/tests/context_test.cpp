@@ -598,3 +598,71 @@ TEST_F(HarnessTest, AccessNodesOfAnAreaHangBelowTheArea) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+TEST_F(HarnessTest, AnimatedValueMovesOverItsDurationWhileRepainting) {
+  const Id id = Id::from("fade");
+  float target = 0.0f, v = -1.0f;
+  auto build = [&](Ui& ui) { v = ui.ctx().animate_value(id, target, 1.0f); };
+  h.set_frame_step(0.25);
+  EXPECT_EQ(h.step(build).platform.repaint_after, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(v, 0.0f);  // the first call starts at the target
+  target = 1.0f;
+  h.step(build);
+  EXPECT_EQ(v, 0.0f);
+  h.step(build);
+  EXPECT_FLOAT_EQ(v, 0.25f);
+  EXPECT_EQ(h.output().platform.repaint_after, 0.0);
+  h.run_frames(4, build);
+  EXPECT_EQ(v, 1.0f);
+  EXPECT_EQ(h.output().platform.repaint_after, std::numeric_limits<double>::infinity());
+}
+
+TEST_F(HarnessTest, TextIsPlacedByItsAnchor) {
+  Rect r;
+  h.step([&](Ui& ui) {
+    r = ui.painter().text({100, 50}, Align2::center_center(), "abcd", FontId{10.0f}, Color32::white());
+  });
+  EXPECT_EQ(r, (Rect{{90, 45}, {110, 55}}));  // four glyphs of 5 points, 10 high
+  EXPECT_FALSE(h.output().primitives.empty());
+}
+
+TEST_F(HarnessTest, CubicCurveIsFlattenedCloseToTheCurve) {
+  const std::array<Vec2, 4> p{Vec2{0, 0}, Vec2{0, 100}, Vec2{100, 100}, Vec2{100, 0}};
+  h.step([&](Ui& ui) { ui.painter().cubic_bezier(p, false, Color32::transparent(), Stroke{1.0f, Color32::white()}); });
+  ASSERT_EQ(h.meshes().size(), 1u);
+  // Every vertex lies within the stroke's feathered band (one point each side, the end
+  // caps one point further along) of some point on the curve.
+  for (const Vertex& v : h.meshes()[0]->vertices) {
+    float best = 1e9f;
+    for (int i = 0; i <= 2000; ++i) {
+      const float t = i / 2000.0f, u = 1 - t;
+      const Vec2 c = p[0] * (u * u * u) + p[1] * (3 * u * u * t) + p[2] * (3 * u * t * t) + p[3] * (t * t * t);
+      best = std::min(best, (v.pos - c).length());
+    }
+    EXPECT_LT(best, std::sqrt(2.0f) + 0.1f);
+  }
+}
+
+TEST_F(HarnessTest, FocusCanBeClearedAndRegistryHoldsOneObjectPerType) {
+  Column col;
+  h.step(std::ref(col));
+  col.r[0].request_focus();
+  h.step(std::ref(col));
+  ASSERT_TRUE(h.focused().has_value());
+  h.ctx().clear_focus();
+  h.step(std::ref(col));
+  EXPECT_FALSE(h.focused().has_value());
+
+  struct Registry {
+    int uses = 0;
+  };
+  ++h.ctx().memory().singleton<Registry>().uses;
+  ++h.ctx().memory().singleton<Registry>().uses;
+  EXPECT_EQ(h.ctx().memory().singleton<Registry>().uses, 2);
+}
+
+}  // namespace
+}  // namespace ui

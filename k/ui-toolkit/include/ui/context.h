@@ -77,6 +77,13 @@ class Context {
   void request_repaint();
   void request_repaint_after(double seconds);
 
+  // ---- animation ----
+  // A value that moves linearly to `target` over `seconds` of input time whenever the
+  // target changes (the first call starts at the target); repaints while it moves.
+  float animate_value(Id id, float target, float seconds);
+  // 0 or 1 by `on`, moving over the style's animation time.
+  float animate_bool(Id id, bool on);
+
   // ---- state ----
   Memory& memory();
   const InputState& input() const;
@@ -97,6 +104,7 @@ class Context {
   bool has_focus(Id id) const;
   void request_focus(Id id);  // takes effect in the next pass
   void surrender_focus(Id id);
+  void clear_focus();  // no widget has keyboard focus from now on
   void set_focus_lock_filter(Id id, EventFilter filter);
   // Drops this pass's pending arrow-key focus move (a widget handled the arrow itself).
   void cancel_directional_focus_move();

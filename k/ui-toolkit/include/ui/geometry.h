@@ -61,6 +61,25 @@ struct Rect {
   constexpr bool operator==(const Rect&) const = default;
 };
 
+// Placement along one axis: left/top, centre, right/bottom.
+enum class Align : std::uint8_t { min, center, max };
+
+// An anchor point of a rectangle, one alignment per axis.
+struct Align2 {
+  Align x = Align::min;
+  Align y = Align::min;
+
+  // The top-left corner of a box of `size` whose anchor lies at pos.
+  constexpr Vec2 place(Vec2 pos, Vec2 size) const {
+    const float fx = x == Align::min ? 0.0f : x == Align::center ? 0.5f : 1.0f;
+    const float fy = y == Align::min ? 0.0f : y == Align::center ? 0.5f : 1.0f;
+    return {pos.x - size.x * fx, pos.y - size.y * fy};
+  }
+  static constexpr Align2 left_top() { return {Align::min, Align::min}; }
+  static constexpr Align2 center_center() { return {Align::center, Align::center}; }
+  constexpr bool operator==(const Align2&) const = default;
+};
+
 // Four bytes R, G, B, A with premultiplied alpha (r, g, b <= a for any colour the
 // toolkit makes). Fully transparent is (0, 0, 0, 0).
 struct Color32 {

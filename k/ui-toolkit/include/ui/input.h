@@ -104,6 +104,8 @@ struct RawInput {
   bool focused = true;
   Modifiers modifiers;
   std::vector<Event> events;
+  std::vector<std::string> dropped_files;  // paths dropped on the window in this frame
+  std::vector<std::string> hovered_files;  // paths being dragged over the window
 };
 
 // The pointer as the pass sees it.
@@ -133,7 +135,9 @@ class InputState {
   Modifiers modifiers;
   PointerState pointer;
   std::vector<Event> events;
-  Vec2 scroll_delta;  // accumulated wheel movement of this pass, points
+  Vec2 scroll_delta;  // accumulated wheel movement of this pass, points (a widget may zero it)
+  std::vector<std::string> dropped_files;
+  std::vector<std::string> hovered_files;
 
   // True (and the event removed) if a press of `key` with exactly these modifiers is
   // among the events; repeats count as presses.

@@ -78,6 +78,11 @@ class Memory {
     write<T>(id, std::move(initial));
     return *find<T>(id);
   }
+  // One object of type T per memory (a per-context registry), made on first use.
+  template <class T>
+  T& singleton() {
+    return get_or_insert<T>(Id::null(), T{});
+  }
   template <class T>
   bool contains(Id id) const {
     return entries_.count(Key{id, detail::type_key<T>()}) != 0;

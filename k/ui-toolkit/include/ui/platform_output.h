@@ -15,7 +15,7 @@ namespace ui {
 
 enum class CursorIcon : std::uint8_t {
   default_, none, pointing_hand, text, crosshair, move, grab, grabbing, not_allowed, wait,
-  resize_horizontal, resize_vertical, resize_nw_se, resize_ne_sw,
+  resize_horizontal, resize_vertical, resize_nw_se, resize_ne_sw, zoom_in, zoom_out,
 };
 
 enum class WindowCommand : std::uint8_t { close, minimize, maximize, restore, start_drag, focus };

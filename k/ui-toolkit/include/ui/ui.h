@@ -21,7 +21,6 @@
 namespace ui {
 
 enum class Direction : std::uint8_t { left_to_right, right_to_left, top_down, bottom_up };
-enum class Align : std::uint8_t { min, center, max };
 
 struct Layout {
   Direction main = Direction::top_down;

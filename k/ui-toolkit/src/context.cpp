@@ -26,7 +26,8 @@ LayerId ContextImpl::layer_at(Vec2 pos) const {
   long best_stack = -1;
   for (const auto& [layer, rects] : prev_layer_rects) {
     if (!layer.allows_interaction()) continue;
-    if (std::none_of(rects.begin(), rects.end(), [&](const Rect& r) { return r.contains(pos); }))
+    const LayerTransform t = transform_of(layer);
+    if (std::none_of(rects.begin(), rects.end(), [&](const Rect& r) { return t.apply(r).contains(pos); }))
       continue;
     const int order = static_cast<int>(layer.order);
     const auto it = std::find(layer_stack.begin(), layer_stack.end(), layer);
@@ -42,9 +43,10 @@ LayerId ContextImpl::layer_at(Vec2 pos) const {
 
 std::optional<Id> ContextImpl::hit_test(Vec2 pos) const {
   const LayerId layer = layer_at(pos);
+  const Vec2 local = transform_of(layer).invert(pos);
   for (auto it = prev_widgets.rbegin(); it != prev_widgets.rend(); ++it) {
     if (it->layer == layer && it->visible && it->enabled && it->sense.interactive() &&
-        it->interact_rect.contains(pos))
+        it->interact_rect.contains(local))
       return it->id;
   }
   return std::nullopt;
@@ -109,7 +111,7 @@ void ContextImpl::process_events() {
             drag_id.reset();
           } else if (press_id[b]) {
             const WidgetRecord* rec = record_of(*press_id[b]);
-            if (rec && rec->interact_rect.contains(e.pos)) {
+            if (rec && rec->interact_rect.contains(transform_of(rec->layer).invert(e.pos))) {
               clicked_id[b] = press_id[b];
               if (b == 0) {
                 click_pos = e.pos;
@@ -156,13 +158,23 @@ void ContextImpl::begin_frame(RawInput& raw) {
   input.dt = first_frame ? 0.0f : static_cast<float>(std::max(0.0, time - last_time));
   input.time = time;
   last_time = time;
-  if (raw.screen_rect && raw.screen_rect->is_finite() && raw.screen_rect->width() >= 0.0f &&
-      raw.screen_rect->height() >= 0.0f)
+  const bool new_screen = raw.screen_rect && raw.screen_rect->is_finite() &&
+                          raw.screen_rect->width() >= 0.0f && raw.screen_rect->height() >= 0.0f;
+  if (new_screen)
     input.screen_rect = *raw.screen_rect;
   else if (first_frame)
     input.screen_rect = kDefaultScreen;
   input.pixels_per_point =
-      std::isfinite(raw.pixels_per_point) && raw.pixels_per_point > 0.0f ? raw.pixels_per_point : 1.0f;
+      (std::isfinite(raw.pixels_per_point) && raw.pixels_per_point > 0.0f ? raw.pixels_per_point : 1.0f) * zoom;
+  if (zoom != 1.0f) {
+    // The window speaks in unzoomed points; the interface in zoomed ones.
+    const float inv = 1.0f / zoom;
+    if (new_screen || first_frame) input.screen_rect = Rect{input.screen_rect.min * inv, input.screen_rect.max * inv};
+    for (Event& e : raw.events) {
+      e.pos = e.pos * inv;
+      if (e.kind == EventKind::wheel && e.wheel_unit == WheelUnit::point) e.delta = e.delta * inv;
+    }
+  }
   input.focused = raw.focused;
   input.modifiers = raw.modifiers;
   input.events = std::move(raw.events);
@@ -312,9 +324,11 @@ Response ContextImpl::interact(Context& ctx, LayerId layer, Rect rect, Rect clip
   r.lost_focus = !r.has_focus && focused_at_prev_pass_end == id;
 
   if (visible && enabled) {
-    const auto& pos = input.pointer.pos;
-    r.contains_pointer = pos && r.interact_rect.is_positive() && r.interact_rect.contains(*pos) &&
-                         layer_at(*pos) == layer;
+    const LayerTransform t = transform_of(layer);
+    std::optional<Vec2> pos = input.pointer.pos;
+    const bool over_layer = pos && layer_at(*pos) == layer;
+    if (pos) pos = t.invert(*pos);  // the pointer in the layer's own points
+    r.contains_pointer = pos && over_layer && r.interact_rect.is_positive() && r.interact_rect.contains(*pos);
     if (drag_id) {
       r.hovered = *drag_id == id;
     } else if (sense.interactive()) {
@@ -330,7 +344,7 @@ Response ContextImpl::interact(Context& ctx, LayerId layer, Rect rect, Rect clip
     r.drag_started = drag_started_id == id;
     r.dragged = drag_id == id;
     r.drag_stopped = drag_stopped_id == id;
-    if (r.dragged) r.drag_delta = input.pointer.delta;
+    if (r.dragged) r.drag_delta = input.pointer.delta * (1.0f / t.scale);
     if (r.hovered || r.pressed || r.dragged) r.interact_pointer_pos = pos;
     // Keyboard activation of the focused widget.
     if (r.has_focus && sense.click &&
@@ -430,15 +444,38 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
   };
   std::sort(layers.begin(), layers.end(),
             [&](const auto& a, const auto& b) { return rank(a.first) < rank(b.first); });
-  std::vector<ClippedShape> all;
-  for (auto& [layer, list] : layers)
-    for (auto& s : *list) all.push_back(std::move(s));
+  // Layers are tessellated in order; a transformed layer's vertices and clip rectangles
+  // are moved onto the screen afterwards.
+  std::vector<ClippedShape> run_of_layers;
+  auto flush = [&] {
+    if (run_of_layers.empty()) return;
+    auto prims = tessellate_shapes(run_of_layers, m.input.pixels_per_point, m.options.tessellation);
+    for (auto& p : prims) out.primitives.push_back(std::move(p));
+    run_of_layers.clear();
+  };
+  for (auto& [layer, list] : layers) {
+    const LayerTransform t = m.transform_of(layer);
+    if (t.is_identity()) {
+      for (auto& s : *list) run_of_layers.push_back(std::move(s));
+      continue;
+    }
+    flush();
+    auto prims = tessellate_shapes(*list, m.input.pixels_per_point * t.scale, m.options.tessellation);
+    for (auto& p : prims) {
+      p.clip_rect = t.apply(p.clip_rect);
+      if (auto* mesh = std::get_if<Mesh>(&p.primitive))
+        for (Vertex& v : mesh->vertices) v.pos = t.apply(v.pos);
+      else if (auto* cb = std::get_if<PaintCallback>(&p.primitive))
+        cb->rect = t.apply(cb->rect);
+      out.primitives.push_back(std::move(p));
+    }
+  }
+  flush();
   // Layers not drawn in the last pass leave the stacking; shown again, they come on top.
   std::erase_if(m.layer_stack, [&](const LayerId& l) {
     return m.shapes.find(l) == m.shapes.end() && m.prev_layer_rects.find(l) == m.prev_layer_rects.end();
   });
   m.shapes.clear();
-  out.primitives = tessellate_shapes(all, m.input.pixels_per_point, m.options.tessellation);
   out.textures = std::move(m.textures_delta);
   m.textures_delta = {};
   out.pixels_per_point = m.input.pixels_per_point;
@@ -557,6 +594,17 @@ std::optional<WidgetRecord> Context::read_response(Id id) const {
   return impl_->prev_widgets[it->second];
 }
 LayerId Context::layer_at(Vec2 pos) const { return impl_->layer_at(pos); }
+void Context::set_layer_transform(LayerId layer, LayerTransform transform) {
+  if (!(transform.scale > 0.0f) || !std::isfinite(transform.scale) || !transform.translation.is_finite()) return;
+  if (transform.is_identity()) impl_->layer_transforms.erase(layer);
+  else impl_->layer_transforms[layer] = transform;
+}
+LayerTransform Context::layer_transform(LayerId layer) const { return impl_->transform_of(layer); }
+void Context::set_zoom_factor(float zoom) {
+  if (zoom > 0.0f && std::isfinite(zoom)) impl_->zoom = zoom;
+}
+float Context::zoom_factor() const { return impl_->zoom; }
+
 void Context::move_to_top(LayerId layer) {
   auto& s = impl_->layer_stack;
   std::erase(s, layer);

@@ -70,6 +70,13 @@ struct ContextImpl {
   std::vector<LayerId> layer_stack;  // stacking order within each order, bottom first
   std::unordered_map<LayerId, std::vector<Rect>, LayerIdHash> layer_rects, prev_layer_rects;
   std::unordered_map<LayerId, std::vector<ClippedShape>, LayerIdHash> shapes;
+  std::unordered_map<LayerId, LayerTransform, LayerIdHash> layer_transforms;
+  float zoom = 1.0f;
+
+  LayerTransform transform_of(const LayerId& l) const {
+    auto it = layer_transforms.find(l);
+    return it == layer_transforms.end() ? LayerTransform{} : it->second;
+  }
 
   // ---- textures ----
   std::uint64_t next_texture = 1;

@@ -666,3 +666,55 @@ TEST_F(HarnessTest, FocusCanBeClearedAndRegistryHoldsOneObjectPerType) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+TEST_F(HarnessTest, LayerTransformMovesDrawingAndPointerAlike) {
+  const LayerId layer{Order::middle, Id::from("canvas")};
+  h.ctx().set_layer_transform(layer, LayerTransform{2.0f, {100.0f, 0.0f}});
+  Response r;
+  auto build = [&](Ui& ui) {
+    Area(layer.id).fixed_pos({0, 0}).show(ui.ctx(), [&](Ui& a) {
+      r = a.allocate_response({10, 10}, Sense::click_only());
+      a.painter().rect_filled(r.rect, {}, Color32::white());
+    });
+  };
+  h.run_frames(2, build);
+  EXPECT_EQ(r.rect, (Rect{{0, 0}, {10, 10}}));  // layer points
+  float min_x = 1e9f, max_x = -1e9f;
+  for (const Mesh* m : h.meshes())
+    for (const Vertex& v : m->vertices)
+      if (v.color.a == 255) {
+        min_x = std::min(min_x, v.pos.x);
+        max_x = std::max(max_x, v.pos.x);
+      }
+  EXPECT_NEAR(min_x, 100.5f, 1e-3f);  // the feather stays one screen pixel wide
+  EXPECT_NEAR(max_x, 119.5f, 1e-3f);
+  h.click_at({115, 15});  // screen point over the widget's layer point (7.5, 7.5)
+  h.step(build);
+  EXPECT_TRUE(r.clicked());
+  h.click_at({8, 8});  // where the widget would be without the transform
+  h.step(build);
+  EXPECT_FALSE(r.clicked());
+}
+
+TEST_F(HarnessTest, ZoomFactorScalesPointsAndPointerInput) {
+  h.ctx().set_zoom_factor(2.0f);
+  Response r;
+  Rect screen;
+  auto build = [&](Ui& ui) {
+    screen = ui.max_rect();
+    ui.add_space(50);
+    r = ui.allocate_response({20, 20}, Sense::click_only());
+  };
+  const FrameOutput& out = h.step(build);
+  EXPECT_EQ(out.pixels_per_point, 2.0f);
+  EXPECT_EQ(screen, (Rect{{0, 0}, {400, 300}}));
+  h.click_at({(r.rect.center().x) * 2.0f, r.rect.center().y * 2.0f});  // window points
+  h.step(build);
+  EXPECT_TRUE(r.clicked());
+}
+
+}  // namespace
+}  // namespace ui

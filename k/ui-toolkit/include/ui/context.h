@@ -113,6 +113,15 @@ class Context {
   std::optional<WidgetRecord> read_response(Id id) const;  // from the previous pass
   LayerId layer_at(Vec2 pos) const;                       // from the previous pass's areas
   void move_to_top(LayerId layer);
+  // Pans and zooms a layer's contents (drawing and pointer input alike) until changed.
+  // A scale that is not finite and positive is ignored.
+  void set_layer_transform(LayerId layer, LayerTransform transform);
+  LayerTransform layer_transform(LayerId layer) const;
+
+  // Zooms the whole interface: points grow by the factor (pixels per point are
+  // multiplied by it, the screen measured in points shrinks by it).
+  void set_zoom_factor(float zoom);
+  float zoom_factor() const;
 
   // ---- popups (one open popup per context) ----
   bool is_popup_open(Id popup) ;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "ui/geometry.h"
 #include "ui/id.h"
 
 namespace ui {
@@ -19,6 +20,17 @@ struct LayerId {
   constexpr bool operator==(const LayerId&) const = default;
   // Tooltips and debug output never take pointer input.
   constexpr bool allows_interaction() const { return order != Order::tooltip && order != Order::debug; }
+};
+
+// Scale then translate: how a layer's contents (drawn in layer points) land on the screen.
+struct LayerTransform {
+  float scale = 1.0f;
+  Vec2 translation;
+
+  constexpr Vec2 apply(Vec2 p) const { return p * scale + translation; }
+  constexpr Vec2 invert(Vec2 p) const { return (p - translation) * (1.0f / scale); }
+  constexpr Rect apply(const Rect& r) const { return {apply(r.min), apply(r.max)}; }
+  constexpr bool is_identity() const { return scale == 1.0f && translation == Vec2{}; }
 };
 
 struct LayerIdHash {

@@ -49,6 +49,58 @@ Response Frame::show(Ui& ui, const std::function<void(Ui&)>& add) const {
   return ui.allocate_rect(frame, Sense::hover());
 }
 
+namespace {
+Frame panel_frame(const Style& s) {
+  return Frame{Margin::same(8.0f), s.visuals.panel_fill, Stroke{}, CornerRadius{}, Shadow{}};
+}
+}  // namespace
+
+Rect available_rect(const Context& ctx) { return ctx.impl().available_rect; }
+
+Response Panel::show(Context& ctx, const std::function<void(Ui&)>& add) const {
+  ContextImpl& impl = ctx.impl();
+  Rect& avail = impl.available_rect;
+  const Rect screen = ctx.screen_rect();
+  Ui ui(ctx, LayerId::background(), id_, avail, screen, UiKind::generic);
+  const Frame f = frame_.value_or(panel_frame(ui.style()));
+  const Margin m = f.inner_margin;
+  // The background is reserved beneath the contents and sized once they are laid out.
+  const std::size_t slot = impl.shapes[ui.layer_id()].size();
+  impl.shapes[ui.layer_id()].push_back({screen, CallbackShape{}, 1.0f});
+  const Rect start = impl.available_rect;
+  Ui inner = ui.child(Rect{{start.min.x + m.left, start.min.y + m.top},
+                           {std::max(start.min.x + m.left, start.max.x - m.right),
+                            std::max(start.min.y + m.top, start.max.y - m.bottom)}},
+                      Layout::top_down());
+  if (add) add(inner);
+  const Rect c = inner.min_rect();
+  const bool horizontal = side_ == PanelSide::left || side_ == PanelSide::right;
+  const float used = horizontal ? c.width() + m.left + m.right : c.height() + m.top + m.bottom;
+  const float size = std::max(default_size_, used);
+  Rect r = start;
+  switch (side_) {
+    case PanelSide::left: r.max.x = std::min(start.max.x, start.min.x + size); avail.min.x = r.max.x; break;
+    case PanelSide::right: r.min.x = std::max(start.min.x, start.max.x - size); avail.max.x = r.min.x; break;
+    case PanelSide::top: r.max.y = std::min(start.max.y, start.min.y + size); avail.min.y = r.max.y; break;
+    case PanelSide::bottom: r.min.y = std::max(start.min.y, start.max.y - size); avail.max.y = r.min.y; break;
+  }
+  impl.shapes[ui.layer_id()][slot].shape = RectShape{r, f.corner_radius, f.fill, f.stroke, StrokeKind::inside};
+  return ui.interact(r, id_, Sense::hover());
+}
+
+Response central_panel(Context& ctx, const std::function<void(Ui&)>& add, std::optional<Frame> frame) {
+  const Rect avail = ctx.impl().available_rect;
+  Ui ui(ctx, LayerId::background(), Id::from("central_panel"), avail, ctx.screen_rect(), UiKind::generic);
+  // The background spans the whole area, the contents sit inside the margin.
+  const Frame f = frame.value_or(panel_frame(ui.style()));
+  ui.painter().rect(avail, f.corner_radius, f.fill, f.stroke);
+  Ui inner = ui.child(Rect{{avail.min.x + f.inner_margin.left, avail.min.y + f.inner_margin.top},
+                           {avail.max.x - f.inner_margin.right, avail.max.y - f.inner_margin.bottom}},
+                      Layout::top_down());
+  if (add) add(inner);
+  return ui.interact(avail, Id::from("central_panel"), Sense::hover());
+}
+
 ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add) const {
   Context& ctx = ui.ctx();
   const Id id = ui.make_id(salt_);

@@ -193,6 +193,7 @@ void ContextImpl::begin_frame(RawInput& raw) {
 void ContextImpl::begin_pass() {
   ++pass_nr;
   memory.set_pass(pass_nr);
+  available_rect = input.screen_rect;
   if (focus_request) {
     focused = *focus_request;
     focus_request.reset();

@@ -72,6 +72,7 @@ struct ContextImpl {
   std::unordered_map<LayerId, std::vector<ClippedShape>, LayerIdHash> shapes;
   std::unordered_map<LayerId, LayerTransform, LayerIdHash> layer_transforms;
   float zoom = 1.0f;
+  Rect available_rect;  // what the panels of this pass have left of the screen
 
   LayerTransform transform_of(const LayerId& l) const {
     auto it = layer_transforms.find(l);

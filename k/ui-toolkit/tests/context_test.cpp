@@ -718,3 +718,23 @@ TEST_F(HarnessTest, ZoomFactorScalesPointsAndPointerInput) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+TEST_F(HarnessTest, PanelsCarveTheScreenAndTheCentralPanelTakesTheRest) {
+  Response top, left, center;
+  Rect center_inner;
+  h.step([&](Ui& ui) {
+    top = Panel(PanelSide::top, Id::from("menu")).show(ui.ctx(), [](Ui& p) { p.allocate_space({10, 20}); });
+    left = Panel(PanelSide::left, Id::from("side")).default_size(150).show(ui.ctx(), [](Ui&) {});
+    center = central_panel(ui.ctx(), [&](Ui& c) { center_inner = c.max_rect(); });
+  });
+  EXPECT_EQ(top.rect, (Rect{{0, 0}, {800, 36}}));  // 20 + two margins of 8
+  EXPECT_EQ(left.rect, (Rect{{0, 36}, {150, 600}}));
+  EXPECT_EQ(center.rect, (Rect{{150, 36}, {800, 600}}));
+  EXPECT_EQ(center_inner, (Rect{{158, 44}, {792, 592}}));
+}
+
+}  // namespace
+}  // namespace ui

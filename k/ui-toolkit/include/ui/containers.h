@@ -4,6 +4,7 @@
 //
 // [ui thread]
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -28,6 +29,30 @@ struct Frame {
   // contents took. The response covers the whole frame.
   Response show(Ui& ui, const std::function<void(Ui&)>& add) const;
 };
+
+enum class PanelSide : std::uint8_t { left, right, top, bottom };
+
+// A panel along one edge of what earlier panels left of the screen, on the background
+// layer. Its thickness is the larger of `default_size` and what its contents take.
+class Panel {
+ public:
+  Panel(PanelSide side, Id id) : side_(side), id_(id) {}
+  Panel& default_size(float s) { default_size_ = s; return *this; }
+  Panel& frame(Frame f) { frame_ = f; return *this; }
+  Response show(Context& ctx, const std::function<void(Ui&)>& add) const;
+
+ private:
+  PanelSide side_;
+  Id id_;
+  float default_size_ = 0.0f;
+  std::optional<Frame> frame_;
+};
+
+// The rest of the screen after this pass's panels so far.
+Rect available_rect(const Context& ctx);
+// Fills what the panels left.
+Response central_panel(Context& ctx, const std::function<void(Ui&)>& add,
+                       std::optional<Frame> frame = std::nullopt);
 
 // What a scroll area remembers between passes.
 struct ScrollState {

@@ -269,36 +269,77 @@ bool point_in_triangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
   return d1 >= 0.0f && d2 >= 0.0f && d3 >= 0.0f;
 }
 
-// Ear clipping of a simple polygon of positive signed area; indices into p.
+// Ear clipping of a simple polygon of positive signed area without collinear vertices;
+// indices into p. The ring is a linked list so a clipped ear is removed in O(1); only
+// reflex vertices can lie inside an ear. A polygon where no ear can be found (it
+// crosses itself) has its rest filled as a fan.
 void ear_clip(const std::vector<Vec2>& p, std::vector<std::array<std::uint32_t, 3>>& tris) {
-  std::vector<std::uint32_t> v(p.size());
-  for (std::uint32_t i = 0; i < v.size(); ++i) v[i] = i;
-  std::size_t guard = v.size() * v.size() + 8;
-  std::size_t i = 0;
-  while (v.size() > 3 && guard-- > 0) {
-    const std::size_t m = v.size();
-    const std::uint32_t ia = v[(i + m - 1) % m], ib = v[i % m], ic = v[(i + 1) % m];
-    const Vec2 a = p[ia], b = p[ib], c = p[ic];
-    bool ear = cross(b - a, c - b) > 0.0f;
-    for (std::size_t k = 0; ear && k < m; ++k) {
-      const std::uint32_t iv = v[k];
-      if (iv == ia || iv == ib || iv == ic) continue;
-      if (point_in_triangle(p[iv], a, b, c)) ear = false;
-    }
-    if (ear) {
-      tris.push_back({ia, ib, ic});
-      v.erase(v.begin() + static_cast<std::ptrdiff_t>(i % m));
-      i = i % v.size();
+  const auto n = static_cast<std::uint32_t>(p.size());
+  std::vector<std::uint32_t> prev(n), next(n);
+  std::vector<char> reflex(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    prev[i] = (i + n - 1) % n;
+    next[i] = (i + 1) % n;
+  }
+  auto is_reflex = [&](std::uint32_t i) { return cross(p[i] - p[prev[i]], p[next[i]] - p[i]) <= 0.0f; };
+  for (std::uint32_t i = 0; i < n; ++i) reflex[i] = is_reflex(i);
+  auto is_ear = [&](std::uint32_t i) {
+    if (reflex[i]) return false;
+    const std::uint32_t a = prev[i], c = next[i];
+    for (std::uint32_t j = next[c]; j != a; j = next[j])
+      if (reflex[j] && point_in_triangle(p[j], p[a], p[i], p[c])) return false;
+    return true;
+  };
+  std::uint32_t count = n, i = 0, stall = 0;
+  while (count > 3) {
+    if (is_ear(i)) {
+      const std::uint32_t a = prev[i], c = next[i];
+      tris.push_back({a, i, c});
+      next[a] = c;
+      prev[c] = a;
+      --count;
+      reflex[a] = is_reflex(a);
+      reflex[c] = is_reflex(c);
+      i = c;
+      stall = 0;
     } else {
-      i = (i + 1) % m;
+      i = next[i];
+      if (++stall > count) break;
     }
   }
-  // What is left (a triangle, or a degenerate rest after the guard ran out) as a fan.
-  for (std::size_t k = 1; k + 1 < v.size(); ++k) tris.push_back({v[0], v[k], v[k + 1]});
+  for (std::uint32_t j = next[i]; next[j] != i; j = next[j]) tris.push_back({i, j, next[j]});
+}
+
+// Drops vertices that lie on the line through their neighbours: they add nothing to
+// the outline and no ear can be cut at them.
+std::vector<Vec2> drop_collinear(std::vector<Vec2> p) {
+  bool changed = true;
+  while (changed && p.size() > 3) {
+    changed = false;
+    std::vector<Vec2> out;
+    out.reserve(p.size());
+    const std::size_t n = p.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const Vec2 a = out.empty() ? p[(i + n - 1) % n] : out.back();
+      const Vec2 b = p[i], c = p[(i + 1) % n];
+      const Vec2 d1 = b - a, d2 = c - b;
+      const float scale = d1.length() * d2.length();
+      if (std::abs(cross(d1, d2)) <= 1e-6f * scale && d1.x * d2.x + d1.y * d2.y >= 0.0f) {
+        changed = true;
+        continue;
+      }
+      out.push_back(b);
+    }
+    if (out.size() < 3) break;
+    p = std::move(out);
+  }
+  return p;
 }
 
 void fill_path(Mesh& m, std::vector<Vec2> p, Color32 color, const Ctx& c) {
   if (color.is_transparent() || p.size() < 3) return;
+  p = drop_collinear(std::move(p));
+  if (p.size() < 3) return;
   if (signed_area(p) < 0.0f) std::reverse(p.begin(), p.end());
   const auto n = static_cast<std::uint32_t>(p.size());
   const bool convex = is_convex(p);

@@ -205,6 +205,35 @@ TEST(Tessellator, ConcavePathFillCoversItsArea) {
   for (const Vertex& v : soft.vertices) EXPECT_TRUE(v.color.a > 0 || v.color.is_transparent());
 }
 
+TEST(Tessellator, LargeConcavePolygonTriangulatesExactly) {
+  // A star of 2,000 points (alternating radii 100 and 60) with extra collinear points on
+  // one edge; its area by the shoelace formula.
+  PathShape star;
+  star.closed = true;
+  star.fill = Color32::white();
+  const int n = 2000;
+  for (int i = 0; i < n; ++i) {
+    const float a = 6.2831853f * i / n, r = i % 2 ? 60.0f : 100.0f;
+    star.points.push_back({r * std::cos(a), r * std::sin(a)});
+    if (i == 0)
+      for (int k = 1; k < 5; ++k) {
+        const float a2 = 6.2831853f / n;
+        const Vec2 q{60.0f * std::cos(a2), 60.0f * std::sin(a2)};
+        star.points.push_back(star.points[0] + (q - star.points[0]) * (k / 5.0f));
+      }
+  }
+  float area = 0.0f;
+  for (std::size_t i = 0; i < star.points.size(); ++i) {
+    const Vec2 a = star.points[i], b = star.points[(i + 1) % star.points.size()];
+    area += (a.x * b.y - b.x * a.y) * 0.5f;
+  }
+  TessellationOptions no_aa;
+  no_aa.feathering = false;
+  const Mesh m = tess(star, 1.0f, no_aa);
+  expect_indices_in_range(m);
+  EXPECT_NEAR(mesh_area(m), std::abs(area), std::abs(area) * 1e-4f);
+}
+
 TEST(Tessellator, ShadowBlurLargerThanBoxIsClamped) {
   const Rect box{{0, 0}, {10, 10}};
   const Mesh m = tess(ShadowShape{box, CornerRadius::same(2), Shadow{{0, 0}, 100.0f, 0.0f, Color32::black()}});

@@ -34,8 +34,10 @@ void BM_Tessellate10000RoundedRects(benchmark::State& state) {
   for (int i = 0; i < 10000; ++i) {
     const float x = static_cast<float>(i % 100) * 40.0f, y = static_cast<float>(i / 100) * 40.0f;
     shapes.push_back({clip,
-                      ui::RectShape{{{x, y}, {x + 30, y + 20}}, ui::CornerRadius::same(6),
-                                    ui::Color32::from_rgb(60, 60, 60), ui::Stroke{1, ui::Color32::white()},
+                      ui::RectShape{{{x, y}, {x + 30, y + 20}},
+                                    ui::CornerRadius::same(6),
+                                    ui::Color32::from_rgb(60, 60, 60),
+                                    ui::Stroke{1, ui::Color32::white()},
                                     ui::StrokeKind::inside},
                       1.0f});
   }
@@ -46,8 +48,8 @@ void BM_Tessellate10000RoundedRects(benchmark::State& state) {
     for (auto& p : prims) vertices += std::get<ui::Mesh>(p.primitive).vertices.size();
     benchmark::DoNotOptimize(prims.data());
   }
-  state.counters["vertices/s"] = benchmark::Counter(static_cast<double>(vertices) * state.iterations(),
-                                                    benchmark::Counter::kIsRate);
+  state.counters["vertices/s"] = benchmark::Counter(
+      static_cast<double>(vertices) * state.iterations(), benchmark::Counter::kIsRate);
   state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_Tessellate10000RoundedRects)->Unit(benchmark::kMillisecond);
@@ -61,7 +63,8 @@ struct Record {
 void BM_MemoryReadWrite(benchmark::State& state) {
   ui::Memory m;
   std::vector<ui::Id> ids;
-  for (int i = 0; i < 1000; ++i) ids.push_back(ui::Id::from("widget").with("state", static_cast<std::uint64_t>(i)));
+  for (int i = 0; i < 1000; ++i)
+    ids.push_back(ui::Id::from("widget").with("state", static_cast<std::uint64_t>(i)));
   for (auto id : ids) m.write<Record>(id, Record{0.0, 1.0f, 0});
   std::size_t i = 0;
   for (auto _ : state) {

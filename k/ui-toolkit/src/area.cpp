@@ -32,8 +32,8 @@ AreaResponse Area::show(Context& ctx, const std::function<void(Ui&)>& add) const
   const std::optional<Vec2> size = fixed_size_ ? fixed_size_ : st.size;
   const bool sizing = !size.has_value();
   const LayerId layer_id = layer();
-  const bool stacked =
-      std::find(impl.layer_stack.begin(), impl.layer_stack.end(), layer_id) != impl.layer_stack.end();
+  const bool stacked = std::find(impl.layer_stack.begin(), impl.layer_stack.end(), layer_id) !=
+                       impl.layer_stack.end();
   if (newly_shown || !stacked) ctx.move_to_top(layer_id);
 
   if (constrain_ && size) {
@@ -53,8 +53,10 @@ AreaResponse Area::show(Context& ctx, const std::function<void(Ui&)>& add) const
     }
   }
 
-  const Rect max_rect = fixed_size_ ? Rect::from_min_size(st.pos, *fixed_size_)
-                                    : Rect{st.pos, {std::max(screen.max.x, st.pos.x), std::max(screen.max.y, st.pos.y)}};
+  const Rect max_rect =
+      fixed_size_
+          ? Rect::from_min_size(st.pos, *fixed_size_)
+          : Rect{st.pos, {std::max(screen.max.x, st.pos.x), std::max(screen.max.y, st.pos.y)}};
   Ui content(ctx, layer_id, id_, max_rect, screen, kind_);
   if (style_) content.set_style(style_);
   if (!enabled_) content.disable();
@@ -94,7 +96,8 @@ std::optional<AreaResponse> show_popup_at(Context& ctx, Id popup_id, Vec2 pos, I
   if (impl.click_pos && close != PopupCloseBehavior::ignore_clicks) {
     const bool on_opener = !opener.is_null() && impl.clicked_id[0] == opener;
     const bool inside = r.rect.contains(*impl.click_pos);
-    if (!on_opener && (close == PopupCloseBehavior::close_on_click || !inside)) ctx.close_popup(popup_id);
+    if (!on_opener && (close == PopupCloseBehavior::close_on_click || !inside))
+      ctx.close_popup(popup_id);
   }
   return r;
 }

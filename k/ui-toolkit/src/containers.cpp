@@ -9,7 +9,8 @@ namespace ui {
 
 Frame Frame::popup(const Style& s) {
   const Visuals& v = s.visuals;
-  return Frame{s.spacing.menu_margin, v.window_fill, v.window_stroke, v.menu_corner_radius, v.popup_shadow};
+  return Frame{s.spacing.menu_margin, v.window_fill, v.window_stroke, v.menu_corner_radius,
+               v.popup_shadow};
 }
 Frame Frame::window(const Style& s) {
   const Visuals& v = s.visuals;
@@ -55,7 +56,9 @@ Frame panel_frame(const Style& s) {
 }
 }  // namespace
 
-Rect available_rect(const Context& ctx) { return ctx.impl().available_rect; }
+Rect available_rect(const Context& ctx) {
+  return ctx.impl().available_rect;
+}
 
 Response Panel::show(Context& ctx, const std::function<void(Ui&)>& add) const {
   ContextImpl& impl = ctx.impl();
@@ -79,24 +82,40 @@ Response Panel::show(Context& ctx, const std::function<void(Ui&)>& add) const {
   const float size = std::max(default_size_, used);
   Rect r = start;
   switch (side_) {
-    case PanelSide::left: r.max.x = std::min(start.max.x, start.min.x + size); avail.min.x = r.max.x; break;
-    case PanelSide::right: r.min.x = std::max(start.min.x, start.max.x - size); avail.max.x = r.min.x; break;
-    case PanelSide::top: r.max.y = std::min(start.max.y, start.min.y + size); avail.min.y = r.max.y; break;
-    case PanelSide::bottom: r.min.y = std::max(start.min.y, start.max.y - size); avail.max.y = r.min.y; break;
+    case PanelSide::left:
+      r.max.x = std::min(start.max.x, start.min.x + size);
+      avail.min.x = r.max.x;
+      break;
+    case PanelSide::right:
+      r.min.x = std::max(start.min.x, start.max.x - size);
+      avail.max.x = r.min.x;
+      break;
+    case PanelSide::top:
+      r.max.y = std::min(start.max.y, start.min.y + size);
+      avail.min.y = r.max.y;
+      break;
+    case PanelSide::bottom:
+      r.min.y = std::max(start.min.y, start.max.y - size);
+      avail.max.y = r.min.y;
+      break;
   }
-  impl.shapes[ui.layer_id()][slot].shape = RectShape{r, f.corner_radius, f.fill, f.stroke, StrokeKind::inside};
+  impl.shapes[ui.layer_id()][slot].shape =
+      RectShape{r, f.corner_radius, f.fill, f.stroke, StrokeKind::inside};
   return ui.interact(r, id_, Sense::hover());
 }
 
-Response central_panel(Context& ctx, const std::function<void(Ui&)>& add, std::optional<Frame> frame) {
+Response central_panel(Context& ctx, const std::function<void(Ui&)>& add,
+                       std::optional<Frame> frame) {
   const Rect avail = ctx.impl().available_rect;
-  Ui ui(ctx, LayerId::background(), Id::from("central_panel"), avail, ctx.screen_rect(), UiKind::generic);
+  Ui ui(ctx, LayerId::background(), Id::from("central_panel"), avail, ctx.screen_rect(),
+        UiKind::generic);
   // The background spans the whole area, the contents sit inside the margin.
   const Frame f = frame.value_or(panel_frame(ui.style()));
   ui.painter().rect(avail, f.corner_radius, f.fill, f.stroke);
-  Ui inner = ui.child(Rect{{avail.min.x + f.inner_margin.left, avail.min.y + f.inner_margin.top},
-                           {avail.max.x - f.inner_margin.right, avail.max.y - f.inner_margin.bottom}},
-                      Layout::top_down());
+  Ui inner =
+      ui.child(Rect{{avail.min.x + f.inner_margin.left, avail.min.y + f.inner_margin.top},
+                    {avail.max.x - f.inner_margin.right, avail.max.y - f.inner_margin.bottom}},
+               Layout::top_down());
   if (add) add(inner);
   return ui.interact(avail, Id::from("central_panel"), Sense::hover());
 }
@@ -112,8 +131,10 @@ ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add) c
   const float bar = ui.style().spacing.scroll.bar_width;
   Vec2 view{avail.x, avail.y};
   // Until the contents have been measured the area takes all the room it may.
-  if (vertical_) view.y = std::min({avail.y, max_height_, known ? std::max(st.content_size.y, 0.0f) : 1e30f});
-  if (horizontal_) view.x = std::min({avail.x, max_width_, known ? std::max(st.content_size.x, 0.0f) : 1e30f});
+  if (vertical_)
+    view.y = std::min({avail.y, max_height_, known ? std::max(st.content_size.y, 0.0f) : 1e30f});
+  if (horizontal_)
+    view.x = std::min({avail.x, max_width_, known ? std::max(st.content_size.x, 0.0f) : 1e30f});
   if (!view.is_finite()) view = {0.0f, 0.0f};
   const Response outer = ui.allocate_response(view, Sense::hover());
   const Rect viewport = outer.rect.is_positive() ? outer.rect : Rect{ui.cursor(), ui.cursor()};
@@ -121,8 +142,12 @@ ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add) c
   auto clamp_offset = [&] {
     const Vec2 max_off{std::max(0.0f, st.content_size.x - viewport.width()),
                        std::max(0.0f, st.content_size.y - viewport.height())};
-    st.offset.x = horizontal_ ? std::clamp(std::isfinite(st.offset.x) ? st.offset.x : 0.0f, 0.0f, max_off.x) : 0.0f;
-    st.offset.y = vertical_ ? std::clamp(std::isfinite(st.offset.y) ? st.offset.y : 0.0f, 0.0f, max_off.y) : 0.0f;
+    st.offset.x = horizontal_
+                      ? std::clamp(std::isfinite(st.offset.x) ? st.offset.x : 0.0f, 0.0f, max_off.x)
+                      : 0.0f;
+    st.offset.y = vertical_
+                      ? std::clamp(std::isfinite(st.offset.y) ? st.offset.y : 0.0f, 0.0f, max_off.y)
+                      : 0.0f;
   };
 
   // The wheel scrolls the innermost area under the pointer: it takes the delta.
@@ -143,8 +168,9 @@ ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add) c
   const bool show_h = horizontal_ && st.content_size.x > viewport.width() + 0.5f;
 
   const Vec2 origin = viewport.min - st.offset;
-  Ui content = ui.child(Rect{origin, {horizontal_ ? 1e30f : origin.x + viewport.width(),
-                                      vertical_ ? 1e30f : origin.y + viewport.height()}},
+  Ui content = ui.child(Rect{origin,
+                             {horizontal_ ? 1e30f : origin.x + viewport.width(),
+                              vertical_ ? 1e30f : origin.y + viewport.height()}},
                         Layout::top_down(), salt_);
   content.set_clip_rect(ui.clip_rect().intersect(viewport));
   if (add) add(content);
@@ -173,17 +199,23 @@ ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add) c
   const Color32 handle = ui.visuals().widgets.inactive.bg_fill;
   if (show_v) {
     const float frac = viewport.height() / st.content_size.y;
-    const float len = std::max(viewport.height() * frac, ui.style().spacing.scroll.handle_min_length);
-    const float top = viewport.min.y + (viewport.height() - len) *
-                                           (st.offset.y / std::max(1e-6f, st.content_size.y - viewport.height()));
-    p.rect_filled({{viewport.max.x - bar, top}, {viewport.max.x, top + len}}, CornerRadius::same(bar * 0.5f), handle);
+    const float len =
+        std::max(viewport.height() * frac, ui.style().spacing.scroll.handle_min_length);
+    const float top =
+        viewport.min.y + (viewport.height() - len) *
+                             (st.offset.y / std::max(1e-6f, st.content_size.y - viewport.height()));
+    p.rect_filled({{viewport.max.x - bar, top}, {viewport.max.x, top + len}},
+                  CornerRadius::same(bar * 0.5f), handle);
   }
   if (show_h) {
     const float frac = viewport.width() / st.content_size.x;
-    const float len = std::max(viewport.width() * frac, ui.style().spacing.scroll.handle_min_length);
-    const float left = viewport.min.x + (viewport.width() - len) *
-                                            (st.offset.x / std::max(1e-6f, st.content_size.x - viewport.width()));
-    p.rect_filled({{left, viewport.max.y - bar}, {left + len, viewport.max.y}}, CornerRadius::same(bar * 0.5f), handle);
+    const float len =
+        std::max(viewport.width() * frac, ui.style().spacing.scroll.handle_min_length);
+    const float left =
+        viewport.min.x + (viewport.width() - len) *
+                             (st.offset.x / std::max(1e-6f, st.content_size.x - viewport.width()));
+    p.rect_filled({{left, viewport.max.y - bar}, {left + len, viewport.max.y}},
+                  CornerRadius::same(bar * 0.5f), handle);
   }
   return ScrollAreaOutput{id, viewport, st.content_size, st.offset};
 }

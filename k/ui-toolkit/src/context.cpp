@@ -12,7 +12,9 @@ namespace {
 constexpr Rect kDefaultScreen{{0.0f, 0.0f}, {800.0f, 600.0f}};
 constexpr float kPointsPerWheelLine = 40.0f;
 
-int button_index(PointerButton b) { return static_cast<int>(b); }
+int button_index(PointerButton b) {
+  return static_cast<int>(b);
+}
 
 }  // namespace
 
@@ -27,7 +29,8 @@ LayerId ContextImpl::layer_at(Vec2 pos) const {
   for (const auto& [layer, rects] : prev_layer_rects) {
     if (!layer.allows_interaction()) continue;
     const LayerTransform t = transform_of(layer);
-    if (std::none_of(rects.begin(), rects.end(), [&](const Rect& r) { return t.apply(r).contains(pos); }))
+    if (std::none_of(rects.begin(), rects.end(),
+                     [&](const Rect& r) { return t.apply(r).contains(pos); }))
       continue;
     const int order = static_cast<int>(layer.order);
     const auto it = std::find(layer_stack.begin(), layer_stack.end(), layer);
@@ -65,8 +68,8 @@ void ContextImpl::process_events() {
     return it == prev_index.end() ? nullptr : &prev_widgets[it->second];
   };
   auto check_drag = [&]() {
-    if (p.is_down(PointerButton::primary) && drag_candidate && !drag_id && p.press_origin && p.pos &&
-        (*p.pos - *p.press_origin).length() >= threshold) {
+    if (p.is_down(PointerButton::primary) && drag_candidate && !drag_id && p.press_origin &&
+        p.pos && (*p.pos - *p.press_origin).length() >= threshold) {
       drag_id = press_id[0];
       drag_started_id = drag_id;
     }
@@ -138,7 +141,8 @@ void ContextImpl::process_events() {
         break;
       case EventKind::wheel:
         if (e.delta.is_finite())
-          input.scroll_delta += e.delta * (e.wheel_unit == WheelUnit::line ? kPointsPerWheelLine : 1.0f);
+          input.scroll_delta +=
+              e.delta * (e.wheel_unit == WheelUnit::line ? kPointsPerWheelLine : 1.0f);
         break;
       case EventKind::key:
         input.set_key_down(e.key, e.pressed);
@@ -165,11 +169,14 @@ void ContextImpl::begin_frame(RawInput& raw) {
   else if (first_frame)
     input.screen_rect = kDefaultScreen;
   input.pixels_per_point =
-      (std::isfinite(raw.pixels_per_point) && raw.pixels_per_point > 0.0f ? raw.pixels_per_point : 1.0f) * zoom;
+      (std::isfinite(raw.pixels_per_point) && raw.pixels_per_point > 0.0f ? raw.pixels_per_point
+                                                                          : 1.0f) *
+      zoom;
   if (zoom != 1.0f) {
     // The window speaks in unzoomed points; the interface in zoomed ones.
     const float inv = 1.0f / zoom;
-    if (new_screen || first_frame) input.screen_rect = Rect{input.screen_rect.min * inv, input.screen_rect.max * inv};
+    if (new_screen || first_frame)
+      input.screen_rect = Rect{input.screen_rect.min * inv, input.screen_rect.max * inv};
     for (Event& e : raw.events) {
       e.pos = e.pos * inv;
       if (e.kind == EventKind::wheel && e.wheel_unit == WheelUnit::point) e.delta = e.delta * inv;
@@ -246,8 +253,10 @@ void ContextImpl::move_focus_by_keys() {
         const long n = static_cast<long>(candidates.size());
         const long k = position_of_focus();
         long next;
-        if (k < 0) next = backwards ? n - 1 : 0;
-        else next = backwards ? (k - 1 + n) % n : (k + 1) % n;
+        if (k < 0)
+          next = backwards ? n - 1 : 0;
+        else
+          next = backwards ? (k - 1 + n) % n : (k + 1) % n;
         focus_request = candidates[static_cast<std::size_t>(next)]->id;
       }
     }
@@ -255,9 +264,15 @@ void ContextImpl::move_focus_by_keys() {
 
   if (focused && !directional_move_cancelled) {
     const long k = position_of_focus();
-    struct Dir { Key key; Vec2 dir; bool horizontal; };
-    const Dir dirs[] = {{Key::arrow_left, {-1, 0}, true}, {Key::arrow_right, {1, 0}, true},
-                        {Key::arrow_up, {0, -1}, false}, {Key::arrow_down, {0, 1}, false}};
+    struct Dir {
+      Key key;
+      Vec2 dir;
+      bool horizontal;
+    };
+    const Dir dirs[] = {{Key::arrow_left, {-1, 0}, true},
+                        {Key::arrow_right, {1, 0}, true},
+                        {Key::arrow_up, {0, -1}, false},
+                        {Key::arrow_down, {0, 1}, false}};
     for (const Dir& d : dirs) {
       if (k < 0) break;
       if (d.horizontal ? filter.horizontal_arrows : filter.vertical_arrows) continue;
@@ -307,8 +322,8 @@ void ContextImpl::end_pass() {
   memory.drop_idle(options.memory_max_idle_passes);
 }
 
-Response ContextImpl::interact(Context& ctx, LayerId layer, Rect rect, Rect clip, Id id, Sense sense,
-                               bool enabled, bool visible) {
+Response ContextImpl::interact(Context& ctx, LayerId layer, Rect rect, Rect clip, Id id,
+                               Sense sense, bool enabled, bool visible) {
   Response r;
   r.ctx = &ctx;
   r.id = id;
@@ -329,7 +344,8 @@ Response ContextImpl::interact(Context& ctx, LayerId layer, Rect rect, Rect clip
     std::optional<Vec2> pos = input.pointer.pos;
     const bool over_layer = pos && layer_at(*pos) == layer;
     if (pos) pos = t.invert(*pos);  // the pointer in the layer's own points
-    r.contains_pointer = pos && over_layer && r.interact_rect.is_positive() && r.interact_rect.contains(*pos);
+    r.contains_pointer =
+        pos && over_layer && r.interact_rect.is_positive() && r.interact_rect.contains(*pos);
     if (drag_id) {
       r.hovered = *drag_id == id;
     } else if (sense.interactive()) {
@@ -354,8 +370,8 @@ Response ContextImpl::interact(Context& ctx, LayerId layer, Rect rect, Rect clip
       r.clicked_primary = true;
   }
 
-  WidgetRecord rec{id, layer, rect, r.interact_rect, sense, enabled, visible, r.hovered, r.pressed,
-                   r.has_focus};
+  WidgetRecord rec{id,      layer,   rect,      r.interact_rect, sense,
+                   enabled, visible, r.hovered, r.pressed,       r.has_focus};
   index[id] = widgets.size();
   widgets.push_back(rec);
 
@@ -393,10 +409,10 @@ Context::Context(ContextOptions options) : impl_(std::make_unique<ContextImpl>()
   ColorImage white(1, 1, Color32::white());
   impl_->textures[kDefaultTexture.number] = {1, 1};
   impl_->textures_delta.set.push_back(
-      {kDefaultTexture,
-       ImageDelta{std::move(white), SampleOptions{TextureFilter::nearest, TextureFilter::nearest,
-                                                  TextureWrap::clamp_to_edge, MipmapMode::none},
-                  std::nullopt}});
+      {kDefaultTexture, ImageDelta{std::move(white),
+                                   SampleOptions{TextureFilter::nearest, TextureFilter::nearest,
+                                                 TextureWrap::clamp_to_edge, MipmapMode::none},
+                                   std::nullopt}});
 }
 
 Context::~Context() = default;
@@ -440,8 +456,9 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
   for (auto& [layer, list] : m.shapes) layers.push_back({layer, &list});
   auto rank = [&](const LayerId& l) {
     const auto it = std::find(m.layer_stack.begin(), m.layer_stack.end(), l);
-    return std::pair<int, long>(static_cast<int>(l.order),
-                                it == m.layer_stack.end() ? -1 : static_cast<long>(it - m.layer_stack.begin()));
+    return std::pair<int, long>(
+        static_cast<int>(l.order),
+        it == m.layer_stack.end() ? -1 : static_cast<long>(it - m.layer_stack.begin()));
   };
   std::sort(layers.begin(), layers.end(),
             [&](const auto& a, const auto& b) { return rank(a.first) < rank(b.first); });
@@ -461,7 +478,8 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
       continue;
     }
     flush();
-    auto prims = tessellate_shapes(*list, m.input.pixels_per_point * t.scale, m.options.tessellation);
+    auto prims =
+        tessellate_shapes(*list, m.input.pixels_per_point * t.scale, m.options.tessellation);
     for (auto& p : prims) {
       p.clip_rect = t.apply(p.clip_rect);
       if (auto* mesh = std::get_if<Mesh>(&p.primitive))
@@ -474,7 +492,8 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
   flush();
   // Layers not drawn in the last pass leave the stacking; shown again, they come on top.
   std::erase_if(m.layer_stack, [&](const LayerId& l) {
-    return m.shapes.find(l) == m.shapes.end() && m.prev_layer_rects.find(l) == m.prev_layer_rects.end();
+    return m.shapes.find(l) == m.shapes.end() &&
+           m.prev_layer_rects.find(l) == m.prev_layer_rects.end();
   });
   m.shapes.clear();
   out.textures = std::move(m.textures_delta);
@@ -489,7 +508,8 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
     tree.nodes = std::move(m.access_nodes);
     // A parent without a node of its own (a tooltip's area takes no input) is the root.
     for (auto& n : tree.nodes)
-      if (!n.parent.is_null() && m.access_index.find(n.parent) == m.access_index.end()) n.parent = tree.root;
+      if (!n.parent.is_null() && m.access_index.find(n.parent) == m.access_index.end())
+        n.parent = tree.root;
     out.accessibility = std::move(tree);
   }
   m.access_nodes.clear();
@@ -498,9 +518,15 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
   return out;
 }
 
-std::uint64_t Context::cumulative_pass_nr() const { return impl_->pass_nr; }
-std::uint32_t Context::current_pass_index() const { return impl_->pass_index; }
-std::uint32_t Context::max_passes() const { return impl_->options.max_passes; }
+std::uint64_t Context::cumulative_pass_nr() const {
+  return impl_->pass_nr;
+}
+std::uint32_t Context::current_pass_index() const {
+  return impl_->pass_index;
+}
+std::uint32_t Context::max_passes() const {
+  return impl_->options.max_passes;
+}
 
 void Context::request_discard(std::string_view reason) {
   if (impl_->pass_index + 1 < impl_->options.max_passes) {
@@ -508,8 +534,12 @@ void Context::request_discard(std::string_view reason) {
     impl_->discard_requested = true;
   }
 }
-bool Context::will_discard() const { return impl_->discard_requested; }
-void Context::request_repaint() { impl_->platform.repaint_after = 0.0; }
+bool Context::will_discard() const {
+  return impl_->discard_requested;
+}
+void Context::request_repaint() {
+  impl_->platform.repaint_after = 0.0;
+}
 void Context::request_repaint_after(double seconds) {
   if (!(seconds >= 0.0)) seconds = 0.0;
   impl_->platform.repaint_after = std::min(impl_->platform.repaint_after, seconds);
@@ -539,7 +569,8 @@ float Context::animate_value(Id id, float target, float seconds) {
     return static_cast<float>(an.from + (an.to - an.from) * t);
   };
   if (a->to != target) {
-    a = Animation{value_at(*a), target, now, std::isfinite(seconds) ? std::max(seconds, 0.0f) : 0.0f};
+    a = Animation{value_at(*a), target, now,
+                  std::isfinite(seconds) ? std::max(seconds, 0.0f) : 0.0f};
     mem.write<Animation>(id, *a);
   }
   const float v = value_at(*a);
@@ -551,14 +582,28 @@ float Context::animate_bool(Id id, bool on) {
   return animate_value(id, on ? 1.0f : 0.0f, impl_->style->animation_time);
 }
 
-Memory& Context::memory() { return impl_->memory; }
-const InputState& Context::input() const { return impl_->input; }
-InputState& Context::input_mut() { return impl_->input; }
-std::optional<Vec2> Context::pointer_hover_pos() const { return impl_->input.pointer.pos; }
-float Context::pixels_per_point() const { return impl_->input.pixels_per_point; }
-Rect Context::screen_rect() const { return impl_->input.screen_rect; }
+Memory& Context::memory() {
+  return impl_->memory;
+}
+const InputState& Context::input() const {
+  return impl_->input;
+}
+InputState& Context::input_mut() {
+  return impl_->input;
+}
+std::optional<Vec2> Context::pointer_hover_pos() const {
+  return impl_->input.pointer.pos;
+}
+float Context::pixels_per_point() const {
+  return impl_->input.pixels_per_point;
+}
+Rect Context::screen_rect() const {
+  return impl_->input.screen_rect;
+}
 
-StylePtr Context::style() const { return impl_->style; }
+StylePtr Context::style() const {
+  return impl_->style;
+}
 void Context::set_style(StylePtr style) {
   if (style) impl_->style = std::move(style);
 }
@@ -567,12 +612,22 @@ void Context::set_visuals(const Visuals& visuals) {
   s->visuals = visuals;
   impl_->style = std::move(s);
 }
-SystemTheme Context::system_theme() const { return impl_->system_theme; }
-void Context::set_system_theme(SystemTheme theme) { impl_->system_theme = theme; }
+SystemTheme Context::system_theme() const {
+  return impl_->system_theme;
+}
+void Context::set_system_theme(SystemTheme theme) {
+  impl_->system_theme = theme;
+}
 
-std::optional<Id> Context::focused() const { return impl_->focused; }
-bool Context::has_focus(Id id) const { return impl_->focused == id; }
-void Context::request_focus(Id id) { impl_->focus_request = id; }
+std::optional<Id> Context::focused() const {
+  return impl_->focused;
+}
+bool Context::has_focus(Id id) const {
+  return impl_->focused == id;
+}
+void Context::request_focus(Id id) {
+  impl_->focus_request = id;
+}
 void Context::surrender_focus(Id id) {
   if (impl_->focused == id) impl_->focused.reset();
   if (impl_->focus_request == id) impl_->focus_request.reset();
@@ -587,24 +642,36 @@ void Context::set_focus_lock_filter(Id id, EventFilter filter) {
     impl_->focus_filter_id = id;
   }
 }
-void Context::cancel_directional_focus_move() { impl_->directional_move_cancelled = true; }
+void Context::cancel_directional_focus_move() {
+  impl_->directional_move_cancelled = true;
+}
 
 std::optional<WidgetRecord> Context::read_response(Id id) const {
   auto it = impl_->prev_index.find(id);
   if (it == impl_->prev_index.end()) return std::nullopt;
   return impl_->prev_widgets[it->second];
 }
-LayerId Context::layer_at(Vec2 pos) const { return impl_->layer_at(pos); }
-void Context::set_layer_transform(LayerId layer, LayerTransform transform) {
-  if (!(transform.scale > 0.0f) || !std::isfinite(transform.scale) || !transform.translation.is_finite()) return;
-  if (transform.is_identity()) impl_->layer_transforms.erase(layer);
-  else impl_->layer_transforms[layer] = transform;
+LayerId Context::layer_at(Vec2 pos) const {
+  return impl_->layer_at(pos);
 }
-LayerTransform Context::layer_transform(LayerId layer) const { return impl_->transform_of(layer); }
+void Context::set_layer_transform(LayerId layer, LayerTransform transform) {
+  if (!(transform.scale > 0.0f) || !std::isfinite(transform.scale) ||
+      !transform.translation.is_finite())
+    return;
+  if (transform.is_identity())
+    impl_->layer_transforms.erase(layer);
+  else
+    impl_->layer_transforms[layer] = transform;
+}
+LayerTransform Context::layer_transform(LayerId layer) const {
+  return impl_->transform_of(layer);
+}
 void Context::set_zoom_factor(float zoom) {
   if (zoom > 0.0f && std::isfinite(zoom)) impl_->zoom = zoom;
 }
-float Context::zoom_factor() const { return impl_->zoom; }
+float Context::zoom_factor() const {
+  return impl_->zoom;
+}
 
 void Context::move_to_top(LayerId layer) {
   auto& s = impl_->layer_stack;
@@ -612,21 +679,29 @@ void Context::move_to_top(LayerId layer) {
   s.push_back(layer);
 }
 
-bool Context::is_popup_open(Id popup) { return impl_->popups().open == popup; }
-bool Context::any_popup_open() { return impl_->popups().open.has_value(); }
+bool Context::is_popup_open(Id popup) {
+  return impl_->popups().open == popup;
+}
+bool Context::any_popup_open() {
+  return impl_->popups().open.has_value();
+}
 void Context::open_popup(Id popup) {
   auto& p = impl_->popups();
   if (p.open != popup) p.last_shown_pass = impl_->pass_nr;
   p.open = popup;
 }
-void Context::close_popup() { impl_->popups().open.reset(); }
+void Context::close_popup() {
+  impl_->popups().open.reset();
+}
 void Context::close_popup(Id popup) {
   auto& p = impl_->popups();
   if (p.open == popup) p.open.reset();
 }
 void Context::toggle_popup(Id popup) {
-  if (is_popup_open(popup)) close_popup(popup);
-  else open_popup(popup);
+  if (is_popup_open(popup))
+    close_popup(popup);
+  else
+    open_popup(popup);
 }
 std::optional<std::uint64_t> Context::popup_last_shown_pass() {
   auto& p = impl_->popups();
@@ -681,16 +756,28 @@ float Context::row_height(const FontId& font) {
   return font.size;
 }
 
-void Context::enable_accessibility(bool on) { impl_->accessibility_on = on; }
-bool Context::accessibility_active() const { return impl_->accessibility_on; }
+void Context::enable_accessibility(bool on) {
+  impl_->accessibility_on = on;
+}
+bool Context::accessibility_active() const {
+  return impl_->accessibility_on;
+}
 AccessNode* Context::access_node(Id id) {
   auto it = impl_->access_index.find(id);
   return it == impl_->access_index.end() ? nullptr : &impl_->access_nodes[it->second];
 }
 
-void Context::set_cursor_icon(CursorIcon icon) { impl_->platform.cursor_icon = icon; }
-void Context::copy_text(std::string text) { impl_->platform.copied_text = std::move(text); }
-void Context::open_url(std::string url) { impl_->platform.open_url = OpenUrl{std::move(url), false}; }
-void Context::send_command(WindowCommand command) { impl_->platform.commands.push_back(command); }
+void Context::set_cursor_icon(CursorIcon icon) {
+  impl_->platform.cursor_icon = icon;
+}
+void Context::copy_text(std::string text) {
+  impl_->platform.copied_text = std::move(text);
+}
+void Context::open_url(std::string url) {
+  impl_->platform.open_url = OpenUrl{std::move(url), false};
+}
+void Context::send_command(WindowCommand command) {
+  impl_->platform.commands.push_back(command);
+}
 
 }  // namespace ui

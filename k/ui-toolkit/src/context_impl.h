@@ -29,8 +29,8 @@ struct ContextImpl {
   std::shared_ptr<TextLayouter> text_layouter;
 
   // ---- passes ----
-  std::uint64_t pass_nr = 0;       // cumulative; the pass running now
-  std::uint32_t pass_index = 0;    // within the frame
+  std::uint64_t pass_nr = 0;     // cumulative; the pass running now
+  std::uint32_t pass_index = 0;  // within the frame
   bool discard_requested = false;
   std::vector<std::string> discard_reasons;
 
@@ -49,7 +49,7 @@ struct ContextImpl {
   std::optional<Vec2> click_pos;  // where a primary click ended in this pass
   std::optional<Id> last_click_id;
   double last_click_time = -1e9;
-  std::optional<Id> hover_id;  // topmost interactive widget under the pointer
+  std::optional<Id> hover_id;        // topmost interactive widget under the pointer
   bool clicked_submenu_row = false;  // this pass's click opened a submenu: menus stay open
 
   // ---- widgets ----
@@ -97,7 +97,9 @@ struct ContextImpl {
                     bool enabled, bool visible);
   std::optional<Id> hit_test(Vec2 pos) const;
   LayerId layer_at(Vec2 pos) const;
-  PopupMemory& popups() { return memory.get_or_insert<PopupMemory>(Id::from("ui-popup-memory"), {}); }
+  PopupMemory& popups() {
+    return memory.get_or_insert<PopupMemory>(Id::from("ui-popup-memory"), {});
+  }
 
   void begin_frame(RawInput& raw);
   void begin_pass();

@@ -23,13 +23,19 @@ void Harness::pointer_gone() {
   pointer_.reset();
   events_.push_back(Event::of(EventKind::pointer_gone));
 }
-void Harness::key_down(Key k, Modifiers m) { events_.push_back(Event::key_event(k, true, m)); }
-void Harness::key_up(Key k, Modifiers m) { events_.push_back(Event::key_event(k, false, m)); }
+void Harness::key_down(Key k, Modifiers m) {
+  events_.push_back(Event::key_event(k, true, m));
+}
+void Harness::key_up(Key k, Modifiers m) {
+  events_.push_back(Event::key_event(k, false, m));
+}
 void Harness::key_press(Key k, Modifiers m) {
   key_down(k, m);
   key_up(k, m);
 }
-void Harness::type_text(std::string text) { events_.push_back(Event::text_event(std::move(text))); }
+void Harness::type_text(std::string text) {
+  events_.push_back(Event::text_event(std::move(text)));
+}
 void Harness::wheel(Vec2 delta, WheelUnit unit) {
   Event e = Event::of(EventKind::wheel);
   e.delta = delta;
@@ -59,6 +65,13 @@ const FrameOutput& Harness::run_frames(int count, const std::function<void(Ui&)>
 
 const AccessNode* Harness::access_node(Id id) const {
   return output_.accessibility ? output_.accessibility->find(id) : nullptr;
+}
+
+const AccessNode* Harness::access_node_by_label(std::string_view label) const {
+  if (!output_.accessibility) return nullptr;
+  for (const auto& n : output_.accessibility->nodes)
+    if (n.label && *n.label == label) return &n;
+  return nullptr;
 }
 
 std::vector<const Mesh*> Harness::meshes() const {

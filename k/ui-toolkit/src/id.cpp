@@ -30,7 +30,9 @@ std::uint64_t finish(std::uint64_t h) {
 
 // The tags (0x01, 0x02, 0x03) keep the three derivations apart: with("a", 0) is never
 // with("a") and a text is never confused with a (parent, text) pair.
-Id Id::from(std::string_view text) { return Id(finish(fnv(fnv_word(kFnvOffset, 1), text))); }
+Id Id::from(std::string_view text) {
+  return Id(finish(fnv(fnv_word(kFnvOffset, 1), text)));
+}
 
 Id Id::with(std::string_view text) const {
   std::uint64_t h = fnv_word(fnv_word(kFnvOffset, 2), value_);

@@ -31,7 +31,9 @@ bool InputState::key_pressed(Key key) const {
 
 std::vector<Event> InputState::take_events(std::initializer_list<EventKind> kinds) {
   std::vector<Event> out;
-  auto wanted = [&](const Event& e) { return std::find(kinds.begin(), kinds.end(), e.kind) != kinds.end(); };
+  auto wanted = [&](const Event& e) {
+    return std::find(kinds.begin(), kinds.end(), e.kind) != kinds.end();
+  };
   for (auto& e : events)
     if (wanted(e)) out.push_back(std::move(e));
   std::erase_if(events, wanted);

@@ -65,7 +65,7 @@ AreaResponse show_menu_area(Ui& ui, Id popup_id, Vec2 pos, const MenuConfig& con
 bool point_in_triangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
   auto cross = [](Vec2 u, Vec2 v) { return u.x * v.y - u.y * v.x; };
   const float d1 = cross(b - a, p - a), d2 = cross(c - b, p - b), d3 = cross(a - c, p - c);
-  const bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+  const bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
   return !(neg && pos);
 }
 
@@ -91,7 +91,9 @@ Id enclosing_menu_id(const Ui& ui) {
   return Id::null();
 }
 
-void close_menu(Context& ctx) { ctx.close_popup(); }
+void close_menu(Context& ctx) {
+  ctx.close_popup();
+}
 
 Response menu_bar(Ui& ui, MenuConfig config, const std::function<void(Ui&)>& add) {
   config.is_bar = true;
@@ -133,7 +135,8 @@ std::optional<AreaResponse> menu_popup(Ui& ui, const Response& opener,
       seen.push_back(*item);
       inside = area_rect(ctx, *item).contains(*impl.click_pos);
     }
-    if (config.close_behavior == PopupCloseBehavior::close_on_click || !inside) ctx.close_popup(popup_id);
+    if (config.close_behavior == PopupCloseBehavior::close_on_click || !inside)
+      ctx.close_popup(popup_id);
   }
   return r;
 }
@@ -158,8 +161,8 @@ std::optional<AreaResponse> submenu(Ui& ui, const Response& row,
   const Vec2 half_spacing = ui.item_spacing() * 0.5f;
   const Rect hover_rect{row.rect.min - half_spacing, row.rect.max + half_spacing};
   const auto& pointer = ctx.input().pointer;
-  const bool over_row = pointer.pos && hover_rect.contains(*pointer.pos) &&
-                        ctx.layer_at(*pointer.pos) == row.layer;
+  const bool over_row =
+      pointer.pos && hover_rect.contains(*pointer.pos) && ctx.layer_at(*pointer.pos) == row.layer;
   if (ui.is_enabled() && row.enabled) {
     if ((row.clicked() && !open) || (over_row && !open_item)) {
       state_of(ctx, menu).open_item = sub_id;
@@ -179,7 +182,8 @@ std::optional<AreaResponse> submenu(Ui& ui, const Response& row,
   const float right = frame.inner_margin.right + frame.stroke.width;
   const float top = frame.inner_margin.top + frame.stroke.width;
   const float bottom = frame.inner_margin.bottom + frame.stroke.width;
-  const Vec2 pos{row.rect.max.x + (left + right) * 0.5f + 2.0f, row.rect.min.y - (top + bottom) * 0.5f};
+  const Vec2 pos{row.rect.max.x + (left + right) * 0.5f + 2.0f,
+                 row.rect.min.y - (top + bottom) * 0.5f};
   AreaResponse r = show_menu_area(ui, sub_id, pos, config, add);
 
   // Leaving the row for another part of the enclosing menu closes the submenu, unless
@@ -187,8 +191,9 @@ std::optional<AreaResponse> submenu(Ui& ui, const Response& row,
   if (pointer.pos && !r.sizing_pass && !over_row && !r.rect.contains(*pointer.pos) &&
       ctx.layer_at(*pointer.pos) == ui.layer_id()) {
     const Vec2 from = *pointer.pos - pointer.delta;
-    const bool towards = pointer.moved && (pointer.delta.x != 0.0f || pointer.delta.y != 0.0f) &&
-                         point_in_triangle(*pointer.pos, from, r.rect.min, Vec2{r.rect.min.x, r.rect.max.y});
+    const bool towards =
+        pointer.moved && (pointer.delta.x != 0.0f || pointer.delta.y != 0.0f) &&
+        point_in_triangle(*pointer.pos, from, r.rect.min, Vec2{r.rect.min.x, r.rect.max.y});
     if (towards) {
       ctx.request_repaint();
     } else {

@@ -12,7 +12,9 @@ void Response::request_focus() const {
 void Response::surrender_focus() const {
   if (ctx) ctx->surrender_focus(id);
 }
-bool Response::accessibility_active() const { return ctx && ctx->accessibility_active(); }
+bool Response::accessibility_active() const {
+  return ctx && ctx->accessibility_active();
+}
 
 void Response::set_widget_info(const WidgetInfo& info) const {
   if (!ctx) return;

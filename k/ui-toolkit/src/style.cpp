@@ -2,7 +2,9 @@
 
 namespace ui {
 namespace {
-Color32 gray(std::uint8_t v) { return Color32::from_rgb(v, v, v); }
+Color32 gray(std::uint8_t v) {
+  return Color32::from_rgb(v, v, v);
+}
 }  // namespace
 
 Visuals Visuals::dark() {
@@ -11,7 +13,7 @@ Visuals Visuals::dark() {
   const CornerRadius r = CornerRadius::same(2.0f);
   v.widgets.noninteractive = {gray(27), gray(27), {1.0f, gray(60)}, r, {1.0f, gray(140)}, 0.0f};
   v.widgets.inactive = {gray(60), gray(60), {0.0f, {}}, r, {1.0f, gray(180)}, 0.0f};
-  v.widgets.hovered = {gray(70), gray(70), {1.0f, gray(150)}, CornerRadius::same(3.0f),
+  v.widgets.hovered = {gray(70),          gray(70), {1.0f, gray(150)}, CornerRadius::same(3.0f),
                        {1.5f, gray(240)}, 1.0f};
   v.widgets.active = {gray(55), gray(55), {1.0f, gray(255)}, r, {2.0f, gray(255)}, 1.0f};
   v.widgets.open = {gray(45), gray(27), {1.0f, gray(60)}, r, {1.0f, gray(210)}, 0.0f};
@@ -39,7 +41,7 @@ Visuals Visuals::light() {
   const CornerRadius r = CornerRadius::same(2.0f);
   v.widgets.noninteractive = {gray(248), gray(248), {1.0f, gray(190)}, r, {1.0f, gray(80)}, 0.0f};
   v.widgets.inactive = {gray(230), gray(230), {0.0f, {}}, r, {1.0f, gray(60)}, 0.0f};
-  v.widgets.hovered = {gray(220), gray(220), {1.0f, gray(105)}, CornerRadius::same(3.0f),
+  v.widgets.hovered = {gray(220),       gray(220), {1.0f, gray(105)}, CornerRadius::same(3.0f),
                        {1.5f, gray(0)}, 1.0f};
   v.widgets.active = {gray(165), gray(165), {1.0f, gray(0)}, r, {2.0f, gray(0)}, 1.0f};
   v.widgets.open = {gray(220), gray(220), {1.0f, gray(160)}, r, {1.0f, gray(0)}, 0.0f};

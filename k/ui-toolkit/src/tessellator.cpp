@@ -23,7 +23,8 @@ struct Ctx {
     if (q.empty()) {
       q.resize(static_cast<std::size_t>(n) + 1);
       for (int i = 0; i <= n; ++i) {
-        const float a = n == 0 ? 0.0f : (std::numbers::pi_v<float> / 2.0f) * static_cast<float>(i) / n;
+        const float a =
+            n == 0 ? 0.0f : (std::numbers::pi_v<float> / 2.0f) * static_cast<float>(i) / n;
         q[static_cast<std::size_t>(i)] = {std::cos(a), std::sin(a)};
       }
     }
@@ -31,13 +32,19 @@ struct Ctx {
   }
 };
 
-bool finite(float v) { return std::isfinite(v); }
-bool finite(const Stroke& s) { return finite(s.width); }
+bool finite(float v) {
+  return std::isfinite(v);
+}
+bool finite(const Stroke& s) {
+  return finite(s.width);
+}
 bool finite(const CornerRadius& r) {
   return finite(r.nw) && finite(r.ne) && finite(r.sw) && finite(r.se);
 }
 
-float safe(float v) { return std::isfinite(v) ? v : 0.0f; }
+float safe(float v) {
+  return std::isfinite(v) ? v : 0.0f;
+}
 
 std::uint32_t add_vertex(Mesh& m, Vec2 pos, Color32 c) {
   m.vertices.push_back(Vertex{pos, Vec2{0.0f, 0.0f}, c});
@@ -88,10 +95,18 @@ void ring(const Rect& rect, const CornerRadius& r, float d, const std::array<int
     for (Vec2 u : c.quarter_arc(n[k])) {
       Vec2 dir;
       switch (k) {
-        case 0: dir = {-u.x, -u.y}; break;
-        case 1: dir = {u.y, -u.x}; break;
-        case 2: dir = u; break;
-        default: dir = {-u.y, u.x}; break;
+        case 0:
+          dir = {-u.x, -u.y};
+          break;
+        case 1:
+          dir = {u.y, -u.x};
+          break;
+        case 2:
+          dir = u;
+          break;
+        default:
+          dir = {-u.y, u.x};
+          break;
       }
       out.push_back(center + dir * rk);
     }
@@ -180,7 +195,9 @@ void stroke_rounded_rect(Mesh& m, const Rect& rect, const CornerRadius& radius, 
                          StrokeKind kind, const Ctx& c) {
   if (s.is_empty()) return;
   const float half = s.width * 0.5f;
-  const float shift = kind == StrokeKind::inside ? -half : kind == StrokeKind::outside ? half : 0.0f;
+  const float shift = kind == StrokeKind::inside    ? -half
+                      : kind == StrokeKind::outside ? half
+                                                    : 0.0f;
   // The centre line: radii follow the shift unclamped so each ring gets its exact offset.
   const Rect center = rect.expand(shift);
   const CornerRadius cr{radius.nw + shift, radius.ne + shift, radius.sw + shift, radius.se + shift};
@@ -204,7 +221,9 @@ Vec2 normalized(Vec2 v) {
   return len > 0.0f ? v * (1.0f / len) : Vec2{0.0f, 0.0f};
 }
 
-float cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
+float cross(Vec2 a, Vec2 b) {
+  return a.x * b.y - a.y * b.x;
+}
 
 std::vector<Vec2> dedup(const std::vector<Vec2>& in, bool closed) {
   std::vector<Vec2> out;
@@ -281,7 +300,9 @@ void ear_clip(const std::vector<Vec2>& p, std::vector<std::array<std::uint32_t, 
     prev[i] = (i + n - 1) % n;
     next[i] = (i + 1) % n;
   }
-  auto is_reflex = [&](std::uint32_t i) { return cross(p[i] - p[prev[i]], p[next[i]] - p[i]) <= 0.0f; };
+  auto is_reflex = [&](std::uint32_t i) {
+    return cross(p[i] - p[prev[i]], p[next[i]] - p[i]) <= 0.0f;
+  };
   for (std::uint32_t i = 0; i < n; ++i) reflex[i] = is_reflex(i);
   auto is_ear = [&](std::uint32_t i) {
     if (reflex[i]) return false;
@@ -356,7 +377,8 @@ void fill_path(Mesh& m, std::vector<Vec2> p, Color32 color, const Ctx& c) {
   const auto inner = static_cast<std::uint32_t>(m.vertices.size());
   for (std::uint32_t i = 0; i < n; ++i) add_vertex(m, p[i] - normals[i] * h, color);
   const auto outer = static_cast<std::uint32_t>(m.vertices.size());
-  for (std::uint32_t i = 0; i < n; ++i) add_vertex(m, p[i] + normals[i] * h, Color32::transparent());
+  for (std::uint32_t i = 0; i < n; ++i)
+    add_vertex(m, p[i] + normals[i] * h, Color32::transparent());
   if (convex) fan(m, inner, n);
   for (auto& t : tris) add_triangle(m, inner + t[0], inner + t[1], inner + t[2]);
   connect_rings(m, inner, outer, n, true);
@@ -389,7 +411,8 @@ void stroke_path(Mesh& m, const std::vector<Vec2>& p, bool closed, const Stroke&
       const std::uint32_t a = base + static_cast<std::uint32_t>(r) * n + i;
       const std::uint32_t b = base + static_cast<std::uint32_t>(r + 1) * n + i;
       add_triangle(m, a, b, cap + static_cast<std::uint32_t>(r) + 1);
-      add_triangle(m, a, cap + static_cast<std::uint32_t>(r) + 1, cap + static_cast<std::uint32_t>(r));
+      add_triangle(m, a, cap + static_cast<std::uint32_t>(r) + 1,
+                   cap + static_cast<std::uint32_t>(r));
     }
   }
 }
@@ -435,7 +458,8 @@ struct Tess {
     stroke_rounded_rect(m, s.rect, r, s.stroke, s.stroke_kind, c);
   }
   void operator()(const CircleShape& s) const {
-    if (!s.center.is_finite() || !finite(s.radius) || !finite(s.stroke) || !(s.radius > 0.0f)) return;
+    if (!s.center.is_finite() || !finite(s.radius) || !finite(s.stroke) || !(s.radius > 0.0f))
+      return;
     const Rect rect{s.center - Vec2{s.radius, s.radius}, s.center + Vec2{s.radius, s.radius}};
     const CornerRadius r = CornerRadius::same(s.radius);
     fill_rounded_rect(m, rect, r, s.fill, c.feather, c);
@@ -492,7 +516,8 @@ struct Tess {
 
 TextureId texture_of(const Shape& s) {
   if (auto* t = std::get_if<TextShape>(&s)) return t->galley ? t->galley->texture : kDefaultTexture;
-  if (auto* mm = std::get_if<MeshShape>(&s)) return mm->mesh ? mm->mesh->texture_id : kDefaultTexture;
+  if (auto* mm = std::get_if<MeshShape>(&s))
+    return mm->mesh ? mm->mesh->texture_id : kDefaultTexture;
   return kDefaultTexture;
 }
 
@@ -538,7 +563,8 @@ Rect bounds_of(const Shape& s, float feather) {
 }
 
 Ctx make_ctx(float pixels_per_point, const TessellationOptions& options) {
-  const float ppp = pixels_per_point > 0.0f && std::isfinite(pixels_per_point) ? pixels_per_point : 1.0f;
+  const float ppp =
+      pixels_per_point > 0.0f && std::isfinite(pixels_per_point) ? pixels_per_point : 1.0f;
   float tol = options.arc_tolerance_px;
   if (!(tol > 0.001f) || !std::isfinite(tol)) tol = 0.1f;
   float feather = options.feathering_px;
@@ -552,8 +578,8 @@ Ctx make_ctx(float pixels_per_point, const TessellationOptions& options) {
 
 }  // namespace
 
-void tessellate_shape(const Shape& shape, float pixels_per_point, const TessellationOptions& options,
-                      Mesh& out) {
+void tessellate_shape(const Shape& shape, float pixels_per_point,
+                      const TessellationOptions& options, Mesh& out) {
   const Ctx c = make_ctx(pixels_per_point, options);
   std::visit(Tess{c, out}, shape);
 }

@@ -8,7 +8,12 @@
 namespace ui {
 
 Ui::Ui(Context& ctx, LayerId layer, Id id, Rect max_rect, Rect clip_rect, UiKind kind)
-    : ctx_(&ctx), id_(id), layer_(layer), kind_(kind), max_rect_(max_rect), clip_rect_(clip_rect),
+    : ctx_(&ctx),
+      id_(id),
+      layer_(layer),
+      kind_(kind),
+      max_rect_(max_rect),
+      clip_rect_(clip_rect),
       style_(ctx.style()) {
   if (!max_rect_.is_finite()) max_rect_ = Rect{{0, 0}, {0, 0}};
   switch (layout_.main) {
@@ -20,10 +25,14 @@ Ui::Ui(Context& ctx, LayerId layer, Id id, Rect max_rect, Rect clip_rect, UiKind
 
 Vec2 Ui::available_size() const {
   switch (layout_.main) {
-    case Direction::top_down: return {max_rect_.width(), std::max(0.0f, max_rect_.max.y - cursor_.y)};
-    case Direction::bottom_up: return {max_rect_.width(), std::max(0.0f, cursor_.y - max_rect_.min.y)};
-    case Direction::left_to_right: return {std::max(0.0f, max_rect_.max.x - cursor_.x), max_rect_.height()};
-    case Direction::right_to_left: return {std::max(0.0f, cursor_.x - max_rect_.min.x), max_rect_.height()};
+    case Direction::top_down:
+      return {max_rect_.width(), std::max(0.0f, max_rect_.max.y - cursor_.y)};
+    case Direction::bottom_up:
+      return {max_rect_.width(), std::max(0.0f, cursor_.y - max_rect_.min.y)};
+    case Direction::left_to_right:
+      return {std::max(0.0f, max_rect_.max.x - cursor_.x), max_rect_.height()};
+    case Direction::right_to_left:
+      return {std::max(0.0f, cursor_.x - max_rect_.min.x), max_rect_.height()};
   }
   return {};
 }
@@ -53,9 +62,12 @@ Style& Ui::style_mut() {
 
 static float cross_pos(Align a, float lo, float hi, float size) {
   switch (a) {
-    case Align::min: return lo;
-    case Align::center: return std::max(lo, (lo + hi - size) * 0.5f);
-    case Align::max: return std::max(lo, hi - size);
+    case Align::min:
+      return lo;
+    case Align::center:
+      return std::max(lo, (lo + hi - size) * 0.5f);
+    case Align::max:
+      return std::max(lo, hi - size);
   }
   return lo;
 }
@@ -68,8 +80,9 @@ Rect Ui::allocate_space(Vec2 size) {
   Rect r;
   if (layout_.horizontal()) {
     float h = layout_.cross_justify ? std::max(size.y, max_rect_.height()) : size.y;
-    const float y = layout_.cross_justify ? max_rect_.min.y
-                                          : cross_pos(layout_.cross, max_rect_.min.y, max_rect_.max.y, h);
+    const float y = layout_.cross_justify
+                        ? max_rect_.min.y
+                        : cross_pos(layout_.cross, max_rect_.min.y, max_rect_.max.y, h);
     if (layout_.main == Direction::left_to_right) {
       r = Rect{{cursor_.x, y}, {cursor_.x + size.x, y + h}};
       cursor_.x = r.max.x + sp.x;
@@ -79,8 +92,9 @@ Rect Ui::allocate_space(Vec2 size) {
     }
   } else {
     float w = layout_.cross_justify ? std::max(size.x, max_rect_.width()) : size.x;
-    const float x = layout_.cross_justify ? max_rect_.min.x
-                                          : cross_pos(layout_.cross, max_rect_.min.x, max_rect_.max.x, w);
+    const float x = layout_.cross_justify
+                        ? max_rect_.min.x
+                        : cross_pos(layout_.cross, max_rect_.min.x, max_rect_.max.x, w);
     if (layout_.main == Direction::top_down) {
       r = Rect{{x, cursor_.y}, {x + w, cursor_.y + size.y}};
       cursor_.y = r.max.y + sp.y;
@@ -97,10 +111,18 @@ Rect Ui::allocate_space(Vec2 size) {
 void Ui::advance(const Rect& item) {
   const Vec2 sp = item_spacing();
   switch (layout_.main) {
-    case Direction::top_down: cursor_.y = std::max(cursor_.y, item.max.y + sp.y); break;
-    case Direction::bottom_up: cursor_.y = std::min(cursor_.y, item.min.y - sp.y); break;
-    case Direction::left_to_right: cursor_.x = std::max(cursor_.x, item.max.x + sp.x); break;
-    case Direction::right_to_left: cursor_.x = std::min(cursor_.x, item.min.x - sp.x); break;
+    case Direction::top_down:
+      cursor_.y = std::max(cursor_.y, item.max.y + sp.y);
+      break;
+    case Direction::bottom_up:
+      cursor_.y = std::min(cursor_.y, item.min.y - sp.y);
+      break;
+    case Direction::left_to_right:
+      cursor_.x = std::max(cursor_.x, item.max.x + sp.x);
+      break;
+    case Direction::right_to_left:
+      cursor_.x = std::min(cursor_.x, item.min.x - sp.x);
+      break;
   }
   min_rect_ = placed_any_ ? min_rect_.union_with(item) : item;
   placed_any_ = true;
@@ -125,10 +147,18 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
 void Ui::add_space(float amount) {
   if (!std::isfinite(amount)) return;
   switch (layout_.main) {
-    case Direction::top_down: cursor_.y += amount; break;
-    case Direction::bottom_up: cursor_.y -= amount; break;
-    case Direction::left_to_right: cursor_.x += amount; break;
-    case Direction::right_to_left: cursor_.x -= amount; break;
+    case Direction::top_down:
+      cursor_.y += amount;
+      break;
+    case Direction::bottom_up:
+      cursor_.y -= amount;
+      break;
+    case Direction::left_to_right:
+      cursor_.x += amount;
+      break;
+    case Direction::right_to_left:
+      cursor_.x -= amount;
+      break;
   }
 }
 
@@ -161,9 +191,15 @@ Ui Ui::child(Rect max_rect, Layout layout, std::string_view id_salt) {
   c.layout_ = layout;
   switch (layout.main) {
     case Direction::top_down:
-    case Direction::left_to_right: c.cursor_ = c.max_rect_.min; break;
-    case Direction::bottom_up: c.cursor_ = {c.max_rect_.min.x, c.max_rect_.max.y}; break;
-    case Direction::right_to_left: c.cursor_ = {c.max_rect_.max.x, c.max_rect_.min.y}; break;
+    case Direction::left_to_right:
+      c.cursor_ = c.max_rect_.min;
+      break;
+    case Direction::bottom_up:
+      c.cursor_ = {c.max_rect_.min.x, c.max_rect_.max.y};
+      break;
+    case Direction::right_to_left:
+      c.cursor_ = {c.max_rect_.max.x, c.max_rect_.min.y};
+      break;
   }
   c.min_rect_ = Rect{c.cursor_, c.cursor_};
   c.enabled_ = enabled_;
@@ -177,10 +213,18 @@ Response Ui::scope_impl(Layout layout, std::string_view salt, bool enabled,
                         const std::function<void(Ui&)>& add) {
   Rect avail;
   switch (layout_.main) {
-    case Direction::top_down: avail = {{max_rect_.min.x, cursor_.y}, max_rect_.max}; break;
-    case Direction::bottom_up: avail = {max_rect_.min, {max_rect_.max.x, cursor_.y}}; break;
-    case Direction::left_to_right: avail = {{cursor_.x, max_rect_.min.y}, max_rect_.max}; break;
-    case Direction::right_to_left: avail = {max_rect_.min, {cursor_.x, max_rect_.max.y}}; break;
+    case Direction::top_down:
+      avail = {{max_rect_.min.x, cursor_.y}, max_rect_.max};
+      break;
+    case Direction::bottom_up:
+      avail = {max_rect_.min, {max_rect_.max.x, cursor_.y}};
+      break;
+    case Direction::left_to_right:
+      avail = {{cursor_.x, max_rect_.min.y}, max_rect_.max};
+      break;
+    case Direction::right_to_left:
+      avail = {max_rect_.min, {cursor_.x, max_rect_.max.y}};
+      break;
   }
   // A row inside a column starts one interaction height tall and grows with its items.
   if (layout.horizontal() && !layout_.horizontal())
@@ -191,7 +235,9 @@ Response Ui::scope_impl(Layout layout, std::string_view salt, bool enabled,
   return allocate_rect(c.min_rect(), Sense::hover());
 }
 
-Response Ui::scope(const std::function<void(Ui&)>& add) { return scope_impl(layout_, {}, true, add); }
+Response Ui::scope(const std::function<void(Ui&)>& add) {
+  return scope_impl(layout_, {}, true, add);
+}
 Response Ui::with_layout(Layout layout, const std::function<void(Ui&)>& add) {
   return scope_impl(layout, {}, true, add);
 }

@@ -8,11 +8,14 @@ namespace {
 
 constexpr float kNoWrap = std::numeric_limits<float>::infinity();
 
-FontId body_font(const Ui& ui) { return FontId{ui.style().default_font_size, "proportional"}; }
+FontId body_font(const Ui& ui) {
+  return FontId{ui.style().default_font_size, "proportional"};
+}
 
 Response text_button(Ui& ui, std::string_view text, std::optional<bool> selected) {
   const Style& st = ui.style();
-  GalleyPtr g = ui.ctx().layout_text(text, body_font(ui), st.visuals.widgets.inactive.fg_stroke.color, kNoWrap);
+  GalleyPtr g = ui.ctx().layout_text(text, body_font(ui),
+                                     st.visuals.widgets.inactive.fg_stroke.color, kNoWrap);
   const Vec2 pad = st.spacing.button_padding;
   Vec2 size = g->size + pad * 2.0f;
   size.y = std::max(size.y, st.spacing.interact_size.y);
@@ -50,8 +53,9 @@ const WidgetVisuals& widget_visuals(const Ui& ui, const Response& r) {
 
 Response label(Ui& ui, std::string_view text) {
   const Style& st = ui.style();
-  GalleyPtr g = ui.ctx().layout_text(text, body_font(ui), st.visuals.widgets.noninteractive.fg_stroke.color,
-                                     ui.available_size().x);
+  GalleyPtr g =
+      ui.ctx().layout_text(text, body_font(ui), st.visuals.widgets.noninteractive.fg_stroke.color,
+                           ui.available_size().x);
   Response r = ui.allocate_response(g->size, Sense::hover());
   if (r.rect.is_finite()) ui.painter().galley(r.rect.min, g);
   r.widget_info([&] {
@@ -64,7 +68,9 @@ Response label(Ui& ui, std::string_view text) {
   return r;
 }
 
-Response button(Ui& ui, std::string_view text) { return text_button(ui, text, std::nullopt); }
+Response button(Ui& ui, std::string_view text) {
+  return text_button(ui, text, std::nullopt);
+}
 
 Response selectable_button(Ui& ui, bool selected, std::string_view text) {
   return text_button(ui, text, selected);
@@ -73,7 +79,8 @@ Response selectable_button(Ui& ui, bool selected, std::string_view text) {
 Response separator(Ui& ui) {
   const float space = ui.item_spacing().y;
   const bool horizontal = ui.layout().horizontal();
-  const Vec2 size = horizontal ? Vec2{space, ui.available_size().y} : Vec2{ui.available_size().x, space};
+  const Vec2 size =
+      horizontal ? Vec2{space, ui.available_size().y} : Vec2{ui.available_size().x, space};
   Response r = ui.allocate_response(size, Sense::hover());
   if (r.rect.is_finite()) {
     const Stroke s = ui.visuals().widgets.noninteractive.bg_stroke;

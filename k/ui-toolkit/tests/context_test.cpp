@@ -89,7 +89,11 @@ TEST_F(HarnessTest, TabMovesFocusInAllocationOrder) {
     int expect;
   };
   // From nothing: first; then on; Shift+Tab goes back, wrapping.
-  const Case cases[] = {{{}, 0}, {{}, 1}, {{}, 2}, {{}, 0}, {Modifiers::shift_only(), 2},
+  const Case cases[] = {{{}, 0},
+                        {{}, 1},
+                        {{}, 2},
+                        {{}, 0},
+                        {Modifiers::shift_only(), 2},
                         {Modifiers::shift_only(), 1}};
   for (const Case& c : cases) {
     h.key_press(Key::tab, c.mods);
@@ -110,7 +114,8 @@ TEST_F(HarnessTest, LockFilterKeepsArrowsWithTheFocusedWidget) {
     bool widget_saw_arrow = false;
     auto build = [&](Ui& ui) {
       col(ui);
-      if (locked) ui.ctx().set_focus_lock_filter(col.r[0].id, EventFilter{false, true, true, false});
+      if (locked)
+        ui.ctx().set_focus_lock_filter(col.r[0].id, EventFilter{false, true, true, false});
       widget_saw_arrow |= ui.ctx().input().key_pressed(Key::arrow_down);
     };
     hh.key_press(Key::arrow_down);
@@ -137,7 +142,8 @@ TEST_F(HarnessTest, DiscardedPassIsRunAgainAndOnlyLastPassIsDrawn) {
   int pass_in_frame = 0;
   std::uint64_t first_counter = 0;
   auto build = [&](Ui& ui) {
-    const Color32 c = pass_in_frame == 0 ? Color32::from_rgb(255, 0, 0) : Color32::from_rgb(0, 0, 255);
+    const Color32 c =
+        pass_in_frame == 0 ? Color32::from_rgb(255, 0, 0) : Color32::from_rgb(0, 0, 255);
     if (pass_in_frame == 0) first_counter = ui.ctx().cumulative_pass_nr();
     ui.painter().rect_filled({{0, 0}, {10, 10}}, {}, c);
     if (pass_in_frame++ == 0) ui.ctx().request_discard("measure something");
@@ -198,7 +204,9 @@ TEST_F(HarnessTest, AreaAboveBlocksHoverOfWidgetsBeneath) {
   Response under;
   auto build = [&](Ui& ui) {
     under = ui.allocate_response({200, 200}, Sense::click_only());
-    Area(Id::from("over")).fixed_pos({0, 0}).show(ui.ctx(), [](Ui& inner) { inner.allocate_space({100, 100}); });
+    Area(Id::from("over")).fixed_pos({0, 0}).show(ui.ctx(), [](Ui& inner) {
+      inner.allocate_space({100, 100});
+    });
   };
   h.move_to({50, 50});
   h.run_frames(3, build);
@@ -215,7 +223,8 @@ TEST_F(HarnessTest, PopupOpenedByClickClosesOnOutsideClickAndEscape) {
   auto build = [&](Ui& ui) {
     opener = button(ui, "menu");
     if (opener.clicked()) ui.ctx().toggle_popup(popup_id_of(opener.id));
-    shown = show_popup_below(ui, popup_id_of(opener.id), opener, PopupCloseBehavior::close_on_click_outside,
+    shown = show_popup_below(ui, popup_id_of(opener.id), opener,
+                             PopupCloseBehavior::close_on_click_outside,
                              [&](Ui& p) { inside = button(p, "item"); })
                 .has_value();
   };
@@ -297,6 +306,7 @@ TEST_F(HarnessTest, AccessibilityTreeOnlyWhenSwitchedOn) {
   ASSERT_TRUE(h.output().accessibility.has_value());
   const AccessNode* n = h.access_node(col.r[1].id);
   ASSERT_NE(n, nullptr);
+  EXPECT_EQ(h.access_node_by_label("two"), n);
   EXPECT_EQ(n->role, Role::button);
   EXPECT_EQ(n->label, "two");
   EXPECT_TRUE(n->enabled);
@@ -362,7 +372,8 @@ TEST_F(HarnessTest, TexturesGoOutAsFrameChanges) {
   ASSERT_TRUE(id.has_value());
   EXPECT_TRUE(h.ctx().set_texture(*id, ImageDelta{ColorImage(2, 2), {}, std::pair{2u, 2u}}));
   EXPECT_FALSE(h.ctx().set_texture(*id, ImageDelta{ColorImage(2, 2), {}, std::pair{3u, 0u}}));
-  EXPECT_FALSE(h.ctx().set_texture({TextureKind::managed, 999}, ImageDelta{ColorImage(1, 1), {}, {}}));
+  EXPECT_FALSE(
+      h.ctx().set_texture({TextureKind::managed, 999}, ImageDelta{ColorImage(1, 1), {}, {}}));
   h.ctx().free_texture(*id);
   const FrameOutput& out = h.step({});
   ASSERT_EQ(out.textures.set.size(), 2u);
@@ -454,7 +465,8 @@ TEST_F(HarnessTest, FrameIsDrawnBeneathItsContents) {
   std::size_t first_frame = m.vertices.size(), first_content = m.vertices.size();
   for (std::size_t i = 0; i < m.vertices.size(); ++i) {
     if (m.vertices[i].color == Color32::from_rgb(1, 2, 3)) first_frame = std::min(first_frame, i);
-    if (m.vertices[i].color == Color32::from_rgb(9, 9, 9)) first_content = std::min(first_content, i);
+    if (m.vertices[i].color == Color32::from_rgb(9, 9, 9))
+      first_content = std::min(first_content, i);
   }
   EXPECT_LT(first_frame, first_content);
 }
@@ -584,7 +596,9 @@ TEST_F(HarnessTest, AccessNodesOfAnAreaHangBelowTheArea) {
   Response inner;
   auto build = [&](Ui& ui) {
     button(ui, "outside");
-    Area(Id::from("win")).fixed_pos({300, 300}).show(ui.ctx(), [&](Ui& a) { inner = button(a, "in"); });
+    Area(Id::from("win")).fixed_pos({300, 300}).show(ui.ctx(), [&](Ui& a) {
+      inner = button(a, "in");
+    });
   };
   h.run_frames(2, build);
   const AccessNode* n = h.access_node(inner.id);
@@ -623,7 +637,8 @@ TEST_F(HarnessTest, AnimatedValueMovesOverItsDurationWhileRepainting) {
 TEST_F(HarnessTest, TextIsPlacedByItsAnchor) {
   Rect r;
   h.step([&](Ui& ui) {
-    r = ui.painter().text({100, 50}, Align2::center_center(), "abcd", FontId{10.0f}, Color32::white());
+    r = ui.painter().text({100, 50}, Align2::center_center(), "abcd", FontId{10.0f},
+                          Color32::white());
   });
   EXPECT_EQ(r, (Rect{{90, 45}, {110, 55}}));  // four glyphs of 5 points, 10 high
   EXPECT_FALSE(h.output().primitives.empty());
@@ -631,7 +646,9 @@ TEST_F(HarnessTest, TextIsPlacedByItsAnchor) {
 
 TEST_F(HarnessTest, CubicCurveIsFlattenedCloseToTheCurve) {
   const std::array<Vec2, 4> p{Vec2{0, 0}, Vec2{0, 100}, Vec2{100, 100}, Vec2{100, 0}};
-  h.step([&](Ui& ui) { ui.painter().cubic_bezier(p, false, Color32::transparent(), Stroke{1.0f, Color32::white()}); });
+  h.step([&](Ui& ui) {
+    ui.painter().cubic_bezier(p, false, Color32::transparent(), Stroke{1.0f, Color32::white()});
+  });
   ASSERT_EQ(h.meshes().size(), 1u);
   // Every vertex lies within the stroke's feathered band (one point each side, the end
   // caps one point further along) of some point on the curve.
@@ -639,7 +656,8 @@ TEST_F(HarnessTest, CubicCurveIsFlattenedCloseToTheCurve) {
     float best = 1e9f;
     for (int i = 0; i <= 2000; ++i) {
       const float t = i / 2000.0f, u = 1 - t;
-      const Vec2 c = p[0] * (u * u * u) + p[1] * (3 * u * u * t) + p[2] * (3 * u * t * t) + p[3] * (t * t * t);
+      const Vec2 c =
+          p[0] * (u * u * u) + p[1] * (3 * u * u * t) + p[2] * (3 * u * t * t) + p[3] * (t * t * t);
       best = std::min(best, (v.pos - c).length());
     }
     EXPECT_LT(best, std::sqrt(2.0f) + 0.1f);
@@ -726,7 +744,9 @@ TEST_F(HarnessTest, PanelsCarveTheScreenAndTheCentralPanelTakesTheRest) {
   Response top, left, center;
   Rect center_inner;
   h.step([&](Ui& ui) {
-    top = Panel(PanelSide::top, Id::from("menu")).show(ui.ctx(), [](Ui& p) { p.allocate_space({10, 20}); });
+    top = Panel(PanelSide::top, Id::from("menu")).show(ui.ctx(), [](Ui& p) {
+      p.allocate_space({10, 20});
+    });
     left = Panel(PanelSide::left, Id::from("side")).default_size(150).show(ui.ctx(), [](Ui&) {});
     center = central_panel(ui.ctx(), [&](Ui& c) { center_inner = c.max_rect(); });
   });

@@ -87,10 +87,13 @@ float alpha_at(const Mesh& m, Vec2 p) {
     const Vertex& v0 = m.vertices[m.indices[i]];
     const Vertex& v1 = m.vertices[m.indices[i + 1]];
     const Vertex& v2 = m.vertices[m.indices[i + 2]];
-    const float d = (v1.pos.x - v0.pos.x) * (v2.pos.y - v0.pos.y) - (v2.pos.x - v0.pos.x) * (v1.pos.y - v0.pos.y);
+    const float d = (v1.pos.x - v0.pos.x) * (v2.pos.y - v0.pos.y) -
+                    (v2.pos.x - v0.pos.x) * (v1.pos.y - v0.pos.y);
     if (std::abs(d) < 1e-9f) continue;
-    const float w1 = ((p.x - v0.pos.x) * (v2.pos.y - v0.pos.y) - (v2.pos.x - v0.pos.x) * (p.y - v0.pos.y)) / d;
-    const float w2 = ((v1.pos.x - v0.pos.x) * (p.y - v0.pos.y) - (p.x - v0.pos.x) * (v1.pos.y - v0.pos.y)) / d;
+    const float w1 =
+        ((p.x - v0.pos.x) * (v2.pos.y - v0.pos.y) - (v2.pos.x - v0.pos.x) * (p.y - v0.pos.y)) / d;
+    const float w2 =
+        ((v1.pos.x - v0.pos.x) * (p.y - v0.pos.y) - (p.x - v0.pos.x) * (v1.pos.y - v0.pos.y)) / d;
     const float w0 = 1.0f - w1 - w2;
     if (w0 < 0 || w1 < 0 || w2 < 0) continue;
     const float src = (w0 * v0.color.a + w1 * v1.color.a + w2 * v2.color.a) / 255.0f;
@@ -122,7 +125,8 @@ TEST(Tessellator, FeatheredEdgeGivesPixelCoverage) {
 
 TEST(Tessellator, RadiusLargerThanRectIsClamped) {
   const Rect r{{0, 0}, {20, 10}};
-  const Mesh m = tess(RectShape{r, CornerRadius::same(500), Color32::white(), {}, StrokeKind::inside});
+  const Mesh m =
+      tess(RectShape{r, CornerRadius::same(500), Color32::white(), {}, StrokeKind::inside});
   ASSERT_FALSE(m.vertices.empty());
   for (const Vertex& v : m.vertices) {
     EXPECT_GE(v.pos.x, -0.51f);
@@ -236,7 +240,8 @@ TEST(Tessellator, LargeConcavePolygonTriangulatesExactly) {
 
 TEST(Tessellator, ShadowBlurLargerThanBoxIsClamped) {
   const Rect box{{0, 0}, {10, 10}};
-  const Mesh m = tess(ShadowShape{box, CornerRadius::same(2), Shadow{{0, 0}, 100.0f, 0.0f, Color32::black()}});
+  const Mesh m =
+      tess(ShadowShape{box, CornerRadius::same(2), Shadow{{0, 0}, 100.0f, 0.0f, Color32::black()}});
   ASSERT_FALSE(m.vertices.empty());
   for (const Vertex& v : m.vertices) {
     EXPECT_TRUE(v.pos.is_finite());
@@ -253,7 +258,8 @@ TEST(Tessellator, NonFiniteShapesDrawNothing) {
   const float inf = std::numeric_limits<float>::infinity();
   const Shape shapes[] = {
       RectShape{{{0, 0}, {nan, 10}}, {}, Color32::white(), {}, StrokeKind::inside},
-      RectShape{{{0, 0}, {10, 10}}, CornerRadius::same(inf), Color32::white(), {}, StrokeKind::inside},
+      RectShape{
+          {{0, 0}, {10, 10}}, CornerRadius::same(inf), Color32::white(), {}, StrokeKind::inside},
       CircleShape{{nan, 0}, 5, Color32::white(), {}},
       CircleShape{{0, 0}, inf, Color32::white(), {}},
       LineSegmentShape{{0, 0}, {inf, 0}, Stroke{1, Color32::white()}},
@@ -267,13 +273,15 @@ TEST(Tessellator, ShapesShareMeshesByClipAndTextureAndAreCulled) {
   const Rect clip_a{{0, 0}, {100, 100}}, clip_b{{0, 0}, {50, 50}};
   auto mesh_shape = std::make_shared<Mesh>();
   mesh_shape->texture_id = {TextureKind::user, 9};
-  mesh_shape->vertices = {{{0, 0}, {0, 0}, Color32::white()}, {{10, 0}, {1, 0}, Color32::white()},
+  mesh_shape->vertices = {{{0, 0}, {0, 0}, Color32::white()},
+                          {{10, 0}, {1, 0}, Color32::white()},
                           {{0, 10}, {0, 1}, Color32::white()}};
   mesh_shape->indices = {0, 1, 2, 0, 1, 7};  // the second triangle is out of range
   const std::vector<ClippedShape> shapes = {
       {clip_a, RectShape{{{1, 1}, {9, 9}}, {}, Color32::white(), {}, StrokeKind::inside}, 1.0f},
       {clip_a, CircleShape{{20, 20}, 5, Color32::white(), {}}, 0.5f},
-      {clip_a, RectShape{{{200, 200}, {210, 210}}, {}, Color32::white(), {}, StrokeKind::inside}, 1.0f},
+      {clip_a, RectShape{{{200, 200}, {210, 210}}, {}, Color32::white(), {}, StrokeKind::inside},
+       1.0f},
       {clip_b, RectShape{{{1, 1}, {9, 9}}, {}, Color32::white(), {}, StrokeKind::inside}, 1.0f},
       {clip_b, MeshShape{mesh_shape}, 1.0f},
   };

@@ -12,8 +12,18 @@
 namespace ui {
 
 enum class Role : std::uint8_t {
-  unknown, window, group, label, link, text_field, button, check_box, radio_button,
-  selectable_item, combo_box, progress_indicator,
+  unknown,
+  window,
+  group,
+  label,
+  link,
+  text_field,
+  button,
+  check_box,
+  radio_button,
+  selectable_item,
+  combo_box,
+  progress_indicator,
 };
 
 // What a widget hands over once per frame through its response.
@@ -34,7 +44,7 @@ struct AccessNode {
   Role role = Role::unknown;
   Rect bounds;
   std::optional<std::string> label;
-  std::optional<std::string> value;        // text value or formatted number
+  std::optional<std::string> value;           // text value or formatted number
   std::optional<std::string> previous_value;  // a text field's text before this frame's edit
   std::optional<double> numeric_value;
   std::optional<std::string> description;

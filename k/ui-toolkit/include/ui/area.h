@@ -20,28 +20,58 @@ struct AreaState {
 };
 
 struct AreaResponse {
-  Response response;   // the area's own background interaction
-  Rect rect;           // where it stands this pass
+  Response response;  // the area's own background interaction
+  Rect rect;          // where it stands this pass
   bool sizing_pass = false;
 };
 
 class Area {
  public:
   explicit Area(Id id) : id_(id) {}
-  Area& order(Order o) { order_ = o; return *this; }
+  Area& order(Order o) {
+    order_ = o;
+    return *this;
+  }
   // Position of the top-left corner every pass.
-  Area& fixed_pos(Vec2 p) { fixed_pos_ = p; return *this; }
+  Area& fixed_pos(Vec2 p) {
+    fixed_pos_ = p;
+    return *this;
+  }
   // Position the first time; later the remembered (possibly dragged) one.
-  Area& default_pos(Vec2 p) { default_pos_ = p; return *this; }
-  Area& movable(bool m) { movable_ = m; return *this; }
+  Area& default_pos(Vec2 p) {
+    default_pos_ = p;
+    return *this;
+  }
+  Area& movable(bool m) {
+    movable_ = m;
+    return *this;
+  }
   // A fixed size instead of the measured one (no sizing pass is needed).
-  Area& fixed_size(Vec2 s) { fixed_size_ = s; return *this; }
-  Area& kind(UiKind k) { kind_ = k; return *this; }
-  Area& interactable(bool i) { interactable_ = i; return *this; }
+  Area& fixed_size(Vec2 s) {
+    fixed_size_ = s;
+    return *this;
+  }
+  Area& kind(UiKind k) {
+    kind_ = k;
+    return *this;
+  }
+  Area& interactable(bool i) {
+    interactable_ = i;
+    return *this;
+  }
   // Keep the whole area on the screen.
-  Area& constrain(bool c) { constrain_ = c; return *this; }
-  Area& style(StylePtr s) { style_ = std::move(s); return *this; }
-  Area& enabled(bool e) { enabled_ = e; return *this; }
+  Area& constrain(bool c) {
+    constrain_ = c;
+    return *this;
+  }
+  Area& style(StylePtr s) {
+    style_ = std::move(s);
+    return *this;
+  }
+  Area& enabled(bool e) {
+    enabled_ = e;
+    return *this;
+  }
 
   Id id() const { return id_; }
   LayerId layer() const { return {order_, id_}; }
@@ -71,7 +101,9 @@ enum class PopupCloseBehavior : std::uint8_t {
 };
 
 // The popup id of an opener widget ("popup" under its id).
-inline Id popup_id_of(Id opener) { return opener.with("popup"); }
+inline Id popup_id_of(Id opener) {
+  return opener.with("popup");
+}
 
 // Shows an open popup in a frame below `anchor` (the opener's rectangle). Closes it on
 // Escape and, by `close`, on clicks; a click on the opener itself never closes it (the

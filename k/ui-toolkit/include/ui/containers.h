@@ -21,9 +21,9 @@ struct Frame {
   Shadow shadow;
 
   static Frame none() { return {}; }
-  static Frame popup(const Style& style);   // menus, popups and tooltips
+  static Frame popup(const Style& style);  // menus, popups and tooltips
   static Frame window(const Style& style);
-  static Frame group(const Style& style);   // a subtle outline
+  static Frame group(const Style& style);  // a subtle outline
 
   // Lays `add` out inside the margin, then draws the frame beneath it at the size the
   // contents took. The response covers the whole frame.
@@ -37,8 +37,14 @@ enum class PanelSide : std::uint8_t { left, right, top, bottom };
 class Panel {
  public:
   Panel(PanelSide side, Id id) : side_(side), id_(id) {}
-  Panel& default_size(float s) { default_size_ = s; return *this; }
-  Panel& frame(Frame f) { frame_ = f; return *this; }
+  Panel& default_size(float s) {
+    default_size_ = s;
+    return *this;
+  }
+  Panel& frame(Frame f) {
+    frame_ = f;
+    return *this;
+  }
   Response show(Context& ctx, const std::function<void(Ui&)>& add) const;
 
  private:
@@ -72,11 +78,23 @@ class ScrollArea {
   static ScrollArea vertical() { return ScrollArea(false, true); }
   static ScrollArea horizontal() { return ScrollArea(true, false); }
   static ScrollArea both() { return ScrollArea(true, true); }
-  ScrollArea& id_salt(std::string_view salt) { salt_ = salt; return *this; }
-  ScrollArea& max_height(float h) { max_height_ = h; return *this; }
-  ScrollArea& max_width(float w) { max_width_ = w; return *this; }
+  ScrollArea& id_salt(std::string_view salt) {
+    salt_ = salt;
+    return *this;
+  }
+  ScrollArea& max_height(float h) {
+    max_height_ = h;
+    return *this;
+  }
+  ScrollArea& max_width(float w) {
+    max_width_ = w;
+    return *this;
+  }
   // Scroll so that this offset is shown (clamped to the contents).
-  ScrollArea& scroll_offset(Vec2 o) { offset_ = o; return *this; }
+  ScrollArea& scroll_offset(Vec2 o) {
+    offset_ = o;
+    return *this;
+  }
 
   ScrollAreaOutput show(Ui& ui, const std::function<void(Ui&)>& add) const;
 

@@ -111,7 +111,7 @@ class Context {
 
   // ---- widgets and layers ----
   std::optional<WidgetRecord> read_response(Id id) const;  // from the previous pass
-  LayerId layer_at(Vec2 pos) const;                       // from the previous pass's areas
+  LayerId layer_at(Vec2 pos) const;                        // from the previous pass's areas
   void move_to_top(LayerId layer);
   // Pans and zooms a layer's contents (drawing and pointer input alike) until changed.
   // A scale that is not finite and positive is ignored.
@@ -124,14 +124,14 @@ class Context {
   float zoom_factor() const;
 
   // ---- popups (one open popup per context) ----
-  bool is_popup_open(Id popup) ;
-  bool any_popup_open() ;
+  bool is_popup_open(Id popup);
+  bool any_popup_open();
   void open_popup(Id popup);  // closes the one open before
   void close_popup();
   void close_popup(Id popup);
   void toggle_popup(Id popup);
   // The pass in which the open popup was last shown, if one is open.
-  std::optional<std::uint64_t> popup_last_shown_pass() ;
+  std::optional<std::uint64_t> popup_last_shown_pass();
 
   // ---- textures ----
   // A new managed texture; nothing when the image is malformed (empty, wrong count).
@@ -144,8 +144,7 @@ class Context {
   // ---- text ----
   void set_text_layouter(std::shared_ptr<TextLayouter> layouter);
   // A galley; an empty one when no layouter is installed.
-  GalleyPtr layout_text(std::string_view text, const FontId& font, Color32 color,
-                        float wrap_width);
+  GalleyPtr layout_text(std::string_view text, const FontId& font, Color32 color, float wrap_width);
   float row_height(const FontId& font);
 
   // ---- accessibility ----

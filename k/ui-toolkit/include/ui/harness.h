@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/context.h"
@@ -59,6 +60,7 @@ class Harness {
   std::optional<WidgetRecord> widget(Id id) const { return ctx_.read_response(id); }
   std::optional<Id> focused() const { return ctx_.focused(); }
   const AccessNode* access_node(Id id) const;
+  const AccessNode* access_node_by_label(std::string_view label) const;  // the first one
   std::vector<const Mesh*> meshes() const;
   std::size_t vertex_count() const;
   std::size_t triangle_count() const;

@@ -3,8 +3,8 @@
 // of it that widgets read and consume (InputState).
 
 #include <array>
-#include <initializer_list>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,13 +15,81 @@ namespace ui {
 
 enum class Key : std::uint8_t {
   none,
-  arrow_down, arrow_left, arrow_right, arrow_up,
-  escape, tab, backspace, enter, space, insert, delete_, home, end, page_up, page_down,
-  a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, r, s, t, u, v, w, x, y, z,
-  num0, num1, num2, num3, num4, num5, num6, num7, num8, num9,
-  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
-  minus, plus, equals, comma, period, slash, backslash, semicolon, quote, backtick,
-  open_bracket, close_bracket,
+  arrow_down,
+  arrow_left,
+  arrow_right,
+  arrow_up,
+  escape,
+  tab,
+  backspace,
+  enter,
+  space,
+  insert,
+  delete_,
+  home,
+  end,
+  page_up,
+  page_down,
+  a,
+  b,
+  c,
+  d,
+  e,
+  f,
+  g,
+  h,
+  i,
+  j,
+  k,
+  l,
+  m,
+  n,
+  o,
+  p,
+  q,
+  r,
+  s,
+  t,
+  u,
+  v,
+  w,
+  x,
+  y,
+  z,
+  num0,
+  num1,
+  num2,
+  num3,
+  num4,
+  num5,
+  num6,
+  num7,
+  num8,
+  num9,
+  f1,
+  f2,
+  f3,
+  f4,
+  f5,
+  f6,
+  f7,
+  f8,
+  f9,
+  f10,
+  f11,
+  f12,
+  minus,
+  plus,
+  equals,
+  comma,
+  period,
+  slash,
+  backslash,
+  semicolon,
+  quote,
+  backtick,
+  open_bracket,
+  close_bracket,
 };
 
 struct Modifiers {
@@ -40,8 +108,7 @@ struct Modifiers {
   // Logical comparison for shortcuts: Ctrl counts as the command modifier; shift and
   // alt must match exactly.
   constexpr bool matches_logically(Modifiers pattern) const {
-    return alt == pattern.alt && shift == pattern.shift &&
-           command_held() == pattern.command_held();
+    return alt == pattern.alt && shift == pattern.shift && command_held() == pattern.command_held();
   }
   constexpr bool operator==(const Modifiers&) const = default;
 };
@@ -64,7 +131,8 @@ enum class EventKind : std::uint8_t {
   ime_preedit,     // text: the composition shown so far (may be empty)
   ime_commit,      // text: the composition's final characters
   ime_disabled,
-  copy, cut,
+  copy,
+  cut,
   paste,           // text
   window_focused,  // pressed: whether the window now has focus
 };
@@ -81,17 +149,41 @@ struct Event {
   WheelUnit wheel_unit = WheelUnit::line;
   std::string text;
 
-  static Event pointer_moved(Vec2 p) { Event e; e.kind = EventKind::pointer_moved; e.pos = p; return e; }
+  static Event pointer_moved(Vec2 p) {
+    Event e;
+    e.kind = EventKind::pointer_moved;
+    e.pos = p;
+    return e;
+  }
   static Event pointer_button(Vec2 p, PointerButton b, bool down, Modifiers m = {}) {
-    Event e; e.kind = EventKind::pointer_button; e.pos = p; e.button = b; e.pressed = down; e.modifiers = m;
+    Event e;
+    e.kind = EventKind::pointer_button;
+    e.pos = p;
+    e.button = b;
+    e.pressed = down;
+    e.modifiers = m;
     return e;
   }
   static Event key_event(Key k, bool down, Modifiers m = {}, bool repeat = false) {
-    Event e; e.kind = EventKind::key; e.key = k; e.pressed = down; e.modifiers = m; e.repeat = repeat;
+    Event e;
+    e.kind = EventKind::key;
+    e.key = k;
+    e.pressed = down;
+    e.modifiers = m;
+    e.repeat = repeat;
     return e;
   }
-  static Event text_event(std::string s) { Event e; e.kind = EventKind::text; e.text = std::move(s); return e; }
-  static Event of(EventKind k) { Event e; e.kind = k; return e; }
+  static Event text_event(std::string s) {
+    Event e;
+    e.kind = EventKind::text;
+    e.text = std::move(s);
+    return e;
+  }
+  static Event of(EventKind k) {
+    Event e;
+    e.kind = k;
+    return e;
+  }
 };
 
 struct RawInput {
@@ -110,12 +202,12 @@ struct RawInput {
 
 // The pointer as the pass sees it.
 struct PointerState {
-  std::optional<Vec2> pos;          // absent when the pointer is not over the window
-  std::optional<Vec2> press_origin; // where the primary button went down, while down
+  std::optional<Vec2> pos;           // absent when the pointer is not over the window
+  std::optional<Vec2> press_origin;  // where the primary button went down, while down
   std::array<bool, kPointerButtonCount> down{};
-  Vec2 delta;                       // movement during this frame
+  Vec2 delta;  // movement during this frame
   bool moved = false;
-  bool any_pressed = false;         // a button went down in this pass
+  bool any_pressed = false;  // a button went down in this pass
   bool any_released = false;
   std::optional<Vec2> last_press_pos;
   std::optional<Vec2> last_release_pos;

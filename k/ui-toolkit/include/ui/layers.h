@@ -19,7 +19,9 @@ struct LayerId {
   static LayerId background() { return {Order::background, Id::from("background")}; }
   constexpr bool operator==(const LayerId&) const = default;
   // Tooltips and debug output never take pointer input.
-  constexpr bool allows_interaction() const { return order != Order::tooltip && order != Order::debug; }
+  constexpr bool allows_interaction() const {
+    return order != Order::tooltip && order != Order::debug;
+  }
 };
 
 // Scale then translate: how a layer's contents (drawn in layer points) land on the screen.

@@ -104,8 +104,8 @@ class Memory {
   };
   struct KeyHash {
     std::size_t operator()(const Key& k) const noexcept {
-      return static_cast<std::size_t>(k.id.value() ^
-                                      (reinterpret_cast<std::uintptr_t>(k.type) * 0x9e3779b97f4a7c15ull));
+      return static_cast<std::size_t>(
+          k.id.value() ^ (reinterpret_cast<std::uintptr_t>(k.type) * 0x9e3779b97f4a7c15ull));
     }
   };
   struct Entry {

@@ -14,6 +14,8 @@ struct MenuState {
   std::uint64_t last_visible_pass = 0;
 };
 
-inline Id menu_state_id(Id menu) { return menu.with("menu_state"); }
+inline Id menu_state_id(Id menu) {
+  return menu.with("menu_state");
+}
 
 }  // namespace ui

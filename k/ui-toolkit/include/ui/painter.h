@@ -35,20 +35,23 @@ class Painter {
   void rect(Rect r, CornerRadius radius, Color32 fill, Stroke stroke,
             StrokeKind kind = StrokeKind::inside) const;
   void rect_filled(Rect r, CornerRadius radius, Color32 fill) const;
-  void rect_stroke(Rect r, CornerRadius radius, Stroke stroke, StrokeKind kind = StrokeKind::inside) const;
+  void rect_stroke(Rect r, CornerRadius radius, Stroke stroke,
+                   StrokeKind kind = StrokeKind::inside) const;
   void circle(Vec2 center, float radius, Color32 fill, Stroke stroke) const;
   void line_segment(Vec2 a, Vec2 b, Stroke stroke) const;
   void galley(Vec2 pos, GalleyPtr galley, Color32 override_color = Color32::transparent()) const;
   void shadow(Rect box, CornerRadius radius, Shadow shadow) const;
   // Text laid out in one line and placed so that its `anchor` lies at pos; returns the
   // rectangle it covers.
-  Rect text(Vec2 pos, Align2 anchor, std::string_view text, const FontId& font, Color32 color) const;
+  Rect text(Vec2 pos, Align2 anchor, std::string_view text, const FontId& font,
+            Color32 color) const;
   // A closed polygon (convex or not) and an open polyline.
   void polygon(std::vector<Vec2> points, Color32 fill, Stroke stroke) const;
   void polyline(std::vector<Vec2> points, Stroke stroke) const;
   // A cubic Bezier curve (start, two control points, end), flattened to within a
   // tenth of a pixel; closed curves may be filled.
-  void cubic_bezier(const std::array<Vec2, 4>& points, bool closed, Color32 fill, Stroke stroke) const;
+  void cubic_bezier(const std::array<Vec2, 4>& points, bool closed, Color32 fill,
+                    Stroke stroke) const;
 
  private:
   Context* ctx_;

@@ -14,8 +14,22 @@
 namespace ui {
 
 enum class CursorIcon : std::uint8_t {
-  default_, none, pointing_hand, text, crosshair, move, grab, grabbing, not_allowed, wait,
-  resize_horizontal, resize_vertical, resize_nw_se, resize_ne_sw, zoom_in, zoom_out,
+  default_,
+  none,
+  pointing_hand,
+  text,
+  crosshair,
+  move,
+  grab,
+  grabbing,
+  not_allowed,
+  wait,
+  resize_horizontal,
+  resize_vertical,
+  resize_nw_se,
+  resize_ne_sw,
+  zoom_in,
+  zoom_out,
 };
 
 enum class WindowCommand : std::uint8_t { close, minimize, maximize, restore, start_drag, focus };
@@ -43,9 +57,9 @@ struct FrameOutput {
   TexturesDelta textures;
   float pixels_per_point = 1.0f;
   PlatformOutput platform;
-  std::optional<AccessTree> accessibility;  // present when switched on
-  std::uint32_t passes = 0;                 // passes run for this frame
-  std::vector<std::string> discard_reasons; // why passes were run again
+  std::optional<AccessTree> accessibility;   // present when switched on
+  std::uint32_t passes = 0;                  // passes run for this frame
+  std::vector<std::string> discard_reasons;  // why passes were run again
 };
 
 }  // namespace ui

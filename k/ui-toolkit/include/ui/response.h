@@ -34,7 +34,7 @@ struct Response {
   Context* ctx = nullptr;
   Id id;
   LayerId layer;
-  Rect rect = Rect::nothing();        // the allocated rectangle, points
+  Rect rect = Rect::nothing();           // the allocated rectangle, points
   Rect interact_rect = Rect::nothing();  // rect limited to the clip rectangle
   Sense sense;
   bool enabled = false;
@@ -48,11 +48,11 @@ struct Response {
   bool drag_started = false;
   bool dragged = false;
   bool drag_stopped = false;
-  Vec2 drag_delta;                // pointer movement during this frame while dragged
+  Vec2 drag_delta;  // pointer movement during this frame while dragged
   bool has_focus = false;
   bool gained_focus = false;
   bool lost_focus = false;
-  bool changed = false;           // the widget's value changed (set by the widget)
+  bool changed = false;  // the widget's value changed (set by the widget)
   std::optional<Vec2> interact_pointer_pos;
 
   bool clicked() const { return clicked_primary; }

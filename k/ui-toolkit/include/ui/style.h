@@ -44,7 +44,7 @@ struct WidgetVisuals {
   Color32 weak_bg_fill;  // background of widgets that may have none
   Stroke bg_stroke;
   CornerRadius corner_radius;
-  Stroke fg_stroke;      // text and icons
+  Stroke fg_stroke;        // text and icons
   float expansion = 0.0f;  // how much the background grows beyond the widget rect
 };
 
@@ -117,9 +117,9 @@ struct Spacing {
 };
 
 struct Interaction {
-  float tooltip_delay = 0.5f;       // seconds the pointer must rest before a tooltip shows
-  float drag_threshold = 6.0f;      // points of movement before a press becomes a drag
-  float double_click_time = 0.3f;   // seconds
+  float tooltip_delay = 0.5f;      // seconds the pointer must rest before a tooltip shows
+  float drag_threshold = 6.0f;     // points of movement before a press becomes a drag
+  float double_click_time = 0.3f;  // seconds
 };
 
 struct Style {
@@ -127,7 +127,7 @@ struct Style {
   Interaction interaction;
   Visuals visuals = Visuals::dark();
   float animation_time = 1.0f / 12.0f;  // seconds
-  float default_font_size = 14.0f;       // points
+  float default_font_size = 14.0f;      // points
 };
 
 // What the system reports of its light or dark preference. Linux answers unknown

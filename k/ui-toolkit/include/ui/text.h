@@ -30,7 +30,7 @@ struct GalleyGlyph {
 };
 
 struct GalleyRow {
-  Rect rect;                    // points, relative to the galley
+  Rect rect;  // points, relative to the galley
   std::uint32_t first_glyph = 0;
   std::uint32_t glyph_count = 0;
 };

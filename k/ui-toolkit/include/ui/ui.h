@@ -28,9 +28,15 @@ struct Layout {
   bool cross_justify = false;  // items take the full cross size
 
   static constexpr Layout top_down(Align a = Align::min) { return {Direction::top_down, a, false}; }
-  static constexpr Layout bottom_up(Align a = Align::min) { return {Direction::bottom_up, a, false}; }
-  static constexpr Layout left_to_right(Align a = Align::center) { return {Direction::left_to_right, a, false}; }
-  static constexpr Layout right_to_left(Align a = Align::center) { return {Direction::right_to_left, a, false}; }
+  static constexpr Layout bottom_up(Align a = Align::min) {
+    return {Direction::bottom_up, a, false};
+  }
+  static constexpr Layout left_to_right(Align a = Align::center) {
+    return {Direction::left_to_right, a, false};
+  }
+  static constexpr Layout right_to_left(Align a = Align::center) {
+    return {Direction::right_to_left, a, false};
+  }
   constexpr bool horizontal() const {
     return main == Direction::left_to_right || main == Direction::right_to_left;
   }
@@ -70,7 +76,10 @@ class Ui {
   void set_invisible() { visible_ = false; }
   // True in the invisible first layout of an area that has no stored size yet.
   bool is_sizing_pass() const { return sizing_pass_; }
-  void set_sizing_pass(bool s) { sizing_pass_ = s; if (s) visible_ = false; }
+  void set_sizing_pass(bool s) {
+    sizing_pass_ = s;
+    if (s) visible_ = false;
+  }
 
   // Ids: the region's own id combined with a text, and the automatic id the next
   // allocation will get.

@@ -12,7 +12,8 @@ namespace ui::test {
 
 class FixedAdvanceFont final : public TextLayouter {
  public:
-  GalleyPtr layout(std::string_view text, const FontId& font, Color32 color, float wrap_width) override {
+  GalleyPtr layout(std::string_view text, const FontId& font, Color32 color,
+                   float wrap_width) override {
     auto g = std::make_shared<Galley>();
     g->text = std::string(text);
     const float size = std::isfinite(font.size) && font.size > 0.0f ? font.size : 0.0f;
@@ -31,7 +32,10 @@ class FixedAdvanceFont final : public TextLayouter {
     for (std::size_t i = 0; i < text.size(); ++i) {
       const unsigned char c = static_cast<unsigned char>(text[i]);
       if ((c & 0xC0) == 0x80) continue;  // continuation byte
-      if (c == '\n') { finish_row(); continue; }
+      if (c == '\n') {
+        finish_row();
+        continue;
+      }
       if (std::isfinite(wrap_width) && x > 0.0f && x + advance > wrap_width) finish_row();
       g->glyphs.push_back(GalleyGlyph{Rect{{x, y}, {x + advance, y + size}}, Rect{}, color});
       ++row.glyph_count;
@@ -44,6 +48,8 @@ class FixedAdvanceFont final : public TextLayouter {
   float row_height(const FontId& font) override { return font.size; }
 };
 
-inline std::shared_ptr<FixedAdvanceFont> make_fixed_font() { return std::make_shared<FixedAdvanceFont>(); }
+inline std::shared_ptr<FixedAdvanceFont> make_fixed_font() {
+  return std::make_shared<FixedAdvanceFont>();
+}
 
 }  // namespace ui::test

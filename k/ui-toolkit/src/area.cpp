@@ -29,7 +29,10 @@ AreaResponse Area::show(Context& ctx, const std::function<void(Ui&)>& add) const
   if (!st.shown_before) st.pos = default_pos_.value_or(screen.min);
   if (fixed_pos_) st.pos = *fixed_pos_;
   if (!st.pos.is_finite()) st.pos = screen.min;
-  const std::optional<Vec2> size = fixed_size_ ? fixed_size_ : st.size;
+  // A fixed size that is not finite counts as none.
+  const std::optional<Vec2> fixed =
+      fixed_size_ && fixed_size_->is_finite() ? fixed_size_ : std::optional<Vec2>{};
+  const std::optional<Vec2> size = fixed ? fixed : st.size;
   const bool sizing = !size.has_value();
   const LayerId layer_id = layer();
   const bool stacked = std::find(impl.layer_stack.begin(), impl.layer_stack.end(), layer_id) !=
@@ -54,16 +57,15 @@ AreaResponse Area::show(Context& ctx, const std::function<void(Ui&)>& add) const
   }
 
   const Rect max_rect =
-      fixed_size_
-          ? Rect::from_min_size(st.pos, *fixed_size_)
-          : Rect{st.pos, {std::max(screen.max.x, st.pos.x), std::max(screen.max.y, st.pos.y)}};
+      fixed ? Rect::from_min_size(st.pos, *fixed)
+            : Rect{st.pos, {std::max(screen.max.x, st.pos.x), std::max(screen.max.y, st.pos.y)}};
   Ui content(ctx, layer_id, id_, max_rect, screen, kind_);
   if (style_) content.set_style(style_);
   if (!enabled_) content.disable();
   if (sizing) content.set_sizing_pass(true);
   if (add) add(content);
 
-  const Vec2 measured = fixed_size_ ? *fixed_size_ : content.min_rect().size();
+  const Vec2 measured = fixed ? *fixed : content.min_rect().size();
   rect = Rect::from_min_size(st.pos, Vec2{std::max(0.0f, measured.x), std::max(0.0f, measured.y)});
   st.size = rect.size();
   st.last_shown_pass = pass;

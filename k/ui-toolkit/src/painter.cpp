@@ -71,7 +71,9 @@ void Painter::cubic_bezier(const std::array<Vec2, 4>& p, bool closed, Color32 fi
   const float ppp = ctx_->pixels_per_point() > 0.0f ? ctx_->pixels_per_point() : 1.0f;
   const float length =
       ((p[1] - p[0]).length() + (p[2] - p[1]).length() + (p[3] - p[2]).length()) * ppp;
-  const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(length / 0.1f) * 0.5f)), 1, 256);
+  // Clamped as a float: a huge (or infinite) length must not overflow the conversion.
+  const float segments = std::ceil(std::sqrt(length / 0.1f) * 0.5f);
+  const int n = segments >= 1.0f ? (segments < 256.0f ? static_cast<int>(segments) : 256) : 1;
   std::vector<Vec2> pts;
   pts.reserve(static_cast<std::size_t>(n) + 1);
   for (int i = 0; i <= n; ++i) {

@@ -62,8 +62,9 @@ int quarter_segments(float r, const Ctx& c) {
   const float r_px = r * c.ppp;
   if (!(r_px > c.arc_tolerance_px)) return r_px > 0.0f ? 1 : 0;
   const float max_angle = 2.0f * std::acos(1.0f - c.arc_tolerance_px / r_px);
-  const int n = static_cast<int>(std::ceil((kPi / 2.0f) / max_angle));
-  return std::clamp(n, 1, 64);
+  // Clamped as a float: a huge radius must not overflow the conversion.
+  const float n = std::ceil((kPi / 2.0f) / max_angle);
+  return n >= 1.0f ? (n < 64.0f ? static_cast<int>(n) : 64) : 1;
 }
 
 // Radii limited to [0, half the shorter side]; NaN becomes 0.

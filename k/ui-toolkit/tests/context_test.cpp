@@ -758,3 +758,26 @@ TEST_F(HarnessTest, PanelsCarveTheScreenAndTheCentralPanelTakesTheRest) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+TEST_F(HarnessTest, NonFiniteAreaAndCurveInputsAreHarmless) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  auto build = [&](Ui& ui) {
+    Area(Id::from("bad")).fixed_pos({nan, inf}).fixed_size({inf, nan}).show(ui.ctx(), [](Ui& a) {
+      a.painter().rect_filled(a.allocate_space({10, 10}), {}, Color32::white());
+    });
+    ui.painter().cubic_bezier(
+        {Vec2{0, 0}, Vec2{1e38f, 0}, Vec2{-1e38f, 1e38f}, Vec2{1e38f, -1e38f}}, false,
+        Color32::transparent(), Stroke{1, Color32::white()});
+    ui.painter().rect_filled({{0, 0}, {1e30f, 1e30f}}, CornerRadius::same(1e30f), Color32::white());
+  };
+  h.run_frames(2, build);
+  for (const Mesh* m : h.meshes())
+    for (const Vertex& v : m->vertices) EXPECT_FALSE(std::isnan(v.pos.x) || std::isnan(v.pos.y));
+}
+
+}  // namespace
+}  // namespace ui

@@ -53,6 +53,24 @@ std::optional<std::uint64_t> Ui::tag(std::string_view key) const {
   return std::nullopt;
 }
 
+void Ui::set_tag_data_erased(std::string key, detail::TypeKey type,
+                             std::shared_ptr<const void> value) {
+  for (auto& t : data_tags_)
+    if (t.key == key) {
+      t.type = type;
+      t.value = std::move(value);
+      return;
+    }
+  data_tags_.push_back(DataTag{std::move(key), type, std::move(value)});
+}
+
+std::shared_ptr<const void> Ui::tag_data_erased(std::string_view key, detail::TypeKey type) const {
+  for (const Ui* u = this; u; u = u->parent_)
+    for (const auto& t : u->data_tags_)
+      if (t.key == key) return t.type == type ? t.value : nullptr;
+  return nullptr;
+}
+
 Style& Ui::style_mut() {
   auto copy = std::make_shared<Style>(*style_);
   Style& ref = *copy;

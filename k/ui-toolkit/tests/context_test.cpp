@@ -397,6 +397,19 @@ TEST_F(HarnessTest, TagsAreFoundThroughTheParentChain) {
   });
   EXPECT_EQ(inner, 3u);
   EXPECT_FALSE(missing.has_value());
+
+  std::shared_ptr<const std::string> found;
+  std::shared_ptr<const int> wrong_type;
+  h.step([&](Ui& ui) {
+    ui.set_tag_data<std::string>("scoped-theme", std::make_shared<const std::string>("warm"));
+    ui.vertical([&](Ui& child) {
+      found = child.tag_data<std::string>("scoped-theme");
+      wrong_type = child.tag_data<int>("scoped-theme");
+    });
+  });
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, "warm");
+  EXPECT_FALSE(wrong_type);
 }
 
 TEST(Context, TwoContextsShareNothing) {

@@ -90,6 +90,16 @@ class Ui {
   // Tags: small values looked up by key through the parent chain.
   void set_tag(std::string key, std::uint64_t value);
   std::optional<std::uint64_t> tag(std::string_view key) const;
+  // Tags that carry a shared value of any type (a scoped theme, a configuration); a
+  // lookup with another type than the one set finds nothing.
+  template <class T>
+  void set_tag_data(std::string key, std::shared_ptr<const T> value) {
+    set_tag_data_erased(std::move(key), detail::type_key<T>(), std::move(value));
+  }
+  template <class T>
+  std::shared_ptr<const T> tag_data(std::string_view key) const {
+    return std::static_pointer_cast<const T>(tag_data_erased(key, detail::type_key<T>()));
+  }
 
   // The menu configuration this region carries (menu bars and menu popups), if any.
   const std::shared_ptr<const MenuConfig>& menu_config() const { return menu_config_; }
@@ -132,6 +142,9 @@ class Ui {
   Painter painter() const;
 
  private:
+  void set_tag_data_erased(std::string key, detail::TypeKey type,
+                           std::shared_ptr<const void> value);
+  std::shared_ptr<const void> tag_data_erased(std::string_view key, detail::TypeKey type) const;
   Response scope_impl(Layout layout, std::string_view salt, bool enabled,
                       const std::function<void(Ui&)>& add);
   Id take_auto_id() { return id_.with_index(auto_id_counter_++); }
@@ -154,6 +167,12 @@ class Ui {
   std::uint64_t auto_id_counter_ = 0;
   StylePtr style_;
   std::vector<std::pair<std::string, std::uint64_t>> tags_;
+  struct DataTag {
+    std::string key;
+    detail::TypeKey type;
+    std::shared_ptr<const void> value;
+  };
+  std::vector<DataTag> data_tags_;
   std::shared_ptr<const MenuConfig> menu_config_;
 };
 

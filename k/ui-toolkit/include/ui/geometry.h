@@ -17,7 +17,11 @@ struct Vec2 {
   constexpr Vec2 operator-(Vec2 o) const { return {x - o.x, y - o.y}; }
   constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
   constexpr Vec2 operator-() const { return {-x, -y}; }
-  constexpr Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
+  constexpr Vec2& operator+=(Vec2 o) {
+    x += o.x;
+    y += o.y;
+    return *this;
+  }
   constexpr bool operator==(const Vec2&) const = default;
   bool is_finite() const { return std::isfinite(x) && std::isfinite(y); }
   float length() const { return std::hypot(x, y); }
@@ -59,6 +63,25 @@ struct Rect {
   constexpr Rect shrink(float d) const { return expand(-d); }
   constexpr Rect translate(Vec2 d) const { return {min + d, max + d}; }
   constexpr bool operator==(const Rect&) const = default;
+};
+
+// Placement along one axis: left/top, centre, right/bottom.
+enum class Align : std::uint8_t { min, center, max };
+
+// An anchor point of a rectangle, one alignment per axis.
+struct Align2 {
+  Align x = Align::min;
+  Align y = Align::min;
+
+  // The top-left corner of a box of `size` whose anchor lies at pos.
+  constexpr Vec2 place(Vec2 pos, Vec2 size) const {
+    const float fx = x == Align::min ? 0.0f : x == Align::center ? 0.5f : 1.0f;
+    const float fy = y == Align::min ? 0.0f : y == Align::center ? 0.5f : 1.0f;
+    return {pos.x - size.x * fx, pos.y - size.y * fy};
+  }
+  static constexpr Align2 left_top() { return {Align::min, Align::min}; }
+  static constexpr Align2 center_center() { return {Align::center, Align::center}; }
+  constexpr bool operator==(const Align2&) const = default;
 };
 
 // Four bytes R, G, B, A with premultiplied alpha (r, g, b <= a for any colour the

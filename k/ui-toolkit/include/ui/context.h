@@ -1,0 +1,168 @@
+#pragma once
+// One toolkit context per window or editor; never global, never shared between
+// threads. `run` runs one frame: one pass of the build function, and more (up to
+// max_passes) when a pass asks to be discarded; only the last pass's output is kept.
+//
+// [ui thread] Every member runs on the thread that runs the context's frames.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui/input.h"
+#include "ui/layers.h"
+#include "ui/memory.h"
+#include "ui/platform_output.h"
+#include "ui/response.h"
+#include "ui/style.h"
+#include "ui/tessellator.h"
+#include "ui/text.h"
+#include "ui/texture.h"
+
+namespace ui {
+
+class Ui;
+struct ContextImpl;
+
+struct ContextOptions {
+  std::uint32_t max_passes = 2;  // passes per frame, at least 1
+  // Memory entries not read or written for this many passes are dropped; 0 keeps all.
+  std::uint64_t memory_max_idle_passes = 0;
+  TessellationOptions tessellation;
+};
+
+// Which keys the focused widget keeps for itself instead of letting them move focus.
+struct EventFilter {
+  bool tab = false;
+  bool horizontal_arrows = false;
+  bool vertical_arrows = false;
+  bool escape = false;
+};
+
+// The previous pass's record of a widget.
+struct WidgetRecord {
+  Id id;
+  LayerId layer;
+  Rect rect;
+  Rect interact_rect;
+  Sense sense;
+  bool enabled = false;
+  bool visible = true;
+  bool hovered = false;
+  bool pressed = false;
+  bool has_focus = false;
+};
+
+class Context {
+ public:
+  Context();
+  explicit Context(ContextOptions options);
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  FrameOutput run(RawInput input, const std::function<void(Ui&)>& build);
+
+  // ---- passes ----
+  std::uint64_t cumulative_pass_nr() const;  // grows by one for every pass ever run
+  std::uint32_t current_pass_index() const;  // passes already completed in this frame
+  std::uint32_t max_passes() const;
+  // Run this pass again at once (its output is thrown away); honoured only while
+  // another pass is still allowed in this frame. The reason is kept for diagnostics.
+  void request_discard(std::string_view reason);
+  bool will_discard() const;
+  void request_repaint();
+  void request_repaint_after(double seconds);
+
+  // ---- animation ----
+  // A value that moves linearly to `target` over `seconds` of input time whenever the
+  // target changes (the first call starts at the target); repaints while it moves.
+  float animate_value(Id id, float target, float seconds);
+  // 0 or 1 by `on`, moving over the style's animation time.
+  float animate_bool(Id id, bool on);
+
+  // ---- state ----
+  Memory& memory();
+  const InputState& input() const;
+  InputState& input_mut();  // to consume events
+  std::optional<Vec2> pointer_hover_pos() const;
+  float pixels_per_point() const;
+  Rect screen_rect() const;
+
+  // ---- style ----
+  StylePtr style() const;
+  void set_style(StylePtr style);
+  void set_visuals(const Visuals& visuals);  // a new style object with these visuals
+  SystemTheme system_theme() const;
+  void set_system_theme(SystemTheme theme);
+
+  // ---- focus ----
+  std::optional<Id> focused() const;
+  bool has_focus(Id id) const;
+  void request_focus(Id id);  // takes effect in the next pass
+  void surrender_focus(Id id);
+  void clear_focus();  // no widget has keyboard focus from now on
+  void set_focus_lock_filter(Id id, EventFilter filter);
+  // Drops this pass's pending arrow-key focus move (a widget handled the arrow itself).
+  void cancel_directional_focus_move();
+
+  // ---- widgets and layers ----
+  std::optional<WidgetRecord> read_response(Id id) const;  // from the previous pass
+  LayerId layer_at(Vec2 pos) const;                        // from the previous pass's areas
+  void move_to_top(LayerId layer);
+  // Pans and zooms a layer's contents (drawing and pointer input alike) until changed.
+  // A scale that is not finite and positive is ignored.
+  void set_layer_transform(LayerId layer, LayerTransform transform);
+  LayerTransform layer_transform(LayerId layer) const;
+
+  // Zooms the whole interface: points grow by the factor (pixels per point are
+  // multiplied by it, the screen measured in points shrinks by it).
+  void set_zoom_factor(float zoom);
+  float zoom_factor() const;
+
+  // ---- popups (one open popup per context) ----
+  bool is_popup_open(Id popup);
+  bool any_popup_open();
+  void open_popup(Id popup);  // closes the one open before
+  void close_popup();
+  void close_popup(Id popup);
+  void toggle_popup(Id popup);
+  // The pass in which the open popup was last shown, if one is open.
+  std::optional<std::uint64_t> popup_last_shown_pass();
+
+  // ---- textures ----
+  // A new managed texture; nothing when the image is malformed (empty, wrong count).
+  std::optional<TextureId> load_texture(ColorImage image, SampleOptions options = {});
+  // A whole image or a patch for a texture this context manages; false (and nothing
+  // sent) when the texture is unknown, the image malformed or the patch outside it.
+  bool set_texture(TextureId id, ImageDelta delta);
+  void free_texture(TextureId id);
+
+  // ---- text ----
+  void set_text_layouter(std::shared_ptr<TextLayouter> layouter);
+  // A galley; an empty one when no layouter is installed.
+  GalleyPtr layout_text(std::string_view text, const FontId& font, Color32 color, float wrap_width);
+  float row_height(const FontId& font);
+
+  // ---- accessibility ----
+  void enable_accessibility(bool on);
+  bool accessibility_active() const;
+  AccessNode* access_node(Id id);  // this pass's node of a widget, if any
+
+  // ---- platform ----
+  void set_cursor_icon(CursorIcon icon);
+  void copy_text(std::string text);
+  void open_url(std::string url);
+  void send_command(WindowCommand command);
+
+  ContextImpl& impl() { return *impl_; }
+  const ContextImpl& impl() const { return *impl_; }
+
+ private:
+  std::unique_ptr<ContextImpl> impl_;
+};
+
+}  // namespace ui

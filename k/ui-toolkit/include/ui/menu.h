@@ -1,0 +1,62 @@
+#pragma once
+// Menus: a bar of top-level menu buttons, their popups and nested submenus. A menu
+// configuration travels with the region of a menu container (the bar, each popup) and is
+// found from the nearest enclosing menu, popup or root region.
+//
+// [ui thread]
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "ui/area.h"
+#include "ui/menu_state.h"
+#include "ui/ui.h"
+
+namespace ui {
+
+struct MenuConfig {
+  // Applied to a copy of the opener's style before a popup's rows are drawn.
+  std::function<void(Style&)> style;
+  PopupCloseBehavior close_behavior = PopupCloseBehavior::close_on_click;
+  bool is_bar = false;
+};
+
+using MenuConfigPtr = std::shared_ptr<const MenuConfig>;
+
+// The configuration in force in `ui`: carried by it or the nearest enclosing region that
+// carries one, stopping at the first menu, popup or root region; the default otherwise.
+MenuConfig menu_config_of(const Ui& ui);
+
+// A menu bar: a row of the full available width and the style's interaction height,
+// of menu kind, carrying `config` (with is_bar set).
+Response menu_bar(Ui& ui, MenuConfig config, const std::function<void(Ui&)>& add);
+
+// The popup of a top-level menu opened from `opener` (popup id: opener id + "popup"),
+// shown below it while open. Rows are laid out top-down, stretched to the style's menu
+// width. Escape (unless the contents consumed it) and clicks close it by the
+// configuration's close behaviour; clicks on the opener or on a submenu row never do.
+std::optional<AreaResponse> menu_popup(Ui& ui, const Response& opener,
+                                       const std::function<void(Ui&)>& add);
+
+// A button that toggles its menu popup. Returns the button's response and whether the
+// popup was shown.
+std::pair<Response, bool> menu_button(Ui& ui, std::string_view label,
+                                      const std::function<void(Ui&)>& add);
+
+// The submenu of `row` (id: row id + "submenu"), to the right of the row. It opens when
+// the row is clicked, or hovered while no submenu of the enclosing menu is open; it
+// closes when the pointer rests on another part of the enclosing menu (not while it
+// moves towards the submenu). The enclosing menu records it as its open item.
+std::optional<AreaResponse> submenu(Ui& ui, const Response& row,
+                                    const std::function<void(Ui&)>& add);
+
+// The id of the enclosing menu popup of `ui` (null when there is none).
+Id enclosing_menu_id(const Ui& ui);
+
+// Closes the open menu with all its submenus.
+void close_menu(Context& ctx);
+
+}  // namespace ui

@@ -1,0 +1,64 @@
+#pragma once
+// Records shapes on one layer, clipped to a rectangle and faded by an opacity. A painter
+// of an invisible region (a sizing pass) records nothing.
+//
+// [ui thread]
+
+#include <array>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "ui/layers.h"
+#include "ui/shapes.h"
+
+namespace ui {
+
+class Context;
+
+class Painter {
+ public:
+  Painter(Context& ctx, LayerId layer, Rect clip_rect);
+
+  Context& ctx() const { return *ctx_; }
+  LayerId layer_id() const { return layer_; }
+  Rect clip_rect() const { return clip_; }
+  void set_clip_rect(Rect r) { clip_ = r; }
+  // The same painter limited to the intersection with r.
+  Painter with_clip_rect(Rect r) const;
+  float opacity() const { return opacity_; }
+  void set_opacity(float o) { opacity_ = o > 0.0f ? (o < 1.0f ? o : 1.0f) : 0.0f; }
+  void set_invisible() { invisible_ = true; }
+  bool is_visible() const { return !invisible_ && opacity_ > 0.0f; }
+
+  void add(Shape shape) const;
+  void rect(Rect r, CornerRadius radius, Color32 fill, Stroke stroke,
+            StrokeKind kind = StrokeKind::inside) const;
+  void rect_filled(Rect r, CornerRadius radius, Color32 fill) const;
+  void rect_stroke(Rect r, CornerRadius radius, Stroke stroke,
+                   StrokeKind kind = StrokeKind::inside) const;
+  void circle(Vec2 center, float radius, Color32 fill, Stroke stroke) const;
+  void line_segment(Vec2 a, Vec2 b, Stroke stroke) const;
+  void galley(Vec2 pos, GalleyPtr galley, Color32 override_color = Color32::transparent()) const;
+  void shadow(Rect box, CornerRadius radius, Shadow shadow) const;
+  // Text laid out in one line and placed so that its `anchor` lies at pos; returns the
+  // rectangle it covers.
+  Rect text(Vec2 pos, Align2 anchor, std::string_view text, const FontId& font,
+            Color32 color) const;
+  // A closed polygon (convex or not) and an open polyline.
+  void polygon(std::vector<Vec2> points, Color32 fill, Stroke stroke) const;
+  void polyline(std::vector<Vec2> points, Stroke stroke) const;
+  // A cubic Bezier curve (start, two control points, end), flattened to within a
+  // tenth of a pixel; closed curves may be filled.
+  void cubic_bezier(const std::array<Vec2, 4>& points, bool closed, Color32 fill,
+                    Stroke stroke) const;
+
+ private:
+  Context* ctx_;
+  LayerId layer_;
+  Rect clip_;
+  float opacity_ = 1.0f;
+  bool invisible_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,65 @@
+#pragma once
+// What a frame asks of the window layer besides drawing.
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/accessibility.h"
+#include "ui/frame_output.h"
+#include "ui/geometry.h"
+
+namespace ui {
+
+enum class CursorIcon : std::uint8_t {
+  default_,
+  none,
+  pointing_hand,
+  text,
+  crosshair,
+  move,
+  grab,
+  grabbing,
+  not_allowed,
+  wait,
+  resize_horizontal,
+  resize_vertical,
+  resize_nw_se,
+  resize_ne_sw,
+  zoom_in,
+  zoom_out,
+};
+
+enum class WindowCommand : std::uint8_t { close, minimize, maximize, restore, start_drag, focus };
+
+struct OpenUrl {
+  std::string url;
+  bool new_tab = false;
+};
+
+struct PlatformOutput {
+  CursorIcon cursor_icon = CursorIcon::default_;
+  std::optional<std::string> copied_text;
+  std::optional<OpenUrl> open_url;
+  std::vector<WindowCommand> commands;
+  // Where the input method should show its candidates (points), while a text
+  // field has focus.
+  std::optional<Rect> ime_rect;
+  // Seconds until the window should run the next frame even without input:
+  // 0 = as soon as possible, infinity = only on input.
+  double repaint_after = std::numeric_limits<double>::infinity();
+};
+
+struct FrameOutput {
+  std::vector<ClippedPrimitive> primitives;
+  TexturesDelta textures;
+  float pixels_per_point = 1.0f;
+  PlatformOutput platform;
+  std::optional<AccessTree> accessibility;   // present when switched on
+  std::uint32_t passes = 0;                  // passes run for this frame
+  std::vector<std::string> discard_reasons;  // why passes were run again
+};
+
+}  // namespace ui

@@ -1,0 +1,223 @@
+#include "ui/containers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "context_impl.h"
+
+namespace ui {
+
+Frame Frame::popup(const Style& s) {
+  const Visuals& v = s.visuals;
+  return Frame{s.spacing.menu_margin, v.window_fill, v.window_stroke, v.menu_corner_radius,
+               v.popup_shadow};
+}
+Frame Frame::window(const Style& s) {
+  const Visuals& v = s.visuals;
+  return Frame{s.spacing.window_margin, v.window_fill, v.window_stroke, v.window_corner_radius,
+               v.window_shadow};
+}
+Frame Frame::group(const Style& s) {
+  const Visuals& v = s.visuals;
+  return Frame{Margin::same(6.0f), Color32::transparent(), v.widgets.noninteractive.bg_stroke,
+               v.widgets.noninteractive.corner_radius, Shadow{}};
+}
+
+Response Frame::show(Ui& ui, const std::function<void(Ui&)>& add) const {
+  const Margin m = inner_margin;
+  auto& impl = ui.ctx().impl();
+  const bool visible = ui.is_visible();
+  const std::size_t slot = impl.shapes[ui.layer_id()].size();
+  // Reserve the frame's shapes beneath the contents; filled in once the size is known.
+  if (visible) {
+    impl.shapes[ui.layer_id()].push_back({ui.clip_rect(), CallbackShape{}, 1.0f});
+    impl.shapes[ui.layer_id()].push_back({ui.clip_rect(), CallbackShape{}, 1.0f});
+  }
+  const Vec2 start = ui.cursor();
+  const Rect avail{start, ui.max_rect().max};
+  Ui inner = ui.child(Rect{{avail.min.x + m.left, avail.min.y + m.top},
+                           {std::max(avail.min.x + m.left, avail.max.x - m.right),
+                            std::max(avail.min.y + m.top, avail.max.y - m.bottom)}},
+                      Layout::top_down());
+  if (add) add(inner);
+  const Rect c = inner.min_rect();
+  const Rect frame{{c.min.x - m.left, c.min.y - m.top}, {c.max.x + m.right, c.max.y + m.bottom}};
+  if (visible) {
+    auto& list = impl.shapes[ui.layer_id()];
+    list[slot].shape = ShadowShape{frame, corner_radius, shadow};
+    list[slot + 1].shape = RectShape{frame, corner_radius, fill, stroke, StrokeKind::inside};
+  }
+  return ui.allocate_rect(frame, Sense::hover());
+}
+
+namespace {
+Frame panel_frame(const Style& s) {
+  return Frame{Margin::same(8.0f), s.visuals.panel_fill, Stroke{}, CornerRadius{}, Shadow{}};
+}
+}  // namespace
+
+Rect available_rect(const Context& ctx) {
+  return ctx.impl().available_rect;
+}
+
+Response Panel::show(Context& ctx, const std::function<void(Ui&)>& add) const {
+  ContextImpl& impl = ctx.impl();
+  Rect& avail = impl.available_rect;
+  const Rect screen = ctx.screen_rect();
+  Ui ui(ctx, LayerId::background(), id_, avail, screen, UiKind::generic);
+  const Frame f = frame_.value_or(panel_frame(ui.style()));
+  const Margin m = f.inner_margin;
+  // The background is reserved beneath the contents and sized once they are laid out.
+  const std::size_t slot = impl.shapes[ui.layer_id()].size();
+  impl.shapes[ui.layer_id()].push_back({screen, CallbackShape{}, 1.0f});
+  const Rect start = impl.available_rect;
+  Ui inner = ui.child(Rect{{start.min.x + m.left, start.min.y + m.top},
+                           {std::max(start.min.x + m.left, start.max.x - m.right),
+                            std::max(start.min.y + m.top, start.max.y - m.bottom)}},
+                      Layout::top_down());
+  if (add) add(inner);
+  const Rect c = inner.min_rect();
+  const bool horizontal = side_ == PanelSide::left || side_ == PanelSide::right;
+  const float used = horizontal ? c.width() + m.left + m.right : c.height() + m.top + m.bottom;
+  const float size = std::max(default_size_, used);
+  Rect r = start;
+  switch (side_) {
+    case PanelSide::left:
+      r.max.x = std::min(start.max.x, start.min.x + size);
+      avail.min.x = r.max.x;
+      break;
+    case PanelSide::right:
+      r.min.x = std::max(start.min.x, start.max.x - size);
+      avail.max.x = r.min.x;
+      break;
+    case PanelSide::top:
+      r.max.y = std::min(start.max.y, start.min.y + size);
+      avail.min.y = r.max.y;
+      break;
+    case PanelSide::bottom:
+      r.min.y = std::max(start.min.y, start.max.y - size);
+      avail.max.y = r.min.y;
+      break;
+  }
+  impl.shapes[ui.layer_id()][slot].shape =
+      RectShape{r, f.corner_radius, f.fill, f.stroke, StrokeKind::inside};
+  return ui.interact(r, id_, Sense::hover());
+}
+
+Response central_panel(Context& ctx, const std::function<void(Ui&)>& add,
+                       std::optional<Frame> frame) {
+  const Rect avail = ctx.impl().available_rect;
+  Ui ui(ctx, LayerId::background(), Id::from("central_panel"), avail, ctx.screen_rect(),
+        UiKind::generic);
+  // The background spans the whole area, the contents sit inside the margin.
+  const Frame f = frame.value_or(panel_frame(ui.style()));
+  ui.painter().rect(avail, f.corner_radius, f.fill, f.stroke);
+  Ui inner =
+      ui.child(Rect{{avail.min.x + f.inner_margin.left, avail.min.y + f.inner_margin.top},
+                    {avail.max.x - f.inner_margin.right, avail.max.y - f.inner_margin.bottom}},
+               Layout::top_down());
+  if (add) add(inner);
+  return ui.interact(avail, Id::from("central_panel"), Sense::hover());
+}
+
+ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add) const {
+  Context& ctx = ui.ctx();
+  const Id id = ui.make_id(salt_);
+  const bool known = ctx.memory().contains<ScrollState>(id);
+  ScrollState st = ctx.memory().read_or<ScrollState>(id, ScrollState{});
+  if (offset_ && offset_->is_finite()) st.offset = *offset_;
+
+  const Vec2 avail = ui.available_size();
+  const float bar = ui.style().spacing.scroll.bar_width;
+  Vec2 view{avail.x, avail.y};
+  // Until the contents have been measured the area takes all the room it may.
+  if (vertical_)
+    view.y = std::min({avail.y, max_height_, known ? std::max(st.content_size.y, 0.0f) : 1e30f});
+  if (horizontal_)
+    view.x = std::min({avail.x, max_width_, known ? std::max(st.content_size.x, 0.0f) : 1e30f});
+  if (!view.is_finite()) view = {0.0f, 0.0f};
+  const Response outer = ui.allocate_response(view, Sense::hover());
+  const Rect viewport = outer.rect.is_positive() ? outer.rect : Rect{ui.cursor(), ui.cursor()};
+
+  auto clamp_offset = [&] {
+    const Vec2 max_off{std::max(0.0f, st.content_size.x - viewport.width()),
+                       std::max(0.0f, st.content_size.y - viewport.height())};
+    st.offset.x = horizontal_
+                      ? std::clamp(std::isfinite(st.offset.x) ? st.offset.x : 0.0f, 0.0f, max_off.x)
+                      : 0.0f;
+    st.offset.y = vertical_
+                      ? std::clamp(std::isfinite(st.offset.y) ? st.offset.y : 0.0f, 0.0f, max_off.y)
+                      : 0.0f;
+  };
+
+  // The wheel scrolls the innermost area under the pointer: it takes the delta.
+  InputState& in = ctx.input_mut();
+  if (outer.contains_pointer) {
+    if (vertical_ && in.scroll_delta.y != 0.0f) {
+      st.offset.y -= in.scroll_delta.y;
+      in.scroll_delta.y = 0.0f;
+    }
+    if (horizontal_ && in.scroll_delta.x != 0.0f) {
+      st.offset.x -= in.scroll_delta.x;
+      in.scroll_delta.x = 0.0f;
+    }
+  }
+  clamp_offset();
+
+  const bool show_v = vertical_ && st.content_size.y > viewport.height() + 0.5f;
+  const bool show_h = horizontal_ && st.content_size.x > viewport.width() + 0.5f;
+
+  const Vec2 origin = viewport.min - st.offset;
+  Ui content = ui.child(Rect{origin,
+                             {horizontal_ ? 1e30f : origin.x + viewport.width(),
+                              vertical_ ? 1e30f : origin.y + viewport.height()}},
+                        Layout::top_down(), salt_);
+  content.set_clip_rect(ui.clip_rect().intersect(viewport));
+  if (add) add(content);
+  st.content_size = content.min_rect().size();
+  // Scroll bars, registered after the contents so that they lie above them: dragging
+  // a bar scrolls from the next pass on. They take no keyboard focus.
+  constexpr Sense kBarSense{false, true, false};
+  if (show_v) {
+    const Rect track{{viewport.max.x - bar, viewport.min.y}, viewport.max};
+    const Response r = ui.interact(track, id.with("vbar"), kBarSense);
+    if (r.dragged && viewport.height() > 0.0f)
+      st.offset.y += r.drag_delta.y * st.content_size.y / viewport.height();
+  }
+  if (show_h) {
+    const Rect track{{viewport.min.x, viewport.max.y - bar}, viewport.max};
+    const Response r = ui.interact(track, id.with("hbar"), kBarSense);
+    if (r.dragged && viewport.width() > 0.0f)
+      st.offset.x += r.drag_delta.x * st.content_size.x / viewport.width();
+  }
+
+  if (!known) ctx.request_repaint();  // the next pass fits the area to what was measured
+  clamp_offset();
+  ctx.memory().write(id, st);
+
+  const Painter p = ui.painter().with_clip_rect(viewport);
+  const Color32 handle = ui.visuals().widgets.inactive.bg_fill;
+  if (show_v) {
+    const float frac = viewport.height() / st.content_size.y;
+    const float len =
+        std::max(viewport.height() * frac, ui.style().spacing.scroll.handle_min_length);
+    const float top =
+        viewport.min.y + (viewport.height() - len) *
+                             (st.offset.y / std::max(1e-6f, st.content_size.y - viewport.height()));
+    p.rect_filled({{viewport.max.x - bar, top}, {viewport.max.x, top + len}},
+                  CornerRadius::same(bar * 0.5f), handle);
+  }
+  if (show_h) {
+    const float frac = viewport.width() / st.content_size.x;
+    const float len =
+        std::max(viewport.width() * frac, ui.style().spacing.scroll.handle_min_length);
+    const float left =
+        viewport.min.x + (viewport.width() - len) *
+                             (st.offset.x / std::max(1e-6f, st.content_size.x - viewport.width()));
+    p.rect_filled({{left, viewport.max.y - bar}, {left + len, viewport.max.y}},
+                  CornerRadius::same(bar * 0.5f), handle);
+  }
+  return ScrollAreaOutput{id, viewport, st.content_size, st.offset};
+}
+
+}  // namespace ui

@@ -1,0 +1,111 @@
+#pragma once
+// The context's private state. Only the library's sources include this.
+
+#include <array>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ui/context.h"
+#include "ui/shapes.h"
+
+namespace ui {
+
+struct TextureInfo {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+struct PopupMemory {
+  std::optional<Id> open;
+  std::uint64_t last_shown_pass = 0;
+};
+
+struct ContextImpl {
+  ContextOptions options;
+  Memory memory;
+  StylePtr style;
+  SystemTheme system_theme = SystemTheme::unknown;
+  std::shared_ptr<TextLayouter> text_layouter;
+
+  // ---- passes ----
+  std::uint64_t pass_nr = 0;     // cumulative; the pass running now
+  std::uint32_t pass_index = 0;  // within the frame
+  bool discard_requested = false;
+  std::vector<std::string> discard_reasons;
+
+  // ---- input ----
+  InputState input;
+  bool first_frame = true;
+  double last_time = 0.0;
+  std::array<std::optional<Id>, kPointerButtonCount> press_id{};
+  std::optional<Id> drag_id;
+  bool drag_candidate = false;  // primary is down on a widget that senses drag
+  // This pass's interaction events.
+  std::array<std::optional<Id>, kPointerButtonCount> clicked_id{};
+  std::optional<Id> double_clicked_id;
+  std::optional<Id> drag_started_id;
+  std::optional<Id> drag_stopped_id;
+  std::optional<Vec2> click_pos;  // where a primary click ended in this pass
+  std::optional<Id> last_click_id;
+  double last_click_time = -1e9;
+  std::optional<Id> hover_id;        // topmost interactive widget under the pointer
+  bool clicked_submenu_row = false;  // this pass's click opened a submenu: menus stay open
+
+  // ---- widgets ----
+  std::vector<WidgetRecord> widgets;       // this pass, in allocation order
+  std::vector<WidgetRecord> prev_widgets;  // the previous pass
+  std::unordered_map<Id, std::size_t, IdHash> prev_index;
+  std::unordered_map<Id, std::size_t, IdHash> index;
+
+  // ---- focus ----
+  std::optional<Id> focused;
+  std::optional<Id> focus_request;
+  std::optional<Id> focused_at_prev_pass_end;
+  EventFilter focus_filter;
+  Id focus_filter_id;  // the widget the filter belongs to
+  bool directional_move_cancelled = false;
+
+  // ---- layers ----
+  std::vector<LayerId> layer_stack;  // stacking order within each order, bottom first
+  std::unordered_map<LayerId, std::vector<Rect>, LayerIdHash> layer_rects, prev_layer_rects;
+  std::unordered_map<LayerId, std::vector<ClippedShape>, LayerIdHash> shapes;
+  std::unordered_map<LayerId, LayerTransform, LayerIdHash> layer_transforms;
+  float zoom = 1.0f;
+  Rect available_rect;  // what the panels of this pass have left of the screen
+
+  LayerTransform transform_of(const LayerId& l) const {
+    auto it = layer_transforms.find(l);
+    return it == layer_transforms.end() ? LayerTransform{} : it->second;
+  }
+
+  // ---- textures ----
+  std::uint64_t next_texture = 1;
+  std::unordered_map<std::uint64_t, TextureInfo> textures;
+  TexturesDelta textures_delta;
+
+  // ---- accessibility ----
+  bool accessibility_on = false;
+  std::vector<AccessNode> access_nodes;
+  std::unordered_map<Id, std::size_t, IdHash> access_index;
+
+  // ---- output ----
+  PlatformOutput platform;
+
+  // Interaction of one widget in this pass (registers it as well).
+  Response interact(Context& ctx, LayerId layer, Rect rect, Rect clip, Id id, Sense sense,
+                    bool enabled, bool visible);
+  std::optional<Id> hit_test(Vec2 pos) const;
+  LayerId layer_at(Vec2 pos) const;
+  PopupMemory& popups() {
+    return memory.get_or_insert<PopupMemory>(Id::from("ui-popup-memory"), {});
+  }
+
+  void begin_frame(RawInput& raw);
+  void begin_pass();
+  void end_pass();
+  void process_events();
+  void move_focus_by_keys();
+};
+
+}  // namespace ui

@@ -1,0 +1,206 @@
+#include "ui/menu.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "context_impl.h"
+#include "ui/containers.h"
+#include "ui/widgets.h"
+
+namespace ui {
+namespace {
+
+MenuState& state_of(Context& ctx, Id menu) {
+  return ctx.memory().get_or_insert<MenuState>(menu_state_id(menu), MenuState{});
+}
+
+// The open item of a menu, forgotten when the item was not shown in this or the
+// previous pass.
+std::optional<Id> live_open_item(Context& ctx, Id menu) {
+  MenuState& st = state_of(ctx, menu);
+  if (st.open_item) {
+    auto sub = ctx.memory().read<MenuState>(menu_state_id(*st.open_item));
+    if (!sub || sub->last_visible_pass + 1 < ctx.cumulative_pass_nr()) st.open_item.reset();
+  }
+  return st.open_item;
+}
+
+StylePtr popup_style(const Ui& ui, const MenuConfig& config) {
+  if (!config.style) return ui.style_ptr();
+  auto s = std::make_shared<Style>(ui.style());
+  config.style(*s);
+  return s;
+}
+
+// Rows of a menu: top-down, stretched to the menu width.
+void menu_rows(Ui& ui, const std::function<void(Ui&)>& add) {
+  const float width = ui.style().spacing.menu_width;
+  Ui rows = ui.child(Rect{ui.cursor(), {ui.cursor().x + width, ui.max_rect().max.y}},
+                     Layout{Direction::top_down, Align::min, true});
+  if (add) add(rows);
+  Rect used = rows.min_rect();
+  used.max.x = std::max(used.max.x, used.min.x + width);
+  ui.allocate_rect(used, Sense::hover());
+}
+
+AreaResponse show_menu_area(Ui& ui, Id popup_id, Vec2 pos, const MenuConfig& config,
+                            const std::function<void(Ui&)>& add) {
+  MenuConfig inner = config;
+  inner.is_bar = false;
+  auto inner_ptr = std::make_shared<const MenuConfig>(std::move(inner));
+  AreaResponse r = Area(popup_id)
+                       .order(Order::foreground)
+                       .fixed_pos(pos)
+                       .kind(UiKind::popup)
+                       .enabled(ui.is_enabled())
+                       .style(popup_style(ui, config))
+                       .show(ui.ctx(), [&](Ui& pui) {
+                         pui.set_menu_config(inner_ptr);
+                         Frame::popup(pui.style()).show(pui, [&](Ui& f) { menu_rows(f, add); });
+                       });
+  state_of(ui.ctx(), popup_id).last_visible_pass = ui.ctx().cumulative_pass_nr();
+  return r;
+}
+
+bool point_in_triangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
+  auto cross = [](Vec2 u, Vec2 v) { return u.x * v.y - u.y * v.x; };
+  const float d1 = cross(b - a, p - a), d2 = cross(c - b, p - b), d3 = cross(a - c, p - c);
+  const bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
+  return !(neg && pos);
+}
+
+Rect area_rect(Context& ctx, Id id) {
+  auto st = ctx.memory().read<AreaState>(id);
+  if (!st || !st->size) return Rect::nothing();
+  return Rect::from_min_size(st->pos, *st->size);
+}
+
+}  // namespace
+
+MenuConfig menu_config_of(const Ui& ui) {
+  for (const Ui* u = &ui; u; u = u->parent()) {
+    if (u->menu_config()) return *u->menu_config();
+    if (u->kind() == UiKind::menu || u->kind() == UiKind::popup || u->kind() == UiKind::root) break;
+  }
+  return MenuConfig{};
+}
+
+Id enclosing_menu_id(const Ui& ui) {
+  for (const Ui* u = &ui; u; u = u->parent())
+    if (u->kind() == UiKind::popup || u->kind() == UiKind::menu) return u->id();
+  return Id::null();
+}
+
+void close_menu(Context& ctx) {
+  ctx.close_popup();
+}
+
+Response menu_bar(Ui& ui, MenuConfig config, const std::function<void(Ui&)>& add) {
+  config.is_bar = true;
+  const float h = ui.style().spacing.interact_size.y;
+  const Rect rect = Rect::from_min_size(ui.cursor(), {ui.available_size().x, h});
+  Ui bar = ui.child(rect, Layout::left_to_right(Align::center), "menu_bar");
+  bar.set_kind(UiKind::menu);
+  bar.set_menu_config(std::make_shared<const MenuConfig>(std::move(config)));
+  if (add) add(bar);
+  return ui.allocate_rect(rect.union_with(bar.min_rect()), Sense::hover());
+}
+
+std::optional<AreaResponse> menu_popup(Ui& ui, const Response& opener,
+                                       const std::function<void(Ui&)>& add) {
+  Context& ctx = ui.ctx();
+  const Id popup_id = opener.id.with("popup");
+  if (!ctx.is_popup_open(popup_id)) return std::nullopt;
+  const MenuConfig config = menu_config_of(ui);
+  const Vec2 pos = opener.rect.is_finite() && opener.rect.width() >= 0.0f
+                       ? Vec2{opener.rect.min.x, opener.rect.max.y}
+                       : ui.cursor();
+  AreaResponse r = show_menu_area(ui, popup_id, pos, config, add);
+  if (ctx.is_popup_open(popup_id)) ctx.impl().popups().last_shown_pass = ctx.cumulative_pass_nr();
+
+  // Escape after the contents, which may handle it themselves.
+  if (ctx.input_mut().consume_key(Modifiers::none(), Key::escape)) {
+    ctx.close_popup(popup_id);
+    return r;
+  }
+  ContextImpl& impl = ctx.impl();
+  if (impl.click_pos && config.close_behavior != PopupCloseBehavior::ignore_clicks &&
+      !impl.clicked_submenu_row && impl.clicked_id[0] != opener.id) {
+    // Inside the menu: the popup or any submenu of its open chain.
+    bool inside = r.rect.contains(*impl.click_pos);
+    std::vector<Id> seen{popup_id};
+    for (std::optional<Id> item = live_open_item(ctx, popup_id); item && !inside;
+         item = live_open_item(ctx, *item)) {
+      if (std::find(seen.begin(), seen.end(), *item) != seen.end()) break;
+      seen.push_back(*item);
+      inside = area_rect(ctx, *item).contains(*impl.click_pos);
+    }
+    if (config.close_behavior == PopupCloseBehavior::close_on_click || !inside)
+      ctx.close_popup(popup_id);
+  }
+  return r;
+}
+
+std::pair<Response, bool> menu_button(Ui& ui, std::string_view label,
+                                      const std::function<void(Ui&)>& add) {
+  const Response b = button(ui, label);
+  if (b.clicked()) ui.ctx().toggle_popup(b.id.with("popup"));
+  const bool shown = menu_popup(ui, b, add).has_value();
+  return {b, shown};
+}
+
+std::optional<AreaResponse> submenu(Ui& ui, const Response& row,
+                                    const std::function<void(Ui&)>& add) {
+  Context& ctx = ui.ctx();
+  const Id parent = enclosing_menu_id(ui);
+  const Id menu = parent.is_null() ? ui.id() : parent;
+  const Id sub_id = row.id.with("submenu");
+  const std::optional<Id> open_item = live_open_item(ctx, menu);
+  bool open = open_item == sub_id;
+
+  const Vec2 half_spacing = ui.item_spacing() * 0.5f;
+  const Rect hover_rect{row.rect.min - half_spacing, row.rect.max + half_spacing};
+  const auto& pointer = ctx.input().pointer;
+  const bool over_row =
+      pointer.pos && hover_rect.contains(*pointer.pos) && ctx.layer_at(*pointer.pos) == row.layer;
+  if (ui.is_enabled() && row.enabled) {
+    if ((row.clicked() && !open) || (over_row && !open_item)) {
+      state_of(ctx, menu).open_item = sub_id;
+      state_of(ctx, sub_id).open_item.reset();
+      open = true;
+    }
+    if (row.clicked()) ctx.impl().clicked_submenu_row = true;
+    if (row.clicked() || row.pressed) ctx.move_to_top(LayerId{Order::foreground, sub_id});
+  }
+  if (!open) return std::nullopt;
+
+  // To the right of the row, its first row level with the row.
+  const MenuConfig config = menu_config_of(ui);
+  const StylePtr style = popup_style(ui, config);
+  const Frame frame = Frame::popup(*style);
+  const float left = frame.inner_margin.left + frame.stroke.width;
+  const float right = frame.inner_margin.right + frame.stroke.width;
+  const float top = frame.inner_margin.top + frame.stroke.width;
+  const float bottom = frame.inner_margin.bottom + frame.stroke.width;
+  const Vec2 pos{row.rect.max.x + (left + right) * 0.5f + 2.0f,
+                 row.rect.min.y - (top + bottom) * 0.5f};
+  AreaResponse r = show_menu_area(ui, sub_id, pos, config, add);
+
+  // Leaving the row for another part of the enclosing menu closes the submenu, unless
+  // the pointer is on its way to it.
+  if (pointer.pos && !r.sizing_pass && !over_row && !r.rect.contains(*pointer.pos) &&
+      ctx.layer_at(*pointer.pos) == ui.layer_id()) {
+    const Vec2 from = *pointer.pos - pointer.delta;
+    const bool towards =
+        pointer.moved && (pointer.delta.x != 0.0f || pointer.delta.y != 0.0f) &&
+        point_in_triangle(*pointer.pos, from, r.rect.min, Vec2{r.rect.min.x, r.rect.max.y});
+    if (towards) {
+      ctx.request_repaint();
+    } else {
+      state_of(ctx, menu).open_item.reset();
+    }
+  }
+  return r;
+}
+
+}  // namespace ui

@@ -155,3 +155,51 @@ TEST(StudioRenderer, PublishesPositionAndTimestamp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StudioRendererWithStudio, PlaysThroughTheStudioAndInstallsSourceSets) {
+  std::vector<TrackSource> tracks;
+  tracks.push_back(ramp_track(4000, 8000.0f));
+  MixSnapshot snap = playing_snapshot();
+  snap.loop = FrameRange{100, 300};
+  auto built = StudioRenderer::create(48000, std::move(tracks), snap, 0);
+  auto source_sets = channel::OwnedMailbox<SourceSet>::create(4);
+  StudioConfig config;
+  config.sample_rate = 48000;
+  config.track_count = 1;
+  config.source_sets = source_sets;
+  auto [studio, controls] = build_studio(config);
+  built.renderer->attach_studio(std::move(studio));
+
+  std::vector<float> left(1024), right(1024);
+  testing_support::AllocationCounter counter;
+  built.renderer->render_studio_block(left, right);  // the loop wraps inside the block
+  counter.pause();
+  EXPECT_EQ(counter.allocations(), 0u);
+  EXPECT_GT(built.renderer->position(), 100.0);
+  EXPECT_LT(built.renderer->position(), 300.0);
+  float peak = 0.0f;
+  for (float s : left) peak = std::max(peak, std::fabs(s));
+  EXPECT_GT(peak, 0.0f);
+
+  SourceSet set;
+  set.reposition = true;
+  set.requested_frame = 2000;
+  set.tracks.push_back(ramp_track(4000, 8000.0f));
+  ASSERT_TRUE(source_sets->post(std::move(set)));
+  MixSnapshot unlooped = playing_snapshot();
+  built.controls.snapshot->post(unlooped);
+  built.renderer->render_studio_block(left, right);
+  EXPECT_DOUBLE_EQ(built.renderer->position(), 2000.0 + 1024.0);
+  EXPECT_EQ(source_sets->reclaim(), 1u);  // the old tracks came back to be freed here
+
+  SourceSet wrong;
+  wrong.tracks.push_back(constant_track(10, 0.0f));
+  wrong.tracks.push_back(constant_track(10, 0.0f));
+  ASSERT_TRUE(source_sets->post(std::move(wrong)));
+  built.renderer->render_studio_block(left, right);
+  EXPECT_EQ(built.renderer->length(), 4000u);  // a set of another track count is ignored
+}
+
+}  // namespace

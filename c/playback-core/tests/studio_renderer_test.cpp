@@ -46,18 +46,6 @@ TEST(StudioRenderer, EmptyTrackListEndsAtOnce) {
   for (float s : out) EXPECT_EQ(s, 0.0f);
 }
 
-TEST(StudioRenderer, ReadPositionNeverPassesTheLoopEnd) {
-  MixSnapshot snap = playing_snapshot();
-  snap.loop = FrameRange{1000, 2000};
-  snap.speed = 2.0;
-  std::vector<TrackSource> tracks;
-  tracks.push_back(ramp_track(3000, 4000.0f));
-  auto built = StudioRenderer::create(48000, std::move(tracks), snap, 1999);
-  auto out = render(*built.renderer, 2);
-  EXPECT_FLOAT_EQ(out[0], 1999.0f / 4000.0f);
-  EXPECT_FLOAT_EQ(out[1], 1001.0f / 4000.0f);
-}
-
 TEST(StudioRenderer, EndBehaviours) {
   struct Case {
     EndBehavior::Kind kind;
@@ -200,6 +188,96 @@ TEST(StudioRendererWithStudio, PlaysThroughTheStudioAndInstallsSourceSets) {
   ASSERT_TRUE(source_sets->post(std::move(wrong)));
   built.renderer->render_studio_block(left, right);
   EXPECT_EQ(built.renderer->length(), 4000u);  // a set of another track count is ignored
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StudioRendererAcceptance, SixStemsEqualTheReferenceSumWithoutAllocating) {
+  constexpr std::size_t kFrames = 48000;
+  const float gains[6] = {1.0f, 0.5f, 0.25f, 2.0f, 0.0f, 0.75f};
+  std::vector<std::vector<float>> stems(6, std::vector<float>(kFrames));
+  std::vector<TrackSource> tracks;
+  for (int s = 0; s < 6; ++s) {
+    for (std::size_t i = 0; i < kFrames; ++i)
+      stems[s][i] = 0.1f * std::sin(0.001f * static_cast<float>((s + 1) * i));
+    tracks.push_back(SplitPlanes{stems[s], stems[s], {}});
+  }
+  MixSnapshot snap = playing_snapshot();
+  snap.gains.assign(gains, gains + 6);
+  auto built = StudioRenderer::create(48000, std::move(tracks), snap, 0);
+  std::vector<float> left(512), right(512), all;
+  all.reserve(kFrames + 512);
+  testing_support::AllocationCounter counter;
+  for (std::size_t done = 0; done < kFrames; done += 512) {
+    built.renderer->render_studio_block(left, right);
+    counter.pause();
+    all.insert(all.end(), left.begin(), left.end());
+    counter.resume();
+  }
+  EXPECT_EQ(counter.allocations(), 0u);
+  EXPECT_EQ(counter.frees(), 0u);
+  counter.pause();
+  for (std::size_t i = 0; i < kFrames; ++i) {
+    float ref = 0.0f;
+    for (int s = 0; s < 6; ++s) ref += gains[s] * stems[s][i];
+    ASSERT_NEAR(all[i], std::clamp(ref, -1.0f, 1.0f), 1e-6f) << i;
+  }
+}
+
+TEST(StudioRendererAcceptance, FastSpeedAtAFractionalPositionWrapsTheLoop) {
+  MixSnapshot slow = playing_snapshot();
+  slow.loop = FrameRange{1000, 2000};
+  slow.speed = 0.5;
+  std::vector<TrackSource> tracks;
+  tracks.push_back(ramp_track(3000, 4000.0f));
+  auto built = StudioRenderer::create(48000, std::move(tracks), slow, 1998);
+  render(*built.renderer, 3);
+  ASSERT_DOUBLE_EQ(built.renderer->position(), 1999.5);
+  MixSnapshot fast = slow;
+  fast.speed = 2.0;
+  built.controls.snapshot->post(fast);
+  auto out = render(*built.renderer, 2);
+  EXPECT_FLOAT_EQ(out[0], 1999.0f / 4000.0f);
+  EXPECT_FLOAT_EQ(out[1], 1001.5f / 4000.0f);
+}
+
+TEST(StudioRendererAcceptance, MissingLivePageSilencesAndHoldsPosition) {
+  std::array<std::shared_ptr<PageMailbox>, kPageSlots> boxes;
+  for (auto& b : boxes) b = PageMailbox::create(2);
+  auto requested = std::make_shared<RequestedPage>(0);
+  constexpr std::uint64_t kPage = 64;
+  ASSERT_TRUE(boxes[0]->post(Page{std::vector<float>(2 * kPage, 0.5f), 0}));
+  std::vector<TrackSource> tracks;
+  tracks.push_back(PagedSource{std::make_unique<PageTable>(boxes, requested, kPage), 4 * kPage});
+  auto built = StudioRenderer::create(48000, std::move(tracks), playing_snapshot(), 0);
+  built.renderer->attach_live_track(
+      std::make_unique<LiveTrack>(TrackMailbox::create(2), 0, 16));
+  auto out = render(*built.renderer, 100);
+  EXPECT_EQ(out[63], 0.5f);
+  EXPECT_EQ(out[64], 0.0f);  // page 1 has not arrived
+  EXPECT_DOUBLE_EQ(built.renderer->position(), 64.0);
+  render(*built.renderer, 10);
+  EXPECT_FALSE(built.controls.playhead->read_display().ready);
+  EXPECT_DOUBLE_EQ(built.renderer->position(), 64.0);
+  EXPECT_EQ(requested->load(), 1u);
+}
+
+TEST(StudioRendererAcceptance, MeterBlocksOnlyOnceTheReaderMadeTheRing) {
+  std::vector<TrackSource> tracks;
+  tracks.push_back(constant_track(48000, 0.25f));
+  auto built = StudioRenderer::create(48000, std::move(tracks), playing_snapshot(), 0);
+  StudioConfig config;
+  config.track_count = 1;
+  auto [studio, controls] = build_studio(config);
+  built.renderer->attach_studio(std::move(studio));
+  std::vector<float> left(512), right(512);
+  built.renderer->render_studio_block(left, right);
+  EXPECT_EQ(controls.meters->ring(), nullptr);
+  MeterRing& ring = controls.meters->reader_ring();
+  built.renderer->render_studio_block(left, right);
+  EXPECT_EQ(ring.size(), 1u);
 }
 
 }  // namespace

@@ -18,7 +18,15 @@ Functions read_functions(const GenericFunction* table) noexcept {
   read_slot(table, kCreateSessionFromArray, f.CreateSessionFromArray);
   read_slot(table, kRun, f.Run);
   read_slot(table, kCreateSessionOptions, f.CreateSessionOptions);
+  read_slot(table, kDisableMemPattern, f.DisableMemPattern);
+  read_slot(table, kDisableCpuMemArena, f.DisableCpuMemArena);
+  read_slot(table, kSetSessionGraphOptimizationLevel, f.SetSessionGraphOptimizationLevel);
   read_slot(table, kSetIntraOpNumThreads, f.SetIntraOpNumThreads);
+  read_slot(table, kSetInterOpNumThreads, f.SetInterOpNumThreads);
+  read_slot(table, kSessionGetInputCount, f.SessionGetInputCount);
+  read_slot(table, kSessionGetOutputCount, f.SessionGetOutputCount);
+  read_slot(table, kSessionGetInputName, f.SessionGetInputName);
+  read_slot(table, kSessionGetOutputName, f.SessionGetOutputName);
   read_slot(table, kCreateRunOptions, f.CreateRunOptions);
   read_slot(table, kRunOptionsSetTerminate, f.RunOptionsSetTerminate);
   read_slot(table, kCreateTensorWithDataAsOrtValue, f.CreateTensorWithDataAsOrtValue);
@@ -29,6 +37,8 @@ Functions read_functions(const GenericFunction* table) noexcept {
   read_slot(table, kGetTensorShapeElementCount, f.GetTensorShapeElementCount);
   read_slot(table, kGetTensorTypeAndShape, f.GetTensorTypeAndShape);
   read_slot(table, kCreateCpuMemoryInfo, f.CreateCpuMemoryInfo);
+  read_slot(table, kAllocatorFree, f.AllocatorFree);
+  read_slot(table, kGetAllocatorWithDefaultOptions, f.GetAllocatorWithDefaultOptions);
   read_slot(table, kReleaseEnv, f.ReleaseEnv);
   read_slot(table, kReleaseStatus, f.ReleaseStatus);
   read_slot(table, kReleaseMemoryInfo, f.ReleaseMemoryInfo);

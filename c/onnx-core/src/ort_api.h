@@ -21,6 +21,7 @@ struct OrtRunOptions;
 struct OrtValue;
 struct OrtMemoryInfo;
 struct OrtTensorTypeAndShapeInfo;
+struct OrtAllocator;
 
 // The oldest table version that holds every slot we use (AddSessionConfigEntry
 // arrived in version 3). Asking for it keeps us working with any newer runtime.
@@ -49,7 +50,15 @@ enum Slot : std::size_t {
   kCreateSessionFromArray = 8,
   kRun = 9,
   kCreateSessionOptions = 10,
+  kDisableMemPattern = 17,
+  kDisableCpuMemArena = 19,
+  kSetSessionGraphOptimizationLevel = 23,
   kSetIntraOpNumThreads = 24,
+  kSetInterOpNumThreads = 25,
+  kSessionGetInputCount = 30,
+  kSessionGetOutputCount = 31,
+  kSessionGetInputName = 36,
+  kSessionGetOutputName = 37,
   kCreateRunOptions = 39,
   kRunOptionsSetTerminate = 46,
   kCreateTensorWithDataAsOrtValue = 49,
@@ -60,6 +69,8 @@ enum Slot : std::size_t {
   kGetTensorShapeElementCount = 64,
   kGetTensorTypeAndShape = 65,
   kCreateCpuMemoryInfo = 69,
+  kAllocatorFree = 76,
+  kGetAllocatorWithDefaultOptions = 78,
   kReleaseEnv = 92,
   kReleaseStatus = 93,
   kReleaseMemoryInfo = 94,
@@ -85,7 +96,18 @@ struct Functions {
                     const OrtValue* const* inputs, std::size_t input_count,
                     const char* const* output_names, std::size_t output_count, OrtValue** outputs);
   OrtStatus* (*CreateSessionOptions)(OrtSessionOptions** out);
+  OrtStatus* (*DisableMemPattern)(OrtSessionOptions*);
+  OrtStatus* (*DisableCpuMemArena)(OrtSessionOptions*);
+  OrtStatus* (*SetSessionGraphOptimizationLevel)(OrtSessionOptions*, int level);
   OrtStatus* (*SetIntraOpNumThreads)(OrtSessionOptions*, int threads);
+  OrtStatus* (*SetInterOpNumThreads)(OrtSessionOptions*, int threads);
+  OrtStatus* (*SessionGetInputCount)(const OrtSession*, std::size_t* out);
+  OrtStatus* (*SessionGetOutputCount)(const OrtSession*, std::size_t* out);
+  // The name is allocated with `allocator`; the caller frees it with AllocatorFree.
+  OrtStatus* (*SessionGetInputName)(const OrtSession*, std::size_t index, OrtAllocator* allocator,
+                                    char** out);
+  OrtStatus* (*SessionGetOutputName)(const OrtSession*, std::size_t index, OrtAllocator* allocator,
+                                     char** out);
   OrtStatus* (*CreateRunOptions)(OrtRunOptions** out);
   OrtStatus* (*RunOptionsSetTerminate)(OrtRunOptions*);
   OrtStatus* (*CreateTensorWithDataAsOrtValue)(const OrtMemoryInfo*, void* data,
@@ -100,6 +122,9 @@ struct Functions {
   OrtStatus* (*GetTensorShapeElementCount)(const OrtTensorTypeAndShapeInfo*, std::size_t* out);
   OrtStatus* (*GetTensorTypeAndShape)(const OrtValue*, OrtTensorTypeAndShapeInfo** out);
   OrtStatus* (*CreateCpuMemoryInfo)(int allocator_type, int memory_type, OrtMemoryInfo** out);
+  OrtStatus* (*AllocatorFree)(OrtAllocator*, void* p);
+  // The runtime's own allocator; never released.
+  OrtStatus* (*GetAllocatorWithDefaultOptions)(OrtAllocator** out);
   void (*ReleaseEnv)(OrtEnv*);
   void (*ReleaseStatus)(OrtStatus*);
   void (*ReleaseMemoryInfo)(OrtMemoryInfo*);

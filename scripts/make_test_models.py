@@ -74,8 +74,7 @@ def stem_gain_model(name, gains=STEM_GAINS, input_name="mix", extra_output=False
     x = helper.make_tensor_value_info(input_name, TensorProto.FLOAT, [1, 2, "T"])
     out_type = TensorProto.INT32 if integer else TensorProto.FLOAT
     out_shape = [s, 2, "T"] if flat else [1, s, 2, "T"]
-    inits = [const("gains", gains, [1, s, 1, 1]), const("axis1", [1], [1], TensorProto.INT64),
-             const("axis0", [0], [1], TensorProto.INT64)]
+    inits = [const("gains", gains, [1, s, 1, 1]), const("axis1", [1], [1], TensorProto.INT64)]
     nodes = [helper.make_node("Unsqueeze", [input_name, "axis1"], ["mix4"]),
              helper.make_node("Mul", ["mix4", "gains"], ["scaled"])]
     last = "scaled"
@@ -102,6 +101,7 @@ def stem_gain_model(name, gains=STEM_GAINS, input_name="mix", extra_output=False
         nodes.append(helper.make_node("Add", [last, "odd_sum"], ["failing"]))
         last = "failing"
     if flat:
+        inits.append(const("axis0", [0], [1], TensorProto.INT64))
         nodes.append(helper.make_node("Squeeze", [last, "axis0"], ["flat"]))
         last = "flat"
     if integer:
@@ -122,7 +122,7 @@ STEM_MODELS = {
     "stem_four.onnx": {"gains": [0.1, 0.2, 0.3, 0.4]},
     "stem_int.onnx": {"integer": True},
     "stem_fails.onnx": {"fails": True},
-    "stem_slow.onnx": {"slow_steps": 60},
+    "stem_slow.onnx": {"slow_steps": 600},
 }
 
 

@@ -1,7 +1,7 @@
-// Peak memory of a separation (argument: song minutes; ten by default) with the gain stand-in model at the
-// shipped segment length: what the run adds on top of its input should stay
-// near the six stem accumulators (about 16.5 MB) plus one model output, the
-// session and the runtime's working memory, independently of the length.
+// Peak memory of a separation (argument: song minutes; ten by default) with the gain stand-in model
+// at the shipped segment length: what the run adds on top of its input should stay near the six
+// stem accumulators (about 16.5 MB) plus one model output, the session and the runtime's working
+// memory, independently of the length.
 //
 //   build/default/c/demix-core/demix_core_bench --benchmark_filter=Separation
 

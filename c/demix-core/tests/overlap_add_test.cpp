@@ -21,7 +21,8 @@ TEST(CrossfadeWindow, ModelSegmentRampsOfNeighboursSumToOne) {
   const auto w = crossfade_window(t);
   EXPECT_EQ(w[t / 4 - 1], 1.0f);
   double worst = 0.0;
-  for (std::uint64_t j = 0; j < t - h; ++j) worst = std::max(worst, std::fabs(w[h + j] + w[j] - 1.0));
+  for (std::uint64_t j = 0; j < t - h; ++j)
+    worst = std::max(worst, std::fabs(w[h + j] + w[j] - 1.0));
   EXPECT_LT(worst, 1e-6);
 }
 

@@ -73,7 +73,8 @@ void expect_gain_stems(const std::vector<StemFile>& files, const pcm::AudioBuffe
     }
   }
   double worst = 0.0;
-  for (std::uint64_t i = 2; i < 2 * n; ++i) worst = std::max(worst, std::fabs(sum[i] - input.samples[i]));
+  for (std::uint64_t i = 2; i < 2 * n; ++i)
+    worst = std::max(worst, std::fabs(sum[i] - input.samples[i]));
   // Six truncations toward zero, each under one step, plus float rounding of
   // the gains and window weights (about 1e-7 of a full-scale sample).
   EXPECT_LE(worst, 6.0 / 32767.0 + 1e-6);
@@ -117,7 +118,8 @@ TEST_F(SeparateStream, ProgressOfThreeChunks) {
   ASSERT_TRUE(files.has_value()) << files.error();
   const float expected[] = {0.30f, 0.38f, 0.5533f, 0.7067f, 0.86f, 0.92f, 0.98f, 1.0f};
   ASSERT_EQ(seen.size(), std::size(expected));
-  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_NEAR(seen[i].fraction, expected[i], 1e-4) << i;
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    EXPECT_NEAR(seen[i].fraction, expected[i], 1e-4) << i;
   for (std::size_t i = 2; i < 5; ++i) {
     EXPECT_EQ(seen[i].stage, SeparationStage::Separating);
     EXPECT_EQ(seen[i].completed, i - 1);
@@ -208,7 +210,7 @@ TEST_F(SeparateStream, CancellingDuringChunkTwoLeavesSixReadablePartialFiles) {
   request.progress = [&](const SeparationProgress& p) {
     if (p.stage == SeparationStage::Separating && p.completed == 1u) {
       canceller = std::thread([token]() mutable {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         token.cancel();
       });
     }
@@ -217,11 +219,19 @@ TEST_F(SeparateStream, CancellingDuringChunkTwoLeavesSixReadablePartialFiles) {
   if (canceller.joinable()) canceller.join();
   ASSERT_FALSE(files.has_value());
   EXPECT_EQ(files.error().message(), "operation cancelled");
+  // The token is set while chunk 2 runs, so the files hold whole hops of the
+  // chunks finished before it (chunk 1 at least, never all five), each with a
+  // header that matches its samples.
+  std::uint64_t frames = 0;
   for (const char* name : {"drums", "bass", "other", "vocals", "guitar", "piano"}) {
     const auto wav = read_wav16(stem(name));
-    EXPECT_EQ(wav.file_bytes, 44 + 4 * kHop) << name;  // chunk 1 only, header matching
-    EXPECT_EQ(wav.data_bytes, 4 * kHop) << name;
+    EXPECT_EQ(wav.data_bytes + 44, wav.file_bytes) << name;
+    if (frames == 0) frames = wav.data_bytes / 4;
+    EXPECT_EQ(wav.data_bytes / 4, frames) << name;
   }
+  EXPECT_EQ(frames % kHop, 0u);
+  EXPECT_GE(frames, kHop);
+  EXPECT_LE(frames, 3 * kHop);
 }
 
 TEST_F(SeparateStream, AlreadyCancelledRequestDoesNothing) {

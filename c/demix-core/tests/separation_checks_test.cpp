@@ -141,7 +141,8 @@ TEST_F(CheckSeparationResult, RefusesMissingFilesAndBadConfidences) {
   fs::remove(six[5].path);
   EXPECT_EQ(check_separation_result(six).error().message(),
             "inference failed: universal Piano stem file was not written: " + six[5].path.string());
-  six = files({Label::Drums, Label::Bass, Label::Other, Label::Vocals, Label::Guitar, Label::Piano});
+  six =
+      files({Label::Drums, Label::Bass, Label::Other, Label::Vocals, Label::Guitar, Label::Piano});
   for (float bad : {std::nanf(""), -0.1f, 1.5f}) {
     six[1].confidence = bad;
     EXPECT_EQ(check_separation_result(six).error().message(),

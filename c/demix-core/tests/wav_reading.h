@@ -17,7 +17,8 @@ struct Wav16 {
 
 inline Wav16 read_wav16(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  std::vector<unsigned char> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<unsigned char> f((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
   Wav16 wav;
   wav.file_bytes = f.size();
   if (f.size() < 44) return wav;

@@ -310,7 +310,8 @@ std::expected<std::vector<OutputTensor>, RunError> Session::run(
   registration.drop_listener();
   std::string run_error = rt.take_error(status);
   if (cancel && cancel->is_cancelled()) {
-    return std::unexpected(RunError{true, false, run_error.empty() ? "run was cancelled" : run_error});
+    return std::unexpected(
+        RunError{true, false, run_error.empty() ? "run was cancelled" : run_error});
   }
   if (!run_error.empty()) return fail(std::move(run_error));
 
@@ -319,8 +320,8 @@ std::expected<std::vector<OutputTensor>, RunError> Session::run(
   for (std::size_t i = 0; i < output_names.size(); ++i) {
     auto copied = copy_output(rt, output_values.items[i], output_names[i]);
     if (!copied) {
-      return std::unexpected(RunError{cancel && cancel->is_cancelled(), true,
-                                      std::move(copied.error())});
+      return std::unexpected(
+          RunError{cancel && cancel->is_cancelled(), true, std::move(copied.error())});
     }
     outputs.push_back(std::move(*copied));
   }

@@ -18,8 +18,8 @@ std::expected<SessionBuilder, ModelRuntimeError> build_session_options(
   }
   auto builder = SessionBuilder::create(*runtime);
   if (!builder) return std::unexpected(ModelRuntimeError::unavailable(builder.error()));
-  const auto step = [](std::expected<void, std::string> r)
-      -> std::expected<void, ModelRuntimeError> {
+  const auto step =
+      [](std::expected<void, std::string> r) -> std::expected<void, ModelRuntimeError> {
     if (!r) return std::unexpected(ModelRuntimeError::unavailable(std::move(r.error())));
     return {};
   };

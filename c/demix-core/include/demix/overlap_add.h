@@ -19,7 +19,7 @@ namespace demix {
 inline constexpr std::uint64_t kCancelPollFrames = 16'384;
 
 // `length` ones; from 8 on, with R = length / 4, ramps j / (R - 1) up over the
-// first R values and down over the last R.
+// first R values and down over the last R. [any thread]
 std::vector<float> crossfade_window(std::uint64_t length);
 
 struct OverlapAddState {
@@ -29,8 +29,9 @@ struct OverlapAddState {
   std::uint64_t segment = 0;
   std::uint64_t hop = 0;
 
+  // Zero sums and the crossfade window of `segment` values. [worker]
   static OverlapAddState create(std::size_t stems, std::uint64_t segment, std::uint64_t hop);
-  // Moves entries hop.. to the front and zeroes the freed tail.
+  // Moves entries hop.. to the front and zeroes the freed tail. [worker]
   void advance();
 };
 
@@ -55,9 +56,8 @@ struct ChunkPlanes {
   std::vector<float> left;
   std::vector<float> right;
 };
-std::expected<void, SeparationError> fill_chunk_planes(ChunkPlanes& planes,
-                                                       const pcm::AudioBuffer& input,
-                                                       std::uint64_t first,
-                                                       const std::optional<pcm::CancelToken>& token);
+std::expected<void, SeparationError> fill_chunk_planes(
+    ChunkPlanes& planes, const pcm::AudioBuffer& input, std::uint64_t first,
+    const std::optional<pcm::CancelToken>& token);
 
 }  // namespace demix

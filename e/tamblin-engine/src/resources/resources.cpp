@@ -66,7 +66,8 @@ std::vector<fs::path> resource_roots(const ResourceEnvironment& env) {
   if (dirs.empty()) dirs = "/usr/local/share:/usr/share";
   for (std::size_t start = 0; start <= dirs.size();) {
     const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    if (end > start) roots.push_back(fs::path(dirs.substr(start, end - start)) / "tamblin" / "resources");
+    if (end > start)
+      roots.push_back(fs::path(dirs.substr(start, end - start)) / "tamblin" / "resources");
     start = end + 1;
   }
   roots.emplace_back("/usr/lib/vst3/Tamblin.vst3/Contents/Resources");
@@ -84,7 +85,8 @@ std::vector<fs::path> resource_roots(const ResourceEnvironment& env) {
 std::expected<fs::path, std::string> chord_model_path(const ResourceEnvironment& env) {
   if (auto v = get(env, "TAMBLIN_CHORD_MODEL_PATH")) {
     const fs::path model(*v);
-    if (is_file(model) && model.has_parent_path() && is_file(model.parent_path() / "btc-170-cqt.onnx")) {
+    if (is_file(model) && model.has_parent_path() &&
+        is_file(model.parent_path() / "btc-170-cqt.onnx")) {
       return model;
     }
     return std::unexpected("TAMBLIN_CHORD_MODEL_PATH is missing btc-170 model pair.");
@@ -161,8 +163,9 @@ std::expected<onnx::ExactRuntime, std::string> onnx_runtime_for_model(
       refused += candidate.string();
     }
   }
-  std::string text = "ONNX Runtime binary was not found. Searched: " +
-                     (searched.empty() ? std::string("no supported platform candidates") : searched);
+  std::string text =
+      "ONNX Runtime binary was not found. Searched: " +
+      (searched.empty() ? std::string("no supported platform candidates") : searched);
   if (!refused.empty()) text += "; not the pinned ONNX Runtime build: " + refused;
   return std::unexpected(std::move(text));
 }

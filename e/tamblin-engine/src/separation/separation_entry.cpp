@@ -92,7 +92,8 @@ std::expected<std::vector<demix::StemFile>, SeparationError> run_separator(
   std::expected<std::vector<demix::StemFile>, SeparationError> files =
       std::unexpected(SeparationError::cancelled());
   try {
-    if (!request.cancelled()) files = demix::separate_stream(separator, *input, output_folder, request);
+    if (!request.cancelled())
+      files = demix::separate_stream(separator, *input, output_folder, request);
   } catch (...) {
     files = std::unexpected(SeparationError::with_text(
         Kind::InferenceFailed, "universal streaming separator panicked at the model boundary: " +

@@ -140,16 +140,19 @@ TEST_F(RuntimeForModel, SearchClimbsTheModelsAncestorsAndTakesOnlyThePinnedBuild
   touch(dir / "M/models/onnxruntime/libonnxruntime.so.1", "planted");
   auto refused = onnx_runtime_for_model(model, env.get());
   ASSERT_FALSE(refused.has_value());
-  const fs::path first = dir / "M/models/htdemucs-6s/models/onnxruntime/linux-x64/libonnxruntime.so.1";
-  EXPECT_TRUE(refused.error().starts_with("ONNX Runtime binary was not found. Searched: " +
-                                          first.string() + ", "))
+  const fs::path first =
+      dir / "M/models/htdemucs-6s/models/onnxruntime/linux-x64/libonnxruntime.so.1";
+  EXPECT_TRUE(refused.error().starts_with(
+      "ONNX Runtime binary was not found. Searched: " + first.string() + ", "))
       << refused.error();
-  EXPECT_TRUE(refused.error().ends_with("; not the pinned ONNX Runtime build: " +
-                                        (dir / "M/models/onnxruntime/libonnxruntime.so.1").string()))
+  EXPECT_TRUE(
+      refused.error().ends_with("; not the pinned ONNX Runtime build: " +
+                                (dir / "M/models/onnxruntime/libonnxruntime.so.1").string()))
       << refused.error();
 
   fs::create_directories(dir / "M/onnxruntime/linux-x64");
-  fs::copy_file(demix_test::real_runtime_path(), dir / "M/onnxruntime/linux-x64/libonnxruntime.so.1");
+  fs::copy_file(demix_test::real_runtime_path(),
+                dir / "M/onnxruntime/linux-x64/libonnxruntime.so.1");
   auto exact = onnx_runtime_for_model(model, env.get());
   ASSERT_TRUE(exact.has_value()) << exact.error();
   EXPECT_EQ(exact->path, fs::canonical(dir / "M/onnxruntime/linux-x64/libonnxruntime.so.1"));

@@ -37,8 +37,8 @@ class SeparationEntry : public testing::Test {
   // A separator for a stand-in, verified against its own digest.
   demix::SixStemSeparator open(const std::string& model) {
     digest = demix_test::file_sha256(demix_test::model_path(model));
-    auto separator =
-        open_separator(demix_test::model_path(model).string(), runtime, demix_test::small_spec(digest));
+    auto separator = open_separator(demix_test::model_path(model).string(), runtime,
+                                    demix_test::small_spec(digest));
     EXPECT_TRUE(separator.has_value()) << separator.error();
     return separator ? *separator : demix::SixStemSeparator{};
   }
@@ -52,7 +52,8 @@ class SeparationEntry : public testing::Test {
   std::size_t files_in(const fs::path& folder) const {
     std::error_code ec;
     std::size_t n = 0;
-    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); ++it) ++n;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); ++it)
+      ++n;
     return n;
   }
 
@@ -63,7 +64,8 @@ class SeparationEntry : public testing::Test {
 
 TEST_F(SeparationEntry, SeparatesASongIntoSixCheckedStems) {
   const auto separator = open("stem_gain.onnx");
-  const pcm::AudioBuffer mono(pcm::ChannelLayout::mono(), testing_support::noise(5000, 4, 0.5), 22050);
+  const pcm::AudioBuffer mono(pcm::ChannelLayout::mono(), testing_support::noise(5000, 4, 0.5),
+                              22050);
   auto files = run_separator(separator, request(), mono, dir / "out");
   ASSERT_TRUE(files.has_value()) << files.error();
   ASSERT_EQ(files->size(), 6u);
@@ -79,12 +81,14 @@ TEST_F(SeparationEntry, OpeningRefusesAnAlteredModelAnUnconfiguredBuildAndAnothe
     f.put('\x01');
   }
   const std::string actual = demix_test::file_sha256(dir / "model.onnx");
-  auto altered = open_separator((dir / "model.onnx").string(), runtime, demix_test::small_spec(stored));
+  auto altered =
+      open_separator((dir / "model.onnx").string(), runtime, demix_test::small_spec(stored));
   ASSERT_FALSE(altered.has_value());
   EXPECT_EQ(altered.error().message(),
             "model integrity check failed, expected " + stored + ", actual " + actual);
 
-  auto unconfigured = open_separator((dir / "model.onnx").string(), runtime, demix_test::small_spec(""));
+  auto unconfigured =
+      open_separator((dir / "model.onnx").string(), runtime, demix_test::small_spec(""));
   ASSERT_FALSE(unconfigured.has_value());
   EXPECT_EQ(unconfigured.error().kind, Kind::ModelNotFound);
 
@@ -95,12 +99,14 @@ TEST_F(SeparationEntry, OpeningRefusesAnAlteredModelAnUnconfiguredBuildAndAnothe
                                 demix_test::small_spec(good));
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().kind, Kind::BackendUnavailable);
-  EXPECT_TRUE(refused.error().message().starts_with("backend unavailable: model runtime unavailable: "))
+  EXPECT_TRUE(
+      refused.error().message().starts_with("backend unavailable: model runtime unavailable: "))
       << refused.error();
 }
 
 TEST_F(SeparationEntry, ChecksRunBeforeTheModelInTheirOrder) {
-  const demix::SixStemSeparator nowhere{"/no/model.onnx", "/no/model.onnx", demix_test::small_spec("")};
+  const demix::SixStemSeparator nowhere{"/no/model.onnx", "/no/model.onnx",
+                                        demix_test::small_spec("")};
   auto zero_rate = run_separator(nowhere, request(), stereo_noise(10, 0), dir / "zero");
   EXPECT_EQ(zero_rate.error().message(),
             "invalid input: universal stem storage estimate requires a non-zero sample rate");
@@ -123,7 +129,8 @@ TEST_F(SeparationEntry, FailureThrownInsideTheRunBecomesAnInferenceFailure) {
   const auto separator = open("stem_gain.onnx");
   auto throwing = request();
   throwing.progress = [](const demix::SeparationProgress& p) {
-    if (p.stage == demix::SeparationStage::Separating) throw std::runtime_error("stem sink exploded");
+    if (p.stage == demix::SeparationStage::Separating)
+      throw std::runtime_error("stem sink exploded");
   };
   auto files = run_separator(separator, throwing, stereo_noise(3000), dir / "out");
   ASSERT_FALSE(files.has_value());
@@ -144,7 +151,7 @@ TEST_F(SeparationEntry, CancellingInChunkTwoLeavesNoStemSetBehind) {
   cancelling.progress = [&](const demix::SeparationProgress& p) {
     if (p.stage == demix::SeparationStage::Separating && p.completed == 1u) {
       canceller = std::thread([token]() mutable {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         token.cancel();
       });
     }

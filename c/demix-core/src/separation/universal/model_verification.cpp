@@ -68,7 +68,8 @@ std::expected<std::filesystem::path, SeparationError> verify_separation_model(
     const std::filesystem::path& path, const SeparationRequest& request,
     std::string_view expected_digest) {
   const auto resolved = onnx::find_model_or_packed_variant(path);
-  if (!resolved) return std::unexpected(SeparationError::with_text(Kind::ModelNotFound, path.string()));
+  if (!resolved)
+    return std::unexpected(SeparationError::with_text(Kind::ModelNotFound, path.string()));
   if (request.cancelled()) return std::unexpected(SeparationError::cancelled());
   report_progress(request, SeparationStage::Verifying, 0.02f);
 
@@ -76,7 +77,8 @@ std::expected<std::filesystem::path, SeparationError> verify_separation_model(
   if (onnx::is_packed_model_file(*resolved)) {
     if (request.cancelled()) return std::unexpected(SeparationError::cancelled());
     auto bytes = onnx::read_model_bytes(*resolved);
-    if (!bytes) return std::unexpected(SeparationError::with_text(Kind::InferenceFailed, bytes.error()));
+    if (!bytes)
+      return std::unexpected(SeparationError::with_text(Kind::InferenceFailed, bytes.error()));
     const auto digest = onnx::sha256_digest(*bytes);
     actual = to_hex(digest.data(), digest.size());
   } else {

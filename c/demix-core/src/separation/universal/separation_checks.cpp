@@ -27,16 +27,20 @@ SeparationError invalid(std::string text) {
 SeparationError from_resample(const resample::ResampleError& e) {
   using R = resample::ResampleError::Kind;
   switch (e.kind) {
-    case R::UnsupportedSampleRate: return SeparationError::unsupported_sample_rate(e.rate);
+    case R::UnsupportedSampleRate:
+      return SeparationError::unsupported_sample_rate(e.rate);
     case R::UnsupportedChannelLayout:
       return SeparationError::with_text(Kind::UnsupportedChannelLayout, e.text);
-    case R::Processing: return SeparationError::with_text(Kind::Resample, e.text);
+    case R::Processing:
+      return SeparationError::with_text(Kind::Resample, e.text);
     case R::AllocationFailed: {
-      const auto bytes = e.requested_bytes > UINT64_MAX ? UINT64_MAX
-                                                        : static_cast<std::uint64_t>(e.requested_bytes);
+      const auto bytes = e.requested_bytes > UINT64_MAX
+                             ? UINT64_MAX
+                             : static_cast<std::uint64_t>(e.requested_bytes);
       return SeparationError::audio_allocation(std::string(e.context), bytes);
     }
-    case R::BackendUnavailable: return SeparationError::with_text(Kind::BackendUnavailable, e.text);
+    case R::BackendUnavailable:
+      return SeparationError::with_text(Kind::BackendUnavailable, e.text);
   }
   return SeparationError::with_text(Kind::Resample, e.text);
 }
@@ -56,16 +60,21 @@ std::expected<void, SeparationError> check_request(const SeparationRequest& requ
 std::expected<StemStorageEstimate, SeparationError> estimate_stem_storage(
     std::uint64_t frames, std::uint32_t sample_rate) {
   if (sample_rate == 0) {
-    return std::unexpected(invalid("universal stem storage estimate requires a non-zero sample rate"));
+    return std::unexpected(
+        invalid("universal stem storage estimate requires a non-zero sample rate"));
   }
-  const auto overflow = [] { return std::unexpected(invalid("universal stem storage estimate overflowed")); };
+  const auto overflow = [] {
+    return std::unexpected(invalid("universal stem storage estimate overflowed"));
+  };
   const auto f44 = base::mul_div_ceil(frames, 44100, sample_rate);
   if (!f44) return overflow();
   unsigned __int128 bytes = static_cast<unsigned __int128>(*f44) * 24 + 264;
-  if (static_cast<unsigned __int128>(*f44) * 6 > UINT64_MAX || bytes > UINT64_MAX) return overflow();
+  if (static_cast<unsigned __int128>(*f44) * 6 > UINT64_MAX || bytes > UINT64_MAX)
+    return overflow();
   const unsigned __int128 required = bytes + bytes / 8 + 16'777'216;
   if (required > UINT64_MAX) return overflow();
-  return StemStorageEstimate{static_cast<std::uint64_t>(bytes), static_cast<std::uint64_t>(required)};
+  return StemStorageEstimate{static_cast<std::uint64_t>(bytes),
+                             static_cast<std::uint64_t>(required)};
 }
 
 std::expected<void, SeparationError> ensure_scratch_storage(const std::filesystem::path& folder,
@@ -100,7 +109,8 @@ std::expected<pcm::AudioBuffer, SeparationError> prepare_separation_input(
   }
   for (float s : buffer.samples) {
     if (!std::isfinite(s)) {
-      return std::unexpected(invalid("universal stem separation input contains a non-finite sample"));
+      return std::unexpected(
+          invalid("universal stem separation input contains a non-finite sample"));
     }
   }
   auto converted = codec::conform_audio(buffer, codec::kSeparationInput);
@@ -139,8 +149,8 @@ std::expected<void, SeparationError> check_separation_result(std::span<const Ste
           Kind::InferenceFailed, "universal " + file.stem.debug_name() +
                                      " stem file was not written: " + file.path.string()));
     }
-    if (file.confidence && (!std::isfinite(*file.confidence) || *file.confidence < 0.0f ||
-                            *file.confidence > 1.0f)) {
+    if (file.confidence &&
+        (!std::isfinite(*file.confidence) || *file.confidence < 0.0f || *file.confidence > 1.0f)) {
       return std::unexpected(SeparationError::with_text(
           Kind::InferenceFailed,
           "universal " + file.stem.debug_name() + " stem file has invalid confidence"));

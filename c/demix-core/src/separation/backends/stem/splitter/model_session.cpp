@@ -54,8 +54,8 @@ std::expected<ModelSession, SeparationError> open_model_session(const std::files
 
 std::expected<void, SeparationError> check_output_shape(std::span<const std::int64_t> shape) {
   if (shape.size() != 4 || shape[0] != 1 || shape[2] != 2) {
-    return std::unexpected(
-        inference_failed(fmt::format("unexpected HTDemucs output shape: [{}]", fmt::join(shape, ", "))));
+    return std::unexpected(inference_failed(
+        fmt::format("unexpected HTDemucs output shape: [{}]", fmt::join(shape, ", "))));
   }
   return {};
 }
@@ -82,11 +82,12 @@ std::expected<std::size_t, SeparationError> run_chunk(const ModelSession& sessio
   if (request.cancelled()) return std::unexpected(SeparationError::cancelled());
   const onnx::OutputTensor& out = outputs->front();
   if (out.element_type != onnx::ElementType::Float32) {
-    return std::unexpected(inference_failed(fmt::format("output {} is not a float tensor", out.name)));
+    return std::unexpected(
+        inference_failed(fmt::format("output {} is not a float tensor", out.name)));
   }
   if (auto ok = check_output_shape(out.shape); !ok) return std::unexpected(std::move(ok.error()));
-  const auto stems = std::min<std::uint64_t>(context.stem_files,
-                                             static_cast<std::uint64_t>(out.shape[1]));
+  const auto stems =
+      std::min<std::uint64_t>(context.stem_files, static_cast<std::uint64_t>(out.shape[1]));
   const auto samples = static_cast<std::uint64_t>(out.shape[3]);
   const std::uint64_t frames = std::min({samples, segment, context.frames_remaining});
   if (auto r = accumulate_chunk(*context.state, StemOutputView{out.f32, samples}, stems, frames,

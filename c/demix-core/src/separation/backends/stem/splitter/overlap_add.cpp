@@ -52,8 +52,8 @@ void OverlapAddState::advance() {
 }
 
 std::expected<void, SeparationError> accumulate_chunk(
-    OverlapAddState& state, const StemOutputView& output, std::size_t stems,
-    std::uint64_t frames, const std::optional<pcm::CancelToken>& token) {
+    OverlapAddState& state, const StemOutputView& output, std::size_t stems, std::uint64_t frames,
+    const std::optional<pcm::CancelToken>& token) {
   frames = std::min<std::uint64_t>({frames, state.segment, output.samples});
   for (std::uint64_t j = 0; j < frames; ++j) {
     if (poll_cancelled(token, j)) return std::unexpected(SeparationError::cancelled());

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Builds the small deterministic ONNX models (and one packed container) that the
-model-loading tests run. Usage: make_test_models.py OUTPUT_DIR
+"""Builds the small deterministic ONNX models (and packed containers) that the
+model-loading and separation tests run. Usage: make_test_models.py OUTPUT_DIR
 
 Run with Debian's /usr/bin/python3 (python3-onnx). Every output is a pure
 function of this script, so repeated runs write identical bytes.
@@ -56,6 +56,74 @@ def slow_model(steps=400):
         nodes.append(helper.make_node("MatMul", [previous, "x"], [out]))
         previous = out
     return make_model(helper.make_graph(nodes, "slow_matmul", [x], [y]))
+
+
+# Six-stem separation stand-ins: "mix" [1, 2, T] in, "stems" [1, S, 2, T] out,
+# every stem the input times its own gain. The six gains sum to 1, so the stems
+# add back up to the input.
+STEM_GAINS = [0.05, 0.1, 0.15, 0.2, 0.22, 0.28]
+
+
+def const(name, array_values, dims, dtype=TensorProto.FLOAT):
+    return helper.make_tensor(name, dtype, dims, array_values)
+
+
+def stem_gain_model(name, gains=STEM_GAINS, input_name="mix", extra_output=False,
+                    flat=False, integer=False, fails=False, slow_steps=0):
+    s = len(gains)
+    x = helper.make_tensor_value_info(input_name, TensorProto.FLOAT, [1, 2, "T"])
+    out_type = TensorProto.INT32 if integer else TensorProto.FLOAT
+    out_shape = [s, 2, "T"] if flat else [1, s, 2, "T"]
+    inits = [const("gains", gains, [1, s, 1, 1]), const("axis1", [1], [1], TensorProto.INT64)]
+    nodes = [helper.make_node("Unsqueeze", [input_name, "axis1"], ["mix4"]),
+             helper.make_node("Mul", ["mix4", "gains"], ["scaled"])]
+    last = "scaled"
+    if slow_steps:
+        # Work that cannot be skipped (graph optimisation is off) and adds
+        # nothing: a chain of identity matrix products whose sum, times zero,
+        # is added to the stems.
+        n = 384
+        eye = [1.0 if i == j else 0.0 for i in range(n) for j in range(n)]
+        inits += [const("eye", eye, [n, n]), const("zero", [0.0], [1])]
+        previous = "eye"
+        for i in range(slow_steps):
+            nodes.append(helper.make_node("MatMul", [previous, "eye"], [f"p{i}"]))
+            previous = f"p{i}"
+        nodes += [helper.make_node("ReduceSum", [previous], ["total"], keepdims=0),
+                  helper.make_node("Mul", ["total", "zero"], ["nothing"]),
+                  helper.make_node("Add", [last, "nothing"], ["slowed"])]
+        last = "slowed"
+    if fails:
+        # 2T values never fill an odd-sized shape: the run fails whatever T is.
+        inits.append(const("odd_shape", [7, 11, 13], [3], TensorProto.INT64))
+        nodes.append(helper.make_node("Reshape", [input_name, "odd_shape"], ["odd"]))
+        nodes.append(helper.make_node("ReduceSum", ["odd"], ["odd_sum"], keepdims=0))
+        nodes.append(helper.make_node("Add", [last, "odd_sum"], ["failing"]))
+        last = "failing"
+    if flat:
+        inits.append(const("axis0", [0], [1], TensorProto.INT64))
+        nodes.append(helper.make_node("Squeeze", [last, "axis0"], ["flat"]))
+        last = "flat"
+    if integer:
+        nodes.append(helper.make_node("Cast", [last], ["as_int"], to=TensorProto.INT32))
+        last = "as_int"
+    nodes.append(helper.make_node("Identity", [last], ["stems"]))
+    outputs = [helper.make_tensor_value_info("stems", out_type, out_shape)]
+    if extra_output:
+        nodes.append(helper.make_node("Identity", [input_name], ["a"]))
+        outputs.insert(0, helper.make_tensor_value_info("a", TensorProto.FLOAT, [1, 2, "T"]))
+    return make_model(helper.make_graph(nodes, name, [x], outputs, initializer=inits))
+
+
+STEM_MODELS = {
+    "stem_gain.onnx": {},
+    "stem_gain_named.onnx": {"input_name": "audio", "extra_output": True},
+    "stem_flat.onnx": {"flat": True},
+    "stem_four.onnx": {"gains": [0.1, 0.2, 0.3, 0.4]},
+    "stem_int.onnx": {"integer": True},
+    "stem_fails.onnx": {"fails": True},
+    "stem_slow.onnx": {"slow_steps": 600},
+}
 
 
 def shuffle(data, stride):
@@ -172,6 +240,8 @@ def main():
     os.makedirs(out, exist_ok=True)
     identity = save(identity_model(), os.path.join(out, "identity.onnx"))
     save(slow_model(), os.path.join(out, "slow_matmul.onnx"))
+    for file_name, options in STEM_MODELS.items():
+        save(stem_gain_model(file_name.removesuffix(".onnx"), **options), os.path.join(out, file_name))
     for stride in (1, 2, 4):
         path = os.path.join(out, f"identity_stride{stride}.onnx.opak")
         with open(path + ".tmp", "wb") as f:

@@ -18,8 +18,14 @@ Functions read_functions(const GenericFunction* table) noexcept {
   read_slot(table, kCreateSessionFromArray, f.CreateSessionFromArray);
   read_slot(table, kRun, f.Run);
   read_slot(table, kCreateSessionOptions, f.CreateSessionOptions);
+  read_slot(table, kDisableMemPattern, f.DisableMemPattern);
+  read_slot(table, kDisableCpuMemArena, f.DisableCpuMemArena);
+  read_slot(table, kSetSessionGraphOptimizationLevel, f.SetSessionGraphOptimizationLevel);
   read_slot(table, kSetIntraOpNumThreads, f.SetIntraOpNumThreads);
+  read_slot(table, kSetInterOpNumThreads, f.SetInterOpNumThreads);
+  read_slot(table, kSessionGetInputCount, f.SessionGetInputCount);
   read_slot(table, kSessionGetOutputCount, f.SessionGetOutputCount);
+  read_slot(table, kSessionGetInputName, f.SessionGetInputName);
   read_slot(table, kSessionGetOutputName, f.SessionGetOutputName);
   read_slot(table, kCreateRunOptions, f.CreateRunOptions);
   read_slot(table, kRunOptionsSetTerminate, f.RunOptionsSetTerminate);

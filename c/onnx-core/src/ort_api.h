@@ -51,8 +51,14 @@ enum Slot : std::size_t {
   kCreateSessionFromArray = 8,
   kRun = 9,
   kCreateSessionOptions = 10,
+  kDisableMemPattern = 17,
+  kDisableCpuMemArena = 19,
+  kSetSessionGraphOptimizationLevel = 23,
   kSetIntraOpNumThreads = 24,
+  kSetInterOpNumThreads = 25,
+  kSessionGetInputCount = 30,
   kSessionGetOutputCount = 31,
+  kSessionGetInputName = 36,
   kSessionGetOutputName = 37,
   kCreateRunOptions = 39,
   kRunOptionsSetTerminate = 46,
@@ -91,9 +97,17 @@ struct Functions {
                     const OrtValue* const* inputs, std::size_t input_count,
                     const char* const* output_names, std::size_t output_count, OrtValue** outputs);
   OrtStatus* (*CreateSessionOptions)(OrtSessionOptions** out);
+  OrtStatus* (*DisableMemPattern)(OrtSessionOptions*);
+  OrtStatus* (*DisableCpuMemArena)(OrtSessionOptions*);
+  OrtStatus* (*SetSessionGraphOptimizationLevel)(OrtSessionOptions*, int level);
   OrtStatus* (*SetIntraOpNumThreads)(OrtSessionOptions*, int threads);
+  OrtStatus* (*SetInterOpNumThreads)(OrtSessionOptions*, int threads);
+  OrtStatus* (*SessionGetInputCount)(const OrtSession*, std::size_t* out);
   OrtStatus* (*SessionGetOutputCount)(const OrtSession*, std::size_t* out);
-  OrtStatus* (*SessionGetOutputName)(const OrtSession*, std::size_t index, OrtAllocator*,
+  // The name is allocated with `allocator`; the caller frees it with AllocatorFree.
+  OrtStatus* (*SessionGetInputName)(const OrtSession*, std::size_t index, OrtAllocator* allocator,
+                                    char** out);
+  OrtStatus* (*SessionGetOutputName)(const OrtSession*, std::size_t index, OrtAllocator* allocator,
                                      char** out);
   OrtStatus* (*CreateRunOptions)(OrtRunOptions** out);
   OrtStatus* (*RunOptionsSetTerminate)(OrtRunOptions*);
@@ -110,6 +124,7 @@ struct Functions {
   OrtStatus* (*GetTensorTypeAndShape)(const OrtValue*, OrtTensorTypeAndShapeInfo** out);
   OrtStatus* (*CreateCpuMemoryInfo)(int allocator_type, int memory_type, OrtMemoryInfo** out);
   OrtStatus* (*AllocatorFree)(OrtAllocator*, void* p);
+  // The runtime's own allocator; never released.
   OrtStatus* (*GetAllocatorWithDefaultOptions)(OrtAllocator** out);
   void (*ReleaseEnv)(OrtEnv*);
   void (*ReleaseStatus)(OrtStatus*);

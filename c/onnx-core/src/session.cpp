@@ -86,6 +86,41 @@ std::expected<void, std::string> SessionBuilder::disable_intra_op_spinning() {
   return set_config_entry("session.intra_op.allow_spinning", "0");
 }
 
+namespace {
+template <class Call>
+std::expected<void, std::string> apply_option(const Runtime* runtime,
+                                              ort::OrtSessionOptions* options, Call call) {
+  if (!options) return std::unexpected(kConsumed);
+  const auto& rt = runtime->impl();
+  if (auto error = rt.take_error(call(rt.api, options)); !error.empty()) {
+    return std::unexpected(std::move(error));
+  }
+  return {};
+}
+}  // namespace
+
+std::expected<void, std::string> SessionBuilder::set_inter_op_threads(int threads) {
+  return apply_option(runtime_, options_, [threads](const ort::Functions& api, auto* o) {
+    return api.SetInterOpNumThreads(o, threads);
+  });
+}
+
+std::expected<void, std::string> SessionBuilder::disable_memory_pattern() {
+  return apply_option(runtime_, options_,
+                      [](const ort::Functions& api, auto* o) { return api.DisableMemPattern(o); });
+}
+
+std::expected<void, std::string> SessionBuilder::disable_cpu_arena() {
+  return apply_option(runtime_, options_,
+                      [](const ort::Functions& api, auto* o) { return api.DisableCpuMemArena(o); });
+}
+
+std::expected<void, std::string> SessionBuilder::set_graph_optimization_level(int level) {
+  return apply_option(runtime_, options_, [level](const ort::Functions& api, auto* o) {
+    return api.SetSessionGraphOptimizationLevel(o, level);
+  });
+}
+
 std::expected<Session, std::string> SessionBuilder::commit_from_file(
     const std::filesystem::path& path) && {
   SessionBuilder self = std::move(*this);  // consumed whatever happens
@@ -218,7 +253,7 @@ std::expected<std::vector<OutputTensor>, RunError> Session::run(
     const pcm::CancelToken* cancel) const {
   const auto& rt = runtime_->impl();
   const auto fail = [&](std::string message) {
-    return std::unexpected(RunError{cancel && cancel->is_cancelled(), std::move(message)});
+    return std::unexpected(RunError{cancel && cancel->is_cancelled(), false, std::move(message)});
   };
   if (!session_) return fail("session was moved from");
 
@@ -279,7 +314,8 @@ std::expected<std::vector<OutputTensor>, RunError> Session::run(
   registration.drop_listener();
   std::string run_error = rt.take_error(status);
   if (cancel && cancel->is_cancelled()) {
-    return std::unexpected(RunError{true, run_error.empty() ? "run was cancelled" : run_error});
+    return std::unexpected(
+        RunError{true, false, run_error.empty() ? "run was cancelled" : run_error});
   }
   if (!run_error.empty()) return fail(std::move(run_error));
 
@@ -287,36 +323,59 @@ std::expected<std::vector<OutputTensor>, RunError> Session::run(
   outputs.reserve(output_names.size());
   for (std::size_t i = 0; i < output_names.size(); ++i) {
     auto copied = copy_output(rt, output_values.items[i], output_names[i]);
-    if (!copied) return fail(std::move(copied.error()));
+    if (!copied) {
+      return std::unexpected(
+          RunError{cancel && cancel->is_cancelled(), true, std::move(copied.error())});
+    }
     outputs.push_back(std::move(*copied));
   }
   return outputs;
 }
 
-std::expected<std::vector<std::string>, std::string> Session::output_names() const {
-  if (!session_) return std::unexpected(std::string("session was moved from"));
-  const auto& rt = runtime_->impl();
-  std::size_t count = 0;
-  if (auto e = rt.take_error(rt.api.SessionGetOutputCount(session_, &count)); !e.empty()) {
-    return std::unexpected(std::move(e));
-  }
+namespace {
+
+using CountFunction = ort::OrtStatus* (*)(const ort::OrtSession*, std::size_t*);
+using NameFunction = ort::OrtStatus* (*)(const ort::OrtSession*, std::size_t, ort::OrtAllocator*,
+                                         char**);
+
+std::expected<std::vector<std::string>, std::string> list_names(const Runtime::Impl& rt,
+                                                                const ort::OrtSession* session,
+                                                                CountFunction count_of,
+                                                                NameFunction name_of) {
+  if (!session) return std::unexpected("session was moved from");
   ort::OrtAllocator* allocator = nullptr;
   if (auto e = rt.take_error(rt.api.GetAllocatorWithDefaultOptions(&allocator)); !e.empty()) {
+    return std::unexpected(std::move(e));
+  }
+  std::size_t count = 0;
+  if (auto e = rt.take_error(count_of(session, &count)); !e.empty()) {
     return std::unexpected(std::move(e));
   }
   std::vector<std::string> names;
   names.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     char* name = nullptr;
-    if (auto e = rt.take_error(rt.api.SessionGetOutputName(session_, i, allocator, &name));
-        !e.empty()) {
+    if (auto e = rt.take_error(name_of(session, i, allocator, &name)); !e.empty()) {
       return std::unexpected(std::move(e));
     }
     names.emplace_back(name ? name : "");
-    // The default allocator's memory goes back to it; its status carries nothing.
-    if (name) rt.take_error(rt.api.AllocatorFree(allocator, name));
+    if (name) {
+      if (auto* status = rt.api.AllocatorFree(allocator, name)) rt.api.ReleaseStatus(status);
+    }
   }
   return names;
+}
+
+}  // namespace
+
+std::expected<std::vector<std::string>, std::string> Session::input_names() const {
+  const auto& rt = runtime_->impl();
+  return list_names(rt, session_, rt.api.SessionGetInputCount, rt.api.SessionGetInputName);
+}
+
+std::expected<std::vector<std::string>, std::string> Session::output_names() const {
+  const auto& rt = runtime_->impl();
+  return list_names(rt, session_, rt.api.SessionGetOutputCount, rt.api.SessionGetOutputName);
 }
 
 }  // namespace onnx

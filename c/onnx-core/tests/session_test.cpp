@@ -10,7 +10,9 @@
 
 #include "onnx/model_session.h"
 #include "onnx/packed_model.h"
+#include "onnx/pinned_runtime.h"
 #include "onnx/runtime_binding.h"
+#include "onnx/session_options.h"
 #include "test_files.h"
 #include "testing/temp_dir.h"
 
@@ -169,12 +171,37 @@ TEST_F(RealRuntime, CancelledTokenTerminatesTheRun) {
 
 namespace {
 
-TEST_F(RealRuntime, ListsTheModelsOutputNames) {
-  auto session = builder().commit_from_file(onnx_test::model_path("identity.onnx"));
+// Also proves the option, name and allocator slots of our table declarations:
+// a wrong slot crashes, returns garbage names or refuses valid values.
+TEST_F(RealRuntime, SharedSessionOptionsAndModelNames) {
+  const std::vector<std::string> no_providers;
+  auto options = onnx::build_session_options(onnx::intra_op_threads_for(2), no_providers);
+  ASSERT_TRUE(options.has_value()) << options.error();
+  ASSERT_TRUE(options->set_graph_optimization_level(0).has_value());
+  auto refused = options->set_graph_optimization_level(5);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_NE(refused.error().find("graph_optimization_level"), std::string::npos) << refused.error();
+
+  auto session = std::move(*options).commit_from_file(onnx_test::model_path("identity.onnx"));
   ASSERT_TRUE(session.has_value()) << session.error();
-  auto names = session->output_names();
-  ASSERT_TRUE(names.has_value()) << names.error();
-  EXPECT_EQ(*names, (std::vector<std::string>{"y", "y_double"}));
+  expect_identity(*session);
+  EXPECT_EQ(session->input_names(), (std::vector<std::string>{"x"}));
+  EXPECT_EQ(session->output_names(), (std::vector<std::string>{"y", "y_double"}));
+}
+
+TEST(SessionOptions, IntraOpThreadsAreBetweenOneAndEight) {
+  const std::pair<unsigned, int> cases[] = {{0, 1}, {1, 1}, {5, 5}, {8, 8}, {32, 8}};
+  for (auto [hardware, threads] : cases) EXPECT_EQ(onnx::intra_op_threads_for(hardware), threads);
+}
+
+TEST(PinnedRuntime, DefaultBuildPinsTheFetchedLibrary) {
+  ASSERT_TRUE(onnx_test::real_runtime_present());
+  const auto pinned = onnx::pinned_runtime();
+  ASSERT_TRUE(pinned.has_value());
+  auto measured = onnx::RuntimeIdentity::measure(onnx_test::real_runtime_path());
+  ASSERT_TRUE(measured.has_value());
+  EXPECT_EQ(pinned->bytes, measured->bytes);
+  EXPECT_EQ(pinned->sha256, measured->sha256);
 }
 
 }  // namespace

@@ -59,6 +59,15 @@ class SessionBuilder {
                                                     const std::string& value);
   // Idle pool threads sleep instead of spinning ("session.intra_op.allow_spinning" = "0").
   std::expected<void, std::string> disable_intra_op_spinning();
+  // Threads that run independent operators side by side (the inter-op pool size).
+  std::expected<void, std::string> set_inter_op_threads(int threads);
+  // No pre-planned memory layout across runs.
+  std::expected<void, std::string> disable_memory_pattern();
+  // The CPU execution provider allocates without its arena.
+  std::expected<void, std::string> disable_cpu_arena();
+  // Graph optimisation level as the runtime numbers it: 0 none, 1 basic,
+  // 2 extended, 99 all; other values are refused by the runtime.
+  std::expected<void, std::string> set_graph_optimization_level(int level);
 
   // The runtime reads the model file itself.
   std::expected<Session, std::string> commit_from_file(const std::filesystem::path& path) &&;
@@ -99,6 +108,9 @@ struct RunError {
   // The token was cancelled by the time the run ended (whatever the run
   // returned); callers report their own cancelled case.
   bool cancelled = false;
+  // The run succeeded but an output could not be read back (not a float
+  // tensor, or not readable from the CPU).
+  bool output_unreadable = false;
   std::string message;  // the runtime's or the tensor check's text
 };
 
@@ -117,7 +129,8 @@ class Session {
       std::span<const InputTensor> inputs, std::span<const std::string> output_names,
       const pcm::CancelToken* cancel = nullptr) const;
 
-  // The names of the model's outputs, in the model's order. [worker]
+  // The model's input and output names, in the model's order. [worker]
+  std::expected<std::vector<std::string>, std::string> input_names() const;
   std::expected<std::vector<std::string>, std::string> output_names() const;
 
  private:

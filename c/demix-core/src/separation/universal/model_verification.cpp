@@ -1,0 +1,107 @@
+#include "demix/model_verification.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "demix/model_spec.h"
+#include "onnx/packed_model.h"
+
+namespace demix {
+
+namespace {
+
+using Kind = SeparationError::Kind;
+
+SeparationError io_error(int error) {
+  return SeparationError::with_text(Kind::Io, std::strerror(error));
+}
+
+std::string to_hex(const unsigned char* bytes, std::size_t n) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    out.push_back(kDigits[bytes[i] >> 4]);
+    out.push_back(kDigits[bytes[i] & 15]);
+  }
+  return out;
+}
+
+std::expected<std::string, SeparationError> hash_plain_file(const std::filesystem::path& path,
+                                                            const SeparationRequest& request) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(io_error(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+    return std::unexpected(SeparationError::with_text(Kind::Io, "SHA-256 is unavailable"));
+  }
+  std::vector<unsigned char> block(kModelVerifyBlockBytes);
+  for (;;) {
+    if (request.cancelled()) return std::unexpected(SeparationError::cancelled());
+    const ssize_t n = ::read(fd, block.data(), block.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(io_error(errno));
+    }
+    if (n == 0) break;
+    EVP_DigestUpdate(ctx.get(), block.data(), static_cast<std::size_t>(n));
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(ctx.get(), digest, &length);
+  return to_hex(digest, length);
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, SeparationError> verify_separation_model(
+    const std::filesystem::path& path, const SeparationRequest& request,
+    std::string_view expected_digest) {
+  const auto resolved = onnx::find_model_or_packed_variant(path);
+  if (!resolved)
+    return std::unexpected(SeparationError::with_text(Kind::ModelNotFound, path.string()));
+  if (request.cancelled()) return std::unexpected(SeparationError::cancelled());
+  report_progress(request, SeparationStage::Verifying, 0.02f);
+
+  std::string actual;
+  if (onnx::is_packed_model_file(*resolved)) {
+    if (request.cancelled()) return std::unexpected(SeparationError::cancelled());
+    auto bytes = onnx::read_model_bytes(*resolved);
+    if (!bytes)
+      return std::unexpected(SeparationError::with_text(Kind::InferenceFailed, bytes.error()));
+    const auto digest = onnx::sha256_digest(*bytes);
+    actual = to_hex(digest.data(), digest.size());
+  } else {
+    auto hashed = hash_plain_file(*resolved, request);
+    if (!hashed) return std::unexpected(std::move(hashed.error()));
+    actual = std::move(*hashed);
+  }
+
+  std::string lowered = actual;
+  for (char& c : lowered)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (lowered.size() != 64 || lowered != expected_digest) {
+    return std::unexpected(SeparationError::model_integrity(std::string(expected_digest), actual));
+  }
+  if (request.cancelled()) return std::unexpected(SeparationError::cancelled());
+  report_progress(request, SeparationStage::Verifying, 0.08f);
+  if (request.cancelled()) return std::unexpected(SeparationError::cancelled());
+  return *resolved;
+}
+
+std::expected<std::filesystem::path, SeparationError> verify_separation_model(
+    const std::filesystem::path& path, const SeparationRequest& request) {
+  return verify_separation_model(path, request, HTDEMUCS_6S.digest);
+}
+
+}  // namespace demix

@@ -1,0 +1,12 @@
+// The ONNX Runtime library is loaded through its descriptor name
+// (/proc/self/fd/N), which is how its frames show in sanitizer reports.
+// Leak sanitizer: it keeps a few process-wide allocations until exit.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:/proc/self/fd/\n";
+}
+// Thread sanitizer: the library is not instrumented, so the hand-offs inside
+// its own intra-op thread pool are invisible and show as races between its
+// worker threads.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:/proc/self/fd/\n";
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Where the stem player finds its resources: the resource folders, the model
+// files in them and the ONNX Runtime library to run a model with. Answers are
+// paths or the error texts a job reports; nothing is cached. [worker]
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "onnx/exact_runtime.h"
+
+namespace tamblin {
+
+// What the lookups read from the process: environment variables (a variable
+// that is set counts even when empty) and the folder of the running program.
+struct ResourceEnvironment {
+  std::function<std::optional<std::string>(const char* name)> variable;
+  std::optional<std::filesystem::path> program_folder;
+
+  // getenv and the folder of /proc/self/exe.
+  static ResourceEnvironment current();
+};
+
+// In order: TAMBLIN_RESOURCES; P/"resources", P/"resources/models", P for the
+// program folder P; Q/"Resources"/"resources", Q/"Resources"/"resources/models",
+// Q/"Resources" for its parent Q; the XDG data home's "tamblin/resources"; each
+// XDG data folder's "tamblin/resources", then the system VST3 bundle's
+// resources; the XDG config home's "tamblin" and "tamblin/resources". An entry
+// equal to the one before it is dropped.
+std::vector<std::filesystem::path> resource_roots(const ResourceEnvironment& env);
+
+// "btc-170-log-cqt.onnx" of a folder that also holds "btc-170-cqt.onnx".
+std::expected<std::filesystem::path, std::string> chord_model_path(const ResourceEnvironment& env);
+
+// The six-stem model file. A build that names no separation model finds none
+// in the resource folders.
+std::expected<std::filesystem::path, std::string> separation_model_path(
+    const ResourceEnvironment& env);
+
+// The exact runtime to bind for a model: ORT_DYLIB_PATH when set (trusted as
+// given), else the first library beside the model's ancestors or in the
+// resource folders whose size and SHA-256 are this build's pinned runtime;
+// libraries found there with other contents are passed over.
+std::expected<onnx::ExactRuntime, std::string> onnx_runtime_for_model(
+    const std::filesystem::path& model_path, const ResourceEnvironment& env);
+
+}  // namespace tamblin

@@ -142,7 +142,8 @@ Scene make_scene(float width, float height) {
     const float x = static_cast<float>(rng() % static_cast<unsigned>(width - 120));
     const float y = static_cast<float>(rng() % static_cast<unsigned>(height - 40));
     const auto a = static_cast<std::uint8_t>(i % 3 == 0 ? 160 : 255);
-    s.primitives.push_back(quad(all, {x, y}, {x + 110, y + 28}, {40, 44, static_cast<std::uint8_t>(a / 4), a}));
+    s.primitives.push_back(
+        quad(all, {x, y}, {x + 110, y + 28}, {40, 44, static_cast<std::uint8_t>(a / 4), a}));
     ui::Mesh meter;
     meter.vertices = {{{x + 4, y + 4}, {0, 0}, {200, 40, 40, 255}},
                       {{x + 100, y + 4}, {0, 0}, {40, 200, 40, 255}},

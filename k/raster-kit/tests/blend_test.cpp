@@ -91,7 +91,11 @@ TEST(Blend, ToByteClampsRoundsAndMapsNanToZero) {
     float c;
     std::uint32_t expected;
   };
-  const Case cases[] = {{0.5f, 128}, {1.0000001f, 255}, {-0.1f, 0}, {1.0f, 255}, {0.0f, 0},
+  const Case cases[] = {{0.5f, 128},
+                        {1.0000001f, 255},
+                        {-0.1f, 0},
+                        {1.0f, 255},
+                        {0.0f, 0},
                         {std::numeric_limits<float>::quiet_NaN(), 0},
                         {std::numeric_limits<float>::infinity(), 255},
                         {-std::numeric_limits<float>::infinity(), 0}};

@@ -17,8 +17,9 @@ namespace {
 using testing::Canvas;
 
 constexpr TriangleKind kKinds[] = {
-    TriangleKind::solid_opaque,   TriangleKind::solid_blend,    TriangleKind::gradient_opaque,
-    TriangleKind::gradient_blend, TriangleKind::textured_blend, TriangleKind::textured_gradient_blend,
+    TriangleKind::solid_opaque,    TriangleKind::solid_blend,
+    TriangleKind::gradient_opaque, TriangleKind::gradient_blend,
+    TriangleKind::textured_blend,  TriangleKind::textured_gradient_blend,
 };
 constexpr SubpixelPrecision kPrecisions[] = {SubpixelPrecision::fine, SubpixelPrecision::coarse};
 
@@ -28,7 +29,9 @@ std::array<float, 4> premultiplied(std::mt19937& rng, bool opaque) {
   return {c(), c(), c(), a};
 }
 
-std::uint32_t packed(const std::array<float, 4>& c) { return pack(c[0], c[1], c[2], c[3]); }
+std::uint32_t packed(const std::array<float, 4>& c) {
+  return pack(c[0], c[1], c[2], c[3]);
+}
 
 // A job meeting the precondition of `kind`, with colours and coordinates from `rng`.
 FillJob job_for(TriangleKind kind, std::array<ui::Vec2, 3> positions, PixelClip clip,
@@ -37,17 +40,20 @@ FillJob job_for(TriangleKind kind, std::array<ui::Vec2, 3> positions, PixelClip 
   job.clip = clip;
   job.positions = positions;
   const bool uniform_uv = kind <= TriangleKind::gradient_blend;
-  const bool uniform_colour = kind <= TriangleKind::solid_blend || kind == TriangleKind::textured_blend;
+  const bool uniform_colour =
+      kind <= TriangleKind::solid_blend || kind == TriangleKind::textured_blend;
   const bool opaque = kind == TriangleKind::solid_opaque || kind == TriangleKind::gradient_opaque;
   for (int v = 0; v < 3; ++v) {
-    job.uvs[v] = uniform_uv ? std::array<float, 2>{0.3f, 0.6f}
-                            : std::array<float, 2>{static_cast<float>(rng() % 1000) / 400.0f - 0.5f,
-                                                   static_cast<float>(rng() % 1000) / 400.0f - 0.5f};
+    job.uvs[v] = uniform_uv
+                     ? std::array<float, 2>{0.3f, 0.6f}
+                     : std::array<float, 2>{static_cast<float>(rng() % 1000) / 400.0f - 0.5f,
+                                            static_cast<float>(rng() % 1000) / 400.0f - 0.5f};
     job.colours[v] = premultiplied(rng, opaque);
   }
   if (uniform_colour) job.colours[1] = job.colours[2] = job.colours[0];
   job.vertex_colour = packed(job.colours[0]);
-  job.texel = opaque ? 0xFF000000u | (rng() & 0xFFFFFFu) : static_cast<std::uint32_t>(rng()) | 0x30000000u;
+  job.texel =
+      opaque ? 0xFF000000u | (rng() & 0xFFFFFFu) : static_cast<std::uint32_t>(rng()) | 0x30000000u;
   if (!opaque && variant % 3 == 1) job.texel = 0xFFFFFFFFu;
   job.solid_colour = modulate(job.vertex_colour, job.texel);
   if (kind == TriangleKind::solid_opaque) job.solid_colour |= 0xFF000000u;
@@ -105,8 +111,9 @@ TEST_P(KernelLevels, TrianglesOfEveryKindAndSpanLength) {
         const std::array<ui::Vec2, 3> tri{{{2 + dx, 1}, {42 + dx, 1}, {2 + dx, 41}}};
         for (PixelClip clip : {PixelClip{0, 0, 48, 48}, PixelClip{5, 3, 29, 45}}) {
           const FillJob job = job_for(kind, tri, clip, rng, variant++);
-          expect_same(kind, precision, job, variant,
-                      "kind " + std::to_string(static_cast<int>(kind)) + " dx " + std::to_string(dx));
+          expect_same(
+              kind, precision, job, variant,
+              "kind " + std::to_string(static_cast<int>(kind)) + " dx " + std::to_string(dx));
         }
       }
     }
@@ -129,7 +136,8 @@ TEST_P(KernelLevels, SeededTrianglesOnSeededBackgrounds) {
     for (TriangleKind kind : kKinds) {
       for (SubpixelPrecision precision : kPrecisions) {
         const FillJob job = job_for(kind, tri, clip, rng, variant++);
-        expect_same(kind, precision, job, static_cast<std::uint32_t>(n), "seeded " + std::to_string(n));
+        expect_same(kind, precision, job, static_cast<std::uint32_t>(n),
+                    "seeded " + std::to_string(n));
       }
     }
   }
@@ -145,8 +153,8 @@ TEST_P(KernelLevels, NanColoursGiveZeroInEveryBuild) {
   Canvas canvas(48, 48);
   canvas.randomise(5);
   const Canvas before = canvas;
-  fill_triangle(GetParam(), TriangleKind::gradient_blend, SubpixelPrecision::fine, canvas.view(), job,
-                nullptr);
+  fill_triangle(GetParam(), TriangleKind::gradient_blend, SubpixelPrecision::fine, canvas.view(),
+                job, nullptr);
   // Lanes that stay NaN pack to 0; only the green and alpha lanes can show anything.
   for (std::size_t i = 0; i < canvas.pixels.size(); ++i) {
     const std::uint32_t was = pack_pixel(before.pixels[i]);
@@ -222,7 +230,9 @@ TEST_P(KernelLevels, RectanglesOfEveryKind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, KernelLevels, ::testing::Values(SimdLevel::sse41, SimdLevel::avx2),
-                         [](const auto& info) { return std::string(testing::level_name(info.param)); });
+                         [](const auto& info) {
+                           return std::string(testing::level_name(info.param));
+                         });
 
 }  // namespace
 }  // namespace raster

@@ -1,10 +1,9 @@
-#include "raster/layer.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "raster/canvas.h"
+#include "raster/layer.h"
 #include "raster_fixtures.h"
 
 namespace raster {
@@ -49,7 +48,8 @@ TEST_F(Layers, LayerRectangleFollowsTheMeshBoundsInsideTheClip) {
       {{{12, 0}, {15, 100}}, {{12, 3.5f}, {15, 9}}, 12, 3, 3, 6},
   };
   for (const Case& c : cases) {
-    const auto out = prepare_primitive(context(), 4, rect_primitive(c.clip, {10.25f, 3.5f}, {20.75f, 9}));
+    const auto out =
+        prepare_primitive(context(), 4, rect_primitive(c.clip, {10.25f, 3.5f}, {20.75f, 9}));
     ASSERT_EQ(out.kind, PrimitiveOutcome::Kind::fresh);
     EXPECT_EQ(out.identity->rect, c.lohi);
     EXPECT_EQ(out.identity->order, 4u);
@@ -71,7 +71,8 @@ TEST_F(Layers, NothingForPrimitivesThatCannotBeDrawn) {
       {"mesh outside the surface", rect_primitive({{0, 0}, {100, 100}}, {-30, -30}, {-10, -10})},
   };
   for (const auto& [name, primitive] : cases) {
-    EXPECT_EQ(prepare_primitive(context(), 0, primitive).kind, PrimitiveOutcome::Kind::nothing) << name;
+    EXPECT_EQ(prepare_primitive(context(), 0, primitive).kind, PrimitiveOutcome::Kind::nothing)
+        << name;
   }
 }
 
@@ -129,7 +130,8 @@ TEST(CompositeTile, WritesOnlyTheTileFromLayersInOrder) {
 TEST(CompositeTile, SplitsALayerAcrossTwoTiles) {
   testing::Canvas image(128, 64);
   Layer layer = Layer::make(60, 0, 10, 1, 0);
-  for (std::uint64_t i = 0; i < 10; ++i) layer.pixels[i] = {static_cast<std::uint8_t>(i + 1), 0, 0, 255};
+  for (std::uint64_t i = 0; i < 10; ++i)
+    layer.pixels[i] = {static_cast<std::uint8_t>(i + 1), 0, 0, 255};
   collect_tiles(layer, 2, 1);
   ASSERT_EQ(layer.tiles, (std::vector<std::uint32_t>{0u, 1u}));
   const std::vector<const Layer*> sorted{&layer};

@@ -15,7 +15,8 @@ using testing::Canvas;
 
 const TextureKey kImage{ui::TextureKind::managed, 1};
 
-PreparedVertex vtx(float x, float y, float u = 0.0f, float v = 0.0f, std::uint32_t c = 0xFF3366CCu) {
+PreparedVertex vtx(float x, float y, float u = 0.0f, float v = 0.0f,
+                   std::uint32_t c = 0xFF3366CCu) {
   return {x, y, u, v, c};
 }
 
@@ -91,15 +92,17 @@ TEST_F(MeshRender, SkipsBadTrianglesAndKeepsDrawingTheRest) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
     const char* name;
-    std::vector<PreparedVertex> extra;    // vertices 4.. appended to the quad
-    std::vector<std::uint32_t> indices;   // the whole index list
+    std::vector<PreparedVertex> extra;   // vertices 4.. appended to the quad
+    std::vector<std::uint32_t> indices;  // the whole index list
     int expected_calls;
   };
   const Case cases[] = {
       {"odd triangle count: last drawn alone", {}, {0, 1, 2, 0, 2, 3, 0, 1, 2}, 2},
       {"NaN vertex skipped", {vtx(nan, 5), vtx(5, 5), vtx(6, 9)}, {4, 5, 6, 0, 1, 2, 0, 2, 3}, 1},
       {"flat triangle skipped, pairing after it kept",
-       {vtx(1, 3), vtx(9, 3), vtx(5, 3)}, {4, 5, 6, 0, 1, 2, 0, 2, 3}, 1},
+       {vtx(1, 3), vtx(9, 3), vtx(5, 3)},
+       {4, 5, 6, 0, 1, 2, 0, 2, 3},
+       1},
       {"index beyond the vertices skipped", {}, {0, 1, 9, 0, 1, 2}, 1},
       {"trailing partial triangle skipped", {}, {0, 1, 2, 0, 2}, 1},
   };
@@ -141,7 +144,8 @@ TEST_F(MeshRender, FoldsTexelAndUniformColourIntoTheSolidColour) {
 TEST_F(MeshRender, GradientWithOneTranslucentVertexBlends) {
   PreparedMesh m;
   m.texture = ui::kDefaultTexture;
-  m.vertices = {vtx(1, 1, 0, 0, 0xFFFF0000u), vtx(30, 2, 0, 0, 0xFF00FF00u), vtx(3, 30, 0, 0, 0xFE0000FEu)};
+  m.vertices = {vtx(1, 1, 0, 0, 0xFFFF0000u), vtx(30, 2, 0, 0, 0xFF00FF00u),
+                vtx(3, 30, 0, 0, 0xFE0000FEu)};
   m.indices = {0, 1, 2};
   EXPECT_EQ(kind_count(draw(store, m).trace, TriangleKind::gradient_blend), 1);
   m.vertices[2].color = 0xFF0000FFu;

@@ -15,12 +15,13 @@ const TextureKey kImage{ui::TextureKind::user, 5};
 
 ui::TexturesDelta default_texture() {
   ui::TexturesDelta d;
-  d.set.push_back({ui::kDefaultTexture, {ui::ColorImage(1, 1, ui::Color32::white()), {}, std::nullopt}});
+  d.set.push_back(
+      {ui::kDefaultTexture, {ui::ColorImage(1, 1, ui::Color32::white()), {}, std::nullopt}});
   return d;
 }
 
-ui::ClippedPrimitive quad(ui::Vec2 lo, ui::Vec2 hi, ui::Color32 colour, TextureKey key = ui::kDefaultTexture,
-                          float u1 = 0.0f) {
+ui::ClippedPrimitive quad(ui::Vec2 lo, ui::Vec2 hi, ui::Color32 colour,
+                          TextureKey key = ui::kDefaultTexture, float u1 = 0.0f) {
   ui::Mesh mesh;
   mesh.texture_id = key;
   const float v1 = u1;

@@ -39,10 +39,12 @@ inline const char* level_name(SimdLevel l) {
 
 // A texture store holding the toolkit's default texture (opaque white) and, under key 1,
 // a w x h image whose texels come from `seed` (0 gives a fixed gradient).
-inline TextureStore store_with(const ui::ColorImage& image, TextureKey key = {ui::TextureKind::managed, 1}) {
+inline TextureStore store_with(const ui::ColorImage& image,
+                               TextureKey key = {ui::TextureKind::managed, 1}) {
   TextureStore store;
   std::vector<TextureChange> changes;
-  changes.push_back({ui::kDefaultTexture, ui::ImageDelta{ui::ColorImage(1, 1, ui::Color32::white()), {}, std::nullopt}});
+  changes.push_back({ui::kDefaultTexture,
+                     ui::ImageDelta{ui::ColorImage(1, 1, ui::Color32::white()), {}, std::nullopt}});
   changes.push_back({key, ui::ImageDelta{image, {}, std::nullopt}});
   apply_texture_changes(store, changes, false);
   return store;

@@ -39,9 +39,11 @@ TEST(RectFill, CoversTheSamePixelsAsItsTwoTriangles) {
   Canvas rect(64, 64), tris(64, 64);
   fill_rect(level, RectKind::opaque, rect.view(), job, nullptr);
   FillJob t = job;
-  fill_triangle(level, TriangleKind::solid_opaque, SubpixelPrecision::fine, tris.view(), t, nullptr);
+  fill_triangle(level, TriangleKind::solid_opaque, SubpixelPrecision::fine, tris.view(), t,
+                nullptr);
   t.positions = {{job.bounds_min, job.bounds_max, {job.bounds_min.x, job.bounds_max.y}}};
-  fill_triangle(level, TriangleKind::solid_opaque, SubpixelPrecision::fine, tris.view(), t, nullptr);
+  fill_triangle(level, TriangleKind::solid_opaque, SubpixelPrecision::fine, tris.view(), t,
+                nullptr);
   const auto pixels = written(rect);
   ASSERT_EQ(pixels.size(), 30u);
   EXPECT_EQ(pixels.front(), (std::pair<std::uint64_t, std::uint64_t>{3, 4}));
@@ -55,14 +57,17 @@ TEST(RectFill, TextureAtNaturalSizeIsBlittedWithoutSampling) {
   const FillJob job = rect_job({10.3f, 20.0f}, {26.3f, 36.0f});
   for (int level = 0; level <= static_cast<int>(detect_simd_level()); ++level) {
     Canvas c(64, 64);
-    EXPECT_TRUE(fill_rect(static_cast<SimdLevel>(level), RectKind::textured, c.view(), job, &texture));
+    EXPECT_TRUE(
+        fill_rect(static_cast<SimdLevel>(level), RectKind::textured, c.view(), job, &texture));
     for (std::uint64_t y = 20; y < 36; ++y) {
       for (std::uint64_t x = 10; x < 26; ++x) {
-        ASSERT_EQ(pack_pixel(c.at(x, y)), texture.texels[(y - 20) * 16 + (x - 10)]) << x << "," << y;
+        ASSERT_EQ(pack_pixel(c.at(x, y)), texture.texels[(y - 20) * 16 + (x - 10)])
+            << x << "," << y;
       }
     }
     for (const auto& [x, y] : written(c)) {
-      EXPECT_TRUE(x >= 10 && x < 26 && y >= 20 && y < 36) << "wrote outside the block: " << x << "," << y;
+      EXPECT_TRUE(x >= 10 && x < 26 && y >= 20 && y < 36)
+          << "wrote outside the block: " << x << "," << y;
     }
   }
 }
@@ -113,15 +118,19 @@ TEST(TriangleFill, TexturedBlendAgreesWithSolidForWhiteAndKeepsSurfaceForClear) 
   Canvas textured(32, 32), solid(32, 32), untouched(32, 32);
   for (Canvas* c : {&textured, &solid, &untouched}) c->randomise(9);
   const Canvas before = untouched;
-  fill_triangle(level, TriangleKind::textured_blend, SubpixelPrecision::fine, textured.view(), job, &white);
-  fill_triangle(level, TriangleKind::solid_blend, SubpixelPrecision::fine, solid.view(), job, nullptr);
-  fill_triangle(level, TriangleKind::textured_blend, SubpixelPrecision::fine, untouched.view(), job, &clear);
+  fill_triangle(level, TriangleKind::textured_blend, SubpixelPrecision::fine, textured.view(), job,
+                &white);
+  fill_triangle(level, TriangleKind::solid_blend, SubpixelPrecision::fine, solid.view(), job,
+                nullptr);
+  fill_triangle(level, TriangleKind::textured_blend, SubpixelPrecision::fine, untouched.view(), job,
+                &clear);
   EXPECT_EQ(textured.pixels, solid.pixels);
   EXPECT_NE(solid.pixels, before.pixels);
   EXPECT_EQ(untouched.pixels, before.pixels);
   // A counter-clockwise (rejected) triangle writes nothing.
   std::swap(job.positions[1], job.positions[2]);
-  fill_triangle(level, TriangleKind::solid_blend, SubpixelPrecision::fine, untouched.view(), job, nullptr);
+  fill_triangle(level, TriangleKind::solid_blend, SubpixelPrecision::fine, untouched.view(), job,
+                nullptr);
   EXPECT_EQ(untouched.pixels, before.pixels);
 }
 

@@ -15,8 +15,8 @@ struct KernelTable {
   void (*composite_row)(const Pixel* source, Pixel* destination, std::uint64_t count);
   void (*modulate_composite_row)(const std::uint32_t* texels, std::uint32_t colour,
                                  Pixel* destination, std::uint64_t count);
-  void (*blend_gradient_span)(float* colour, const float* step, std::uint32_t texel,
-                              Pixel* pixels, std::uint64_t count);
+  void (*blend_gradient_span)(float* colour, const float* step, std::uint32_t texel, Pixel* pixels,
+                              std::uint64_t count);
 };
 
 namespace baseline {

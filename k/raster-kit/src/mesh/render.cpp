@@ -1,16 +1,17 @@
-#include "raster/mesh_render.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "base/saturate.h"
 #include "color/kernel_table.h"
 #include "raster/blend.h"
+#include "raster/mesh_render.h"
 
 namespace raster {
 namespace {
 
-bool finite(const PreparedVertex& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool finite(const PreparedVertex& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y);
+}
 
 std::array<float, 4> colour_floats(std::uint32_t c) {
   return {static_cast<float>(c & 0xFFu) / 255.0f, static_cast<float>((c >> 8) & 0xFFu) / 255.0f,
@@ -139,8 +140,8 @@ void render_mesh(SubpixelPrecision precision, SimdLevel level, const TextureTabl
     job.vertex_colour = 0xFFFFFFFFu;
     job.solid_colour = 0xFFFFFFFFu;
 
-    const bool uniform_uv = tri[0].u == tri[1].u && tri[0].u == tri[2].u &&
-                            tri[0].v == tri[1].v && tri[0].v == tri[2].v;
+    const bool uniform_uv = tri[0].u == tri[1].u && tri[0].u == tri[2].u && tri[0].v == tri[1].v &&
+                            tri[0].v == tri[2].v;
     const bool uniform_colour = tri[0].color == tri[1].color && tri[0].color == tri[2].color;
     if (uniform_colour) job.vertex_colour = tri[0].color;
 

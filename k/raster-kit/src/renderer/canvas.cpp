@@ -1,7 +1,6 @@
 #include "raster/canvas.h"
 
 #include <fmt/format.h>
-#include <tbb/parallel_for.h>
 
 #include <algorithm>
 
@@ -9,6 +8,7 @@
 #include "raster/panic.h"
 #include "raster/pipeline.h"
 #include "raster/tile_grid.h"
+#include "renderer/parallel.h"
 
 namespace raster {
 
@@ -54,7 +54,7 @@ void copy_out(const Pipeline& p, const SurfaceBuffer& target) {
   const SurfaceBuffer image(std::span<Pixel>(const_cast<Pixel*>(p.image.data()), p.image.size()),
                             p.width, p.height);
   const std::uint64_t bands = (p.height + kTileSize - 1) / kTileSize;
-  tbb::parallel_for(std::uint64_t{0}, bands, [&](std::uint64_t b) {
+  parallel_indices(bands, [&](std::uint64_t b) {
     const std::uint64_t first = b * kTileSize;
     const std::uint64_t rows = std::min(kTileSize, p.height - first);
     for (std::uint64_t tx = 0; tx < p.tiles_x; ++tx) {

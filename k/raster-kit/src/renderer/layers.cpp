@@ -52,7 +52,8 @@ void collect_tiles(Layer& layer, std::uint64_t tiles_x, std::uint64_t tiles_y) {
   for (std::uint64_t ty = ty0; ty < ty1; ++ty) {
     // Layer rows inside this tile row.
     const std::uint64_t r0 = std::max(ty * kTileSize, layer.y0) - layer.y0;
-    const std::uint64_t r1 = std::min(ty * kTileSize + kTileSize, layer.y0 + layer.height) - layer.y0;
+    const std::uint64_t r1 =
+        std::min(ty * kTileSize + kTileSize, layer.y0 + layer.height) - layer.y0;
     for (std::uint64_t tx = tx0; tx < tx1; ++tx) {
       const std::uint64_t c0 = std::max(tx * kTileSize, layer.x0) - layer.x0;
       const std::uint64_t c1 =

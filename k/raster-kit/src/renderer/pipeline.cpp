@@ -1,13 +1,12 @@
 #include "raster/pipeline.h"
 
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 #include <random>
 
 #include "raster/canvas.h"
 #include "raster/panic.h"
 #include "raster/tile_grid.h"
+#include "renderer/parallel.h"
 
 namespace raster {
 namespace {
@@ -26,8 +25,8 @@ Pipeline::Pipeline(bool bgra_in)
       simd_level(detect_simd_level()) {}
 
 void run_pipeline(Pipeline& p, std::uint64_t width, std::uint64_t height,
-                  std::span<const ui::ClippedPrimitive> primitives,
-                  const ui::TexturesDelta& delta, float pixels_per_point) {
+                  std::span<const ui::ClippedPrimitive> primitives, const ui::TexturesDelta& delta,
+                  float pixels_per_point) {
   if (width == 0) panic("assertion failed: width > 0");
   if (height == 0) panic("assertion failed: height > 0");
   if (!(pixels_per_point > 0.0f)) panic("assertion failed: pixels_per_point > 0.0");
@@ -53,11 +52,11 @@ void run_pipeline(Pipeline& p, std::uint64_t width, std::uint64_t height,
 
   apply_texture_changes(p.textures, delta.set, p.bgra);
 
-  const FrameContext context{p.tiles_x,    p.tiles_y,  p.surface_size, &p.textures,
-                             &p.layer_cache, p.simd_level, p.bgra,       p.pair_rects,
-                             p.specialise, pixels_per_point};
+  const FrameContext context{p.tiles_x,      p.tiles_y,       p.surface_size, &p.textures,
+                             &p.layer_cache, p.simd_level,    p.bgra,         p.pair_rects,
+                             p.specialise,   pixels_per_point};
   std::vector<PrimitiveOutcome> outcomes(primitives.size());
-  tbb::parallel_for(std::size_t{0}, primitives.size(), [&](std::size_t i) {
+  parallel_indices(primitives.size(), [&](std::size_t i) {
     outcomes[i] = prepare_primitive(context, i, primitives[i]);
   });
 
@@ -101,7 +100,7 @@ void run_pipeline(Pipeline& p, std::uint64_t width, std::uint64_t height,
               [](const Layer* a, const Layer* b) { return a->order < b->order; });
 
     std::vector<std::uint64_t> per_band(p.tiles_y, 0);
-    tbb::parallel_for(std::uint64_t{0}, p.tiles_y, [&](std::uint64_t ty) {
+    parallel_indices(p.tiles_y, [&](std::uint64_t ty) {
       const PixelSpan rows = grid.band_rect(ty);
       const std::span<Pixel> band_pixels(p.image.data() + rows.y0 * width,
                                          (rows.y1 - rows.y0) * width);
@@ -121,8 +120,7 @@ void run_pipeline(Pipeline& p, std::uint64_t width, std::uint64_t height,
 void render_frame(Pipeline& pipeline, const SurfaceBuffer& target,
                   std::span<const ui::ClippedPrimitive> primitives,
                   const ui::TexturesDelta& textures_delta, float pixels_per_point) {
-  run_pipeline(pipeline, target.width, target.height, primitives, textures_delta,
-               pixels_per_point);
+  run_pipeline(pipeline, target.width, target.height, primitives, textures_delta, pixels_per_point);
   copy_out(pipeline, target);
 }
 

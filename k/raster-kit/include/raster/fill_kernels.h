@@ -19,11 +19,11 @@ namespace raster {
 // One triangle (or, for the rectangle fills, the first triangle of a rectangle) as the
 // mesh traversal hands it to a kernel. Kernels only read it.
 struct FillJob {
-  PixelClip clip;                               // inside the target; nothing outside is written
-  std::array<ui::Vec2, 3> positions{};          // target pixels, translation applied
-  std::array<std::array<float, 2>, 3> uvs{};    // normalised texture coordinates
-  std::array<std::array<float, 4>, 3> colours;  // byte / 255, premultiplied, alpha last
-  ui::Vec2 bounds_min;                          // per-axis extremes of the positions
+  PixelClip clip;                                 // inside the target; nothing outside is written
+  std::array<ui::Vec2, 3> positions{};            // target pixels, translation applied
+  std::array<std::array<float, 2>, 3> uvs{};      // normalised texture coordinates
+  std::array<std::array<float, 4>, 3> colours{};  // byte / 255, premultiplied, alpha last
+  ui::Vec2 bounds_min;                            // per-axis extremes of the positions
   ui::Vec2 bounds_max;
   std::uint32_t texel = 0xFFFFFFFFu;          // sampled once when all uvs are equal
   std::uint32_t vertex_colour = 0xFFFFFFFFu;  // the first vertex's colour when all are equal

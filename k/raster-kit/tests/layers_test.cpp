@@ -4,6 +4,8 @@
 
 #include "raster/canvas.h"
 #include "raster/layer.h"
+#include "raster/mesh_render.h"
+#include "raster/pipeline.h"
 #include "raster_fixtures.h"
 
 namespace raster {
@@ -141,6 +143,84 @@ TEST(CompositeTile, SplitsALayerAcrossTwoTiles) {
   composite_tile(SimdLevel::baseline, sorted, image.view(), 1, 0, 64, 0);
   EXPECT_EQ(image.at(64, 0)[0], 5);
   EXPECT_EQ(image.at(69, 0)[0], 10);
+}
+
+}  // namespace
+}  // namespace raster
+
+namespace raster {
+namespace {
+
+// A sliver triangle whose long edges snap differently at the two precisions.
+ui::ClippedPrimitive sliver(float length, ui::Rect clip) {
+  ui::Mesh mesh;
+  const ui::Color32 c{200, 0, 0, 255};
+  mesh.vertices = {{{0, 0.3f}, {0, 0}, c}, {{length, 0.7f}, {0, 0}, c}, {{0, 3.3f}, {0, 0}, c}};
+  mesh.indices = {0, 1, 2};
+  return {clip, std::move(mesh)};
+}
+
+TEST(LayerPrecision, MeshesWiderThan4096PixelsUseCoarseSnapping) {
+  TextureStore store = testing::store_with(ui::ColorImage(1, 1, ui::Color32::white()));
+  RasterLayerCache cache;
+  FrameContext context;
+  context.surface_size = {5000, 64};
+  context.tiles_x = 79;
+  context.tiles_y = 1;
+  context.textures = &store;
+  context.cache = &cache;
+  context.simd_level = detect_simd_level();
+
+  struct Case {
+    float length;
+    ui::Rect clip;
+    SubpixelPrecision expected;
+  };
+  const Case cases[] = {
+      {4100, {{0, 0}, {5000, 64}}, SubpixelPrecision::coarse},
+      {4000, {{0, 0}, {5000, 64}}, SubpixelPrecision::fine},
+      // Clipped to a small layer, the unclipped extent still decides.
+      {4100, {{0, 0}, {1200, 64}}, SubpixelPrecision::coarse},
+  };
+  for (const Case& c : cases) {
+    const auto primitive = sliver(c.length, c.clip);
+    const auto out = prepare_primitive(context, 0, primitive);
+    ASSERT_EQ(out.kind, PrimitiveOutcome::Kind::fresh);
+    const Layer& layer = *out.layer;
+    std::vector<Pixel> drawn[2];
+    for (SubpixelPrecision p : {SubpixelPrecision::fine, SubpixelPrecision::coarse}) {
+      testing::Canvas canvas(layer.width, layer.height);
+      const ui::Rect layer_clip{{0, 0.3f}, {out.identity->rect.max.x, 3.3f}};
+      render_mesh(p, context.simd_level, store.textures, canvas.view(), layer_clip,
+                  out.identity->mesh, 0, 0, true, true);
+      drawn[static_cast<int>(p)] = canvas.pixels;
+    }
+    ASSERT_NE(drawn[0], drawn[1]) << c.length << ": the case does not tell the precisions apart";
+    EXPECT_EQ(layer.pixels, drawn[static_cast<int>(c.expected)]) << c.length;
+  }
+}
+
+TEST(CopyOut, CompositesOnlyCoveredTilesOntoTheTarget) {
+  Pipeline p(false);
+  p.width = 100;
+  p.height = 70;
+  p.tiles_x = 2;
+  p.tiles_y = 2;
+  p.image.assign(100 * 70, Pixel{0, 0, 0, 0});
+  for (std::uint64_t y = 0; y < 70; ++y) {
+    for (std::uint64_t x = 0; x < 100; ++x) p.image[y * 100 + x] = {50, 0, 0, 128};
+  }
+  // Tile (1, 1) is covered but its image pixels are zero; tile (0, 1) is not covered.
+  for (std::uint64_t y = 64; y < 70; ++y) {
+    for (std::uint64_t x = 64; x < 100; ++x) p.image[y * 100 + x] = {0, 0, 0, 0};
+  }
+  p.tile_flags = {kTileCovered, kTileCovered, 0, kTileCovered};
+  testing::Canvas target(100, 70, {0, 100, 0, 255});
+  copy_out(p, target.view());
+  EXPECT_EQ(target.at(0, 0), (Pixel{50, 50, 0, 255}));
+  EXPECT_EQ(target.at(99, 63), (Pixel{50, 50, 0, 255}));  // right tile column: columns 64..99
+  EXPECT_EQ(target.at(10, 69), (Pixel{0, 100, 0, 255}));  // not covered
+  EXPECT_EQ(target.at(99, 69), (Pixel{0, 100, 0, 255}));  // covered, transparent image
 }
 
 }  // namespace

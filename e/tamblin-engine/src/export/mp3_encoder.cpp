@@ -1,0 +1,64 @@
+#include "tamblin/mp3_encoder.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+#include "codec/wav_export.h"
+#include "export/temporary_file.h"
+
+extern char** environ;
+
+namespace tamblin {
+
+namespace {
+
+// The encoder's exit code, or nothing when it could not be started or waited for.
+std::optional<int> run_encoder(const std::string& input, const std::string& output) {
+  std::vector<std::string> args = {"ffmpeg", "-y",    "-loglevel", "error",    "-i", input,
+                                   "-codec:a", "libmp3lame", "-b:a", "256k", output};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0)
+    return std::nullopt;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+}  // namespace
+
+std::expected<void, std::string> encode_mp3(const std::filesystem::path& target,
+                                            const pcm::AudioBuffer& audio) {
+  // Absolute paths: a user's folder named "-x" or "proto:…" must reach the encoder
+  // as a file, never as an option or a protocol URL.
+  std::error_code ec;
+  const std::filesystem::path absolute_target = std::filesystem::absolute(target, ec);
+  if (ec) return std::unexpected(ec.message());
+  auto intermediate = create_temporary_file(folder_of(absolute_target), ".wendra-mp3-src-", ".wav");
+  if (!intermediate) return std::unexpected(std::move(intermediate.error()));
+
+  std::expected<void, std::string> result;
+  if (auto written = codec::write_wav_export(*intermediate, audio); !written) {
+    result = std::unexpected(written.error().message());
+  } else {
+    const auto code = run_encoder(intermediate->string(), absolute_target.string());
+    if (!code) {
+      result = std::unexpected(std::string(kMp3EncoderMissing));
+    } else if (*code != 0) {
+      result = std::unexpected(std::string(kMp3EncoderFailed));
+    }
+  }
+  remove_quietly(*intermediate);
+  return result;
+}
+
+}  // namespace tamblin

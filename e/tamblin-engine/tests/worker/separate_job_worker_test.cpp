@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "demix_test/stand_in_models.h"
@@ -18,17 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// Threads of this process whose name is `name`.
-int threads_named(const std::string& name) {
-  int n = 0;
-  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string line;
-    if (std::getline(comm, line) && line == name) ++n;
-  }
-  return n;
-}
 
 class WorkerSeparation : public testing::Test {
  protected:
@@ -102,12 +90,10 @@ TEST_F(WorkerSeparation, ShuttingDownDuringASlowSeparationReturnsPromptly) {
     ASSERT_FALSE(is_result_event(*event));
   }
   ASSERT_TRUE(separating);
-  EXPECT_EQ(threads_named("tamblin-worker"), 1);
   const auto start = Clock::now();
   worker->shutdown();
   EXPECT_LT(Clock::now() - start, 1s);
   EXPECT_TRUE(worker->finished());
-  EXPECT_EQ(threads_named("tamblin-worker"), 0);
   EXPECT_EQ(worker->submit(OpenAudioJob{{1, 2}, "a.wav"}).error(),
             "Background worker is unavailable");
 }

@@ -1,0 +1,234 @@
+#include "tamblin/export_job.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "base/json.h"
+#include "base/saturate.h"
+#include "codec/buffer_transforms.h"
+#include "codec/wav_export.h"
+#include "export/temporary_file.h"
+#include "harmony/note_text.h"
+#include "tamblin/export_sources.h"
+#include "tamblin/mp3_encoder.h"
+
+namespace tamblin {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kOverwriteSource = "Choose another file to avoid overwriting source audio";
+
+void report(ProgressSink* progress, StageRecord stage, std::optional<float> fraction) {
+  if (progress != nullptr) progress->report(stage, fraction);
+}
+void report(ProgressSink* progress, WorkerStage stage, std::optional<float> fraction) {
+  report(progress, plain_stage(stage), fraction);
+}
+
+std::string system_error_text(int error) { return std::string(std::strerror(error)); }
+
+std::expected<void, std::string> flush_to_disk(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(system_error_text(errno));
+  const bool synced = ::fsync(fd) == 0;
+  const int sync_error = errno;
+  ::close(fd);
+  if (!synced) return std::unexpected(system_error_text(sync_error));
+  return {};
+}
+
+void sync_folder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Removes the temporary file unless it has been moved into place.
+class TemporaryGuard {
+ public:
+  explicit TemporaryGuard(fs::path path) : path_(std::move(path)) {}
+  ~TemporaryGuard() {
+    if (!released_) remove_quietly(path_);
+  }
+  TemporaryGuard(const TemporaryGuard&) = delete;
+  TemporaryGuard& operator=(const TemporaryGuard&) = delete;
+  void release() noexcept { released_ = true; }
+  const fs::path& path() const noexcept { return path_; }
+
+ private:
+  fs::path path_;
+  bool released_ = false;
+};
+
+}  // namespace
+
+std::expected<ExportAudioFormat, std::string> resolve_export_format(
+    const fs::path& output_path, const std::optional<std::string>& format_text) {
+  std::string chosen = "wav";
+  if (format_text && !harmony::trim_white_space(*format_text).empty()) {
+    chosen = *format_text;
+  } else {
+    const std::string extension = output_path.extension().string();
+    if (extension.size() > 1 && base::json::is_valid_utf8(extension)) chosen = extension.substr(1);
+  }
+  const ExportAudioFormat format = parse_audio_export_format(chosen);
+  if (format == ExportAudioFormat::Unknown)
+    return std::unexpected(std::string("export format must be wav or mp3"));
+  return format;
+}
+
+std::expected<void, std::string> guard_source_overwrite(const PracticeSession& session,
+                                                        const fs::path& output_path) {
+  std::error_code ec;
+  (void)fs::status(output_path, ec);
+  if (ec || !fs::exists(output_path, ec)) return {};
+  const fs::path target = fs::canonical(output_path, ec);
+  if (ec) return std::unexpected(ec.message());
+
+  std::vector<std::string> sources;
+  if (session.currentAudioPath) sources.push_back(*session.currentAudioPath);
+  // Every stem file on record, also while the session plays the full mix: any of
+  // them is the user's audio.
+  for (StemKind kind : kAllStemKinds) {
+    if (const auto& path = session.stemPaths.path(kind)) sources.push_back(*path);
+  }
+  for (const auto& source : sources) {
+    std::error_code source_ec;
+    const fs::path canonical = fs::canonical(source, source_ec);
+    if (!source_ec && canonical == target) return std::unexpected(std::string(kOverwriteSource));
+  }
+  return {};
+}
+
+std::uint64_t export_duration_ms(const pcm::AudioBuffer& audio) noexcept {
+  const std::uint64_t channels = audio.channels();
+  if (channels == 0 || audio.sample_rate == 0) return 0;
+  const std::uint64_t frames = audio.samples.size() / channels;
+  return base::saturating_cast<std::uint64_t>(static_cast<double>(frames) /
+                                              static_cast<double>(audio.sample_rate) * 1000.0);
+}
+
+std::expected<ExportedEvent, std::string> run_export(const PracticeSession& session,
+                                                     const ExportRequest& request,
+                                                     const fs::path& output_path,
+                                                     const BouncedSources* bounced,
+                                                     ProgressSink* progress,
+                                                     const OfflineInsertOpener& master_insert) {
+  report(progress, WorkerStage::Export, std::nullopt);
+  if (request.speedFactor) {
+    if (auto ok = validate_speed_factor(*request.speedFactor); !ok) return std::unexpected(ok.error());
+  }
+  if (request.pitchShift) {
+    if (auto ok = validate_pitch_shift(*request.pitchShift); !ok) return std::unexpected(ok.error());
+  }
+  auto format = resolve_export_format(output_path, request.format);
+  if (!format) return std::unexpected(std::move(format.error()));
+  if (auto guarded = guard_source_overwrite(session, output_path); !guarded)
+    return std::unexpected(std::move(guarded.error()));
+
+  auto source = assemble_export_source(session, request, bounced, progress);
+  if (!source) return std::unexpected(std::move(source.error()));
+
+  // Master volume. Without an insert each product is clipped; with one the insert
+  // gets the unclipped values.
+  const bool has_insert = session.masterInsert.has_value();
+  const float volume = session.masterVolume;
+  const float g = !(volume >= 0.0f) ? 0.0f : volume > 2.0f ? 2.0f : volume;
+  pcm::AudioBuffer audio(source->audio->layout, std::vector<float>(source->audio->samples.size()),
+                         source->audio->sample_rate);
+  const std::vector<float>& in = source->audio->samples;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const float product = in[i] * g;
+    audio.samples[i] = has_insert ? product : std::clamp(product, -1.0f, 1.0f);
+  }
+  source->audio.reset();  // drop a decoded song as soon as it has been copied
+
+  const double speed = request.speedFactor.value_or(session.speedFactor);
+  if (auto ok = validate_speed_factor(speed); !ok) return std::unexpected(ok.error());
+  if (std::abs(speed - 1.0) > 2.220446049250313e-16) {
+    report(progress, WorkerStage::Speed, 0.55f);
+    auto stretched = codec::time_stretch_buffer(audio, static_cast<float>(1.0 / speed));
+    if (!stretched) return std::unexpected(stretched.error().message());
+    audio = std::move(*stretched);
+  }
+  const float pitch = request.pitchShift.value_or(session.pitchShift);
+  if (auto ok = validate_pitch_shift(pitch); !ok) return std::unexpected(ok.error());
+  if (std::abs(pitch) > 1.1920929e-7f) {
+    report(progress, WorkerStage::Pitch, 0.72f);
+    auto shifted = codec::pitch_shift_buffer(audio, pitch);
+    if (!shifted) return std::unexpected(shifted.error().message());
+    audio = std::move(*shifted);
+  }
+
+  if (has_insert) {
+    // The insert reads interleaved stereo; a mono or multi-channel song would be
+    // read as garbled pairs, so it is made stereo first.
+    if (!audio.layout.is_stereo()) audio = audio.to_stereo();
+    vst3host::BounceProgress on_progress;
+    if (progress != nullptr)
+      on_progress = [progress](float fraction) { progress->report(WorkerStage::Master, fraction); };
+    if (auto rendered = render_through_master_insert(audio.samples, audio.sample_rate,
+                                                     session.masterInsert, on_progress,
+                                                     master_insert);
+        !rendered)
+      return std::unexpected(std::move(rendered.error()));
+  }
+
+  const fs::path folder = folder_of(output_path);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return std::unexpected(ec.message());
+  const std::string_view format_text = *format == ExportAudioFormat::Mp3 ? "mp3" : "wav";
+  auto temporary = create_temporary_file(folder, ".wendra-export-", "." + std::string(format_text));
+  if (!temporary) return std::unexpected(std::move(temporary.error()));
+  TemporaryGuard guard(std::move(*temporary));
+
+  report(progress, StageRecord{WorkerStage::Encode, *format == ExportAudioFormat::Mp3, std::nullopt},
+         0.86f);
+  if (*format == ExportAudioFormat::Mp3) {
+    if (auto encoded = encode_mp3(guard.path(), audio); !encoded)
+      return std::unexpected(std::move(encoded.error()));
+  } else {
+    if (auto written = codec::write_wav_export(guard.path(), audio); !written)
+      return std::unexpected(written.error().message());
+  }
+  report(progress, WorkerStage::Finalize, 0.96f);
+  if (auto flushed = flush_to_disk(guard.path()); !flushed)
+    return std::unexpected(std::move(flushed.error()));
+  if (::rename(guard.path().c_str(), output_path.c_str()) != 0)
+    return std::unexpected("failed to persist temporary file: " + system_error_text(errno));
+  guard.release();
+  sync_folder(folder);
+
+  ExportedEvent exported;
+  if (progress != nullptr) exported.ticket = progress->ticket();
+  exported.path = output_path.string();
+  exported.format = std::string(format_text);
+  exported.durationMs = export_duration_ms(audio);
+  exported.sourceCount = source->sourceCount;
+  return exported;
+}
+
+std::expected<ExportedEvent, std::string> export_mix_blocking(
+    const PracticeSession& session, const ExportRequest& request, const fs::path& output_path,
+    const OfflineInsertOpener& master_insert) {
+  return run_export(session, request, output_path, nullptr, nullptr, master_insert);
+}
+
+ExportJobHandler make_export_job_handler(OfflineInsertOpener master_insert) {
+  return [opener = std::move(master_insert)](const ExportJob& job, ProgressSink& progress)
+             -> std::expected<ExportedEvent, std::string> {
+    static const ExportRequest kDefaults;
+    const ExportRequest& request = job.request ? *job.request : kDefaults;
+    return run_export(job.session, request, job.output_path, job.bounced.get(), &progress, opener);
+  };
+}
+
+}  // namespace tamblin

@@ -31,8 +31,8 @@ void BM_OfflineBouncePassThrough(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frames));
-  state.counters["frames/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * frames), benchmark::Counter::kIsRate);
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations() * frames),
+                                                  benchmark::Counter::kIsRate);
 }
 // Five minutes of 44.1 kHz stereo, without and with a plug-in latency.
 BENCHMARK(BM_OfflineBouncePassThrough)->Args({44100 * 300, 0})->Args({44100 * 300, 4410});

@@ -16,7 +16,8 @@ class CountingProcessor : public OfflineProcessor {
  public:
   explicit CountingProcessor(std::uint64_t input_frames) : input_frames_(input_frames) {}
 
-  std::expected<void, Vst3HostError> bounce(std::span<float> left, std::span<float> right) override {
+  std::expected<void, Vst3HostError> bounce(std::span<float> left,
+                                            std::span<float> right) override {
     ++calls;
     if (fail_on_call == calls) return std::unexpected(Vst3HostError::SharedProcessorUnavailable{});
     for (std::size_t i = 0; i < left.size(); ++i) {
@@ -42,7 +43,9 @@ class CountingProcessor : public OfflineProcessor {
   std::uint64_t input_frames_;
 };
 
-std::vector<float> ones(std::uint64_t frames) { return std::vector<float>(2 * frames, 1.0f); }
+std::vector<float> ones(std::uint64_t frames) {
+  return std::vector<float>(2 * frames, 1.0f);
+}
 
 TEST(OfflineRender, CompensatesLatencyAndKeepsTheFrameCount) {
   struct Case {

@@ -37,8 +37,9 @@ Outcome run(std::vector<std::string> args, std::expected<void, std::string> wind
 TEST(ProgramEntry, ConsoleModesPrintTheirLines) {
   const Outcome help = run({"--help"});
   EXPECT_EQ(help.code, 0);
-  EXPECT_EQ(help.out, "Tamblin\n\nUsage: tamblin [<audio-or-project> | --acceptance-smoke "
-                      "--output-dir <directory> | --version | --help]\n");
+  EXPECT_EQ(help.out,
+            "Tamblin\n\nUsage: tamblin [<audio-or-project> | --acceptance-smoke "
+            "--output-dir <directory> | --version | --help]\n");
   EXPECT_FALSE(help.window);
 
   const Outcome version = run({"--version"});
@@ -111,8 +112,9 @@ TEST(ProgramEntry, ProgramRunsTheSmokeTestIntoAnEmptyFolder) {
   testing_support::TempDir dir;
   const std::string out_file = (dir / "stdout.txt").string();
   fs::create_directories(dir / "out");
-  const std::string command = std::string("'") + TAMBLIN_PROGRAM + "' --acceptance-smoke --output-dir '" +
-                              (dir / "out").string() + "' > '" + out_file + "'";
+  const std::string command = std::string("'") + TAMBLIN_PROGRAM +
+                              "' --acceptance-smoke --output-dir '" + (dir / "out").string() +
+                              "' > '" + out_file + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(out_file);
   std::stringstream text;

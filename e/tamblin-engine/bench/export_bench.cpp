@@ -28,8 +28,8 @@ void BM_FiveMinuteStereoExport(benchmark::State& state) {
     std::vector<float> samples(2 * kFrames);
     for (std::size_t i = 0; i < samples.size(); ++i)
       samples[i] = 0.3f * std::sin(static_cast<float>(i % 4410) * 0.00142f);
-    (void)codec::write_wav_export(song, pcm::AudioBuffer(pcm::ChannelLayout::stereo(),
-                                                         std::move(samples), kRate));
+    (void)codec::write_wav_export(
+        song, pcm::AudioBuffer(pcm::ChannelLayout::stereo(), std::move(samples), kRate));
   }
   tamblin::PracticeSession session;
   session.currentAudioPath = song.string();
@@ -41,7 +41,8 @@ void BM_FiveMinuteStereoExport(benchmark::State& state) {
   }
   state.counters["peak_rss_MiB"] = peak_rss_mib();
   state.counters["peak_growth_MiB"] = peak_rss_mib() - before;
-  state.counters["audio_MiB"] = static_cast<double>(2 * kFrames * sizeof(float)) / (1024.0 * 1024.0);
+  state.counters["audio_MiB"] =
+      static_cast<double>(2 * kFrames * sizeof(float)) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_FiveMinuteStereoExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -40,9 +40,10 @@ int run_program(std::span<const std::string> args, std::ostream& out, std::ostre
   // first argument; an empty first argument still counts as a path.
   std::optional<std::string> startup_path;
   if (!args.empty() && (args[0].empty() || args[0].front() != '-')) startup_path = args[0];
-  auto started = start_window ? start_window(startup_path)
-                              : std::expected<void, std::string>(std::unexpected(
-                                    std::string(kWindowNotBuilt)));
+  auto started =
+      start_window
+          ? start_window(startup_path)
+          : std::expected<void, std::string>(std::unexpected(std::string(kWindowNotBuilt)));
   if (!started) {
     err << "Tamblin could not start: " << started.error() << '\n' << std::flush;
     return 1;

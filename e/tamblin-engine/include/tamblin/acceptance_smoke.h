@@ -16,6 +16,7 @@ inline constexpr std::string_view kSmokeSchema = "tamblin.acceptance-smoke.v1";
 
 // The report text (two-space indented JSON, keys in ascending order), or the
 // failure text of the first failing step.
-std::expected<std::string, std::string> run_acceptance_smoke(const std::filesystem::path& output_dir);
+std::expected<std::string, std::string> run_acceptance_smoke(
+    const std::filesystem::path& output_dir);
 
 }  // namespace tamblin

@@ -29,10 +29,12 @@ std::expected<void, std::string> guard_source_overwrite(const PracticeSession& s
 
 // The export steps; `bounced` and `progress` may be null. The result's ticket is
 // the progress sink's (default without one).
-std::expected<ExportedEvent, std::string> run_export(
-    const PracticeSession& session, const ExportRequest& request,
-    const std::filesystem::path& output_path, const BouncedSources* bounced,
-    ProgressSink* progress, const OfflineInsertOpener& master_insert);
+std::expected<ExportedEvent, std::string> run_export(const PracticeSession& session,
+                                                     const ExportRequest& request,
+                                                     const std::filesystem::path& output_path,
+                                                     const BouncedSources* bounced,
+                                                     ProgressSink* progress,
+                                                     const OfflineInsertOpener& master_insert);
 
 // The synchronous twin used by the command line: no progress, no bounced sources.
 std::expected<ExportedEvent, std::string> export_mix_blocking(

@@ -30,11 +30,14 @@ std::vector<std::optional<std::string>> stem_names(std::span<const StemKind> kin
 template <class Extra>
 std::vector<std::tuple<std::optional<std::string>, std::shared_ptr<const pcm::AudioBuffer>, Extra>>
 named_stem_sources(
-    const std::vector<std::tuple<StemKind, std::shared_ptr<const pcm::AudioBuffer>, Extra>>& sources) {
-  std::vector<std::tuple<std::optional<std::string>, std::shared_ptr<const pcm::AudioBuffer>, Extra>>
+    const std::vector<std::tuple<StemKind, std::shared_ptr<const pcm::AudioBuffer>, Extra>>&
+        sources) {
+  std::vector<
+      std::tuple<std::optional<std::string>, std::shared_ptr<const pcm::AudioBuffer>, Extra>>
       out;
   out.reserve(sources.size());
-  for (const auto& [kind, buffer, extra] : sources) out.emplace_back(stem_name(kind), buffer, extra);
+  for (const auto& [kind, buffer, extra] : sources)
+    out.emplace_back(stem_name(kind), buffer, extra);
   return out;
 }
 

@@ -22,7 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kOverwriteSource = "Choose another file to avoid overwriting source audio";
+constexpr std::string_view kOverwriteSource =
+    "Choose another file to avoid overwriting source audio";
 
 void report(ProgressSink* progress, StageRecord stage, std::optional<float> fraction) {
   if (progress != nullptr) progress->report(stage, fraction);
@@ -31,7 +32,9 @@ void report(ProgressSink* progress, WorkerStage stage, std::optional<float> frac
   report(progress, plain_stage(stage), fraction);
 }
 
-std::string system_error_text(int error) { return std::string(std::strerror(error)); }
+std::string system_error_text(int error) {
+  return std::string(std::strerror(error));
+}
 
 std::expected<void, std::string> flush_to_disk(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -123,10 +126,12 @@ std::expected<ExportedEvent, std::string> run_export(const PracticeSession& sess
                                                      const OfflineInsertOpener& master_insert) {
   report(progress, WorkerStage::Export, std::nullopt);
   if (request.speedFactor) {
-    if (auto ok = validate_speed_factor(*request.speedFactor); !ok) return std::unexpected(ok.error());
+    if (auto ok = validate_speed_factor(*request.speedFactor); !ok)
+      return std::unexpected(ok.error());
   }
   if (request.pitchShift) {
-    if (auto ok = validate_pitch_shift(*request.pitchShift); !ok) return std::unexpected(ok.error());
+    if (auto ok = validate_pitch_shift(*request.pitchShift); !ok)
+      return std::unexpected(ok.error());
   }
   auto format = resolve_export_format(output_path, request.format);
   if (!format) return std::unexpected(std::move(format.error()));
@@ -174,9 +179,8 @@ std::expected<ExportedEvent, std::string> run_export(const PracticeSession& sess
     vst3host::BounceProgress on_progress;
     if (progress != nullptr)
       on_progress = [progress](float fraction) { progress->report(WorkerStage::Master, fraction); };
-    if (auto rendered = render_through_master_insert(audio.samples, audio.sample_rate,
-                                                     session.masterInsert, on_progress,
-                                                     master_insert);
+    if (auto rendered = render_through_master_insert(
+            audio.samples, audio.sample_rate, session.masterInsert, on_progress, master_insert);
         !rendered)
       return std::unexpected(std::move(rendered.error()));
   }
@@ -190,8 +194,8 @@ std::expected<ExportedEvent, std::string> run_export(const PracticeSession& sess
   if (!temporary) return std::unexpected(std::move(temporary.error()));
   TemporaryGuard guard(std::move(*temporary));
 
-  report(progress, StageRecord{WorkerStage::Encode, *format == ExportAudioFormat::Mp3, std::nullopt},
-         0.86f);
+  report(progress,
+         StageRecord{WorkerStage::Encode, *format == ExportAudioFormat::Mp3, std::nullopt}, 0.86f);
   if (*format == ExportAudioFormat::Mp3) {
     if (auto encoded = encode_mp3(guard.path(), audio); !encoded)
       return std::unexpected(std::move(encoded.error()));
@@ -223,8 +227,9 @@ std::expected<ExportedEvent, std::string> export_mix_blocking(
 }
 
 ExportJobHandler make_export_job_handler(OfflineInsertOpener master_insert) {
-  return [opener = std::move(master_insert)](const ExportJob& job, ProgressSink& progress)
-             -> std::expected<ExportedEvent, std::string> {
+  return [opener = std::move(master_insert)](
+             const ExportJob& job,
+             ProgressSink& progress) -> std::expected<ExportedEvent, std::string> {
     static const ExportRequest kDefaults;
     const ExportRequest& request = job.request ? *job.request : kDefaults;
     return run_export(job.session, request, job.output_path, job.bounced.get(), &progress, opener);

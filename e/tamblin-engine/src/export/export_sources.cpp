@@ -45,7 +45,8 @@ std::expected<ExportSource, std::string> assemble_stems(const PracticeSession& s
     if (!loaded) return std::unexpected(std::move(loaded.error()));
     std::shared_ptr<const pcm::AudioBuffer> stem = interleaved(std::move(*loaded));
     if (!target_rate) target_rate = stem->sample_rate;
-    if (!stem->layout.is_stereo()) stem = std::make_shared<const pcm::AudioBuffer>(stem->to_stereo());
+    if (!stem->layout.is_stereo())
+      stem = std::make_shared<const pcm::AudioBuffer>(stem->to_stereo());
     if (stem->sample_rate != *target_rate) {
       auto converted = resample::resample_to_rate(*stem, *target_rate);
       if (!converted) return std::unexpected(resample::error_text(converted.error()));
@@ -157,7 +158,8 @@ std::expected<ExportSource, std::string> assemble_export_source(const PracticeSe
     if (!loop || loop->startMs >= loop->endMs)
       return std::unexpected(std::string("Select a valid loop before exporting"));
   }
-  if (!request.includeStems.empty()) return assemble_stems(session, request, loop, bounced, progress);
+  if (!request.includeStems.empty())
+    return assemble_stems(session, request, loop, bounced, progress);
   return assemble_mix(session, loop, bounced, progress);
 }
 

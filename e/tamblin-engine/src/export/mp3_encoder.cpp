@@ -18,8 +18,8 @@ namespace {
 
 // The encoder's exit code, or nothing when it could not be started or waited for.
 std::optional<int> run_encoder(const std::string& input, const std::string& output) {
-  std::vector<std::string> args = {"ffmpeg", "-y",    "-loglevel", "error",    "-i", input,
-                                   "-codec:a", "libmp3lame", "-b:a", "256k", output};
+  std::vector<std::string> args = {"ffmpeg",   "-y",         "-loglevel", "error", "-i",  input,
+                                   "-codec:a", "libmp3lame", "-b:a",      "256k",  output};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

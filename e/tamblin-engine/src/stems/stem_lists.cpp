@@ -16,7 +16,8 @@ std::vector<std::optional<std::string>> stem_names(std::span<const StemKind> kin
   return out;
 }
 
-std::vector<std::pair<std::string, StemState>> default_stem_states(std::span<const StemKind> kinds) {
+std::vector<std::pair<std::string, StemState>> default_stem_states(
+    std::span<const StemKind> kinds) {
   std::vector<std::pair<std::string, StemState>> out;
   out.reserve(kinds.size());
   for (StemKind kind : kinds) {
@@ -62,7 +63,15 @@ std::string sanitize_name_text(std::string_view text) {
       }
     }
     switch (c) {
-      case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
+      case '"':
+      case '*':
+      case '/':
+      case ':':
+      case '<':
+      case '>':
+      case '?':
+      case '\\':
+      case '|':
         out.push_back(' ');
         continue;
       default:

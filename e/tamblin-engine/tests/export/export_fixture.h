@@ -28,13 +28,15 @@ inline fs::path write_constant_wav(const fs::path& path, pcm::ChannelLayout layo
 }
 
 // The samples of a written export as the 16-bit values stored.
-inline std::vector<std::int16_t> pcm16_of(const fs::path& path, pcm::ChannelLayout* layout = nullptr) {
+inline std::vector<std::int16_t> pcm16_of(const fs::path& path,
+                                          pcm::ChannelLayout* layout = nullptr) {
   auto decoded = decode_song_file(path.string());
   EXPECT_TRUE(decoded) << (decoded ? "" : decoded.error());
   if (!decoded) return {};
   if (layout != nullptr) *layout = decoded->layout;
   std::vector<std::int16_t> out;
-  for (float s : decoded->samples) out.push_back(static_cast<std::int16_t>(std::lround(s * 32768.0f)));
+  for (float s : decoded->samples)
+    out.push_back(static_cast<std::int16_t>(std::lround(s * 32768.0f)));
   return out;
 }
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "export/export_fixture.h"
 #include "codec/wav_writer.h"
+#include "export/export_fixture.h"
 #include "tamblin/mp3_encoder.h"
 
 namespace tamblin {
@@ -76,9 +76,9 @@ class ExportRun : public testing::Test {
     source_value = decode_song_file(song.string())->samples[0];  // 0.6 as stored in 16 bits
   }
 
-  std::expected<ExportedEvent, std::string> run(const fs::path& out, const ExportRequest& request = {},
-                                                const OfflineInsertOpener& opener =
-                                                    unavailable_master_insert_opener()) {
+  std::expected<ExportedEvent, std::string> run(
+      const fs::path& out, const ExportRequest& request = {},
+      const OfflineInsertOpener& opener = unavailable_master_insert_opener()) {
     return export_mix_blocking(session, request, out, opener);
   }
 
@@ -116,7 +116,8 @@ TEST(ExportFormat, ResolvesFromTextThenExtension) {
 }
 
 TEST_F(ExportRun, RefusesToOverwriteTheSongOrAStem) {
-  const fs::path stem = write_constant_wav(dir / "drums.wav", pcm::ChannelLayout::stereo(), 48000, 10, 0.1f);
+  const fs::path stem =
+      write_constant_wav(dir / "drums.wav", pcm::ChannelLayout::stereo(), 48000, 10, 0.1f);
   session.stemPaths.set(StemKind::Drums, stem.string());
   session.bypass = true;  // playing the full mix: the stem file is still the user's audio
   fs::create_symlink(song, dir / "link.wav");
@@ -187,7 +188,8 @@ TEST_F(ExportRun, TheInsertGetsUnclippedStereoAndIsTornDown) {
   EXPECT_EQ(pcm16_of(dir / "out.wav")[10], codec::float_to_pcm16(source_value * 2.0f * 0.5f));
 
   // A mono song reaches the insert as stereo, not as garbled pairs of frames.
-  const fs::path mono = write_constant_wav(dir / "mono.wav", pcm::ChannelLayout::mono(), 44100, 441, 0.3f);
+  const fs::path mono =
+      write_constant_wav(dir / "mono.wav", pcm::ChannelLayout::mono(), 44100, 441, 0.3f);
   session.currentAudioPath = mono.string();
   InsertLog mono_log;
   auto m = run(dir / "mono-out.wav", {}, halving_opener(mono_log));
@@ -240,12 +242,14 @@ TEST_F(ExportRun, CreatesMissingFoldersAndReplacesAnExistingTarget) {
 TEST_F(ExportRun, ReportsTheStagesOfTheRoadTaken) {
   auto [sender, receiver] = base::make_bounded_channel<WorkerEvent>(64);
   int wakes = 0;
-  ProgressSink sink(sender, [&] { ++wakes; }, JobTicket{3, 9});
+  ProgressSink sink(
+      sender, [&] { ++wakes; }, JobTicket{3, 9});
   session.speedFactor = 1.0;
   session.pitchShift = 0.0f;
   session.masterInsert = "state";
   InsertLog log;
-  auto r = run_export(session, ExportRequest{}, dir / "out.wav", nullptr, &sink, halving_opener(log));
+  auto r =
+      run_export(session, ExportRequest{}, dir / "out.wav", nullptr, &sink, halving_opener(log));
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->ticket, (JobTicket{3, 9}));
   std::vector<std::pair<WorkerStage, float>> stages;
@@ -265,13 +269,15 @@ TEST_F(ExportRun, ReportsTheStagesOfTheRoadTaken) {
 }
 
 TEST_F(ExportRun, StemsReportMixCountsAndSpeedAndPitchStages) {
-  const fs::path vocals = write_constant_wav(dir / "v.wav", pcm::ChannelLayout::stereo(), 48000, 4800, 0.2f);
+  const fs::path vocals =
+      write_constant_wav(dir / "v.wav", pcm::ChannelLayout::stereo(), 48000, 4800, 0.2f);
   session.stemPaths.set(StemKind::Vocals, vocals.string());
   session.stemPaths.set(StemKind::Bass, vocals.string());
   session.speedFactor = 2.0;
   session.pitchShift = -12.0f;
   auto [sender, receiver] = base::make_bounded_channel<WorkerEvent>(64);
-  ProgressSink sink(sender, [] {}, JobTicket{});
+  ProgressSink sink(
+      sender, [] {}, JobTicket{});
   ExportRequest request;
   request.includeStems = {"bass", "vocals"};
   request.format = "wav";
@@ -307,24 +313,31 @@ TEST_F(ExportRun, Mp3IntoAFolderNamedLikeAnOption) {
 }
 
 TEST(ExportDuration, FramesOverRateTruncated) {
-  EXPECT_EQ(export_duration_ms(pcm::AudioBuffer(pcm::ChannelLayout::stereo(), std::vector<float>(96000), 48000)),
+  EXPECT_EQ(export_duration_ms(
+                pcm::AudioBuffer(pcm::ChannelLayout::stereo(), std::vector<float>(96000), 48000)),
             1000u);
-  EXPECT_EQ(export_duration_ms(pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::vector<float>(47999), 48000)),
+  EXPECT_EQ(export_duration_ms(
+                pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::vector<float>(47999), 48000)),
             999u);
-  EXPECT_EQ(export_duration_ms(pcm::AudioBuffer(pcm::ChannelLayout::stereo(), std::vector<float>(10), 0)), 0u);
-  EXPECT_EQ(export_duration_ms(pcm::AudioBuffer(pcm::ChannelLayout::multi(0), std::vector<float>(10), 48000)),
+  EXPECT_EQ(
+      export_duration_ms(pcm::AudioBuffer(pcm::ChannelLayout::stereo(), std::vector<float>(10), 0)),
+      0u);
+  EXPECT_EQ(export_duration_ms(
+                pcm::AudioBuffer(pcm::ChannelLayout::multi(0), std::vector<float>(10), 48000)),
             0u);
 }
 
 TEST(ExportJobHandler, RunsTheWorkersExportCase) {
   testing_support::TempDir dir;
-  const fs::path song = write_constant_wav(dir / "s.wav", pcm::ChannelLayout::stereo(), 48000, 480, 0.1f);
+  const fs::path song =
+      write_constant_wav(dir / "s.wav", pcm::ChannelLayout::stereo(), 48000, 480, 0.1f);
   ExportJob job;
   job.ticket = {1, 2};
   job.session.currentAudioPath = song.string();
   job.output_path = dir / "o.wav";
   auto [sender, receiver] = base::make_bounded_channel<WorkerEvent>(64);
-  ProgressSink sink(sender, [] {}, job.ticket);
+  ProgressSink sink(
+      sender, [] {}, job.ticket);
   auto r = make_export_job_handler()(job, sink);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->ticket, (JobTicket{1, 2}));

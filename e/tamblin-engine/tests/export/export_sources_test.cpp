@@ -16,7 +16,8 @@ class ExportSources : public testing::Test {
   void SetUp() override {
     song = write_constant_wav(dir / "song.wav", pcm::ChannelLayout::stereo(), 48000, 48000, 0.5f);
     vocals = write_constant_wav(dir / "vocals.wav", pcm::ChannelLayout::mono(), 44100, 4410, 0.25f);
-    drums = write_constant_wav(dir / "drums.wav", pcm::ChannelLayout::stereo(), 48000, 9600, 0.125f);
+    drums =
+        write_constant_wav(dir / "drums.wav", pcm::ChannelLayout::stereo(), 48000, 9600, 0.125f);
     session.currentAudioPath = song.string();
     session.stemPaths.set(StemKind::Vocals, vocals.string());
     session.stemPaths.set(StemKind::Drums, drums.string());
@@ -159,7 +160,8 @@ TEST_F(ExportSources, BouncedRendersReplaceDecodingOnlyForTheSameFile) {
 
 TEST(ExportLoopRange, ConvertsMillisecondsToInterleavedSamples) {
   const pcm::AudioBuffer stereo(pcm::ChannelLayout::stereo(), std::vector<float>(96000), 48000);
-  EXPECT_EQ(loop_sample_range(stereo, std::nullopt), (std::pair<std::uint64_t, std::uint64_t>{0, 96000}));
+  EXPECT_EQ(loop_sample_range(stereo, std::nullopt),
+            (std::pair<std::uint64_t, std::uint64_t>{0, 96000}));
   EXPECT_EQ(loop_sample_range(stereo, LoopRegion{0, 500, true}),
             (std::pair<std::uint64_t, std::uint64_t>{0, 48000}));
   EXPECT_EQ(loop_sample_range(stereo, LoopRegion{~0ull, ~0ull, true}),

@@ -68,7 +68,8 @@ TEST(MasterInsertRender, FailuresAreTexts) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "invalid master component stream");
 
-  r = render_through_master_insert(even, 44100, std::nullopt, {}, unavailable_master_insert_opener());
+  r = render_through_master_insert(even, 44100, std::nullopt, {},
+                                   unavailable_master_insert_opener());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), kMasterInsertUnavailable);
 

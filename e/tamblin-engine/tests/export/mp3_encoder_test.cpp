@@ -130,7 +130,8 @@ TEST(Mp3Encoder, WriterFailureIsReportedWithoutStartingTheEncoder) {
   pcm::AudioBuffer four(pcm::ChannelLayout::multi(4), std::vector<float>(16, 0.0f), 44100);
   auto r = encode_mp3(dir / "a.mp3", four);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "unsupported channel layout: Only mono and stereo are supported for WAV export");
+  EXPECT_EQ(r.error(),
+            "unsupported channel layout: Only mono and stereo are supported for WAV export");
   EXPECT_FALSE(fs::exists(log));
 }
 
@@ -142,9 +143,10 @@ TEST(Mp3Encoder, RealEncoderWritesAn256kMp3WhenInstalled) {
   const fs::path target = dir / "-x" / "out.mp3";
   std::ofstream(target) << "";
   ASSERT_TRUE(encode_mp3(target, short_stereo()));
-  const std::string probe = "ffprobe -v error -select_streams a:0 -show_entries "
-                            "stream=codec_name,bit_rate -of default=nw=1 '" +
-                            target.string() + "' > '" + (dir / "probe.txt").string() + "'";
+  const std::string probe =
+      "ffprobe -v error -select_streams a:0 -show_entries "
+      "stream=codec_name,bit_rate -of default=nw=1 '" +
+      target.string() + "' > '" + (dir / "probe.txt").string() + "'";
   ASSERT_EQ(std::system(probe.c_str()), 0);
   std::ifstream in(dir / "probe.txt");
   std::stringstream text;

@@ -50,8 +50,7 @@ TEST(StemLists, GainsFollowMuteSoloAndVolume) {
       {{1.0f, true, true}, true, 0.0f},     // mute wins
       {{1.0f, true, false}, false, 0.0f},   // muted
       {{2.5f, false, false}, false, 2.0f},  // limited
-      {{-1.0f, false, false}, false, 0.0f},
-      {{nan, false, false}, false, 1.0f},
+      {{-1.0f, false, false}, false, 0.0f}, {{nan, false, false}, false, 1.0f},
   };
   for (const Case& c : cases) {
     const std::map<std::string, StemState> states = {{"drums", c.state}};
@@ -73,7 +72,7 @@ TEST(StemLists, SanitizeReplacesEachUnsafeCharacterByOneSpace) {
       {"a:b/c?.wav", "a b c .wav"},
       {"\"*<>\\|", "      "},
       {"tab\there\x7f", "tab here "},
-      {"C1\xc2\x85x", "C1 x"},             // U+0085 is one character
+      {"C1\xc2\x85x", "C1 x"},                                 // U+0085 is one character
       {"Bj\xc3\xb6rk \xc2\xa0ok", "Bj\xc3\xb6rk \xc2\xa0ok"},  // letters and U+00A0 stay
   };
   for (const Case& c : cases) EXPECT_EQ(sanitize_name_text(c.in), c.out) << c.in;

@@ -306,7 +306,7 @@ std::optional<WorkerEvent> JobWorker::next_event() {
 }
 
 void JobWorker::shutdown(std::chrono::milliseconds bound) {
-  if (!control_) return;
+  if (!control_ || !thread_.joinable()) return;
   jobs_.reset();
   control_->shutdown.cancel();
   events_.reset();
@@ -322,11 +322,10 @@ void JobWorker::shutdown(std::chrono::milliseconds bound) {
       thread_.detach();
     }
   }
-  control_.reset();
 }
 
 bool JobWorker::finished() const {
-  if (!control_) return true;
+  if (!control_) return false;
   std::lock_guard lock(control_->mutex);
   return control_->finished;
 }

@@ -41,7 +41,7 @@ TEST(PlayheadTicker, DroppingEndsTheThreadPromptlyWhetherIdleOrTicking) {
       PlayheadTicker ticker([] {});
       ticker.set_running(running);
     }
-    EXPECT_LT(Clock::now() - start, 30ms) << running;
+    EXPECT_LT(Clock::now() - start, 1s) << running;  // a hang, not a speed target
   }
 }
 

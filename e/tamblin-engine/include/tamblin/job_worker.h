@@ -39,7 +39,9 @@ class ProgressSink {
   // One Progress event (fraction limited to 0..1, NaN to 0), then a repaint
   // request. Never waits: dropped when the event channel is full or closed. [worker]
   void report(StageRecord stage, std::optional<float> fraction);
-  void report(WorkerStage stage, std::optional<float> fraction) { report(plain_stage(stage), fraction); }
+  void report(WorkerStage stage, std::optional<float> fraction) {
+    report(plain_stage(stage), fraction);
+  }
 
   // A result: waits while the channel is full; dropped when the user interface
   // is gone. Then a repaint request. [worker]

@@ -36,13 +36,20 @@ void apply_host_parameter(PracticeSession& session, std::uint32_t id, double nor
     default:
       break;
   }
-  if (id < static_cast<std::uint32_t>(HostParameter::FirstStem) || id >= kHostParameterCount) return;
+  if (id < static_cast<std::uint32_t>(HostParameter::FirstStem) || id >= kHostParameterCount)
+    return;
   const std::uint32_t index = id - static_cast<std::uint32_t>(HostParameter::FirstStem);
   StemState& state = session.stem_state_mut(kAllStemKinds[index / 3]);
   switch (index % 3) {
-    case 0: state.volume = static_cast<float>(2.0 * n); break;
-    case 1: state.muted = on; break;
-    default: state.soloed = on; break;
+    case 0:
+      state.volume = static_cast<float>(2.0 * n);
+      break;
+    case 1:
+      state.muted = on;
+      break;
+    default:
+      state.soloed = on;
+      break;
   }
 }
 

@@ -12,11 +12,15 @@ namespace {
 
 constexpr std::uint32_t kMinimumRate = 8000;
 
-std::uint32_t usable_rate(std::uint32_t rate) noexcept { return rate > kMinimumRate ? rate : kMinimumRate; }
+std::uint32_t usable_rate(std::uint32_t rate) noexcept {
+  return rate > kMinimumRate ? rate : kMinimumRate;
+}
 
 }  // namespace
 
-EngineViewSnapshot default_view_snapshot() { return EngineViewSnapshot{}; }
+EngineViewSnapshot default_view_snapshot() {
+  return EngineViewSnapshot{};
+}
 
 PluginEngineState PluginEngineState::create(std::uint32_t sample_rate,
                                             std::unique_ptr<PluginRendererPort> renderer,
@@ -30,7 +34,9 @@ PluginEngineState PluginEngineState::create(std::uint32_t sample_rate,
 PluginEngineState::PluginEngineState(std::uint32_t sample_rate,
                                      std::unique_ptr<PluginRendererPort> renderer,
                                      std::optional<JobWorker> worker)
-    : renderer_(std::move(renderer)), sample_rate_(usable_rate(sample_rate)), worker_(std::move(worker)) {
+    : renderer_(std::move(renderer)),
+      sample_rate_(usable_rate(sample_rate)),
+      worker_(std::move(worker)) {
   pending_sources_.reserve(8);
   if (renderer_) {
     renderer_->set_sample_rate(sample_rate_);
@@ -237,8 +243,8 @@ void PluginEngineState::take_worker_messages() {
   bool changed = false;
   while (auto event = worker_->next_event()) {
     const JobTicket ticket = event_ticket(*event);
-    const bool current = current_job_ && ticket.generation == generation_ &&
-                         ticket == current_job_->ticket;
+    const bool current =
+        current_job_ && ticket.generation == generation_ && ticket == current_job_->ticket;
     if (auto* progress = std::get_if<ProgressEvent>(&*event)) {
       if (!current) continue;
       progress_step_ = static_cast<std::uint64_t>(progress->stage.stage);

@@ -77,8 +77,10 @@ WorkerServices quiet_services() {
 class PluginEngine : public testing::Test {
  protected:
   PluginEngineState make(bool with_worker = true) {
-    if (!with_worker) return PluginEngineState(48000, std::make_unique<RecordingPort>(calls), std::nullopt);
-    return PluginEngineState::create(48000, std::make_unique<RecordingPort>(calls), quiet_services());
+    if (!with_worker)
+      return PluginEngineState(48000, std::make_unique<RecordingPort>(calls), std::nullopt);
+    return PluginEngineState::create(48000, std::make_unique<RecordingPort>(calls),
+                                     quiet_services());
   }
   std::uint64_t counter(PluginEngineState& engine) { return engine.share_change_counter()->load(); }
 
@@ -92,7 +94,8 @@ class PluginEngine : public testing::Test {
 
   // Views until the running job is over.
   EngineViewSnapshot settle(PluginEngineState& engine) {
-    for (const auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;) {
+    for (const auto end = std::chrono::steady_clock::now() + 5s;
+         std::chrono::steady_clock::now() < end;) {
       auto view = engine.view_snapshot();
       if (!view.job) return view;
       std::this_thread::sleep_for(1ms);
@@ -146,8 +149,7 @@ TEST_F(PluginEngine, SeeksClampToTheSongAndGoToZeroWithoutAudio) {
 TEST_F(PluginEngine, LoopsAreCutToTheSongAndEmptyOrRepeatedLoopsChangeNothing) {
   auto engine = make(false);
   engine.install_session(ten_second_song());
-  engine.handle_command(
-      set_loop(2000, 60'000, LoopMode::Loop));
+  engine.handle_command(set_loop(2000, 60'000, LoopMode::Loop));
   ASSERT_TRUE(engine.session().loopRegion);
   EXPECT_EQ(*engine.session().loopRegion, (LoopRegion{2000, 10'000, true}));
   EXPECT_TRUE(calls->mixes.back().loop.has_value());

@@ -230,7 +230,7 @@ class JobRunner {
 void run_worker(base::Receiver<WorkerJob> jobs, base::Sender<WorkerEvent> events, UiWaker waker,
                 const WorkerServices& services, const pcm::CancelToken& shutdown) {
   while (auto job = jobs.recv()) {
-    ProgressSink sink(events, waker, job_ticket(*job));
+    ProgressSink sink(events, waker, job_ticket(*job), shutdown);
     JobRunner runner(sink, services, shutdown);
     try {
       std::visit(runner, *job);

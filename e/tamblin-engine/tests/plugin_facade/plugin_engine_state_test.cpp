@@ -239,7 +239,9 @@ TEST_F(PluginEngine, OpenedSongArrivesThroughTheWorkerAndStaleResultsAreDropped)
   EXPECT_EQ(view.session.duration_ms(), 1000u);
   engine.handle_command(seek(5000));
   EXPECT_EQ(engine.session().playerState.positionMs, 1000u);
-  std::this_thread::sleep_for(20ms);
+  // The tempo result arrives from the worker; wait for it (bounded) instead of guessing a delay.
+  for (int i = 0; i < 2000 && engine.view_snapshot().session.bpm != 96.0f; ++i)
+    std::this_thread::sleep_for(1ms);
   EXPECT_EQ(engine.view_snapshot().session.bpm, 96.0f);
 
   // A new session before the result is taken in: the result is not applied.

@@ -28,7 +28,7 @@ TEST(PlayheadTicker, RepaintsOnlyWhileRunningAndWakesOncePerChange) {
   ticker.set_running(false);
   ticker.set_running(false);
   EXPECT_EQ(ticker.wake_count(), 2u);
-  std::this_thread::sleep_for(40ms);  // a repaint already under way may still land
+  std::this_thread::sleep_for(150ms);  // a repaint already under way may still land
   const int settled = repaints.load();
   std::this_thread::sleep_for(80ms);
   EXPECT_EQ(repaints.load(), settled);

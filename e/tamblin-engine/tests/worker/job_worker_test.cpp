@@ -165,7 +165,10 @@ TEST(JobWorker, NinthQueuedJobIsRefusedAndTheResultOutlivesAFullEventChannel) {
   EXPECT_EQ(exported->ticket, (JobTicket{1, 1}));
   EXPECT_EQ(exported->path, "/out/a.wav");
   EXPECT_EQ(exported->sourceCount, 2u);
-  EXPECT_GE(repaints.load(), 101);  // every send asks for a repaint, dropped or not
+  // Every send asks for a repaint, dropped or not; the request follows the send,
+  // so the result's own request may land just after the result is read.
+  for (int i = 0; i < 2000 && repaints.load() < 101; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_GE(repaints.load(), 101);
 
   // The eight queued jobs still run, each with its own single result.
   for (std::uint64_t serial = 2; serial <= 9; ++serial) {

@@ -12,7 +12,8 @@ namespace ui::gl {
 
 std::string_view error_text(GlError e) {
   switch (e) {
-    case GlError::shader_failed: return "the OpenGL shaders could not be built";
+    case GlError::shader_failed:
+      return "the OpenGL shaders could not be built";
   }
   return "unknown OpenGL error";
 }
@@ -64,14 +65,18 @@ GLint gl_filter(TextureFilter f) {
 GLint gl_min_filter(const SampleOptions& o) {
   if (o.mipmap == MipmapMode::none) return gl_filter(o.minification);
   const bool near = o.minification == TextureFilter::nearest;
-  if (o.mipmap == MipmapMode::nearest) return near ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_NEAREST;
+  if (o.mipmap == MipmapMode::nearest)
+    return near ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_NEAREST;
   return near ? GL_NEAREST_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_LINEAR;
 }
 GLint gl_wrap(TextureWrap w) {
   switch (w) {
-    case TextureWrap::repeat: return GL_REPEAT;
-    case TextureWrap::mirrored_repeat: return GL_MIRRORED_REPEAT;
-    default: return GL_CLAMP_TO_EDGE;
+    case TextureWrap::repeat:
+      return GL_REPEAT;
+    case TextureWrap::mirrored_repeat:
+      return GL_MIRRORED_REPEAT;
+    default:
+      return GL_CLAMP_TO_EDGE;
   }
 }
 
@@ -252,7 +257,8 @@ ColorImage GlRenderer::read_pixels(std::uint32_t w, std::uint32_t h) const {
   glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE,
                raw.data());
   for (std::uint32_t y = 0; y < h; ++y)
-    std::copy_n(&raw[static_cast<std::size_t>(h - 1 - y) * w], w, &img.pixels[static_cast<std::size_t>(y) * w]);
+    std::copy_n(&raw[static_cast<std::size_t>(h - 1 - y) * w], w,
+                &img.pixels[static_cast<std::size_t>(y) * w]);
   return img;
 }
 

@@ -3,8 +3,7 @@
 namespace ui::gl {
 
 std::optional<Key> translate_key(SDL_Keycode k) {
-  if (k >= SDLK_a && k <= SDLK_z)
-    return static_cast<Key>(static_cast<int>(Key::a) + (k - SDLK_a));
+  if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::a) + (k - SDLK_a));
   if (k >= SDLK_0 && k <= SDLK_9)
     return static_cast<Key>(static_cast<int>(Key::num0) + (k - SDLK_0));
   if (k >= SDLK_KP_1 && k <= SDLK_KP_9)
@@ -12,38 +11,67 @@ std::optional<Key> translate_key(SDL_Keycode k) {
   if (k >= SDLK_F1 && k <= SDLK_F12)
     return static_cast<Key>(static_cast<int>(Key::f1) + (k - SDLK_F1));
   switch (k) {
-    case SDLK_DOWN: return Key::arrow_down;
-    case SDLK_LEFT: return Key::arrow_left;
-    case SDLK_RIGHT: return Key::arrow_right;
-    case SDLK_UP: return Key::arrow_up;
-    case SDLK_ESCAPE: return Key::escape;
-    case SDLK_TAB: return Key::tab;
-    case SDLK_BACKSPACE: return Key::backspace;
+    case SDLK_DOWN:
+      return Key::arrow_down;
+    case SDLK_LEFT:
+      return Key::arrow_left;
+    case SDLK_RIGHT:
+      return Key::arrow_right;
+    case SDLK_UP:
+      return Key::arrow_up;
+    case SDLK_ESCAPE:
+      return Key::escape;
+    case SDLK_TAB:
+      return Key::tab;
+    case SDLK_BACKSPACE:
+      return Key::backspace;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Key::enter;
-    case SDLK_SPACE: return Key::space;
-    case SDLK_INSERT: return Key::insert;
-    case SDLK_DELETE: return Key::delete_;
-    case SDLK_HOME: return Key::home;
-    case SDLK_END: return Key::end;
-    case SDLK_PAGEUP: return Key::page_up;
-    case SDLK_PAGEDOWN: return Key::page_down;
-    case SDLK_KP_0: return Key::num0;
+    case SDLK_KP_ENTER:
+      return Key::enter;
+    case SDLK_SPACE:
+      return Key::space;
+    case SDLK_INSERT:
+      return Key::insert;
+    case SDLK_DELETE:
+      return Key::delete_;
+    case SDLK_HOME:
+      return Key::home;
+    case SDLK_END:
+      return Key::end;
+    case SDLK_PAGEUP:
+      return Key::page_up;
+    case SDLK_PAGEDOWN:
+      return Key::page_down;
+    case SDLK_KP_0:
+      return Key::num0;
     case SDLK_MINUS:
-    case SDLK_KP_MINUS: return Key::minus;
+    case SDLK_KP_MINUS:
+      return Key::minus;
     case SDLK_PLUS:
-    case SDLK_KP_PLUS: return Key::plus;
-    case SDLK_EQUALS: return Key::equals;
-    case SDLK_COMMA: return Key::comma;
-    case SDLK_PERIOD: return Key::period;
-    case SDLK_SLASH: return Key::slash;
-    case SDLK_BACKSLASH: return Key::backslash;
-    case SDLK_SEMICOLON: return Key::semicolon;
-    case SDLK_QUOTE: return Key::quote;
-    case SDLK_BACKQUOTE: return Key::backtick;
-    case SDLK_LEFTBRACKET: return Key::open_bracket;
-    case SDLK_RIGHTBRACKET: return Key::close_bracket;
-    default: return std::nullopt;
+    case SDLK_KP_PLUS:
+      return Key::plus;
+    case SDLK_EQUALS:
+      return Key::equals;
+    case SDLK_COMMA:
+      return Key::comma;
+    case SDLK_PERIOD:
+      return Key::period;
+    case SDLK_SLASH:
+      return Key::slash;
+    case SDLK_BACKSLASH:
+      return Key::backslash;
+    case SDLK_SEMICOLON:
+      return Key::semicolon;
+    case SDLK_QUOTE:
+      return Key::quote;
+    case SDLK_BACKQUOTE:
+      return Key::backtick;
+    case SDLK_LEFTBRACKET:
+      return Key::open_bracket;
+    case SDLK_RIGHTBRACKET:
+      return Key::close_bracket;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -59,20 +87,26 @@ Modifiers translate_modifiers(Uint16 mod) {
 
 std::optional<PointerButton> translate_button(Uint8 b) {
   switch (b) {
-    case SDL_BUTTON_LEFT: return PointerButton::primary;
-    case SDL_BUTTON_RIGHT: return PointerButton::secondary;
-    case SDL_BUTTON_MIDDLE: return PointerButton::middle;
-    case SDL_BUTTON_X1: return PointerButton::extra1;
-    case SDL_BUTTON_X2: return PointerButton::extra2;
-    default: return std::nullopt;
+    case SDL_BUTTON_LEFT:
+      return PointerButton::primary;
+    case SDL_BUTTON_RIGHT:
+      return PointerButton::secondary;
+    case SDL_BUTTON_MIDDLE:
+      return PointerButton::middle;
+    case SDL_BUTTON_X1:
+      return PointerButton::extra1;
+    case SDL_BUTTON_X2:
+      return PointerButton::extra2;
+    default:
+      return std::nullopt;
   }
 }
 
 bool SdlInputTranslator::translate(const SDL_Event& e, RawInput& in) {
   switch (e.type) {
     case SDL_MOUSEMOTION:
-      in.events.push_back(Event::pointer_moved(
-          {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}));
+      in.events.push_back(
+          Event::pointer_moved({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}));
       {
         Event raw = Event::of(EventKind::mouse_moved);
         raw.delta = {static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)};
@@ -83,9 +117,10 @@ bool SdlInputTranslator::translate(const SDL_Event& e, RawInput& in) {
     case SDL_MOUSEBUTTONUP: {
       const auto b = translate_button(e.button.button);
       if (!b) return true;
-      in.events.push_back(Event::pointer_button(
-          {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}, *b,
-          e.type == SDL_MOUSEBUTTONDOWN, translate_modifiers(static_cast<Uint16>(SDL_GetModState()))));
+      in.events.push_back(
+          Event::pointer_button({static_cast<float>(e.button.x), static_cast<float>(e.button.y)},
+                                *b, e.type == SDL_MOUSEBUTTONDOWN,
+                                translate_modifiers(static_cast<Uint16>(SDL_GetModState()))));
       return true;
     }
     case SDL_MOUSEWHEEL: {
@@ -145,7 +180,9 @@ bool SdlInputTranslator::translate(const SDL_Event& e, RawInput& in) {
     }
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_LEAVE: in.events.push_back(Event::of(EventKind::pointer_gone)); break;
+        case SDL_WINDOWEVENT_LEAVE:
+          in.events.push_back(Event::of(EventKind::pointer_gone));
+          break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_FOCUS_LOST: {
           Event f = Event::of(EventKind::window_focused);
@@ -154,7 +191,8 @@ bool SdlInputTranslator::translate(const SDL_Event& e, RawInput& in) {
           in.events.push_back(std::move(f));
           break;
         }
-        default: break;
+        default:
+          break;
       }
       return true;
     case SDL_DROPFILE:
@@ -163,7 +201,8 @@ bool SdlInputTranslator::translate(const SDL_Event& e, RawInput& in) {
         SDL_free(e.drop.file);
       }
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 

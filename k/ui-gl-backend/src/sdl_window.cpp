@@ -12,10 +12,14 @@ namespace ui::gl {
 
 std::string_view error_text(WindowError e) {
   switch (e) {
-    case WindowError::video_unavailable: return "the video subsystem could not be started";
-    case WindowError::window_failed: return "the window could not be created";
-    case WindowError::context_failed: return "no OpenGL 3.3 context could be created";
-    case WindowError::renderer_failed: return "the OpenGL renderer could not be set up";
+    case WindowError::video_unavailable:
+      return "the video subsystem could not be started";
+    case WindowError::window_failed:
+      return "the window could not be created";
+    case WindowError::context_failed:
+      return "no OpenGL 3.3 context could be created";
+    case WindowError::renderer_failed:
+      return "the OpenGL renderer could not be set up";
   }
   return "unknown window error";
 }
@@ -24,19 +28,30 @@ namespace {
 
 SDL_SystemCursor system_cursor(CursorIcon icon) {
   switch (icon) {
-    case CursorIcon::pointing_hand: return SDL_SYSTEM_CURSOR_HAND;
-    case CursorIcon::text: return SDL_SYSTEM_CURSOR_IBEAM;
-    case CursorIcon::crosshair: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case CursorIcon::pointing_hand:
+      return SDL_SYSTEM_CURSOR_HAND;
+    case CursorIcon::text:
+      return SDL_SYSTEM_CURSOR_IBEAM;
+    case CursorIcon::crosshair:
+      return SDL_SYSTEM_CURSOR_CROSSHAIR;
     case CursorIcon::move:
     case CursorIcon::grab:
-    case CursorIcon::grabbing: return SDL_SYSTEM_CURSOR_SIZEALL;
-    case CursorIcon::not_allowed: return SDL_SYSTEM_CURSOR_NO;
-    case CursorIcon::wait: return SDL_SYSTEM_CURSOR_WAIT;
-    case CursorIcon::resize_horizontal: return SDL_SYSTEM_CURSOR_SIZEWE;
-    case CursorIcon::resize_vertical: return SDL_SYSTEM_CURSOR_SIZENS;
-    case CursorIcon::resize_nw_se: return SDL_SYSTEM_CURSOR_SIZENWSE;
-    case CursorIcon::resize_ne_sw: return SDL_SYSTEM_CURSOR_SIZENESW;
-    default: return SDL_SYSTEM_CURSOR_ARROW;
+    case CursorIcon::grabbing:
+      return SDL_SYSTEM_CURSOR_SIZEALL;
+    case CursorIcon::not_allowed:
+      return SDL_SYSTEM_CURSOR_NO;
+    case CursorIcon::wait:
+      return SDL_SYSTEM_CURSOR_WAIT;
+    case CursorIcon::resize_horizontal:
+      return SDL_SYSTEM_CURSOR_SIZEWE;
+    case CursorIcon::resize_vertical:
+      return SDL_SYSTEM_CURSOR_SIZENS;
+    case CursorIcon::resize_nw_se:
+      return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case CursorIcon::resize_ne_sw:
+      return SDL_SYSTEM_CURSOR_SIZENESW;
+    default:
+      return SDL_SYSTEM_CURSOR_ARROW;
   }
 }
 
@@ -71,6 +86,9 @@ struct SdlWindow::Impl {
     if (gl) SDL_GL_DeleteContext(gl);
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last subsystem gone: let SDL release what it holds process-wide (its D-Bus
+    // connection among others).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
 
   void handle(const SDL_Event& e) {
@@ -110,12 +128,23 @@ struct SdlWindow::Impl {
     }
     for (WindowCommand c : out.commands) {
       switch (c) {
-        case WindowCommand::close: close = true; break;
-        case WindowCommand::minimize: SDL_MinimizeWindow(window); break;
-        case WindowCommand::maximize: SDL_MaximizeWindow(window); break;
-        case WindowCommand::restore: SDL_RestoreWindow(window); break;
-        case WindowCommand::focus: SDL_RaiseWindow(window); break;
-        case WindowCommand::start_drag: break;  // the window manager moves SDL windows
+        case WindowCommand::close:
+          close = true;
+          break;
+        case WindowCommand::minimize:
+          SDL_MinimizeWindow(window);
+          break;
+        case WindowCommand::maximize:
+          SDL_MaximizeWindow(window);
+          break;
+        case WindowCommand::restore:
+          SDL_RestoreWindow(window);
+          break;
+        case WindowCommand::focus:
+          SDL_RaiseWindow(window);
+          break;
+        case WindowCommand::start_drag:
+          break;  // the window manager moves SDL windows
       }
     }
   }
@@ -132,7 +161,8 @@ SdlWindow::SdlWindow() : impl_(std::make_unique<Impl>()) {}
 SdlWindow::~SdlWindow() = default;
 
 std::expected<std::unique_ptr<SdlWindow>, WindowError> SdlWindow::open(const WindowOptions& o) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::unexpected(WindowError::video_unavailable);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return std::unexpected(WindowError::video_unavailable);
   std::unique_ptr<SdlWindow> win(new SdlWindow());
   Impl& m = *win->impl_;
   m.start = SDL_GetPerformanceCounter();

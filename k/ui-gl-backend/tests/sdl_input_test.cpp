@@ -34,10 +34,16 @@ TEST(SdlInput, KeysAndModifiersMapToToolkitKeys) {
     SDL_Keycode sdl;
     Key key;
   };
-  const Case cases[] = {{SDLK_a, Key::a},         {SDLK_z, Key::z},       {SDLK_0, Key::num0},
-                        {SDLK_9, Key::num9},      {SDLK_F12, Key::f12},   {SDLK_LEFT, Key::arrow_left},
-                        {SDLK_RETURN, Key::enter}, {SDLK_KP_ENTER, Key::enter},
-                        {SDLK_DELETE, Key::delete_}, {SDLK_BACKQUOTE, Key::backtick}};
+  const Case cases[] = {{SDLK_a, Key::a},
+                        {SDLK_z, Key::z},
+                        {SDLK_0, Key::num0},
+                        {SDLK_9, Key::num9},
+                        {SDLK_F12, Key::f12},
+                        {SDLK_LEFT, Key::arrow_left},
+                        {SDLK_RETURN, Key::enter},
+                        {SDLK_KP_ENTER, Key::enter},
+                        {SDLK_DELETE, Key::delete_},
+                        {SDLK_BACKQUOTE, Key::backtick}};
   for (const Case& c : cases) EXPECT_EQ(translate_key(c.sdl), c.key) << c.sdl;
   EXPECT_FALSE(translate_key(SDLK_CAPSLOCK).has_value());
   const Modifiers m = translate_modifiers(KMOD_LCTRL | KMOD_RSHIFT);

@@ -1,6 +1,7 @@
 // A real window under a virtual X server: the demo's widgets are drawn by the OpenGL
 // renderer and read back from the framebuffer.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -55,7 +56,14 @@ std::size_t ink_pixels(const ColorImage& img, Rect r, float ppp, Color32 backgro
   return n;
 }
 
+// Mesa unloads its software driver when the context goes, after which the leak checker
+// could no longer name the driver's own allocations: keep it loaded.
+void keep_gl_driver_loaded() {
+  dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+}
+
 TEST(Window, DemoRendersLatinAndChineseLabelsUnderXvfb) {
+  keep_gl_driver_loaded();
   auto display = VirtualDisplay::start(1280, 800);
   ASSERT_TRUE(display) << display.error();
   auto window = SdlWindow::open({"demo", 1080, 680, false, false, true});
@@ -68,7 +76,8 @@ TEST(Window, DemoRendersLatinAndChineseLabelsUnderXvfb) {
   float ppp = 1.0f;
   for (int frame = 0; frame < 3; ++frame) {
     (*window)->wait_events(0.0);
-    FrameOutput out = ctx.run((*window)->take_input(), [&](Ui& ui) { layout = demo_ui(ui, state); });
+    FrameOutput out =
+        ctx.run((*window)->take_input(), [&](Ui& ui) { layout = demo_ui(ui, state); });
     ppp = out.pixels_per_point;
     if (frame == 2)
       shot = (*window)->render_to_image(out);
@@ -88,9 +97,9 @@ TEST(Window, DemoRendersLatinAndChineseLabelsUnderXvfb) {
     const char* what;
     Rect rect;
   };
-  for (const Area& a : {Area{"Latin label", layout.latin_label},
-                        Area{"Chinese label", layout.chinese_label},
-                        Area{"button", layout.button}, Area{"text field", layout.field}}) {
+  for (const Area& a :
+       {Area{"Latin label", layout.latin_label}, Area{"Chinese label", layout.chinese_label},
+        Area{"button", layout.button}, Area{"text field", layout.field}}) {
     ASSERT_TRUE(a.rect.is_positive()) << a.what;
     EXPECT_GT(ink_pixels(shot, a.rect, ppp, panel), 40u) << a.what;
   }
@@ -106,3 +115,9 @@ TEST(Window, DemoRendersLatinAndChineseLabelsUnderXvfb) {
 
 }  // namespace
 }  // namespace ui::gl
+
+// The system's D-Bus library and Mesa's software driver keep allocations until the
+// process ends; the leak checker of sanitizer builds is told not to blame us for them.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:swrast_dri.so\n";
+}

@@ -18,7 +18,9 @@ Event ime(EventKind kind, std::string text) {
 }
 
 TEST(TextEdit, CursorStepsOverGraphemesNotCodePoints) {
-  TextEdit t("e\xCC\x81" "a");  // e + combining acute, a
+  TextEdit t(
+      "e\xCC\x81"
+      "a");  // e + combining acute, a
   t.move_home(false);
   t.move_right(false, false);
   EXPECT_EQ(t.cursor(), 3u);
@@ -27,7 +29,9 @@ TEST(TextEdit, CursorStepsOverGraphemesNotCodePoints) {
   t.backspace(false);
   t.backspace(false);
   EXPECT_EQ(t.text(), "");
-  t.set_text("x\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "y");  // thumbs up with skin tone
+  t.set_text(
+      "x\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"
+      "y");  // thumbs up with skin tone
   t.move_left(false, false);
   t.move_left(false, false);
   EXPECT_EQ(t.cursor(), 1u);

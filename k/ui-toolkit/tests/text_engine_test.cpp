@@ -33,7 +33,7 @@ TEST(TextEngine, BuiltinFamiliesCoverLatinCyrillicAndCjk) {
     const char* face;
   };
   const Case cases[] = {
-      {"Straße", "dejavu-sans"},        {"Привет", "dejavu-sans"},
+      {"Straße", "dejavu-sans"},         {"Привет", "dejavu-sans"},
       {"日本語", "droid-sans-fallback"}, {"한국어", "wqy-microhei"},
       {"かな", "droid-sans-fallback"},   {"繁體中文", "droid-sans-fallback"},
   };
@@ -169,9 +169,9 @@ TEST(TextEngineFonts, UnparseableEntriesAreSkippedWithTypedErrors) {
   EXPECT_EQ(font_data_from_file("/nonexistent/font.ttf").error(), FontError::unreadable_file);
   EXPECT_EQ(error_text(FontError::unparseable), "the font data could not be parsed");
   // add_font refuses a bad entry and leaves the definitions alone.
-  EXPECT_EQ(e.add_font("bad", FontData::from_bytes({0}), "proportional", FontPriority::highest)
-                .error(),
-            FontError::unparseable);
+  EXPECT_EQ(
+      e.add_font("bad", FontData::from_bytes({0}), "proportional", FontPriority::highest).error(),
+      FontError::unparseable);
   EXPECT_EQ(e.fonts().font_data.count("bad"), 0u);
 }
 
@@ -244,11 +244,10 @@ TEST(TextEngineAtlas, GrowsAndThenStartsNewPagesAtTheSizeLimit) {
   h.ctx().set_text_layouter(engine);
   h.step([](Ui& ui) { label(ui, "a"); });
   EXPECT_EQ(engine->atlas_stats().height, 64u);
-  std::string text;
-  for (int i = 0; i < 40; ++i) text += "日本語中文한국어"[static_cast<std::size_t>(i % 7) * 3];
   std::string cjk = "日本語中文漢字한국어かなカナ繁體字體";
-  const FrameOutput& out =
-      h.step([&](Ui& ui) { ui.ctx().layout_text(cjk, FontId{30.0f, "proportional"}, Color32::white(), kNoWrap); });
+  const FrameOutput& out = h.step([&](Ui& ui) {
+    ui.ctx().layout_text(cjk, FontId{30.0f, "proportional"}, Color32::white(), kNoWrap);
+  });
   const AtlasStats s = engine->atlas_stats();
   EXPECT_EQ(s.height, 128u);
   EXPECT_GE(s.pages, 2u);
@@ -258,6 +257,13 @@ TEST(TextEngineAtlas, GrowsAndThenStartsNewPagesAtTheSizeLimit) {
   for (const auto& [id, d] : out.textures.set) new_page_sets += id == g->texture;
   EXPECT_GE(new_page_sets, 1u);
   for (const GalleyGlyph& gl : g->glyphs) EXPECT_LE(gl.uv.max.y, 1.0f);
+  // New fonts forget the glyphs: the extra pages are freed, the first is sent again.
+  engine->set_fonts(engine->fonts());
+  EXPECT_EQ(engine->atlas_stats().pages, 1u);
+  const FrameOutput& after = h.step([](Ui& ui) { label(ui, "a"); });
+  EXPECT_NE(std::find(after.textures.free.begin(), after.textures.free.end(), g->texture),
+            after.textures.free.end());
+  EXPECT_EQ(count_sets(after.textures, kDefaultTexture, true), 1u);
 }
 
 TEST(TextEngineAtlas, GlyphsAreRasterisedAtThePhysicalSize) {

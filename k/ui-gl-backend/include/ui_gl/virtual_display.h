@@ -4,9 +4,10 @@
 //
 // [ui thread] Start it before opening windows; environment changes are process-wide.
 
+#include <sys/types.h>
+
 #include <expected>
 #include <string>
-#include <sys/types.h>
 
 namespace ui::gl {
 

@@ -18,9 +18,9 @@ inline constexpr std::string_view kProportionalFamily = "proportional";
 inline constexpr std::string_view kMonospaceFamily = "monospace";
 
 enum class FontError : std::uint8_t {
-  unreadable_file,     // the file could not be read
-  unparseable,         // the bytes are not a font FreeType and HarfBuzz can open
-  no_such_face,        // the face index lies beyond the collection's faces
+  unreadable_file,  // the file could not be read
+  unparseable,      // the bytes are not a font FreeType and HarfBuzz can open
+  no_such_face,     // the face index lies beyond the collection's faces
 };
 std::string_view error_text(FontError e);
 std::ostream& operator<<(std::ostream& os, FontError e);

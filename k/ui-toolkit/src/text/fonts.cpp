@@ -9,9 +9,12 @@ namespace ui {
 
 std::string_view error_text(FontError e) {
   switch (e) {
-    case FontError::unreadable_file: return "the font file could not be read";
-    case FontError::unparseable: return "the font data could not be parsed";
-    case FontError::no_such_face: return "the font collection has no face with this index";
+    case FontError::unreadable_file:
+      return "the font file could not be read";
+    case FontError::unparseable:
+      return "the font data could not be parsed";
+    case FontError::no_such_face:
+      return "the font collection has no face with this index";
   }
   return "unknown font error";
 }
@@ -63,7 +66,8 @@ std::expected<FontData, FontError> font_data_from_file(const std::string& path,
 void FontDefinitions::add_to_family(const std::string& name, std::string_view family,
                                     FontPriority priority) {
   auto it = families.find(family);
-  if (it == families.end()) it = families.emplace(std::string(family), std::vector<std::string>{}).first;
+  if (it == families.end())
+    it = families.emplace(std::string(family), std::vector<std::string>{}).first;
   auto& list = it->second;
   std::erase(list, name);
   if (priority == FontPriority::highest)

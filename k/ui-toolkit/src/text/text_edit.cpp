@@ -5,8 +5,8 @@
 
 #include "ui/fonts.h"
 #include "ui/ui.h"
-#include "ui/widgets.h"
 #include "ui/unicode.h"
+#include "ui/widgets.h"
 
 namespace ui {
 namespace {
@@ -187,9 +187,15 @@ TextEditResult TextEdit::apply(std::span<const Event> events) {
       case EventKind::text:
         if (preedit_.empty()) insert(e.text);
         break;
-      case EventKind::ime_preedit: set_preedit(e.text); break;
-      case EventKind::ime_commit: commit(e.text); break;
-      case EventKind::ime_disabled: preedit_.clear(); break;
+      case EventKind::ime_preedit:
+        set_preedit(e.text);
+        break;
+      case EventKind::ime_commit:
+        commit(e.text);
+        break;
+      case EventKind::ime_disabled:
+        preedit_.clear();
+        break;
       case EventKind::copy:
         if (has_selection()) r.copied_text = std::string(selected_text());
         break;
@@ -200,18 +206,32 @@ TextEditResult TextEdit::apply(std::span<const Event> events) {
           replace_selection({});
         }
         break;
-      case EventKind::paste: insert(e.text); break;
+      case EventKind::paste:
+        insert(e.text);
+        break;
       case EventKind::key: {
         if (!e.pressed || !preedit_.empty()) break;  // the input method owns the keys
         const Modifiers m = e.modifiers;
         const bool word = m.command_held() || m.alt;
         switch (e.key) {
-          case Key::arrow_left: move_left(word, m.shift); break;
-          case Key::arrow_right: move_right(word, m.shift); break;
-          case Key::home: move_home(m.shift); break;
-          case Key::end: move_end(m.shift); break;
-          case Key::backspace: backspace(word); break;
-          case Key::delete_: delete_forward(word); break;
+          case Key::arrow_left:
+            move_left(word, m.shift);
+            break;
+          case Key::arrow_right:
+            move_right(word, m.shift);
+            break;
+          case Key::home:
+            move_home(m.shift);
+            break;
+          case Key::end:
+            move_end(m.shift);
+            break;
+          case Key::backspace:
+            backspace(word);
+            break;
+          case Key::delete_:
+            delete_forward(word);
+            break;
           case Key::a:
             if (m.command_held()) select_all();
             break;
@@ -221,11 +241,13 @@ TextEditResult TextEdit::apply(std::span<const Event> events) {
           case Key::y:
             if (m.command_held()) redo();
             break;
-          default: break;
+          default:
+            break;
         }
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   r.changed = text_ != before;
@@ -258,9 +280,9 @@ Response text_edit_singleline(Ui& ui, std::string& text, float width) {
     std::vector<Event> mine, others;
     for (Event& e : events) {
       const bool field_key =
-          e.kind != EventKind::key ||
-          e.key == Key::arrow_left || e.key == Key::arrow_right || e.key == Key::home ||
-          e.key == Key::end || e.key == Key::backspace || e.key == Key::delete_ ||
+          e.kind != EventKind::key || e.key == Key::arrow_left || e.key == Key::arrow_right ||
+          e.key == Key::home || e.key == Key::end || e.key == Key::backspace ||
+          e.key == Key::delete_ ||
           (e.modifiers.command_held() && (e.key == Key::a || e.key == Key::z || e.key == Key::y));
       (field_key ? mine : others).push_back(std::move(e));
     }

@@ -171,10 +171,14 @@ std::uint32_t decode_at(std::string_view s, std::size_t& i) {
   const auto c = static_cast<unsigned char>(s[i]);
   std::uint32_t cp;
   std::size_t n;
-  if (c < 0x80) cp = c, n = 1;
-  else if (c < 0xE0) cp = c & 0x1F, n = 2;
-  else if (c < 0xF0) cp = c & 0x0F, n = 3;
-  else cp = c & 0x07, n = 4;
+  if (c < 0x80)
+    cp = c, n = 1;
+  else if (c < 0xE0)
+    cp = c & 0x1F, n = 2;
+  else if (c < 0xF0)
+    cp = c & 0x0F, n = 3;
+  else
+    cp = c & 0x07, n = 4;
   for (std::size_t k = 1; k < n && i + k < s.size(); ++k)
     cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
   i += n;
@@ -224,7 +228,7 @@ struct TextEngine::Impl {
     faces.clear();
     chains.clear();
     cache.clear();
-    for (Page& p : pages) p.glyphs.clear();
+    reset_atlas();
     std::unordered_map<std::string, std::uint32_t> index;
     for (const auto& [name, data] : defs.font_data) {
       auto f = open_face(ft, name, data);
@@ -276,8 +280,8 @@ struct TextEngine::Impl {
   // ---- atlas ----
   Page& new_page() {
     Page p;
-    const std::uint32_t side = std::max<std::uint32_t>(
-        16, std::min(options.initial_page_side, options.max_texture_side));
+    const std::uint32_t side =
+        std::max<std::uint32_t>(16, std::min(options.initial_page_side, options.max_texture_side));
     p.image = ColorImage(side, side);
     if (pages.empty()) {
       // Texture 0: untextured shapes sample texel (0, 0), which stays opaque white.
@@ -293,6 +297,17 @@ struct TextEngine::Impl {
     }
     pages.push_back(std::move(p));
     return pages.back();
+  }
+
+  // Forgets every glyph: the first page is cleared (its white texel kept) and sent
+  // whole again, the others are freed.
+  void reset_atlas() {
+    if (pages.empty()) return;
+    for (std::size_t i = 1; i < pages.size(); ++i)
+      if (ctx) ctx->free_texture(pages[i].id);
+    pages.clear();
+    cache.clear();
+    new_page();
   }
 
   Page& current_page() {
@@ -386,7 +401,8 @@ struct TextEngine::Impl {
     g.y = y;
     for (std::uint32_t row = 0; row < g.h; ++row) {
       const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(row) * bm.pitch;
-      Color32* dst = &target.image.pixels[static_cast<std::size_t>(y + row) * target.image.width + x];
+      Color32* dst =
+          &target.image.pixels[static_cast<std::size_t>(y + row) * target.image.width + x];
       for (std::uint32_t col = 0; col < g.w; ++col) {
         switch (bm.pixel_mode) {
           case FT_PIXEL_MODE_MONO: {
@@ -485,8 +501,8 @@ GalleyPtr TextEngine::Impl::build(std::string_view raw_text, const FontId& font,
   const auto* chain = chain_of(font.family);
   const bool wrapping = std::isfinite(wrap);
   if (!chain || size == 0.0f) {
-    g->rows.push_back(GalleyRow{Rect{{0, 0}, {0, size}}, 0, 0, 0,
-                                static_cast<std::uint32_t>(text.size())});
+    g->rows.push_back(
+        GalleyRow{Rect{{0, 0}, {0, size}}, 0, 0, 0, static_cast<std::uint32_t>(text.size())});
     g->cursor_stops.push_back({0, 0, 0.0f});
     g->size = {0.0f, size};
     return g;
@@ -517,17 +533,21 @@ GalleyPtr TextEngine::Impl::build(std::string_view raw_text, const FontId& font,
       shaped.clear();
       shape_line(text, line_start, content_end, bounds, *chain, size, shaped);
       // Boundaries of this line and their x (sum of the advances of earlier clusters).
-      auto b0 = std::lower_bound(bounds.begin(), bounds.end(), static_cast<std::uint32_t>(line_start));
-      auto b1 = std::upper_bound(bounds.begin(), bounds.end(), static_cast<std::uint32_t>(content_end));
+      auto b0 =
+          std::lower_bound(bounds.begin(), bounds.end(), static_cast<std::uint32_t>(line_start));
+      auto b1 =
+          std::upper_bound(bounds.begin(), bounds.end(), static_cast<std::uint32_t>(content_end));
       std::vector<std::uint32_t> lb(b0, b1);
-      if (lb.empty() || lb.back() != content_end) lb.push_back(static_cast<std::uint32_t>(content_end));
+      if (lb.empty() || lb.back() != content_end)
+        lb.push_back(static_cast<std::uint32_t>(content_end));
       if (lb.front() != line_start) lb.insert(lb.begin(), static_cast<std::uint32_t>(line_start));
       xs.assign(lb.size(), 0.0f);
       {
         float x = 0.0f;
         std::size_t gi = 0;
         for (std::size_t k = 0; k < lb.size(); ++k) {
-          while (gi < shaped.size() && shaped[gi].cluster < lb[k]) x = shaped[gi].x + shaped[gi].advance, ++gi;
+          while (gi < shaped.size() && shaped[gi].cluster < lb[k])
+            x = shaped[gi].x + shaped[gi].advance, ++gi;
           xs[k] = x;
         }
       }
@@ -542,7 +562,8 @@ GalleyPtr TextEngine::Impl::build(std::string_view raw_text, const FontId& font,
         return b;
       };
       if (!wrapping) {
-        rows.push_back({static_cast<std::uint32_t>(line_start), static_cast<std::uint32_t>(content_end)});
+        rows.push_back(
+            {static_cast<std::uint32_t>(line_start), static_cast<std::uint32_t>(content_end)});
       } else {
         std::uint32_t rs = static_cast<std::uint32_t>(line_start);
         const auto ce = static_cast<std::uint32_t>(content_end);
@@ -576,7 +597,8 @@ GalleyPtr TextEngine::Impl::build(std::string_view raw_text, const FontId& font,
         GalleyRow row;
         row.first_glyph = static_cast<std::uint32_t>(g->glyphs.size());
         row.byte_begin = rs;
-        row.byte_end = row_last ? static_cast<std::uint32_t>(last_line ? line_end : line_end + 1) : re;
+        row.byte_end =
+            row_last ? static_cast<std::uint32_t>(last_line ? line_end : line_end + 1) : re;
         const auto row_index = static_cast<std::uint32_t>(g->rows.size());
         const float baseline_px = std::round((y + ascent) * ppp);
         for (const ShapedGlyph& sg : shaped) {
@@ -585,17 +607,21 @@ GalleyPtr TextEngine::Impl::build(std::string_view raw_text, const FontId& font,
           const AtlasGlyph* ag = glyph(sg.face, sg.glyph, sg.size * ppp, page_changed);
           if (!ag) continue;
           const float yoff = size * f.data.tweak.y_offset_factor + f.data.tweak.y_offset;
-          const float left_px = std::round((sg.x - x0 + sg.x_offset) * ppp) + static_cast<float>(ag->left);
-          const float top_px = baseline_px - std::round((sg.y_offset - (std::isfinite(yoff) ? yoff : 0.0f)) * ppp) -
-                               static_cast<float>(ag->top);
+          const float left_px =
+              std::round((sg.x - x0 + sg.x_offset) * ppp) + static_cast<float>(ag->left);
+          const float top_px =
+              baseline_px - std::round((sg.y_offset - (std::isfinite(yoff) ? yoff : 0.0f)) * ppp) -
+              static_cast<float>(ag->top);
           const Page& p = current_page();
           const float iw = 1.0f / static_cast<float>(p.image.width);
           const float ih = 1.0f / static_cast<float>(p.image.height);
           GalleyGlyph gg;
           gg.rect = Rect{{left_px / ppp, top_px / ppp},
-                         {(left_px + static_cast<float>(ag->w)) / ppp, (top_px + static_cast<float>(ag->h)) / ppp}};
-          gg.uv = Rect{{static_cast<float>(ag->x) * iw, static_cast<float>(ag->y) * ih},
-                       {static_cast<float>(ag->x + ag->w) * iw, static_cast<float>(ag->y + ag->h) * ih}};
+                         {(left_px + static_cast<float>(ag->w)) / ppp,
+                          (top_px + static_cast<float>(ag->h)) / ppp}};
+          gg.uv = Rect{
+              {static_cast<float>(ag->x) * iw, static_cast<float>(ag->y) * ih},
+              {static_cast<float>(ag->x + ag->w) * iw, static_cast<float>(ag->y + ag->h) * ih}};
           gg.color = color;
           g->glyphs.push_back(gg);
         }
@@ -657,8 +683,8 @@ std::expected<void, FontError> TextEngine::add_font(const std::string& name, Fon
 GalleyPtr TextEngine::layout(std::string_view text, const FontId& font, Color32 color,
                              float wrap_width) {
   Impl& m = *impl_;
-  const float wrap = std::isnan(wrap_width) ? std::numeric_limits<float>::infinity()
-                                            : std::max(wrap_width, 0.0f);
+  const float wrap =
+      std::isnan(wrap_width) ? std::numeric_limits<float>::infinity() : std::max(wrap_width, 0.0f);
   GalleyKey key{std::string(text), font.family, font.size, wrap, color};
   if (auto it = m.cache.find(key); it != m.cache.end()) {
     it->second.last_used = m.frame;
@@ -682,16 +708,20 @@ void TextEngine::attach(Context* ctx) {
   for (Page& p : impl_->pages) p.whole_dirty = true;
   if (ctx && impl_->pages.size() > 1) {
     for (std::size_t i = 1; i < impl_->pages.size(); ++i)
-      impl_->pages[i].id = ctx->load_texture(impl_->pages[i].image, kAtlasSampling).value_or(kDefaultTexture);
+      impl_->pages[i].id =
+          ctx->load_texture(impl_->pages[i].image, kAtlasSampling).value_or(kDefaultTexture);
     impl_->cache.clear();
   }
 }
 
 void TextEngine::begin_frame(float pixels_per_point) {
   Impl& m = *impl_;
-  const float ppp = std::isfinite(pixels_per_point) && pixels_per_point > 0.0f ? pixels_per_point : 1.0f;
+  const float ppp =
+      std::isfinite(pixels_per_point) && pixels_per_point > 0.0f ? pixels_per_point : 1.0f;
   if (ppp != m.ppp) {
+    // Glyphs of the old physical size are of no more use.
     m.ppp = ppp;
+    m.reset_atlas();
     m.cache.clear();
   }
   m.in_frame = true;
@@ -711,10 +741,12 @@ void TextEngine::end_frame() {
     } else if (p.dirty_x0 < p.dirty_x1 && p.dirty_y0 < p.dirty_y1) {
       ColorImage patch(p.dirty_x1 - p.dirty_x0, p.dirty_y1 - p.dirty_y0);
       for (std::uint32_t row = 0; row < patch.height; ++row)
-        std::copy_n(&p.image.pixels[static_cast<std::size_t>(p.dirty_y0 + row) * p.image.width + p.dirty_x0],
-                    patch.width, &patch.pixels[static_cast<std::size_t>(row) * patch.width]);
-      m.ctx->set_texture(p.id, ImageDelta{std::move(patch), kAtlasSampling,
-                                          std::pair{p.dirty_x0, p.dirty_y0}});
+        std::copy_n(
+            &p.image
+                 .pixels[static_cast<std::size_t>(p.dirty_y0 + row) * p.image.width + p.dirty_x0],
+            patch.width, &patch.pixels[static_cast<std::size_t>(row) * patch.width]);
+      m.ctx->set_texture(
+          p.id, ImageDelta{std::move(patch), kAtlasSampling, std::pair{p.dirty_x0, p.dirty_y0}});
     }
     p.whole_dirty = false;
     p.dirty_x0 = p.dirty_x1 = 0;

@@ -103,6 +103,12 @@ TEST(Window, DemoRendersLatinAndChineseLabelsUnderXvfb) {
     ASSERT_TRUE(a.rect.is_positive()) << a.what;
     EXPECT_GT(ink_pixels(shot, a.rect, ppp, panel), 40u) << a.what;
   }
+  // Glyphs, not solid boxes (what quads without the atlas would show): a label's text
+  // inks well under half of its rectangle.
+  for (const Rect& r : {layout.latin_label, layout.chinese_label}) {
+    const float area = r.width() * r.height() * ppp * ppp;
+    EXPECT_LT(static_cast<float>(ink_pixels(shot, r, ppp, panel)), 0.4f * area);
+  }
   // Each Chinese glyph is drawn: ink in every eighth of the label's width.
   const Rect zh = layout.chinese_label;
   for (int i = 0; i < 8; ++i) {

@@ -117,10 +117,17 @@ TEST(TextEditField, EditsTextAndShowsPreeditThroughTheEngine) {
   h.type_text("!");
   h.step(build);
   EXPECT_EQ(text, "hi!");
+  ASSERT_TRUE(h.output().platform.ime_rect.has_value());
+  const float typed_x = h.output().platform.ime_rect->min.x;
   h.push(ime(EventKind::ime_preedit, "zh"));
   const FrameOutput& out = h.step(build);
   EXPECT_EQ(text, "hi!");
   ASSERT_TRUE(out.platform.ime_rect.has_value());
+  // The field shows the composition where the cursor stood, wider by its glyphs.
+  auto state = h.ctx().memory().read<TextEdit>(field.with("text-edit"));
+  ASSERT_TRUE(state.has_value());
+  EXPECT_EQ(state->display_text(), "hi!zh");
+  EXPECT_GT(out.platform.ime_rect->min.x, typed_x + 8.0f);
   h.push(ime(EventKind::ime_commit, "中"));
   h.step(build);
   EXPECT_EQ(text, "hi!中");

@@ -217,6 +217,7 @@ TEST(TextEngineAtlas, FirstFrameSetsTheAtlasLaterFramesSendPatches) {
   Harness h;
   auto engine = std::make_shared<TextEngine>();
   h.ctx().set_text_layouter(engine);
+  EXPECT_EQ(text_engine_of(h.ctx()), engine.get());
   const FrameOutput& first = h.step([](Ui& ui) { label(ui, "Hello"); });
   ASSERT_GE(count_sets(first.textures, kDefaultTexture, true), 1u);
   const ImageDelta atlas = first.textures.set.back().second;

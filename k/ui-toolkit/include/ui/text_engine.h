@@ -74,4 +74,8 @@ class TextEngine final : public TextLayouter {
   std::unique_ptr<Impl> impl_;
 };
 
+// The engine installed in the context, if the context's layouter is one (where font
+// registration finds the families to change).
+TextEngine* text_engine_of(Context& ctx);
+
 }  // namespace ui

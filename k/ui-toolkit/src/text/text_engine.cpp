@@ -569,8 +569,9 @@ GalleyPtr TextEngine::Impl::build(std::string_view raw_text, const FontId& font,
         const auto ce = static_cast<std::uint32_t>(content_end);
         while (rs < ce) {
           std::uint32_t best = 0;
-          for (std::uint32_t o : breaks) {
-            if (o <= rs) continue;
+          for (auto it = std::upper_bound(breaks.begin(), breaks.end(), rs); it != breaks.end();
+               ++it) {
+            const std::uint32_t o = *it;
             if (o > ce) break;
             if (x_at(trimmed(rs, o)) - x_at(rs) <= wrap + 1e-3f)
               best = o;
@@ -751,6 +752,10 @@ void TextEngine::end_frame() {
     p.whole_dirty = false;
     p.dirty_x0 = p.dirty_x1 = 0;
   }
+}
+
+TextEngine* text_engine_of(Context& ctx) {
+  return dynamic_cast<TextEngine*>(ctx.text_layouter().get());
 }
 
 std::string TextEngine::face_for(std::string_view text, std::string_view family) {

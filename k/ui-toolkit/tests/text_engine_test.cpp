@@ -36,6 +36,7 @@ TEST(TextEngine, BuiltinFamiliesCoverLatinCyrillicAndCjk) {
       {"Straße", "dejavu-sans"},         {"Привет", "dejavu-sans"},
       {"日本語", "droid-sans-fallback"}, {"한국어", "wqy-microhei"},
       {"かな", "droid-sans-fallback"},   {"繁體中文", "droid-sans-fallback"},
+      {"\xF0\x9F\x8E\xB9", "symbola"},  // an emoji DejaVu lacks (musical keyboard)
   };
   for (const Case& c : cases) EXPECT_EQ(e.face_for(c.text, "proportional"), c.face) << c.text;
 }
@@ -108,6 +109,8 @@ TEST(TextEngine, BadTextAndMissingGlyphsNeverFail) {
   GalleyPtr missing = e.layout("\xF4\x8F\xBF\xBD", kBody, Color32::white(), kNoWrap);
   ASSERT_EQ(missing->glyphs.size(), 1u);
   EXPECT_GT(missing->glyphs[0].rect.width(), 2.0f);
+  GalleyPtr tab = e.layout("a\tb", kBody, Color32::white(), kNoWrap);
+  EXPECT_EQ(tab->glyphs.size(), 2u);
   // Sizes and widths that are no sizes.
   for (float size : {0.0f, -3.0f, std::nanf("")}) {
     GalleyPtr g = e.layout("abc", FontId{size, "proportional"}, Color32::white(), 10.0f);

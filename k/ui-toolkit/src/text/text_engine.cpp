@@ -604,6 +604,8 @@ GalleyPtr TextEngine::Impl::build(std::string_view raw_text, const FontId& font,
         const float baseline_px = std::round((y + ascent) * ppp);
         for (const ShapedGlyph& sg : shaped) {
           if (sg.cluster < rs || sg.cluster >= re) continue;
+          // Control characters (a tab) take their room but draw no missing-glyph box.
+          if (static_cast<unsigned char>(text[sg.cluster]) < 0x20) continue;
           const Face& f = *faces[sg.face];
           const AtlasGlyph* ag = glyph(sg.face, sg.glyph, sg.size * ppp, page_changed);
           if (!ag) continue;

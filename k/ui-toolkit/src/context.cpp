@@ -415,11 +415,14 @@ Context::Context(ContextOptions options) : impl_(std::make_unique<ContextImpl>()
                                    std::nullopt}});
 }
 
-Context::~Context() = default;
+Context::~Context() {
+  if (impl_->text_layouter) impl_->text_layouter->attach(nullptr);
+}
 
 FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) {
   ContextImpl& m = *impl_;
   m.begin_frame(input);
+  if (m.text_layouter) m.text_layouter->begin_frame(m.input.pixels_per_point);
   FrameOutput out;
   std::uint32_t passes = 0;
   for (m.pass_index = 0;; ++m.pass_index) {
@@ -496,6 +499,7 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
            m.prev_layer_rects.find(l) == m.prev_layer_rects.end();
   });
   m.shapes.clear();
+  if (m.text_layouter) m.text_layouter->end_frame();
   out.textures = std::move(m.textures_delta);
   m.textures_delta = {};
   out.pixels_per_point = m.input.pixels_per_point;
@@ -739,7 +743,13 @@ void Context::free_texture(TextureId id) {
 }
 
 void Context::set_text_layouter(std::shared_ptr<TextLayouter> layouter) {
+  if (impl_->text_layouter == layouter) return;
+  if (impl_->text_layouter) impl_->text_layouter->attach(nullptr);
   impl_->text_layouter = std::move(layouter);
+  if (impl_->text_layouter) impl_->text_layouter->attach(this);
+}
+const std::shared_ptr<TextLayouter>& Context::text_layouter() const {
+  return impl_->text_layouter;
 }
 GalleyPtr Context::layout_text(std::string_view text, const FontId& font, Color32 color,
                                float wrap_width) {
@@ -775,6 +785,9 @@ void Context::copy_text(std::string text) {
 }
 void Context::open_url(std::string url) {
   impl_->platform.open_url = OpenUrl{std::move(url), false};
+}
+void Context::set_ime_rect(Rect rect) {
+  impl_->platform.ime_rect = rect;
 }
 void Context::send_command(WindowCommand command) {
   impl_->platform.commands.push_back(command);

@@ -142,7 +142,9 @@ class Context {
   void free_texture(TextureId id);
 
   // ---- text ----
+  // Installs the layouter (attaching it to this context, detaching the one before).
   void set_text_layouter(std::shared_ptr<TextLayouter> layouter);
+  const std::shared_ptr<TextLayouter>& text_layouter() const;
   // A galley; an empty one when no layouter is installed.
   GalleyPtr layout_text(std::string_view text, const FontId& font, Color32 color, float wrap_width);
   float row_height(const FontId& font);
@@ -157,6 +159,8 @@ class Context {
   void copy_text(std::string text);
   void open_url(std::string url);
   void send_command(WindowCommand command);
+  // Where the input method should show its candidates this frame (a focused text field).
+  void set_ime_rect(Rect rect);
 
   ContextImpl& impl() { return *impl_; }
   const ContextImpl& impl() const { return *impl_; }

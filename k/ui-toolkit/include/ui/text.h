@@ -33,6 +33,18 @@ struct GalleyRow {
   Rect rect;  // points, relative to the galley
   std::uint32_t first_glyph = 0;
   std::uint32_t glyph_count = 0;
+  // Bytes of the galley's text on this row: [byte_begin, byte_end), the row's line
+  // break (a newline, or the spaces a wrap hangs at the row's end) included.
+  std::uint32_t byte_begin = 0;
+  std::uint32_t byte_end = 0;
+};
+
+// A place the text cursor may stand: a grapheme boundary on a row, x in points from the
+// galley's left edge.
+struct CursorStop {
+  std::uint32_t byte = 0;
+  std::uint32_t row = 0;
+  float x = 0.0f;
 };
 
 // Immutable laid-out text; shared between passes through a cache.
@@ -42,9 +54,22 @@ struct Galley {
   TextureId texture = kDefaultTexture;
   std::vector<GalleyGlyph> glyphs;
   std::vector<GalleyRow> rows;
+  // Every grapheme boundary of every row, in text order (a layouter that fills no
+  // stops gives galleys without cursor placement).
+  std::vector<CursorStop> cursor_stops;
+
+  // The stop of the cursor standing before byte `byte` (clamped to the text; a
+  // boundary where a row wraps belongs to the next row). Nothing without stops.
+  const CursorStop* stop_at(std::uint32_t byte) const;
+  // The cursor's rectangle at byte `byte`: zero width, the row's height.
+  Rect cursor_rect(std::uint32_t byte) const;
+  // The byte of the stop nearest to pos (points, relative to the galley).
+  std::uint32_t byte_at(Vec2 pos) const;
 };
 
 using GalleyPtr = std::shared_ptr<const Galley>;
+
+class Context;
 
 class TextLayouter {
  public:
@@ -53,6 +78,29 @@ class TextLayouter {
   virtual GalleyPtr layout(std::string_view text, const FontId& font, Color32 color,
                            float wrap_width) = 0;
   virtual float row_height(const FontId& font) = 0;
+
+  // The context whose textures the layouter draws into: set when it is installed,
+  // nullptr when it is replaced or the context goes away.
+  virtual void attach(Context* ctx) { (void)ctx; }
+  // The start of a frame, once its pixels per point are known (glyphs are rasterised
+  // at that physical size).
+  virtual void begin_frame(float pixels_per_point) { (void)pixels_per_point; }
+  // After the frame's last pass, before its texture changes go out: the layouter
+  // sends what it drew into its textures.
+  virtual void end_frame() {}
 };
+
+// The size of text laid out on one line.
+Vec2 measure_text(TextLayouter& layouter, std::string_view text, const FontId& font);
+
+// Text shortened at the end with an ellipsis (U+2026) to fit max_width (points), cut between
+// graphemes; elided tells whether it was shortened. A text that fits (to half a point)
+// comes back whole; when not even the ellipsis fits, the ellipsis alone.
+struct ElidedText {
+  GalleyPtr galley;
+  bool elided = false;
+};
+ElidedText layout_elided(TextLayouter& layouter, std::string_view text, const FontId& font,
+                         Color32 color, float max_width);
 
 }  // namespace ui

@@ -1,0 +1,209 @@
+#include "sdl_input.h"
+
+namespace ui::gl {
+
+std::optional<Key> translate_key(SDL_Keycode k) {
+  if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::a) + (k - SDLK_a));
+  if (k >= SDLK_0 && k <= SDLK_9)
+    return static_cast<Key>(static_cast<int>(Key::num0) + (k - SDLK_0));
+  if (k >= SDLK_KP_1 && k <= SDLK_KP_9)
+    return static_cast<Key>(static_cast<int>(Key::num1) + (k - SDLK_KP_1));
+  if (k >= SDLK_F1 && k <= SDLK_F12)
+    return static_cast<Key>(static_cast<int>(Key::f1) + (k - SDLK_F1));
+  switch (k) {
+    case SDLK_DOWN:
+      return Key::arrow_down;
+    case SDLK_LEFT:
+      return Key::arrow_left;
+    case SDLK_RIGHT:
+      return Key::arrow_right;
+    case SDLK_UP:
+      return Key::arrow_up;
+    case SDLK_ESCAPE:
+      return Key::escape;
+    case SDLK_TAB:
+      return Key::tab;
+    case SDLK_BACKSPACE:
+      return Key::backspace;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return Key::enter;
+    case SDLK_SPACE:
+      return Key::space;
+    case SDLK_INSERT:
+      return Key::insert;
+    case SDLK_DELETE:
+      return Key::delete_;
+    case SDLK_HOME:
+      return Key::home;
+    case SDLK_END:
+      return Key::end;
+    case SDLK_PAGEUP:
+      return Key::page_up;
+    case SDLK_PAGEDOWN:
+      return Key::page_down;
+    case SDLK_KP_0:
+      return Key::num0;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      return Key::minus;
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS:
+      return Key::plus;
+    case SDLK_EQUALS:
+      return Key::equals;
+    case SDLK_COMMA:
+      return Key::comma;
+    case SDLK_PERIOD:
+      return Key::period;
+    case SDLK_SLASH:
+      return Key::slash;
+    case SDLK_BACKSLASH:
+      return Key::backslash;
+    case SDLK_SEMICOLON:
+      return Key::semicolon;
+    case SDLK_QUOTE:
+      return Key::quote;
+    case SDLK_BACKQUOTE:
+      return Key::backtick;
+    case SDLK_LEFTBRACKET:
+      return Key::open_bracket;
+    case SDLK_RIGHTBRACKET:
+      return Key::close_bracket;
+    default:
+      return std::nullopt;
+  }
+}
+
+Modifiers translate_modifiers(Uint16 mod) {
+  Modifiers m;
+  m.alt = (mod & KMOD_ALT) != 0;
+  m.ctrl = (mod & KMOD_CTRL) != 0;
+  m.shift = (mod & KMOD_SHIFT) != 0;
+  m.mac_cmd = false;
+  m.command = m.ctrl;
+  return m;
+}
+
+std::optional<PointerButton> translate_button(Uint8 b) {
+  switch (b) {
+    case SDL_BUTTON_LEFT:
+      return PointerButton::primary;
+    case SDL_BUTTON_RIGHT:
+      return PointerButton::secondary;
+    case SDL_BUTTON_MIDDLE:
+      return PointerButton::middle;
+    case SDL_BUTTON_X1:
+      return PointerButton::extra1;
+    case SDL_BUTTON_X2:
+      return PointerButton::extra2;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool SdlInputTranslator::translate(const SDL_Event& e, RawInput& in) {
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+      in.events.push_back(
+          Event::pointer_moved({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}));
+      {
+        Event raw = Event::of(EventKind::mouse_moved);
+        raw.delta = {static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)};
+        in.events.push_back(std::move(raw));
+      }
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const auto b = translate_button(e.button.button);
+      if (!b) return true;
+      in.events.push_back(
+          Event::pointer_button({static_cast<float>(e.button.x), static_cast<float>(e.button.y)},
+                                *b, e.type == SDL_MOUSEBUTTONDOWN,
+                                translate_modifiers(static_cast<Uint16>(SDL_GetModState()))));
+      return true;
+    }
+    case SDL_MOUSEWHEEL: {
+      Event w = Event::of(EventKind::wheel);
+      float x = e.wheel.preciseX, y = e.wheel.preciseY;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) x = -x, y = -y;
+      // SDL's x grows to the right; the toolkit's delta moves the content.
+      w.delta = {-x, y};
+      w.wheel_unit = WheelUnit::line;
+      w.modifiers = translate_modifiers(static_cast<Uint16>(SDL_GetModState()));
+      in.events.push_back(std::move(w));
+      return true;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const Modifiers mods = translate_modifiers(e.key.keysym.mod);
+      in.modifiers = mods;
+      const auto key = translate_key(e.key.keysym.sym);
+      if (!key) return true;
+      const bool down = e.type == SDL_KEYDOWN;
+      if (down && mods.command_held() && !mods.alt && !mods.shift) {
+        if (*key == Key::c) in.events.push_back(Event::of(EventKind::copy));
+        if (*key == Key::x) in.events.push_back(Event::of(EventKind::cut));
+        if (*key == Key::v && clipboard_) {
+          Event p = Event::of(EventKind::paste);
+          p.text = clipboard_();
+          if (!p.text.empty()) in.events.push_back(std::move(p));
+        }
+      }
+      in.events.push_back(Event::key_event(*key, down, mods, e.key.repeat != 0));
+      return true;
+    }
+    case SDL_TEXTEDITING: {
+      const std::string text = e.edit.text;
+      if (!composing_ && text.empty()) return true;
+      if (!composing_) {
+        in.events.push_back(Event::of(EventKind::ime_enabled));
+        composing_ = true;
+      }
+      Event p = Event::of(EventKind::ime_preedit);
+      p.text = text;
+      in.events.push_back(std::move(p));
+      return true;
+    }
+    case SDL_TEXTINPUT: {
+      std::string text = e.text.text;
+      if (composing_) {
+        Event c = Event::of(EventKind::ime_commit);
+        c.text = std::move(text);
+        in.events.push_back(std::move(c));
+        in.events.push_back(Event::of(EventKind::ime_disabled));
+        composing_ = false;
+      } else if (!text.empty()) {
+        in.events.push_back(Event::text_event(std::move(text)));
+      }
+      return true;
+    }
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_LEAVE:
+          in.events.push_back(Event::of(EventKind::pointer_gone));
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST: {
+          Event f = Event::of(EventKind::window_focused);
+          f.pressed = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+          in.focused = f.pressed;
+          in.events.push_back(std::move(f));
+          break;
+        }
+        default:
+          break;
+      }
+      return true;
+    case SDL_DROPFILE:
+      if (e.drop.file) {
+        in.dropped_files.emplace_back(e.drop.file);
+        SDL_free(e.drop.file);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace ui::gl

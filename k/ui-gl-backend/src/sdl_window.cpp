@@ -1,0 +1,245 @@
+#include "ui_gl/sdl_window.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <cmath>
+
+#include "sdl_input.h"
+#include "ui_gl/gl_renderer.h"
+
+namespace ui::gl {
+
+std::string_view error_text(WindowError e) {
+  switch (e) {
+    case WindowError::video_unavailable:
+      return "the video subsystem could not be started";
+    case WindowError::window_failed:
+      return "the window could not be created";
+    case WindowError::context_failed:
+      return "no OpenGL 3.3 context could be created";
+    case WindowError::renderer_failed:
+      return "the OpenGL renderer could not be set up";
+  }
+  return "unknown window error";
+}
+
+namespace {
+
+SDL_SystemCursor system_cursor(CursorIcon icon) {
+  switch (icon) {
+    case CursorIcon::pointing_hand:
+      return SDL_SYSTEM_CURSOR_HAND;
+    case CursorIcon::text:
+      return SDL_SYSTEM_CURSOR_IBEAM;
+    case CursorIcon::crosshair:
+      return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case CursorIcon::move:
+    case CursorIcon::grab:
+    case CursorIcon::grabbing:
+      return SDL_SYSTEM_CURSOR_SIZEALL;
+    case CursorIcon::not_allowed:
+      return SDL_SYSTEM_CURSOR_NO;
+    case CursorIcon::wait:
+      return SDL_SYSTEM_CURSOR_WAIT;
+    case CursorIcon::resize_horizontal:
+      return SDL_SYSTEM_CURSOR_SIZEWE;
+    case CursorIcon::resize_vertical:
+      return SDL_SYSTEM_CURSOR_SIZENS;
+    case CursorIcon::resize_nw_se:
+      return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case CursorIcon::resize_ne_sw:
+      return SDL_SYSTEM_CURSOR_SIZENESW;
+    default:
+      return SDL_SYSTEM_CURSOR_ARROW;
+  }
+}
+
+// Only links a browser should open: no local files or programs by way of a link text.
+bool is_web_link(std::string_view url) {
+  return url.starts_with("https://") || url.starts_with("http://") || url.starts_with("mailto:");
+}
+
+}  // namespace
+
+struct SdlWindow::Impl {
+  SDL_Window* window = nullptr;
+  SDL_GLContext gl = nullptr;
+  std::unique_ptr<GlRenderer> renderer;
+  SdlInputTranslator translator{[] {
+    char* t = SDL_GetClipboardText();
+    std::string s = t ? t : "";
+    SDL_free(t);
+    return s;
+  }};
+  RawInput pending;
+  bool close = false;
+  bool text_input_on = false;
+  std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> cursors{};
+  std::optional<CursorIcon> shown_cursor;
+  Uint64 start = 0;
+
+  ~Impl() {
+    renderer.reset();
+    for (SDL_Cursor* c : cursors)
+      if (c) SDL_FreeCursor(c);
+    if (gl) SDL_GL_DeleteContext(gl);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last subsystem gone: let SDL release what it holds process-wide (its D-Bus
+    // connection among others).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  }
+
+  void handle(const SDL_Event& e) {
+    if (e.type == SDL_QUIT ||
+        (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+      close = true;
+      return;
+    }
+    translator.translate(e, pending);
+  }
+
+  void carry_out(const PlatformOutput& out) {
+    if (!shown_cursor || *shown_cursor != out.cursor_icon) {
+      if (out.cursor_icon == CursorIcon::none) {
+        SDL_ShowCursor(SDL_DISABLE);
+      } else {
+        const SDL_SystemCursor id = system_cursor(out.cursor_icon);
+        if (!cursors[id]) cursors[id] = SDL_CreateSystemCursor(id);
+        if (cursors[id]) SDL_SetCursor(cursors[id]);
+        SDL_ShowCursor(SDL_ENABLE);
+      }
+      shown_cursor = out.cursor_icon;
+    }
+    if (out.copied_text) SDL_SetClipboardText(out.copied_text->c_str());
+    if (out.open_url && is_web_link(out.open_url->url)) SDL_OpenURL(out.open_url->url.c_str());
+    // The input method is on while a text field has focus, its candidates beside it.
+    if (out.ime_rect) {
+      if (!text_input_on) SDL_StartTextInput();
+      text_input_on = true;
+      SDL_Rect r{static_cast<int>(out.ime_rect->min.x), static_cast<int>(out.ime_rect->min.y),
+                 std::max(1, static_cast<int>(out.ime_rect->width())),
+                 std::max(1, static_cast<int>(out.ime_rect->height()))};
+      SDL_SetTextInputRect(&r);
+    } else if (text_input_on) {
+      SDL_StopTextInput();
+      text_input_on = false;
+    }
+    for (WindowCommand c : out.commands) {
+      switch (c) {
+        case WindowCommand::close:
+          close = true;
+          break;
+        case WindowCommand::minimize:
+          SDL_MinimizeWindow(window);
+          break;
+        case WindowCommand::maximize:
+          SDL_MaximizeWindow(window);
+          break;
+        case WindowCommand::restore:
+          SDL_RestoreWindow(window);
+          break;
+        case WindowCommand::focus:
+          SDL_RaiseWindow(window);
+          break;
+        case WindowCommand::start_drag:
+          break;  // the window manager moves SDL windows
+      }
+    }
+  }
+
+  void draw(const FrameOutput& frame) {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    renderer->paint(frame, static_cast<std::uint32_t>(std::max(w, 0)),
+                    static_cast<std::uint32_t>(std::max(h, 0)));
+  }
+};
+
+SdlWindow::SdlWindow() : impl_(std::make_unique<Impl>()) {}
+SdlWindow::~SdlWindow() = default;
+
+std::expected<std::unique_ptr<SdlWindow>, WindowError> SdlWindow::open(const WindowOptions& o) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return std::unexpected(WindowError::video_unavailable);
+  std::unique_ptr<SdlWindow> win(new SdlWindow());
+  Impl& m = *win->impl_;
+  m.start = SDL_GetPerformanceCounter();
+  SDL_StopTextInput();  // SDL starts with text input on; fields turn it on
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  flags |= o.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+  m.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              std::max(1, o.width), std::max(1, o.height), flags);
+  if (!m.window) return std::unexpected(WindowError::window_failed);
+  m.gl = SDL_GL_CreateContext(m.window);
+  if (!m.gl) return std::unexpected(WindowError::context_failed);
+  SDL_GL_MakeCurrent(m.window, m.gl);
+  SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
+  auto r = GlRenderer::create();
+  if (!r) return std::unexpected(WindowError::renderer_failed);
+  m.renderer = std::move(*r);
+  return win;
+}
+
+void SdlWindow::wait_events(double seconds) {
+  SDL_Event e;
+  if (seconds > 0.0) {
+    const int ms = std::isfinite(seconds) ? static_cast<int>(std::min(seconds * 1000.0, 1e6)) : -1;
+    if (ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, std::max(ms, 1))) impl_->handle(e);
+  }
+  while (SDL_PollEvent(&e)) impl_->handle(e);
+}
+
+RawInput SdlWindow::take_input() {
+  Impl& m = *impl_;
+  RawInput in = std::move(m.pending);
+  m.pending = RawInput{};
+  m.pending.focused = in.focused;
+  m.pending.modifiers = in.modifiers;
+  in.time = static_cast<double>(SDL_GetPerformanceCounter() - m.start) /
+            static_cast<double>(SDL_GetPerformanceFrequency());
+  int w = 0, h = 0, dw = 0, dh = 0;
+  SDL_GetWindowSize(m.window, &w, &h);
+  SDL_GL_GetDrawableSize(m.window, &dw, &dh);
+  in.screen_rect = Rect{{0.0f, 0.0f}, {static_cast<float>(w), static_cast<float>(h)}};
+  in.pixels_per_point = w > 0 ? static_cast<float>(dw) / static_cast<float>(w) : 1.0f;
+  return in;
+}
+
+void SdlWindow::present(const FrameOutput& frame) {
+  impl_->draw(frame);
+  impl_->carry_out(frame.platform);
+  SDL_GL_SwapWindow(impl_->window);
+}
+
+ColorImage SdlWindow::render_to_image(const FrameOutput& frame) {
+  impl_->draw(frame);
+  impl_->carry_out(frame.platform);
+  return impl_->renderer->read_pixels(width_px(), height_px());
+}
+
+bool SdlWindow::close_requested() const {
+  return impl_->close;
+}
+
+std::uint32_t SdlWindow::width_px() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  return static_cast<std::uint32_t>(std::max(w, 0));
+}
+
+std::uint32_t SdlWindow::height_px() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  return static_cast<std::uint32_t>(std::max(h, 0));
+}
+
+}  // namespace ui::gl

@@ -1,0 +1,129 @@
+// A real window under a virtual X server: the demo's widgets are drawn by the OpenGL
+// renderer and read back from the framebuffer.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "testing/temp_dir.h"
+#include "ui/context.h"
+#include "ui/text_engine.h"
+#include "ui_gl/demo_window.h"
+#include "ui_gl/sdl_window.h"
+#include "ui_gl/virtual_display.h"
+
+namespace ui::gl {
+namespace {
+
+bool write_png(const std::string& path, const ColorImage& img) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (std::uint32_t y = 0; y < img.height; ++y)
+    png_write_row(png, reinterpret_cast<png_const_bytep>(&img.pixels[std::size_t{y} * img.width]));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+// Pixels inside r (points) that differ clearly from `background`.
+std::size_t ink_pixels(const ColorImage& img, Rect r, float ppp, Color32 background) {
+  std::size_t n = 0;
+  const auto x0 = static_cast<std::uint32_t>(std::max(0.0f, r.min.x * ppp));
+  const auto y0 = static_cast<std::uint32_t>(std::max(0.0f, r.min.y * ppp));
+  const auto x1 = std::min(img.width, static_cast<std::uint32_t>(std::max(0.0f, r.max.x * ppp)));
+  const auto y1 = std::min(img.height, static_cast<std::uint32_t>(std::max(0.0f, r.max.y * ppp)));
+  for (std::uint32_t y = y0; y < y1; ++y)
+    for (std::uint32_t x = x0; x < x1; ++x) {
+      const Color32 c = img.pixels[std::size_t{y} * img.width + x];
+      const int d = std::abs(c.r - background.r) + std::abs(c.g - background.g) +
+                    std::abs(c.b - background.b);
+      n += d > 60;
+    }
+  return n;
+}
+
+// Mesa unloads its software driver when the context goes, after which the leak checker
+// could no longer name the driver's own allocations: keep it loaded.
+void keep_gl_driver_loaded() {
+  dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+}
+
+TEST(Window, DemoRendersLatinAndChineseLabelsUnderXvfb) {
+  keep_gl_driver_loaded();
+  auto display = VirtualDisplay::start(1280, 800);
+  ASSERT_TRUE(display) << display.error();
+  auto window = SdlWindow::open({"demo", 1080, 680, false, false, true});
+  ASSERT_TRUE(window) << error_text(window.error());
+  Context ctx;
+  ctx.set_text_layouter(std::make_shared<TextEngine>());
+  DemoState state;
+  DemoLayout layout;
+  ColorImage shot;
+  float ppp = 1.0f;
+  for (int frame = 0; frame < 3; ++frame) {
+    (*window)->wait_events(0.0);
+    FrameOutput out =
+        ctx.run((*window)->take_input(), [&](Ui& ui) { layout = demo_ui(ui, state); });
+    ppp = out.pixels_per_point;
+    if (frame == 2)
+      shot = (*window)->render_to_image(out);
+    else
+      (*window)->present(out);
+  }
+  ASSERT_EQ(shot.width, (*window)->width_px());
+  ASSERT_GT(shot.height, 0u);
+  testing_support::TempDir dir;
+  EXPECT_TRUE(write_png((dir / "demo.png").string(), shot));
+  if (const char* keep = std::getenv("UI_GL_SCREENSHOT")) write_png(keep, shot);
+
+  const Color32 panel = ctx.style()->visuals.panel_fill;
+  // The panel's empty lower part is background only: the measure of ink is sound.
+  EXPECT_EQ(ink_pixels(shot, Rect{{20, 500}, {1000, 660}}, ppp, panel), 0u);
+  struct Area {
+    const char* what;
+    Rect rect;
+  };
+  for (const Area& a :
+       {Area{"Latin label", layout.latin_label}, Area{"Chinese label", layout.chinese_label},
+        Area{"button", layout.button}, Area{"text field", layout.field}}) {
+    ASSERT_TRUE(a.rect.is_positive()) << a.what;
+    EXPECT_GT(ink_pixels(shot, a.rect, ppp, panel), 40u) << a.what;
+  }
+  // Glyphs, not solid boxes (what quads without the atlas would show): a label's text
+  // inks well under half of its rectangle.
+  for (const Rect& r : {layout.latin_label, layout.chinese_label}) {
+    const float area = r.width() * r.height() * ppp * ppp;
+    EXPECT_LT(static_cast<float>(ink_pixels(shot, r, ppp, panel)), 0.4f * area);
+  }
+  // Each Chinese glyph is drawn: ink in every eighth of the label's width.
+  const Rect zh = layout.chinese_label;
+  for (int i = 0; i < 8; ++i) {
+    const float w = zh.width() / 8.0f;
+    const Rect part{{zh.min.x + w * static_cast<float>(i), zh.min.y},
+                    {zh.min.x + w * static_cast<float>(i + 1), zh.max.y}};
+    EXPECT_GT(ink_pixels(shot, part, ppp, panel), 5u) << "part " << i;
+  }
+}
+
+}  // namespace
+}  // namespace ui::gl
+
+// The system's D-Bus library and Mesa's software driver keep allocations until the
+// process ends; the leak checker of sanitizer builds is told not to blame us for them.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:swrast_dri.so\n";
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Text boundaries by ICU on UTF-8 byte offsets: graphemes (what the cursor steps
+// over), words (what Ctrl+arrow jumps to) and line-break opportunities.
+//
+// [any thread] Each call is independent.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+
+// The text with every invalid UTF-8 sequence replaced by U+FFFD.
+std::string sanitize_utf8(std::string_view text);
+bool is_valid_utf8(std::string_view text);
+
+// Grapheme boundaries of valid UTF-8: 0, ..., text.size().
+std::vector<std::uint32_t> grapheme_boundaries(std::string_view text);
+// Offsets where a line may break (before the byte), excluding 0, including the end.
+std::vector<std::uint32_t> line_break_opportunities(std::string_view text);
+
+// The next or previous grapheme boundary from `byte` (clamped to the text).
+std::uint32_t next_grapheme(std::string_view text, std::uint32_t byte);
+std::uint32_t prev_grapheme(std::string_view text, std::uint32_t byte);
+// The end of the next word after `byte`, the start of the word before it.
+std::uint32_t next_word_end(std::string_view text, std::uint32_t byte);
+std::uint32_t prev_word_start(std::string_view text, std::uint32_t byte);
+
+}  // namespace ui

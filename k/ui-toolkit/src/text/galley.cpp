@@ -1,0 +1,74 @@
+#include <cmath>
+#include <limits>
+
+#include "ui/text.h"
+#include "ui/unicode.h"
+
+namespace ui {
+
+const CursorStop* Galley::stop_at(std::uint32_t byte) const {
+  const CursorStop* best = cursor_stops.empty() ? nullptr : &cursor_stops.front();
+  for (const CursorStop& s : cursor_stops) {
+    if (s.byte > byte) break;
+    best = &s;
+  }
+  return best;
+}
+
+Rect Galley::cursor_rect(std::uint32_t byte) const {
+  const CursorStop* s = stop_at(byte);
+  if (!s || s->row >= rows.size()) return Rect{{0.0f, 0.0f}, {0.0f, size.y}};
+  const Rect& r = rows[s->row].rect;
+  return Rect{{s->x, r.min.y}, {s->x, r.max.y}};
+}
+
+std::uint32_t Galley::byte_at(Vec2 pos) const {
+  if (cursor_stops.empty()) return 0;
+  std::uint32_t row = 0;
+  for (std::uint32_t i = 0; i < rows.size(); ++i)
+    if (pos.y >= rows[i].rect.min.y) row = i;
+  const CursorStop* best = nullptr;
+  float best_d = std::numeric_limits<float>::infinity();
+  for (const CursorStop& s : cursor_stops) {
+    if (s.row != row) continue;
+    const float d = std::fabs(s.x - pos.x);
+    if (d < best_d) best_d = d, best = &s;
+  }
+  return best ? best->byte : cursor_stops.back().byte;
+}
+
+Vec2 measure_text(TextLayouter& layouter, std::string_view text, const FontId& font) {
+  GalleyPtr g =
+      layouter.layout(text, font, Color32::white(), std::numeric_limits<float>::infinity());
+  return g ? g->size : Vec2{};
+}
+
+ElidedText layout_elided(TextLayouter& layouter, std::string_view text, const FontId& font,
+                         Color32 color, float max_width) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+  GalleyPtr whole = layouter.layout(text, font, color, kInf);
+  if (!(whole->size.x > max_width + 0.5f)) return {whole, false};
+  GalleyPtr ellipsis = layouter.layout(kEllipsis, font, color, kInf);
+  if (max_width < ellipsis->size.x) return {ellipsis, true};
+  const std::string clean = sanitize_utf8(text);
+  const auto bounds = grapheme_boundaries(clean);
+  // Keep the most leading graphemes that fit with the ellipsis behind them.
+  std::size_t low = 0, high = bounds.size() - 1;
+  GalleyPtr best = ellipsis;
+  while (low < high) {
+    const std::size_t mid = (low + high + 1) / 2;
+    std::string candidate = clean.substr(0, bounds[mid]);
+    candidate += kEllipsis;
+    GalleyPtr g = layouter.layout(candidate, font, color, kInf);
+    if (g->size.x <= max_width + 0.5f) {
+      best = g;
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return {best, true};
+}
+
+}  // namespace ui

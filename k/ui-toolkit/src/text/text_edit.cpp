@@ -1,0 +1,344 @@
+#include "ui/text_edit.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "ui/fonts.h"
+#include "ui/ui.h"
+#include "ui/unicode.h"
+#include "ui/widgets.h"
+
+namespace ui {
+namespace {
+
+constexpr std::size_t kMaxUndo = 100;
+
+std::string one_line(std::string_view text) {
+  std::string s = sanitize_utf8(text);
+  for (char& c : s)
+    if (c == '\n' || c == '\r') c = ' ';
+  return s;
+}
+
+std::uint32_t snap(std::string_view text, std::uint32_t byte) {
+  if (byte >= text.size()) return static_cast<std::uint32_t>(text.size());
+  std::uint32_t best = 0;
+  for (std::uint32_t b : grapheme_boundaries(text)) {
+    if (b > byte) break;
+    best = b;
+  }
+  return best;
+}
+
+}  // namespace
+
+TextEdit::TextEdit(std::string text) : text_(one_line(text)) {
+  cursor_ = anchor_ = static_cast<std::uint32_t>(text_.size());
+}
+
+void TextEdit::set_text(std::string text) {
+  text_ = one_line(text);
+  cursor_ = anchor_ = static_cast<std::uint32_t>(text_.size());
+  preedit_.clear();
+  last_was_typing_ = false;
+}
+
+std::pair<std::uint32_t, std::uint32_t> TextEdit::selection() const {
+  return {std::min(cursor_, anchor_), std::max(cursor_, anchor_)};
+}
+
+std::string_view TextEdit::selected_text() const {
+  const auto [a, b] = selection();
+  return std::string_view(text_).substr(a, b - a);
+}
+
+std::string TextEdit::display_text() const {
+  if (preedit_.empty()) return text_;
+  const auto [a, b] = selection();
+  return text_.substr(0, a) + preedit_ + text_.substr(b);
+}
+
+std::pair<std::uint32_t, std::uint32_t> TextEdit::preedit_range() const {
+  const std::uint32_t a = selection().first;
+  return {a, a + static_cast<std::uint32_t>(preedit_.size())};
+}
+
+std::uint32_t TextEdit::display_cursor() const {
+  return preedit_.empty() ? cursor_ : preedit_range().second;
+}
+
+void TextEdit::set_preedit(std::string text) {
+  preedit_ = one_line(text);
+}
+
+void TextEdit::commit(std::string_view text) {
+  preedit_.clear();
+  if (!text.empty()) insert(text);
+}
+
+void TextEdit::set_cursor(std::uint32_t byte, bool select) {
+  cursor_ = snap(text_, byte);
+  if (!select) anchor_ = cursor_;
+  last_was_typing_ = false;
+}
+
+void TextEdit::move_left(bool by_word, bool select) {
+  if (has_selection() && !select) {
+    cursor_ = anchor_ = selection().first;
+  } else {
+    cursor_ = by_word ? prev_word_start(text_, cursor_) : prev_grapheme(text_, cursor_);
+    if (!select) anchor_ = cursor_;
+  }
+  last_was_typing_ = false;
+}
+
+void TextEdit::move_right(bool by_word, bool select) {
+  if (has_selection() && !select) {
+    cursor_ = anchor_ = selection().second;
+  } else {
+    cursor_ = by_word ? next_word_end(text_, cursor_) : next_grapheme(text_, cursor_);
+    if (!select) anchor_ = cursor_;
+  }
+  last_was_typing_ = false;
+}
+
+void TextEdit::move_home(bool select) {
+  set_cursor(0, select);
+}
+
+void TextEdit::move_end(bool select) {
+  set_cursor(static_cast<std::uint32_t>(text_.size()), select);
+}
+
+void TextEdit::select_all() {
+  anchor_ = 0;
+  cursor_ = static_cast<std::uint32_t>(text_.size());
+  last_was_typing_ = false;
+}
+
+void TextEdit::push_undo(bool typing) {
+  if (!(typing && last_was_typing_)) {
+    undo_.push_back({text_, cursor_, anchor_});
+    if (undo_.size() > kMaxUndo) undo_.erase(undo_.begin());
+  }
+  redo_.clear();
+  last_was_typing_ = typing;
+}
+
+void TextEdit::replace_selection(std::string_view text) {
+  const auto [a, b] = selection();
+  text_.replace(a, b - a, text);
+  cursor_ = anchor_ = a + static_cast<std::uint32_t>(text.size());
+}
+
+void TextEdit::insert(std::string_view text) {
+  const std::string clean = one_line(text);
+  if (clean.empty() && !has_selection()) return;
+  // A word typed after a space starts a new undo step.
+  const bool typing = !has_selection() && clean != " ";
+  push_undo(typing);
+  replace_selection(clean);
+  if (clean == " ") last_was_typing_ = false;
+}
+
+void TextEdit::backspace(bool by_word) {
+  if (!has_selection()) {
+    if (cursor_ == 0) return;
+    anchor_ = by_word ? prev_word_start(text_, cursor_) : prev_grapheme(text_, cursor_);
+  }
+  push_undo(false);
+  replace_selection({});
+}
+
+void TextEdit::delete_forward(bool by_word) {
+  if (!has_selection()) {
+    if (cursor_ >= text_.size()) return;
+    anchor_ = by_word ? next_word_end(text_, cursor_) : next_grapheme(text_, cursor_);
+  }
+  push_undo(false);
+  replace_selection({});
+}
+
+bool TextEdit::undo() {
+  if (undo_.empty()) return false;
+  redo_.push_back({text_, cursor_, anchor_});
+  const Snapshot s = std::move(undo_.back());
+  undo_.pop_back();
+  text_ = s.text, cursor_ = s.cursor, anchor_ = s.anchor;
+  last_was_typing_ = false;
+  return true;
+}
+
+bool TextEdit::redo() {
+  if (redo_.empty()) return false;
+  undo_.push_back({text_, cursor_, anchor_});
+  const Snapshot s = std::move(redo_.back());
+  redo_.pop_back();
+  text_ = s.text, cursor_ = s.cursor, anchor_ = s.anchor;
+  last_was_typing_ = false;
+  return true;
+}
+
+TextEditResult TextEdit::apply(std::span<const Event> events) {
+  TextEditResult r;
+  const std::string before = text_;
+  for (const Event& e : events) {
+    switch (e.kind) {
+      case EventKind::text:
+        if (preedit_.empty()) insert(e.text);
+        break;
+      case EventKind::ime_preedit:
+        set_preedit(e.text);
+        break;
+      case EventKind::ime_commit:
+        commit(e.text);
+        break;
+      case EventKind::ime_disabled:
+        preedit_.clear();
+        break;
+      case EventKind::copy:
+        if (has_selection()) r.copied_text = std::string(selected_text());
+        break;
+      case EventKind::cut:
+        if (has_selection()) {
+          r.copied_text = std::string(selected_text());
+          push_undo(false);
+          replace_selection({});
+        }
+        break;
+      case EventKind::paste:
+        insert(e.text);
+        break;
+      case EventKind::key: {
+        if (!e.pressed || !preedit_.empty()) break;  // the input method owns the keys
+        const Modifiers m = e.modifiers;
+        const bool word = m.command_held() || m.alt;
+        switch (e.key) {
+          case Key::arrow_left:
+            move_left(word, m.shift);
+            break;
+          case Key::arrow_right:
+            move_right(word, m.shift);
+            break;
+          case Key::home:
+            move_home(m.shift);
+            break;
+          case Key::end:
+            move_end(m.shift);
+            break;
+          case Key::backspace:
+            backspace(word);
+            break;
+          case Key::delete_:
+            delete_forward(word);
+            break;
+          case Key::a:
+            if (m.command_held()) select_all();
+            break;
+          case Key::z:
+            if (m.command_held()) m.shift ? redo() : undo();
+            break;
+          case Key::y:
+            if (m.command_held()) redo();
+            break;
+          default:
+            break;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  r.changed = text_ != before;
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------
+
+Response text_edit_singleline(Ui& ui, std::string& text, float width) {
+  Context& ctx = ui.ctx();
+  const Style& st = ui.style();
+  const FontId font{st.default_font_size, std::string(kProportionalFamily)};
+  const float row_h = ctx.row_height(font);
+  const Vec2 pad = st.spacing.button_padding;
+  const Vec2 size{std::isfinite(width) && width > 0.0f ? width : 0.0f,
+                  std::max(row_h + pad.y * 2.0f, st.spacing.interact_size.y)};
+  Response r = ui.allocate_response(size, Sense::click_and_drag());
+  const Id state_id = r.id.with("text-edit");
+  TextEdit& edit = ctx.memory().get_or_insert<TextEdit>(state_id, TextEdit(text));
+  if (edit.text() != one_line(text)) edit.set_text(text);
+  if (r.clicked() || r.drag_started) ctx.request_focus(r.id);
+  const bool focused = ctx.has_focus(r.id);
+  if (focused) {
+    ctx.set_focus_lock_filter(r.id, EventFilter{false, true, false, false});
+    auto events = ctx.input_mut().take_events({EventKind::text, EventKind::ime_enabled,
+                                               EventKind::ime_preedit, EventKind::ime_commit,
+                                               EventKind::ime_disabled, EventKind::copy,
+                                               EventKind::cut, EventKind::paste, EventKind::key});
+    // Keys the field does not use stay for the widgets after it.
+    std::vector<Event> mine, others;
+    for (Event& e : events) {
+      const bool field_key =
+          e.kind != EventKind::key || e.key == Key::arrow_left || e.key == Key::arrow_right ||
+          e.key == Key::home || e.key == Key::end || e.key == Key::backspace ||
+          e.key == Key::delete_ ||
+          (e.modifiers.command_held() && (e.key == Key::a || e.key == Key::z || e.key == Key::y));
+      (field_key ? mine : others).push_back(std::move(e));
+    }
+    for (Event& e : others) ctx.input_mut().events.push_back(std::move(e));
+    const TextEditResult res = edit.apply(mine);
+    if (res.copied_text) ctx.copy_text(*res.copied_text);
+    if (res.changed) {
+      text = edit.text();
+      r.mark_changed();
+    }
+  }
+  const std::string shown = edit.display_text();
+  GalleyPtr g = ctx.layout_text(shown, font, st.visuals.widgets.inactive.fg_stroke.color,
+                                std::numeric_limits<float>::infinity());
+  const Rect inner{{r.rect.min.x + pad.x, r.rect.min.y + pad.y},
+                   {r.rect.max.x - pad.x, r.rect.max.y - pad.y}};
+  if (focused && r.clicked() && ctx.input().pointer.last_press_pos) {
+    edit.set_cursor(g->byte_at(*ctx.input().pointer.last_press_pos - inner.min), false);
+  }
+  if (ui.is_visible() && r.rect.is_positive()) {
+    const WidgetVisuals& v = widget_visuals(ui, r);
+    Painter p = ui.painter();
+    p.rect(r.rect, v.corner_radius, st.visuals.extreme_bg_color,
+           focused ? st.visuals.selection.stroke : v.bg_stroke);
+    Painter inside = p.with_clip_rect(inner.expand(1.0f));
+    if (focused && edit.has_selection()) {
+      const auto [a, b] = edit.selection();
+      const Rect ca = g->cursor_rect(a), cb = g->cursor_rect(b);
+      inside.rect_filled(Rect{{inner.min.x + ca.min.x, inner.min.y + ca.min.y},
+                              {inner.min.x + cb.max.x, inner.min.y + cb.max.y}},
+                         {}, st.visuals.selection.bg_fill);
+    }
+    inside.galley(inner.min, g);
+    if (!edit.preedit().empty()) {
+      // The composition is underlined where it stands.
+      const auto [a, b] = edit.preedit_range();
+      const Rect ca = g->cursor_rect(a), cb = g->cursor_rect(b);
+      const float y = inner.min.y + ca.max.y - 1.0f;
+      inside.line_segment({inner.min.x + ca.min.x, y}, {inner.min.x + cb.max.x, y},
+                          Stroke{1.0f, v.fg_stroke.color});
+    }
+    if (focused) {
+      const Rect c = g->cursor_rect(edit.display_cursor()).translate(inner.min);
+      inside.line_segment(c.min, c.max, st.visuals.text_cursor.stroke);
+      ctx.set_ime_rect(Rect{{c.min.x, c.min.y}, {c.min.x + 1.0f, c.max.y}});
+    }
+  }
+  if (r.hovered) ctx.set_cursor_icon(CursorIcon::text);
+  r.widget_info([&] {
+    WidgetInfo info;
+    info.kind = Role::text_field;
+    info.enabled = r.enabled;
+    info.current_text_value = edit.text();
+    return info;
+  });
+  return r;
+}
+
+}  // namespace ui

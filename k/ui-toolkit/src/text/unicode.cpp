@@ -1,0 +1,162 @@
+#include "ui/unicode.h"
+
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
+
+#include <memory>
+
+namespace ui {
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when it is invalid (overlong forms,
+// surrogates and values past U+10FFFF are invalid).
+std::size_t valid_sequence_length(std::string_view s, std::size_t i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned c = b(i);
+  if (c < 0x80) return 1;
+  std::size_t n;
+  unsigned lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+struct BreakDeleter {
+  void operator()(UBreakIterator* b) const { ubrk_close(b); }
+};
+
+// Boundaries of one kind over valid UTF-8, byte offsets, starting with 0 and ending
+// with the text's size.
+std::vector<std::uint32_t> boundaries(UBreakIteratorType type, std::string_view text) {
+  std::vector<std::uint32_t> out;
+  out.push_back(0);
+  if (text.empty()) return out;
+  UErrorCode status = U_ZERO_ERROR;
+  UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  std::unique_ptr<UBreakIterator, BreakDeleter> it(ubrk_open(type, "", nullptr, 0, &status));
+  if (U_SUCCESS(status)) ubrk_setUText(it.get(), ut, &status);
+  if (U_FAILURE(status)) {
+    // Without ICU's data every code point stands alone: still boundaries, never a crash.
+    if (ut) utext_close(ut);
+    for (std::size_t i = 1; i < text.size(); ++i)
+      if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+        out.push_back(static_cast<std::uint32_t>(i));
+    out.push_back(static_cast<std::uint32_t>(text.size()));
+    return out;
+  }
+  for (int32_t p = ubrk_next(it.get()); p != UBRK_DONE; p = ubrk_next(it.get()))
+    if (p > 0) out.push_back(static_cast<std::uint32_t>(p));
+  utext_close(ut);
+  if (out.back() != text.size()) out.push_back(static_cast<std::uint32_t>(text.size()));
+  return out;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = valid_sequence_length(text, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string sanitize_utf8(std::string_view text) {
+  if (is_valid_utf8(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = valid_sequence_length(text, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(text.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+std::vector<std::uint32_t> grapheme_boundaries(std::string_view text) {
+  return boundaries(UBRK_CHARACTER, text);
+}
+
+std::vector<std::uint32_t> line_break_opportunities(std::string_view text) {
+  auto b = boundaries(UBRK_LINE, text);
+  b.erase(b.begin());
+  return b;
+}
+
+std::uint32_t next_grapheme(std::string_view text, std::uint32_t byte) {
+  for (std::uint32_t b : grapheme_boundaries(text))
+    if (b > byte) return b;
+  return static_cast<std::uint32_t>(text.size());
+}
+
+std::uint32_t prev_grapheme(std::string_view text, std::uint32_t byte) {
+  std::uint32_t best = 0;
+  for (std::uint32_t b : grapheme_boundaries(text)) {
+    if (b >= byte) break;
+    best = b;
+  }
+  return best;
+}
+
+namespace {
+// True when the word segment starting at `from` holds a letter, digit or ideograph
+// (ICU's rule status says so); spaces and punctuation are not words.
+std::vector<std::pair<std::uint32_t, bool>> word_segments(std::string_view text) {
+  std::vector<std::pair<std::uint32_t, bool>> out;  // (end of segment, is word)
+  if (text.empty()) return out;
+  UErrorCode status = U_ZERO_ERROR;
+  UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  std::unique_ptr<UBreakIterator, BreakDeleter> it(ubrk_open(UBRK_WORD, "", nullptr, 0, &status));
+  if (U_SUCCESS(status)) ubrk_setUText(it.get(), ut, &status);
+  if (U_FAILURE(status)) {
+    if (ut) utext_close(ut);
+    out.push_back({static_cast<std::uint32_t>(text.size()), true});
+    return out;
+  }
+  for (int32_t p = ubrk_next(it.get()); p != UBRK_DONE; p = ubrk_next(it.get())) {
+    const int32_t status_tag = ubrk_getRuleStatus(it.get());
+    out.push_back({static_cast<std::uint32_t>(p), status_tag >= UBRK_WORD_NONE_LIMIT});
+  }
+  utext_close(ut);
+  return out;
+}
+}  // namespace
+
+std::uint32_t next_word_end(std::string_view text, std::uint32_t byte) {
+  for (auto [end, is_word] : word_segments(text))
+    if (end > byte && is_word) return end;
+  return static_cast<std::uint32_t>(text.size());
+}
+
+std::uint32_t prev_word_start(std::string_view text, std::uint32_t byte) {
+  std::uint32_t start = 0, best = 0;
+  for (auto [end, is_word] : word_segments(text)) {
+    if (start >= byte) break;
+    if (is_word) best = start;
+    start = end;
+  }
+  return best;
+}
+
+}  // namespace ui

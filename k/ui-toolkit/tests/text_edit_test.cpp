@@ -1,0 +1,141 @@
+#include "ui/text_edit.h"
+
+#include <gtest/gtest.h>
+
+#include "ui/harness.h"
+#include "ui/text_engine.h"
+
+namespace ui {
+namespace {
+
+Event key(Key k, Modifiers m = {}) {
+  return Event::key_event(k, true, m);
+}
+Event ime(EventKind kind, std::string text) {
+  Event e = Event::of(kind);
+  e.text = std::move(text);
+  return e;
+}
+
+TEST(TextEdit, CursorStepsOverGraphemesNotCodePoints) {
+  TextEdit t(
+      "e\xCC\x81"
+      "a");  // e + combining acute, a
+  t.move_home(false);
+  t.move_right(false, false);
+  EXPECT_EQ(t.cursor(), 3u);
+  t.move_right(false, false);
+  EXPECT_EQ(t.cursor(), 4u);
+  t.backspace(false);
+  t.backspace(false);
+  EXPECT_EQ(t.text(), "");
+  t.set_text(
+      "x\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"
+      "y");  // thumbs up with skin tone
+  t.move_left(false, false);
+  t.move_left(false, false);
+  EXPECT_EQ(t.cursor(), 1u);
+  t.set_cursor(3, false);  // inside the emoji: snapped to its start
+  EXPECT_EQ(t.cursor(), 1u);
+}
+
+TEST(TextEdit, WordJumpsSelectionAndDeletion) {
+  TextEdit t("hello big world");
+  const Modifiers ctrl = Modifiers::command_only();
+  Modifiers ctrl_shift = ctrl;
+  ctrl_shift.shift = true;
+  t.apply(std::vector<Event>{key(Key::home), key(Key::arrow_right, ctrl)});
+  EXPECT_EQ(t.cursor(), 5u);
+  t.apply(std::vector<Event>{key(Key::arrow_right, ctrl_shift)});
+  EXPECT_EQ(t.selected_text(), " big");
+  t.apply(std::vector<Event>{key(Key::end), key(Key::arrow_left, ctrl)});
+  EXPECT_EQ(t.cursor(), 10u);
+  t.apply(std::vector<Event>{key(Key::backspace, ctrl)});
+  EXPECT_EQ(t.text(), "hello world");
+  t.apply(std::vector<Event>{key(Key::a, ctrl), key(Key::delete_)});
+  EXPECT_EQ(t.text(), "");
+}
+
+TEST(TextEdit, ClipboardUndoAndRedo) {
+  TextEdit t;
+  const Modifiers ctrl = Modifiers::command_only();
+  t.apply(std::vector<Event>{Event::text_event("one"), Event::text_event(" "),
+                             Event::text_event("two")});
+  EXPECT_EQ(t.text(), "one two");
+  t.apply(std::vector<Event>{key(Key::arrow_left, Modifiers{false, true, true, false, true})});
+  auto copied = t.apply(std::vector<Event>{Event::of(EventKind::copy)});
+  EXPECT_EQ(copied.copied_text, "two");
+  EXPECT_FALSE(copied.changed);
+  auto cut = t.apply(std::vector<Event>{Event::of(EventKind::cut)});
+  EXPECT_EQ(cut.copied_text, "two");
+  EXPECT_EQ(t.text(), "one ");
+  Event paste = Event::of(EventKind::paste);
+  paste.text = "2\nlines";
+  EXPECT_TRUE(t.apply(std::vector<Event>{paste}).changed);
+  EXPECT_EQ(t.text(), "one 2 lines");
+  t.apply(std::vector<Event>{key(Key::z, ctrl)});
+  EXPECT_EQ(t.text(), "one ");
+  t.apply(std::vector<Event>{key(Key::z, ctrl)});
+  EXPECT_EQ(t.text(), "one two");
+  t.apply(std::vector<Event>{key(Key::y, ctrl)});
+  EXPECT_EQ(t.text(), "one ");
+  while (t.undo()) {
+  }
+  EXPECT_EQ(t.text(), "");
+  EXPECT_TRUE(t.can_redo());
+}
+
+TEST(TextEdit, PreeditIsShownInPlaceAndCommitReplacesIt) {
+  TextEdit t("ab");
+  t.set_cursor(1, false);
+  t.apply(std::vector<Event>{Event::of(EventKind::ime_enabled), ime(EventKind::ime_preedit, "ni")});
+  EXPECT_EQ(t.text(), "ab");
+  EXPECT_EQ(t.display_text(), "anib");
+  EXPECT_EQ(t.preedit_range(), (std::pair<std::uint32_t, std::uint32_t>{1, 3}));
+  EXPECT_EQ(t.display_cursor(), 3u);
+  // Keys go to the input method while it composes.
+  t.apply(std::vector<Event>{key(Key::backspace), ime(EventKind::ime_preedit, "nih")});
+  EXPECT_EQ(t.display_text(), "anihb");
+  auto r = t.apply(std::vector<Event>{ime(EventKind::ime_commit, "你好")});
+  EXPECT_TRUE(r.changed);
+  EXPECT_EQ(t.text(), "a你好b");
+  EXPECT_EQ(t.display_text(), t.text());
+  EXPECT_EQ(t.cursor(), 7u);
+}
+
+TEST(TextEditField, EditsTextAndShowsPreeditThroughTheEngine) {
+  Harness h;
+  h.ctx().set_text_layouter(std::make_shared<TextEngine>());
+  std::string text = "hi";
+  Id field;
+  auto build = [&](Ui& ui) { field = text_edit_singleline(ui, text).id; };
+  h.step(build);
+  h.click_at(h.widget(field)->rect.center());
+  h.step(build);
+  ASSERT_EQ(h.focused(), field);
+  h.key_press(Key::end);
+  h.type_text("!");
+  h.step(build);
+  EXPECT_EQ(text, "hi!");
+  ASSERT_TRUE(h.output().platform.ime_rect.has_value());
+  const float typed_x = h.output().platform.ime_rect->min.x;
+  h.push(ime(EventKind::ime_preedit, "zh"));
+  const FrameOutput& out = h.step(build);
+  EXPECT_EQ(text, "hi!");
+  ASSERT_TRUE(out.platform.ime_rect.has_value());
+  // The field shows the composition where the cursor stood, wider by its glyphs.
+  auto state = h.ctx().memory().read<TextEdit>(field.with("text-edit"));
+  ASSERT_TRUE(state.has_value());
+  EXPECT_EQ(state->display_text(), "hi!zh");
+  EXPECT_GT(out.platform.ime_rect->min.x, typed_x + 8.0f);
+  h.push(ime(EventKind::ime_commit, "中"));
+  h.step(build);
+  EXPECT_EQ(text, "hi!中");
+  h.set_modifiers(Modifiers::command_only());
+  h.key_press(Key::a, Modifiers::command_only());
+  h.push(Event::of(EventKind::copy));
+  EXPECT_EQ(h.step(build).platform.copied_text, "hi!中");
+}
+
+}  // namespace
+}  // namespace ui

@@ -1,0 +1,287 @@
+#include "ui/text_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "ui/context.h"
+#include "ui/harness.h"
+#include "ui/unicode.h"
+#include "ui/widgets.h"
+
+namespace ui {
+namespace {
+
+constexpr float kNoWrap = std::numeric_limits<float>::infinity();
+const FontId kBody{14.0f, "proportional"};
+
+// One engine with the built-in fonts for the whole binary: parsing them is the slow part.
+TextEngine& shared_engine() {
+  static TextEngine engine;
+  return engine;
+}
+
+float width_of(TextEngine& e, std::string_view text) {
+  return e.layout(text, kBody, Color32::white(), kNoWrap)->size.x;
+}
+
+TEST(TextEngine, BuiltinFamiliesCoverLatinCyrillicAndCjk) {
+  TextEngine& e = shared_engine();
+  struct Case {
+    const char* text;
+    const char* face;
+  };
+  const Case cases[] = {
+      {"Straße", "dejavu-sans"},         {"Привет", "dejavu-sans"},
+      {"日本語", "droid-sans-fallback"}, {"한국어", "wqy-microhei"},
+      {"かな", "droid-sans-fallback"},   {"繁體中文", "droid-sans-fallback"},
+      {"\xF0\x9F\x8E\xB9", "symbola"},  // an emoji DejaVu lacks (musical keyboard)
+  };
+  for (const Case& c : cases) EXPECT_EQ(e.face_for(c.text, "proportional"), c.face) << c.text;
+}
+
+TEST(TextEngine, WordMeasuresTheSameWholeOrInPieces) {
+  TextEngine& e = shared_engine();
+  const float whole = width_of(e, "Straße");
+  EXPECT_GT(whole, 20.0f);
+  EXPECT_NEAR(whole, width_of(e, "Stra") + width_of(e, "ße"), 1e-3f);
+}
+
+TEST(TextEngine, CjkTextGetsGlyphsFromTheFallbackFace) {
+  TextEngine& e = shared_engine();
+  GalleyPtr g = e.layout("日本語", kBody, Color32::white(), kNoWrap);
+  ASSERT_EQ(g->glyphs.size(), 3u);
+  for (const GalleyGlyph& gl : g->glyphs) {
+    EXPECT_GT(gl.rect.width(), 5.0f);
+    EXPECT_GT(gl.uv.width(), 0.0f);
+  }
+  // Full-width ideographs: about one em each.
+  EXPECT_NEAR(g->size.x, 3 * 14.0f, 2.0f);
+}
+
+TEST(TextEngine, WrappedParagraphBreaksOnlyAtLineBreakOpportunities) {
+  TextEngine& e = shared_engine();
+  const std::string text =
+      "The quick brown fox jumps over the lazy dog, then naps under the old "
+      "oak tree until sunset. 日本語のテキストも折り返されます。";
+  const float width = 120.0f;
+  GalleyPtr g = e.layout(text, kBody, Color32::white(), width);
+  ASSERT_GT(g->rows.size(), 3u);
+  const auto opportunities = line_break_opportunities(text);
+  for (std::size_t i = 1; i < g->rows.size(); ++i) {
+    EXPECT_NE(std::find(opportunities.begin(), opportunities.end(), g->rows[i].byte_begin),
+              opportunities.end())
+        << "row " << i << " starts at byte " << g->rows[i].byte_begin;
+    EXPECT_EQ(g->rows[i].byte_begin, g->rows[i - 1].byte_end);
+  }
+  for (const GalleyRow& r : g->rows) EXPECT_LE(r.rect.width(), width + 1e-3f);
+  EXPECT_EQ(g->rows.back().byte_end, text.size());
+}
+
+TEST(TextEngine, NewlinesStartRowsAndEndsHaveCursorStops) {
+  TextEngine& e = shared_engine();
+  GalleyPtr g = e.layout("ab\n\ncd", kBody, Color32::white(), kNoWrap);
+  ASSERT_EQ(g->rows.size(), 3u);
+  EXPECT_EQ(g->stop_at(2)->row, 0u);  // before the first newline
+  EXPECT_EQ(g->stop_at(3)->row, 1u);  // the empty row
+  EXPECT_EQ(g->stop_at(6)->row, 2u);
+  EXPECT_GT(g->cursor_rect(6).min.x, g->cursor_rect(4).min.x);
+  EXPECT_EQ(g->byte_at({1000.0f, g->rows[2].rect.center().y}), 6u);
+}
+
+TEST(TextEngine, CombiningAccentIsOneCursorStep) {
+  TextEngine& e = shared_engine();
+  const std::string text = "e\xCC\x81x";  // e + U+0301, then x
+  GalleyPtr g = e.layout(text, kBody, Color32::white(), kNoWrap);
+  std::vector<std::uint32_t> bytes;
+  for (const CursorStop& s : g->cursor_stops) bytes.push_back(s.byte);
+  EXPECT_EQ(bytes, (std::vector<std::uint32_t>{0, 3, 4}));
+  EXPECT_EQ(e.face_for(text, "proportional"), "dejavu-sans");
+}
+
+TEST(TextEngine, BadTextAndMissingGlyphsNeverFail) {
+  TextEngine& e = shared_engine();
+  GalleyPtr bad = e.layout("a\xFF\xC3(b", kBody, Color32::white(), kNoWrap);
+  EXPECT_EQ(bad->text, "a\xEF\xBF\xBD\xEF\xBF\xBD(b");
+  EXPECT_GT(bad->size.x, 0.0f);
+  // A private-use code point no face has: the first face's missing-glyph box is drawn.
+  GalleyPtr missing = e.layout("\xF4\x8F\xBF\xBD", kBody, Color32::white(), kNoWrap);
+  ASSERT_EQ(missing->glyphs.size(), 1u);
+  EXPECT_GT(missing->glyphs[0].rect.width(), 2.0f);
+  GalleyPtr tab = e.layout("a\tb", kBody, Color32::white(), kNoWrap);
+  EXPECT_EQ(tab->glyphs.size(), 2u);
+  // Sizes and widths that are no sizes.
+  for (float size : {0.0f, -3.0f, std::nanf("")}) {
+    GalleyPtr g = e.layout("abc", FontId{size, "proportional"}, Color32::white(), 10.0f);
+    EXPECT_TRUE(g->glyphs.empty());
+  }
+  EXPECT_FALSE(e.layout("abc def", kBody, Color32::white(), std::nanf(""))->rows.empty());
+  EXPECT_GE(e.layout("abc def", kBody, Color32::white(), 0.0f)->rows.size(), 6u);
+  // An unknown family falls back to the proportional one.
+  EXPECT_GT(e.layout("abc", FontId{14.0f, "nope"}, Color32::white(), kNoWrap)->size.x, 0.0f);
+}
+
+TEST(TextEngine, GalleysAreCachedByTextFontWidthAndColour) {
+  TextEngine& e = shared_engine();
+  GalleyPtr a = e.layout("cached", kBody, Color32::white(), kNoWrap);
+  EXPECT_EQ(a, e.layout("cached", kBody, Color32::white(), kNoWrap));
+  EXPECT_NE(a, e.layout("cached", kBody, Color32::black(), kNoWrap));
+  EXPECT_NE(a, e.layout("cached", kBody, Color32::white(), 30.0f));
+  EXPECT_NE(a, e.layout("cached", FontId{15.0f, "proportional"}, Color32::white(), kNoWrap));
+  EXPECT_EQ(a->glyphs[0].color, Color32::white());
+}
+
+TEST(TextEngine, ElisionCutsBetweenGraphemes) {
+  TextEngine& e = shared_engine();
+  const float full = width_of(e, "Hello world");
+  auto whole = layout_elided(e, "Hello world", kBody, Color32::white(), full + 0.4f - 0.5f);
+  EXPECT_FALSE(whole.elided);
+  auto tiny = layout_elided(e, "Hello world", kBody, Color32::white(), 1.0f);
+  EXPECT_TRUE(tiny.elided);
+  EXPECT_EQ(tiny.galley->text, "\xE2\x80\xA6");
+  const float w = width_of(e, "Hello w\xE2\x80\xA6");
+  auto cut = layout_elided(e, "Hello world", kBody, Color32::white(), w);
+  EXPECT_TRUE(cut.elided);
+  EXPECT_EQ(cut.galley->text, "Hello w\xE2\x80\xA6");
+  auto ja = layout_elided(e, "日本語のテキスト", kBody, Color32::white(), 50.0f);
+  EXPECT_TRUE(ja.elided);
+  EXPECT_TRUE(is_valid_utf8(ja.galley->text));
+  EXPECT_LE(ja.galley->size.x, 50.5f);
+  EXPECT_FALSE(layout_elided(e, "", kBody, Color32::white(), 0.0f).elided);
+  EXPECT_NEAR(measure_text(e, "Straße", kBody).x, width_of(e, "Straße"), 1e-6f);
+}
+
+// ---- registration ----
+
+TEST(TextEngineFonts, UnparseableEntriesAreSkippedWithTypedErrors) {
+  FontDefinitions defs = FontDefinitions::builtin();
+  defs.insert("garbage", FontData::from_bytes({1, 2, 3, 4, 5, 6, 7, 8}), "proportional",
+              FontPriority::highest);
+  auto dejavu = font_data_from_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 7);
+  ASSERT_TRUE(dejavu);
+  defs.insert("no-face", *dejavu, "proportional", FontPriority::highest);
+  TextEngine e(FontDefinitions{});
+  auto errors = e.set_fonts(defs);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].name, "garbage");
+  EXPECT_EQ(errors[0].error, FontError::unparseable);
+  EXPECT_EQ(errors[1].name, "no-face");
+  EXPECT_EQ(errors[1].error, FontError::no_such_face);
+  EXPECT_EQ(e.face_for("a", "proportional"), "dejavu-sans");
+  EXPECT_EQ(font_data_from_file("/nonexistent/font.ttf").error(), FontError::unreadable_file);
+  EXPECT_EQ(error_text(FontError::unparseable), "the font data could not be parsed");
+  // add_font refuses a bad entry and leaves the definitions alone.
+  EXPECT_EQ(
+      e.add_font("bad", FontData::from_bytes({0}), "proportional", FontPriority::highest).error(),
+      FontError::unparseable);
+  EXPECT_EQ(e.fonts().font_data.count("bad"), 0u);
+}
+
+TEST(TextEngineFonts, CollectionFacesAndPriorities) {
+  auto mono = font_data_from_file("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 1);
+  ASSERT_TRUE(mono);
+  TextEngine e(FontDefinitions::builtin());
+  ASSERT_TRUE(e.add_font("wqy-mono", *mono, "code", FontPriority::lowest));
+  EXPECT_EQ(e.face_for("中", "code"), "wqy-mono");
+  // In front of the family it wins even for Latin; a second insert moves, never doubles.
+  ASSERT_TRUE(e.add_font("wqy-mono", *mono, "proportional", FontPriority::highest));
+  ASSERT_TRUE(e.add_font("wqy-mono", *mono, "proportional", FontPriority::highest));
+  const auto& fam = e.fonts().families.find("proportional")->second;
+  EXPECT_EQ(fam.front(), "wqy-mono");
+  EXPECT_EQ(std::count(fam.begin(), fam.end(), "wqy-mono"), 1);
+  EXPECT_EQ(e.face_for("a", "proportional"), "wqy-mono");
+  // Monospace: every Latin letter advances the same.
+  GalleyPtr g = e.layout("iWiW", FontId{14.0f, "code"}, Color32::white(), kNoWrap);
+  EXPECT_NEAR(g->cursor_stops[1].x, g->cursor_stops[2].x - g->cursor_stops[1].x, 1e-3f);
+}
+
+TEST(TextEngineFonts, VariationSettingsOnAStaticFaceAreHarmless) {
+  auto data = font_data_from_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ASSERT_TRUE(data);
+  data->variations = {{"wght", 600.0f}, {"opsz", 14.0f}, {"bad-tag", 1.0f}};
+  data->tweak.scale = 2.0f;
+  FontDefinitions defs;
+  defs.insert("dejavu-600", *data, "proportional", FontPriority::highest);
+  TextEngine e(defs);
+  TextEngine plain;
+  EXPECT_NEAR(width_of(e, "abc"), 2.0f * width_of(plain, "abc"), 0.01f);
+}
+
+// ---- the atlas and the context ----
+
+std::size_t count_sets(const TexturesDelta& d, TextureId id, bool whole) {
+  return std::count_if(d.set.begin(), d.set.end(), [&](const auto& s) {
+    return s.first == id && s.second.pos.has_value() != whole;
+  });
+}
+
+TEST(TextEngineAtlas, FirstFrameSetsTheAtlasLaterFramesSendPatches) {
+  Harness h;
+  auto engine = std::make_shared<TextEngine>();
+  h.ctx().set_text_layouter(engine);
+  EXPECT_EQ(text_engine_of(h.ctx()), engine.get());
+  const FrameOutput& first = h.step([](Ui& ui) { label(ui, "Hello"); });
+  ASSERT_GE(count_sets(first.textures, kDefaultTexture, true), 1u);
+  const ImageDelta atlas = first.textures.set.back().second;
+  EXPECT_GT(atlas.image.width, 1u);
+  EXPECT_EQ(atlas.image.pixels[0], Color32::white());  // untextured shapes sample it
+  const FrameOutput& same = h.step([](Ui& ui) { label(ui, "Hello"); });
+  EXPECT_TRUE(same.textures.empty());
+  const FrameOutput& more = h.step([](Ui& ui) { label(ui, "Hello 世界 xyz"); });
+  EXPECT_EQ(count_sets(more.textures, kDefaultTexture, true), 0u);
+  ASSERT_EQ(count_sets(more.textures, kDefaultTexture, false), 1u);
+  const ImageDelta& patch = more.textures.set.back().second;
+  EXPECT_LE(patch.pos->first + patch.image.width, atlas.image.width);
+  EXPECT_LE(patch.pos->second + patch.image.height, atlas.image.height);
+  // The text's meshes sample the atlas.
+  bool any_glyph_uv = false;
+  for (const Mesh* m : h.meshes())
+    for (const Vertex& v : m->vertices) any_glyph_uv |= v.uv.x > 0.0f;
+  EXPECT_TRUE(any_glyph_uv);
+}
+
+TEST(TextEngineAtlas, GrowsAndThenStartsNewPagesAtTheSizeLimit) {
+  Harness h;
+  auto engine =
+      std::make_shared<TextEngine>(FontDefinitions::builtin(), TextEngineOptions{128, 64});
+  h.ctx().set_text_layouter(engine);
+  h.step([](Ui& ui) { label(ui, "a"); });
+  EXPECT_EQ(engine->atlas_stats().height, 64u);
+  std::string cjk = "日本語中文漢字한국어かなカナ繁體字體";
+  const FrameOutput& out = h.step([&](Ui& ui) {
+    ui.ctx().layout_text(cjk, FontId{30.0f, "proportional"}, Color32::white(), kNoWrap);
+  });
+  const AtlasStats s = engine->atlas_stats();
+  EXPECT_EQ(s.height, 128u);
+  EXPECT_GE(s.pages, 2u);
+  GalleyPtr g = engine->layout(cjk, FontId{30.0f, "proportional"}, Color32::white(), kNoWrap);
+  EXPECT_NE(g->texture, kDefaultTexture);
+  std::size_t new_page_sets = 0;
+  for (const auto& [id, d] : out.textures.set) new_page_sets += id == g->texture;
+  EXPECT_GE(new_page_sets, 1u);
+  for (const GalleyGlyph& gl : g->glyphs) EXPECT_LE(gl.uv.max.y, 1.0f);
+  // New fonts forget the glyphs: the extra pages are freed, the first is sent again.
+  engine->set_fonts(engine->fonts());
+  EXPECT_EQ(engine->atlas_stats().pages, 1u);
+  const FrameOutput& after = h.step([](Ui& ui) { label(ui, "a"); });
+  EXPECT_NE(std::find(after.textures.free.begin(), after.textures.free.end(), g->texture),
+            after.textures.free.end());
+  EXPECT_EQ(count_sets(after.textures, kDefaultTexture, true), 1u);
+}
+
+TEST(TextEngineAtlas, GlyphsAreRasterisedAtThePhysicalSize) {
+  TextEngine e;
+  e.begin_frame(1.0f);
+  const float w1 = e.layout("M", kBody, Color32::white(), kNoWrap)->glyphs[0].rect.width();
+  const float uv1 = e.layout("M", kBody, Color32::white(), kNoWrap)->glyphs[0].uv.width();
+  e.end_frame();
+  e.begin_frame(2.0f);
+  GalleyPtr g2 = e.layout("M", kBody, Color32::white(), kNoWrap);
+  e.end_frame();
+  EXPECT_NEAR(g2->glyphs[0].rect.width(), w1, 1.0f);  // same size in points
+  EXPECT_NEAR(g2->glyphs[0].uv.width(), 2.0f * uv1, 0.5f * uv1);
+}
+
+}  // namespace
+}  // namespace ui

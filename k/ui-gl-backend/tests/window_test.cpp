@@ -121,9 +121,3 @@ TEST(Window, DemoRendersLatinAndChineseLabelsUnderXvfb) {
 
 }  // namespace
 }  // namespace ui::gl
-
-// The system's D-Bus library and Mesa's software driver keep allocations until the
-// process ends; the leak checker of sanitizer builds is told not to blame us for them.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:swrast_dri.so\n";
-}

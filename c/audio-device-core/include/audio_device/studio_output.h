@@ -1,0 +1,67 @@
+#pragma once
+// The studio renderer with its pitch stage, as the output device runs it, and
+// the renderer factory that builds it at the stream's rate on the output
+// worker. The caller keeps the control ends (StudioOutputControls) in the
+// OutputHandle's RendererHandles::controls.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "audio_device/callback_buffer.h"
+#include "audio_device/output_stream.h"
+#include "fx/pitch_shifter.h"
+#include "playback/master_bus.h"
+#include "playback/mix_snapshot.h"
+#include "playback/pitch_cell.h"
+#include "playback/studio.h"
+#include "playback/studio_renderer.h"
+
+namespace audio_device {
+
+// The studio renderer, then one pitch shifter per channel at the output rate,
+// set once per block from the shared pitch cell.
+class PitchedStudioRenderer final : public BlockRenderer {
+ public:
+  // [worker]
+  PitchedStudioRenderer(std::unique_ptr<playback::StudioRenderer> renderer,
+                        std::shared_ptr<const playback::PitchCell> pitch, std::uint32_t sample_rate);
+  // [audio thread]
+  void render_block(std::span<float> left, std::span<float> right,
+                    std::optional<BlockClock::time_point> instant) noexcept override;
+
+  const playback::StudioRenderer& renderer() const noexcept { return *renderer_; }
+
+ private:
+  std::unique_ptr<playback::StudioRenderer> renderer_;
+  std::shared_ptr<const playback::PitchCell> pitch_;
+  fx::PitchShifter left_shift_, right_shift_;
+};
+
+// Which preparation a track list gets (output-rate track preparation).
+enum class TrackPreparation : std::uint8_t {
+  RateDependent,  // sources at the stream rate play directly, others are resampled
+  Copying,        // every source becomes a planar stereo copy
+};
+
+struct StudioRendererOptions {
+  playback::MasterBusSettings master_bus;
+  TrackPreparation preparation = TrackPreparation::RateDependent;
+};
+
+// What the caller keeps of a started studio output.
+struct StudioOutputControls {
+  playback::RendererControls renderer;  // mix snapshots, playhead
+  playback::StudioControls studio;      // inserts, strips, bus, meters
+  std::uint32_t sample_rate = 0;
+};
+
+// A factory for start_output that prepares every track at the stream's rate,
+// builds the studio renderer (with `snapshot`, starting at frame
+// `start_frame`) and its studio and pitch stage, and stores
+// {pitch cell, playable tracks, StudioOutputControls} in the result slot. [ui thread]
+RendererFactory studio_renderer_factory(playback::MixSnapshot snapshot, StudioRendererOptions options,
+                                        std::uint64_t start_frame = 0);
+
+}  // namespace audio_device

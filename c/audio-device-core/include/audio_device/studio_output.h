@@ -48,6 +48,7 @@ enum class TrackPreparation : std::uint8_t {
 struct StudioRendererOptions {
   playback::MasterBusSettings master_bus;
   TrackPreparation preparation = TrackPreparation::RateDependent;
+  float initial_pitch = 0.0f;  // semitones in the pitch cell before the first block
 };
 
 // What the caller keeps of a started studio output.
@@ -60,7 +61,8 @@ struct StudioOutputControls {
 // A factory for start_output that prepares every track at the stream's rate,
 // builds the studio renderer (with `snapshot`, starting at frame
 // `start_frame`) and its studio and pitch stage, and stores
-// {pitch cell, playable tracks, StudioOutputControls} in the result slot. [ui thread]
+// {pitch cell, playable tracks, std::shared_ptr<StudioOutputControls>} in
+// the result slot. [ui thread]
 RendererFactory studio_renderer_factory(playback::MixSnapshot snapshot, StudioRendererOptions options,
                                         std::uint64_t start_frame = 0);
 

@@ -66,6 +66,7 @@ RendererFactory studio_renderer_factory(playback::MixSnapshot snapshot, StudioRe
     built.renderer->attach_studio(std::move(studio));
 
     auto pitch = std::make_shared<playback::PitchCell>();
+    pitch->store(options.initial_pitch);
     auto renderer =
         std::make_unique<PitchedStudioRenderer>(std::move(built.renderer), pitch, info.sample_rate);
     RendererHandles handles;

@@ -20,6 +20,7 @@
 #include "audio_device/output_stream.h"
 #include "audio_device/studio_output.h"
 #include "playback/insert_processor.h"
+#include "playback/meter_block.h"
 #include "playback/playback_error.h"
 #include "tamblin/playback_source.h"
 #include "tamblin/playhead_ticker.h"
@@ -84,6 +85,15 @@ class PlaybackEngine {
   std::optional<PlaybackPosition> sync_mix(const PracticeSession& session);
   void set_stem_insert(std::uint8_t stem, playback::InsertBox insert);
   void set_stem_inserts(std::vector<std::pair<std::uint8_t, playback::InsertBox>> inserts);
+  // Per stem kind the level of its track and four master values (peak left,
+  // peak right, RMS left, RMS right of the newest meter block); all zero
+  // unless playing.
+  struct Levels {
+    std::array<float, 6> stems{};
+    std::array<float, 4> master{};
+    friend bool operator==(const Levels&, const Levels&) = default;
+  };
+  Levels levels();
   void shutdown();
 
   bool is_unloaded() const noexcept { return std::holds_alternative<Unloaded>(state_); }
@@ -101,15 +111,16 @@ class PlaybackEngine {
   struct Active {
     SourceKey source;
     StudioOutput output;
-    std::vector<std::uint8_t> track_stems;
-    std::vector<std::optional<StemKind>> tracks;
-    std::vector<bool> insert_flags;
+    std::vector<std::uint8_t> track_stems{};
+    std::vector<std::optional<StemKind>> tracks{};
+    std::vector<bool> insert_flags{};
     bool seek_pending = false;
     std::uint64_t seek_requested = 0;
     std::uint64_t seek_playhead = 0;
     std::uint64_t duration_ms = 0;
     std::uint32_t sample_rate = 0;
     bool playing = false;
+    std::optional<playback::MeterBlock> last_meter{};
   };
 
   void refresh();

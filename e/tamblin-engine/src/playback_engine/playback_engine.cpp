@@ -239,6 +239,31 @@ void PlaybackEngine::set_stem_inserts(std::vector<std::pair<std::uint8_t, playba
   }
 }
 
+PlaybackEngine::Levels PlaybackEngine::levels() {
+  Levels out;
+  auto* a = std::get_if<Active>(&state_);
+  if (!a || !a->playing) return out;
+  auto& ring = a->output.controls->studio.meters->reader_ring();
+  while (auto block = ring.pop()) a->last_meter = std::move(*block);
+  if (!a->last_meter) return out;
+  const playback::MeterBlock& m = *a->last_meter;
+  for (std::size_t t = 0; t < a->track_stems.size() && t < playback::kMeterTracks; ++t)
+    if (a->track_stems[t] < out.stems.size()) out.stems[a->track_stems[t]] = m.levels[t];
+  const std::size_t n = std::min<std::uint64_t>(m.frames, playback::kMeterBlockFrames);
+  double sl = 0.0, sr = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    out.master[0] = std::max(out.master[0], std::fabs(m.left[i]));
+    out.master[1] = std::max(out.master[1], std::fabs(m.right[i]));
+    sl += double(m.left[i]) * m.left[i];
+    sr += double(m.right[i]) * m.right[i];
+  }
+  if (n > 0) {
+    out.master[2] = static_cast<float>(std::sqrt(sl / n));
+    out.master[3] = static_cast<float>(std::sqrt(sr / n));
+  }
+  return out;
+}
+
 void PlaybackEngine::shutdown() {
   tell_ticker(false);
   state_ = Unloaded{};
@@ -270,7 +295,10 @@ std::expected<PlaybackPosition, std::string> PlaybackEngine::load(const Playback
                                    standalone_renderer_options());
   if (!output) return std::unexpected(load_failure_text(output.error()));
 
-  Active a{request.key, std::move(*output), stems, track_kinds, std::vector<bool>(stems.size(), false)};
+  Active a{request.key, std::move(*output)};
+  a.track_stems = stems;
+  a.tracks = track_kinds;
+  a.insert_flags.assign(stems.size(), false);
   a.duration_ms = duration;
   a.sample_rate = a.output.sample_rate;
   const std::uint64_t frame = ms_to_frame(a.sample_rate, std::min(duration, start_ms));

@@ -118,6 +118,19 @@ TEST(PlaybackEngine, StemInsertsKeepTheOutputOpenAtTheEnd) {
   EXPECT_TRUE(rig.engine.is_active());
 }
 
+TEST(PlaybackEngine, LevelsFollowTheMetersWhilePlaying) {
+  EngineRig rig(1.0);
+  ASSERT_TRUE(rig.engine.ensure_source(rig.song, rig.session));
+  EXPECT_EQ(rig.engine.levels(), PlaybackEngine::Levels{});  // not playing
+  ASSERT_TRUE(rig.engine.play(rig.song, rig.session));
+  rig.engine.levels();  // the first read opens the meter ring
+  for (int i = 0; i < 8; ++i) rig.block();
+  const auto levels = rig.engine.levels();
+  EXPECT_EQ(levels.stems, (std::array<float, 6>{}));  // the full mix is not a stem
+  EXPECT_GT(levels.master[0], 0.1f);
+  EXPECT_GT(levels.master[2], 0.05f);
+}
+
 TEST(PlaybackEngine, LoadFailuresBecomeTexts) {
   EngineRig rig;
   rig.host->default_index.reset();

@@ -12,7 +12,9 @@
 #include "audio_device/callback_buffer.h"
 #include "audio_device/output_stream.h"
 #include "fx/pitch_shifter.h"
+#include "playback/insert_processor.h"
 #include "playback/master_bus.h"
+#include "sync/owned_mailbox.h"
 #include "playback/mix_snapshot.h"
 #include "playback/pitch_cell.h"
 #include "playback/studio.h"
@@ -20,13 +22,18 @@
 
 namespace audio_device {
 
-// The studio renderer, then one pitch shifter per channel at the output rate,
-// set once per block from the shared pitch cell.
+inline constexpr std::uint64_t kMaxMasterInsertLatency = 131072;  // frames
+
+// The studio renderer, then the master insert (when one is installed), then one
+// pitch shifter per channel at the output rate, set once per block from the
+// shared pitch cell.
 class PitchedStudioRenderer final : public BlockRenderer {
  public:
   // [worker]
-  PitchedStudioRenderer(std::unique_ptr<playback::StudioRenderer> renderer,
-                        std::shared_ptr<const playback::PitchCell> pitch, std::uint32_t sample_rate);
+  PitchedStudioRenderer(
+      std::unique_ptr<playback::StudioRenderer> renderer,
+      std::shared_ptr<const playback::PitchCell> pitch, std::uint32_t sample_rate,
+      std::shared_ptr<channel::OwnedMailbox<playback::InsertBox>> master_insert = nullptr);
   // [audio thread]
   void render_block(std::span<float> left, std::span<float> right,
                     std::optional<BlockClock::time_point> instant) noexcept override;
@@ -36,6 +43,9 @@ class PitchedStudioRenderer final : public BlockRenderer {
  private:
   std::unique_ptr<playback::StudioRenderer> renderer_;
   std::shared_ptr<const playback::PitchCell> pitch_;
+  std::optional<channel::MailboxConsumer<playback::InsertBox>> master_intake_;
+  playback::InsertBox master_;
+  std::uint32_t sample_rate_;
   fx::PitchShifter left_shift_, right_shift_;
 };
 
@@ -56,7 +66,14 @@ struct StudioOutputControls {
   playback::RendererControls renderer;  // mix snapshots, playhead
   playback::StudioControls studio;      // inserts, strips, bus, meters
   std::uint32_t sample_rate = 0;
+  std::shared_ptr<channel::OwnedMailbox<playback::InsertBox>> master_insert;
 };
+
+// Installs (or with null clears) the master insert: a latency above 131072
+// frames is refused with "master latency out of range" (the insert is
+// dropped), a closed output with "studio playback stream closed". [ui thread]
+std::expected<void, std::string> set_master_insert(StudioOutputControls& controls,
+                                                   playback::InsertBox insert);
 
 // A factory for start_output that prepares every track at the stream's rate,
 // builds the studio renderer (with `snapshot`, starting at frame

@@ -4,13 +4,17 @@ namespace audio_device {
 
 using playback::PlaybackError;
 
-PitchedStudioRenderer::PitchedStudioRenderer(std::unique_ptr<playback::StudioRenderer> renderer,
-                                             std::shared_ptr<const playback::PitchCell> pitch,
-                                             std::uint32_t sample_rate)
+PitchedStudioRenderer::PitchedStudioRenderer(
+    std::unique_ptr<playback::StudioRenderer> renderer,
+    std::shared_ptr<const playback::PitchCell> pitch, std::uint32_t sample_rate,
+    std::shared_ptr<channel::OwnedMailbox<playback::InsertBox>> master_insert)
     : renderer_(std::move(renderer)),
       pitch_(std::move(pitch)),
+      sample_rate_(sample_rate),
       left_shift_(static_cast<float>(sample_rate)),
-      right_shift_(static_cast<float>(sample_rate)) {}
+      right_shift_(static_cast<float>(sample_rate)) {
+  if (master_insert) master_intake_.emplace(std::move(master_insert));
+}
 
 void PitchedStudioRenderer::render_block(std::span<float> left, std::span<float> right,
                                          std::optional<BlockClock::time_point> instant) noexcept {
@@ -19,11 +23,34 @@ void PitchedStudioRenderer::render_block(std::span<float> left, std::span<float>
   const float semitones = pitch_->load();
   left_shift_.set_semitones(semitones);
   right_shift_.set_semitones(semitones);
+  const double position = renderer_->position();
   renderer_->render_studio_block(left.first(n), right.first(n));
+  if (master_intake_ && !master_intake_->is_closed()) {
+    // The replaced insert goes back into its slot for the control side to destroy.
+    if (auto lease = master_intake_->try_lease()) {
+      std::swap(master_, lease->value());
+      lease->end();
+    }
+  }
+  if (master_) {
+    playback::InsertTransport transport{position, renderer_->mix().speed, sample_rate_, 1};
+    master_->process(left.first(n), right.first(n), transport);
+  }
   for (std::size_t i = 0; i < n; ++i) {
     left[i] = left_shift_.process(left[i]);
     right[i] = right_shift_.process(right[i]);
   }
+}
+
+std::expected<void, std::string> set_master_insert(StudioOutputControls& controls,
+                                                   playback::InsertBox insert) {
+  if (!controls.master_insert || controls.master_insert->is_closed())
+    return std::unexpected(std::string("studio playback stream closed"));
+  if (insert && insert->latency() > kMaxMasterInsertLatency)
+    return std::unexpected(std::string("master latency out of range"));
+  if (!controls.master_insert->post(std::move(insert)))
+    return std::unexpected(std::string("studio playback stream closed"));
+  return {};
 }
 
 RendererFactory studio_renderer_factory(playback::MixSnapshot snapshot, StudioRendererOptions options,
@@ -67,13 +94,15 @@ RendererFactory studio_renderer_factory(playback::MixSnapshot snapshot, StudioRe
 
     auto pitch = std::make_shared<playback::PitchCell>();
     pitch->store(options.initial_pitch);
-    auto renderer =
-        std::make_unique<PitchedStudioRenderer>(std::move(built.renderer), pitch, info.sample_rate);
+    auto master_insert = channel::OwnedMailbox<playback::InsertBox>::create(4);
+    auto renderer = std::make_unique<PitchedStudioRenderer>(std::move(built.renderer), pitch,
+                                                            info.sample_rate, master_insert);
     RendererHandles handles;
     handles.pitch = pitch;
     handles.playable_tracks = playable;
     handles.controls = std::make_shared<StudioOutputControls>(
-        StudioOutputControls{std::move(built.controls), std::move(studio_controls), info.sample_rate});
+        StudioOutputControls{std::move(built.controls), std::move(studio_controls), info.sample_rate,
+                             std::move(master_insert)});
     store(std::move(handles));
     if (auto sent = notifier.notify(); !sent) return std::unexpected(sent.error());
     return renderer;

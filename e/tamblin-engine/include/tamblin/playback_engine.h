@@ -85,6 +85,9 @@ class PlaybackEngine {
   std::optional<PlaybackPosition> sync_mix(const PracticeSession& session);
   void set_stem_insert(std::uint8_t stem, playback::InsertBox insert);
   void set_stem_inserts(std::vector<std::pair<std::uint8_t, playback::InsertBox>> inserts);
+  // Installs or clears the master insert; the renderer's refusal as text.
+  // Nothing happens (and nothing fails) unless a song is loaded.
+  std::optional<std::string> set_master_insert(playback::InsertBox processor);
   // Per stem kind the level of its track and four master values (peak left,
   // peak right, RMS left, RMS right of the newest meter block); all zero
   // unless playing.

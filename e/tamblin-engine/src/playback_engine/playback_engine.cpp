@@ -239,6 +239,14 @@ void PlaybackEngine::set_stem_inserts(std::vector<std::pair<std::uint8_t, playba
   }
 }
 
+std::optional<std::string> PlaybackEngine::set_master_insert(playback::InsertBox processor) {
+  auto* a = std::get_if<Active>(&state_);
+  if (!a) return std::nullopt;
+  auto done = audio_device::set_master_insert(*a->output.controls, std::move(processor));
+  if (!done) return done.error();
+  return std::nullopt;
+}
+
 PlaybackEngine::Levels PlaybackEngine::levels() {
   Levels out;
   auto* a = std::get_if<Active>(&state_);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "audio_device/fake_backend.h"
 #include "testing/signals.h"
@@ -116,6 +117,40 @@ TEST(PlaybackEngine, StemInsertsKeepTheOutputOpenAtTheEnd) {
   ASSERT_TRUE(pos);
   EXPECT_FALSE(pos->playing);
   EXPECT_TRUE(rig.engine.is_active());
+}
+
+// Halves the master mix.
+struct HalfInsert final : playback::InsertProcessor {
+  std::uint64_t latency() const noexcept override { return 0; }
+  void process(std::span<float> l, std::span<float> r, playback::InsertTransport) noexcept override {
+    for (auto& v : l) v *= 0.5f;
+    for (auto& v : r) v *= 0.5f;
+  }
+  void reset() noexcept override {}
+};
+
+TEST(PlaybackEngine, MasterInsertRunsOnTheMixAndRefusesLongLatency) {
+  EngineRig rig(1.0);
+  EXPECT_FALSE(rig.engine.set_master_insert(std::make_unique<HalfInsert>()));  // unloaded: ignored
+  ASSERT_TRUE(rig.engine.play(rig.song, rig.session));
+  EXPECT_EQ(rig.engine.set_master_insert(std::make_unique<LatencyInsert>(131073)),
+            "master latency out of range");
+  auto peak = [&] {
+    auto bytes = rig.host->drive(1024);
+    float m = 0.0f;
+    for (std::size_t i = 0; i < 1024; ++i) {
+      float v;
+      std::memcpy(&v, bytes.data() + 4 * i, 4);
+      m = std::max(m, std::fabs(v));
+    }
+    return m;
+  };
+  for (int i = 0; i < 4; ++i) peak();
+  const float plain = peak();
+  EXPECT_FALSE(rig.engine.set_master_insert(std::make_unique<HalfInsert>()));
+  const float halved = peak();
+  EXPECT_LT(halved, plain * 0.75f);
+  EXPECT_FALSE(rig.engine.set_master_insert(nullptr));
 }
 
 TEST(PlaybackEngine, LevelsFollowTheMetersWhilePlaying) {

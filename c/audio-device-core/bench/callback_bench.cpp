@@ -19,9 +19,10 @@ void BM_CallbackSixStems(benchmark::State& state) {
   std::vector<playback::TrackSource> tracks;
   for (int s = 0; s < 6; ++s) {
     auto tone = testing_support::sine(110.0 * (s + 1), kRate, 20 * kRate, 0.1);
-    auto track = prepare_track_for_rate(
-        {pcm::AudioBuffer(pcm::ChannelLayout::stereo(), testing_support::interleave({tone, tone}), kRate)},
-        kRate);
+    auto track =
+        prepare_track_for_rate({pcm::AudioBuffer(pcm::ChannelLayout::stereo(),
+                                                 testing_support::interleave({tone, tone}), kRate)},
+                               kRate);
     tracks.push_back(std::move(*track));
   }
   playback::MixSnapshot snapshot;
@@ -41,21 +42,25 @@ void BM_CallbackSixStems(benchmark::State& state) {
   pitch->store(shifted ? 3.0f : 0.0f);
   auto renderer = std::make_unique<PitchedStudioRenderer>(std::move(built.renderer), pitch, kRate);
   auto buffer = std::make_unique<CallbackBuffer>(std::move(renderer), 2, kBlock, kRate, false);
-  OutputCallback callback(std::make_shared<CallbackStateSlot>(std::move(buffer)), SampleFormat::F32);
+  OutputCallback callback(std::make_shared<CallbackStateSlot>(std::move(buffer)),
+                          SampleFormat::F32);
   std::vector<float> device(2 * kBlock);
   for (auto _ : state) {
     callback(DeviceBuffer{device.data(), device.size()}, CallbackInfo{});
     benchmark::DoNotOptimize(device.data());
   }
   const double budget_seconds = double(kBlock) / kRate;
-  state.counters["us_per_block"] =
-      benchmark::Counter(double(state.iterations()) * 1e-6, benchmark::Counter::kIsRate |
-                                                               benchmark::Counter::kInvert);
-  state.counters["budget_ratio"] = benchmark::Counter(
-      double(state.iterations()) * budget_seconds,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["us_per_block"] = benchmark::Counter(
+      double(state.iterations()) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["budget_ratio"] =
+      benchmark::Counter(double(state.iterations()) * budget_seconds,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CallbackSixStems)->Arg(0)->Arg(1)->ArgName("pitch_shift")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallbackSixStems)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("pitch_shift")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace audio_device

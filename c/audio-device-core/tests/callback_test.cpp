@@ -1,11 +1,10 @@
-#include "audio_device/callback_buffer.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#include "audio_device/callback_buffer.h"
 #include "testing/allocation_counter.h"
 
 namespace audio_device {
@@ -40,7 +39,8 @@ void count_promotion(std::uint32_t, std::uint32_t rate) noexcept {
 struct Rig {
   RecordingRenderer* renderer = nullptr;
   std::shared_ptr<CallbackStateSlot> slot;
-  Rig(std::uint16_t channels, std::uint32_t block, std::uint32_t rate = 48000, bool promote = false) {
+  Rig(std::uint16_t channels, std::uint32_t block, std::uint32_t rate = 48000,
+      bool promote = false) {
     auto r = std::make_unique<RecordingRenderer>();
     renderer = r.get();
     auto buffer = std::make_unique<CallbackBuffer>(std::move(r), channels, block, rate, promote);

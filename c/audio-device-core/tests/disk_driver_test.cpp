@@ -65,9 +65,12 @@ std::vector<float> play_through_disk(double speed, double seconds) {
   snapshot.gains = {1.0f};
   snapshot.speed = speed;
   snapshot.playing = true;
-  auto out = start_output(*host, OutputRequest{std::nullopt, kRate, 512, true}, std::move(tracks),
-                          studio_renderer_factory(
-                              snapshot, {.master_bus = {}, .preparation = TrackPreparation::RateDependent, .initial_pitch = playback::compensated_pitch(0.0f, speed)}));
+  auto out =
+      start_output(*host, OutputRequest{std::nullopt, kRate, 512, true}, std::move(tracks),
+                   studio_renderer_factory(
+                       snapshot, {.master_bus = {},
+                                  .preparation = TrackPreparation::RateDependent,
+                                  .initial_pitch = playback::compensated_pitch(0.0f, speed)}));
   EXPECT_TRUE(out) << out.error();
   if (!out) return {};
   EXPECT_EQ(out->info().sample_rate, kRate);
@@ -76,7 +79,8 @@ std::vector<float> play_through_disk(double speed, double seconds) {
   const auto wanted = static_cast<std::uintmax_t>(seconds * kRate) * 2 * sizeof(float);
   const auto deadline = std::chrono::steady_clock::now() + 5s;
   std::error_code ec;
-  while (std::filesystem::file_size(file, ec) < wanted && std::chrono::steady_clock::now() < deadline)
+  while (std::filesystem::file_size(file, ec) < wanted &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(5ms);
   out->stop();
 

@@ -50,7 +50,8 @@ TEST(FindOutputDevice, DefaultNamedAndMissing) {
 
   host->devices.clear();
   EXPECT_EQ(find_output_device(*host, std::string("x")).error().text, "output device not found: x");
-  EXPECT_EQ(find_output_device(*host, std::nullopt).error().text, "no default output device available");
+  EXPECT_EQ(find_output_device(*host, std::nullopt).error().text,
+            "no default output device available");
   host->enumeration_failure = "bus gone";
   EXPECT_EQ(find_output_device(*host, std::string("x")).error().text,
             "could not enumerate output devices: bus gone");
@@ -80,10 +81,12 @@ TEST(OutputFormat, PicksPreferredRateFromRanges) {
 TEST(OutputFormat, FallsBackToAnotherFormatOrTheDefault) {
   FakeDeviceScript script;
   script.default_config = DeviceConfig{48000, 2, SampleFormat::F32, std::nullopt};
-  script.ranges = std::vector<SupportedConfigRange>{{44100, 44100, 2, SampleFormat::I16, std::nullopt}};
+  script.ranges =
+      std::vector<SupportedConfigRange>{{44100, 44100, 2, SampleFormat::I16, std::nullopt}};
   auto host = host_with({script});
   auto device = std::move(*find_output_device(*host, std::nullopt));
-  EXPECT_EQ(*output_format(*device, 44100u), (DeviceConfig{44100, 2, SampleFormat::I16, std::nullopt}));
+  EXPECT_EQ(*output_format(*device, 44100u),
+            (DeviceConfig{44100, 2, SampleFormat::I16, std::nullopt}));
 
   host->devices[0].ranges = std::unexpected(std::string("no ranges"));
   device = std::move(*find_output_device(*host, std::nullopt));

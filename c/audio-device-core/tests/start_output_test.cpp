@@ -1,10 +1,9 @@
-#include "audio_device/output_stream.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "audio_device/fake_backend.h"
+#include "audio_device/output_stream.h"
 
 namespace audio_device {
 namespace {
@@ -29,8 +28,8 @@ struct FactoryScript {
 };
 
 RendererFactory scripted_factory(FactoryScript script) {
-  return [script](std::vector<PlaybackSource>, const OutputStreamInfo& info, StartupNotifier& notifier,
-                  RendererResultSlot& slot)
+  return [script](std::vector<PlaybackSource>, const OutputStreamInfo& info,
+                  StartupNotifier& notifier, RendererResultSlot& slot)
              -> std::expected<std::unique_ptr<BlockRenderer>, PlaybackError> {
     *script.seen = info;
     if (auto sent = notifier.notify(); !sent) return std::unexpected(sent.error());
@@ -59,7 +58,9 @@ std::shared_ptr<FakeHost> fake_host(FakeDeviceScript script = {}) {
   return host;
 }
 
-OutputRequest session_request() { return OutputRequest{std::nullopt, std::nullopt, 512, true}; }
+OutputRequest session_request() {
+  return OutputRequest{std::nullopt, std::nullopt, 512, true};
+}
 
 TEST(StartOutput, RunsAndPlaysTheRendererInTheDeviceFormat) {
   FakeDeviceScript script;
@@ -127,14 +128,32 @@ TEST(StartOutput, ReportsEveryStartFailure) {
   fails.fail = PlaybackError::unsupported_sample_rate(0);
   const Case cases[] = {
       {"no default", {}, true, {}, "audio device error: no default output device available"},
-      {"both builds", both_fail, false, {},
-       "audio stream error: output stream failed with fixed buffer (audio stream error: A); default "
+      {"both builds",
+       both_fail,
+       false,
+       {},
+       "audio stream error: output stream failed with fixed buffer (audio stream error: A); "
+       "default "
        "buffer also failed: audio stream error: B"},
-      {"play", play_fails, false, {}, "audio stream error: could not start the output stream: not now"},
-      {"not stored", {}, false, not_stored,
+      {"play",
+       play_fails,
+       false,
+       {},
+       "audio stream error: could not start the output stream: not now"},
+      {"not stored",
+       {},
+       false,
+       not_stored,
        "audio stream error: pitch-shifted studio renderer factory did not return"},
-      {"no pitch", {}, false, no_pitch, "audio stream error: pitch-shift control never reported back"},
-      {"none playable", {}, false, none_playable,
+      {"no pitch",
+       {},
+       false,
+       no_pitch,
+       "audio stream error: pitch-shift control never reported back"},
+      {"none playable",
+       {},
+       false,
+       none_playable,
        "invalid input: the playback tracks contained no playable samples"},
       {"factory", {}, false, fails, "unsupported sample rate: 0"},
   };

@@ -14,12 +14,14 @@ namespace audio_device {
 struct AudioDeviceError {
   enum class Kind : std::uint8_t { Device, Stream, StartTimedOut };
   Kind kind = Kind::Device;
-  std::string text;               // Device, Stream
+  std::string text;                // Device, Stream
   std::uint64_t milliseconds = 0;  // StartTimedOut
 
   static AudioDeviceError device(std::string text) { return {Kind::Device, std::move(text), 0}; }
   static AudioDeviceError stream(std::string text) { return {Kind::Stream, std::move(text), 0}; }
-  static AudioDeviceError start_timed_out(std::uint64_t ms) { return {Kind::StartTimedOut, {}, ms}; }
+  static AudioDeviceError start_timed_out(std::uint64_t ms) {
+    return {Kind::StartTimedOut, {}, ms};
+  }
 
   friend bool operator==(const AudioDeviceError&, const AudioDeviceError&) = default;
 };

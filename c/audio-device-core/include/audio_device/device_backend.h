@@ -102,7 +102,8 @@ class DeviceHost {
   // Null when the host has no default output device.
   virtual std::unique_ptr<OutputDevice> default_output_device() = 0;
   // Devices that offer at least one output configuration, in the library's order.
-  virtual std::expected<std::vector<std::unique_ptr<OutputDevice>>, std::string> output_devices() = 0;
+  virtual std::expected<std::vector<std::unique_ptr<OutputDevice>>, std::string>
+  output_devices() = 0;
 };
 
 }  // namespace audio_device

@@ -26,7 +26,7 @@
 namespace audio_device {
 
 struct OutputRequest {
-  std::optional<std::string> device_name;             // none: the default output device
+  std::optional<std::string> device_name;              // none: the default output device
   std::optional<std::uint32_t> preferred_sample_rate;  // none: the device's default rate
   std::uint32_t buffer_frames = 0;                     // 0: 512
   bool raise_priority = false;                         // on the first callback
@@ -69,7 +69,8 @@ class StartupChannel;
 // The factory's way to tell the waiting caller that start-up is progressing.
 class StartupNotifier {
  public:
-  explicit StartupNotifier(std::shared_ptr<StartupChannel> channel) : channel_(std::move(channel)) {}
+  explicit StartupNotifier(std::shared_ptr<StartupChannel> channel)
+      : channel_(std::move(channel)) {}
   // Fails with Stream "output startup is no longer being awaited" when the
   // caller has stopped waiting. [worker]
   std::expected<void, playback::PlaybackError> notify();
@@ -80,10 +81,10 @@ class StartupNotifier {
 
 // Called once on the output worker with the tracks and the stream's info;
 // stores its handles in the slot and returns the renderer. [worker]
-using RendererFactory = std::function<std::expected<std::unique_ptr<BlockRenderer>,
-                                                    playback::PlaybackError>(
-    std::vector<PlaybackSource> tracks, const OutputStreamInfo& info, StartupNotifier& notifier,
-    RendererResultSlot& slot)>;
+using RendererFactory =
+    std::function<std::expected<std::unique_ptr<BlockRenderer>, playback::PlaybackError>(
+        std::vector<PlaybackSource> tracks, const OutputStreamInfo& info, StartupNotifier& notifier,
+        RendererResultSlot& slot)>;
 
 class StopSignal;
 

@@ -16,9 +16,8 @@ namespace audio_device {
 enum class SampleFormat : std::uint8_t { F32, F64, I8, U8, I16, U16, I32, U32, I64, U64 };
 
 inline constexpr SampleFormat kAllSampleFormats[] = {
-    SampleFormat::F32, SampleFormat::F64, SampleFormat::I8,  SampleFormat::U8,
-    SampleFormat::I16, SampleFormat::U16, SampleFormat::I32, SampleFormat::U32,
-    SampleFormat::I64, SampleFormat::U64};
+    SampleFormat::F32, SampleFormat::F64, SampleFormat::I8,  SampleFormat::U8,  SampleFormat::I16,
+    SampleFormat::U16, SampleFormat::I32, SampleFormat::U32, SampleFormat::I64, SampleFormat::U64};
 
 // Bytes per sample.
 constexpr std::size_t sample_bytes(SampleFormat f) noexcept {
@@ -101,8 +100,8 @@ struct FormatTraits<SampleFormat::U16> {
   using Type = std::uint16_t;
   static constexpr Type silence = 32768;
   static constexpr Type convert(float v) noexcept {
-    return static_cast<Type>(static_cast<std::uint16_t>(FormatTraits<SampleFormat::I16>::convert(v)) ^
-                             0x8000u);
+    return static_cast<Type>(
+        static_cast<std::uint16_t>(FormatTraits<SampleFormat::I16>::convert(v)) ^ 0x8000u);
   }
 };
 template <>

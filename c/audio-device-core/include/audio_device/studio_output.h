@@ -14,11 +14,11 @@
 #include "fx/pitch_shifter.h"
 #include "playback/insert_processor.h"
 #include "playback/master_bus.h"
-#include "sync/owned_mailbox.h"
 #include "playback/mix_snapshot.h"
 #include "playback/pitch_cell.h"
 #include "playback/studio.h"
 #include "playback/studio_renderer.h"
+#include "sync/owned_mailbox.h"
 
 namespace audio_device {
 
@@ -80,7 +80,8 @@ std::expected<void, std::string> set_master_insert(StudioOutputControls& control
 // `start_frame`) and its studio and pitch stage, and stores
 // {pitch cell, playable tracks, std::shared_ptr<StudioOutputControls>} in
 // the result slot. [ui thread]
-RendererFactory studio_renderer_factory(playback::MixSnapshot snapshot, StudioRendererOptions options,
+RendererFactory studio_renderer_factory(playback::MixSnapshot snapshot,
+                                        StudioRendererOptions options,
                                         std::uint64_t start_frame = 0);
 
 }  // namespace audio_device

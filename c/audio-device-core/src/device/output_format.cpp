@@ -9,7 +9,8 @@ std::expected<std::unique_ptr<OutputDevice>, AudioDeviceError> find_output_devic
     DeviceHost& host, const std::optional<std::string>& name) {
   if (!name) {
     auto device = host.default_output_device();
-    if (!device) return std::unexpected(AudioDeviceError::device("no default output device available"));
+    if (!device)
+      return std::unexpected(AudioDeviceError::device("no default output device available"));
     return device;
   }
   auto devices = host.output_devices();
@@ -52,14 +53,15 @@ std::expected<OutputFormat, AudioDeviceError> output_format(
     if (!first_cover) first_cover = &range;
   }
   if (first_cover)
-    return OutputFormat{rate, first_cover->channels, first_cover->format, first_cover->buffer_range};
+    return OutputFormat{rate, first_cover->channels, first_cover->format,
+                        first_cover->buffer_range};
   return *config;
 }
 
 std::uint32_t choose_buffer_frames(std::uint32_t requested,
                                    const std::optional<BufferSizeRange>& range) noexcept {
-  std::uint32_t frames =
-      requested == 0 ? kDefaultBufferFrames : std::clamp(requested, kMinBufferFrames, kMaxBufferFrames);
+  std::uint32_t frames = requested == 0 ? kDefaultBufferFrames
+                                        : std::clamp(requested, kMinBufferFrames, kMaxBufferFrames);
   if (range) {
     const std::uint32_t hi = std::max(range->min, range->max);
     if (hi > 0) {

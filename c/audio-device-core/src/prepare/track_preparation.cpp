@@ -26,11 +26,11 @@ SourceLayout direct_layout(const pcm::AudioBuffer& source) noexcept {
   if (n == 1) {
     layout.kind = SourceLayout::Kind::MonoSamples;
   } else if (n == 2) {
-    layout.kind = source.planar ? SourceLayout::Kind::StereoPlanar
-                                : SourceLayout::Kind::StereoInterleaved;
+    layout.kind =
+        source.planar ? SourceLayout::Kind::StereoPlanar : SourceLayout::Kind::StereoInterleaved;
   } else {
-    layout.kind = source.planar ? SourceLayout::Kind::MultiPlanar
-                                : SourceLayout::Kind::MultiInterleaved;
+    layout.kind =
+        source.planar ? SourceLayout::Kind::MultiPlanar : SourceLayout::Kind::MultiInterleaved;
     layout.left_scale = 1.0f / static_cast<float>((n + 1) / 2);
     layout.right_scale = 1.0f / static_cast<float>(n / 2);
   }
@@ -81,8 +81,8 @@ playback::TrackSource as_split_planes(ResampledFrames frames) {
 
 }  // namespace
 
-std::expected<playback::TrackSource, PlaybackError> prepare_track_for_rate(PlaybackSource source,
-                                                                           std::uint32_t stream_rate) {
+std::expected<playback::TrackSource, PlaybackError> prepare_track_for_rate(
+    PlaybackSource source, std::uint32_t stream_rate) {
   const pcm::AudioBuffer& buffer = source.get();
   if (auto valid = validate_playback_source(buffer); !valid) return std::unexpected(valid.error());
   if (buffer.sample_rate == stream_rate) {

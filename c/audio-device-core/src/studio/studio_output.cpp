@@ -53,12 +53,12 @@ std::expected<void, std::string> set_master_insert(StudioOutputControls& control
   return {};
 }
 
-RendererFactory studio_renderer_factory(playback::MixSnapshot snapshot, StudioRendererOptions options,
-                                        std::uint64_t start_frame) {
+RendererFactory studio_renderer_factory(playback::MixSnapshot snapshot,
+                                        StudioRendererOptions options, std::uint64_t start_frame) {
   return [snapshot = std::move(snapshot), options, start_frame](
              std::vector<PlaybackSource> tracks, const OutputStreamInfo& info,
-             StartupNotifier& notifier,
-             RendererResultSlot& slot) -> std::expected<std::unique_ptr<BlockRenderer>, PlaybackError> {
+             StartupNotifier& notifier, RendererResultSlot& slot)
+             -> std::expected<std::unique_ptr<BlockRenderer>, PlaybackError> {
     auto store = [&](std::expected<RendererHandles, PlaybackError> result) {
       std::lock_guard lock(slot.mutex);
       slot.result = std::move(result);
@@ -101,8 +101,8 @@ RendererFactory studio_renderer_factory(playback::MixSnapshot snapshot, StudioRe
     handles.pitch = pitch;
     handles.playable_tracks = playable;
     handles.controls = std::make_shared<StudioOutputControls>(
-        StudioOutputControls{std::move(built.controls), std::move(studio_controls), info.sample_rate,
-                             std::move(master_insert)});
+        StudioOutputControls{std::move(built.controls), std::move(studio_controls),
+                             info.sample_rate, std::move(master_insert)});
     store(std::move(handles));
     if (auto sent = notifier.notify(); !sent) return std::unexpected(sent.error());
     return renderer;

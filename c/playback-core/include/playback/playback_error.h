@@ -16,24 +16,24 @@ namespace playback {
 
 struct PlaybackError {
   enum class Kind : std::uint8_t {
-    Device,                      // text
-    Stream,                      // text
-    StartTimedOut,               // milliseconds
-    InvalidInput,                // text
-    Io,                          // system error
-    UnsupportedChannelLayout,    // text
-    UnsupportedSampleRate,       // rate
-    ResampleFailed,              // text
-    AllocationFailed,            // context, requested_bytes
-    BackendUnavailable,          // text
+    Device,                    // text
+    Stream,                    // text
+    StartTimedOut,             // milliseconds
+    InvalidInput,              // text
+    Io,                        // system error
+    UnsupportedChannelLayout,  // text
+    UnsupportedSampleRate,     // rate
+    ResampleFailed,            // text
+    AllocationFailed,          // context, requested_bytes
+    BackendUnavailable,        // text
   };
 
   Kind kind = Kind::Stream;
-  std::string text;  // Device, Stream, InvalidInput, UnsupportedChannelLayout,
-                     // ResampleFailed, BackendUnavailable; AllocationFailed: context
-  std::uint64_t milliseconds = 0;         // StartTimedOut
-  std::uint32_t rate = 0;                 // UnsupportedSampleRate
-  std::error_code io;                     // Io
+  std::string text;                // Device, Stream, InvalidInput, UnsupportedChannelLayout,
+                                   // ResampleFailed, BackendUnavailable; AllocationFailed: context
+  std::uint64_t milliseconds = 0;  // StartTimedOut
+  std::uint32_t rate = 0;          // UnsupportedSampleRate
+  std::error_code io;              // Io
   unsigned __int128 requested_bytes = 0;  // AllocationFailed
 
   static PlaybackError device(std::string text);

@@ -103,6 +103,8 @@ std::string error_text(const PlaybackError& e) {
   return {};
 }
 
-std::ostream& operator<<(std::ostream& os, const PlaybackError& e) { return os << error_text(e); }
+std::ostream& operator<<(std::ostream& os, const PlaybackError& e) {
+  return os << error_text(e);
+}
 
 }  // namespace playback

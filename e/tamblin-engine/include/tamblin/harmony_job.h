@@ -48,8 +48,8 @@ struct ChordLabel {
 };
 
 // The chord speller: (root, speller quality number, bass) -> chord text, or nothing.
-using ChordSpeller =
-    std::function<std::optional<std::string>(std::uint8_t root, std::uint8_t quality, std::uint8_t bass)>;
+using ChordSpeller = std::function<std::optional<std::string>(
+    std::uint8_t root, std::uint8_t quality, std::uint8_t bass)>;
 // The engine's speller: the sharp root, the quality's suffix and "/bass" when
 // the bass differs from the root.
 std::optional<std::string> spell_chord(std::uint8_t root, std::uint8_t speller_quality,
@@ -67,8 +67,8 @@ std::optional<std::string> chord_degree(const ChordLabel& chord, const tonality:
 
 KeySignature key_signature_record(const tonality::KeyEstimate& key);
 std::optional<ChordAlternative> alternative_record(const tonality::ChordCandidate& alternative);
-std::optional<ChordTimelineEvent> timeline_event_record(const tonality::ChordEvent& event,
-                                                        const std::optional<tonality::KeyEstimate>& key);
+std::optional<ChordTimelineEvent> timeline_event_record(
+    const tonality::ChordEvent& event, const std::optional<tonality::KeyEstimate>& key);
 
 // One analysis frame of the features: its 12-bin chroma (unit sum or zeros)
 // and its RMS level.

@@ -69,7 +69,8 @@ class FrameKeySource final : public tonality::KeyProfileSource {
 std::expected<std::vector<FeatureFrame>, std::string> extract_frame_features(
     std::span<const float> mono, std::uint32_t sample_rate, std::size_t frame, std::size_t hop) {
   if (sample_rate == 0) return std::unexpected(std::string("unsupported sample rate: 0"));
-  if (frame == 0 || hop == 0) return std::unexpected(std::string("frame length and hop must be positive"));
+  if (frame == 0 || hop == 0)
+    return std::unexpected(std::string("frame length and hop must be positive"));
   std::vector<FeatureFrame> frames;
   if (mono.empty()) return frames;
   auto fft = fft::RealForwardFft::plan(frame);
@@ -147,11 +148,10 @@ tonality::KeyAnalysis track_song_key(std::span<const FeatureFrame> frames, float
   return tonality::analyze_key(source, config, "key-tracker-v2");
 }
 
-std::expected<HarmonyResult, std::string> analyze_harmony(const pcm::AudioBuffer& audio,
-                                                          const std::filesystem::path& chord_model,
-                                                          const onnx::ExactRuntime& runtime,
-                                                          ProgressSink& progress,
-                                                          const tonality::BtcModelIdentities& identities) {
+std::expected<HarmonyResult, std::string> analyze_harmony(
+    const pcm::AudioBuffer& audio, const std::filesystem::path& chord_model,
+    const onnx::ExactRuntime& runtime, ProgressSink& progress,
+    const tonality::BtcModelIdentities& identities) {
   progress.report(WorkerStage::Key, std::nullopt);
   const pcm::AudioBuffer mono = audio.to_mono();
   const std::optional<pcm::AudioBuffer> side = audio.side_channel();
@@ -159,7 +159,8 @@ std::expected<HarmonyResult, std::string> analyze_harmony(const pcm::AudioBuffer
   const float duration =
       rate == 0 ? 0.0f : static_cast<float>(static_cast<double>(mono.samples.size()) / rate);
 
-  auto frames = extract_frame_features(mono.samples, rate, kFeatureFrameSamples, kFeatureFrameSamples);
+  auto frames =
+      extract_frame_features(mono.samples, rate, kFeatureFrameSamples, kFeatureFrameSamples);
   if (!frames) return std::unexpected("analysis failed: " + frames.error());
   smooth_chroma(*frames);
   const tonality::KeyAnalysis key = track_song_key(*frames, duration, rate);
@@ -168,8 +169,8 @@ std::expected<HarmonyResult, std::string> analyze_harmony(const pcm::AudioBuffer
   auto models = tonality::load_btc_models(chord_model, runtime, identities);
   if (!models) return std::unexpected(error_text(models.error()));
 
-  auto posterior = tonality::infer_btc_posteriors(
-      *models, mono, [&](const tonality::ChordInferenceProgress& p) {
+  auto posterior =
+      tonality::infer_btc_posteriors(*models, mono, [&](const tonality::ChordInferenceProgress& p) {
         progress.report(StageRecord{WorkerStage::Chords, false, StageCounts{p.chunk, p.chunks}},
                         p.determinate ? std::optional<float>(p.fraction) : std::nullopt);
       });
@@ -198,8 +199,9 @@ std::expected<HarmonyResult, std::string> analyze_harmony(const pcm::AudioBuffer
 }
 
 HarmonyJobHandler harmony_job_handler(tonality::BtcModelIdentities identities) {
-  return [identities = std::move(identities)](const HarmonyInput& input, ProgressSink& progress)
-             -> std::expected<HarmonyResult, std::string> {
+  return [identities = std::move(identities)](
+             const HarmonyInput& input,
+             ProgressSink& progress) -> std::expected<HarmonyResult, std::string> {
     if (!input.audio) return std::unexpected(std::string("analysis failed: no audio"));
     return analyze_harmony(*input.audio, input.chord_model, input.runtime, progress, identities);
   };

@@ -1,15 +1,15 @@
 #include <array>
 
 #include "harmony/chord_type.h"
-#include "tamblin/harmony_notation.h"
 #include "tamblin/harmony_job.h"
+#include "tamblin/harmony_notation.h"
 
 namespace tamblin {
 
 namespace {
 
 constexpr std::array<std::string_view, 12> kPitchClassNames = {"C",  "C#", "D",  "D#", "E",  "F",
-                                                                 "F#", "G",  "G#", "A",  "A#", "B"};
+                                                               "F#", "G",  "G#", "A",  "A#", "B"};
 
 struct QualityRow {
   std::array<std::uint8_t, 7> intervals;
@@ -43,8 +43,8 @@ constexpr std::array<QualityRow, 21> kQualities = {{
 }};
 
 // Recognizer codes 2..12 as the speller numbers them; the rest unchanged.
-constexpr std::array<std::uint8_t, 22> kSpellerOfCode = {0,  1,  8,  7,  6,  9,  10, 11, 12, 2,  3,
-                                                         4,  5,  13, 14, 15, 16, 17, 18, 19, 20, 21};
+constexpr std::array<std::uint8_t, 22> kSpellerOfCode = {0, 1, 8,  7,  6,  9,  10, 11, 12, 2,  3,
+                                                         4, 5, 13, 14, 15, 16, 17, 18, 19, 20, 21};
 
 std::uint8_t code_of_speller(std::uint8_t speller) noexcept {
   for (std::uint8_t code = 0; code < kSpellerOfCode.size(); ++code)
@@ -70,9 +70,12 @@ std::string_view pitch_class_name(std::uint8_t index) noexcept {
 
 std::string_view key_mode_name(std::uint8_t mode) noexcept {
   switch (mode) {
-    case 0: return "major";
-    case 1: return "minor";
-    default: return "unknown";
+    case 0:
+      return "major";
+    case 1:
+      return "minor";
+    default:
+      return "unknown";
   }
 }
 
@@ -101,7 +104,8 @@ std::optional<ChordLabel> chord_label(std::uint8_t root, std::uint8_t quality, s
   label.speller_quality = speller_quality(quality);
   std::optional<std::string> spelled;
   if (speller) spelled = speller(root, label.speller_quality, bass);
-  label.text = spelled && !spelled->empty() ? std::move(*spelled) : plain_symbol(root, quality, bass);
+  label.text =
+      spelled && !spelled->empty() ? std::move(*spelled) : plain_symbol(root, quality, bass);
   return label;
 }
 
@@ -126,7 +130,8 @@ std::optional<std::string> chord_degree(const ChordLabel& chord, const tonality:
 
 KeySignature key_signature_record(const tonality::KeyEstimate& key) {
   return KeySignature{std::string(pitch_class_name(key.tonic)),
-                      std::string(key_mode_name(static_cast<std::uint8_t>(key.mode))), key.confidence};
+                      std::string(key_mode_name(static_cast<std::uint8_t>(key.mode))),
+                      key.confidence};
 }
 
 std::optional<ChordAlternative> alternative_record(const tonality::ChordCandidate& alternative) {
@@ -134,11 +139,12 @@ std::optional<ChordAlternative> alternative_record(const tonality::ChordCandidat
   std::string name = chord_name(alternative.root, quality, kNoBass);
   if (name.empty()) return std::nullopt;
   return ChordAlternative{std::move(name), std::string(pitch_class_name(alternative.root)),
-                          std::string(quality_suffix(quality)), std::nullopt, alternative.confidence};
+                          std::string(quality_suffix(quality)), std::nullopt,
+                          alternative.confidence};
 }
 
-std::optional<ChordTimelineEvent> timeline_event_record(const tonality::ChordEvent& event,
-                                                        const std::optional<tonality::KeyEstimate>& key) {
+std::optional<ChordTimelineEvent> timeline_event_record(
+    const tonality::ChordEvent& event, const std::optional<tonality::KeyEstimate>& key) {
   const auto quality = static_cast<std::uint8_t>(event.chord_type);
   if (quality >= kNoChordQuality) return std::nullopt;
   auto label = chord_label(event.root, quality, event.bass);
@@ -146,7 +152,8 @@ std::optional<ChordTimelineEvent> timeline_event_record(const tonality::ChordEve
   ChordTimelineEvent out;
   out.chordName = label->text;
   for (const auto& alternative : event.alternatives)
-    if (auto record = alternative_record(alternative)) out.alternatives.push_back(std::move(*record));
+    if (auto record = alternative_record(alternative))
+      out.alternatives.push_back(std::move(*record));
   std::optional<std::string> degree;
   if (key && key->mode != tonality::KeyMode::None) degree = chord_degree(*label, *key);
   out.degree = degree ? degree : event.degree;

@@ -53,13 +53,15 @@ std::expected<StudioOutput, PlaybackError> open_studio_output(
     const playback::MasterBusSettings& options) {
   audio_device::StudioRendererOptions renderer_options;
   renderer_options.master_bus = options;
-  auto handle = audio_device::start_output(std::move(host), request, std::move(tracks),
-                                           audio_device::studio_renderer_factory(snapshot, renderer_options));
+  auto handle =
+      audio_device::start_output(std::move(host), request, std::move(tracks),
+                                 audio_device::studio_renderer_factory(snapshot, renderer_options));
   if (!handle) return std::unexpected(handle.error());
-  auto* controls =
-      std::any_cast<std::shared_ptr<audio_device::StudioOutputControls>>(&handle->handles().controls);
+  auto* controls = std::any_cast<std::shared_ptr<audio_device::StudioOutputControls>>(
+      &handle->handles().controls);
   if (!controls || !*controls)
-    return std::unexpected(PlaybackError::stream("pitch-shifted studio renderer factory did not return"));
+    return std::unexpected(
+        PlaybackError::stream("pitch-shifted studio renderer factory did not return"));
   StudioOutput out{std::move(*handle), *controls, nullptr, 0};
   out.pitch = out.handle.handles().pitch;
   out.sample_rate = out.handle.info().sample_rate;
@@ -81,7 +83,9 @@ std::string load_failure_text(const PlaybackError& e) {
 
 PlaybackEngine::PlaybackEngine(DeviceHostProvider hosts) : hosts_(std::move(hosts)) {}
 
-PlaybackEngine::~PlaybackEngine() { shutdown(); }
+PlaybackEngine::~PlaybackEngine() {
+  shutdown();
+}
 
 void PlaybackEngine::start_ticker(PlayheadTicker::Repaint repaint) {
   if (!ticker_) ticker_ = std::make_unique<PlayheadTicker>(std::move(repaint));
@@ -139,7 +143,8 @@ void PlaybackEngine::request_seek(Active& a, std::uint64_t ms) {
 }
 
 void PlaybackEngine::push_mix(Active& a, const PracticeSession& session, bool playing) {
-  a.output.pitch->store(playing ? studio_pitch_control(session.pitchShift, session.speedFactor) : 0.0f);
+  a.output.pitch->store(playing ? studio_pitch_control(session.pitchShift, session.speedFactor)
+                                : 0.0f);
   a.output.controls->renderer.snapshot->post(
       build_mix_command(session, a.tracks, a.sample_rate, playing));
 }
@@ -148,7 +153,8 @@ std::expected<std::uint32_t, std::string> PlaybackEngine::ensure_source(
     const PlaybackSource& request, const PracticeSession& session) {
   refresh();
   if (!has_source(request)) {
-    auto loaded = load(request, session, session.playback_start_ms(session.playerState.positionMs), false);
+    auto loaded =
+        load(request, session, session.playback_start_ms(session.playerState.positionMs), false);
     if (!loaded) return std::unexpected(loaded.error());
   }
   const auto* a = std::get_if<Active>(&state_);
@@ -232,7 +238,8 @@ void PlaybackEngine::set_stem_insert(std::uint8_t stem, playback::InsertBox inse
   a->insert_flags[track] = installed;
 }
 
-void PlaybackEngine::set_stem_inserts(std::vector<std::pair<std::uint8_t, playback::InsertBox>> inserts) {
+void PlaybackEngine::set_stem_inserts(
+    std::vector<std::pair<std::uint8_t, playback::InsertBox>> inserts) {
   for (auto& [stem, insert] : inserts) {
     if (stem == kFullMixEntry) break;
     set_stem_insert(stem, std::move(insert));
@@ -279,7 +286,8 @@ void PlaybackEngine::shutdown() {
 
 std::expected<PlaybackPosition, std::string> PlaybackEngine::load(const PlaybackSource& request,
                                                                   const PracticeSession& session,
-                                                                  std::uint64_t start_ms, bool play) {
+                                                                  std::uint64_t start_ms,
+                                                                  bool play) {
   shutdown();
   std::uint64_t duration = request.durationMs;
   if (session.audioMetadata) duration = std::max(duration, session.audioMetadata->durationMs);
@@ -296,9 +304,9 @@ std::expected<PlaybackPosition, std::string> PlaybackEngine::load(const Playback
 
   auto host = hosts_();
   if (!host) return std::unexpected("Audio output device error: " + host.error());
-  OutputRequest output_request{std::nullopt,
-                               common.all_equal ? std::optional<std::uint32_t>(common.rate) : std::nullopt,
-                               512, true};
+  OutputRequest output_request{
+      std::nullopt, common.all_equal ? std::optional<std::uint32_t>(common.rate) : std::nullopt,
+      512, true};
   auto output = open_studio_output(std::move(*host), output_request, std::move(tracks), initial,
                                    standalone_renderer_options());
   if (!output) return std::unexpected(load_failure_text(output.error()));

@@ -16,7 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> no_speller(std::uint8_t, std::uint8_t, std::uint8_t) { return std::nullopt; }
+std::optional<std::string> no_speller(std::uint8_t, std::uint8_t, std::uint8_t) {
+  return std::nullopt;
+}
 
 TEST(ChordNames, FallBackToThePlainSymbol) {
   struct Case {
@@ -24,8 +26,8 @@ TEST(ChordNames, FallBackToThePlainSymbol) {
     const char* name;
   };
   const Case cases[] = {
-      {9, 11, 7, "Am7/G"}, {0, 0, 0, "C"}, {0, 9, 4, "C7/E"}, {1, 12, 12, "C#mMaj7"}, {11, 20, 12, "B13"},
-      {0, 21, 12, ""},
+      {9, 11, 7, "Am7/G"},    {0, 0, 0, "C"},      {0, 9, 4, "C7/E"},
+      {1, 12, 12, "C#mMaj7"}, {11, 20, 12, "B13"}, {0, 21, 12, ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(chord_name(c.root, c.quality, c.bass, no_speller), c.name);
@@ -39,13 +41,16 @@ TEST(ChordNames, FallBackToThePlainSymbol) {
 }
 
 TEST(ChordNames, SpellerNumbering) {
-  const std::uint8_t renumbered[] = {0, 1, 8, 7, 6, 9, 10, 11, 12, 2, 3, 4, 5, 13, 14, 15, 16, 17, 18, 19, 20};
-  for (std::uint8_t code = 0; code < 21; ++code) EXPECT_EQ(speller_quality(code), renumbered[code]) << +code;
+  const std::uint8_t renumbered[] = {0, 1, 8,  7,  6,  9,  10, 11, 12, 2, 3,
+                                     4, 5, 13, 14, 15, 16, 17, 18, 19, 20};
+  for (std::uint8_t code = 0; code < 21; ++code)
+    EXPECT_EQ(speller_quality(code), renumbered[code]) << +code;
   auto seen = std::make_shared<std::uint8_t>(255);
-  chord_name(0, 3, 12, [seen](std::uint8_t, std::uint8_t q, std::uint8_t) -> std::optional<std::string> {
-    *seen = q;
-    return "X";
-  });
+  chord_name(0, 3, 12,
+             [seen](std::uint8_t, std::uint8_t q, std::uint8_t) -> std::optional<std::string> {
+               *seen = q;
+               return "X";
+             });
   EXPECT_EQ(*seen, 7);
 }
 
@@ -120,11 +125,14 @@ class HarmonyJob : public testing::Test {
     ids_.front_end.sha256 = digests["btc/btc-170-cqt.onnx"];
   }
 
-  std::expected<HarmonyResult, std::string> run(const pcm::AudioBuffer& audio, const std::string& folder,
+  std::expected<HarmonyResult, std::string> run(const pcm::AudioBuffer& audio,
+                                                const std::string& folder,
                                                 std::vector<WorkerEvent>* events = nullptr) {
     auto [tx, rx] = base::make_bounded_channel<WorkerEvent>(256);
-    ProgressSink sink(tx, [] {}, JobTicket{1, 1});
-    auto result = analyze_harmony(audio, dir_ / folder / "btc-170-log-cqt.onnx", runtime_, sink, ids_);
+    ProgressSink sink(
+        tx, [] {}, JobTicket{1, 1});
+    auto result =
+        analyze_harmony(audio, dir_ / folder / "btc-170-log-cqt.onnx", runtime_, sink, ids_);
     if (events)
       while (auto e = rx.try_recv()) events->push_back(std::move(*e));
     return result;
@@ -143,7 +151,8 @@ pcm::AudioBuffer c_major_song(double seconds) {
     const auto tone = testing_support::sine(hz, rate, n, 0.15);
     for (std::size_t i = 0; i < n; ++i) mix[i] += tone[i];
   }
-  return pcm::AudioBuffer(pcm::ChannelLayout::stereo(), testing_support::interleave({mix, mix}), rate);
+  return pcm::AudioBuffer(pcm::ChannelLayout::stereo(), testing_support::interleave({mix, mix}),
+                          rate);
 }
 
 TEST_F(HarmonyJob, FillsKeyAndChordTimeline) {
@@ -162,7 +171,7 @@ TEST_F(HarmonyJob, FillsKeyAndChordTimeline) {
     if (auto* p = std::get_if<ProgressEvent>(&e))
       if (stages.empty() || stages.back() != p->stage.stage) stages.push_back(p->stage.stage);
   EXPECT_EQ(stages, (std::vector<WorkerStage>{WorkerStage::Key, WorkerStage::ChordModel,
-                                               WorkerStage::Chords, WorkerStage::Timeline}));
+                                              WorkerStage::Chords, WorkerStage::Timeline}));
 }
 
 TEST_F(HarmonyJob, ModelFailuresEndTheJobWithTheirTexts) {

@@ -17,16 +17,18 @@ constexpr std::uint32_t kRate = 48000;
 
 struct EngineRig {
   std::shared_ptr<FakeHost> host = std::make_shared<FakeHost>();
-  PlaybackEngine engine{[this]() -> std::expected<std::shared_ptr<audio_device::DeviceHost>, std::string> {
-    return host;
-  }};
+  PlaybackEngine engine{
+      [this]() -> std::expected<std::shared_ptr<audio_device::DeviceHost>, std::string> {
+        return host;
+      }};
   PracticeSession session;
   PlaybackSource song;
 
   explicit EngineRig(double seconds = 0.2) {
     audio_device::FakeDeviceScript device;
     device.name = "Fake";
-    device.default_config = audio_device::DeviceConfig{kRate, 2, audio_device::SampleFormat::F32, {}};
+    device.default_config =
+        audio_device::DeviceConfig{kRate, 2, audio_device::SampleFormat::F32, {}};
     host->devices.push_back(device);
     const auto n = static_cast<std::size_t>(seconds * kRate);
     const auto tone = testing_support::sine(440.0, kRate, n, 0.3);
@@ -45,8 +47,11 @@ TEST(StudioPitchControl, CompensatesVarispeedWithinTwoOctaves) {
     double speed;
     float expected;
   };
-  const Case cases[] = {{0.0f, 2.0, -12.0f}, {12.0f, 0.5, 24.0f}, {6.0f, 0.25, 24.0f},
-                        {NAN, 1.0, 0.0f},    {3.0f, NAN, 3.0f}};
+  const Case cases[] = {{0.0f, 2.0, -12.0f},
+                        {12.0f, 0.5, 24.0f},
+                        {6.0f, 0.25, 24.0f},
+                        {NAN, 1.0, 0.0f},
+                        {3.0f, NAN, 3.0f}};
   for (const auto& c : cases) EXPECT_FLOAT_EQ(studio_pitch_control(c.pitch, c.speed), c.expected);
 }
 
@@ -122,7 +127,8 @@ TEST(PlaybackEngine, StemInsertsKeepTheOutputOpenAtTheEnd) {
 // Halves the master mix.
 struct HalfInsert final : playback::InsertProcessor {
   std::uint64_t latency() const noexcept override { return 0; }
-  void process(std::span<float> l, std::span<float> r, playback::InsertTransport) noexcept override {
+  void process(std::span<float> l, std::span<float> r,
+               playback::InsertTransport) noexcept override {
     for (auto& v : l) v *= 0.5f;
     for (auto& v : r) v *= 0.5f;
   }
@@ -174,7 +180,8 @@ TEST(PlaybackEngine, LoadFailuresBecomeTexts) {
   EXPECT_EQ(played.error(), "Audio output device error: no default output device available");
   EXPECT_TRUE(rig.engine.is_unloaded());
 
-  EXPECT_EQ(load_failure_text(playback::PlaybackError::stream("x")), "Audio output stream error: x");
+  EXPECT_EQ(load_failure_text(playback::PlaybackError::stream("x")),
+            "Audio output stream error: x");
   EXPECT_EQ(load_failure_text(playback::PlaybackError::invalid_input(
                 "the playback tracks contained no playable samples")),
             "the playback tracks contained no playable samples");

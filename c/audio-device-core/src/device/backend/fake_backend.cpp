@@ -6,7 +6,8 @@ namespace audio_device {
 
 class FakeStream final : public OutputStream {
  public:
-  FakeStream(std::shared_ptr<FakeHost> host, std::size_t record, std::optional<std::string> play_failure)
+  FakeStream(std::shared_ptr<FakeHost> host, std::size_t record,
+             std::optional<std::string> play_failure)
       : host_(std::move(host)), record_(record), play_failure_(std::move(play_failure)) {}
   ~FakeStream() override {
     std::lock_guard lock(host_->mutex_);
@@ -74,7 +75,8 @@ std::unique_ptr<OutputDevice> FakeHost::default_output_device() {
 std::expected<std::vector<std::unique_ptr<OutputDevice>>, std::string> FakeHost::output_devices() {
   if (enumeration_failure) return std::unexpected(*enumeration_failure);
   std::vector<std::unique_ptr<OutputDevice>> out;
-  for (const auto& script : devices) out.push_back(std::make_unique<FakeDevice>(shared_from_this(), script));
+  for (const auto& script : devices)
+    out.push_back(std::make_unique<FakeDevice>(shared_from_this(), script));
   return out;
 }
 

@@ -1,7 +1,6 @@
 #include "audio_device/sdl_backend.h"
 
 #include <SDL2/SDL.h>
-
 #include <fmt/core.h>
 
 namespace audio_device {
@@ -21,25 +20,39 @@ struct SdlAudio {
 
 std::optional<SampleFormat> from_sdl(SDL_AudioFormat f) {
   switch (f) {
-    case AUDIO_S8: return SampleFormat::I8;
-    case AUDIO_U8: return SampleFormat::U8;
-    case AUDIO_S16SYS: return SampleFormat::I16;
-    case AUDIO_U16SYS: return SampleFormat::U16;
-    case AUDIO_S32SYS: return SampleFormat::I32;
-    case AUDIO_F32SYS: return SampleFormat::F32;
-    default: return std::nullopt;
+    case AUDIO_S8:
+      return SampleFormat::I8;
+    case AUDIO_U8:
+      return SampleFormat::U8;
+    case AUDIO_S16SYS:
+      return SampleFormat::I16;
+    case AUDIO_U16SYS:
+      return SampleFormat::U16;
+    case AUDIO_S32SYS:
+      return SampleFormat::I32;
+    case AUDIO_F32SYS:
+      return SampleFormat::F32;
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<SDL_AudioFormat> to_sdl(SampleFormat f) {
   switch (f) {
-    case SampleFormat::I8: return AUDIO_S8;
-    case SampleFormat::U8: return AUDIO_U8;
-    case SampleFormat::I16: return AUDIO_S16SYS;
-    case SampleFormat::U16: return AUDIO_U16SYS;
-    case SampleFormat::I32: return AUDIO_S32SYS;
-    case SampleFormat::F32: return AUDIO_F32SYS;
-    default: return std::nullopt;
+    case SampleFormat::I8:
+      return AUDIO_S8;
+    case SampleFormat::U8:
+      return AUDIO_U8;
+    case SampleFormat::I16:
+      return AUDIO_S16SYS;
+    case SampleFormat::U16:
+      return AUDIO_U16SYS;
+    case SampleFormat::I32:
+      return AUDIO_S32SYS;
+    case SampleFormat::F32:
+      return AUDIO_F32SYS;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -79,7 +92,8 @@ class SdlStream final : public OutputStream {
   // [audio thread]
   static void trampoline(void* user, Uint8* stream, int len) {
     auto* self = static_cast<SdlStream*>(user);
-    const std::size_t samples = len > 0 ? static_cast<std::size_t>(len) / self->bytes_per_sample_ : 0;
+    const std::size_t samples =
+        len > 0 ? static_cast<std::size_t>(len) / self->bytes_per_sample_ : 0;
     self->data_(DeviceBuffer{stream, samples}, CallbackInfo{});
   }
 
@@ -137,8 +151,8 @@ class SdlDevice final : public OutputDevice {
     if (!config) return std::unexpected(config.error());
     std::vector<SupportedConfigRange> ranges;
     ranges.push_back({8000, 384000, config->channels, config->format, std::nullopt});
-    for (SampleFormat f : {SampleFormat::F32, SampleFormat::I32, SampleFormat::I16, SampleFormat::U16,
-                           SampleFormat::I8, SampleFormat::U8})
+    for (SampleFormat f : {SampleFormat::F32, SampleFormat::I32, SampleFormat::I16,
+                           SampleFormat::U16, SampleFormat::I8, SampleFormat::U8})
       if (f != config->format) ranges.push_back({8000, 384000, config->channels, f, std::nullopt});
     return ranges;
   }
@@ -148,7 +162,8 @@ class SdlDevice final : public OutputDevice {
       ErrorCallback error) override {
     auto sdl_format = to_sdl(format);
     if (!sdl_format)
-      return std::unexpected(fmt::format("SDL audio has no {} sample format", sample_format_name(format)));
+      return std::unexpected(
+          fmt::format("SDL audio has no {} sample format", sample_format_name(format)));
     if (config.buffer_frames && *config.buffer_frames > 65535)
       return std::unexpected(fmt::format("SDL audio cannot hold {} frames", *config.buffer_frames));
     SDL_AudioSpec desired{};

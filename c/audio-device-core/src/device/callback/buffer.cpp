@@ -1,16 +1,15 @@
-#include "audio_device/callback_buffer.h"
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
+#include "audio_device/callback_buffer.h"
 #include "audio_device/thread_priority.h"
 
 namespace audio_device {
 
-CallbackBuffer::CallbackBuffer(std::unique_ptr<BlockRenderer> renderer_in, std::uint16_t channels_in,
-                               std::uint32_t buffer_frames_in, std::uint32_t sample_rate_in,
-                               bool raise_priority)
+CallbackBuffer::CallbackBuffer(std::unique_ptr<BlockRenderer> renderer_in,
+                               std::uint16_t channels_in, std::uint32_t buffer_frames_in,
+                               std::uint32_t sample_rate_in, bool raise_priority)
     : renderer(std::move(renderer_in)),
       left(buffer_frames_in, 0.0f),
       right(buffer_frames_in, 0.0f),
@@ -39,8 +38,8 @@ std::optional<BlockClock::time_point> block_instant_base(const CallbackInfo& inf
       std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
   std::int64_t sum = 0;
   if (__builtin_add_overflow(now_ns, gap, &sum)) return std::nullopt;
-  return BlockClock::time_point(std::chrono::duration_cast<BlockClock::duration>(
-      std::chrono::nanoseconds(sum)));
+  return BlockClock::time_point(
+      std::chrono::duration_cast<BlockClock::duration>(std::chrono::nanoseconds(sum)));
 }
 
 namespace {
@@ -57,13 +56,13 @@ std::optional<BlockClock::time_point> chunk_instant(std::optional<BlockClock::ti
   if (!base) return std::nullopt;
   const unsigned __int128 offset_ns =
       static_cast<unsigned __int128>(k) * block * 1'000'000'000u / std::max<std::uint32_t>(rate, 1);
-  const std::int64_t base_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   base->time_since_epoch())
-                                   .count();
+  const std::int64_t base_ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(base->time_since_epoch()).count();
   if (offset_ns > static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max()))
     return std::nullopt;
   std::int64_t sum = 0;
-  if (__builtin_add_overflow(base_ns, static_cast<std::int64_t>(offset_ns), &sum)) return std::nullopt;
+  if (__builtin_add_overflow(base_ns, static_cast<std::int64_t>(offset_ns), &sum))
+    return std::nullopt;
   return BlockClock::time_point(
       std::chrono::duration_cast<BlockClock::duration>(std::chrono::nanoseconds(sum)));
 }
@@ -72,10 +71,10 @@ std::optional<BlockClock::time_point> chunk_instant(std::optional<BlockClock::ti
 
 void write_silence(SampleFormat format, DeviceBuffer buffer) noexcept {
   switch (format) {
-#define AUDIO_DEVICE_SILENCE(F)                                                              \
-  case SampleFormat::F:                                                                      \
+#define AUDIO_DEVICE_SILENCE(F)                                                                 \
+  case SampleFormat::F:                                                                         \
     silence_of<SampleFormat::F>(static_cast<FormatTraits<SampleFormat::F>::Type*>(buffer.data), \
-                                buffer.samples);                                             \
+                                buffer.samples);                                                \
     break;
     AUDIO_DEVICE_SILENCE(F32)
     AUDIO_DEVICE_SILENCE(F64)
@@ -153,10 +152,10 @@ void OutputCallback::operator()(DeviceBuffer buffer, const CallbackInfo& info) n
     return;
   }
   switch (format_) {
-#define AUDIO_DEVICE_FILL(F)                                                                   \
-  case SampleFormat::F:                                                                        \
-    fill<SampleFormat::F>(static_cast<FormatTraits<SampleFormat::F>::Type*>(buffer.data),       \
-                          buffer.samples, info);                                               \
+#define AUDIO_DEVICE_FILL(F)                                                              \
+  case SampleFormat::F:                                                                   \
+    fill<SampleFormat::F>(static_cast<FormatTraits<SampleFormat::F>::Type*>(buffer.data), \
+                          buffer.samples, info);                                          \
     break;
     AUDIO_DEVICE_FILL(F32)
     AUDIO_DEVICE_FILL(F64)

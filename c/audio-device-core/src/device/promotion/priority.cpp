@@ -1,7 +1,7 @@
-#include "audio_device/thread_priority.h"
-
 #include <pthread.h>
 #include <sched.h>
+
+#include "audio_device/thread_priority.h"
 
 namespace audio_device {
 
@@ -31,7 +31,11 @@ void promote_audio_thread(std::uint32_t buffer_frames, std::uint32_t sample_rate
   if (request_real_time(buffer_frames, sample_rate)) t_registered = true;
 }
 
-bool audio_thread_promotion_attempted() noexcept { return t_attempted; }
-bool audio_thread_promoted() noexcept { return t_registered; }
+bool audio_thread_promotion_attempted() noexcept {
+  return t_attempted;
+}
+bool audio_thread_promoted() noexcept {
+  return t_registered;
+}
 
 }  // namespace audio_device

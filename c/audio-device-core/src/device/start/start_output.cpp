@@ -109,7 +109,9 @@ OutputHandle& OutputHandle::operator=(OutputHandle&& other) noexcept {
   return *this;
 }
 
-OutputHandle::~OutputHandle() { stop(); }
+OutputHandle::~OutputHandle() {
+  stop();
+}
 
 void OutputHandle::stop() {
   if (stop_) stop_->stop();
@@ -134,8 +136,8 @@ std::string stream_text(const std::string& library_message) {
 }
 
 // Steps 1 to 10; the stream on success.
-std::expected<std::pair<std::unique_ptr<OutputStream>, OutputStreamInfo>, PlaybackError> open_stream(
-    WorkerInputs& in) {
+std::expected<std::pair<std::unique_ptr<OutputStream>, OutputStreamInfo>, PlaybackError>
+open_stream(WorkerInputs& in) {
   auto device = find_output_device(*in.host, in.request.device_name);
   if (!device) return std::unexpected(to_playback_error(device.error()));
   OutputStreamInfo info;
@@ -153,19 +155,19 @@ std::expected<std::pair<std::unique_ptr<OutputStream>, OutputStreamInfo>, Playba
   auto renderer = in.factory(std::move(in.tracks), info, notifier, *in.slot);
   if (!renderer) return std::unexpected(renderer.error());
 
-  auto buffer = std::make_unique<CallbackBuffer>(std::move(*renderer), info.channels,
-                                                 info.buffer_frames, info.sample_rate,
-                                                 in.request.raise_priority);
+  auto buffer =
+      std::make_unique<CallbackBuffer>(std::move(*renderer), info.channels, info.buffer_frames,
+                                       info.sample_rate, in.request.raise_priority);
   auto state_slot = std::make_shared<CallbackStateSlot>(std::move(buffer));
   auto make_data = [&] {
     auto callback = std::make_shared<OutputCallback>(state_slot, format->format);
-    return DataCallback(
-        [callback](DeviceBuffer b, const CallbackInfo& i) { (*callback)(b, i); });
+    return DataCallback([callback](DeviceBuffer b, const CallbackInfo& i) { (*callback)(b, i); });
   };
   auto make_error = [status = in.status] {
     return ErrorCallback([status](const StreamError& e) {
-      status->store(e.kind == StreamError::Kind::DeviceNotAvailable ? StreamStatus::kDeviceUnavailable
-                                                                    : StreamStatus::kStreamError);
+      status->store(e.kind == StreamError::Kind::DeviceNotAvailable
+                        ? StreamStatus::kDeviceUnavailable
+                        : StreamStatus::kStreamError);
     });
   };
   StreamConfig config{format->channels, format->sample_rate, info.buffer_frames};
@@ -175,12 +177,13 @@ std::expected<std::pair<std::unique_ptr<OutputStream>, OutputStreamInfo>, Playba
     config.buffer_frames.reset();
     stream = (*device)->build_output_stream(config, format->format, make_data(), make_error());
     if (!stream)
-      return std::unexpected(PlaybackError::stream("output stream failed with fixed buffer (" + first +
-                                                   "); default buffer also failed: " +
-                                                   stream_text(stream.error())));
+      return std::unexpected(
+          PlaybackError::stream("output stream failed with fixed buffer (" + first +
+                                "); default buffer also failed: " + stream_text(stream.error())));
   }
   if (auto played = (*stream)->play(); !played)
-    return std::unexpected(PlaybackError::stream("could not start the output stream: " + played.error()));
+    return std::unexpected(
+        PlaybackError::stream("could not start the output stream: " + played.error()));
   return std::pair{std::move(*stream), std::move(info)};
 }
 
@@ -205,11 +208,12 @@ void run_worker(WorkerInputs in) {
 }  // namespace
 
 std::expected<OutputHandle, PlaybackError> start_output(std::shared_ptr<DeviceHost> host,
-                                                       const OutputRequest& request,
-                                                       std::vector<PlaybackSource> tracks,
-                                                       RendererFactory factory,
-                                                       std::chrono::milliseconds timeout) {
-  if (tracks.empty()) return std::unexpected(PlaybackError::invalid_input("playback needs at least one track"));
+                                                        const OutputRequest& request,
+                                                        std::vector<PlaybackSource> tracks,
+                                                        RendererFactory factory,
+                                                        std::chrono::milliseconds timeout) {
+  if (tracks.empty())
+    return std::unexpected(PlaybackError::invalid_input("playback needs at least one track"));
   auto replies = std::make_shared<StartupChannel>();
   auto stop = std::make_shared<StopSignal>();
   auto status = std::make_shared<StreamStatus>();
@@ -217,15 +221,15 @@ std::expected<OutputHandle, PlaybackError> start_output(std::shared_ptr<DeviceHo
 
   std::thread worker;
   try {
-    worker = std::thread(
-        [in = WorkerInputs{std::move(host), request, std::move(tracks), std::move(factory), replies,
-                           stop, status, slot}]() mutable {
+    worker =
+        std::thread([in = WorkerInputs{std::move(host), request, std::move(tracks),
+                                       std::move(factory), replies, stop, status, slot}]() mutable {
           base::set_current_thread_name("audio-core output worker");
           run_worker(std::move(in));
         });
   } catch (const std::system_error& e) {
-    return std::unexpected(PlaybackError::stream(std::string("could not spawn output worker: ") +
-                                                 e.code().message()));
+    return std::unexpected(
+        PlaybackError::stream(std::string("could not spawn output worker: ") + e.code().message()));
   }
 
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -235,13 +239,14 @@ std::expected<OutputHandle, PlaybackError> start_output(std::shared_ptr<DeviceHo
     if (got == StartupChannel::Wait::TimedOut) {
       replies->close_receiver();
       worker.detach();
-      return std::unexpected(PlaybackError::start_timed_out(
-          static_cast<std::uint64_t>(timeout.count())));
+      return std::unexpected(
+          PlaybackError::start_timed_out(static_cast<std::uint64_t>(timeout.count())));
     }
     if (got == StartupChannel::Wait::Closed) {
       replies->close_receiver();
       worker.join();
-      return std::unexpected(PlaybackError::stream("output worker exited before the stream became ready"));
+      return std::unexpected(
+          PlaybackError::stream("output worker exited before the stream became ready"));
     }
     if (std::holds_alternative<Notice>(reply)) continue;
     break;
@@ -264,11 +269,13 @@ std::expected<OutputHandle, PlaybackError> start_output(std::shared_ptr<DeviceHo
     result = std::move(slot->result);
     slot->result.reset();
   }
-  if (!result) return fail(PlaybackError::stream("pitch-shifted studio renderer factory did not return"));
+  if (!result)
+    return fail(PlaybackError::stream("pitch-shifted studio renderer factory did not return"));
   if (!*result) return fail(result->error());
   if ((*result)->playable_tracks == 0)
     return fail(PlaybackError::invalid_input("the playback tracks contained no playable samples"));
-  if (!(*result)->pitch) return fail(PlaybackError::stream("pitch-shift control never reported back"));
+  if (!(*result)->pitch)
+    return fail(PlaybackError::stream("pitch-shift control never reported back"));
   return OutputHandle(std::move(info), std::move(stop), std::move(status), std::move(**result),
                       std::move(worker));
 }

@@ -50,6 +50,8 @@ class FakeHost final : public DeviceHost, public std::enable_shared_from_this<Fa
   // Calls the newest live, playing stream's data callback for `samples`
   // samples; returns the bytes written (empty when no stream plays).
   std::vector<std::byte> drive(std::size_t samples, const CallbackInfo& info = {});
+  // The same into the caller's buffer; false when no stream plays.
+  bool drive_into(DeviceBuffer buffer, const CallbackInfo& info = {});
   // Calls the newest live stream's error callback.
   void raise_error(const StreamError& error);
   // Lets hanging builds go on.

@@ -104,6 +104,23 @@ std::vector<std::byte> FakeHost::drive(std::size_t samples, const CallbackInfo& 
   return bytes;
 }
 
+bool FakeHost::drive_into(DeviceBuffer buffer, const CallbackInfo& info) {
+  const DataCallback* data = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = live_.rbegin(); it != live_.rend(); ++it) {
+      if (records_[it->record].playing) {
+        data = &it->data;
+        break;
+      }
+    }
+  }
+  // The stream stays alive while the test drives it (only its owner drops it).
+  if (!data) return false;
+  (*data)(buffer, info);
+  return true;
+}
+
 void FakeHost::raise_error(const StreamError& error) {
   ErrorCallback callback;
   {

@@ -104,6 +104,9 @@ class DeviceHost {
   // Devices that offer at least one output configuration, in the library's order.
   virtual std::expected<std::vector<std::unique_ptr<OutputDevice>>, std::string>
   output_devices() = 0;
+  // Called by a thread that used the host, once it is done with it (the
+  // library may keep per-thread state). [that thread]
+  virtual void thread_done() noexcept {}
 };
 
 }  // namespace audio_device

@@ -193,6 +193,9 @@ class SdlHost final : public DeviceHost {
     return std::make_unique<SdlDevice>(audio_, -1, std::nullopt);
   }
 
+  // SDL keeps its error text per thread and frees it only when asked.
+  void thread_done() noexcept override { SDL_TLSCleanup(); }
+
   std::expected<std::vector<std::unique_ptr<OutputDevice>>, std::string> output_devices() override {
     const int n = SDL_GetNumAudioDevices(0);
     if (n < 0) return std::unexpected(sdl_error());

@@ -225,7 +225,9 @@ std::expected<OutputHandle, PlaybackError> start_output(std::shared_ptr<DeviceHo
         std::thread([in = WorkerInputs{std::move(host), request, std::move(tracks),
                                        std::move(factory), replies, stop, status, slot}]() mutable {
           base::set_current_thread_name("audio-core output worker");
+          auto host = in.host;
           run_worker(std::move(in));
+          host->thread_done();
         });
   } catch (const std::system_error& e) {
     return std::unexpected(

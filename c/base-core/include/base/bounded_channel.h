@@ -73,9 +73,8 @@ class Sender {
     if (!core_) return false;
     {
       std::unique_lock lock(core_->mutex);
-      core_->not_full.wait(lock, [&] {
-        return !core_->receiver_alive || core_->queue.size() < core_->capacity;
-      });
+      core_->not_full.wait(
+          lock, [&] { return !core_->receiver_alive || core_->queue.size() < core_->capacity; });
       if (!core_->receiver_alive) return false;
       core_->queue.push_back(std::move(value));
     }
@@ -146,9 +145,8 @@ class Receiver {
   std::expected<T, TryRecvError> recv_for(std::chrono::duration<Rep, Period> timeout) {
     if (!core_) return std::unexpected(TryRecvError::Closed);
     std::unique_lock lock(core_->mutex);
-    if (!core_->not_empty.wait_for(lock, timeout, [&] {
-          return !core_->queue.empty() || core_->senders == 0;
-        }))
+    if (!core_->not_empty.wait_for(lock, timeout,
+                                   [&] { return !core_->queue.empty() || core_->senders == 0; }))
       return std::unexpected(TryRecvError::Empty);
     if (auto v = pop(lock)) return std::move(*v);
     return std::unexpected(TryRecvError::Closed);

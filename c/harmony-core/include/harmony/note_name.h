@@ -2,6 +2,7 @@
 // Typed note names ("C#", "db", "E♭") and the root at the front of a chord name.
 
 #include <expected>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -14,6 +15,9 @@ namespace harmony {
 // U+266D), white space around it ignored. Double accidentals, "H" and solfege names
 // are InvalidRoot with the text as passed. [any thread]
 std::expected<PitchClass, HarmonyError> parse_note_name(std::string_view text);
+
+// Pitch class of a natural note letter 'C'..'B' (upper case), or nothing. [any thread]
+std::optional<PitchClass> natural_pitch_class(char letter) noexcept;
 
 struct ChordRootSplit {
   std::string_view root;  // the letter and an optional accidental

@@ -82,4 +82,10 @@ std::expected<ChordRootSplit, HarmonyError> split_chord_root(std::string_view te
   return ChordRootSplit{trimmed.substr(0, root_length), trimmed.substr(root_length)};
 }
 
+std::optional<PitchClass> natural_pitch_class(char letter) noexcept {
+  const std::int32_t p = letter_pitch(letter);
+  if (p < 0) return std::nullopt;
+  return static_cast<PitchClass>(p);
+}
+
 }  // namespace harmony

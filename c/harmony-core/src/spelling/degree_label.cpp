@@ -12,6 +12,15 @@ constexpr std::array<std::string_view, 12> kMajorDegrees = {"1",  "b2", "2",  "b
 constexpr std::array<std::string_view, 12> kMinorDegrees = {"1",  "b2", "2", "3",  "#3", "4",
                                                             "#4", "5",  "6", "b7", "7",  "#7"};
 
+}  // namespace
+
+std::string_view degree_name(int interval, bool minor) noexcept {
+  const int i = ((interval % 12) + 12) % 12;
+  return minor ? kMinorDegrees[i] : kMajorDegrees[i];
+}
+
+namespace {
+
 std::string_view degree_suffix(SymbolQuality q) {
   switch (q) {
     case SymbolQuality::Major:

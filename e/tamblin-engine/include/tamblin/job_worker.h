@@ -33,24 +33,34 @@ using UiWaker = std::function<void()>;
 // the wake-up.
 class ProgressSink {
  public:
-  ProgressSink(base::Sender<WorkerEvent> events, UiWaker waker, JobTicket ticket)
-      : events_(std::move(events)), waker_(std::move(waker)), ticket_(ticket) {}
+  ProgressSink(base::Sender<WorkerEvent> events, UiWaker waker, JobTicket ticket,
+               pcm::CancelToken shutdown = {})
+      : events_(std::move(events)),
+        waker_(std::move(waker)),
+        ticket_(ticket),
+        shutdown_(std::move(shutdown)) {}
 
   // One Progress event (fraction limited to 0..1, NaN to 0), then a repaint
   // request. Never waits: dropped when the event channel is full or closed. [worker]
   void report(StageRecord stage, std::optional<float> fraction);
-  void report(WorkerStage stage, std::optional<float> fraction) { report(plain_stage(stage), fraction); }
+  void report(WorkerStage stage, std::optional<float> fraction) {
+    report(plain_stage(stage), fraction);
+  }
 
   // A result: waits while the channel is full; dropped when the user interface
   // is gone. Then a repaint request. [worker]
   void send(WorkerEvent event);
 
   JobTicket ticket() const noexcept { return ticket_; }
+  // Cancelled only when the worker shuts down; long steps may pass it on so
+  // that closing the program does not wait for them.
+  const pcm::CancelToken& shutdown_token() const noexcept { return shutdown_; }
 
  private:
   base::Sender<WorkerEvent> events_;
   UiWaker waker_;
   JobTicket ticket_;
+  pcm::CancelToken shutdown_;
 };
 
 // What the harmony analysis job is given once the loop found its inputs.

@@ -69,7 +69,8 @@ StemOverview stem_overview(const pcm::AudioBuffer& audio);
 PlaybackSource file_source(std::string path, std::shared_ptr<const pcm::AudioBuffer> audio);
 
 // Stage-8 progress while stems load: step i of n and the fraction to show.
-using StemLoadProgress = std::function<void(std::uint64_t step, std::uint64_t total, float fraction)>;
+using StemLoadProgress =
+    std::function<void(std::uint64_t step, std::uint64_t total, float fraction)>;
 
 enum class StemLoadVariant : std::uint8_t {
   Project,     // fractions min(1, i / n)

@@ -75,7 +75,9 @@ struct StageRecord {
 };
 
 // A stage record with no flag and no counts.
-inline StageRecord plain_stage(WorkerStage stage) { return StageRecord{stage, false, std::nullopt}; }
+inline StageRecord plain_stage(WorkerStage stage) {
+  return StageRecord{stage, false, std::nullopt};
+}
 
 // Defined by the export job; the protocol only carries them.
 struct ExportRequest;
@@ -170,9 +172,9 @@ inline constexpr std::string_view kStemsFallbackNoticeId = "stems-unavailable-fu
 
 struct ProjectOpenedEvent {
   JobTicket ticket;
-  PracticeSession session;            // with `source` installed
-  PlaybackSource source;              // the stems, or the song as a file source
-  std::optional<LoadedAudio> song;    // when the song file (not stems) was loaded
+  PracticeSession session;          // with `source` installed
+  PlaybackSource source;            // the stems, or the song as a file source
+  std::optional<LoadedAudio> song;  // when the song file (not stems) was loaded
   std::vector<ProjectNotice> notices;
 };
 struct FailedEvent {
@@ -180,10 +182,9 @@ struct FailedEvent {
   std::string message;
 };
 
-using WorkerEvent =
-    std::variant<ProgressEvent, AudioOpenedEvent, SeparatedEvent, TempoEstimatedEvent,
-                 HarmonyAnalyzedEvent, ExportedEvent, ProjectSavedEvent, ProjectOpenedEvent,
-                 FailedEvent>;
+using WorkerEvent = std::variant<ProgressEvent, AudioOpenedEvent, SeparatedEvent,
+                                 TempoEstimatedEvent, HarmonyAnalyzedEvent, ExportedEvent,
+                                 ProjectSavedEvent, ProjectOpenedEvent, FailedEvent>;
 
 JobTicket event_ticket(const WorkerEvent& event) noexcept;
 // Every event but Progress and TempoEstimated ends its job.

@@ -38,7 +38,8 @@ std::uint64_t audio_duration_ms(const pcm::AudioBuffer& audio) noexcept {
 StemOverview stem_overview(const pcm::AudioBuffer& audio) {
   const std::uint64_t channels = overview_channels(audio);
   if (channels == 0 || audio.samples.size() < channels) return {};
-  const pcm::AudioBuffer interleaved_copy = audio.planar ? audio.to_interleaved() : pcm::AudioBuffer{};
+  const pcm::AudioBuffer interleaved_copy =
+      audio.planar ? audio.to_interleaved() : pcm::AudioBuffer{};
   const pcm::AudioBuffer& source = audio.planar ? interleaved_copy : audio;
 
   const std::uint64_t frames = source.samples.size() / channels;
@@ -82,7 +83,9 @@ PlaybackSource stem_set_source(std::vector<StemEntry> stems, std::vector<SourceE
   source.durationMs = durationMs;
   const bool any = std::any_of(overviews.begin(), overviews.end(),
                                [](const StemOverview& o) { return !o.peaks.empty(); });
-  if (any) source.stemOverviews = std::make_shared<const std::array<StemOverview, 6>>(std::move(overviews));
+  if (any)
+    source.stemOverviews =
+        std::make_shared<const std::array<StemOverview, 6>>(std::move(overviews));
   return source;
 }
 
@@ -172,7 +175,8 @@ playback::MixSnapshot build_mix_command(const PracticeSession& session,
     }
   }
   // NaN speed or volume: the session normalises them away; clamp keeps them bounded anyway.
-  command.speed = std::isfinite(session.speedFactor) ? std::clamp(session.speedFactor, 0.25, 2.0) : 1.0;
+  command.speed =
+      std::isfinite(session.speedFactor) ? std::clamp(session.speedFactor, 0.25, 2.0) : 1.0;
   command.master_volume =
       std::isfinite(session.masterVolume) ? std::clamp(session.masterVolume, 0.0f, 2.0f) : 1.0f;
   command.playing = playing;

@@ -70,7 +70,14 @@ void append_utf8(std::string& out, char32_t cp) {
 // Characters a Windows file name cannot hold, and control characters.
 bool forbidden_in_folder_name(char32_t c) {
   switch (c) {
-    case U'"': case U'*': case U'/': case U':': case U'<': case U'>': case U'?': case U'\\':
+    case U'"':
+    case U'*':
+    case U'/':
+    case U':':
+    case U'<':
+    case U'>':
+    case U'?':
+    case U'\\':
     case U'|':
       return true;
     default:
@@ -81,8 +88,8 @@ bool forbidden_in_folder_name(char32_t c) {
 // Unicode White_Space.
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 std::string folder_name(std::string_view name, int n) {
@@ -143,16 +150,19 @@ std::expected<StemPaths, std::string> separate_into_stem_folder(const Separation
   auto separator = open_separator(input.model_path.string(), input.runtime, input.spec);
   if (!separator) return std::unexpected(separator.error().message());
 
-  demix::send_progress(request, {std::nullopt, std::nullopt, 0.05f, demix::SeparationStage::Decoding});
+  demix::send_progress(request,
+                       {std::nullopt, std::nullopt, 0.05f, demix::SeparationStage::Decoding});
   auto song = codec::decode_audio_file(input.audio_path);
   if (!song) return std::unexpected(song.error().message());
-  demix::send_progress(request, {std::nullopt, std::nullopt, 0.08f, demix::SeparationStage::Decoding});
+  demix::send_progress(request,
+                       {std::nullopt, std::nullopt, 0.08f, demix::SeparationStage::Decoding});
 
   std::error_code ec;
   fs::create_directories(input.base_folder, ec);
   if (ec) return std::unexpected(ec.message());
 
-  auto folder = create_unique_stem_folder(input.base_folder, stem_folder_song_name(input.audio_path));
+  auto folder =
+      create_unique_stem_folder(input.base_folder, stem_folder_song_name(input.audio_path));
   if (!folder) return std::unexpected(std::move(folder.error()));
 
   auto files = run_separator(*separator, request, *song, *folder);

@@ -145,7 +145,8 @@ class JobRunner {
       audio = std::make_shared<const pcm::AudioBuffer>(std::move(*decoded));
     }
     if (!services_.analyze_harmony) return fail(std::string(kHarmonyUnavailable));
-    auto result = services_.analyze_harmony(HarmonyInput{std::move(audio), *model, *runtime}, sink_);
+    auto result =
+        services_.analyze_harmony(HarmonyInput{std::move(audio), *model, *runtime}, sink_);
     if (!result) return fail(std::move(result.error()));
     sink_.send(HarmonyAnalyzedEvent{job.ticket, std::move(*result)});
   }
@@ -180,7 +181,8 @@ class JobRunner {
       if (stems) {
         source = std::move(*stems);
       } else {
-        notices.push_back({std::string(kStemsFallbackNoticeId), std::move(stems.error()), "full-mix"});
+        notices.push_back(
+            {std::string(kStemsFallbackNoticeId), std::move(stems.error()), "full-mix"});
       }
     }
     if (!source && session->currentAudioPath) {
@@ -228,7 +230,7 @@ class JobRunner {
 void run_worker(base::Receiver<WorkerJob> jobs, base::Sender<WorkerEvent> events, UiWaker waker,
                 const WorkerServices& services, const pcm::CancelToken& shutdown) {
   while (auto job = jobs.recv()) {
-    ProgressSink sink(events, waker, job_ticket(*job));
+    ProgressSink sink(events, waker, job_ticket(*job), shutdown);
     JobRunner runner(sink, services, shutdown);
     try {
       std::visit(runner, *job);
@@ -255,18 +257,17 @@ std::expected<JobWorker, std::string> JobWorker::start(UiWaker waker, WorkerServ
   auto control = std::make_shared<Control>();
   JobWorker worker;
   try {
-    worker.thread_ = std::thread(
-        [control, jobs = std::move(job_rx), events = std::move(event_tx),
-         waker = std::move(waker), services = std::move(services)]() mutable {
-          base::set_current_thread_name("tamblin-worker");
-          run_worker(std::move(jobs), std::move(events), std::move(waker), services,
-                     control->shutdown);
-          {
-            std::lock_guard lock(control->mutex);
-            control->finished = true;
-          }
-          control->done.notify_all();
-        });
+    worker.thread_ = std::thread([control, jobs = std::move(job_rx), events = std::move(event_tx),
+                                  waker = std::move(waker),
+                                  services = std::move(services)]() mutable {
+      base::set_current_thread_name("tamblin-worker");
+      run_worker(std::move(jobs), std::move(events), std::move(waker), services, control->shutdown);
+      {
+        std::lock_guard lock(control->mutex);
+        control->finished = true;
+      }
+      control->done.notify_all();
+    });
   } catch (const std::system_error& e) {
     return std::unexpected("Failed to start worker thread: " + e.code().message());
   }
@@ -289,7 +290,9 @@ JobWorker& JobWorker::operator=(JobWorker&& other) noexcept {
   return *this;
 }
 
-JobWorker::~JobWorker() { shutdown(); }
+JobWorker::~JobWorker() {
+  shutdown();
+}
 
 std::expected<void, std::string> JobWorker::submit(WorkerJob job) {
   auto sent = jobs_.try_send(std::move(job));
@@ -306,7 +309,7 @@ std::optional<WorkerEvent> JobWorker::next_event() {
 }
 
 void JobWorker::shutdown(std::chrono::milliseconds bound) {
-  if (!control_) return;
+  if (!control_ || !thread_.joinable()) return;
   jobs_.reset();
   control_->shutdown.cancel();
   events_.reset();
@@ -322,11 +325,10 @@ void JobWorker::shutdown(std::chrono::milliseconds bound) {
       thread_.detach();
     }
   }
-  control_.reset();
 }
 
 bool JobWorker::finished() const {
-  if (!control_) return true;
+  if (!control_) return false;
   std::lock_guard lock(control_->mutex);
   return control_->finished;
 }

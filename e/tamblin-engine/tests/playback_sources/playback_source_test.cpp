@@ -50,8 +50,8 @@ TEST(PlaybackSource, OverviewBucketsFollowTheDurationWithinTheirLimits) {
     EXPECT_FLOAT_EQ(overview.peaks.front(), 0.25f);
     EXPECT_FLOAT_EQ(overview.rms.back(), 0.25f);
   }
-  EXPECT_TRUE(stem_overview(pcm::AudioBuffer(pcm::ChannelLayout::stereo(), {0.5f}, 1000))
-                  .peaks.empty());
+  EXPECT_TRUE(
+      stem_overview(pcm::AudioBuffer(pcm::ChannelLayout::stereo(), {0.5f}, 1000)).peaks.empty());
 }
 
 TEST(PlaybackSource, PlanarStemsAreReadInInterleavedOrder) {

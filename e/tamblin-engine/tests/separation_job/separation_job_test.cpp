@@ -44,7 +44,8 @@ TEST(StemFolderName, TakesTheFirstFreeNumberAndGivesUpAfterAThousand) {
   EXPECT_EQ(first->filename(), "Song - Tamblin Stems 1");
   EXPECT_TRUE(fs::is_directory(*first));
 
-  for (int n = 2; n <= 999; ++n) fs::create_directory(dir / ("Song - Tamblin Stems " + std::to_string(n)));
+  for (int n = 2; n <= 999; ++n)
+    fs::create_directory(dir / ("Song - Tamblin Stems " + std::to_string(n)));
   const auto before = std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
   EXPECT_EQ(create_unique_stem_folder(dir.path(), "Song").error(),
             "could not create a unique stem output folder");

@@ -81,18 +81,30 @@ TEST(SeparationProgressMap, MapsEveryKindToItsStageAndBand) {
     MappedProgress out;
   };
   const Case cases[] = {
-      {{std::nullopt, std::nullopt, 0.3f, SeparationStage::Decoding}, {plain_stage(WorkerStage::Audio), std::nullopt}},
-      {{std::nullopt, std::nullopt, 0.3f, SeparationStage::Preparing}, {plain_stage(WorkerStage::Prepare), std::nullopt}},
-      {{std::nullopt, std::nullopt, 0.3f, SeparationStage::Verifying}, {plain_stage(WorkerStage::Verify), std::nullopt}},
-      {{std::nullopt, std::nullopt, 0.3f, SeparationStage::LoadingModel}, {plain_stage(WorkerStage::Model), std::nullopt}},
-      {{0, 10, 0.0f, SeparationStage::Separating}, {{WorkerStage::Separate, false, StageCounts{0, 10}}, std::nullopt}},
-      {{5, 10, 0.0f, SeparationStage::Separating}, {{WorkerStage::Separate, false, StageCounts{5, 10}}, 0.43f}},
-      {{12, 0, 0.0f, SeparationStage::Separating}, {{WorkerStage::Separate, false, StageCounts{12, 1}}, 0.86f}},
-      {{std::nullopt, std::nullopt, 0.5f, SeparationStage::Separating}, {plain_stage(WorkerStage::Separate), 0.43f}},
-      {{std::nullopt, std::nullopt, 0.0f, SeparationStage::Separating}, {plain_stage(WorkerStage::Separate), std::nullopt}},
-      {{std::nullopt, std::nullopt, 0.5f, SeparationStage::WritingStems}, {plain_stage(WorkerStage::WriteStems), 0.88f}},
-      {{3, 6, 0.0f, SeparationStage::WritingStems}, {{WorkerStage::WriteStems, false, StageCounts{3, 6}}, 0.86f + 0.5f * 0.05f}},
-      {{std::nullopt, std::nullopt, 1.0f, SeparationStage::Finished}, {plain_stage(WorkerStage::LoadStems), 0.91f}},
+      {{std::nullopt, std::nullopt, 0.3f, SeparationStage::Decoding},
+       {plain_stage(WorkerStage::Audio), std::nullopt}},
+      {{std::nullopt, std::nullopt, 0.3f, SeparationStage::Preparing},
+       {plain_stage(WorkerStage::Prepare), std::nullopt}},
+      {{std::nullopt, std::nullopt, 0.3f, SeparationStage::Verifying},
+       {plain_stage(WorkerStage::Verify), std::nullopt}},
+      {{std::nullopt, std::nullopt, 0.3f, SeparationStage::LoadingModel},
+       {plain_stage(WorkerStage::Model), std::nullopt}},
+      {{0, 10, 0.0f, SeparationStage::Separating},
+       {{WorkerStage::Separate, false, StageCounts{0, 10}}, std::nullopt}},
+      {{5, 10, 0.0f, SeparationStage::Separating},
+       {{WorkerStage::Separate, false, StageCounts{5, 10}}, 0.43f}},
+      {{12, 0, 0.0f, SeparationStage::Separating},
+       {{WorkerStage::Separate, false, StageCounts{12, 1}}, 0.86f}},
+      {{std::nullopt, std::nullopt, 0.5f, SeparationStage::Separating},
+       {plain_stage(WorkerStage::Separate), 0.43f}},
+      {{std::nullopt, std::nullopt, 0.0f, SeparationStage::Separating},
+       {plain_stage(WorkerStage::Separate), std::nullopt}},
+      {{std::nullopt, std::nullopt, 0.5f, SeparationStage::WritingStems},
+       {plain_stage(WorkerStage::WriteStems), 0.88f}},
+      {{3, 6, 0.0f, SeparationStage::WritingStems},
+       {{WorkerStage::WriteStems, false, StageCounts{3, 6}}, 0.86f + 0.5f * 0.05f}},
+      {{std::nullopt, std::nullopt, 1.0f, SeparationStage::Finished},
+       {plain_stage(WorkerStage::LoadStems), 0.91f}},
   };
   for (const auto& c : cases) {
     const MappedProgress got = map_separation_progress(c.in);
@@ -119,7 +131,8 @@ struct HeldExport {
   int reports = 0;
 
   ExportJobHandler handler() {
-    return [this](const ExportJob& job, ProgressSink& sink) -> std::expected<ExportedEvent, std::string> {
+    return [this](const ExportJob& job,
+                  ProgressSink& sink) -> std::expected<ExportedEvent, std::string> {
       for (int i = 0; i < reports; ++i) sink.report(plain_stage(WorkerStage::Mix), 0.1f);
       reported = true;
       released.wait();
@@ -140,7 +153,8 @@ TEST(JobWorker, NinthQueuedJobIsRefusedAndTheResultOutlivesAFullEventChannel) {
   while (!held.reported) std::this_thread::sleep_for(1ms);  // the worker holds job 1
   for (std::uint64_t serial = 2; serial <= 9; ++serial)
     ASSERT_TRUE(worker.submit(OpenProjectJob{{1, serial}, "/no/such/project.wendra"}).has_value());
-  EXPECT_EQ(worker.submit(OpenAudioJob{{1, 10}, "x.wav"}).error(), "Background worker queue is busy");
+  EXPECT_EQ(worker.submit(OpenAudioJob{{1, 10}, "x.wav"}).error(),
+            "Background worker queue is busy");
 
   held.release.set_value();
   std::this_thread::sleep_for(20ms);  // the result now waits for room
@@ -166,7 +180,8 @@ TEST(JobWorker, ShutDownWorkerRefusesJobsAsUnavailable) {
   JobWorker worker = start();
   worker.shutdown();
   EXPECT_TRUE(worker.finished());
-  EXPECT_EQ(worker.submit(OpenAudioJob{{0, 1}, "a.wav"}).error(), "Background worker is unavailable");
+  EXPECT_EQ(worker.submit(OpenAudioJob{{0, 1}, "a.wav"}).error(),
+            "Background worker is unavailable");
   EXPECT_FALSE(worker.next_event());
 }
 
@@ -188,9 +203,8 @@ TEST(JobWorker, OpenedSongIsFollowedByItsTempoEvenWhenNoneIsFound) {
   engine_test::write_song(dir / "song.wav", 4410);
   JobWorker worker = start();
   ASSERT_TRUE(worker.submit(OpenAudioJob{{1, 1}, (dir / "song.wav").string()}).has_value());
-  auto events = drain_until(worker, [](const WorkerEvent& e) {
-    return std::holds_alternative<TempoEstimatedEvent>(e);
-  });
+  auto events = drain_until(
+      worker, [](const WorkerEvent& e) { return std::holds_alternative<TempoEstimatedEvent>(e); });
   ASSERT_EQ(events.size(), 3u);
   const auto& opened = std::get<AudioOpenedEvent>(events[1]);
   EXPECT_EQ(opened.audio.audioMetadata.durationMs, 100u);
@@ -209,8 +223,8 @@ TEST(JobWorker, HarmonyJobGetsTheSharedSongAndItsModelsThroughTheSeam) {
        {"ORT_DYLIB_PATH", demix_test::real_runtime_path().string()}});
   auto song = std::make_shared<const pcm::AudioBuffer>(engine_test::stereo_sine(100));
   const pcm::AudioBuffer* seen = nullptr;
-  services.analyze_harmony = [&](const HarmonyInput& input, ProgressSink& sink)
-      -> std::expected<HarmonyResult, std::string> {
+  services.analyze_harmony = [&](const HarmonyInput& input,
+                                 ProgressSink& sink) -> std::expected<HarmonyResult, std::string> {
     seen = input.audio.get();
     EXPECT_EQ(input.chord_model, dir / "btc-170-log-cqt.onnx");
     sink.report(plain_stage(WorkerStage::Timeline), 1.5f);
@@ -284,9 +298,8 @@ TEST(JobWorker, ProjectsSaveAndOpenWithStemsSongOrTheFallbackNotice) {
   EXPECT_TRUE(song.song);
   EXPECT_TRUE(song.session.stemsStale);
   // No tempo stored: the estimate follows the opened project.
-  auto tempo = drain_until(worker, [](const WorkerEvent& e) {
-    return std::holds_alternative<TempoEstimatedEvent>(e);
-  });
+  auto tempo = drain_until(
+      worker, [](const WorkerEvent& e) { return std::holds_alternative<TempoEstimatedEvent>(e); });
   EXPECT_EQ(tempo.size(), 1u);
 
   PracticeSession stems_only;

@@ -50,7 +50,7 @@ inline std::string file_sha256(const std::filesystem::path& path) {
 }
 
 // The shipped model's record with a short segment (fast tests) and the digest
-// of a stand-in; `digest` must outlive the spec.
+// of a stand-in; `digest` must outlive the returned model description.
 inline demix::SeparationModelSpec small_spec(const std::string& digest,
                                              std::uint64_t segment = 1024,
                                              std::uint64_t hop = 768) {

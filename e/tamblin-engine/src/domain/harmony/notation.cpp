@@ -6,6 +6,8 @@
 
 #include "base/saturate.h"
 #include "harmony/chord_symbol.h"
+#include "harmony/degree_label.h"
+#include "harmony/note_name.h"
 #include "harmony/note_text.h"
 #include "harmony/pitch_class.h"
 #include "tamblin/harmony_notation.h"
@@ -13,11 +15,6 @@
 
 namespace tamblin {
 namespace {
-
-constexpr std::array<std::string_view, 12> kMajorDegrees = {"1",  "b2", "2",  "b3", "3",  "4",
-                                                            "#4", "5",  "b6", "6",  "b7", "7"};
-constexpr std::array<std::string_view, 12> kMinorDegrees = {"1",  "b2", "2", "3",  "#3", "4",
-                                                            "#4", "5",  "6", "b7", "7",  "#7"};
 
 constexpr std::string_view kSharpSignUtf8 = "\xE2\x99\xAF";
 constexpr std::string_view kFlatSignUtf8 = "\xE2\x99\xAD";
@@ -68,26 +65,7 @@ int rounded_semitones(float pitch_shift) noexcept {
 
 std::optional<std::uint8_t> note_pitch_class(std::string_view text) {
   const std::string t = harmony::replace_music_signs(harmony::trim_white_space(text));
-  if (t.size() == 1) {
-    switch (t[0]) {
-      case 'C':
-        return 0;
-      case 'D':
-        return 2;
-      case 'E':
-        return 4;
-      case 'F':
-        return 5;
-      case 'G':
-        return 7;
-      case 'A':
-        return 9;
-      case 'B':
-        return 11;
-      default:
-        return std::nullopt;
-    }
-  }
+  if (t.size() == 1) return harmony::natural_pitch_class(t[0]);
   struct Name {
     std::string_view text;
     std::uint8_t pitch;
@@ -206,14 +184,14 @@ std::string chord_degree_label(const ChordTimelineEvent& event,
   if (!tonic) return {};
   const auto parts = event.chord_parts();
   if (!parts) return {};
-  const auto& table = is_minor_mode(key->mode) ? kMinorDegrees : kMajorDegrees;
+  const bool minor = is_minor_mode(key->mode);
   const auto root = note_pitch_class(parts->root);
   if (!root) return {};
-  const std::string_view degree = table[euclid12(*root - *tonic)];
+  const std::string_view degree = harmony::degree_name(*root - *tonic, minor);
   std::string label = std::string(degree) + quality_class(parts->quality);
   if (parts->bass) {
     if (const auto bass = note_pitch_class(*parts->bass)) {
-      const std::string_view bass_degree = table[euclid12(*bass - *tonic)];
+      const std::string_view bass_degree = harmony::degree_name(*bass - *tonic, minor);
       if (bass_degree != degree) label += "/" + std::string(bass_degree);
     }
   }
@@ -264,8 +242,8 @@ std::optional<KeySignature> estimate_key_from_chords(std::span<const ChordTimeli
     const std::string cls = quality_class(parts->quality);
     for (int i = 0; i < 12; ++i) {
       const int d = euclid12(*root - i);
-      scores[i] += weight * key_fit(kMajorDegrees[d], cls, false);
-      scores[12 + i] += weight * key_fit(kMinorDegrees[d], cls, true);
+      scores[i] += weight * key_fit(harmony::degree_name(d, false), cls, false);
+      scores[12 + i] += weight * key_fit(harmony::degree_name(d, true), cls, true);
     }
   }
   std::size_t best = 0;

@@ -1,0 +1,65 @@
+# Checks the compiled kernel builds: the baseline and SSE4.1 objects hold no 256-bit
+# (ymm) instruction, the AVX2 object does, and the SSE4.1 and AVX2 objects define no
+# global or weak symbol outside their own namespace (a weak inline function compiled for
+# AVX2 could otherwise be picked by the linker for baseline callers).
+# Run with -DOBJECTS=<objects joined by |> -DOBJDUMP=<tool> -DNM=<tool>.
+
+string(REPLACE "|" ";" objects "${OBJECTS}")
+set(found "")
+foreach(object IN LISTS objects)
+  get_filename_component(name "${object}" NAME)
+  foreach(level baseline sse41 avx2)
+    if(name STREQUAL "${level}.cpp.o" AND object MATCHES "/src/color/")
+      set(object_${level} "${object}")
+      list(APPEND found ${level})
+    endif()
+  endforeach()
+endforeach()
+foreach(level baseline sse41 avx2)
+  if(NOT DEFINED object_${level})
+    message(FATAL_ERROR "no object file for the ${level} kernels among: ${OBJECTS}")
+  endif()
+endforeach()
+
+function(count_ymm object out)
+  execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${object}"
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} failed on ${object}")
+  endif()
+  string(REGEX MATCHALL "%ymm[0-9]+" hits "${listing}")
+  list(LENGTH hits n)
+  set(${out} ${n} PARENT_SCOPE)
+endfunction()
+
+foreach(level baseline sse41)
+  count_ymm("${object_${level}}" n)
+  if(NOT n EQUAL 0)
+    message(FATAL_ERROR "the ${level} kernels use ymm registers (${n} operands)")
+  endif()
+endforeach()
+count_ymm("${object_avx2}" n)
+if(n EQUAL 0)
+  message(FATAL_ERROR "the AVX2 kernels hold no ymm instruction: was -mavx2 applied?")
+endif()
+
+foreach(level sse41 avx2)
+  execute_process(COMMAND "${NM}" -C --defined-only "${object_${level}}"
+                  OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${NM} failed on ${object_${level}}")
+  endif()
+  string(REPLACE "\n" ";" lines "${symbols}")
+  foreach(line IN LISTS lines)
+    # Local symbols (lower-case types) cannot be shared with another object.
+    if(line MATCHES "^[0-9a-f]* [A-Zuvw] (.*)$")
+      set(symbol "${CMAKE_MATCH_1}")
+      # DW.ref.* (the unwinder's personality pointer) and __odr_asan.* (the address
+      # sanitizer's one-definition markers) are data that the compiler adds to every object.
+      if(NOT symbol MATCHES "^raster::${level}::" AND NOT symbol MATCHES "^(DW\\.ref\\.|__odr_asan\\.)")
+        message(FATAL_ERROR "the ${level} kernels export ${symbol}, which other code may link to")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+message(STATUS "kernel objects: baseline and sse41 without ymm, avx2 with; no shared symbols")

@@ -1,0 +1,142 @@
+#include <cmath>
+#include <limits>
+
+#include "raster/layer.h"
+#include "raster/mesh_render.h"
+#include "raster/tile_grid.h"
+
+namespace raster {
+namespace {
+
+// Written with comparisons so the result is defined for every finite input; the callers
+// test finiteness afterwards.
+float max3(float a, float b, float c) {
+  float m = a > b ? a : b;
+  return m > c ? m : c;
+}
+float min3(float a, float b, float c) {
+  float m = a < b ? a : b;
+  return m < c ? m : c;
+}
+
+}  // namespace
+
+Layer Layer::make(std::uint64_t x0, std::uint64_t y0, std::uint64_t width, std::uint64_t height,
+                  std::uint64_t order) {
+  Layer layer;
+  layer.pixels.assign(width * height, Pixel{0, 0, 0, 0});
+  layer.tiles.reserve(64);
+  layer.x0 = x0;
+  layer.y0 = y0;
+  layer.width = width;
+  layer.height = height;
+  layer.order = order;
+  return layer;
+}
+
+void render_layer_mesh(bool wide, SimdLevel level, const TextureTable& textures,
+                       const SurfaceBuffer& target, const ui::Rect& clip, const PreparedMesh& mesh,
+                       float translate_x, float translate_y, bool specialise, bool pair_rects) {
+  render_mesh(wide ? SubpixelPrecision::coarse : SubpixelPrecision::fine, level, textures, target,
+              clip, mesh, translate_x, translate_y, specialise, pair_rects);
+}
+
+void collect_tiles(Layer& layer, std::uint64_t tiles_x, std::uint64_t tiles_y) {
+  layer.tiles.clear();
+  const std::uint64_t tx0 = layer.x0 / kTileSize;
+  const std::uint64_t tx1 = std::min((layer.x0 + layer.width + kTileSize - 1) / kTileSize, tiles_x);
+  const std::uint64_t ty0 = layer.y0 / kTileSize;
+  const std::uint64_t ty1 =
+      std::min((layer.y0 + layer.height + kTileSize - 1) / kTileSize, tiles_y);
+  if (tx0 >= tx1 || ty0 >= ty1) return;
+  for (std::uint64_t ty = ty0; ty < ty1; ++ty) {
+    // Layer rows inside this tile row.
+    const std::uint64_t r0 = std::max(ty * kTileSize, layer.y0) - layer.y0;
+    const std::uint64_t r1 =
+        std::min(ty * kTileSize + kTileSize, layer.y0 + layer.height) - layer.y0;
+    for (std::uint64_t tx = tx0; tx < tx1; ++tx) {
+      const std::uint64_t c0 = std::max(tx * kTileSize, layer.x0) - layer.x0;
+      const std::uint64_t c1 =
+          std::min(tx * kTileSize + kTileSize, layer.x0 + layer.width) - layer.x0;
+      bool visible = false;
+      for (std::uint64_t r = r0; r < r1 && !visible; ++r) {
+        const Pixel* row = layer.pixels.data() + r * layer.width;
+        for (std::uint64_t c = c0; c < c1; ++c) {
+          if (pack_pixel(row[c]) != 0) {
+            visible = true;
+            break;
+          }
+        }
+      }
+      if (visible) layer.tiles.push_back(static_cast<std::uint32_t>(tx | ty << 16));
+    }
+  }
+}
+
+PrimitiveOutcome prepare_primitive(const FrameContext& context, std::uint64_t order,
+                                   const ui::ClippedPrimitive& primitive) {
+  PrimitiveOutcome out;
+  const auto* mesh = std::get_if<ui::Mesh>(&primitive.primitive);
+  if (mesh == nullptr || mesh->vertices.empty() || mesh->indices.empty()) return out;
+
+  const float ppp = context.pixels_per_point;
+  const ui::Rect pclip{primitive.clip_rect.min * ppp, primitive.clip_rect.max * ppp};
+  if (!(pclip.min.x < pclip.max.x) || !(pclip.min.y < pclip.max.y)) return out;
+
+  MeshBounds bounds = empty_bounds();
+  PreparedMesh prepared = prepare_mesh(*mesh, ppp, context.bgra, bounds);
+
+  const ui::Vec2 lo{max3(0.0f, std::floor(pclip.min.x), bounds.min.x),
+                    max3(0.0f, std::floor(pclip.min.y), bounds.min.y)};
+  const ui::Vec2 hi{min3(context.surface_size.x, std::ceil(pclip.max.x), bounds.max.x),
+                    min3(context.surface_size.y, std::ceil(pclip.max.y), bounds.max.y)};
+  if (!std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(hi.x) ||
+      !std::isfinite(hi.y) || !(lo.x < hi.x) || !(lo.y < hi.y)) {
+    return out;
+  }
+
+  LayerIdentity identity =
+      layer_digest(std::move(prepared), ui::Rect{lo, hi}, order, context.textures->generations);
+  const float fx = std::floor(lo.x), fy = std::floor(lo.y);
+  const auto x0 = static_cast<std::uint64_t>(fx);
+  const auto y0 = static_cast<std::uint64_t>(fy);
+  if (context.cache->find(identity) != context.cache->end()) {
+    out.kind = PrimitiveOutcome::Kind::reuse;
+    out.identity = std::move(identity);
+    out.order = order;
+    out.x0 = x0;
+    out.y0 = y0;
+    return out;
+  }
+
+  // hi is at most the surface size, which a tile grid bounds far below 2^64.
+  const auto x1 = static_cast<std::uint64_t>(std::ceil(hi.x));
+  const auto y1 = static_cast<std::uint64_t>(std::ceil(hi.y));
+  const std::uint64_t width = x1 - x0, height = y1 - y0;
+  if (width == 0 || height == 0 || width > kMaxLayerSide || height > kMaxLayerSide) return out;
+
+  const float extent_x = bounds.max.x - bounds.min.x;
+  const float extent_y = bounds.max.y - bounds.min.y;
+  const float limit = static_cast<float>(kFinePrecisionLimit);
+  const bool wide = width > kFinePrecisionLimit || height > kFinePrecisionLimit ||
+                    !std::isfinite(extent_x) || !std::isfinite(extent_y) || extent_x > limit ||
+                    extent_y > limit;
+
+  Layer layer = Layer::make(x0, y0, width, height, order);
+  const SurfaceBuffer surface(layer.pixels, width, height);
+  const ui::Vec2 shift{lo.x - fx, lo.y - fy};
+  const ui::Rect layer_clip{shift, {(hi.x - lo.x) + shift.x, (hi.y - lo.y) + shift.y}};
+  render_layer_mesh(wide, context.simd_level, context.textures->textures, surface, layer_clip,
+                    identity.mesh, -fx, -fy, context.specialise, context.pair_rects);
+  collect_tiles(layer, context.tiles_x, context.tiles_y);
+
+  out.kind = PrimitiveOutcome::Kind::fresh;
+  out.identity = std::move(identity);
+  out.layer = std::move(layer);
+  out.order = order;
+  out.x0 = x0;
+  out.y0 = y0;
+  return out;
+}
+
+}  // namespace raster

@@ -1,0 +1,137 @@
+#include "raster/pipeline.h"
+
+#include <algorithm>
+#include <random>
+
+#include "raster/canvas.h"
+#include "raster/panic.h"
+#include "raster/tile_grid.h"
+#include "renderer/parallel.h"
+
+namespace raster {
+namespace {
+
+std::uint64_t random_seed() {
+  std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+}  // namespace
+
+Pipeline::Pipeline(bool bgra_in)
+    : textures(random_seed(), random_seed()),
+      layer_cache(random_seed()),
+      bgra(bgra_in),
+      simd_level(detect_simd_level()) {}
+
+void run_pipeline(Pipeline& p, std::uint64_t width, std::uint64_t height,
+                  std::span<const ui::ClippedPrimitive> primitives, const ui::TexturesDelta& delta,
+                  float pixels_per_point) {
+  if (width == 0) panic("assertion failed: width > 0");
+  if (height == 0) panic("assertion failed: height > 0");
+  if (!(pixels_per_point > 0.0f)) panic("assertion failed: pixels_per_point > 0.0");
+  const TileGrid grid = TileGrid::for_picture(width, height);
+
+  p.fresh_layers = 0;
+  p.composited_tiles = 0;
+  if (width == p.width && height == p.height) {
+    p.resized = false;
+  } else {
+    p.image.assign(width * height, Pixel{0, 0, 0, 0});
+    p.width = width;
+    p.height = height;
+    p.max_x = width - 1;
+    p.max_y = height - 1;
+    p.resized = true;
+    p.layer_cache.clear();
+  }
+  for (auto& [digest, entry] : p.layer_cache) entry.layer.seen = false;
+  p.surface_size = {static_cast<float>(width), static_cast<float>(height)};
+  p.tiles_x = grid.tiles_x;
+  p.tiles_y = grid.tiles_y;
+
+  apply_texture_changes(p.textures, delta.set, p.bgra);
+
+  const FrameContext context{p.tiles_x,      p.tiles_y,       p.surface_size, &p.textures,
+                             &p.layer_cache, p.simd_level,    p.bgra,         p.pair_rects,
+                             p.specialise,   pixels_per_point};
+  std::vector<PrimitiveOutcome> outcomes(primitives.size());
+  parallel_indices(primitives.size(), [&](std::size_t i) {
+    outcomes[i] = prepare_primitive(context, i, primitives[i]);
+  });
+
+  for (PrimitiveOutcome& outcome : outcomes) {
+    if (outcome.kind == PrimitiveOutcome::Kind::reuse) {
+      auto it = p.layer_cache.find(*outcome.identity);
+      if (it != p.layer_cache.end()) {
+        it->second.layer.seen = true;
+        it->second.layer.changed = false;
+      }
+    } else if (outcome.kind == PrimitiveOutcome::Kind::fresh) {
+      p.fresh_layers += 1;
+      p.layer_cache.insert(std::move(*outcome.identity), std::move(*outcome.layer));
+    }
+  }
+  outcomes.clear();
+
+  p.tile_flags.assign(p.tiles_x * p.tiles_y, 0);
+  bool any_dirty = false;
+  for (const auto& [digest, entry] : p.layer_cache) {
+    const Layer& layer = entry.layer;
+    const bool dirty = !layer.seen || layer.changed;
+    for (std::uint32_t word : layer.tiles) {
+      std::uint8_t& flags = p.tile_flags[(word >> 16) * p.tiles_x + (word & 0xFFFFu)];
+      flags |= kTileCovered;
+      if (dirty) {
+        flags |= kTileDirty;
+        any_dirty = true;
+      }
+    }
+  }
+  for (auto it = p.layer_cache.begin(); it != p.layer_cache.end();) {
+    it = it->second.layer.seen ? std::next(it) : p.layer_cache.erase(it);
+  }
+
+  if (p.resized || p.fresh_layers != 0 || any_dirty) {
+    std::vector<const Layer*> sorted;
+    sorted.reserve(p.layer_cache.size());
+    for (const auto& [digest, entry] : p.layer_cache) sorted.push_back(&entry.layer);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Layer* a, const Layer* b) { return a->order < b->order; });
+
+    std::vector<std::uint64_t> per_band(p.tiles_y, 0);
+    parallel_indices(p.tiles_y, [&](std::uint64_t ty) {
+      const PixelSpan rows = grid.band_rect(ty);
+      const std::span<Pixel> band_pixels(p.image.data() + rows.y0 * width,
+                                         (rows.y1 - rows.y0) * width);
+      const SurfaceBuffer band(band_pixels, width, rows.y1 - rows.y0);
+      for (std::uint64_t tx = 0; tx < p.tiles_x; ++tx) {
+        if ((p.tile_flags[ty * p.tiles_x + tx] & kTileDirty) == 0) continue;
+        composite_tile(p.simd_level, sorted, band, tx, ty, height, rows.y0);
+        per_band[ty] += 1;
+      }
+    });
+    for (std::uint64_t n : per_band) p.composited_tiles += n;
+  }
+
+  free_textures(p.textures, delta.free);
+}
+
+void render_frame(Pipeline& pipeline, const SurfaceBuffer& target,
+                  std::span<const ui::ClippedPrimitive> primitives,
+                  const ui::TexturesDelta& textures_delta, float pixels_per_point) {
+  run_pipeline(pipeline, target.width, target.height, primitives, textures_delta, pixels_per_point);
+  copy_out(pipeline, target);
+}
+
+ui::ClippedPrimitive background_primitive(const ui::Rect& screen, ui::Color32 colour) {
+  colour.a = 255;
+  ui::Mesh mesh;
+  const ui::Vec2 corners[4] = {
+      screen.min, {screen.max.x, screen.min.y}, screen.max, {screen.min.x, screen.max.y}};
+  for (const ui::Vec2& c : corners) mesh.vertices.push_back({c, {0.0f, 0.0f}, colour});
+  mesh.indices = {0, 1, 2, 0, 2, 3};
+  return {screen, std::move(mesh)};
+}
+
+}  // namespace raster

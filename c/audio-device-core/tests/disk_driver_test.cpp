@@ -1,0 +1,126 @@
+// End to end through SDL's "disk" driver: the studio renderer plays a song
+// into a raw file that stands in for the device.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <thread>
+
+#include "audio_device/output_stream.h"
+#include "audio_device/sdl_backend.h"
+#include "audio_device/studio_output.h"
+#include "testing/signals.h"
+#include "testing/temp_dir.h"
+
+namespace audio_device {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t kRate = 48000;
+
+// Power of one frequency over `x` (Goertzel).
+double tone_power(std::span<const float> x, double hz) {
+  const double w = 2.0 * std::numbers::pi * hz / kRate;
+  const double k = 2.0 * std::cos(w);
+  double s1 = 0, s2 = 0;
+  for (float v : x) {
+    const double s0 = v + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return (s1 * s1 + s2 * s2 - k * s1 * s2) / (x.size() * x.size());
+}
+
+double strongest_frequency(std::span<const float> x, double lo, double hi) {
+  double best = lo, best_power = -1;
+  for (double f = lo; f <= hi; f += 1.0) {
+    const double p = tone_power(x, f);
+    if (p > best_power) best_power = p, best = f;
+  }
+  return best;
+}
+
+// Plays 2 s of a 440 Hz stereo sine at `speed` with pitch compensation and
+// returns the left channel of the first `seconds` written to the device file.
+std::vector<float> play_through_disk(double speed, double seconds) {
+  testing_support::TempDir dir;
+  const auto file = dir / "device.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "0", 1);  // write as fast as the renderer goes
+  auto host = make_sdl_host();
+  EXPECT_TRUE(host) << host.error();
+  if (!host) return {};
+
+  const auto tone = testing_support::sine(440.0, kRate, 2 * kRate, 0.5);
+  std::vector<PlaybackSource> tracks;
+  tracks.push_back({pcm::AudioBuffer(pcm::ChannelLayout::stereo(),
+                                     testing_support::interleave({tone, tone}), kRate)});
+  playback::MixSnapshot snapshot;
+  snapshot.gains = {1.0f};
+  snapshot.speed = speed;
+  snapshot.playing = true;
+  auto out =
+      start_output(*host, OutputRequest{std::nullopt, kRate, 512, true}, std::move(tracks),
+                   studio_renderer_factory(
+                       snapshot, {.master_bus = {},
+                                  .preparation = TrackPreparation::RateDependent,
+                                  .initial_pitch = playback::compensated_pitch(0.0f, speed)}));
+  EXPECT_TRUE(out) << out.error();
+  if (!out) return {};
+  EXPECT_EQ(out->info().sample_rate, kRate);
+  EXPECT_EQ(out->info().channels, 2);
+
+  const auto wanted = static_cast<std::uintmax_t>(seconds * kRate) * 2 * sizeof(float);
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  std::error_code ec;
+  while (std::filesystem::file_size(file, ec) < wanted &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  out->stop();
+
+  std::ifstream in(file, std::ios::binary);
+  std::vector<float> interleaved(static_cast<std::size_t>(seconds * kRate) * 2);
+  in.read(reinterpret_cast<char*>(interleaved.data()),
+          static_cast<std::streamsize>(interleaved.size() * sizeof(float)));
+  EXPECT_EQ(static_cast<std::size_t>(in.gcount()), interleaved.size() * sizeof(float));
+  std::vector<float> left(interleaved.size() / 2);
+  for (std::size_t i = 0; i < left.size(); ++i) left[i] = interleaved[2 * i];
+  return left;
+}
+
+TEST(DiskDriver, PlaysTheSongAtItsPitchAndLevel) {
+  const auto left = play_through_disk(1.0, 2.0);
+  ASSERT_FALSE(left.empty());
+  const std::span<const float> body(left.data() + kRate / 10, kRate);
+  EXPECT_NEAR(strongest_frequency(body, 300, 900), 440.0, 1.0);
+  double sum = 0;
+  for (float v : body) sum += double(v) * v;
+  EXPECT_NEAR(std::sqrt(sum / body.size()), 0.5 / std::sqrt(2.0), 0.02);
+}
+
+TEST(DiskDriver, HalfSpeedWithPitchCompensationStaysAt440) {
+  const auto left = play_through_disk(0.5, 2.0);
+  ASSERT_FALSE(left.empty());
+  const std::span<const float> body(left.data() + kRate / 2, kRate);
+  // The shifter's two crossfaded taps turn the tone into lines one sweep rate
+  // (48000 / 2880 = 16.7 Hz) apart around the shifted pitch: the strongest lies
+  // within one line spacing of 440 Hz and the power is centred on it.
+  EXPECT_NEAR(strongest_frequency(body, 150, 900), 440.0, 17.0);
+  double weighted = 0, total = 0;
+  for (double f = 340; f <= 540; f += 1.0) {
+    const double p = tone_power(body, f);
+    weighted += f * p;
+    total += p;
+  }
+  EXPECT_NEAR(weighted / total, 440.0, 10.0);
+  EXPECT_GT(tone_power(body, 440.0), 20.0 * tone_power(body, 220.0));
+}
+
+}  // namespace
+}  // namespace audio_device

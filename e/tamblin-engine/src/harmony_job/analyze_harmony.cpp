@@ -1,0 +1,210 @@
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+#include "fft/aligned_buffer.h"
+#include "fft/real_forward_fft.h"
+#include "tamblin/harmony_job.h"
+#include "tonality/posterior.h"
+#include "tonality/spectral_chord_config.h"
+#include "tonality/tonal_spectral_input.h"
+
+namespace tamblin {
+
+namespace {
+
+constexpr float kEpsilon = 1.1920929e-7f;  // 2^-23
+constexpr double kLowestHz = 55.0;
+constexpr double kHighestHz = 5000.0;
+
+float sum12(const std::array<float, 12>& v) {
+  float s = 0.0f;
+  for (float x : v) s += x;
+  return s;
+}
+
+// The key profiles of the smoothed frames: a window's weights are the mean
+// chroma of the frames that start inside it, its strength the share of frames
+// that carry any chroma, its coverage their mean RMS level.
+class FrameKeySource final : public tonality::KeyProfileSource {
+ public:
+  FrameKeySource(std::span<const FeatureFrame> frames, float duration, double frame_seconds)
+      : frames_(frames), duration_(duration), frame_seconds_(frame_seconds) {}
+  float duration() const override { return duration_; }
+  tonality::KeyProfile profile(float start, float end) const override {
+    std::size_t first = 0, last = 0;
+    if (frame_seconds_ > 0.0) {
+      first = static_cast<std::size_t>(std::max(0.0, std::ceil(start / frame_seconds_)));
+      last = static_cast<std::size_t>(std::max(0.0, std::ceil(end / frame_seconds_)));
+    }
+    return over(std::min(first, frames_.size()), std::min(last, frames_.size()));
+  }
+  tonality::KeyProfile whole_song_profile() const override { return over(0, frames_.size()); }
+
+ private:
+  tonality::KeyProfile over(std::size_t first, std::size_t last) const {
+    tonality::KeyProfile p;
+    if (last <= first) return p;
+    std::size_t voiced = 0;
+    double level = 0.0;
+    for (std::size_t i = first; i < last; ++i) {
+      for (std::size_t b = 0; b < 12; ++b) p.weights[b] += frames_[i].chroma[b];
+      if (sum12(frames_[i].chroma) > kEpsilon) ++voiced;
+      level += frames_[i].rms;
+    }
+    const float n = static_cast<float>(last - first);
+    for (float& w : p.weights) w /= n;
+    p.strength = static_cast<float>(voiced) / n;
+    p.coverage = static_cast<float>(level / n);
+    return p;
+  }
+
+  std::span<const FeatureFrame> frames_;
+  float duration_;
+  double frame_seconds_;
+};
+
+}  // namespace
+
+std::expected<std::vector<FeatureFrame>, std::string> extract_frame_features(
+    std::span<const float> mono, std::uint32_t sample_rate, std::size_t frame, std::size_t hop) {
+  if (sample_rate == 0) return std::unexpected(std::string("unsupported sample rate: 0"));
+  if (frame == 0 || hop == 0)
+    return std::unexpected(std::string("frame length and hop must be positive"));
+  std::vector<FeatureFrame> frames;
+  if (mono.empty()) return frames;
+  auto fft = fft::RealForwardFft::plan(frame);
+  if (!fft) return std::unexpected(fft.error());
+  fft::AlignedBuffer<float> input(frame);
+  fft::AlignedBuffer<std::complex<float>> output((*fft)->bins());
+  std::vector<int> bin_class((*fft)->bins(), -1);
+  for (std::size_t k = 1; k < bin_class.size(); ++k) {
+    const double hz = static_cast<double>(k) * sample_rate / static_cast<double>(frame);
+    if (hz < kLowestHz || hz > kHighestHz) continue;
+    const double midi = 69.0 + 12.0 * std::log2(hz / 440.0);
+    bin_class[k] = static_cast<int>(std::lround(midi)) % 12;
+  }
+  std::vector<float> window(frame);
+  for (std::size_t i = 0; i < frame; ++i)
+    window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / frame));
+
+  const std::size_t count = mono.size() <= frame ? 1 : 1 + (mono.size() - frame + hop - 1) / hop;
+  frames.reserve(count);
+  for (std::size_t f = 0; f < count; ++f) {
+    const std::size_t start = f * hop;
+    double energy = 0.0;
+    for (std::size_t i = 0; i < frame; ++i) {
+      const float x = start + i < mono.size() ? mono[start + i] : 0.0f;
+      energy += static_cast<double>(x) * x;
+      input[i] = x * window[i];
+    }
+    (*fft)->execute(input, output);
+    FeatureFrame out;
+    out.rms = static_cast<float>(std::sqrt(energy / static_cast<double>(frame)));
+    for (std::size_t k = 0; k < bin_class.size(); ++k)
+      if (bin_class[k] >= 0) out.chroma[bin_class[k]] += std::norm(output[k]);
+    const float total = sum12(out.chroma);
+    if (total > kEpsilon)
+      for (float& c : out.chroma) c /= total;
+    else
+      out.chroma.fill(0.0f);
+    frames.push_back(out);
+  }
+  return frames;
+}
+
+void smooth_chroma(std::vector<FeatureFrame>& frames) {
+  if (frames.size() < 3) return;
+  const std::vector<FeatureFrame> input = frames;
+  constexpr float kWeights[3] = {0.25f, 0.5f, 0.25f};
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    std::array<float, 12> acc{};
+    float used = 0.0f;
+    for (int d = -1; d <= 1; ++d) {
+      if ((d < 0 && i == 0) || (d > 0 && i + 1 == frames.size())) continue;
+      const auto& chroma = input[i + d].chroma;
+      const float w = kWeights[d + 1];
+      for (std::size_t b = 0; b < 12; ++b) acc[b] += w * chroma[b];
+      used += w;
+    }
+    if (used > kEpsilon)
+      for (float& a : acc) a /= used;
+    const float total = sum12(acc);
+    if (total > kEpsilon)
+      for (float& a : acc) a /= total;
+    frames[i].chroma = acc;
+  }
+}
+
+tonality::KeyAnalysis track_song_key(std::span<const FeatureFrame> frames, float duration_seconds,
+                                     std::uint32_t sample_rate) {
+  const double frame_seconds =
+      sample_rate == 0 ? 0.0 : static_cast<double>(kFeatureFrameSamples) / sample_rate;
+  FrameKeySource source(frames, duration_seconds, frame_seconds);
+  tonality::KeyConfig config;
+  config.window_length = 4.0f;
+  config.min_coverage = 0.005f;
+  config.min_segment_confidence = 0.1f;
+  return tonality::analyze_key(source, config, "key-tracker-v2");
+}
+
+std::expected<HarmonyResult, std::string> analyze_harmony(
+    const pcm::AudioBuffer& audio, const std::filesystem::path& chord_model,
+    const onnx::ExactRuntime& runtime, ProgressSink& progress,
+    const tonality::BtcModelIdentities& identities) {
+  progress.report(WorkerStage::Key, std::nullopt);
+  const pcm::AudioBuffer mono = audio.to_mono();
+  const std::optional<pcm::AudioBuffer> side = audio.side_channel();
+  const std::uint32_t rate = mono.sample_rate;
+  const float duration =
+      rate == 0 ? 0.0f : static_cast<float>(static_cast<double>(mono.samples.size()) / rate);
+
+  auto frames =
+      extract_frame_features(mono.samples, rate, kFeatureFrameSamples, kFeatureFrameSamples);
+  if (!frames) return std::unexpected("analysis failed: " + frames.error());
+  smooth_chroma(*frames);
+  const tonality::KeyAnalysis key = track_song_key(*frames, duration, rate);
+
+  progress.report(WorkerStage::ChordModel, std::nullopt);
+  auto models = tonality::load_btc_models(chord_model, runtime, identities);
+  if (!models) return std::unexpected(error_text(models.error()));
+
+  auto posterior =
+      tonality::infer_btc_posteriors(*models, mono, [&](const tonality::ChordInferenceProgress& p) {
+        progress.report(StageRecord{WorkerStage::Chords, false, StageCounts{p.chunk, p.chunks}},
+                        p.determinate ? std::optional<float>(p.fraction) : std::nullopt);
+      });
+  if (!posterior) return std::unexpected(error_text(posterior.error()));
+  if (auto checked = tonality::validate_posterior(*posterior); !checked)
+    return std::unexpected("BTC chord inference: " + error_text(checked.error()));
+
+  progress.report(WorkerStage::Timeline, 0.92f);
+  std::optional<std::span<const float>> side_samples;
+  if (side) side_samples = std::span<const float>(side->samples);
+  auto input = tonality::TonalSpectralInput::create(mono.samples, side_samples, rate, duration);
+  if (!input) return std::unexpected(error_text(input.error()));
+  tonality::SpectralChordConfig config;
+  config.max_alternatives = 12;
+  auto chords = tonality::analyze_chords(*input, config, key.segments, *posterior);
+  if (!chords) return std::unexpected(error_text(chords.error()));
+
+  HarmonyResult result;
+  result.key = key_signature_record(key.key);
+  auto events = std::make_shared<std::vector<ChordTimelineEvent>>();
+  for (const auto& event : chords->events)
+    if (auto record = timeline_event_record(event, key.key)) events->push_back(std::move(*record));
+  result.chordTimeline = std::move(events);
+  progress.report(WorkerStage::Timeline, 1.0f);
+  return result;
+}
+
+HarmonyJobHandler harmony_job_handler(tonality::BtcModelIdentities identities) {
+  return [identities = std::move(identities)](
+             const HarmonyInput& input,
+             ProgressSink& progress) -> std::expected<HarmonyResult, std::string> {
+    if (!input.audio) return std::unexpected(std::string("analysis failed: no audio"));
+    return analyze_harmony(*input.audio, input.chord_model, input.runtime, progress, identities);
+  };
+}
+
+}  // namespace tamblin

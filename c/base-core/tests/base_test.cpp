@@ -178,3 +178,34 @@ TEST(PanicMessage, TextOfCaughtFailure) {
   EXPECT_EQ(caught([] { throw 7; }), "non-string panic payload");
 }
 }  // namespace
+
+#include "base/utf8.h"
+
+namespace {
+TEST(Utf8, StrictDecodingAndEncoding) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"ascii", "abc", true},
+      {"two bytes", "\xC3\xA9", true},
+      {"four bytes", "\xF0\x9F\x8E\xB5", true},
+      {"overlong", "\xC0\xAF", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"cut short", "\xE6\x97", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base::is_valid_utf8(c.bytes), c.valid) << c.name;
+    EXPECT_EQ(base::decode_utf8(c.bytes).has_value(), c.valid) << c.name;
+  }
+  const auto points = base::decode_utf8("a\xC3\xA9\xF0\x9F\x8E\xB5");
+  ASSERT_TRUE(points);
+  EXPECT_EQ(*points, (std::u32string{U'a', U'\u00E9', U'\U0001F3B5'}));
+  std::string back;
+  for (char32_t c : *points) base::append_utf8(back, c);
+  EXPECT_EQ(back, "a\xC3\xA9\xF0\x9F\x8E\xB5");
+}
+}  // namespace

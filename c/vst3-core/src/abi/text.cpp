@@ -1,5 +1,7 @@
 #include "vst3/abi/text.h"
 
+#include "base/utf8.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -51,23 +53,6 @@ Decoded decode_utf8(std::string_view text, std::size_t i) {
   return {cp, used, true};
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 // Writes the UTF-16 units of `cp` into `units`; answers how many (1 or 2).
 std::size_t encode_utf16(char32_t cp, char16_t units[2]) {
@@ -93,13 +78,13 @@ bool utf16_to_utf8(const char16_t* src, std::size_t n, bool strict, std::string&
   for (std::size_t i = 0; i < n; ++i) {
     const char16_t u = src[i];
     if (is_high_surrogate(u) && i + 1 < n && is_low_surrogate(src[i + 1])) {
-      append_utf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(src[i + 1]) - 0xDC00));
+      base::append_utf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(src[i + 1]) - 0xDC00));
       ++i;
     } else if (is_high_surrogate(u) || is_low_surrogate(u)) {
       if (strict) return false;
-      append_utf8(out, kReplacement);
+      base::append_utf8(out, kReplacement);
     } else {
-      append_utf8(out, u);
+      base::append_utf8(out, u);
     }
   }
   return true;
@@ -136,7 +121,7 @@ std::string cstring_to_utf8(const char8* src, std::size_t size) {
   out.reserve(len);
   for (std::size_t i = 0; i < raw.size();) {
     const Decoded d = decode_utf8(raw, i);
-    append_utf8(out, d.code_point);
+    base::append_utf8(out, d.code_point);
     i += d.length;
   }
   return out;

@@ -1,5 +1,7 @@
 #include "tamblin/separation_job.h"
 
+#include "base/utf8.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -17,55 +19,6 @@ namespace {
 
 constexpr std::string_view kFallbackName = "tamblin-song";
 
-// Decodes UTF-8 into code points; nothing when the text is not valid UTF-8.
-std::optional<std::vector<char32_t>> decode_utf8(std::string_view text) {
-  std::vector<char32_t> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    std::size_t len = 0;
-    char32_t cp = 0;
-    if (b < 0x80) {
-      len = 1, cp = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      len = 2, cp = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      len = 3, cp = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      len = 4, cp = b & 0x07;
-    } else {
-      return std::nullopt;
-    }
-    if (i + len > text.size()) return std::nullopt;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto c = static_cast<unsigned char>(text[i + k]);
-      if ((c & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    out.push_back(cp);
-    i += len;
-  }
-  return out;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 // Characters a Windows file name cannot hold, and control characters.
 bool forbidden_in_folder_name(char32_t c) {
@@ -102,7 +55,7 @@ std::string folder_name(std::string_view name, int n) {
 
 std::string stem_folder_song_name(const fs::path& audio_path) {
   const std::string stem = audio_path.stem().string();
-  auto points = decode_utf8(stem);
+  auto points = base::decode_utf8(stem);
   if (stem.empty() || !points) return std::string(kFallbackName);
 
   std::vector<std::u32string> words(1);
@@ -124,7 +77,7 @@ std::string stem_folder_song_name(const fs::path& audio_path) {
   if (first == std::u32string::npos) return std::string(kFallbackName);
   const auto last = joined.find_last_not_of(U'.');
   std::string name;
-  for (char32_t c : joined.substr(first, last - first + 1)) append_utf8(name, c);
+  for (char32_t c : joined.substr(first, last - first + 1)) base::append_utf8(name, c);
   return name;
 }
 

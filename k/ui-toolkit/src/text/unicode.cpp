@@ -1,5 +1,7 @@
 #include "ui/unicode.h"
 
+#include "base/utf8.h"
+
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
 
@@ -7,34 +9,6 @@
 
 namespace ui {
 namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is invalid (overlong forms,
-// surrogates and values past U+10FFFF are invalid).
-std::size_t valid_sequence_length(std::string_view s, std::size_t i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned c = b(i);
-  if (c < 0x80) return 1;
-  std::size_t n;
-  unsigned lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k < n; ++k)
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-  return n;
-}
 
 struct BreakDeleter {
   void operator()(UBreakIterator* b) const { ubrk_close(b); }
@@ -70,7 +44,7 @@ std::vector<std::uint32_t> boundaries(UBreakIteratorType type, std::string_view 
 
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = valid_sequence_length(text, i);
+    const std::size_t n = base::utf8_sequence_length(text, i);
     if (n == 0) return false;
     i += n;
   }
@@ -82,7 +56,7 @@ std::string sanitize_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = valid_sequence_length(text, i);
+    const std::size_t n = base::utf8_sequence_length(text, i);
     if (n == 0) {
       out += "\xEF\xBF\xBD";
       ++i;

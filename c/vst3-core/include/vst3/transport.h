@@ -23,6 +23,9 @@ struct TransportSnapshot {
   // 20..300 BPM (120 when not finite); a non-finite position becomes 0 and
   // invalid; numerator 1..16; a denominator other than 2, 4, 8, 16 becomes 4.
   TransportSnapshot sanitized() const noexcept;
+  // The two clamps of `sanitized`, shared with the capture rings.
+  static std::uint32_t sanitized_sample_rate(std::uint32_t rate) noexcept;
+  static double sanitized_tempo(double tempo) noexcept;
   // tempo / 60 / sample rate; meaningful on a sanitised snapshot.
   double beats_per_sample() const noexcept { return tempo / 60.0 / sample_rate; }
 };

@@ -5,21 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vst3/transport.h"
+
 namespace vst3 {
-namespace {
-
-std::uint32_t clamp_sample_rate(std::uint32_t rate) noexcept {
-  if (rate <= 8000) return 8000;
-  return rate > 384000 ? 384000 : rate;
-}
-
-double clamp_tempo(double tempo) noexcept {
-  if (!std::isfinite(tempo)) return 120.0;
-  return std::clamp(tempo, 20.0, 300.0);
-}
-
-}  // namespace
-
 AudioCapture::AudioCapture() : samples_(new float[RING_CAP]()) {}
 
 void AudioCapture::arm(std::uint32_t sample_rate, double tempo, std::uint16_t numerator,
@@ -27,9 +15,9 @@ void AudioCapture::arm(std::uint32_t sample_rate, double tempo, std::uint16_t nu
   armed_.store(false, std::memory_order_release);
   read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
   latched_.store(false, std::memory_order_release);
-  sample_rate_.store(clamp_sample_rate(sample_rate), std::memory_order_relaxed);
+  sample_rate_.store(TransportSnapshot::sanitized_sample_rate(sample_rate), std::memory_order_relaxed);
   origin_.store(0.0, std::memory_order_relaxed);
-  tempo_.store(clamp_tempo(tempo), std::memory_order_relaxed);
+  tempo_.store(TransportSnapshot::sanitized_tempo(tempo), std::memory_order_relaxed);
   numerator_.store(numerator == 0 ? 1 : std::min<std::uint16_t>(numerator, 16),
                    std::memory_order_relaxed);
   // Until the first block replaces it with the sanitised host value, a
@@ -93,7 +81,7 @@ void CaptureTake::drain_from(AudioCapture& capture) {
   const std::uint64_t available = std::min<std::uint64_t>(write - read, AudioCapture::RING_CAP);
   if (available == 0) return;
   const std::uint64_t rate =
-      clamp_sample_rate(capture.sample_rate_.load(std::memory_order_relaxed));
+      TransportSnapshot::sanitized_sample_rate(capture.sample_rate_.load(std::memory_order_relaxed));
   const std::uint64_t cap = rate * AudioCapture::kTakeSeconds;
   const std::uint64_t room = samples.size() < cap ? cap - samples.size() : 0;
   const std::uint64_t take = std::min(available, room);

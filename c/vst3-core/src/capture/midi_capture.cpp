@@ -8,18 +8,10 @@
 
 #include "base/saturate.h"
 
+#include "vst3/transport.h"
+
 namespace vst3 {
 namespace {
-
-std::uint32_t clamp_sample_rate(std::uint32_t rate) noexcept {
-  if (rate <= 8000) return 8000;
-  return rate > 384000 ? 384000 : rate;
-}
-
-double clamp_tempo(double tempo) noexcept {
-  if (!std::isfinite(tempo)) return 120.0;
-  return std::clamp(tempo, 20.0, 300.0);
-}
 
 // A key whose integer order is the IEEE total order of doubles.
 std::int64_t total_order_key(double v) noexcept {
@@ -42,10 +34,10 @@ void MidiCapture::arm(std::uint32_t sample_rate, double tempo, std::uint16_t num
   read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
   latched_.store(false, std::memory_order_release);
   synced_.store(false, std::memory_order_relaxed);
-  sample_rate_.store(clamp_sample_rate(sample_rate), std::memory_order_relaxed);
+  sample_rate_.store(TransportSnapshot::sanitized_sample_rate(sample_rate), std::memory_order_relaxed);
   origin_.store(0.0, std::memory_order_relaxed);
   position_.store(0.0, std::memory_order_relaxed);
-  tempo_.store(clamp_tempo(tempo), std::memory_order_relaxed);
+  tempo_.store(TransportSnapshot::sanitized_tempo(tempo), std::memory_order_relaxed);
   numerator_.store(numerator == 0 ? 1 : std::min<std::uint16_t>(numerator, 16),
                    std::memory_order_relaxed);
   denominator_.store(denominator <= 1 ? 1 : denominator, std::memory_order_relaxed);
@@ -148,7 +140,7 @@ CapturedMidi MidiCapture::finish(CapturedEventList& list) {
   const std::vector<CapturedEvent> events = std::move(list.events);
   list.events = {};
 
-  const double tempo = clamp_tempo(out.tempo);
+  const double tempo = TransportSnapshot::sanitized_tempo(out.tempo);
   struct Open {
     double beat;
     std::uint8_t channel, pitch, velocity;

@@ -8,17 +8,20 @@
 
 namespace vst3 {
 
+std::uint32_t TransportSnapshot::sanitized_sample_rate(std::uint32_t rate) noexcept {
+  if (rate <= 8000) return 8000;
+  return rate > 384000 ? 384000 : rate;
+}
+
+double TransportSnapshot::sanitized_tempo(double tempo) noexcept {
+  if (!std::isfinite(tempo)) return 120.0;
+  return tempo < 20.0 ? 20.0 : tempo > 300.0 ? 300.0 : tempo;
+}
+
 TransportSnapshot TransportSnapshot::sanitized() const noexcept {
   TransportSnapshot t = *this;
-  if (t.sample_rate <= 8000) t.sample_rate = 8000;
-  if (t.sample_rate > 384000) t.sample_rate = 384000;
-  if (!std::isfinite(t.tempo)) {
-    t.tempo = 120.0;
-  } else if (t.tempo < 20.0) {
-    t.tempo = 20.0;
-  } else if (t.tempo > 300.0) {
-    t.tempo = 300.0;
-  }
+  t.sample_rate = sanitized_sample_rate(t.sample_rate);
+  t.tempo = sanitized_tempo(t.tempo);
   if (!std::isfinite(t.position)) {
     t.position = 0.0;
     t.position_valid = false;

@@ -8,6 +8,7 @@
 #include "vst3/transport.h"
 
 namespace vst3 {
+
 AudioCapture::AudioCapture() : samples_(new float[RING_CAP]()) {}
 
 void AudioCapture::arm(std::uint32_t sample_rate, double tempo, std::uint16_t numerator,

@@ -4,18 +4,6 @@
 
 namespace audio_device {
 
-std::string error_text(const AudioDeviceError& e) {
-  switch (e.kind) {
-    case AudioDeviceError::Kind::Device:
-      return "audio device error: " + e.text;
-    case AudioDeviceError::Kind::Stream:
-      return "audio stream error: " + e.text;
-    case AudioDeviceError::Kind::StartTimedOut:
-      return "audio stream start timed out after " + std::to_string(e.milliseconds) + " ms";
-  }
-  return {};
-}
-
 playback::PlaybackError to_playback_error(const AudioDeviceError& e) {
   switch (e.kind) {
     case AudioDeviceError::Kind::Device:
@@ -27,6 +15,9 @@ playback::PlaybackError to_playback_error(const AudioDeviceError& e) {
   }
   return playback::PlaybackError::stream(e.text);
 }
+
+// The three kinds open the playback error with the same texts: one formatter serves both.
+std::string error_text(const AudioDeviceError& e) { return playback::error_text(to_playback_error(e)); }
 
 std::ostream& operator<<(std::ostream& os, const AudioDeviceError& e) {
   return os << error_text(e);

@@ -142,7 +142,8 @@ TEST(AtomicFile, NamedTemporaryDrawsSixLettersOrDigits) {
   ASSERT_EQ(seen.size(), std::string(".wendra-settings-").size() + 6 + 4) << seen;
   EXPECT_EQ(seen.rfind(".wendra-settings-", 0), 0u);
   EXPECT_EQ(seen.substr(seen.size() - 4), ".tmp");
-  for (char c : seen.substr(17, 6)) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << seen;
+  for (char c : seen.substr(17, 6))
+    EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << seen;
   EXPECT_EQ(entries(dir.path()), 0u);
 }
 
@@ -208,4 +209,22 @@ TEST(Utf8, StrictDecodingAndEncoding) {
   for (char32_t c : *points) base::append_utf8(back, c);
   EXPECT_EQ(back, "a\xC3\xA9\xF0\x9F\x8E\xB5");
 }
+}  // namespace
+
+#include <new>
+
+#include "base/poison_mutex.h"
+
+namespace {
+
+TEST(PoisonMutex, AFailureWhileHeldMakesTheStateUnusable) {
+  base::PoisonMutex m;
+  int runs = 0;
+  EXPECT_TRUE(m.with_lock([&] { ++runs; }));
+  EXPECT_THROW(m.with_lock([&] { throw std::bad_alloc(); }), std::bad_alloc);
+  EXPECT_TRUE(m.poisoned());
+  EXPECT_FALSE(m.with_lock([&] { ++runs; }));
+  EXPECT_EQ(runs, 1);
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 #include <memory>
 #include <new>
 
+#include "onnx/packed_model.h"
+
 namespace onnx::detail {
 
 std::error_code last_error() noexcept {
@@ -66,14 +68,7 @@ std::expected<std::string, std::error_code> hash_fd_sha256(int fd) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_DigestFinal_ex(ctx.get(), digest, &length);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(2 * length);
-  for (unsigned int i = 0; i < length; ++i) {
-    text.push_back(kHex[digest[i] >> 4]);
-    text.push_back(kHex[digest[i] & 15]);
-  }
-  return text;
+  return lower_hex({digest, length});
 }
 
 }  // namespace onnx::detail

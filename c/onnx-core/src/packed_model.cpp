@@ -129,6 +129,21 @@ Sha256 sha256_digest(std::span<const std::byte> bytes) {
   return digest;
 }
 
+std::string lower_hex(std::span<const std::uint8_t> digest) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(2 * digest.size());
+  for (std::uint8_t b : digest) {
+    text.push_back(kHex[b >> 4]);
+    text.push_back(kHex[b & 15]);
+  }
+  return text;
+}
+
+std::string sha256_hex(std::span<const std::byte> bytes) {
+  return lower_hex(sha256_digest(bytes));
+}
+
 void shuffle_byte_planes(std::span<const std::byte> model, std::size_t stride,
                          std::span<std::byte> stored) {
   const std::size_t n = std::min(model.size(), stored.size());

@@ -25,6 +25,11 @@ inline constexpr std::size_t kPackedModelSignatureBytes = 5;  // "OPAK" and vers
 using Sha256 = std::array<std::uint8_t, 32>;
 
 Sha256 sha256_digest(std::span<const std::byte> bytes);
+// The digest of `bytes` as 64 lowercase hexadecimal digits, the form identities
+// are configured and compared in.
+std::string sha256_hex(std::span<const std::byte> bytes);
+// Any digest as lowercase hexadecimal text, two digits per byte.
+std::string lower_hex(std::span<const std::uint8_t> digest);
 
 // True only when the file opens and its first five bytes are the signature.
 bool is_packed_model_file(const std::filesystem::path& path);

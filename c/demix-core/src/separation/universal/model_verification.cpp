@@ -22,17 +22,6 @@ SeparationError io_error(int error) {
   return SeparationError::with_text(Kind::Io, std::strerror(error));
 }
 
-std::string to_hex(const unsigned char* bytes, std::size_t n) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(2 * n);
-  for (std::size_t i = 0; i < n; ++i) {
-    out.push_back(kDigits[bytes[i] >> 4]);
-    out.push_back(kDigits[bytes[i] & 15]);
-  }
-  return out;
-}
-
 std::expected<std::string, SeparationError> hash_plain_file(const std::filesystem::path& path,
                                                             const SeparationRequest& request) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -59,7 +48,7 @@ std::expected<std::string, SeparationError> hash_plain_file(const std::filesyste
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_DigestFinal_ex(ctx.get(), digest, &length);
-  return to_hex(digest, length);
+  return onnx::lower_hex({digest, length});
 }
 
 }  // namespace
@@ -79,8 +68,7 @@ std::expected<std::filesystem::path, SeparationError> verify_separation_model(
     auto bytes = onnx::read_model_bytes(*resolved);
     if (!bytes)
       return std::unexpected(SeparationError::with_text(Kind::InferenceFailed, bytes.error()));
-    const auto digest = onnx::sha256_digest(*bytes);
-    actual = to_hex(digest.data(), digest.size());
+    actual = onnx::sha256_hex(*bytes);
   } else {
     auto hashed = hash_plain_file(*resolved, request);
     if (!hashed) return std::unexpected(std::move(hashed.error()));

@@ -344,3 +344,12 @@ class RecordReader {
 std::string expected_list(std::span<const std::string_view> names);
 
 }  // namespace base::json
+
+// Assigns the value of a std::expected reader result, or returns its error from the
+// enclosing function (whose result is a std::expected with the same error type).
+#define BASE_JSON_READ(target, expr)                                                              \
+  do {                                                                                            \
+    auto base_json_read_result = (expr);                                                          \
+    if (!base_json_read_result) return std::unexpected(std::move(base_json_read_result.error())); \
+    target = std::move(*base_json_read_result);                                                   \
+  } while (false)

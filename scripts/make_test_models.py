@@ -241,7 +241,8 @@ def write_btc_models(out):
 # [1, max(floor(N / 256), 1)], out), padded to the model's exact length. A frame's
 # pitch is 10000 x the mean |x| of its 256 samples (zeros past the end), so a test
 # places any estimate by the level it writes; the confidence of every frame is
-# fmin / 100 + fmax / 10^7, so a test reads back the bounds the model was given.
+# fmin / 4096 + fmax / 2^26 (exact divisions, below 1 for every bound the
+# detector passes), so a test reads back the bounds the model was given.
 SWIFT_F0_BYTES = 135_090
 SWIFT_F0_HOP = 256
 SWIFT_F0_PITCH_SCALE = 10000.0
@@ -260,8 +261,8 @@ def swift_f0_model(name, audio="audio", swapped_outputs=False, extra_pitch_frame
              helper.make_tensor("pads", TensorProto.INT64, [4], [0, 0, 0, SWIFT_F0_HOP]),
              helper.make_tensor("hop_shape", TensorProto.INT64, [3], [1, -1, SWIFT_F0_HOP]),
              helper.make_tensor("pitch_scale", TensorProto.FLOAT, [], [SWIFT_F0_PITCH_SCALE]),
-             helper.make_tensor("hundred", TensorProto.FLOAT, [], [100.0]),
-             helper.make_tensor("ten_million", TensorProto.FLOAT, [], [1e7]),
+             helper.make_tensor("fmin_scale", TensorProto.FLOAT, [], [4096.0]),
+             helper.make_tensor("fmax_scale", TensorProto.FLOAT, [], [2.0 ** 26]),
              helper.make_tensor("zero", TensorProto.FLOAT, [], [0.0])]
     nodes = [helper.make_node("Shape", [audio], ["shape"]),
              helper.make_node("Gather", ["shape", "sample_axis"], ["n"], axis=0),
@@ -275,8 +276,8 @@ def swift_f0_model(name, audio="audio", swapped_outputs=False, extra_pitch_frame
              helper.make_node("Abs", ["hops"], ["magnitudes"]),
              helper.make_node("ReduceMean", ["magnitudes"], ["mean"], axes=[2], keepdims=0),
              helper.make_node("Mul", ["mean", "pitch_scale"], ["pitch_f32"]),
-             helper.make_node("Div", ["fmin", "hundred"], ["fmin_part"]),
-             helper.make_node("Div", ["fmax", "ten_million"], ["fmax_part"]),
+             helper.make_node("Div", ["fmin", "fmin_scale"], ["fmin_part"]),
+             helper.make_node("Div", ["fmax", "fmax_scale"], ["fmax_part"]),
              helper.make_node("Add", ["fmin_part", "fmax_part"], ["bounds"]),
              helper.make_node("Mul", ["mean", "zero"], ["no_mean"]),
              helper.make_node("Add", ["no_mean", "bounds"], ["confidence_raw"])]

@@ -5,7 +5,7 @@
 // Stand-in contract: "audio" [1, N], "fmin", "fmax" in; "pitch" (f64) and
 // "confidence" (f32), [1, max(floor(N / 256), 1)], out. A frame's pitch is
 // kStandInPitchScale x the mean |x| of its 256 samples; every confidence is
-// fmin / 100 + fmax / 10^7. Variants: input "signal" (renamed_input), outputs in
+// fmin / 4096 + fmax / 2^26. Variants: input "signal" (renamed_input), outputs in
 // the other order (swapped_outputs), one pitch frame too many (extra_frame), f32
 // pitch (float_pitch), and a run whose work grows with |x[0]| (slow).
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -135,10 +136,16 @@ TEST(YinDetector, SilenceNoiseAndOutOfRangeFramesHaveNoEstimate) {
 }
 
 TEST(YinDetector, ClarityThresholdIsTheConfidenceThresholdClampedToSixtyToNinetyFivePercent) {
-  // A tone in noise: frames whose estimates depend on the clarity threshold.
-  auto signal = testing_support::sine(180.0, 16000, 16000, 0.3);
-  const auto noise = testing_support::noise(16000, 5, 0.35);
-  for (std::size_t i = 0; i < signal.size(); ++i) signal[i] += noise[i];
+  // A wide, fast vibrato (200 Hz, half an octave either way, 7 times a second): the
+  // pitch moves within a window, so its periodicity and its frames' estimates
+  // depend on the clarity threshold.
+  std::vector<float> signal(16000);
+  double phase = 0.0;
+  for (std::size_t i = 0; i < signal.size(); ++i) {
+    const double hz = 200.0 * std::exp2(0.5 * std::sin(2.0 * std::numbers::pi * 7.0 * i / 16000.0));
+    phase += 2.0 * std::numbers::pi * hz / 16000.0;
+    signal[i] = static_cast<float>(0.4 * std::sin(phase));
+  }
   const YinDetector detector;
   const auto run = [&](float threshold) {
     auto track =

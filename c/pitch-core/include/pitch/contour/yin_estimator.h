@@ -1,8 +1,9 @@
 #pragma once
 // The YIN estimator (de Cheveigné and Kawahara) on one window: the difference
-// function over lags below `padding`, integrated over the first size - padding
-// samples, normalised by its cumulative mean; the first dip below 1 - clarity
-// threshold, followed to its minimum and refined by a parabola, is the period.
+// function over lags below `padding`, each lag comparing size - padding sample
+// pairs centred in the window, normalised by its cumulative mean. The first dip
+// below 1 - clarity threshold (and within 0.1 of the deepest), followed to its
+// minimum and refined by a parabola through the differences, is the period.
 
 #include <cstddef>
 #include <cstdint>

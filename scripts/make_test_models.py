@@ -69,6 +69,19 @@ def const(name, array_values, dims, dtype=TensorProto.FLOAT):
     return helper.make_tensor(name, dtype, dims, array_values)
 
 
+def zero_from_work(nodes, matrix, steps, zero, prefix):
+    """Appends `steps` products of `matrix` with itself, summed and times `zero`:
+    work a run cannot skip (it depends on the input) that adds nothing. Returns
+    the name of the zero it gives."""
+    previous = matrix
+    for i in range(steps):
+        nodes.append(helper.make_node("MatMul", [previous, matrix], [f"{prefix}{i}"]))
+        previous = f"{prefix}{i}"
+    nodes += [helper.make_node("ReduceSum", [previous], [f"{prefix}_sum"], keepdims=0),
+              helper.make_node("Mul", [f"{prefix}_sum", zero], [f"{prefix}_zero"])]
+    return f"{prefix}_zero"
+
+
 def stem_gain_model(name, gains=STEM_GAINS, input_name="mix", extra_output=False,
                     flat=False, integer=False, fails=False, slow_steps=0):
     s = len(gains)
@@ -86,13 +99,8 @@ def stem_gain_model(name, gains=STEM_GAINS, input_name="mix", extra_output=False
         n = 384
         eye = [1.0 if i == j else 0.0 for i in range(n) for j in range(n)]
         inits += [const("eye", eye, [n, n]), const("zero", [0.0], [1])]
-        previous = "eye"
-        for i in range(slow_steps):
-            nodes.append(helper.make_node("MatMul", [previous, "eye"], [f"p{i}"]))
-            previous = f"p{i}"
-        nodes += [helper.make_node("ReduceSum", [previous], ["total"], keepdims=0),
-                  helper.make_node("Mul", ["total", "zero"], ["nothing"]),
-                  helper.make_node("Add", [last, "nothing"], ["slowed"])]
+        nothing = zero_from_work(nodes, "eye", slow_steps, "zero", "p")
+        nodes.append(helper.make_node("Add", [last, nothing], ["slowed"]))
         last = "slowed"
     if fails:
         # 2T values never fill an odd-sized shape: the run fails whatever T is.
@@ -298,14 +306,9 @@ def swift_f0_model(name, audio="audio", swapped_outputs=False, extra_pitch_frame
                   helper.make_node("Concat", ["side", "side"], ["square"], axis=0),
                   helper.make_node("Expand", ["cell", "square"], ["m0"])]
         inits.append(helper.make_tensor("one_shape", TensorProto.INT64, [1], [-1]))
-        previous = "m0"
-        for i in range(slow_steps):
-            # (J / 1024)^2 = J x side / 1024^2 stays bounded for side <= 1024.
-            nodes.append(helper.make_node("MatMul", [previous, "m0"], [f"m{i + 1}"]))
-            previous = f"m{i + 1}"
-        nodes += [helper.make_node("ReduceSum", [previous], ["work"], keepdims=0),
-                  helper.make_node("Mul", ["work", "zero"], ["no_work"]),
-                  helper.make_node("Add", ["confidence_raw", "no_work"], ["confidence_slow"])]
+        # (J / 1024)^2 = J x side / 1024^2 stays bounded for side <= 1024.
+        no_work = zero_from_work(nodes, "m0", slow_steps, "zero", "work")
+        nodes.append(helper.make_node("Add", ["confidence_raw", no_work], ["confidence_slow"]))
         confidence = "confidence_slow"
     pitch = "pitch_f32"
     if extra_pitch_frame:

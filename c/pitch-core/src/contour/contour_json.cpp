@@ -56,20 +56,12 @@ std::expected<std::uint32_t, json::JsonError> read_nonzero_rate(const json::Reco
 }
 
 template <class T, class Read>
-std::expected<std::vector<T>, json::JsonError> read_list(const json::RecordReader& reader,
-                                                         std::string_view field, Read read_one) {
+std::expected<std::vector<T>, json::JsonError> read_field_list(const json::RecordReader& reader,
+                                                               std::string_view field,
+                                                               Read read_one) {
   auto v = reader.required(field);
   if (!v) return std::unexpected(std::move(v.error()));
-  auto array = json::read_array(v->get());
-  if (!array) return std::unexpected(std::move(array.error()));
-  std::vector<T> items;
-  items.reserve(array->get().size());
-  for (const json::Value& item : array->get()) {
-    auto one = read_one(item);
-    if (!one) return std::unexpected(std::move(one.error()));
-    items.push_back(std::move(*one));
-  }
-  return items;
+  return json::read_list<T>(v->get(), read_one);
 }
 
 }  // namespace
@@ -168,7 +160,7 @@ std::expected<PitchTrack, json::JsonError> pitch_track_from_json(const json::Val
   BASE_JSON_READ(t.analysis_rate, read_nonzero_rate(*reader, "analysis_rate"));
   BASE_JSON_READ(t.source_frames, reader->get<std::uint64_t>("source_frames"));
   BASE_JSON_READ(t.analysis_hop, reader->get<std::uint32_t>("analysis_hop"));
-  BASE_JSON_READ(t.frames, read_list<PitchFrame>(*reader, "frames", pitch_frame_from_json));
+  BASE_JSON_READ(t.frames, read_field_list<PitchFrame>(*reader, "frames", pitch_frame_from_json));
   return t;
 }
 
@@ -190,7 +182,7 @@ std::expected<SourcePitchCurve, json::JsonError> source_pitch_curve_from_json(
   std::vector<PitchPoint> points;
   BASE_JSON_READ(rate, reader->get<std::uint32_t>("rate"));
   BASE_JSON_READ(frames, reader->get<std::uint64_t>("frames"));
-  BASE_JSON_READ(points, read_list<PitchPoint>(*reader, "points", pitch_point_from_json));
+  BASE_JSON_READ(points, read_field_list<PitchPoint>(*reader, "points", pitch_point_from_json));
   auto curve = SourcePitchCurve::create(std::move(points), rate, frames);
   if (!curve) return std::unexpected(json::custom_error(value, error_text(curve.error())));
   return std::move(*curve);

@@ -35,6 +35,16 @@ TEST(PrepareAnalysisPcm, Mono16kIsBorrowedAndFramesCountWholeHops) {
     EXPECT_EQ(pcm->source_frames(), c.samples);
     EXPECT_EQ(pcm->analysis_rate(), 16000u);
   }
+  // 1000 samples: frames at 0, 256 and 512; samples 768..999 start no frame.
+  const pcm::AudioBuffer source = mono(std::vector<float>(1000, 0.25f));
+  auto pcm = prepare_analysis_pcm(source);
+  ASSERT_TRUE(pcm);
+  std::vector<std::uint64_t> positions;
+  for (std::uint64_t k = 0; k < pcm->frame_count(); ++k) {
+    positions.push_back(
+        build_pitch_frame(*pcm, k, 220.0, 0.9f, open_thresholds())->analysis_position);
+  }
+  EXPECT_EQ(positions, (std::vector<std::uint64_t>{0, 256, 512}));
 }
 
 TEST(PrepareAnalysisPcm, OtherSourcesAreDownmixedAndConverted) {

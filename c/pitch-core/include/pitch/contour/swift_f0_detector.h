@@ -42,6 +42,7 @@ class SwiftF0Detector final : public ContourDetector {
       const pcm::AudioBuffer& source, ContourThresholds thresholds, const pcm::CancelToken& cancel,
       const PitchProgress& progress) const override;
 
+  // The session and its lock; only the library's factory makes one.
   struct State;
   explicit SwiftF0Detector(std::unique_ptr<State> state);
 

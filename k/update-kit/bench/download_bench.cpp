@@ -30,13 +30,16 @@ long status_kib(const std::string& key) {
 }
 
 // Resets the peak-memory mark to the current resident size.
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void reset_peak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 std::string pattern_sha256(std::uint64_t bytes) {
   base::Sha256 hasher;
   std::vector<std::byte> block(1 << 20);
   for (std::uint64_t done = 0; done < bytes;) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), bytes - done));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), bytes - done));
     update_test::fill_pattern(done, std::span(block.data(), n));
     hasher.update(std::span(block.data(), n));
     done += n;
@@ -57,9 +60,14 @@ void BM_LoopbackDownload(benchmark::State& state) {
 
   char folder_template[] = "/tmp/update-kit-bench-XXXXXX";
   const std::filesystem::path folder = ::mkdtemp(folder_template);
-  update::Download download{"1.4.0", "tamblin-1.4.0-linux-x64.AppImage", bytes, digests[bytes],
+  update::Download download{"1.4.0",
+                            "tamblin-1.4.0-linux-x64.AppImage",
+                            bytes,
+                            digests[bytes],
                             server.url("/downloads/tamblin/tamblin-1.4.0-linux-x64.AppImage"),
-                            "linux-x64", "x86_64", "appimage"};
+                            "linux-x64",
+                            "x86_64",
+                            "appimage"};
   update::DownloadOptions options;
   options.folder = folder;
   options.client.trust_anchor_pem = certificates.ca_pem();

@@ -11,7 +11,7 @@ using base::json::RecordShape;
 using base::json::UnknownFields;
 using base::json::Value;
 
-constexpr std::string_view kReplyFields[] = {"product", "currentVersion", "latestVersion",
+constexpr std::string_view kReplyFields[] = {"product", "currentVersion",  "latestVersion",
                                              "channel", "updateAvailable", "download"};
 constexpr std::string_view kDownloadFields[] = {"version", "fileName", "size", "sha256",
                                                 "url",     "platform", "arch", "kind"};

@@ -39,7 +39,8 @@ TEST(PrefsRecord, ReadsObjectsAndArraysAndRefusesBadInput) {
       {R"({"automatic":"yes","last_check":1})",
        "invalid type: string \"yes\", expected a boolean at line 1 column 14"},
       {R"({"automatic":true,"last_check":1} x)", "trailing characters at line 1 column 35"},
-      {R"("automatic")", "invalid type: string \"automatic\", expected struct Prefs at line 1 column 1"},
+      {R"("automatic")",
+       "invalid type: string \"automatic\", expected struct Prefs at line 1 column 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -80,10 +81,14 @@ TEST(ReplyRecord, ReadsTheOfferedDownloadWithoutCheckingContent) {
   EXPECT_EQ(reply->product, "tamblin");
   EXPECT_TRUE(reply->updateAvailable);
   ASSERT_TRUE(reply->download.has_value());
-  const Download expected{"1.4.0",     "tamblin-1.4.0-linux-x64.AppImage",
-                          42,          "ABC",
-                          "https://d/x", "linux-x64",
-                          "x86_64",    "appimage"};
+  const Download expected{"1.4.0",
+                          "tamblin-1.4.0-linux-x64.AppImage",
+                          42,
+                          "ABC",
+                          "https://d/x",
+                          "linux-x64",
+                          "x86_64",
+                          "appimage"};
   EXPECT_EQ(*reply->download, expected);
   EXPECT_EQ(read_download(kDownloadJson).value(), expected);
 }

@@ -20,8 +20,7 @@ inline constexpr std::string_view kNoCacheDirText = "No user cache directory";
 std::expected<std::filesystem::path, std::string> updates_cache_dir(std::string_view product);
 
 // "tamblin-1.4.0-linux-x64.AppImage".
-std::string installer_file_name(std::string_view product, const SemVer& version,
-                                Platform platform);
+std::string installer_file_name(std::string_view product, const SemVer& version, Platform platform);
 
 // Deletes the cached installer of that version; every failure (no such file, no
 // right) is ignored.

@@ -54,10 +54,10 @@ constexpr Platform program_platform() {
 
 // The installer a release offers (all eight keys required).
 struct Download {
-  std::string version;   // the version the installer brings
-  std::string fileName;  // the installer's file name in the cache
+  std::string version;     // the version the installer brings
+  std::string fileName;    // the installer's file name in the cache
   std::uint64_t size = 0;  // bytes
-  std::string sha256;    // 64 lowercase hexadecimal digits once validated
+  std::string sha256;      // 64 lowercase hexadecimal digits once validated
   std::string url;
   std::string platform;
   std::string arch;

@@ -42,9 +42,9 @@ using FeedOutcome = std::expected<std::optional<Download>, std::string>;
 
 // Checks a complete reply body against the asking product, version and platform.
 // Every reading or content fault gives kInconsistentReplyText. Pure.
-FeedOutcome validate_release_reply(std::string_view product, std::string_view current_version,
-                                   Platform platform, std::string_view body,
-                                   const ReleaseEndpoints& endpoints = ReleaseEndpoints::built_in());
+FeedOutcome validate_release_reply(
+    std::string_view product, std::string_view current_version, Platform platform,
+    std::string_view body, const ReleaseEndpoints& endpoints = ReleaseEndpoints::built_in());
 
 // Where a query goes and how its client is built; the program uses the defaults.
 struct ReleaseService {

@@ -165,8 +165,8 @@ std::expected<void, std::string> HttpClient::get(
   char detail[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, total_timeout ? static_cast<long>(total_timeout->count())
-                                                        : 0L);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS,
+                   total_timeout ? static_cast<long>(total_timeout->count()) : 0L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &x);

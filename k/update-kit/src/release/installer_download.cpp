@@ -75,10 +75,9 @@ std::expected<std::filesystem::path, std::string> download_installer(
   return target;
 }
 
-DownloadProgressReporter::DownloadProgressReporter(DownloadProgressSink& sink,
-                                                   std::uint64_t total,
-                                                   std::chrono::steady_clock::time_point job_started,
-                                                   Clock clock)
+DownloadProgressReporter::DownloadProgressReporter(
+    DownloadProgressSink& sink, std::uint64_t total,
+    std::chrono::steady_clock::time_point job_started, Clock clock)
     : sink_(sink), total_(total), last_(job_started), clock_(std::move(clock)) {}
 
 void DownloadProgressReporter::report_download_progress(std::uint64_t received) {

@@ -47,9 +47,8 @@ bool is_lower_hex_digest(std::string_view s) {
 
 constexpr std::uint64_t kMaxInstallerBytes = 4'294'967'296;  // 4 GiB
 
-bool download_is_consistent(const Download& d, std::string_view product,
-                            std::string_view latest, Platform platform,
-                            const ReleaseEndpoints& endpoints) {
+bool download_is_consistent(const Download& d, std::string_view product, std::string_view latest,
+                            Platform platform, const ReleaseEndpoints& endpoints) {
   const PlatformTexts& texts = platform_texts(platform);
   const std::string file_name =
       std::string(product) + "-" + std::string(latest) + "-" + std::string(texts.suffix);
@@ -64,7 +63,9 @@ bool download_is_consistent(const Download& d, std::string_view product,
          d.size >= 1 && d.size <= kMaxInstallerBytes && is_lower_hex_digest(d.sha256);
 }
 
-FeedOutcome inconsistent() { return std::unexpected(std::string(kInconsistentReplyText)); }
+FeedOutcome inconsistent() {
+  return std::unexpected(std::string(kInconsistentReplyText));
+}
 
 }  // namespace
 
@@ -134,7 +135,8 @@ FeedOutcome query_release_feed(std::string_view product, std::string_view curren
   auto exchanged = client->get(
       url, kQueryTimeout,
       [&](const ResponseHead& head) -> std::optional<std::string> {
-        if (head.status >= 400 && head.status <= 599) return http_status_error_text(head.status, url);
+        if (head.status >= 400 && head.status <= 599)
+          return http_status_error_text(head.status, url);
         return std::nullopt;
       },
       [&](std::span<const std::byte> chunk) -> std::optional<std::string> {

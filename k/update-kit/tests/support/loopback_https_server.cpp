@@ -176,8 +176,8 @@ void LoopbackHttpsServer::serve(int fd) {
   }
   std::string block(65536, '\0');
   for (std::uint64_t sent = 0; sent < reply.pattern_bytes;) {
-    const std::size_t n = static_cast<std::size_t>(
-        std::min<std::uint64_t>(block.size(), reply.pattern_bytes - sent));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), reply.pattern_bytes - sent));
     fill_pattern(sent, std::as_writable_bytes(std::span(block.data(), n)));
     if (!send_piece(std::string_view(block.data(), n))) return;
     sent += n;

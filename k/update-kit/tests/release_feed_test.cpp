@@ -256,6 +256,15 @@ TEST(ReleaseQueryUrl, AppendsFormEncodedQueryInOrder) {
       "&arch=universal&channel=stable");
 }
 
+// The reply to a query from 1.4.0 when nothing newer is offered.
+std::string up_to_date_reply() {
+  ReplySpec spec;
+  spec.currentVersion = "1.4.0";
+  spec.updateAvailable = false;
+  spec.form = ReplySpec::Form::Absent;
+  return spec.json();
+}
+
 // A loopback release API: the endpoints point at the server, whose certificate
 // the client trusts.
 class ReleaseFeedQuery : public ::testing::Test {
@@ -300,11 +309,7 @@ TEST_F(ReleaseFeedQuery, SendsTheQueryWithoutHeadersOfItsOwnAndOffersTheRelease)
 }
 
 TEST_F(ReleaseFeedQuery, BoundsTheReplyAt128KiB) {
-  ReplySpec spec;
-  spec.currentVersion = "1.4.0";
-  spec.updateAvailable = false;
-  spec.form = ReplySpec::Form::Absent;
-  const std::string json = spec.json();
+  const std::string json = up_to_date_reply();
   const std::string at_limit = json + std::string(kReplyLimitBytes - json.size(), ' ');
   struct Case {
     const char* name;
@@ -395,11 +400,7 @@ TEST_F(ReleaseFeedQuery, TlsIsVerifiedAndOnlyHttpsIsSpoken) {
 }
 
 TEST_F(ReleaseFeedQuery, ReadTimeOutRestartsWithEveryRead) {
-  ReplySpec spec;
-  spec.currentVersion = "1.4.0";
-  spec.updateAvailable = false;
-  spec.form = ReplySpec::Form::Absent;
-  const std::string json = spec.json();
+  const std::string json = up_to_date_reply();
   ReleaseService s = service();
   s.client.read_timeout = std::chrono::milliseconds(400);
 

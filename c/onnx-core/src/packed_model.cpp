@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <openssl/sha.h>
 #include <unistd.h>
 #include <zstd.h>
 
@@ -14,6 +13,7 @@
 #include <new>
 #include <system_error>
 
+#include "base/sha256.h"
 #include "file_util.h"
 
 namespace onnx {
@@ -124,9 +124,7 @@ void unshuffle_4(const std::byte* stored, std::size_t elements, std::byte* model
 }  // namespace
 
 Sha256 sha256_digest(std::span<const std::byte> bytes) {
-  Sha256 digest{};
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest.data());
-  return digest;
+  return base::sha256(bytes);
 }
 
 void shuffle_byte_planes(std::span<const std::byte> model, std::size_t stride,

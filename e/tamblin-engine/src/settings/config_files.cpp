@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
 #include "base/atomic_file.h"
 #include "base/json.h"
+#include "base/user_dirs.h"
 #include "tamblin/session_json.h"
 #include "tamblin/waveform_overview.h"
 #include "text_util.h"
@@ -50,24 +50,12 @@ std::expected<std::string, int> read_whole_file(const std::filesystem::path& pat
   return out;
 }
 
-const char* non_empty_env(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0' ? v : nullptr;
-}
-
 }  // namespace
 
 std::optional<std::filesystem::path> user_config_dir() {
-  std::filesystem::path base;
-  // A relative XDG_CONFIG_HOME is invalid by the XDG rules and is ignored.
-  if (const char* xdg = non_empty_env("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-    base = xdg;
-  } else if (const char* home = non_empty_env("HOME")) {
-    base = std::filesystem::path(home) / ".config";
-  } else {
-    return std::nullopt;
-  }
-  return base / kMakerFolder / kProductFolder;
+  auto base = base::xdg_base_dir("XDG_CONFIG_HOME", ".config");
+  if (!base) return std::nullopt;
+  return *base / kMakerFolder / kProductFolder;
 }
 
 std::optional<std::filesystem::path> settings_path() {

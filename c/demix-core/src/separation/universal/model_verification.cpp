@@ -1,7 +1,6 @@
 #include "demix/model_verification.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/sha256.h"
 #include "demix/model_spec.h"
 #include "onnx/packed_model.h"
 
@@ -22,17 +22,6 @@ SeparationError io_error(int error) {
   return SeparationError::with_text(Kind::Io, std::strerror(error));
 }
 
-std::string to_hex(const unsigned char* bytes, std::size_t n) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(2 * n);
-  for (std::size_t i = 0; i < n; ++i) {
-    out.push_back(kDigits[bytes[i] >> 4]);
-    out.push_back(kDigits[bytes[i] & 15]);
-  }
-  return out;
-}
-
 std::expected<std::string, SeparationError> hash_plain_file(const std::filesystem::path& path,
                                                             const SeparationRequest& request) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -41,10 +30,7 @@ std::expected<std::string, SeparationError> hash_plain_file(const std::filesyste
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
-    return std::unexpected(SeparationError::with_text(Kind::Io, "SHA-256 is unavailable"));
-  }
+  base::Sha256 hasher;
   std::vector<unsigned char> block(kModelVerifyBlockBytes);
   for (;;) {
     if (request.cancelled()) return std::unexpected(SeparationError::cancelled());
@@ -54,12 +40,9 @@ std::expected<std::string, SeparationError> hash_plain_file(const std::filesyste
       return std::unexpected(io_error(errno));
     }
     if (n == 0) break;
-    EVP_DigestUpdate(ctx.get(), block.data(), static_cast<std::size_t>(n));
+    hasher.update(std::span(block.data(), static_cast<std::size_t>(n)));
   }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(ctx.get(), digest, &length);
-  return to_hex(digest, length);
+  return base::lower_hex(hasher.finish());
 }
 
 }  // namespace
@@ -80,7 +63,7 @@ std::expected<std::filesystem::path, SeparationError> verify_separation_model(
     if (!bytes)
       return std::unexpected(SeparationError::with_text(Kind::InferenceFailed, bytes.error()));
     const auto digest = onnx::sha256_digest(*bytes);
-    actual = to_hex(digest.data(), digest.size());
+    actual = base::lower_hex(digest);
   } else {
     auto hashed = hash_plain_file(*resolved, request);
     if (!hashed) return std::unexpected(std::move(hashed.error()));

@@ -142,7 +142,9 @@ std::expected<void, AtomicWriteError> write_file_atomically_streamed(
                                               folder});
     }
   }
-  const auto destination = write_destination(target);
+  const auto destination = options.write_through_links
+                               ? write_destination(target)
+                               : std::expected<std::filesystem::path, int>(target);
   if (!destination) {
     return std::unexpected(make_error(Stage::CreateTemporary, destination.error(), target));
   }

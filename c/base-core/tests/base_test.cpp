@@ -158,6 +158,14 @@ TEST(AtomicFile, ReplacingKeepsPermissionsAndLinks) {
     }
   }
   EXPECT_EQ(entries(dir / "real"), 4u);
+
+  // A writer that owns its files alone replaces a link in the target's place.
+  base::AtomicWriteOptions own{".tmp", "", false};
+  own.write_through_links = false;
+  ASSERT_TRUE(base::write_file_atomically(dir / "abs.json", std::string_view("own"), own));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "abs.json"));
+  EXPECT_EQ(read_all(dir / "abs.json"), "own");
+  EXPECT_EQ(read_all(dir / "real" / "abs.json"), "new");
 }
 
 // With SIGXFSZ ignored (as the program does at start) a file-size limit is an

@@ -39,6 +39,10 @@ struct AtomicWriteOptions {
   std::string_view temporary_prefix;
   std::string_view temporary_suffix = ".tmp";
   bool create_folders = false;  // create the target's folder and missing ancestors
+  // A link in the target's place: true writes the file it leads to (a user's
+  // linked settings stay linked); false replaces the link itself, for files the
+  // program owns alone, where a planted link must not redirect the write.
+  bool write_through_links = true;
 };
 
 // Writes `bytes` to `target` atomically. [any thread, blocking I/O]

@@ -109,15 +109,17 @@ TEST_F(RealRuntime, RuntimeFailuresBecomeItsTexts) {
   EXPECT_FALSE(consumed.set_intra_op_threads(2).has_value());
 }
 
+const onnx::ModelExpectation kAnyModel{UINT64_MAX, std::nullopt};
+
 TEST_F(RealRuntime, ModelPathOpensPlainFileOrItsPackedTwin) {
   testing_support::TempDir dir;
   const fs::path model = dir / "m.onnx";
-  EXPECT_EQ(onnx::commit_model_session(builder(), model).error(),
+  EXPECT_EQ(onnx::commit_model_session(builder(), model, kAnyModel).error(),
             "ONNX model file was not found: " + model.string());
 
   fs::copy_file(onnx_test::model_path("identity_stride4.onnx.opak"),
                 onnx::packed_model_path(model));
-  auto twin = onnx::commit_model_session(builder(), model);
+  auto twin = onnx::commit_model_session(builder(), model, kAnyModel);
   ASSERT_TRUE(twin.has_value()) << twin.error();
   expect_identity(*twin);
 
@@ -125,13 +127,13 @@ TEST_F(RealRuntime, ModelPathOpensPlainFileOrItsPackedTwin) {
   auto damaged = onnx_test::read_bytes(onnx::packed_model_path(model));
   damaged.back() ^= std::byte{0x01};
   onnx_test::write_bytes(onnx::packed_model_path(model), damaged);
-  auto refused = onnx::commit_model_session(builder(), model);
+  auto refused = onnx::commit_model_session(builder(), model, kAnyModel);
   ASSERT_FALSE(refused.has_value());
   EXPECT_TRUE(refused.error().starts_with("packed-model ")) << refused.error();
 
   // ... and the plain file wins over it.
   fs::copy_file(onnx_test::model_path("identity.onnx"), model);
-  auto plain = onnx::commit_model_session(builder(), model);
+  auto plain = onnx::commit_model_session(builder(), model, kAnyModel);
   ASSERT_TRUE(plain.has_value()) << plain.error();
   expect_identity(*plain);
 }

@@ -87,15 +87,17 @@ std::expected<BtcModelPair, ChordInferenceError> load_btc_models(
 // [any thread]
 std::vector<std::filesystem::path> btc_runtime_search_dirs(const std::filesystem::path& model_path);
 
-// Size first (a truncated file is a size mismatch), then digest. [worker]
+// Size first (a truncated file is a size mismatch), then digest. A packed file
+// whose header claims another size or digest is refused before it is decoded. [worker]
 std::expected<void, ChordInferenceError> check_model_file(const std::filesystem::path& path,
                                                           std::uint64_t expected_size,
                                                           std::string_view expected_digest);
 
 // One session with min(processors, 8) intra-op threads, from the file or its
-// packed twin; the runtime must be bound. [worker]
+// packed twin (unpacked under the identity's size and digest); the runtime must
+// be bound. [worker]
 std::expected<onnx::Session, ChordInferenceError> open_btc_session(
-    const std::filesystem::path& path);
+    const std::filesystem::path& path, const ModelFileIdentity& identity);
 
 // Progress of the inference: fraction of the analysis (0 .. 0.88, determinate) and
 // the chunk counters.

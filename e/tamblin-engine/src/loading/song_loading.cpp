@@ -18,7 +18,7 @@ std::expected<pcm::AudioBuffer, std::string> decode_song_file(std::string_view p
   if (!std::filesystem::is_regular_file(file, ec)) {
     return std::unexpected("Could not find audio file: " + std::string(path));
   }
-  auto decoded = codec::decode_audio_file(file);
+  auto decoded = codec::decode_audio_file_with_limits(file, kSongDecodeLimits);
   if (!decoded) {
     const std::string last = file.filename().string();
     const std::string name =

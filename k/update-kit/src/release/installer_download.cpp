@@ -12,7 +12,7 @@ namespace update {
 namespace {
 
 // The atomic writer's failure as the download reports it: a failed write names
-// the temporary, a failed rename is "failed to persist temporary file: …".
+// the installer's path, a failed rename is "failed to persist temporary file: …".
 std::string write_error_text(const base::AtomicWriteError& e) {
   if (e.stage == base::AtomicWriteError::Stage::Rename) {
     return "failed to persist temporary file: " + std::string(std::strerror(e.os_error));
@@ -58,7 +58,7 @@ std::expected<std::filesystem::path, std::string> download_installer(
         [&](std::span<const std::byte> chunk) -> std::optional<std::string> {
           received += chunk.size();
           if (received > download.size) return std::string(kDownloadTooLargeText);
-          // A failed write is reported by the writer, naming the temporary.
+          // A failed write is reported by the writer, naming the file.
           if (!sink(chunk)) return std::string("write failed");
           hasher.update(chunk);
           if (progress) progress(received);
@@ -69,7 +69,8 @@ std::expected<std::filesystem::path, std::string> download_installer(
       return std::unexpected(std::string(kDigestMismatchText));
     return {};
   };
-  const base::AtomicWriteOptions temporary{".tmp", "", false};
+  // A link planted where the installer goes is replaced, never written through.
+  const base::AtomicWriteOptions temporary{".tmp", "", false, false};
   auto written = base::write_file_atomically_streamed(target, produce, temporary);
   if (!written) return std::unexpected(write_error_text(written.error()));
   return target;

@@ -1,6 +1,5 @@
 #include "demix/model_verification.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/read_file.h"
 #include "base/sha256.h"
 #include "demix/model_spec.h"
 #include "onnx/packed_model.h"
@@ -24,12 +24,11 @@ SeparationError io_error(int error) {
 
 std::expected<std::string, SeparationError> hash_plain_file(const std::filesystem::path& path,
                                                             const SeparationRequest& request) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(io_error(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  auto opened = base::open_regular_file(path);
+  if (!opened) {
+    return std::unexpected(SeparationError::with_text(Kind::Io, opened.error().message()));
+  }
+  const int fd = opened->fd.get();
   base::Sha256 hasher;
   std::vector<unsigned char> block(kModelVerifyBlockBytes);
   for (;;) {
@@ -49,7 +48,7 @@ std::expected<std::string, SeparationError> hash_plain_file(const std::filesyste
 
 std::expected<std::filesystem::path, SeparationError> verify_separation_model(
     const std::filesystem::path& path, const SeparationRequest& request,
-    std::string_view expected_digest) {
+    std::string_view expected_digest, std::uint64_t expected_bytes) {
   const auto resolved = onnx::find_model_or_packed_variant(path);
   if (!resolved)
     return std::unexpected(SeparationError::with_text(Kind::ModelNotFound, path.string()));
@@ -59,7 +58,9 @@ std::expected<std::filesystem::path, SeparationError> verify_separation_model(
   std::string actual;
   if (onnx::is_packed_model_file(*resolved)) {
     if (request.cancelled()) return std::unexpected(SeparationError::cancelled());
-    auto bytes = onnx::read_model_bytes(*resolved);
+    // Only the size bounds the unpacking here: a wrong digest is reported below
+    // as the integrity failure it is, naming both digests.
+    auto bytes = onnx::read_model_bytes(*resolved, {expected_bytes, std::nullopt});
     if (!bytes)
       return std::unexpected(SeparationError::with_text(Kind::InferenceFailed, bytes.error()));
     const auto digest = onnx::sha256_digest(*bytes);
@@ -84,7 +85,7 @@ std::expected<std::filesystem::path, SeparationError> verify_separation_model(
 
 std::expected<std::filesystem::path, SeparationError> verify_separation_model(
     const std::filesystem::path& path, const SeparationRequest& request) {
-  return verify_separation_model(path, request, HTDEMUCS_6S.digest);
+  return verify_separation_model(path, request, HTDEMUCS_6S.digest, HTDEMUCS_6S.file_size);
 }
 
 }  // namespace demix

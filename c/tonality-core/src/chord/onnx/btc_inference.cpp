@@ -94,7 +94,9 @@ std::vector<fs::path> btc_runtime_search_dirs(const fs::path& model_path) {
 std::expected<void, ChordInferenceError> check_model_file(const fs::path& path,
                                                           std::uint64_t expected_size,
                                                           std::string_view expected_digest) {
-  auto bytes = onnx::read_model_bytes(path);
+  // The pinned size and digest bound what a packed container may unpack to.
+  auto bytes =
+      onnx::read_model_bytes(path, {expected_size, onnx::parse_sha256_hex(expected_digest)});
   if (!bytes) return std::unexpected(inference_error(bytes.error()));
   if (bytes->size() != expected_size) {
     return std::unexpected(inference_error(fmt::format("model size mismatch: {}", path.string())));
@@ -106,7 +108,8 @@ std::expected<void, ChordInferenceError> check_model_file(const fs::path& path,
   return {};
 }
 
-std::expected<onnx::Session, ChordInferenceError> open_btc_session(const fs::path& path) {
+std::expected<onnx::Session, ChordInferenceError> open_btc_session(
+    const fs::path& path, const ModelFileIdentity& identity) {
   const onnx::Runtime* runtime = onnx::bound_runtime();
   if (runtime == nullptr) return std::unexpected(inference_error("ONNX Runtime is not bound"));
   auto builder = onnx::SessionBuilder::create(*runtime);
@@ -114,7 +117,8 @@ std::expected<onnx::Session, ChordInferenceError> open_btc_session(const fs::pat
   if (auto r = builder->set_intra_op_threads(std::min(available_processors(), 8)); !r) {
     return std::unexpected(inference_error(r.error()));
   }
-  auto session = onnx::commit_model_session(std::move(*builder), path);
+  auto session = onnx::commit_model_session(
+      std::move(*builder), path, {identity.size, onnx::parse_sha256_hex(identity.sha256)});
   if (!session) return std::unexpected(inference_error(session.error()));
   return std::move(*session);
 }
@@ -144,9 +148,9 @@ std::expected<BtcModelPair, ChordInferenceError> load_btc_models(
       return std::unexpected(inference_error(onnx::error_text(r.error())));
     }
   }
-  auto front = open_btc_session(front_end);
+  auto front = open_btc_session(front_end, identities.front_end);
   if (!front) return std::unexpected(std::move(front.error()));
-  auto classifier = open_btc_session(model_path);
+  auto classifier = open_btc_session(model_path, identities.classifier);
   if (!classifier) return std::unexpected(std::move(classifier.error()));
   return BtcModelPair{std::move(*front), std::move(*classifier)};
 }

@@ -35,9 +35,8 @@ TEST(BundleScanner, RootsFollowTheEnvironmentAndTheProgramFolder) {
   const fs::path plugins = *base::running_executable_folder() / "plugins";
 
   setenv("HOME", "/home/someone", 1);
-  EXPECT_EQ(system_vst3_roots(),
-            (std::vector<fs::path>{"/home/someone/.vst3", "/usr/lib/vst3", "/usr/local/lib/vst3",
-                                   plugins}));
+  EXPECT_EQ(system_vst3_roots(), (std::vector<fs::path>{"/home/someone/.vst3", "/usr/lib/vst3",
+                                                        "/usr/local/lib/vst3", plugins}));
   unsetenv("HOME");
   EXPECT_EQ(system_vst3_roots(),
             (std::vector<fs::path>{"/usr/lib/vst3", "/usr/local/lib/vst3", plugins}));
@@ -57,11 +56,11 @@ TEST(BundleScanner, RecognisesBundlesAndModulesByExtension) {
     bool bundle, module;
   };
   const Case cases[] = {
-      {"A.vst3", true, false}, {"B.VST3", true, false}, {".vst3", false, false},
-      {"C.vst3.bak", false, false}, {"D.so", false, false}, {"plain", false, false},
-      {"e.so", false, true}, {"F.So", false, true}, {"g.vst3", false, true},
-      {"h.dll", false, false}, {".so", false, false}, {"i.so.1", false, false},
-      {"noext", false, false}, {"missing.vst3", false, false},
+      {"A.vst3", true, false},      {"B.VST3", true, false},        {".vst3", false, false},
+      {"C.vst3.bak", false, false}, {"D.so", false, false},         {"plain", false, false},
+      {"e.so", false, true},        {"F.So", false, true},          {"g.vst3", false, true},
+      {"h.dll", false, false},      {".so", false, false},          {"i.so.1", false, false},
+      {"noext", false, false},      {"missing.vst3", false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_bundle_dir(dir / c.name), c.bundle) << c.name;
@@ -96,9 +95,7 @@ TEST(BundleScanner, WalkFindsBundlesFiveLevelsDownAndLooseModulesOnlyAtTheRoot) 
 
 TEST(BundleScanner, ResolvesTheModuleInsideABundle) {
   testing_support::TempDir dir;
-  const auto arch = [&](const char* bundle) {
-    return dir / bundle / "Contents" / "x86_64-linux";
-  };
+  const auto arch = [&](const char* bundle) { return dir / bundle / "Contents" / "x86_64-linux"; };
   touch(arch("Stem.vst3") / "Other.so");
   touch(arch("Stem.vst3") / "Stem.so");
   touch(arch("Foo.vst3") / "readme.txt");
@@ -201,8 +198,9 @@ TEST(BundleScanner, ScanProbesEachBundleOnceAndKeepsTheFirstUid) {
   const std::string loose = (a / "NoFactory.so").string();
   EXPECT_EQ(r.errors, (std::vector<std::string>{
                           empty + ": VST3 bundle not found at " + empty,
-                          loose + ": VST3 factory inspection failed: VST3 module does not export "
-                                  "GetPluginFactory: " +
+                          loose +
+                              ": VST3 factory inspection failed: VST3 module does not export "
+                              "GetPluginFactory: " +
                               loose}));
 }
 

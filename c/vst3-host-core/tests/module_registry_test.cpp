@@ -70,10 +70,10 @@ TEST_F(ModuleRegistry, AReloadAfterTheLastReleaseWaitsForTheExitHook) {
   release.join();
 
   EXPECT_EQ(pin.calls().module_entry.load(), 2);
-  EXPECT_EQ(pin.log(), (std::vector<Event>{Event::EntryBegin, Event::EntryEnd,
-                                           Event::FactoryCreated, Event::FactoryDestroyed,
-                                           Event::ExitBegin, Event::ExitEnd, Event::EntryBegin,
-                                           Event::EntryEnd, Event::FactoryCreated}));
+  EXPECT_EQ(pin.log(),
+            (std::vector<Event>{Event::EntryBegin, Event::EntryEnd, Event::FactoryCreated,
+                                Event::FactoryDestroyed, Event::ExitBegin, Event::ExitEnd,
+                                Event::EntryBegin, Event::EntryEnd, Event::FactoryCreated}));
 }
 
 TEST_F(ModuleRegistry, FailedLoadsUndoWhatTheyDid) {
@@ -170,8 +170,8 @@ TEST_F(ModuleRegistry, HandleCacheSharesOneHandlePerModule) {
 
 // Inspection of one configured factory; the module is unloaded again before it returns.
 std::expected<std::vector<PluginDescriptor>, Vst3HostError> inspect(const fs::path& root,
-                                                                     const std::string& name,
-                                                                     const std::string& config) {
+                                                                    const std::string& name,
+                                                                    const std::string& config) {
   const auto b = make_bundle(root, name, config);
   PinnedModule pin(b.module);
   auto classes = inspect_bundle(b.bundle);
@@ -213,16 +213,20 @@ TEST_F(ModuleRegistry, ListsAudioClassesFromTheRichestRecord) {
   };
   const std::string other_uid = "4f727654657374506c75670000000003";
   const Case cases[] = {
-      {"unicode", R"("Factory Inc")",
+      {"unicode",
+       R"("Factory Inc")",
        {d("4ae1000000000000000000000000000f", "Größe ♫ 𝄞", "Factory Inc", "2.1", "Fx|Delay"),
         d(other_uid, "Other", "Someone Else", "1.0.0", "Fx")}},
-      {"factory2", R"("Factory Inc")",
+      {"factory2",
+       R"("Factory Inc")",
        {d("4ae1000000000000000000000000000f", "Größe ♫ 𝄞", "Factory Inc", "2.1", "Fx|Delay"),
         d(other_uid, "Other", "Someone Else", "1.0.0", "Fx")}},
-      {"basic", R"("Factory Inc")",
+      {"basic",
+       R"("Factory Inc")",
        {d("4ae1000000000000000000000000000f", "Größe ♫ 𝄞", "Factory Inc", "", ""),
         d(other_uid, "Other", "Factory Inc", "", "")}},
-      {"factory2", "null",
+      {"factory2",
+       "null",
        {d("4ae1000000000000000000000000000f", "Größe ♫ 𝄞", "", "2.1", "Fx|Delay"),
         d(other_uid, "Other", "Someone Else", "1.0.0", "Fx")}},
   };

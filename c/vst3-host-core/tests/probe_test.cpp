@@ -75,19 +75,22 @@ TEST_F(Probe, ParentTurnsEachChildOutcomeIntoItsText) {
        "invalid VST3 scanner reply: unsupported version 2"},
       {"inspection error", R"(printf '{"version":1,"result":{"Err":"no factory"}}' >&0)",
        "VST3 factory inspection failed: no factory"},
-      {"extra class key", "printf '%s' '" + empty_ok.substr(0, 29) + cls +
-                              R"(,"orvath_product_id":null,"extra":1}]}}' >&0)",
+      {"extra class key",
+       "printf '%s' '" + empty_ok.substr(0, 29) + cls +
+           R"(,"orvath_product_id":null,"extra":1}]}}' >&0)",
        "invalid VST3 scanner reply: unknown field `extra`, expected one of `uid`, `name`, "
        "`vendor`, `version`, `sub_categories`, `orvath_product_id` at line 1 column 157"},
       {"duplicate key", R"(printf '{"version":1,"version":1,"result":{"Ok":[]}}' >&0)",
        "invalid VST3 scanner reply: duplicate field `version` at line 1 column 14"},
       {"missing key", R"(printf '{"version":1}' >&0)",
        "invalid VST3 scanner reply: missing field `result` at line 1 column 13"},
-      {"bad uid", "printf '%s' '" + empty_ok.substr(0, 29) +
-                      R"({"uid":"xyz","name":"","vendor":"","version":"","sub_categories":""}]}}' >&0)",
+      {"bad uid",
+       "printf '%s' '" + empty_ok.substr(0, 29) +
+           R"({"uid":"xyz","name":"","vendor":"","version":"","sub_categories":""}]}}' >&0)",
        "invalid VST3 scanner reply: invalid VST3 UID string: xyz"},
-      {"nothing written", "exit 0", "invalid VST3 scanner reply: EOF while parsing a value at line "
-                                    "1 column 1"},
+      {"nothing written", "exit 0",
+       "invalid VST3 scanner reply: EOF while parsing a value at line "
+       "1 column 1"},
       {"exit code", "exit 3", "VST3 scanner exited with exit code: 3"},
       {"crash", "kill -SEGV $$", "VST3 scanner exited with signal: 11 (SIGSEGV)"},
       {"trailing text", "printf '%s x' '" + empty_ok + "' >&0",
@@ -113,11 +116,11 @@ TEST_F(Probe, ClassesBecomeDescriptorsOfTheProbedBundle) {
   ASSERT_TRUE(r) << to_string(r.error());
   const fs::path bundle = dir / "Stub.vst3";
   const fs::path module = bundle / "Contents" / "x86_64-linux" / "Stub.so";
-  EXPECT_EQ(*r, (std::vector<PluginDescriptor>{
-                    {" 00112233445566778899AABBCCDDEEFF", "N", "V", "1", "Audio Module Class", "Fx",
-                     bundle, module, std::nullopt},
-                    {"ffeeddccbbaa99887766554433221100", "M", "", "", "Audio Module Class", "",
-                     bundle, module, "p"}}));
+  EXPECT_EQ(
+      *r, (std::vector<PluginDescriptor>{{" 00112233445566778899AABBCCDDEEFF", "N", "V", "1",
+                                          "Audio Module Class", "Fx", bundle, module, std::nullopt},
+                                         {"ffeeddccbbaa99887766554433221100", "M", "", "",
+                                          "Audio Module Class", "", bundle, module, "p"}}));
 }
 
 TEST_F(Probe, MoreThan4096ClassesAreRefused) {
@@ -183,7 +186,7 @@ TEST(ProbeDuration, WritesTheLargestWholeUnit) {
     std::chrono::nanoseconds d;
     const char* text;
   };
-  const Case cases[] = {{8s, "8s"},     {300ms, "300ms"},   {1500ms, "1.5s"}, {1250us, "1.25ms"},
+  const Case cases[] = {{8s, "8s"},       {300ms, "300ms"}, {1500ms, "1.5s"}, {1250us, "1.25ms"},
                         {250us, "250µs"}, {7ns, "7ns"},     {0ns, "0ns"},     {61s, "61s"}};
   for (const Case& c : cases) EXPECT_EQ(format_duration(c.d), c.text);
 }
@@ -198,7 +201,8 @@ TEST_F(Probe, ChildAnswersForTheTestPlugin) {
   };
   const Case cases[] = {
       {"Noise", R"({"noise": "hello from the plug-in\n"})", 8s, ""},
-      {"Crash", R"({"module_entry": "crash"})", 8s, "VST3 scanner exited with signal: 11 (SIGSEGV)"},
+      {"Crash", R"({"module_entry": "crash"})", 8s,
+       "VST3 scanner exited with signal: 11 (SIGSEGV)"},
       {"Hang", R"({"module_entry": "hang"})", 300ms, "VST3 scan timed out after 300ms"},
       {"Refuses", R"({"module_entry": "false"})", 8s,
        "VST3 factory inspection failed: failed to load VST3 library {module}: ModuleEntry "
@@ -252,8 +256,9 @@ TEST_F(Probe, ChildChecksItsArgumentsAndChannelBeforeAnything) {
       {"--vst3-presets " + b + " " + m +
            " 00112233445566778899aabbccddeeff Host 48000 18446744073709551616",
        2},
-      {"--vst3-presets " + b + " " + m + " 00112233445566778899aabbccddeeff Host 4.8e4 +512 "
-                                         "</dev/null",
+      {"--vst3-presets " + b + " " + m +
+           " 00112233445566778899aabbccddeeff Host 4.8e4 +512 "
+           "</dev/null",
        1},
       {"--vst3-probe-other", 64},
       {"", 64},
@@ -266,40 +271,49 @@ TEST_F(Probe, ChildChecksItsArgumentsAndChannelBeforeAnything) {
 }
 
 TEST_F(Probe, PresetRequestFindsTheClassFirst) {
-  const auto b = make_bundle(
-      dir.path(), "Presets",
-      R"({"classes": [{"uid": "00112233445566778899aabbccddeeff", "name": "P"}]})");
+  const auto b =
+      make_bundle(dir.path(), "Presets",
+                  R"({"classes": [{"uid": "00112233445566778899aabbccddeeff", "name": "P"}]})");
   const auto ask = [&](const std::string& uid) {
     const std::string out = (dir / "reply.json").string();
     const std::string fifo = (dir / "fifo").string();
     // The child insists on a pipe: a FIFO whose reader copies the reply into a file.
-    const std::string script = "rm -f '" + fifo + "'; mkfifo '" + fifo + "' && { cat '" + fifo +
-                               "' > '" + out + "' & } && '" + kChild.string() +
-                               "' --vst3-presets '" + b.bundle.string() + "' '" +
-                               b.module.string() + "' '" + uid + "' Host 48000 512 0>'" + fifo +
-                               "' >/dev/null 2>&1; wait";
+    const std::string script =
+        "rm -f '" + fifo + "'; mkfifo '" + fifo + "' && { cat '" + fifo + "' > '" + out +
+        "' & } && '" + kChild.string() + "' --vst3-presets '" + b.bundle.string() + "' '" +
+        b.module.string() + "' '" + uid + "' Host 48000 512 0>'" + fifo + "' >/dev/null 2>&1; wait";
     EXPECT_EQ(std::system(script.c_str()), 0);
     std::ifstream in(out);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
   };
-  EXPECT_EQ(ask("00112233445566778899AABBCCDDEEFF"),
-            R"({"version":1,"result":{"Err":"VST3 program lists are not supported by this build"}})");
-  EXPECT_EQ(ask("ffeeddccbbaa99887766554433221100"),
-            R"({"version":1,"result":{"Err":"VST3 class ffeeddccbbaa99887766554433221100 was not found in module"}})");
+  EXPECT_EQ(
+      ask("00112233445566778899AABBCCDDEEFF"),
+      R"({"version":1,"result":{"Err":"VST3 program lists are not supported by this build"}})");
+  EXPECT_EQ(
+      ask("ffeeddccbbaa99887766554433221100"),
+      R"({"version":1,"result":{"Err":"VST3 class ffeeddccbbaa99887766554433221100 was not found in module"}})");
   EXPECT_EQ(ask("xyz"), R"({"version":1,"result":{"Err":"invalid VST3 UID string: xyz"}})");
 }
 
 TEST(ProbeReply, ChildKeepsItsReplyWithinTheLimit) {
-  PluginDescriptor d{"00112233445566778899aabbccddeeff", "N", "V", "1", "Audio Module Class", "Fx",
-                     "/b", "/m", std::nullopt};
+  PluginDescriptor d{"00112233445566778899aabbccddeeff",
+                     "N",
+                     "V",
+                     "1",
+                     "Audio Module Class",
+                     "Fx",
+                     "/b",
+                     "/m",
+                     std::nullopt};
   EXPECT_EQ(encode_reply_ok(factory_classes_value({d})),
             R"({"version":1,"result":{"Ok":[{"uid":"00112233445566778899aabbccddeeff","name":"N",)"
             R"("vendor":"V","version":"1","sub_categories":"Fx","orvath_product_id":null}]}})");
   d.name = std::string(kMaxReplyBytes, 'x');
-  EXPECT_EQ(encode_reply_ok(factory_classes_value({d})),
-            R"({"version":1,"result":{"Err":"VST3 factory metadata exceeds the reply size limit"}})");
+  EXPECT_EQ(
+      encode_reply_ok(factory_classes_value({d})),
+      R"({"version":1,"result":{"Err":"VST3 factory metadata exceeds the reply size limit"}})");
   EXPECT_EQ(encode_reply_err("bad \xff path"), std::nullopt);
 }
 

@@ -92,7 +92,8 @@ Config load_config() {
     for (const json::Value& item : list->as_array()) {
       ClassConfig c = generated_class(config.classes.size());
       if (const std::string uid = text_or(item, "uid", ""); uid.size() == 32)
-        for (int i = 0; i < 16; ++i) c.cid[i] = static_cast<unsigned char>(hex(uid[2 * i]) * 16 + hex(uid[2 * i + 1]));
+        for (int i = 0; i < 16; ++i)
+          c.cid[i] = static_cast<unsigned char>(hex(uid[2 * i]) * 16 + hex(uid[2 * i + 1]));
       c.name = text_or(item, "name", c.name);
       c.category = text_or(item, "category", c.category);
       c.vendor = text_or(item, "vendor", c.vendor);

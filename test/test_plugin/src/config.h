@@ -30,9 +30,9 @@ struct Config {
   // Which factory interfaces answer: PClassInfo only, up to PClassInfo2, or all three.
   enum class Interfaces { Basic, Factory2, Unicode } interfaces = Interfaces::Factory2;
   std::optional<std::string> factory_vendor = "Orvath Test";  // nothing: getFactoryInfo fails
-  std::optional<std::int32_t> reported_count;  // countClasses answers this when set
-  std::vector<ClassConfig> classes;            // the default: one audio class
-  std::string noise;                           // written to stdout and stderr when loading
+  std::optional<std::int32_t> reported_count;                 // countClasses answers this when set
+  std::vector<ClassConfig> classes;                           // the default: one audio class
+  std::string noise;  // written to stdout and stderr when loading
 };
 
 // The process-wide counters of this module image.

@@ -105,12 +105,11 @@ class TestFactory final : public ComObject<TestFactory, 1> {
 
   static constexpr IPluginFactory3Vtbl kTable{
       IPluginFactory2Vtbl{
-          IPluginFactoryVtbl{FUnknownVtbl{&TestFactory::query, unknown_slots<0>().addRef,
-                                          unknown_slots<0>().release},
-                             entry<0, &TestFactory::getFactoryInfo>,
-                             entry<0, &TestFactory::countClasses>,
-                             entry<0, &TestFactory::getClassInfo>,
-                             entry<0, &TestFactory::createInstance>},
+          IPluginFactoryVtbl{
+              FUnknownVtbl{&TestFactory::query, unknown_slots<0>().addRef,
+                           unknown_slots<0>().release},
+              entry<0, &TestFactory::getFactoryInfo>, entry<0, &TestFactory::countClasses>,
+              entry<0, &TestFactory::getClassInfo>, entry<0, &TestFactory::createInstance>},
           entry<0, &TestFactory::getClassInfo2>},
       entry<0, &TestFactory::getClassInfoUnicode>, entry<0, &TestFactory::setHostContext>};
 

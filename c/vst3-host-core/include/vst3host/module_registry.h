@@ -52,8 +52,8 @@ class SharedModule {
 
   std::filesystem::path module_path_;
   std::filesystem::path canonical_path_;  // the registry key
-  vst3::abi::IPluginFactory* factory_;  // owns one reference; null only during teardown
-  void* library_;                       // the dlopen handle
+  vst3::abi::IPluginFactory* factory_;    // owns one reference; null only during teardown
+  void* library_;                         // the dlopen handle
   EntryHook entry_hook_;
 };
 

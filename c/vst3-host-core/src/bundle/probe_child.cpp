@@ -3,11 +3,10 @@
 // the pipe it received as standard input.
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
 
 #include <cerrno>
 #include <charconv>
@@ -62,8 +61,9 @@ int run_probe(const std::string& bundle, const std::string& module) {
   auto channel = open_channel_or_fail();
   if (!channel) return kExitFailed;
   auto classes = inspect_module(fs::path(bundle), fs::path(module));
-  const std::optional<std::string> reply = classes ? encode_reply_ok(factory_classes_value(*classes))
-                                                   : encode_reply_err(to_string(classes.error()));
+  const std::optional<std::string> reply = classes
+                                               ? encode_reply_ok(factory_classes_value(*classes))
+                                               : encode_reply_err(to_string(classes.error()));
   return send(*channel, reply) ? kExitReplied : kExitFailed;
 }
 

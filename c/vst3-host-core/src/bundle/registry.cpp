@@ -1,5 +1,3 @@
-#include "vst3host/module_registry.h"
-
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include "vst3/abi/module_entry.h"
 #include "vst3/abi/text.h"
 #include "vst3host/bundle_scanner.h"
+#include "vst3host/module_registry.h"
 
 namespace vst3host {
 

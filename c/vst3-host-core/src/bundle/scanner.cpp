@@ -1,5 +1,3 @@
-#include "vst3host/bundle_scanner.h"
-
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -15,6 +13,7 @@
 #include "base/utf8.h"
 #include "bundle/path_text.h"
 #include "vst3/abi/text.h"
+#include "vst3host/bundle_scanner.h"
 
 namespace vst3host {
 
@@ -172,8 +171,9 @@ void sort_by_name(std::vector<PluginDescriptor>& classes) {
   keys.reserve(classes.size());
   for (std::size_t i = 0; i < classes.size(); ++i) {
     std::string lower;
-    icu::UnicodeString::fromUTF8(classes[i].name).toLower(icu::Locale::getRoot()).toUTF8String(
-        lower);
+    icu::UnicodeString::fromUTF8(classes[i].name)
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(lower);
     keys.emplace_back(std::move(lower), i);
   }
   std::ranges::stable_sort(keys, [](const auto& a, const auto& b) {

@@ -82,9 +82,8 @@ std::expected<Reply, json::JsonError> read_reply(std::string_view bytes) {
   if (!result) return std::unexpected(std::move(result.error()));
   const json::Value& r = result->get();
   if (!r.is_object() || r.as_object().size() != 1) {
-    return std::unexpected(r.is_object()
-                               ? json::custom_error(r, "expected map with a single key")
-                               : json::invalid_type(r, "enum ProbeResult"));
+    return std::unexpected(r.is_object() ? json::custom_error(r, "expected map with a single key")
+                                         : json::invalid_type(r, "enum ProbeResult"));
   }
   const json::Member& member = r.as_object().front();
   auto variant = json::read_variant(json::Value(member.key), kResultVariants);

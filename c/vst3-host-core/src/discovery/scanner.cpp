@@ -3,14 +3,13 @@
 // child (with anything it started) however the probe ends.
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
 
 #include <cerrno>
 #include <thread>
@@ -42,9 +41,12 @@ struct Writer {
 
   void operator()(const E::Host& e) { out += to_string(e.error); }
   void operator()(const E::Launch& e) {
-    out += fmt::format("could not launch VST3 scanner {}: {}", e.program, system_error_text(e.error));
+    out +=
+        fmt::format("could not launch VST3 scanner {}: {}", e.program, system_error_text(e.error));
   }
-  void operator()(const E::Io& e) { out += fmt::format("VST3 scanner I/O: {}", system_error_text(e.error)); }
+  void operator()(const E::Io& e) {
+    out += fmt::format("VST3 scanner I/O: {}", system_error_text(e.error));
+  }
   void operator()(const E::ExitStatus& e) {
     out += fmt::format("VST3 scanner exited with {}", to_string(e.exit));
   }
@@ -112,7 +114,8 @@ class ChildProcess {
       if (errno != EINTR) return std::unexpected(last_error());
     }
     if (info.si_pid == 0) return std::optional<ChildExit>{};
-    if (info.si_code == CLD_EXITED) return std::optional<ChildExit>{ChildExit{false, info.si_status}};
+    if (info.si_code == CLD_EXITED)
+      return std::optional<ChildExit>{ChildExit{false, info.si_status}};
     return std::optional<ChildExit>{ChildExit{true, info.si_status}};
   }
 
@@ -129,7 +132,8 @@ std::expected<void, Vst3ScanError> drain(int fd, std::string& reply) {
       return std::unexpected(Vst3ScanError{Vst3ScanError::Io{last_error()}});
     }
     if (available <= 0) return {};
-    const std::size_t chunk = std::min<std::size_t>(static_cast<std::size_t>(available), kReadChunk);
+    const std::size_t chunk =
+        std::min<std::size_t>(static_cast<std::size_t>(available), kReadChunk);
     if (reply.size() + chunk > kMaxReplyBytes)
       return std::unexpected(Vst3ScanError{Vst3ScanError::ReplyTooLarge{kMaxReplyBytes}});
     const std::size_t old = reply.size();
@@ -214,7 +218,8 @@ std::expected<std::vector<PluginDescriptor>, Vst3ScanError> probe_bundle(
   const fs::path bundle = fs::absolute(bundle_path, ec);
   if (ec) return io_error(ec);
   auto module = resolve_bundle_module(bundle);
-  if (!module) return std::unexpected(Vst3ScanError{Vst3ScanError::Host{std::move(module.error())}});
+  if (!module)
+    return std::unexpected(Vst3ScanError{Vst3ScanError::Host{std::move(module.error())}});
 
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return io_error(last_error());
@@ -247,8 +252,8 @@ std::expected<std::vector<PluginDescriptor>, Vst3ScanError> probe_bundle(
                   nullptr};
   const Clock::time_point start = Clock::now();
   pid_t pid = 0;
-  if (const int rc = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv,
-                                 environ);
+  if (const int rc =
+          posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv, environ);
       rc != 0) {
     return std::unexpected(Vst3ScanError{
         Vst3ScanError::Launch{display_path(config.program), {rc, std::system_category()}}});

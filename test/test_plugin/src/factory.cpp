@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <thread>
+#include <type_traits>
 
 #include "config.h"
 #include "vst3/abi/com_object.h"
@@ -16,8 +17,13 @@ using namespace vst3::abi;
 
 namespace {
 
-void copy_utf16(const std::string& text, char16* dst, std::size_t units) {
-  copy_to_string128(text, dst, units);
+template <std::size_t N>
+void put(std::string_view text, char8 (&dst)[N]) {
+  copy_to_cstring(text, dst, N);
+}
+template <std::size_t N>
+void put(std::string_view text, char16 (&dst)[N]) {
+  copy_to_string128(text, dst, N);
 }
 
 class TestFactory final : public ComObject<TestFactory, 1> {
@@ -46,46 +52,14 @@ class TestFactory final : public ComObject<TestFactory, 1> {
   int32 countClasses() {
     return config_.reported_count.value_or(static_cast<int32>(config_.classes.size()));
   }
-  tresult getClassInfo(int32 index, PClassInfo* info) {
-    const ClassConfig* c = find(index, info);
-    if (c == nullptr) return kInvalidArgument;
-    std::copy(c->cid, c->cid + 16, info->cid);
-    info->cardinality = kManyInstances;
-    copy_to_cstring(c->category, info->category, sizeof info->category);
-    copy_to_cstring(c->name, info->name, sizeof info->name);
-    return kResultOk;
-  }
+  tresult getClassInfo(int32 index, PClassInfo* info) { return fill(index, info); }
   tresult createInstance(FIDString cid, FIDString iid, void** obj) {
     if (cid == nullptr || iid == nullptr || obj == nullptr) return kInvalidArgument;
     *obj = nullptr;
     return kNoInterface;
   }
-  tresult getClassInfo2(int32 index, PClassInfo2* info) {
-    const ClassConfig* c = find(index, info);
-    if (c == nullptr) return kInvalidArgument;
-    std::copy(c->cid, c->cid + 16, info->cid);
-    info->cardinality = kManyInstances;
-    copy_to_cstring(c->category, info->category, sizeof info->category);
-    copy_to_cstring(c->name, info->name, sizeof info->name);
-    copy_to_cstring(c->sub_categories, info->subCategories, sizeof info->subCategories);
-    copy_to_cstring(c->vendor, info->vendor, sizeof info->vendor);
-    copy_to_cstring(c->version, info->version, sizeof info->version);
-    copy_to_cstring("VST 3.7", info->sdkVersion, sizeof info->sdkVersion);
-    return kResultOk;
-  }
-  tresult getClassInfoUnicode(int32 index, PClassInfoW* info) {
-    const ClassConfig* c = find(index, info);
-    if (c == nullptr) return kInvalidArgument;
-    std::copy(c->cid, c->cid + 16, info->cid);
-    info->cardinality = kManyInstances;
-    copy_to_cstring(c->category, info->category, sizeof info->category);
-    copy_utf16(c->name, info->name, std::size(info->name));
-    copy_to_cstring(c->sub_categories, info->subCategories, sizeof info->subCategories);
-    copy_utf16(c->vendor, info->vendor, std::size(info->vendor));
-    copy_utf16(c->version, info->version, std::size(info->version));
-    copy_utf16("VST 3.7", info->sdkVersion, std::size(info->sdkVersion));
-    return kResultOk;
-  }
+  tresult getClassInfo2(int32 index, PClassInfo2* info) { return fill(index, info); }
+  tresult getClassInfoUnicode(int32 index, PClassInfoW* info) { return fill(index, info); }
   tresult setHostContext(FUnknown*) { return kResultOk; }
 
   // Answers IPluginFactory2 and 3 only when configured to.
@@ -117,6 +91,25 @@ class TestFactory final : public ComObject<TestFactory, 1> {
   ~TestFactory() {
     calls().factories_alive.fetch_sub(1);
     calls().record(Event::FactoryDestroyed);
+  }
+
+  // Fills any of the three class records from the class's configuration.
+  template <class Info>
+  tresult fill(int32 index, Info* info) const {
+    const ClassConfig* c = find(index, info);
+    if (c == nullptr) return kInvalidArgument;
+    std::copy(c->cid, c->cid + 16, info->cid);
+    info->cardinality = kManyInstances;
+    put(c->category, info->category);
+    put(c->name, info->name);
+    if constexpr (!std::is_same_v<Info, PClassInfo>) {
+      info->classFlags = 0;
+      put(c->sub_categories, info->subCategories);
+      put(c->vendor, info->vendor);
+      put(c->version, info->version);
+      put("VST 3.7", info->sdkVersion);
+    }
+    return kResultOk;
   }
 
   const ClassConfig* find(int32 index, const void* info) const {

@@ -182,6 +182,8 @@ TEST(BundleScanner, ScanProbesEachBundleOnceAndKeepsTheFirstUid) {
   const auto three = make_bundle(
       b, "Three", R"({"classes": [{"uid": "33333333333333333333333333333333", "name": "alpha"}]})");
   fs::create_directory_symlink(one.bundle, b / "Link.vst3");
+  // Probed twice, it would give its error twice.
+  fs::create_directory_symlink(a / "Empty.vst3", b / "EmptyLink.vst3");
 
   const std::vector<fs::path> roots = {a, dir / "missing", b};
   const ScanResult r = scan_bundles(roots, kProbe);

@@ -314,7 +314,8 @@ TEST(ProbeReply, ChildKeepsItsReplyWithinTheLimit) {
   EXPECT_EQ(
       encode_reply_ok(factory_classes_value({d})),
       R"({"version":1,"result":{"Err":"VST3 factory metadata exceeds the reply size limit"}})");
-  EXPECT_EQ(encode_reply_err("bad \xff path"), std::nullopt);
+  EXPECT_EQ(encode_reply_err("bad \xff path"),
+            "{\"version\":1,\"result\":{\"Err\":\"bad \xEF\xBF\xBD path\"}}");
 }
 
 }  // namespace

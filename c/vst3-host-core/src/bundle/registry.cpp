@@ -101,7 +101,7 @@ std::expected<std::shared_ptr<SharedModule>, Vst3HostError> SharedModule::load(
   void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* detail = dlerror();
-    return load_failed(detail != nullptr ? detail
+    return load_failed(detail != nullptr ? valid_text(detail)
                                          : "dlopen failed, but system did not report the error");
   }
 

@@ -19,9 +19,12 @@ namespace vst3host {
 
 namespace fs = std::filesystem;
 
+std::string valid_text(std::string_view text) {
+  return vst3::abi::cstring_to_utf8(text.data(), text.size());
+}
+
 std::string display_path(const fs::path& path) {
-  const std::string& s = path.native();
-  return vst3::abi::cstring_to_utf8(s.data(), s.size());
+  return valid_text(path.native());
 }
 
 fs::path canonical_or_same(const fs::path& path) {

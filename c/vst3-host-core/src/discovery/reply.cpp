@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "bundle/path_text.h"
 #include "vst3/abi/factory.h"
 
 namespace vst3host {
@@ -118,7 +119,8 @@ std::optional<std::string> encode_reply_ok(json::Value ok) {
 }
 
 std::optional<std::string> encode_reply_err(std::string_view text) {
-  return limited(encode(err_value(text)));
+  // Error texts carry paths and loader messages of any encoding.
+  return limited(encode(err_value(valid_text(text))));
 }
 
 json::Value factory_classes_value(const std::vector<PluginDescriptor>& classes) {

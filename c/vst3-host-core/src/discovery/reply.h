@@ -20,8 +20,9 @@ inline constexpr std::string_view kReplyTooLargeText =
     "VST3 factory metadata exceeds the reply size limit";
 
 // The reply text for an "Ok" value or an "Err" text: compact JSON of at most
-// kMaxReplyBytes, replaced by the "Err" reply kReplyTooLargeText when longer. Nothing
-// when the value cannot be written (a text that is not UTF-8).
+// kMaxReplyBytes, replaced by the "Err" reply kReplyTooLargeText when longer. An
+// "Err" text that is not UTF-8 is sent with U+FFFD in place of its invalid bytes; an
+// "Ok" value that cannot be written gives nothing.
 std::optional<std::string> encode_reply_ok(base::json::Value ok);
 std::optional<std::string> encode_reply_err(std::string_view text);
 

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +19,8 @@
 #include "discovery/reply.h"
 #include "test_plugin/bundle.h"
 #include "testing/temp_dir.h"
+
+extern char** environ;
 
 namespace vst3host {
 namespace {
@@ -268,6 +273,27 @@ TEST_F(Probe, ChildChecksItsArgumentsAndChannelBeforeAnything) {
     EXPECT_EQ(code, c.code) << c.args;
     EXPECT_EQ(printed, "") << c.args;
   }
+}
+
+TEST_F(Probe, ChildWhoseParentHasGoneEndsWithExitCode1) {
+  const auto b = make_bundle(dir.path(), "Orphan");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);  // nobody will ever read the reply
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 0);
+  std::string flag = "--vst3-probe", bundle = b.bundle.string(), module = b.module.string();
+  std::string program = kChild.string();
+  char* argv[] = {program.data(), flag.data(), bundle.data(), module.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));  // not killed by SIGPIPE
+  EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 TEST_F(Probe, PresetRequestFindsTheClassFirst) {

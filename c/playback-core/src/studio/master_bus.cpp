@@ -66,13 +66,12 @@ MasterBus::MasterBus(float rate, const MasterBusDesigns& filter_designs, float m
     : sample_rate(rate),
       designs(filter_designs),
       reverb(rate),
-      limiter(fx::Limiter::at_rate(rate)),
+      limiter(rate, 1.0f, kLimiterReleaseMs),
       meter_coefficient(meter_c) {
   (void)clamp_band_frequency(20.0f, rate);  // rejects an unusable rate up front
   reverb.set_mix(1.0f);
   fx::CompressorSettings cs;
   compressor = fx::Compressor::create(rate, cs);
-  limiter.configure(0.0f, kLimiterReleaseMs, 0.0f, 0.0f);
   apply_master_bus_settings(*this, initial);
 }
 

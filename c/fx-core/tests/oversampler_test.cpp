@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <span>
@@ -44,6 +45,77 @@ Tone measure(std::span<const float> x, double frequency, double rate) {
   }
   const double scale = 2.0 / static_cast<double>(x.size());
   return {std::hypot(s, c) * scale, std::atan2(c, s)};
+}
+
+// The engine as written down, one output at a time over ring histories (taps
+// from the engine), to prove the side-by-side computation keeps every bit.
+class ReferenceOversampler {
+ public:
+  ReferenceOversampler(const Oversampler& o) : h_(o.half_band_taps()), g_(o.final_taps()) {}
+
+  template <class Shaper>
+  void process(std::span<float> block, OversampleFactor factor, Shaper&& shaper) {
+    if (factor == OversampleFactor::X1) return shaper(block);
+    std::vector<float> twice = upsample(block, stage1_), work = twice;
+    if (factor == OversampleFactor::X4) {
+      std::vector<float> four = upsample(twice, stage2_);
+      shaper(std::span<float>(four));
+      for (std::size_t q = 0; q < twice.size(); ++q) {
+        decimator_.push_back(four[2 * q]);
+        decimator_.push_back(four[2 * q + 1]);
+        float sum = 0.0f;
+        for (std::size_t j = 0; j < 24; ++j) sum += h_[j] * older(decimator_, 2 * j);
+        twice[q] = 0.5f * older(decimator_, 23) + sum;
+      }
+    } else {
+      shaper(std::span<float>(twice));
+    }
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      final_.push_back(twice[2 * i]);
+      final_.push_back(twice[2 * i + 1]);
+      float sum = 0.0f;
+      for (std::size_t k = 0; k < 79; ++k) sum += g_[k] * older(final_, k);
+      block[i] = sum;
+    }
+  }
+
+ private:
+  static float older(const std::vector<float>& history, std::size_t k) {
+    return k < history.size() ? history[history.size() - 1 - k] : 0.0f;
+  }
+  std::vector<float> upsample(std::span<const float> in, std::vector<float>& history) {
+    std::vector<float> out;
+    for (float x : in) {
+      history.push_back(x);
+      float sum = 0.0f;
+      for (std::size_t k = 0; k < 24; ++k) sum += h_[k] * older(history, k);
+      out.push_back(2.0f * sum);
+      out.push_back(older(history, 11));
+    }
+    return out;
+  }
+
+  std::array<float, 24> h_;
+  std::array<float, 79> g_;
+  std::vector<float> stage1_, stage2_, decimator_, final_;
+};
+
+TEST(Oversampler, EqualsTheOneAtATimeComputationBitForBit) {
+  for (auto factor : {OversampleFactor::X2, OversampleFactor::X4}) {
+    Oversampler o(factor);
+    o.prepare(1024);
+    ReferenceOversampler reference(o);
+    // A stateful curve, so that the shaper must see the raised samples in order.
+    SaturationState ours, theirs;
+    std::uint64_t seed = 1;
+    for (std::size_t frames : {1024u, 1u, 31u, 32u, 33u, 700u, 1024u}) {
+      const auto in = testing_support::noise(frames, seed++, 2.0);
+      std::vector<float> a = in, b = in;
+      o.process(a, [&](std::span<float> s) { saturate_block(1, 0.2f, s, ours); });
+      reference.process(b, factor, [&](std::span<float> s) { saturate_block(1, 0.2f, s, theirs); });
+      ASSERT_EQ(a, b) << frames;
+    }
+  }
 }
 
 TEST(Oversampler, OneTimesRunsTheShaperOnTheBlockItself) {

@@ -43,7 +43,7 @@ class Oversampler {
       shaper(block);
       return;
     }
-    if (capacity() < block.size()) grow(block.size(), factor_ == OversampleFactor::X4);
+    if (capacity() < block.size()) grow(block.size(), factor_);
     const std::size_t piece = capacity();
     if (piece == 0) {  // no memory at all: silence rather than a crash
       for (float& x : block) x = 0.0f;
@@ -67,38 +67,42 @@ class Oversampler {
   const std::array<float, kHalfBandTaps>& half_band_taps() const noexcept { return half_band_; }
 
  private:
-  // A ring of N samples kept twice over, so the newest N samples are always
-  // contiguous ending at `newest()`.
-  template <std::size_t N>
-  struct History {
-    std::array<float, 2 * N> samples{};
-    std::size_t position = 0;  // ring index of the newest sample
-    void push(float x) noexcept {
-      position = (position + 1) & (N - 1);
-      samples[position] = x;
-      samples[position + N] = x;
-    }
-    const float* newest() const noexcept { return &samples[position + N]; }
-  };
+  // Each filter keeps the newest input samples it still needs in front of the
+  // next block's, in linear arrays, so that many outputs are computed side by
+  // side; every output sums its taps in the same order as one at a time.
+  static constexpr std::size_t kHalfBandHistory = kHalfBandTaps - 1;  // 23
+  static constexpr std::size_t kFinalHistory = kFinalTaps / 2;        // 39 per phase
 
-  // Grows the 2x scratch (and the 4x one when `four`) for n frames, zero-filled;
-  // keeps the old size when memory runs out.
-  void grow(std::size_t n, bool four) noexcept;
+  // Offsets into the one scratch buffer for a block of n base-rate frames.
+  struct Layout {
+    std::size_t input, sums, twice, raised, four, even4, odd4, even, odd, total;
+  };
+  static Layout layout(std::size_t n, OversampleFactor factor) noexcept;
+
+  // Grows the scratch for n frames at `factor`, zero-filled; keeps the old size
+  // when memory runs out.
+  void grow(std::size_t n, OversampleFactor factor) noexcept;
   // Frames per block the scratch holds at the current factor.
   std::size_t capacity() const noexcept;
   std::span<float> raise(std::span<float> block) noexcept;
   void lower(std::span<float> block) noexcept;
-  void upsample(std::span<const float> in, std::span<float> out, History<32>& history) noexcept;
+  // Interpolates `in` (n samples) to 2n samples at `out`, its history in front
+  // of the copy at `work` (23 + n samples).
+  void upsample(std::span<const float> in, float* work, float* sums, float* out,
+                std::array<float, kHalfBandHistory>& history) noexcept;
+  // Decimates 2n samples at `in` by the final low-pass into n samples at `out`.
+  void decimate_final(const float* in, std::size_t n, float* even, float* odd, float* out) noexcept;
 
   std::array<float, kFinalTaps> final_taps_{};
   std::array<float, kHalfBandTaps> half_band_{};
-  History<128> final_history_;
-  History<32> stage1_history_;
-  History<32> stage2_history_;
-  History<64> decimator_history_;
+  std::array<float, kHalfBandHistory> stage1_history_{};
+  std::array<float, kHalfBandHistory> stage2_history_{};
+  std::array<float, kHalfBandHistory> decimator_even_{};  // 4x samples 2q
+  std::array<float, kHalfBandHistory> decimator_odd_{};   // 4x samples 2q + 1
+  std::array<float, kFinalHistory> final_even_{};
+  std::array<float, kFinalHistory> final_odd_{};
   OversampleFactor factor_;
-  std::vector<float> scratch2_;
-  std::vector<float> scratch4_;
+  std::vector<float> scratch_;
 };
 
 }  // namespace fx

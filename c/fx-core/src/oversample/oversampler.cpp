@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <numbers>
@@ -18,6 +19,42 @@ float kaiser(float e, float m, float beta) {
   const float ratio = e / m;
   const float x = beta * std::sqrt(std::max(0.0f, 1.0f - ratio * ratio));
   return static_cast<float>(bessel_i0_series(x)) / static_cast<float>(bessel_i0_series(beta));
+}
+
+using Lanes = float __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = 4;
+constexpr std::size_t kBlock = 8 * kLanes;
+
+Lanes load(const float* p) noexcept {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void store(float* p, Lanes v) noexcept {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// out[i] = sum over k of taps[k] x sources[k][i], each output summed from k = 0
+// up, exactly as one output at a time would; 32 outputs run side by side.
+template <std::size_t Taps>
+void fir_across(float* out, std::size_t n, const std::array<float, Taps>& taps,
+                const float* const (&sources)[Taps]) noexcept {
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    Lanes acc[8] = {};
+    for (std::size_t k = 0; k < Taps; ++k) {
+      const Lanes t = Lanes{} + taps[k];
+      const float* s = sources[k] + i;
+      for (std::size_t b = 0; b < 8; ++b) acc[b] += t * load(s + b * kLanes);
+    }
+    for (std::size_t b = 0; b < 8; ++b) store(out + i + b * kLanes, acc[b]);
+  }
+  for (; i < n; ++i) {
+    float acc = 0.0f;
+    for (std::size_t k = 0; k < Taps; ++k) acc += taps[k] * sources[k][i];
+    out[i] = acc;
+  }
 }
 
 }  // namespace
@@ -44,36 +81,59 @@ Oversampler::Oversampler(OversampleFactor factor) : factor_(factor) {
   std::copy(taps.begin(), taps.end(), final_taps_.begin());
 }
 
-void Oversampler::prepare(std::size_t n) noexcept {
-  grow(n, true);
+Oversampler::Layout Oversampler::layout(std::size_t n, OversampleFactor factor) noexcept {
+  Layout l{};
+  const bool four = factor == OversampleFactor::X4;
+  std::size_t at = 0;
+  auto take = [&at](std::size_t size) {
+    const std::size_t start = at;
+    at += size;
+    return start;
+  };
+  l.input = take(kHalfBandHistory + n);
+  l.sums = take(four ? 2 * n : n);
+  l.twice = take(2 * n);
+  if (four) {
+    l.raised = take(kHalfBandHistory + 2 * n);
+    l.four = take(4 * n);
+    l.even4 = take(kHalfBandHistory + 2 * n);
+    l.odd4 = take(kHalfBandHistory + 2 * n);
+  }
+  l.even = take(kFinalHistory + n);
+  l.odd = take(kFinalHistory + n);
+  l.total = at;
+  return l;
 }
 
-void Oversampler::grow(std::size_t n, bool four) noexcept {
-  if (n > std::numeric_limits<std::size_t>::max() / 4) return;
+void Oversampler::prepare(std::size_t n) noexcept {
+  grow(n, OversampleFactor::X4);
+}
+
+void Oversampler::grow(std::size_t n, OversampleFactor factor) noexcept {
+  if (n > std::numeric_limits<std::size_t>::max() / 32) return;
+  const std::size_t needed = layout(n, factor).total;
+  if (scratch_.size() >= needed) return;
   try {
-    if (scratch2_.size() < 2 * n) scratch2_.resize(2 * n, 0.0f);
-    if (four && scratch4_.size() < 4 * n) scratch4_.resize(4 * n, 0.0f);
+    scratch_.resize(needed, 0.0f);
   } catch (const std::bad_alloc&) {
     // The scratch keeps what it had; process works in pieces of that size.
   }
 }
 
 std::size_t Oversampler::capacity() const noexcept {
-  switch (factor_) {
-    case OversampleFactor::X1:
-      return std::numeric_limits<std::size_t>::max();
-    case OversampleFactor::X2:
-      return scratch2_.size() / 2;
-    default:
-      return std::min(scratch2_.size() / 2, scratch4_.size() / 4);
-  }
+  if (factor_ == OversampleFactor::X1) return std::numeric_limits<std::size_t>::max();
+  const std::size_t fixed = layout(0, factor_).total;
+  const std::size_t per_frame = layout(1, factor_).total - fixed;
+  return scratch_.size() < fixed ? 0 : (scratch_.size() - fixed) / per_frame;
 }
 
 void Oversampler::reset() noexcept {
-  final_history_ = {};
   stage1_history_ = {};
   stage2_history_ = {};
-  decimator_history_ = {};
+  decimator_even_ = {};
+  decimator_odd_ = {};
+  final_even_ = {};
+  final_odd_ = {};
 }
 
 void Oversampler::set_factor(OversampleFactor factor) noexcept {
@@ -82,56 +142,80 @@ void Oversampler::set_factor(OversampleFactor factor) noexcept {
   reset();
 }
 
-void Oversampler::upsample(std::span<const float> in, std::span<float> out,
-                           History<32>& history) noexcept {
-  float* o = out.data();
-  for (float x : in) {
-    history.push(x);
-    const float* s = history.newest();
-    float sum = 0.0f;
-    for (std::size_t k = 0; k < kHalfBandTaps; ++k)
-      sum += half_band_[k] * s[-static_cast<std::ptrdiff_t>(k)];
+void Oversampler::upsample(std::span<const float> in, float* work, float* sums, float* out,
+                           std::array<float, kHalfBandHistory>& history) noexcept {
+  constexpr std::size_t h = kHalfBandHistory;
+  const std::size_t n = in.size();
+  std::copy(history.begin(), history.end(), work);
+  std::copy(in.begin(), in.end(), work + h);
+  // Input i is work[h + i]; its k-th older sample work[h + i - k].
+  const float* sources[kHalfBandTaps];
+  for (std::size_t k = 0; k < kHalfBandTaps; ++k) sources[k] = work + h - k;
+  fir_across(sums, n, half_band_, sources);
+  for (std::size_t i = 0; i < n; ++i) {
     // Half-way between x[-12] and x[-11], then x[-11] itself (0.5 times the gain 2).
-    *o++ = 2.0f * sum;
-    *o++ = s[-11];
+    out[2 * i] = 2.0f * sums[i];
+    out[2 * i + 1] = work[h + i - 11];
   }
+  std::copy(work + n, work + n + h, history.begin());
+}
+
+void Oversampler::decimate_final(const float* in, std::size_t n, float* even, float* odd,
+                                 float* out) noexcept {
+  constexpr std::size_t h = kFinalHistory;
+  std::copy(final_even_.begin(), final_even_.end(), even);
+  std::copy(final_odd_.begin(), final_odd_.end(), odd);
+  for (std::size_t i = 0; i < n; ++i) {
+    even[h + i] = in[2 * i];
+    odd[h + i] = in[2 * i + 1];
+  }
+  // Output i ends on the pair (even[h + i], odd[h + i]); the sample k places
+  // older than odd[h + i] is odd[h + i - k/2] for even k, even[h + i - (k-1)/2] for odd k.
+  const float* sources[kFinalTaps];
+  for (std::size_t k = 0; k < kFinalTaps; ++k)
+    sources[k] = k % 2 == 0 ? odd + h - k / 2 : even + h - (k - 1) / 2;
+  fir_across(out, n, final_taps_, sources);
+  std::copy(even + n, even + n + h, final_even_.begin());
+  std::copy(odd + n, odd + n + h, final_odd_.begin());
 }
 
 std::span<float> Oversampler::raise(std::span<float> block) noexcept {
   const std::size_t n = block.size();
-  const std::span<float> twice(scratch2_.data(), 2 * n);
-  upsample(block, twice, stage1_history_);
-  if (factor_ == OversampleFactor::X2) return twice;
-  const std::span<float> four(scratch4_.data(), 4 * n);
-  upsample(twice, four, stage2_history_);
-  return four;
+  float* const s = scratch_.data();
+  const Layout l = layout(n, factor_);
+  upsample(block, s + l.input, s + l.sums, s + l.twice, stage1_history_);
+  if (factor_ == OversampleFactor::X2) return {s + l.twice, 2 * n};
+  upsample({s + l.twice, 2 * n}, s + l.raised, s + l.sums, s + l.four, stage2_history_);
+  return {s + l.four, 4 * n};
 }
 
 void Oversampler::lower(std::span<float> block) noexcept {
   const std::size_t n = block.size();
-  float* const twice = scratch2_.data();
+  float* const s = scratch_.data();
+  const Layout l = layout(n, factor_);
+  float* const twice = s + l.twice;
   if (factor_ == OversampleFactor::X4) {
-    const float* four = scratch4_.data();
-    for (std::size_t i = 0; i < 2 * n; ++i, four += 2) {
-      decimator_history_.push(four[0]);
-      decimator_history_.push(four[1]);
-      const float* s = decimator_history_.newest();
-      float sum = 0.0f;
-      for (std::size_t j = 0; j < kHalfBandTaps; ++j)
-        sum += half_band_[j] * s[-2 * static_cast<std::ptrdiff_t>(j)];
-      twice[i] = 0.5f * s[-23] + sum;
+    constexpr std::size_t h = kHalfBandHistory;
+    const float* four = s + l.four;
+    float* const even = s + l.even4;
+    float* const odd = s + l.odd4;
+    std::copy(decimator_even_.begin(), decimator_even_.end(), even);
+    std::copy(decimator_odd_.begin(), decimator_odd_.end(), odd);
+    for (std::size_t q = 0; q < 2 * n; ++q) {
+      even[h + q] = four[2 * q];
+      odd[h + q] = four[2 * q + 1];
     }
+    // Output q ends on four[2q + 1] = odd[h + q]: its taps read every other
+    // sample back from there, and the centre 23 places back is even[h + q - 11].
+    const float* sources[kHalfBandTaps];
+    for (std::size_t j = 0; j < kHalfBandTaps; ++j) sources[j] = odd + h - j;
+    float* const sums = s + l.sums;
+    fir_across(sums, 2 * n, half_band_, sources);
+    for (std::size_t q = 0; q < 2 * n; ++q) twice[q] = 0.5f * even[h + q - 11] + sums[q];
+    std::copy(even + 2 * n, even + 2 * n + h, decimator_even_.begin());
+    std::copy(odd + 2 * n, odd + 2 * n + h, decimator_odd_.begin());
   }
-  const float* in = twice;
-  for (std::size_t i = 0; i < n; ++i, in += 2) {
-    final_history_.push(in[0]);
-    final_history_.push(in[1]);
-    const float* s = final_history_.newest();
-    float sum = 0.0f;
-    for (std::size_t k = 0; k < kFinalTaps; ++k)
-      sum += final_taps_[k] * s[-static_cast<std::ptrdiff_t>(k)];
-    block[i] = sum;
-  }
+  decimate_final(twice, n, s + l.even, s + l.odd, block.data());
 }
 
 }  // namespace fx

@@ -63,8 +63,8 @@ struct ToneSettings {
   float high_shelf_db = 0.0f;
 };
 
-// One channel's equalizer for the chain at `sample_rate` (raised to 8000; NaN
-// counts as 48000): high-pass at the low cut clamped to 20 .. 0.225 r, low-pass
+// One channel's equalizer for the chain at `sample_rate` (raised to 8000; NaN or
+// infinite counts as 48000): high-pass at the low cut clamped to 20 .. 0.225 r, low-pass
 // at the high cut clamped to 400 .. 0.45 r, low shelf at 40 .. 600 Hz, one peak
 // at 120 .. 0.315 r with Q at least 0.4, high shelf at 1200 .. 0.405 r; Q 0.707
 // elsewhere. A NaN setting leaves its section the identity. Allocates. [not audio thread]

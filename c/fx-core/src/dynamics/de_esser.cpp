@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fx/setting_rules.h"
+
 namespace fx {
 
 namespace {
@@ -10,7 +12,7 @@ constexpr float kDetectorQ = 0.707f;
 }
 
 DeEsser::DeEsser(float sample_rate, float frequency_hz) noexcept
-    : rate_(std::isfinite(sample_rate) ? std::clamp(sample_rate, 1000.0f, 768000.0f) : 48000.0f),
+    : rate_(sanitized_rate(sample_rate, 1000.0f, 768000.0f)),
       attack_(std::exp(-1.0f / (0.002f * rate_))),
       release_(std::exp(-1.0f / (0.020f * rate_))) {
   const float f = std::isfinite(frequency_hz) ? clamp_frequency(frequency_hz)

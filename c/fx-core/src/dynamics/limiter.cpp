@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/saturate.h"
+#include "fx/setting_rules.h"
 
 namespace fx {
 
@@ -11,36 +12,28 @@ namespace {
 
 constexpr float kDefaultCeilingDb = -0.445528f;
 
-float sanitized(float& value, float fallback, float lo, float hi) noexcept {
-  value = std::clamp(std::isfinite(value) ? value : fallback, lo, hi);
-  return value;
-}
-
-float sanitized_rate(float rate) noexcept {
-  return std::isfinite(rate) ? std::clamp(rate, 1000.0f, 768000.0f) : 48000.0f;
-}
-
 }  // namespace
 
 PeakLimiter::PeakLimiter(float rate, float linear_ceiling, float release_ms) noexcept
-    : sample_rate(sanitized_rate(rate)),
-      activity_coefficient(1.0f - std::exp(-1.0f / (0.12f * sample_rate))) {
+    : sample_rate(sanitized_rate(rate, 1000.0f, 768000.0f)),
+      activity_coefficient(one_pole_coefficient(0.12f * sample_rate)) {
   LimiterSettings defaults;
   configure(defaults);
   set_ceiling_and_release(linear_ceiling, release_ms);
 }
 
 void PeakLimiter::set_release(float ms) noexcept {
-  fast_release = 1.0f - std::exp(-1.0f / (ms / 1000.0f * sample_rate));
-  slow_release = 1.0f - std::exp(-1.0f / (6.0f * ms / 1000.0f * sample_rate));
+  fast_release = one_pole_coefficient(ms / 1000.0f * sample_rate);
+  slow_release = one_pole_coefficient(6.0f * ms / 1000.0f * sample_rate);
 }
 
 void PeakLimiter::configure(LimiterSettings& s) noexcept {
   const LimiterSettings d;
-  sanitized(s.ceiling_db, d.ceiling_db, -18.0f, 0.0f);
-  sanitized(s.release_ms, d.release_ms, 5.0f, 1000.0f);
-  sanitized(s.hold_ms, d.hold_ms, 0.0f, 100.0f);
-  sanitized(s.adaptive_release_percent, d.adaptive_release_percent, 0.0f, 100.0f);
+  s.ceiling_db = sanitized(s.ceiling_db, d.ceiling_db, -18.0f, 0.0f);
+  s.release_ms = sanitized(s.release_ms, d.release_ms, 5.0f, 1000.0f);
+  s.hold_ms = sanitized(s.hold_ms, d.hold_ms, 0.0f, 100.0f);
+  s.adaptive_release_percent =
+      sanitized(s.adaptive_release_percent, d.adaptive_release_percent, 0.0f, 100.0f);
 
   // The default is meant to be 0.95 exactly; powf lands one ulp away.
   float linear = s.ceiling_db == kDefaultCeilingDb ? 0.95f : std::pow(10.0f, s.ceiling_db / 20.0f);
@@ -54,8 +47,8 @@ void PeakLimiter::configure(LimiterSettings& s) noexcept {
 }
 
 void PeakLimiter::set_ceiling_and_release(float linear_ceiling, float release_ms) noexcept {
-  ceiling = std::clamp(std::isfinite(linear_ceiling) ? linear_ceiling : 0.95f, 0.01f, 1.0f);
-  set_release(std::clamp(std::isfinite(release_ms) ? release_ms : 60.0f, 1.0f, 5000.0f));
+  ceiling = sanitized(linear_ceiling, 0.95f, 0.01f, 1.0f);
+  set_release(sanitized(release_ms, 60.0f, 1.0f, 5000.0f));
 }
 
 void PeakLimiter::process(float& left, float& right) noexcept {

@@ -4,18 +4,15 @@
 #include <cmath>
 
 #include "base/saturate.h"
+#include "fx/setting_rules.h"
 
 namespace fx {
 
 namespace {
 
-void sanitize(float& value, float fallback, float lo, float hi) noexcept {
-  value = std::clamp(std::isfinite(value) ? value : fallback, lo, hi);
-}
-
-// 1 - exp(-1 / (ms / 1000 x rate)); a time of 0 moves at once.
+// A time of 0 moves at once.
 float smoothing(float ms, float rate) noexcept {
-  return ms == 0.0f ? 1.0f : 1.0f - std::exp(-1.0f / (ms / 1000.0f * rate));
+  return one_pole_coefficient(ms / 1000.0f * rate);
 }
 
 std::uint64_t samples_for(float ms, float rate) noexcept {
@@ -32,13 +29,13 @@ NoiseGate::NoiseGate(float sample_rate) noexcept
 
 void NoiseGate::configure(GateSettings& s) noexcept {
   const GateSettings d;
-  sanitize(s.threshold_db, d.threshold_db, -120.0f, 0.0f);
-  sanitize(s.hysteresis_db, d.hysteresis_db, 0.0f, 24.0f);
-  sanitize(s.attack_ms, d.attack_ms, 0.0f, 100.0f);
-  sanitize(s.hold_ms, d.hold_ms, 0.0f, 2000.0f);
-  sanitize(s.release_ms, d.release_ms, 0.0f, 5000.0f);
-  sanitize(s.range_db, d.range_db, 0.0f, 120.0f);
-  sanitize(s.detector_release_ms, d.detector_release_ms, 0.1f, 500.0f);
+  s.threshold_db = sanitized(s.threshold_db, d.threshold_db, -120.0f, 0.0f);
+  s.hysteresis_db = sanitized(s.hysteresis_db, d.hysteresis_db, 0.0f, 24.0f);
+  s.attack_ms = sanitized(s.attack_ms, d.attack_ms, 0.0f, 100.0f);
+  s.hold_ms = sanitized(s.hold_ms, d.hold_ms, 0.0f, 2000.0f);
+  s.release_ms = sanitized(s.release_ms, d.release_ms, 0.0f, 5000.0f);
+  s.range_db = sanitized(s.range_db, d.range_db, 0.0f, 120.0f);
+  s.detector_release_ms = sanitized(s.detector_release_ms, d.detector_release_ms, 0.1f, 500.0f);
 
   open_level_ = std::pow(10.0f, s.threshold_db / 20.0f);
   close_level_ = std::pow(10.0f, (s.threshold_db - s.hysteresis_db) / 20.0f);

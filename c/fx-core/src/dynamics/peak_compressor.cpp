@@ -3,19 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fx/setting_rules.h"
+
 namespace fx {
 
 namespace {
 
 float time_coefficient(float ms, float rate) noexcept {
-  return 1.0f - std::exp(-1.0f / std::max(std::max(ms, 0.01f) * rate / 1000.0f, 1.0f));
+  return one_pole_coefficient(std::max(std::max(ms, 0.01f) * rate / 1000.0f, 1.0f));
 }
 
 }  // namespace
 
 PeakCompressor::PeakCompressor(float rate, float threshold, float ratio_value, float attack_ms,
                                float release_ms) noexcept
-    : sample_rate(std::isfinite(rate) ? std::max(rate, 1.0f) : 48000.0f) {
+    : sample_rate(sanitized_rate(rate, 1.0f)) {
   set_threshold(threshold);
   set_ratio(ratio_value);
   if (std::isfinite(attack_ms)) attack = time_coefficient(attack_ms, sample_rate);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "fx/setting_rules.h"
+
 namespace fx {
 
 void ToneEqualizer::set_high_pass(float f, float rate, float q) noexcept {
@@ -36,7 +38,7 @@ void ToneEqualizer::reset() noexcept {
 }
 
 ToneEqualizer build_tone_equalizer(const ToneSettings& s, float sample_rate) {
-  const float r = std::isnan(sample_rate) ? 48000.0f : std::max(sample_rate, 8000.0f);
+  const float r = sanitized_rate(sample_rate, 8000.0f);
   constexpr float kQ = 0.707f;
   ToneEqualizer eq;
   eq.set_high_pass(std::clamp(s.low_cut_hz, 20.0f, 0.225f * r), r, kQ);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "fx/setting_rules.h"
+
 namespace fx {
 
 namespace {
@@ -11,28 +13,13 @@ namespace {
 constexpr float kMidQ = 0.9f;
 constexpr float kToneQ = 0.707f;
 
-float sanitized(float& value, float fallback, float lo, float hi) noexcept {
-  value = std::clamp(std::isfinite(value) ? value : fallback, lo, hi);
-  return value;
-}
-
-// 1 - exp(-1 / (seconds x rate)), or 1 when the time is below one step of float.
-float one_pole(float seconds, float rate) noexcept {
-  const float samples = seconds * rate;
-  return samples <= 0x1p-23f ? 1.0f : 1.0f - std::exp(-1.0f / samples);
-}
-
-float stage_rate(float rate) noexcept {
-  return std::isfinite(rate) ? std::max(rate, 8000.0f) : 48000.0f;
-}
-
 }  // namespace
 
 DriveStage::DriveStage(float sample_rate, DriveSettings& settings)
-    : rate_(stage_rate(sample_rate)),
+    : rate_(sanitized_rate(sample_rate, 8000.0f)),
       oversampler_(oversample_factor_from(settings.oversampling)),
-      c8_(one_pole(0.008f, rate_)),
-      c20_(one_pole(0.02f, rate_)),
+      c8_(one_pole_coefficient(0.008f * rate_)),
+      c20_(one_pole_coefficient(0.02f * rate_)),
       tone_filter_(Biquad::high_shelf(2400.0f, 0.0f, rate_, kToneQ)),
       dc_pole_(1.0f - 2.0f * std::numbers::pi_v<float> * 10.0f / rate_) {
   shaper_.slew.asymmetry = 0.5f;  // rising steps move 1.5 times, falling 0.5 times as far
@@ -54,14 +41,14 @@ void DriveStage::configure(DriveSettings& s) noexcept {
   s.oversampling = std::min<std::uint8_t>(s.oversampling, 2);
   const OversampleFactor factor = oversample_factor_from(s.oversampling);
   const float raised_rate = rate_ * static_cast<float>(rate_multiplier(factor));
-  sanitized(s.drive_db, d.drive_db, -24.0f, 60.0f);
-  sanitized(s.bias, d.bias, -0.5f, 0.5f);
-  sanitized(s.tone, d.tone, 0.0f, 1.0f);
-  sanitized(s.tone_hz, d.tone_hz, 200.0f, 0.45f * rate_);
-  sanitized(s.tone_range_db, d.tone_range_db, 0.0f, 24.0f);
-  sanitized(s.output, d.output, 0.0f, 4.0f);
-  sanitized(s.mid_gain_db, d.mid_gain_db, -24.0f, 12.0f);
-  sanitized(s.mid_hz, d.mid_hz, 100.0f, std::min(0.45f * raised_rate, 8000.0f));
+  s.drive_db = sanitized(s.drive_db, d.drive_db, -24.0f, 60.0f);
+  s.bias = sanitized(s.bias, d.bias, -0.5f, 0.5f);
+  s.tone = sanitized(s.tone, d.tone, 0.0f, 1.0f);
+  s.tone_hz = sanitized(s.tone_hz, d.tone_hz, 200.0f, 0.45f * rate_);
+  s.tone_range_db = sanitized(s.tone_range_db, d.tone_range_db, 0.0f, 24.0f);
+  s.output = sanitized(s.output, d.output, 0.0f, 4.0f);
+  s.mid_gain_db = sanitized(s.mid_gain_db, d.mid_gain_db, -24.0f, 12.0f);
+  s.mid_hz = sanitized(s.mid_hz, d.mid_hz, 100.0f, std::min(0.45f * raised_rate, 8000.0f));
 
   if (s.curve != settings_.curve) clear_curve_memories();
   oversampler_.set_factor(factor);

@@ -4,23 +4,14 @@
 #include <cmath>
 #include <new>
 
+#include "fx/setting_rules.h"
+
 namespace fx {
 
-namespace {
-
-float exciter_rate(float rate) noexcept {
-  return std::isfinite(rate) ? std::max(rate, 8000.0f) : 48000.0f;
-}
-
-float smoothing(float rate) noexcept {
-  const float samples = 0.015f * rate;
-  return samples <= 0x1p-23f ? 1.0f : 1.0f - std::exp(-1.0f / samples);
-}
-
-}  // namespace
-
 Exciter::Exciter(float sample_rate)
-    : rate_(exciter_rate(sample_rate)), oversampler_(OversampleFactor::X4), c_(smoothing(rate_)) {}
+    : rate_(sanitized_rate(sample_rate, 8000.0f)),
+      oversampler_(OversampleFactor::X4),
+      c_(one_pole_coefficient(0.015f * rate_)) {}
 
 void Exciter::prepare(std::size_t n) noexcept {
   grow(n);

@@ -29,8 +29,10 @@ TEST(Exciter, OutputStaysWithinUnityForInputsUpToFour) {
     e.prepare(1024);
     e.reset(1.0f, mix);
     for (int block = 0; block < 8; ++block) {
-      for (float y : excited(e, testing_support::noise(1024, block, 4.0), 1.0f, mix))
-        ASSERT_LE(std::fabs(y), 1.0f);
+      auto in = testing_support::noise(1024, block, 4.0);
+      in[100] = 3e38f;  // an overflowing shelf silences itself, the dry path is clamped
+      in[101] = -3e38f;
+      for (float y : excited(e, in, 1.0f, mix)) ASSERT_LE(std::fabs(y), 1.0f);
     }
   }
 }

@@ -120,6 +120,10 @@ TEST(PeakCompressor, NonFiniteSamplesAndGainRestartAtZero) {
   k.process(l, r);
   EXPECT_EQ(l, 0.0f);
   EXPECT_EQ(r, 0.0f);
+  float huge = 3e38f, small = -1.0f;  // a target near -600 dB, still finite
+  k.process(huge, small);
+  EXPECT_TRUE(std::isfinite(huge) && std::isfinite(small));
+  EXPECT_LT(k.gain_db, -1.0f);
   k.gain_db = kNaN;
   float a = 0.01f, b = 0.0f;
   k.process(a, b);

@@ -76,6 +76,14 @@ struct BtcModelPair {
   onnx::Session classifier;  // "log_cqt" -> "logits"
 };
 
+// "btc-170-cqt.onnx" in the classifier's folder ("." for a bare file name).
+// [any thread]
+std::filesystem::path btc_front_end_path(const std::filesystem::path& model_path);
+
+// Whether both files of the pair exist, each as a plain file or as its packed
+// twin. Says nothing of their contents: the loader checks those. [worker]
+bool btc_model_pair_present(const std::filesystem::path& model_path);
+
 // Checks both files, binds ONNX Runtime (the exact library when given, else the
 // first one found in "Frameworks", "models/onnxruntime" or "onnxruntime" under the
 // model path and each of its ancestors) and opens both sessions. [worker]

@@ -131,8 +131,8 @@ class HarmonyJob : public testing::Test {
     auto [tx, rx] = base::make_bounded_channel<WorkerEvent>(256);
     ProgressSink sink(
         tx, [] {}, JobTicket{1, 1});
-    auto result =
-        analyze_harmony(audio, dir_ / folder / "btc-170-log-cqt.onnx", runtime_, sink, ids_);
+    auto result = analyze_harmony(
+        audio, ChordModelFiles{dir_ / folder / "btc-170-log-cqt.onnx", runtime_}, sink, ids_);
     if (events)
       while (auto e = rx.try_recv()) events->push_back(std::move(*e));
     return result;
@@ -165,6 +165,7 @@ TEST_F(HarmonyJob, FillsKeyAndChordTimeline) {
   ASSERT_FALSE(result->chordTimeline->empty());
   for (const auto& e : *result->chordTimeline) EXPECT_EQ(e.root, "C") << e.chordName;
   EXPECT_EQ(result->chordTimeline->front().chordName, "C");
+  EXPECT_EQ(result->chordAlgorithm, "chord-btc-170-hybrid-v1");
 
   std::vector<WorkerStage> stages;
   for (const auto& e : events)
@@ -174,14 +175,47 @@ TEST_F(HarmonyJob, FillsKeyAndChordTimeline) {
                                               WorkerStage::Chords, WorkerStage::Timeline}));
 }
 
-TEST_F(HarmonyJob, ModelFailuresEndTheJobWithTheirTexts) {
-  auto missing = run(c_major_song(1.0), "nowhere");
-  ASSERT_FALSE(missing);
-  EXPECT_NE(missing.error().find("BTC chord inference: "), std::string::npos) << missing.error();
-  ids_.classifier.sha256.clear();
-  auto refused = run(c_major_song(1.0), "btc");
-  ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().find("SHA-256 mismatch"), std::string::npos) << refused.error();
+// Only a pair that is not installed leaves the chords to the spectral path; an
+// installed pair that fails its checks is never silently replaced.
+TEST_F(HarmonyJob, InstalledPairsMustPassTheirChecks) {
+  fs::create_directories(dir_ / "changed");
+  for (const char* name : {"btc-170-log-cqt.onnx", "btc-170-cqt.onnx"})
+    fs::copy_file(dir_ / "btc" / name, dir_ / "changed" / name);
+  const fs::path changed = dir_ / "changed" / "btc-170-log-cqt.onnx";
+  {
+    std::fstream f(changed, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(100);
+    const char byte = static_cast<char>(f.get() ^ 0x01);
+    f.seekp(100);
+    f.put(byte);
+  }
+  struct Case {
+    const char* folder;
+    bool digests_named;
+    std::string error;  // empty: the spectral timeline
+  };
+  const Case cases[] = {
+      {"nowhere", true, ""},
+      {"changed", true, "BTC chord inference: model SHA-256 mismatch: " + changed.string()},
+      {"btc", false,
+       "BTC chord inference: model SHA-256 mismatch: " +
+           (dir_ / "btc" / "btc-170-log-cqt.onnx").string()},
+  };
+  const tonality::BtcModelIdentities named = ids_;
+  for (const Case& c : cases) {
+    ids_ = named;
+    if (!c.digests_named) ids_ = tonality::BtcModelIdentities{};
+    auto result = run(c_major_song(3.0), c.folder);
+    if (c.error.empty()) {
+      ASSERT_TRUE(result) << c.folder << ": " << result.error();
+      EXPECT_EQ(result->chordAlgorithm, "chord-nnls-hmm-v3");
+      ASSERT_FALSE(result->chordTimeline->empty());
+      EXPECT_EQ(result->chordTimeline->front().root, "C");
+    } else {
+      ASSERT_FALSE(result) << c.folder;
+      EXPECT_EQ(result.error(), c.error);
+    }
+  }
 }
 
 }  // namespace

@@ -119,11 +119,20 @@ std::expected<onnx::Session, ChordInferenceError> open_btc_session(const fs::pat
   return std::move(*session);
 }
 
+fs::path btc_front_end_path(const fs::path& model_path) {
+  const fs::path folder = model_path.has_parent_path() ? model_path.parent_path() : fs::path(".");
+  return folder / kBtcFrontEndFile;
+}
+
+bool btc_model_pair_present(const fs::path& model_path) {
+  return !model_path.empty() && onnx::find_model_or_packed_variant(model_path) &&
+         onnx::find_model_or_packed_variant(btc_front_end_path(model_path));
+}
+
 std::expected<BtcModelPair, ChordInferenceError> load_btc_models(
     const fs::path& model_path, const std::optional<onnx::RuntimeIdentity>& runtime,
     const BtcModelIdentities& identities) {
-  const fs::path folder = model_path.has_parent_path() ? model_path.parent_path() : fs::path(".");
-  const fs::path front_end = folder / kBtcFrontEndFile;
+  const fs::path front_end = btc_front_end_path(model_path);
   if (auto r =
           check_model_file(model_path, identities.classifier.size, identities.classifier.sha256);
       !r) {

@@ -105,6 +105,21 @@ TEST(ChromaSmoothing, WeightsNeighboursAndKeepsSilence) {
   for (float c : frames[3].chroma) EXPECT_EQ(c, 0.0f);  // zeros stay zeros
 }
 
+// At 2048 Hz a feature frame lasts 4 s, so the window from 2 to 6 s lies half
+// in the C major frame and half in the silent one after it: it still reads C major.
+TEST(KeyTracking, WindowsReadEveryFrameTheyOverlap) {
+  FeatureFrame c_major;
+  c_major.chroma[0] = c_major.chroma[4] = c_major.chroma[7] = 1.0f / 3.0f;
+  c_major.rms = 0.1f;
+  const std::vector<FeatureFrame> frames = {c_major, FeatureFrame{}, FeatureFrame{}};
+  const auto key = track_song_key(frames, 10.0f, 2048);
+  const auto at_five = std::find_if(key.segments.begin(), key.segments.end(),
+                                    [](const auto& s) { return s.start <= 5.0f && 5.0f <= s.end; });
+  ASSERT_NE(at_five, key.segments.end());
+  EXPECT_EQ(at_five->mode, tonality::KeyMode::Major);
+  EXPECT_EQ(at_five->tonic, 0);
+}
+
 // The job on the project's test models (a classifier that favours C major).
 class HarmonyJob : public testing::Test {
  protected:

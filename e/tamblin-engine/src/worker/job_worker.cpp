@@ -10,6 +10,7 @@
 #include "base/panic_message.h"
 #include "base/thread_name.h"
 #include "bpm/responsive_tempo.h"
+#include "tamblin/chord_timeline_cleanup.h"
 #include "tamblin/config_files.h"
 #include "tamblin/separation_job.h"
 
@@ -152,6 +153,8 @@ class JobRunner {
     auto result =
         services_.analyze_harmony(HarmonyInput{std::move(audio), std::move(chord_model)}, sink_);
     if (!result) return fail(std::move(result.error()));
+    // The recogniser's list may be unsorted, overlapping or unended.
+    result->chordTimeline = clean_chord_timeline(result->chordTimeline);
     sink_.send(HarmonyAnalyzedEvent{job.ticket, std::move(*result)});
   }
 

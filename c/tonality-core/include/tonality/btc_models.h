@@ -100,8 +100,13 @@ std::expected<void, ChordInferenceError> check_model_file(const std::filesystem:
                                                           std::uint64_t expected_size,
                                                           std::string_view expected_digest);
 
-// One session with min(processors, 8) intra-op threads, from the file or its
-// packed twin; the runtime must be bound. [worker]
+// The options every chord model session is made with: the suite's shared
+// session options with min(processors, 8) intra-op threads. The runtime must be
+// bound. [worker]
+std::expected<onnx::SessionBuilder, ChordInferenceError> btc_session_builder();
+
+// One session with btc_session_builder's options, from the file or its packed
+// twin; the runtime must be bound. [worker]
 std::expected<onnx::Session, ChordInferenceError> open_btc_session(
     const std::filesystem::path& path);
 

@@ -1,5 +1,4 @@
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -8,15 +7,12 @@
 #include "tamblin/harmony_guide.h"
 #include "tamblin/harmony_job.h"
 #include "tamblin/waveform_overview.h"
+#include "testing/peak_memory.h"
 #include "testing/signals.h"
 
 namespace {
 
-double peak_resident_mib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
+using testing_support::peak_resident_mib;
 
 // The harmony job as a default build runs it (no chord model pair) over 3
 // minutes of stereo at 44.1 kHz: triads changing every 2 s over a bass, a little

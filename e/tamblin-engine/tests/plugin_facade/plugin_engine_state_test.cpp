@@ -318,15 +318,7 @@ TEST_F(PluginEngine, RecognisedAndRestoredChordListsAreStoredClean) {
 // here without any chord model, and fills the session's key and chords.
 TEST_F(PluginEngine, AnalyseRequestFindsKeyAndChordsWithoutModels) {
   testing_support::TempDir dir;
-  const std::uint32_t rate = 22050;
-  const std::size_t frames = 4 * rate;
-  std::vector<float> triad(frames, 0.0f);
-  for (double hz : {130.81, 261.63, 329.63, 392.0}) {
-    const auto tone = testing_support::sine(hz, rate, frames, 0.15);
-    for (std::size_t i = 0; i < frames; ++i) triad[i] += tone[i];
-  }
-  ASSERT_TRUE(codec::write_wav_export(
-      dir / "triad.wav", pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::move(triad), rate)));
+  engine_test::write_c_major_song(dir / "triad.wav");
   auto engine = PluginEngineState::create(48000, std::make_unique<RecordingPort>(calls));
   engine.handle_command(open_audio(dir / "triad.wav"));
   ASSERT_TRUE(settle(engine).hasAudio);

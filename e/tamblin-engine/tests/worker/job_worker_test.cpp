@@ -251,16 +251,7 @@ TEST(JobWorker, HarmonyJobGetsTheSharedSongAndItsModelsThroughTheSeam) {
 // the song decoded by the worker itself.
 TEST(JobWorker, HarmonyJobWithoutAChordModelFindsKeyAndChords) {
   testing_support::TempDir dir;
-  const std::uint32_t rate = 22050;
-  const std::size_t frames = 4 * rate;
-  std::vector<float> triad(frames, 0.0f);
-  for (double hz : {130.81, 261.63, 329.63, 392.0}) {
-    const auto tone = testing_support::sine(hz, rate, frames, 0.15);
-    for (std::size_t i = 0; i < frames; ++i) triad[i] += tone[i];
-  }
-  ASSERT_TRUE(codec::write_wav_export(
-      dir / "triad.wav", pcm::AudioBuffer(pcm::ChannelLayout::stereo(),
-                                          testing_support::interleave({triad, triad}), rate)));
+  engine_test::write_c_major_song(dir / "triad.wav");
   auto services = quiet_services();
   services.analyze_harmony = harmony_job_handler();
   JobWorker worker = start(std::move(services));

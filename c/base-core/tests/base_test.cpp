@@ -277,19 +277,24 @@ TEST(Utf8, StrictDecodingAndEncoding) {
     const char* name;
     std::string bytes;
     bool valid;
+    std::string lossy;  // every ill-formed piece one U+FFFD
   };
+  const std::string r = "\xEF\xBF\xBD";
   const Case cases[] = {
-      {"ascii", "abc", true},
-      {"two bytes", "\xC3\xA9", true},
-      {"four bytes", "\xF0\x9F\x8E\xB5", true},
-      {"overlong", "\xC0\xAF", false},
-      {"surrogate", "\xED\xA0\x80", false},
-      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
-      {"cut short", "\xE6\x97", false},
+      {"ascii", "abc", true, "abc"},
+      {"two bytes", "\xC3\xA9", true, "\xC3\xA9"},
+      {"four bytes", "\xF0\x9F\x8E\xB5", true, "\xF0\x9F\x8E\xB5"},
+      {"overlong", "\xC0\xAF", false, r + r},
+      {"surrogate", "\xED\xA0\x80", false, r + r + r},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false, r + r + r + r},
+      {"cut short", "\xE6\x97", false, r},
+      {"cut short before text", "a\xF0\x9F\x8E/b", false, "a" + r + "/b"},
+      {"stray byte in a path", "/music/\xFFsong.wav", false, "/music/" + r + "song.wav"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(base::is_valid_utf8(c.bytes), c.valid) << c.name;
     EXPECT_EQ(base::decode_utf8(c.bytes).has_value(), c.valid) << c.name;
+    EXPECT_EQ(base::utf8_lossy(c.bytes), c.lossy) << c.name;
   }
   const auto points = base::decode_utf8("a\xC3\xA9\xF0\x9F\x8E\xB5");
   ASSERT_TRUE(points);

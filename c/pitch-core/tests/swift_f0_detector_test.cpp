@@ -5,6 +5,7 @@
 #include "pitch/contour/swift_f0_detector.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -12,8 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/sha256.h"
 #include "contour/swift_f0/swift_f0_model.h"
-#include "onnx/packed_model.h"
 #include "pitch_test/fixtures.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
@@ -66,7 +67,7 @@ class SwiftF0 : public testing::Test {
   // A variant file, trusted by its own digest (these tests are about other checks).
   std::expected<std::shared_ptr<SwiftF0Detector>, PitchAnalysisError> make_variant(
       const std::string& name) {
-    variant_digest = onnx::sha256_hex(file_bytes(pitch_test::model_path(name)));
+    variant_digest = base::lower_hex(base::sha256(file_bytes(pitch_test::model_path(name))));
     return make(pitch_test::model_path(name), 1, {{}, variant_digest});
   }
 
@@ -82,7 +83,7 @@ class SwiftF0 : public testing::Test {
 
 TEST_F(SwiftF0, EmbeddedStandInHasThePinnedIdentity) {
   EXPECT_EQ(pitch_swift_f0_stand_in().size(), SWIFT_F0_MODEL_BYTES);
-  EXPECT_EQ(onnx::sha256_hex(pitch_swift_f0_stand_in()), PITCH_STAND_IN_SHA256);
+  EXPECT_EQ(base::lower_hex(base::sha256(pitch_swift_f0_stand_in())), PITCH_STAND_IN_SHA256);
   auto detector = make(std::nullopt);
   ASSERT_TRUE(detector) << detector.error();
   EXPECT_EQ((*detector)->detector(), PitchDetector::SwiftF0);
@@ -100,6 +101,7 @@ TEST_F(SwiftF0, CreationRefusesBadThreadCountsFilesAndIdentities) {
   std::vector<std::byte> much_longer(model.begin(), model.end());
   much_longer.resize(model.size() + 4096);
   write_bytes(dir / "much_long.onnx", much_longer);
+  ASSERT_EQ(::mkfifo((dir / "fifo.onnx").c_str(), 0600), 0);
   std::vector<std::byte> flipped(model.begin(), model.end());
   flipped[100] ^= std::byte{1};
   write_bytes(dir / "flipped.onnx", flipped);
@@ -119,7 +121,10 @@ TEST_F(SwiftF0, CreationRefusesBadThreadCountsFilesAndIdentities) {
        PitchAnalysisError::model_unavailable((dir / "gone.onnx").string() +
                                              ": No such file or directory")},
       {"a folder", dir.path(), 1,
-       PitchAnalysisError::model_unavailable(dir.path().string() + ": Is a directory")},
+       PitchAnalysisError::model_unavailable(dir.path().string() + ": not a regular file")},
+      {"a FIFO, refused without waiting for a writer", dir / "fifo.onnx", 1,
+       PitchAnalysisError::model_unavailable((dir / "fifo.onnx").string() +
+                                             ": not a regular file")},
       {"135,089 bytes", dir / "short.onnx", 1, PitchAnalysisError::model_identity()},
       {"135,091 bytes", dir / "long.onnx", 1, PitchAnalysisError::model_identity()},
       {"longer still", dir / "much_long.onnx", 1, PitchAnalysisError::model_identity()},

@@ -1,20 +1,17 @@
 #include "pitch/contour/swift_f0_detector.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "base/poison_mutex.h"
+#include "base/read_file.h"
+#include "base/sha256.h"
 #include "contour/detect_guard.h"
 #include "contour/swift_f0/swift_f0_model.h"
-#include "onnx/packed_model.h"
 #include "onnx/session.h"
 #include "pitch/contour/analysis_pcm.h"
 
@@ -36,28 +33,6 @@ using detail::SwiftF0Chunk;
 
 const std::vector<std::string> kInputNames = {"audio", "fmin", "fmax"};
 const std::vector<std::string> kOutputNames = {"pitch", "confidence"};
-
-// At most SWIFT_F0_READ_LIMIT bytes, so that a longer file shows as too long.
-std::expected<std::vector<std::byte>, std::error_code> read_model_file(
-    const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  std::vector<std::byte> bytes(detail::SWIFT_F0_READ_LIMIT);
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
-    if (n == 0) break;
-    filled += static_cast<std::size_t>(n);
-  }
-  bytes.resize(filled);
-  return bytes;
-}
 
 std::string shape_text(const std::vector<std::int64_t>& shape) {
   return fmt::format("[{}]", fmt::join(shape, ", "));
@@ -195,10 +170,18 @@ std::expected<std::shared_ptr<SwiftF0Detector>, PitchAnalysisError> create_swift
   std::vector<std::byte> read;
   std::span<const std::byte> model = source.embedded;
   if (model_path) {
-    auto bytes = read_model_file(*model_path);
+    // Never more than one byte past the model's length: a longer file is simply
+    // not the model. Folders, FIFOs and devices are refused without waiting.
+    auto bytes = base::read_regular_file_bytes(*model_path, detail::SWIFT_F0_READ_LIMIT);
+    if (!bytes && bytes.error().kind == base::ReadFileError::Kind::TooLarge) {
+      return std::unexpected(PitchAnalysisError::model_identity());
+    }
     if (!bytes) {
+      const std::string reason = bytes.error().kind == base::ReadFileError::Kind::System
+                                     ? bytes.error().message()
+                                     : std::string("not a regular file");
       return std::unexpected(PitchAnalysisError::model_unavailable(
-          fmt::format("{}: {}", model_path->string(), bytes.error().message())));
+          fmt::format("{}: {}", model_path->string(), reason)));
     }
     read = std::move(*bytes);
     model = read;
@@ -206,7 +189,8 @@ std::expected<std::shared_ptr<SwiftF0Detector>, PitchAnalysisError> create_swift
     return std::unexpected(PitchAnalysisError::model_unavailable(
         "this build embeds no SwiftF0 model; name the model file"));
   }
-  if (model.size() != SWIFT_F0_MODEL_BYTES || onnx::sha256_hex(model) != source.sha256) {
+  if (model.size() != SWIFT_F0_MODEL_BYTES ||
+      base::lower_hex(base::sha256(model)) != source.sha256) {
     return std::unexpected(PitchAnalysisError::model_identity());
   }
 

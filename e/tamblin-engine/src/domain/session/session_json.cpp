@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/utf8.h"
 #include "json_read.h"
 
 namespace tamblin {
@@ -157,7 +158,7 @@ std::expected<std::optional<T>, Error> read_optional(const json::RecordReader& r
 
 json::Value metadata_to_json(const AudioMetadata& m) {
   json::Value v = json::Value::object();
-  v.set("path", m.path)
+  v.set("path", base::utf8_lossy(m.path))
       .set("durationMs", m.durationMs)
       .set("sampleRate", m.sampleRate)
       .set("channels", m.channels)
@@ -177,7 +178,12 @@ json::Value point_to_json(const WaveformPoint& p) {
 
 json::Value session_to_json(const PracticeSession& s) {
   json::Value v = json::Value::object();
-  v.set("currentAudioPath", json::Value::optional(s.currentAudioPath));
+  // Paths are kept as the system gave them, which need not be text; the project
+  // stores them as text, each ill-formed piece a U+FFFD, so that saving never fails.
+  const auto path_text = [](const std::optional<std::string>& path) {
+    return path ? json::Value(base::utf8_lossy(*path)) : json::Value();
+  };
+  v.set("currentAudioPath", path_text(s.currentAudioPath));
   v.set("audioMetadata", s.audioMetadata ? metadata_to_json(*s.audioMetadata) : json::Value());
   json::Value points = json::Value::array();
   if (s.waveform) {
@@ -187,7 +193,7 @@ json::Value session_to_json(const PracticeSession& s) {
   v.set("waveform", std::move(points));
   json::Value paths = json::Value::object();
   for (StemKind kind : kAllStemKinds) {
-    paths.set(std::string(stem_kind_name(kind)), json::Value::optional(s.stemPaths.path(kind)));
+    paths.set(std::string(stem_kind_name(kind)), path_text(s.stemPaths.path(kind)));
   }
   v.set("stemPaths", std::move(paths));
   json::Value states = json::Value::object();

@@ -194,7 +194,8 @@ TEST_F(SeparateStream, ModelFaultsAreInferenceFailures) {
 // Only a model run that fails says "Inference failed: " after the kind; inputs
 // the runtime cannot take never reach the model.
 TEST_F(SeparateStream, InputsThatCannotBeBuiltAreNotReportedAsFailedRuns) {
-  auto session = open_model_session(model_path("stem_gain.onnx"), {});
+  auto session = open_model_session(model_path("stem_gain.onnx"), {},
+                                    small_spec("", kSegment, kHop).expectation());
   ASSERT_TRUE(session.has_value()) << session.error();
   OverlapAddState state;
   ChunkContext context{6, kSegment, kSegment, &state};

@@ -106,6 +106,11 @@ inline constexpr std::string_view kComplete = "complete";
 // The toolkit's own menu state {open item, last visible pass}.
 inline constexpr std::string_view kMenuState = "menu_state";
 
+// ---- pictures ----
+
+// An icon atlas keeps the texture handle of each level under its picture id combined
+// with the level index (no text of its own). Absent: not uploaded yet.
+
 // ---- the kit dialogs' child keys ----
 
 inline constexpr std::string_view kShortcutsQuery = "dk-sc-query";           // text

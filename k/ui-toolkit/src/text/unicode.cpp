@@ -1,11 +1,11 @@
 #include "ui/unicode.h"
 
-#include "base/utf8.h"
-
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
 
 #include <memory>
+
+#include "base/utf8.h"
 
 namespace ui {
 namespace {

@@ -79,6 +79,56 @@ TEST(TextEngine, WrappedParagraphBreaksOnlyAtLineBreakOpportunities) {
   EXPECT_EQ(g->rows.back().byte_end, text.size());
 }
 
+TEST(TextEngine, TrailingSpacesOfAWrappedRowHangPastTheWidth) {
+  TextEngine& e = shared_engine();
+  // Exactly the width of "one two": the space after "two" must not push "two" down.
+  const float width = width_of(e, "one two");
+  GalleyPtr g = e.layout("one two three", kBody, Color32::white(), width);
+  ASSERT_EQ(g->rows.size(), 2u);
+  EXPECT_EQ(g->rows[0].byte_begin, 0u);
+  EXPECT_EQ(g->rows[0].byte_end, 8u);  // "one two " with its space
+  EXPECT_NEAR(g->rows[0].rect.width(), width, 1e-3f);
+  EXPECT_NEAR(g->size.x, width, 1e-3f);
+}
+
+TEST(TextEngine, CarriageReturnOfACrLfIsPartOfTheBreakNotOfTheRow) {
+  TextEngine& e = shared_engine();
+  for (float wrap : {kNoWrap, 500.0f}) {
+    GalleyPtr crlf = e.layout("ab\r\ncd", kBody, Color32::white(), wrap);
+    GalleyPtr lf = e.layout("ab\ncd", kBody, Color32::white(), wrap);
+    ASSERT_EQ(crlf->rows.size(), 2u);
+    EXPECT_EQ(crlf->rows[0].byte_end, 4u);
+    EXPECT_EQ(crlf->rows[1].byte_begin, 4u);
+    EXPECT_NEAR(crlf->rows[0].rect.width(), lf->rows[0].rect.width(), 1e-3f);
+    EXPECT_EQ(crlf->glyphs.size(), 4u);
+    // The cursor stops before the CR and after the LF, never between them.
+    std::vector<std::uint32_t> bytes;
+    for (const CursorStop& s : crlf->cursor_stops) bytes.push_back(s.byte);
+    EXPECT_EQ(bytes, (std::vector<std::uint32_t>{0, 1, 2, 4, 5, 6})) << "wrap " << wrap;
+  }
+}
+
+TEST(TextEngine, WrappedRowsAreFilledGreedily) {
+  TextEngine& e = shared_engine();
+  const std::string text =
+      "A wrapped row takes every word that still fits, so no row could have held the first "
+      "word of the row after it; short and considerably longer words alternate here.";
+  const float wrap = 150.0f;
+  GalleyPtr g = e.layout(text, kBody, Color32::white(), wrap);
+  ASSERT_GT(g->rows.size(), 3u);
+  const auto breaks = line_break_opportunities(text);
+  for (std::size_t i = 0; i + 1 < g->rows.size(); ++i) {
+    const GalleyRow& row = g->rows[i];
+    EXPECT_LE(row.rect.width(), wrap + 1e-3f);
+    // The row with the next word added, its trailing spaces left out, is too wide.
+    const auto next = std::upper_bound(breaks.begin(), breaks.end(), row.byte_end);
+    ASSERT_NE(next, breaks.end());
+    std::string longer = text.substr(row.byte_begin, *next - row.byte_begin);
+    while (longer.back() == ' ') longer.pop_back();
+    EXPECT_GT(width_of(e, longer), wrap) << "row " << i << " could also hold the next word";
+  }
+}
+
 TEST(TextEngine, NewlinesStartRowsAndEndsHaveCursorStops) {
   TextEngine& e = shared_engine();
   GalleyPtr g = e.layout("ab\n\ncd", kBody, Color32::white(), kNoWrap);

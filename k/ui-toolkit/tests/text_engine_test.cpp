@@ -202,6 +202,48 @@ TEST(TextEngine, ElisionCutsBetweenGraphemes) {
   EXPECT_NEAR(measure_text(e, "Straße", kBody).x, width_of(e, "Straße"), 1e-6f);
 }
 
+TEST(TextEngine, LayoutJobLimitsRowsAndElidesTheLastAtAGraphemeBoundary) {
+  TextEngine& e = shared_engine();
+  const FontId mono{14.0f, "monospace"};
+  const float twelve = e.layout("abcdefghijkl", mono, Color32::white(), kNoWrap)->size.x;
+  LayoutJob job{"one two three four five six", mono, Color32::white(), twelve + 0.01f};
+  job.max_rows = 2;
+  ElidedText two = layout_job(e, job);
+  EXPECT_TRUE(two.elided);
+  ASSERT_EQ(two.galley->rows.size(), 2u);
+  const GalleyRow& last = two.galley->rows[1];
+  EXPECT_EQ(two.galley->text.substr(last.byte_begin), "three four\u2026");
+  EXPECT_LE(two.galley->size.x, job.wrap_width);
+  job.max_rows = 3;
+  EXPECT_FALSE(layout_job(e, job).elided);
+  EXPECT_EQ(layout_job(e, job).galley->text, job.text);
+  // No rows allowed: nothing to draw, reported as elided.
+  job.max_rows = 0;
+  ElidedText none = layout_job(e, job);
+  EXPECT_TRUE(none.elided);
+  EXPECT_TRUE(none.galley->glyphs.empty());
+  EXPECT_EQ(none.galley->size, (Vec2{0, 0}));
+  // The cut falls between graphemes: never inside an accented letter.
+  LayoutJob accents{"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301", mono, Color32::white(),
+                    twelve / 3.0f};
+  accents.max_rows = 1;
+  ElidedText cut = layout_job(e, accents);
+  ASSERT_TRUE(cut.elided);
+  const std::string kept = cut.galley->text.substr(0, cut.galley->text.size() - 3);
+  EXPECT_EQ(kept.size() % 3, 0u) << kept;
+  EXPECT_FALSE(kept.empty());
+  // Newlines start rows unless the job lays them out as spaces; the mark follows the
+  // last row's own text.
+  LayoutJob lines{"ab\ncd\r\nef", mono, Color32::white(), kNoWrap};
+  lines.max_rows = 2;
+  EXPECT_EQ(layout_job(e, lines).galley->text, "ab\ncd\u2026");
+  lines.break_on_newline = false;
+  ElidedText flat = layout_job(e, lines);
+  EXPECT_FALSE(flat.elided);
+  EXPECT_EQ(flat.galley->text, "ab cd ef");
+  EXPECT_EQ(flat.galley->rows.size(), 1u);
+}
+
 // ---- registration ----
 
 TEST(TextEngineFonts, UnparseableEntriesAreSkippedWithTypedErrors) {

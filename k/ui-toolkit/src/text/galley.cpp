@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -69,6 +70,66 @@ ElidedText layout_elided(TextLayouter& layouter, std::string_view text, const Fo
     }
   }
   return {best, true};
+}
+
+namespace {
+
+std::string_view without_trailing_space(std::string_view s) {
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+// Newlines (a CRLF as one) become spaces.
+std::string newlines_as_spaces(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i] == '\n' || text[i] == '\r' ? ' ' : text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+ElidedText layout_job(TextLayouter& layouter, const LayoutJob& job) {
+  if (job.max_rows == 0) {
+    auto empty = std::make_shared<Galley>();
+    return {std::move(empty), true};
+  }
+  const std::string text =
+      job.break_on_newline ? sanitize_utf8(job.text) : newlines_as_spaces(sanitize_utf8(job.text));
+  GalleyPtr whole = layouter.layout(text, job.font, job.color, job.wrap_width);
+  if (whole->rows.size() <= job.max_rows) return {whole, false};
+  // The kept text ends in the last row allowed; it cannot reach past the row after it,
+  // which did not fit beside it.
+  const std::uint32_t first = whole->rows[job.max_rows - 1].byte_begin;
+  const std::uint32_t limit = std::min<std::uint32_t>(whole->rows[job.max_rows].byte_end,
+                                                      static_cast<std::uint32_t>(text.size()));
+  const auto bounds = grapheme_boundaries(text);
+  auto candidate = [&](std::uint32_t end) {
+    std::string t(without_trailing_space(std::string_view(text).substr(0, end)));
+    t += job.overflow;
+    return t;
+  };
+  auto lo = std::lower_bound(bounds.begin(), bounds.end(), first);
+  auto hi = std::upper_bound(bounds.begin(), bounds.end(), limit);
+  // The most graphemes that still fit the rows with the mark behind them.
+  GalleyPtr best;
+  while (lo < hi) {
+    const auto mid = lo + (hi - lo) / 2;
+    GalleyPtr g = layouter.layout(candidate(*mid), job.font, job.color, job.wrap_width);
+    if (g->rows.size() <= job.max_rows) {
+      best = std::move(g);
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (!best) best = layouter.layout(candidate(first), job.font, job.color, job.wrap_width);
+  return {std::move(best), true};
 }
 
 }  // namespace ui

@@ -217,6 +217,25 @@ TEST(TextEngine, LayoutJobLimitsRowsAndElidesTheLastAtAGraphemeBoundary) {
   job.max_rows = 3;
   EXPECT_FALSE(layout_job(e, job).elided);
   EXPECT_EQ(layout_job(e, job).galley->text, job.text);
+  // A long paragraph, in narrow and in wide rows: the rows kept are those of the whole
+  // text laid out.
+  std::string para;
+  for (int i = 0; para.size() < 5000; ++i) para += std::string(1 + i * 7 % 9, 'a' + i % 26) + " ";
+  for (float wrap : {120.0f, 1500.0f}) {
+    LayoutJob long_job{para, kBody, Color32::white(), wrap};
+    long_job.max_rows = 4;
+    GalleyPtr whole = e.layout(para, kBody, Color32::white(), wrap);
+    ElidedText limited = layout_job(e, long_job);
+    EXPECT_TRUE(limited.elided);
+    ASSERT_EQ(limited.galley->rows.size(), 4u) << wrap;
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(limited.galley->rows[i].byte_begin, whole->rows[i].byte_begin) << i;
+      if (i < 3) {
+        EXPECT_EQ(limited.galley->rows[i].byte_end, whole->rows[i].byte_end) << i;
+      }
+    }
+    EXPECT_TRUE(limited.galley->text.ends_with("\u2026"));
+  }
   // No rows allowed: nothing to draw, reported as elided.
   job.max_rows = 0;
   ElidedText none = layout_job(e, job);

@@ -59,7 +59,8 @@ std::optional<AreaResponse> submenu(Ui& ui, const Response& row,
 // clicking one of its rows closes it, as do Escape and a click outside. Like every popup
 // it is the only one open in its context: opening it closes any other, and when two
 // widgets ask in the same pass the later one opens. It opens at the end of the pass (run
-// again when the frame allows). `add` draws the rows; shown: the menu's area.
+// again when the frame allows). From its first call on the widget takes clicks, so that a
+// label can have one too. `add` draws the rows; shown: the menu's area.
 std::optional<AreaResponse> context_menu(const Response& widget,
                                          const std::function<void(Ui&)>& add);
 inline Id context_menu_id(Id widget) {

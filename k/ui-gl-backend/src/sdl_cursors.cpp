@@ -47,49 +47,30 @@ constexpr CursorBitmap kClosedHand{{
                                    8,
                                    9};
 
-// Magnifiers: a lens with a handle, plus or minus inside; the hot spot is the lens's
-// centre.
-constexpr CursorBitmap kZoomIn{{
-                                   "   XXXXX        ",
-                                   "  X.....X       ",
-                                   " X.......X      ",
-                                   "X....X....X     ",
-                                   "X....X....X     ",
-                                   "X..XXXXX..X     ",
-                                   "X....X....X     ",
-                                   "X....X....X     ",
-                                   " X.......X      ",
-                                   "  X.....XXX     ",
-                                   "   XXXXX.XXX    ",
-                                   "         X.XX   ",
-                                   "          X.XX  ",
-                                   "           X.XX ",
-                                   "            X.X ",
-                                   "             X  ",
-                               },
-                               5,
-                               5};
-
-constexpr CursorBitmap kZoomOut{{
-                                    "   XXXXX        ",
-                                    "  X.....X       ",
-                                    " X.......X      ",
-                                    "X.........X     ",
-                                    "X.........X     ",
-                                    "X..XXXXX..X     ",
-                                    "X.........X     ",
-                                    "X.........X     ",
-                                    " X.......X      ",
-                                    "  X.....XXX     ",
-                                    "   XXXXX.XXX    ",
-                                    "         X.XX   ",
-                                    "          X.XX  ",
-                                    "           X.XX ",
-                                    "            X.X ",
-                                    "             X  ",
-                                },
-                                5,
-                                5};
+// Magnifiers: a lens with a handle and a plus or a minus inside ('|' is the plus's bar,
+// white in the minus); the hot spot is the lens's centre.
+// clang-format off
+constexpr std::array<const char*, 16> kMagnifier{
+    "   XXXXX        ",
+    "  X.....X       ",
+    " X.......X      ",
+    "X....|....X     ",
+    "X....|....X     ",
+    "X..XXXXX..X     ",
+    "X....|....X     ",
+    "X....|....X     ",
+    " X.......X      ",
+    "  X.....XXX     ",
+    "   XXXXX.XXX    ",
+    "         X.XX   ",
+    "          X.XX  ",
+    "           X.XX ",
+    "            X.X ",
+    "             X  ",
+};
+// clang-format on
+constexpr CursorBitmap kZoomIn{kMagnifier, 5, 5, true};
+constexpr CursorBitmap kZoomOut{kMagnifier, 5, 5, false};
 
 }  // namespace
 
@@ -144,7 +125,7 @@ SDL_Cursor* create_sdl_cursor(CursorIcon icon) {
       const char c = (*bitmap)->rows[static_cast<std::size_t>(y)][x];
       const int byte = y * 2 + x / 8;
       const auto bit = static_cast<Uint8>(0x80 >> (x % 8));
-      if (c == 'X') data[byte] |= bit;
+      if (c == 'X' || (c == '|' && (*bitmap)->bar_black)) data[byte] |= bit;
       if (c != ' ') mask[byte] |= bit;
     }
   return SDL_CreateCursor(data, mask, 16, 16, (*bitmap)->hot_x, (*bitmap)->hot_y);

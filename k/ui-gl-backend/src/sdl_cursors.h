@@ -11,12 +11,14 @@
 
 namespace ui::gl {
 
-// A 16 x 16 two-colour cursor: 'X' black, '.' white, ' ' transparent; the hot spot is
-// where the pointer's position lies.
+// A 16 x 16 two-colour cursor: 'X' black, '.' white, ' ' transparent, '|' black or white
+// by bar_black (one drawing serves for two cursors); the hot spot is where the pointer's
+// position lies.
 struct CursorBitmap {
   std::array<const char*, 16> rows;
   int hot_x = 0;
   int hot_y = 0;
+  bool bar_black = false;
 };
 
 // What shows the icon: nothing (the pointer hidden), a system cursor or a bitmap.

@@ -222,7 +222,7 @@ TEST(SdlCursors, EveryIconHasItsOwnShape) {
       // 16 x 16 of black, white and clear, the hot spot on a drawn pixel.
       for (const char* row : (*b)->rows) {
         ASSERT_EQ(std::strlen(row), 16u);
-        EXPECT_EQ(std::strspn(row, "X. "), 16u);
+        EXPECT_EQ(std::strspn(row, "X. |"), 16u);
       }
       EXPECT_NE((*b)->rows[static_cast<std::size_t>((*b)->hot_y)][(*b)->hot_x], ' ') << i;
     }

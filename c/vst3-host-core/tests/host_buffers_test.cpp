@@ -169,9 +169,7 @@ TEST(HostBuffers, ResizeKeepsSamplesAndPointersAgree) {
   HostAudioBuffers b;
   const AudioBusSlots slots{{{2, true}}, {{2, true}, {1, false}}};
   b.build(slots, 64);
-  EXPECT_TRUE(b.matches(slots));
-  EXPECT_FALSE(b.matches({{{2, true}}, {{2, true}, {1, true}}}));
-  EXPECT_FALSE(b.matches({{{2, true}}, {{2, true}}}));
+  EXPECT_EQ(b.slots(), slots);
   b.outputs()[0].channels[1][10] = 5.0f;
   b.resize(8192);
   EXPECT_EQ(b.max_block(), 8192u);

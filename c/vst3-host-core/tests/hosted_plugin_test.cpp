@@ -54,6 +54,14 @@ std::string stereo_buses(int n, const char* type = "main") {
   return out + "]";
 }
 
+struct BusCase {
+  const char* name;
+  std::string config;
+  BusLayout layout;
+  std::string error;  // empty: success with these slots
+  AudioBusSlots slots;
+};
+
 class HostedPluginTest : public ::testing::Test {
  protected:
   Plugin load(const std::string& instance_json = "{}") {
@@ -73,6 +81,31 @@ class HostedPluginTest : public ::testing::Test {
   static std::expected<std::unique_ptr<HostedPlugin>, Vst3HostError> open(
       const Plugin& p, HostedPlugin::Options options = {}, ProcessConfig config = {}) {
     return HostedPlugin::create(p.module, p.descriptor, "Tamblin", config, std::move(options));
+  }
+
+  // Opens an instance with the case's layout; the instance when it succeeded as the
+  // case says (its slots and, in the default layout, which switches every bus, the
+  // buses switched in the plug-in to match them).
+  std::unique_ptr<HostedPlugin> check(const BusCase& c) {
+    SCOPED_TRACE(c.name);
+    Plugin p = load(c.config);
+    HostedPlugin::Options options;
+    options.layout = c.layout;
+    auto plugin = open(p, std::move(options));
+    if (!c.error.empty()) {
+      EXPECT_EQ(error_of(plugin), c.error);
+      return nullptr;
+    }
+    EXPECT_TRUE(plugin) << error_of(plugin);
+    if (!plugin) return nullptr;
+    EXPECT_EQ((*plugin)->buffers().slots(), c.slots);
+    const bool every_bus_switched = std::holds_alternative<BusLayout::Default>(c.layout.mode);
+    for (std::size_t d = 0; d < 2 && every_bus_switched; ++d) {
+      const auto& list = d == 0 ? c.slots.inputs : c.slots.outputs;
+      for (std::size_t i = 0; i < list.size(); ++i)
+        EXPECT_EQ(p.calls().bus_active[0][d][i].load() != 0, list[i].active) << d << " " << i;
+    }
+    return std::move(*plugin);
   }
 
   testing_support::TempDir dir;
@@ -258,14 +291,6 @@ TEST_F(HostedPluginTest, ModuleReferenceIsReleasedLast) {
                                 Event::FactoryDestroyed, Event::ExitBegin}));
 }
 
-struct BusCase {
-  const char* name;
-  std::string config;
-  BusLayout layout;
-  std::string error;  // empty: success with these slots
-  AudioBusSlots slots;
-};
-
 TEST_F(HostedPluginTest, DefaultLayoutNegotiatesStereoWithOneFallback) {
   const std::string mono = R"([{"channels": 1}])";
   const BusCase cases[] = {
@@ -333,31 +358,7 @@ TEST_F(HostedPluginTest, DefaultLayoutNegotiatesStereoWithOneFallback) {
        "invalid audio configuration: audio output bus 1 requires 9 channels (max 8)",
        {}},
   };
-  for (const BusCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Plugin p = load(c.config);
-    HostedPlugin::Options options;
-    options.layout = c.layout;
-    auto plugin = open(p, std::move(options));
-    if (!c.error.empty()) {
-      EXPECT_EQ(error_of(plugin), c.error);
-      continue;
-    }
-    ASSERT_TRUE(plugin) << error_of(plugin);
-    const HostAudioBuffers& b = (*plugin)->buffers();
-    AudioBusSlots slots;
-    for (const BusBuffers& bus : b.inputs())
-      slots.inputs.push_back({bus.channels.size(), bus.active});
-    for (const BusBuffers& bus : b.outputs())
-      slots.outputs.push_back({bus.channels.size(), bus.active});
-    EXPECT_EQ(slots, c.slots);
-    // The plug-in sees every bus switched as its slot says.
-    for (std::size_t d = 0; d < 2; ++d) {
-      const auto& list = d == 0 ? c.slots.inputs : c.slots.outputs;
-      for (std::size_t i = 0; i < list.size(); ++i)
-        EXPECT_EQ(p.calls().bus_active[0][d][i].load() != 0, list[i].active) << d << " " << i;
-    }
-  }
+  for (const BusCase& c : cases) check(c);
 }
 
 TEST_F(HostedPluginTest, MonoOnlyPluginGetsItsOwnArrangementsBack) {
@@ -422,26 +423,12 @@ TEST_F(HostedPluginTest, RequestedLayoutIsResolvedVerifiedAndActivated) {
        {}},
   };
   for (const BusCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Plugin p = load(c.config);
-    HostedPlugin::Options options;
-    options.layout = c.layout;
-    auto plugin = open(p, std::move(options));
-    if (!c.error.empty()) {
-      EXPECT_EQ(error_of(plugin), c.error);
-      continue;
-    }
-    ASSERT_TRUE(plugin) << error_of(plugin);
-    const HostAudioBuffers& b = (*plugin)->buffers();
-    AudioBusSlots slots;
-    for (const BusBuffers& bus : b.inputs())
-      slots.inputs.push_back({bus.channels.size(), bus.active});
-    for (const BusBuffers& bus : b.outputs())
-      slots.outputs.push_back({bus.channels.size(), bus.active});
-    EXPECT_EQ(slots, c.slots);
+    auto plugin = check(c);
+    if (!plugin) continue;
     // Every request now names the arrangement it settled on.
-    const auto& resolved = std::get<BusLayoutRequest>((*plugin)->layout().mode);
+    const auto& resolved = std::get<BusLayoutRequest>(plugin->layout().mode);
     for (const BusRequest& r : resolved.inputs) EXPECT_TRUE(r.arrangement);
+    for (const BusRequest& r : resolved.outputs) EXPECT_TRUE(r.arrangement);
   }
   // A layout the plug-in already has is not sent again.
   Plugin p = load();

@@ -31,15 +31,6 @@ Opened host(const std::string& bundle, BusLayout layout = BusLayout::stereo()) {
   return {std::move(*plugin), ""};
 }
 
-AudioBusSlots slots_of(const HostedPlugin& plugin) {
-  AudioBusSlots slots;
-  for (const BusBuffers& bus : plugin.buffers().inputs())
-    slots.inputs.push_back({bus.channels.size(), bus.active});
-  for (const BusBuffers& bus : plugin.buffers().outputs())
-    slots.outputs.push_back({bus.channels.size(), bus.active});
-  return slots;
-}
-
 class ZamHost : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,7 +57,7 @@ TEST_F(ZamHost, BusesFollowWhatEachPluginOffers) {
     SCOPED_TRACE(c.bundle);
     Opened opened = host(c.bundle, c.layout);
     ASSERT_TRUE(opened.plugin) << opened.error;
-    EXPECT_EQ(slots_of(*opened.plugin), c.slots);
+    EXPECT_EQ(opened.plugin->buffers().slots(), c.slots);
     EXPECT_TRUE(opened.plugin->controller_is_separate());
     EXPECT_TRUE(opened.plugin->connected());
     EXPECT_EQ(opened.plugin->buffers().sidechain_bus().has_value(),

@@ -63,9 +63,8 @@ class HostAudioBuffers {
   // [not audio thread: allocates]
   void resize(std::size_t max_block);
 
-  // True when both directions have the same buses with the same channel counts and
-  // active flags as `slots`.
-  bool matches(const AudioBusSlots& slots) const noexcept;
+  // The bus layout the buffers hold: each bus's channel count and active flag.
+  AudioBusSlots slots() const;
 
   // Loads the caller's stereo pair into input bus 0 and output bus 0, the sidechain (if
   // given) into the sidechain bus, silence into every other bus, and fills the

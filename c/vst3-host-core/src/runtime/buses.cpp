@@ -122,16 +122,13 @@ void HostAudioBuffers::refresh_arrays() {
     output_arrays_[b].channelBuffers32 = outputs_[b].pointers.data();
 }
 
-bool HostAudioBuffers::matches(const AudioBusSlots& slots) const noexcept {
-  const auto same = [](const std::vector<BusBuffers>& buses,
-                       const std::vector<AudioBusSlot>& wanted) {
-    if (buses.size() != wanted.size()) return false;
-    for (std::size_t b = 0; b < buses.size(); ++b)
-      if (buses[b].channels.size() != wanted[b].channels || buses[b].active != wanted[b].active)
-        return false;
-    return true;
+AudioBusSlots HostAudioBuffers::slots() const {
+  const auto slots_of = [](const std::vector<BusBuffers>& buses) {
+    std::vector<AudioBusSlot> out;
+    for (const BusBuffers& bus : buses) out.push_back({bus.channels.size(), bus.active});
+    return out;
   };
-  return same(inputs_, slots.inputs) && same(outputs_, slots.outputs);
+  return {slots_of(inputs_), slots_of(outputs_)};
 }
 
 BoundBuses HostAudioBuffers::bind(std::span<const float> left, std::span<const float> right,

@@ -115,7 +115,7 @@ std::expected<void, Vst3HostError> HostedPlugin::prepare_stopped(double rate, st
   }
   prepared_io_generation_ = io_before;
 
-  if (!buffers_.matches(slots)) buffers_.build(slots, block);
+  if (buffers_.slots() != slots) buffers_.build(slots, block);
   buffers_.resize(block);
 
   if (const tresult r = processor->setProcessing(1); r != kResultOk && r != kNotImplemented)

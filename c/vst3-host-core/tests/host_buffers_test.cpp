@@ -89,7 +89,9 @@ TEST(HostBuffers, CopyBackTakesOutputBusZeroAndCleansNonFiniteSamples) {
        {AudioBusSlots{{{2, true}}, {}}, AudioBusSlots{{{2, true}}, {{0, true}}}}) {
     HostAudioBuffers none = built(slots);
     const BoundBuses bound = none.bind(left, right, kFrames);
-    if (slots.outputs.empty()) EXPECT_EQ(bound.outputs, nullptr);
+    if (slots.outputs.empty()) {
+      EXPECT_EQ(bound.outputs, nullptr);
+    }
     std::vector<float> l2 = left, r2 = right;
     none.copy_back(l2, r2, kFrames);
     EXPECT_EQ(l2, left);

@@ -246,7 +246,9 @@ TEST_F(ByteStream, SeeksWithinTheCapacity) {
     SCOPED_TRACE(c.pos);
     int64 result = -1;
     EXPECT_EQ(stream->seek(c.pos, c.mode, &result), c.expected);
-    if (c.expected == kResultOk) EXPECT_EQ(result, c.position);
+    if (c.expected == kResultOk) {
+      EXPECT_EQ(result, c.position);
+    }
     EXPECT_EQ(position(), c.position);
   }
 }

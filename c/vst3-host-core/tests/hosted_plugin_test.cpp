@@ -432,7 +432,9 @@ TEST_F(HostedPluginTest, RequestedLayoutIsResolvedVerifiedAndActivated) {
   }
   // A layout the plug-in already has is not sent again.
   Plugin p = load();
-  ASSERT_TRUE(open(p, {request({{0, {}}}, {{0, kStereoArrangement}})}));
+  HostedPlugin::Options same;
+  same.layout = request({{0, {}}}, {{0, kStereoArrangement}});
+  ASSERT_TRUE(open(p, std::move(same)));
   EXPECT_EQ(p.calls().set_bus_arrangements, 0);
 }
 

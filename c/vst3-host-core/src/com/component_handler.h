@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "com/poison_mutex.h"
+#include "base/poison_mutex.h"
 #include "vst3/abi/com_object.h"
 #include "vst3/abi/com_ptr.h"
 #include "vst3/abi/edit_controller.h"
@@ -72,7 +72,7 @@ class ComponentHandler final : public vst3::abi::ComObject<ComponentHandler, 1> 
   ComponentHandler();
   ~ComponentHandler() = default;
 
-  PoisonMutex lock_;
+  base::PoisonMutex lock_;
   std::vector<HostEdit> edits_;  // guarded by lock_
   std::atomic<std::uint32_t> pending_{0};
   std::atomic<std::uint32_t> parameter_values_{0};

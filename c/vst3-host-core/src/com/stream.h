@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "com/poison_mutex.h"
+#include "base/poison_mutex.h"
 #include "vst3/abi/com_object.h"
 #include "vst3/abi/com_ptr.h"
 #include "vst3/abi/stream.h"
@@ -55,7 +55,7 @@ class HostByteStream final : public vst3::abi::ComObject<HostByteStream, 1> {
   template <class F>
   vst3::abi::tresult locked(F&& f) noexcept;
 
-  PoisonMutex lock_;
+  base::PoisonMutex lock_;
   std::vector<std::uint8_t> data_;  // guarded by lock_
   std::uint64_t position_ = 0;      // guarded by lock_
 };

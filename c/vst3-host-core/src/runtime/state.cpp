@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/base64.h"
-#include "com/poison_mutex.h"
+#include "base/poison_mutex.h"
 #include "com/stream.h"
 #include "vst3host/plugin_descriptor.h"
 #include "vst3host/plugin_state.h"
@@ -134,7 +134,7 @@ struct ReplacementSource::State {
     ComPtr<IComponent> component;
     ComPtr<IEditController> controller;  // separate controllers only
   };
-  PoisonMutex lock;
+  base::PoisonMutex lock;
   std::optional<Content> content;  // guarded by lock
 };
 

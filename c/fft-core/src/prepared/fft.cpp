@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "base/float_lanes.h"
 #include "fft/prepared_fft.h"
 
 namespace fft {
@@ -26,20 +26,6 @@ std::uint32_t reverse_bits(std::uint32_t v) noexcept {
   v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
   v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
   return (v >> 16) | (v << 16);
-}
-
-// Four single-precision lanes; each lane does exactly the scalar operations.
-using Lanes = float __attribute__((vector_size(16)));
-constexpr std::size_t kLanes = 4;
-
-Lanes load(const float* p) noexcept {
-  Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-void store(float* p, Lanes v) noexcept {
-  std::memcpy(p, &v, sizeof v);
 }
 
 // One butterfly over k: forward t = conj(w) x odd, inverse t = w x odd.
@@ -132,14 +118,14 @@ void PreparedFft::transform(std::span<float> re, std::span<float> im) const noex
       float* odd_i = i + g + n;
       std::size_t k = 0;
       if (n > 3) {
-        for (; k < n; k += kLanes) {
-          Lanes ver = load(er + k), vei = load(ei + k), vor = load(odd_r + k),
-                voi = load(odd_i + k);
-          butterfly<Inverse>(load(c + k), load(s + k), ver, vei, vor, voi);
-          store(er + k, ver);
-          store(ei + k, vei);
-          store(odd_r + k, vor);
-          store(odd_i + k, voi);
+        for (; k < n; k += base::kFloatLanes) {
+          base::FloatLanes ver = base::load_lanes(er + k), vei = base::load_lanes(ei + k),
+                           vor = base::load_lanes(odd_r + k), voi = base::load_lanes(odd_i + k);
+          butterfly<Inverse>(base::load_lanes(c + k), base::load_lanes(s + k), ver, vei, vor, voi);
+          base::store_lanes(er + k, ver);
+          base::store_lanes(ei + k, vei);
+          base::store_lanes(odd_r + k, vor);
+          base::store_lanes(odd_i + k, voi);
         }
       }
       for (; k < n; ++k) butterfly<Inverse>(c[k], s[k], er[k], ei[k], odd_r[k], odd_i[k]);

@@ -12,25 +12,35 @@ using base::FloatLanes;
 using base::load_lanes;
 using base::store_lanes;
 constexpr std::size_t kLanes = base::kFloatLanes;
-constexpr std::size_t kGroup = 4 * kLanes;  // outputs computed side by side
+
+// `Vectors` x 4 consecutive outputs y[q] = tail[q] + sum over i of newest[q - i] x taps[i].
+template <std::size_t Vectors>
+void direct_group(const float* taps, std::size_t b, const float* newest, const float* tail,
+                  float* y) noexcept {
+  FloatLanes acc[Vectors] = {};
+  for (std::size_t i = 0; i < b; ++i) {
+    const float tap = taps[i];
+    const FloatLanes t = {tap, tap, tap, tap};
+    const float* x = newest - i;
+#pragma GCC unroll 8
+    for (std::size_t g = 0; g < Vectors; ++g) acc[g] += load_lanes(x + g * kLanes) * t;
+  }
+#pragma GCC unroll 8
+  for (std::size_t g = 0; g < Vectors; ++g) {
+    store_lanes(y + g * kLanes, load_lanes(tail + g * kLanes) + acc[g]);
+  }
+}
 
 // y[q] = tail[q] + sum over i = 0 .. B - 1 of newest[q - i] x taps[i], each
-// output summed from i = 0 up exactly as one output at a time would be.
-// `newest[q]` is the input at output q; B - 1 older samples precede newest[0].
+// output summed from i = 0 up exactly as one output at a time would be (32 or
+// 4 outputs run side by side in vector lanes). `newest[q]` is the input at
+// output q; B - 1 older samples precede newest[0].
 void direct_taps(const float* taps, std::size_t b, const float* newest, const float* tail, float* y,
                  std::size_t count) noexcept {
+  constexpr std::size_t kWide = 8 * kLanes;
   std::size_t q = 0;
-  for (; q + kGroup <= count; q += kGroup) {
-    FloatLanes acc[4] = {};
-    const float* x = newest + q;
-    for (std::size_t i = 0; i < b; ++i) {
-      const FloatLanes t = FloatLanes{} + taps[i];
-      for (std::size_t g = 0; g < 4; ++g) acc[g] += load_lanes(x + g * kLanes - i) * t;
-    }
-    for (std::size_t g = 0; g < 4; ++g) {
-      store_lanes(y + q + g * kLanes, load_lanes(tail + q + g * kLanes) + acc[g]);
-    }
-  }
+  for (; q + kWide <= count; q += kWide) direct_group<8>(taps, b, newest + q, tail + q, y + q);
+  for (; q + kLanes <= count; q += kLanes) direct_group<1>(taps, b, newest + q, tail + q, y + q);
   for (; q < count; ++q) {
     float acc = 0.0f;
     const float* x = newest + q;

@@ -146,8 +146,8 @@ TEST(DattorroReverb, ResetThenSilenceIsExactlyZeroAndAllocationFree) {
     float l = std::sin(0.01f * i), r = l;
     reverb.process(l, r);
   }
-  reverb.reset();
   testing_support::AllocationCounter counter;
+  reverb.reset();
   for (int i = 0; i < 20000; ++i) {
     float l = 0.0f, r = 0.0f;
     reverb.process(l, r);

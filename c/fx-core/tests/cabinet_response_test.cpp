@@ -97,7 +97,7 @@ TEST(CabinetResponse, DesignFrequenciesStopAtFortyFivePercentOfTheRate) {
       same(cabinet_detail::sections(7, 48000.0f)[1], Biquad::low_pass(6800.0f, 48000.0f, 0.7f)));
 }
 
-TEST(CabinetResponse, MagnitudeResponseMatchesFftw) {
+TEST(CabinetResponse, MagnitudeResponseMatchesFftwAndTheDirectSum) {
   std::vector<std::vector<float>> impulses = {
       testing_support::noise(3000, 4, 0.3), {1.0f}, synthesize_cabinet(5, 192000).responses[0]};
   for (const auto& h : impulses) {
@@ -105,6 +105,17 @@ TEST(CabinetResponse, MagnitudeResponseMatchesFftw) {
     const auto reference = fftw_magnitudes(h);
     const double peak = *std::max_element(reference.begin(), reference.end());
     for (std::size_t k = 0; k < 257; ++k) EXPECT_NEAR(ours[k], reference[k], 1e-10 * peak) << k;
+  }
+  // And the sum written out term by term, without folding.
+  const auto h = testing_support::noise(1100, 6, 0.3);
+  const auto ours = magnitude_response(h);
+  const double peak = *std::max_element(ours.begin(), ours.end());
+  for (std::size_t k = 0; k < 257; k += 8) {
+    std::complex<double> sum = 0.0;
+    for (std::size_t i = 0; i < h.size(); ++i) {
+      sum += double{h[i]} * std::polar(1.0, -static_cast<double>(k * i) * std::numbers::pi / 256);
+    }
+    EXPECT_NEAR(ours[k], std::abs(sum), 1e-10 * peak) << k;
   }
 }
 

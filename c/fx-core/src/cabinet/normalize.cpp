@@ -10,41 +10,46 @@ namespace fx {
 namespace {
 
 constexpr std::size_t kBins = 257;
-// The phasors are rotated sample by sample and set exactly again this often,
-// which keeps their drift far below single-precision rounding.
-constexpr std::size_t kReseed = 1024;
+constexpr std::size_t kPeriod = 512;  // e^(-i k pi n / 256) repeats every 512 samples
 constexpr double kSilent = 0x1p-23;
+
+struct Twiddles {
+  std::array<double, kPeriod> cos{}, sin{};
+};
+
+const Twiddles& twiddles() {
+  static const Twiddles table = [] {
+    Twiddles t;
+    for (std::size_t m = 0; m < kPeriod; ++m) {
+      const double w = static_cast<double>(m) * std::numbers::pi / 256.0;
+      t.cos[m] = std::cos(w);
+      t.sin[m] = std::sin(w);
+    }
+    return t;
+  }();
+  return table;
+}
 
 }  // namespace
 
 std::array<double, kBins> magnitude_response(std::span<const float> h) {
-  // Bins side by side: each keeps its phasor e^(-i k pi i / 256) for sample i.
-  std::array<double, kBins> step_c{}, step_s{}, c{}, s{}, re{}, im{};
-  for (std::size_t k = 0; k < kBins; ++k) {
-    const double w = static_cast<double>(k) * std::numbers::pi / 256.0;
-    step_c[k] = std::cos(w);
-    step_s[k] = std::sin(w);
-  }
-  for (std::size_t i = 0; i < h.size(); ++i) {
-    if (i % kReseed == 0) {
-      for (std::size_t k = 0; k < kBins; ++k) {
-        const double a =
-            static_cast<double>(i) * (static_cast<double>(k) * std::numbers::pi / 256.0);
-        c[k] = std::cos(a);
-        s[k] = std::sin(a);
-      }
-    }
-    const double x = h[i];
-    for (std::size_t k = 0; k < kBins; ++k) {
-      re[k] += x * c[k];
-      im[k] -= x * s[k];
-      const double next_c = c[k] * step_c[k] - s[k] * step_s[k];
-      s[k] = s[k] * step_c[k] + c[k] * step_s[k];
-      c[k] = next_c;
-    }
-  }
+  // Every frequency k pi / 256 turns a whole number of times in 512 samples,
+  // so the sum over the impulse equals the sum over the impulse folded onto
+  // 512 samples: 257 x 512 terms whatever the length, with exact twiddles.
+  std::array<double, kPeriod> folded{};
+  for (std::size_t i = 0; i < h.size(); ++i) folded[i % kPeriod] += h[i];
+  const std::size_t used = std::min(h.size(), kPeriod);
+  const Twiddles& t = twiddles();
   std::array<double, kBins> magnitude{};
-  for (std::size_t k = 0; k < kBins; ++k) magnitude[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
+  for (std::size_t k = 0; k < kBins; ++k) {
+    double re = 0.0, im = 0.0;
+    for (std::size_t j = 0; j < used; ++j) {
+      const std::size_t m = (k * j) % kPeriod;
+      re += folded[j] * t.cos[m];
+      im -= folded[j] * t.sin[m];
+    }
+    magnitude[k] = std::sqrt(re * re + im * im);
+  }
   return magnitude;
 }
 

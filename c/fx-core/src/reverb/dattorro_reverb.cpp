@@ -31,6 +31,11 @@ float allpass(HistoryBuffer& h, float g, float x) noexcept {
   return y;
 }
 
+// i mod n for i < 2n: every read distance here is below its history's length.
+std::size_t wrap(std::size_t i, std::size_t n) noexcept {
+  return i >= n ? i - n : i;
+}
+
 void reset_lfo(std::array<float, 4>& phase) {
   const float pi = std::numbers::pi_v<float>;
   phase = {0.0f, pi / 3.0f, 2.0f * pi / 3.0f, pi};
@@ -174,7 +179,7 @@ void DattorroReverb::process(float& left, float& right) noexcept {
   const std::size_t n = predelay_.size();
   const std::size_t before = predelay_.position();
   predelay_.write((in_l + in_r) * 0.5f);
-  float a = predelay_.at((before + n - predelay_read_) % n);
+  float a = predelay_.at(wrap(before + n - predelay_read_, n));
 
   for (int k = 0; k < 4; ++k) a = allpass(diffusers_[k], kDiffuserGains[k], a);
 
@@ -194,7 +199,7 @@ void DattorroReverb::process(float& left, float& right) noexcept {
     HistoryBuffer& ap = tank_allpasses_[k];
     const std::size_t c = ap.size();
     const std::size_t delay = m + layout_.tank_allpass_base[k];
-    const float z = ap.at((ap.position() + c - delay) % c);
+    const float z = ap.at(wrap(ap.position() + c - delay, c));
     const float y = z - kTankAllpassGain * v;
     ap.write(v + kTankAllpassGain * y);
     o[k] = y;

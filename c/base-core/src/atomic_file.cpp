@@ -127,10 +127,14 @@ std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
   return target.parent_path() / name;
 }
 
-std::expected<void, AtomicWriteError> write_file_atomically_streamed(
-    const std::filesystem::path& target,
-    const std::function<std::expected<void, std::string>(const ByteSink&)>& produce,
-    const AtomicWriteOptions& options) {
+namespace {
+
+// The steps every form shares: folder, temporary, the caller's `fill` of the open
+// temporary, flush, rename; the temporary is removed on every failure.
+std::expected<void, AtomicWriteError> replace_atomically(
+    const std::filesystem::path& target, const AtomicWriteOptions& options,
+    const std::function<std::expected<void, AtomicWriteError>(
+        int fd, const std::filesystem::path& tmp, const std::filesystem::path& file)>& fill) {
   using Stage = AtomicWriteError::Stage;
   if (options.create_folders) {
     const auto folder = folder_of(target);
@@ -160,18 +164,9 @@ std::expected<void, AtomicWriteError> write_file_atomically_streamed(
     return std::unexpected(std::move(e));
   };
 
-  int write_errno = 0;
-  ByteSink sink = [&](std::span<const std::byte> bytes) {
-    if (write_errno != 0) return false;
-    if (!write_all(fd, bytes)) {
-      write_errno = errno;
-      return false;
-    }
-    return true;
-  };
-  auto produced = produce(sink);
-  if (write_errno != 0) return fail(make_error(Stage::Write, write_errno, file));
-  if (!produced) return fail(AtomicWriteError{Stage::Producer, 0, std::move(produced.error()), {}});
+  if (auto filled = fill(fd, tmp, file); !filled) return fail(std::move(filled.error()));
+  // fsync works on the file, not the descriptor: it also flushes what a producer
+  // wrote through a descriptor of its own.
   if (::fsync(fd) != 0) return fail(make_error(Stage::Sync, errno, file));
   if (::close(fd) != 0) {
     fd = -1;
@@ -181,6 +176,49 @@ std::expected<void, AtomicWriteError> write_file_atomically_streamed(
   if (::rename(tmp.c_str(), file.c_str()) != 0) return fail(make_error(Stage::Rename, errno, file));
   sync_parent(file);
   return {};
+}
+
+}  // namespace
+
+std::expected<void, AtomicWriteError> write_file_atomically_streamed(
+    const std::filesystem::path& target,
+    const std::function<std::expected<void, std::string>(const ByteSink&)>& produce,
+    const AtomicWriteOptions& options) {
+  return replace_atomically(
+      target, options,
+      [&](int fd, const std::filesystem::path&,
+          const std::filesystem::path& file) -> std::expected<void, AtomicWriteError> {
+        int write_errno = 0;
+        ByteSink sink = [&](std::span<const std::byte> bytes) {
+          if (write_errno != 0) return false;
+          if (!write_all(fd, bytes)) {
+            write_errno = errno;
+            return false;
+          }
+          return true;
+        };
+        auto produced = produce(sink);
+        if (write_errno != 0)
+          return std::unexpected(make_error(AtomicWriteError::Stage::Write, write_errno, file));
+        if (!produced)
+          return std::unexpected(AtomicWriteError{
+              AtomicWriteError::Stage::Producer, 0, std::move(produced.error()), {}});
+        return {};
+      });
+}
+
+std::expected<void, AtomicWriteError> write_file_atomically_at(const std::filesystem::path& target,
+                                                               const PathProducer& produce,
+                                                               const AtomicWriteOptions& options) {
+  return replace_atomically(
+      target, options,
+      [&](int, const std::filesystem::path& tmp,
+          const std::filesystem::path&) -> std::expected<void, AtomicWriteError> {
+        if (auto produced = produce(tmp); !produced)
+          return std::unexpected(AtomicWriteError{
+              AtomicWriteError::Stage::Producer, 0, std::move(produced.error()), {}});
+        return {};
+      });
 }
 
 std::expected<void, AtomicWriteError> write_file_atomically(const std::filesystem::path& target,

@@ -236,6 +236,43 @@ TEST(AtomicFile, NamedTemporaryDrawsSixLettersOrDigits) {
   EXPECT_EQ(entries(dir.path()), 0u);
 }
 
+// A writer that opens files itself gets the temporary's name; what it wrote is what
+// the rename puts in place, and its failure removes the temporary.
+TEST(AtomicFile, PathProducerWritesTheTemporaryByName) {
+  testing_support::TempDir dir;
+  const auto target = dir / "mix.wav";
+  std::ofstream(target) << "old";
+  ::chmod(target.c_str(), 0600);
+  const base::AtomicWriteOptions options{".wendra-export-", ".wav"};
+  auto written = base::write_file_atomically_at(
+      target,
+      [&](const std::filesystem::path& temporary) -> std::expected<void, std::string> {
+        EXPECT_EQ(temporary.parent_path(), dir.path());
+        std::ofstream(temporary, std::ios::trunc) << "new audio";
+        return {};
+      },
+      options);
+  ASSERT_TRUE(written) << written.error().message;
+  EXPECT_EQ(read_all(target), "new audio");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(entries(dir.path()), 1u);
+
+  auto failed = base::write_file_atomically_at(
+      target,
+      [&](const std::filesystem::path& temporary) -> std::expected<void, std::string> {
+        std::ofstream(temporary) << "partial";
+        return std::unexpected(std::string("encoder failed"));
+      },
+      options);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().stage, base::AtomicWriteError::Stage::Producer);
+  EXPECT_EQ(failed.error().message, "encoder failed");
+  EXPECT_EQ(read_all(target), "new audio");
+  EXPECT_EQ(entries(dir.path()), 1u);
+}
+
 TEST(ThreadName, ShortensDeterministicallyAndKeepsNamesDistinct) {
   EXPECT_EQ(base::os_thread_name("tamblin-worker"), "tamblin-worker");
   const auto a = base::os_thread_name("brq-plugin-worker");

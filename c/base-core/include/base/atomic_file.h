@@ -66,6 +66,17 @@ std::expected<void, AtomicWriteError> write_file_atomically_streamed(
     const std::function<std::expected<void, std::string>(const ByteSink&)>& produce,
     const AtomicWriteOptions& options = {});
 
+// For writers that open the file themselves (a streaming encoder, an external
+// program): `produce` receives the temporary's path, the file already created
+// empty with the replaced file's permission bits, and may open, truncate and write
+// it, but never rename or remove it. An error text from `produce` (Stage::Producer)
+// removes the temporary; otherwise the file is flushed and renamed as above.
+using PathProducer =
+    std::function<std::expected<void, std::string>(const std::filesystem::path& temporary)>;
+std::expected<void, AtomicWriteError> write_file_atomically_at(
+    const std::filesystem::path& target, const PathProducer& produce,
+    const AtomicWriteOptions& options = {});
+
 // The temporary name used for `target`: same folder, hidden, unique per call.
 std::filesystem::path temporary_sibling(const std::filesystem::path& target);
 

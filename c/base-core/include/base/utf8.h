@@ -1,6 +1,8 @@
 #pragma once
-// Strict UTF-8: well-formed sequences only (no overlong forms, no surrogates, no
-// code points above U+10FFFF).
+// UTF-8: the strict checks (well-formed sequences only: no overlong forms, no
+// surrogates, no code points above U+10FFFF) and the one lossy decoder every text
+// boundary uses, with the Unicode recommendation for replacement: each maximal
+// subpart of an ill-formed sequence becomes one U+FFFD.
 
 #include <cstddef>
 #include <optional>
@@ -8,6 +10,20 @@
 #include <string_view>
 
 namespace base {
+
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// One step of decoding at s[i] (`i` below s.size()). A well-formed sequence gives
+// its code point and length (1..4). Otherwise `valid` is false, the code point is
+// U+FFFD and `length` covers the maximal subpart: the longest prefix that could
+// still begin a well-formed sequence, at least one byte, so one bad byte never
+// swallows the character after it.
+struct Utf8Step {
+  char32_t code_point;
+  std::size_t length;
+  bool valid;
+};
+Utf8Step decode_utf8_step(std::string_view s, std::size_t i) noexcept;
 
 // Length of the well-formed sequence starting at s[i] (1..4), or 0 when malformed
 // or cut short. `i` must be below s.size().
@@ -17,6 +33,10 @@ bool is_valid_utf8(std::string_view s) noexcept;
 
 // The code points of `s`, or nothing when it is not valid UTF-8.
 std::optional<std::u32string> decode_utf8(std::string_view s);
+
+// `s` with each maximal ill-formed subpart replaced by one U+FFFD (valid text is
+// returned unchanged).
+std::string sanitize_utf8(std::string_view s);
 
 // Appends the UTF-8 form of `cp` (a Unicode scalar value).
 void append_utf8(std::string& out, char32_t cp);

@@ -2,6 +2,7 @@
 
 #include "tamblin/app_settings.h"
 
+#include "base/utf8.h"
 #include "json_read.h"
 
 namespace tamblin {
@@ -65,8 +66,10 @@ json::Value layout_to_json(const LayoutSettings& l) {
   return v;
 }
 
+// The writer refuses text that is not UTF-8; settings are saved anyway, with the
+// invalid parts replaced.
 std::string utf8_or_replacement(const std::string& text) {
-  return json::is_valid_utf8(text) ? text : std::string("\xEF\xBF\xBD");
+  return base::sanitize_utf8(text);
 }
 
 json::Value optional_text(const std::optional<std::string>& text) {

@@ -245,6 +245,11 @@ TEST(JsonRecord, HandsOutRequiredAndOptionalFields) {
   EXPECT_EQ(r.get<float>("gain").error().message, "invalid type: null, expected f32");
   EXPECT_EQ(r.get_optional<bool>("mute").error().text(),
             "invalid type: integer `3`, expected a boolean at line 2 column 10");
+  // Only absence takes the default of get_present_or; a null is a value of the
+  // wrong type.
+  EXPECT_EQ(r.get_present_or<std::string>("name", "unnamed").value(), "unnamed");
+  EXPECT_EQ(r.get_present_or<float>("gain", 0.5f).error().message,
+            "invalid type: null, expected f32");
 }
 
 }  // namespace

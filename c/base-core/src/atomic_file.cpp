@@ -98,28 +98,44 @@ std::string random_letters_and_digits(std::size_t count) {
   return out;
 }
 
-// Opens a new, exclusively created temporary file; fd < 0 and errno set on failure.
-int create_temporary(const std::filesystem::path& target, const AtomicWriteOptions& options,
-                     std::filesystem::path& tmp) {
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-  if (options.temporary_prefix.empty()) {
-    tmp = temporary_sibling(target);
-    return ::open(tmp.c_str(), kFlags, 0644);
-  }
-  const auto folder = folder_of(target);
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+
+// Opens a new file "<prefix><6 random><suffix>" in `folder`; fd < 0 and errno set on
+// failure.
+int open_unique(const std::filesystem::path& folder, std::string_view prefix,
+                std::string_view suffix, std::filesystem::path& path) {
   // Six characters from 62 give 5.6e10 names; a long run of collisions means the
   // folder is refusing names for another reason, so give up after many draws.
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    tmp = folder / fmt::format("{}{}{}", options.temporary_prefix, random_letters_and_digits(6),
-                               options.temporary_suffix);
-    const int fd = ::open(tmp.c_str(), kFlags, 0644);
+    path = folder / fmt::format("{}{}{}", prefix, random_letters_and_digits(6), suffix);
+    const int fd = ::open(path.c_str(), kCreateFlags, 0644);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
 }
 
+// Opens a new, exclusively created temporary file; fd < 0 and errno set on failure.
+int create_temporary(const std::filesystem::path& target, const AtomicWriteOptions& options,
+                     std::filesystem::path& tmp) {
+  if (options.temporary_prefix.empty()) {
+    tmp = temporary_sibling(target);
+    return ::open(tmp.c_str(), kCreateFlags, 0644);
+  }
+  return open_unique(folder_of(target), options.temporary_prefix, options.temporary_suffix, tmp);
+}
+
 }  // namespace
+
+std::expected<std::filesystem::path, int> create_unique_file(const std::filesystem::path& folder,
+                                                             std::string_view prefix,
+                                                             std::string_view suffix) {
+  std::filesystem::path path;
+  const int fd = open_unique(folder, prefix, suffix, path);
+  if (fd < 0) return std::unexpected(errno);
+  ::close(fd);
+  return path;
+}
 
 std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
   auto name = fmt::format(".{}.tmp-{}-{}", target.filename().string(), ::getpid(),

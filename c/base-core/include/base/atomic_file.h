@@ -77,6 +77,15 @@ std::expected<void, AtomicWriteError> write_file_atomically_at(
     const std::filesystem::path& target, const PathProducer& produce,
     const AtomicWriteOptions& options = {});
 
+// Creates a new empty file "<prefix><6 random letters or digits><suffix>" in
+// `folder`, exclusively (a taken name is drawn again), for scratch files that are
+// read and removed rather than renamed into place; the same names the atomic writer
+// draws for its temporaries. The error is the errno of the failed creation, EEXIST
+// when every drawn name was taken. [any thread]
+std::expected<std::filesystem::path, int> create_unique_file(const std::filesystem::path& folder,
+                                                             std::string_view prefix,
+                                                             std::string_view suffix);
+
 // The temporary name used for `target`: same folder, hidden, unique per call.
 std::filesystem::path temporary_sibling(const std::filesystem::path& target);
 

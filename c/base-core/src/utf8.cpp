@@ -61,7 +61,7 @@ std::optional<std::u32string> decode_utf8(std::string_view s) {
   return out;
 }
 
-std::string sanitize_utf8(std::string_view s) {
+std::string utf8_lossy(std::string_view s) {
   if (is_valid_utf8(s)) return std::string(s);
   std::string out;
   out.reserve(s.size() + 8);

@@ -314,19 +314,24 @@ TEST(Utf8, StrictDecodingAndEncoding) {
     const char* name;
     std::string bytes;
     bool valid;
+    std::string lossy;  // every ill-formed piece one U+FFFD
   };
+  const std::string r = "\xEF\xBF\xBD";
   const Case cases[] = {
-      {"ascii", "abc", true},
-      {"two bytes", "\xC3\xA9", true},
-      {"four bytes", "\xF0\x9F\x8E\xB5", true},
-      {"overlong", "\xC0\xAF", false},
-      {"surrogate", "\xED\xA0\x80", false},
-      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
-      {"cut short", "\xE6\x97", false},
+      {"ascii", "abc", true, "abc"},
+      {"two bytes", "\xC3\xA9", true, "\xC3\xA9"},
+      {"four bytes", "\xF0\x9F\x8E\xB5", true, "\xF0\x9F\x8E\xB5"},
+      {"overlong", "\xC0\xAF", false, r + r},
+      {"surrogate", "\xED\xA0\x80", false, r + r + r},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false, r + r + r + r},
+      {"cut short", "\xE6\x97", false, r},
+      {"cut short before text", "a\xF0\x9F\x8E/b", false, "a" + r + "/b"},
+      {"stray byte in a path", "/music/\xFFsong.wav", false, "/music/" + r + "song.wav"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(base::is_valid_utf8(c.bytes), c.valid) << c.name;
     EXPECT_EQ(base::decode_utf8(c.bytes).has_value(), c.valid) << c.name;
+    EXPECT_EQ(base::utf8_lossy(c.bytes), c.lossy) << c.name;
   }
   const auto points = base::decode_utf8("a\xC3\xA9\xF0\x9F\x8E\xB5");
   ASSERT_TRUE(points);
@@ -370,8 +375,8 @@ TEST(Utf8, LossyDecodingReplacesEachMaximalSubpartOnce) {
        "a" + r + r + r + "b" + r + "c" + r + r + "d"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(base::sanitize_utf8(c.bytes), c.sanitized) << c.name;
-    EXPECT_TRUE(base::is_valid_utf8(base::sanitize_utf8(c.bytes))) << c.name;
+    EXPECT_EQ(base::utf8_lossy(c.bytes), c.sanitized) << c.name;
+    EXPECT_TRUE(base::is_valid_utf8(base::utf8_lossy(c.bytes))) << c.name;
   }
   const base::Utf8Step step = base::decode_utf8_step("\xE2\x82(", 0);
   EXPECT_FALSE(step.valid);
@@ -379,4 +384,22 @@ TEST(Utf8, LossyDecodingReplacesEachMaximalSubpartOnce) {
   EXPECT_EQ(step.code_point, base::kReplacementCharacter);
   EXPECT_EQ(base::decode_utf8_step("\xE2\x82\xAC", 0).code_point, U'\u20AC');
 }
+}  // namespace
+
+#include <new>
+
+#include "base/poison_mutex.h"
+
+namespace {
+
+TEST(PoisonMutex, AFailureWhileHeldMakesTheStateUnusable) {
+  base::PoisonMutex m;
+  int runs = 0;
+  EXPECT_TRUE(m.with_lock([&] { ++runs; }));
+  EXPECT_THROW(m.with_lock([&] { throw std::bad_alloc(); }), std::bad_alloc);
+  EXPECT_TRUE(m.poisoned());
+  EXPECT_FALSE(m.with_lock([&] { ++runs; }));
+  EXPECT_EQ(runs, 1);
+}
+
 }  // namespace

@@ -179,10 +179,17 @@ TEST_F(RealRuntime, SharedSessionOptionsAndModelNames) {
   const std::vector<std::string> no_providers;
   auto options = onnx::build_session_options(onnx::intra_op_threads_for(2), no_providers);
   ASSERT_TRUE(options.has_value()) << options.error();
+  onnx::SessionSettings shared;
+  shared.intra_op_threads = 2;
+  shared.inter_op_threads = 1;
+  shared.memory_pattern = false;
+  shared.cpu_arena = false;
+  EXPECT_EQ(options->settings(), shared);
   ASSERT_TRUE(options->set_graph_optimization_level(0).has_value());
   auto refused = options->set_graph_optimization_level(5);
   ASSERT_FALSE(refused.has_value());
   EXPECT_NE(refused.error().find("graph_optimization_level"), std::string::npos) << refused.error();
+  EXPECT_EQ(options->settings().graph_optimization_level, 0);  // the refused value is not kept
 
   auto session = std::move(*options).commit_from_file(onnx_test::model_path("identity.onnx"));
   ASSERT_TRUE(session.has_value()) << session.error();

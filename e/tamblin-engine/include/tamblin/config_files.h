@@ -60,9 +60,10 @@ std::filesystem::path with_project_extension(const std::filesystem::path& path);
 // Saves a copy with "playing" false as compact JSON; returns the final path.
 std::expected<std::filesystem::path, std::string> save_project(const std::filesystem::path& path,
                                                                const PracticeSession& session);
-// Reads, sets "playing" false, normalises and builds the overview levels. Errors are
-// the system's or the reader's text without a prefix; what is not a regular file or
-// is above kMaxProjectFileBytes is refused unread, one leading byte order mark skipped.
+// Reads, sets "playing" false, normalises, cleans the chord timeline and builds the
+// overview levels. Errors are the system's or the reader's text without a prefix;
+// what is not a regular file or is above kMaxProjectFileBytes is refused unread, one
+// leading byte order mark skipped.
 std::expected<PracticeSession, std::string> open_project(const std::filesystem::path& path);
 
 // The audio file's folder when it exists, else "stems" in the configuration folder,

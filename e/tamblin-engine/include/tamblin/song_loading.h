@@ -29,6 +29,9 @@ inline constexpr codec::AudioDecodeLimits kSongDecodeLimits{
 };
 
 struct LoadedAudio {
+  // The path as given, which opens the file again this run; the metadata holds
+  // it as text (each ill-formed piece a U+FFFD), as projects save it.
+  std::string path;
   AudioMetadata audioMetadata;
   WaveformPoints waveform;  // shared with overviewLevels' level 0
   OverviewLevels overviewLevels;
@@ -42,8 +45,8 @@ std::expected<pcm::AudioBuffer, std::string> decode_song_file(std::string_view p
 // decode_song_file, then the file's size, the metadata and the overview.
 std::expected<LoadedAudio, std::string> load_song_file(std::string_view path);
 
-// The metadata of a decoded song (durationMs truncated, saturated; format the lower-
-// case extension or "unknown").
+// The metadata of a decoded song (path as text, durationMs truncated, saturated;
+// format the lower-case extension or "unknown").
 AudioMetadata song_metadata(std::string_view path, const pcm::AudioBuffer& audio,
                             std::uint64_t file_size);
 

@@ -60,7 +60,7 @@ json::Value layout_to_json(const LayoutSettings& l) {
 // The writer refuses text that is not UTF-8; settings are saved anyway, with the
 // invalid parts replaced.
 std::string utf8_or_replacement(const std::string& text) {
-  return base::sanitize_utf8(text);
+  return base::utf8_lossy(text);
 }
 
 json::Value optional_text(const std::optional<std::string>& text) {

@@ -9,6 +9,7 @@
 #include "base/json.h"
 #include "base/read_file.h"
 #include "base/user_dirs.h"
+#include "tamblin/chord_timeline_cleanup.h"
 #include "tamblin/session_json.h"
 #include "tamblin/waveform_overview.h"
 #include "text_util.h"
@@ -120,6 +121,8 @@ std::expected<PracticeSession, std::string> open_project(const std::filesystem::
   if (!session) return std::unexpected(session.error().text());
   session->playerState.playing = false;
   session->normalize();
+  // A project written elsewhere (or by an older build) may hold a raw chord list.
+  session->chordTimeline = clean_chord_timeline(session->chordTimeline);
   session->overviewLevels = build_overview_levels(session->waveform);
   return std::move(*session);
 }

@@ -1,11 +1,11 @@
 #include "ui/unicode.h"
 
-#include "base/utf8.h"
-
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
 
 #include <memory>
+
+#include "base/utf8.h"
 
 namespace ui {
 namespace {
@@ -47,7 +47,7 @@ bool is_valid_utf8(std::string_view text) {
 }
 
 std::string sanitize_utf8(std::string_view text) {
-  return base::sanitize_utf8(text);
+  return base::utf8_lossy(text);
 }
 
 std::vector<std::uint32_t> grapheme_boundaries(std::string_view text) {
@@ -113,6 +113,16 @@ std::uint32_t prev_word_start(std::string_view text, std::uint32_t byte) {
     start = end;
   }
   return best;
+}
+
+std::pair<std::uint32_t, std::uint32_t> word_range_at(std::string_view text, std::uint32_t byte) {
+  std::uint32_t start = 0, end = 0;
+  for (const auto& segment : word_segments(text)) {
+    start = end;
+    end = segment.first;
+    if (byte < end) break;
+  }
+  return {start, end};
 }
 
 }  // namespace ui

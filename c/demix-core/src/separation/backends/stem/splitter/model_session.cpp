@@ -75,7 +75,8 @@ std::expected<std::size_t, SeparationError> run_chunk(const ModelSession& sessio
     if (outputs.error().cancelled || request.cancelled()) {
       return std::unexpected(SeparationError::cancelled());
     }
-    if (outputs.error().output_unreadable) {
+    // Only a failed model run carries the runtime's own "Inference failed: ".
+    if (outputs.error().stage != onnx::RunError::Stage::Run) {
       return std::unexpected(inference_failed(std::move(outputs.error().message)));
     }
     return std::unexpected(inference_failed("Inference failed: " + outputs.error().message));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "fft/radix2.h"
@@ -17,6 +18,19 @@ namespace {
   std::fputc('\n', stderr);
   std::fflush(stderr);
   std::abort();
+}
+
+constexpr float kPi = 3.1415927f;
+
+// The recursion's twiddle of butterfly j in a transform of `length` points.
+float twiddle_angle(std::size_t j, std::size_t length, float sign) {
+  const float step = (sign + sign) * kPi;
+  return (static_cast<float>(j) * step) / static_cast<float>(length);
+}
+
+void check_power_of_two(std::size_t n) {
+  if (n > 1 && !std::has_single_bit(n))
+    contract_violation(fmt::format("FFT length must be a power of two (or 0/1), got {}", n));
 }
 
 }  // namespace
@@ -35,11 +49,8 @@ void radix2_fft_recursive(std::span<float> re, std::span<float> im, float sign) 
   }
   radix2_fft_recursive(even_re, even_im, sign);
   radix2_fft_recursive(odd_re, odd_im, sign);
-  constexpr float kPi = 3.1415927f;
-  const float step = (sign + sign) * kPi;
-  const float length = static_cast<float>(n);
   for (std::size_t j = 0; j < h; ++j) {
-    const float angle = (static_cast<float>(j) * step) / length;
+    const float angle = twiddle_angle(j, n, sign);
     const float c = std::cos(angle);
     const float s = std::sin(angle);
     const float t_re = odd_re[j] * c - odd_im[j] * s;
@@ -51,6 +62,75 @@ void radix2_fft_recursive(std::span<float> re, std::span<float> im, float sign) 
   }
 }
 
+Radix2Plan::Radix2Plan(std::size_t length) : n_(length) {
+  check_power_of_two(n_);
+  if (n_ <= 1) return;
+  if (n_ > (std::size_t{1} << 31))
+    contract_violation(fmt::format("FFT length {} is beyond the plan's index range", n_));
+  const unsigned bits = static_cast<unsigned>(std::countr_zero(n_));
+  for (std::size_t i = 0; i < n_; ++i) {
+    std::size_t r = 0;
+    for (unsigned b = 0; b < bits; ++b) r |= ((i >> b) & 1u) << (bits - 1 - b);
+    if (i < r) {
+      swaps_.push_back(static_cast<std::uint32_t>(i));
+      swaps_.push_back(static_cast<std::uint32_t>(r));
+    }
+  }
+  cos_forward_.resize(n_);
+  sin_forward_.resize(n_);
+  cos_inverse_.resize(n_);
+  sin_inverse_.resize(n_);
+  for (std::size_t length = 2; length <= n_; length *= 2) {
+    for (std::size_t j = 0; j < length / 2; ++j) {
+      const float forward = twiddle_angle(j, length, -1.0f);
+      const float inverse = twiddle_angle(j, length, 1.0f);
+      cos_forward_[length / 2 + j] = std::cos(forward);
+      sin_forward_[length / 2 + j] = std::sin(forward);
+      cos_inverse_[length / 2 + j] = std::cos(inverse);
+      sin_inverse_[length / 2 + j] = std::sin(inverse);
+    }
+  }
+}
+
+void Radix2Plan::transform(std::span<float> re, std::span<float> im, bool inverse) const {
+  if (re.size() != n_ || im.size() != n_)
+    contract_violation(fmt::format("FFT plan of length {} given slices of length {} and {}", n_,
+                                   re.size(), im.size()));
+  if (n_ <= 1) return;
+  float* const r = re.data();
+  float* const m = im.data();
+  // The recursion's leaves, in the order its even/odd splits leave them.
+  for (std::size_t s = 0; s < swaps_.size(); s += 2) {
+    std::swap(r[swaps_[s]], r[swaps_[s + 1]]);
+    std::swap(m[swaps_[s]], m[swaps_[s + 1]]);
+  }
+  const float* const cosines = inverse ? cos_inverse_.data() : cos_forward_.data();
+  const float* const sines = inverse ? sin_inverse_.data() : sin_forward_.data();
+  // Each level combines the even and odd halves every transform of that length
+  // holds, exactly as one return of the recursion does.
+  for (std::size_t length = 2; length <= n_; length *= 2) {
+    const std::size_t h = length / 2;
+    const float* const c = cosines + h;
+    const float* const sn = sines + h;
+    for (std::size_t start = 0; start < n_; start += length) {
+      float* const er = r + start;
+      float* const ei = m + start;
+      float* const odr = er + h;
+      float* const odi = ei + h;
+      for (std::size_t j = 0; j < h; ++j) {
+        const float t_re = odr[j] * c[j] - odi[j] * sn[j];
+        const float t_im = odr[j] * sn[j] + odi[j] * c[j];
+        const float e_re = er[j];
+        const float e_im = ei[j];
+        er[j] = e_re + t_re;
+        ei[j] = e_im + t_im;
+        odr[j] = e_re - t_re;
+        odi[j] = e_im - t_im;
+      }
+    }
+  }
+}
+
 void radix2_fft(std::span<float> re, std::span<float> im, bool inverse) {
   if (re.size() != im.size()) {
     contract_violation(
@@ -59,10 +139,8 @@ void radix2_fft(std::span<float> re, std::span<float> im, bool inverse) {
   }
   const std::size_t n = re.size();
   if (n <= 1) return;
-  if (!std::has_single_bit(n)) {
-    contract_violation(fmt::format("FFT length must be a power of two (or 0/1), got {}", n));
-  }
-  radix2_fft_recursive(re, im, inverse ? 1.0f : -1.0f);
+  check_power_of_two(n);
+  Radix2Plan(n).transform(re, im, inverse);
 }
 
 }  // namespace fft

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,76 @@ float twiddle_angle(std::size_t j, std::size_t length, float sign) {
 void check_power_of_two(std::size_t n) {
   if (n > 1 && !std::has_single_bit(n))
     contract_violation(fmt::format("FFT length must be a power of two (or 0/1), got {}", n));
+}
+
+// One level: every transform of length 2h combines its even half [0, h) and odd
+// half [h, 2h) with the level's twiddles, exactly as one return of the recursion
+// does. Lanes of a vector build compute the same operations on different j.
+template <std::size_t H>
+[[gnu::always_inline]] inline void combine_level(float* r, float* m, std::size_t n,
+                                                 std::size_t h_runtime, const float* c,
+                                                 const float* sn) noexcept {
+  const std::size_t h = H == 0 ? h_runtime : H;
+  for (std::size_t start = 0; start < n; start += 2 * h) {
+    float* const er = r + start;
+    float* const ei = m + start;
+    float* const odr = er + h;
+    float* const odi = ei + h;
+    for (std::size_t j = 0; j < h; ++j) {
+      const float t_re = odr[j] * c[j] - odi[j] * sn[j];
+      const float t_im = odr[j] * sn[j] + odi[j] * c[j];
+      const float e_re = er[j];
+      const float e_im = ei[j];
+      er[j] = e_re + t_re;
+      ei[j] = e_im + t_im;
+      odr[j] = e_re - t_re;
+      odi[j] = e_im - t_im;
+    }
+  }
+}
+
+// Eight butterflies of a level of at least 16 points at once: each lane performs
+// the scalar operations of its j.
+typedef float Eight __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline void combine_wide_level(float* r, float* m, std::size_t n,
+                                                      std::size_t h, const float* c,
+                                                      const float* sn) noexcept {
+  for (std::size_t start = 0; start < n; start += 2 * h) {
+    float* const er = r + start;
+    float* const ei = m + start;
+    float* const odr = er + h;
+    float* const odi = ei + h;
+    for (std::size_t j = 0; j < h; j += 8) {
+      // Loads and stores through memcpy: no vector crosses a function boundary.
+      Eight o_re, o_im, cj, sj, e_re, e_im;
+      std::memcpy(&o_re, odr + j, sizeof o_re);
+      std::memcpy(&o_im, odi + j, sizeof o_im);
+      std::memcpy(&cj, c + j, sizeof cj);
+      std::memcpy(&sj, sn + j, sizeof sj);
+      std::memcpy(&e_re, er + j, sizeof e_re);
+      std::memcpy(&e_im, ei + j, sizeof e_im);
+      const Eight t_re = o_re * cj - o_im * sj;
+      const Eight t_im = o_re * sj + o_im * cj;
+      const Eight sum_re = e_re + t_re, sum_im = e_im + t_im;
+      const Eight diff_re = e_re - t_re, diff_im = e_im - t_im;
+      std::memcpy(er + j, &sum_re, sizeof sum_re);
+      std::memcpy(ei + j, &sum_im, sizeof sum_im);
+      std::memcpy(odr + j, &diff_re, sizeof diff_re);
+      std::memcpy(odi + j, &diff_im, sizeof diff_im);
+    }
+  }
+}
+
+// All levels, shortest first; level h reads the twiddles at [h, 2h). Built for
+// AVX2 as well as the baseline, picked once by the loader; neither fuses
+// multiply-add, so both give the recursion's bits.
+[[gnu::target_clones("avx2", "default")]] void combine_levels(float* r, float* m, std::size_t n,
+                                                              const float* cosines,
+                                                              const float* sines) noexcept {
+  std::size_t h = 1;
+  for (; h < n && h < 8; h *= 2) combine_level<0>(r, m, n, h, cosines + h, sines + h);
+  for (; h < n; h *= 2) combine_wide_level(r, m, n, h, cosines + h, sines + h);
 }
 
 }  // namespace
@@ -106,29 +177,7 @@ void Radix2Plan::transform(std::span<float> re, std::span<float> im, bool invers
   }
   const float* const cosines = inverse ? cos_inverse_.data() : cos_forward_.data();
   const float* const sines = inverse ? sin_inverse_.data() : sin_forward_.data();
-  // Each level combines the even and odd halves every transform of that length
-  // holds, exactly as one return of the recursion does.
-  for (std::size_t length = 2; length <= n_; length *= 2) {
-    const std::size_t h = length / 2;
-    const float* const c = cosines + h;
-    const float* const sn = sines + h;
-    for (std::size_t start = 0; start < n_; start += length) {
-      float* const er = r + start;
-      float* const ei = m + start;
-      float* const odr = er + h;
-      float* const odi = ei + h;
-      for (std::size_t j = 0; j < h; ++j) {
-        const float t_re = odr[j] * c[j] - odi[j] * sn[j];
-        const float t_im = odr[j] * sn[j] + odi[j] * c[j];
-        const float e_re = er[j];
-        const float e_im = ei[j];
-        er[j] = e_re + t_re;
-        ei[j] = e_im + t_im;
-        odr[j] = e_re - t_re;
-        odi[j] = e_im - t_im;
-      }
-    }
-  }
+  combine_levels(r, m, n_, cosines, sines);
 }
 
 void radix2_fft(std::span<float> re, std::span<float> im, bool inverse) {

@@ -2,18 +2,21 @@
 // Phase wrapping of the offline vocoder, without the slow library remainder.
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace fx {
 
 // std::fmod(x, y) for y > 0, to the bit. A remainder is always exact, so a
-// quotient from one double division, one exactly representable product and a
-// correction by one step give the library's value (its sign of zero included);
-// quotients beyond 2^28 fall back to the library. [any thread]
+// quotient estimated with one multiplication by 1/y (off by at most one), one
+// exactly representable product and a correction by one step give the library's
+// value (its sign of zero included); quotients beyond 2^28 fall back to the
+// library. [any thread]
 inline float exact_fmod(float x, float y) noexcept {
   const double dx = x, dy = y;
-  const double q = std::trunc(dx / dy);
-  if (!(std::fabs(q) < 0x1p28)) return std::fmod(x, y);  // also inf and NaN
+  const double estimate = dx * (1.0 / dy);
+  if (!(std::fabs(estimate) < 0x1p28)) return std::fmod(x, y);  // also inf and NaN
+  const auto q = static_cast<double>(static_cast<std::int64_t>(estimate));  // toward zero
   double r = dx - q * dy;  // q·y has at most 52 bits: exact, and so is the difference
   if (x >= 0.0f) {
     if (r < 0.0) r += dy;

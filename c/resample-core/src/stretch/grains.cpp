@@ -135,6 +135,25 @@ class GrainSearch {
   bool have_coarse_ = false, have_fine_ = false;
 };
 
+// The pass at step 1 over pos ± stride (within [lo, hi]) after a coarse pass;
+// only a strictly better score moves the position.
+std::uint64_t refine(GrainSearch& search, std::uint64_t pos, std::uint64_t lo, std::uint64_t hi,
+                     std::uint64_t stride) {
+  if (stride == 1) return pos;
+  double best = search.score(pos, 1);
+  const std::uint64_t fine_lo = std::max(base::saturating_sub(pos, stride), lo);
+  const std::uint64_t fine_hi = std::min(base::saturating_add(pos, stride), hi);
+  std::uint64_t fine_pos = pos;
+  for (std::uint64_t c = fine_lo; c <= fine_hi; ++c) {
+    const double s = search.score(c, 1);
+    if (s > best) {
+      best = s;
+      fine_pos = c;
+    }
+  }
+  return fine_pos;
+}
+
 }  // namespace
 
 std::uint64_t mirrored_position(const StretchWindow& w, std::uint64_t p) noexcept {
@@ -182,19 +201,7 @@ std::uint64_t search_grain_position(const WsolaProfile& profile, const StretchSo
     if (hi - c < stride) break;
   }
   if (best < 0.2) return nominal;
-  if (stride == 1) return pos;
-  double best1 = search.score(pos, 1);
-  const std::uint64_t fine_lo = std::max(base::saturating_sub(pos, stride), lo);
-  const std::uint64_t fine_hi = std::min(base::saturating_add(pos, stride), hi);
-  std::uint64_t fine_pos = pos;
-  for (std::uint64_t c = fine_lo; c <= fine_hi; ++c) {
-    const double s = search.score(c, 1);
-    if (s > best1) {
-      best1 = s;
-      fine_pos = c;
-    }
-  }
-  return fine_pos;
+  return refine(search, pos, lo, hi, stride);
 }
 
 std::uint64_t search_nearest_match(const WsolaProfile& profile, const StretchSourceView& view,
@@ -220,19 +227,7 @@ std::uint64_t search_nearest_match(const WsolaProfile& profile, const StretchSou
       distance = d;
     }
   }
-  if (stride == 1) return pos;
-  double best1 = search.score(pos, 1);
-  const std::uint64_t fine_lo = std::max(base::saturating_sub(pos, stride), lo);
-  const std::uint64_t fine_hi = std::min(base::saturating_add(pos, stride), hi);
-  std::uint64_t fine_pos = pos;
-  for (std::uint64_t c = fine_lo; c <= fine_hi; ++c) {
-    const double v = search.score(c, 1);
-    if (v > best1) {
-      best1 = v;
-      fine_pos = c;
-    }
-  }
-  return fine_pos;
+  return refine(search, pos, lo, hi, stride);
 }
 
 StretchResult<GrainBlock> search_grain_block(const WsolaProfile& profile,

@@ -4,7 +4,8 @@
 #include <new>
 
 #include "fallible.h"
-#include "sinc_resampler.h"
+#include "frame_render.h"
+#include "resample/sinc_kernel.h"
 
 namespace resample {
 
@@ -73,41 +74,59 @@ std::expected<pcm::AudioBuffer, ResampleError> resample_to_rate(const pcm::Audio
   const std::size_t chunk = static_cast<std::size_t>(frames + tail);
 
   const double ratio = static_cast<double>(t) / static_cast<double>(s);
-  auto resampler = detail::SincResampler::create(ratio, chunk, channels);
-  if (!resampler) return std::unexpected(resampler.error());
+  auto kernel = SincKernel::build(ratio);
+  if (!kernel)
+    return std::unexpected(
+        ResampleError::allocation_failed("resampler kernel table", SincKernel::kTableBytes));
 
-  // The resampler's own input area is the zero-filled chunk.
+  // One run of the chunked resampler over a single chunk, without its separate
+  // output vectors: each channel is one plane of the history the resampler keeps
+  // before its first chunk (zeros), the source and the appended zeros, and the
+  // frame loop every converter runs writes the interleaved result directly.
+  constexpr std::size_t kLead = kSincTaps;
+  const std::size_t plane_frames = kLead + chunk;
+  std::vector<std::vector<float>> planes(channels);
+  for (auto& plane : planes) {
+    auto zeros = detail::zeroed_samples(plane_frames);
+    if (!zeros)
+      return std::unexpected(ResampleError::allocation_failed(
+          "resampler input buffers",
+          static_cast<unsigned __int128>(plane_frames) * channels * sizeof(float)));
+    plane = std::move(*zeros);
+  }
   const float* src = source.samples.data();
   if (source.planar && channels == 2) {
     for (std::uint64_t c = 0; c < channels; ++c)
-      std::copy_n(src + c * frames, frames, resampler->input(c).data());
+      std::copy_n(src + c * frames, frames, planes[c].data() + kLead);
   } else {
     for (std::uint64_t c = 0; c < channels; ++c) {
-      float* dst = resampler->input(c).data();
+      float* dst = planes[c].data() + kLead;
       for (std::uint64_t f = 0; f < frames; ++f) dst[f] = src[f * channels + c];
     }
   }
 
-  if (*out_frames > SIZE_MAX / sizeof(float))
-    return std::unexpected(ResampleError::allocation_failed(
-        "resampler output",
-        static_cast<unsigned __int128>(*out_frames) * channels * sizeof(float)));
-  std::vector<std::vector<float>> outputs;
-  try {
-    outputs.resize(channels);
-    for (auto& o : outputs) o.assign(*out_frames, 0.0f);
-  } catch (const std::exception&) {
-    return std::unexpected(ResampleError::allocation_failed(
-        "resampler output",
-        static_cast<unsigned __int128>(*out_frames) * channels * sizeof(float)));
-  }
-  float* out_ptrs[2] = {outputs[0].data(), channels == 2 ? outputs[1].data() : nullptr};
-  auto produced = resampler->process(std::span<float* const>(out_ptrs, channels), *out_frames);
-  if (!produced) return std::unexpected(produced.error());
-  for (auto& o : outputs) o.resize(*produced);
+  const unsigned __int128 count = static_cast<unsigned __int128>(*out_frames) * channels;
+  if (count > SIZE_MAX / sizeof(float))
+    return std::unexpected(
+        ResampleError::allocation_failed("resampled output", count * sizeof(float)));
+  auto samples = detail::zeroed_samples(static_cast<std::size_t>(count));
+  if (!samples)
+    return std::unexpected(
+        ResampleError::allocation_failed("resampled output", count * sizeof(float)));
 
-  auto samples = interleave_resampled_channels(outputs, *out_frames, channels);
-  if (!samples) return std::unexpected(samples.error());
+  const float* inputs[2] = {planes[0].data(), channels == 2 ? planes[1].data() : nullptr};
+  float* outputs[2] = {samples->data(), channels == 2 ? samples->data() + 1 : nullptr};
+  const detail::SourceWindow window{std::span<const float* const>(inputs, channels),
+                                    -static_cast<__int128>(kLead), plane_frames};
+  double position = kFirstPosition;
+  const detail::RenderedFrames done =
+      detail::render_frames(*kernel, window, position, 1.0 / ratio,
+                            std::span<float* const>(outputs, channels), channels, *out_frames);
+  if (done.outside)
+    return std::unexpected(ResampleError::processing("resampler position fell behind its history"));
+  if (done.frames < *out_frames)
+    return std::unexpected(
+        ResampleError::processing("resampler did not flush the complete output duration"));
   return pcm::AudioBuffer(source.layout, std::move(*samples), t, false);
 }
 

@@ -9,6 +9,24 @@
 
 namespace resample {
 
+namespace {
+
+// The zeroed interleaved result of frames × channels samples.
+std::expected<std::vector<float>, ResampleError> resampled_output(std::uint64_t frames,
+                                                                  std::uint64_t channels) {
+  const unsigned __int128 count = static_cast<unsigned __int128>(frames) * channels;
+  if (count > SIZE_MAX / sizeof(float))
+    return std::unexpected(
+        ResampleError::allocation_failed("resampled output", count * sizeof(float)));
+  auto out = detail::zeroed_samples(static_cast<std::size_t>(count));
+  if (!out)
+    return std::unexpected(
+        ResampleError::allocation_failed("resampled output", count * sizeof(float)));
+  return std::move(*out);
+}
+
+}  // namespace
+
 std::optional<std::uint64_t> converted_frame_count(std::uint64_t frames, std::uint32_t source_rate,
                                                    std::uint32_t target_rate) noexcept {
   if (source_rate == 0) return std::nullopt;
@@ -26,14 +44,8 @@ std::expected<std::vector<float>, ResampleError> interleave_resampled_channels(
       return std::unexpected(
           ResampleError::processing("resampler did not flush the complete output duration"));
   const std::uint64_t used = std::min<std::uint64_t>(channel_count, channels.size());
-  const unsigned __int128 count = static_cast<unsigned __int128>(frame_count) * channel_count;
-  if (count > SIZE_MAX / sizeof(float))
-    return std::unexpected(
-        ResampleError::allocation_failed("resampled output", count * sizeof(float)));
-  auto out = detail::zeroed_samples(static_cast<std::size_t>(count));
-  if (!out)
-    return std::unexpected(
-        ResampleError::allocation_failed("resampled output", count * sizeof(float)));
+  auto out = resampled_output(frame_count, channel_count);
+  if (!out) return std::unexpected(out.error());
   float* dst = out->data();
   for (std::uint64_t f = 0; f < frame_count; ++f)
     for (std::uint64_t c = 0; c < used; ++c) dst[f * channel_count + c] = channels[c][f];
@@ -105,14 +117,8 @@ std::expected<pcm::AudioBuffer, ResampleError> resample_to_rate(const pcm::Audio
     }
   }
 
-  const unsigned __int128 count = static_cast<unsigned __int128>(*out_frames) * channels;
-  if (count > SIZE_MAX / sizeof(float))
-    return std::unexpected(
-        ResampleError::allocation_failed("resampled output", count * sizeof(float)));
-  auto samples = detail::zeroed_samples(static_cast<std::size_t>(count));
-  if (!samples)
-    return std::unexpected(
-        ResampleError::allocation_failed("resampled output", count * sizeof(float)));
+  auto samples = resampled_output(*out_frames, channels);
+  if (!samples) return std::unexpected(samples.error());
 
   const float* inputs[2] = {planes[0].data(), channels == 2 ? planes[1].data() : nullptr};
   float* outputs[2] = {samples->data(), channels == 2 ? samples->data() + 1 : nullptr};

@@ -1,12 +1,13 @@
 #include "base/atomic_file.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fmt/format.h>
 #include <random>
 #include <system_error>
 
@@ -15,11 +16,10 @@ namespace {
 
 std::atomic<unsigned long> g_counter{0};
 
-AtomicWriteError make_error(AtomicWriteError::Stage stage, int err, std::string_view what,
+AtomicWriteError make_error(AtomicWriteError::Stage stage, int err,
                             const std::filesystem::path& path) {
-  return AtomicWriteError{stage, err,
-                          fmt::format("could not {} {}: {}", what, path.string(),
-                                      std::strerror(err))};
+  return AtomicWriteError{stage, err, fmt::format("{}: {}", std::strerror(err), path.string()),
+                          path};
 }
 
 bool write_all(int fd, std::span<const std::byte> bytes) {
@@ -53,12 +53,41 @@ std::filesystem::path folder_of(const std::filesystem::path& target) {
   return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
+// The file that a write to `target` replaces: symbolic links are followed to
+// their final destination (which need not exist yet), so that a linked settings
+// file stays a link. More than 40 links is ELOOP, as for the kernel.
+std::expected<std::filesystem::path, int> write_destination(std::filesystem::path target) {
+  for (int links = 0; links <= 40; ++links) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
+    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+    if (n < 0) return std::unexpected(errno);
+    link.resize(static_cast<std::size_t>(n));
+    const std::filesystem::path next(link);
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  return std::unexpected(ELOOP);
+}
+
+// Gives the temporary the permission bits of the file it replaces. Best effort:
+// a file system without modes (FAT) refuses, and the save must still work there.
+void keep_permissions(int fd, const std::filesystem::path& replaced) {
+  struct stat st {};
+  if (::stat(replaced.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    (void)::fchmod(fd, st.st_mode & 07777);
+  }
+}
+
 std::string random_letters_and_digits(std::size_t count) {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   thread_local std::mt19937_64 generator = [] {
     std::random_device device;
-    std::seed_seq seed{device(), device(), device(), device(),
+    std::seed_seq seed{device(),
+                       device(),
+                       device(),
+                       device(),
                        static_cast<unsigned>(::getpid()),
                        static_cast<unsigned>(g_counter.fetch_add(1, std::memory_order_relaxed))};
     return std::mt19937_64(seed);
@@ -108,14 +137,22 @@ std::expected<void, AtomicWriteError> write_file_atomically_streamed(
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-      return std::unexpected(AtomicWriteError{
-          Stage::CreateFolder, ec.value(),
-          fmt::format("could not create folder {}: {}", folder.string(), ec.message())});
+      return std::unexpected(AtomicWriteError{Stage::CreateFolder, ec.value(),
+                                              fmt::format("{}: {}", ec.message(), folder.string()),
+                                              folder});
     }
   }
+  const auto destination = options.write_through_links
+                               ? write_destination(target)
+                               : std::expected<std::filesystem::path, int>(target);
+  if (!destination) {
+    return std::unexpected(make_error(Stage::CreateTemporary, destination.error(), target));
+  }
+  const std::filesystem::path& file = *destination;
   std::filesystem::path tmp;
-  int fd = create_temporary(target, options, tmp);
-  if (fd < 0) return std::unexpected(make_error(Stage::CreateTemporary, errno, "create", tmp));
+  int fd = create_temporary(file, options, tmp);
+  if (fd < 0) return std::unexpected(make_error(Stage::CreateTemporary, errno, folder_of(file)));
+  keep_permissions(fd, file);
 
   auto fail = [&](AtomicWriteError e) -> std::expected<void, AtomicWriteError> {
     if (fd >= 0) ::close(fd);
@@ -133,17 +170,16 @@ std::expected<void, AtomicWriteError> write_file_atomically_streamed(
     return true;
   };
   auto produced = produce(sink);
-  if (write_errno != 0) return fail(make_error(Stage::Write, write_errno, "write", tmp));
-  if (!produced) return fail(AtomicWriteError{Stage::Producer, 0, std::move(produced.error())});
-  if (::fsync(fd) != 0) return fail(make_error(Stage::Sync, errno, "flush", tmp));
+  if (write_errno != 0) return fail(make_error(Stage::Write, write_errno, file));
+  if (!produced) return fail(AtomicWriteError{Stage::Producer, 0, std::move(produced.error()), {}});
+  if (::fsync(fd) != 0) return fail(make_error(Stage::Sync, errno, file));
   if (::close(fd) != 0) {
     fd = -1;
-    return fail(make_error(Stage::Sync, errno, "close", tmp));
+    return fail(make_error(Stage::Sync, errno, file));
   }
   fd = -1;
-  if (::rename(tmp.c_str(), target.c_str()) != 0)
-    return fail(make_error(Stage::Rename, errno, "replace", target));
-  sync_parent(target);
+  if (::rename(tmp.c_str(), file.c_str()) != 0) return fail(make_error(Stage::Rename, errno, file));
+  sync_parent(file);
   return {};
 }
 
@@ -162,8 +198,7 @@ std::expected<void, AtomicWriteError> write_file_atomically(const std::filesyste
 std::expected<void, AtomicWriteError> write_file_atomically(const std::filesystem::path& target,
                                                             std::string_view text,
                                                             const AtomicWriteOptions& options) {
-  return write_file_atomically(target, std::as_bytes(std::span(text.data(), text.size())),
-                               options);
+  return write_file_atomically(target, std::as_bytes(std::span(text.data(), text.size())), options);
 }
 
 std::expected<void, AtomicWriteError> write_file_atomically(const std::filesystem::path& target,

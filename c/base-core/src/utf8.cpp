@@ -2,32 +2,66 @@
 
 namespace base {
 
-std::size_t utf8_sequence_length(std::string_view s, std::size_t i) noexcept {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) return 1;
-  std::size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
+namespace {
+
+// What a lead byte asks of the bytes after it: the sequence length (0: not a
+// lead byte) and the allowed range of the second byte.
+struct LeadRule {
+  std::size_t length = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+};
+
+LeadRule lead_rule(unsigned char b0) noexcept {
+  LeadRule r;
+  if (b0 < 0x80) {
+    r.length = 1;
+  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+    r.length = 2;
   } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
+    r.length = 3;
+    if (b0 == 0xE0) r.lo = 0xA0;
+    if (b0 == 0xED) r.hi = 0x9F;
   } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
+    r.length = 4;
+    if (b0 == 0xF0) r.lo = 0x90;
+    if (b0 == 0xF4) r.hi = 0x8F;
   }
-  if (i + len > s.size()) return 0;
-  const auto b1 = static_cast<unsigned char>(s[i + 1]);
-  if (b1 < lo || b1 > hi) return 0;
-  for (std::size_t k = 2; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if (b < 0x80 || b > 0xBF) return 0;
+  return r;
+}
+
+// How many bytes from s[i] on follow the rule of s[i] before it breaks (the
+// lead byte included, so at least 1).
+std::size_t following_bytes(std::string_view s, std::size_t i, const LeadRule& r) noexcept {
+  std::size_t n = 1;
+  for (; n < r.length && i + n < s.size(); ++n) {
+    const auto b = static_cast<unsigned char>(s[i + n]);
+    if (b < (n == 1 ? r.lo : 0x80) || b > (n == 1 ? r.hi : 0xBF)) break;
   }
-  return len;
+  return n;
+}
+
+}  // namespace
+
+std::size_t utf8_sequence_length(std::string_view s, std::size_t i) noexcept {
+  const LeadRule r = lead_rule(static_cast<unsigned char>(s[i]));
+  if (r.length == 0) return 0;
+  return following_bytes(s, i, r) == r.length ? r.length : 0;
+}
+
+std::string utf8_lossy(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = utf8_sequence_length(s, i);
+    if (n > 0) {
+      out.append(s, i, n);
+      i += n;
+    } else {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      i += following_bytes(s, i, lead_rule(static_cast<unsigned char>(s[i])));
+    }
+  }
+  return out;
 }
 
 bool is_valid_utf8(std::string_view s) noexcept {
@@ -46,7 +80,8 @@ std::optional<std::u32string> decode_utf8(std::string_view s) {
     if (n == 0) return std::nullopt;
     static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
     char32_t cp = static_cast<unsigned char>(s[i]) & kLeadMask[n];
-    for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    for (std::size_t k = 1; k < n; ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     out.push_back(cp);
     i += n;
   }

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -102,7 +107,91 @@ TEST(AtomicFile, MissingFolderReportsCreateStage) {
   auto r = base::write_file_atomically(dir / "missing" / "x.json", std::string_view("{}"));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().stage, base::AtomicWriteError::Stage::CreateTemporary);
-  EXPECT_NE(r.error().message.find("missing"), std::string::npos);
+  EXPECT_EQ(r.error().message, "No such file or directory: " + (dir / "missing").string());
+}
+
+// What a replaced file was besides its bytes stays: its permission bits, and a
+// symbolic link in the target's place (relative, absolute, or to a file that
+// does not exist yet) is written through and stays a link.
+TEST(AtomicFile, ReplacingKeepsPermissionsAndLinks) {
+  testing_support::TempDir dir;
+  const base::AtomicWriteOptions named{".wendra-settings-", ".tmp", true};
+  std::filesystem::create_directories(dir / "real");
+  struct Case {
+    const char* name;
+    std::filesystem::path link;     // written; empty: the file itself
+    std::filesystem::path link_to;  // the link's text
+    std::filesystem::path file;     // where the bytes must land
+    std::filesystem::perms before;  // the file's mode before, when it exists
+  };
+  using std::filesystem::perms;
+  const Case cases[] = {
+      {"private file",
+       {},
+       {},
+       dir / "real" / "private.json",
+       perms::owner_read | perms::owner_write},
+      {"relative link", dir / "rel.json", "real/rel.json", dir / "real" / "rel.json",
+       perms::owner_read | perms::owner_write | perms::group_read},
+      {"absolute link", dir / "abs.json", dir / "real" / "abs.json", dir / "real" / "abs.json",
+       perms::owner_all},
+      {"link to nothing yet", dir / "new.json", "real/new.json", dir / "real" / "new.json",
+       perms::none},
+  };
+  for (const Case& c : cases) {
+    if (c.before != perms::none) {
+      std::ofstream(c.file) << "old";
+      std::filesystem::permissions(c.file, c.before);
+    }
+    if (!c.link.empty()) std::filesystem::create_symlink(c.link_to, c.link);
+    const auto& written = c.link.empty() ? c.file : c.link;
+    for (const base::AtomicWriteOptions& options : {base::AtomicWriteOptions{}, named}) {
+      ASSERT_TRUE(base::write_file_atomically(written, std::string_view("new"), options)) << c.name;
+      EXPECT_EQ(read_all(c.file), "new") << c.name;
+      if (!c.link.empty()) {
+        EXPECT_TRUE(std::filesystem::is_symlink(c.link)) << c.name;
+        EXPECT_EQ(std::filesystem::read_symlink(c.link), c.link_to) << c.name;
+      }
+      if (c.before != perms::none) {
+        EXPECT_EQ(std::filesystem::status(c.file).permissions(), c.before) << c.name;
+      }
+    }
+  }
+  EXPECT_EQ(entries(dir / "real"), 4u);
+
+  // A writer that owns its files alone replaces a link in the target's place.
+  base::AtomicWriteOptions own{".tmp", "", false};
+  own.write_through_links = false;
+  ASSERT_TRUE(base::write_file_atomically(dir / "abs.json", std::string_view("own"), own));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "abs.json"));
+  EXPECT_EQ(read_all(dir / "abs.json"), "own");
+  EXPECT_EQ(read_all(dir / "real" / "abs.json"), "new");
+}
+
+// With SIGXFSZ ignored (as the program does at start) a file-size limit is an
+// error naming the file, and the temporary is gone; the old file is untouched.
+TEST(AtomicFile, FileSizeLimitFailsTheWriteAndLeavesNoTemporary) {
+  testing_support::TempDir dir;
+  const auto target = dir / "settings.json";
+  std::ofstream(target) << "old";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string big(65536, 'x');
+    auto r = base::write_file_atomically(target, big, base::AtomicWriteOptions{".wendra-"});
+    const bool ok = !r && r.error().stage == base::AtomicWriteError::Stage::Write &&
+                    r.error().message == "File too large: " + target.string();
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_all(target), "old");
+  EXPECT_EQ(entries(dir.path()), 1u);
 }
 
 TEST(AtomicFile, NamedTemporaryCreatesFoldersAndIsRemovedWhenRenameFails) {
@@ -142,7 +231,8 @@ TEST(AtomicFile, NamedTemporaryDrawsSixLettersOrDigits) {
   ASSERT_EQ(seen.size(), std::string(".wendra-settings-").size() + 6 + 4) << seen;
   EXPECT_EQ(seen.rfind(".wendra-settings-", 0), 0u);
   EXPECT_EQ(seen.substr(seen.size() - 4), ".tmp");
-  for (char c : seen.substr(17, 6)) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << seen;
+  for (char c : seen.substr(17, 6))
+    EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << seen;
   EXPECT_EQ(entries(dir.path()), 0u);
 }
 
@@ -187,19 +277,24 @@ TEST(Utf8, StrictDecodingAndEncoding) {
     const char* name;
     std::string bytes;
     bool valid;
+    std::string lossy;  // every ill-formed piece one U+FFFD
   };
+  const std::string r = "\xEF\xBF\xBD";
   const Case cases[] = {
-      {"ascii", "abc", true},
-      {"two bytes", "\xC3\xA9", true},
-      {"four bytes", "\xF0\x9F\x8E\xB5", true},
-      {"overlong", "\xC0\xAF", false},
-      {"surrogate", "\xED\xA0\x80", false},
-      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
-      {"cut short", "\xE6\x97", false},
+      {"ascii", "abc", true, "abc"},
+      {"two bytes", "\xC3\xA9", true, "\xC3\xA9"},
+      {"four bytes", "\xF0\x9F\x8E\xB5", true, "\xF0\x9F\x8E\xB5"},
+      {"overlong", "\xC0\xAF", false, r + r},
+      {"surrogate", "\xED\xA0\x80", false, r + r + r},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false, r + r + r + r},
+      {"cut short", "\xE6\x97", false, r},
+      {"cut short before text", "a\xF0\x9F\x8E/b", false, "a" + r + "/b"},
+      {"stray byte in a path", "/music/\xFFsong.wav", false, "/music/" + r + "song.wav"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(base::is_valid_utf8(c.bytes), c.valid) << c.name;
     EXPECT_EQ(base::decode_utf8(c.bytes).has_value(), c.valid) << c.name;
+    EXPECT_EQ(base::utf8_lossy(c.bytes), c.lossy) << c.name;
   }
   const auto points = base::decode_utf8("a\xC3\xA9\xF0\x9F\x8E\xB5");
   ASSERT_TRUE(points);
@@ -208,4 +303,22 @@ TEST(Utf8, StrictDecodingAndEncoding) {
   for (char32_t c : *points) base::append_utf8(back, c);
   EXPECT_EQ(back, "a\xC3\xA9\xF0\x9F\x8E\xB5");
 }
+}  // namespace
+
+#include <new>
+
+#include "base/poison_mutex.h"
+
+namespace {
+
+TEST(PoisonMutex, AFailureWhileHeldMakesTheStateUnusable) {
+  base::PoisonMutex m;
+  int runs = 0;
+  EXPECT_TRUE(m.with_lock([&] { ++runs; }));
+  EXPECT_THROW(m.with_lock([&] { throw std::bad_alloc(); }), std::bad_alloc);
+  EXPECT_TRUE(m.poisoned());
+  EXPECT_FALSE(m.with_lock([&] { ++runs; }));
+  EXPECT_EQ(runs, 1);
+}
+
 }  // namespace

@@ -180,13 +180,14 @@ TEST(JsonRead, ChecksArraysAndVariants) {
 
 TEST(JsonRead, ReadsUnitVariantsAsStringOrSingleKeyObject) {
   static constexpr std::string_view kNames[] = {"A", "B"};
-  auto doc =
-      json::parse(R"([{"B":null},"A",{},{"A":null,"B":null},{"B":1},{"c":null},3])").value();
+  auto doc = json::parse(R"([{"B":null},"A",{},{"A":null,"B":null},{"B":1},{"c":null},3])").value();
   const json::Array& a = doc.as_array();
   EXPECT_EQ(json::read_unit_variant(a[0], kNames).value(), 1u);
   EXPECT_EQ(json::read_unit_variant(a[1], kNames).value(), 0u);
-  EXPECT_EQ(json::read_unit_variant(a[2], kNames).error().message, "expected map with a single key");
-  EXPECT_EQ(json::read_unit_variant(a[3], kNames).error().message, "expected map with a single key");
+  EXPECT_EQ(json::read_unit_variant(a[2], kNames).error().message,
+            "expected map with a single key");
+  EXPECT_EQ(json::read_unit_variant(a[3], kNames).error().message,
+            "expected map with a single key");
   EXPECT_EQ(json::read_unit_variant(a[4], kNames).error().message,
             "invalid type: integer `1`, expected unit variant");
   EXPECT_EQ(json::read_unit_variant(a[5], kNames).error().text(),

@@ -1,10 +1,14 @@
+#include "codec/decode.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
-#include "codec/decode.h"
 #include "codec/file_snapshot_source.h"
 #include "codec_test_support.h"
 #include "testing/temp_dir.h"
@@ -44,7 +48,7 @@ TEST_F(DecodeFormats, EveryContainerDecodesWithProbedFormatLengthAndLevel) {
 
   struct Case {
     const char* name;
-    std::string command;  // {out} is replaced by the output path
+    std::string command;    // {out} is replaced by the output path
     long max_extra_frames;  // codec padding allowed (lossy codecs may also trim a little)
   };
   const Case cases[] = {
@@ -71,12 +75,14 @@ TEST_F(DecodeFormats, EveryContainerDecodesWithProbedFormatLengthAndLevel) {
     cmd.replace(cmd.find("{out}"), 5, q(out));
     ASSERT_TRUE(run(cmd)) << cmd;
     const std::string probe = capture(
-        "ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,channels -of csv=p=0 " +
+        "ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,channels -of "
+        "csv=p=0 " +
         q(out));
     auto decoded = decode_audio_file(out);
     ASSERT_TRUE(decoded) << decoded.error();
     std::string probed = probe.substr(0, probe.find_last_not_of(',') + 1);  // side-data columns
-    EXPECT_EQ(probed, std::to_string(decoded->sample_rate) + "," + std::to_string(decoded->channels()));
+    EXPECT_EQ(probed,
+              std::to_string(decoded->sample_rate) + "," + std::to_string(decoded->channels()));
     EXPECT_FALSE(decoded->planar);
     EXPECT_TRUE(decoded->layout.is_stereo());
     const long frames = static_cast<long>(decoded->frames());
@@ -133,8 +139,7 @@ TEST_F(DecodeFormats, LimitsAreCheckedBeforeDecoding) {
        "audio encoded byte count exceeds its limit (" +
            std::to_string(std::filesystem::file_size(source_)) + " > 100)"},
       {"frames", source_, frames, "audio decoded frame count exceeds its limit (44100 > 1000)"},
-      {"samples", source_, samples,
-       "audio decoded sample count exceeds its limit (88200 > 10000)"},
+      {"samples", source_, samples, "audio decoded sample count exceeds its limit (88200 > 10000)"},
   };
   for (const auto& c : cases) {
     auto r = decode_audio_file_with_limits(c.path, c.limits);
@@ -159,9 +164,6 @@ TEST(Decode, RejectsNonFilesAndGarbage) {
   auto garbage = decode_audio_file(dir / "garbage.mp3");
   ASSERT_FALSE(garbage);
   EXPECT_EQ(garbage.error().message().rfind("decode failed: ", 0), 0u) << garbage.error();
-
-  write_bytes(dir / "empty.wav", {});
-  EXPECT_FALSE(decode_audio_file(dir / "empty.wav"));
 }
 
 std::vector<unsigned char> be32(std::uint32_t v) {
@@ -170,7 +172,8 @@ std::vector<unsigned char> be32(std::uint32_t v) {
 }
 
 // FORM/AIFF with the given chunks (id, body).
-std::vector<unsigned char> aiff(const std::vector<std::pair<std::string, std::vector<unsigned char>>>& chunks) {
+std::vector<unsigned char> aiff(
+    const std::vector<std::pair<std::string, std::vector<unsigned char>>>& chunks) {
   std::vector<unsigned char> body = {'A', 'I', 'F', 'F'};
   for (const auto& [id, data] : chunks) {
     body.insert(body.end(), id.begin(), id.end());
@@ -189,8 +192,8 @@ std::vector<unsigned char> aiff(const std::vector<std::pair<std::string, std::ve
 TEST(Decode, AiffChunkErrors) {
   testing_support::TempDir dir;
   // COMM: 1 channel, 4 frames, 16 bits, 44100 Hz as 80-bit extended.
-  const std::vector<unsigned char> comm = {0, 1, 0, 0, 0, 4, 0, 16, 0x40, 0x0E, 0xAC, 0x44,
-                                           0, 0, 0, 0, 0, 0};
+  const std::vector<unsigned char> comm = {0,    1,    0,    0, 0, 4, 0, 16, 0x40,
+                                           0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0,  0};
   const std::vector<unsigned char> ssnd = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0};
   struct Case {
     const char* name;
@@ -201,7 +204,8 @@ TEST(Decode, AiffChunkErrors) {
   truncated_form.resize(truncated_form.size() - 4);
   const Case cases[] = {
       {"valid", aiff({{"COMM", comm}, {"SSND", ssnd}}), true},
-      {"sound before common", aiff({{"SSND", ssnd}, {"COMM", comm}}), false},
+      {"sound before common", aiff({{"SSND", ssnd}, {"COMM", comm}}), true},
+      {"sound between other chunks", aiff({{"NAME", {'x'}}, {"SSND", ssnd}, {"COMM", comm}}), true},
       {"no sound chunk", aiff({{"COMM", comm}}), false},
       {"short sound chunk", aiff({{"COMM", comm}, {"SSND", {0, 0, 0, 0}}}), false},
       {"form larger than file", truncated_form, false},
@@ -212,6 +216,12 @@ TEST(Decode, AiffChunkErrors) {
     auto r = decode_audio_file(path);
     if (c.ok) {
       ASSERT_TRUE(r) << c.name << ": " << r.error();
+      // Chunk order is free in AIFF: what outside decoders read is what we read.
+      EXPECT_EQ(std::to_string(r->frames()),
+                capture("ffprobe -v error -count_frames -show_entries stream=duration_ts "
+                        "-of csv=p=0 " +
+                        q(path)))
+          << c.name;
       EXPECT_EQ(r->frames(), 4u) << c.name;
       EXPECT_FLOAT_EQ(r->samples[1], 512.0f / 32768.0f) << c.name;  // big-endian 0x0200
     } else {
@@ -265,6 +275,109 @@ TEST(Decode, IntegerSamplesMapToUnitRange) {
   EXPECT_FLOAT_EQ(b->samples[1], 32767.0f / 32768.0f);
 }
 
+// Zeroes everything after a FLAC file's metadata blocks: the stream info still
+// states the length, but no frame decodes.
+std::vector<unsigned char> flac_without_frames(std::vector<unsigned char> bytes) {
+  std::size_t pos = 4;  // "fLaC"
+  for (bool last = false; !last && pos + 4 <= bytes.size();) {
+    last = (bytes[pos] & 0x80) != 0;
+    pos += 4 + ((std::size_t{bytes[pos + 1]} << 16) | (std::size_t{bytes[pos + 2]} << 8) |
+                bytes[pos + 3]);
+  }
+  std::fill(bytes.begin() + static_cast<long>(std::min(pos, bytes.size())), bytes.end(), 0);
+  return bytes;
+}
+
+// Breaks the frame sync code of every FLAC frame inside a Matroska file's clusters:
+// the container stays intact, but every packet is malformed and skipped.
+std::vector<unsigned char> matroska_with_broken_frames(std::vector<unsigned char> bytes) {
+  const unsigned char cluster[] = {0x1F, 0x43, 0xB6, 0x75};
+  const unsigned char sync[] = {0xFF, 0xF8};
+  auto at = std::search(bytes.begin(), bytes.end(), std::begin(cluster), std::end(cluster));
+  while ((at = std::search(at, bytes.end(), std::begin(sync), std::end(sync))) != bytes.end()) {
+    at[0] = 0;
+    at[1] = 0;
+  }
+  return bytes;
+}
+
+// Inputs that once hung, or loaded as a song of 0 ms: each fails at once with its
+// own text. A FIFO without a writer would block a plain open forever.
+TEST(Decode, BadInputFailsWithoutHangingOrLoadingAsSilence) {
+  testing_support::TempDir dir;
+  const auto src = dir / "src.wav";
+  ASSERT_TRUE(run("sox -n -r 44100 -c 2 -b 16 " + q(src) + " synth 0.5 sine 440"));
+  ASSERT_TRUE(run("flac -s -f -o " + q(dir / "good.flac") + " " + q(src)));
+  ASSERT_TRUE(run("ffmpeg -y -i " + q(src) + " -c:a flac " + q(dir / "good.mka")));
+  write_bytes(dir / "corrupt.flac", flac_without_frames(read_bytes(dir / "good.flac")));
+  write_bytes(dir / "corrupt.mka", matroska_with_broken_frames(read_bytes(dir / "good.mka")));
+  write_bytes(dir / "empty-data.wav", wav_header(1, 2, 44100, 16, 0));
+  write_bytes(dir / "empty.wav", {});
+  ASSERT_EQ(::mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
+
+  const std::string no_frames = "decode failed: decoded audio contains no frames";
+  struct Case {
+    const char* name;
+    std::filesystem::path path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"FIFO", dir / "fifo.wav",
+       "invalid input: audio source '" + (dir / "fifo.wav").string() + "' is not a regular file"},
+      {"/dev/zero", "/dev/zero", "invalid input: audio source '/dev/zero' is not a regular file"},
+      {"empty file", dir / "empty.wav",
+       "invalid input: audio source '" + (dir / "empty.wav").string() + "' is empty"},
+      {"WAV with an empty data chunk", dir / "empty-data.wav", no_frames},
+      {"FLAC without a frame", dir / "corrupt.flac", no_frames},
+      {"Matroska with broken frames", dir / "corrupt.mka", no_frames},
+  };
+  for (const Case& c : cases) {
+    auto r = decode_audio_file(c.path);
+    ASSERT_FALSE(r) << c.name << " decoded " << r->frames() << " frames";
+    EXPECT_EQ(r.error().message(), c.message) << c.name;
+  }
+}
+
+std::vector<unsigned char> float_wav(const std::vector<double>& samples, std::uint16_t bits) {
+  auto bytes = wav_header(3, 1, 8000, bits, static_cast<std::uint32_t>(samples.size() * bits / 8));
+  for (double v : samples) {
+    unsigned char raw[8];
+    if (bits == 32) {
+      const float f = static_cast<float>(v);
+      std::memcpy(raw, &f, 4);
+    } else {
+      std::memcpy(raw, &v, 8);
+    }
+    bytes.insert(bytes.end(), raw, raw + bits / 8);
+  }
+  return bytes;
+}
+
+TEST(Decode, NonFiniteFloatSamplesBecomeZeroAndAreCounted) {
+  testing_support::TempDir dir;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    std::vector<float> samples;
+    std::uint64_t non_finite;
+  };
+  const Case cases[] = {
+      {"32-bit", float_wav({0.5, nan, inf, -inf, -0.25}, 32), {0.5f, 0, 0, 0, -0.25f}, 3},
+      {"64-bit beyond the float range", float_wav({1e300, 0.125, nan}, 64), {0, 0.125f, 0}, 2},
+      {"all finite", float_wav({0.5, -1.0}, 32), {0.5f, -1.0f}, 0},
+  };
+  for (const Case& c : cases) {
+    write_bytes(dir / "float.wav", c.bytes);
+    codec::DecodeReport report;
+    auto r = decode_audio_file_with_limits(dir / "float.wav", AudioDecodeLimits{}, report);
+    ASSERT_TRUE(r) << c.name << ": " << r.error();
+    EXPECT_EQ(r->samples, c.samples) << c.name;
+    EXPECT_EQ(report.non_finite_samples, c.non_finite) << c.name;
+  }
+}
+
 TEST(FileSnapshotSource, NeverReadsOrSeeksPastTheSnapshot) {
   testing_support::TempDir dir;
   const auto path = dir / "grow.bin";
@@ -279,7 +392,8 @@ TEST(FileSnapshotSource, NeverReadsOrSeeksPastTheSnapshot) {
   EXPECT_TRUE(src.seek(codec::SeekFrom::Start, 6));
   auto past = src.seek(codec::SeekFrom::Current, 1);
   ASSERT_FALSE(past);
-  EXPECT_EQ(past.error().text, "audio decoder attempted to seek outside the inspected file snapshot");
+  EXPECT_EQ(past.error().text,
+            "audio decoder attempted to seek outside the inspected file snapshot");
   EXPECT_FALSE(src.seek(codec::SeekFrom::End, -7));
   EXPECT_FALSE(src.seek(codec::SeekFrom::Current, INT64_MAX));
   EXPECT_EQ(*src.seek(codec::SeekFrom::End, -4), 2u);

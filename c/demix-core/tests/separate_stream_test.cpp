@@ -9,6 +9,7 @@
 #include <cmath>
 #include <thread>
 
+#include "demix/model_session.h"
 #include "demix_test/stand_in_models.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
@@ -188,6 +189,21 @@ TEST_F(SeparateStream, ModelFaultsAreInferenceFailures) {
     EXPECT_EQ(files.error().kind, SeparationError::Kind::InferenceFailed);
     EXPECT_TRUE(files.error().message().starts_with(c.text)) << files.error().message();
   }
+}
+
+// Only a model run that fails says "Inference failed: " after the kind; inputs
+// the runtime cannot take never reach the model.
+TEST_F(SeparateStream, InputsThatCannotBeBuiltAreNotReportedAsFailedRuns) {
+  auto session = open_model_session(model_path("stem_gain.onnx"), {},
+                                    small_spec("", kSegment, kHop).expectation());
+  ASSERT_TRUE(session.has_value()) << session.error();
+  OverlapAddState state;
+  ChunkContext context{6, kSegment, kSegment, &state};
+  const std::vector<float> too_few(10, 0.0f);
+  auto ran = run_chunk(*session, too_few, kSegment, {}, context);
+  ASSERT_FALSE(ran.has_value());
+  EXPECT_EQ(ran.error().message(), "inference failed: input " + session->input_name +
+                                       " has 10 values for shape [1, 2, 1024]");
 }
 
 TEST_F(SeparateStream, ModelWithFourStemsFillsTheFirstFourFiles) {

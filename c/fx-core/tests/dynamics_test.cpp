@@ -56,18 +56,20 @@ TEST(DynamicsStage, ClampsRateCeilingAndRelease) {
     EXPECT_EQ(stage.limiter().ceiling, c.want_ceiling);
   }
   DynamicsStage fast(48000.0f, DynamicsStageSettings{false, {}, 0.95f, 0.0f});  // release 1 ms
-  EXPECT_FLOAT_EQ(fast.limiter().release, 1.0f - std::exp(-1000.0f / (1.0f * 48000.0f)));
+  EXPECT_FLOAT_EQ(fast.limiter().fast_release, 1.0f - std::exp(-1.0f / (0.001f * 48000.0f)));
 }
 
 TEST(Limiter, DefaultCeilingIsExactlyPointNineFive) {
-  Limiter l = Limiter::at_rate(48000.0f);
-  l.configure(kNaN, kNaN, kNaN, kNaN);
+  PeakLimiter l(48000.0f, 1.0f, 60.0f);
+  LimiterSettings nan{kNaN, kNaN, kNaN, kNaN};
+  l.configure(nan);
   EXPECT_EQ(l.ceiling, 0.95f);
-  EXPECT_EQ(l.hold_length, 0.0f);
-  l.configure(-6.0f, 60.0f, 10.0f, 50.0f);
+  EXPECT_EQ(l.hold_length, 0u);
+  LimiterSettings s{-6.0f, 60.0f, 10.0f, 50.0f};
+  l.configure(s);
   EXPECT_NEAR(l.ceiling, 0.501187f, 1e-6);
-  EXPECT_EQ(l.hold_length, 480.0f);
-  EXPECT_EQ(l.program, 0.5f);
+  EXPECT_EQ(l.hold_length, 480u);
+  EXPECT_EQ(l.adaptive_amount, 0.5f);
 }
 
 TEST(Limiter, HoldsOutputUnderCeilingAndRecovers) {

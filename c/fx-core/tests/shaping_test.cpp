@@ -20,15 +20,19 @@ std::vector<float> shaped(std::uint8_t type, float bias, std::vector<float> in,
 
 TEST(Saturation, StatelessCurves) {
   const float soft = 2.5f - 15.625f / 24.0f;
-  auto t0 = shaped(0, 0, {2.5f, 10.0f, -10.0f, 0.0f});
+  auto t0 = shaped(0, 0, {2.5f, 10.0f, -10.0f, 0.0f, -2.5f, 3e38f});
   EXPECT_FLOAT_EQ(t0[0], soft);
   EXPECT_FLOAT_EQ(t0[1], soft);
   EXPECT_FLOAT_EQ(t0[2], -soft);
+  EXPECT_FLOAT_EQ(t0[4], -soft);
+  EXPECT_FLOAT_EQ(t0[5], 1.8489583f);
   EXPECT_NEAR(soft, 1.849f, 1e-3);
-  auto t6 = shaped(6, 0, {1.0f, 5.0f, 0.0f});
+  auto t6 = shaped(6, 0, {1.0f, 5.0f, 0.0f, -1.0f, -3e38f});
   EXPECT_FLOAT_EQ(t6[0], 1.0f);
   EXPECT_FLOAT_EQ(t6[1], 1.0f);
   EXPECT_EQ(t6[2], 0.0f);
+  EXPECT_FLOAT_EQ(t6[3], -1.0f);
+  EXPECT_FLOAT_EQ(t6[4], -1.0f);
   EXPECT_EQ(shaped(5, 0, {0.0f})[0], 0.0f);
   EXPECT_EQ(shaped(5, 0.5f, {0.0f})[0], 0.0f);
   const float s_half = 1.0f - std::exp(-1.0f);
@@ -44,7 +48,13 @@ TEST(Saturation, AntialiasedTanhSettlesOnConstantInput) {
   saturate_block(1, 0.2f, a, s);
   saturate_block(1, 0.2f, b, s);
   EXPECT_NEAR(b[0], std::tanh(0.5f) - std::tanh(0.2f), 1e-6);
-  EXPECT_EQ(shaped(1, 0.4f, std::vector<float>(3, 0.0f))[2], 0.0f);  // silence stays silent
+  // Silence stays silent from the second sample on: the first still sees the
+  // initial previous input 0, not the bias.
+  const auto biased = shaped(1, 0.3f, std::vector<float>(4, 0.0f));
+  EXPECT_NE(biased[0], 0.0f);
+  EXPECT_EQ(biased[1], 0.0f);
+  EXPECT_EQ(biased[3], 0.0f);
+  EXPECT_EQ(shaped(1, 0.0f, std::vector<float>(3, 0.0f)), std::vector<float>(3, 0.0f));
 }
 
 TEST(Saturation, KneeJumpsAtTwo) {
@@ -52,7 +62,7 @@ TEST(Saturation, KneeJumpsAtTwo) {
   s.knee.input_gain = 1.0f / 0.8f;  // so that v = x after the asymmetry scaling
   auto below = shaped(2, 0, {2.0f}, s);
   auto above = shaped(2, 0, {2.0001f}, s);
-  EXPECT_NEAR(below[0], 2.0f - 8.0f / 12.0f + 32.0f / 120.0f, 1e-5);  // 1.6
+  EXPECT_NEAR(below[0], 2.0f - 8.0f / 12.0f + 32.0f / 120.0f, 1e-5);    // 1.6
   EXPECT_NEAR(above[0], 2.0f - std::exp(-0.0001f) / 2.7182817f, 1e-4);  // ~1.632
 }
 

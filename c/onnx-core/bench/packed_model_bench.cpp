@@ -39,7 +39,7 @@ void BM_UnpackStride4_64MiB(benchmark::State& state) {
   constexpr std::size_t kModelBytes = 64u << 20;
   static const std::vector<std::byte> container = make_container(kModelBytes);
   for (auto _ : state) {
-    auto model = onnx::unpack_packed_model(container);
+    auto model = onnx::unpack_packed_model(container, {kModelBytes, std::nullopt});
     if (!model) {
       state.SkipWithError(model.error().c_str());
       return;

@@ -1,12 +1,13 @@
 #include "file_util.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 #include <new>
+
+#include "base/sha256.h"
 
 namespace onnx::detail {
 
@@ -15,44 +16,17 @@ std::error_code last_error() noexcept {
 }
 
 std::expected<UniqueFd, std::error_code> open_read(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::unexpected(last_error());
-  return fd;
-}
-
-std::expected<std::vector<std::byte>, std::error_code> read_whole_file(
-    const std::filesystem::path& path) {
-  auto fd = open_read(path);
-  if (!fd) return std::unexpected(fd.error());
-  struct stat st {};
-  if (::fstat(fd->get(), &st) != 0) return std::unexpected(last_error());
-  if (S_ISDIR(st.st_mode)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
-  std::vector<std::byte> bytes;
-  try {
-    // The size is only a first guess (the file may change while it is read).
-    bytes.reserve(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
-    std::byte chunk[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd->get(), chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return std::unexpected(last_error());
-      if (n == 0) break;
-      bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(std::make_error_code(std::errc::not_enough_memory));
+  auto opened = base::open_regular_file(path);
+  if (!opened) {
+    const int error =
+        opened.error().kind == base::ReadFileError::Kind::System ? opened.error().os_error : EINVAL;
+    return std::unexpected(std::error_code(error, std::generic_category()));
   }
-  return bytes;
+  return std::move(opened->fd);
 }
 
 std::expected<std::string, std::error_code> hash_fd_sha256(int fd) {
-  struct CtxDeleter {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-  };
-  std::unique_ptr<EVP_MD_CTX, CtxDeleter> ctx(EVP_MD_CTX_new());
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
-    return std::unexpected(std::make_error_code(std::errc::not_enough_memory));
-  }
+  base::Sha256 hasher;
   std::vector<unsigned char> chunk(65536);
   off_t offset = 0;
   for (;;) {
@@ -60,20 +34,10 @@ std::expected<std::string, std::error_code> hash_fd_sha256(int fd) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::unexpected(last_error());
     if (n == 0) break;
-    EVP_DigestUpdate(ctx.get(), chunk.data(), static_cast<std::size_t>(n));
+    hasher.update(std::span(chunk.data(), static_cast<std::size_t>(n)));
     offset += n;
   }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(ctx.get(), digest, &length);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(2 * length);
-  for (unsigned int i = 0; i < length; ++i) {
-    text.push_back(kHex[digest[i] >> 4]);
-    text.push_back(kHex[digest[i] & 15]);
-  }
-  return text;
+  return base::lower_hex(hasher.finish());
 }
 
 }  // namespace onnx::detail

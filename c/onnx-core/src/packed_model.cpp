@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <openssl/sha.h>
 #include <unistd.h>
 #include <zstd.h>
 
@@ -14,6 +13,8 @@
 #include <new>
 #include <system_error>
 
+#include "base/read_file.h"
+#include "base/sha256.h"
 #include "file_util.h"
 
 namespace onnx {
@@ -124,9 +125,7 @@ void unshuffle_4(const std::byte* stored, std::size_t elements, std::byte* model
 }  // namespace
 
 Sha256 sha256_digest(std::span<const std::byte> bytes) {
-  Sha256 digest{};
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest.data());
-  return digest;
+  return base::sha256(bytes);
 }
 
 void shuffle_byte_planes(std::span<const std::byte> model, std::size_t stride,
@@ -161,13 +160,31 @@ void unshuffle_byte_planes(std::span<const std::byte> stored, std::size_t stride
   std::copy(stored.begin() + stride * k, stored.begin() + n, model.begin() + stride * k);
 }
 
+std::optional<Sha256> parse_sha256_hex(std::string_view hex) noexcept {
+  if (hex.size() != 64) return std::nullopt;
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  Sha256 digest{};
+  for (std::size_t i = 0; i < digest.size(); ++i) {
+    const int hi = nibble(hex[2 * i]);
+    const int lo = nibble(hex[2 * i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    digest[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+  }
+  return digest;
+}
+
 bool is_packed_model_file(const std::filesystem::path& path) {
-  detail::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return false;
+  auto opened = base::open_regular_file(path);
+  if (!opened) return false;
   std::byte head[kPackedModelSignatureBytes];
   std::size_t got = 0;
   while (got < sizeof head) {
-    const ssize_t n = ::read(fd.get(), head + got, sizeof head - got);
+    const ssize_t n = ::read(opened->fd.get(), head + got, sizeof head - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     got += static_cast<std::size_t>(n);
@@ -191,7 +208,7 @@ std::optional<std::filesystem::path> find_model_or_packed_variant(
 }
 
 std::expected<std::vector<std::byte>, std::string> unpack_packed_model(
-    std::span<const std::byte> container) {
+    std::span<const std::byte> container, const ModelExpectation& expected) {
   if (container.size() < kPackedModelHeaderBytes || !has_signature(container)) {
     return std::unexpected("invalid packed-model header");
   }
@@ -201,6 +218,17 @@ std::expected<std::vector<std::byte>, std::string> unpack_packed_model(
   }
   const std::uint64_t length = read_u64_le(container.subspan(6, 8));
   const auto stored_digest = container.subspan(14, 32);
+  if (length > expected.max_bytes) {
+    return std::unexpected(fmt::format("packed-model length exceeds the expected size: {} > {}",
+                                       length, expected.max_bytes));
+  }
+  const auto same_digest = [&](const Sha256& digest) {
+    return std::equal(digest.begin(), digest.end(), stored_digest.begin(),
+                      [](std::uint8_t a, std::byte b) { return a == std::uint8_t(b); });
+  };
+  if (expected.sha256 && !same_digest(*expected.sha256)) {
+    return std::unexpected("packed-model SHA-256 verification failed");
+  }
 
   auto decoded = decode_zstd_stream(container.subspan(kPackedModelHeaderBytes), length);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
@@ -220,26 +248,30 @@ std::expected<std::vector<std::byte>, std::string> unpack_packed_model(
     }
     unshuffle_byte_planes(decoded->kept, stride, model);
   }
-  const Sha256 digest = sha256_digest(model);
-  if (!std::equal(digest.begin(), digest.end(), stored_digest.begin(),
-                  [](std::uint8_t a, std::byte b) { return a == std::uint8_t(b); })) {
+  if (!same_digest(sha256_digest(model))) {
     return std::unexpected("packed-model SHA-256 verification failed");
   }
   return model;
 }
 
 std::expected<std::vector<std::byte>, std::string> read_model_bytes(
-    const std::filesystem::path& model_path) {
+    const std::filesystem::path& model_path, const ModelExpectation& expected) {
   const auto resolved = find_model_or_packed_variant(model_path);
   if (!resolved) {
     return std::unexpected(fmt::format("ONNX model file was not found: {}", model_path.string()));
   }
-  auto bytes = detail::read_whole_file(*resolved);
+  // The largest file that can hold such a model: a plain one of that size, or
+  // a container of it in one incompressible frame.
+  const std::uint64_t max_file =
+      expected.max_bytes >= ZSTD_MAX_INPUT_SIZE
+          ? UINT64_MAX
+          : ZSTD_COMPRESSBOUND(expected.max_bytes) + kPackedModelHeaderBytes;
+  auto bytes = base::read_regular_file_bytes(*resolved, max_file);
   if (!bytes) {
     return std::unexpected(fmt::format("failed to read ONNX model {}: {}", resolved->string(),
                                        bytes.error().message()));
   }
-  if (has_signature(*bytes)) return unpack_packed_model(*bytes);
+  if (has_signature(*bytes)) return unpack_packed_model(*bytes, expected);
   return std::move(*bytes);
 }
 

@@ -37,13 +37,16 @@ std::expected<SessionBuilder, std::string> SessionBuilder::create(const Runtime&
 }
 
 SessionBuilder::SessionBuilder(SessionBuilder&& other) noexcept
-    : runtime_(other.runtime_), options_(std::exchange(other.options_, nullptr)) {}
+    : runtime_(other.runtime_),
+      options_(std::exchange(other.options_, nullptr)),
+      settings_(other.settings_) {}
 
 SessionBuilder& SessionBuilder::operator=(SessionBuilder&& other) noexcept {
   if (this != &other) {
     release();
     runtime_ = other.runtime_;
     options_ = std::exchange(other.options_, nullptr);
+    settings_ = other.settings_;
   }
   return *this;
 }
@@ -67,6 +70,7 @@ std::expected<void, std::string> SessionBuilder::set_intra_op_threads(int thread
   if (auto error = rt.take_error(rt.api.SetIntraOpNumThreads(options_, threads)); !error.empty()) {
     return std::unexpected(std::move(error));
   }
+  settings_.intra_op_threads = threads;
   return {};
 }
 
@@ -83,7 +87,9 @@ std::expected<void, std::string> SessionBuilder::set_config_entry(const std::str
 }
 
 std::expected<void, std::string> SessionBuilder::disable_intra_op_spinning() {
-  return set_config_entry("session.intra_op.allow_spinning", "0");
+  auto r = set_config_entry("session.intra_op.allow_spinning", "0");
+  if (r) settings_.intra_op_spinning = false;
+  return r;
 }
 
 namespace {
@@ -100,25 +106,35 @@ std::expected<void, std::string> apply_option(const Runtime* runtime,
 }  // namespace
 
 std::expected<void, std::string> SessionBuilder::set_inter_op_threads(int threads) {
-  return apply_option(runtime_, options_, [threads](const ort::Functions& api, auto* o) {
+  auto r = apply_option(runtime_, options_, [threads](const ort::Functions& api, auto* o) {
     return api.SetInterOpNumThreads(o, threads);
   });
+  if (r) settings_.inter_op_threads = threads;
+  return r;
 }
 
 std::expected<void, std::string> SessionBuilder::disable_memory_pattern() {
-  return apply_option(runtime_, options_,
-                      [](const ort::Functions& api, auto* o) { return api.DisableMemPattern(o); });
+  auto r = apply_option(runtime_, options_, [](const ort::Functions& api, auto* o) {
+    return api.DisableMemPattern(o);
+  });
+  if (r) settings_.memory_pattern = false;
+  return r;
 }
 
 std::expected<void, std::string> SessionBuilder::disable_cpu_arena() {
-  return apply_option(runtime_, options_,
-                      [](const ort::Functions& api, auto* o) { return api.DisableCpuMemArena(o); });
+  auto r = apply_option(runtime_, options_, [](const ort::Functions& api, auto* o) {
+    return api.DisableCpuMemArena(o);
+  });
+  if (r) settings_.cpu_arena = false;
+  return r;
 }
 
 std::expected<void, std::string> SessionBuilder::set_graph_optimization_level(int level) {
-  return apply_option(runtime_, options_, [level](const ort::Functions& api, auto* o) {
+  auto r = apply_option(runtime_, options_, [level](const ort::Functions& api, auto* o) {
     return api.SetSessionGraphOptimizationLevel(o, level);
   });
+  if (r) settings_.graph_optimization_level = level;
+  return r;
 }
 
 std::expected<Session, std::string> SessionBuilder::commit_from_file(
@@ -252,10 +268,10 @@ std::expected<std::vector<OutputTensor>, RunError> Session::run(
     std::span<const InputTensor> inputs, std::span<const std::string> output_names,
     const pcm::CancelToken* cancel) const {
   const auto& rt = runtime_->impl();
-  const auto fail = [&](std::string message) {
-    return std::unexpected(RunError{cancel && cancel->is_cancelled(), false, std::move(message)});
+  const auto fail = [&](RunError::Stage stage, std::string message) {
+    return std::unexpected(RunError{cancel && cancel->is_cancelled(), stage, std::move(message)});
   };
-  if (!session_) return fail("session was moved from");
+  if (!session_) return fail(RunError::Stage::Inputs, "session was moved from");
 
   Values input_values(&rt, inputs.size());
   std::vector<const char*> input_names(inputs.size());
@@ -274,7 +290,8 @@ std::expected<std::vector<OutputTensor>, RunError> Session::run(
     const bool integer = !input.i64_values.empty();
     const std::size_t provided = integer ? input.i64_values.size() : input.values.size();
     if (!valid || elements != provided) {
-      return fail(fmt::format("input {} has {} values for shape {}", input.name, provided,
+      return fail(RunError::Stage::Inputs,
+                  fmt::format("input {} has {} values for shape {}", input.name, provided,
                               shape_text(input.shape)));
     }
     // The runtime only reads inputs; the API merely lacks a const overload.
@@ -285,7 +302,7 @@ std::expected<std::vector<OutputTensor>, RunError> Session::run(
             rt.cpu_memory, data, bytes, input.shape.data(), input.shape.size(),
             integer ? ort::kElementInt64 : ort::kElementFloat, &input_values.items[i]));
         !e.empty()) {
-      return fail(std::move(e));
+      return fail(RunError::Stage::Inputs, std::move(e));
     }
     input_names[i] = input.name.c_str();
   }
@@ -294,7 +311,7 @@ std::expected<std::vector<OutputTensor>, RunError> Session::run(
 
   auto run_options = std::make_shared<SharedRunOptions>(&rt);
   if (auto e = rt.take_error(rt.api.CreateRunOptions(&run_options->options)); !e.empty()) {
-    return fail(std::move(e));
+    return fail(RunError::Stage::Inputs, std::move(e));
   }
   pcm::CancelRegistration registration;
   if (cancel) {
@@ -315,17 +332,17 @@ std::expected<std::vector<OutputTensor>, RunError> Session::run(
   std::string run_error = rt.take_error(status);
   if (cancel && cancel->is_cancelled()) {
     return std::unexpected(
-        RunError{true, false, run_error.empty() ? "run was cancelled" : run_error});
+        RunError{true, RunError::Stage::Run, run_error.empty() ? "run was cancelled" : run_error});
   }
-  if (!run_error.empty()) return fail(std::move(run_error));
+  if (!run_error.empty()) return fail(RunError::Stage::Run, std::move(run_error));
 
   std::vector<OutputTensor> outputs;
   outputs.reserve(output_names.size());
   for (std::size_t i = 0; i < output_names.size(); ++i) {
     auto copied = copy_output(rt, output_values.items[i], output_names[i]);
     if (!copied) {
-      return std::unexpected(
-          RunError{cancel && cancel->is_cancelled(), true, std::move(copied.error())});
+      return std::unexpected(RunError{cancel && cancel->is_cancelled(), RunError::Stage::Outputs,
+                                      std::move(copied.error())});
     }
     outputs.push_back(std::move(*copied));
   }

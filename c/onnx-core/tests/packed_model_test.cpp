@@ -1,18 +1,28 @@
 #include "onnx/packed_model.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zstd.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "test_files.h"
+#include "testing/peak_memory.h"
 #include "testing/temp_dir.h"
 
 namespace {
 
 using Bytes = std::vector<std::byte>;
+
+// Cases about the container itself, not about what the caller expects.
+const onnx::ModelExpectation kAnySize{UINT64_MAX, std::nullopt};
+
+std::expected<Bytes, std::string> unpack(std::span<const std::byte> container) {
+  return onnx::unpack_packed_model(container, kAnySize);
+}
 
 Bytes text_bytes(std::string_view text) {
   Bytes out(text.size());
@@ -82,7 +92,7 @@ TEST(PackedModel, ContainersMadeByExternalToolsUnpackByteIdentical) {
   for (const char* name :
        {"identity_stride1.onnx.opak", "identity_stride2.onnx.opak", "identity_stride4.onnx.opak"}) {
     SCOPED_TRACE(name);
-    auto unpacked = onnx::unpack_packed_model(onnx_test::read_bytes(onnx_test::model_path(name)));
+    auto unpacked = unpack(onnx_test::read_bytes(onnx_test::model_path(name)));
     ASSERT_TRUE(unpacked.has_value()) << unpacked.error();
     EXPECT_EQ(*unpacked, model);
   }
@@ -93,7 +103,7 @@ TEST(PackedModel, RoundTripsEveryStrideAndTailLength) {
     for (std::size_t n : {0u, 1u, 3u, 10u, 4097u}) {
       SCOPED_TRACE(testing::Message() << "stride " << int(stride) << " n " << n);
       const Bytes model = counting_bytes(n);
-      auto unpacked = onnx::unpack_packed_model(pack(model, stride, n > 1 ? 2 : 1));
+      auto unpacked = unpack(pack(model, stride, n > 1 ? 2 : 1));
       ASSERT_TRUE(unpacked.has_value()) << unpacked.error();
       EXPECT_EQ(*unpacked, model);
     }
@@ -115,8 +125,8 @@ TEST(PackedModel, StrideFourOverTenBytesKeepsElementOrderAndTail) {
 
 TEST(PackedModel, EmptyModelInOneEmptyFrameUnpacksToNothing) {
   const Bytes empty;
-  auto unpacked = onnx::unpack_packed_model(
-      container({"OPAK", 1, 1, 0, onnx::sha256_digest(empty)}, zstd_frame(empty)));
+  auto unpacked =
+      unpack(container({"OPAK", 1, 1, 0, onnx::sha256_digest(empty)}, zstd_frame(empty)));
   ASSERT_TRUE(unpacked.has_value()) << unpacked.error();
   EXPECT_TRUE(unpacked->empty());
 }
@@ -159,7 +169,7 @@ TEST(PackedModel, RefusesBadContainersWithTheirTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto result = onnx::unpack_packed_model(c.input);
+    auto result = unpack(c.input);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), c.expected);
   }
@@ -171,7 +181,7 @@ TEST(PackedModel, AFlippedBodyByteNeverYieldsBytes) {
   for (std::size_t i = onnx::kPackedModelHeaderBytes; i < good.size(); ++i) {
     Bytes damaged = good;
     damaged[i] ^= std::byte{0x20};
-    auto result = onnx::unpack_packed_model(damaged);
+    auto result = unpack(damaged);
     EXPECT_FALSE(result.has_value()) << "flipped byte " << i;
   }
 }
@@ -182,6 +192,94 @@ TEST(PackedModel, Sha256MatchesThePublishedAlgorithm) {
                                  0xde, 0x5d, 0xae, 0x22, 0x23, 0xb0, 0x03, 0x61, 0xa3, 0x96, 0x17,
                                  0x7a, 0x9c, 0xb4, 0x10, 0xff, 0x61, 0xf2, 0x00, 0x15, 0xad};
   EXPECT_EQ(abc, expected);
+}
+
+// One zstd frame of `bytes` zero bytes, compressed as it streams (a 2 GiB frame
+// is about 67 KB of blocks).
+Bytes zero_frame(std::uint64_t bytes) {
+  std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> ctx(ZSTD_createCCtx(), ZSTD_freeCCtx);
+  ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_compressionLevel, 1);
+  ZSTD_CCtx_setPledgedSrcSize(ctx.get(), bytes);
+  const Bytes zeros(1 << 20);
+  Bytes out;
+  Bytes chunk(ZSTD_CStreamOutSize());
+  std::uint64_t left = bytes;
+  do {
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+    left -= take;
+    const auto mode = left == 0 ? ZSTD_e_end : ZSTD_e_continue;
+    ZSTD_inBuffer in{zeros.data(), take, 0};
+    for (bool done = false; !done;) {
+      ZSTD_outBuffer o{chunk.data(), chunk.size(), 0};
+      const std::size_t remaining = ZSTD_compressStream2(ctx.get(), &o, &in, mode);
+      EXPECT_FALSE(ZSTD_isError(remaining));
+      out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<long>(o.pos));
+      done = mode == ZSTD_e_end ? remaining == 0 : in.pos == in.size;
+    }
+  } while (left > 0);
+  return out;
+}
+
+// What the caller knows bounds what a container may make it take: a header
+// beyond the expected size, or naming another digest, is refused before
+// anything is decoded, even when the stream really holds that much.
+TEST(PackedModel, HeadersBeyondWhatTheCallerExpectsAreRefusedBeforeDecoding) {
+  const std::uint64_t two_gib = std::uint64_t{2} << 30;
+  const Bytes bomb =
+      container({"OPAK", 1, 1, two_gib, onnx::sha256_digest(text_bytes("x"))}, zero_frame(two_gib));
+  ASSERT_LT(bomb.size(), 100'000u);
+  const Bytes model = counting_bytes(1000);
+  const Bytes good = pack(model, 2);
+  const onnx::Sha256 digest = onnx::sha256_digest(model);
+  const onnx::Sha256 other = onnx::sha256_digest(text_bytes("another model"));
+
+  struct Case {
+    const char* name;
+    const Bytes& input;
+    onnx::ModelExpectation expected;
+    std::string error;  // empty: unpacks to `model`
+  };
+  const Case cases[] = {
+      {"2 GiB claimed, 13 MB expected",
+       bomb,
+       {13'039'757, std::nullopt},
+       "packed-model length exceeds the expected size: 2147483648 > 13039757"},
+      {"2 GiB claimed under the expected size, another digest",
+       bomb,
+       {UINT64_MAX, onnx::sha256_digest(text_bytes("y"))},
+       "packed-model SHA-256 verification failed"},
+      {"exactly the expected size and digest", good, {1000, digest}, ""},
+      {"under a larger bound", good, {5000, std::nullopt}, ""},
+      {"one byte over",
+       good,
+       {999, digest},
+       "packed-model length exceeds the expected size: 1000 > 999"},
+      {"another digest", good, {1000, other}, "packed-model SHA-256 verification failed"},
+  };
+  for (const Case& c : cases) {
+    testing_support::PeakMemory peak;
+    auto result = onnx::unpack_packed_model(c.input, c.expected);
+    EXPECT_LT(peak.growth_bytes(), std::uint64_t{64} << 20) << c.name;
+    if (c.error.empty()) {
+      ASSERT_TRUE(result.has_value()) << c.name << ": " << result.error();
+      EXPECT_EQ(*result, model) << c.name;
+    } else {
+      ASSERT_FALSE(result.has_value()) << c.name;
+      EXPECT_EQ(result.error(), c.error) << c.name;
+    }
+  }
+}
+
+TEST(PackedModel, DigestTextParsesInEitherCase) {
+  const onnx::Sha256 abc = onnx::sha256_digest(text_bytes("abc"));
+  EXPECT_EQ(
+      onnx::parse_sha256_hex("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"),
+      abc);
+  EXPECT_EQ(
+      onnx::parse_sha256_hex("BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"),
+      abc);
+  EXPECT_EQ(onnx::parse_sha256_hex(""), std::nullopt);
+  EXPECT_EQ(onnx::parse_sha256_hex(std::string(63, 'a') + "g"), std::nullopt);
 }
 
 class ModelFiles : public testing::Test {
@@ -213,26 +311,40 @@ TEST_F(ModelFiles, PlainFileWinsOverItsTwinAndTheTwinStandsInWhenAlone) {
   EXPECT_EQ(onnx::find_model_or_packed_variant(model), std::nullopt);
   onnx_test::write_bytes(onnx::packed_model_path(model), pack(packed_model, 4));
   EXPECT_EQ(onnx::find_model_or_packed_variant(model), onnx::packed_model_path(model));
-  auto from_twin = onnx::read_model_bytes(model);
+  auto from_twin = onnx::read_model_bytes(model, kAnySize);
   ASSERT_TRUE(from_twin.has_value()) << from_twin.error();
   EXPECT_EQ(*from_twin, packed_model);
 
   onnx_test::write_bytes(model, plain);
   EXPECT_EQ(onnx::find_model_or_packed_variant(model), model);
-  auto from_plain = onnx::read_model_bytes(model);
+  auto from_plain = onnx::read_model_bytes(model, kAnySize);
   ASSERT_TRUE(from_plain.has_value()) << from_plain.error();
   EXPECT_EQ(*from_plain, plain);
 }
 
 TEST_F(ModelFiles, ReadingReportsMissingModelsAndPassesUnpackErrorsThrough) {
   const auto missing = dir / "missing.onnx";
-  EXPECT_EQ(onnx::read_model_bytes(missing).error(),
+  EXPECT_EQ(onnx::read_model_bytes(missing, kAnySize).error(),
             "ONNX model file was not found: " + missing.string());
+
+  // A twin that is a FIFO or a link to a device is never opened for reading.
+  ASSERT_EQ(::mkfifo((dir / "fifo.onnx").c_str(), 0600), 0);
+  EXPECT_FALSE(onnx::is_packed_model_file(dir / "fifo.onnx"));
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.onnx.opak");
+  EXPECT_EQ(onnx::read_model_bytes(dir / "zero.onnx", kAnySize).error(),
+            "ONNX model file was not found: " + (dir / "zero.onnx").string());
+
+  // A plain file larger than any container of the expected size is not read
+  // (1000 bytes fit a container of at most 1112: header and one stored frame).
+  onnx_test::write_bytes(dir / "large.onnx", counting_bytes(300'000));
+  EXPECT_EQ(onnx::read_model_bytes(dir / "large.onnx", {1000, std::nullopt}).error(),
+            "failed to read ONNX model " + (dir / "large.onnx").string() +
+                ": file is larger than 1112 bytes: " + (dir / "large.onnx").string());
 
   Bytes damaged = pack(packed_model, 1);
   damaged[onnx::kPackedModelHeaderBytes - 1] ^= std::byte{1};  // last digest byte
   onnx_test::write_bytes(dir / "bad.onnx", damaged);
-  EXPECT_EQ(onnx::read_model_bytes(dir / "bad.onnx").error(),
+  EXPECT_EQ(onnx::read_model_bytes(dir / "bad.onnx", kAnySize).error(),
             "packed-model SHA-256 verification failed");
 }
 

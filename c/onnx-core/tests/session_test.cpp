@@ -109,15 +109,17 @@ TEST_F(RealRuntime, RuntimeFailuresBecomeItsTexts) {
   EXPECT_FALSE(consumed.set_intra_op_threads(2).has_value());
 }
 
+const onnx::ModelExpectation kAnyModel{UINT64_MAX, std::nullopt};
+
 TEST_F(RealRuntime, ModelPathOpensPlainFileOrItsPackedTwin) {
   testing_support::TempDir dir;
   const fs::path model = dir / "m.onnx";
-  EXPECT_EQ(onnx::commit_model_session(builder(), model).error(),
+  EXPECT_EQ(onnx::commit_model_session(builder(), model, kAnyModel).error(),
             "ONNX model file was not found: " + model.string());
 
   fs::copy_file(onnx_test::model_path("identity_stride4.onnx.opak"),
                 onnx::packed_model_path(model));
-  auto twin = onnx::commit_model_session(builder(), model);
+  auto twin = onnx::commit_model_session(builder(), model, kAnyModel);
   ASSERT_TRUE(twin.has_value()) << twin.error();
   expect_identity(*twin);
 
@@ -125,13 +127,13 @@ TEST_F(RealRuntime, ModelPathOpensPlainFileOrItsPackedTwin) {
   auto damaged = onnx_test::read_bytes(onnx::packed_model_path(model));
   damaged.back() ^= std::byte{0x01};
   onnx_test::write_bytes(onnx::packed_model_path(model), damaged);
-  auto refused = onnx::commit_model_session(builder(), model);
+  auto refused = onnx::commit_model_session(builder(), model, kAnyModel);
   ASSERT_FALSE(refused.has_value());
   EXPECT_TRUE(refused.error().starts_with("packed-model ")) << refused.error();
 
   // ... and the plain file wins over it.
   fs::copy_file(onnx_test::model_path("identity.onnx"), model);
-  auto plain = onnx::commit_model_session(builder(), model);
+  auto plain = onnx::commit_model_session(builder(), model, kAnyModel);
   ASSERT_TRUE(plain.has_value()) << plain.error();
   expect_identity(*plain);
 }
@@ -177,10 +179,17 @@ TEST_F(RealRuntime, SharedSessionOptionsAndModelNames) {
   const std::vector<std::string> no_providers;
   auto options = onnx::build_session_options(onnx::intra_op_threads_for(2), no_providers);
   ASSERT_TRUE(options.has_value()) << options.error();
+  onnx::SessionSettings shared;
+  shared.intra_op_threads = 2;
+  shared.inter_op_threads = 1;
+  shared.memory_pattern = false;
+  shared.cpu_arena = false;
+  EXPECT_EQ(options->settings(), shared);
   ASSERT_TRUE(options->set_graph_optimization_level(0).has_value());
   auto refused = options->set_graph_optimization_level(5);
   ASSERT_FALSE(refused.has_value());
   EXPECT_NE(refused.error().find("graph_optimization_level"), std::string::npos) << refused.error();
+  EXPECT_EQ(options->settings().graph_optimization_level, 0);  // the refused value is not kept
 
   auto session = std::move(*options).commit_from_file(onnx_test::model_path("identity.onnx"));
   ASSERT_TRUE(session.has_value()) << session.error();

@@ -1,9 +1,10 @@
+#include "playback/eq_band.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "playback/eq_band.h"
 #include "playback/smoothed_value.h"
 
 using namespace playback;
@@ -11,35 +12,6 @@ using namespace playback;
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-TEST(Biquad, ZeroGainDesignsAreTransparent) {
-  auto peak = design_peak(1000, 0, 48000, 0.707);
-  EXPECT_DOUBLE_EQ(peak.b0, 1.0);
-  EXPECT_DOUBLE_EQ(peak.b1, peak.a1);
-  EXPECT_DOUBLE_EQ(peak.b2, peak.a2);
-  for (auto c : {design_low_shelf(200, 0, 48000, 0.707), design_high_shelf(8000, 0, 48000, 0.707)}) {
-    // Transparent: numerator equals denominator (1, a1, a2).
-    EXPECT_NEAR(c.b0, 1.0, 1e-12);
-    EXPECT_NEAR(c.b1, c.a1, 1e-12);
-    EXPECT_NEAR(c.b2, c.a2, 1e-12);
-  }
-}
-
-TEST(Biquad, NonFiniteInputGivesIdentity) {
-  const BiquadCoefficients id{};
-  EXPECT_EQ(design_peak(kNaN, 3, 48000, 1), id);
-  EXPECT_EQ(design_low_pass(1000, kNaN, 1), id);
-  EXPECT_EQ(design_high_pass(1000, 48000, kNaN), id);
-  EXPECT_EQ(design_high_shelf(1000, kNaN, 48000, 1), id);
-  EXPECT_EQ(high_pass_coefficients_f32(NAN, 48000, 1), BiquadCoefficientsF32{});
-}
-
-TEST(Biquad, LowPassHasUnityDcGainAndHighPassZero) {
-  auto dc = [](const BiquadCoefficients& c) { return (c.b0 + c.b1 + c.b2) / (1 + c.a1 + c.a2); };
-  EXPECT_NEAR(dc(design_low_pass(500, 44100, 0.707)), 1.0, 1e-12);
-  EXPECT_NEAR(dc(design_high_pass(500, 44100, 0.707)), 0.0, 1e-12);
-  EXPECT_NEAR(dc(design_low_shelf(500, 6, 44100, 0.707)), std::pow(10.0, 6.0 / 20.0), 1e-9);
-}
 
 TEST(EqBand, ClampsSettings) {
   auto band = EqBand::create(44100, {30000, 40, 0, BiquadKind::Peak});

@@ -1,9 +1,10 @@
+#include "playback/studio_renderer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "playback/studio_renderer.h"
 #include "testing/allocation_counter.h"
 
 using namespace playback;
@@ -15,7 +16,8 @@ TrackSource ramp_track(std::uint64_t frames, float scale) {
   std::vector<float> s(frames);
   for (std::uint64_t i = 0; i < frames; ++i) s[i] = static_cast<float>(i) / scale;
   return DirectSource{std::make_shared<const std::vector<float>>(std::move(s)),
-                      {SourceLayout::Kind::MonoSamples}, frames};
+                      {SourceLayout::Kind::MonoSamples},
+                      frames};
 }
 
 TrackSource constant_track(std::uint64_t frames, float value) {
@@ -66,6 +68,64 @@ TEST(StudioRenderer, EndBehaviours) {
     auto out = render(*built.renderer, 1);  // frame 9 is the last one
     EXPECT_EQ(built.renderer->ended(), !c.seek_resumes) << static_cast<int>(c.kind);
     EXPECT_EQ(out[0] != 0.0f, c.seek_resumes);
+  }
+}
+
+// The read positions of the first frames (a ramp track shows them) through a
+// skip range, a skip range that reaches past the loop end, and Repeat.
+TEST(StudioRenderer, SkipRangesAndRepeatMoveThePosition) {
+  struct Case {
+    const char* name;
+    std::optional<FrameRange> loop, skip;
+    EndBehavior::Kind end;
+    double speed;
+    std::uint64_t start;
+    std::vector<float> read;  // frames read, in order
+  };
+  const Case cases[] = {
+      {"skip", std::nullopt, FrameRange{10, 20}, EndBehavior::Kind::Stop, 1.0, 8, {8, 9, 20, 21}},
+      {"read stops before the skip",
+       std::nullopt,
+       FrameRange{10, 20},
+       EndBehavior::Kind::Stop,
+       0.5,
+       9,
+       {9, 9, 20, 20.5}},
+      {"skip past the loop end goes to the loop start",
+       FrameRange{2, 30},
+       FrameRange{25, 40},
+       EndBehavior::Kind::Stop,
+       1.0,
+       23,
+       {23, 24, 2, 3}},
+      {"repeat keeps the overshoot",
+       std::nullopt,
+       std::nullopt,
+       EndBehavior::Kind::Repeat,
+       1.5,
+       48,
+       {48, 49, 1, 2.5}},  // 49.5 reads the last frame; 51 wraps to 1
+      {"repeat lands behind a skip at the start",
+       std::nullopt,
+       FrameRange{0, 3},
+       EndBehavior::Kind::Repeat,
+       1.0,
+       48,
+       {48, 49, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    MixSnapshot snap = playing_snapshot();
+    snap.loop = c.loop;
+    snap.skip = c.skip;
+    snap.end_behavior.kind = c.end;
+    snap.speed = c.speed;
+    std::vector<TrackSource> tracks;
+    tracks.push_back(ramp_track(50, 100.0f));
+    auto built = StudioRenderer::create(48000, std::move(tracks), snap, c.start);
+    const auto out = render(*built.renderer, c.read.size());
+    for (std::size_t i = 0; i < c.read.size(); ++i)
+      EXPECT_FLOAT_EQ(out[i], c.read[i] / 100.0f) << c.name << ", frame " << i;
+    EXPECT_FALSE(built.renderer->ended()) << c.name;
   }
 }
 
@@ -252,8 +312,7 @@ TEST(StudioRendererAcceptance, MissingLivePageSilencesAndHoldsPosition) {
   std::vector<TrackSource> tracks;
   tracks.push_back(PagedSource{std::make_unique<PageTable>(boxes, requested, kPage), 4 * kPage});
   auto built = StudioRenderer::create(48000, std::move(tracks), playing_snapshot(), 0);
-  built.renderer->attach_live_track(
-      std::make_unique<LiveTrack>(TrackMailbox::create(2), 0, 16));
+  built.renderer->attach_live_track(std::make_unique<LiveTrack>(TrackMailbox::create(2), 0, 16));
   auto out = render(*built.renderer, 100);
   EXPECT_EQ(out[63], 0.5f);
   EXPECT_EQ(out[64], 0.0f);  // page 1 has not arrived

@@ -1,3 +1,5 @@
+#include "playback/track_source.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,7 @@
 #include "playback/live_track.h"
 #include "playback/mix_snapshot.h"
 #include "playback/silence_gates.h"
-#include "playback/track_source.h"
+#include "playback/track_pages.h"
 #include "testing/allocation_counter.h"
 
 using namespace playback;
@@ -14,7 +16,8 @@ using namespace playback;
 namespace {
 
 DirectSource direct(std::vector<float> samples, SourceLayout layout, std::uint64_t frames) {
-  return DirectSource{std::make_shared<const std::vector<float>>(std::move(samples)), layout, frames};
+  return DirectSource{std::make_shared<const std::vector<float>>(std::move(samples)), layout,
+                      frames};
 }
 
 TEST(TrackSource, SplitPlanesReadEachChannelWithItsOwnLength) {
@@ -29,6 +32,48 @@ TEST(TrackSource, SplitPlanesReadEachChannelWithItsOwnLength) {
   EXPECT_EQ(read_track_frame(s, -0.5).left, 0.0f);
   EXPECT_EQ(read_track_frame(s, std::numeric_limits<double>::quiet_NaN()).left, 0.0f);
   EXPECT_EQ(track_length(s), 4u);
+}
+
+// Pages of 4 frames whose frame f reads (f, 100 + f), for a 10-frame track;
+// page 2 (frames 8 and 9) only when asked for.
+TrackSource paged_track(bool last_page) {
+  constexpr std::uint64_t kPageFrames = 4, kLength = 10;
+  std::array<std::shared_ptr<PageMailbox>, kPageSlots> boxes;
+  for (auto& b : boxes) b = PageMailbox::create(2);
+  for (std::uint64_t p = 0; p < (last_page ? 3u : 2u); ++p) {
+    Page page{{}, p};
+    for (std::uint64_t f = p * kPageFrames; f < std::min((p + 1) * kPageFrames, kLength); ++f) {
+      page.samples.push_back(static_cast<float>(f));
+      page.samples.push_back(100.0f + static_cast<float>(f));
+    }
+    EXPECT_TRUE(boxes[p % kPageSlots]->post(std::move(page)));
+  }
+  auto table = std::make_unique<PageTable>(boxes, std::make_shared<RequestedPage>(0), kPageFrames);
+  table->refresh(0.0);
+  return PagedSource{std::move(table), kLength};
+}
+
+TEST(TrackSource, PagedReadsBlendNeighboursAndFallBackAtAMissingPage) {
+  struct Case {
+    bool last_page;
+    double x;
+    StereoFrame want;
+  };
+  const Case cases[] = {
+      {true, 2.0, {2.0f, 102.0f}},     // a whole frame is read alone
+      {true, 1.25, {1.25f, 101.25f}},  // a quarter of the way to the next frame
+      {true, 3.5, {3.5f, 103.5f}},     // across a page boundary
+      {true, 9.5, {9.0f, 109.0f}},     // length - 0.5: the last frame, nothing past it
+      {false, 7.5, {7.0f, 107.0f}},    // next frame's page missing: this frame alone
+      {false, 8.5, {0.0f, 0.0f}},      // own page missing: silence
+      {true, 10.0, {0.0f, 0.0f}},      // at the length
+  };
+  for (const Case& c : cases) {
+    const TrackSource source = paged_track(c.last_page);
+    const StereoFrame got = read_track_frame(source, c.x);
+    EXPECT_FLOAT_EQ(got.left, c.want.left) << c.x;
+    EXPECT_FLOAT_EQ(got.right, c.want.right) << c.x;
+  }
 }
 
 TEST(TrackSource, DirectLayouts) {
@@ -80,8 +125,11 @@ TEST(SilenceGates, ResetOnEntryAndAfterJumpBack) {
     double p;
     bool gated, reset;
   };
-  const Step steps[] = {{50, false, false}, {150, true, true}, {160, true, false},
-                        {250, false, false}, {120, true, true}};
+  const Step steps[] = {{50, false, false},
+                        {150, true, true},
+                        {160, true, false},
+                        {250, false, false},
+                        {120, true, true}};
   for (const auto& s : steps) {
     auto a = gates.check(s.p);
     EXPECT_EQ(a.gated, s.gated) << s.p;

@@ -1,21 +1,17 @@
 // Spectral chord analysis of a 3-minute stereo song at 44.1 kHz (mono and side
 // signals), with the process's peak resident memory as a counter.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <vector>
 
+#include "testing/peak_memory.h"
 #include "testing/signals.h"
 #include "tonality/chord_analysis.h"
 
 namespace {
 
-double peak_resident_mib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
+using testing_support::peak_resident_mib;
 
 void BM_SpectralChordAnalysisThreeMinutes(benchmark::State& state) {
   constexpr std::uint32_t kRate = 44100;

@@ -3,6 +3,7 @@
 // and the hybrid chord analysis.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -187,6 +188,35 @@ TEST_F(BtcModels, WithoutAnExactRuntimeTheInstallationsRuntimeIsFound) {
   auto pair = load_btc_models(install / "models/btc-170/btc-170-log-cqt.onnx", std::nullopt,
                               identities_of("btc"));
   ASSERT_TRUE(pair) << pair.error();
+}
+
+// The chord sessions get the suite's shared session options.
+TEST_F(BtcModels, SessionsUseTheSharedSessionOptions) {
+  load("btc");  // binds the runtime
+  auto builder = btc_session_builder();
+  ASSERT_TRUE(builder) << builder.error();
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  onnx::SessionSettings want;
+  want.intra_op_threads = std::min(CPU_COUNT(&set), 8);
+  want.inter_op_threads = 1;
+  want.memory_pattern = false;
+  want.cpu_arena = false;
+  EXPECT_EQ(builder->settings(), want);
+}
+
+// Only a complete pair counts as installed; either file may be a packed twin.
+TEST(BtcModelPair, PresentOnlyWhenBothFilesExist) {
+  testing_support::TempDir dir;
+  const fs::path classifier = dir / "btc-170-log-cqt.onnx";
+  EXPECT_FALSE(btc_model_pair_present(classifier));
+  EXPECT_FALSE(btc_model_pair_present(""));
+  std::ofstream(classifier) << "m";
+  EXPECT_FALSE(btc_model_pair_present(classifier));  // no front end beside it
+  std::ofstream(dir / "btc-170-cqt.onnx.opak") << "p";
+  EXPECT_TRUE(btc_model_pair_present(classifier));
+  EXPECT_EQ(btc_front_end_path("btc-170-log-cqt.onnx"), fs::path(".") / "btc-170-cqt.onnx");
 }
 
 TEST(BtcRuntimeSearch, FoldersNearestFirstWithoutRepeats) {

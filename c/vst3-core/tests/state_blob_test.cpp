@@ -115,12 +115,12 @@ TEST(PluginStateBlob, DecodeFailureBecomesCodec) {
 // ---------------------------------------------------------------------------
 
 TEST(HostStemImport, WritesKeysInOrderAndReadsBack) {
-  const vst3::HostStemImport record{"/stems/vocals.flac", 0.1f, "Vocals \"lead\""};
+  const vst3::HostStemImport record{"/stems/vocals.flac", 98.5f, "Vocals \"lead\""};
   auto bytes = vst3::write_host_stem_import(record);
   ASSERT_TRUE(bytes.has_value());
   const std::string json(bytes->begin() + 10, bytes->end());
   EXPECT_EQ(json,
-            R"({"audio_path":"/stems/vocals.flac","tempo_bpm":0.1,"title":"Vocals \"lead\""})");
+            R"({"audio_path":"/stems/vocals.flac","tempo_bpm":98.5,"title":"Vocals \"lead\""})");
   EXPECT_EQ(std::string(bytes->begin(), bytes->begin() + 4), "HSIM");
   auto back = vst3::decode_host_stem_import(*bytes);
   ASSERT_TRUE(back.has_value()) << back.error();
@@ -179,6 +179,45 @@ TEST(HostStemImport, DecodesInTheGivenOrder) {
   }
   auto only_path = vst3::decode_host_stem_import(blob("HSIM", 1, R"({"audio_path":"p"})"))->value();
   EXPECT_EQ(only_path, (vst3::HostStemImport{"p", std::nullopt, std::nullopt}));
+}
+
+// A path no file can have is refused; a tempo outside what a transport plays is
+// brought into its clamps, so a record reads back the same after the next save.
+TEST(HostStemImport, RefusesImpossiblePathsAndClampsTempo) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::string payload;
+    std::optional<std::string> error;  // nothing: read, with `tempo`
+    std::optional<float> tempo;
+  };
+  const Case cases[] = {
+      {"empty path", R"({"audio_path":""})",
+       "plugin state codec error: invalid value: string \"\", expected a non-empty path without "
+       "NUL characters at line 1 column 15"s,
+       std::nullopt},
+      {"NUL in the path", R"({"audio_path":"a\u0000b.wav"})",
+       "plugin state codec error: invalid value: string \"a\\u0000b.wav\", expected a non-empty "
+       "path without NUL characters at line 1 column 15"s,
+       std::nullopt},
+      {"negative tempo", R"({"audio_path":"p","tempo_bpm":-5})", std::nullopt, 20.0f},
+      {"zero tempo", R"({"audio_path":"p","tempo_bpm":0})", std::nullopt, 20.0f},
+      {"tempo beyond the float range", R"({"audio_path":"p","tempo_bpm":1e39})", std::nullopt,
+       300.0f},
+      {"ordinary tempo", R"({"audio_path":"p","tempo_bpm":121.5})", std::nullopt, 121.5f},
+  };
+  for (const Case& c : cases) {
+    auto r = vst3::decode_host_stem_import(blob("HSIM", 1, c.payload));
+    if (c.error) {
+      ASSERT_FALSE(r.has_value()) << c.name;
+      EXPECT_EQ(vst3::error_text(r.error()), *c.error) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(r.has_value() && r->has_value()) << c.name;
+    EXPECT_EQ((*r)->tempo_bpm, c.tempo) << c.name;
+    auto again = vst3::decode_host_stem_import(vst3::write_host_stem_import(**r).value());
+    EXPECT_EQ(again->value(), **r) << c.name;
+  }
 }
 
 TEST(HostStemImport, PayloadLimitIsInclusive) {

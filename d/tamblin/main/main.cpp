@@ -1,14 +1,21 @@
-// The tamblin executable: the arguments without the program path go to the
-// program entry, whose result is the exit code.
+// The tamblin executable. Every probe child of the plug-in scanner is this program
+// started again, so the probe entry comes first, before any of the program's own
+// work; everything else goes to the program entry, whose result is the exit code.
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "tamblin_shell/program_entry.h"
+#include "vst3host/probe.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  // Under a file-size limit a write then fails with "File too large" and the
+  // writer removes its temporary, instead of the signal ending the process
+  // mid-write with the temporary left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (const auto probe_exit = vst3host::probe_child_main(args)) return *probe_exit;
   return tamblin::shell::run_program(args, std::cout, std::cerr,
                                      tamblin::shell::window_not_built());
 }

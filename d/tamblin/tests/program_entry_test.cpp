@@ -1,6 +1,7 @@
 #include "tamblin_shell/program_entry.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -71,6 +72,43 @@ TEST(ProgramEntry, SmokeFailureNamesTheMissingDirectory) {
   EXPECT_EQ(r.err,
             "Tamblin acceptance smoke failed: acceptance output directory does not exist: "
             "/nonexistent\n");
+}
+
+// A regular file is no output folder; a failed smoke run leaves no intermediate.
+TEST(ProgramEntry, SmokeFailuresSayWhatIsWrongAndLeaveNoIntermediate) {
+  testing_support::TempDir dir;
+  std::ofstream(dir / "file.txt") << "x";
+  const Outcome file = run({"--acceptance-smoke", "--output-dir", (dir / "file.txt").string()});
+  EXPECT_EQ(file.code, 1);
+  EXPECT_EQ(file.err,
+            "Tamblin acceptance smoke failed: acceptance output directory is not a "
+            "directory: " +
+                (dir / "file.txt").string() + "\n");
+
+  // The export cannot replace a folder standing where "mix.wav" goes.
+  fs::create_directories(dir / "out" / "mix.wav" / "inside");
+  const Outcome blocked = run({"--acceptance-smoke", "--output-dir", (dir / "out").string()});
+  EXPECT_EQ(blocked.code, 1);
+  EXPECT_FALSE(fs::exists(dir / "out" / ".source-smoke.wav"));
+}
+
+// The program ignores SIGXFSZ: under a file-size limit the smoke test fails with
+// "File too large" and exit code 1 instead of being killed mid-write, and neither
+// its intermediate nor a temporary is left.
+TEST(ProgramEntry, ProgramUnderAFileSizeLimitFailsCleanly) {
+  testing_support::TempDir dir;
+  fs::create_directories(dir / "out");
+  const std::string command = "ulimit -f 8; '" + std::string(TAMBLIN_PROGRAM) +
+                              "' --acceptance-smoke --output-dir '" + (dir / "out").string() +
+                              "' 2> '" + (dir / "stderr.txt").string() + "'";
+  const int status = std::system(("sh -c \"" + command + "\"").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(dir / "stderr.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("File too large"), std::string::npos) << text.str();
+  EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
 
 TEST(ProgramEntry, EverythingElseStartsTheWindowWithTheStartupPath) {

@@ -1,9 +1,11 @@
 #include "tamblin/config_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "tamblin/session_json.h"
@@ -91,7 +93,8 @@ TEST_F(ConfigFiles, SavesAndLoadsSettings) {
   EXPECT_EQ(tamblin::load_app_settings()->error().rfind("Settings file is malformed: ", 0), 0u);
   fs::remove(config() / "settings.json");
   fs::create_directories(config() / "settings.json" / "x");
-  EXPECT_EQ(tamblin::load_app_settings()->error(), "Could not read settings: Is a directory");
+  EXPECT_EQ(tamblin::load_app_settings()->error(), "Could not read settings: not a regular file: " +
+                                                       (config() / "settings.json").string());
 
   // The rename cannot replace a non-empty folder: the error names the step, and no
   // temporary file is left behind.
@@ -99,6 +102,69 @@ TEST_F(ConfigFiles, SavesAndLoadsSettings) {
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().rfind("failed to persist temporary file: ", 0), 0u) << saved.error();
   EXPECT_EQ(names_in(config()), std::vector<std::string>{"settings.json"});
+}
+
+// What stands in the settings file's place when it is not a small regular file:
+// a FIFO (which a blocking open would wait on forever), a link to /dev/zero
+// (which a reader would take until memory runs out), a file above the ceiling.
+// A file an editor saved with a byte order mark reads as its JSON.
+TEST_F(ConfigFiles, SettingsReaderRefusesWhatIsNoSettingsFile) {
+  const fs::path file = config() / "settings.json";
+  const std::string not_regular = "Could not read settings: not a regular file: " + file.string();
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::optional<std::string> error;  // nothing: reads as German settings
+  };
+  const Case cases[] = {
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, not_regular},
+      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }, not_regular},
+      {"above the ceiling",
+       [&] {
+         write_all(file, "{}");
+         fs::resize_file(file, tamblin::kMaxSettingsFileBytes + 1);
+       },
+       "Could not read settings: file is larger than 1048576 bytes: " + file.string()},
+      {"byte order mark", [&] { write_all(file, "\xEF\xBB\xBF{\"locale\":\"de\"}"); },
+       std::nullopt},
+  };
+  fs::create_directories(config());
+  for (const Case& c : cases) {
+    fs::remove(file);
+    c.make();
+    auto loaded = tamblin::load_app_settings();
+    ASSERT_TRUE(loaded) << c.name;
+    if (c.error) {
+      ASSERT_FALSE(*loaded) << c.name;
+      EXPECT_EQ(loaded->error(), *c.error) << c.name;
+    } else {
+      ASSERT_TRUE(*loaded) << c.name << ": " << loaded->error();
+      EXPECT_EQ((*loaded)->locale, tamblin::Language::German) << c.name;
+    }
+  }
+}
+
+// A saved settings file keeps what it was besides its bytes: a link stays a link
+// to the file it names, private permissions stay private. Errors name the path.
+TEST_F(ConfigFiles, SavingSettingsKeepsLinksAndPermissionsAndNamesThePath) {
+  fs::create_directories(config());
+  fs::create_directories(dir_ / "dotfiles");
+  const fs::path real = dir_ / "dotfiles" / "tamblin-settings.json";
+  write_all(real, "{}");
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(real, config() / "settings.json");
+  const auto s = tamblin::AppSettings::with_locale(tamblin::Language::French);
+  ASSERT_TRUE(tamblin::save_app_settings(s));
+  EXPECT_TRUE(fs::is_symlink(config() / "settings.json"));
+  EXPECT_EQ(read_all(real), s.to_json());
+  EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(names_in(dir_ / "dotfiles"), std::vector<std::string>{"tamblin-settings.json"});
+
+  // A file where the project's folder should be: the folder cannot be made.
+  write_all(dir_ / "plain", "x");
+  auto blocked = tamblin::save_project(dir_ / "plain" / "Song.wendra", tamblin::PracticeSession{});
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error(), "Not a directory: " + (dir_ / "plain").string());
 }
 
 TEST_F(ConfigFiles, ClassifiesProjectPaths) {
@@ -162,6 +228,23 @@ TEST_F(ConfigFiles, OpeningABadProjectGivesTheReadersText) {
   write_all(dir_ / "dup.json", R"({"bpm":1,"bpm":2})");
   EXPECT_EQ(tamblin::open_project(dir_ / "dup.json").error(),
             "duplicate field `bpm` at line 1 column 10");
+}
+
+TEST_F(ConfigFiles, ProjectReaderRefusesWhatIsNoProjectFile) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.wendra").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir_ / "zero.wendra");
+  write_all(dir_ / "huge.wendra", "{}");
+  fs::resize_file(dir_ / "huge.wendra", tamblin::kMaxProjectFileBytes + 1);
+  write_all(dir_ / "bom.wendra", "\xEF\xBB\xBF{\"bpm\":98}");
+  for (const char* name : {"fifo.wendra", "zero.wendra"}) {
+    EXPECT_EQ(tamblin::open_project(dir_ / name).error(),
+              "not a regular file: " + (dir_ / name).string());
+  }
+  EXPECT_EQ(tamblin::open_project(dir_ / "huge.wendra").error(),
+            "file is larger than 67108864 bytes: " + (dir_ / "huge.wendra").string());
+  auto bom = tamblin::open_project(dir_ / "bom.wendra");
+  ASSERT_TRUE(bom) << bom.error();
+  EXPECT_EQ(bom->bpm, 98.0f);
 }
 
 TEST_F(ConfigFiles, ChoosesTheStemsFolder) {

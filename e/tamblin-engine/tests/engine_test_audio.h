@@ -34,6 +34,22 @@ inline void write_song(const std::filesystem::path& path, std::uint64_t frames,
   ASSERT_TRUE(written.has_value()) << written.error();
 }
 
+// Four seconds of a C major triad over its root an octave down (22.05 kHz,
+// both channels alike), which any chord analysis reads as C.
+inline void write_c_major_song(const std::filesystem::path& path) {
+  const std::uint32_t rate = 22050;
+  const std::size_t frames = 4 * rate;
+  std::vector<float> triad(frames, 0.0f);
+  for (double hz : {130.81, 261.63, 329.63, 392.0}) {
+    const auto tone = testing_support::sine(hz, rate, frames, 0.15);
+    for (std::size_t i = 0; i < frames; ++i) triad[i] += tone[i];
+  }
+  auto written = codec::write_wav_export(
+      path, pcm::AudioBuffer(pcm::ChannelLayout::stereo(),
+                             testing_support::interleave({triad, triad}), rate));
+  ASSERT_TRUE(written.has_value()) << written.error();
+}
+
 // A resource environment that knows only the given variables.
 inline tamblin::ResourceEnvironment environment(std::map<std::string, std::string> vars) {
   tamblin::ResourceEnvironment env;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "tamblin/audio_export_format.h"
@@ -120,7 +121,7 @@ TEST(SessionJson, NormalisesValuesAfterReading) {
   EXPECT_EQ(s->inputThru, 0.0f);
   EXPECT_EQ(s->stem_state(StemKind::Vocals).volume, 0.0f);
   EXPECT_EQ(s->stemStates.size(), 7u);              // six kinds inserted plus the preserved key
-  EXPECT_EQ(s->stemStates.at("zzz").volume, 9.0f);  // only the six kinds are clamped
+  EXPECT_EQ(s->stemStates.at("zzz").volume, 2.0f);  // other names are written back: clamped too
 
   PracticeSession n;
   n.masterVolume = std::numeric_limits<float>::quiet_NaN();
@@ -131,6 +132,58 @@ TEST(SessionJson, NormalisesValuesAfterReading) {
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(back->masterVolume, 1.0f);
   EXPECT_EQ(back->speedFactor, 1.0);
+}
+
+// Values a hostile or damaged project carries are brought into range or dropped,
+// so tempo estimation runs where there is no usable tempo, and a save of the
+// opened session reads back to the very same text.
+TEST(SessionJson, OutOfRangeValuesAreNormalisedAndASaveReadsBackTheSame) {
+  struct Case {
+    const char* name;
+    std::string document;
+    std::function<void(const PracticeSession&)> check;
+  };
+  const Case cases[] = {
+      {"infinite bpm", R"({"bpm":1e39})", [](auto& s) { EXPECT_EQ(s.bpm, std::nullopt); }},
+      {"negative bpm", R"({"bpm":-5})", [](auto& s) { EXPECT_EQ(s.bpm, std::nullopt); }},
+      {"zero bpm", R"({"bpm":0})", [](auto& s) { EXPECT_EQ(s.bpm, std::nullopt); }},
+      {"bpm beyond the transport", R"({"bpm":900})", [](auto& s) { EXPECT_EQ(s.bpm, 300.0f); }},
+      {"unknown stem state", R"({"stemStates":{"kazoo":{"volume":1e39}}})",
+       [](auto& s) { EXPECT_EQ(s.stemStates.at("kazoo").volume, 1.0f); }},
+      {"chord end beyond the float range",
+       R"({"chordTimeline":[{"timestamp":1.5,"endTimestamp":1e39,"chordName":"C",)"
+       R"("confidence":-1e39,"alternatives":[{"chordName":"Am","confidence":1e39}]}]})",
+       [](auto& s) {
+         ASSERT_EQ(s.chordTimeline->size(), 1u);
+         const auto& e = s.chordTimeline->front();
+         EXPECT_EQ(e.endTimestamp, std::nullopt);
+         EXPECT_EQ(e.confidence, std::nullopt);
+         EXPECT_EQ(e.alternatives.at(0).confidence, 0.0f);
+       }},
+      {"chord start beyond the float range",
+       R"({"chordTimeline":[{"timestamp":1e39,"chordName":"C"},{"timestamp":2,"chordName":"G"}]})",
+       [](auto& s) {
+         ASSERT_EQ(s.chordTimeline->size(), 1u);
+         EXPECT_EQ(s.chordTimeline->front().chordName, "G");
+       }},
+      {"overview and key beyond the float range",
+       R"({"waveform":[{"offsetMs":0,"min":-1e39,"max":1e39,"rms":1e39}],)"
+       R"("keySignature":{"tonic":"C","mode":"major","confidence":1e39}})",
+       [](auto& s) {
+         EXPECT_EQ(s.waveform->at(0), (tamblin::WaveformPoint{0, 0.0f, 0.0f, std::nullopt}));
+         EXPECT_EQ(s.keySignature->confidence, 0.0f);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto opened = tamblin::read_session_json(c.document);
+    ASSERT_TRUE(opened) << opened.error();
+    c.check(*opened);
+    const std::string saved = tamblin::write_session_json(*opened).value();
+    auto again = tamblin::read_session_json(saved);
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(tamblin::write_session_json(*again).value(), saved);
+  }
 }
 
 TEST(PracticeSession, NormalisesTheLoop) {

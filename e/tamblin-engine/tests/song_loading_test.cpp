@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "codec/wav_writer.h"
@@ -58,6 +59,31 @@ TEST(SongLoading, ReportsMissingAndUnreadableFiles) {
   EXPECT_EQ(error.rfind("Could not read a.mp3. Choose a valid MP3, WAV, or FLAC file. (", 0), 0u)
       << error;
   EXPECT_EQ(error.back(), ')');
+}
+
+// A small FLAC whose stream info claims four hours: refused by the song limits
+// before a sample is decoded, not reserved or decoded until memory runs out.
+TEST(SongLoading, DecodesUnderTheStatedSongLimits) {
+  testing_support::TempDir dir;
+  write_wav(dir / "short.wav", 2, 44100, 4410);
+  const fs::path flac = dir / "long.flac";
+  ASSERT_EQ(
+      std::system(
+          ("flac -s -f -o '" + flac.string() + "' '" + (dir / "short.wav").string() + "'").c_str()),
+      0);
+  std::fstream f(flac, std::ios::in | std::ios::out | std::ios::binary);
+  // Stream info follows "fLaC" and its block header; its total sample count is
+  // the low 4 bits of byte 21 and bytes 22..25 (big-endian).
+  const std::uint64_t four_hours = 4ull * 3600 * 44100;
+  f.seekg(21);
+  const char nibble = static_cast<char>(f.get() & 0xF0);
+  f.seekp(21);
+  f.put(nibble);
+  for (int shift = 24; shift >= 0; shift -= 8) f.put(static_cast<char>(four_hours >> shift));
+  f.close();
+  EXPECT_EQ(tamblin::decode_song_file(flac.string()).error(),
+            "Could not read long.flac. Choose a valid MP3, WAV, or FLAC file. (audio decoded "
+            "duration frame count exceeds its limit (635040000 > 476280000))");
 }
 
 TEST(SongLoading, WorksOutFormatAndDuration) {

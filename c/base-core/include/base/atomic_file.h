@@ -2,7 +2,13 @@
 // Atomic file replacement: bytes go to a temporary file in the target's folder,
 // are flushed to disk, and the temporary is renamed over the target. Readers see
 // either the old file or the complete new one; on failure the temporary is removed
-// and the target is untouched.
+// and the target is untouched. A target that is a symbolic link is written
+// through: the file it leads to is replaced and the link stays. A replaced file
+// keeps its permission bits.
+//
+// A process that writes files should ignore SIGXFSZ (the tamblin program does at
+// start): a file-size limit then fails the write with "File too large" and the
+// temporary is removed, instead of the signal ending the process mid-write.
 
 #include <cstddef>
 #include <expected>
@@ -18,8 +24,11 @@ struct AtomicWriteError {
   // CreateFolder only with AtomicWriteOptions::create_folders.
   enum class Stage { CreateTemporary, Write, Sync, Rename, Producer, CreateFolder };
   Stage stage;
-  int os_error;         // errno at the failing step (0 for Producer)
-  std::string message;  // e.g. "could not write /a/b.tmp-…: No space left on device"
+  int os_error;                // errno at the failing step (0 for Producer)
+  std::string message;         // "<system text>: <path>", e.g. "Permission denied: /a/b.json";
+                               // the producer's own text for Producer
+  std::filesystem::path path;  // the folder for CreateFolder and CreateTemporary, else the
+                               // file written (a link's destination); empty for Producer
 };
 
 // How the temporary file is named and whether the folder is made first. With an
@@ -30,6 +39,10 @@ struct AtomicWriteOptions {
   std::string_view temporary_prefix;
   std::string_view temporary_suffix = ".tmp";
   bool create_folders = false;  // create the target's folder and missing ancestors
+  // A link in the target's place: true writes the file it leads to (a user's
+  // linked settings stay linked); false replaces the link itself, for files the
+  // program owns alone, where a planted link must not redirect the write.
+  bool write_through_links = true;
 };
 
 // Writes `bytes` to `target` atomically. [any thread, blocking I/O]

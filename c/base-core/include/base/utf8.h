@@ -15,6 +15,10 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t i) noexcept;
 
 bool is_valid_utf8(std::string_view s) noexcept;
 
+// `s` as text: every maximal ill-formed piece (a byte that starts no sequence, or
+// a sequence cut short) becomes one U+FFFD; valid text comes back unchanged.
+std::string utf8_lossy(std::string_view s);
+
 // The code points of `s`, or nothing when it is not valid UTF-8.
 std::optional<std::u32string> decode_utf8(std::string_view s);
 

@@ -8,13 +8,11 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <fmt/format.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
-#include <fmt/format.h>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -22,6 +20,7 @@ extern "C" {
 #include <stdexcept>
 #include <vector>
 
+#include "base/read_file.h"
 #include "codec/file_snapshot_source.h"
 
 namespace codec {
@@ -50,15 +49,19 @@ std::string av_error_text(int err) {
   return buf;
 }
 
-AudioDecodeError from_source(const SourceIoError& e) { return AudioDecodeError::io(e.text); }
+AudioDecodeError from_source(const SourceIoError& e) {
+  return AudioDecodeError::io(e.text);
+}
 
 std::uint32_t be32(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
          std::uint32_t{p[3]};
 }
 
-// Validates an AIFF file's chunk structure up to its sound chunk and returns the
-// patch that would present the sound chunk's size without its 8 header bytes.
+// Validates an AIFF file's chunk structure until both its header chunk (COMM) and
+// its sound chunk (SSND) have been seen, in either order (chunk order is free in
+// AIFF), and returns the patch that would present the sound chunk's size without
+// its 8 header bytes.
 std::expected<std::optional<HeaderPatch>, AudioDecodeError> inspect_aiff(
     FileSnapshotSource& source, const std::uint8_t (&head)[12]) {
   if (std::memcmp(head, "FORM", 4) != 0 ||
@@ -70,6 +73,7 @@ std::expected<std::optional<HeaderPatch>, AudioDecodeError> inspect_aiff(
     return std::unexpected(AudioDecodeError::decode(kAiffChunkError));
   std::uint64_t pos = 12;
   bool comm_seen = false;
+  std::optional<HeaderPatch> sound;
   for (;;) {
     if (pos > static_cast<std::uint64_t>(INT64_MAX))
       return std::unexpected(AudioDecodeError::io(std::string(kSeekOutsideSnapshot)));
@@ -84,16 +88,15 @@ std::expected<std::optional<HeaderPatch>, AudioDecodeError> inspect_aiff(
       std::uint8_t body[6];
       if (auto r = source.read_exact(body); !r) return std::unexpected(from_source(r.error()));
       comm_seen = true;
-    } else if (std::memcmp(header, "SSND", 4) == 0) {
-      if (size < 8 || !comm_seen) return std::unexpected(AudioDecodeError::decode(kAiffChunkError));
+    } else if (std::memcmp(header, "SSND", 4) == 0 && !sound) {
+      if (size < 8) return std::unexpected(AudioDecodeError::decode(kAiffChunkError));
       const std::uint32_t patched = static_cast<std::uint32_t>(size - 8);
-      HeaderPatch patch{pos + 4,
-                        {static_cast<std::uint8_t>(patched >> 24),
-                         static_cast<std::uint8_t>(patched >> 16),
-                         static_cast<std::uint8_t>(patched >> 8),
-                         static_cast<std::uint8_t>(patched)}};
-      return std::optional<HeaderPatch>{patch};
+      sound = HeaderPatch{
+          pos + 4,
+          {static_cast<std::uint8_t>(patched >> 24), static_cast<std::uint8_t>(patched >> 16),
+           static_cast<std::uint8_t>(patched >> 8), static_cast<std::uint8_t>(patched)}};
     }
+    if (comm_seen && sound) return sound;
     pos = pos + 8 + size + (size % 2);
     if (pos > form_size) return std::unexpected(AudioDecodeError::decode(kAiffChunkError));
   }
@@ -160,6 +163,11 @@ class DecodeAccumulator {
                     std::optional<std::uint32_t> rate)
       : limits_(limits), channels_(channels), rate_(rate) {}
 
+  // The sample count the container states (frames × channels), reserved at the
+  // first growth instead of doubling towards it: doubling past a one-hour song
+  // holds the old and the new vector at once, about 1.8 times the final size.
+  void expect_samples(std::uint64_t samples) noexcept { expected_samples_ = samples; }
+
   std::expected<void, AudioDecodeError> check_rate(std::uint32_t rate) const {
     if (rate < limits_.min_sample_rate || rate > limits_.max_sample_rate)
       return std::unexpected(AudioDecodeError::invalid_input(
@@ -172,8 +180,8 @@ class DecodeAccumulator {
     if (channels == 0)
       return std::unexpected(AudioDecodeError::invalid_input("decoded audio contains no channels"));
     if (channels > limits_.max_channels)
-      return std::unexpected(
-          AudioDecodeError::limit_exceeded("decoded channel count", channels, limits_.max_channels));
+      return std::unexpected(AudioDecodeError::limit_exceeded("decoded channel count", channels,
+                                                              limits_.max_channels));
     return {};
   }
 
@@ -199,9 +207,10 @@ class DecodeAccumulator {
   }
 
   std::expected<void, AudioDecodeError> append(const AVFrame& frame) {
-    const std::uint32_t rate = static_cast<std::uint32_t>(frame.sample_rate < 0 ? 0 : frame.sample_rate);
-    const std::uint64_t channels =
-        static_cast<std::uint64_t>(frame.ch_layout.nb_channels < 0 ? 0 : frame.ch_layout.nb_channels);
+    const std::uint32_t rate =
+        static_cast<std::uint32_t>(frame.sample_rate < 0 ? 0 : frame.sample_rate);
+    const std::uint64_t channels = static_cast<std::uint64_t>(
+        frame.ch_layout.nb_channels < 0 ? 0 : frame.ch_layout.nb_channels);
     if (auto r = check_rate(rate); !r) return r;
     if (auto r = check_channels(channels); !r) return r;
     if ((channels_ && *channels_ != channels) || (rate_ && *rate_ != rate))
@@ -210,7 +219,8 @@ class DecodeAccumulator {
     channels_ = channels;
     rate_ = rate;
 
-    const std::uint64_t capacity = static_cast<std::uint64_t>(frame.nb_samples < 0 ? 0 : frame.nb_samples);
+    const std::uint64_t capacity =
+        static_cast<std::uint64_t>(frame.nb_samples < 0 ? 0 : frame.nb_samples);
     std::uint64_t capacity_samples;
     if (mul_overflows(capacity, channels, &capacity_samples))
       return std::unexpected(
@@ -225,8 +235,8 @@ class DecodeAccumulator {
     const std::uint64_t packet_frames = capacity;
     std::uint64_t packet_samples, new_frames, new_samples;
     if (mul_overflows(packet_frames, channels, &packet_samples))
-      return std::unexpected(
-          AudioDecodeError::invalid_input("decoded packet frame/channel multiplication overflowed"));
+      return std::unexpected(AudioDecodeError::invalid_input(
+          "decoded packet frame/channel multiplication overflowed"));
     if (__builtin_add_overflow(frames_, packet_frames, &new_frames))
       return std::unexpected(AudioDecodeError::invalid_input("decoded frame count overflowed"));
     if (__builtin_add_overflow(static_cast<std::uint64_t>(samples_.size()), packet_samples,
@@ -245,6 +255,16 @@ class DecodeAccumulator {
     const std::uint64_t channels = channels_.value_or(2);
     if (auto r = check_rate(rate); !r) return std::unexpected(r.error());
     if (auto r = check_channels(channels); !r) return std::unexpected(r.error());
+    // A corrupt file whose packets were all skipped is no song of 0 ms.
+    if (frames_ == 0)
+      return std::unexpected(AudioDecodeError::decode("decoded audio contains no frames"));
+    // A container that stated far more than it held leaves reserved room behind.
+    if (samples_.capacity() / 2 > samples_.size()) {
+      try {
+        samples_.shrink_to_fit();
+      } catch (const std::exception&) {
+      }
+    }
     const pcm::ChannelLayout layout = channels == 1   ? pcm::ChannelLayout::mono()
                                       : channels == 2 ? pcm::ChannelLayout::stereo()
                                                       : pcm::ChannelLayout::multi(channels);
@@ -252,6 +272,7 @@ class DecodeAccumulator {
   }
 
   std::size_t growth_count() const noexcept { return growths_; }
+  std::uint64_t non_finite_samples() const noexcept { return non_finite_; }
 
  private:
   std::expected<void, AudioDecodeError> reserve_for(std::uint64_t total, std::uint32_t rate,
@@ -270,15 +291,34 @@ class DecodeAccumulator {
     if (capacity >= total) return {};
     const std::uint64_t doubled = capacity > UINT64_MAX / 2 ? UINT64_MAX : 2 * capacity;
     const std::uint64_t grown = std::min(ceiling, std::max(doubled, total));
-    try {
-      if (grown > samples_.max_size()) throw std::length_error("too large");
-      samples_.reserve(static_cast<std::size_t>(grown));
-      ++growths_;
-    } catch (const std::exception&) {
+    // The stated length is only a claim: when it cannot be had, grow as usual.
+    if (expected_samples_ >= total) {
+      if (try_reserve(std::min(ceiling, expected_samples_))) return {};
+      expected_samples_ = 0;
+    }
+    if (!try_reserve(grown))
       return std::unexpected(
           AudioDecodeError::allocation("decoded audio samples", static_cast<u128>(grown) * 4));
-    }
     return {};
+  }
+
+  bool try_reserve(std::uint64_t samples) {
+    try {
+      if (samples > samples_.max_size()) return false;
+      samples_.reserve(static_cast<std::size_t>(samples));
+      ++growths_;
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+
+  // Float files can hold NaN or infinite samples, which would poison every mix
+  // they reach: they are stored as 0 and counted.
+  float finite_or_zero(float v) noexcept {
+    if (std::isfinite(v)) return v;
+    ++non_finite_;
+    return 0.0f;
   }
 
   void convert_and_append(const AVFrame& frame, std::uint64_t frames, std::uint64_t channels) {
@@ -286,8 +326,7 @@ class DecodeAccumulator {
     const bool planar = av_sample_fmt_is_planar(format) != 0;
     const AVSampleFormat packed = av_get_packed_sample_fmt(format);
     auto sample_at = [&](std::uint64_t f, std::uint64_t c) -> float {
-      const std::uint8_t* base =
-          planar ? frame.extended_data[c] : frame.extended_data[0];
+      const std::uint8_t* base = planar ? frame.extended_data[c] : frame.extended_data[0];
       const std::uint64_t index = planar ? f : f * channels + c;
       switch (packed) {
         case AV_SAMPLE_FMT_U8:
@@ -302,10 +341,12 @@ class DecodeAccumulator {
           return static_cast<float>(
               static_cast<double>(reinterpret_cast<const std::int64_t*>(base)[index]) /
               9223372036854775808.0);
-        case AV_SAMPLE_FMT_FLT: return reinterpret_cast<const float*>(base)[index];
+        case AV_SAMPLE_FMT_FLT:
+          return finite_or_zero(reinterpret_cast<const float*>(base)[index]);
         case AV_SAMPLE_FMT_DBL:
-          return static_cast<float>(reinterpret_cast<const double*>(base)[index]);
-        default: return 0.0f;
+          return finite_or_zero(static_cast<float>(reinterpret_cast<const double*>(base)[index]));
+        default:
+          return 0.0f;
       }
     };
     for (std::uint64_t f = 0; f < frames; ++f)
@@ -317,6 +358,8 @@ class DecodeAccumulator {
   std::optional<std::uint32_t> rate_;
   std::vector<float> samples_;
   std::uint64_t frames_ = 0;
+  std::uint64_t expected_samples_ = 0;
+  std::uint64_t non_finite_ = 0;
   std::size_t growths_ = 0;
 };
 
@@ -336,6 +379,28 @@ void silence_library_logging() {
   std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
+// The file as the snapshot the decoding library reads. The open never waits on
+// a FIFO or device: those are refused like any other file that is not regular.
+std::expected<std::unique_ptr<FileSnapshotSource>, AudioDecodeError> open_snapshot(
+    const std::filesystem::path& path, const AudioDecodeLimits& limits) {
+  auto opened = base::open_regular_file(path);
+  if (!opened) {
+    if (opened.error().kind == base::ReadFileError::Kind::NotRegular)
+      return std::unexpected(AudioDecodeError::invalid_input(
+          fmt::format("audio source '{}' is not a regular file", path.string())));
+    return std::unexpected(AudioDecodeError::io(opened.error().message()));
+  }
+  const std::uint64_t length = opened->size;
+  auto source = std::make_unique<FileSnapshotSource>(opened->fd.release(), length);
+  if (length > limits.max_encoded_bytes)
+    return std::unexpected(
+        AudioDecodeError::limit_exceeded("encoded byte count", length, limits.max_encoded_bytes));
+  if (length == 0)
+    return std::unexpected(
+        AudioDecodeError::invalid_input(fmt::format("audio source '{}' is empty", path.string())));
+  return source;
+}
+
 std::string with_source_error(const IoBridge& io, const std::string& library_text) {
   return io.last_error ? io.last_error->text : library_text;
 }
@@ -349,29 +414,21 @@ std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_file(
 
 std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_file_with_limits(
     const std::filesystem::path& path, const AudioDecodeLimits& limits) {
+  DecodeReport ignored;
+  return decode_audio_file_with_limits(path, limits, ignored);
+}
+
+std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_file_with_limits(
+    const std::filesystem::path& path, const AudioDecodeLimits& limits, DecodeReport& report) {
   if (!limits.valid())
     return std::unexpected(AudioDecodeError::invalid_input(
         "audio decode limits must be non-zero and have an ordered sample-rate range"));
   silence_library_logging();
 
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(AudioDecodeError::io(std::strerror(errno)));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return std::unexpected(AudioDecodeError::io(std::strerror(err)));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::unexpected(AudioDecodeError::invalid_input(
-        fmt::format("audio source '{}' is not a regular file", path.string())));
-  }
-  const std::uint64_t length = static_cast<std::uint64_t>(st.st_size);
-  auto source = std::make_unique<FileSnapshotSource>(fd, length);
-  if (length > limits.max_encoded_bytes)
-    return std::unexpected(
-        AudioDecodeError::limit_exceeded("encoded byte count", length, limits.max_encoded_bytes));
+  auto opened = open_snapshot(path, limits);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  std::unique_ptr<FileSnapshotSource> source = std::move(*opened);
+  const std::uint64_t length = source->byte_length();
 
   if (length >= 12) {
     std::uint8_t head[12];
@@ -379,7 +436,8 @@ std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_file_with_limits(
     auto patch = inspect_aiff(*source, head);
     if (!patch) return std::unexpected(patch.error());
     if (*patch && kPatchAiffSoundSize) source->set_patch(**patch);
-    if (auto s = source->seek(SeekFrom::Start, 0); !s) return std::unexpected(from_source(s.error()));
+    if (auto s = source->seek(SeekFrom::Start, 0); !s)
+      return std::unexpected(from_source(s.error()));
   }
 
   IoBridge bridge{source.get(), std::nullopt};
@@ -396,7 +454,8 @@ std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_file_with_limits(
 
   AVFormatContext* raw_format = avformat_alloc_context();
   if (!raw_format)
-    return std::unexpected(AudioDecodeError::backend_unavailable("could not create format context"));
+    return std::unexpected(
+        AudioDecodeError::backend_unavailable("could not create format context"));
   raw_format->pb = avio.get();
   raw_format->flags |= AVFMT_FLAG_CUSTOM_IO;
   const std::string url = decode_hint_url(path);
@@ -408,7 +467,8 @@ std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_file_with_limits(
     return std::unexpected(AudioDecodeError::decode(
         fmt::format("Probe failed: {}", with_source_error(bridge, av_error_text(err)))));
 
-  const int stream_index = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  const int stream_index =
+      av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (stream_index < 0) return std::unexpected(AudioDecodeError::decode("No default track"));
   const AVStream* stream = format->streams[stream_index];
   const AVCodecParameters* par = stream->codecpar;
@@ -427,10 +487,17 @@ std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_file_with_limits(
   if (declared_rate && stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
     const std::int64_t total = av_rescale_q(stream->duration, stream->time_base,
                                             AVRational{1, static_cast<int>(*declared_rate)});
-    if (total > 0)
-      if (auto r = acc.check_frames(static_cast<std::uint64_t>(total), declared_rate, declared_channels);
+    if (total > 0) {
+      if (auto r =
+              acc.check_frames(static_cast<std::uint64_t>(total), declared_rate, declared_channels);
           !r)
         return std::unexpected(r.error());
+      // A length guessed from the bit rate is no statement of the container.
+      std::uint64_t samples;
+      if (declared_channels && format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
+          !mul_overflows(static_cast<std::uint64_t>(total), *declared_channels, &samples))
+        acc.expect_samples(samples);
+    }
   }
   if (par->frame_size > 0)
     if (auto r = acc.check_frames(static_cast<std::uint64_t>(par->frame_size), declared_rate,
@@ -499,6 +566,7 @@ std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_file_with_limits(
   }
   avcodec_send_packet(decoder.get(), nullptr);
   if (auto r = drain(); !r) return std::unexpected(r.error());
+  report.non_finite_samples = acc.non_finite_samples();
   return std::move(acc).finish();
 }
 

@@ -11,6 +11,7 @@
 #include "demix/overlap_add.h"
 #include "demix/separation_error.h"
 #include "demix/separation_progress.h"
+#include "onnx/packed_model.h"
 #include "onnx/session.h"
 
 namespace demix {
@@ -22,9 +23,11 @@ struct ModelSession {
 };
 
 // Options without graph optimisation, min(hardware threads, 8) intra-op
-// threads; the model file may be plain or packed. Runtime must be bound. [worker]
-std::expected<ModelSession, SeparationError> open_model_session(const std::filesystem::path& path,
-                                                                const SeparationRequest& request);
+// threads; the model file may be plain or packed (unpacked under `expected`).
+// Runtime must be bound. [worker]
+std::expected<ModelSession, SeparationError> open_model_session(
+    const std::filesystem::path& path, const SeparationRequest& request,
+    const onnx::ModelExpectation& expected);
 
 // What one chunk adds into.
 struct ChunkContext {

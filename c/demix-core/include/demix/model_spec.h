@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "demix/separation_error.h"
+#include "onnx/packed_model.h"
 
 namespace demix {
 
@@ -29,6 +30,8 @@ struct SeparationModelSpec {
   std::uint64_t hop = 0;                         // frames between segment starts
 
   std::vector<std::string> output_name_list() const;
+  // The size and digest a packed container of this model must declare.
+  onnx::ModelExpectation expectation() const;
 };
 
 // The shipped model. Its digest and size are build configuration (the

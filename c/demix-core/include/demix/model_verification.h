@@ -2,6 +2,7 @@
 // Proof that a model file on disk is the model the product ships: its SHA-256
 // (of the decoded bytes for a packed container) against the stored digest.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string_view>
@@ -15,13 +16,14 @@ inline constexpr std::size_t kModelVerifyBlockBytes = 262'144;
 
 // Hashes `path` (or its ".opak" twin when only that exists) in 256 KiB blocks,
 // polling the request's token before each, and compares with
-// `expected_digest`. Reports Verifying progress 0.02 and 0.08. Gives the path
-// that was verified. [worker]
+// `expected_digest`. A packed twin is unpacked only when its header claims at
+// most `expected_bytes`. Reports Verifying progress 0.02 and 0.08. Gives the
+// path that was verified. [worker]
 std::expected<std::filesystem::path, SeparationError> verify_separation_model(
     const std::filesystem::path& path, const SeparationRequest& request,
-    std::string_view expected_digest);
+    std::string_view expected_digest, std::uint64_t expected_bytes);
 
-// The same against the shipped model's digest (HTDEMUCS_6S). [worker]
+// The same against the shipped model's digest and size (HTDEMUCS_6S). [worker]
 std::expected<std::filesystem::path, SeparationError> verify_separation_model(
     const std::filesystem::path& path, const SeparationRequest& request);
 

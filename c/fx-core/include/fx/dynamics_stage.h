@@ -9,8 +9,8 @@ namespace fx {
 struct DynamicsStageSettings {
   bool compressor_enabled = false;
   CompressorSettings compressor;
-  float ceiling = 0.95f;    // limiter ceiling, linear
-  float release_ms = 60.0f; // limiter release
+  float ceiling = 0.95f;     // limiter ceiling, linear
+  float release_ms = 60.0f;  // limiter release
 };
 
 class DynamicsStage {
@@ -30,15 +30,13 @@ class DynamicsStage {
   bool compressor_enabled() const noexcept { return enabled_; }
   const Compressor& compressor() const noexcept { return compressor_; }
   Compressor& compressor() noexcept { return compressor_; }
-  const Limiter& limiter() const noexcept { return limiter_; }
-  Limiter& limiter() noexcept { return limiter_; }
+  const PeakLimiter& limiter() const noexcept { return limiter_; }
+  PeakLimiter& limiter() noexcept { return limiter_; }
 
  private:
-  void set_limiter_ceiling_and_release(float ceiling, float release_ms) noexcept;
-
   bool enabled_;
   Compressor compressor_;
-  Limiter limiter_;
+  PeakLimiter limiter_;
 };
 
 }  // namespace fx

@@ -1,32 +1,49 @@
 #pragma once
-// The stereo peak limiter of the effects library: instant attack to the ceiling,
-// optional hold (lookahead length), program-dependent release.
+// The stereo-linked brickwall peak limiter of the effects library: no
+// look-ahead, instant attack, optional hold, exponential release that can slow
+// down under sustained limiting, and a hard clamp to the ceiling.
+
+#include <cstdint>
 
 namespace fx {
 
-struct Limiter {
+struct LimiterSettings {
+  float ceiling_db = -0.445528f;          // -18 .. 0; the default is exactly 0.95 linear
+  float release_ms = 60.0f;               // 5 .. 1000
+  float hold_ms = 0.0f;                   // 0 .. 100
+  float adaptive_release_percent = 0.0f;  // 0 .. 100
+};
+
+struct PeakLimiter {
   float sample_rate = 48000.0f;
-  float ceiling = 1.0f;            // linear
-  float release = 0.0f;            // coefficient
-  float slow_release = 0.0f;       // coefficient at six times the release
-  float hold_length = 0.0f;        // samples
-  float program = 0.0f;            // 0..1
-  float envelope_coefficient = 0.0f;
-  float envelope = 0.0f;
-  float hold_counter = 0.0f;
+  float ceiling = 0.95f;              // linear, 0.01 .. 1
+  float fast_release = 0.0f;          // coefficient
+  float slow_release = 0.0f;          // coefficient at six times the release
+  std::uint32_t hold_length = 0;      // samples
+  float adaptive_amount = 0.0f;       // 0 .. 1
+  float activity_coefficient = 0.0f;  // 120 ms smoother
+  float activity = 0.0f;              // 0 .. 1, how much of the time the limiter works
+  std::uint32_t hold_counter = 0;
   float gain = 1.0f;
 
-  // A limiter at `sample_rate` with ceiling 1, gain 1, 120 ms envelope coefficient,
-  // not yet configured.
-  static Limiter at_rate(float sample_rate) noexcept;
+  // Rate clamped to 1000 .. 768000 Hz (NaN or infinite -> 48000), default
+  // settings, then `set_ceiling_and_release`. [any thread]
+  PeakLimiter(float sample_rate, float ceiling, float release_ms) noexcept;
 
-  // Ceiling dB (-18..0), release ms (5..1000), lookahead ms (0..100), program % (0..100);
-  // non-finite values take -0.445528 dB, 60 ms, 0 ms, 0 %. [any thread owning the limiter]
-  void configure(float ceiling_db, float release_ms, float lookahead_ms, float program_percent) noexcept;
+  // Sanitises `settings` in place (NaN -> default, then clamped) and applies
+  // them; a running hold counter is cut to the new hold. [audio thread]
+  void configure(LimiterSettings& settings) noexcept;
+  // A linear ceiling (NaN -> 0.95, clamped to 0.01 .. 1) and a release (NaN ->
+  // 60 ms, clamped to 1 .. 5000 ms) applied directly. [audio thread]
+  void set_ceiling_and_release(float ceiling, float release_ms) noexcept;
 
-  // [audio thread]
+  // One frame in place; non-finite samples count as 0. [audio thread]
   void process(float& left, float& right) noexcept;
+  // Gain 1, activity 0, hold counter 0; settings stay. [audio thread]
   void reset() noexcept;
+
+ private:
+  void set_release(float release_ms) noexcept;
 };
 
 }  // namespace fx

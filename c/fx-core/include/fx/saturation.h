@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "fx/biquad.h"
+
 namespace fx {
 
 struct SaturationState {
@@ -11,11 +13,8 @@ struct SaturationState {
   struct Knee {                 // curve 2
     float input_gain = 1.0f, input_offset = 0.0f, output_gain = 1.0f, previous = 0.0f;
   } knee;
-  struct Filtered {             // curve 3: biquad in direct form I
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
-  } filtered;
-  struct Slew {                 // curve 4
+  Biquad filtered;  // curve 3: coefficients and memory
+  struct Slew {     // curve 4
     float drive = 1.0f, asymmetry = 0.0f, previous = 0.0f;
   } slew;
 };

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fx/setting_rules.h"
+
 namespace fx {
 
 namespace {
-float sanitized(float v, float fallback, float lo, float hi) {
-  if (!std::isfinite(v)) v = fallback;
-  return std::clamp(v, lo, hi);
-}
 float time_coefficient(float ms, float fs) {
   return 1.0f - std::exp(-1.0f / (std::max(ms / 1000.0f, 1e-6f) * fs));
 }

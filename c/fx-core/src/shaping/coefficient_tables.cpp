@@ -16,7 +16,8 @@ void formant_normaliser_table(std::vector<float>& out, std::int64_t i0, std::int
   }
 }
 
-void formant_taper_table(std::vector<float>& out, std::int64_t i0, std::int64_t i1, std::int64_t n) {
+void formant_taper_table(std::vector<float>& out, std::int64_t i0, std::int64_t i1,
+                         std::int64_t n) {
   if (n == 0) n = 1;
   const float pi = std::numbers::pi_v<float>;
   for (std::int64_t k = i0; k <= i1; ++k) {
@@ -26,6 +27,19 @@ void formant_taper_table(std::vector<float>& out, std::int64_t i0, std::int64_t 
   }
 }
 
+double bessel_i0_series(double x) noexcept {
+  const double h = x / 2.0;
+  double sum = 1.0;
+  double term = 1.0;
+  for (int k = 1; k <= 23; ++k) {
+    const double q = h / static_cast<double>(k);
+    term *= q * q;
+    sum += term;
+    if (term < sum * 1e-12) break;
+  }
+  return sum;
+}
+
 void oversampler_taps(std::vector<float>& out, std::int64_t i0, std::int64_t i1, float centre,
                       float normaliser) {
   const float pi = std::numbers::pi_v<float>;
@@ -33,15 +47,8 @@ void oversampler_taps(std::vector<float>& out, std::int64_t i0, std::int64_t i1,
     const float e = static_cast<float>(k) - centre;
     const float sinc = e == 0.0f ? 0.435f : std::sin(1.3665929f * e) / (pi * e);
     const float ratio = e / centre;
-    const float h = std::sqrt(std::max(0.0f, 1.0f - ratio * ratio)) * 7.0f / 2.0f;
-    float bessel = 1.0f;
-    float term = 1.0f;
-    for (int j = 1; j <= 23; ++j) {
-      const float q = h / static_cast<float>(j);
-      term = j == 1 ? h * h : term * q * q;
-      bessel += term;
-      if (term < bessel * 1e-12f) break;
-    }
+    const float x = std::sqrt(std::max(0.0f, 1.0f - ratio * ratio)) * 7.0f;
+    const float bessel = static_cast<float>(bessel_i0_series(x));
     out.push_back(sinc * bessel / normaliser);
   }
 }

@@ -23,7 +23,9 @@ float knee_curve(float v) {
   return v - v3 / 12.0f + v3 * v * v / 120.0f;
 }
 
-float asymmetric_exp(float u) { return u >= 0.0f ? 1.0f - std::exp(-2.0f * u) : std::exp(1.4f * u) - 1.0f; }
+float asymmetric_exp(float u) {
+  return u >= 0.0f ? 1.0f - std::exp(-2.0f * u) : std::exp(1.4f * u) - 1.0f;
+}
 
 }  // namespace
 
@@ -43,7 +45,7 @@ void saturate_block(std::uint8_t type, float bias, std::span<float> samples,
         const float u = x + bias;
         const float d = u - prev;
         float y = std::fabs(d) > 0.0001f ? (log_cosh(u) - log_cosh(prev)) / d
-                                          : std::tanh((prev + u) / 2.0f);
+                                         : std::tanh((prev + u) / 2.0f);
         x = y - offset;
         prev = u;
       }
@@ -61,25 +63,13 @@ void saturate_block(std::uint8_t type, float bias, std::span<float> samples,
       }
       return;
     }
-    case 3: {
-      auto& f = state.filtered;
+    case 3:
       for (float& x : samples) {
         float t = std::tanh(x);
         if (!std::isfinite(t)) t = 0.0f;
-        float w = f.b0 * t + f.b1 * f.x1 + f.b2 * f.x2 - f.a1 * f.y1 - f.a2 * f.y2;
-        if (std::isfinite(w)) {
-          f.x2 = f.x1;
-          f.x1 = t;
-          f.y2 = f.y1;
-          f.y1 = w;
-        } else {
-          f.x1 = f.x2 = f.y1 = f.y2 = 0.0f;
-          w = 0.0f;
-        }
-        x = std::tanh(3.2f * w) * 0.85f;
+        x = std::tanh(3.2f * state.filtered.process(t)) * 0.85f;
       }
       return;
-    }
     case 4: {
       auto& s = state.slew;
       for (float& x : samples) {

@@ -8,12 +8,15 @@
 #include <filesystem>
 #include <string>
 
+#include "onnx/packed_model.h"
 #include "onnx/session.h"
 
 namespace onnx {
 
-// Consumes `builder` in every case.
+// Consumes `builder` in every case. A packed container is unpacked under
+// `expected` (see unpack_packed_model).
 std::expected<Session, std::string> commit_model_session(SessionBuilder builder,
-                                                         const std::filesystem::path& model_path);
+                                                         const std::filesystem::path& model_path,
+                                                         const ModelExpectation& expected);
 
 }  // namespace onnx

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace onnx {
@@ -37,16 +38,31 @@ std::filesystem::path packed_model_path(const std::filesystem::path& model_path)
 std::optional<std::filesystem::path> find_model_or_packed_variant(
     const std::filesystem::path& model_path);
 
-// Restores the model bytes of a container, refusing any container whose
-// contents do not match its header. Memory use is bounded by the container's
-// size plus twice the header's length (decoded bytes beyond it are counted,
-// not kept).
-std::expected<std::vector<std::byte>, std::string> unpack_packed_model(
-    std::span<const std::byte> container);
+// What a caller knows of a model before it reads one: the model's size (or the
+// largest it accepts) and, when known, its SHA-256. A container whose header
+// claims more bytes or another digest is refused before anything is decoded, so
+// a small file claiming gigabytes cannot make the reader take them.
+struct ModelExpectation {
+  std::uint64_t max_bytes = 0;
+  std::optional<Sha256> sha256;
+};
 
-// The model bytes of a plain model file or of its packed twin.
+// 64 hexadecimal digits (either case) as a digest; nothing for any other text.
+std::optional<Sha256> parse_sha256_hex(std::string_view hex) noexcept;
+
+// Restores the model bytes of a container, refusing any container whose
+// contents do not match its header or whose header does not fit `expected`
+// ("packed-model length exceeds the expected size: {length} > {max}", or the
+// digest text). Memory use is bounded by the container's size plus twice the
+// header's length (decoded bytes beyond it are counted, not kept).
+std::expected<std::vector<std::byte>, std::string> unpack_packed_model(
+    std::span<const std::byte> container, const ModelExpectation& expected);
+
+// The model bytes of a plain model file or of its packed twin. The file is read
+// only when it is a regular file no larger than a container of
+// `expected.max_bytes` can be.
 std::expected<std::vector<std::byte>, std::string> read_model_bytes(
-    const std::filesystem::path& model_path);
+    const std::filesystem::path& model_path, const ModelExpectation& expected);
 
 // Byte-plane shuffle helpers (exposed for tests and packing tools): the
 // stored order is plane 0 of every element, then plane 1, ..., then the tail.

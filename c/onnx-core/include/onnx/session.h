@@ -43,6 +43,19 @@ class Runtime {
 
 class Session;
 
+// What a builder has set on its options so far. The runtime cannot read its
+// options back, so this record is how callers (and tests) see what a session
+// will run with.
+struct SessionSettings {
+  int intra_op_threads = 0;  // 0: the runtime's default
+  int inter_op_threads = 0;  // 0: the runtime's default
+  bool memory_pattern = true;
+  bool cpu_arena = true;
+  bool intra_op_spinning = true;
+  int graph_optimization_level = -1;  // -1: the runtime's default
+  friend bool operator==(const SessionSettings&, const SessionSettings&) = default;
+};
+
 // Session options being prepared; committing consumes the builder.
 // [worker]
 class SessionBuilder {
@@ -69,6 +82,9 @@ class SessionBuilder {
   // 2 extended, 99 all; other values are refused by the runtime.
   std::expected<void, std::string> set_graph_optimization_level(int level);
 
+  // Every option set so far (a failed setter changes nothing here).
+  const SessionSettings& settings() const noexcept { return settings_; }
+
   // The runtime reads the model file itself.
   std::expected<Session, std::string> commit_from_file(const std::filesystem::path& path) &&;
   // The runtime parses the bytes; they need not outlive the call.
@@ -81,6 +97,7 @@ class SessionBuilder {
 
   const Runtime* runtime_ = nullptr;
   ort::OrtSessionOptions* options_ = nullptr;
+  SessionSettings settings_;
 };
 
 // An input viewed in place: `values` (32-bit floats) holds the product of `shape`
@@ -105,12 +122,16 @@ struct OutputTensor {
 };
 
 struct RunError {
+  // Where the call stopped: its input tensors or run options could not be made
+  // (the model never ran), the model run failed, or the run succeeded but an
+  // output could not be read back (not a float tensor, or not readable from the
+  // CPU). Callers word each differently.
+  enum class Stage { Inputs, Run, Outputs };
+
   // The token was cancelled by the time the run ended (whatever the run
   // returned); callers report their own cancelled case.
   bool cancelled = false;
-  // The run succeeded but an output could not be read back (not a float
-  // tensor, or not readable from the CPU).
-  bool output_unreadable = false;
+  Stage stage = Stage::Run;
   std::string message;  // the runtime's or the tensor check's text
 };
 

@@ -1,21 +1,26 @@
 #pragma once
-// Second-order filter designs (Audio EQ Cookbook, normalised by a0) in double
-// precision with single-precision variants. Non-finite inputs give the identity.
+// EQ band settings over the effects library's second-order designs, and the
+// master chain's direct-form-I step on f32.
 
 #include <cmath>
 #include <cstdint>
 
+#include "fx/biquad.h"
+
 namespace playback {
 
-struct BiquadCoefficients {
-  double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-  friend bool operator==(const BiquadCoefficients&, const BiquadCoefficients&) = default;
-};
-
-struct BiquadCoefficientsF32 {
-  float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-  friend bool operator==(const BiquadCoefficientsF32&, const BiquadCoefficientsF32&) = default;
-};
+using fx::BiquadCoefficients;
+using fx::BiquadCoefficientsF32;
+using fx::design_high_pass;
+using fx::design_high_shelf;
+using fx::design_low_pass;
+using fx::design_low_shelf;
+using fx::design_peak;
+using fx::high_pass_coefficients_f32;
+using fx::high_shelf_coefficients_f32;
+using fx::low_shelf_coefficients_f32;
+using fx::peak_coefficients_f32;
+using fx::to_f32;
 
 enum class BiquadKind : std::uint8_t { Peak, LowShelf, HighShelf, LowPass, HighPass };
 
@@ -27,19 +32,8 @@ struct EqBandSettings {
   friend bool operator==(const EqBandSettings&, const EqBandSettings&) = default;
 };
 
-BiquadCoefficients design_peak(double frequency_hz, double gain_db, double sample_rate, double q);
-BiquadCoefficients design_low_shelf(double frequency_hz, double gain_db, double sample_rate, double q);
-BiquadCoefficients design_high_shelf(double frequency_hz, double gain_db, double sample_rate, double q);
-BiquadCoefficients design_low_pass(double frequency_hz, double sample_rate, double q);
-BiquadCoefficients design_high_pass(double frequency_hz, double sample_rate, double q);
+// Picks the design by kind; any other kind value designs a peak.
 BiquadCoefficients design_biquad(const EqBandSettings& settings, double sample_rate);
-
-BiquadCoefficientsF32 peak_coefficients_f32(float frequency_hz, float gain_db, float sample_rate, float q);
-BiquadCoefficientsF32 low_shelf_coefficients_f32(float frequency_hz, float gain_db, float sample_rate, float q);
-BiquadCoefficientsF32 high_shelf_coefficients_f32(float frequency_hz, float gain_db, float sample_rate, float q);
-BiquadCoefficientsF32 high_pass_coefficients_f32(float frequency_hz, float sample_rate, float q);
-// A double-precision design rounded to single precision, coefficient by coefficient.
-BiquadCoefficientsF32 to_f32(const BiquadCoefficients& c) noexcept;
 
 // Memory of one direct-form-I biquad channel on f32.
 struct BiquadMemoryF32 {

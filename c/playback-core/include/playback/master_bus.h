@@ -81,7 +81,7 @@ struct MasterBus {
   // the release); detector hold, range and auto-release amount (release_blend)
   // are off unless the owner sets them.
   fx::Compressor compressor;
-  fx::Limiter limiter;  // ceiling = settings.ceiling, release kLimiterReleaseMs
+  fx::PeakLimiter limiter;  // ceiling = settings.ceiling, release kLimiterReleaseMs
 
   float peak[2] = {0.0f, 0.0f};
   float mean_square[2] = {0.0f, 0.0f};

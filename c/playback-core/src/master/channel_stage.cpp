@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fx/setting_rules.h"
+
 namespace playback {
 
 namespace {
@@ -13,11 +15,12 @@ constexpr BiquadKind kBandKind[3] = {BiquadKind::LowShelf, BiquadKind::Peak, Biq
 constexpr std::string_view kBandNames[3] = {"low shelf gain", "middle gain", "high shelf gain"};
 
 float glide_coefficient(float seconds, float rate) {
-  const float tau = seconds * std::max(rate, 1.0f);
-  return tau > 1.1920929e-7f ? 1.0f - std::exp(-1.0f / tau) : 1.0f;
+  return fx::one_pole_coefficient(seconds * std::max(rate, 1.0f));
 }
 
-bool in_range(float v, float lo, float hi) { return v >= lo && v <= hi; }  // NaN fails
+bool in_range(float v, float lo, float hi) {
+  return v >= lo && v <= hi;
+}  // NaN fails
 
 std::array<float, 6> values_of(const fx::CompressorSettings& s) {
   return {s.threshold_db, s.ratio, s.attack_ms, s.release_ms, s.knee_db, s.makeup_db};
@@ -71,24 +74,30 @@ double run_biquad(EqBand& band, int c, double x) {
   return y;
 }
 
-float finite_or_zero(float x) { return std::isfinite(x) ? x : 0.0f; }
+float finite_or_zero(float x) {
+  return std::isfinite(x) ? x : 0.0f;
+}
 
 }  // namespace
 
 std::expected<void, std::string_view> validate_compressor_settings(
     const fx::CompressorSettings& s) noexcept {
-  if (!in_range(s.threshold_db, -60.0f, 0.0f)) return std::unexpected(std::string_view("compressor threshold"));
+  if (!in_range(s.threshold_db, -60.0f, 0.0f))
+    return std::unexpected(std::string_view("compressor threshold"));
   if (!in_range(s.ratio, 1.0f, 20.0f)) return std::unexpected(std::string_view("compressor ratio"));
-  if (!in_range(s.attack_ms, 0.1f, 200.0f)) return std::unexpected(std::string_view("compressor attack"));
-  if (!in_range(s.release_ms, 1.0f, 2000.0f)) return std::unexpected(std::string_view("compressor release"));
-  if (!in_range(s.knee_db, 0.0f, 24.0f)) return std::unexpected(std::string_view("compressor knee"));
+  if (!in_range(s.attack_ms, 0.1f, 200.0f))
+    return std::unexpected(std::string_view("compressor attack"));
+  if (!in_range(s.release_ms, 1.0f, 2000.0f))
+    return std::unexpected(std::string_view("compressor release"));
+  if (!in_range(s.knee_db, 0.0f, 24.0f))
+    return std::unexpected(std::string_view("compressor knee"));
   if (!in_range(s.makeup_db, -12.0f, 12.0f))
     return std::unexpected(std::string_view("compressor makeup gain"));
   return {};
 }
 
 std::expected<ChannelStage, std::string_view> ChannelStage::build(float rate,
-                                                                   const ChannelStageSettings& s) {
+                                                                  const ChannelStageSettings& s) {
   if (auto v = validate(s); !v) return std::unexpected(v.error());
   if (!(std::isfinite(rate) && rate >= 8000.0f && rate <= 384000.0f))
     return std::unexpected(std::string_view("sample rate"));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fx/setting_rules.h"
+
 namespace playback {
 
 double clamp_speed(double speed) noexcept {
@@ -15,13 +17,15 @@ double fade_frames_for(float fade_seconds, double rate) noexcept {
 }
 
 namespace {
-float gain_value(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 4.0f) : 1.0f; }
+float gain_value(float v) {
+  return std::isfinite(v) ? std::clamp(v, 0.0f, 4.0f) : 1.0f;
+}
 }  // namespace
 
 std::vector<GainSmoother> build_gain_smoothers(const std::vector<float>& gains, std::size_t first,
                                                std::size_t end, float rate) {
   const float tau = std::max(rate, 1.0f) * 0.015f;
-  const float k = tau <= 1.1920929e-7f ? 1.0f : 1.0f - std::exp(-1.0f / tau);
+  const float k = fx::one_pole_coefficient(tau);
   std::vector<GainSmoother> out;
   for (std::size_t i = first; i < end; ++i) {
     const float g = gain_value(i < gains.size() ? gains[i] : 1.0f);

@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fx/setting_rules.h"
 #include "playback/smoothed_value.h"
 #include "sync/invariant.h"
 
 namespace playback {
 
 namespace {
-
-float sanitized(float v, float fallback, float lo, float hi) noexcept {
-  if (!std::isfinite(v)) return fallback;
-  return std::clamp(v, lo, hi);
-}
 
 float finite_or_zero(float v) noexcept {
   return std::isfinite(v) ? v : 0.0f;
@@ -36,21 +32,21 @@ void meter(float x, float& peak, float& mean_square, float c) noexcept {
 
 MasterBusSettings sanitize_master_bus_settings(const MasterBusSettings& in) noexcept {
   MasterBusSettings s = in;
-  s.reverb_return = sanitized(in.reverb_return, 0.16f, 0.0f, 0.6f);
-  s.reverb_decay = sanitized(in.reverb_decay, 0.54f, 0.15f, 0.92f);
-  s.reverb_damping = sanitized(in.reverb_damping, 0.48f, 0.1f, 0.95f);
-  s.low_gain_db = sanitized(in.low_gain_db, 0.0f, -6.0f, 6.0f);
-  s.mid_gain_db = sanitized(in.mid_gain_db, 0.0f, -6.0f, 4.0f);
-  s.high_gain_db = sanitized(in.high_gain_db, 0.0f, -6.0f, 6.0f);
-  s.drive = sanitized(in.drive, 0.0f, 0.0f, 1.0f);
-  s.width = sanitized(in.width, 1.0f, 0.5f, 1.6f);
+  s.reverb_return = fx::sanitized(in.reverb_return, 0.16f, 0.0f, 0.6f);
+  s.reverb_decay = fx::sanitized(in.reverb_decay, 0.54f, 0.15f, 0.92f);
+  s.reverb_damping = fx::sanitized(in.reverb_damping, 0.48f, 0.1f, 0.95f);
+  s.low_gain_db = fx::sanitized(in.low_gain_db, 0.0f, -6.0f, 6.0f);
+  s.mid_gain_db = fx::sanitized(in.mid_gain_db, 0.0f, -6.0f, 4.0f);
+  s.high_gain_db = fx::sanitized(in.high_gain_db, 0.0f, -6.0f, 6.0f);
+  s.drive = fx::sanitized(in.drive, 0.0f, 0.0f, 1.0f);
+  s.width = fx::sanitized(in.width, 1.0f, 0.5f, 1.6f);
   s.side_high_pass_hz = std::isfinite(in.side_high_pass_hz) && in.side_high_pass_hz > 20.0f
                             ? std::clamp(in.side_high_pass_hz, 60.0f, 220.0f)
                             : 0.0f;
-  s.threshold_db = sanitized(in.threshold_db, -15.5f, -30.0f, -4.0f);
-  s.ratio = sanitized(in.ratio, 2.2f, 1.2f, 6.0f);
-  s.makeup_db = sanitized(in.makeup_db, 1.2f, -3.0f, 6.0f);
-  s.ceiling = sanitized(in.ceiling, 0.94f, 0.5f, 0.99f);
+  s.threshold_db = fx::sanitized(in.threshold_db, -15.5f, -30.0f, -4.0f);
+  s.ratio = fx::sanitized(in.ratio, 2.2f, 1.2f, 6.0f);
+  s.makeup_db = fx::sanitized(in.makeup_db, 1.2f, -3.0f, 6.0f);
+  s.ceiling = fx::sanitized(in.ceiling, 0.94f, 0.5f, 0.99f);
   return s;
 }
 
@@ -66,13 +62,12 @@ MasterBus::MasterBus(float rate, const MasterBusDesigns& filter_designs, float m
     : sample_rate(rate),
       designs(filter_designs),
       reverb(rate),
-      limiter(fx::Limiter::at_rate(rate)),
+      limiter(rate, 1.0f, kLimiterReleaseMs),
       meter_coefficient(meter_c) {
   (void)clamp_band_frequency(20.0f, rate);  // rejects an unusable rate up front
   reverb.set_mix(1.0f);
   fx::CompressorSettings cs;
   compressor = fx::Compressor::create(rate, cs);
-  limiter.configure(0.0f, kLimiterReleaseMs, 0.0f, 0.0f);
   apply_master_bus_settings(*this, initial);
 }
 

@@ -76,6 +76,14 @@ struct BtcModelPair {
   onnx::Session classifier;  // "log_cqt" -> "logits"
 };
 
+// "btc-170-cqt.onnx" in the classifier's folder ("." for a bare file name).
+// [any thread]
+std::filesystem::path btc_front_end_path(const std::filesystem::path& model_path);
+
+// Whether both files of the pair exist, each as a plain file or as its packed
+// twin. Says nothing of their contents: the loader checks those. [worker]
+bool btc_model_pair_present(const std::filesystem::path& model_path);
+
 // Checks both files, binds ONNX Runtime (the exact library when given, else the
 // first one found in "Frameworks", "models/onnxruntime" or "onnxruntime" under the
 // model path and each of its ancestors) and opens both sessions. [worker]
@@ -87,15 +95,22 @@ std::expected<BtcModelPair, ChordInferenceError> load_btc_models(
 // [any thread]
 std::vector<std::filesystem::path> btc_runtime_search_dirs(const std::filesystem::path& model_path);
 
-// Size first (a truncated file is a size mismatch), then digest. [worker]
+// Size first (a truncated file is a size mismatch), then digest. A packed file
+// whose header claims another size or digest is refused before it is decoded. [worker]
 std::expected<void, ChordInferenceError> check_model_file(const std::filesystem::path& path,
                                                           std::uint64_t expected_size,
                                                           std::string_view expected_digest);
 
-// One session with min(processors, 8) intra-op threads, from the file or its
-// packed twin; the runtime must be bound. [worker]
+// The options every chord model session is made with: the suite's shared
+// session options with min(processors, 8) intra-op threads. The runtime must be
+// bound. [worker]
+std::expected<onnx::SessionBuilder, ChordInferenceError> btc_session_builder();
+
+// One session with btc_session_builder's options, from the file or its packed
+// twin (unpacked under the identity's size and digest); the runtime must be
+// bound. [worker]
 std::expected<onnx::Session, ChordInferenceError> open_btc_session(
-    const std::filesystem::path& path);
+    const std::filesystem::path& path, const ModelFileIdentity& identity);
 
 // Progress of the inference: fraction of the analysis (0 .. 0.88, determinate) and
 // the chunk counters.

@@ -18,4 +18,14 @@ namespace tonality {
 std::vector<std::vector<float>> harmonic_persistence(std::span<const fft::SpectrumFrame> frames,
                                                      std::size_t lo, std::size_t hi);
 
+// Frames on either side of a frame that its time median reads.
+inline constexpr std::size_t kPersistenceReach = 3;
+
+// The same spectrum for one frame, neighbours[at], given only its neighbours:
+// the frames at - 3 .. at + 3 of the list, cut at its ends (as many as exist).
+// Equals that frame's row of harmonic_persistence over the whole list when all
+// frames have one length. Empty when `at` is outside. [any thread]
+std::vector<float> harmonic_persistence_frame(std::span<const fft::SpectrumFrame> neighbours,
+                                              std::size_t at, std::size_t lo, std::size_t hi);
+
 }  // namespace tonality

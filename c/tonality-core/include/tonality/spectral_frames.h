@@ -45,12 +45,14 @@ struct SpectralAnalysisError {
 std::string error_text(const SpectralAnalysisError& e);
 std::ostream& operator<<(std::ostream& os, const SpectralAnalysisError& e);
 
-// Frame size 8192 below 32000 Hz, else 16384; hop a tenth of a second held in
-// 256 .. frame size; rate at least 1. [any thread]
+// Frame size 8192 below 32000 Hz, 16384 below 64000 Hz, 32768 below 128000 Hz,
+// else 65536; hop a tenth of a second held in 256 .. frame size; rate at least 1.
+// [any thread]
 fft::FrameParams spectral_geometry(std::uint32_t sample_rate) noexcept;
 
 // Smoothed frames of the song in time order; empty for no duration or no samples.
-// Frames are cut one at a time, so memory holds the spectra, not the slices.
+// Frames are cut and their spectra made one at a time; memory holds the spectra
+// of at most seven frames per signal, whatever the song's length.
 // [worker]
 std::expected<std::vector<FrameAnalysis>, SpectralAnalysisError> spectral_frames(
     const TonalSpectralInput& input, const SpectralChordConfig& config);

@@ -28,8 +28,9 @@ struct HostStemImport {
 // {"audio_path":…,"tempo_bpm":…,"title":…} in this order; absent or non-finite
 // tempo and absent title as null.
 base::json::Value to_json(const HostStemImport& record);
-// Object only; "audio_path" required, the others number/string, null or missing,
-// no key twice, other keys skipped.
+// Object only; "audio_path" required (a non-empty path without NUL characters),
+// the others number/string, null or missing, no key twice, other keys skipped. A
+// tempo is brought into 20..300 BPM, the transport's clamps.
 std::expected<HostStemImport, base::json::JsonError> host_stem_import_from_json(
     const base::json::Value& value);
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "vst3/transport.h"
+
 namespace vst3 {
 namespace {
 
@@ -34,10 +36,22 @@ std::expected<HostStemImport, json::JsonError> host_stem_import_from_json(
   HostStemImport out;
   auto path = reader->get<std::string>("audio_path");
   if (!path) return std::unexpected(std::move(path.error()));
+  // No file has an empty name, and a NUL would cut the path short where the
+  // plug-in opens it.
+  if (path->empty() || path->find('\0') != std::string::npos) {
+    return std::unexpected(json::invalid_value(reader->required("audio_path")->get(),
+                                               "a non-empty path without NUL characters"));
+  }
   out.audio_path = std::move(*path);
-  auto tempo = reader->get_optional<float>("tempo_bpm");
+  // Read wide and brought into the transport's clamps, so that a tempo beyond
+  // the float range cannot become infinite and then null on the next save.
+  // (The f32 read only checks the type, with the record's own message.)
+  if (auto typed = reader->get_optional<float>("tempo_bpm"); !typed) {
+    return std::unexpected(std::move(typed.error()));
+  }
+  auto tempo = reader->get_optional<double>("tempo_bpm");
   if (!tempo) return std::unexpected(std::move(tempo.error()));
-  out.tempo_bpm = *tempo;
+  if (*tempo) out.tempo_bpm = static_cast<float>(TransportSnapshot::sanitized_tempo(**tempo));
   auto title = reader->get_optional<std::string>("title");
   if (!title) return std::unexpected(std::move(title.error()));
   out.title = std::move(*title);

@@ -251,6 +251,9 @@ std::ostream& operator<<(std::ostream& os, const Vst3HostError& error);
 std::ostream& operator<<(std::ostream& os, const ParameterQueueError& error);
 std::ostream& operator<<(std::ostream& os, BusDirection direction);
 
+// A system error as the messages write it: the system's text, then " (os error N)".
+std::string system_error_text(const std::error_code& error);
+
 // A rate in Hz as the messages write it: shortest round-trip decimal, never exponent
 // form, no fraction when whole; "NaN", "inf", "-inf".
 std::string format_rate(double hz);

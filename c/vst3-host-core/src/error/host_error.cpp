@@ -48,12 +48,6 @@ struct QueueWriter {
   }
 };
 
-std::string system_error_text(const std::error_code& ec) {
-  if (ec.category() == std::system_category() || ec.category() == std::generic_category())
-    return fmt::format("{} (os error {})", ec.message(), ec.value());
-  return ec.message();
-}
-
 struct Writer {
   std::string& out;
   using E = Vst3HostError;
@@ -227,6 +221,12 @@ struct Writer {
 };
 
 }  // namespace
+
+std::string system_error_text(const std::error_code& ec) {
+  if (ec.category() == std::system_category() || ec.category() == std::generic_category())
+    return fmt::format("{} (os error {})", ec.message(), ec.value());
+  return ec.message();
+}
 
 std::string_view to_text(BusDirection direction) {
   return direction == BusDirection::Input ? "Input" : "Output";

@@ -15,7 +15,9 @@ inline constexpr std::string_view kProgramVersion = "0.2.4";
 inline constexpr std::string_view kSmokeSchema = "tamblin.acceptance-smoke.v1";
 
 // The report text (two-space indented JSON, keys in ascending order), or the
-// failure text of the first failing step.
+// failure text of the first failing step: "acceptance output directory does not
+// exist: <path>", or "… is not a directory: <path>" for another kind of file.
+// The intermediate ".source-smoke.wav" is removed whether the test passes or fails.
 std::expected<std::string, std::string> run_acceptance_smoke(
     const std::filesystem::path& output_dir);
 

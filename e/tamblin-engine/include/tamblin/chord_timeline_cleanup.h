@@ -16,5 +16,8 @@ bool keep_chord_event(const ChordTimelineEvent& event);
 // event an end, resolves overlaps (same onset within 0.06 s: the more confident
 // wins; otherwise the earlier is cut) and merges equal names at most 0.08 s apart.
 std::vector<ChordTimelineEvent> clean_chord_timeline(std::vector<ChordTimelineEvent> events);
+// The same on a stored timeline: a new list (so the harmony guide rebuilds), or
+// an empty one for none.
+ChordTimeline clean_chord_timeline(const ChordTimeline& timeline);
 
 }  // namespace tamblin

@@ -1,7 +1,8 @@
 #pragma once
 // The harmony analysis job: the song's key and chord timeline, found by the
-// key tracker and the chord model, turned into the session's records (chord
-// names, roots, quality suffixes, bass notes and scale degrees). [worker]
+// key tracker and the chord analysis (rescored by the chord model when one is
+// installed), turned into the session's records (chord names, roots, quality
+// suffixes, bass notes and scale degrees). [worker]
 
 #include <array>
 #include <cstdint>
@@ -85,10 +86,13 @@ void smooth_chroma(std::vector<FeatureFrame>& frames);
 tonality::KeyAnalysis track_song_key(std::span<const FeatureFrame> frames, float duration_seconds,
                                      std::uint32_t sample_rate);
 
-// The whole job; `identities` pins the chord model pair (the shipped one by default).
+// The whole job; `identities` pins the chord model pair (the shipped one by
+// default). Without an installed pair (none given, or its files missing) the
+// chords come from the spectral path alone; a pair that is installed but
+// refused by the loader ends the job with the loader's text.
 std::expected<HarmonyResult, std::string> analyze_harmony(
-    const pcm::AudioBuffer& audio, const std::filesystem::path& chord_model,
-    const onnx::ExactRuntime& runtime, ProgressSink& progress,
+    const pcm::AudioBuffer& audio, const std::optional<ChordModelFiles>& chord_model,
+    ProgressSink& progress,
     const tonality::BtcModelIdentities& identities = tonality::shipped_btc_model_identities());
 
 // analyze_harmony as the worker's harmony service.

@@ -63,11 +63,16 @@ class ProgressSink {
   pcm::CancelToken shutdown_;
 };
 
+// An installed chord model pair and the runtime to run it with.
+struct ChordModelFiles {
+  std::filesystem::path classifier;  // "btc-170-log-cqt.onnx", its sibling beside it
+  onnx::ExactRuntime runtime;
+};
+
 // What the harmony analysis job is given once the loop found its inputs.
 struct HarmonyInput {
   std::shared_ptr<const pcm::AudioBuffer> audio;
-  std::filesystem::path chord_model;  // "btc-170-log-cqt.onnx", its sibling beside it
-  onnx::ExactRuntime runtime;
+  std::optional<ChordModelFiles> chord_model;  // none installed: the spectral path alone
 };
 
 using HarmonyJobHandler =

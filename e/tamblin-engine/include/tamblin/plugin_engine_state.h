@@ -109,6 +109,10 @@ struct EngineViewSnapshot {
 // What the editor shows when the engine lock cannot be taken.
 EngineViewSnapshot default_view_snapshot();
 
+// The worker services of the plug-in build: the harmony analysis installed
+// beside the built-in jobs (the plug-in offers no export).
+WorkerServices plugin_worker_services();
+
 class PluginEngineState {
  public:
   using ChangeCounter = std::shared_ptr<std::atomic<std::uint64_t>>;
@@ -117,7 +121,7 @@ class PluginEngineState {
   // state for `sample_rate` (at least 8000 Hz).
   static PluginEngineState create(std::uint32_t sample_rate,
                                   std::unique_ptr<PluginRendererPort> renderer,
-                                  WorkerServices services = {});
+                                  WorkerServices services = plugin_worker_services());
   // The same with a worker given (or none).
   PluginEngineState(std::uint32_t sample_rate, std::unique_ptr<PluginRendererPort> renderer,
                     std::optional<JobWorker> worker);

@@ -83,7 +83,11 @@ struct PracticeSession {
   std::array<bool, 6> audible_stems() const;
 
   // Clamps every value into its range (non-finite values take their defaults) and
-  // repairs or removes the loop.
+  // repairs or removes the loop. Also: every stem state's volume (other names
+  // too); bpm not finite or not positive dropped, else in 20..300; non-finite
+  // overview values 0 (rms dropped), key confidence 0; chords whose start is not
+  // finite dropped, their non-finite end and confidences dropped (alternatives 0).
+  // A normalised session is saved and read back unchanged.
   void normalize();
 
   std::uint64_t duration_ms() const noexcept;  // 0 without metadata

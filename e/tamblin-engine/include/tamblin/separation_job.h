@@ -44,8 +44,9 @@ struct SeparationJobInput {
   std::optional<pcm::CancelToken> shutdown;
 };
 
-// The stem paths, or the first failure's text. A folder once created stays,
-// also when the separation fails.
+// The stem paths, or the first failure's text. The song is decoded under
+// kSongDecodeLimits (song_loading.h). A folder once created stays, also when the
+// separation fails.
 std::expected<StemPaths, std::string> separate_into_stem_folder(const SeparationJobInput& input);
 
 }  // namespace tamblin

@@ -146,6 +146,9 @@ struct TempoEstimatedEvent {
 struct HarmonyResult {
   std::optional<KeySignature> key;
   ChordTimeline chordTimeline = std::make_shared<const std::vector<ChordTimelineEvent>>();
+  // The chord algorithm that built the timeline: "chord-btc-170-hybrid-v1" when
+  // the chord model ran, "chord-nnls-hmm-v3" for the spectral path alone.
+  std::string chordAlgorithm;
 };
 struct HarmonyAnalyzedEvent {
   JobTicket ticket;

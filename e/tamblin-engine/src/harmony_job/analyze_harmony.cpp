@@ -24,7 +24,7 @@ float sum12(const std::array<float, 12>& v) {
 }
 
 // The key profiles of the smoothed frames: a window's weights are the mean
-// chroma of the frames that start inside it, its strength the share of frames
+// chroma of the frames that overlap it, its strength the share of those frames
 // that carry any chroma, its coverage their mean RMS level.
 class FrameKeySource final : public tonality::KeyProfileSource {
  public:
@@ -34,7 +34,9 @@ class FrameKeySource final : public tonality::KeyProfileSource {
   tonality::KeyProfile profile(float start, float end) const override {
     std::size_t first = 0, last = 0;
     if (frame_seconds_ > 0.0) {
-      first = static_cast<std::size_t>(std::max(0.0, std::ceil(start / frame_seconds_)));
+      // Frame i covers [i, i + 1) frame lengths: it overlaps the range when it
+      // starts before the range's end and ends after its start.
+      first = static_cast<std::size_t>(std::max(0.0, std::floor(start / frame_seconds_)));
       last = static_cast<std::size_t>(std::max(0.0, std::ceil(end / frame_seconds_)));
     }
     return over(std::min(first, frames_.size()), std::min(last, frames_.size()));
@@ -148,10 +150,37 @@ tonality::KeyAnalysis track_song_key(std::span<const FeatureFrame> frames, float
   return tonality::analyze_key(source, config, "key-tracker-v2");
 }
 
+namespace {
+
+// The chord model's posterior frames; none when no pair is installed.
+std::expected<std::vector<tonality::PosteriorFrame>, std::string> chord_posterior(
+    const pcm::AudioBuffer& mono, const std::optional<ChordModelFiles>& chord_model,
+    ProgressSink& progress, const tonality::BtcModelIdentities& identities) {
+  progress.report(WorkerStage::ChordModel, std::nullopt);
+  if (!chord_model || !tonality::btc_model_pair_present(chord_model->classifier)) {
+    // Nothing to load or run: both stages pass, the inference's share done.
+    progress.report(WorkerStage::Chords, tonality::kBtcProgressShare);
+    return std::vector<tonality::PosteriorFrame>{};
+  }
+  auto models =
+      tonality::load_btc_models(chord_model->classifier, chord_model->runtime, identities);
+  if (!models) return std::unexpected(error_text(models.error()));
+  auto posterior =
+      tonality::infer_btc_posteriors(*models, mono, [&](const tonality::ChordInferenceProgress& p) {
+        progress.report(StageRecord{WorkerStage::Chords, false, StageCounts{p.chunk, p.chunks}},
+                        p.determinate ? std::optional<float>(p.fraction) : std::nullopt);
+      });
+  if (!posterior) return std::unexpected(error_text(posterior.error()));
+  if (auto checked = tonality::validate_posterior(*posterior); !checked)
+    return std::unexpected("BTC chord inference: " + error_text(checked.error()));
+  return std::move(*posterior);
+}
+
+}  // namespace
+
 std::expected<HarmonyResult, std::string> analyze_harmony(
-    const pcm::AudioBuffer& audio, const std::filesystem::path& chord_model,
-    const onnx::ExactRuntime& runtime, ProgressSink& progress,
-    const tonality::BtcModelIdentities& identities) {
+    const pcm::AudioBuffer& audio, const std::optional<ChordModelFiles>& chord_model,
+    ProgressSink& progress, const tonality::BtcModelIdentities& identities) {
   progress.report(WorkerStage::Key, std::nullopt);
   const pcm::AudioBuffer mono = audio.to_mono();
   const std::optional<pcm::AudioBuffer> side = audio.side_channel();
@@ -165,18 +194,8 @@ std::expected<HarmonyResult, std::string> analyze_harmony(
   smooth_chroma(*frames);
   const tonality::KeyAnalysis key = track_song_key(*frames, duration, rate);
 
-  progress.report(WorkerStage::ChordModel, std::nullopt);
-  auto models = tonality::load_btc_models(chord_model, runtime, identities);
-  if (!models) return std::unexpected(error_text(models.error()));
-
-  auto posterior =
-      tonality::infer_btc_posteriors(*models, mono, [&](const tonality::ChordInferenceProgress& p) {
-        progress.report(StageRecord{WorkerStage::Chords, false, StageCounts{p.chunk, p.chunks}},
-                        p.determinate ? std::optional<float>(p.fraction) : std::nullopt);
-      });
-  if (!posterior) return std::unexpected(error_text(posterior.error()));
-  if (auto checked = tonality::validate_posterior(*posterior); !checked)
-    return std::unexpected("BTC chord inference: " + error_text(checked.error()));
+  auto posterior = chord_posterior(mono, chord_model, progress, identities);
+  if (!posterior) return std::unexpected(std::move(posterior.error()));
 
   progress.report(WorkerStage::Timeline, 0.92f);
   std::optional<std::span<const float>> side_samples;
@@ -194,6 +213,8 @@ std::expected<HarmonyResult, std::string> analyze_harmony(
   for (const auto& event : chords->events)
     if (auto record = timeline_event_record(event, key.key)) events->push_back(std::move(*record));
   result.chordTimeline = std::move(events);
+  result.chordAlgorithm =
+      posterior->empty() ? tonality::kSpectralChordLabel : tonality::kHybridChordLabel;
   progress.report(WorkerStage::Timeline, 1.0f);
   return result;
 }
@@ -203,7 +224,7 @@ HarmonyJobHandler harmony_job_handler(tonality::BtcModelIdentities identities) {
              const HarmonyInput& input,
              ProgressSink& progress) -> std::expected<HarmonyResult, std::string> {
     if (!input.audio) return std::unexpected(std::string("analysis failed: no audio"));
-    return analyze_harmony(*input.audio, input.chord_model, input.runtime, progress, identities);
+    return analyze_harmony(*input.audio, input.chord_model, progress, identities);
   };
 }
 

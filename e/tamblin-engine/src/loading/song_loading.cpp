@@ -7,6 +7,7 @@
 
 #include "base/json.h"
 #include "base/saturate.h"
+#include "base/utf8.h"
 #include "codec/decode.h"
 #include "text_util.h"
 
@@ -18,7 +19,7 @@ std::expected<pcm::AudioBuffer, std::string> decode_song_file(std::string_view p
   if (!std::filesystem::is_regular_file(file, ec)) {
     return std::unexpected("Could not find audio file: " + std::string(path));
   }
-  auto decoded = codec::decode_audio_file(file);
+  auto decoded = codec::decode_audio_file_with_limits(file, kSongDecodeLimits);
   if (!decoded) {
     const std::string last = file.filename().string();
     const std::string name =
@@ -32,7 +33,7 @@ std::expected<pcm::AudioBuffer, std::string> decode_song_file(std::string_view p
 AudioMetadata song_metadata(std::string_view path, const pcm::AudioBuffer& audio,
                             std::uint64_t file_size) {
   AudioMetadata m;
-  m.path = std::string(path);
+  m.path = base::utf8_lossy(path);
   m.sampleRate = audio.sample_rate;
   m.channels = audio.channels();
   if (audio.sample_rate != 0) {
@@ -60,6 +61,7 @@ std::expected<LoadedAudio, std::string> load_song_file(std::string_view path) {
   if (ec) return std::unexpected("Could not inspect audio file metadata: " + ec.message());
   WaveformOverview overview = build_waveform_overview(*audio);
   LoadedAudio loaded;
+  loaded.path = std::string(path);
   loaded.audioMetadata = song_metadata(path, *audio, size);
   loaded.waveform = std::move(overview.points);
   loaded.overviewLevels = std::move(overview.levels);

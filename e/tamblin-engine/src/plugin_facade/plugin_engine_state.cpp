@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tamblin/chord_timeline_cleanup.h"
 #include "tamblin/config_files.h"
+#include "tamblin/harmony_job.h"
 #include "tamblin/host_parameters.h"
 
 namespace tamblin {
@@ -20,6 +22,12 @@ std::uint32_t usable_rate(std::uint32_t rate) noexcept {
 
 EngineViewSnapshot default_view_snapshot() {
   return EngineViewSnapshot{};
+}
+
+WorkerServices plugin_worker_services() {
+  WorkerServices services;
+  services.analyze_harmony = harmony_job_handler();
+  return services;
 }
 
 PluginEngineState PluginEngineState::create(std::uint32_t sample_rate,
@@ -212,6 +220,8 @@ void PluginEngineState::install_session(PracticeSession session) {
   status_ = {};
   session_ = std::move(session);
   session_.normalize();
+  // A restored state may hold a raw chord list, as an opened project may.
+  session_.chordTimeline = clean_chord_timeline(session_.chordTimeline);
   source_.reset();
   if (renderer_) renderer_->reload_mix_state(session_);
   has_audio_ = session_.stemPaths.any_present() || session_.currentAudioPath.has_value();
@@ -275,7 +285,7 @@ void PluginEngineState::take_worker_messages() {
 void PluginEngineState::apply_result(WorkerEvent& event) {
   if (auto* opened = std::get_if<AudioOpenedEvent>(&event)) {
     LoadedAudio& audio = opened->audio;
-    session_.currentAudioPath = audio.audioMetadata.path;
+    session_.currentAudioPath = audio.path;
     session_.audioMetadata = audio.audioMetadata;
     session_.waveform = audio.waveform;
     session_.overviewLevels = audio.overviewLevels;
@@ -283,7 +293,7 @@ void PluginEngineState::apply_result(WorkerEvent& event) {
     session_.bpm.reset();
     session_.keySignature.reset();
     session_.chordTimeline = std::make_shared<const std::vector<ChordTimelineEvent>>();
-    install_loaded_source(file_source(audio.audioMetadata.path, audio.decodedAudio));
+    install_loaded_source(file_source(audio.path, audio.decodedAudio));
   } else if (auto* separated = std::get_if<SeparatedEvent>(&event)) {
     session_.stemPaths = separated->stemPaths;
     install_loaded_source(std::move(separated->source));

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/program_path.h"
 #include "demix/model_spec.h"
 #include "onnx/pinned_runtime.h"
 
@@ -38,9 +39,7 @@ ResourceEnvironment ResourceEnvironment::current() {
     if (const char* v = std::getenv(name)) return std::string(v);
     return std::nullopt;
   };
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec && exe.has_parent_path()) env.program_folder = exe.parent_path();
+  env.program_folder = base::running_executable_folder();
   return env;
 }
 

@@ -23,7 +23,8 @@ std::expected<demix::SixStemSeparator, SeparationError> open_separator(
     return std::unexpected(SeparationError::with_text(
         Kind::ModelNotFound, path.string() + " (this build names no separation model)"));
   }
-  auto verified = demix::verify_separation_model(path, demix::SeparationRequest{}, spec.digest);
+  auto verified =
+      demix::verify_separation_model(path, demix::SeparationRequest{}, spec.digest, spec.file_size);
   if (!verified) return std::unexpected(std::move(verified.error()));
   if (auto bound = onnx::bind_exact_runtime(runtime); !bound) {
     return std::unexpected(

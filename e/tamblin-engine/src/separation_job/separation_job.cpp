@@ -1,15 +1,15 @@
 #include "tamblin/separation_job.h"
 
-#include "base/utf8.h"
-
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <system_error>
 #include <vector>
 
+#include "base/utf8.h"
 #include "codec/decode.h"
 #include "tamblin/separation_entry.h"
+#include "tamblin/song_loading.h"
 
 namespace tamblin {
 
@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kFallbackName = "tamblin-song";
-
 
 // Characters a Windows file name cannot hold, and control characters.
 bool forbidden_in_folder_name(char32_t c) {
@@ -105,7 +104,7 @@ std::expected<StemPaths, std::string> separate_into_stem_folder(const Separation
 
   demix::send_progress(request,
                        {std::nullopt, std::nullopt, 0.05f, demix::SeparationStage::Decoding});
-  auto song = codec::decode_audio_file(input.audio_path);
+  auto song = codec::decode_audio_file_with_limits(input.audio_path, kSongDecodeLimits);
   if (!song) return std::unexpected(song.error().message());
   demix::send_progress(request,
                        {std::nullopt, std::nullopt, 0.08f, demix::SeparationStage::Decoding});

@@ -2,16 +2,14 @@
 
 #include "tamblin/config_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <system_error>
 
 #include "base/atomic_file.h"
 #include "base/json.h"
+#include "base/read_file.h"
+#include "base/user_dirs.h"
+#include "tamblin/chord_timeline_cleanup.h"
 #include "tamblin/session_json.h"
 #include "tamblin/waveform_overview.h"
 #include "text_util.h"
@@ -25,49 +23,20 @@ constexpr std::string_view kSettingsFile = "settings.json";
 constexpr std::string_view kSettingsPrefix = ".wendra-settings-";
 constexpr std::string_view kProjectPrefix = ".wendra-";
 
-std::string system_text(int error) {
-  return std::strerror(error);
-}
-
-// The whole file, or the errno of the failing step.
-std::expected<std::string, int> read_whole_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(errno);
-  std::string out;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(error);
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return out;
-}
-
-const char* non_empty_env(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0' ? v : nullptr;
+// The whole file as a JSON text: never waiting on a FIFO, refusing what is not
+// a regular file or is larger than `max_bytes`, one leading byte order mark
+// (which editors write and JSON lets readers drop) skipped.
+std::expected<std::string, base::ReadFileError> read_json_file(const std::filesystem::path& path,
+                                                               std::uint64_t max_bytes) {
+  return base::read_regular_file(path, {.max_bytes = max_bytes, .skip_utf8_bom = true});
 }
 
 }  // namespace
 
 std::optional<std::filesystem::path> user_config_dir() {
-  std::filesystem::path base;
-  // A relative XDG_CONFIG_HOME is invalid by the XDG rules and is ignored.
-  if (const char* xdg = non_empty_env("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-    base = xdg;
-  } else if (const char* home = non_empty_env("HOME")) {
-    base = std::filesystem::path(home) / ".config";
-  } else {
-    return std::nullopt;
-  }
-  return base / kMakerFolder / kProductFolder;
+  auto base = base::xdg_base_dir("XDG_CONFIG_HOME", ".config");
+  if (!base) return std::nullopt;
+  return *base / kMakerFolder / kProductFolder;
 }
 
 std::optional<std::filesystem::path> settings_path() {
@@ -79,11 +48,12 @@ std::optional<std::filesystem::path> settings_path() {
 SettingsLoad load_app_settings() {
   const auto path = settings_path();
   if (!path) return std::nullopt;
-  auto bytes = read_whole_file(*path);
+  auto bytes = read_json_file(*path, kMaxSettingsFileBytes);
   if (!bytes) {
-    if (bytes.error() == ENOENT) return std::nullopt;
-    return std::expected<AppSettings, std::string>(
-        std::unexpect, "Could not read settings: " + system_text(bytes.error()));
+    const base::ReadFileError& e = bytes.error();
+    if (e.kind == base::ReadFileError::Kind::System && e.os_error == ENOENT) return std::nullopt;
+    return std::expected<AppSettings, std::string>(std::unexpect,
+                                                   "Could not read settings: " + e.message());
   }
   auto settings = AppSettings::from_json(*bytes);
   if (!settings) {
@@ -105,11 +75,12 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   const base::AtomicWriteOptions options{temporary_prefix, ".tmp", true};
   auto written = base::write_file_atomically(target, bytes, options);
   if (written) return {};
+  // The writer's texts name the path: "Permission denied: /home/u/.config/…".
   const base::AtomicWriteError& e = written.error();
   if (e.stage == base::AtomicWriteError::Stage::Rename) {
-    return std::unexpected("failed to persist temporary file: " + system_text(e.os_error));
+    return std::unexpected("failed to persist temporary file: " + e.message);
   }
-  return std::unexpected(e.os_error != 0 ? system_text(e.os_error) : e.message);
+  return std::unexpected(e.message);
 }
 
 bool is_project_file(const std::filesystem::path& path) {
@@ -141,8 +112,8 @@ std::expected<std::filesystem::path, std::string> save_project(const std::filesy
 }
 
 std::expected<PracticeSession, std::string> open_project(const std::filesystem::path& path) {
-  auto bytes = read_whole_file(path);
-  if (!bytes) return std::unexpected(system_text(bytes.error()));
+  auto bytes = read_json_file(path, kMaxProjectFileBytes);
+  if (!bytes) return std::unexpected(bytes.error().message());
   if (!base::json::is_valid_utf8(*bytes)) {
     return std::unexpected(std::string("stream did not contain valid UTF-8"));
   }
@@ -150,6 +121,8 @@ std::expected<PracticeSession, std::string> open_project(const std::filesystem::
   if (!session) return std::unexpected(session.error().text());
   session->playerState.playing = false;
   session->normalize();
+  // A project written elsewhere (or by an older build) may hold a raw chord list.
+  session->chordTimeline = clean_chord_timeline(session->chordTimeline);
   session->overviewLevels = build_overview_levels(session->waveform);
   return std::move(*session);
 }

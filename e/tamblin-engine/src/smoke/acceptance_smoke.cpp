@@ -33,11 +33,20 @@ pcm::AudioBuffer smoke_signal() {
 
 std::expected<std::string, std::string> run_acceptance_smoke(const fs::path& output_dir) {
   std::error_code ec;
-  if (!fs::is_directory(output_dir, ec))
+  const fs::file_status status = fs::status(output_dir, ec);
+  if (fs::exists(status) && !fs::is_directory(status))
+    return std::unexpected("acceptance output directory is not a directory: " +
+                           output_dir.string());
+  if (!fs::is_directory(status))
     return std::unexpected("acceptance output directory does not exist: " + output_dir.string());
 
   const pcm::AudioBuffer signal = smoke_signal();
   const fs::path source = output_dir / ".source-smoke.wav";
+  // The intermediate is never left behind, whichever step fails.
+  struct RemoveSource {
+    const fs::path& path;
+    ~RemoveSource() { remove_quietly(path); }
+  } remove_source{source};
   if (auto written = codec::write_wav_export(source, signal); !written)
     return std::unexpected(written.error().message());
 
@@ -53,7 +62,6 @@ std::expected<std::string, std::string> run_acceptance_smoke(const fs::path& out
 
   auto exported = export_mix_blocking(session, ExportRequest{}, output_dir / "mix.wav");
   if (!exported) return std::unexpected(std::move(exported.error()));
-  remove_quietly(source);
 
   base::json::Value report = base::json::Value::object();
   report.set("exportDurationMs", exported->durationMs);

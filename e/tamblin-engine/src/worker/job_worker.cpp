@@ -10,6 +10,7 @@
 #include "base/panic_message.h"
 #include "base/thread_name.h"
 #include "bpm/responsive_tempo.h"
+#include "tamblin/chord_timeline_cleanup.h"
 #include "tamblin/config_files.h"
 #include "tamblin/separation_job.h"
 
@@ -134,10 +135,14 @@ class JobRunner {
 
   void operator()(const AnalyzeHarmonyJob& job) {
     sink_.report(WorkerStage::Harmony, std::nullopt);
-    auto model = chord_model_path(services_.resources);
-    if (!model) return fail(std::move(model.error()));
-    auto runtime = onnx_runtime_for_model(*model, services_.resources);
-    if (!runtime) return fail(std::move(runtime.error()));
+    // No installed chord model pair is no failure: the chords then come from
+    // the spectral path alone. A pair that is found needs its runtime.
+    std::optional<ChordModelFiles> chord_model;
+    if (auto model = chord_model_path(services_.resources)) {
+      auto runtime = onnx_runtime_for_model(*model, services_.resources);
+      if (!runtime) return fail(std::move(runtime.error()));
+      chord_model = ChordModelFiles{std::move(*model), std::move(*runtime)};
+    }
     std::shared_ptr<const pcm::AudioBuffer> audio = job.decoded;
     if (!audio) {
       auto decoded = decode_song_file(job.audio_path);
@@ -146,8 +151,10 @@ class JobRunner {
     }
     if (!services_.analyze_harmony) return fail(std::string(kHarmonyUnavailable));
     auto result =
-        services_.analyze_harmony(HarmonyInput{std::move(audio), *model, *runtime}, sink_);
+        services_.analyze_harmony(HarmonyInput{std::move(audio), std::move(chord_model)}, sink_);
     if (!result) return fail(std::move(result.error()));
+    // The recogniser's list may be unsorted, overlapping or unended.
+    result->chordTimeline = clean_chord_timeline(result->chordTimeline);
     sink_.send(HarmonyAnalyzedEvent{job.ticket, std::move(*result)});
   }
 

@@ -105,6 +105,21 @@ TEST(ChromaSmoothing, WeightsNeighboursAndKeepsSilence) {
   for (float c : frames[3].chroma) EXPECT_EQ(c, 0.0f);  // zeros stay zeros
 }
 
+// At 2048 Hz a feature frame lasts 4 s, so the window from 2 to 6 s lies half
+// in the C major frame and half in the silent one after it: it still reads C major.
+TEST(KeyTracking, WindowsReadEveryFrameTheyOverlap) {
+  FeatureFrame c_major;
+  c_major.chroma[0] = c_major.chroma[4] = c_major.chroma[7] = 1.0f / 3.0f;
+  c_major.rms = 0.1f;
+  const std::vector<FeatureFrame> frames = {c_major, FeatureFrame{}, FeatureFrame{}};
+  const auto key = track_song_key(frames, 10.0f, 2048);
+  const auto at_five = std::find_if(key.segments.begin(), key.segments.end(),
+                                    [](const auto& s) { return s.start <= 5.0f && 5.0f <= s.end; });
+  ASSERT_NE(at_five, key.segments.end());
+  EXPECT_EQ(at_five->mode, tonality::KeyMode::Major);
+  EXPECT_EQ(at_five->tonic, 0);
+}
+
 // The job on the project's test models (a classifier that favours C major).
 class HarmonyJob : public testing::Test {
  protected:
@@ -131,8 +146,8 @@ class HarmonyJob : public testing::Test {
     auto [tx, rx] = base::make_bounded_channel<WorkerEvent>(256);
     ProgressSink sink(
         tx, [] {}, JobTicket{1, 1});
-    auto result =
-        analyze_harmony(audio, dir_ / folder / "btc-170-log-cqt.onnx", runtime_, sink, ids_);
+    auto result = analyze_harmony(
+        audio, ChordModelFiles{dir_ / folder / "btc-170-log-cqt.onnx", runtime_}, sink, ids_);
     if (events)
       while (auto e = rx.try_recv()) events->push_back(std::move(*e));
     return result;
@@ -165,6 +180,7 @@ TEST_F(HarmonyJob, FillsKeyAndChordTimeline) {
   ASSERT_FALSE(result->chordTimeline->empty());
   for (const auto& e : *result->chordTimeline) EXPECT_EQ(e.root, "C") << e.chordName;
   EXPECT_EQ(result->chordTimeline->front().chordName, "C");
+  EXPECT_EQ(result->chordAlgorithm, "chord-btc-170-hybrid-v1");
 
   std::vector<WorkerStage> stages;
   for (const auto& e : events)
@@ -174,14 +190,47 @@ TEST_F(HarmonyJob, FillsKeyAndChordTimeline) {
                                               WorkerStage::Chords, WorkerStage::Timeline}));
 }
 
-TEST_F(HarmonyJob, ModelFailuresEndTheJobWithTheirTexts) {
-  auto missing = run(c_major_song(1.0), "nowhere");
-  ASSERT_FALSE(missing);
-  EXPECT_NE(missing.error().find("BTC chord inference: "), std::string::npos) << missing.error();
-  ids_.classifier.sha256.clear();
-  auto refused = run(c_major_song(1.0), "btc");
-  ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().find("SHA-256 mismatch"), std::string::npos) << refused.error();
+// Only a pair that is not installed leaves the chords to the spectral path; an
+// installed pair that fails its checks is never silently replaced.
+TEST_F(HarmonyJob, InstalledPairsMustPassTheirChecks) {
+  fs::create_directories(dir_ / "changed");
+  for (const char* name : {"btc-170-log-cqt.onnx", "btc-170-cqt.onnx"})
+    fs::copy_file(dir_ / "btc" / name, dir_ / "changed" / name);
+  const fs::path changed = dir_ / "changed" / "btc-170-log-cqt.onnx";
+  {
+    std::fstream f(changed, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(100);
+    const char byte = static_cast<char>(f.get() ^ 0x01);
+    f.seekp(100);
+    f.put(byte);
+  }
+  struct Case {
+    const char* folder;
+    bool digests_named;
+    std::string error;  // empty: the spectral timeline
+  };
+  const Case cases[] = {
+      {"nowhere", true, ""},
+      {"changed", true, "BTC chord inference: model SHA-256 mismatch: " + changed.string()},
+      {"btc", false,
+       "BTC chord inference: model SHA-256 mismatch: " +
+           (dir_ / "btc" / "btc-170-log-cqt.onnx").string()},
+  };
+  const tonality::BtcModelIdentities named = ids_;
+  for (const Case& c : cases) {
+    ids_ = named;
+    if (!c.digests_named) ids_ = tonality::BtcModelIdentities{};
+    auto result = run(c_major_song(3.0), c.folder);
+    if (c.error.empty()) {
+      ASSERT_TRUE(result) << c.folder << ": " << result.error();
+      EXPECT_EQ(result->chordAlgorithm, "chord-nnls-hmm-v3");
+      ASSERT_FALSE(result->chordTimeline->empty());
+      EXPECT_EQ(result->chordTimeline->front().root, "C");
+    } else {
+      ASSERT_FALSE(result) << c.folder;
+      EXPECT_EQ(result.error(), c.error);
+    }
+  }
 }
 
 }  // namespace

@@ -6,13 +6,17 @@
 #include <thread>
 
 #include "engine_test_audio.h"
+#include "tamblin/config_files.h"
 #include "tamblin/host_parameters.h"
+#include "tamblin/song_loading.h"
 #include "testing/temp_dir.h"
 
 using namespace tamblin;
 using namespace std::chrono_literals;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Calls {
   std::vector<std::uint32_t> rates;
@@ -252,6 +256,106 @@ TEST_F(PluginEngine, OpenedSongArrivesThroughTheWorkerAndStaleResultsAreDropped)
   EXPECT_FALSE(view.hasAudio);
   EXPECT_FALSE(engine.source());
   EXPECT_EQ(calls->loads, 1);
+}
+
+// What a recogniser may hand over: unsorted, overlapping, unended, an "unknown"
+// entry and a start that is not a number.
+std::vector<ChordTimelineEvent> raw_chords() {
+  const auto event = [](float start, std::optional<float> end, const char* name) {
+    ChordTimelineEvent e;
+    e.timestamp = start;
+    e.endTimestamp = end;
+    e.chordName = name;
+    e.confidence = 0.8f;
+    return e;
+  };
+  return {event(2.0f, 3.0f, "G"), event(0.0f, std::nullopt, "C"),
+          event(std::numeric_limits<float>::quiet_NaN(), 1.0f, "Am"), event(1.0f, 2.5f, "F"),
+          event(3.5f, 4.0f, "unknown")};
+}
+
+// The timeline of raw_chords() once cleaned: ordered, every event ended, no overlap.
+void expect_clean(const ChordTimeline& timeline) {
+  ASSERT_TRUE(timeline);
+  std::vector<std::tuple<std::string, float, float>> got;
+  for (const auto& e : *timeline) got.emplace_back(e.chordName, e.timestamp, *e.endTimestamp);
+  const std::vector<std::tuple<std::string, float, float>> want = {
+      {"C", 0.0f, 0.001f}, {"F", 1.0f, 2.0f}, {"G", 2.0f, 3.0f}};
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(PluginEngine, RecognisedAndRestoredChordListsAreStoredClean) {
+  testing_support::TempDir dir;
+  engine_test::write_song(dir / "song.wav", 44100);
+  auto services = quiet_services();
+  services.analyze_harmony = [](const HarmonyInput&,
+                                ProgressSink&) -> std::expected<HarmonyResult, std::string> {
+    HarmonyResult result;
+    result.chordTimeline = std::make_shared<const std::vector<ChordTimelineEvent>>(raw_chords());
+    return result;
+  };
+  auto engine =
+      PluginEngineState::create(48000, std::make_unique<RecordingPort>(calls), std::move(services));
+  PracticeSession session = ten_second_song();
+  session.currentAudioPath = (dir / "song.wav").string();
+  session.chordTimeline = std::make_shared<const std::vector<ChordTimelineEvent>>(raw_chords());
+  engine.install_session(session);  // a restored state
+  expect_clean(engine.session().chordTimeline);
+
+  engine.handle_command(command(EngineCommand::AnalyzeHarmony));
+  EXPECT_EQ(settle(engine).status.kind, EngineStatus::Kind::None);
+  expect_clean(engine.session().chordTimeline);
+
+  // A project written with the raw list opens with the clean one.
+  ASSERT_TRUE(save_project(dir / "raw.wendra", session));
+  engine.submit_open_project(ProjectRequest{dir / "raw.wendra"});
+  EXPECT_EQ(settle(engine).status.kind, EngineStatus::Kind::None);
+  EXPECT_EQ(engine.session().currentAudioPath, (dir / "song.wav").string());
+  expect_clean(engine.session().chordTimeline);
+}
+
+// The plug-in as its shell creates it: the analyse request runs the harmony job,
+// here without any chord model, and fills the session's key and chords.
+TEST_F(PluginEngine, AnalyseRequestFindsKeyAndChordsWithoutModels) {
+  testing_support::TempDir dir;
+  engine_test::write_c_major_song(dir / "triad.wav");
+  auto engine = PluginEngineState::create(48000, std::make_unique<RecordingPort>(calls));
+  engine.handle_command(open_audio(dir / "triad.wav"));
+  ASSERT_TRUE(settle(engine).hasAudio);
+  engine.handle_command(command(EngineCommand::AnalyzeHarmony));
+  const auto view = settle(engine);
+  EXPECT_EQ(view.status.kind, EngineStatus::Kind::None) << view.status.text;
+  ASSERT_TRUE(view.session.keySignature);
+  EXPECT_EQ(view.session.keySignature->tonic, "C");
+  ASSERT_FALSE(view.session.chordTimeline->empty());
+  EXPECT_EQ(view.session.chordTimeline->front().chordName, "C");
+}
+
+// A song path that is not valid UTF-8 opens and plays this run; the project
+// stores it as text with U+FFFD, so saving never fails.
+TEST_F(PluginEngine, NonTextSongPathOpensThisRunAndSavesAsText) {
+  testing_support::TempDir dir;
+  const fs::path song = dir / "song\xFF.wav";
+  engine_test::write_song(song, 4410);
+  auto engine = make();
+  engine.handle_command(open_audio(song));
+  ASSERT_TRUE(settle(engine).hasAudio);
+  ASSERT_TRUE(engine.session().currentAudioPath);
+  EXPECT_EQ(*engine.session().currentAudioPath, song.string());
+  EXPECT_TRUE(decode_song_file(*engine.session().currentAudioPath));
+  const std::string as_text = (dir / "song\xEF\xBF\xBD.wav").string();
+  EXPECT_EQ(engine.session().audioMetadata->path, as_text);
+
+  PracticeSession session = engine.session();
+  session.stemPaths.set(StemKind::Drums, (dir / "\xFF" / "drums.wav").string());
+  auto saved = save_project(dir / "song.wendra", session);
+  ASSERT_TRUE(saved) << saved.error();
+  auto reopened = open_project(*saved);
+  ASSERT_TRUE(reopened) << reopened.error();
+  EXPECT_EQ(reopened->currentAudioPath, as_text);
+  EXPECT_EQ(reopened->audioMetadata->path, as_text);
+  EXPECT_EQ(reopened->stemPaths.path(StemKind::Drums),
+            (dir / "\xEF\xBF\xBD" / "drums.wav").string());
 }
 
 }  // namespace

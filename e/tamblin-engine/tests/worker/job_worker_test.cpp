@@ -11,6 +11,7 @@
 #include "demix_test/stand_in_models.h"
 #include "engine_test_audio.h"
 #include "tamblin/config_files.h"
+#include "tamblin/harmony_job.h"
 #include "testing/temp_dir.h"
 
 using namespace tamblin;
@@ -229,7 +230,8 @@ TEST(JobWorker, HarmonyJobGetsTheSharedSongAndItsModelsThroughTheSeam) {
   services.analyze_harmony = [&](const HarmonyInput& input,
                                  ProgressSink& sink) -> std::expected<HarmonyResult, std::string> {
     seen = input.audio.get();
-    EXPECT_EQ(input.chord_model, dir / "btc-170-log-cqt.onnx");
+    EXPECT_EQ(input.chord_model.value_or(ChordModelFiles{}).classifier,
+              dir / "btc-170-log-cqt.onnx");
     sink.report(plain_stage(WorkerStage::Timeline), 1.5f);
     HarmonyResult result;
     result.key = KeySignature{"A", "minor", 0.5f};
@@ -243,6 +245,25 @@ TEST(JobWorker, HarmonyJobGetsTheSharedSongAndItsModelsThroughTheSeam) {
   EXPECT_FLOAT_EQ(std::get<ProgressEvent>(events[1]).fraction, 1.0f);
   EXPECT_EQ(std::get<HarmonyAnalyzedEvent>(events[2]).result.key->tonic, "A");
   EXPECT_EQ(seen, song.get());
+}
+
+// As the program runs it: the real harmony service, no chord model installed,
+// the song decoded by the worker itself.
+TEST(JobWorker, HarmonyJobWithoutAChordModelFindsKeyAndChords) {
+  testing_support::TempDir dir;
+  engine_test::write_c_major_song(dir / "triad.wav");
+  auto services = quiet_services();
+  services.analyze_harmony = harmony_job_handler();
+  JobWorker worker = start(std::move(services));
+  ASSERT_TRUE(
+      worker.submit(AnalyzeHarmonyJob{{1, 3}, (dir / "triad.wav").string(), nullptr}).has_value());
+  auto events = drain_result(worker);
+  const auto* analysed = std::get_if<HarmonyAnalyzedEvent>(&events.back());
+  ASSERT_NE(analysed, nullptr) << std::get<FailedEvent>(events.back()).message;
+  EXPECT_EQ(analysed->result.key, (KeySignature{"C", "major", analysed->result.key->confidence}));
+  EXPECT_EQ(analysed->result.chordAlgorithm, "chord-nnls-hmm-v3");
+  ASSERT_FALSE(analysed->result.chordTimeline->empty());
+  EXPECT_EQ(analysed->result.chordTimeline->front().chordName, "C");
 }
 
 TEST(JobWorker, UnpluggedJobsAndMissingModelsFailWithTheirTexts) {

@@ -1,7 +1,5 @@
 #include "demix/model_verification.h"
 
-#include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/read_file.h"
+#include "base/sha256.h"
 #include "demix/model_spec.h"
 #include "onnx/packed_model.h"
 
@@ -22,29 +22,14 @@ SeparationError io_error(int error) {
   return SeparationError::with_text(Kind::Io, std::strerror(error));
 }
 
-std::string to_hex(const unsigned char* bytes, std::size_t n) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(2 * n);
-  for (std::size_t i = 0; i < n; ++i) {
-    out.push_back(kDigits[bytes[i] >> 4]);
-    out.push_back(kDigits[bytes[i] & 15]);
-  }
-  return out;
-}
-
 std::expected<std::string, SeparationError> hash_plain_file(const std::filesystem::path& path,
                                                             const SeparationRequest& request) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(io_error(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
-    return std::unexpected(SeparationError::with_text(Kind::Io, "SHA-256 is unavailable"));
+  auto opened = base::open_regular_file(path);
+  if (!opened) {
+    return std::unexpected(SeparationError::with_text(Kind::Io, opened.error().message()));
   }
+  const int fd = opened->fd.get();
+  base::Sha256 hasher;
   std::vector<unsigned char> block(kModelVerifyBlockBytes);
   for (;;) {
     if (request.cancelled()) return std::unexpected(SeparationError::cancelled());
@@ -54,19 +39,16 @@ std::expected<std::string, SeparationError> hash_plain_file(const std::filesyste
       return std::unexpected(io_error(errno));
     }
     if (n == 0) break;
-    EVP_DigestUpdate(ctx.get(), block.data(), static_cast<std::size_t>(n));
+    hasher.update(std::span(block.data(), static_cast<std::size_t>(n)));
   }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(ctx.get(), digest, &length);
-  return to_hex(digest, length);
+  return base::lower_hex(hasher.finish());
 }
 
 }  // namespace
 
 std::expected<std::filesystem::path, SeparationError> verify_separation_model(
     const std::filesystem::path& path, const SeparationRequest& request,
-    std::string_view expected_digest) {
+    std::string_view expected_digest, std::uint64_t expected_bytes) {
   const auto resolved = onnx::find_model_or_packed_variant(path);
   if (!resolved)
     return std::unexpected(SeparationError::with_text(Kind::ModelNotFound, path.string()));
@@ -76,11 +58,13 @@ std::expected<std::filesystem::path, SeparationError> verify_separation_model(
   std::string actual;
   if (onnx::is_packed_model_file(*resolved)) {
     if (request.cancelled()) return std::unexpected(SeparationError::cancelled());
-    auto bytes = onnx::read_model_bytes(*resolved);
+    // Only the size bounds the unpacking here: a wrong digest is reported below
+    // as the integrity failure it is, naming both digests.
+    auto bytes = onnx::read_model_bytes(*resolved, {expected_bytes, std::nullopt});
     if (!bytes)
       return std::unexpected(SeparationError::with_text(Kind::InferenceFailed, bytes.error()));
     const auto digest = onnx::sha256_digest(*bytes);
-    actual = to_hex(digest.data(), digest.size());
+    actual = base::lower_hex(digest);
   } else {
     auto hashed = hash_plain_file(*resolved, request);
     if (!hashed) return std::unexpected(std::move(hashed.error()));
@@ -101,7 +85,7 @@ std::expected<std::filesystem::path, SeparationError> verify_separation_model(
 
 std::expected<std::filesystem::path, SeparationError> verify_separation_model(
     const std::filesystem::path& path, const SeparationRequest& request) {
-  return verify_separation_model(path, request, HTDEMUCS_6S.digest);
+  return verify_separation_model(path, request, HTDEMUCS_6S.digest, HTDEMUCS_6S.file_size);
 }
 
 }  // namespace demix

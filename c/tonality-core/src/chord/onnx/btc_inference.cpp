@@ -5,10 +5,12 @@
 #include <cmath>
 #include <thread>
 
+#include "base/sha256.h"
 #include "codec/conform.h"
 #include "onnx/model_session.h"
 #include "onnx/packed_model.h"
 #include "onnx/runtime_binding.h"
+#include "onnx/session_options.h"
 #include "tonality/btc_models.h"
 #include "tonality/spectral_frames.h"
 
@@ -22,13 +24,6 @@ constexpr std::string_view kPrefix = "BTC chord inference: ";
 
 ChordInferenceError inference_error(std::string_view text) {
   return ChordInferenceError::inference(fmt::format("{}{}", kPrefix, text));
-}
-
-std::string hex(const onnx::Sha256& digest) {
-  std::string out;
-  out.reserve(64);
-  for (std::uint8_t b : digest) out += fmt::format("{:02x}", b);
-  return out;
 }
 
 int available_processors() {
@@ -94,36 +89,50 @@ std::vector<fs::path> btc_runtime_search_dirs(const fs::path& model_path) {
 std::expected<void, ChordInferenceError> check_model_file(const fs::path& path,
                                                           std::uint64_t expected_size,
                                                           std::string_view expected_digest) {
-  auto bytes = onnx::read_model_bytes(path);
+  // The pinned size and digest bound what a packed container may unpack to.
+  auto bytes =
+      onnx::read_model_bytes(path, {expected_size, onnx::parse_sha256_hex(expected_digest)});
   if (!bytes) return std::unexpected(inference_error(bytes.error()));
   if (bytes->size() != expected_size) {
     return std::unexpected(inference_error(fmt::format("model size mismatch: {}", path.string())));
   }
-  if (hex(onnx::sha256_digest(*bytes)) != expected_digest) {
+  if (base::lower_hex(onnx::sha256_digest(*bytes)) != expected_digest) {
     return std::unexpected(
         inference_error(fmt::format("model SHA-256 mismatch: {}", path.string())));
   }
   return {};
 }
 
-std::expected<onnx::Session, ChordInferenceError> open_btc_session(const fs::path& path) {
-  const onnx::Runtime* runtime = onnx::bound_runtime();
-  if (runtime == nullptr) return std::unexpected(inference_error("ONNX Runtime is not bound"));
-  auto builder = onnx::SessionBuilder::create(*runtime);
-  if (!builder) return std::unexpected(inference_error(builder.error()));
-  if (auto r = builder->set_intra_op_threads(std::min(available_processors(), 8)); !r) {
-    return std::unexpected(inference_error(r.error()));
-  }
-  auto session = onnx::commit_model_session(std::move(*builder), path);
+std::expected<onnx::SessionBuilder, ChordInferenceError> btc_session_builder() {
+  auto builder = onnx::build_session_options(std::min(available_processors(), 8), {});
+  if (!builder) return std::unexpected(inference_error(onnx::error_text(builder.error())));
+  return std::move(*builder);
+}
+
+std::expected<onnx::Session, ChordInferenceError> open_btc_session(
+    const fs::path& path, const ModelFileIdentity& identity) {
+  auto builder = btc_session_builder();
+  if (!builder) return std::unexpected(std::move(builder.error()));
+  auto session = onnx::commit_model_session(
+      std::move(*builder), path, {identity.size, onnx::parse_sha256_hex(identity.sha256)});
   if (!session) return std::unexpected(inference_error(session.error()));
   return std::move(*session);
+}
+
+fs::path btc_front_end_path(const fs::path& model_path) {
+  const fs::path folder = model_path.has_parent_path() ? model_path.parent_path() : fs::path(".");
+  return folder / kBtcFrontEndFile;
+}
+
+bool btc_model_pair_present(const fs::path& model_path) {
+  return !model_path.empty() && onnx::find_model_or_packed_variant(model_path) &&
+         onnx::find_model_or_packed_variant(btc_front_end_path(model_path));
 }
 
 std::expected<BtcModelPair, ChordInferenceError> load_btc_models(
     const fs::path& model_path, const std::optional<onnx::RuntimeIdentity>& runtime,
     const BtcModelIdentities& identities) {
-  const fs::path folder = model_path.has_parent_path() ? model_path.parent_path() : fs::path(".");
-  const fs::path front_end = folder / kBtcFrontEndFile;
+  const fs::path front_end = btc_front_end_path(model_path);
   if (auto r =
           check_model_file(model_path, identities.classifier.size, identities.classifier.sha256);
       !r) {
@@ -144,9 +153,9 @@ std::expected<BtcModelPair, ChordInferenceError> load_btc_models(
       return std::unexpected(inference_error(onnx::error_text(r.error())));
     }
   }
-  auto front = open_btc_session(front_end);
+  auto front = open_btc_session(front_end, identities.front_end);
   if (!front) return std::unexpected(std::move(front.error()));
-  auto classifier = open_btc_session(model_path);
+  auto classifier = open_btc_session(model_path, identities.classifier);
   if (!classifier) return std::unexpected(std::move(classifier.error()));
   return BtcModelPair{std::move(*front), std::move(*classifier)};
 }

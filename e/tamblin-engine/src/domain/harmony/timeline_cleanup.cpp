@@ -78,4 +78,11 @@ std::vector<ChordTimelineEvent> clean_chord_timeline(std::vector<ChordTimelineEv
   return out;
 }
 
+ChordTimeline clean_chord_timeline(const ChordTimeline& timeline) {
+  std::vector<ChordTimelineEvent> events;
+  if (timeline) events = *timeline;
+  return std::make_shared<const std::vector<ChordTimelineEvent>>(
+      clean_chord_timeline(std::move(events)));
+}
+
 }  // namespace tamblin

@@ -10,6 +10,7 @@
 #include "harmony/note_text.h"
 #include "tamblin/audio_export_format.h"
 #include "text_util.h"
+#include "vst3/transport.h"
 
 namespace tamblin {
 namespace {
@@ -21,6 +22,52 @@ template <class F>
 F clamp_or(F value, F lo, F hi, F fallback) {
   if (!std::isfinite(value)) return fallback;
   return std::clamp(value, lo, hi);
+}
+
+// A copy of the shared list with `fix` applied, or the list itself when `fix`
+// changes nothing (the lists are shared read-only, so they are never edited in place).
+template <class T, class Fix>
+std::shared_ptr<const std::vector<T>> fixed_list(const std::shared_ptr<const std::vector<T>>& list,
+                                                 Fix fix) {
+  if (!list) return list;
+  std::vector<T> copy;
+  bool changed = false;
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    T item = (*list)[i];
+    const bool keep = fix(item);
+    if (!changed && (!keep || !(item == (*list)[i]))) {
+      changed = true;
+      copy.assign(list->begin(), list->begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (changed && keep) copy.push_back(std::move(item));
+  }
+  if (!changed) return list;
+  return std::make_shared<const std::vector<T>>(std::move(copy));
+}
+
+template <class F>
+void drop_non_finite(std::optional<F>& value) {
+  if (value && !std::isfinite(*value)) value.reset();
+}
+
+// The non-finite floats a hostile or damaged project can carry (a number beyond
+// the float range reads as infinite, is written as null and then reads back
+// otherwise), so that a save of a normalised session reads back the same.
+bool finite_point(WaveformPoint& p) {
+  if (!std::isfinite(p.min)) p.min = 0.0f;
+  if (!std::isfinite(p.max)) p.max = 0.0f;
+  drop_non_finite(p.rms);
+  return true;
+}
+
+bool finite_chord(ChordTimelineEvent& e) {
+  if (!std::isfinite(e.timestamp)) return false;
+  drop_non_finite(e.endTimestamp);
+  drop_non_finite(e.confidence);
+  for (ChordAlternative& a : e.alternatives) {
+    if (!std::isfinite(a.confidence)) a.confidence = 0.0f;
+  }
+  return true;
 }
 
 std::uint64_t add_sat(std::uint64_t a, std::uint64_t b) {
@@ -128,10 +175,24 @@ void PracticeSession::normalize() {
   speedFactor = clamp_or(speedFactor, 0.25, 2.0, 1.0);
   pitchShift = clamp_or(pitchShift, -12.0f, 12.0f, 0.0f);
   inputThru = clamp_or(inputThru, 0.0f, 1.0f, 0.0f);
-  for (StemKind kind : kAllStemKinds) {
-    StemState& s = stem_state_mut(kind);
-    s.volume = clamp_or(s.volume, 0.0f, 2.0f, 1.0f);
+  for (StemKind kind : kAllStemKinds) stem_state_mut(kind);
+  // Entries under other names are written back too, so they are clamped alike.
+  for (auto& [name, s] : stemStates) s.volume = clamp_or(s.volume, 0.0f, 2.0f, 1.0f);
+  // A tempo that is not a positive number is no tempo (estimation then runs
+  // again); others are brought into the transport's clamps.
+  if (bpm) {
+    if (std::isfinite(*bpm) && *bpm > 0.0f) {
+      bpm = static_cast<float>(vst3::TransportSnapshot::sanitized_tempo(*bpm));
+    } else {
+      bpm.reset();
+    }
   }
+  if (keySignature && !std::isfinite(keySignature->confidence)) keySignature->confidence = 0.0f;
+  if (auto points = fixed_list(waveform, finite_point); points != waveform) {
+    waveform = std::move(points);
+    if (overviewLevels) overviewLevels = build_overview_levels(waveform);
+  }
+  chordTimeline = fixed_list(chordTimeline, finite_chord);
   if (loopRegion) {
     const std::uint64_t d = duration_ms();
     LoopRegion& loop = *loopRegion;

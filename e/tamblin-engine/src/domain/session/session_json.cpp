@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/utf8.h"
 #include "json_read.h"
 
 namespace tamblin {
@@ -155,23 +156,9 @@ std::expected<std::optional<T>, Error> read_optional(const json::RecordReader& r
   return std::optional<T>(std::move(*value));
 }
 
-template <class T, class Reader>
-std::expected<std::vector<T>, Error> read_list(const json::Value& v, Reader read) {
-  auto array = json::read_array(v);
-  if (!array) return std::unexpected(std::move(array.error()));
-  std::vector<T> out;
-  out.reserve(array->get().size());
-  for (const json::Value& item : array->get()) {
-    auto value = read(item);
-    if (!value) return std::unexpected(std::move(value.error()));
-    out.push_back(std::move(*value));
-  }
-  return out;
-}
-
 json::Value metadata_to_json(const AudioMetadata& m) {
   json::Value v = json::Value::object();
-  v.set("path", m.path)
+  v.set("path", base::utf8_lossy(m.path))
       .set("durationMs", m.durationMs)
       .set("sampleRate", m.sampleRate)
       .set("channels", m.channels)
@@ -191,7 +178,12 @@ json::Value point_to_json(const WaveformPoint& p) {
 
 json::Value session_to_json(const PracticeSession& s) {
   json::Value v = json::Value::object();
-  v.set("currentAudioPath", json::Value::optional(s.currentAudioPath));
+  // Paths are kept as the system gave them, which need not be text; the project
+  // stores them as text, each ill-formed piece a U+FFFD, so that saving never fails.
+  const auto path_text = [](const std::optional<std::string>& path) {
+    return path ? json::Value(base::utf8_lossy(*path)) : json::Value();
+  };
+  v.set("currentAudioPath", path_text(s.currentAudioPath));
   v.set("audioMetadata", s.audioMetadata ? metadata_to_json(*s.audioMetadata) : json::Value());
   json::Value points = json::Value::array();
   if (s.waveform) {
@@ -201,7 +193,7 @@ json::Value session_to_json(const PracticeSession& s) {
   v.set("waveform", std::move(points));
   json::Value paths = json::Value::object();
   for (StemKind kind : kAllStemKinds) {
-    paths.set(std::string(stem_kind_name(kind)), json::Value::optional(s.stemPaths.path(kind)));
+    paths.set(std::string(stem_kind_name(kind)), path_text(s.stemPaths.path(kind)));
   }
   v.set("stemPaths", std::move(paths));
   json::Value states = json::Value::object();
@@ -254,7 +246,7 @@ std::expected<PracticeSession, json::JsonError> session_from_json(const json::Va
   TAMBLIN_READ(s.currentAudioPath, r.get_optional<std::string>("currentAudioPath"));
   TAMBLIN_READ(s.audioMetadata, read_optional<AudioMetadata>(r, "audioMetadata", read_metadata));
   if (const json::Value* v = r.find("waveform")) {
-    auto points = read_list<WaveformPoint>(*v, read_point);
+    auto points = json::read_list<WaveformPoint>(*v, read_point);
     if (!points) return std::unexpected(std::move(points.error()));
     s.waveform = std::make_shared<const std::vector<WaveformPoint>>(std::move(*points));
   }
@@ -268,7 +260,7 @@ std::expected<PracticeSession, json::JsonError> session_from_json(const json::Va
   TAMBLIN_READ(s.keySignature,
                read_optional<KeySignature>(r, "keySignature", key_signature_from_json));
   if (const json::Value* v = r.find("chordTimeline")) {
-    auto events = read_list<ChordTimelineEvent>(*v, chord_timeline_event_from_json);
+    auto events = json::read_list<ChordTimelineEvent>(*v, chord_timeline_event_from_json);
     if (!events) return std::unexpected(std::move(events.error()));
     s.chordTimeline = std::make_shared<const std::vector<ChordTimelineEvent>>(std::move(*events));
   }

@@ -31,15 +31,16 @@ std::expected<std::string, SeparationError> pick_name(
 
 }  // namespace
 
-std::expected<ModelSession, SeparationError> open_model_session(const std::filesystem::path& path,
-                                                                const SeparationRequest& request) {
+std::expected<ModelSession, SeparationError> open_model_session(
+    const std::filesystem::path& path, const SeparationRequest& request,
+    const onnx::ModelExpectation& expected) {
   const int threads = onnx::intra_op_threads_for(std::thread::hardware_concurrency());
   auto builder = onnx::build_session_options(threads, {});
   if (!builder) return std::unexpected(inference_failed(onnx::error_text(builder.error())));
   if (auto r = builder->set_graph_optimization_level(0); !r) {
     return std::unexpected(inference_failed(std::move(r.error())));
   }
-  auto session = onnx::commit_model_session(std::move(*builder), path);
+  auto session = onnx::commit_model_session(std::move(*builder), path, expected);
   if (!session) {
     return std::unexpected(
         inference_failed(onnx::error_text(onnx::ModelRuntimeError::unavailable(session.error()))));
@@ -74,7 +75,8 @@ std::expected<std::size_t, SeparationError> run_chunk(const ModelSession& sessio
     if (outputs.error().cancelled || request.cancelled()) {
       return std::unexpected(SeparationError::cancelled());
     }
-    if (outputs.error().output_unreadable) {
+    // Only a failed model run carries the runtime's own "Inference failed: ".
+    if (outputs.error().stage != onnx::RunError::Stage::Run) {
       return std::unexpected(inference_failed(std::move(outputs.error().message)));
     }
     return std::unexpected(inference_failed("Inference failed: " + outputs.error().message));

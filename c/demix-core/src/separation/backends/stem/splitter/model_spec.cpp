@@ -20,6 +20,10 @@ std::vector<std::string> SeparationModelSpec::output_name_list() const {
   return {output_names.begin(), output_names.end()};
 }
 
+onnx::ModelExpectation SeparationModelSpec::expectation() const {
+  return {file_size, onnx::parse_sha256_hex(digest)};
+}
+
 namespace {
 bool names_regular_file(const std::filesystem::path& path) {
   std::error_code ec;

@@ -46,7 +46,7 @@ std::expected<std::vector<StemFile>, SeparationError> run_streaming_separation(
   if (ec) return std::unexpected(SeparationError::with_text(Kind::Io, ec.message()));
 
   report_progress(request, SeparationStage::LoadingModel, 0.30f);
-  auto session = open_model_session(separator.session_path, request);
+  auto session = open_model_session(separator.session_path, request, separator.spec.expectation());
   if (!session) return std::unexpected(std::move(session.error()));
   report_progress(request, SeparationStage::LoadingModel, 0.38f);
   if (request.cancelled()) return cancelled();

@@ -1,10 +1,10 @@
-#include "playback/biquad.h"
+#include "fx/biquad.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-namespace playback {
+namespace fx {
 
 namespace {
 
@@ -12,7 +12,9 @@ struct Prepared {
   double w0, alpha, a, cos_w0;
 };
 
-bool finite(double v) { return std::isfinite(v); }
+bool finite(double v) {
+  return std::isfinite(v);
+}
 
 Prepared prepare(double f, double gain, double fs, double q) {
   fs = std::max(fs, 1.0);
@@ -25,12 +27,6 @@ Prepared prepare(double f, double gain, double fs, double q) {
 
 BiquadCoefficients normalised(double b0, double b1, double b2, double a0, double a1, double a2) {
   return BiquadCoefficients{b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
-}
-
-BiquadCoefficientsF32 narrow(const BiquadCoefficients& c) {
-  return BiquadCoefficientsF32{static_cast<float>(c.b0), static_cast<float>(c.b1),
-                               static_cast<float>(c.b2), static_cast<float>(c.a1),
-                               static_cast<float>(c.a2)};
 }
 
 }  // namespace
@@ -74,32 +70,42 @@ BiquadCoefficients design_high_pass(double f, double fs, double q) {
   return normalised((1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + p.alpha, -2 * c, 1 - p.alpha);
 }
 
-BiquadCoefficients design_biquad(const EqBandSettings& s, double fs) {
-  switch (s.kind) {
-    case BiquadKind::LowShelf: return design_low_shelf(s.frequency_hz, s.gain_db, fs, s.q);
-    case BiquadKind::HighShelf: return design_high_shelf(s.frequency_hz, s.gain_db, fs, s.q);
-    case BiquadKind::LowPass: return design_low_pass(s.frequency_hz, fs, s.q);
-    case BiquadKind::HighPass: return design_high_pass(s.frequency_hz, fs, s.q);
-    case BiquadKind::Peak:
-    default: return design_peak(s.frequency_hz, s.gain_db, fs, s.q);
-  }
+BiquadCoefficientsF32 to_f32(const BiquadCoefficients& c) noexcept {
+  return BiquadCoefficientsF32{static_cast<float>(c.b0), static_cast<float>(c.b1),
+                               static_cast<float>(c.b2), static_cast<float>(c.a1),
+                               static_cast<float>(c.a2)};
 }
 
 BiquadCoefficientsF32 peak_coefficients_f32(float f, float g, float fs, float q) {
-  return narrow(design_peak(f, g, fs, q));
+  return to_f32(design_peak(f, g, fs, q));
 }
 BiquadCoefficientsF32 low_shelf_coefficients_f32(float f, float g, float fs, float q) {
-  return narrow(design_low_shelf(f, g, fs, q));
+  return to_f32(design_low_shelf(f, g, fs, q));
 }
 BiquadCoefficientsF32 high_shelf_coefficients_f32(float f, float g, float fs, float q) {
-  return narrow(design_high_shelf(f, g, fs, q));
+  return to_f32(design_high_shelf(f, g, fs, q));
+}
+BiquadCoefficientsF32 low_pass_coefficients_f32(float f, float fs, float q) {
+  return to_f32(design_low_pass(f, fs, q));
 }
 BiquadCoefficientsF32 high_pass_coefficients_f32(float f, float fs, float q) {
-  return narrow(design_high_pass(f, fs, q));
+  return to_f32(design_high_pass(f, fs, q));
 }
 
-}  // namespace playback
+Biquad Biquad::low_pass(float f, float fs, float q) noexcept {
+  return from(low_pass_coefficients_f32(f, fs, q));
+}
+Biquad Biquad::high_pass(float f, float fs, float q) noexcept {
+  return from(high_pass_coefficients_f32(f, fs, q));
+}
+Biquad Biquad::peaking(float f, float g, float fs, float q) noexcept {
+  return from(peak_coefficients_f32(f, g, fs, q));
+}
+Biquad Biquad::low_shelf(float f, float g, float fs, float q) noexcept {
+  return from(low_shelf_coefficients_f32(f, g, fs, q));
+}
+Biquad Biquad::high_shelf(float f, float g, float fs, float q) noexcept {
+  return from(high_shelf_coefficients_f32(f, g, fs, q));
+}
 
-namespace playback {
-BiquadCoefficientsF32 to_f32(const BiquadCoefficients& c) noexcept { return narrow(c); }
-}  // namespace playback
+}  // namespace fx

@@ -1,0 +1,17 @@
+#pragma once
+// Where the running program lives, for lookups of files installed beside it.
+
+#include <filesystem>
+#include <optional>
+
+namespace base {
+
+// The path of the running executable (the target of /proc/self/exe), or nothing when
+// the system does not tell it. [any thread]
+std::optional<std::filesystem::path> running_executable_path();
+
+// The folder of the running executable, or nothing when its path is unknown or has
+// no parent. [any thread]
+std::optional<std::filesystem::path> running_executable_folder();
+
+}  // namespace base

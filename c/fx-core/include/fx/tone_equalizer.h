@@ -1,0 +1,73 @@
+#pragma once
+// The companion chain's per-channel equalizer: peaking bands, then optional
+// low shelf, high shelf, high-pass and low-pass sections.
+
+#include <vector>
+
+#include "fx/biquad.h"
+
+namespace fx {
+
+class ToneEqualizer {
+ public:
+  // No bands and every section off: passes the signal unchanged.
+  ToneEqualizer() = default;
+
+  // Each setter switches its section on, designs it and clears its memory. [any thread]
+  void set_high_pass(float frequency_hz, float sample_rate, float q) noexcept;
+  void set_low_pass(float frequency_hz, float sample_rate, float q) noexcept;
+  void set_low_shelf(float frequency_hz, float gain_db, float sample_rate, float q) noexcept;
+  void set_high_shelf(float frequency_hz, float gain_db, float sample_rate, float q) noexcept;
+  // Appends a peaking band; allocates (should memory run out, the band is left
+  // out). [not audio thread]
+  void add_peak(float frequency_hz, float gain_db, float sample_rate, float q) noexcept;
+
+  // Peaks in order, then low shelf, high shelf, high-pass, low-pass. [audio thread]
+  float process(float x) noexcept {
+    for (Biquad& peak : peaks_) x = peak.process(x);
+    if (low_shelf_.enabled) x = low_shelf_.biquad.process(x);
+    if (high_shelf_.enabled) x = high_shelf_.biquad.process(x);
+    if (high_pass_.enabled) x = high_pass_.biquad.process(x);
+    if (low_pass_.enabled) x = low_pass_.biquad.process(x);
+    return x;
+  }
+
+  // Clears every memory; coefficients stay. [audio thread]
+  void reset() noexcept;
+
+  struct Section {
+    bool enabled = false;
+    Biquad biquad;
+  };
+  const std::vector<Biquad>& peaks() const noexcept { return peaks_; }
+  const Section& low_shelf() const noexcept { return low_shelf_; }
+  const Section& high_shelf() const noexcept { return high_shelf_; }
+  const Section& high_pass() const noexcept { return high_pass_; }
+  const Section& low_pass() const noexcept { return low_pass_; }
+
+ private:
+  std::vector<Biquad> peaks_;
+  Section low_shelf_, high_shelf_, high_pass_, low_pass_;
+};
+
+// The companion chain's tone settings (Hz, dB).
+struct ToneSettings {
+  float low_cut_hz = 20.0f;
+  float high_cut_hz = 20000.0f;
+  float low_shelf_hz = 160.0f;
+  float low_shelf_db = 0.0f;
+  float mid_hz = 1000.0f;
+  float mid_db = 0.0f;
+  float mid_q = 1.0f;
+  float high_shelf_hz = 7500.0f;
+  float high_shelf_db = 0.0f;
+};
+
+// One channel's equalizer for the chain at `sample_rate` (raised to 8000; NaN or
+// infinite counts as 48000): high-pass at the low cut clamped to 20 .. 0.225 r, low-pass
+// at the high cut clamped to 400 .. 0.45 r, low shelf at 40 .. 600 Hz, one peak
+// at 120 .. 0.315 r with Q at least 0.4, high shelf at 1200 .. 0.405 r; Q 0.707
+// elsewhere. A NaN setting leaves its section the identity. Allocates. [not audio thread]
+ToneEqualizer build_tone_equalizer(const ToneSettings& settings, float sample_rate);
+
+}  // namespace fx

@@ -1,0 +1,54 @@
+#include "fx/tone_equalizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "fx/setting_rules.h"
+
+namespace fx {
+
+void ToneEqualizer::set_high_pass(float f, float rate, float q) noexcept {
+  high_pass_ = {true, Biquad::high_pass(f, rate, q)};
+}
+
+void ToneEqualizer::set_low_pass(float f, float rate, float q) noexcept {
+  low_pass_ = {true, Biquad::low_pass(f, rate, q)};
+}
+
+void ToneEqualizer::set_low_shelf(float f, float gain_db, float rate, float q) noexcept {
+  low_shelf_ = {true, Biquad::low_shelf(f, gain_db, rate, q)};
+}
+
+void ToneEqualizer::set_high_shelf(float f, float gain_db, float rate, float q) noexcept {
+  high_shelf_ = {true, Biquad::high_shelf(f, gain_db, rate, q)};
+}
+
+void ToneEqualizer::add_peak(float f, float gain_db, float rate, float q) noexcept {
+  try {
+    peaks_.push_back(Biquad::peaking(f, gain_db, rate, q));
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void ToneEqualizer::reset() noexcept {
+  for (Biquad& peak : peaks_) peak.reset();
+  for (Section* s : {&low_shelf_, &high_shelf_, &high_pass_, &low_pass_})
+    if (s->enabled) s->biquad.reset();
+}
+
+ToneEqualizer build_tone_equalizer(const ToneSettings& s, float sample_rate) {
+  const float r = sanitized_rate(sample_rate, 8000.0f);
+  constexpr float kQ = 0.707f;
+  ToneEqualizer eq;
+  eq.set_high_pass(std::clamp(s.low_cut_hz, 20.0f, 0.225f * r), r, kQ);
+  eq.set_low_pass(std::clamp(s.high_cut_hz, 400.0f, 0.45f * r), r, kQ);
+  eq.set_low_shelf(std::clamp(s.low_shelf_hz, 40.0f, 600.0f), s.low_shelf_db, r, kQ);
+  // NaN stays NaN through max, so a NaN Q leaves the band the identity like any NaN setting.
+  const float mid_q = std::isnan(s.mid_q) ? s.mid_q : std::max(s.mid_q, 0.4f);
+  eq.add_peak(std::clamp(s.mid_hz, 120.0f, 0.315f * r), s.mid_db, r, mid_q);
+  eq.set_high_shelf(std::clamp(s.high_shelf_hz, 1200.0f, 0.405f * r), s.high_shelf_db, r, kQ);
+  return eq;
+}
+
+}  // namespace fx

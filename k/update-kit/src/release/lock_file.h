@@ -1,0 +1,30 @@
+#pragma once
+// A permanent, empty lock file: opened read-write and created when missing, never
+// truncated, written or deleted. Only its advisory lock (flock) matters; closing
+// the descriptor releases it, on every path.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace update::detail {
+
+class LockFile {
+ public:
+  // The system's error text when the file cannot be opened or created.
+  static std::expected<LockFile, std::string> open(const std::filesystem::path& path);
+
+  LockFile(LockFile&& other) noexcept;
+  LockFile& operator=(LockFile&& other) noexcept;
+  ~LockFile();
+
+  // An exclusive lock on the whole file without waiting; false when another
+  // holder has it or the call fails.
+  bool try_lock_exclusive();
+
+ private:
+  explicit LockFile(int fd) noexcept : fd_(fd) {}
+  int fd_ = -1;
+};
+
+}  // namespace update::detail

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 
 #include "codec/buffer_transforms.h"
@@ -28,8 +29,8 @@ pcm::AudioBuffer generated_minute() {
     const float noise =
         static_cast<float>(static_cast<std::int64_t>(state >> 11) % 2001 - 1000) * 1e-4f;
     const double t = static_cast<double>(i) / kRate;
-    s[2 * i] = static_cast<float>(0.3 * std::sin(2 * M_PI * 220.0 * t)) + noise;
-    s[2 * i + 1] = static_cast<float>(0.3 * std::sin(2 * M_PI * 221.0 * t)) - noise;
+    s[2 * i] = static_cast<float>(0.3 * std::sin(2.0 * std::numbers::pi * 220.0 * t)) + noise;
+    s[2 * i + 1] = static_cast<float>(0.3 * std::sin(2.0 * std::numbers::pi * 221.0 * t)) - noise;
   }
   return pcm::AudioBuffer(pcm::ChannelLayout::stereo(), std::move(s), kRate);
 }

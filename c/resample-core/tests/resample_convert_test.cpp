@@ -113,14 +113,13 @@ TEST(ResampleToRate, FramesEqualTheOneSumAtATimeDefinitionBitForBit) {
   struct Case {
     std::uint32_t from, to;
     bool stereo;
-  } cases[] = {{44100, 48000, true},
-               {48000, 44100, false},
-               {48000, 8000, true},
-               {8000, 48001, true},
-               {22050, 96000, false}};
+    std::size_t frames;
+  } cases[] = {{44100, 48000, true, 3000},  {48000, 44100, false, 3000},
+               {48000, 8000, true, 3000},   {8000, 48001, true, 3000},
+               {22050, 96000, false, 3000}, {44100, 48000, true, 140000}};  // several blocks
   for (const auto& c : cases) {
     SCOPED_TRACE(c.from);
-    const std::size_t frames = 3000;
+    const std::size_t frames = c.frames;
     const std::vector<std::vector<float>> planes = {testing_support::noise(frames, 7),
                                                     testing_support::noise(frames, 8)};
     const std::size_t channels = c.stereo ? 2 : 1;
@@ -137,7 +136,7 @@ TEST(ResampleToRate, FramesEqualTheOneSumAtATimeDefinitionBitForBit) {
     for (std::size_t ch = 0; ch < channels; ++ch) {
       padded[ch].assign(256, 0.0f);
       padded[ch].insert(padded[ch].end(), planes[ch].begin(), planes[ch].end());
-      padded[ch].resize(padded[ch].size() + frames * 13 + 600, 0.0f);
+      padded[ch].resize(padded[ch].size() + 1000, 0.0f);
     }
     double p = -128.0;
     for (std::size_t n = 0; n < out->frames(); ++n) {

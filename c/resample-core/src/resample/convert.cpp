@@ -91,46 +91,57 @@ std::expected<pcm::AudioBuffer, ResampleError> resample_to_rate(const pcm::Audio
     return std::unexpected(
         ResampleError::allocation_failed("resampler kernel table", SincKernel::kTableBytes));
 
-  // One run of the chunked resampler over a single chunk, without its separate
-  // output vectors: each channel is one plane of the history the resampler keeps
-  // before its first chunk (zeros), the source and the appended zeros, and the
-  // frame loop every converter runs writes the interleaved result directly.
-  constexpr std::size_t kLead = kSincTaps;
-  const std::size_t plane_frames = kLead + chunk;
-  std::vector<std::vector<float>> planes(channels);
-  for (auto& plane : planes) {
-    auto zeros = detail::zeroed_samples(plane_frames);
-    if (!zeros)
-      return std::unexpected(ResampleError::allocation_failed(
-          "resampler input buffers",
-          static_cast<unsigned __int128>(plane_frames) * channels * sizeof(float)));
-    plane = std::move(*zeros);
-  }
-  const float* src = source.samples.data();
-  if (source.planar && channels == 2) {
-    for (std::uint64_t c = 0; c < channels; ++c)
-      std::copy_n(src + c * frames, frames, planes[c].data() + kLead);
-  } else {
-    for (std::uint64_t c = 0; c < channels; ++c) {
-      float* dst = planes[c].data() + kLead;
-      for (std::uint64_t f = 0; f < frames; ++f) dst[f] = src[f * channels + c];
-    }
-  }
-
   auto samples = resampled_output(*out_frames, channels);
   if (!samples) return std::unexpected(samples.error());
 
+  // The chunked resampler's run, with the frame loop every converter runs writing
+  // the interleaved result directly: each channel's plane holds the last 256
+  // frames of the previous block (zeros before the first) and the next block of
+  // the source, followed by zeros once the source ends. Blocks keep the planes in
+  // cache; the output does not depend on where they are cut.
+  constexpr std::size_t kLead = kSincTaps;
+  constexpr std::size_t kBlock = std::size_t{1} << 16;
+  std::vector<std::vector<float>> planes(channels);
+  for (auto& plane : planes) {
+    auto zeros = detail::zeroed_samples(kLead + kBlock);
+    if (!zeros)
+      return std::unexpected(ResampleError::allocation_failed(
+          "resampler input buffers",
+          static_cast<unsigned __int128>(kLead + kBlock) * channels * sizeof(float)));
+    plane = std::move(*zeros);
+  }
   const float* inputs[2] = {planes[0].data(), channels == 2 ? planes[1].data() : nullptr};
-  float* outputs[2] = {samples->data(), channels == 2 ? samples->data() + 1 : nullptr};
-  const detail::SourceWindow window{std::span<const float* const>(inputs, channels),
-                                    -static_cast<__int128>(kLead), plane_frames};
+  const float* src = source.samples.data();
+  const double step = 1.0 / ratio;
   double position = kFirstPosition;
-  const detail::RenderedFrames done =
-      detail::render_frames(*kernel, window, position, 1.0 / ratio,
-                            std::span<float* const>(outputs, channels), channels, *out_frames);
-  if (done.outside)
-    return std::unexpected(ResampleError::processing("resampler position fell behind its history"));
-  if (done.frames < *out_frames)
+  std::uint64_t produced = 0;
+  for (std::uint64_t first = 0; produced < *out_frames; first += kBlock) {
+    if (first > chunk) break;  // the source and its zeros are used up
+    for (std::uint64_t c = 0; c < channels; ++c) {
+      float* dst = planes[c].data() + kLead;
+      const std::uint64_t take =
+          first < frames ? std::min<std::uint64_t>(kBlock, frames - first) : 0;
+      if (source.planar && channels == 2)
+        std::copy_n(src + c * frames + first, take, dst);
+      else
+        for (std::uint64_t f = 0; f < take; ++f) dst[f] = src[(first + f) * channels + c];
+      std::fill(dst + take, dst + kBlock, 0.0f);
+    }
+    float* at = samples->data() + produced * channels;
+    float* outputs[2] = {at, channels == 2 ? at + 1 : nullptr};
+    const detail::SourceWindow window{std::span<const float* const>(inputs, channels),
+                                      static_cast<__int128>(first) - static_cast<__int128>(kLead),
+                                      kLead + kBlock};
+    const detail::RenderedFrames done = detail::render_frames(
+        *kernel, window, position, step, std::span<float* const>(outputs, channels), channels,
+        *out_frames - produced);
+    if (done.outside)
+      return std::unexpected(
+          ResampleError::processing("resampler position fell behind its history"));
+    produced += done.frames;
+    for (auto& plane : planes) std::copy_n(plane.data() + kBlock, kLead, plane.data());
+  }
+  if (produced < *out_frames)
     return std::unexpected(
         ResampleError::processing("resampler did not flush the complete output duration"));
   return pcm::AudioBuffer(source.layout, std::move(*samples), t, false);

@@ -1,3 +1,5 @@
+// The vector builds of the tap sums: AVX2 (single and grouped) and AVX-512 (the
+// grouped sums of the frame loop), each reached only through select_kernel_sums.
 #include <immintrin.h>
 
 #include "kernel_sum.h"

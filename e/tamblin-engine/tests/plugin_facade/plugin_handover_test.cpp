@@ -64,22 +64,44 @@ TEST(Handover, ARestoreReloadsTheSessionsAudioAndHandsOverAnEngineAtTheHostRate)
 }
 
 TEST(Handover, ARestoreOvertakenByANewerStateIsDropped) {
+  // Each song's restore waits at its own gate, so the overtaken one can be
+  // made to finish last, after the newer one has published its result.
+  struct Gates {
+    plugin_test::Gate first, second;
+    std::atomic<bool> first_loaded{false};
+  };
+  auto gates = std::make_shared<Gates>();
   plugin_test::FakeAudio audio;
-  audio.load_gate->close();
-  PluginEngineState engine(48000, audio.services());
+  PluginEngineServices services = audio.services();
+  services.load_sources = [gates, load = services.load_sources](const PracticeSession& session) {
+    const bool first = session.currentAudioPath == "/songs/first.wav";
+    (first ? gates->first : gates->second).pass();
+    auto loaded = load(session);
+    if (first) gates->first_loaded = true;
+    return loaded;
+  };
+  PluginEngineState engine(48000, std::move(services));
   engine.install_session(song_at("/songs/first.wav"));
-  ASSERT_TRUE(audio.load_gate->wait_for_arrivals(1));
+  ASSERT_TRUE(gates->first.wait_for_arrivals(1));
   engine.install_session(song_at("/songs/second.wav"));
-  ASSERT_TRUE(audio.load_gate->wait_for_arrivals(2));
-  audio.load_gate->open();  // both finish, in either order
+  ASSERT_TRUE(gates->second.wait_for_arrivals(1));
+
+  gates->second.open();
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(engine.handles()->restore_mutex);
+    return engine.handles()->restore.has_value();
+  }));
+  gates->first.open();
+  ASSERT_TRUE(eventually([&] { return gates->first_loaded.load(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // its last few steps
 
   ASSERT_TRUE(restored(engine));
+  EXPECT_EQ(engine.phase(), EnginePhase::AudioLoaded);
   EXPECT_EQ(prepared_path(engine), "/songs/second.wav");
-  ASSERT_TRUE(eventually([&] { return engine.has_prepared_engine(); }));
+  ASSERT_TRUE(engine.has_prepared_engine());
   process_block(engine);
   EXPECT_TRUE(engine.engine().has_source());
-  // Only the newer restore built an engine.
-  EXPECT_EQ(audio.rates().size(), 1u);
+  EXPECT_EQ(audio.rates().size(), 1u);  // only the newer restore built an engine
 }
 
 TEST(Handover, ARestoreThatCannotDecodeLeavesTheSessionWithoutAudio) {
@@ -118,6 +140,7 @@ TEST(Handover, ASessionWhoseStemsAreGoneRestoresWithTheSong) {
 
 TEST(Handover, APrepareOvertakenByARateChangeIsIgnoredAndANewOneFollows) {
   plugin_test::FakeAudio audio;
+  audio.source = plugin_test::song_source(1000);  // every rate resamples it
   PluginEngineState engine(48000, audio.services());
   engine.install_session(plugin_test::song_session());
   ASSERT_TRUE(restored(engine));

@@ -59,7 +59,7 @@ class Gate {
   // Waits (bounded) until `count` threads have arrived in all.
   bool wait_for_arrivals(int count) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 5s, [&] { return arrived_ >= count; });
+    return changed_.wait_for(lock, 20s, [&] { return arrived_ >= count; });
   }
   int arrived() {
     std::lock_guard lock(mutex_);
@@ -113,9 +113,10 @@ struct FakeAudio {
   }
 };
 
-// Waits (bounded) until `done` holds, checking every millisecond.
+// Waits until `done` holds, checking every millisecond; the bound is generous
+// because sanitizer builds resample slowly.
 inline bool eventually(const std::function<bool()>& done) {
-  for (const auto end = std::chrono::steady_clock::now() + 5s;
+  for (const auto end = std::chrono::steady_clock::now() + 20s;
        std::chrono::steady_clock::now() < end;) {
     if (done()) return true;
     std::this_thread::sleep_for(1ms);

@@ -9,6 +9,7 @@
 
 using pcm::AudioBuffer;
 using pcm::ChannelLayout;
+using resample::convert_rate;
 using resample::resample_to_rate;
 using resample::ResampleError;
 
@@ -47,6 +48,13 @@ TEST(ResampleToRate, EqualRatesCopyAnyLayout) {
   const auto copy = resample_to_rate(six, 48000);
   ASSERT_TRUE(copy);
   EXPECT_EQ(*copy, six);
+}
+
+TEST(ConvertRate, ForwardsBothArgumentsAndTheResultUnchanged) {
+  const AudioBuffer stereo(ChannelLayout::stereo(), testing_support::noise(200), 44100, true);
+  EXPECT_EQ(convert_rate(stereo, 44100), stereo);  // own rate: a copy
+  EXPECT_EQ(convert_rate(stereo, 16000), resample_to_rate(stereo, 16000));
+  EXPECT_EQ(convert_rate(stereo, 0).error(), ResampleError::unsupported_sample_rate(0));
 }
 
 TEST(ResampleToRate, RefusesZeroRatesAndUnsupportedLayouts) {
@@ -154,4 +162,37 @@ TEST(InterleaveResampledChannels, RefusesShortChannelsAndInterleaves) {
             ResampleError::processing("resampler did not flush the complete output duration"));
   EXPECT_EQ(*resample::interleave_resampled_channels(channels, 2, 2),
             (std::vector<float>{1, 4, 2, 5}));
+}
+
+// Downsampling must not fold what lies above the new Nyquist frequency back into
+// the band: a tone there is rejected by more than 120 dB (measured against the
+// input's level, away from the ends), while tones well inside the band pass whole.
+TEST(ResampleToRate, DownsamplingRejectsWhatLiesAboveTheNewNyquistFrequency) {
+  struct Case {
+    std::uint32_t from, to;
+    double tone_hz;
+    bool passes;  // else it lies above the target's Nyquist frequency
+  };
+  const Case cases[] = {
+      {48000, 8000, 1000, true},    {48000, 8000, 2500, true},    {44100, 22050, 8000, true},
+      {48000, 8000, 6000, false},   {48000, 8000, 15000, false},  {48000, 44100, 23500, false},
+      {96000, 44100, 30000, false}, {44100, 22050, 12000, false},
+  };
+  for (const Case& c : cases) {
+    const std::size_t frames = c.from / 2;
+    const AudioBuffer tone(ChannelLayout::mono(),
+                           testing_support::sine(c.tone_hz, c.from, frames, 1.0), c.from);
+    const auto out = resample_to_rate(tone, c.to);
+    ASSERT_TRUE(out);
+    double sum = 0.0;
+    std::size_t count = 0;
+    for (std::size_t n = out->frames() / 8; n < out->frames() * 7 / 8; ++n, ++count)
+      sum += double(out->samples[n]) * out->samples[n];
+    const double level_db = 10.0 * std::log10(sum / static_cast<double>(count) / 0.5);
+    if (c.passes) {
+      EXPECT_NEAR(level_db, 0.0, 0.05) << c.tone_hz << " Hz, " << c.from << " to " << c.to;
+    } else {
+      EXPECT_LT(level_db, -120.0) << c.tone_hz << " Hz, " << c.from << " to " << c.to;
+    }
+  }
 }

@@ -123,26 +123,26 @@ PracticeSession two_mib_session() {
 // for a 2 MiB session: encoding under the lock, as a plain save would, against
 // the copy that is all the lock now covers.
 void BM_SaveLockHoldEncodingUnderTheLock(benchmark::State& state) {
-  base::PoisonMutex<PracticeSession> engine(two_mib_session());
+  base::PoisonMutex lock;
+  const PracticeSession live = two_mib_session();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    auto guard = engine.lock();
-    auto blob = encode_state_blob(saved_state_session(*guard));
-    bytes = blob->size();
-    benchmark::DoNotOptimize(blob);
+    lock.with_lock([&] {
+      auto blob = encode_state_blob(saved_state_session(live));
+      bytes = blob->size();
+      benchmark::DoNotOptimize(blob);
+    });
   }
   state.counters["blob_MiB"] = static_cast<double>(bytes) / (1 << 20);
 }
 BENCHMARK(BM_SaveLockHoldEncodingUnderTheLock)->Unit(benchmark::kMillisecond);
 
 void BM_SaveLockHoldCopyUnderTheLock(benchmark::State& state) {
-  base::PoisonMutex<PracticeSession> engine(two_mib_session());
+  base::PoisonMutex lock;
+  const PracticeSession live = two_mib_session();
   for (auto _ : state) {
     PracticeSession saved;  // encoded after the unlock
-    {
-      auto guard = engine.lock();
-      saved = saved_state_session(*guard);
-    }
+    lock.with_lock([&] { saved = saved_state_session(live); });
     benchmark::DoNotOptimize(saved);
   }
 }

@@ -19,6 +19,7 @@ Visuals Visuals::dark() {
   v.widgets.open = {gray(45), gray(27), {1.0f, gray(60)}, r, {1.0f, gray(210)}, 0.0f};
   v.selection = {Color32::from_rgb(0, 92, 128), {1.0f, Color32::from_rgb(192, 222, 255)}};
   v.hyperlink_color = Color32::from_rgb(90, 170, 255);
+  v.weak_text_color = gray(110);
   v.faint_bg_color = Color32::from_rgba_unmultiplied(5, 5, 5, 0);
   v.extreme_bg_color = gray(10);
   v.code_bg_color = gray(64);
@@ -47,6 +48,7 @@ Visuals Visuals::light() {
   v.widgets.open = {gray(220), gray(220), {1.0f, gray(160)}, r, {1.0f, gray(0)}, 0.0f};
   v.selection = {Color32::from_rgb(144, 209, 255), {1.0f, Color32::from_rgb(0, 83, 125)}};
   v.hyperlink_color = Color32::from_rgb(0, 155, 255);
+  v.weak_text_color = gray(130);
   v.faint_bg_color = gray(248);
   v.extreme_bg_color = gray(255);
   v.code_bg_color = gray(230);

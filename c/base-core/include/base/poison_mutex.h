@@ -1,78 +1,63 @@
 #pragma once
-// PoisonMutex<T>: a value behind a mutex that remembers a failure. When an
-// exception unwinds through a held guard, the value may have been left half
-// changed, so the mutex is marked poisoned; every later guard reports it and
-// the owner decides whether to trust the value (a plug-in answers its host
-// with a failure code or silence instead). C++ mutexes carry no such mark.
-//
-// try_lock never waits and never allocates, so the audio thread may use it.
+// A mutex that remembers a failure raised while it was held. Once poisoned, the state
+// behind it is unusable: every later `with_lock` answers false without running.
 
-#include <atomic>
-#include <exception>
+#include <cstdint>
 #include <mutex>
-#include <optional>
-#include <utility>
 
 namespace base {
 
-template <class T>
 class PoisonMutex {
  public:
-  template <class... Args>
-  explicit PoisonMutex(Args&&... args) : value_(std::forward<Args>(args)...) {}
-  PoisonMutex(const PoisonMutex&) = delete;
-  PoisonMutex& operator=(const PoisonMutex&) = delete;
-
-  // Holds the lock while it lives; gives access to the value.
-  class Guard {
-   public:
-    Guard(Guard&& other) noexcept
-        : owner_(std::exchange(other.owner_, nullptr)), unwinding_(other.unwinding_) {}
-    Guard& operator=(Guard&&) = delete;
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-    ~Guard() {
-      if (!owner_) return;
-      // More exceptions in flight than when the guard was taken: one is
-      // unwinding through it.
-      if (std::uncaught_exceptions() > unwinding_)
-        owner_->poisoned_.store(true, std::memory_order_release);
-      owner_->mutex_.unlock();
+  // Runs `f` under the lock and answers true; answers false at once when poisoned. A
+  // failure escaping `f` poisons the lock and is passed on. [any thread]
+  template <class F>
+  bool with_lock(F&& f) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (poisoned_) return false;
+    try {
+      f();
+    } catch (...) {
+      poisoned_ = true;
+      throw;
     }
-
-    // The mark as it stood when the lock was taken (or set since). [any thread]
-    bool poisoned() const noexcept { return owner_->poisoned(); }
-
-    T& operator*() const noexcept { return owner_->value_; }
-    T* operator->() const noexcept { return &owner_->value_; }
-
-   private:
-    friend class PoisonMutex;
-    explicit Guard(PoisonMutex& owner) noexcept
-        : owner_(&owner), unwinding_(std::uncaught_exceptions()) {}
-    PoisonMutex* owner_;
-    int unwinding_;
-  };
-
-  // Waits for the lock. [not the audio thread]
-  Guard lock() {
-    mutex_.lock();
-    return Guard(*this);
-  }
-  // The lock when it is free now, else nothing; never waits. [any thread]
-  std::optional<Guard> try_lock() noexcept {
-    if (!mutex_.try_lock()) return std::nullopt;
-    return Guard(*this);
+    return true;
   }
 
-  bool poisoned() const noexcept { return poisoned_.load(std::memory_order_acquire); }
-  // For an owner that has repaired the value.
-  void clear_poison() noexcept { poisoned_.store(false, std::memory_order_release); }
+  enum class Attempt : std::uint8_t { Ran, Busy, Poisoned };
+
+  // As with_lock, but never waits: Busy (f not run) while another thread holds the
+  // lock. Takes no memory, so the audio thread may use it. [any thread]
+  template <class F>
+  Attempt try_with_lock(F&& f) {
+    std::unique_lock<std::mutex> guard(mutex_, std::try_to_lock);
+    if (!guard.owns_lock()) return Attempt::Busy;
+    if (poisoned_) return Attempt::Poisoned;
+    try {
+      f();
+    } catch (...) {
+      poisoned_ = true;
+      throw;
+    }
+    return Attempt::Ran;
+  }
+
+  // Runs `f` under the lock whether or not it is poisoned: for taking state out so that
+  // it can be released (f must not fail). [any thread]
+  template <class F>
+  void with_lock_even_if_poisoned(F&& f) noexcept {
+    std::lock_guard<std::mutex> guard(mutex_);
+    f();
+  }
+
+  bool poisoned() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return poisoned_;
+  }
 
  private:
   std::mutex mutex_;
-  std::atomic<bool> poisoned_{false};
-  T value_;
+  bool poisoned_ = false;  // guarded by mutex_
 };
 
 }  // namespace base

@@ -3,9 +3,9 @@
 // component: the live session, the playback engine, the host rate and
 // transport flag, the worker's channels, the hand-over slots of the restore
 // and prepare threads, the engines the audio thread replaced, and what the
-// editor shows (notice, status, progress, phase). The component keeps it in a
-// base::PoisonMutex: the host's user-interface thread locks it blocking, the
-// audio thread only by try-lock.
+// editor shows (notice, status, progress, phase). The component keeps it behind
+// a base::PoisonMutex: the host's user-interface thread locks it blocking, the
+// audio thread only by try-lock (LockedPluginEngine below).
 //
 // Threads around it never touch the record: "tamblin-worker" answers through
 // its event channel, "tamblin-vst3-restore" and "tamblin-vst3-prep" through
@@ -281,8 +281,17 @@ class PluginEngineState {
   std::vector<Helper> helpers_;
 };
 
-// The record as the component shares it with its view and audio path.
-using SharedPluginEngine = std::shared_ptr<base::PoisonMutex<PluginEngineState>>;
+// The record as the component shares it with its view and audio path: the
+// state behind its one engine lock (user-interface calls with_lock, the audio
+// thread try_with_lock; a poisoned lock makes the state unusable).
+struct LockedPluginEngine {
+  explicit LockedPluginEngine(std::uint32_t sample_rate = kPluginStartRate,
+                              PluginEngineServices services = {})
+      : state(sample_rate, std::move(services)) {}
+  base::PoisonMutex lock;
+  PluginEngineState state;  // only under `lock`
+};
+using SharedPluginEngine = std::shared_ptr<LockedPluginEngine>;
 SharedPluginEngine make_plugin_engine(std::uint32_t sample_rate = kPluginStartRate,
                                       PluginEngineServices services = {});
 
@@ -296,8 +305,8 @@ struct StateCallError {
   std::string text;  // Encode: the writer's message; Decode: the blob error's text
 };
 std::expected<std::vector<std::uint8_t>, StateCallError> save_plugin_state(
-    base::PoisonMutex<PluginEngineState>& engine);
-std::expected<void, StateCallError> restore_plugin_state(
-    base::PoisonMutex<PluginEngineState>& engine, std::span<const std::uint8_t> blob);
+    LockedPluginEngine& engine);
+std::expected<void, StateCallError> restore_plugin_state(LockedPluginEngine& engine,
+                                                         std::span<const std::uint8_t> blob);
 
 }  // namespace tamblin

@@ -684,33 +684,32 @@ void PluginEngineState::engine_process(std::span<const float> input_left,
 // ----- shared record and state calls -----
 
 SharedPluginEngine make_plugin_engine(std::uint32_t sample_rate, PluginEngineServices services) {
-  return std::make_shared<base::PoisonMutex<PluginEngineState>>(sample_rate, std::move(services));
+  return std::make_shared<LockedPluginEngine>(sample_rate, std::move(services));
 }
 
 std::expected<std::vector<std::uint8_t>, StateCallError> save_plugin_state(
-    base::PoisonMutex<PluginEngineState>& engine) {
+    LockedPluginEngine& engine) {
   PracticeSession saved;
-  {
-    auto guard = engine.lock();
-    if (guard.poisoned())
-      return std::unexpected(StateCallError{StateCallError::Kind::Poisoned, {}});
-    saved = saved_state_session(guard->session());
-  }
+  if (!engine.lock.with_lock([&] { saved = saved_state_session(engine.state.session()); }))
+    return std::unexpected(StateCallError{StateCallError::Kind::Poisoned, {}});
   auto blob = encode_state_blob(saved);
   if (!blob) return std::unexpected(StateCallError{StateCallError::Kind::Encode, blob.error()});
   return std::move(*blob);
 }
 
-std::expected<void, StateCallError> restore_plugin_state(
-    base::PoisonMutex<PluginEngineState>& engine, std::span<const std::uint8_t> blob) {
+std::expected<void, StateCallError> restore_plugin_state(LockedPluginEngine& engine,
+                                                         std::span<const std::uint8_t> blob) {
   auto decoded = decode_state_blob(blob);
-  if (engine.poisoned()) return std::unexpected(StateCallError{StateCallError::Kind::Poisoned, {}});
-  if (!decoded)
+  if (!decoded) {
+    // A poisoned engine answers so before the blob is judged, as it would have
+    // when the blob was decoded under the lock.
+    if (engine.lock.poisoned())
+      return std::unexpected(StateCallError{StateCallError::Kind::Poisoned, {}});
     return std::unexpected(
         StateCallError{StateCallError::Kind::Decode, error_text(decoded.error())});
-  auto guard = engine.lock();
-  if (guard.poisoned()) return std::unexpected(StateCallError{StateCallError::Kind::Poisoned, {}});
-  guard->install_session(std::move(*decoded));
+  }
+  if (!engine.lock.with_lock([&] { engine.state.install_session(std::move(*decoded)); }))
+    return std::unexpected(StateCallError{StateCallError::Kind::Poisoned, {}});
   return {};
 }
 

@@ -111,32 +111,28 @@ TEST(StateBlob, AWritingFailureIsReportedInsteadOfSavingTheBareMagic) {
 TEST(StateBlob, StateCallsAnswerAPoisonedLockAndBadBlobsWithoutTouchingTheEngine) {
   plugin_test::FakeAudio audio;
   auto engine = make_plugin_engine(48000, audio.services());
-  {
-    auto guard = engine->lock();
-    guard->install_session(full_session());
-    guard->poll_restore_result();
-  }
+  PluginEngineState& state = engine->state;
+  ASSERT_TRUE(engine->lock.with_lock([&] { state.install_session(full_session()); }));
   auto saved = save_plugin_state(*engine);
   ASSERT_TRUE(saved);
-  const std::uint64_t generation = engine->lock()->load_generation();
+  const std::uint64_t generation = state.load_generation();
 
   auto refused = restore_plugin_state(*engine, bytes("HSIM{}"));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, StateCallError::Kind::Decode);
   EXPECT_EQ(refused.error().text, "unexpected state magic header");
-  EXPECT_EQ(engine->lock()->load_generation(), generation);
+  EXPECT_EQ(state.load_generation(), generation);
 
   ASSERT_TRUE(restore_plugin_state(*engine, *saved));
-  EXPECT_EQ(engine->lock()->load_generation(), generation + 1);
-  EXPECT_EQ(engine->lock()->session().masterVolume, 1.5f);
+  EXPECT_EQ(state.load_generation(), generation + 1);
+  EXPECT_EQ(state.session().masterVolume, 1.5f);
 
-  try {
-    auto guard = engine->lock();
-    throw std::runtime_error("failure inside an edit");
-  } catch (const std::runtime_error&) {
-  }
+  EXPECT_THROW(engine->lock.with_lock([] { throw std::runtime_error("failure inside an edit"); }),
+               std::runtime_error);
   EXPECT_EQ(save_plugin_state(*engine).error().kind, StateCallError::Kind::Poisoned);
   EXPECT_EQ(restore_plugin_state(*engine, *saved).error().kind, StateCallError::Kind::Poisoned);
+  EXPECT_EQ(restore_plugin_state(*engine, bytes("TM0")).error().kind,
+            StateCallError::Kind::Poisoned);
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ struct Visuals {
   Widgets widgets;
   Selection selection;
   Color32 hyperlink_color;
+  Color32 weak_text_color;  // secondary text (hints, captions)
   Color32 faint_bg_color;
   Color32 extreme_bg_color;
   Color32 code_bg_color;

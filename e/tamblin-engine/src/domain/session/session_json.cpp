@@ -41,15 +41,6 @@ constexpr json::RecordShape kPointShape{"WaveformPoint", kPointFields};
 
 using Error = json::JsonError;
 
-// A present value (null included) read as T; absent gives the fallback.
-template <class T>
-std::expected<T, Error> get_present_or(const json::RecordReader& r, std::string_view field,
-                                       T fallback) {
-  const json::Value* v = r.find(field);
-  if (v == nullptr) return fallback;
-  return json::read<T>(*v);
-}
-
 // A float field: absent gives the fallback; null is the written form of a
 // non-finite value and reads as NaN, which normalisation replaces.
 template <class F>
@@ -107,8 +98,8 @@ std::expected<StemState, Error> read_stem_state(const json::Value& v) {
   if (!r) return std::unexpected(std::move(r.error()));
   StemState s;
   TAMBLIN_READ(s.volume, get_float<float>(*r, "volume", 1.0f));
-  TAMBLIN_READ(s.muted, get_present_or<bool>(*r, "muted", false));
-  TAMBLIN_READ(s.soloed, get_present_or<bool>(*r, "soloed", false));
+  TAMBLIN_READ(s.muted, r->get_present_or<bool>("muted", false));
+  TAMBLIN_READ(s.soloed, r->get_present_or<bool>("soloed", false));
   return s;
 }
 
@@ -154,20 +145,6 @@ std::expected<std::optional<T>, Error> read_optional(const json::RecordReader& r
   auto value = read(*v);
   if (!value) return std::unexpected(std::move(value.error()));
   return std::optional<T>(std::move(*value));
-}
-
-template <class T, class Reader>
-std::expected<std::vector<T>, Error> read_list(const json::Value& v, Reader read) {
-  auto array = json::read_array(v);
-  if (!array) return std::unexpected(std::move(array.error()));
-  std::vector<T> out;
-  out.reserve(array->get().size());
-  for (const json::Value& item : array->get()) {
-    auto value = read(item);
-    if (!value) return std::unexpected(std::move(value.error()));
-    out.push_back(std::move(*value));
-  }
-  return out;
 }
 
 json::Value metadata_to_json(const AudioMetadata& m) {
@@ -260,7 +237,7 @@ std::expected<PracticeSession, json::JsonError> session_from_json(const json::Va
   TAMBLIN_READ(s.currentAudioPath, r.get_optional<std::string>("currentAudioPath"));
   TAMBLIN_READ(s.audioMetadata, read_optional<AudioMetadata>(r, "audioMetadata", read_metadata));
   if (const json::Value* v = r.find("waveform")) {
-    auto points = read_list<WaveformPoint>(*v, read_point);
+    auto points = json::read_list<WaveformPoint>(*v, read_point);
     if (!points) return std::unexpected(std::move(points.error()));
     s.waveform = std::make_shared<const std::vector<WaveformPoint>>(std::move(*points));
   }
@@ -274,15 +251,15 @@ std::expected<PracticeSession, json::JsonError> session_from_json(const json::Va
   TAMBLIN_READ(s.keySignature,
                read_optional<KeySignature>(r, "keySignature", key_signature_from_json));
   if (const json::Value* v = r.find("chordTimeline")) {
-    auto events = read_list<ChordTimelineEvent>(*v, chord_timeline_event_from_json);
+    auto events = json::read_list<ChordTimelineEvent>(*v, chord_timeline_event_from_json);
     if (!events) return std::unexpected(std::move(events.error()));
     s.chordTimeline = std::make_shared<const std::vector<ChordTimelineEvent>>(std::move(*events));
   }
   TAMBLIN_READ(s.loopRegion, read_optional<LoopRegion>(r, "loopRegion", read_loop));
   if (const json::Value* v = r.find("playerState")) TAMBLIN_READ(s.playerState, read_player(*v));
-  TAMBLIN_READ(s.hostSync, get_present_or<bool>(r, "hostSync", false));
+  TAMBLIN_READ(s.hostSync, r.get_present_or<bool>("hostSync", false));
   TAMBLIN_READ(s.inputThru, get_float<float>(r, "inputThru", 0.0f));
-  TAMBLIN_READ(s.bypass, get_present_or<bool>(r, "bypass", false));
+  TAMBLIN_READ(s.bypass, r.get_present_or<bool>("bypass", false));
   s.normalize();
   return s;
 }

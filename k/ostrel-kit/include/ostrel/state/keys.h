@@ -1,0 +1,133 @@
+#pragma once
+// The one list of every key under which kit code keeps state between frames in the
+// toolkit's temporary memory, so that no two components collide and every product's
+// build of the kit reads what another component wrote. Add new keys here, with their
+// value, what an absent entry means, and who writes and reads them.
+//
+// A key is one of three forms: a fixed key (the id of the text alone), a child key (a
+// parent id combined with the text; the parent is the component's own id unless noted)
+// or an indexed child key (a parent combined with text and index). Entries live under
+// (id, value type): a read with another type finds nothing. Nothing here is ever
+// persisted; settings that must survive a restart are written in again at start.
+//
+// Widget ids that only name a widget (a scroll area's salt) stay with their widgets.
+
+#include <cstdint>
+#include <string_view>
+
+#include "ui/id.h"
+
+namespace ostrel {
+
+inline ui::Id key_fixed(std::string_view text) {
+  return ui::Id::from(text);
+}
+inline ui::Id key_child(ui::Id parent, std::string_view text) {
+  return parent.with(text);
+}
+inline ui::Id key_child_indexed(ui::Id parent, std::string_view text, std::uint64_t index) {
+  return parent.with(text, index);
+}
+
+namespace keys {
+
+// ---- fixed keys ----
+
+// ThemeEntry: the installed tokens and the style the install produced.
+// Absent: tokens derived from the current style. Written by Theme::install.
+inline constexpr std::string_view kTheme = "ostrel-theme";
+// Not a memory key: the tag on a ui region that carries a scoped ThemeEntry.
+inline constexpr std::string_view kScopedTheme = "ostrel-scoped-theme";
+// ControlStyle byte: bit 0 selects the flat look of the controls. Absent: 0.
+inline constexpr std::string_view kControlStyle = "ostrel.control-style";
+// Language byte 0..9. Absent: English. Written by language selection and resolution.
+inline constexpr std::string_view kLanguageActive = "ostrel.language.active";
+// Text: the code of the language the user chose. Absent: no explicit choice.
+inline constexpr std::string_view kLanguageSelection = "ostrel.language.selection";
+// WindowControlsRect, written every pass the window-control buttons show. Absent: none.
+inline constexpr std::string_view kWindowControlsRect = "orvath-window-controls-rect";
+// Combined with a product id: the product mark's texture handle, or the marker that
+// decoding failed (never retried). Absent: never tried.
+inline constexpr std::string_view kProductMark = "ostrel.product-mark";
+
+// ---- child keys of a dialog or modal ----
+
+// f64 input time the shake started (0 when not finite). Absent: no shake.
+inline constexpr std::string_view kDialogShake = "dk-shake";
+// f64 input time of the last copy confirmation (0 when not finite). Absent: none.
+inline constexpr std::string_view kDialogCopyStart = "dk-copy-t0";
+// PassStampedValue of the dialog entrance timeline.
+inline constexpr std::string_view kDialogEntrance = "dk-entrance";
+// TimedValue of the dialog hover smoothing. Absent: start at the target.
+inline constexpr std::string_view kDialogHover = "dk-hover";
+// TimedValue of the exponential smoothing of a displayed value. Absent: the target.
+inline constexpr std::string_view kDialogSmooth = "dk-smooth";
+// f32 measured footer height of a kit sheet. Absent: 58 until measured.
+inline constexpr std::string_view kDialogFooterHeight = "dk-footer-h";
+// f32 measured footer height of a modal dialog. Absent: the modal's default.
+inline constexpr std::string_view kFooterHeight = "footer-height";
+// PassStampedValue of the modal chrome enter timeline.
+inline constexpr std::string_view kModalEnter = "ostrel-modal-enter";
+// One-byte choice of a confirmation dialog, only across a discarded pass. Taken.
+inline constexpr std::string_view kDecision = "decision";
+
+// ---- child keys of a control ----
+
+// TransitionState of the value transition. Absent: start at the target.
+inline constexpr std::string_view kTransition = "ostrel-transition";
+// f64 input time a looping animation started; inserted on first use, removed on stop.
+inline constexpr std::string_view kCycle = "ostrel-cycle";
+// f32 last target of the busy fill. Absent: the new target is used.
+inline constexpr std::string_view kLastTarget = "last-target";
+// bool: the secret field shows its text. Absent: hidden.
+inline constexpr std::string_view kRevealSecret = "reveal-secret";
+// bool: an input-method composition is in progress in the search field.
+inline constexpr std::string_view kImeComposition = "ime-composition";
+// bool: the last press began on the modal scrim. Absent: not armed.
+inline constexpr std::string_view kScrimArmed = "scrim-armed";
+// u64 index of the keyboard-highlighted option of a select list. Absent: none.
+inline constexpr std::string_view kOptionCursor = "option-cursor";
+// DragAnchor of a split pane's divider drag; removed on release. Absent: no drag.
+inline constexpr std::string_view kPaneResize = "resize";
+// bool hover flag of a card in the last frame, beside its "hover" animation.
+inline constexpr std::string_view kHovered = "hovered";
+inline constexpr std::string_view kHover = "hover";
+
+// ---- menus ----
+
+// The popup menu's keyboard record. Absent: fresh navigation.
+inline constexpr std::string_view kMenuNavigation = "ostrel-menu-navigation";
+// Under kMenuNavigation: the toolkit id of the root heading.
+inline constexpr std::string_view kRootHeading = "root-heading";
+// The menu bar's keyboard record. Absent: fresh navigation.
+inline constexpr std::string_view kMenuBarNavigation = "ostrel-menu-bar-navigation";
+// Under kMenuBarNavigation: the list collected during the previous pass.
+inline constexpr std::string_view kComplete = "complete";
+// The toolkit's own menu state {open item, last visible pass}.
+inline constexpr std::string_view kMenuState = "menu_state";
+
+// ---- pictures ----
+
+// An icon atlas keeps the texture handle of each level under its picture id combined
+// with the level index (no text of its own). Absent: not uploaded yet.
+
+// ---- the kit dialogs' child keys ----
+
+inline constexpr std::string_view kShortcutsQuery = "dk-sc-query";           // text
+inline constexpr std::string_view kShortcutsCategory = "dk-sc-cat";          // optional index
+inline constexpr std::string_view kShortcutsClose = "dk-sc-close";           // carried bool
+inline constexpr std::string_view kPromptFocused = "dk-prompt-focused";      // bool
+inline constexpr std::string_view kPromptTouched = "dk-prompt-touched";      // bool
+inline constexpr std::string_view kPromptDecision = "dk-prompt-decision";    // carried
+inline constexpr std::string_view kConfirmTyped = "dk-confirm-typed";        // text
+inline constexpr std::string_view kConfirmFocused = "dk-confirm-focused";    // bool
+inline constexpr std::string_view kConfirmDecision = "dk-confirm-decision";  // carried
+inline constexpr std::string_view kConfirmMatch = "dk-confirm-match";        // smoothed base id
+inline constexpr std::string_view kNoticesQuery = "dk-notices-query";        // text
+inline constexpr std::string_view kNoticesClose = "dk-notices-close";        // carried bool
+inline constexpr std::string_view kProgressCancel = "dk-prog-cancel";        // carried bool
+inline constexpr std::string_view kProgressFraction = "pct";                 // smoothed base id
+inline constexpr std::string_view kErrorEvent = "dk-error-event";            // carried event
+
+}  // namespace keys
+}  // namespace ostrel

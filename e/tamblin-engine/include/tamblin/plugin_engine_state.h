@@ -66,6 +66,10 @@ enum class EnginePhase : std::uint8_t {
 // "status.stems", "status.harmony", "status.project", "status.saved".
 std::string_view engine_phase_key(EnginePhase phase) noexcept;
 
+// What the status display shows of the worker: the stage of the running job
+// (its kind byte is the catalog index) with its details; stage Idle (21): no job.
+using EngineStatus = StageRecord;
+
 // The running job's progress: its stage code and the fraction done (0..1).
 struct EngineProgress {
   std::uint32_t step = 0;
@@ -173,7 +177,7 @@ class PluginEngineState {
   // The single road of jobs to the worker: busy while a job of the same load
   // generation runs, worker offline without a worker, else offered without
   // waiting (the channel's refusal text as the notice).
-  void submit_job(JobTicket ticket, StageRecord status, WorkerJob job);
+  void submit_job(JobTicket ticket, EngineStatus status, WorkerJob job);
   void handle_editor_command(const EditorCommand& command);
   // Installs a finished restore, then applies every pending worker event.
   void drain_worker_events();
@@ -223,7 +227,7 @@ class PluginEngineState {
   const EngineNotice& notice() const noexcept { return notice_; }
   const EngineProgress& progress() const noexcept { return progress_; }
   const JobTicket& running_job() const noexcept { return running_job_; }
-  const StageRecord& status() const noexcept { return status_; }
+  const EngineStatus& status() const noexcept { return status_; }
   bool idle() const noexcept { return status_.stage == WorkerStage::Idle; }
   std::uint64_t load_generation() const noexcept { return load_generation_; }
   std::uint64_t edit_counter() const noexcept { return edit_counter_; }
@@ -263,7 +267,7 @@ class PluginEngineState {
   EngineNotice notice_;
   EngineProgress progress_;
   JobTicket running_job_;
-  StageRecord status_;  // stage Idle: no job
+  EngineStatus status_;
   std::uint64_t load_generation_ = 1;
   std::uint64_t edit_counter_ = 0;
   std::uint64_t job_counter_ = 0;

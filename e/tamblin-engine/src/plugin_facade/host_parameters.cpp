@@ -63,27 +63,21 @@ float clamp_normalized(float x) noexcept {
   return std::isfinite(x) ? std::clamp(x, 0.0f, 1.0f) : 0.0f;
 }
 
-std::string_view stem_word(StemControl control) noexcept {
-  switch (control) {
-    case StemControl::Volume:
-      return "Volume";
-    case StemControl::Mute:
-      return "Mute";
-    default:
-      return "Solo";
-  }
-}
-
-std::string_view stem_short_word(StemControl control) noexcept {
-  switch (control) {
-    case StemControl::Volume:
-      return "Vol";
-    case StemControl::Mute:
-      return "M";
-    default:
-      return "S";
-  }
-}
+// Title and short title of ids 0..7, and the words of the three stem controls.
+struct Titles {
+  std::string_view title;
+  std::string_view short_title;
+};
+constexpr std::array<Titles, 8> kGlobalTitles = {{{"Master Volume", "Master"},
+                                                  {"Playback Speed", "Speed"},
+                                                  {"Pitch Transpose", "Pitch"},
+                                                  {"Transport Play", "Play"},
+                                                  {"A/B Loop", "Loop"},
+                                                  {"DAW Host Sync", "Sync"},
+                                                  {"Input Monitor", "Thru"},
+                                                  {"Bypass", "Bypass"}}};
+constexpr std::array<Titles, 3> kStemControlTitles = {
+    {{"Volume", "Vol"}, {"Mute", "M"}, {"Solo", "S"}}};
 
 // 32-bit products written with no decimals: "100%".
 std::string percent_text(float fraction_times_100) {
@@ -141,55 +135,19 @@ std::uint16_t stem_parameter_id(StemKind stem, StemControl control) noexcept {
 }
 
 std::string parameter_title(std::uint16_t id) {
-  switch (static_cast<HostParameter>(id)) {
-    case HostParameter::MasterVolume:
-      return "Master Volume";
-    case HostParameter::PlaybackSpeed:
-      return "Playback Speed";
-    case HostParameter::PitchTranspose:
-      return "Pitch Transpose";
-    case HostParameter::TransportPlay:
-      return "Transport Play";
-    case HostParameter::AbLoop:
-      return "A/B Loop";
-    case HostParameter::DawHostSync:
-      return "DAW Host Sync";
-    case HostParameter::InputMonitor:
-      return "Input Monitor";
-    case HostParameter::Bypass:
-      return "Bypass";
-    default:
-      break;
-  }
+  if (id < kFirstStem) return std::string(kGlobalTitles[id].title);
   const auto stem = stem_of(id);
   if (!stem) return {};
-  return fmt::format("{} {}", kStemNames[stem_index(stem->stem)], stem_word(stem->control));
+  return fmt::format("{} {}", kStemNames[stem_index(stem->stem)],
+                     kStemControlTitles[static_cast<std::size_t>(stem->control)].title);
 }
 
 std::string parameter_short_title(std::uint16_t id) {
-  switch (static_cast<HostParameter>(id)) {
-    case HostParameter::MasterVolume:
-      return "Master";
-    case HostParameter::PlaybackSpeed:
-      return "Speed";
-    case HostParameter::PitchTranspose:
-      return "Pitch";
-    case HostParameter::TransportPlay:
-      return "Play";
-    case HostParameter::AbLoop:
-      return "Loop";
-    case HostParameter::DawHostSync:
-      return "Sync";
-    case HostParameter::InputMonitor:
-      return "Thru";
-    case HostParameter::Bypass:
-      return "Bypass";
-    default:
-      break;
-  }
+  if (id < kFirstStem) return std::string(kGlobalTitles[id].short_title);
   const auto stem = stem_of(id);
   if (!stem) return {};
-  return fmt::format("{} {}", kStemCodes[stem_index(stem->stem)], stem_short_word(stem->control));
+  return fmt::format("{} {}", kStemCodes[stem_index(stem->stem)],
+                     kStemControlTitles[static_cast<std::size_t>(stem->control)].short_title);
 }
 
 std::string_view parameter_units(std::uint16_t id) noexcept {

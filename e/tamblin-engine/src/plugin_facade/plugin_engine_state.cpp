@@ -259,7 +259,7 @@ void PluginEngineState::replace_session(PracticeSession session) {
 
 // ----- jobs -----
 
-void PluginEngineState::submit_job(JobTicket ticket, StageRecord status, WorkerJob job) {
+void PluginEngineState::submit_job(JobTicket ticket, EngineStatus status, WorkerJob job) {
   if (!idle() && running_job_.generation == ticket.generation) {
     notice_ = {EngineNotice::Kind::Busy, {}};
     bump();

@@ -11,6 +11,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "base/utf8.h"
 #include "ui/context.h"
 #include "ui/unicode.h"
 
@@ -766,6 +767,17 @@ std::string TextEngine::face_for(std::string_view text, std::string_view family)
   const std::string t = sanitize_utf8(text);
   const std::uint32_t end = t.empty() ? 0 : next_grapheme(t, 0);
   return impl_->faces[impl_->face_for(it->second, t, 0, end)]->name;
+}
+
+std::optional<bool> TextEngine::covers(std::string_view entry, std::string_view text) const {
+  for (const auto& f : impl_->faces) {
+    if (f->name != entry) continue;
+    const auto scalars = base::decode_utf8(sanitize_utf8(text));
+    for (char32_t cp : scalars.value_or(std::u32string{}))
+      if (!f->has(static_cast<std::uint32_t>(cp))) return false;
+    return true;
+  }
+  return std::nullopt;
 }
 
 AtlasStats TextEngine::atlas_stats() const {

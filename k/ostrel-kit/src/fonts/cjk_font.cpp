@@ -100,7 +100,7 @@ std::vector<std::uint8_t> find_cjk_font(std::span<const fs::path> start_folders)
   return {};
 }
 
-const std::shared_ptr<const std::vector<std::uint8_t>>& cjk_font_bytes() {
+const FontBytes& cjk_font_bytes() {
   static const auto bytes =
       std::make_shared<const std::vector<std::uint8_t>>(find_cjk_font(cjk_font_start_folders()));
   return bytes;

@@ -29,7 +29,7 @@ extern "C" const std::uint8_t ostrel_inter_font_end[];
 
 namespace ostrel {
 
-const std::shared_ptr<const std::vector<std::uint8_t>>& embedded_font_bytes() {
+const FontBytes& embedded_font_bytes() {
   // One copy per process: the toolkit's font entries share vectors.
   static const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(
       ostrel_inter_font_begin, ostrel_inter_font_end);

@@ -2,6 +2,7 @@
 
 #include "ostrel/fonts/fonts.h"
 
+#include <algorithm>
 #include <string>
 
 #include "ui/fonts.h"
@@ -17,16 +18,34 @@ ui::FontData inter_instance(float weight) {
   return data;
 }
 
-void add_cjk(ui::FontDefinitions& defs) {
-  const auto& bytes = cjk_font_bytes();
+// Whether an entry is one of the toolkit's own CJK faces (or the kit's copy of one),
+// judged by what the installed face covers: ideographs, kana or Hangul.
+bool is_builtin_cjk_face(const ui::TextEngine& engine, std::string_view entry) {
+  if (entry.starts_with(kFallbackPrefix)) entry.remove_prefix(kFallbackPrefix.size());
+  for (std::string_view probe : {"日", "あ", "한"})
+    if (engine.covers(entry, probe).value_or(false)) return true;
+  return false;
+}
+
+// "ostrel-cjk" goes behind everything else of a family except the toolkit's own CJK
+// faces, which it precedes: otherwise those would draw every CJK character and the
+// kit's CJK typeface would never show.
+void add_cjk(const ui::TextEngine& engine, ui::FontDefinitions& defs, const FontBytes& bytes) {
   if (!bytes || bytes->empty()) return;  // no CJK font on this machine: no entry
   ui::FontData data;
   data.bytes = bytes;
   const std::string name(kCjkEntry);
   defs.font_data[name] = data;
   for (std::string_view family :
-       {ui::kProportionalFamily, ui::kMonospaceFamily, kButtonFamily, kEmphasisFamily})
+       {ui::kProportionalFamily, ui::kMonospaceFamily, kButtonFamily, kEmphasisFamily}) {
     defs.add_to_family(name, family, ui::FontPriority::lowest);
+    auto& list = defs.families.find(family)->second;
+    list.pop_back();
+    const auto at = std::find_if(list.begin(), list.end(), [&](const std::string& entry) {
+      return is_builtin_cjk_face(engine, entry);
+    });
+    list.insert(at, name);
+  }
 }
 
 // Installs changed definitions only: an unchanged context keeps its atlas and cache.
@@ -38,6 +57,10 @@ void install(ui::TextEngine& engine, ui::FontDefinitions defs) {
 }  // namespace
 
 void register_fonts(ui::Context& ctx) {
+  register_fonts(ctx, cjk_font_bytes());
+}
+
+void register_fonts(ui::Context& ctx, const FontBytes& cjk) {
   ui::TextEngine* engine = ui::text_engine_of(ctx);
   if (!engine) return;
   ui::FontDefinitions defs = engine->fonts();
@@ -60,15 +83,19 @@ void register_fonts(ui::Context& ctx) {
   }
   defs.ensure_family(kButtonFamily);
   defs.ensure_family(kEmphasisFamily);
-  add_cjk(defs);
+  add_cjk(*engine, defs, cjk);
   install(*engine, std::move(defs));
 }
 
 void register_cjk_font(ui::Context& ctx) {
+  register_cjk_font(ctx, cjk_font_bytes());
+}
+
+void register_cjk_font(ui::Context& ctx, const FontBytes& cjk) {
   ui::TextEngine* engine = ui::text_engine_of(ctx);
   if (!engine) return;
   ui::FontDefinitions defs = engine->fonts();
-  add_cjk(defs);
+  add_cjk(*engine, defs, cjk);
   install(*engine, std::move(defs));
 }
 

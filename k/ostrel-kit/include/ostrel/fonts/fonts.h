@@ -28,13 +28,15 @@ inline constexpr std::string_view kInterButton = "ostrel-inter-button";      // 
 inline constexpr std::string_view kFallbackPrefix = "ostrel-ui-fallback-";
 inline constexpr std::string_view kCjkEntry = "ostrel-cjk";
 
+using FontBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
 // The embedded Inter variable font (TrueType with the "wght" and "opsz" axes), shared
 // by every context of the process. [any thread]
-const std::shared_ptr<const std::vector<std::uint8_t>>& embedded_font_bytes();
+const FontBytes& embedded_font_bytes();
 
 // The CJK font, found once per process by searching the program's resource folders
 // and shared by every context afterwards; empty when none was found. [any thread]
-const std::shared_ptr<const std::vector<std::uint8_t>>& cjk_font_bytes();
+const FontBytes& cjk_font_bytes();
 
 // Where the CJK font is searched: the folder of the module holding the kit (the
 // program or the plug-in), that folder's "../share", then the shared data folders
@@ -53,9 +55,12 @@ std::vector<std::uint8_t> find_cjk_font(std::span<const std::filesystem::path> s
 // proportional entries at the back of the two kit families, and the CJK entry
 // (register_cjk_font). Does nothing when the context has no text engine.
 void register_fonts(ui::Context& ctx);
+// The same with the given CJK font bytes in place of the process-wide source.
+void register_fonts(ui::Context& ctx, const FontBytes& cjk);
 
 // [ui thread] Adds "ostrel-cjk" at the back of the proportional, monospace,
 // "ostrel-button" and "ostrel-emphasis" families; without CJK bytes, nothing.
 void register_cjk_font(ui::Context& ctx);
+void register_cjk_font(ui::Context& ctx, const FontBytes& cjk);
 
 }  // namespace ostrel

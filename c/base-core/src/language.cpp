@@ -5,6 +5,7 @@
 #include <array>
 #include <ostream>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace base {
@@ -58,21 +59,11 @@ std::string_view trim_white_space(std::string_view s) {
   return s;
 }
 
-constexpr char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 constexpr bool is_letter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 constexpr bool is_digit(char c) {
   return c >= '0' && c <= '9';
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
 }
 
 // At most this many leading pieces are ever examined: the language, up to three
@@ -108,7 +99,7 @@ std::optional<Language> chinese(const std::array<std::string_view, kExamined>& p
 std::optional<Language> Language::from_locale(std::string_view text) noexcept {
   std::string_view s = trim_white_space(text);
   s = trim_white_space(s.substr(0, std::min(s.find('.'), s.find('@'))));
-  if (s == "c" || s == "C" || equals_ignoring_ascii_case(s, "posix")) return English;
+  if (s == "c" || s == "C" || ascii_iequals(s, "posix")) return English;
 
   // Every piece must be 1 to 8 ASCII letters or digits ("_" separates like "-"; an
   // empty piece fails); the examined ones are kept lower-cased.
@@ -117,7 +108,7 @@ std::optional<Language> Language::from_locale(std::string_view text) noexcept {
   std::size_t n = 0, start = 0, length = 0;
   for (std::size_t i = 0; i <= s.size(); ++i) {
     if (i < s.size() && s[i] != '-' && s[i] != '_') {
-      const char c = lower(s[i]);
+      const char c = ascii_lower(s[i]);
       if (!is_letter(c) && !is_digit(c)) return std::nullopt;
       if (++length > 8) return std::nullopt;
       if (n < kExamined) folded[i] = c;

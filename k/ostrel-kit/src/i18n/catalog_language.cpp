@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "base/ascii.h"
 #include "ostrel/i18n/catalog.h"
 
 namespace ostrel {
@@ -32,23 +33,13 @@ bool writes_decimal_comma(Language language) {
   return language.index() >= Language::German;
 }
 
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (x != b[i]) return false;
-  }
-  return true;
-}
-
 // A decimal floating-point number and nothing else: an optional sign, then "inf",
 // "infinity" or "nan" in any case, or digits with an optional fraction (at least one
 // digit in all) and an optional exponent.
 bool is_plain_number(std::string_view s) {
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
-  if (ascii_equal_ignoring_case(s, "inf") || ascii_equal_ignoring_case(s, "infinity") ||
-      ascii_equal_ignoring_case(s, "nan"))
+  if (base::ascii_iequals(s, "inf") || base::ascii_iequals(s, "infinity") ||
+      base::ascii_iequals(s, "nan"))
     return true;
   const auto digits = [&](std::size_t& i) {
     const std::size_t start = i;

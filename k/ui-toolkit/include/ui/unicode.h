@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ui {
 
-// The text with every invalid UTF-8 sequence replaced by U+FFFD.
+// The text with each maximal invalid UTF-8 subpart replaced by one U+FFFD (the
+// base library's decoder, shared with every other text boundary).
 std::string sanitize_utf8(std::string_view text);
 bool is_valid_utf8(std::string_view text);
 
@@ -26,5 +28,8 @@ std::uint32_t prev_grapheme(std::string_view text, std::uint32_t byte);
 // The end of the next word after `byte`, the start of the word before it.
 std::uint32_t next_word_end(std::string_view text, std::uint32_t byte);
 std::uint32_t prev_word_start(std::string_view text, std::uint32_t byte);
+// The word segment holding the byte (a word, or a run of spaces or punctuation), as
+// [begin, end); at the text's end the last segment. Empty text: (0, 0).
+std::pair<std::uint32_t, std::uint32_t> word_range_at(std::string_view text, std::uint32_t byte);
 
 }  // namespace ui

@@ -43,7 +43,7 @@ Theme theme_of(ThemeMode mode) {
 
 TEST(MarkTile, CornerRadiusFollowsTheSizeBetween8And16) {
   for (const auto& [size, radius] : {std::pair{20.0f, 8.0f}, std::pair{38.0f, 9.0f},
-                                    std::pair{66.0f, 15.0f}, std::pair{100.0f, 16.0f}}) {
+                                     std::pair{66.0f, 15.0f}, std::pair{100.0f, 16.0f}}) {
     const auto tile = paint_tile(Icon::Info, size, MarkTone::Neutral, false, 0.0f);
     const auto& body = std::get<ui::RectShape>(tile.shapes.at(0).shape);
     EXPECT_EQ(body.rect, tile.rect);
@@ -123,9 +123,8 @@ TEST(MarkTile, ContentIsTheIconSquareOrTheCustomPainterInset) {
   EXPECT_NEAR(stop.rect.max.y, c.y - 11.5f + 15.4f * 1.15f, 1e-4f);
 
   ui::Rect given;
-  const auto custom = paint_tile(
-      MarkPainter([&](const ui::Painter&, ui::Rect r) { given = r; }), 38.0f, MarkTone::Accent,
-      false, 0.0f);
+  const auto custom = paint_tile(MarkPainter([&](const ui::Painter&, ui::Rect r) { given = r; }),
+                                 38.0f, MarkTone::Accent, false, 0.0f);
   EXPECT_EQ(given, custom.rect.shrink(6.0f));
   EXPECT_EQ(custom.shapes.size(), 2u);
 }

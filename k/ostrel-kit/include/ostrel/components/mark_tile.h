@@ -28,7 +28,13 @@ using MarkSpec = std::variant<Icon, MarkPainter>;
 
 // The tile's tint: 0 neutral, 1 accent, 2 success, 3 warning, 4 danger (any other byte
 // is neutral).
-enum class MarkTone : std::uint8_t { Neutral = 0, Accent = 1, Success = 2, Warning = 3, Danger = 4 };
+enum class MarkTone : std::uint8_t {
+  Neutral = 0,
+  Accent = 1,
+  Success = 2,
+  Warning = 3,
+  Danger = 4
+};
 
 // Allocates a size x size square (no interaction) and paints the tile in it. With
 // `busy`, an arc of 100.8 degrees runs clockwise from phase x 360 degrees past the top.

@@ -50,7 +50,7 @@ std::optional<std::vector<std::byte>> encode_png(const PngImage& image) {
   png_set_IHDR(png, info, image.width, image.height, image.bit_depth, image.color_type,
                image.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 9);
+  png_set_compression_level(png, image.compression);
   std::vector<png_color> palette;
   for (const auto& entry : image.palette) palette.push_back({entry[0], entry[1], entry[2]});
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));

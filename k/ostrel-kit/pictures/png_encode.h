@@ -20,6 +20,7 @@ struct PngImage {
   std::vector<std::uint8_t> rows;  // height rows of packed samples, no padding
   std::vector<std::array<std::uint8_t, 3>> palette;
   std::vector<std::uint8_t> transparency;  // alpha of the first palette entries
+  int compression = 9;  // zlib level: 9 for the smallest files, 1 for the fastest
 };
 
 // The file's bytes; nothing when libpng refuses the image.

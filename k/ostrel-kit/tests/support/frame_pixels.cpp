@@ -22,8 +22,9 @@ FramePixels render_frame_pixels(const ui::FrameOutput& output, std::uint32_t wid
 }
 
 bool write_frame_png(const FramePixels& frame, const std::filesystem::path& path) {
-  const auto bytes =
-      pictures::encode_png(pictures::rgba_png(frame.width, frame.height, frame.pixels));
+  pictures::PngImage image = pictures::rgba_png(frame.width, frame.height, frame.pixels);
+  image.compression = 1;  // pictures to look at, not to ship
+  const auto bytes = pictures::encode_png(image);
   return bytes && base::write_file_atomically(path, *bytes).has_value();
 }
 

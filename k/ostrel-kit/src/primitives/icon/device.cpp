@@ -87,12 +87,7 @@ bool paint_device_icon(Icon icon, const IconCanvas& c) {
       return true;
     case Icon::Sun:
       c.circle(10.0f, 10.0f, 3.3f);
-      for (int k = 0; k < 8; ++k) {
-        const float a = static_cast<float>(k) * kPi / 4.0f;
-        const float x = std::cos(a);
-        const float y = std::sin(a);
-        c.line(10.0f + 5.6f * x, 10.0f + 5.6f * y, 10.0f + 7.4f * x, 10.0f + 7.4f * y, 1.42f);
-      }
+      rays(c, 5.6f, 7.4f);
       return true;
     case Icon::Moon:
       crescent(c);

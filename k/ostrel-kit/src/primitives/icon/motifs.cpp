@@ -43,6 +43,15 @@ void slash(const IconCanvas& c) {
   c.line(3.2f, 3.2f, 16.8f, 16.8f, 1.42f);
 }
 
+void rays(const IconCanvas& c, float r0, float r1) {
+  for (int k = 0; k < 8; ++k) {
+    const float a = static_cast<float>(k) * kPi / 4.0f;
+    const float x = std::cos(a);
+    const float y = std::sin(a);
+    c.line(10.0f + r0 * x, 10.0f + r0 * y, 10.0f + r1 * x, 10.0f + r1 * y, 1.42f);
+  }
+}
+
 void magnifier(const IconCanvas& c) {
   c.circle(8.6f, 8.6f, 5.1f);
   c.line(12.3f, 12.3f, 17.0f, 17.0f, 1.42f);

@@ -25,6 +25,8 @@ void arrow_head(const IconCanvas& c, ui::Vec2 tip, float angle, float arm = 3.4f
 void plus(const IconCanvas& c, float cx, float cy, float half);
 void minus(const IconCanvas& c, float cx, float cy, float half);
 void slash(const IconCanvas& c);  // the diagonal of every "... off" icon
+// Eight bars around the centre, from radius r0 out to r1.
+void rays(const IconCanvas& c, float r0, float r1);
 
 void magnifier(const IconCanvas& c);  // the search glass
 void frame(const IconCanvas& c);      // a rounded window frame, 14 x 12

@@ -124,12 +124,7 @@ bool paint_status_icon(Icon icon, const IconCanvas& c) {
       return true;
     }
     case Icon::Loader:
-      for (int k = 0; k < 8; ++k) {
-        const float a = static_cast<float>(k) * kPi / 4.0f;
-        const float x = std::cos(a);
-        const float y = std::sin(a);
-        c.line(10.0f + 3.2f * x, 10.0f + 3.2f * y, 10.0f + 6.8f * x, 10.0f + 6.8f * y, 1.42f);
-      }
+      rays(c, 3.2f, 6.8f);
       return true;
     case Icon::Hourglass:
       c.line(4.6f, 2.8f, 15.4f, 2.8f, 1.42f);

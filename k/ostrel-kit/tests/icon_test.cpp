@@ -194,15 +194,17 @@ Rect extent(const ui::Shape& shape) {
   return r;
 }
 
-TEST(PaintIcon, EveryIconDrawsInsideItsSquare) {
+TEST(PaintIcon, EveryIconDrawsInsideItsSquareKeepingTheMargin) {
   const Rect square{{100, 100}, {140, 140}};
   for (int v = 0; v < kIconCount; ++v) {
     const auto shapes = shapes_of(static_cast<Icon>(v), square);
     EXPECT_FALSE(shapes.empty()) << v;
     Rect all = Rect::nothing();
     for (const auto& s : shapes) all = all.union_with(extent(s.shape));
-    // The drawings keep 2.2 units (4.4 points here) clear, outlines' half widths aside.
-    EXPECT_TRUE(square.contains(all.min) && square.contains(all.max))
+    // The drawings keep 2.2 units (4.4 points here) clear, outlines' half widths (0.71
+    // units) aside.
+    const Rect drawn = square.shrink(2.0f * (2.2f - 0.71f) - 0.01f);
+    EXPECT_TRUE(drawn.contains(all.min) && drawn.contains(all.max))
         << v << ": " << all.min.x << "," << all.min.y << " .. " << all.max.x << "," << all.max.y;
   }
 }

@@ -109,7 +109,8 @@ inline constexpr std::string_view kMenuState = "menu_state";
 // ---- pictures ----
 
 // An icon atlas keeps the texture handle of each level under its picture id combined
-// with the level index (no text of its own). Absent: not uploaded yet.
+// with the level index (no text of its own): a ui::TextureId, written by
+// atlas_texture_for_scale on the level's first upload. Absent: not uploaded yet.
 
 // ---- the kit dialogs' child keys ----
 

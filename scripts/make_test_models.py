@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Builds the small deterministic ONNX models (and packed containers) that the
-model-loading and separation tests run. Usage: make_test_models.py OUTPUT_DIR
+model-loading, separation, chord and pitch tests run.
+Usage: make_test_models.py OUTPUT_DIR [--chord | --pitch]
 
 Run with Debian's /usr/bin/python3 (python3-onnx). Every output is a pure
 function of this script, so repeated runs write identical bytes.
@@ -68,6 +69,19 @@ def const(name, array_values, dims, dtype=TensorProto.FLOAT):
     return helper.make_tensor(name, dtype, dims, array_values)
 
 
+def zero_from_work(nodes, matrix, steps, zero, prefix):
+    """Appends `steps` products of `matrix` with itself, summed and times `zero`:
+    work a run cannot skip (it depends on the input) that adds nothing. Returns
+    the name of the zero it gives."""
+    previous = matrix
+    for i in range(steps):
+        nodes.append(helper.make_node("MatMul", [previous, matrix], [f"{prefix}{i}"]))
+        previous = f"{prefix}{i}"
+    nodes += [helper.make_node("ReduceSum", [previous], [f"{prefix}_sum"], keepdims=0),
+              helper.make_node("Mul", [f"{prefix}_sum", zero], [f"{prefix}_zero"])]
+    return f"{prefix}_zero"
+
+
 def stem_gain_model(name, gains=STEM_GAINS, input_name="mix", extra_output=False,
                     flat=False, integer=False, fails=False, slow_steps=0):
     s = len(gains)
@@ -85,13 +99,8 @@ def stem_gain_model(name, gains=STEM_GAINS, input_name="mix", extra_output=False
         n = 384
         eye = [1.0 if i == j else 0.0 for i in range(n) for j in range(n)]
         inits += [const("eye", eye, [n, n]), const("zero", [0.0], [1])]
-        previous = "eye"
-        for i in range(slow_steps):
-            nodes.append(helper.make_node("MatMul", [previous, "eye"], [f"p{i}"]))
-            previous = f"p{i}"
-        nodes += [helper.make_node("ReduceSum", [previous], ["total"], keepdims=0),
-                  helper.make_node("Mul", ["total", "zero"], ["nothing"]),
-                  helper.make_node("Add", [last, "nothing"], ["slowed"])]
+        nothing = zero_from_work(nodes, "eye", slow_steps, "zero", "p")
+        nodes.append(helper.make_node("Add", [last, nothing], ["slowed"]))
         last = "slowed"
     if fails:
         # 2T values never fill an odd-sized shape: the run fails whatever T is.
@@ -235,9 +244,120 @@ def write_btc_models(out):
     os.replace(os.path.join(out, "btc.sha256.tmp"), os.path.join(out, "btc.sha256"))
 
 
+# SwiftF0 stand-ins: the contract's names, order, types and shapes ("audio"
+# [1, N], "fmin" and "fmax" scalars in; "pitch" f64 and "confidence" f32, both
+# [1, max(floor(N / 256), 1)], out), padded to the model's exact length. A frame's
+# pitch is 10000 x the mean |x| of its 256 samples (zeros past the end), so a test
+# places any estimate by the level it writes; the confidence of every frame is
+# fmin / 4096 + fmax / 2^26 (exact divisions, below 1 for every bound the
+# detector passes), so a test reads back the bounds the model was given.
+SWIFT_F0_BYTES = 135_090
+SWIFT_F0_HOP = 256
+SWIFT_F0_PITCH_SCALE = 10000.0
+
+
+def swift_f0_model(name, audio="audio", swapped_outputs=False, extra_pitch_frame=False,
+                   float_pitch=False, slow_steps=0):
+    inputs = [helper.make_tensor_value_info(audio, TensorProto.FLOAT, [1, "samples"]),
+              helper.make_tensor_value_info("fmin", TensorProto.FLOAT, []),
+              helper.make_tensor_value_info("fmax", TensorProto.FLOAT, [])]
+    inits = [helper.make_tensor("hop", TensorProto.INT64, [], [SWIFT_F0_HOP]),
+             helper.make_tensor("one", TensorProto.INT64, [], [1]),
+             helper.make_tensor("sample_axis", TensorProto.INT64, [], [1]),
+             helper.make_tensor("axis0", TensorProto.INT64, [1], [0]),
+             helper.make_tensor("axis1", TensorProto.INT64, [1], [1]),
+             helper.make_tensor("pads", TensorProto.INT64, [4], [0, 0, 0, SWIFT_F0_HOP]),
+             helper.make_tensor("hop_shape", TensorProto.INT64, [3], [1, -1, SWIFT_F0_HOP]),
+             helper.make_tensor("pitch_scale", TensorProto.FLOAT, [], [SWIFT_F0_PITCH_SCALE]),
+             helper.make_tensor("fmin_scale", TensorProto.FLOAT, [], [4096.0]),
+             helper.make_tensor("fmax_scale", TensorProto.FLOAT, [], [2.0 ** 26]),
+             helper.make_tensor("zero", TensorProto.FLOAT, [], [0.0])]
+    nodes = [helper.make_node("Shape", [audio], ["shape"]),
+             helper.make_node("Gather", ["shape", "sample_axis"], ["n"], axis=0),
+             helper.make_node("Div", ["n", "hop"], ["whole_hops"]),
+             helper.make_node("Max", ["whole_hops", "one"], ["frames"]),
+             helper.make_node("Mul", ["frames", "hop"], ["used"]),
+             helper.make_node("Unsqueeze", ["used", "axis0"], ["used1"]),
+             helper.make_node("Pad", [audio, "pads"], ["padded"]),
+             helper.make_node("Slice", ["padded", "axis0", "used1", "axis1"], ["used_audio"]),
+             helper.make_node("Reshape", ["used_audio", "hop_shape"], ["hops"]),
+             helper.make_node("Abs", ["hops"], ["magnitudes"]),
+             helper.make_node("ReduceMean", ["magnitudes"], ["mean"], axes=[2], keepdims=0),
+             helper.make_node("Mul", ["mean", "pitch_scale"], ["pitch_f32"]),
+             helper.make_node("Div", ["fmin", "fmin_scale"], ["fmin_part"]),
+             helper.make_node("Div", ["fmax", "fmax_scale"], ["fmax_part"]),
+             helper.make_node("Add", ["fmin_part", "fmax_part"], ["bounds"]),
+             helper.make_node("Mul", ["mean", "zero"], ["no_mean"]),
+             helper.make_node("Add", ["no_mean", "bounds"], ["confidence_raw"])]
+    confidence = "confidence_raw"
+    if slow_steps:
+        # Work that grows with the first sample: k = floor(|x[0]| x 2048), then a
+        # chain of k x k matrix products whose sum, times zero, joins the
+        # confidence. A first sample of 0 costs nothing; 0.5 costs minutes, so a
+        # test can cancel a run that is certainly still going.
+        inits += [helper.make_tensor("side_scale", TensorProto.FLOAT, [], [2048.0]),
+                  helper.make_tensor("cell", TensorProto.FLOAT, [], [1.0 / 1024.0])]
+        nodes += [helper.make_node("Reshape", [audio, "one_shape"], ["flat_audio"]),
+                  helper.make_node("Slice", ["flat_audio", "axis0", "axis1", "axis0"], ["x0"]),
+                  helper.make_node("Abs", ["x0"], ["x0_abs"]),
+                  helper.make_node("Mul", ["x0_abs", "side_scale"], ["side_f"]),
+                  helper.make_node("Floor", ["side_f"], ["side_floor"]),
+                  helper.make_node("Cast", ["side_floor"], ["side"], to=TensorProto.INT64),
+                  helper.make_node("Concat", ["side", "side"], ["square"], axis=0),
+                  helper.make_node("Expand", ["cell", "square"], ["m0"])]
+        inits.append(helper.make_tensor("one_shape", TensorProto.INT64, [1], [-1]))
+        # (J / 1024)^2 = J x side / 1024^2 stays bounded for side <= 1024.
+        no_work = zero_from_work(nodes, "m0", slow_steps, "zero", "work")
+        nodes.append(helper.make_node("Add", ["confidence_raw", no_work], ["confidence_slow"]))
+        confidence = "confidence_slow"
+    pitch = "pitch_f32"
+    if extra_pitch_frame:
+        nodes.append(helper.make_node("Concat", ["pitch_f32", "pitch_f32"], ["pitch_twice"], axis=1))
+        nodes.append(helper.make_node("Add", ["frames", "one"], ["frames_plus"]))
+        nodes.append(helper.make_node("Unsqueeze", ["frames_plus", "axis0"], ["frames_plus1"]))
+        nodes.append(helper.make_node("Slice", ["pitch_twice", "axis0", "frames_plus1", "axis1"],
+                                      ["pitch_long"]))
+        pitch = "pitch_long"
+    nodes.append(helper.make_node("Identity", [confidence], ["confidence"]))
+    if float_pitch:
+        nodes.append(helper.make_node("Identity", [pitch], ["pitch"]))
+        pitch_type = TensorProto.FLOAT
+    else:
+        nodes.append(helper.make_node("Cast", [pitch], ["pitch"], to=TensorProto.DOUBLE))
+        pitch_type = TensorProto.DOUBLE
+    outputs = [helper.make_tensor_value_info("pitch", pitch_type, [1, "frames"]),
+               helper.make_tensor_value_info("confidence", TensorProto.FLOAT, [1, "frames"])]
+    if swapped_outputs:
+        outputs.reverse()
+    graph = helper.make_graph(nodes, name, inputs, outputs, initializer=inits)
+    model = helper.make_model(graph, producer_name="orvath-test-models", producer_version="1",
+                              opset_imports=[helper.make_opsetid("", 17)], ir_version=IR_VERSION)
+    return padded_to(model, SWIFT_F0_BYTES)
+
+
+SWIFT_F0_MODELS = {
+    "swift_f0_stand_in.onnx": {},
+    "swift_f0_renamed_input.onnx": {"audio": "signal"},
+    "swift_f0_swapped_outputs.onnx": {"swapped_outputs": True},
+    "swift_f0_extra_frame.onnx": {"extra_pitch_frame": True},
+    "swift_f0_float_pitch.onnx": {"float_pitch": True},
+    "swift_f0_slow.onnx": {"slow_steps": 64},
+}
+
+
+def write_swift_f0_models(out):
+    for file_name, options in SWIFT_F0_MODELS.items():
+        data = save(swift_f0_model(file_name.removesuffix(".onnx"), **options),
+                    os.path.join(out, file_name))
+        assert len(data) == SWIFT_F0_BYTES
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
+    if len(sys.argv) > 2 and sys.argv[2] == "--pitch":
+        write_swift_f0_models(out)
+        return
     identity = save(identity_model(), os.path.join(out, "identity.onnx"))
     save(slow_model(), os.path.join(out, "slow_matmul.onnx"))
     for file_name, options in STEM_MODELS.items():

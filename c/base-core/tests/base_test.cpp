@@ -304,3 +304,21 @@ TEST(Utf8, StrictDecodingAndEncoding) {
   EXPECT_EQ(back, "a\xC3\xA9\xF0\x9F\x8E\xB5");
 }
 }  // namespace
+
+#include <new>
+
+#include "base/poison_mutex.h"
+
+namespace {
+
+TEST(PoisonMutex, AFailureWhileHeldMakesTheStateUnusable) {
+  base::PoisonMutex m;
+  int runs = 0;
+  EXPECT_TRUE(m.with_lock([&] { ++runs; }));
+  EXPECT_THROW(m.with_lock([&] { throw std::bad_alloc(); }), std::bad_alloc);
+  EXPECT_TRUE(m.poisoned());
+  EXPECT_FALSE(m.with_lock([&] { ++runs; }));
+  EXPECT_EQ(runs, 1);
+}
+
+}  // namespace

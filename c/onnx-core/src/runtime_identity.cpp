@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "file_util.h"
+#include "onnx/runtime_lookup.h"
 #include "runtime_identity_internal.h"
 
 namespace onnx {
@@ -146,6 +147,42 @@ std::expected<void, ModelRuntimeError> RuntimeIdentity::verify(const RuntimeIden
   auto fd = detail::verify_open(identity);
   if (!fd) return std::unexpected(std::move(fd.error()));
   return {};
+}
+
+}  // namespace onnx
+
+// ---------------------------------------------------------------------------
+
+namespace onnx {
+
+RuntimeLookup RuntimeLookup::with_library_text(const std::string& text) && {
+  request.explicit_path = std::filesystem::path(text);
+  return std::move(*this);
+}
+
+RuntimeLookup RuntimeLookup::with_library_path(std::filesystem::path path) && {
+  request.explicit_path = std::move(path);
+  return std::move(*this);
+}
+
+RuntimeLookup RuntimeLookup::with_directory(const std::filesystem::path& dir) && {
+  request.add_search_dir(dir);
+  return std::move(*this);
+}
+
+std::expected<std::filesystem::path, std::string> RuntimeLookup::resolve() const {
+  auto located = locate_runtime_library(request);
+  if (!located) return std::unexpected(std::move(located.error().message));
+  return std::move(*located);
+}
+
+std::expected<RuntimeIdentity, ModelRuntimeError> runtime_identity_from_text(
+    std::filesystem::path library, std::uint64_t bytes, std::string sha256) {
+  RuntimeIdentity identity{std::move(library), bytes, std::move(sha256)};
+  if (auto ok = RuntimeIdentity::check_format(identity); !ok) {
+    return std::unexpected(std::move(ok.error()));
+  }
+  return identity;
 }
 
 }  // namespace onnx

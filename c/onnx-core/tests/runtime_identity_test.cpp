@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "onnx/runtime_lookup.h"
 #include "test_files.h"
 #include "testing/temp_dir.h"
 
@@ -94,6 +95,31 @@ TEST_F(Locate, NotFoundListsEveryCandidateInOrder) {
   EXPECT_EQ(error_text(onnx::locate_runtime_library({}).error()),
             unavailable_text(
                 "ONNX Runtime binary was not found. Searched: no supported platform candidates"));
+}
+
+TEST_F(Locate, LookupRecordReplacesTheLibraryKeepsFoldersOnceAndGivesBareTexts) {
+  touch(dir / "b/libonnxruntime.so.1");
+  auto lookup =
+      onnx::RuntimeLookup{}.with_directory(dir / "a").with_directory(dir / "b").with_directory(dir /
+                                                                                               "a");
+  EXPECT_EQ(lookup.request.search_dirs, (std::vector<fs::path>{dir / "a", dir / "b"}));
+  EXPECT_EQ(lookup.resolve(), dir / "b/libonnxruntime.so.1");
+
+  lookup = std::move(lookup).with_library_text((dir / "gone.so").string());
+  lookup = std::move(lookup).with_library_path(dir / "other.so");
+  EXPECT_EQ(lookup.resolve().error(),
+            "explicit ONNX Runtime library is not a file: " + (dir / "other.so").string());
+  EXPECT_EQ(onnx::RuntimeLookup{}.resolve().error(),
+            "ONNX Runtime binary was not found. Searched: no supported platform candidates");
+}
+
+TEST(RuntimeIdentity, ConfiguredTextIsCheckedLikeAMeasuredIdentity) {
+  auto identity = onnx::runtime_identity_from_text("/lib/x.so", 7, std::string(64, 'e'));
+  ASSERT_TRUE(identity.has_value());
+  EXPECT_EQ(*identity, (onnx::RuntimeIdentity{"/lib/x.so", 7, std::string(64, 'e')}));
+  EXPECT_EQ(
+      error_text(onnx::runtime_identity_from_text("/lib/x.so", 7, std::string(64, 'E')).error()),
+      unavailable_text("exact ONNX Runtime expectation needs nonzero bytes and lowercase SHA-256"));
 }
 
 TEST(RuntimeIdentity, MeasureMatchesStatAndSha256sum) {

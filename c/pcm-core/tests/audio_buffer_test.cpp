@@ -1,9 +1,9 @@
+#include "pcm/audio_buffer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "pcm/audio_buffer.h"
 
 using pcm::AudioBuffer;
 using pcm::ChannelLayout;
@@ -41,13 +41,18 @@ TEST(AudioBuffer, ValidateChecksInOrder) {
   };
   const Case cases[] = {
       {"empty without rate", AudioBuffer(ChannelLayout::mono(), {}, 0), PcmError::InvalidFormat},
-      {"rate 0 wins over NaN", AudioBuffer(ChannelLayout::mono(), {kNaN}, 0), PcmError::InvalidFormat},
+      {"rate 0 wins over NaN", AudioBuffer(ChannelLayout::mono(), {kNaN}, 0),
+       PcmError::InvalidFormat},
       {"multi", AudioBuffer(ChannelLayout::multi(6), std::vector<float>(12), 48000),
        PcmError::InvalidFormat},
+      {"multi of two", AudioBuffer(ChannelLayout::multi(2), std::vector<float>(4), 48000),
+       PcmError::InvalidFormat},
       {"odd stereo", stereo({1, 2, 3, 4, 5, 6, 7}), PcmError::InvalidFormat},
+      {"three stereo samples", stereo({1, 2, 3}), PcmError::InvalidFormat},
       {"NaN", mono({0.0f, kNaN}), PcmError::NonFiniteAudio},
       {"infinity", stereo({kInf, 0}), PcmError::NonFiniteAudio},
       {"empty mono with rate", mono({}), std::nullopt},
+      {"planar stereo", stereo({1, 2, 3, 4}, true), std::nullopt},
       {"huge rate", AudioBuffer(ChannelLayout::stereo(), {1, 2}, 4000000000u), std::nullopt},
   };
   for (const auto& c : cases) {
@@ -147,9 +152,10 @@ TEST(AudioBuffer, SpliceRegions) {
   EXPECT_EQ(AudioBuffer::splice_regions({mono({1}), stereo({1, 2})}).error(),
             PcmError::IncompatibleFormats);
   // Format failure of a later piece is reported before its incompatibility.
-  EXPECT_EQ(AudioBuffer::splice_regions({mono({1}), AudioBuffer(ChannelLayout::multi(2), {}, 48000)})
-                .error(),
-            PcmError::InvalidFormat);
+  EXPECT_EQ(
+      AudioBuffer::splice_regions({mono({1}), AudioBuffer(ChannelLayout::multi(2), {}, 48000)})
+          .error(),
+      PcmError::InvalidFormat);
   EXPECT_EQ(AudioBuffer::splice_regions({}).error(), PcmError::InvalidFormat);
 
   auto e = AudioBuffer::splice_regions({mono({}, 22050), mono({}, 22050)});

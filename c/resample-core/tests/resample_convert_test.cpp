@@ -9,6 +9,7 @@
 
 using pcm::AudioBuffer;
 using pcm::ChannelLayout;
+using resample::convert_rate;
 using resample::resample_to_rate;
 using resample::ResampleError;
 
@@ -47,6 +48,13 @@ TEST(ResampleToRate, EqualRatesCopyAnyLayout) {
   const auto copy = resample_to_rate(six, 48000);
   ASSERT_TRUE(copy);
   EXPECT_EQ(*copy, six);
+}
+
+TEST(ConvertRate, ForwardsBothArgumentsAndTheResultUnchanged) {
+  const AudioBuffer stereo(ChannelLayout::stereo(), testing_support::noise(200), 44100, true);
+  EXPECT_EQ(convert_rate(stereo, 44100), stereo);  // own rate: a copy
+  EXPECT_EQ(convert_rate(stereo, 16000), resample_to_rate(stereo, 16000));
+  EXPECT_EQ(convert_rate(stereo, 0).error(), ResampleError::unsupported_sample_rate(0));
 }
 
 TEST(ResampleToRate, RefusesZeroRatesAndUnsupportedLayouts) {

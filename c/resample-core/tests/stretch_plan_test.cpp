@@ -166,6 +166,98 @@ TEST(StretchPlanning, AttacksPlayUnstretchedInsideStretchedSegments) {
   }
 }
 
+TEST(TransientWindows, SplitSegmentsAroundTransientsThatFit) {
+  struct Case {
+    const char* name;
+    WarpPiece segment;
+    std::uint64_t render_limit;
+    std::vector<std::uint64_t> transients;
+    std::vector<WarpPiece> pieces;
+    std::uint64_t reach;
+  } cases[] = {
+      {"window around 300",
+       {0, 1000, 0, 2000, true, true},
+       2000,
+       {300},
+       {{0, 290, 0, 590, true, false},
+        {290, 340, 590, 640, false, false},
+        {340, 1000, 640, 2000, false, true}},
+       1000},
+      {"limit inside the window",
+       {0, 1000, 0, 2000, true, true},
+       600,
+       {300},
+       {{0, 290, 0, 590, true, false}, {290, 340, 590, 640, false, false}},
+       301},
+      {"piece before the window beyond a factor of 4",
+       {0, 1000, 0, 5000, true, true},
+       5000,
+       {300},
+       {{0, 1000, 0, 5000, true, true}},
+       1000},
+      {"equal lengths",
+       {0, 1000, 500, 1500, true, false},
+       1500,
+       {300, 600},
+       {{0, 1000, 500, 1500, true, false}},
+       0},
+      {"window would reach the segment end",
+       {0, 1000, 0, 2000, false, false},
+       2000,
+       {970},
+       {{0, 1000, 0, 2000, false, false}},
+       1000},
+      {"window would start at the current piece start",
+       {0, 1000, 0, 2000, false, false},
+       2000,
+       {300, 345},
+       {{0, 290, 0, 590, false, false},
+        {290, 340, 590, 640, false, false},
+        {340, 1000, 640, 2000, false, false}},
+       1000},
+      {"transients before the segment are not examined",
+       {100, 1100, 100, 2100, false, false},
+       2100,
+       {5, 50, 400},
+       {{100, 390, 100, 690, false, false},
+        {390, 440, 690, 740, false, false},
+        {440, 1100, 740, 2100, false, false}},
+       1100},
+      {"empty source span", {7, 7, 0, 10, false, false}, 10, {7}, {{7, 7, 0, 10, false, false}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto plan = plan_transient_windows(c.segment, c.render_limit, 10, 40, c.transients);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->pieces, c.pieces);
+    EXPECT_EQ(plan->reach, c.reach);
+  }
+}
+
+TEST(TransientWindows, PredicateIsAskedBeforeEvery32ndTransientOfTheSegment) {
+  // 33 transients inside the segment, none fitting (each window would reach the
+  // segment's end), and some before the segment that are never examined.
+  std::vector<std::uint64_t> transients = {1, 2, 3};
+  for (std::uint64_t i = 0; i < 33; ++i) transients.push_back(1961 + i);
+  int asked = 0;
+  auto count = [&] {
+    ++asked;
+    return false;
+  };
+  auto plan = plan_transient_windows({1000, 2000, 1000, 3000, false, false}, 3000, 10, 40,
+                                     transients, count);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(plan->reach, 2000u);
+
+  auto cancelled = [] { return true; };
+  EXPECT_EQ(plan_transient_windows({1000, 2000, 1000, 3000, false, false}, 3000, 10, 40, transients,
+                                   cancelled)
+                .error(),
+            StretchErrorKind::Cancelled);
+  EXPECT_EQ(error_text(StretchErrorKind::Cancelled), "time stretch cancelled");
+}
+
 TEST(StretchPlanning, FadesMarkDiscontinuitiesOfTheMap) {
   const WsolaProfile p = profile_at(48000);
   // A cut, an ordinary segment, a hold, then another segment.

@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "com/poison_mutex.h"
 #include "vst3/abi/text.h"
 
 namespace vst3host {
@@ -195,16 +194,6 @@ TEST_F(HostMessageTest, ConcurrentWritersAndReadersKeepTheListConsistent) {
   int64 v = -1;
   EXPECT_EQ(list->getInt("k0", &v), kResultOk);
   EXPECT_EQ(v, 499);
-}
-
-TEST(PoisonMutex, AFailureWhileHeldMakesTheStateUnusable) {
-  PoisonMutex m;
-  int runs = 0;
-  EXPECT_TRUE(m.with_lock([&] { ++runs; }));
-  EXPECT_THROW(m.with_lock([&] { throw std::bad_alloc(); }), std::bad_alloc);
-  EXPECT_TRUE(m.poisoned());
-  EXPECT_FALSE(m.with_lock([&] { ++runs; }));
-  EXPECT_EQ(runs, 1);
 }
 
 }  // namespace

@@ -1,10 +1,6 @@
 #pragma once
-// Assigns the value of a std::expected reader result, or returns its error from the
-// enclosing function (whose result is a std::expected with the same error type).
+// The engine's name for the JSON layer's read-or-return step.
 
-#define TAMBLIN_READ(target, expr)                                                            \
-  do {                                                                                        \
-    auto tamblin_read_result = (expr);                                                        \
-    if (!tamblin_read_result) return std::unexpected(std::move(tamblin_read_result.error())); \
-    target = std::move(*tamblin_read_result);                                                 \
-  } while (false)
+#include "base/json.h"
+
+#define TAMBLIN_READ(target, expr) BASE_JSON_READ(target, expr)

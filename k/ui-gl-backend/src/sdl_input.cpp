@@ -1,5 +1,7 @@
 #include "sdl_input.h"
 
+#include <cmath>
+
 namespace ui::gl {
 
 std::optional<Key> translate_key(SDL_Keycode k) {
@@ -70,6 +72,9 @@ std::optional<Key> translate_key(SDL_Keycode k) {
       return Key::open_bracket;
     case SDLK_RIGHTBRACKET:
       return Key::close_bracket;
+    case SDLK_APPLICATION:
+    case SDLK_MENU:
+      return Key::context_menu;
     default:
       return std::nullopt;
   }
@@ -102,6 +107,29 @@ std::optional<PointerButton> translate_button(Uint8 b) {
   }
 }
 
+float wheel_zoom_factor(float lines) {
+  return std::exp2(lines / 5.0f);
+}
+
+void SdlInputTranslator::pinch(const SDL_MultiGestureEvent& g, RawInput& in) {
+  // SDL gives the change of the fingers' mean distance from their centre; the factor is
+  // the new distance over the old, with the distance taken from the fingers we track.
+  Vec2 centre;
+  int n = 0;
+  for (const auto& [key, at] : fingers_)
+    if (key.first == g.touchId) centre += at, ++n;
+  if (n < 2 || !std::isfinite(g.dDist)) return;
+  centre = centre * (1.0f / static_cast<float>(n));
+  float spread = 0.0f;
+  for (const auto& [key, at] : fingers_)
+    if (key.first == g.touchId) spread += (at - centre).length();
+  spread /= static_cast<float>(n);
+  const float before = spread - g.dDist;
+  if (!(before > 1e-4f)) return;
+  in.events.push_back(
+      Event::zoom_event(spread / before, {g.x * window_size_.x, g.y * window_size_.y}));
+}
+
 bool SdlInputTranslator::translate(const SDL_Event& e, RawInput& in) {
   switch (e.type) {
     case SDL_MOUSEMOTION:
@@ -127,13 +155,31 @@ bool SdlInputTranslator::translate(const SDL_Event& e, RawInput& in) {
       Event w = Event::of(EventKind::wheel);
       float x = e.wheel.preciseX, y = e.wheel.preciseY;
       if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) x = -x, y = -y;
+      w.modifiers = translate_modifiers(static_cast<Uint16>(SDL_GetModState()));
+      // Ctrl with a trackpad's fine movement is its pinch, as elsewhere on Linux; whole
+      // notches of a wheel stay wheel steps (the views zoom by them themselves).
+      if (w.modifiers.command_held() && x == 0.0f && std::isfinite(y) && y != std::round(y)) {
+        in.events.push_back(Event::zoom_event(
+            wheel_zoom_factor(y),
+            {static_cast<float>(e.wheel.mouseX), static_cast<float>(e.wheel.mouseY)}));
+        return true;
+      }
       // SDL's x grows to the right; the toolkit's delta moves the content.
       w.delta = {-x, y};
       w.wheel_unit = WheelUnit::line;
-      w.modifiers = translate_modifiers(static_cast<Uint16>(SDL_GetModState()));
       in.events.push_back(std::move(w));
       return true;
     }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+      fingers_[{e.tfinger.touchId, e.tfinger.fingerId}] = {e.tfinger.x, e.tfinger.y};
+      return true;
+    case SDL_FINGERUP:
+      fingers_.erase({e.tfinger.touchId, e.tfinger.fingerId});
+      return true;
+    case SDL_MULTIGESTURE:
+      pinch(e.mgesture, in);
+      return true;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const Modifiers mods = translate_modifiers(e.key.keysym.mod);

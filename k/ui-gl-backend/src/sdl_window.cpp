@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "sdl_cursors.h"
 #include "sdl_input.h"
 #include "ui_gl/gl_renderer.h"
 
@@ -26,35 +27,6 @@ std::string_view error_text(WindowError e) {
 
 namespace {
 
-SDL_SystemCursor system_cursor(CursorIcon icon) {
-  switch (icon) {
-    case CursorIcon::pointing_hand:
-      return SDL_SYSTEM_CURSOR_HAND;
-    case CursorIcon::text:
-      return SDL_SYSTEM_CURSOR_IBEAM;
-    case CursorIcon::crosshair:
-      return SDL_SYSTEM_CURSOR_CROSSHAIR;
-    case CursorIcon::move:
-    case CursorIcon::grab:
-    case CursorIcon::grabbing:
-      return SDL_SYSTEM_CURSOR_SIZEALL;
-    case CursorIcon::not_allowed:
-      return SDL_SYSTEM_CURSOR_NO;
-    case CursorIcon::wait:
-      return SDL_SYSTEM_CURSOR_WAIT;
-    case CursorIcon::resize_horizontal:
-      return SDL_SYSTEM_CURSOR_SIZEWE;
-    case CursorIcon::resize_vertical:
-      return SDL_SYSTEM_CURSOR_SIZENS;
-    case CursorIcon::resize_nw_se:
-      return SDL_SYSTEM_CURSOR_SIZENWSE;
-    case CursorIcon::resize_ne_sw:
-      return SDL_SYSTEM_CURSOR_SIZENESW;
-    default:
-      return SDL_SYSTEM_CURSOR_ARROW;
-  }
-}
-
 // Only links a browser should open: no local files or programs by way of a link text.
 bool is_web_link(std::string_view url) {
   return url.starts_with("https://") || url.starts_with("http://") || url.starts_with("mailto:");
@@ -75,7 +47,7 @@ struct SdlWindow::Impl {
   RawInput pending;
   bool close = false;
   bool text_input_on = false;
-  std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> cursors{};
+  std::array<SDL_Cursor*, kCursorIconCount> cursors{};  // made on first use
   std::optional<CursorIcon> shown_cursor;
   Uint64 start = 0;
 
@@ -105,9 +77,9 @@ struct SdlWindow::Impl {
       if (out.cursor_icon == CursorIcon::none) {
         SDL_ShowCursor(SDL_DISABLE);
       } else {
-        const SDL_SystemCursor id = system_cursor(out.cursor_icon);
-        if (!cursors[id]) cursors[id] = SDL_CreateSystemCursor(id);
-        if (cursors[id]) SDL_SetCursor(cursors[id]);
+        const auto i = static_cast<std::size_t>(out.cursor_icon);
+        if (i < cursors.size() && !cursors[i]) cursors[i] = create_sdl_cursor(out.cursor_icon);
+        if (i < cursors.size() && cursors[i]) SDL_SetCursor(cursors[i]);
         SDL_ShowCursor(SDL_ENABLE);
       }
       shown_cursor = out.cursor_icon;
@@ -190,6 +162,9 @@ std::expected<std::unique_ptr<SdlWindow>, WindowError> SdlWindow::open(const Win
 }
 
 void SdlWindow::wait_events(double seconds) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(impl_->window, &w, &h);
+  impl_->translator.set_window_size({static_cast<float>(w), static_cast<float>(h)});
   SDL_Event e;
   if (seconds > 0.0) {
     const int ms = std::isfinite(seconds) ? static_cast<int>(std::min(seconds * 1000.0, 1e6)) : -1;

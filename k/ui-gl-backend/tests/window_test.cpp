@@ -8,12 +8,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sdl_cursors.h"
 #include "testing/temp_dir.h"
 #include "ui/context.h"
 #include "ui/text_engine.h"
+#include "ui/x11_cursor.h"
 #include "ui_gl/demo_window.h"
 #include "ui_gl/sdl_window.h"
 #include "ui_gl/virtual_display.h"
+
+// Xlib last: its macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
 
 namespace ui::gl {
 namespace {
@@ -99,7 +104,8 @@ TEST(Window, DemoRendersLatinAndChineseLabelsUnderXvfb) {
   };
   for (const Area& a :
        {Area{"Latin label", layout.latin_label}, Area{"Chinese label", layout.chinese_label},
-        Area{"button", layout.button}, Area{"text field", layout.field}}) {
+        Area{"button", layout.button}, Area{"text field", layout.field},
+        Area{"check box", layout.checkbox}, Area{"dashed line", layout.dashed_line}}) {
     ASSERT_TRUE(a.rect.is_positive()) << a.what;
     EXPECT_GT(ink_pixels(shot, a.rect, ppp, panel), 40u) << a.what;
   }
@@ -109,6 +115,17 @@ TEST(Window, DemoRendersLatinAndChineseLabelsUnderXvfb) {
     const float area = r.width() * r.height() * ppp * ppp;
     EXPECT_LT(static_cast<float>(ink_pixels(shot, r, ppp, panel)), 0.4f * area);
   }
+  // The line is dashed: of every 15 points along it, 10 are inked and 5 left clear, less
+  // the pixel over which each dash's end fades out.
+  const Rect line = layout.dashed_line;
+  std::size_t inked_columns = 0, columns = 0;
+  for (float x = line.min.x + 0.5f; x < line.max.x; x += 1.0f, ++columns)
+    inked_columns +=
+        ink_pixels(shot, Rect{{x, line.min.y}, {x + 1.0f, line.max.y}}, ppp, panel) > 0;
+  const float dash_share = (kDemoDash + 2.0f / ppp) / (kDemoDash + kDemoGap);
+  EXPECT_NEAR(static_cast<float>(inked_columns) / static_cast<float>(columns), dash_share, 0.04f);
+  // The check box draws its mark: more ink than the empty box alone would give.
+  EXPECT_GT(ink_pixels(shot, layout.checkbox, ppp, panel), 60u);
   // Each Chinese glyph is drawn: ink in every eighth of the label's width.
   const Rect zh = layout.chinese_label;
   for (int i = 0; i < 8; ++i) {
@@ -117,6 +134,48 @@ TEST(Window, DemoRendersLatinAndChineseLabelsUnderXvfb) {
                     {zh.min.x + w * static_cast<float>(i + 1), zh.max.y}};
     EXPECT_GT(ink_pixels(shot, part, ppp, panel), 5u) << "part " << i;
   }
+}
+
+int x_errors = 0;
+int count_x_error(Display*, XErrorEvent*) {
+  ++x_errors;
+  return 0;
+}
+
+TEST(Window, EveryCursorIconIsMadeUnderXvfb) {
+  keep_gl_driver_loaded();
+  auto display = VirtualDisplay::start(640, 480);
+  ASSERT_TRUE(display) << display.error();
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  for (int i = 0; i < kCursorIconCount; ++i) {
+    const auto icon = static_cast<CursorIcon>(i);
+    SDL_Cursor* c = create_sdl_cursor(icon);
+    EXPECT_EQ(c != nullptr, icon != CursorIcon::none) << "icon " << i << ": " << SDL_GetError();
+    if (c) SDL_FreeCursor(c);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  // The shapes that plug-in windows set through Xlib are glyphs of the server's font.
+  Display* x = XOpenDisplay(display->display().c_str());
+  ASSERT_NE(x, nullptr);
+  auto* previous = XSetErrorHandler(count_x_error);
+  for (int i = 0; i < kCursorIconCount; ++i) {
+    const auto shape = x11_cursor_font_shape(static_cast<CursorIcon>(i));
+    if (!shape) continue;
+    x_errors = 0;
+    const Cursor c = XCreateFontCursor(x, *shape);
+    XSync(x, False);
+    EXPECT_NE(c, static_cast<Cursor>(None)) << "icon " << i;
+    EXPECT_EQ(x_errors, 0) << "icon " << i << " shape " << *shape;
+    XFreeCursor(x, c);
+  }
+  // A shape beyond the font is refused: the check above can fail.
+  x_errors = 0;
+  XCreateFontCursor(x, 1000);
+  XSync(x, False);
+  EXPECT_GT(x_errors, 0);
+  XSetErrorHandler(previous);
+  XCloseDisplay(x);
 }
 
 }  // namespace

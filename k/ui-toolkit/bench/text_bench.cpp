@@ -57,6 +57,40 @@ void BM_Layout1000MixedLinesCached(benchmark::State& state) {
 }
 BENCHMARK(BM_Layout1000MixedLinesCached)->Unit(benchmark::kMicrosecond);
 
+// A paragraph of about 10,000 characters in words of 1 to 9 letters, unique by salt.
+std::string paragraph(std::uint64_t salt) {
+  std::string text = std::to_string(salt);
+  std::uint64_t x = salt * 2654435761u + 1;
+  while (text.size() < 10000) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    text += ' ';
+    text.append(1 + (x >> 60) % 9, static_cast<char>('a' + (x >> 40) % 26));
+  }
+  return text;
+}
+
+// The paragraph limited to 3 rows of 300 points, its last row elided: laid out anew
+// (a text never seen) and again from the galley cache.
+void BM_ThreeRowLimitOf10000Characters(benchmark::State& state) {
+  ui::TextEngine engine;
+  const bool cached = state.range(0) != 0;
+  std::uint64_t salt = 0;
+  ui::LayoutJob job{paragraph(salt), kBody, ui::Color32::white(), 300.0f};
+  job.max_rows = 3;
+  engine.begin_frame(1.0f);
+  ui::layout_job(engine, job);
+  for (auto _ : state) {
+    if (!cached) {
+      state.PauseTiming();
+      job.text = paragraph(++salt);
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(ui::layout_job(engine, job).galley);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ThreeRowLimitOf10000Characters)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // Rasterising one glyph into the atlas: a new size per iteration makes every glyph new.
 void BM_RasteriseGlyph(benchmark::State& state) {
   ui::TextEngine engine;

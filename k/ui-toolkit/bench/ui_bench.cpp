@@ -3,6 +3,7 @@
 #include "../tests/support/fixed_font.h"
 #include "ui/harness.h"
 #include "ui/memory.h"
+#include "ui/shapes.h"
 #include "ui/tessellator.h"
 #include "ui/widgets.h"
 
@@ -53,6 +54,44 @@ void BM_Tessellate10000RoundedRects(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_Tessellate10000RoundedRects)->Unit(benchmark::kMillisecond);
+
+// 10,000 dashes (dash 10, gap 5) along a zigzag of 1,000 segments 150 points long, cut
+// and tessellated as a frame that draws them does it.
+void BM_Tessellate10000Dashes(benchmark::State& state) {
+  std::vector<ui::Vec2> zigzag;
+  for (int i = 0; i <= 1000; ++i)
+    zigzag.push_back({static_cast<float>(i) * 120.0f, i % 2 ? 90.0f : 0.0f});
+  const ui::Rect clip = ui::Rect::everything();
+  std::size_t dashes = 0;
+  for (auto _ : state) {
+    std::vector<ui::ClippedShape> shapes;
+    for (ui::Shape& s : ui::dashed_line(zigzag, ui::Stroke{1.5f, ui::Color32::white()}, 10, 5))
+      shapes.push_back({clip, std::move(s), 1.0f});
+    dashes = shapes.size();
+    auto prims = ui::tessellate_shapes(shapes, 1.0f);
+    benchmark::DoNotOptimize(prims.data());
+  }
+  state.counters["dashes"] = static_cast<double>(dashes);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(dashes));
+}
+BENCHMARK(BM_Tessellate10000Dashes)->Unit(benchmark::kMillisecond);
+
+// One pass laying out 1,000 chips of 70 x 20 points in a wrapping row 1,000 points wide.
+void BM_WrappingRowOf1000Chips(benchmark::State& state) {
+  ui::Harness h({1000.0f, 4000.0f});
+  auto build = [](ui::Ui& ui) {
+    ui.horizontal_wrapped([](ui::Ui& row) {
+      for (int i = 0; i < 1000; ++i) row.allocate_response({70.0f, 20.0f}, ui::Sense::click_only());
+    });
+  };
+  h.step(build);
+  for (auto _ : state) {
+    const auto& out = h.step(build);
+    benchmark::DoNotOptimize(out.passes);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_WrappingRowOf1000Chips)->Unit(benchmark::kMicrosecond);
 
 struct Record {
   double start;

@@ -125,16 +125,18 @@ ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add) c
   const Id id = ui.make_id(salt_);
   const bool known = ctx.memory().contains<ScrollState>(id);
   ScrollState st = ctx.memory().read_or<ScrollState>(id, ScrollState{});
-  if (offset_ && offset_->is_finite()) st.offset = *offset_;
+  const bool forced = offset_ && offset_->is_finite();
+  if (forced) st.offset = *offset_;
 
   const Vec2 avail = ui.available_size();
   const float bar = ui.style().spacing.scroll.bar_width;
   Vec2 view{avail.x, avail.y};
   // Until the contents have been measured the area takes all the room it may.
+  const bool shrink = known && auto_shrink_;
   if (vertical_)
-    view.y = std::min({avail.y, max_height_, known ? std::max(st.content_size.y, 0.0f) : 1e30f});
+    view.y = std::min({avail.y, max_height_, shrink ? std::max(st.content_size.y, 0.0f) : 1e30f});
   if (horizontal_)
-    view.x = std::min({avail.x, max_width_, known ? std::max(st.content_size.x, 0.0f) : 1e30f});
+    view.x = std::min({avail.x, max_width_, shrink ? std::max(st.content_size.x, 0.0f) : 1e30f});
   if (!view.is_finite()) view = {0.0f, 0.0f};
   const Response outer = ui.allocate_response(view, Sense::hover());
   const Rect viewport = outer.rect.is_positive() ? outer.rect : Rect{ui.cursor(), ui.cursor()};
@@ -152,14 +154,21 @@ ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add) c
 
   // The wheel scrolls the innermost area under the pointer: it takes the delta.
   InputState& in = ctx.input_mut();
-  if (outer.contains_pointer) {
-    if (vertical_ && in.scroll_delta.y != 0.0f) {
-      st.offset.y -= in.scroll_delta.y;
-      in.scroll_delta.y = 0.0f;
-    }
-    if (horizontal_ && in.scroll_delta.x != 0.0f) {
-      st.offset.x -= in.scroll_delta.x;
-      in.scroll_delta.x = 0.0f;
+  if (outer.contains_pointer && wheel_ && !forced) {
+    if (horizontal_ && shift_wheel_ && in.modifiers.shift) {
+      if (in.scroll_delta.x != 0.0f || in.scroll_delta.y != 0.0f) {
+        st.offset.x -= in.scroll_delta.x + in.scroll_delta.y;
+        in.scroll_delta = {};
+      }
+    } else {
+      if (vertical_ && in.scroll_delta.y != 0.0f) {
+        st.offset.y -= in.scroll_delta.y;
+        in.scroll_delta.y = 0.0f;
+      }
+      if (horizontal_ && in.scroll_delta.x != 0.0f) {
+        st.offset.x -= in.scroll_delta.x;
+        in.scroll_delta.x = 0.0f;
+      }
     }
   }
   clamp_offset();

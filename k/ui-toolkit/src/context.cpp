@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "context_impl.h"
+#include "ui/menu.h"
 #include "ui/ui.h"
 
 namespace ui {
@@ -55,6 +56,73 @@ std::optional<Id> ContextImpl::hit_test(Vec2 pos) const {
   return std::nullopt;
 }
 
+const WidgetRecord* ContextImpl::record_of(Id id) const {
+  auto it = prev_index.find(id);
+  return it == prev_index.end() ? nullptr : &prev_widgets[it->second];
+}
+
+void ContextImpl::pointer_pressed(const Event& e, int b) {
+  PointerState& p = input.pointer;
+  const bool gesture_start = std::none_of(p.down.begin(), p.down.end(), [](bool d) { return d; });
+  const auto button = static_cast<PointerButton>(b);
+  p.down[b] = true;
+  p.any_pressed = true;
+  p.last_press_pos = e.pos;
+  press_id[b] = hit_test(e.pos);
+  const Interaction& ia = style->interaction;
+  const bool again = last_press_button == button && p.press_count > 0 && p.press_count < 3 &&
+                     input.time - last_press_time <= ia.double_click_time &&
+                     (e.pos - last_press_at).length() <= ia.drag_threshold;
+  p.press_count = again ? p.press_count + 1 : 1;
+  press_count_of[b] = p.press_count;
+  last_press_button = button;
+  last_press_time = input.time;
+  last_press_at = e.pos;
+  const WidgetRecord* rec = press_id[b] ? record_of(*press_id[b]) : nullptr;
+  if (gesture_start) {
+    // The first button down starts the gesture: its origin and whether it may drag.
+    p.press_origin = e.pos;
+    drag_button = button;
+    drag_candidate = rec && rec->sense.drag;
+  }
+  if (b == 0) {
+    press_started_id = press_id[0];
+    // A press gives focus to a focusable widget and takes it from any other.
+    if (rec && rec->sense.focusable) {
+      focused = rec->id;
+    } else {
+      focused.reset();
+    }
+  }
+}
+
+void ContextImpl::pointer_released(const Event& e, int b) {
+  PointerState& p = input.pointer;
+  const auto button = static_cast<PointerButton>(b);
+  p.down[b] = false;
+  p.any_released = true;
+  p.last_release_pos = e.pos;
+  if (drag_id && button == drag_button) {
+    drag_stopped_id = drag_id;
+    drag_id.reset();
+  } else {
+    bool on_widget = false;
+    if (press_id[b]) {
+      const WidgetRecord* rec = record_of(*press_id[b]);
+      if (rec && rec->interact_rect.contains(transform_of(rec->layer).invert(e.pos))) {
+        clicked_id[b] = press_id[b];
+        on_widget = true;
+        if (b == 0) primary_click_count = press_count_of[0];
+      }
+    }
+    // A click on nothing still closes popups.
+    if (b == 0 && (on_widget || !press_id[b])) click_pos = e.pos;
+    if (b == 1) secondary_click_pos = e.pos;
+  }
+  press_id[b].reset();
+  if (button == drag_button) drag_candidate = false;
+}
+
 void ContextImpl::process_events() {
   PointerState& p = input.pointer;
   p.moved = false;
@@ -62,15 +130,13 @@ void ContextImpl::process_events() {
   p.any_pressed = false;
   p.any_released = false;
   input.scroll_delta = {};
+  // The origin of a gesture that ended in the previous frame is of no more use.
+  if (std::none_of(p.down.begin(), p.down.end(), [](bool d) { return d; })) p.press_origin.reset();
   const float threshold = style->interaction.drag_threshold;
-  auto record_of = [&](Id id) -> const WidgetRecord* {
-    auto it = prev_index.find(id);
-    return it == prev_index.end() ? nullptr : &prev_widgets[it->second];
-  };
   auto check_drag = [&]() {
-    if (p.is_down(PointerButton::primary) && drag_candidate && !drag_id && p.press_origin &&
-        p.pos && (*p.pos - *p.press_origin).length() >= threshold) {
-      drag_id = press_id[0];
+    if (drag_candidate && !drag_id && p.is_down(drag_button) && p.press_origin && p.pos &&
+        (*p.pos - *p.press_origin).length() >= threshold) {
+      drag_id = press_id[button_index(drag_button)];
       drag_started_id = drag_id;
     }
   };
@@ -89,51 +155,10 @@ void ContextImpl::process_events() {
         if (b < 0 || b >= kPointerButtonCount) break;
         if (p.pos && !(*p.pos == e.pos)) p.moved = true;
         p.pos = e.pos;
-        if (e.pressed) {
-          p.down[b] = true;
-          p.any_pressed = true;
-          p.last_press_pos = e.pos;
-          press_id[b] = hit_test(e.pos);
-          if (b == 0) {
-            p.press_origin = e.pos;
-            const WidgetRecord* rec = press_id[0] ? record_of(*press_id[0]) : nullptr;
-            drag_candidate = rec && rec->sense.drag;
-            // A press gives focus to a focusable widget and takes it from any other.
-            if (rec && rec->sense.focusable) {
-              focused = rec->id;
-            } else {
-              focused.reset();
-            }
-          }
-        } else {
-          p.down[b] = false;
-          p.any_released = true;
-          p.last_release_pos = e.pos;
-          if (b == 0 && drag_id) {
-            drag_stopped_id = drag_id;
-            drag_id.reset();
-          } else if (press_id[b]) {
-            const WidgetRecord* rec = record_of(*press_id[b]);
-            if (rec && rec->interact_rect.contains(transform_of(rec->layer).invert(e.pos))) {
-              clicked_id[b] = press_id[b];
-              if (b == 0) {
-                click_pos = e.pos;
-                if (last_click_id == press_id[b] &&
-                    input.time - last_click_time <= style->interaction.double_click_time)
-                  double_clicked_id = press_id[b];
-                last_click_id = press_id[b];
-                last_click_time = input.time;
-              }
-            }
-          } else if (b == 0) {
-            click_pos = e.pos;  // a click on nothing still closes popups
-          }
-          press_id[b].reset();
-          if (b == 0) {
-            p.press_origin.reset();
-            drag_candidate = false;
-          }
-        }
+        if (e.pressed)
+          pointer_pressed(e, b);
+        else
+          pointer_released(e, b);
         break;
       }
       case EventKind::pointer_gone:
@@ -143,6 +168,9 @@ void ContextImpl::process_events() {
         if (e.delta.is_finite())
           input.scroll_delta +=
               e.delta * (e.wheel_unit == WheelUnit::line ? kPointsPerWheelLine : 1.0f);
+        break;
+      case EventKind::zoom:
+        input.add_zoom(e.zoom, e.pos);
         break;
       case EventKind::key:
         input.set_key_down(e.key, e.pressed);
@@ -155,6 +183,17 @@ void ContextImpl::process_events() {
         break;
     }
   }
+}
+
+void ContextImpl::clear_pass_events() {
+  clicked_id = {};
+  primary_click_count = 0;
+  press_started_id.reset();
+  drag_started_id.reset();
+  drag_stopped_id.reset();
+  click_pos.reset();
+  secondary_click_pos.reset();
+  input.reset_zoom();
 }
 
 void ContextImpl::begin_frame(RawInput& raw) {
@@ -189,11 +228,7 @@ void ContextImpl::begin_frame(RawInput& raw) {
   input.hovered_files = std::move(raw.hovered_files);
   platform = PlatformOutput{};
   discard_reasons.clear();
-  clicked_id = {};
-  double_clicked_id.reset();
-  drag_started_id.reset();
-  drag_stopped_id.reset();
-  click_pos.reset();
+  clear_pass_events();
   process_events();
 }
 
@@ -357,17 +392,23 @@ Response ContextImpl::interact(Context& ctx, LayerId layer, Rect rect, Rect clip
     r.clicked_primary = clicked_id[0] == id;
     r.clicked_secondary = clicked_id[1] == id;
     r.clicked_middle = clicked_id[2] == id;
-    r.double_clicked = double_clicked_id == id;
+    r.click_count = r.clicked_primary ? primary_click_count : 0;
+    r.press_started = press_started_id == id;
     r.drag_started = drag_started_id == id;
     r.dragged = drag_id == id;
     r.drag_stopped = drag_stopped_id == id;
+    r.drag_button = drag_button;
     if (r.dragged) r.drag_delta = input.pointer.delta * (1.0f / t.scale);
     if (r.hovered || r.pressed || r.dragged) r.interact_pointer_pos = pos;
     // Keyboard activation of the focused widget.
-    if (r.has_focus && sense.click &&
+    if (r.has_focus && sense.click && !r.clicked_primary &&
         (input.consume_key(Modifiers::none(), Key::space) ||
-         input.consume_key(Modifiers::none(), Key::enter)))
+         input.consume_key(Modifiers::none(), Key::enter))) {
       r.clicked_primary = true;
+      r.click_count = 1;
+    }
+    r.double_clicked = r.click_count == 2;
+    r.triple_clicked = r.click_count == 3;
   }
 
   WidgetRecord rec{id,      layer,   rect,      r.interact_rect, sense,
@@ -432,6 +473,7 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
       Ui root(*this, LayerId::background(), Id::from("root"), screen, screen, UiKind::root);
       if (build) build(root);
     }
+    open_requested_context_menu(*this);
     const bool discard = m.discard_requested;
     m.end_pass();
     ++passes;
@@ -444,11 +486,7 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
     m.input.pointer.any_released = false;
     m.input.pointer.delta = {};
     m.input.scroll_delta = {};
-    m.clicked_id = {};
-    m.double_clicked_id.reset();
-    m.drag_started_id.reset();
-    m.drag_stopped_id.reset();
-    m.click_pos.reset();
+    m.clear_pass_events();
   }
   out.passes = passes;
   out.discard_reasons = std::move(m.discard_reasons);
@@ -760,6 +798,12 @@ GalleyPtr Context::layout_text(std::string_view text, const FontId& font, Color3
   g->text = std::string(text);
   g->size = {0.0f, std::isfinite(font.size) && font.size > 0.0f ? font.size : 0.0f};
   return g;
+}
+ElidedText Context::layout_job(const LayoutJob& job) {
+  if (impl_->text_layouter) return ui::layout_job(*impl_->text_layouter, job);
+  return {layout_text(job.max_rows == 0 ? std::string_view{} : std::string_view(job.text), job.font,
+                      job.color, job.wrap_width),
+          job.max_rows == 0};
 }
 float Context::row_height(const FontId& font) {
   if (impl_->text_layouter) return impl_->text_layouter->row_height(font);

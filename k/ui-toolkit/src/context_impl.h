@@ -39,18 +39,29 @@ struct ContextImpl {
   bool first_frame = true;
   double last_time = 0.0;
   std::array<std::optional<Id>, kPointerButtonCount> press_id{};
+  std::array<std::uint32_t, kPointerButtonCount> press_count_of{};  // of each button's press
   std::optional<Id> drag_id;
-  bool drag_candidate = false;  // primary is down on a widget that senses drag
+  PointerButton drag_button = PointerButton::primary;  // the button of the gesture held now
+  bool drag_candidate = false;  // that button is down on a widget that senses drag
+  // The press before, for counting double and triple presses.
+  PointerButton last_press_button = PointerButton::primary;
+  double last_press_time = -1e9;
+  Vec2 last_press_at;
   // This pass's interaction events.
   std::array<std::optional<Id>, kPointerButtonCount> clicked_id{};
-  std::optional<Id> double_clicked_id;
+  std::uint32_t primary_click_count = 0;  // the press count of this pass's primary click
+  std::optional<Id> press_started_id;     // the primary button went down on it
   std::optional<Id> drag_started_id;
   std::optional<Id> drag_stopped_id;
-  std::optional<Vec2> click_pos;  // where a primary click ended in this pass
-  std::optional<Id> last_click_id;
-  double last_click_time = -1e9;
-  std::optional<Id> hover_id;        // topmost interactive widget under the pointer
-  bool clicked_submenu_row = false;  // this pass's click opened a submenu: menus stay open
+  std::optional<Vec2> click_pos;            // where a primary click ended in this pass
+  std::optional<Vec2> secondary_click_pos;  // where a secondary click ended in this pass
+  std::optional<Id> hover_id;               // topmost interactive widget under the pointer
+  bool clicked_submenu_row = false;         // this pass's click opened a submenu: menus stay open
+  struct ContextMenuRequest {
+    Id popup;
+    Vec2 pos;  // screen points
+  };
+  std::optional<ContextMenuRequest> context_menu_request;  // the last one of this pass wins
 
   // ---- widgets ----
   std::vector<WidgetRecord> widgets;       // this pass, in allocation order
@@ -96,12 +107,21 @@ struct ContextImpl {
   Response interact(Context& ctx, LayerId layer, Rect rect, Rect clip, Id id, Sense sense,
                     bool enabled, bool visible);
   std::optional<Id> hit_test(Vec2 pos) const;
+  const WidgetRecord* record_of(Id id) const;  // from the previous pass
+  // This pass's record of the widget senses clicks (hit tests of the next pass find it).
+  void add_click_sense(Id id) {
+    if (auto it = index.find(id); it != index.end()) widgets[it->second].sense.click = true;
+  }
   LayerId layer_at(Vec2 pos) const;
   PopupMemory& popups() {
     return memory.get_or_insert<PopupMemory>(Id::from("ui-popup-memory"), {});
   }
 
   void begin_frame(RawInput& raw);
+  // The interaction events of a pass: cleared before a frame and before a pass run again.
+  void clear_pass_events();
+  void pointer_pressed(const Event& e, int b);
+  void pointer_released(const Event& e, int b);
   void begin_pass();
   void end_pass();
   void process_events();

@@ -44,6 +44,10 @@ void Harness::wheel(Vec2 delta, WheelUnit unit) {
   events_.push_back(std::move(e));
 }
 
+void Harness::zoom(float factor, Vec2 centre) {
+  events_.push_back(Event::zoom_event(factor, centre));
+}
+
 const FrameOutput& Harness::step(const std::function<void(Ui&)>& build) {
   if (frames_ > 0) time_ += frame_step_;
   RawInput in;

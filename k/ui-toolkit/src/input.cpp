@@ -1,6 +1,7 @@
 #include "ui/input.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -38,6 +39,14 @@ std::vector<Event> InputState::take_events(std::initializer_list<EventKind> kind
     if (wanted(e)) out.push_back(std::move(e));
   std::erase_if(events, wanted);
   return out;
+}
+
+void InputState::add_zoom(float factor, Vec2 centre) {
+  if (!std::isfinite(factor) || !(factor > 0.0f)) return;
+  // A product that overflows (or underflows to 0) keeps the last usable value.
+  const float product = zoom_delta_ * factor;
+  if (std::isfinite(product) && product > 0.0f) zoom_delta_ = product;
+  if (centre.is_finite()) zoom_center_ = centre;
 }
 
 bool InputState::is_pointer_motion_only() const {

@@ -43,8 +43,8 @@ void menu_rows(Ui& ui, const std::function<void(Ui&)>& add) {
   ui.allocate_rect(used, Sense::hover());
 }
 
-AreaResponse show_menu_area(Ui& ui, Id popup_id, Vec2 pos, const MenuConfig& config,
-                            const std::function<void(Ui&)>& add) {
+AreaResponse show_menu_area(Context& ctx, Id popup_id, Vec2 pos, const MenuConfig& config,
+                            StylePtr style, bool enabled, const std::function<void(Ui&)>& add) {
   MenuConfig inner = config;
   inner.is_bar = false;
   auto inner_ptr = std::make_shared<const MenuConfig>(std::move(inner));
@@ -52,13 +52,13 @@ AreaResponse show_menu_area(Ui& ui, Id popup_id, Vec2 pos, const MenuConfig& con
                        .order(Order::foreground)
                        .fixed_pos(pos)
                        .kind(UiKind::popup)
-                       .enabled(ui.is_enabled())
-                       .style(popup_style(ui, config))
-                       .show(ui.ctx(), [&](Ui& pui) {
+                       .enabled(enabled)
+                       .style(std::move(style))
+                       .show(ctx, [&](Ui& pui) {
                          pui.set_menu_config(inner_ptr);
                          Frame::popup(pui.style()).show(pui, [&](Ui& f) { menu_rows(f, add); });
                        });
-  state_of(ui.ctx(), popup_id).last_visible_pass = ui.ctx().cumulative_pass_nr();
+  state_of(ctx, popup_id).last_visible_pass = ctx.cumulative_pass_nr();
   return r;
 }
 
@@ -75,7 +75,110 @@ Rect area_rect(Context& ctx, Id id) {
   return Rect::from_min_size(st->pos, *st->size);
 }
 
+// Escape (after the contents, which may handle it themselves) closes an open menu, and so
+// do clicks by the configuration: inside the menu (the popup or any submenu of its open
+// chain) they close it only when its rows close on click; a click on the opener or on a
+// submenu row never closes it, a secondary click only when outside.
+void close_by_keys_and_clicks(Context& ctx, Id popup_id, const AreaResponse& r,
+                              const MenuConfig& config, Id opener) {
+  if (ctx.input_mut().consume_key(Modifiers::none(), Key::escape)) {
+    ctx.close_popup(popup_id);
+    return;
+  }
+  ContextImpl& impl = ctx.impl();
+  if (config.close_behavior == PopupCloseBehavior::ignore_clicks || impl.clicked_submenu_row)
+    return;
+  auto inside = [&](Vec2 at) {
+    if (r.rect.contains(at)) return true;
+    std::vector<Id> seen{popup_id};
+    for (std::optional<Id> item = live_open_item(ctx, popup_id); item;
+         item = live_open_item(ctx, *item)) {
+      if (std::find(seen.begin(), seen.end(), *item) != seen.end()) break;
+      seen.push_back(*item);
+      if (area_rect(ctx, *item).contains(at)) return true;
+    }
+    return false;
+  };
+  const bool on_opener = !opener.is_null() && impl.clicked_id[0] == opener;
+  if (impl.click_pos && !on_opener &&
+      (config.close_behavior == PopupCloseBehavior::close_on_click || !inside(*impl.click_pos)))
+    ctx.close_popup(popup_id);
+  else if (impl.secondary_click_pos && !inside(*impl.secondary_click_pos))
+    ctx.close_popup(popup_id);
+}
+
+// How long a submenu stays open while the pointer heads for it across its parent.
+constexpr double kHoverIntentSeconds = 0.3;
+
+// Since when, and from where, the pointer has been heading for an open submenu.
+struct HoverIntent {
+  double since = 0.0;
+  Vec2 apex;
+};
+
+// Where a context menu opens: kept under its popup id while it is open.
+struct ContextMenuPlace {
+  Vec2 pos;
+};
+
 }  // namespace
+
+bool is_in_menu(const Ui& ui) {
+  for (const Ui* u = &ui; u; u = u->parent()) {
+    if (u->menu_config()) return true;
+    if (u->kind() == UiKind::menu || u->kind() == UiKind::popup || u->kind() == UiKind::root) break;
+  }
+  return false;
+}
+
+std::optional<AreaResponse> context_menu(const Response& widget,
+                                         const std::function<void(Ui&)>& add) {
+  if (!widget.ctx) return std::nullopt;
+  Context& ctx = *widget.ctx;
+  ContextImpl& impl = ctx.impl();
+  const Id popup_id = context_menu_id(widget.id);
+  // A widget with a context menu takes clicks (a label among them): from the next pass on
+  // a secondary press lands on it.
+  impl.add_click_sense(widget.id);
+  const bool by_key =
+      widget.has_focus && ctx.input_mut().consume_key(Modifiers::none(), Key::context_menu);
+  if (widget.enabled && (widget.clicked_secondary || by_key)) {
+    // At the pointer; from the keyboard with the pointer away, at the widget.
+    std::optional<Vec2> at = widget.clicked_secondary ? impl.secondary_click_pos : std::nullopt;
+    if (!at) at = ctx.pointer_hover_pos();
+    if (!at) at = ctx.layer_transform(widget.layer).apply(widget.rect.center());
+    impl.context_menu_request = ContextImpl::ContextMenuRequest{popup_id, *at};
+  }
+  if (!ctx.is_popup_open(popup_id)) return std::nullopt;
+  const auto place = ctx.memory().read<ContextMenuPlace>(popup_id);
+  if (!place) {
+    ctx.close_popup(popup_id);
+    return std::nullopt;
+  }
+  // The context's style and the default menu behaviour: rows close it when clicked.
+  const MenuConfig config;
+  AreaResponse r = show_menu_area(ctx, popup_id, place->pos, config, ctx.style(), true, add);
+  if (ctx.is_popup_open(popup_id)) impl.popups().last_shown_pass = ctx.cumulative_pass_nr();
+  close_by_keys_and_clicks(ctx, popup_id, r, config, Id::null());
+  return r;
+}
+
+bool is_context_menu_open(const Response& widget) {
+  return widget.ctx && widget.ctx->is_popup_open(context_menu_id(widget.id));
+}
+
+void open_requested_context_menu(Context& ctx) {
+  ContextImpl& impl = ctx.impl();
+  if (!impl.context_menu_request) return;
+  const auto [popup_id, pos] = *impl.context_menu_request;
+  impl.context_menu_request.reset();
+  ctx.open_popup(popup_id);
+  ctx.memory().write(popup_id, ContextMenuPlace{pos});
+  // Shown from the pass run again (a menu opened before is shown at once, a new one
+  // measured first); with no pass left, from the next frame.
+  ctx.request_discard("open the requested context menu");
+  ctx.request_repaint();
+}
 
 MenuConfig menu_config_of(const Ui& ui) {
   for (const Ui* u = &ui; u; u = u->parent()) {
@@ -115,29 +218,11 @@ std::optional<AreaResponse> menu_popup(Ui& ui, const Response& opener,
   const Vec2 pos = opener.rect.is_finite() && opener.rect.width() >= 0.0f
                        ? Vec2{opener.rect.min.x, opener.rect.max.y}
                        : ui.cursor();
-  AreaResponse r = show_menu_area(ui, popup_id, pos, config, add);
+  AreaResponse r =
+      show_menu_area(ctx, popup_id, pos, config, popup_style(ui, config), ui.is_enabled(), add);
   if (ctx.is_popup_open(popup_id)) ctx.impl().popups().last_shown_pass = ctx.cumulative_pass_nr();
 
-  // Escape after the contents, which may handle it themselves.
-  if (ctx.input_mut().consume_key(Modifiers::none(), Key::escape)) {
-    ctx.close_popup(popup_id);
-    return r;
-  }
-  ContextImpl& impl = ctx.impl();
-  if (impl.click_pos && config.close_behavior != PopupCloseBehavior::ignore_clicks &&
-      !impl.clicked_submenu_row && impl.clicked_id[0] != opener.id) {
-    // Inside the menu: the popup or any submenu of its open chain.
-    bool inside = r.rect.contains(*impl.click_pos);
-    std::vector<Id> seen{popup_id};
-    for (std::optional<Id> item = live_open_item(ctx, popup_id); item && !inside;
-         item = live_open_item(ctx, *item)) {
-      if (std::find(seen.begin(), seen.end(), *item) != seen.end()) break;
-      seen.push_back(*item);
-      inside = area_rect(ctx, *item).contains(*impl.click_pos);
-    }
-    if (config.close_behavior == PopupCloseBehavior::close_on_click || !inside)
-      ctx.close_popup(popup_id);
-  }
+  close_by_keys_and_clicks(ctx, popup_id, r, config, opener.id);
   return r;
 }
 
@@ -184,21 +269,34 @@ std::optional<AreaResponse> submenu(Ui& ui, const Response& row,
   const float bottom = frame.inner_margin.bottom + frame.stroke.width;
   const Vec2 pos{row.rect.max.x + (left + right) * 0.5f + 2.0f,
                  row.rect.min.y - (top + bottom) * 0.5f};
-  AreaResponse r = show_menu_area(ui, sub_id, pos, config, add);
+  AreaResponse r = show_menu_area(ctx, sub_id, pos, config, style, ui.is_enabled(), add);
 
   // Leaving the row for another part of the enclosing menu closes the submenu, unless
-  // the pointer is on its way to it.
+  // the pointer is on its way to it: inside the triangle from where it left towards the
+  // submenu's near edge, for at most the hover-intent time.
+  const Id intent_id = sub_id.with("hover-intent");
   if (pointer.pos && !r.sizing_pass && !over_row && !r.rect.contains(*pointer.pos) &&
       ctx.layer_at(*pointer.pos) == ui.layer_id()) {
-    const Vec2 from = *pointer.pos - pointer.delta;
-    const bool towards =
-        pointer.moved && (pointer.delta.x != 0.0f || pointer.delta.y != 0.0f) &&
-        point_in_triangle(*pointer.pos, from, r.rect.min, Vec2{r.rect.min.x, r.rect.max.y});
-    if (towards) {
-      ctx.request_repaint();
+    const float near_x = r.rect.center().x >= row.rect.center().x ? r.rect.min.x : r.rect.max.x;
+    const Vec2 top{near_x, r.rect.min.y}, bottom{near_x, r.rect.max.y};
+    const double now = ctx.input().time;
+    auto intent = ctx.memory().read<HoverIntent>(intent_id);
+    if (!intent) {
+      const Vec2 from = *pointer.pos - pointer.delta;
+      if (pointer.moved && (pointer.delta.x != 0.0f || pointer.delta.y != 0.0f) &&
+          point_in_triangle(*pointer.pos, from, top, bottom))
+        intent = HoverIntent{now, from};
+    }
+    const double left = intent ? kHoverIntentSeconds - (now - intent->since) : -1.0;
+    if (intent && left >= 0.0 && point_in_triangle(*pointer.pos, intent->apex, top, bottom)) {
+      ctx.memory().write(intent_id, *intent);
+      ctx.request_repaint_after(left);  // a pointer that stops there closes it on time
     } else {
       state_of(ctx, menu).open_item.reset();
+      ctx.memory().remove<HoverIntent>(intent_id);
     }
+  } else {
+    ctx.memory().remove<HoverIntent>(intent_id);
   }
   return r;
 }

@@ -58,8 +58,21 @@ void Painter::polygon(std::vector<Vec2> points, Color32 fill, Stroke stroke) con
   add(PathShape{std::move(points), true, fill, stroke});
 }
 
-void Painter::polyline(std::vector<Vec2> points, Stroke stroke) const {
-  add(PathShape{std::move(points), false, Color32::transparent(), stroke});
+void Painter::polyline(std::vector<Vec2> points, Stroke stroke, LineCap cap, LineJoin join) const {
+  add(PathShape{std::move(points), false, Color32::transparent(), stroke, {}, cap, join});
+}
+
+void Painter::polyline_colored(std::vector<Vec2> points, std::vector<Color32> colors, float width,
+                               LineCap cap, LineJoin join) const {
+  const Color32 first = colors.empty() ? Color32::transparent() : colors.front();
+  add(PathShape{std::move(points), false, Color32::transparent(), Stroke{width, first},
+                std::move(colors), cap, join});
+}
+
+void Painter::dashed_line(std::span<const Vec2> points, Stroke stroke, float dash, float gap,
+                          float phase, LineCap cap) const {
+  if (!is_visible()) return;
+  for (Shape& s : ui::dashed_line(points, stroke, dash, gap, phase, cap)) add(std::move(s));
 }
 
 void Painter::cubic_bezier(const std::array<Vec2, 4>& p, bool closed, Color32 fill,
@@ -81,7 +94,7 @@ void Painter::cubic_bezier(const std::array<Vec2, 4>& p, bool closed, Color32 fi
     pts.push_back(p[0] * (u * u * u) + p[1] * (3 * u * u * t) + p[2] * (3 * u * t * t) +
                   p[3] * (t * t * t));
   }
-  add(PathShape{std::move(pts), closed, closed ? fill : Color32::transparent(), stroke});
+  add(PathShape{std::move(pts), closed, closed ? fill : Color32::transparent(), stroke, {}});
 }
 
 }  // namespace ui

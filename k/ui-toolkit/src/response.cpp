@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "ui/context.h"
 
 namespace ui {
@@ -24,6 +26,7 @@ void Response::set_widget_info(const WidgetInfo& info) const {
   node->enabled = info.enabled;
   node->label = info.label;
   node->selected = info.selected;
+  node->mixed = info.mixed;
   node->numeric_value = info.value;
   if (info.current_text_value) {
     node->value = info.current_text_value;
@@ -45,7 +48,11 @@ Response Response::union_with(const Response& o) const {
   r.clicked_primary |= o.clicked_primary;
   r.clicked_secondary |= o.clicked_secondary;
   r.clicked_middle |= o.clicked_middle;
+  r.click_count = std::max(click_count, o.click_count);
   r.double_clicked |= o.double_clicked;
+  r.triple_clicked |= o.triple_clicked;
+  r.press_started |= o.press_started;
+  if (!(dragged || drag_started || drag_stopped)) r.drag_button = o.drag_button;
   r.drag_started |= o.drag_started;
   r.dragged |= o.dragged;
   r.drag_stopped |= o.drag_stopped;

@@ -226,12 +226,23 @@ float cross(Vec2 a, Vec2 b) {
   return a.x * b.y - a.y * b.x;
 }
 
-std::vector<Vec2> dedup(const std::vector<Vec2>& in, bool closed) {
+// Points closer than this to the one kept before them are dropped (with their colours,
+// when there is one per point).
+std::vector<Vec2> dedup(const std::vector<Vec2>& in, bool closed,
+                        std::vector<Color32>* colors = nullptr) {
   std::vector<Vec2> out;
+  std::vector<Color32> kept;
   out.reserve(in.size());
-  for (Vec2 p : in)
-    if (out.empty() || (p - out.back()).length() > 1e-5f) out.push_back(p);
-  if (closed && out.size() > 1 && (out.front() - out.back()).length() <= 1e-5f) out.pop_back();
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (!out.empty() && (in[i] - out.back()).length() <= 1e-5f) continue;
+    out.push_back(in[i]);
+    if (colors) kept.push_back((*colors)[i]);
+  }
+  if (closed && out.size() > 1 && (out.front() - out.back()).length() <= 1e-5f) {
+    out.pop_back();
+    if (colors) kept.pop_back();
+  }
+  if (colors) *colors = std::move(kept);
   return out;
 }
 
@@ -385,36 +396,157 @@ void fill_path(Mesh& m, std::vector<Vec2> p, Color32 color, const Ctx& c) {
   connect_rings(m, inner, outer, n, true);
 }
 
-void stroke_path(Mesh& m, const std::vector<Vec2>& p, bool closed, const Stroke& s, const Ctx& c) {
-  if (s.is_empty() || p.size() < 2) return;
+// How a stroke is drawn along a path: width and colour (or one colour per point), the
+// ends of an open path and the turns at its points.
+struct StrokeStyle {
+  Stroke stroke;
+  const std::vector<Color32>* colors = nullptr;  // one per point, or none
+  LineCap cap = LineCap::butt;
+  LineJoin join = LineJoin::miter;
+
+  Color32 color_at(std::size_t i) const { return colors ? (*colors)[i] : stroke.color; }
+};
+
+// A cross-section of a stroke: the rings' vertices at one point of the path. A ring at
+// offset o lies at point + dir * o, dir being `outer` for rings on the outer side of a
+// turn (o * side > 0) and `inner` for the others.
+struct Section {
+  std::uint32_t point = 0;
+  Vec2 inner;
+  Vec2 outer;
+  float side = 0.0f;
+};
+
+Vec2 rotated(Vec2 v, float angle) {
+  const float cs = std::cos(angle), sn = std::sin(angle);
+  return {v.x * cs - v.y * sn, v.x * sn + v.y * cs};
+}
+
+// Chords of an arc of `angle` radians (0..pi) and radius r within the tolerance.
+int arc_segments(float angle, float r, const Ctx& c) {
+  const int quarter = std::max(1, quarter_segments(r, c));
+  const float n = std::ceil(static_cast<float>(quarter) * angle / (kPi / 2.0f));
+  return n >= 1.0f ? (n < 128.0f ? static_cast<int>(n) : 128) : 1;
+}
+
+// The sections of the stroke at point i. A miter join (and every end) is one section; a
+// round join sweeps the outer rings around the point from the incoming edge's normal to
+// the outgoing one's, the inner rings staying at the miter.
+void sections_at(const std::vector<Vec2>& p, bool closed, std::uint32_t i,
+                 const std::vector<Vec2>& normals, const StrokeStyle& style, float radius,
+                 const Ctx& c, std::vector<Section>& out) {
+  const auto n = static_cast<std::uint32_t>(p.size());
+  const bool end = !closed && (i == 0 || i + 1 == n);
+  if (style.join == LineJoin::miter || end) {
+    out.push_back({i, normals[i], normals[i], 0.0f});
+    return;
+  }
+  const Vec2 d0 = normalized(p[i] - p[(i + n - 1) % n]);
+  const Vec2 d1 = normalized(p[(i + 1) % n] - p[i]);
+  const float turn = std::atan2(cross(d0, d1), d0.x * d1.x + d0.y * d1.y);
+  // Nearly straight, or turning right back (where no inner side exists): the miter.
+  if (std::abs(turn) < 1e-3f || std::abs(turn) > kPi - 0.05f) {
+    out.push_back({i, normals[i], normals[i], 0.0f});
+    return;
+  }
+  const Vec2 n0{d0.y, -d0.x}, n1{d1.y, -d1.x};
+  const int k_max = arc_segments(std::abs(turn), radius, c);
+  const float side = turn > 0.0f ? 1.0f : -1.0f;
+  for (int k = 0; k <= k_max; ++k) {
+    const Vec2 dir = k == 0       ? n0
+                     : k == k_max ? n1
+                                  : rotated(n0, turn * static_cast<float>(k) / k_max);
+    out.push_back({i, normals[i], dir, side});
+  }
+}
+
+// A half disc around an open end (unit normal n, t pointing away from the path), drawn
+// from the rings on the positive side: it meets the stroke's rings exactly at +n and -n.
+void round_cap(Mesh& m, Vec2 at, Vec2 n, Vec2 t, const StrokeRings& rings, const Ctx& c) {
+  int first = 0;
+  while (first < rings.count && rings.offset[first] < 0.0f) ++first;
+  if (first == rings.count) return;
+  const float radius = rings.offset[rings.count - 1];
+  const int segs = arc_segments(kPi, radius, c);
+  const auto centre = add_vertex(m, at, rings.color[first]);
+  int ring0 = first;
+  if (rings.offset[first] == 0.0f) ++ring0;  // the centre is that ring
+  const int arcs = rings.count - ring0;
+  if (arcs <= 0) return;
+  const auto base = static_cast<std::uint32_t>(m.vertices.size());
+  for (int k = 0; k <= segs; ++k) {
+    const float a = kPi * static_cast<float>(k) / static_cast<float>(segs);
+    const Vec2 dir = k == 0 ? n : k == segs ? -n : n * std::cos(a) + t * std::sin(a);
+    for (int r = ring0; r < rings.count; ++r)
+      add_vertex(m, at + dir * rings.offset[r], rings.color[r]);
+  }
+  const auto stride = static_cast<std::uint32_t>(arcs);
+  for (int k = 0; k < segs; ++k) {
+    const std::uint32_t s0 = base + static_cast<std::uint32_t>(k) * stride, s1 = s0 + stride;
+    add_triangle(m, centre, s0, s1);
+    for (std::uint32_t r = 0; r + 1 < stride; ++r) {
+      add_triangle(m, s0 + r, s0 + r + 1, s1 + r + 1);
+      add_triangle(m, s0 + r, s1 + r + 1, s1 + r);
+    }
+  }
+}
+
+// A butt end fades out over one feather width beyond the end point.
+void butt_cap(Mesh& m, Vec2 at, Vec2 n, Vec2 t, std::uint32_t section_base,
+              const StrokeRings& rings, const Ctx& c) {
+  const auto cap = static_cast<std::uint32_t>(m.vertices.size());
+  for (int r = 0; r < rings.count; ++r)
+    add_vertex(m, at + n * rings.offset[r] + t * c.feather, Color32::transparent());
+  for (int r = 0; r + 1 < rings.count; ++r) {
+    const std::uint32_t a = section_base + static_cast<std::uint32_t>(r);
+    const auto ur = static_cast<std::uint32_t>(r);
+    add_triangle(m, a, a + 1, cap + ur + 1);
+    add_triangle(m, a, cap + ur + 1, cap + ur);
+  }
+}
+
+void stroke_path(Mesh& m, const std::vector<Vec2>& p, bool closed, const StrokeStyle& style,
+                 const Ctx& c) {
+  const Stroke& s = style.stroke;
+  if (!(s.width > 0.0f) || p.size() < 2) return;
+  if (!style.colors && s.color.is_transparent()) return;
   if (closed && p.size() < 3) closed = false;
   const auto normals = miter_normals(p, closed);
-  const StrokeRings rings = stroke_rings(s, c.feather);
+  const StrokeRings shape = stroke_rings(s, c.feather);
   const auto n = static_cast<std::uint32_t>(p.size());
-  std::uint32_t prev = 0;
+  std::vector<Section> sections;
+  sections.reserve(n);
+  for (std::uint32_t i = 0; i < n; ++i)
+    sections_at(p, closed, i, normals, style, shape.offset[shape.count - 1], c, sections);
+  // Vertices section by section, each section's rings from the most negative offset.
   const auto base = static_cast<std::uint32_t>(m.vertices.size());
-  for (int r = 0; r < rings.count; ++r) {
-    const auto first = static_cast<std::uint32_t>(m.vertices.size());
-    for (std::uint32_t i = 0; i < n; ++i)
-      add_vertex(m, p[i] + normals[i] * rings.offset[r], rings.color[r]);
-    if (r > 0) connect_rings(m, prev, first, n, closed);
-    prev = first;
+  const auto ring_count = static_cast<std::uint32_t>(shape.count);
+  for (const Section& sec : sections) {
+    const StrokeRings rings = stroke_rings(Stroke{s.width, style.color_at(sec.point)}, c.feather);
+    for (int r = 0; r < rings.count; ++r) {
+      const float o = rings.offset[r];
+      const Vec2 dir = o * sec.side > 0.0f ? sec.outer : sec.inner;
+      add_vertex(m, p[sec.point] + dir * o, rings.color[r]);
+    }
   }
-  if (closed || c.feather <= 0.0f) return;
-  // Butt caps fade out over one pixel beyond each end.
+  const auto count = static_cast<std::uint32_t>(sections.size());
+  const std::uint32_t spans = closed ? count : count - 1;
+  for (std::uint32_t k = 0; k < spans; ++k) {
+    const std::uint32_t a = base + k * ring_count, b = base + ((k + 1) % count) * ring_count;
+    for (std::uint32_t r = 0; r + 1 < ring_count; ++r) {
+      add_triangle(m, a + r, a + r + 1, b + r + 1);
+      add_triangle(m, a + r, b + r + 1, b + r);
+    }
+  }
+  if (closed) return;
   for (int end = 0; end < 2; ++end) {
     const std::uint32_t i = end == 0 ? 0 : n - 1;
     const Vec2 t = end == 0 ? normalized(p[0] - p[1]) : normalized(p[n - 1] - p[n - 2]);
-    const auto cap = static_cast<std::uint32_t>(m.vertices.size());
-    for (int r = 0; r < rings.count; ++r)
-      add_vertex(m, p[i] + normals[i] * rings.offset[r] + t * c.feather, Color32::transparent());
-    for (int r = 0; r + 1 < rings.count; ++r) {
-      const std::uint32_t a = base + static_cast<std::uint32_t>(r) * n + i;
-      const std::uint32_t b = base + static_cast<std::uint32_t>(r + 1) * n + i;
-      add_triangle(m, a, b, cap + static_cast<std::uint32_t>(r) + 1);
-      add_triangle(m, a, cap + static_cast<std::uint32_t>(r) + 1,
-                   cap + static_cast<std::uint32_t>(r));
-    }
+    const StrokeRings rings = stroke_rings(Stroke{s.width, style.color_at(i)}, c.feather);
+    if (style.cap == LineCap::round)
+      round_cap(m, p[i], normals[i], t, rings, c);
+    else if (c.feather > 0.0f)
+      butt_cap(m, p[i], normals[i], t, base + (end == 0 ? 0 : count - 1) * ring_count, rings, c);
   }
 }
 
@@ -469,15 +601,18 @@ struct Tess {
   void operator()(const LineSegmentShape& s) const {
     if (!s.a.is_finite() || !s.b.is_finite() || !finite(s.stroke)) return;
     auto pts = dedup({s.a, s.b}, false);
-    stroke_path(m, pts, false, s.stroke, c);
+    stroke_path(m, pts, false, StrokeStyle{s.stroke, nullptr, s.cap, LineJoin::miter}, c);
   }
   void operator()(const PathShape& s) const {
     for (Vec2 p : s.points)
       if (!p.is_finite()) return;
     if (!finite(s.stroke)) return;
-    auto pts = dedup(s.points, s.closed);
+    const bool per_point = !s.colors.empty() && s.colors.size() == s.points.size();
+    std::vector<Color32> colors = per_point ? s.colors : std::vector<Color32>{};
+    auto pts = dedup(s.points, s.closed, per_point ? &colors : nullptr);
     if (s.closed) fill_path(m, pts, s.fill, c);
-    stroke_path(m, pts, s.closed, s.stroke, c);
+    stroke_path(m, pts, s.closed,
+                StrokeStyle{s.stroke, per_point ? &colors : nullptr, s.cap, s.join}, c);
   }
   void operator()(const MeshShape& s) const {
     if (!s.mesh) return;

@@ -96,7 +96,9 @@ Rect Ui::allocate_space(Vec2 size) {
   size.y = std::max(size.y, 0.0f);
   const Vec2 sp = item_spacing();
   Rect r;
-  if (layout_.horizontal()) {
+  if (layout_.wraps()) {
+    r = place_in_row(size);
+  } else if (layout_.horizontal()) {
     float h = layout_.cross_justify ? std::max(size.y, max_rect_.height()) : size.y;
     const float y = layout_.cross_justify
                         ? max_rect_.min.y
@@ -126,8 +128,31 @@ Rect Ui::allocate_space(Vec2 size) {
   return r;
 }
 
+Rect Ui::place_in_row(Vec2 size) {
+  const Vec2 sp = item_spacing();
+  const bool ltr = layout_.main == Direction::left_to_right;
+  constexpr float kSlack = 1e-3f;  // rounding of the caller's widths
+  const bool fits = ltr ? cursor_.x + size.x <= max_rect_.max.x + kSlack
+                        : cursor_.x - size.x >= max_rect_.min.x - kSlack;
+  if (row_has_items_ && !fits) {
+    cursor_ = {ltr ? max_rect_.min.x : max_rect_.max.x, row_bottom_ + sp.y};
+    row_has_items_ = false;
+  }
+  const Rect r = ltr ? Rect{cursor_, {cursor_.x + size.x, cursor_.y + size.y}}
+                     : Rect{{cursor_.x - size.x, cursor_.y}, {cursor_.x, cursor_.y + size.y}};
+  cursor_.x = ltr ? r.max.x + sp.x : r.min.x - sp.x;
+  note_in_row(r);
+  return r;
+}
+
+void Ui::note_in_row(const Rect& item) {
+  row_bottom_ = row_has_items_ ? std::max(row_bottom_, item.max.y) : item.max.y;
+  row_has_items_ = true;
+}
+
 void Ui::advance(const Rect& item) {
   const Vec2 sp = item_spacing();
+  if (layout_.wraps()) note_in_row(item);
   switch (layout_.main) {
     case Direction::top_down:
       cursor_.y = std::max(cursor_.y, item.max.y + sp.y);
@@ -244,8 +269,9 @@ Response Ui::scope_impl(Layout layout, std::string_view salt, bool enabled,
       avail = {max_rect_.min, {cursor_.x, max_rect_.max.y}};
       break;
   }
-  // A row inside a column starts one interaction height tall and grows with its items.
-  if (layout.horizontal() && !layout_.horizontal())
+  // A row inside a column starts one interaction height tall and grows with its items;
+  // a wrapping row may take all the height below.
+  if (layout.horizontal() && !layout.wraps() && !layout_.horizontal())
     avail.max.y = std::min(avail.max.y, avail.min.y + style_->spacing.interact_size.y);
   Ui c = child(avail, layout, salt);
   if (!enabled) c.disable();
@@ -261,6 +287,9 @@ Response Ui::with_layout(Layout layout, const std::function<void(Ui&)>& add) {
 }
 Response Ui::horizontal(const std::function<void(Ui&)>& add) {
   return scope_impl(Layout::left_to_right(Align::center), {}, true, add);
+}
+Response Ui::horizontal_wrapped(const std::function<void(Ui&)>& add) {
+  return scope_impl(Layout::left_to_right(Align::min).with_main_wrap(true), {}, true, add);
 }
 Response Ui::vertical(const std::function<void(Ui&)>& add) {
   return scope_impl(Layout::top_down(Align::min), {}, true, add);

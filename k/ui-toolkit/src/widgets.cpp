@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "ui/menu.h"
+
 namespace ui {
 namespace {
 
@@ -32,7 +34,7 @@ Response text_button(Ui& ui, std::string_view text, std::optional<bool> selected
   if (r.hovered) ui.ctx().set_cursor_icon(CursorIcon::pointing_hand);
   r.widget_info([&] {
     WidgetInfo info;
-    info.kind = Role::button;
+    info.kind = is_in_menu(ui) ? Role::menu_item : Role::button;
     info.enabled = r.enabled;
     info.label = std::string(text);
     info.selected = selected;
@@ -74,6 +76,50 @@ Response button(Ui& ui, std::string_view text) {
 
 Response selectable_button(Ui& ui, bool selected, std::string_view text) {
   return text_button(ui, text, selected);
+}
+
+Response checkbox(Ui& ui, bool& checked, std::string_view text, bool mixed) {
+  const Style& st = ui.style();
+  GalleyPtr g = ui.ctx().layout_text(text, body_font(ui),
+                                     st.visuals.widgets.inactive.fg_stroke.color, kNoWrap);
+  const float box = std::min(st.spacing.interact_size.y, std::max(g->size.y, 12.0f));
+  const float gap = st.spacing.item_spacing.x * 0.5f;
+  const Vec2 size{box + (text.empty() ? 0.0f : gap + g->size.x),
+                  std::max(st.spacing.interact_size.y, g->size.y)};
+  Response r = ui.allocate_response(size, Sense::click_only());
+  if (r.clicked()) {
+    checked = !checked;
+    r.mark_changed();
+  }
+  if (ui.is_visible() && r.rect.is_positive()) {
+    const WidgetVisuals& v = widget_visuals(ui, r);
+    const Painter p = ui.painter();
+    const Rect b = Rect::from_min_size({r.rect.min.x, r.rect.center().y - box * 0.5f}, {box, box});
+    p.rect(b.expand(v.expansion), v.corner_radius, v.bg_fill, v.bg_stroke);
+    const Stroke mark{std::max(1.5f, box * 0.14f), v.fg_stroke.color};
+    const Rect in = b.shrink(box * 0.22f);
+    if (mixed) {
+      p.line_segment({in.min.x, in.center().y}, {in.max.x, in.center().y}, mark);
+    } else if (checked) {
+      p.polyline({{in.min.x, in.center().y},
+                  {in.min.x + in.width() * 0.38f, in.max.y},
+                  {in.max.x, in.min.y}},
+                 mark, LineCap::round, LineJoin::round);
+    }
+    if (!text.empty())
+      p.galley({b.max.x + gap, r.rect.center().y - g->size.y * 0.5f}, g, v.fg_stroke.color);
+  }
+  if (r.hovered) ui.ctx().set_cursor_icon(CursorIcon::pointing_hand);
+  r.widget_info([&] {
+    WidgetInfo info;
+    info.kind = Role::check_box;
+    info.enabled = r.enabled;
+    info.label = std::string(text);
+    info.selected = checked;
+    info.mixed = mixed;
+    return info;
+  });
+  return r;
 }
 
 Response separator(Ui& ui) {

@@ -9,7 +9,8 @@
 namespace ui {
 namespace {
 
-// A bar with one "File" menu: rows "Open", "Recent" (a submenu with "a.wav") and "Quit".
+// A bar with one "File" menu: rows "Open", "Recent" (a submenu with "a.wav" and three more
+// files) and "Quit".
 struct MenuFixture : ::testing::Test {
   MenuFixture() { h.ctx().set_text_layouter(test::make_fixed_font()); }
 
@@ -20,7 +21,10 @@ struct MenuFixture : ::testing::Test {
         popup_config = menu_config_of(m);
         open = button(m, "Open");
         recent = button(m, "Recent");
-        sub_shown = submenu(m, recent, [&](Ui& s) { wav = button(s, "a.wav"); }).has_value();
+        sub_shown = submenu(m, recent, [&](Ui& s) {
+                      wav = button(s, "a.wav");
+                      for (const char* name : {"b.wav", "c.wav", "d.wav"}) button(s, name);
+                    }).has_value();
         quit = button(m, "Quit");
       });
       file = b;
@@ -103,7 +107,7 @@ TEST_F(MenuFixture, SubmenuOpensOnHoverAndClosesWhenPointerRestsElsewhere) {
   h.move_to({recent.rect.max.x - 1, recent.rect.max.y + 1.8f});
   step();
   EXPECT_TRUE(sub_shown);
-  EXPECT_EQ(h.output().platform.repaint_after, 0.0);
+  EXPECT_LE(h.output().platform.repaint_after, 0.3);  // to close it when the time is up
   // Moving down onto "Quit" (away from the submenu) closes it.
   h.move_to(quit.rect.center());
   step();
@@ -126,6 +130,157 @@ TEST_F(MenuFixture, ClickInSubmenuClosesTheWholeChainButClickOnSubmenuRowDoesNot
   step();
   EXPECT_TRUE(wav.clicked());
   EXPECT_FALSE(menu_open());
+}
+
+Rect area_rect_of(Harness& h, Id id) {
+  const auto st = h.ctx().memory().read<AreaState>(id);
+  return st && st->size ? Rect::from_min_size(st->pos, *st->size) : Rect::nothing();
+}
+
+TEST_F(MenuFixture, SubmenuStaysOpenWhileThePointerCrossesTheNextRowTowardsIt) {
+  step();
+  open_menu();
+  const Vec2 start{recent.rect.max.x - 8, recent.rect.center().y};
+  h.move_to(start);
+  step();
+  step();  // the submenu's sizing pass
+  step();
+  ASSERT_TRUE(sub_shown);
+  const Rect sub = area_rect_of(h, recent.id.with("submenu"));
+  ASSERT_GT(sub.max.y, quit.rect.max.y);  // the submenu reaches below "Quit"
+  // Diagonally down to the submenu's lower rows, across "Quit", a frame per step.
+  const Vec2 target{sub.min.x + 6, sub.max.y - 8};
+  std::optional<Vec2> on_quit;
+  for (int i = 1; i <= 6; ++i) {
+    const Vec2 p = start + (target - start) * (static_cast<float>(i) / 6.0f);
+    if (!on_quit && quit.rect.contains(p)) on_quit = p;
+    h.move_to(p);
+    step();
+    EXPECT_TRUE(sub_shown) << "step " << i;
+  }
+  ASSERT_TRUE(on_quit);
+  const MenuState st = *h.ctx().memory().read<MenuState>(menu_state_id(file.id.with("popup")));
+  EXPECT_EQ(st.open_item, recent.id.with("submenu"));
+  // Resting on "Quit" on the way: after 300 ms the intent is spent and the submenu closes.
+  h.move_to(start);
+  step();
+  h.move_to(*on_quit);
+  step();
+  EXPECT_TRUE(sub_shown);
+  EXPECT_LE(h.output().platform.repaint_after, 0.3);  // to close it when the time is up
+  h.advance(0.2);
+  step();
+  EXPECT_TRUE(sub_shown);
+  h.advance(0.15);
+  step();
+  step();
+  EXPECT_FALSE(sub_shown);
+  EXPECT_TRUE(menu_open());
+}
+
+TEST_F(MenuFixture, RowsOfMenusDescribeThemselvesAsMenuItems) {
+  h.ctx().enable_accessibility(true);
+  step();
+  open_menu();
+  EXPECT_EQ(h.access_node(open.id)->role, Role::menu_item);
+  EXPECT_EQ(h.access_node(file.id)->role, Role::menu_item);
+  Response plain;
+  h.step([&](Ui& ui) { plain = button(ui, "plain"); });
+  EXPECT_EQ(h.access_node(plain.id)->role, Role::button);
+}
+
+// Two labels with context menus; remembers what was shown in any pass of a frame.
+struct ContextMenus {
+  Response first, second, copy, focusable;
+  bool first_shown = false, second_shown = false;
+  void operator()(Ui& ui) {
+    first = label(ui, "first label");
+    first_shown |= context_menu(first, [&](Ui& m) { copy = button(m, "Copy"); }).has_value();
+    ui.add_space(40);
+    second = label(ui, "second label");
+    second_shown |= context_menu(second, [&](Ui& m) { button(m, "Paste"); }).has_value();
+    focusable = button(ui, "focus me");
+    context_menu(focusable, [&](Ui& m) { button(m, "Rename"); });
+  }
+};
+
+TEST(ContextMenu, SecondaryClickOpensAtThePointerAndAClickOutsideCloses) {
+  Harness h;
+  h.ctx().set_text_layouter(test::make_fixed_font());
+  ContextMenus w;
+  auto step = [&] {
+    w.first_shown = w.second_shown = false;
+    h.step(std::ref(w));
+  };
+  step();
+  const Id first_menu = context_menu_id(w.first.id);
+  const Vec2 at = w.first.rect.center() + Vec2{3, 1};
+  h.click_at(at, PointerButton::secondary);
+  step();
+  EXPECT_TRUE(is_context_menu_open(w.first));
+  step();
+  EXPECT_TRUE(w.first_shown);
+  EXPECT_EQ(area_rect_of(h, first_menu).min, at);
+  // A click outside closes it; so does Escape; a click on a row closes it too.
+  h.click_at({700, 500});
+  step();
+  EXPECT_FALSE(is_context_menu_open(w.first));
+  h.click_at(at, PointerButton::secondary);
+  step();
+  step();
+  h.key_press(Key::escape);
+  step();
+  EXPECT_FALSE(is_context_menu_open(w.first));
+  h.click_at(at, PointerButton::secondary);
+  step();
+  step();
+  h.click_at(w.copy.rect.center());
+  step();
+  EXPECT_TRUE(w.copy.clicked());
+  EXPECT_FALSE(is_context_menu_open(w.first));
+  // A secondary click elsewhere closes it as well.
+  h.click_at(at, PointerButton::secondary);
+  step();
+  step();
+  h.click_at({700, 500}, PointerButton::secondary);
+  step();
+  EXPECT_FALSE(h.ctx().any_popup_open());
+}
+
+TEST(ContextMenu, OnlyTheLaterOfTwoRequestsInOnePassOpens) {
+  Harness h;
+  h.ctx().set_text_layouter(test::make_fixed_font());
+  ContextMenus w;
+  h.step(std::ref(w));
+  h.click_at(w.first.rect.center(), PointerButton::secondary);
+  h.click_at(w.second.rect.center(), PointerButton::secondary);
+  w.first_shown = w.second_shown = false;
+  h.step(std::ref(w));
+  h.step(std::ref(w));
+  EXPECT_FALSE(w.first_shown);
+  EXPECT_TRUE(w.second_shown);
+  EXPECT_TRUE(is_context_menu_open(w.second));
+  EXPECT_FALSE(is_context_menu_open(w.first));
+  // Another context menu replaces it: one popup per context.
+  h.advance(1.0);
+  h.click_at(w.first.rect.center(), PointerButton::secondary);
+  h.step(std::ref(w));
+  EXPECT_TRUE(is_context_menu_open(w.first));
+  EXPECT_FALSE(is_context_menu_open(w.second));
+}
+
+TEST(ContextMenu, MenuKeyOpensTheFocusedWidgetsMenu) {
+  Harness h;
+  h.ctx().set_text_layouter(test::make_fixed_font());
+  ContextMenus w;
+  h.step(std::ref(w));
+  h.click_at(w.focusable.rect.center());
+  h.step(std::ref(w));
+  ASSERT_EQ(h.focused(), w.focusable.id);
+  h.key_press(Key::context_menu);
+  h.step(std::ref(w));
+  EXPECT_TRUE(is_context_menu_open(w.focusable));
+  EXPECT_EQ(area_rect_of(h, context_menu_id(w.focusable.id)).min, w.focusable.rect.center());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -302,6 +303,186 @@ TEST(Tessellator, ShapesShareMeshesByClipAndTextureAndAreCulled) {
     }
   EXPECT_TRUE(saw_half);
   for (const auto& p : prims) expect_indices_in_range(std::get<Mesh>(p.primitive));
+}
+
+// ---- dashes, colour along a line, caps and joins ----
+
+std::vector<const PathShape*> paths_of(const std::vector<Shape>& shapes) {
+  std::vector<const PathShape*> out;
+  for (const Shape& s : shapes) out.push_back(&std::get<PathShape>(s));
+  return out;
+}
+
+float path_length(const PathShape& p) {
+  float l = 0.0f;
+  for (std::size_t i = 1; i < p.points.size(); ++i) l += (p.points[i] - p.points[i - 1]).length();
+  return l;
+}
+
+TEST(Dashes, DashesAndGapsFollowThePatternFromItsPhase) {
+  const std::vector<Vec2> line{{0, 0}, {100, 0}};
+  const Stroke s{1.0f, Color32::white()};
+  struct Case {
+    float dash, gap, phase;
+    std::vector<float> starts;  // x of each dash's start
+    float first_length;
+  };
+  const Case cases[] = {
+      {10, 5, 0, {0, 15, 30, 45, 60, 75, 90}, 10},
+      {10, 5, 3, {0, 12, 27, 42, 57, 72, 87}, 7},
+      {10, 5, 15, {0, 15, 30, 45, 60, 75, 90}, 10},  // one whole period
+      {10, 5, -2, {2, 17, 32, 47, 62, 77, 92}, 10},  // starts 2 points into a gap
+      {30, 40, 0, {0, 70}, 30},
+  };
+  for (const Case& c : cases) {
+    const auto shapes = dashed_line(line, s, c.dash, c.gap, c.phase);
+    const auto dashes = paths_of(shapes);
+    ASSERT_EQ(dashes.size(), c.starts.size()) << "phase " << c.phase;
+    for (std::size_t i = 0; i < dashes.size(); ++i) {
+      EXPECT_NEAR(dashes[i]->points.front().x, c.starts[i], 1e-3f);
+      EXPECT_FALSE(dashes[i]->closed);
+      EXPECT_EQ(dashes[i]->stroke, s);
+      const float expected = i == 0 ? c.first_length : std::min(c.dash, 100.0f - c.starts[i]);
+      EXPECT_NEAR(path_length(*dashes[i]), expected, 1e-3f) << "dash " << i;
+    }
+  }
+}
+
+TEST(Dashes, DashesTurnWithTheLineAndBadPatternsDrawSolidOrNothing) {
+  const std::vector<Vec2> corner{{0, 0}, {10, 0}, {10, 10}};
+  const auto across_shapes = dashed_line(corner, Stroke{1, Color32::white()}, 15, 2);
+  const auto across = paths_of(across_shapes);
+  ASSERT_EQ(across.size(), 2u);
+  EXPECT_EQ(across[0]->points, (std::vector<Vec2>{{0, 0}, {10, 0}, {10, 5}}));
+  EXPECT_NEAR(across[1]->points.front().y, 7.0f, 1e-4f);
+  // A dash or gap of 0 or less: the line solid, in one piece.
+  for (auto [dash, gap] : {std::pair{0.0f, 5.0f}, {-1.0f, 5.0f}, {5.0f, 0.0f}, {5.0f, -3.0f}}) {
+    const auto solid_shapes = dashed_line(corner, Stroke{1, Color32::white()}, dash, gap);
+    const auto solid = paths_of(solid_shapes);
+    ASSERT_EQ(solid.size(), 1u);
+    EXPECT_EQ(solid[0]->points, corner);
+  }
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  EXPECT_TRUE(dashed_line(corner, Stroke{1, Color32::white()}, kNan, 5).empty());
+  EXPECT_TRUE(dashed_line(corner, Stroke{1, Color32::white()}, 5, kInf).empty());
+  EXPECT_TRUE(dashed_line(corner, Stroke{1, Color32::white()}, 5, 5, kNan).empty());
+  EXPECT_TRUE(
+      dashed_line(std::vector<Vec2>{{0, 0}, {kNan, 1}}, Stroke{1, Color32::white()}, 5, 5).empty());
+  EXPECT_TRUE(dashed_line(std::vector<Vec2>{{0, 0}}, Stroke{1, Color32::white()}, 5, 5).empty());
+  // Dashes tessellate like any stroke.
+  for (const Shape& d : dashed_line(corner, Stroke{2, Color32::white()}, 3, 1))
+    EXPECT_FALSE(tess(d).indices.empty());
+}
+
+// The colour at p: the mesh's triangles blended "over" with interpolated premultiplied
+// colours (the reference rasteriser of alpha_at, for all four channels).
+std::array<float, 4> color_at(const Mesh& m, Vec2 p) {
+  std::array<float, 4> out{};
+  for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const Vertex* v[3] = {&m.vertices[m.indices[i]], &m.vertices[m.indices[i + 1]],
+                          &m.vertices[m.indices[i + 2]]};
+    const float d = (v[1]->pos.x - v[0]->pos.x) * (v[2]->pos.y - v[0]->pos.y) -
+                    (v[2]->pos.x - v[0]->pos.x) * (v[1]->pos.y - v[0]->pos.y);
+    if (std::abs(d) < 1e-9f) continue;
+    const float w1 = ((p.x - v[0]->pos.x) * (v[2]->pos.y - v[0]->pos.y) -
+                      (v[2]->pos.x - v[0]->pos.x) * (p.y - v[0]->pos.y)) /
+                     d;
+    const float w2 = ((v[1]->pos.x - v[0]->pos.x) * (p.y - v[0]->pos.y) -
+                      (p.x - v[0]->pos.x) * (v[1]->pos.y - v[0]->pos.y)) /
+                     d;
+    const float w[3] = {1.0f - w1 - w2, w1, w2};
+    if (w[0] < 0 || w[1] < 0 || w[2] < 0) continue;
+    auto channel = [&](auto get) {
+      return w[0] * get(v[0]->color) + w[1] * get(v[1]->color) + w[2] * get(v[2]->color);
+    };
+    const std::array<float, 4> src{channel([](Color32 c) { return float(c.r); }),
+                                   channel([](Color32 c) { return float(c.g); }),
+                                   channel([](Color32 c) { return float(c.b); }),
+                                   channel([](Color32 c) { return float(c.a); })};
+    for (int k = 0; k < 4; ++k) out[k] = src[k] + out[k] * (1.0f - src[3] / 255.0f);
+  }
+  return out;
+}
+
+TEST(Tessellator, PolylineColourRunsFromPointToPoint) {
+  const Color32 red = Color32::from_rgb(255, 0, 0), blue = Color32::from_rgb(0, 0, 255);
+  PathShape line;
+  line.points = {{0, 10}, {100, 10}};
+  line.colors = {red, blue};
+  line.stroke = Stroke{4.0f, Color32::white()};  // its colour is not used
+  const Mesh m = tess(line);
+  expect_indices_in_range(m);
+  for (float t : {0.5f, 0.25f, 0.9f}) {
+    const auto c = color_at(m, {100.0f * t, 10.0f});
+    EXPECT_NEAR(c[0], 255.0f * (1.0f - t), 1.0f) << t;
+    EXPECT_NEAR(c[1], 0.0f, 1.0f);
+    EXPECT_NEAR(c[2], 255.0f * t, 1.0f) << t;
+    EXPECT_NEAR(c[3], 255.0f, 1.0f);
+  }
+  // Colours follow their points when close points are dropped; a wrong count is unused.
+  line.points = {{0, 10}, {0, 10}, {100, 10}};
+  line.colors = {red, red, blue};
+  EXPECT_NEAR(color_at(tess(line), {50, 10})[2], 127.5f, 1.0f);
+  line.colors = {red, blue};
+  EXPECT_EQ(color_at(tess(line), {50, 10})[1], 255.0f);  // the stroke's white
+}
+
+// How far past the end at (10, 5) a 4-point line's coverage still reaches, along the
+// line and diagonally.
+TEST(Tessellator, RoundCapsReachHalfTheWidthPastEachEnd) {
+  struct Case {
+    LineCap cap;
+    float at_half_width;  // coverage 2 points past the end
+    float diagonal;       // coverage 1.4 points from the end, off the line's axis
+  };
+  for (const Case& c : {Case{LineCap::butt, 0.0f, 0.0f}, Case{LineCap::round, 0.5f, 1.0f}}) {
+    for (const Shape& s :
+         {Shape{LineSegmentShape{{0, 5}, {10, 5}, Stroke{4, Color32::white()}, c.cap}},
+          Shape{PathShape{{{0, 5}, {10, 5}}, false, {}, Stroke{4, Color32::white()}, {}, c.cap}}}) {
+      const Mesh m = tess(s);
+      expect_indices_in_range(m);
+      // Sample points lie off the triangles' shared edges (the reference counts those twice).
+      EXPECT_NEAR(alpha_at(m, {12.0f, 5.013f}), c.at_half_width, 0.02f);
+      EXPECT_NEAR(alpha_at(m, {-2.0f, 5.013f}), c.at_half_width, 0.02f);
+      EXPECT_NEAR(alpha_at(m, {11.2f, 5.7f}), c.diagonal, 0.02f);
+      EXPECT_NEAR(alpha_at(m, {11.0f, 5.013f}), c.cap == LineCap::round ? 1.0f : 0.0f, 0.02f);
+      float max_x = -1e9f;
+      for (const Vertex& v : m.vertices) max_x = std::max(max_x, v.pos.x);
+      EXPECT_FLOAT_EQ(max_x, c.cap == LineCap::round ? 12.5f : 11.0f);
+    }
+  }
+}
+
+TEST(Tessellator, RoundJoinsArcAroundTheCornerWithoutOverlap) {
+  const Color32 half = Color32::from_rgba_unmultiplied(255, 255, 255, 128);
+  for (bool closed : {false, true}) {
+    PathShape p;
+    p.points = {{0, 0}, {20, 0}, {20, 20}};
+    p.closed = closed;
+    p.stroke = Stroke{6.0f, half};
+    p.join = LineJoin::round;
+    const Mesh round = tess(p);
+    p.join = LineJoin::miter;
+    const Mesh miter = tess(p);
+    expect_indices_in_range(round);
+    // The miter fills the outer corner, the arc leaves it (the point lies 3.36 points
+    // from the corner, in the arc's fading edge). Sample points lie off the triangles'
+    // shared edges, which the reference counts twice.
+    EXPECT_NEAR(alpha_at(miter, {22.3f, -2.45f}), 128.0f / 255.0f, 0.01f);
+    EXPECT_LT(alpha_at(round, {22.3f, -2.45f}), 0.1f);
+    // Inside the stroke around the corner every point is covered exactly once.
+    for (Vec2 q : {Vec2{21.6f, -1.9f}, Vec2{19.7f, 0.3f}, Vec2{18.3f, 2.1f}, Vec2{22.1f, 1.3f},
+                   Vec2{19.2f, -2.1f}, Vec2{17.4f, 1.1f}})
+      EXPECT_NEAR(alpha_at(round, q), 128.0f / 255.0f, 0.01f) << q.x << ", " << q.y;
+    // On the outer side of the turn no vertex lies beyond the arc's feather.
+    for (const Vertex& v : round.vertices) {
+      const Vec2 d = v.pos - Vec2{20, 0};
+      if (d.x - d.y > 0.0f && d.length() < 6.0f) {
+        EXPECT_LE(d.length(), 3.5f + 1e-3f);
+      }
+    }
+  }
 }
 
 }  // namespace

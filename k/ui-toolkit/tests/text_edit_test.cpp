@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "ui/harness.h"
 #include "ui/text_engine.h"
 
@@ -135,6 +137,57 @@ TEST(TextEditField, EditsTextAndShowsPreeditThroughTheEngine) {
   h.key_press(Key::a, Modifiers::command_only());
   h.push(Event::of(EventKind::copy));
   EXPECT_EQ(h.step(build).platform.copied_text, "hi!中");
+}
+
+TEST(TextEditField, PointerSelectsByDragWordAndLine) {
+  Harness h;
+  auto engine = std::make_shared<TextEngine>();
+  h.ctx().set_text_layouter(engine);
+  std::string text = "alpha beta gamma";
+  Response field;
+  auto build = [&](Ui& ui) { field = text_edit_singleline(ui, text, 300.0f); };
+  h.step(build);
+  auto selection = [&] {
+    return h.ctx().memory().read<TextEdit>(field.id.with("text-edit"))->selection();
+  };
+  // Where byte b of the text stands in the field (its text starts after the padding).
+  const GalleyPtr g = engine->layout(text, FontId{14.0f, "proportional"},
+                                     h.ctx().style()->visuals.widgets.inactive.fg_stroke.color,
+                                     std::numeric_limits<float>::infinity());
+  const Vec2 pad = h.ctx().style()->spacing.button_padding;
+  auto at = [&](std::uint32_t b) {
+    return Vec2{field.rect.min.x + pad.x + g->cursor_rect(b).min.x, field.rect.center().y};
+  };
+  using Sel = std::pair<std::uint32_t, std::uint32_t>;
+  // A drag from the start to past the end selects all of it.
+  h.move_to(at(0) + Vec2{1, 0});
+  h.press();
+  h.step(build);
+  h.move_to({field.rect.max.x - 2, field.rect.center().y});
+  h.step(build);
+  h.release();
+  h.step(build);
+  EXPECT_EQ(selection(), (Sel{0, 16}));
+  EXPECT_EQ(h.focused(), field.id);
+  // A click places the cursor; a second selects the word under the pointer ("beta"), a
+  // third the whole line.
+  const Vec2 in_beta = (at(7) + at(8)) * 0.5f;
+  h.advance(1.0);
+  for (Sel expected : {Sel{7, 7}, Sel{6, 10}, Sel{0, 16}}) {
+    h.click_at(in_beta);
+    h.step(build);
+    EXPECT_EQ(selection(), expected);
+  }
+  // Shift with a press extends the selection from where it stood.
+  h.advance(1.0);
+  h.click_at(at(2));
+  h.step(build);
+  h.advance(1.0);
+  h.set_modifiers(Modifiers::shift_only());
+  h.click_at(at(12));
+  h.step(build);
+  EXPECT_EQ(selection(), (Sel{2, 12}));
+  EXPECT_EQ(text, "alpha beta gamma");
 }
 
 }  // namespace

@@ -79,6 +79,56 @@ TEST(TextEngine, WrappedParagraphBreaksOnlyAtLineBreakOpportunities) {
   EXPECT_EQ(g->rows.back().byte_end, text.size());
 }
 
+TEST(TextEngine, TrailingSpacesOfAWrappedRowHangPastTheWidth) {
+  TextEngine& e = shared_engine();
+  // Exactly the width of "one two": the space after "two" must not push "two" down.
+  const float width = width_of(e, "one two");
+  GalleyPtr g = e.layout("one two three", kBody, Color32::white(), width);
+  ASSERT_EQ(g->rows.size(), 2u);
+  EXPECT_EQ(g->rows[0].byte_begin, 0u);
+  EXPECT_EQ(g->rows[0].byte_end, 8u);  // "one two " with its space
+  EXPECT_NEAR(g->rows[0].rect.width(), width, 1e-3f);
+  EXPECT_NEAR(g->size.x, width, 1e-3f);
+}
+
+TEST(TextEngine, CarriageReturnOfACrLfIsPartOfTheBreakNotOfTheRow) {
+  TextEngine& e = shared_engine();
+  for (float wrap : {kNoWrap, 500.0f}) {
+    GalleyPtr crlf = e.layout("ab\r\ncd", kBody, Color32::white(), wrap);
+    GalleyPtr lf = e.layout("ab\ncd", kBody, Color32::white(), wrap);
+    ASSERT_EQ(crlf->rows.size(), 2u);
+    EXPECT_EQ(crlf->rows[0].byte_end, 4u);
+    EXPECT_EQ(crlf->rows[1].byte_begin, 4u);
+    EXPECT_NEAR(crlf->rows[0].rect.width(), lf->rows[0].rect.width(), 1e-3f);
+    EXPECT_EQ(crlf->glyphs.size(), 4u);
+    // The cursor stops before the CR and after the LF, never between them.
+    std::vector<std::uint32_t> bytes;
+    for (const CursorStop& s : crlf->cursor_stops) bytes.push_back(s.byte);
+    EXPECT_EQ(bytes, (std::vector<std::uint32_t>{0, 1, 2, 4, 5, 6})) << "wrap " << wrap;
+  }
+}
+
+TEST(TextEngine, WrappedRowsAreFilledGreedily) {
+  TextEngine& e = shared_engine();
+  const std::string text =
+      "A wrapped row takes every word that still fits, so no row could have held the first "
+      "word of the row after it; short and considerably longer words alternate here.";
+  const float wrap = 150.0f;
+  GalleyPtr g = e.layout(text, kBody, Color32::white(), wrap);
+  ASSERT_GT(g->rows.size(), 3u);
+  const auto breaks = line_break_opportunities(text);
+  for (std::size_t i = 0; i + 1 < g->rows.size(); ++i) {
+    const GalleyRow& row = g->rows[i];
+    EXPECT_LE(row.rect.width(), wrap + 1e-3f);
+    // The row with the next word added, its trailing spaces left out, is too wide.
+    const auto next = std::upper_bound(breaks.begin(), breaks.end(), row.byte_end);
+    ASSERT_NE(next, breaks.end());
+    std::string longer = text.substr(row.byte_begin, *next - row.byte_begin);
+    while (longer.back() == ' ') longer.pop_back();
+    EXPECT_GT(width_of(e, longer), wrap) << "row " << i << " could also hold the next word";
+  }
+}
+
 TEST(TextEngine, NewlinesStartRowsAndEndsHaveCursorStops) {
   TextEngine& e = shared_engine();
   GalleyPtr g = e.layout("ab\n\ncd", kBody, Color32::white(), kNoWrap);
@@ -150,6 +200,67 @@ TEST(TextEngine, ElisionCutsBetweenGraphemes) {
   EXPECT_LE(ja.galley->size.x, 50.5f);
   EXPECT_FALSE(layout_elided(e, "", kBody, Color32::white(), 0.0f).elided);
   EXPECT_NEAR(measure_text(e, "Straße", kBody).x, width_of(e, "Straße"), 1e-6f);
+}
+
+TEST(TextEngine, LayoutJobLimitsRowsAndElidesTheLastAtAGraphemeBoundary) {
+  TextEngine& e = shared_engine();
+  const FontId mono{14.0f, "monospace"};
+  const float twelve = e.layout("abcdefghijkl", mono, Color32::white(), kNoWrap)->size.x;
+  LayoutJob job{"one two three four five six", mono, Color32::white(), twelve + 0.01f};
+  job.max_rows = 2;
+  ElidedText two = layout_job(e, job);
+  EXPECT_TRUE(two.elided);
+  ASSERT_EQ(two.galley->rows.size(), 2u);
+  const GalleyRow& last = two.galley->rows[1];
+  EXPECT_EQ(two.galley->text.substr(last.byte_begin), "three four\u2026");
+  EXPECT_LE(two.galley->size.x, job.wrap_width);
+  job.max_rows = 3;
+  EXPECT_FALSE(layout_job(e, job).elided);
+  EXPECT_EQ(layout_job(e, job).galley->text, job.text);
+  // A long paragraph, in narrow and in wide rows: the rows kept are those of the whole
+  // text laid out.
+  std::string para;
+  for (int i = 0; para.size() < 5000; ++i) para += std::string(1 + i * 7 % 9, 'a' + i % 26) + " ";
+  for (float wrap : {120.0f, 1500.0f}) {
+    LayoutJob long_job{para, kBody, Color32::white(), wrap};
+    long_job.max_rows = 4;
+    GalleyPtr whole = e.layout(para, kBody, Color32::white(), wrap);
+    ElidedText limited = layout_job(e, long_job);
+    EXPECT_TRUE(limited.elided);
+    ASSERT_EQ(limited.galley->rows.size(), 4u) << wrap;
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(limited.galley->rows[i].byte_begin, whole->rows[i].byte_begin) << i;
+      if (i < 3) {
+        EXPECT_EQ(limited.galley->rows[i].byte_end, whole->rows[i].byte_end) << i;
+      }
+    }
+    EXPECT_TRUE(limited.galley->text.ends_with("\u2026"));
+  }
+  // No rows allowed: nothing to draw, reported as elided.
+  job.max_rows = 0;
+  ElidedText none = layout_job(e, job);
+  EXPECT_TRUE(none.elided);
+  EXPECT_TRUE(none.galley->glyphs.empty());
+  EXPECT_EQ(none.galley->size, (Vec2{0, 0}));
+  // The cut falls between graphemes: never inside an accented letter.
+  LayoutJob accents{"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301", mono, Color32::white(),
+                    twelve / 3.0f};
+  accents.max_rows = 1;
+  ElidedText cut = layout_job(e, accents);
+  ASSERT_TRUE(cut.elided);
+  const std::string kept = cut.galley->text.substr(0, cut.galley->text.size() - 3);
+  EXPECT_EQ(kept.size() % 3, 0u) << kept;
+  EXPECT_FALSE(kept.empty());
+  // Newlines start rows unless the job lays them out as spaces; the mark follows the
+  // last row's own text.
+  LayoutJob lines{"ab\ncd\r\nef", mono, Color32::white(), kNoWrap};
+  lines.max_rows = 2;
+  EXPECT_EQ(layout_job(e, lines).galley->text, "ab\ncd\u2026");
+  lines.break_on_newline = false;
+  ElidedText flat = layout_job(e, lines);
+  EXPECT_FALSE(flat.elided);
+  EXPECT_EQ(flat.galley->text, "ab cd ef");
+  EXPECT_EQ(flat.galley->rows.size(), 1u);
 }
 
 // ---- registration ----

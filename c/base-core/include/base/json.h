@@ -251,6 +251,22 @@ std::expected<T, JsonError> read(const Value& v) {
 
 // The value as an array ("invalid type: …, expected a sequence").
 std::expected<std::reference_wrapper<const Array>, JsonError> read_array(const Value& v);
+// Every element of an array read by `read_one` (a function of one Value giving
+// std::expected<T, JsonError>), stopping at the first error.
+template <class T, class Read>
+std::expected<std::vector<T>, JsonError> read_list(const Value& v, Read read_one) {
+  auto array = read_array(v);
+  if (!array) return std::unexpected(std::move(array.error()));
+  std::vector<T> items;
+  items.reserve(array->get().size());
+  for (const Value& item : array->get()) {
+    auto one = read_one(item);
+    if (!one) return std::unexpected(std::move(one.error()));
+    items.push_back(std::move(*one));
+  }
+  return items;
+}
+
 // An array of exactly `length` elements: another kind is "invalid type: …, expected
 // an array of length N"; fewer elements "invalid length K, expected an array of
 // length N" (at the closing bracket); more "trailing characters" (at the first extra).
@@ -344,3 +360,12 @@ class RecordReader {
 std::string expected_list(std::span<const std::string_view> names);
 
 }  // namespace base::json
+
+// Assigns the value of a std::expected reader result, or returns its error from the
+// enclosing function (whose result is a std::expected with the same error type).
+#define BASE_JSON_READ(target, expr)                                                              \
+  do {                                                                                            \
+    auto base_json_read_result = (expr);                                                          \
+    if (!base_json_read_result) return std::unexpected(std::move(base_json_read_result.error())); \
+    target = std::move(*base_json_read_result);                                                   \
+  } while (false)

@@ -19,6 +19,13 @@ namespace resample {
 std::expected<pcm::AudioBuffer, ResampleError> resample_to_rate(const pcm::AudioBuffer& source,
                                                                 std::uint32_t target_rate);
 
+// The buffer-level entry of the analysis, render and export code: hands both
+// arguments to resample_to_rate and returns its result unchanged. [worker]
+inline std::expected<pcm::AudioBuffer, ResampleError> convert_rate(const pcm::AudioBuffer& buffer,
+                                                                   std::uint32_t target_rate) {
+  return resample_to_rate(buffer, target_rate);
+}
+
 // Frame-major samples from per-channel resampler output: frame f, channel c is
 // channels[c][f] for f < frame_count and c < min(channel_count, channels.size()).
 // `Processing` when a channel holds fewer than `frame_count` frames. [any thread]

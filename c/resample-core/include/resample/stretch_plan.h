@@ -6,6 +6,7 @@
 // immutable values; every function here is stateless and lock-free. [any thread]
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,27 @@ struct StretchWindow {
   bool is_copy() const noexcept { return source_end - source_start == render_end - render_start; }
   friend bool operator==(const StretchWindow&, const StretchWindow&) = default;
 };
+
+// A segment of a time map handed to the attack split, and each piece it returns:
+// the marks are the fade flags (the marker before the start, or after the end,
+// shares a coordinate with it: a jump or a hold adjoins).
+using WarpPiece = StretchWindow;
+
+struct TransientWindows {
+  std::vector<WarpPiece> pieces;  // replace the segment, ascending
+  std::uint64_t reach = 0;        // transients at or beyond this source frame cannot matter
+};
+
+// Cuts `segment` so that every transient that fits plays at source speed from
+// `lead_in` frames before it to `tail` frames after it, stopping once a window ends
+// at or past `render_limit`. Transients are ascending source frames; `cancel` is
+// asked before every 32nd one examined (Cancelled). An unstretched segment comes
+// back whole with reach 0. [any thread]
+StretchResult<TransientWindows> plan_transient_windows(const WarpPiece& segment,
+                                                       std::uint64_t render_limit,
+                                                       std::uint64_t lead_in, std::uint64_t tail,
+                                                       std::span<const std::uint64_t> transients,
+                                                       StretchCancel cancel = {});
 
 struct StretchPlan {
   std::vector<StretchWindow> windows;  // overlapping the selection, ascending in output

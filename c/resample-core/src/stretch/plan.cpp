@@ -24,49 +24,46 @@ std::uint64_t ceil_quarter(std::uint64_t v) noexcept {
   return v / 4 + (v % 4 != 0 ? 1 : 0);
 }
 
-struct SplitResult {
-  std::uint64_t horizon = 0;
-};
-
-// Cuts the segment (source [e, f), output [m0, n), flags a, b) around attacks so
-// that each accepted attack plays unstretched from pre-roll before to post-roll
-// after it. Pieces are appended to `out`.
-StretchResult<std::uint64_t> split_segment(const WsolaProfile& profile, const AttackList& attacks,
-                                           StretchWindow seg, std::uint64_t limit,
-                                           std::vector<StretchWindow>& out, StretchCancel cancel) {
-  const std::uint64_t e = seg.source_start, f = seg.source_end, m0 = seg.render_start,
-                      n = seg.render_end;
-  if (f <= e || f - e == n - m0) {
+// plan_transient_windows appending to `out` (reused across segments); returns the reach.
+StretchResult<std::uint64_t> append_transient_windows(const WarpPiece& seg, std::uint64_t limit,
+                                                      std::uint64_t lead_in, std::uint64_t tail,
+                                                      std::span<const std::uint64_t> transients,
+                                                      std::vector<WarpPiece>& out,
+                                                      StretchCancel cancel) {
+  const std::uint64_t s0 = seg.source_start, s1 = seg.source_end, d0 = seg.render_start,
+                      d1 = seg.render_end;
+  const std::uint64_t sl = s1 - s0, rl = d1 >= d0 ? d1 - d0 : 0;
+  if (s1 <= s0 || rl == sl) {
     out.push_back(seg);
     return std::uint64_t{0};
   }
-  const std::uint64_t pre = profile.pre_roll(), post = profile.post_roll();
-  std::uint64_t o = e, m = m0;
+  std::uint64_t o = s0, m = d0;
   std::size_t pieces = 0;
   std::size_t examined = 0;
-  for (auto it = std::lower_bound(attacks.attacks.begin(), attacks.attacks.end(), e);
-       it != attacks.attacks.end() && *it < f; ++it, ++examined) {
+  for (auto it = std::lower_bound(transients.begin(), transients.end(), s0);
+       it != transients.end() && *it < s1; ++it, ++examined) {
     if (examined % 32 == 0 && cancel()) return stretch_failure(StretchErrorKind::Cancelled);
     const std::uint64_t w = *it;
-    const std::uint64_t t = m0 + *base::mul_div_floor(w - e, n - m0, f - e);
-    if (w < pre || w > UINT64_MAX - post || !(o < w - pre) || !(w + post < f) || t < pre ||
-        t > UINT64_MAX - post)
+    // Below rl, so the sum stays below d1.
+    const std::uint64_t t = d0 + *base::mul_div_floor(w - s0, rl, sl);
+    if (w < lead_in || w > UINT64_MAX - tail || !(o < w - lead_in) || !(w + tail < s1) ||
+        t < lead_in || t > UINT64_MAX - tail)
       continue;
-    if (!(t + post < n) || !(m < t - pre)) continue;
-    const std::uint64_t src_before = w - pre - o, out_before = t - pre - m;
-    const std::uint64_t src_after = f - w - post, out_after = n - t - post;
+    if (!(t + tail < d1) || !(m < t - lead_in)) continue;
+    const std::uint64_t src_before = w - lead_in - o, out_before = t - lead_in - m;
+    const std::uint64_t src_after = s1 - w - tail, out_after = d1 - t - tail;
     if (out_before < ceil_quarter(src_before) || src_before < ceil_quarter(out_before) ||
         out_after < ceil_quarter(src_after) || src_after < ceil_quarter(out_after))
       continue;
-    out.push_back({o, w - pre, m, t - pre, pieces == 0 ? seg.fade_in : false, false});
-    out.push_back({w - pre, w + post, t - pre, t + post, false, false});
+    out.push_back({o, w - lead_in, m, t - lead_in, pieces == 0 ? seg.fade_in : false, false});
+    out.push_back({w - lead_in, w + tail, t - lead_in, t + tail, false, false});
     pieces += 2;
-    if (t + post >= limit) return w + 1;  // the rest lies beyond the requested output
-    o = w + post;
-    m = t + post;
+    if (t + tail >= limit) return w + 1;  // the rest lies beyond the requested output
+    o = w + tail;
+    m = t + tail;
   }
-  out.push_back({o, f, m, n, pieces == 0 ? seg.fade_in : false, seg.fade_out});
-  return f;
+  out.push_back({o, s1, m, d1, pieces == 0 ? seg.fade_in : false, seg.fade_out});
+  return s1;
 }
 
 bool overlaps(const StretchWindow& w, std::uint64_t start, std::uint64_t end) noexcept {
@@ -83,6 +80,23 @@ bool clip(std::uint64_t lo, std::uint64_t hi, std::uint64_t start, std::uint64_t
 }
 
 }  // namespace
+
+StretchResult<TransientWindows> plan_transient_windows(const WarpPiece& segment,
+                                                       std::uint64_t render_limit,
+                                                       std::uint64_t lead_in, std::uint64_t tail,
+                                                       std::span<const std::uint64_t> transients,
+                                                       StretchCancel cancel) {
+  try {
+    TransientWindows result;
+    auto reach = append_transient_windows(segment, render_limit, lead_in, tail, transients,
+                                          result.pieces, cancel);
+    if (!reach) return stretch_failure(reach.error());
+    result.reach = *reach;
+    return result;
+  } catch (const std::bad_alloc&) {
+    return stretch_failure(StretchErrorKind::Capacity);
+  }
+}
 
 FrameSpan StretchPlan::selection() const noexcept {
   if (selection_start > selection_end) broken("stored output selection is ordered");
@@ -175,7 +189,9 @@ StretchResult<StretchPlan> plan_wsola_windows(const WsolaProfile& profile,
       seg.fade_out =
           i + 2 < pts.size() && (pts[i + 2].source == q.source || pts[i + 2].render == q.render);
       pieces.clear();
-      auto h = split_segment(profile, attacks, seg, std::min(q.render, render_end), pieces, cancel);
+      // Each attack keeps the source's speed from 1 ms before it to 10 ms after.
+      auto h = append_transient_windows(seg, std::min(q.render, render_end), profile.pre_roll(),
+                                        profile.post_roll(), attacks.attacks, pieces, cancel);
       if (!h) return stretch_failure(h.error());
       horizon = std::max(horizon, *h);
       for (const StretchWindow& w : pieces) {

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "com/poison_mutex.h"
+#include "base/poison_mutex.h"
 #include "vst3/abi/com_object.h"
 #include "vst3/abi/text.h"
 
@@ -174,7 +174,7 @@ class HostAttributeList final : public ComObject<HostAttributeList, 1> {
     });
   }
 
-  PoisonMutex lock_;
+  base::PoisonMutex lock_;
   IdMap<int64> ints_;
   IdMap<double> floats_;
   IdMap<std::u16string> strings_;
@@ -232,7 +232,7 @@ class HostMessage final : public ComObject<HostMessage, 1> {
   static constexpr const char* kEmpty = "";
 
   HostAttributeList* attributes_;  // one reference, owned
-  PoisonMutex lock_;
+  base::PoisonMutex lock_;
   IdText id_;                    // guarded by lock_
   std::vector<IdText> earlier_;  // guarded by lock_
 };

@@ -1,6 +1,7 @@
 #pragma once
-// A small window of real widgets (Latin and Chinese labels, a button, a text field)
-// that the demo program, the window test and the frame benchmark draw.
+// A small window of real widgets (Latin and Chinese labels, a button, a text field, a
+// check box and a dashed line) that the demo program, the window test and the frame
+// benchmark draw.
 //
 // [ui thread]
 
@@ -13,6 +14,7 @@ namespace ui::gl {
 struct DemoState {
   std::string field_text = "Edit me";
   int clicks = 0;
+  bool loop = true;
 };
 
 // Where the demo's widgets landed in the pass (points).
@@ -21,7 +23,13 @@ struct DemoLayout {
   Rect chinese_label = Rect::nothing();
   Rect button = Rect::nothing();
   Rect field = Rect::nothing();
+  Rect checkbox = Rect::nothing();
+  Rect dashed_line = Rect::nothing();  // the line runs along its middle
 };
+
+// The dashed line's pattern, points.
+inline constexpr float kDemoDash = 10.0f;
+inline constexpr float kDemoGap = 5.0f;
 
 inline constexpr const char* kDemoLatinLabel = "Latin label: Straße, café, Привет";
 inline constexpr const char* kDemoChineseLabel = "中文标签：你好，世界";

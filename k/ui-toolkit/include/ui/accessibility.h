@@ -24,6 +24,7 @@ enum class Role : std::uint8_t {
   selectable_item,
   combo_box,
   progress_indicator,
+  menu_item,
 };
 
 // What a widget hands over once per frame through its response.
@@ -31,7 +32,8 @@ struct WidgetInfo {
   Role kind = Role::unknown;
   bool enabled = true;
   std::optional<std::string> label;
-  std::optional<bool> selected;
+  std::optional<bool> selected;  // a check box: checked
+  bool mixed = false;            // a check box standing for differing values
   std::optional<double> value;
   std::optional<std::string> current_text_value;  // text fields
   std::optional<std::string> prev_text_value;     // absent when equal to the current one
@@ -51,6 +53,7 @@ struct AccessNode {
   std::optional<std::string> hint;
   bool enabled = true;
   std::optional<bool> selected;
+  bool mixed = false;
   bool invalid = false;
   bool focused = false;
 };

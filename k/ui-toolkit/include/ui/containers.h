@@ -90,9 +90,27 @@ class ScrollArea {
     max_width_ = w;
     return *this;
   }
-  // Scroll so that this offset is shown (clamped to the contents).
+  // Shows this offset in this frame (clamped to the contents); the wheel then leaves the
+  // area alone, for views that follow something themselves (a playhead). Its bars still
+  // move it in frames without an offset.
   ScrollArea& scroll_offset(Vec2 o) {
     offset_ = o;
+    return *this;
+  }
+  // Off: the wheel never scrolls the area (it goes to the areas around it).
+  ScrollArea& wheel_scrolling(bool on) {
+    wheel_ = on;
+    return *this;
+  }
+  // While Shift is held, the wheel's vertical movement scrolls a horizontal area
+  // sideways (without Shift it stays for the areas around it, as in any horizontal area).
+  ScrollArea& shift_wheel_horizontal(bool on) {
+    shift_wheel_ = on;
+    return *this;
+  }
+  // Off: the area takes all the room it may instead of shrinking to its contents.
+  ScrollArea& auto_shrink(bool on) {
+    auto_shrink_ = on;
     return *this;
   }
 
@@ -106,6 +124,9 @@ class ScrollArea {
   float max_height_ = 1e30f;
   float max_width_ = 1e30f;
   std::optional<Vec2> offset_;
+  bool wheel_ = true;
+  bool shift_wheel_ = false;
+  bool auto_shrink_ = true;
 };
 
 }  // namespace ui

@@ -148,6 +148,8 @@ class Context {
   // A galley; an empty one when no layouter is installed.
   GalleyPtr layout_text(std::string_view text, const FontId& font, Color32 color, float wrap_width);
   float row_height(const FontId& font);
+  // A layout job (rows limited, the last elided); an empty galley without a layouter.
+  ElidedText layout_job(const LayoutJob& job);
 
   // ---- accessibility ----
   void enable_accessibility(bool on);

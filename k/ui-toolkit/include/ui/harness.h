@@ -48,6 +48,7 @@ class Harness {
   void key_press(Key k, Modifiers m = {});  // down and up
   void type_text(std::string text);
   void wheel(Vec2 delta, WheelUnit unit = WheelUnit::line);
+  void zoom(float factor, Vec2 centre);  // a pinch gesture step
   std::optional<Vec2> pointer() const { return pointer_; }
 
   // ---- frames ----

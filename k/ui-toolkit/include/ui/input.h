@@ -90,6 +90,7 @@ enum class Key : std::uint8_t {
   backtick,
   open_bracket,
   close_bracket,
+  context_menu,  // the Menu (application) key
 };
 
 struct Modifiers {
@@ -135,6 +136,7 @@ enum class EventKind : std::uint8_t {
   cut,
   paste,           // text
   window_focused,  // pressed: whether the window now has focus
+  zoom,            // zoom: factor of a pinch (or a trackpad's Ctrl+scroll), pos: its centre
 };
 
 struct Event {
@@ -147,6 +149,7 @@ struct Event {
   Key key = Key::none;
   Modifiers modifiers;
   WheelUnit wheel_unit = WheelUnit::line;
+  float zoom = 1.0f;
   std::string text;
 
   static Event pointer_moved(Vec2 p) {
@@ -179,6 +182,13 @@ struct Event {
     e.text = std::move(s);
     return e;
   }
+  static Event zoom_event(float factor, Vec2 centre) {
+    Event e;
+    e.kind = EventKind::zoom;
+    e.zoom = factor;
+    e.pos = centre;
+    return e;
+  }
   static Event of(EventKind k) {
     Event e;
     e.kind = k;
@@ -202,8 +212,15 @@ struct RawInput {
 
 // The pointer as the pass sees it.
 struct PointerState {
-  std::optional<Vec2> pos;           // absent when the pointer is not over the window
-  std::optional<Vec2> press_origin;  // where the primary button went down, while down
+  std::optional<Vec2> pos;  // absent when the pointer is not over the window
+  // Where the press that is held now began (the first button to go down while none was);
+  // kept through the frame in which the last button comes up, so that a click or the end
+  // of a drag can still ask where it started.
+  std::optional<Vec2> press_origin;
+  // 1, 2 or 3: the latest press, counted up from the press before it when that was of
+  // the same button, within the double-click time and the drag threshold (after 3 the
+  // count starts again at 1).
+  std::uint32_t press_count = 0;
   std::array<bool, kPointerButtonCount> down{};
   Vec2 delta;  // movement during this frame
   bool moved = false;
@@ -244,6 +261,17 @@ class InputState {
   // True when every event is pointer motion, raw motion or the pointer leaving
   // (a pass without events qualifies).
   bool is_pointer_motion_only() const;
+  // The product of this pass's zoom gestures (1 for none) and the centre of the latest,
+  // in points. Factors that are not finite and positive never count.
+  float zoom_delta() const { return zoom_delta_; }
+  std::optional<Vec2> zoom_center() const { return zoom_center_; }
+  // Takes the pass's zoom so that no later widget reacts to it as well.
+  void consume_zoom() { zoom_delta_ = 1.0f; }
+  void add_zoom(float factor, Vec2 centre);
+  void reset_zoom() {
+    zoom_delta_ = 1.0f;
+    zoom_center_.reset();
+  }
   // Number of unconsumed events.
   std::size_t event_count() const { return events.size(); }
 
@@ -251,6 +279,8 @@ class InputState {
 
  private:
   std::array<bool, 256> keys_down_{};
+  float zoom_delta_ = 1.0f;
+  std::optional<Vec2> zoom_center_;
 };
 
 }  // namespace ui

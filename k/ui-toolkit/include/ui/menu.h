@@ -48,10 +48,30 @@ std::pair<Response, bool> menu_button(Ui& ui, std::string_view label,
 
 // The submenu of `row` (id: row id + "submenu"), to the right of the row. It opens when
 // the row is clicked, or hovered while no submenu of the enclosing menu is open; it
-// closes when the pointer rests on another part of the enclosing menu (not while it
-// moves towards the submenu). The enclosing menu records it as its open item.
+// closes when the pointer goes to another part of the enclosing menu, except while the
+// pointer heads for it (inside the triangle from where it left the row to the submenu's
+// near edge) for up to 300 ms. The enclosing menu records it as its open item.
 std::optional<AreaResponse> submenu(Ui& ui, const Response& row,
                                     const std::function<void(Ui&)>& add);
+
+// The context menu of a widget (popup id: context_menu_id). A secondary click on the
+// widget, or the Menu key while it has keyboard focus, opens a menu popup at the pointer;
+// clicking one of its rows closes it, as do Escape and a click outside. Like every popup
+// it is the only one open in its context: opening it closes any other, and when two
+// widgets ask in the same pass the later one opens. It opens at the end of the pass (run
+// again when the frame allows). From its first call on the widget takes clicks, so that a
+// label can have one too. `add` draws the rows; shown: the menu's area.
+std::optional<AreaResponse> context_menu(const Response& widget,
+                                         const std::function<void(Ui&)>& add);
+inline Id context_menu_id(Id widget) {
+  return widget.with("context_menu");
+}
+bool is_context_menu_open(const Response& widget);
+// Opens the context menu asked for in this pass (the context calls it after the build).
+void open_requested_context_menu(Context& ctx);
+
+// Whether `ui` lies in a menu container (a menu bar or a menu popup).
+bool is_in_menu(const Ui& ui);
 
 // The id of the enclosing menu popup of `ui` (null when there is none).
 Id enclosing_menu_id(const Ui& ui);

@@ -47,7 +47,15 @@ class Painter {
             Color32 color) const;
   // A closed polygon (convex or not) and an open polyline.
   void polygon(std::vector<Vec2> points, Color32 fill, Stroke stroke) const;
-  void polyline(std::vector<Vec2> points, Stroke stroke) const;
+  void polyline(std::vector<Vec2> points, Stroke stroke, LineCap cap = LineCap::butt,
+                LineJoin join = LineJoin::miter) const;
+  // An open polyline `width` points wide whose colour runs through one colour per point
+  // (a count that differs from the points' draws in the first colour, or nothing).
+  void polyline_colored(std::vector<Vec2> points, std::vector<Color32> colors, float width,
+                        LineCap cap = LineCap::butt, LineJoin join = LineJoin::miter) const;
+  // The dashes of an open polyline (see dashed_line in shapes.h).
+  void dashed_line(std::span<const Vec2> points, Stroke stroke, float dash, float gap,
+                   float phase = 0.0f, LineCap cap = LineCap::butt) const;
   // A cubic Bezier curve (start, two control points, end), flattened to within a
   // tenth of a pixel; closed curves may be filled.
   void cubic_bezier(const std::array<Vec2, 4>& points, bool closed, Color32 fill,

@@ -31,6 +31,7 @@ enum class CursorIcon : std::uint8_t {
   zoom_in,
   zoom_out,
 };
+inline constexpr int kCursorIconCount = static_cast<int>(CursorIcon::zoom_out) + 1;
 
 enum class WindowCommand : std::uint8_t { close, minimize, maximize, restore, start_drag, focus };
 

@@ -44,10 +44,17 @@ struct Response {
   bool clicked_primary = false;   // also set by Space or Enter while focused
   bool clicked_secondary = false;
   bool clicked_middle = false;
-  bool double_clicked = false;
+  // Presses in a row (within the double-click time and distance) that ended in this
+  // primary click: 1, 2 or 3; 0 without one. Keyboard activation counts 1.
+  std::uint32_t click_count = 0;
+  bool double_clicked = false;  // a primary click of count 2
+  bool triple_clicked = false;  // a primary click of count 3
+  bool press_started = false;   // the primary button went down on it in this pass
   bool drag_started = false;
   bool dragged = false;
   bool drag_stopped = false;
+  // The button that holds (or held) the drag; meaningful with the three drag flags.
+  PointerButton drag_button = PointerButton::primary;
   Vec2 drag_delta;  // pointer movement during this frame while dragged
   bool has_focus = false;
   bool gained_focus = false;
@@ -56,6 +63,9 @@ struct Response {
   std::optional<Vec2> interact_pointer_pos;
 
   bool clicked() const { return clicked_primary; }
+  bool dragged_by(PointerButton b) const { return dragged && drag_button == b; }
+  bool drag_started_by(PointerButton b) const { return drag_started && drag_button == b; }
+  bool drag_stopped_by(PointerButton b) const { return drag_stopped && drag_button == b; }
   void mark_changed() { changed = true; }
   // Focus for this widget from the next pass on.
   void request_focus() const;

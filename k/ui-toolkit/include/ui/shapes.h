@@ -2,6 +2,7 @@
 // The painter's shapes, in points. Colours are premultiplied.
 
 #include <memory>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -30,10 +31,18 @@ struct CircleShape {
   Stroke stroke;
 };
 
+// How an open stroke ends: cut square at the end point, or a half disc around it (the
+// stroke then reaches half its width past the end).
+enum class LineCap : std::uint8_t { butt, round };
+// How a polyline's stroke turns at its inner points: the outline's edges extended to
+// meet (limited for sharp turns), or an arc around the point.
+enum class LineJoin : std::uint8_t { miter, round };
+
 struct LineSegmentShape {
   Vec2 a;
   Vec2 b;
   Stroke stroke;
+  LineCap cap = LineCap::butt;
 };
 
 // A polyline; closed paths may be filled, convex or concave (self-intersecting
@@ -43,6 +52,11 @@ struct PathShape {
   bool closed = false;
   Color32 fill;
   Stroke stroke;
+  // One stroke colour per point, interpolated along the segments; used instead of the
+  // stroke's colour when it holds exactly one entry per point.
+  std::vector<Color32> colors{};
+  LineCap cap = LineCap::butt;  // open paths
+  LineJoin join = LineJoin::miter;
 };
 
 struct MeshShape {
@@ -68,6 +82,15 @@ struct CallbackShape {
 
 using Shape = std::variant<RectShape, CircleShape, LineSegmentShape, PathShape, MeshShape,
                            TextShape, ShadowShape, CallbackShape>;
+
+// The dashes of the open polyline through `points`: `dash` points of line, then `gap`
+// points of nothing, measured along the line; `phase` points of the pattern are passed
+// over before the first point (a negative phase starts that far before it). Each dash is
+// an open PathShape (turning with the line) with the stroke and cap. A dash or gap of 0 or
+// less gives the whole line solid; a dash, gap or phase that is not finite (like any
+// non-finite geometry) gives nothing.
+std::vector<Shape> dashed_line(std::span<const Vec2> points, Stroke stroke, float dash, float gap,
+                               float phase = 0.0f, LineCap cap = LineCap::butt);
 
 // A shape as the painter recorded it.
 struct ClippedShape {

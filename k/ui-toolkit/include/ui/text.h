@@ -4,6 +4,7 @@
 // stand-in font in tests).
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -102,5 +103,21 @@ struct ElidedText {
 };
 ElidedText layout_elided(TextLayouter& layouter, std::string_view text, const FontId& font,
                          Color32 color, float max_width);
+
+// Text laid out with limits: wrapped at wrap_width (infinite: rows only at newlines), at
+// most max_rows rows. Text that needs more rows ends its last row with the overflow mark,
+// cut at a grapheme boundary where the most text still fits with the mark (the spaces
+// before the mark dropped). Without break_on_newline, newlines lay out as spaces.
+struct LayoutJob {
+  std::string text;
+  FontId font;
+  Color32 color = Color32::white();
+  float wrap_width = std::numeric_limits<float>::infinity();  // points
+  std::uint32_t max_rows = std::numeric_limits<std::uint32_t>::max();
+  std::string overflow = "\u2026";
+  bool break_on_newline = true;
+};
+// A row limit of 0 gives an empty galley (nothing drawn) reported as elided.
+ElidedText layout_job(TextLayouter& layouter, const LayoutJob& job);
 
 }  // namespace ui

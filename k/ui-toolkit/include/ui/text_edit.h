@@ -61,6 +61,8 @@ class TextEdit {
   void move_home(bool select);
   void move_end(bool select);
   void select_all();
+  // Selects the word (or the run of spaces or punctuation) holding byte.
+  void select_word_at(std::uint32_t byte);
   // Replaces the selection; line breaks become spaces (one line only). Consecutive
   // typing merges into one undo step.
   void insert(std::string_view text);

@@ -26,20 +26,32 @@ struct Layout {
   Direction main = Direction::top_down;
   Align cross = Align::min;
   bool cross_justify = false;  // items take the full cross size
+  // Horizontal layouts only: an item that does not fit in what is left of the row starts
+  // a new row below the tallest item of the row before (item spacing apart, both ways).
+  // Items sit at the top of their row.
+  bool main_wrap = false;
 
-  static constexpr Layout top_down(Align a = Align::min) { return {Direction::top_down, a, false}; }
+  static constexpr Layout top_down(Align a = Align::min) {
+    return {Direction::top_down, a, false, false};
+  }
   static constexpr Layout bottom_up(Align a = Align::min) {
-    return {Direction::bottom_up, a, false};
+    return {Direction::bottom_up, a, false, false};
   }
   static constexpr Layout left_to_right(Align a = Align::center) {
-    return {Direction::left_to_right, a, false};
+    return {Direction::left_to_right, a, false, false};
   }
   static constexpr Layout right_to_left(Align a = Align::center) {
-    return {Direction::right_to_left, a, false};
+    return {Direction::right_to_left, a, false, false};
+  }
+  constexpr Layout with_main_wrap(bool wrap) const {
+    Layout l = *this;
+    l.main_wrap = wrap;
+    return l;
   }
   constexpr bool horizontal() const {
     return main == Direction::left_to_right || main == Direction::right_to_left;
   }
+  constexpr bool wraps() const { return main_wrap && horizontal(); }
 };
 
 // Which part of the interface a region belongs to; menus and popups look for it.
@@ -135,6 +147,8 @@ class Ui {
   Response scope(const std::function<void(Ui&)>& add);
   Response with_layout(Layout layout, const std::function<void(Ui&)>& add);
   Response horizontal(const std::function<void(Ui&)>& add);
+  // A left-to-right row that wraps onto new rows (chips, tag lists).
+  Response horizontal_wrapped(const std::function<void(Ui&)>& add);
   Response vertical(const std::function<void(Ui&)>& add);
   Response push_id(std::string_view salt, const std::function<void(Ui&)>& add);
   Response add_enabled_ui(bool enabled, const std::function<void(Ui&)>& add);
@@ -149,6 +163,8 @@ class Ui {
                       const std::function<void(Ui&)>& add);
   Id take_auto_id() { return id_.with_index(auto_id_counter_++); }
   void advance(const Rect& item);
+  Rect place_in_row(Vec2 size);  // wrapping layouts
+  void note_in_row(const Rect& item);
 
   Context* ctx_;
   const Ui* parent_ = nullptr;
@@ -164,6 +180,8 @@ class Ui {
   bool visible_ = true;
   bool sizing_pass_ = false;
   bool placed_any_ = false;
+  float row_bottom_ = 0.0f;  // wrapping layouts: the lowest edge of the current row
+  bool row_has_items_ = false;
   std::uint64_t auto_id_counter_ = 0;
   StylePtr style_;
   std::vector<std::pair<std::string, std::uint64_t>> tags_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -26,5 +27,8 @@ std::uint32_t prev_grapheme(std::string_view text, std::uint32_t byte);
 // The end of the next word after `byte`, the start of the word before it.
 std::uint32_t next_word_end(std::string_view text, std::uint32_t byte);
 std::uint32_t prev_word_start(std::string_view text, std::uint32_t byte);
+// The word segment holding the byte (a word, or a run of spaces or punctuation), as
+// [begin, end); at the text's end the last segment. Empty text: (0, 0).
+std::pair<std::uint32_t, std::uint32_t> word_range_at(std::string_view text, std::uint32_t byte);
 
 }  // namespace ui

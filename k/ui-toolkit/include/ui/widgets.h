@@ -12,9 +12,14 @@ namespace ui {
 // Text, not interactive (hover only).
 Response label(Ui& ui, std::string_view text);
 // A push button with a text; clicked by the pointer, or Space or Enter while focused.
+// Inside a menu it describes itself as a menu item.
 Response button(Ui& ui, std::string_view text);
 // A button that shows a selected state.
 Response selectable_button(Ui& ui, bool selected, std::string_view text);
+// A check box with its label: a click (or Space or Enter while focused) flips `checked`
+// and marks the response changed. While `mixed` (the box stands for values that differ)
+// it shows a dash instead of the check mark.
+Response checkbox(Ui& ui, bool& checked, std::string_view text, bool mixed = false);
 // A horizontal rule.
 Response separator(Ui& ui);
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -69,6 +70,85 @@ ElidedText layout_elided(TextLayouter& layouter, std::string_view text, const Fo
     }
   }
   return {best, true};
+}
+
+namespace {
+
+std::string_view without_trailing_space(std::string_view s) {
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+// Newlines (a CRLF as one) become spaces.
+std::string newlines_as_spaces(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i] == '\n' || text[i] == '\r' ? ' ' : text[i];
+  }
+  return out;
+}
+
+// A layout whose first max_rows + 1 rows are those of the whole text, made from as short a
+// prefix of it as gives them: where a row breaks depends on the text up to the first word
+// of the row after it, so a prefix that lays out two rows more than needed agrees with
+// the whole text on them. The prefix grows by doubling, up to the whole text.
+GalleyPtr layout_enough(TextLayouter& layouter, const LayoutJob& job, std::string_view text) {
+  constexpr std::uint32_t kBytesPerRowGuess = 128;
+  const std::uint64_t rows_needed = std::uint64_t{job.max_rows} + 3;
+  std::uint64_t n = rows_needed * kBytesPerRowGuess;
+  while (n < text.size()) {
+    std::size_t cut = static_cast<std::size_t>(n);
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    GalleyPtr g = layouter.layout(text.substr(0, cut), job.font, job.color, job.wrap_width);
+    if (g->rows.size() >= rows_needed) return g;
+    n *= 2;
+  }
+  return layouter.layout(text, job.font, job.color, job.wrap_width);
+}
+
+}  // namespace
+
+ElidedText layout_job(TextLayouter& layouter, const LayoutJob& job) {
+  if (job.max_rows == 0) {
+    auto empty = std::make_shared<Galley>();
+    return {std::move(empty), true};
+  }
+  const std::string text =
+      job.break_on_newline ? sanitize_utf8(job.text) : newlines_as_spaces(sanitize_utf8(job.text));
+  GalleyPtr laid = layout_enough(layouter, job, text);
+  if (laid->rows.size() <= job.max_rows) return {laid, false};  // the whole text fits
+  // The kept text ends in the last row allowed; it cannot reach past the row after it,
+  // which did not fit beside it.
+  const std::uint32_t first = laid->rows[job.max_rows - 1].byte_begin;
+  const std::uint32_t limit = std::min<std::uint32_t>(laid->rows[job.max_rows].byte_end,
+                                                      static_cast<std::uint32_t>(text.size()));
+  // Grapheme boundaries of that stretch only (it starts at one).
+  auto bounds = grapheme_boundaries(std::string_view(text).substr(first, limit - first));
+  for (std::uint32_t& b : bounds) b += first;
+  auto candidate = [&](std::uint32_t end) {
+    std::string t(without_trailing_space(std::string_view(text).substr(0, end)));
+    t += job.overflow;
+    return t;
+  };
+  // The most graphemes that still fit the rows with the mark behind them.
+  auto lo = bounds.begin(), hi = bounds.end();
+  GalleyPtr best;
+  while (lo < hi) {
+    const auto mid = lo + (hi - lo) / 2;
+    GalleyPtr g = layouter.layout(candidate(*mid), job.font, job.color, job.wrap_width);
+    if (g->rows.size() <= job.max_rows) {
+      best = std::move(g);
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (!best) best = layouter.layout(candidate(first), job.font, job.color, job.wrap_width);
+  return {std::move(best), true};
 }
 
 }  // namespace ui

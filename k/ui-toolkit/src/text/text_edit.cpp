@@ -30,6 +30,33 @@ std::uint32_t snap(std::string_view text, std::uint32_t byte) {
   return best;
 }
 
+// A press places the cursor (Shift extends the selection), a second press in a row
+// selects a word and a third the whole line; moving with the button held selects from
+// the press to the pointer. `origin`: the galley's top left, in the widget's points.
+void select_by_pointer(Context& ctx, const Response& r, const Galley& g, Vec2 origin,
+                       TextEdit& edit) {
+  const PointerState& pointer = ctx.input().pointer;
+  if (r.press_started && pointer.press_origin) {
+    const Vec2 at = ctx.layer_transform(r.layer).invert(*pointer.press_origin) - origin;
+    std::uint32_t byte = g.byte_at(at);
+    switch (pointer.press_count) {
+      case 2:
+        // The grapheme under the pointer, not the boundary nearest to it.
+        if (byte > 0 && g.cursor_rect(byte).min.x > at.x) byte = prev_grapheme(edit.text(), byte);
+        edit.select_word_at(byte);
+        break;
+      case 3:
+        edit.select_all();
+        break;
+      default:
+        edit.set_cursor(byte, ctx.input().modifiers.shift);
+    }
+  } else if ((r.pressed || r.dragged_by(PointerButton::primary)) && pointer.moved &&
+             pointer.press_count <= 1 && r.interact_pointer_pos) {
+    edit.set_cursor(g.byte_at(*r.interact_pointer_pos - origin), true);
+  }
+}
+
 }  // namespace
 
 TextEdit::TextEdit(std::string text) : text_(one_line(text)) {
@@ -113,6 +140,13 @@ void TextEdit::move_end(bool select) {
 void TextEdit::select_all() {
   anchor_ = 0;
   cursor_ = static_cast<std::uint32_t>(text_.size());
+  last_was_typing_ = false;
+}
+
+void TextEdit::select_word_at(std::uint32_t byte) {
+  const auto [begin, end] = word_range_at(text_, byte);
+  anchor_ = begin;
+  cursor_ = end;
   last_was_typing_ = false;
 }
 
@@ -299,9 +333,7 @@ Response text_edit_singleline(Ui& ui, std::string& text, float width) {
                                 std::numeric_limits<float>::infinity());
   const Rect inner{{r.rect.min.x + pad.x, r.rect.min.y + pad.y},
                    {r.rect.max.x - pad.x, r.rect.max.y - pad.y}};
-  if (focused && r.clicked() && ctx.input().pointer.last_press_pos) {
-    edit.set_cursor(g->byte_at(*ctx.input().pointer.last_press_pos - inner.min), false);
-  }
+  if (edit.preedit().empty()) select_by_pointer(ctx, r, *g, inner.min, edit);
   if (ui.is_visible() && r.rect.is_positive()) {
     const WidgetVisuals& v = widget_visuals(ui, r);
     Painter p = ui.painter();

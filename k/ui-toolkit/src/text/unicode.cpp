@@ -1,11 +1,11 @@
 #include "ui/unicode.h"
 
-#include "base/utf8.h"
-
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
 
 #include <memory>
+
+#include "base/utf8.h"
 
 namespace ui {
 namespace {
@@ -131,6 +131,16 @@ std::uint32_t prev_word_start(std::string_view text, std::uint32_t byte) {
     start = end;
   }
   return best;
+}
+
+std::pair<std::uint32_t, std::uint32_t> word_range_at(std::string_view text, std::uint32_t byte) {
+  std::uint32_t start = 0, end = 0;
+  for (const auto& segment : word_segments(text)) {
+    start = end;
+    end = segment.first;
+    if (byte < end) break;
+  }
+  return {start, end};
 }
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "base/sha256.h"
 #include "codec/conform.h"
 #include "onnx/model_session.h"
 #include "onnx/packed_model.h"
@@ -23,13 +24,6 @@ constexpr std::string_view kPrefix = "BTC chord inference: ";
 
 ChordInferenceError inference_error(std::string_view text) {
   return ChordInferenceError::inference(fmt::format("{}{}", kPrefix, text));
-}
-
-std::string hex(const onnx::Sha256& digest) {
-  std::string out;
-  out.reserve(64);
-  for (std::uint8_t b : digest) out += fmt::format("{:02x}", b);
-  return out;
 }
 
 int available_processors() {
@@ -102,7 +96,7 @@ std::expected<void, ChordInferenceError> check_model_file(const fs::path& path,
   if (bytes->size() != expected_size) {
     return std::unexpected(inference_error(fmt::format("model size mismatch: {}", path.string())));
   }
-  if (hex(onnx::sha256_digest(*bytes)) != expected_digest) {
+  if (base::lower_hex(onnx::sha256_digest(*bytes)) != expected_digest) {
     return std::unexpected(
         inference_error(fmt::format("model SHA-256 mismatch: {}", path.string())));
   }

@@ -156,20 +156,6 @@ std::expected<std::optional<T>, Error> read_optional(const json::RecordReader& r
   return std::optional<T>(std::move(*value));
 }
 
-template <class T, class Reader>
-std::expected<std::vector<T>, Error> read_list(const json::Value& v, Reader read) {
-  auto array = json::read_array(v);
-  if (!array) return std::unexpected(std::move(array.error()));
-  std::vector<T> out;
-  out.reserve(array->get().size());
-  for (const json::Value& item : array->get()) {
-    auto value = read(item);
-    if (!value) return std::unexpected(std::move(value.error()));
-    out.push_back(std::move(*value));
-  }
-  return out;
-}
-
 json::Value metadata_to_json(const AudioMetadata& m) {
   json::Value v = json::Value::object();
   v.set("path", base::utf8_lossy(m.path))
@@ -260,7 +246,7 @@ std::expected<PracticeSession, json::JsonError> session_from_json(const json::Va
   TAMBLIN_READ(s.currentAudioPath, r.get_optional<std::string>("currentAudioPath"));
   TAMBLIN_READ(s.audioMetadata, read_optional<AudioMetadata>(r, "audioMetadata", read_metadata));
   if (const json::Value* v = r.find("waveform")) {
-    auto points = read_list<WaveformPoint>(*v, read_point);
+    auto points = json::read_list<WaveformPoint>(*v, read_point);
     if (!points) return std::unexpected(std::move(points.error()));
     s.waveform = std::make_shared<const std::vector<WaveformPoint>>(std::move(*points));
   }
@@ -274,7 +260,7 @@ std::expected<PracticeSession, json::JsonError> session_from_json(const json::Va
   TAMBLIN_READ(s.keySignature,
                read_optional<KeySignature>(r, "keySignature", key_signature_from_json));
   if (const json::Value* v = r.find("chordTimeline")) {
-    auto events = read_list<ChordTimelineEvent>(*v, chord_timeline_event_from_json);
+    auto events = json::read_list<ChordTimelineEvent>(*v, chord_timeline_event_from_json);
     if (!events) return std::unexpected(std::move(events.error()));
     s.chordTimeline = std::make_shared<const std::vector<ChordTimelineEvent>>(std::move(*events));
   }

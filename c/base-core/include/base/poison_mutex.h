@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-namespace vst3host {
+namespace base {
 
 class PoisonMutex {
  public:
@@ -33,4 +33,4 @@ class PoisonMutex {
   bool poisoned_ = false;  // guarded by mutex_
 };
 
-}  // namespace vst3host
+}  // namespace base

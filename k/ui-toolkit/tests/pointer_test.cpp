@@ -1,0 +1,154 @@
+// Pointer gestures as widgets see them: zoom, presses in a row, the press origin and
+// drags by any button.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "support/fixed_font.h"
+#include "ui/harness.h"
+#include "ui/widgets.h"
+
+namespace ui {
+namespace {
+
+class PointerTest : public ::testing::Test {
+ protected:
+  PointerTest() { h.ctx().set_text_layouter(test::make_fixed_font()); }
+  Harness h;
+};
+
+TEST_F(PointerTest, PinchReachesTheZoomDeltaOnceWithItsCentre) {
+  float delta = 0.0f;
+  std::optional<Vec2> centre;
+  auto build = [&](Ui& ui) {
+    delta = ui.ctx().input().zoom_delta();
+    centre = ui.ctx().input().zoom_center();
+  };
+  h.zoom(1.25f, {100, 80});
+  h.step(build);
+  EXPECT_EQ(delta, 1.25f);
+  EXPECT_EQ(centre, (Vec2{100, 80}));
+  h.step(build);
+  EXPECT_EQ(delta, 1.0f);
+  EXPECT_FALSE(centre);
+  // Steps of one gesture in one frame multiply; factors that are no factors count not.
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  for (float bad : {std::nanf(""), kInf, 0.0f, -2.0f}) h.zoom(bad, {1, 1});
+  h.zoom(1.25f, {10, 20});
+  h.zoom(2.0f, {30, 40});
+  h.step(build);
+  EXPECT_EQ(delta, 2.5f);
+  EXPECT_EQ(centre, (Vec2{30, 40}));
+  // A pass run again sees the zoom no more; a widget may take it from later ones.
+  std::vector<float> seen;
+  h.zoom(1.5f, {0, 0});
+  h.step([&](Ui& ui) {
+    seen.push_back(ui.ctx().input().zoom_delta());
+    if (ui.ctx().current_pass_index() == 0) ui.ctx().request_discard("again");
+  });
+  EXPECT_EQ(seen, (std::vector<float>{1.5f, 1.0f}));
+  h.zoom(1.5f, {0, 0});
+  float after_consume = 0.0f;
+  h.step([&](Ui& ui) {
+    ui.ctx().input_mut().consume_zoom();
+    after_consume = ui.ctx().input().zoom_delta();
+  });
+  EXPECT_EQ(after_consume, 1.0f);
+  // A zoom is not pointer motion.
+  h.zoom(1.1f, {0, 0});
+  bool motion_only = true;
+  h.step([&](Ui& ui) { motion_only = ui.ctx().input().is_pointer_motion_only(); });
+  EXPECT_FALSE(motion_only);
+}
+
+TEST_F(PointerTest, PressesInARowCountOneTwoThree) {
+  Response b;
+  auto build = [&](Ui& ui) { b = button(ui, "target"); };
+  h.step(build);
+  const Vec2 at = b.rect.center();
+  struct Press {
+    double wait;  // seconds before the press
+    Vec2 offset;
+    std::uint32_t count;
+  };
+  // Within the double-click time (0.3 s) and distance (6 points) the count grows to 3,
+  // then starts again; too late or too far starts at 1.
+  const Press presses[] = {{1.0, {0, 0}, 1}, {0.2, {0, 0}, 2}, {0.2, {3, 0}, 3}, {0.1, {0, 0}, 1},
+                           {0.2, {0, 0}, 2}, {0.4, {0, 0}, 1}, {0.1, {0, 9}, 1}};
+  for (const Press& p : presses) {
+    h.advance(p.wait);
+    h.click_at(at + p.offset);
+    h.step(build);
+    EXPECT_EQ(h.ctx().input().pointer.press_count, p.count) << "after " << p.wait << " s";
+    EXPECT_TRUE(b.clicked());
+    EXPECT_EQ(b.click_count, p.count);
+    EXPECT_EQ(b.double_clicked, p.count == 2);
+    EXPECT_EQ(b.triple_clicked, p.count == 3);
+  }
+  // The count belongs to one button: a secondary press starts again.
+  h.advance(0.1);
+  h.click_at(at, PointerButton::secondary);
+  h.step(build);
+  EXPECT_EQ(h.ctx().input().pointer.press_count, 1u);
+  EXPECT_EQ(b.click_count, 0u);
+  EXPECT_TRUE(b.clicked_secondary);
+}
+
+TEST_F(PointerTest, PressOriginLastsThroughTheFrameOfTheRelease) {
+  Response r;
+  auto build = [&](Ui& ui) { r = ui.allocate_response({200, 200}, Sense::click_and_drag()); };
+  h.step(build);
+  h.move_to({20, 30});
+  h.press();
+  h.move_to({60, 35});
+  h.step(build);
+  EXPECT_EQ(h.ctx().input().pointer.press_origin, (Vec2{20, 30}));
+  h.release();
+  h.step(build);
+  EXPECT_TRUE(r.drag_stopped);
+  EXPECT_EQ(h.ctx().input().pointer.press_origin, (Vec2{20, 30}));
+  h.step(build);
+  EXPECT_FALSE(h.ctx().input().pointer.press_origin);
+  // A second button pressed during the gesture keeps the first one's origin.
+  h.move_to({50, 50});
+  h.press(PointerButton::middle);
+  h.move_to({55, 55});
+  h.press(PointerButton::primary);
+  h.step(build);
+  EXPECT_EQ(h.ctx().input().pointer.press_origin, (Vec2{50, 50}));
+  h.release(PointerButton::primary);
+  h.release(PointerButton::middle);
+  h.step(build);
+}
+
+TEST_F(PointerTest, AnyButtonDragsAndTheResponseNamesIt) {
+  Response r;
+  auto build = [&](Ui& ui) { r = ui.allocate_response({200, 200}, Sense::drag_only()); };
+  h.step(build);
+  for (PointerButton b :
+       {PointerButton::primary, PointerButton::secondary, PointerButton::middle}) {
+    h.move_to({20, 20});
+    h.press(b);
+    h.step(build);
+    h.move_to({40, 25});
+    h.step(build);
+    EXPECT_TRUE(r.drag_started_by(b));
+    EXPECT_TRUE(r.dragged_by(b));
+    EXPECT_EQ(r.drag_delta, (Vec2{20, 5}));
+    h.release(b);
+    h.step(build);
+    EXPECT_TRUE(r.drag_stopped_by(b));
+    EXPECT_FALSE(r.clicked_secondary);
+  }
+  // A press that begins and ends in one frame is still a press, not a drag.
+  h.move_to({20, 20});
+  h.press(PointerButton::secondary);
+  h.release(PointerButton::secondary);
+  h.step(build);
+  EXPECT_FALSE(r.drag_started);
+}
+
+}  // namespace
+}  // namespace ui

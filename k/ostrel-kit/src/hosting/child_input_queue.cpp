@@ -102,8 +102,8 @@ void ChildInputQueue::push_releases() {
   for (std::size_t b = 0; b < held_.size(); ++b) {
     if (!held_[b]) continue;
     held_[b] = false;
-    push(ui::Event::pointer_button(last_pos_, static_cast<ui::PointerButton>(b), false,
-                                   modifiers_));
+    push(
+        ui::Event::pointer_button(last_pos_, static_cast<ui::PointerButton>(b), false, modifiers_));
   }
   push(ui::Event::of(ui::EventKind::pointer_gone));
 }

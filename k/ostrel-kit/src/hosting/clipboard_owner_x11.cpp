@@ -31,8 +31,8 @@ std::expected<ClipboardOwner, ChildWindowError> ClipboardOwner::open() {
   if (!impl->display) return std::unexpected(ChildWindowError::os_call("XOpenDisplay", errno));
   x11::XErrorTrap trap(impl->display);
   // Never mapped: it only carries the selection.
-  impl->window = XCreateSimpleWindow(impl->display, DefaultRootWindow(impl->display), 0, 0, 1, 1,
-                                     0, 0, 0);
+  impl->window =
+      XCreateSimpleWindow(impl->display, DefaultRootWindow(impl->display), 0, 0, 1, 1, 0, 0, 0);
   if (const int code = trap.sync(); code != 0 || !impl->window) {
     impl->window = 0;
     return std::unexpected(ChildWindowError::os_call("XCreateSimpleWindow", code));

@@ -124,10 +124,16 @@ class CallbackScope {
 void pump_events(ChildWindowShared& s) {
   if (s.destroyed || !s.display) return;
   XErrorTrap trap(s.display);
-  while (XPending(s.display) > 0) {
-    XEvent event;
-    XNextEvent(s.display, &event);
-    handle_window_event(s, event);
+  for (;;) {
+    while (XPending(s.display) > 0) {
+      XEvent event;
+      XNextEvent(s.display, &event);
+      handle_window_event(s, event);
+    }
+    // Answers to what the events asked for (focus, grabs) may already be on their way; a
+    // sync reads them into the queue, where no readable descriptor would announce them.
+    trap.sync();
+    if (XEventsQueued(s.display, QueuedAlready) == 0) break;
   }
 }
 
@@ -496,8 +502,10 @@ void paint(ChildWindowShared& s) {
     if (XInitImage(&image)) XPutImage(s.display, s.window, s.gc, &image, 0, 0, 0, 0, fw, fh);
   }
   // The frame is shown 1:1; what it does not cover is black.
-  if (fw < width) XFillRectangle(s.display, s.window, s.gc, static_cast<int>(fw), 0, width - fw, height);
-  if (fh < height && fw > 0) XFillRectangle(s.display, s.window, s.gc, 0, static_cast<int>(fh), fw, height - fh);
+  if (fw < width)
+    XFillRectangle(s.display, s.window, s.gc, static_cast<int>(fw), 0, width - fw, height);
+  if (fh < height && fw > 0)
+    XFillRectangle(s.display, s.window, s.gc, 0, static_cast<int>(fh), fw, height - fh);
   XFlush(s.display);
 }
 
@@ -570,8 +578,8 @@ void handle_window_event(ChildWindowShared& s, XEvent& event) {
 std::expected<void*, ChildWindowError> pin_module() {
   Dl_info info{};
   link_map* map = nullptr;
-  if (dladdr1(reinterpret_cast<void*>(&handle_window_event), &info,
-              reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
+  if (dladdr1(reinterpret_cast<void*>(&handle_window_event), &info, reinterpret_cast<void**>(&map),
+              RTLD_DL_LINKMAP) == 0 ||
       !map)
     return std::unexpected(ChildWindowError::os_call("dladdr", errno));
   const bool main_program = !map->l_name || map->l_name[0] == '\0';
@@ -582,10 +590,10 @@ std::expected<void*, ChildWindowError> pin_module() {
 
 std::string class_name(std::uint64_t counter) {
   char text[64];
-  std::snprintf(text, sizeof text, "OrvathChild.%llx.%llu",
-                static_cast<unsigned long long>(
-                    reinterpret_cast<std::uintptr_t>(&handle_window_event)),
-                static_cast<unsigned long long>(counter));
+  std::snprintf(
+      text, sizeof text, "OrvathChild.%llx.%llu",
+      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&handle_window_event)),
+      static_cast<unsigned long long>(counter));
   return text;
 }
 
@@ -632,16 +640,17 @@ std::expected<NativeChildWindow, ChildWindowError> NativeChildWindow::create(
     return std::unexpected(std::move(error));
   };
 
-  {
+  // The window itself, under a trap that must end before a failure closes the connection.
+  auto make_window = [&]() -> std::optional<ChildWindowError> {
     XErrorTrap trap(s.display);
     XWindowAttributes parent_attributes{};
-    const Status ok = XGetWindowAttributes(s.display, static_cast<::Window>(parent),
-                                           &parent_attributes);
-    if (trap.sync() != 0 || ok == 0) return fail(ChildWindowError::of(Kind::InvalidParent));
+    const Status ok =
+        XGetWindowAttributes(s.display, static_cast<::Window>(parent), &parent_attributes);
+    if (trap.sync() != 0 || ok == 0) return ChildWindowError::of(Kind::InvalidParent);
     const int screen = XScreenNumberOfScreen(parent_attributes.screen);
     XVisualInfo visual{};
     if (!XMatchVisualInfo(s.display, screen, 24, TrueColor, &visual))
-      return fail(ChildWindowError::os_call("XMatchVisualInfo", 0));
+      return ChildWindowError::os_call("XMatchVisualInfo", 0);
     s.visual = visual.visual;
     s.depth = visual.depth;
     s.colormap = XCreateColormap(s.display, static_cast<::Window>(parent), s.visual, AllocNone);
@@ -658,7 +667,7 @@ std::expected<NativeChildWindow, ChildWindowError> NativeChildWindow::create(
                              CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
     if (const int code = trap.sync(); code != 0 || !s.window) {
       s.window = 0;
-      return fail(ChildWindowError::os_call("XCreateWindow", code));
+      return ChildWindowError::os_call("XCreateWindow", code);
     }
     XClassHint hint{};
     hint.res_name = window_class->name.data();
@@ -688,8 +697,11 @@ std::expected<NativeChildWindow, ChildWindowError> NativeChildWindow::create(
       XSelectInput(s.display, s.window, attributes.event_mask | im_events);
     }
     XMapWindow(s.display, s.window);
-    if (const int code = trap.sync(); code != 0) return fail(ChildWindowError::os_call("XMapWindow", code));
-  }
+    if (const int code = trap.sync(); code != 0)
+      return ChildWindowError::os_call("XMapWindow", code);
+    return std::nullopt;
+  };
+  if (auto error = make_window()) return fail(std::move(*error));
 
   if (run_loop) {
     s.wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -809,7 +821,8 @@ std::expected<ui::RawInput, ChildWindowError> NativeChildWindow::take_input(floa
     return std::unexpected(ChildWindowError::of(Kind::InvalidScale));
 
   pump_events(s);
-  if (s.destroyed || s.window_gone) return std::unexpected(ChildWindowError::of(Kind::WindowDestroyed));
+  if (s.destroyed || s.window_gone)
+    return std::unexpected(ChildWindowError::of(Kind::WindowDestroyed));
 
   // Paste: one conversion request per deadline; the owner's reply arrives as an event.
   if (paste_.deadline) {
@@ -827,8 +840,8 @@ std::expected<ui::RawInput, ChildWindowError> NativeChildWindow::take_input(floa
         paste_.result = std::unexpected(ChildWindowError::of(Kind::ClipboardUnavailable));
         paste_.deadline.reset();
       } else {
-        XConvertSelection(s.display, s.atoms.clipboard, s.atoms.utf8_string,
-                          s.atoms.paste_property, s.window, s.last_time);
+        XConvertSelection(s.display, s.atoms.clipboard, s.atoms.utf8_string, s.atoms.paste_property,
+                          s.window, s.last_time);
         s.paste_in_flight = true;
       }
     }
@@ -841,7 +854,8 @@ std::expected<ui::RawInput, ChildWindowError> NativeChildWindow::take_input(floa
       e.pos = {e.pos.x / scale, e.pos.y / scale};
   }
   input.screen_rect = ui::Rect{{0.0f, 0.0f}, {width / scale, height / scale}};
-  input.time = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.created_at).count();
+  input.time =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - s.created_at).count();
   input.modifiers = s.queue.modifiers();
   input.focused = s.queue.focused();
   input.pixels_per_point = scale;
@@ -881,7 +895,8 @@ std::expected<void, ChildWindowError> NativeChildWindow::start_timer(
   if (ms < 1 || static_cast<std::uint64_t>(ms) > kChildMaxTimerMs)
     return std::unexpected(ChildWindowError::os_text(std::string(kInvalidTimerPeriod)));
   ChildWindowShared& s = *state_;
-  if (!s.run_loop) return std::unexpected(ChildWindowError::os_text(std::string(kRunLoopUnavailable)));
+  if (!s.run_loop)
+    return std::unexpected(ChildWindowError::os_text(std::string(kRunLoopUnavailable)));
   // The new registration first, so that a refused one leaves the running timer as it is.
   auto timer = std::make_shared<WindowTimer>(state_);
   if (const auto rc = s.run_loop->register_timer(timer, static_cast<std::uint64_t>(ms)); rc != 0)
@@ -897,7 +912,8 @@ std::expected<void, ChildWindowError> NativeChildWindow::stop_timer() {
   if (auto ok = check(); !ok) return ok;
   ChildWindowShared& s = *state_;
   s.tick.reset();
-  if (auto timer = std::move(s.timer); timer && s.run_loop) s.run_loop->unregister_timer(timer.get());
+  if (auto timer = std::move(s.timer); timer && s.run_loop)
+    s.run_loop->unregister_timer(timer.get());
   return {};
 }
 
@@ -909,7 +925,8 @@ std::expected<void, ChildWindowError> NativeChildWindow::set_cursor(ui::CursorIc
   Cursor cursor = 0;
   if (const auto shape = ui::x11_cursor_font_shape(icon)) {
     auto it = s.cursors.find(*shape);
-    if (it == s.cursors.end()) it = s.cursors.emplace(*shape, XCreateFontCursor(s.display, *shape)).first;
+    if (it == s.cursors.end())
+      it = s.cursors.emplace(*shape, XCreateFontCursor(s.display, *shape)).first;
     cursor = it->second;
   } else {
     // No shape: the pointer is hidden behind an empty cursor.

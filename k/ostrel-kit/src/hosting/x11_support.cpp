@@ -107,8 +107,8 @@ void serve_selection_request(Display* display, const ClipboardAtoms& atoms,
                       reinterpret_cast<const unsigned char*>(list), 2);
       reply.property = property;
     } else if (request.target == atoms.utf8_string) {
-      XChangeProperty(display, request.requestor, property, atoms.utf8_string, 8,
-                      PropModeReplace, reinterpret_cast<const unsigned char*>(text->data()),
+      XChangeProperty(display, request.requestor, property, atoms.utf8_string, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(text->data()),
                       static_cast<int>(text->size()));
       reply.property = property;
     }

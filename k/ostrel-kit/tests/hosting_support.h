@@ -3,8 +3,10 @@
 // virtual X server with a parent window for the child windows.
 
 // GoogleTest before Xlib: Xlib's macros (None, Bool) would break its templates.
-#include <X11/Xlib.h>
+// clang-format off
 #include <gtest/gtest.h>
+#include <X11/Xlib.h>
+// clang-format on
 #include <poll.h>
 
 #include <algorithm>

@@ -1,6 +1,10 @@
 // The editor's child window under a virtual X server, inside a parent window of the
 // test's own connection, with a run loop the test turns.
 
+// clang-format off
+#include "hosting_support.h"  // first: GoogleTest before Xlib
+// clang-format on
+
 #include "ostrel/hosting/native_child_window.h"
 
 #include <X11/Xutil.h>
@@ -11,8 +15,6 @@
 #include <cstdlib>
 #include <limits>
 #include <thread>
-
-#include "hosting_support.h"  // first: GoogleTest before Xlib
 
 namespace ostrel {
 namespace {

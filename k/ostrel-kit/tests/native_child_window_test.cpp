@@ -5,6 +5,7 @@
 #include "hosting_support.h"  // first: GoogleTest before Xlib
 // clang-format on
 
+#include "ostrel/hosting/clipboard.h"
 #include "ostrel/hosting/native_child_window.h"
 
 #include <X11/Xutil.h>
@@ -334,6 +335,27 @@ TEST_F(ChildWindowTest, CopiedTextIsServedToOtherPrograms) {
   EXPECT_EQ(paste(window), "x");  // its own text comes back through the server
   EXPECT_EQ(window.set_clipboard_text(std::string(65'537, 'a')).error().kind,
             Kind::ClipboardTooLarge);
+}
+
+// The copy path of an editor without a window: served whenever its connection is
+// readable, here through the run loop.
+TEST_F(ChildWindowTest, ClipboardOwnerServesCopiedTextFromItsOwnConnection) {
+  auto owner = ClipboardOwner::open();
+  ASSERT_TRUE(owner) << to_string(owner.error());
+  struct Serve final : RunLoopEventHandler {
+    explicit Serve(ClipboardOwner& o) : owner(o) {}
+    void on_fd_ready(int) override { owner.serve(); }
+    ClipboardOwner& owner;
+  };
+  auto serve = std::make_shared<Serve>(*owner);
+  loop_->register_event_handler(serve, owner->connection_fd());
+  ASSERT_TRUE(owner->set_text("copied \xE2\x82\xAC"));
+  EXPECT_EQ(testing::run_while_turning("xclip -o -selection clipboard", *loop_),
+            "copied \xE2\x82\xAC");
+  ASSERT_TRUE(owner->set_text("again"));
+  EXPECT_EQ(testing::run_while_turning("xclip -o -selection clipboard", *loop_), "again");
+  EXPECT_EQ(owner->set_text(std::string(65'537, 'a')).error().kind, Kind::ClipboardTooLarge);
+  loop_->unregister_event_handler(serve.get());
 }
 
 TEST_F(ChildWindowTest, TimerTicksThroughTheRunLoopUntilStopped) {

@@ -26,6 +26,7 @@ class FakeClock final : public EditorClock {
 // What the loop did, in the order it did it.
 struct Record {
   std::vector<std::string> presents;  // "WxH"
+  std::vector<std::uint32_t> last_pixels;
   std::vector<nanoseconds> waits;
   std::vector<std::string> links;
   std::vector<std::string> copies;
@@ -65,6 +66,7 @@ class FakeHost final : public FrameSurfaceHost {
     if (r_.presents.empty()) r_.ready_before_first_present = ready_ && ready_->size() == 1;
     EXPECT_GE(pixels.size(), std::size_t{w} * h);
     r_.presents.push_back(std::to_string(w) + "x" + std::to_string(h));
+    r_.last_pixels.assign(pixels.begin(), pixels.end());
   }
   void set_cursor(ui::CursorIcon) override {}
   bool wait(nanoseconds d) override {
@@ -149,6 +151,21 @@ TEST_F(LoopTest, FirstPassDrawsWithEmptyInputAndIdlePassesOnlyWait) {
   EXPECT_EQ(record.waits,
             (std::vector<nanoseconds>{milliseconds(16), milliseconds(25), milliseconds(25)}));
   EXPECT_EQ(record.exits, 1);
+}
+
+TEST_F(LoopTest, FramesArePaintedOverAnOpaqueBackgroundBlueInTheLowestByte) {
+  ui::Color32 panel;
+  script.draw = [&](ui::Ui& ui) {
+    panel = ui.ctx().style()->visuals.panel_fill;
+    ui.painter().rect_filled({{10, 5}, {20, 15}}, {}, ui::Color32::from_rgb(255, 0, 0));
+  };
+  script.on_wait = [this](int) { stop_flag->store(true); };
+  run({}, 60, 40, 2.0f);
+  ASSERT_EQ(record.last_pixels.size(), 60u * 40u);
+  EXPECT_EQ(record.last_pixels[20 * 60 + 30], 0xFFFF0000u);  // the point (15, 10)
+  const std::uint32_t background =
+      0xFF000000u | std::uint32_t{panel.r} << 16 | std::uint32_t{panel.g} << 8 | panel.b;
+  EXPECT_EQ(record.last_pixels[2 * 60 + 2], background);
 }
 
 TEST_F(LoopTest, SizesAreRaisedToOneAndScalesClamped) {

@@ -5,7 +5,6 @@
 #include "hosting_support.h"  // first: GoogleTest before Xlib
 // clang-format on
 
-#include "ostrel/hosting/clipboard.h"
 #include "ostrel/hosting/native_child_window.h"
 
 #include <X11/Xutil.h>
@@ -16,6 +15,8 @@
 #include <cstdlib>
 #include <limits>
 #include <thread>
+
+#include "ostrel/hosting/clipboard.h"
 
 namespace ostrel {
 namespace {

@@ -83,7 +83,6 @@ struct ChildWindowShared {
   XIC ic = nullptr;
   x11::ClipboardAtoms atoms;
   std::bitset<256> held_keys;
-  ::Time last_time = CurrentTime;
   std::map<std::uint32_t, Cursor> cursors;
   Cursor blank_cursor = 0;
   std::optional<ui::CursorIcon> cursor;
@@ -338,7 +337,6 @@ void queue_text(ChildWindowShared& s, std::string_view bytes) {
 }
 
 void on_key(ChildWindowShared& s, XKeyEvent& e, bool pressed) {
-  s.last_time = e.time;
   const KeySym base_sym = XLookupKeysym(&e, 0);
   s.queue.set_modifiers(modifiers_after_key(e.state, base_sym, pressed));
   // Keypad keys follow Num Lock (a digit or the navigation key); every other key is
@@ -376,7 +374,6 @@ void on_key(ChildWindowShared& s, XKeyEvent& e, bool pressed) {
 }
 
 void on_button(ChildWindowShared& s, XButtonEvent& e, bool pressed) {
-  s.last_time = e.time;
   s.queue.set_modifiers(modifiers_of_state(e.state));
   const ui::Vec2 pos{static_cast<float>(e.x), static_cast<float>(e.y)};
   // Buttons 4 to 7 are wheel notches: up, down, left, right.
@@ -541,7 +538,6 @@ void handle_window_event(ChildWindowShared& s, XEvent& event) {
       on_button(s, event.xbutton, false);
       break;
     case MotionNotify:
-      s.last_time = event.xmotion.time;
       s.queue.set_modifiers(modifiers_of_state(event.xmotion.state));
       s.queue.pointer_move(
           {static_cast<float>(event.xmotion.x), static_cast<float>(event.xmotion.y)});
@@ -841,7 +837,7 @@ std::expected<ui::RawInput, ChildWindowError> NativeChildWindow::take_input(floa
         paste_.deadline.reset();
       } else {
         XConvertSelection(s.display, s.atoms.clipboard, s.atoms.utf8_string, s.atoms.paste_property,
-                          s.window, s.last_time);
+                          s.window, CurrentTime);
         s.paste_in_flight = true;
       }
     }
@@ -963,7 +959,9 @@ std::expected<void, ChildWindowError> NativeChildWindow::set_clipboard_text(std:
     return std::unexpected(ChildWindowError::of(Kind::ClipboardTooLarge));
   ChildWindowShared& s = *state_;
   XErrorTrap trap(s.display);
-  XSetSelectionOwner(s.display, s.atoms.clipboard, s.window, s.last_time);
+  // The server's time, not that of the last input event: an owner that took the
+  // clipboard since then must not make the copy fail.
+  XSetSelectionOwner(s.display, s.atoms.clipboard, s.window, CurrentTime);
   if (XGetSelectionOwner(s.display, s.atoms.clipboard) != s.window)
     return std::unexpected(ChildWindowError::os_call("XSetSelectionOwner", trap.sync()));
   s.clipboard_text = base::utf8_lossy(text);

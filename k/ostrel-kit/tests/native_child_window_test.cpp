@@ -379,6 +379,17 @@ TEST_F(ChildWindowTest, DroppedOnAnotherThreadItClosesAtTheOwnersNextTurn) {
   EXPECT_EQ(loop_->event_handlers(), 0u);
 }
 
+TEST_F(ChildWindowTest, AWindowTheHostDestroyedRefusesEveryOperation) {
+  NativeChildWindow window = make(20, 20);
+  XDestroyWindow(x_, parent_);
+  XSync(x_, False);
+  loop_->turn_until([&] { return !window.take_input(1.0f); });
+  EXPECT_EQ(window.take_input(1.0f).error().kind, Kind::WindowDestroyed);
+  EXPECT_EQ(window.present(std::vector<std::uint32_t>(400)).error().kind, Kind::WindowDestroyed);
+  EXPECT_EQ(window.resize(30, 30).error().kind, Kind::WindowDestroyed);
+  EXPECT_EQ(window.set_clipboard_text("x").error().kind, Kind::WindowDestroyed);
+}
+
 TEST_F(ChildWindowTest, DroppedOnItsThreadItClosesAtOnceEvenFromItsOwnTick) {
   std::optional<NativeChildWindow> window = make(20, 20);
   const auto child = static_cast<::Window>(window->native_id());

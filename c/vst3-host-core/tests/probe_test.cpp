@@ -314,9 +314,8 @@ TEST_F(Probe, PresetRequestFindsTheClassFirst) {
     text << in.rdbuf();
     return text.str();
   };
-  EXPECT_EQ(
-      ask("00112233445566778899AABBCCDDEEFF"),
-      R"({"version":1,"result":{"Err":"VST3 program lists are not supported by this build"}})");
+  EXPECT_EQ(ask("00112233445566778899AABBCCDDEEFF"),
+            R"({"version":1,"result":{"Ok":{"presets":[]}}})");
   EXPECT_EQ(
       ask("ffeeddccbbaa99887766554433221100"),
       R"({"version":1,"result":{"Err":"VST3 class ffeeddccbbaa99887766554433221100 was not found in module"}})");

@@ -40,6 +40,14 @@ TEST(AppSettings, RoundTripsEveryMember) {
   auto back = AppSettings::from_json(text);
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(*back, s);
+
+  // Text that is not UTF-8 is saved with each invalid part replaced, never refused.
+  s.recentFiles = {
+      "/music/a\xFF"
+      "b.wav"};
+  EXPECT_NE(s.to_json().find("\"/music/a\xEF\xBF\xBD"
+                             "b.wav\""),
+            std::string::npos);
 }
 
 TEST(AppSettings, ReadsLocaleSpellingsAndWritesTheCode) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "base/json.h"
+#include "vst3/abi/types.h"
 
 namespace test_plugin {
 
@@ -49,6 +50,107 @@ std::int64_t number_or(const json::Value& v, const char* key, std::int64_t fallb
   const json::Value* f = v.find(key);
   if (f == nullptr || !f->is_number()) return fallback;
   return static_cast<std::int64_t>(f->as_double());
+}
+
+// A VST3 result by name ("ok", "false", "not_implemented", …) or by number.
+std::int32_t result_or(const json::Value& v, const char* key, std::int32_t fallback) {
+  const json::Value* f = v.find(key);
+  if (f == nullptr) return fallback;
+  if (f->is_number()) return static_cast<std::int32_t>(f->as_double());
+  if (!f->is_string()) return fallback;
+  const std::string& name = f->as_string();
+  if (name == "ok") return vst3::abi::kResultOk;
+  if (name == "false") return vst3::abi::kResultFalse;
+  if (name == "not_implemented") return vst3::abi::kNotImplemented;
+  if (name == "invalid_argument") return vst3::abi::kInvalidArgument;
+  if (name == "internal_error") return vst3::abi::kInternalError;
+  if (name == "no_interface") return vst3::abi::kNoInterface;
+  return fallback;
+}
+
+bool bool_or(const json::Value& v, const char* key, bool fallback) {
+  const json::Value* f = v.find(key);
+  return f != nullptr && f->is_bool() ? f->as_bool() : fallback;
+}
+
+std::vector<BusConfig> buses_or(const json::Value& v, const char* key,
+                                std::vector<BusConfig> fallback) {
+  const json::Value* list = v.find(key);
+  if (list == nullptr || !list->is_array()) return fallback;
+  std::vector<BusConfig> buses;
+  for (const json::Value& item : list->as_array()) {
+    BusConfig b;
+    b.channels = static_cast<std::int32_t>(number_or(item, "channels", b.channels));
+    b.type = text_or(item, "type", "main") == "aux" ? 1 : 0;
+    if (const json::Value* a = item.find("arrangement"); a && a->is_number())
+      b.arrangement = static_cast<std::uint64_t>(a->as_double());
+    b.name = text_or(item, "name", b.name);
+    b.flags = static_cast<std::uint32_t>(number_or(item, "flags", b.flags));
+    buses.push_back(std::move(b));
+  }
+  return buses;
+}
+
+InstanceConfig read_instance(const json::Value& v) {
+  InstanceConfig c;
+  const std::string controller = text_or(v, "controller", "separate");
+  c.controller = controller == "single"    ? InstanceConfig::Controller::Single
+                 : controller == "none"    ? InstanceConfig::Controller::None
+                 : controller == "refused" ? InstanceConfig::Controller::Refused
+                                           : InstanceConfig::Controller::Separate;
+  c.connection_points = bool_or(v, "connection_points", c.connection_points);
+  c.plugin_base = bool_or(v, "plugin_base", c.plugin_base);
+  c.audio_processor = bool_or(v, "audio_processor", c.audio_processor);
+  c.initialize = result_or(v, "initialize", c.initialize);
+  c.controller_initialize = result_or(v, "controller_initialize", c.controller_initialize);
+  c.inputs = buses_or(v, "inputs", c.inputs);
+  c.outputs = buses_or(v, "outputs", c.outputs);
+  c.event_inputs = static_cast<std::int32_t>(number_or(v, "event_inputs", c.event_inputs));
+  c.event_outputs = static_cast<std::int32_t>(number_or(v, "event_outputs", c.event_outputs));
+  const std::string arrangements = text_or(v, "arrangements", "flexible");
+  c.arrangements = arrangements == "fixed"         ? InstanceConfig::Arrangements::Fixed
+                   : arrangements == "unsupported" ? InstanceConfig::Arrangements::Unsupported
+                                                   : InstanceConfig::Arrangements::Flexible;
+  c.setup_processing = result_or(v, "setup_processing", c.setup_processing);
+  c.set_active = result_or(v, "set_active", c.set_active);
+  c.set_processing = result_or(v, "set_processing", c.set_processing);
+  c.restart_flags = static_cast<std::int32_t>(number_or(v, "restart_flags", c.restart_flags));
+  c.restart_on_activation =
+      static_cast<std::int32_t>(number_or(v, "restart_on_activation", c.restart_on_activation));
+  c.component_state = text_or(v, "component_state", c.component_state);
+  c.controller_state = text_or(v, "controller_state", c.controller_state);
+  c.component_get_state = result_or(v, "component_get_state", c.component_get_state);
+  c.component_set_state = result_or(v, "component_set_state", c.component_set_state);
+  c.controller_get_state = result_or(v, "controller_get_state", c.controller_get_state);
+  c.controller_set_state = result_or(v, "controller_set_state", c.controller_set_state);
+  c.controller_set_component_state =
+      result_or(v, "controller_set_component_state", c.controller_set_component_state);
+  const std::string units = text_or(v, "units", "none");
+  c.units = units == "controller"  ? InstanceConfig::Units::Controller
+            : units == "component" ? InstanceConfig::Units::Component
+            : units == "both"      ? InstanceConfig::Units::Both
+                                   : InstanceConfig::Units::None;
+  c.program_lists = static_cast<std::int32_t>(number_or(v, "program_lists", c.program_lists));
+  c.list_info_fails = bool_or(v, "list_info_fails", c.list_info_fails);
+  c.list_id = static_cast<std::int32_t>(number_or(v, "list_id", c.list_id));
+  if (const json::Value* n = v.find("component_list_id"); n && n->is_number())
+    c.component_list_id = static_cast<std::int32_t>(n->as_double());
+  if (const json::Value* n = v.find("program_count"); n && n->is_number())
+    c.program_count = static_cast<std::int32_t>(n->as_double());
+  if (const json::Value* list = v.find("programs"); list && list->is_array()) {
+    for (const json::Value& item : list->as_array()) {
+      ProgramConfig p;
+      if (const json::Value* name = item.find("name"); name && name->is_string())
+        p.name = name->as_string();
+      if (const json::Value* category = item.find("category"); category && category->is_string())
+        p.category = category->as_string();
+      c.programs.push_back(std::move(p));
+    }
+  }
+  c.generated_programs =
+      static_cast<std::int32_t>(number_or(v, "generated_programs", c.generated_programs));
+  c.latency = static_cast<std::uint32_t>(number_or(v, "latency", c.latency));
+  return c;
 }
 
 std::filesystem::path config_path() {
@@ -104,6 +206,8 @@ Config load_config() {
       config.classes.push_back(std::move(c));
     }
   }
+  if (const json::Value* instance = v.find("instance"); instance && instance->is_object())
+    config.instance = read_instance(*instance);
   const std::int64_t generated = number_or(v, "generated_classes", v.find("classes") ? 0 : 1);
   for (std::int64_t i = 0; i < generated; ++i)
     config.classes.push_back(generated_class(config.classes.size()));

@@ -22,6 +22,66 @@ struct ClassConfig {
   bool info_fails = false;  // every class-info call for this index refuses
 };
 
+// One audio bus of an instance. The current arrangement is `arrangement` when given,
+// else the usual mask for the channel count (mono, stereo, n lowest bits).
+struct BusConfig {
+  std::int32_t channels = 2;
+  std::int32_t type = 0;  // 0 main, 1 auxiliary
+  std::optional<std::uint64_t> arrangement;
+  std::string name = "Bus";
+  std::uint32_t flags = 1;  // kDefaultActive
+};
+
+// One program of the first program list: a name that cannot be read is absent.
+struct ProgramConfig {
+  std::optional<std::string> name;
+  std::optional<std::string> category;
+};
+
+// How instances of every class behave.
+struct InstanceConfig {
+  // Separate: getControllerClassId names a controller class the factory makes.
+  // Single: the component answers IEditController itself. None: getControllerClassId
+  // fails. Refused: the factory refuses to make the named controller.
+  enum class Controller { Separate, Single, None, Refused } controller = Controller::Separate;
+  bool connection_points = true;
+  bool plugin_base = true;      // the component answers IPluginBase
+  bool audio_processor = true;  // the component answers IAudioProcessor
+  std::int32_t initialize = 0;  // the component's initialize result
+  std::int32_t controller_initialize = 0;
+  std::vector<BusConfig> inputs = {BusConfig{}};
+  std::vector<BusConfig> outputs = {BusConfig{}};
+  std::int32_t event_inputs = 0;  // event buses of 16 channels
+  std::int32_t event_outputs = 0;
+  // Flexible: any arrangement is taken. Fixed: only the current ones (kResultFalse
+  // otherwise). Unsupported: getBusArrangement fails, setBusArrangements is
+  // kNotImplemented.
+  enum class Arrangements { Flexible, Fixed, Unsupported } arrangements = Arrangements::Flexible;
+  std::int32_t setup_processing = 0;
+  std::int32_t set_active = 0;
+  std::int32_t set_processing = 0;
+  // The restart_on_activation-th setActive(1) calls restartComponent(restart_flags).
+  std::int32_t restart_flags = 0;
+  std::int32_t restart_on_activation = 0;
+  std::string component_state = "component state";
+  std::string controller_state = "controller state";
+  std::int32_t component_get_state = 0;
+  std::int32_t component_set_state = 0;
+  std::int32_t controller_get_state = 0;
+  std::int32_t controller_set_state = 0;
+  std::int32_t controller_set_component_state = 0;
+  // Who answers IUnitInfo, and its first program list.
+  enum class Units { None, Controller, Component, Both } units = Units::None;
+  std::int32_t program_lists = 1;
+  bool list_info_fails = false;
+  std::int32_t list_id = 7;                       // the controller's list
+  std::optional<std::int32_t> component_list_id;  // the component's; else list_id
+  std::optional<std::int32_t> program_count;      // reported count; else the programs listed
+  std::vector<ProgramConfig> programs;
+  std::int32_t generated_programs = 0;  // "Program N" after the listed ones
+  std::uint32_t latency = 0;
+};
+
 struct Config {
   enum class Entry { Ok, False, Crash, Hang } entry = Entry::Ok;
   int entry_delay_ms = 0;  // sleep inside the entry hook before answering
@@ -33,6 +93,7 @@ struct Config {
   std::optional<std::int32_t> reported_count;                 // countClasses answers this when set
   std::vector<ClassConfig> classes;                           // the default: one audio class
   std::string noise;  // written to stdout and stderr when loading
+  InstanceConfig instance;
 };
 
 // The process-wide counters of this module image.

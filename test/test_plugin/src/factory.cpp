@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <type_traits>
 
 #include "config.h"
+#include "instance.h"
 #include "vst3/abi/com_object.h"
 #include "vst3/abi/text.h"
 
@@ -53,9 +55,21 @@ class TestFactory final : public ComObject<TestFactory, 1> {
     return config_.reported_count.value_or(static_cast<int32>(config_.classes.size()));
   }
   tresult getClassInfo(int32 index, PClassInfo* info) { return fill(index, info); }
+  // Components of the configured classes and, under the inverted class ids, their
+  // separate controllers.
   tresult createInstance(FIDString cid, FIDString iid, void** obj) {
     if (cid == nullptr || iid == nullptr || obj == nullptr) return kInvalidArgument;
     *obj = nullptr;
+    const InstanceConfig& instance = config_.instance;
+    for (const ClassConfig& c : config_.classes) {
+      if (std::memcmp(cid, c.cid, 16) == 0) return create_component(instance, c.cid, iid, obj);
+      char controller[16];
+      controller_class_id(c.cid, controller);
+      if (std::memcmp(cid, controller, 16) == 0) {
+        if (instance.controller != InstanceConfig::Controller::Separate) return kResultFalse;
+        return create_controller(instance, iid, obj);
+      }
+    }
     return kNoInterface;
   }
   tresult getClassInfo2(int32 index, PClassInfo2* info) { return fill(index, info); }

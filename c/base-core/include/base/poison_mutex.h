@@ -23,6 +23,14 @@ class PoisonMutex {
     return true;
   }
 
+  // Runs `f` under the lock whether or not it is poisoned: for taking state out so that
+  // it can be released (f must not fail). [any thread]
+  template <class F>
+  void with_lock_even_if_poisoned(F&& f) noexcept {
+    std::lock_guard<std::mutex> guard(mutex_);
+    f();
+  }
+
   bool poisoned() {
     std::lock_guard<std::mutex> guard(mutex_);
     return poisoned_;

@@ -15,8 +15,10 @@
 #include "base/utf8.h"
 #include "discovery/reply.h"
 #include "vst3host/host_error.h"
+#include "vst3host/hosted_plugin.h"
 #include "vst3host/module_registry.h"
 #include "vst3host/probe.h"
+#include "vst3host/program_list.h"
 
 namespace vst3host {
 
@@ -68,47 +70,58 @@ int run_probe(const std::string& bundle, const std::string& module) {
 }
 
 // A decimal floating-point text, all of it, an optional leading "+" allowed.
-bool parses_as_float(std::string_view text) {
+std::optional<double> parse_rate(std::string_view text) {
   if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+')
     text.remove_prefix(1);
   double value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc{} && end == text.data() + text.size() && !text.empty();
+  if (ec != std::errc{} || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
 }
 
 // An unsigned decimal integer text, an optional leading "+" allowed.
-bool parses_as_block_size(std::string_view text) {
+std::optional<std::uint64_t> parse_block_size(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return false;
+  if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc{} && end == text.data() + text.size();
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The program list of the class, or the text of the first failure.
+std::expected<std::vector<ProgramEntry>, Vst3HostError> class_programs(
+    std::span<const std::string> args, double rate, std::uint64_t block) {
+  auto uid = parse_class_uid(args[3]);
+  if (!uid) return std::unexpected(std::move(uid.error()));
+  auto handle = open_module_handle(fs::path(args[2]));
+  if (!handle) return std::unexpected(std::move(handle.error()));
+  auto classes =
+      list_factory_classes((*handle)->factory(), fs::path(args[1]), fs::path(args[2]), {});
+  if (!classes) return std::unexpected(std::move(classes.error()));
+  for (PluginDescriptor& d : *classes) {
+    if (auto other = parse_class_uid(d.uid); !other || *other != *uid) continue;
+    auto plugin = HostedPlugin::create((*handle)->shared(), std::move(d), args[4],
+                                       ProcessConfig{rate, block, false});
+    if (!plugin) return std::unexpected(std::move(plugin.error()));
+    return list_programs((*plugin)->component(), (*plugin)->controller(), kMaxListedPrograms);
+  }
+  return std::unexpected(Vst3HostError{Vst3HostError::ClassNotFound{args[3]}});
 }
 
 int run_presets(std::span<const std::string> args) {
-  if (args.size() != 7 || !base::is_valid_utf8(args[3]) || !base::is_valid_utf8(args[4]) ||
-      !parses_as_float(args[5]) || !parses_as_block_size(args[6]))
+  if (args.size() != 7 || !base::is_valid_utf8(args[3]) || !base::is_valid_utf8(args[4]))
     return kExitUsage;
+  const std::optional<double> rate = parse_rate(args[5]);
+  const std::optional<std::uint64_t> block = parse_block_size(args[6]);
+  if (!rate || !block) return kExitUsage;
   auto channel = open_channel_or_fail();
   if (!channel) return kExitFailed;
-
-  const auto answer = [&]() -> std::optional<std::string> {
-    auto uid = parse_class_uid(args[3]);
-    if (!uid) return encode_reply_err(to_string(uid.error()));
-    auto handle = open_module_handle(fs::path(args[2]));
-    if (!handle) return encode_reply_err(to_string(handle.error()));
-    auto classes =
-        list_factory_classes((*handle)->factory(), fs::path(args[1]), fs::path(args[2]), {});
-    if (!classes) return encode_reply_err(to_string(classes.error()));
-    for (const PluginDescriptor& d : *classes) {
-      if (auto other = parse_class_uid(d.uid); other && *other == *uid) {
-        // Creating the instance and reading its program list is not part of this build.
-        return encode_reply_err("VST3 program lists are not supported by this build");
-      }
-    }
-    return encode_reply_err(to_string(Vst3HostError{Vst3HostError::ClassNotFound{args[3]}}));
-  }();
-  return send(*channel, answer) ? kExitReplied : kExitFailed;
+  // The instance and its module are gone before the reply is written.
+  auto programs = class_programs(args, *rate, *block);
+  const std::optional<std::string> reply = programs ? encode_reply_ok(programs_value(*programs))
+                                                    : encode_reply_err(to_string(programs.error()));
+  return send(*channel, reply) ? kExitReplied : kExitFailed;
 }
 
 }  // namespace

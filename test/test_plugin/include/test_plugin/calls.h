@@ -19,6 +19,33 @@ enum class Event : int {
   ExitEnd,         // ... and returned
   FactoryCreated,
   FactoryDestroyed,
+  // Instances.
+  ComponentCreated,
+  ComponentDestroyed,
+  ControllerCreated,
+  ControllerDestroyed,
+  ComponentInitialize,
+  ComponentTerminate,
+  ControllerInitialize,
+  ControllerTerminate,
+  SetComponentHandler,    // a handler given to the controller
+  ClearComponentHandler,  // the handler taken away again (null)
+  ComponentConnect,
+  ControllerConnect,
+  ComponentDisconnect,
+  ControllerDisconnect,
+  ComponentGetState,
+  ComponentSetState,
+  ControllerGetState,
+  ControllerSetState,
+  ControllerSetComponentState,
+  SetBusArrangements,
+  ActivateBus,
+  SetupProcessing,
+  SetActiveOn,
+  SetActiveOff,
+  SetProcessingOn,
+  SetProcessingOff,
 };
 
 struct Calls {
@@ -29,7 +56,47 @@ struct Calls {
   std::atomic<int> get_plugin_factory{0};
   std::atomic<int> factories_alive{0};
 
-  static constexpr std::size_t kLogSize = 256;
+  // Instances: objects alive, calls into any instance method (queries and reference
+  // counting left out), and per-method counts.
+  std::atomic<int> components_alive{0};
+  std::atomic<int> controllers_alive{0};
+  std::atomic<int> instance_calls{0};
+  std::atomic<int> set_component_handler{0};  // with a handler
+  std::atomic<int> clear_component_handler{0};
+  std::atomic<int> component_connect{0};
+  std::atomic<int> controller_connect{0};
+  std::atomic<int> component_disconnect{0};
+  std::atomic<int> controller_disconnect{0};
+  std::atomic<int> messages_notified{0};  // messages the host application made, received
+  std::atomic<int> component_initialize{0};
+  std::atomic<int> component_terminate{0};
+  std::atomic<int> controller_initialize{0};
+  std::atomic<int> controller_terminate{0};
+  std::atomic<int> component_get_state{0};
+  std::atomic<int> component_set_state{0};
+  std::atomic<int> controller_get_state{0};
+  std::atomic<int> controller_set_state{0};
+  std::atomic<int> controller_set_component_state{0};
+  std::atomic<int> set_bus_arrangements{0};
+  std::atomic<int> activate_bus{0};
+  std::atomic<int> setup_processing{0};
+  std::atomic<int> set_active_on{0};
+  std::atomic<int> set_active_off{0};
+  std::atomic<int> set_processing_on{0};
+  std::atomic<int> set_processing_off{0};
+  // The last ProcessSetup received.
+  std::atomic<int> last_process_mode{-1};
+  std::atomic<int> last_max_block{0};
+  std::atomic<double> last_sample_rate{0.0};
+  // Bus activation as the component last saw it: [media (0 audio, 1 event)][direction][bus].
+  static constexpr std::size_t kMaxBuses = 32;
+  std::atomic<int> bus_active[2][2][kMaxBuses]{};
+  // The bytes the controller received last through setComponentState.
+  static constexpr std::size_t kStateCopySize = 256;
+  char last_component_state[kStateCopySize]{};
+  std::atomic<std::size_t> last_component_state_size{0};
+
+  static constexpr std::size_t kLogSize = 1024;
   std::atomic<int> log[kLogSize]{};  // Event values in call order
   std::atomic<std::size_t> log_size{0};
 

@@ -12,6 +12,7 @@
 #include <limits>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "base/atomic_file.h"
 #include "base/muldiv.h"
@@ -399,6 +400,20 @@ TEST(PoisonMutex, AFailureWhileHeldMakesTheStateUnusable) {
   EXPECT_THROW(m.with_lock([&] { throw std::bad_alloc(); }), std::bad_alloc);
   EXPECT_TRUE(m.poisoned());
   EXPECT_FALSE(m.with_lock([&] { ++runs; }));
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(PoisonMutex, TryWithLockNeverWaitsAndReportsAPoisonedLock) {
+  base::PoisonMutex m;
+  int runs = 0;
+  EXPECT_EQ(m.try_with_lock([&] { ++runs; }), base::PoisonMutex::Attempt::Ran);
+  m.with_lock([&] {
+    base::PoisonMutex::Attempt busy = base::PoisonMutex::Attempt::Ran;
+    std::thread([&] { busy = m.try_with_lock([&] { ++runs; }); }).join();
+    EXPECT_EQ(busy, base::PoisonMutex::Attempt::Busy);
+  });
+  EXPECT_THROW(m.try_with_lock([] { throw std::bad_alloc(); }), std::bad_alloc);
+  EXPECT_EQ(m.try_with_lock([&] { ++runs; }), base::PoisonMutex::Attempt::Poisoned);
   EXPECT_EQ(runs, 1);
 }
 

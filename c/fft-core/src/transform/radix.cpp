@@ -94,14 +94,40 @@ typedef float Eight __attribute__((vector_size(32)));
 }
 
 // All levels, shortest first; level h reads the twiddles at [h, 2h). Built for
-// AVX2 as well as the baseline, picked once by the loader; neither fuses
-// multiply-add, so both give the recursion's bits.
-[[gnu::target_clones("avx2", "default")]] void combine_levels(float* r, float* m, std::size_t n,
-                                                              const float* cosines,
-                                                              const float* sines) noexcept {
+// AVX2 as well as the baseline and picked once at run time; neither fuses
+// multiply-add, so both give the recursion's bits. The choice is a plain
+// function pointer rather than a loader-resolved clone: a resolver runs before
+// the sanitizer runtimes are up and crashes instrumented test binaries.
+[[gnu::always_inline]] inline void combine_all_levels(float* r, float* m, std::size_t n,
+                                                      const float* cosines,
+                                                      const float* sines) noexcept {
   std::size_t h = 1;
   for (; h < n && h < 8; h *= 2) combine_level<0>(r, m, n, h, cosines + h, sines + h);
   for (; h < n; h *= 2) combine_wide_level(r, m, n, h, cosines + h, sines + h);
+}
+
+void combine_levels_baseline(float* r, float* m, std::size_t n, const float* cosines,
+                             const float* sines) noexcept {
+  combine_all_levels(r, m, n, cosines, sines);
+}
+
+__attribute__((target("avx2"))) void combine_levels_avx2(float* r, float* m, std::size_t n,
+                                                         const float* cosines,
+                                                         const float* sines) noexcept {
+  combine_all_levels(r, m, n, cosines, sines);
+}
+
+using CombineLevels = void (*)(float*, float*, std::size_t, const float*, const float*) noexcept;
+
+CombineLevels pick_combine_levels() noexcept {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? combine_levels_avx2 : combine_levels_baseline;
+}
+
+void combine_levels(float* r, float* m, std::size_t n, const float* cosines,
+                    const float* sines) noexcept {
+  static const CombineLevels chosen = pick_combine_levels();
+  chosen(r, m, n, cosines, sines);
 }
 
 }  // namespace

@@ -836,7 +836,7 @@ void Context::copy_text(std::string text) {
   impl_->platform.copied_text = std::move(text);
 }
 void Context::open_url(std::string url) {
-  impl_->platform.open_url = OpenUrl{std::move(url), false};
+  impl_->platform.open_urls.push_back(OpenUrl{std::move(url), false});
 }
 void Context::set_ime_rect(Rect rect) {
   impl_->platform.ime_rect = rect;

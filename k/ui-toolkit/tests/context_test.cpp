@@ -180,6 +180,21 @@ TEST_F(HarnessTest, ClickEffectsHappenOnceWhenPassIsDiscarded) {
   EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(HarnessTest, EveryLinkOfAFrameIsOpenedInOrderAndOnceAcrossADiscard) {
+  auto build = [&](Ui& ui) {
+    if (ui.ctx().current_pass_index() == 0) {
+      ui.ctx().open_url("https://one.example");
+      ui.ctx().open_url("https://two.example");
+      ui.ctx().request_discard("redo");
+    }
+  };
+  const FrameOutput& out = h.step(build);
+  ASSERT_EQ(out.platform.open_urls.size(), 2u);
+  EXPECT_EQ(out.platform.open_urls[0].url, "https://one.example");
+  EXPECT_EQ(out.platform.open_urls[1].url, "https://two.example");
+  EXPECT_TRUE(h.step([](Ui&) {}).platform.open_urls.empty());
+}
+
 TEST_F(HarnessTest, NewAreaIsLaidOutInvisiblyOnceBeforeItIsShown) {
   std::vector<bool> sizing;
   auto build = [&](Ui& ui) {

@@ -46,6 +46,9 @@ inline constexpr std::string_view kLanguageActive = "ostrel.language.active";
 inline constexpr std::string_view kLanguageSelection = "ostrel.language.selection";
 // WindowControlsRect, written every pass the window-control buttons show. Absent: none.
 inline constexpr std::string_view kWindowControlsRect = "orvath-window-controls-rect";
+// bool: text the frame copies reaches a clipboard. Absent: true. Written before every
+// frame by the frame-surface editor loop; read by kit controls that confirm a copy.
+inline constexpr std::string_view kClipboardReachable = "ostrel.clipboard-reachable";
 // Combined with a product id: the product mark's texture handle, or the marker that
 // decoding failed (never retried). Absent: never tried.
 inline constexpr std::string_view kProductMark = "ostrel.product-mark";

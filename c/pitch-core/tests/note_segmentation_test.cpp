@@ -140,7 +140,9 @@ TEST(NoteSegmentation, ShortRunsNeedTwoFramesOfHighConfidence) {
     b.silence(4).hold(c.frames, 300.0f, c.confidence).silence(4);
     const NoteSequence s = analyze(b.build());
     ASSERT_EQ(s.notes.size(), c.note ? 1u : 0u);
-    if (c.note) EXPECT_EQ(s.notes[0].range, (SampleSpan{at_frame(4), at_frame(4 + c.frames)}));
+    if (c.note) {
+      EXPECT_EQ(s.notes[0].range, (SampleSpan{at_frame(4), at_frame(4 + c.frames)}));
+    }
   }
   // One frame below the threshold anywhere in the run is enough to drop it.
   const NoteSequence mixed = analyze(TrackBuilder().hold(2, 300.0f).confidence(1, 0.5f).build());

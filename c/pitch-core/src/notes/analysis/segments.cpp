@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "notes/note_math.h"
 #include "pitch/notes/analysis/note_segmentation.h"
 #include "pitch/notes/sequence/note_builder.h"
 #include "run_stages.h"
@@ -24,13 +25,6 @@ bool settings_valid(const NoteSplitSettings& s) {
 
 NoteAnalysisError invalid_settings() {
   return NoteAnalysisError::invalid("invalid minimum length, pitch-change or attack threshold");
-}
-
-std::size_t frames_before(const std::vector<PitchFrame>& frames, std::uint64_t position) {
-  return static_cast<std::size_t>(
-      std::partition_point(frames.begin(), frames.end(),
-                           [&](const PitchFrame& f) { return f.source_position < position; }) -
-      frames.begin());
 }
 
 bool spectrum_matches(const NoteSpectrum& s, const PitchTrack& track) {
@@ -98,8 +92,8 @@ std::expected<NoteSequence, NoteAnalysisError> analyze_notes(const PitchTrack& t
   }
 
   const std::vector<PitchFrame>& frames = track.frames;
-  const std::size_t first = frames_before(frames, range.start);
-  const std::size_t stop = frames_before(frames, range.end);
+  const std::size_t first = note_math::frames_before(frames, range.start);
+  const std::size_t stop = note_math::frames_before(frames, range.end);
   // One frame of context before the range, so that its first frame's onset flux
   // compares against the frame before it.
   const std::size_t context = first == 0 ? 0 : first - 1;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "notes/note_math.h"
+
 namespace pitch {
 
 namespace {
@@ -33,17 +35,6 @@ float mean_of(std::span<const float> v) {
   float sum = 0.0f;
   for (float x : v) sum += x;
   return sum / static_cast<float>(v.size());
-}
-
-// Normalised autocorrelation of e at `lag`, energies over the same pairs.
-float autocorrelation(std::span<const float> e, std::size_t lag) {
-  float cross = 0.0f, head = 0.0f, tail = 0.0f;
-  for (std::size_t k = 0; k + lag < e.size(); ++k) {
-    cross += e[k] * e[k + lag];
-    head += e[k] * e[k];
-    tail += e[k + lag] * e[k + lag];
-  }
-  return cross / std::fmax(std::sqrt(head * tail), 1e-9f);
 }
 
 }  // namespace
@@ -111,11 +102,13 @@ VibratoAtFrame vibrato_at_frame(const VibratoSearch& search, std::span<const flo
       residuals[k] = window[k] - m - (static_cast<float>(k) - kc) * slope;
     }
 
-    const float rho1 = autocorrelation(residuals, p);
+    const float rho1 = note_math::autocorrelation<float>(residuals, p, 1e-9f);
     if (rho1 < best) continue;
     const std::uint64_t half = p / 2;
     if (half >= residuals.size()) continue;
-    if (autocorrelation(residuals, half) > kMaxHalfPeriodCorrelation) continue;
+    if (note_math::autocorrelation<float>(residuals, half, 1e-9f) > kMaxHalfPeriodCorrelation) {
+      continue;
+    }
     result = {true, p * step};
     best = rho1;
   }

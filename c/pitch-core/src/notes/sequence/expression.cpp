@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/saturate.h"
+#include "notes/note_math.h"
 #include "pitch/notes/sequence/note_builder.h"
 #include "spectrum/total_order.h"
 
@@ -24,25 +25,6 @@ struct CentsPoint {
   PitchHz pitch;
 };
 
-// Index of the first frame whose source position is not below `position`.
-std::size_t frames_before(const std::vector<PitchFrame>& frames, std::uint64_t position) {
-  return static_cast<std::size_t>(
-      std::partition_point(frames.begin(), frames.end(),
-                           [&](const PitchFrame& f) { return f.source_position < position; }) -
-      frames.begin());
-}
-
-// Normalised autocorrelation of r at `lag` (both energies over the same pairs).
-double autocorrelation(const std::vector<double>& r, std::size_t lag) {
-  double cross = 0.0, head = 0.0, tail = 0.0;
-  for (std::size_t k = 0; k + lag < r.size(); ++k) {
-    cross += r[k] * r[k + lag];
-    head += r[k] * r[k];
-    tail += r[k + lag] * r[k + lag];
-  }
-  return cross / std::max(std::sqrt(head * tail), 1e-10);
-}
-
 // The vibrato of a fully voiced note whose frames start at frames[first].
 std::optional<Vibrato> find_vibrato(const std::vector<double>& residuals, double rms,
                                     double frame_seconds, const std::vector<PitchFrame>& frames,
@@ -59,9 +41,9 @@ std::optional<Vibrato> find_vibrato(const std::vector<double>& residuals, double
       base::saturating_floor<std::size_t>(1.0 / (3.5 * frame_seconds)), h / 2);
   if (min_lag > max_lag) return std::nullopt;
   std::size_t lag = min_lag;
-  double best = autocorrelation(residuals, min_lag);
+  double best = note_math::autocorrelation<double>(residuals, min_lag, 1e-10);
   for (std::size_t l = min_lag + 1; l <= max_lag; ++l) {
-    const double rho = autocorrelation(residuals, l);
+    const double rho = note_math::autocorrelation<double>(residuals, l, 1e-10);
     if (!spectrum::total_order_less(rho, best)) {  // ties go to the longer lag
       best = rho;
       lag = l;
@@ -89,8 +71,8 @@ std::expected<Note, NoteAnalysisError> build_note(const PitchTrack& track, NoteI
                                                   std::uint64_t start, std::uint64_t end,
                                                   std::optional<PitchHz> center) {
   const std::vector<PitchFrame>& frames = track.frames;
-  const std::size_t first = frames_before(frames, start);
-  const std::size_t stop = std::max(first, frames_before(frames, end));
+  const std::size_t first = note_math::frames_before(frames, start);
+  const std::size_t stop = std::max(first, note_math::frames_before(frames, end));
 
   std::vector<float> voiced;
   float confidence_sum = 0.0f;

@@ -12,8 +12,8 @@ namespace pitch {
 
 namespace {
 
-// Fewer voiced seconds than this never show a vibrato: about two cycles at the
-// slowest rate searched.
+// A note shorter than this (about two cycles of a 6 Hz vibrato) never shows a
+// vibrato.
 constexpr double kMinVibratoSeconds = 0.34;
 constexpr double kMinVibratoRmsCents = 8.0;
 constexpr double kMinVibratoCorrelation = 0.58;

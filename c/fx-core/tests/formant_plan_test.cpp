@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <thread>
 
 #include "formant/block.h"
 #include "fx/formant/plan.h"
@@ -380,6 +381,26 @@ TEST_F(FormantApply, EqualChannelsStayEqualAndTheSourceIsUntouched) {
   auto single = apply_whole(plan, mono(left), 0, 120000, shift_by(-5.0f));
   for (std::size_t i = 0; i < 120000; i += 97) {
     EXPECT_NEAR(out->samples[i], single->samples[i], 1e-4f) << i;
+  }
+}
+
+// The plan is shared read-only: calls on several threads at once give the samples
+// of a call on its own.
+TEST_F(FormantApply, ConcurrentCallsOnOnePlanAgree) {
+  const pcm::AudioBuffer source = stereo(left, right);
+  const auto settings = shift_by(-3.0f);
+  auto alone = apply_whole(plan, source, 0, 120000, settings);
+  ASSERT_TRUE(alone);
+  std::vector<std::expected<pcm::AudioBuffer, FormantError>> results(
+      4, std::unexpected(FormantError::of(Kind::Cancelled)));
+  std::vector<std::thread> threads;
+  for (auto& result : results) {
+    threads.emplace_back([&] { result = apply_whole(plan, source, 0, 120000, settings); });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const auto& result : results) {
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(*result == *alone);
   }
 }
 

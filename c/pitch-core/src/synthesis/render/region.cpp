@@ -30,13 +30,25 @@ resample::InterpolatedPair interpolate_frame(const pcm::AudioBuffer& audio,
   if (high <= low || reader.frames() < high) return {0.0f, 0.0f};
   std::array<float, resample::kInterpolatorTaps> first{}, second{};
   const bool stereo = reader.channels() == 2;
-  for (std::size_t k = 0; k < resample::kInterpolatorTaps; ++k) {
-    // Tap k reads frame index + k - 15, brought into low ..= high - 1.
-    std::uint64_t at = index + k < 15 ? 0 : index + k - 15;
-    if (at < low) at = low;
-    if (at > high - 1) at = high - 1;
-    first[k] = reader.at(at, 0);
-    if (stereo) second[k] = reader.at(at, 1);
+  if (index >= low + 15 && index + 16 < high) {
+    // Every tap inside the bounds: no clamping.
+    for (std::size_t k = 0; k < resample::kInterpolatorTaps; ++k) {
+      first[k] = reader.at(index + k - 15, 0);
+    }
+    if (stereo) {
+      for (std::size_t k = 0; k < resample::kInterpolatorTaps; ++k) {
+        second[k] = reader.at(index + k - 15, 1);
+      }
+    }
+  } else {
+    for (std::size_t k = 0; k < resample::kInterpolatorTaps; ++k) {
+      // Tap k reads frame index + k - 15, brought into low ..= high - 1.
+      std::uint64_t at = index + k < 15 ? 0 : index + k - 15;
+      if (at < low) at = low;
+      if (at > high - 1) at = high - 1;
+      first[k] = reader.at(at, 0);
+      if (stereo) second[k] = reader.at(at, 1);
+    }
   }
   resample::InterpolatedPair pair = kernel.interpolate(first, second, fraction);
   if (!stereo) pair.second = 0.0f;

@@ -305,7 +305,9 @@ TEST(Utf8, StrictDecodingAndEncoding) {
 }
 }  // namespace
 
+#include <latch>
 #include <new>
+#include <thread>
 
 #include "base/poison_mutex.h"
 
@@ -318,6 +320,27 @@ TEST(PoisonMutex, AFailureWhileHeldMakesTheStateUnusable) {
   EXPECT_THROW(m.with_lock([&] { throw std::bad_alloc(); }), std::bad_alloc);
   EXPECT_TRUE(m.poisoned());
   EXPECT_FALSE(m.with_lock([&] { ++runs; }));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(m.try_with_lock([&] { ++runs; }), base::PoisonMutex::TryResult::Poisoned);
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(PoisonMutex, TryLockRunsOnlyWhenTheLockIsFree) {
+  base::PoisonMutex m;
+  int runs = 0;
+  EXPECT_EQ(m.try_with_lock([&] { ++runs; }), base::PoisonMutex::TryResult::Ran);
+  // Held by another thread: the try must neither wait nor run.
+  std::latch held(1), tried(1);
+  std::thread holder([&] {
+    m.with_lock([&] {
+      held.count_down();
+      tried.wait();
+    });
+  });
+  held.wait();
+  EXPECT_EQ(m.try_with_lock([&] { ++runs; }), base::PoisonMutex::TryResult::Busy);
+  tried.count_down();
+  holder.join();
   EXPECT_EQ(runs, 1);
 }
 

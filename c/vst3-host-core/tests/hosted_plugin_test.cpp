@@ -459,8 +459,8 @@ TEST_F(HostedPluginTest, EventBusesAreSelectedReadAndActivated) {
   EXPECT_EQ(p.calls().bus_active[1][0][2], 1);
   EXPECT_EQ(p.calls().bus_active[1][1][1], 1);
   EXPECT_EQ((*plugin)->output_capture().phase, OutputCaptureState::Phase::Reset);
-  ASSERT_EQ((*plugin)->output_capture().event_output_buses.size(), 1u);
-  EXPECT_EQ((*plugin)->output_capture().event_output_buses[0].index, 1u);
+  ASSERT_EQ((*plugin)->output_capture().event_output_buses().size(), 1u);
+  EXPECT_EQ((*plugin)->output_capture().event_output_buses()[0].index, 1u);
 
   struct Case {
     std::vector<std::uint32_t> inputs;

@@ -23,6 +23,24 @@ class PoisonMutex {
     return true;
   }
 
+  enum class TryResult { Ran, Busy, Poisoned };
+  // Runs `f` under the lock only when the lock is free right now: never waits, so an
+  // audio thread can take state another thread holds at times. A failure escaping `f`
+  // poisons the lock and is passed on. [any thread]
+  template <class F>
+  TryResult try_with_lock(F&& f) {
+    std::unique_lock<std::mutex> guard(mutex_, std::try_to_lock);
+    if (!guard.owns_lock()) return TryResult::Busy;
+    if (poisoned_) return TryResult::Poisoned;
+    try {
+      f();
+    } catch (...) {
+      poisoned_ = true;
+      throw;
+    }
+    return TryResult::Ran;
+  }
+
   // Runs `f` under the lock whether or not it is poisoned: for taking state out so that
   // it can be released (f must not fail). [any thread]
   template <class F>

@@ -243,7 +243,7 @@ TEST_F(RenderTest, EditorEditsReachTheFirstSubBlockOnceUnlessAutomationOwnsThePa
   auto plugin = host(p, {}, {48000, 256, false});
   ASSERT_TRUE(plugin);
   ComponentHandler& h = plugin->handler();
-  for (double v : {0.1, 0.2, 0.3}) EXPECT_EQ(h.performEdit(3, v), kResultOk);
+  for (double v : {0.1, 0.2, 1.5}) EXPECT_EQ(h.performEdit(3, v), kResultOk);
   EXPECT_EQ(h.performEdit(5, 0.9), kResultOk);  // parameter 5 has a lane below
 
   // No frames: nothing is processed and the edits wait.
@@ -261,7 +261,7 @@ TEST_F(RenderTest, EditorEditsReachTheFirstSubBlockOnceUnlessAutomationOwnsThePa
   ASSERT_TRUE(plugin->render(request, {left, right, std::nullopt}));
   const auto records = since(p, before);
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(queue_of(records[0], 3), (std::vector<Point>{{0, 0.3}}));  // the newest wins
+  EXPECT_EQ(queue_of(records[0], 3), (std::vector<Point>{{0, 1.0}}));  // the newest, clamped
   EXPECT_EQ(queue_of(records[0], 5), (std::vector<Point>{{0, 0.5}}));  // the lane only
   EXPECT_TRUE(queue_of(records[1], 3).empty());
   EXPECT_EQ(h.queued_edit_count(), 0u);
@@ -278,11 +278,19 @@ TEST_F(RenderTest, BadInputIsRefusedBeforeAnyProcessCall) {
   for (std::uint32_t id = 0; id < 129; ++id) many.push_back({id, start});
   const std::vector<AutomationPoint> late = {{0, 0.5}, {512, 0.6}};
   const AutomationLane late_lane[] = {{7, late}};
+  const AutomationLane twice[] = {{5, start}, {5, start}};
+  const std::vector<AutomationPoint> late_start = {{3, 0.5}};
+  const AutomationLane no_start[] = {{4, late_start}};
+  const std::vector<AutomationPoint> nan_points = {{0, 0.5}, {9, std::nan("")}};
+  const AutomationLane nan_lane[] = {{4, nan_points}};
   const std::vector<AutomationPoint> packed_points = {{0, 0.5}};
   const PackedLane packed_lane[] = {{0, 2, 11}};
   const std::vector<HostNoteEvent> notes(200, HostNoteEvent{10, 0.5f, -1, 0, 60, false});
   const std::vector<HostNoteEvent> channel_16 = {{7, 0.5f, -1, 16, 60, false}};
   std::vector<CapturedEvent> routed(100);
+  std::vector<CapturedEvent> unordered(2);
+  unordered[0].offset = 30;
+  unordered[1].offset = 20;
   MappedChanges changes(1);
   const std::vector<ControllerEvent> cc_130 = {{0, 0.5, {0, 0, 130, 0, 0}}};
   const std::vector<ControllerEvent> cc_value = {{0, 0.5, {0, 0, 7, 0, 0}},
@@ -312,6 +320,18 @@ TEST_F(RenderTest, BadInputIsRefusedBeforeAnyProcessCall) {
                    }),
                    std::nullopt,
                    "automation parameter 7 has a point at sample 512 outside its 512-frame block"});
+  cases.push_back({"two lanes for parameter 5", with([&](RenderRequest& r) {
+                     r.automation = std::span<const AutomationLane>(twice);
+                   }),
+                   std::nullopt, "automation parameter 5 must follow the preceding parameter ID"});
+  cases.push_back({"a lane starting late", with([&](RenderRequest& r) {
+                     r.automation = std::span<const AutomationLane>(no_start);
+                   }),
+                   std::nullopt, "automation parameter 4 needs an initial point at sample zero"});
+  cases.push_back(
+      {"a value that is not a number",
+       with([&](RenderRequest& r) { r.automation = std::span<const AutomationLane>(nan_lane); }),
+       std::nullopt, "automation parameter 4 needs a finite normalized value at sample 9"});
   cases.push_back({"a packed range past its points", with([&](RenderRequest& r) {
                      r.automation = PackedAutomation{packed_points, packed_lane};
                    }),
@@ -333,6 +353,10 @@ TEST_F(RenderTest, BadInputIsRefusedBeforeAnyProcessCall) {
                    }),
                    std::nullopt,
                    "VST3 event routing expected 256 frames for the destination block, found 512"});
+  cases.push_back({"routed events out of order", with([&](RenderRequest& r) {
+                     r.routed = RoutedEvents{unordered, RoutingCheck{kFrames, 48000}};
+                   }),
+                   std::nullopt, "invalid VST3 event for input bus 0 at block offset 20"});
   cases.push_back({"a note on channel 16 of 16",
                    with([&](RenderRequest& r) { r.notes = channel_16; }), std::nullopt,
                    "invalid VST3 event for input bus 0 at block offset 7"});

@@ -67,10 +67,14 @@ std::expected<void, Vst3HostError> validate_event_input(const EventInputState& s
           Vst3HostError::InvalidEvent{0, static_cast<std::uint64_t>(std::max(note.offset, 0))});
   }
   if (routed != nullptr) {
+    std::uint64_t previous = 0;
     for (const CapturedEvent& r : routed->events) {
       const Event& e = r.event;
       const EventBusInfo* bus = find_bus(state.buses, e.busIndex);
-      bool valid = r.offset < frames && bus != nullptr;
+      // Out of order, a sub-block would select events outside itself and hand the
+      // plug-in offsets outside its block.
+      bool valid = r.offset < frames && r.offset >= previous && bus != nullptr;
+      previous = r.offset;
       if (valid && e.type == kNoteOnEvent) valid = channel_on(bus, e.noteOn.channel);
       if (valid && e.type == kNoteOffEvent) valid = channel_on(bus, e.noteOff.channel);
       if (valid && e.type == kPolyPressureEvent) valid = channel_on(bus, e.polyPressure.channel);

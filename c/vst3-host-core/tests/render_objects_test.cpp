@@ -368,15 +368,15 @@ TEST(OutputCaptureConfig, ReservesWhatItIsGivenOrRefuses) {
     bool events, parameters;
   };
   const Case cases[] = {
-      {{}, "", false, false},
-      {{{0}, 16, 0, 0, 0, 0}, "", true, false},
-      {{{}, 0, 0, 0, 4, 8}, "", false, true},
-      {{{0}, 0, 0, 0, 0, 0}, "invalid VST3 output capture configuration", false, false},
-      {{{}, 0, 0, 16, 0, 0}, "invalid VST3 output capture configuration", false, false},
-      {{{0}, 1, 1ull << 62, 0, 0, 0},
-       "could not reserve VST3 output capture storage",
-       false,
-       false},
+    {{}, "", false, false},
+    {{{0}, 16, 0, 0, 0, 0}, "", true, false},
+    {{{}, 0, 0, 0, 4, 8}, "", false, true},
+    {{{0}, 0, 0, 0, 0, 0}, "invalid VST3 output capture configuration", false, false},
+    {{{}, 0, 0, 16, 0, 0}, "invalid VST3 output capture configuration", false, false},
+  // The sanitizers' allocators end the process on such a request instead of failing it.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    {{{0}, 1, 1ull << 62, 0, 0, 0}, "could not reserve VST3 output capture storage", false, false},
+#endif
   };
   for (const Case& c : cases) {
     auto built = build_output_capture(c.config);

@@ -145,7 +145,6 @@ class HostedPlugin final : public OfflineProcessor {
   double prepared_rate() const noexcept { return prepared_rate_; }
   std::uint32_t prepared_block() const noexcept { return prepared_block_; }
   std::uint32_t prepared_io_generation() const noexcept { return prepared_io_generation_; }
-  std::uint32_t automation_lane_limit() const noexcept { return automation_lane_limit_; }
   const BusLayout& layout() const noexcept { return layout_; }
   HostAudioBuffers& buffers() noexcept { return buffers_; }
   const HostAudioBuffers& buffers() const noexcept { return buffers_; }

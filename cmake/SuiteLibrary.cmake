@@ -1,11 +1,17 @@
-# suite_library(<target> [DEPS <targets>...] [PRIVATE_DEPS <targets>...]
+# suite_library(<target> [CONCURRENT] [DEPS <targets>...] [PRIVATE_DEPS <targets>...]
 #               [TEST_DEPS <targets>...] [BENCH_DEPS <targets>...])
 #
 # One library per directory: include/ is public, src/ (recursively) is the
 # implementation, tests/*.cpp become <target>_tests, bench/*.cpp become
 # <target>_bench. Sources are globbed so that adding a file needs no edit here.
+#
+# Every test carries the label <target>. CONCURRENT marks a library whose code
+# runs on several threads at once (audio thread, workers, lock-free channels):
+# its tests also carry the label "concurrent" and its test binary joins the
+# target concurrent_tests, which the test command builds and runs under the
+# thread sanitizer, where wrong memory orders show.
 function(suite_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "CONCURRENT" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/src/*.c")
   if(_src)
@@ -30,6 +36,17 @@ function(suite_library target)
       gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
                            WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
                            PROPERTIES LABELS ${target})
+      if(ARG_CONCURRENT)
+        # Discovery passes its properties as a flat list, which cannot hold a
+        # list of labels; this script runs after it and sets both labels.
+        set(_labels "${CMAKE_CURRENT_BINARY_DIR}/${target}_tests_labels.cmake")
+        file(WRITE "${_labels}"
+             "foreach(_test IN LISTS ${target}_tests_TESTS)\n"
+             "  set_tests_properties(\"\${_test}\" PROPERTIES LABELS \"${target};concurrent\")\n"
+             "endforeach()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_labels}")
+        add_dependencies(concurrent_tests ${target}_tests)
+      endif()
     endif()
   endif()
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <optional>
 #include <thread>
 
 #include "audio_device/output_stream.h"
@@ -46,7 +47,9 @@ double strongest_frequency(std::span<const float> x, double lo, double hi) {
 }
 
 // Plays 2 s of a 440 Hz stereo sine at `speed` with pitch compensation and
-// returns the left channel of the first `seconds` written to the device file.
+// returns the left channel of `seconds` written to the device file from the first
+// sound on: the driver writes silence until the callback has its renderer, which
+// takes a while under the sanitizers.
 std::vector<float> play_through_disk(double speed, double seconds) {
   testing_support::TempDir dir;
   const auto file = dir / "device.raw";
@@ -76,21 +79,29 @@ std::vector<float> play_through_disk(double speed, double seconds) {
   EXPECT_EQ(out->info().sample_rate, kRate);
   EXPECT_EQ(out->info().channels, 2);
 
-  const auto wanted = static_cast<std::uintmax_t>(seconds * kRate) * 2 * sizeof(float);
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  std::error_code ec;
-  while (std::filesystem::file_size(file, ec) < wanted &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(5ms);
+  const std::size_t frames = static_cast<std::size_t>(seconds * kRate);
+  auto sound_from = [&](std::vector<float>& interleaved) -> std::optional<std::size_t> {
+    std::ifstream in(file, std::ios::binary);
+    interleaved.assign(std::filesystem::file_size(file) / sizeof(float), 0.0f);
+    in.read(reinterpret_cast<char*>(interleaved.data()),
+            static_cast<std::streamsize>(interleaved.size() * sizeof(float)));
+    for (std::size_t i = 0; i < interleaved.size(); i += 2)
+      if (std::fabs(interleaved[i]) > 1e-3f) return i / 2;
+    return std::nullopt;
+  };
+  std::vector<float> interleaved;
+  std::optional<std::size_t> onset;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+    onset = sound_from(interleaved);
+    if (onset && interleaved.size() / 2 >= *onset + frames) break;
+  }
   out->stop();
-
-  std::ifstream in(file, std::ios::binary);
-  std::vector<float> interleaved(static_cast<std::size_t>(seconds * kRate) * 2);
-  in.read(reinterpret_cast<char*>(interleaved.data()),
-          static_cast<std::streamsize>(interleaved.size() * sizeof(float)));
-  EXPECT_EQ(static_cast<std::size_t>(in.gcount()), interleaved.size() * sizeof(float));
-  std::vector<float> left(interleaved.size() / 2);
-  for (std::size_t i = 0; i < left.size(); ++i) left[i] = interleaved[2 * i];
+  EXPECT_TRUE(onset) << "nothing but silence reached the device";
+  if (!onset || interleaved.size() / 2 < *onset + frames) return {};
+  std::vector<float> left(frames);
+  for (std::size_t i = 0; i < frames; ++i) left[i] = interleaved[2 * (*onset + i)];
   return left;
 }
 

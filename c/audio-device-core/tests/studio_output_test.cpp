@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "audio_device/fake_backend.h"
 #include "testing/allocation_counter.h"
 #include "testing/signals.h"
@@ -45,9 +47,11 @@ TEST(StudioOutput, StartsSixStemsAndTheCallbackAllocatesNothing) {
   StudioRendererOptions options;
   options.master_bus.bus_on = 1;
   options.initial_pitch = 3.0f;
-  // 44.1 kHz sources on a 48 kHz stream: every track is resampled up front.
+  // 44.1 kHz sources on a 48 kHz stream: every track is resampled up front. This
+  // test is about allocations, not the start bound: resampling six stems takes far
+  // longer than the product's 5 s under the thread sanitizer, so it is waived.
   auto out = start_output(host, OutputRequest{std::nullopt, 44100, 512, false}, stems(6, 44100),
-                          studio_renderer_factory(snapshot, options));
+                          studio_renderer_factory(snapshot, options), std::chrono::minutes(2));
   ASSERT_TRUE(out) << out.error();
   EXPECT_EQ(out->handles().playable_tracks, 6u);
   auto controls = std::any_cast<std::shared_ptr<StudioOutputControls>>(out->handles().controls);

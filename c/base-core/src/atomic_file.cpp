@@ -98,28 +98,44 @@ std::string random_letters_and_digits(std::size_t count) {
   return out;
 }
 
-// Opens a new, exclusively created temporary file; fd < 0 and errno set on failure.
-int create_temporary(const std::filesystem::path& target, const AtomicWriteOptions& options,
-                     std::filesystem::path& tmp) {
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-  if (options.temporary_prefix.empty()) {
-    tmp = temporary_sibling(target);
-    return ::open(tmp.c_str(), kFlags, 0644);
-  }
-  const auto folder = folder_of(target);
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+
+// Opens a new file "<prefix><6 random><suffix>" in `folder`; fd < 0 and errno set on
+// failure.
+int open_unique(const std::filesystem::path& folder, std::string_view prefix,
+                std::string_view suffix, std::filesystem::path& path) {
   // Six characters from 62 give 5.6e10 names; a long run of collisions means the
   // folder is refusing names for another reason, so give up after many draws.
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    tmp = folder / fmt::format("{}{}{}", options.temporary_prefix, random_letters_and_digits(6),
-                               options.temporary_suffix);
-    const int fd = ::open(tmp.c_str(), kFlags, 0644);
+    path = folder / fmt::format("{}{}{}", prefix, random_letters_and_digits(6), suffix);
+    const int fd = ::open(path.c_str(), kCreateFlags, 0644);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
 }
 
+// Opens a new, exclusively created temporary file; fd < 0 and errno set on failure.
+int create_temporary(const std::filesystem::path& target, const AtomicWriteOptions& options,
+                     std::filesystem::path& tmp) {
+  if (options.temporary_prefix.empty()) {
+    tmp = temporary_sibling(target);
+    return ::open(tmp.c_str(), kCreateFlags, 0644);
+  }
+  return open_unique(folder_of(target), options.temporary_prefix, options.temporary_suffix, tmp);
+}
+
 }  // namespace
+
+std::expected<std::filesystem::path, int> create_unique_file(const std::filesystem::path& folder,
+                                                             std::string_view prefix,
+                                                             std::string_view suffix) {
+  std::filesystem::path path;
+  const int fd = open_unique(folder, prefix, suffix, path);
+  if (fd < 0) return std::unexpected(errno);
+  ::close(fd);
+  return path;
+}
 
 std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
   auto name = fmt::format(".{}.tmp-{}-{}", target.filename().string(), ::getpid(),
@@ -127,10 +143,14 @@ std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
   return target.parent_path() / name;
 }
 
-std::expected<void, AtomicWriteError> write_file_atomically_streamed(
-    const std::filesystem::path& target,
-    const std::function<std::expected<void, std::string>(const ByteSink&)>& produce,
-    const AtomicWriteOptions& options) {
+namespace {
+
+// The steps every form shares: folder, temporary, the caller's `fill` of the open
+// temporary, flush, rename; the temporary is removed on every failure.
+std::expected<void, AtomicWriteError> replace_atomically(
+    const std::filesystem::path& target, const AtomicWriteOptions& options,
+    const std::function<std::expected<void, AtomicWriteError>(
+        int fd, const std::filesystem::path& tmp, const std::filesystem::path& file)>& fill) {
   using Stage = AtomicWriteError::Stage;
   if (options.create_folders) {
     const auto folder = folder_of(target);
@@ -160,18 +180,9 @@ std::expected<void, AtomicWriteError> write_file_atomically_streamed(
     return std::unexpected(std::move(e));
   };
 
-  int write_errno = 0;
-  ByteSink sink = [&](std::span<const std::byte> bytes) {
-    if (write_errno != 0) return false;
-    if (!write_all(fd, bytes)) {
-      write_errno = errno;
-      return false;
-    }
-    return true;
-  };
-  auto produced = produce(sink);
-  if (write_errno != 0) return fail(make_error(Stage::Write, write_errno, file));
-  if (!produced) return fail(AtomicWriteError{Stage::Producer, 0, std::move(produced.error()), {}});
+  if (auto filled = fill(fd, tmp, file); !filled) return fail(std::move(filled.error()));
+  // fsync works on the file, not the descriptor: it also flushes what a producer
+  // wrote through a descriptor of its own.
   if (::fsync(fd) != 0) return fail(make_error(Stage::Sync, errno, file));
   if (::close(fd) != 0) {
     fd = -1;
@@ -181,6 +192,49 @@ std::expected<void, AtomicWriteError> write_file_atomically_streamed(
   if (::rename(tmp.c_str(), file.c_str()) != 0) return fail(make_error(Stage::Rename, errno, file));
   sync_parent(file);
   return {};
+}
+
+}  // namespace
+
+std::expected<void, AtomicWriteError> write_file_atomically_streamed(
+    const std::filesystem::path& target,
+    const std::function<std::expected<void, std::string>(const ByteSink&)>& produce,
+    const AtomicWriteOptions& options) {
+  return replace_atomically(
+      target, options,
+      [&](int fd, const std::filesystem::path&,
+          const std::filesystem::path& file) -> std::expected<void, AtomicWriteError> {
+        int write_errno = 0;
+        ByteSink sink = [&](std::span<const std::byte> bytes) {
+          if (write_errno != 0) return false;
+          if (!write_all(fd, bytes)) {
+            write_errno = errno;
+            return false;
+          }
+          return true;
+        };
+        auto produced = produce(sink);
+        if (write_errno != 0)
+          return std::unexpected(make_error(AtomicWriteError::Stage::Write, write_errno, file));
+        if (!produced)
+          return std::unexpected(AtomicWriteError{
+              AtomicWriteError::Stage::Producer, 0, std::move(produced.error()), {}});
+        return {};
+      });
+}
+
+std::expected<void, AtomicWriteError> write_file_atomically_at(const std::filesystem::path& target,
+                                                               const PathProducer& produce,
+                                                               const AtomicWriteOptions& options) {
+  return replace_atomically(
+      target, options,
+      [&](int, const std::filesystem::path& tmp,
+          const std::filesystem::path&) -> std::expected<void, AtomicWriteError> {
+        if (auto produced = produce(tmp); !produced)
+          return std::unexpected(AtomicWriteError{
+              AtomicWriteError::Stage::Producer, 0, std::move(produced.error()), {}});
+        return {};
+      });
 }
 
 std::expected<void, AtomicWriteError> write_file_atomically(const std::filesystem::path& target,

@@ -2,73 +2,50 @@
 
 namespace base {
 
-namespace {
-
-// What a lead byte asks of the bytes after it: the sequence length (0: not a
-// lead byte) and the allowed range of the second byte.
-struct LeadRule {
-  std::size_t length = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-};
-
-LeadRule lead_rule(unsigned char b0) noexcept {
-  LeadRule r;
-  if (b0 < 0x80) {
-    r.length = 1;
-  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-    r.length = 2;
+Utf8Step decode_utf8_step(std::string_view s, std::size_t i) noexcept {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) return {b0, 1, true};
+  std::size_t need;
+  char32_t cp;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+    cp = b0 & 0x1F;
   } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    r.length = 3;
-    if (b0 == 0xE0) r.lo = 0xA0;
-    if (b0 == 0xED) r.hi = 0x9F;
+    need = 2;
+    cp = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
+    if (b0 == 0xED) hi = 0x9F;  // no surrogates
   } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    r.length = 4;
-    if (b0 == 0xF0) r.lo = 0x90;
-    if (b0 == 0xF4) r.hi = 0x8F;
+    need = 3;
+    cp = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;  // no overlong forms
+    if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return {kReplacementCharacter, 1, false};
   }
-  return r;
-}
-
-// How many bytes from s[i] on follow the rule of s[i] before it breaks (the
-// lead byte included, so at least 1).
-std::size_t following_bytes(std::string_view s, std::size_t i, const LeadRule& r) noexcept {
-  std::size_t n = 1;
-  for (; n < r.length && i + n < s.size(); ++n) {
-    const auto b = static_cast<unsigned char>(s[i + n]);
-    if (b < (n == 1 ? r.lo : 0x80) || b > (n == 1 ? r.hi : 0xBF)) break;
+  std::size_t used = 1;
+  for (std::size_t k = 0; k < need; ++k) {
+    if (i + used >= s.size()) return {kReplacementCharacter, used, false};
+    const auto b = static_cast<unsigned char>(s[i + used]);
+    if (b < (k == 0 ? lo : 0x80) || b > (k == 0 ? hi : 0xBF))
+      return {kReplacementCharacter, used, false};
+    cp = (cp << 6) | (b & 0x3F);
+    ++used;
   }
-  return n;
+  return {cp, used, true};
 }
-
-}  // namespace
 
 std::size_t utf8_sequence_length(std::string_view s, std::size_t i) noexcept {
-  const LeadRule r = lead_rule(static_cast<unsigned char>(s[i]));
-  if (r.length == 0) return 0;
-  return following_bytes(s, i, r) == r.length ? r.length : 0;
-}
-
-std::string utf8_lossy(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t n = utf8_sequence_length(s, i);
-    if (n > 0) {
-      out.append(s, i, n);
-      i += n;
-    } else {
-      out += "\xEF\xBF\xBD";  // U+FFFD
-      i += following_bytes(s, i, lead_rule(static_cast<unsigned char>(s[i])));
-    }
-  }
-  return out;
+  const Utf8Step step = decode_utf8_step(s, i);
+  return step.valid ? step.length : 0;
 }
 
 bool is_valid_utf8(std::string_view s) noexcept {
   for (std::size_t i = 0; i < s.size();) {
-    const std::size_t n = utf8_sequence_length(s, i);
-    if (n == 0) return false;
-    i += n;
+    const Utf8Step step = decode_utf8_step(s, i);
+    if (!step.valid) return false;
+    i += step.length;
   }
   return true;
 }
@@ -76,14 +53,26 @@ bool is_valid_utf8(std::string_view s) noexcept {
 std::optional<std::u32string> decode_utf8(std::string_view s) {
   std::u32string out;
   for (std::size_t i = 0; i < s.size();) {
-    const std::size_t n = utf8_sequence_length(s, i);
-    if (n == 0) return std::nullopt;
-    static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    char32_t cp = static_cast<unsigned char>(s[i]) & kLeadMask[n];
-    for (std::size_t k = 1; k < n; ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out.push_back(cp);
-    i += n;
+    const Utf8Step step = decode_utf8_step(s, i);
+    if (!step.valid) return std::nullopt;
+    out.push_back(step.code_point);
+    i += step.length;
+  }
+  return out;
+}
+
+std::string utf8_lossy(std::string_view s) {
+  if (is_valid_utf8(s)) return std::string(s);
+  std::string out;
+  out.reserve(s.size() + 8);
+  for (std::size_t i = 0; i < s.size();) {
+    const Utf8Step step = decode_utf8_step(s, i);
+    if (step.valid) {
+      out.append(s.substr(i, step.length));
+    } else {
+      append_utf8(out, kReplacementCharacter);
+    }
+    i += step.length;
   }
   return out;
 }

@@ -12,6 +12,7 @@
 #include <limits>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "base/atomic_file.h"
 #include "base/muldiv.h"
@@ -236,6 +237,43 @@ TEST(AtomicFile, NamedTemporaryDrawsSixLettersOrDigits) {
   EXPECT_EQ(entries(dir.path()), 0u);
 }
 
+// A writer that opens files itself gets the temporary's name; what it wrote is what
+// the rename puts in place, and its failure removes the temporary.
+TEST(AtomicFile, PathProducerWritesTheTemporaryByName) {
+  testing_support::TempDir dir;
+  const auto target = dir / "mix.wav";
+  std::ofstream(target) << "old";
+  ::chmod(target.c_str(), 0600);
+  const base::AtomicWriteOptions options{".wendra-export-", ".wav"};
+  auto written = base::write_file_atomically_at(
+      target,
+      [&](const std::filesystem::path& temporary) -> std::expected<void, std::string> {
+        EXPECT_EQ(temporary.parent_path(), dir.path());
+        std::ofstream(temporary, std::ios::trunc) << "new audio";
+        return {};
+      },
+      options);
+  ASSERT_TRUE(written) << written.error().message;
+  EXPECT_EQ(read_all(target), "new audio");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(entries(dir.path()), 1u);
+
+  auto failed = base::write_file_atomically_at(
+      target,
+      [&](const std::filesystem::path& temporary) -> std::expected<void, std::string> {
+        std::ofstream(temporary) << "partial";
+        return std::unexpected(std::string("encoder failed"));
+      },
+      options);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().stage, base::AtomicWriteError::Stage::Producer);
+  EXPECT_EQ(failed.error().message, "encoder failed");
+  EXPECT_EQ(read_all(target), "new audio");
+  EXPECT_EQ(entries(dir.path()), 1u);
+}
+
 TEST(ThreadName, ShortensDeterministicallyAndKeepsNamesDistinct) {
   EXPECT_EQ(base::os_thread_name("tamblin-worker"), "tamblin-worker");
   const auto a = base::os_thread_name("brq-plugin-worker");
@@ -303,11 +341,53 @@ TEST(Utf8, StrictDecodingAndEncoding) {
   for (char32_t c : *points) base::append_utf8(back, c);
   EXPECT_EQ(back, "a\xC3\xA9\xF0\x9F\x8E\xB5");
 }
+
+// One U+FFFD per maximal subpart of an ill-formed sequence (the Unicode
+// recommendation): a lead byte with its fitting continuations is one subpart, a
+// byte that cannot begin or continue a sequence is one on its own.
+TEST(Utf8, LossyDecodingReplacesEachMaximalSubpartOnce) {
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string sanitized;
+  };
+  const Case cases[] = {
+      {"valid", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5"},
+      {"cut short three", "a\xE2\x82", "a" + r},
+      {"cut short four",
+       "\xF0\x9F\x8E"
+       "b",
+       r + "b"},
+      {"stray continuations", "\x80\xBF", r + r},
+      {"overlong", "\xC0\xAF", r + r},
+      {"overlong three", "\xE0\x80\xAF", r + r + r},
+      {"surrogate", "\xED\xA0\x80", r + r + r},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+      {"never a lead",
+       "\xFF"
+       "a",
+       r + "a"},
+      {"mixed",
+       "a\xF1\x80\x80\xE1\x80\xC2"
+       "b\x80"
+       "c\x80\xBF"
+       "d",
+       "a" + r + r + r + "b" + r + "c" + r + r + "d"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(base::utf8_lossy(c.bytes), c.sanitized) << c.name;
+    EXPECT_TRUE(base::is_valid_utf8(base::utf8_lossy(c.bytes))) << c.name;
+  }
+  const base::Utf8Step step = base::decode_utf8_step("\xE2\x82(", 0);
+  EXPECT_FALSE(step.valid);
+  EXPECT_EQ(step.length, 2u);
+  EXPECT_EQ(step.code_point, base::kReplacementCharacter);
+  EXPECT_EQ(base::decode_utf8_step("\xE2\x82\xAC", 0).code_point, U'\u20AC');
+}
 }  // namespace
 
-#include <latch>
 #include <new>
-#include <thread>
 
 #include "base/poison_mutex.h"
 
@@ -321,26 +401,19 @@ TEST(PoisonMutex, AFailureWhileHeldMakesTheStateUnusable) {
   EXPECT_TRUE(m.poisoned());
   EXPECT_FALSE(m.with_lock([&] { ++runs; }));
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(m.try_with_lock([&] { ++runs; }), base::PoisonMutex::TryResult::Poisoned);
-  EXPECT_EQ(runs, 1);
 }
 
-TEST(PoisonMutex, TryLockRunsOnlyWhenTheLockIsFree) {
+TEST(PoisonMutex, TryWithLockNeverWaitsAndReportsAPoisonedLock) {
   base::PoisonMutex m;
   int runs = 0;
-  EXPECT_EQ(m.try_with_lock([&] { ++runs; }), base::PoisonMutex::TryResult::Ran);
-  // Held by another thread: the try must neither wait nor run.
-  std::latch held(1), tried(1);
-  std::thread holder([&] {
-    m.with_lock([&] {
-      held.count_down();
-      tried.wait();
-    });
+  EXPECT_EQ(m.try_with_lock([&] { ++runs; }), base::PoisonMutex::Attempt::Ran);
+  m.with_lock([&] {
+    base::PoisonMutex::Attempt busy = base::PoisonMutex::Attempt::Ran;
+    std::thread([&] { busy = m.try_with_lock([&] { ++runs; }); }).join();
+    EXPECT_EQ(busy, base::PoisonMutex::Attempt::Busy);
   });
-  held.wait();
-  EXPECT_EQ(m.try_with_lock([&] { ++runs; }), base::PoisonMutex::TryResult::Busy);
-  tried.count_down();
-  holder.join();
+  EXPECT_THROW(m.try_with_lock([] { throw std::bad_alloc(); }), std::bad_alloc);
+  EXPECT_EQ(m.try_with_lock([&] { ++runs; }), base::PoisonMutex::Attempt::Poisoned);
   EXPECT_EQ(runs, 1);
 }
 

@@ -113,6 +113,7 @@ TEST(JsonReader, ReportsSyntaxErrorsWithLineAndColumn) {
       {"\"a\nb\"",
        "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
       {"\"\\ud800x\"", "lone leading surrogate in hex escape at line 1 column 8"},
+      {"\"\\udc00\"", "lone trailing surrogate in hex escape at line 1 column 8"},
       {"\"\xff\"", "invalid unicode code point at line 1 column 2"},
       {"01", "invalid number at line 1 column 2"},
       {"-x", "invalid number at line 1 column 2"},
@@ -244,6 +245,11 @@ TEST(JsonRecord, HandsOutRequiredAndOptionalFields) {
   EXPECT_EQ(r.get<float>("gain").error().message, "invalid type: null, expected f32");
   EXPECT_EQ(r.get_optional<bool>("mute").error().text(),
             "invalid type: integer `3`, expected a boolean at line 2 column 10");
+  // Only absence takes the default of get_present_or; a null is a value of the
+  // wrong type.
+  EXPECT_EQ(r.get_present_or<std::string>("name", "unnamed").value(), "unnamed");
+  EXPECT_EQ(r.get_present_or<float>("gain", 0.5f).error().message,
+            "invalid type: null, expected f32");
 }
 
 }  // namespace

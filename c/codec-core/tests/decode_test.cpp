@@ -21,10 +21,12 @@ using namespace codec_test;
 
 namespace {
 
-double rms(const std::vector<float>& s) {
+// The RMS of one channel of interleaved samples.
+double channel_rms(const std::vector<float>& s, std::size_t channels, std::size_t channel) {
   double sum = 0;
-  for (float x : s) sum += double{x} * x;
-  return std::sqrt(sum / std::max<std::size_t>(s.size(), 1));
+  std::size_t n = 0;
+  for (std::size_t i = channel; i < s.size(); i += channels, ++n) sum += double{s[i]} * s[i];
+  return std::sqrt(sum / std::max<std::size_t>(n, 1));
 }
 
 class DecodeFormats : public ::testing::Test {
@@ -32,7 +34,10 @@ class DecodeFormats : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new testing_support::TempDir();
     source_ = dir_->path() / "source.wav";
-    ASSERT_TRUE(run("sox -n -r 44100 -c 2 -b 16 " + q(source_) + " synth 1 sine 440 gain -6"));
+    // The channels differ in pitch and by 12 dB in level, so that a decoder that
+    // swaps or duplicates them is seen.
+    ASSERT_TRUE(run("sox -n -r 44100 -c 2 -b 16 " + q(source_) +
+                    " synth 1 sine 440 sine 660 remix 1v0.5 2v0.125"));
   }
   static void TearDownTestSuite() { delete dir_; }
   static inline testing_support::TempDir* dir_ = nullptr;
@@ -43,7 +48,9 @@ TEST_F(DecodeFormats, EveryContainerDecodesWithProbedFormatLengthAndLevel) {
   auto reference = decode_audio_file(source_);
   ASSERT_TRUE(reference) << reference.error();
   ASSERT_EQ(reference->frames(), 44100u);
-  const double ref_rms = rms(reference->samples);
+  // Sines of amplitude 0.5 (left) and 0.125 (right) as synthesised.
+  const double ref_left = 0.5 / std::sqrt(2.0);
+  const double ref_right = 0.125 / std::sqrt(2.0);
   const std::string in = q(source_);
 
   struct Case {
@@ -88,8 +95,10 @@ TEST_F(DecodeFormats, EveryContainerDecodesWithProbedFormatLengthAndLevel) {
     const long frames = static_cast<long>(decoded->frames());
     EXPECT_GE(frames, 44100 - (c.max_extra_frames > 0 ? 256 : 0));
     EXPECT_LE(frames, 44100 + c.max_extra_frames);
-    const double level_db = 20.0 * std::log10(rms(decoded->samples) / ref_rms);
-    EXPECT_LT(std::fabs(level_db), 0.5);
+    const double left_db = 20.0 * std::log10(channel_rms(decoded->samples, 2, 0) / ref_left);
+    const double right_db = 20.0 * std::log10(channel_rms(decoded->samples, 2, 1) / ref_right);
+    EXPECT_LT(std::fabs(left_db), 0.5);
+    EXPECT_LT(std::fabs(right_db), 0.5);
   }
 }
 

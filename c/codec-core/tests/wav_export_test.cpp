@@ -1,10 +1,11 @@
+#include "codec/wav_export.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 
 #include "codec/decode.h"
-#include "codec/wav_export.h"
 #include "codec/wav_writer.h"
 #include "codec_test_support.h"
 #include "testing/temp_dir.h"
@@ -30,8 +31,8 @@ TEST(Pcm16, ConversionClampsAndNeverReachesMinimum) {
     float in;
     std::int16_t out;
   };
-  const Case cases[] = {{1.0f, 32767}, {-1.0f, -32767}, {0.5f, 16383}, {1.5f, 32767},
-                        {-1.5f, -32767}, {0.99999f, 32766}, {NAN, 0}, {-0.0f, 0}};
+  const Case cases[] = {{1.0f, 32767},   {-1.0f, -32767},   {0.5f, 16383}, {1.5f, 32767},
+                        {-1.5f, -32767}, {0.99999f, 32766}, {NAN, 0},      {-0.0f, 0}};
   for (const auto& c : cases) EXPECT_EQ(codec::float_to_pcm16(c.in), c.out) << c.in;
 }
 
@@ -45,7 +46,8 @@ TEST(WavExport, WritesMonoAndStereo) {
   EXPECT_EQ(le32_at(m, 40), 6u);
 
   ASSERT_TRUE(codec::write_wav_export(
-      dir / "s.wav", AudioBuffer(ChannelLayout::stereo(), {0.5f, 1.0f, -0.5f, -1.0f}, 48000, true)));
+      dir / "s.wav",
+      AudioBuffer(ChannelLayout::stereo(), {0.5f, 1.0f, -0.5f, -1.0f}, 48000, true)));
   EXPECT_EQ(data_samples(codec_test::read_bytes(dir / "s.wav")),
             (std::vector<std::int16_t>{16383, -16383, 32767, -32767}));
   auto back = codec::decode_audio_file(dir / "s.wav");
@@ -53,7 +55,8 @@ TEST(WavExport, WritesMonoAndStereo) {
   EXPECT_EQ(back->sample_rate, 48000u);
   EXPECT_EQ(back->frames(), 2u);
 
-  ASSERT_TRUE(codec::write_wav_export(dir / "e.wav", AudioBuffer(ChannelLayout::mono(), {}, 44100)));
+  ASSERT_TRUE(
+      codec::write_wav_export(dir / "e.wav", AudioBuffer(ChannelLayout::mono(), {}, 44100)));
   EXPECT_EQ(std::filesystem::file_size(dir / "e.wav"), 44u);
   EXPECT_TRUE(codec::write_wav_export(dir / "fast.wav",
                                       AudioBuffer(ChannelLayout::stereo(), {}, 1073741823)));
@@ -101,6 +104,47 @@ TEST(WavWriter, DroppedWriterLeavesValidFile) {
   EXPECT_EQ(le32_at(f, 4), 36u + 10000);
   EXPECT_EQ(le32_at(f, 40), 10000u);
   EXPECT_EQ(data_samples(f)[4999], 4999);
+}
+
+// Float data in the standard non-PCM form (18-byte format chunk with a zero
+// extension size, then a fact chunk with the frame count): other programs read it
+// without a warning.
+TEST(WavWriter, FloatFilesCarryTheExtendedFormatChunkAndAFrameCount) {
+  testing_support::TempDir dir;
+  const auto path = dir / "f.wav";
+  const float samples[] = {0.25f, -0.5f, 1.5f, -1.0f, 0.0f, 0.125f};
+  {
+    auto w = codec::WavWriter::create(path, codec::WavSpec{2, 48000, 32, true});
+    ASSERT_TRUE(w);
+    for (float v : samples)
+      ASSERT_TRUE(w->write_bytes(reinterpret_cast<const std::uint8_t*>(&v), sizeof v));
+  }  // dropped: finalises itself
+  const auto f = codec_test::read_bytes(path);
+  ASSERT_EQ(f.size(), 58u + sizeof samples);
+  const auto le16_at = [&](std::size_t at) { return f[at] | (f[at + 1] << 8); };
+  EXPECT_EQ(std::string(f.begin() + 12, f.begin() + 16), "fmt ");
+  EXPECT_EQ(le32_at(f, 16), 18u);
+  EXPECT_EQ(le16_at(20), 3);   // IEEE float
+  EXPECT_EQ(le16_at(32), 8);   // block align
+  EXPECT_EQ(le16_at(34), 32);  // bits
+  EXPECT_EQ(le16_at(36), 0);   // no extension
+  EXPECT_EQ(std::string(f.begin() + 38, f.begin() + 42), "fact");
+  EXPECT_EQ(le32_at(f, 42), 4u);
+  EXPECT_EQ(le32_at(f, 46), 3u);  // frames
+  EXPECT_EQ(std::string(f.begin() + 50, f.begin() + 54), "data");
+  EXPECT_EQ(le32_at(f, 54), sizeof samples);
+  EXPECT_EQ(le32_at(f, 4), 50u + sizeof samples);
+
+  // Both channels' stderr goes into the capture: no warning may appear.
+  const std::string sox = codec_test::capture("sox --i " + codec_test::q(path) + " 2>&1 | cat");
+  EXPECT_EQ(sox.find("WARN"), std::string::npos) << sox;
+  EXPECT_NE(sox.find("32-bit Floating Point PCM"), std::string::npos) << sox;
+  EXPECT_NE(sox.find("= 3 samples"), std::string::npos) << sox;
+  const std::string probe = codec_test::capture(
+      "ffprobe -v warning -show_entries stream=codec_name,channels,sample_rate,duration_ts -of "
+      "compact " +
+      codec_test::q(path) + " 2>&1 | cat");
+  EXPECT_EQ(probe, "stream|codec_name=pcm_f32le|sample_rate=48000|channels=2|duration_ts=3");
 }
 
 }  // namespace

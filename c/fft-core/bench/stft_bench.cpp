@@ -2,6 +2,10 @@
 // every tenth of a second at 44.1 kHz.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "fft/radix2.h"
 #include "fft/stft_spectrum.h"
 #include "testing/signals.h"
 
@@ -24,5 +28,36 @@ void BM_StftOneFrame16384(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(stft.magnitudes(signal, 16384));
 }
 BENCHMARK(BM_StftOneFrame16384)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The vocoder's transform size: the recursive definition against the plan that
+// reproduces it bit for bit.
+void BM_Radix2Recursive2048(benchmark::State& state) {
+  const auto input = testing_support::noise(2048, 5, 0.5);
+  std::vector<float> re(2048), im(2048);
+  for (auto _ : state) {
+    re = input;
+    std::fill(im.begin(), im.end(), 0.0f);
+    fft::radix2_fft_recursive(re, im, -1.0f);
+    benchmark::DoNotOptimize(re.data());
+  }
+}
+BENCHMARK(BM_Radix2Recursive2048)->Unit(benchmark::kMicrosecond);
+
+void BM_Radix2Plan2048(benchmark::State& state) {
+  const auto input = testing_support::noise(2048, 5, 0.5);
+  std::vector<float> re(2048), im(2048);
+  const fft::Radix2Plan plan(2048);
+  for (auto _ : state) {
+    re = input;
+    std::fill(im.begin(), im.end(), 0.0f);
+    plan.transform(re, im, false);
+    benchmark::DoNotOptimize(re.data());
+  }
+}
+BENCHMARK(BM_Radix2Plan2048)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

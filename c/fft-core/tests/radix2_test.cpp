@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <random>
 
 namespace fft {
 namespace {
@@ -68,12 +70,45 @@ TEST(Radix2Fft, MatchesDirectDftAndRoundTripsScaledByLength) {
   }
 }
 
+// The plan must reproduce the recursion to the bit: every length up to 2^14, both
+// directions, on data of mixed magnitudes and signs (zeros and subnormals too).
+TEST(Radix2Plan, EqualsTheRecursiveTransformBitForBit) {
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> scale(-40, 40);
+  for (std::size_t n = 1; n <= (std::size_t{1} << 14); n *= 2) {
+    const Radix2Plan plan(n);
+    ASSERT_EQ(plan.size(), n);
+    for (bool inverse : {false, true}) {
+      std::vector<float> re(n), im(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        re[i] = std::ldexp(value(gen), scale(gen));
+        im[i] = i % 7 == 0 ? 0.0f : std::ldexp(value(gen), scale(gen));
+      }
+      if (n > 4) re[3] = 1e-40f;
+      auto expected_re = re, expected_im = im;
+      radix2_fft_recursive(expected_re, expected_im, inverse ? 1.0f : -1.0f);
+      auto guarded_re = re, guarded_im = im;
+      radix2_fft(guarded_re, guarded_im, inverse);
+      plan.transform(re, im, inverse);
+      const auto same = [](const std::vector<float>& a, const std::vector<float>& b) {
+        return std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+      };
+      EXPECT_TRUE(same(re, expected_re) && same(im, expected_im)) << n << " " << inverse;
+      EXPECT_TRUE(same(guarded_re, expected_re) && same(guarded_im, expected_im)) << n;
+    }
+  }
+}
+
 TEST(Radix2FftDeathTest, ContractViolationsStopTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::vector<float> a(3), b(3), c(4), d(8);
   EXPECT_DEATH(radix2_fft(a, b, false), "FFT length must be a power of two \\(or 0/1\\), got 3");
   EXPECT_DEATH(radix2_fft(c, d, false),
                "FFT real and imaginary slices must have equal length.*4.*8");
+  EXPECT_DEATH(Radix2Plan(12), "FFT length must be a power of two \\(or 0/1\\), got 12");
+  EXPECT_DEATH(Radix2Plan(8).transform(c, d, false),
+               "FFT plan of length 8 given slices of length 4 and 8");
 }
 
 }  // namespace

@@ -7,10 +7,15 @@
 #include <span>
 #include <vector>
 
+#include "fx/cabinet_response.h"
+#include "fx/convolver_engine.h"
+#include "fx/dattorro_reverb.h"
 #include "fx/de_esser.h"
+#include "fx/delay_line.h"
 #include "fx/drive_stage.h"
 #include "fx/exciter.h"
 #include "fx/limiter.h"
+#include "fx/modulation_engine.h"
 #include "fx/noise_gate.h"
 #include "fx/peak_compressor.h"
 #include "fx/tone_equalizer.h"
@@ -105,5 +110,59 @@ void BM_PeakCompressor(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_PeakCompressor);
+
+// The cabinet stage: model 5 at 48 kHz is the longest response (2880 taps),
+// convolved with the chain's requested block of 256.
+void BM_CabinetConvolver(benchmark::State& state) {
+  fx::ConvolverEngine convolver(fx::synthesize_cabinet(5, 48000).mean_impulse(), 256);
+  per_sample(state, [&](std::span<float> b) { convolver.process(b); });
+}
+BENCHMARK(BM_CabinetConvolver);
+
+// What a settings change with a cabinet selected costs: synthesis and
+// normalisation of the longest model. Argument: the rate in Hz.
+void BM_CabinetSynthesis(benchmark::State& state) {
+  const auto rate = static_cast<std::uint32_t>(state.range(0));
+  for (auto _ : state) {
+    auto response = fx::synthesize_cabinet(5, rate);
+    benchmark::DoNotOptimize(response.responses.data());
+  }
+}
+BENCHMARK(BM_CabinetSynthesis)->Arg(48000)->Arg(192000)->Unit(benchmark::kMicrosecond);
+
+// One stereo frame per sample.
+void BM_PlateReverb(benchmark::State& state) {
+  fx::DattorroReverb reverb(kRate);
+  reverb.set_mix(0.3f);
+  per_sample(state, [&](std::span<float> b) {
+    for (float& x : b) {
+      float l = x, r = -x;
+      reverb.process(l, r);
+      x = l + r;
+    }
+  });
+}
+BENCHMARK(BM_PlateReverb);
+
+void BM_Chorus(benchmark::State& state) {
+  fx::ModulationEngine chorus(kRate);
+  chorus.set_rate(0.8f);
+  chorus.set_depth(6.0f);
+  chorus.set_mix(0.4f);
+  per_sample(state, [&](std::span<float> b) {
+    for (float& x : b) x = chorus.process(x);
+  });
+}
+BENCHMARK(BM_Chorus);
+
+void BM_Echo(benchmark::State& state) {
+  fx::DelayLine echo(800.0f, kRate);
+  echo.set_feedback(0.35f);
+  echo.set_mix(0.3f);
+  per_sample(state, [&](std::span<float> b) {
+    for (float& x : b) x = echo.process(x, 320.0f);
+  });
+}
+BENCHMARK(BM_Echo);
 
 }  // namespace

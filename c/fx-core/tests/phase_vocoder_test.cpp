@@ -1,10 +1,14 @@
+#include "fx/phase_vocoder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numbers>
+#include <random>
 
-#include "fx/phase_vocoder.h"
+#include "stretch/phase_wrap.h"
 #include "testing/signals.h"
 
 using fx::PhaseVocoder;
@@ -16,7 +20,8 @@ std::vector<float> stretch(const std::vector<float>& in, float ratio, std::uint6
   PhaseVocoder v(48000, n);
   v.set_ratio(ratio);
   v.set_analysis_hop(std::max<std::uint64_t>(
-      1, std::min<std::uint64_t>(static_cast<std::uint64_t>(std::floor(n / (2.0 * ratio))), v.hop())));
+      1,
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(std::floor(n / (2.0 * ratio))), v.hop())));
   std::vector<float> out;
   if (piece == 0) piece = in.size() + 1;
   for (std::size_t at = 0; at < in.size(); at += piece) {
@@ -52,7 +57,8 @@ TEST(PhaseVocoder, OutputLengthIsRatioTimesInput) {
     float ratio;
     std::size_t expected;
   };
-  const Case cases[] = {{48000, 2.0f, 96000}, {1000, 0.25f, 250}, {700, 1.5f, 1050}, {100, 3.0f, 300}};
+  const Case cases[] = {
+      {48000, 2.0f, 96000}, {1000, 0.25f, 250}, {700, 1.5f, 1050}, {100, 3.0f, 300}};
   for (const auto& c : cases) {
     const auto in = testing_support::sine(440, 48000, c.length);
     EXPECT_EQ(stretch(in, c.ratio).size(), c.expected) << c.length << " x " << c.ratio;
@@ -84,6 +90,27 @@ TEST(PhaseVocoder, StretchKeepsPitch) {
   };
   EXPECT_GT(level(440), 10.0 * level(220));
   EXPECT_GT(level(440), 10.0 * level(880));
+}
+
+// The vocoder wraps every bin's phase twice per frame; its remainder must be the
+// library's to the bit, or the output bits would move.
+TEST(PhaseWrap, RemainderEqualsTheLibraryBitForBit) {
+  const float two_pi = 2.0f * std::numbers::pi_v<float>;
+  std::vector<float> xs = {
+      0.0f,   -0.0f,    two_pi,    -two_pi,       3.0f * two_pi,
+      1e-30f, -1e-30f,  1e-45f,    two_pi * 1e6f, -two_pi * 4097.0f,
+      1e30f,  INFINITY, -INFINITY, NAN,           std::nextafter(two_pi, 0.0f)};
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> exponent(-20, 24);
+  for (int i = 0; i < 1000000; ++i) xs.push_back(std::ldexp(unit(gen), exponent(gen)));
+  for (int k = -5000; k <= 5000; ++k)  // near multiples of 2π
+    for (float nudge : {-1.0f, 0.0f, 1.0f})
+      xs.push_back(std::nextafter(static_cast<float>(k) * two_pi, nudge * INFINITY));
+  for (const float x : xs) {
+    const float a = fx::exact_fmod(x, two_pi), b = std::fmod(x, two_pi);
+    ASSERT_TRUE(std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b))) << x;
+  }
 }
 
 TEST(ResampleLinear, MapsEndpointsOntoEachOther) {

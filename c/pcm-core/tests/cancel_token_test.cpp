@@ -1,11 +1,12 @@
+#include "pcm/cancel_token.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
-#include "pcm/cancel_token.h"
 
 using pcm::CancelRegistration;
 using pcm::CancelToken;
@@ -72,14 +73,25 @@ TEST(CancelToken, DroppedRegistrationNeverRuns) {
   EXPECT_EQ(runs, 10);
 }
 
+// The token's end releases its unfired listeners (never running them); a
+// registration left behind then drops nothing and runs nothing.
 TEST(CancelToken, RegistrationOutlivingTokenDoesNothing) {
+  int runs = 0;
+  auto witness = std::make_shared<int>(0);
+  const std::weak_ptr<int> captured = witness;
   CancelRegistration reg;
   {
     CancelToken t;
-    reg = t.on_cancel([] {});
+    reg = t.on_cancel([&runs, w = std::move(witness)] { ++runs; });
+    EXPECT_TRUE(reg.active());
+    EXPECT_FALSE(captured.expired());
   }
+  EXPECT_TRUE(captured.expired());
+  EXPECT_TRUE(reg.active());
   reg.drop_listener();
-  SUCCEED();
+  EXPECT_FALSE(reg.active());
+  reg.drop_listener();
+  EXPECT_EQ(runs, 0);
 }
 
 TEST(CancelToken, ThrowingListenerIsContained) {
@@ -90,8 +102,15 @@ TEST(CancelToken, ThrowingListenerIsContained) {
   auto c = t.on_cancel([] { throw 42; });
   EXPECT_TRUE(t.cancel());
   EXPECT_EQ(runs, 1);
-  auto late = t.on_cancel([] { throw std::runtime_error("late"); });
-  SUCCEED();
+  // On a cancelled token a listener runs at once; its exception stays inside too.
+  int late_runs = 0;
+  auto late = t.on_cancel([&] {
+    ++late_runs;
+    throw std::runtime_error("late");
+  });
+  EXPECT_EQ(late_runs, 1);
+  EXPECT_FALSE(late.active());
+  EXPECT_TRUE(t.is_cancelled());
 }
 
 TEST(CancelToken, ListenerMayUseTheTokenWithoutDeadlock) {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "fx/dynamics_stage.h"
+#include "glide_time.h"
 #include "playback/channel_stage.h"
 #include "playback/mix_snapshot.h"
 #include "testing/allocation_counter.h"
@@ -73,8 +74,13 @@ TEST(ChannelStage, BypassGlidesInAndReapplyChangesNothing) {
   ChannelStageSettings active = bypassed;
   active.stage_mode = StageMode::Active;
   ASSERT_TRUE(stage.apply(active));
-  stage.process({0.0f, 0.0f});
-  EXPECT_FLOAT_EQ(stage.stage_mix().current, 1.0f - std::exp(-1.0f / 384.0f));
+  // The stage fades in over an 8 ms glide: 384 samples at 48 kHz to 1 - 1/e.
+  EXPECT_NEAR(glide_test::time_constant_samples(0.0f, 1.0f,
+                                                [&] {
+                                                  stage.process({0.0f, 0.0f});
+                                                  return stage.stage_mix().current;
+                                                }),
+              384, 1);
   auto rejected = active;
   rejected.high_shelf_gain_db = 20.0f;
   EXPECT_EQ(stage.apply(rejected).error(), "high shelf gain");

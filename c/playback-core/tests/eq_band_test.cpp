@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "glide_time.h"
 #include "playback/smoothed_value.h"
 
 using namespace playback;
@@ -50,12 +51,25 @@ TEST(CompressorSettingUpdates, ClampAndKeepDetector) {
   EXPECT_EQ(next.makeup_db, 0.0f);
   EXPECT_EQ(c.settings.ratio, 1.0f);
   EXPECT_EQ(c.detector.gain_reduction_db, -3.0f);
-  EXPECT_FLOAT_EQ(c.attack, 1.0f - std::exp(-1.0f / (1e-5f * 48000.0f)));
+
+  // The coefficients follow the clamped record at the compressor's own rate: the
+  // 0.01 ms attack takes a 0 dB peak most of the way to its -15 dB reduction in
+  // one sample (the 10 ms it replaces would cover 0.2 %).
+  fx::CompressorSettings fast{-20.0f, 4.0f, 0.0f, 120.0f, 0.0f, 0.0f};
+  update_compressor_settings(c, fast);
+  c.detector.gain_reduction_db = 0.0f;
+  (void)c.gain_for(1.0f, 1.0f);
+  EXPECT_LT(c.detector.gain_reduction_db, -0.85f * 15.0f);
+  EXPECT_GT(c.detector.gain_reduction_db, -15.0f);
 }
 
 TEST(CompressorSettingSmoothers, TwelveMillisecondGlide) {
   auto sm = compressor_setting_smoothers(fx::CompressorSettings{}, 48000);
-  EXPECT_FLOAT_EQ(sm[0].coefficient, 1.0f - std::exp(-1.0f / 576.0f));
+  // 12 ms: 576 samples at 48 kHz to cover 1 - 1/e of a step.
+  SmoothedValue glide = sm[0];
+  glide.target = 0.0f;  // from the -20 dB threshold
+  auto step = [&] { return glide.current += (glide.target - glide.current) * glide.coefficient; };
+  EXPECT_NEAR(glide_test::time_constant_samples(-20.0f, 0.0f, step), 576, 1);
   EXPECT_EQ(sm[1].current, 4.0f);
   EXPECT_EQ(sm[1].target, 4.0f);
 }

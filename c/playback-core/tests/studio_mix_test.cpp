@@ -17,8 +17,12 @@ TEST(StemStrip, PanLawAndLowCutDesign) {
   struct Case {
     float pan, left, right;
   };
+  // Beyond the ends a pan is held at the nearer end, never a negative gain.
+  const float inf = std::numeric_limits<float>::infinity();
   const Case cases[] = {{0.0f, 1.0f, 1.0f},     {-1.0f, 1.18f, 0.0f},  {1.0f, 0.0f, 1.18f},
-                        {-0.5f, 1.18f, 0.541f}, {0.5f, 0.541f, 1.18f}, {kNaN, 1.0f, 1.0f}};
+                        {-0.5f, 1.18f, 0.541f}, {0.5f, 0.541f, 1.18f}, {kNaN, 1.0f, 1.0f},
+                        {-3.0f, 1.18f, 0.0f},   {1.5f, 0.0f, 1.18f},   {inf, 0.0f, 1.18f},
+                        {-inf, 1.18f, 0.0f}};
   for (const Case& c : cases) {
     StemStrip strip = StemStrip::create(48000.0f, 0.0f);
     strip.apply_settings({c.pan, 0.0f, 0.0f});

@@ -145,6 +145,28 @@ TEST(StudioRenderer, StopAtFadesOutAlongTheSmoothstep) {
   EXPECT_TRUE(built.renderer->ended());
 }
 
+// The loop seam: the fade-out ends on the loop's last frame (E - 1 silent, E - 193
+// whole) and the wrapped read fades in again from the loop start.
+TEST(StudioRenderer, LoopFadesOutIntoTheSeamAndInAfterIt) {
+  MixSnapshot snap = playing_snapshot();
+  snap.loop = FrameRange{1000, 2000};
+  snap.fade_seconds = 0.004f;  // 192 frames
+  std::vector<TrackSource> tracks;
+  tracks.push_back(constant_track(3000, 0.5f));
+  auto built = StudioRenderer::create(48000, std::move(tracks), snap, 1500);
+  auto out = render(*built.renderer, 700);  // positions 1500 .. 1999, then 1000 .. 1199
+  auto at = [&](std::size_t position) { return out[position - 1500]; };
+  EXPECT_EQ(at(2000 - 193), 0.5f);
+  EXPECT_LT(at(2000 - 192), 0.5f);
+  EXPECT_NEAR(at(1900), 0.5 * 0.5234, 1e-3);  // b = 99 / 192 on the smoothstep
+  EXPECT_EQ(at(1999), 0.0f);
+  EXPECT_EQ(out[500], 0.0f);  // the loop start again
+  EXPECT_GT(out[501], 0.0f);
+  EXPECT_LT(out[501], 1e-3f);
+  EXPECT_EQ(out[500 + 192], 0.5f);
+  EXPECT_FALSE(built.renderer->ended());
+}
+
 TEST(StudioRenderer, SnapshotsClampSpeedAndMaster) {
   std::vector<TrackSource> tracks;
   tracks.push_back(constant_track(100000, 0.1f));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "glide_time.h"
 #include "playback/live_track.h"
 #include "playback/mix_snapshot.h"
 #include "playback/silence_gates.h"
@@ -175,7 +176,10 @@ TEST(GainSmoothers, FillMissingAndClamp) {
   EXPECT_EQ(g[0].current, 1.0f);
   EXPECT_EQ(g[1].target, 4.0f);
   EXPECT_EQ(g[3].current, 1.0f);
-  EXPECT_FLOAT_EQ(g[0].coefficient, 1.0f - std::exp(-1.0f / 720.0f));
+  // A 15 ms glide: 720 samples at 48 kHz to cover 1 - 1/e of a step.
+  GainSmoother fade = g[0];
+  fade.target = 0.0f;
+  EXPECT_NEAR(glide_test::time_constant_samples(1.0f, 0.0f, [&] { return fade.step(); }), 720, 1);
 }
 
 }  // namespace

@@ -107,6 +107,53 @@ TEST(ResampleToRate, FramesFollowThePositionRule) {
   }
 }
 
+// The converter evaluates both channels and both sub-phase points in grouped
+// sums; every frame must still equal the definition evaluated one sum at a time.
+TEST(ResampleToRate, FramesEqualTheOneSumAtATimeDefinitionBitForBit) {
+  struct Case {
+    std::uint32_t from, to;
+    bool stereo;
+    std::size_t frames;
+  } cases[] = {{44100, 48000, true, 3000},  {48000, 44100, false, 3000},
+               {48000, 8000, true, 3000},   {8000, 48001, true, 3000},
+               {22050, 96000, false, 3000}, {44100, 48000, true, 140000}};  // several blocks
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    const std::size_t frames = c.frames;
+    const std::vector<std::vector<float>> planes = {testing_support::noise(frames, 7),
+                                                    testing_support::noise(frames, 8)};
+    const std::size_t channels = c.stereo ? 2 : 1;
+    const AudioBuffer in =
+        c.stereo ? AudioBuffer(ChannelLayout::stereo(), testing_support::interleave(planes), c.from)
+                 : AudioBuffer(ChannelLayout::mono(), planes[0], c.from);
+    const auto out = resample_to_rate(in, c.to);
+    ASSERT_TRUE(out);
+    const double ratio = double(c.to) / double(c.from);
+    const auto kernel = resample::SincKernel::build(ratio);
+    const double step = 1.0 / ratio;
+    // Each plane with the zeros the conversion sees before and after it.
+    std::vector<std::vector<float>> padded(channels);
+    for (std::size_t ch = 0; ch < channels; ++ch) {
+      padded[ch].assign(256, 0.0f);
+      padded[ch].insert(padded[ch].end(), planes[ch].begin(), planes[ch].end());
+      padded[ch].resize(padded[ch].size() + 1000, 0.0f);
+    }
+    double p = -128.0;
+    for (std::size_t n = 0; n < out->frames(); ++n) {
+      p += step;
+      const auto point = resample::kernel_point(p);
+      const auto at = static_cast<std::size_t>(static_cast<long long>(point.base) + 256);
+      for (std::size_t ch = 0; ch < channels; ++ch) {
+        const float* x = padded[ch].data() + at;
+        const float a = kernel->evaluate(x, point.phase);
+        const float b =
+            point.phase == 255 ? kernel->evaluate(x + 1, 0) : kernel->evaluate(x, point.phase + 1);
+        ASSERT_EQ(out->samples[n * channels + ch], a + (b - a) * point.frac) << n;
+      }
+    }
+  }
+}
+
 TEST(ResampleToRate, PlanarAndMultiInputsMatchTheInterleavedStereoForm) {
   const std::size_t frames = 3001;
   const auto l = testing_support::noise(frames, 11), r = testing_support::noise(frames, 12);
@@ -162,4 +209,37 @@ TEST(InterleaveResampledChannels, RefusesShortChannelsAndInterleaves) {
             ResampleError::processing("resampler did not flush the complete output duration"));
   EXPECT_EQ(*resample::interleave_resampled_channels(channels, 2, 2),
             (std::vector<float>{1, 4, 2, 5}));
+}
+
+// Downsampling must not fold what lies above the new Nyquist frequency back into
+// the band: a tone there is rejected by more than 120 dB (measured against the
+// input's level, away from the ends), while tones well inside the band pass whole.
+TEST(ResampleToRate, DownsamplingRejectsWhatLiesAboveTheNewNyquistFrequency) {
+  struct Case {
+    std::uint32_t from, to;
+    double tone_hz;
+    bool passes;  // else it lies above the target's Nyquist frequency
+  };
+  const Case cases[] = {
+      {48000, 8000, 1000, true},    {48000, 8000, 2500, true},    {44100, 22050, 8000, true},
+      {48000, 8000, 6000, false},   {48000, 8000, 15000, false},  {48000, 44100, 23500, false},
+      {96000, 44100, 30000, false}, {44100, 22050, 12000, false},
+  };
+  for (const Case& c : cases) {
+    const std::size_t frames = c.from / 2;
+    const AudioBuffer tone(ChannelLayout::mono(),
+                           testing_support::sine(c.tone_hz, c.from, frames, 1.0), c.from);
+    const auto out = resample_to_rate(tone, c.to);
+    ASSERT_TRUE(out);
+    double sum = 0.0;
+    std::size_t count = 0;
+    for (std::size_t n = out->frames() / 8; n < out->frames() * 7 / 8; ++n, ++count)
+      sum += double(out->samples[n]) * out->samples[n];
+    const double level_db = 10.0 * std::log10(sum / static_cast<double>(count) / 0.5);
+    if (c.passes) {
+      EXPECT_NEAR(level_db, 0.0, 0.05) << c.tone_hz << " Hz, " << c.from << " to " << c.to;
+    } else {
+      EXPECT_LT(level_db, -120.0) << c.tone_hz << " Hz, " << c.from << " to " << c.to;
+    }
+  }
 }

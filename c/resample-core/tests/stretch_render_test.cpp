@@ -11,6 +11,7 @@
 #include "resample/stretch_plan.h"
 #include "resample/wsola_render.h"
 #include "stretch_fixtures.h"
+#include "testing/signals.h"
 
 namespace resample {
 namespace {
@@ -157,6 +158,58 @@ TEST(StretchRender, ConcurrentPiecesOfOneSharedPlanMatchTheWholeRender) {
   for (const auto& part : parts)
     joined.insert(joined.end(), part.samples.begin(), part.samples.end());
   EXPECT_TRUE(same_bits(joined, whole.out.samples));
+}
+
+// Energy outside f ± 20 Hz relative to the energy inside, in dB, over a
+// Hann-windowed stretch of `x` (a DFT of the bins near f; Parseval for the rest).
+double thd_plus_noise_db(const std::vector<float>& x, std::size_t start, std::size_t n, double f,
+                         double rate) {
+  constexpr double kPi = 3.14159265358979323846;
+  std::vector<double> y(n);
+  double total = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    y[i] = x[start + i] * (0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / (n - 1)));
+    total += y[i] * y[i];
+  }
+  const double bin = rate / static_cast<double>(n);
+  double band = 0.0;
+  for (auto k = static_cast<std::size_t>((f - 20.0) / bin) + 1; k * bin < f + 20.0; ++k) {
+    double re = 0.0, im = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double a = 2.0 * kPi * static_cast<double>(k * i % n) / static_cast<double>(n);
+      re += y[i] * std::cos(a);
+      im -= y[i] * std::sin(a);
+    }
+    band += 2.0 * (re * re + im * im) / static_cast<double>(n);  // both signs of frequency
+  }
+  return 10.0 * std::log10((total - band) / band);
+}
+
+// A steady tone through the public road keeps its level across the 24-grain
+// block seams (where independently searched grain chains used to cancel it by
+// up to 11 dB every 288 ms) and stays a clean tone.
+TEST(StretchRender, SteadyToneKeepsItsLevelAndPurityAcrossBlockSeams) {
+  const std::uint32_t rate = 48000;
+  const WsolaProfile p = profile_at(rate);
+  const std::size_t frames = rate * 4;
+  const auto tone = testing_support::sine(440.0, rate, frames, 0.5);
+  const auto src = mono(tone, rate);
+  for (const double ratio : {1.25, 0.85}) {
+    SCOPED_TRACE(ratio);
+    const auto out_frames = static_cast<std::uint64_t>(std::llround(frames * ratio));
+    const Whole w = render_whole(p, src, map_of({{0, 0}, {frames, out_frames}}));
+    const auto& y = w.out.samples;
+    ASSERT_EQ(y.size(), out_frames);
+    // The peak of every period-long span, over the whole output.
+    const std::size_t period = rate / 440 + 1;
+    for (std::size_t i = 0; i + period <= y.size(); i += period / 2) {
+      float peak = 0.0f;
+      for (std::size_t j = 0; j < period; ++j) peak = std::max(peak, std::fabs(y[i + j]));
+      const double db = 20.0 * std::log10(peak / 0.5);
+      ASSERT_LT(std::fabs(db), 1.0) << "at frame " << i;
+    }
+    EXPECT_LT(thd_plus_noise_db(y, rate / 10, std::size_t{1} << 17, 440.0, rate), -40.0);
+  }
 }
 
 TEST(StretchRender, ClickTrainKeepsEachClickUnstretchedAtItsMappedTime) {

@@ -95,6 +95,33 @@ TEST(CommandSlot, FullReturnRingHoldsOneBoxBackAndPausesTheChannel) {
   EXPECT_EQ(ledger.count(2), 0);
 }
 
+// A control side that keeps its boxes: an untaken box comes back from
+// exchange, a taken one through the return ring, and nothing is allocated or
+// freed on the way.
+TEST(CommandSlot, ExchangedBoxesComeBackForReuseWithoutAllocating) {
+  Ledger ledger;
+  Channel ch;
+  auto first = std::make_unique<Tracked>(1, ledger);
+  auto second = std::make_unique<Tracked>(2, ledger);
+  Tracked* const second_address = second.get();
+  std::unique_ptr<Tracked> back, returned;
+  {
+    testing_support::AllocationCounter counter;
+    EXPECT_EQ(ch.slot->exchange(std::move(first)), nullptr);
+    back = ch.slot->exchange(std::move(second));  // box 1 was never taken
+    counter.pause();
+    EXPECT_EQ(intake_on_audio_thread(ch.sender), 2);
+    counter.resume();
+    if (auto popped = ch.slot->return_ring().pop()) returned = std::move(*popped);
+    EXPECT_EQ(counter.allocations(), 0u);
+    EXPECT_EQ(counter.frees(), 0u);
+  }
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->id, 1);
+  EXPECT_EQ(returned.get(), second_address);
+  EXPECT_EQ(ledger.total(), 0);
+}
+
 TEST(CommandSlot, DestroyingTheSlotFreesEveryBoxExactlyOnce) {
   Ledger ledger;
   {

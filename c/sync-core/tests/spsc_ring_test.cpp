@@ -45,6 +45,16 @@ TEST(SpscRing, PushSliceStoresOnlyTheFreeRoom) {
   EXPECT_FALSE(ring.pop().has_value());
   EXPECT_EQ(ring.pop_slice(out), 0u);
   EXPECT_EQ(ring.read_count(), 4u);
+
+  // Discarding skips the oldest items, at most as many as asked and as waiting.
+  std::vector<int> more = {10, 11, 12};
+  ASSERT_EQ(ring.push_slice(more), 3u);
+  EXPECT_EQ(ring.discard(2), 2u);
+  EXPECT_EQ(ring.pop(), 12);
+  ASSERT_EQ(ring.push_slice(more), 3u);
+  EXPECT_EQ(ring.discard(), 3u);
+  EXPECT_EQ(ring.size(), 0u);
+  EXPECT_EQ(ring.discard(), 0u);
 }
 
 TEST(SpscRing, CountersWrapPastTheTopAndKeepTheFillLevel) {

@@ -46,6 +46,9 @@ TEST(AbiText, CopyToString128NeverSplitsASurrogatePair) {
       {"a\xFF"
        "b",
        128, u"a\uFFFDb"},
+      {"a\xE2\x82"
+       "b",
+       128, u"a\uFFFDb"},  // a cut-short sequence is one replacement
   };
   for (const Case& c : cases) {
     char16_t buf[128];

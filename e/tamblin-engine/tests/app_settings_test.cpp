@@ -40,6 +40,14 @@ TEST(AppSettings, RoundTripsEveryMember) {
   auto back = AppSettings::from_json(text);
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(*back, s);
+
+  // Text that is not UTF-8 is saved with each invalid part replaced, never refused.
+  s.recentFiles = {
+      "/music/a\xFF"
+      "b.wav"};
+  EXPECT_NE(s.to_json().find("\"/music/a\xEF\xBF\xBD"
+                             "b.wav\""),
+            std::string::npos);
 }
 
 TEST(AppSettings, ReadsLocaleSpellingsAndWritesTheCode) {
@@ -125,7 +133,7 @@ TEST(AppSettings, LabelsStemsPerLanguage) {
             tamblin::stem_kind_localized_label(Language::ChineseTraditional, StemKind::Guitar));
   EXPECT_EQ(tamblin::stem_kind_localized_label(Language::Spanish, StemKind::Drums), "Batería");
   EXPECT_EQ(tamblin::stem_kind_localized_label(Language::English, StemKind::Keyboard), "Keyboard");
-  EXPECT_EQ(tamblin::language_code(Language::ChineseTraditional), "zh-Hant");
+  EXPECT_EQ(Language(Language::ChineseTraditional).code(), "zh-Hant");
   EXPECT_EQ(tamblin::language_from_code("Pt").value(), Language::Portuguese);
 }
 

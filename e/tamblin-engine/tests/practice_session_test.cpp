@@ -134,6 +134,17 @@ TEST(SessionJson, NormalisesValuesAfterReading) {
   EXPECT_EQ(back->speedFactor, 1.0);
 }
 
+// A stem state saved without some of its fields (an older or hand-edited project)
+// takes their defaults: full volume, neither muted nor soloed.
+TEST(SessionJson, MissingStemStateFieldsTakeTheirDefaults) {
+  auto s = tamblin::read_session_json(
+      R"({"stemStates":{"bass":{"muted":true},"drums":{"soloed":true,"volume":0.5},"kazoo":{}}})");
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(s->stem_state(StemKind::Bass), (tamblin::StemState{1.0f, true, false}));
+  EXPECT_EQ(s->stem_state(StemKind::Drums), (tamblin::StemState{0.5f, false, true}));
+  EXPECT_EQ(s->stemStates.at("kazoo"), (tamblin::StemState{1.0f, false, false}));
+}
+
 // Values a hostile or damaged project carries are brought into range or dropped,
 // so tempo estimation runs where there is no usable tempo, and a save of the
 // opened session reads back to the very same text.

@@ -25,6 +25,28 @@ std::vector<float> noise(std::size_t frames, std::uint64_t seed, double amplitud
   return out;
 }
 
+std::vector<float> pink_noise(std::size_t frames, std::uint64_t seed, double rms) {
+  const std::vector<float> white = noise(frames, seed, 1.0);
+  std::vector<double> pink(frames);
+  double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0, sum = 0;
+  for (std::size_t n = 0; n < frames; ++n) {
+    const double w = white[n];
+    b0 = 0.99886 * b0 + w * 0.0555179;
+    b1 = 0.99332 * b1 + w * 0.0750759;
+    b2 = 0.96900 * b2 + w * 0.1538520;
+    b3 = 0.86650 * b3 + w * 0.3104856;
+    b4 = 0.55000 * b4 + w * 0.5329522;
+    b5 = -0.7616 * b5 - w * 0.0168980;
+    pink[n] = b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362;
+    b6 = w * 0.115926;
+    sum += pink[n] * pink[n];
+  }
+  const double scale = frames > 0 && sum > 0.0 ? rms / std::sqrt(sum / frames) : 0.0;
+  std::vector<float> out(frames);
+  for (std::size_t n = 0; n < frames; ++n) out[n] = static_cast<float>(pink[n] * scale);
+  return out;
+}
+
 std::vector<float> clicks(std::size_t frames, std::size_t interval, std::size_t first,
                           float amplitude) {
   std::vector<float> out(frames, 0.0f);

@@ -66,6 +66,26 @@ std::expected<void, AtomicWriteError> write_file_atomically_streamed(
     const std::function<std::expected<void, std::string>(const ByteSink&)>& produce,
     const AtomicWriteOptions& options = {});
 
+// For writers that open the file themselves (a streaming encoder, an external
+// program): `produce` receives the temporary's path, the file already created
+// empty with the replaced file's permission bits, and may open, truncate and write
+// it, but never rename or remove it. An error text from `produce` (Stage::Producer)
+// removes the temporary; otherwise the file is flushed and renamed as above.
+using PathProducer =
+    std::function<std::expected<void, std::string>(const std::filesystem::path& temporary)>;
+std::expected<void, AtomicWriteError> write_file_atomically_at(
+    const std::filesystem::path& target, const PathProducer& produce,
+    const AtomicWriteOptions& options = {});
+
+// Creates a new empty file "<prefix><6 random letters or digits><suffix>" in
+// `folder`, exclusively (a taken name is drawn again), for scratch files that are
+// read and removed rather than renamed into place; the same names the atomic writer
+// draws for its temporaries. The error is the errno of the failed creation, EEXIST
+// when every drawn name was taken. [any thread]
+std::expected<std::filesystem::path, int> create_unique_file(const std::filesystem::path& folder,
+                                                             std::string_view prefix,
+                                                             std::string_view suffix);
+
 // The temporary name used for `target`: same folder, hidden, unique per call.
 std::filesystem::path temporary_sibling(const std::filesystem::path& target);
 

@@ -346,6 +346,14 @@ class RecordReader {
     if (!r) return std::unexpected(std::move(r.error()));
     return r->has_value() ? std::move(**r) : std::move(fallback);
   }
+  // Optional field with a default for absent only: a null is present and must be a T
+  // itself (for a boolean: "invalid type: null, expected a boolean").
+  template <class T>
+  std::expected<T, JsonError> get_present_or(std::string_view field, T fallback) const {
+    const Value* v = find(field);
+    if (v == nullptr) return fallback;
+    return read<T>(*v);
+  }
 
   const Value& value() const noexcept { return *value_; }
 

@@ -2,6 +2,7 @@
 // A mutex that remembers a failure raised while it was held. Once poisoned, the state
 // behind it is unusable: every later `with_lock` answers false without running.
 
+#include <cstdint>
 #include <mutex>
 
 namespace base {
@@ -23,22 +24,22 @@ class PoisonMutex {
     return true;
   }
 
-  enum class TryResult { Ran, Busy, Poisoned };
-  // Runs `f` under the lock only when the lock is free right now: never waits, so an
-  // audio thread can take state another thread holds at times. A failure escaping `f`
-  // poisons the lock and is passed on. [any thread]
+  enum class Attempt : std::uint8_t { Ran, Busy, Poisoned };
+
+  // As with_lock, but never waits: Busy (f not run) while another thread holds the
+  // lock. Takes no memory, so the audio thread may use it. [any thread]
   template <class F>
-  TryResult try_with_lock(F&& f) {
+  Attempt try_with_lock(F&& f) {
     std::unique_lock<std::mutex> guard(mutex_, std::try_to_lock);
-    if (!guard.owns_lock()) return TryResult::Busy;
-    if (poisoned_) return TryResult::Poisoned;
+    if (!guard.owns_lock()) return Attempt::Busy;
+    if (poisoned_) return Attempt::Poisoned;
     try {
       f();
     } catch (...) {
       poisoned_ = true;
       throw;
     }
-    return TryResult::Ran;
+    return Attempt::Ran;
   }
 
   // Runs `f` under the lock whether or not it is poisoned: for taking state out so that

@@ -1,6 +1,8 @@
 #pragma once
-// Strict UTF-8: well-formed sequences only (no overlong forms, no surrogates, no
-// code points above U+10FFFF).
+// UTF-8: the strict checks (well-formed sequences only: no overlong forms, no
+// surrogates, no code points above U+10FFFF) and the one lossy decoder every text
+// boundary uses, with the Unicode recommendation for replacement: each maximal
+// subpart of an ill-formed sequence becomes one U+FFFD.
 
 #include <cstddef>
 #include <optional>
@@ -9,13 +11,27 @@
 
 namespace base {
 
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// One step of decoding at s[i] (`i` below s.size()). A well-formed sequence gives
+// its code point and length (1..4). Otherwise `valid` is false, the code point is
+// U+FFFD and `length` covers the maximal subpart: the longest prefix that could
+// still begin a well-formed sequence, at least one byte, so one bad byte never
+// swallows the character after it.
+struct Utf8Step {
+  char32_t code_point;
+  std::size_t length;
+  bool valid;
+};
+Utf8Step decode_utf8_step(std::string_view s, std::size_t i) noexcept;
+
 // Length of the well-formed sequence starting at s[i] (1..4), or 0 when malformed
 // or cut short. `i` must be below s.size().
 std::size_t utf8_sequence_length(std::string_view s, std::size_t i) noexcept;
 
 bool is_valid_utf8(std::string_view s) noexcept;
 
-// `s` as text: every maximal ill-formed piece (a byte that starts no sequence, or
+// `s` as text: each maximal ill-formed subpart (a byte that starts no sequence, or
 // a sequence cut short) becomes one U+FFFD; valid text comes back unchanged.
 std::string utf8_lossy(std::string_view s);
 

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-buffer pitch shift (duration kept) and time stretch (pitch kept) over the
-// offline phase vocoder, channel by channel; output interleaved, clamped to [-1, 1].
+// offline phase vocoder, channel by channel; the output keeps the input's level
+// second by second, interleaved and clamped to [-1, 1].
 
 #include <expected>
 

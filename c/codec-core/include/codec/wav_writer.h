@@ -1,8 +1,9 @@
 #pragma once
 // A streaming RIFF/WAVE writer: the header is written at creation with zero
 // sizes, samples go through a write buffer, and finalising patches the RIFF and
-// data sizes. A writer dropped unfinalised finalises itself, so every file left
-// on disk is a valid WAV file.
+// data sizes (and, for float data, the frame count of its fact chunk). A writer
+// dropped unfinalised finalises itself, so every file left on disk is a valid
+// WAV file.
 
 #include <cstdint>
 #include <expected>
@@ -28,7 +29,8 @@ struct WavWriteError {
 
 class WavWriter {
  public:
-  // Creates (or replaces) the file at `path` and writes the 44-byte header.
+  // Creates (or replaces) the file at `path` and writes the header: 44 bytes for
+  // integer PCM, 58 for float data (18-byte format chunk and a fact chunk).
   static std::expected<WavWriter, WavWriteError> create(const std::filesystem::path& path,
                                                         const WavSpec& spec,
                                                         std::size_t buffer_bytes = 8192);
@@ -53,6 +55,7 @@ class WavWriter {
   std::vector<std::uint8_t> buffer_;
   std::size_t capacity_ = 8192;
   std::uint64_t data_bytes_ = 0;
+  std::size_t header_bytes_ = 44;
 };
 
 // 16-bit conversion of a float sample: clamp to [-1, 1], scale by 32767 (so -1 gives

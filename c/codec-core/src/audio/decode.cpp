@@ -405,6 +405,182 @@ std::string with_source_error(const IoBridge& io, const std::string& library_tex
   return io.last_error ? io.last_error->text : library_text;
 }
 
+// The AIFF pre-inspection on the first 12 bytes (shorter files skip it); the
+// source is left at position 0.
+std::expected<void, AudioDecodeError> inspect_head(FileSnapshotSource& source) {
+  if (source.byte_length() < 12) return {};
+  std::uint8_t head[12];
+  if (auto r = source.read_exact(head); !r) return std::unexpected(from_source(r.error()));
+  auto patch = inspect_aiff(source, head);
+  if (!patch) return std::unexpected(patch.error());
+  if (*patch && kPatchAiffSoundSize) source.set_patch(**patch);
+  if (auto r = source.seek(SeekFrom::Start, 0); !r) return std::unexpected(from_source(r.error()));
+  return {};
+}
+
+// The demuxer over the snapshot: our I/O context, the probed format and its best
+// audio stream. Members are destroyed in reverse: the format before the I/O
+// context it reads through, and both before the bridge they point to.
+struct Demuxer {
+  IoBridge bridge;
+  std::unique_ptr<AVIOContext, IoFreer> avio;
+  std::unique_ptr<AVFormatContext, FormatCloser> format;
+  int stream_index = -1;
+
+  const AVStream& stream() const { return *format->streams[stream_index]; }
+};
+
+std::expected<void, AudioDecodeError> open_demuxer(FileSnapshotSource& source,
+                                                   const std::filesystem::path& path,
+                                                   Demuxer& demuxer) {
+  demuxer.bridge = IoBridge{&source, std::nullopt};
+  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kReadAhead));
+  if (!buffer)
+    return std::unexpected(AudioDecodeError::backend_unavailable("could not allocate read buffer"));
+  demuxer.avio.reset(avio_alloc_context(buffer, static_cast<int>(kReadAhead), 0, &demuxer.bridge,
+                                        &read_packet, nullptr, &seek_packet));
+  if (!demuxer.avio) {
+    av_free(buffer);
+    return std::unexpected(AudioDecodeError::backend_unavailable("could not create I/O context"));
+  }
+  demuxer.avio->seekable = AVIO_SEEKABLE_NORMAL;
+
+  AVFormatContext* raw_format = avformat_alloc_context();
+  if (!raw_format)
+    return std::unexpected(
+        AudioDecodeError::backend_unavailable("could not create format context"));
+  raw_format->pb = demuxer.avio.get();
+  raw_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  const std::string url = decode_hint_url(path);
+  // A failed open frees the context itself.
+  if (int err = avformat_open_input(&raw_format, url.c_str(), nullptr, nullptr); err < 0)
+    return std::unexpected(AudioDecodeError::decode(
+        fmt::format("Probe failed: {}", with_source_error(demuxer.bridge, av_error_text(err)))));
+  demuxer.format.reset(raw_format);
+  if (int err = avformat_find_stream_info(demuxer.format.get(), nullptr); err < 0)
+    return std::unexpected(AudioDecodeError::decode(
+        fmt::format("Probe failed: {}", with_source_error(demuxer.bridge, av_error_text(err)))));
+
+  demuxer.stream_index =
+      av_find_best_stream(demuxer.format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (demuxer.stream_index < 0)
+    return std::unexpected(AudioDecodeError::decode("No default track"));
+  return {};
+}
+
+// The limits checked against what the container states before anything is
+// decoded (rate, channels, length, packet frame size), and the accumulator that
+// checks them again on every decoded frame.
+std::expected<DecodeAccumulator, AudioDecodeError> check_declared_stream(
+    const Demuxer& demuxer, const AudioDecodeLimits& limits) {
+  const AVStream& stream = demuxer.stream();
+  const AVCodecParameters* par = stream.codecpar;
+  std::optional<std::uint32_t> declared_rate;
+  std::optional<std::uint64_t> declared_channels;
+  if (par->sample_rate > 0) declared_rate = static_cast<std::uint32_t>(par->sample_rate);
+  if (par->ch_layout.nb_channels > 0)
+    declared_channels = static_cast<std::uint64_t>(par->ch_layout.nb_channels);
+  DecodeAccumulator acc(limits, declared_channels, declared_rate);
+
+  if (declared_rate)
+    if (auto r = acc.check_rate(*declared_rate); !r) return std::unexpected(r.error());
+  if (declared_channels)
+    if (auto r = acc.check_channels(*declared_channels); !r) return std::unexpected(r.error());
+  if (declared_rate && stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
+    const std::int64_t total = av_rescale_q(stream.duration, stream.time_base,
+                                            AVRational{1, static_cast<int>(*declared_rate)});
+    if (total > 0) {
+      if (auto r =
+              acc.check_frames(static_cast<std::uint64_t>(total), declared_rate, declared_channels);
+          !r)
+        return std::unexpected(r.error());
+      // A length guessed from the bit rate is no statement of the container.
+      std::uint64_t samples;
+      if (declared_channels &&
+          demuxer.format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
+          !mul_overflows(static_cast<std::uint64_t>(total), *declared_channels, &samples))
+        acc.expect_samples(samples);
+    }
+  }
+  if (par->frame_size > 0)
+    if (auto r = acc.check_frames(static_cast<std::uint64_t>(par->frame_size), declared_rate,
+                                  declared_channels);
+        !r)
+      return std::unexpected(r.error());
+  return acc;
+}
+
+std::expected<std::unique_ptr<AVCodecContext, CodecFreer>, AudioDecodeError> open_decoder(
+    const AVCodecParameters& par) {
+  const AVCodec* codec = avcodec_find_decoder(par.codec_id);
+  if (!codec)
+    return std::unexpected(AudioDecodeError::decode(
+        fmt::format("Decoder creation failed: {}", "no decoder for this codec")));
+  std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
+  if (!decoder)
+    return std::unexpected(AudioDecodeError::decode("Decoder creation failed: out of memory"));
+  if (int err = avcodec_parameters_to_context(decoder.get(), &par); err < 0)
+    return std::unexpected(
+        AudioDecodeError::decode(fmt::format("Decoder creation failed: {}", av_error_text(err))));
+  decoder->thread_count = 1;
+  if (int err = avcodec_open2(decoder.get(), codec, nullptr); err < 0)
+    return std::unexpected(
+        AudioDecodeError::decode(fmt::format("Decoder creation failed: {}", av_error_text(err))));
+  return decoder;
+}
+
+// Reads every packet of the stream, decodes it into the accumulator and flushes
+// the decoder at the end; malformed data is skipped.
+std::expected<void, AudioDecodeError> decode_packets(Demuxer& demuxer, AVCodecContext& decoder,
+                                                     DecodeAccumulator& acc) {
+  std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+  std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+  if (!packet || !frame)
+    return std::unexpected(AudioDecodeError::decode("Decode error: out of memory"));
+
+  // Drains every frame the decoder holds.
+  auto drain = [&]() -> std::expected<void, AudioDecodeError> {
+    for (;;) {
+      const int err = avcodec_receive_frame(&decoder, frame.get());
+      if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return {};
+      if (err == AVERROR_INVALIDDATA) continue;
+      if (err < 0)
+        return std::unexpected(
+            AudioDecodeError::decode(fmt::format("Decode error: {}", av_error_text(err))));
+      auto appended = acc.append(*frame);
+      av_frame_unref(frame.get());
+      if (!appended) return appended;
+    }
+  };
+
+  for (;;) {
+    const int err = av_read_frame(demuxer.format.get(), packet.get());
+    if (err == AVERROR_EOF) break;
+    if (err < 0) {
+      if (demuxer.bridge.last_error)
+        return std::unexpected(AudioDecodeError::decode(
+            fmt::format("Packet error: {}", demuxer.bridge.last_error->text)));
+      // A truncated tail reads as the end of the stream.
+      if (demuxer.avio->eof_reached) break;
+      return std::unexpected(
+          AudioDecodeError::decode(fmt::format("Packet error: {}", av_error_text(err))));
+    }
+    if (packet->stream_index != demuxer.stream_index) {
+      av_packet_unref(packet.get());
+      continue;
+    }
+    const int sent = avcodec_send_packet(&decoder, packet.get());
+    av_packet_unref(packet.get());
+    if (sent == AVERROR_INVALIDDATA) continue;
+    if (sent < 0 && sent != AVERROR(EAGAIN))
+      return std::unexpected(
+          AudioDecodeError::decode(fmt::format("Decode error: {}", av_error_text(sent))));
+    if (auto r = drain(); !r) return r;
+  }
+  avcodec_send_packet(&decoder, nullptr);
+  return drain();
+}
+
 }  // namespace
 
 std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_file(
@@ -425,149 +601,22 @@ std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_file_with_limits(
         "audio decode limits must be non-zero and have an ordered sample-rate range"));
   silence_library_logging();
 
-  auto opened = open_snapshot(path, limits);
-  if (!opened) return std::unexpected(std::move(opened.error()));
-  std::unique_ptr<FileSnapshotSource> source = std::move(*opened);
-  const std::uint64_t length = source->byte_length();
+  auto source = open_snapshot(path, limits);
+  if (!source) return std::unexpected(std::move(source.error()));
+  if (auto r = inspect_head(**source); !r) return std::unexpected(std::move(r.error()));
 
-  if (length >= 12) {
-    std::uint8_t head[12];
-    if (auto r = source->read_exact(head); !r) return std::unexpected(from_source(r.error()));
-    auto patch = inspect_aiff(*source, head);
-    if (!patch) return std::unexpected(patch.error());
-    if (*patch && kPatchAiffSoundSize) source->set_patch(**patch);
-    if (auto s = source->seek(SeekFrom::Start, 0); !s)
-      return std::unexpected(from_source(s.error()));
-  }
+  Demuxer demuxer;
+  if (auto r = open_demuxer(**source, path, demuxer); !r)
+    return std::unexpected(std::move(r.error()));
+  auto acc = check_declared_stream(demuxer, limits);
+  if (!acc) return std::unexpected(std::move(acc.error()));
+  auto decoder = open_decoder(*demuxer.stream().codecpar);
+  if (!decoder) return std::unexpected(std::move(decoder.error()));
 
-  IoBridge bridge{source.get(), std::nullopt};
-  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kReadAhead));
-  if (!buffer)
-    return std::unexpected(AudioDecodeError::backend_unavailable("could not allocate read buffer"));
-  std::unique_ptr<AVIOContext, IoFreer> avio(avio_alloc_context(
-      buffer, static_cast<int>(kReadAhead), 0, &bridge, &read_packet, nullptr, &seek_packet));
-  if (!avio) {
-    av_free(buffer);
-    return std::unexpected(AudioDecodeError::backend_unavailable("could not create I/O context"));
-  }
-  avio->seekable = AVIO_SEEKABLE_NORMAL;
-
-  AVFormatContext* raw_format = avformat_alloc_context();
-  if (!raw_format)
-    return std::unexpected(
-        AudioDecodeError::backend_unavailable("could not create format context"));
-  raw_format->pb = avio.get();
-  raw_format->flags |= AVFMT_FLAG_CUSTOM_IO;
-  const std::string url = decode_hint_url(path);
-  if (int err = avformat_open_input(&raw_format, url.c_str(), nullptr, nullptr); err < 0)
-    return std::unexpected(AudioDecodeError::decode(
-        fmt::format("Probe failed: {}", with_source_error(bridge, av_error_text(err)))));
-  std::unique_ptr<AVFormatContext, FormatCloser> format(raw_format);
-  if (int err = avformat_find_stream_info(format.get(), nullptr); err < 0)
-    return std::unexpected(AudioDecodeError::decode(
-        fmt::format("Probe failed: {}", with_source_error(bridge, av_error_text(err)))));
-
-  const int stream_index =
-      av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  if (stream_index < 0) return std::unexpected(AudioDecodeError::decode("No default track"));
-  const AVStream* stream = format->streams[stream_index];
-  const AVCodecParameters* par = stream->codecpar;
-
-  std::optional<std::uint32_t> declared_rate;
-  std::optional<std::uint64_t> declared_channels;
-  if (par->sample_rate > 0) declared_rate = static_cast<std::uint32_t>(par->sample_rate);
-  if (par->ch_layout.nb_channels > 0)
-    declared_channels = static_cast<std::uint64_t>(par->ch_layout.nb_channels);
-  DecodeAccumulator acc(limits, declared_channels, declared_rate);
-
-  if (declared_rate)
-    if (auto r = acc.check_rate(*declared_rate); !r) return std::unexpected(r.error());
-  if (declared_channels)
-    if (auto r = acc.check_channels(*declared_channels); !r) return std::unexpected(r.error());
-  if (declared_rate && stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
-    const std::int64_t total = av_rescale_q(stream->duration, stream->time_base,
-                                            AVRational{1, static_cast<int>(*declared_rate)});
-    if (total > 0) {
-      if (auto r =
-              acc.check_frames(static_cast<std::uint64_t>(total), declared_rate, declared_channels);
-          !r)
-        return std::unexpected(r.error());
-      // A length guessed from the bit rate is no statement of the container.
-      std::uint64_t samples;
-      if (declared_channels && format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
-          !mul_overflows(static_cast<std::uint64_t>(total), *declared_channels, &samples))
-        acc.expect_samples(samples);
-    }
-  }
-  if (par->frame_size > 0)
-    if (auto r = acc.check_frames(static_cast<std::uint64_t>(par->frame_size), declared_rate,
-                                  declared_channels);
-        !r)
-      return std::unexpected(r.error());
-
-  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-  if (!codec)
-    return std::unexpected(AudioDecodeError::decode(
-        fmt::format("Decoder creation failed: {}", "no decoder for this codec")));
-  std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
-  if (!decoder)
-    return std::unexpected(AudioDecodeError::decode("Decoder creation failed: out of memory"));
-  if (int err = avcodec_parameters_to_context(decoder.get(), par); err < 0)
-    return std::unexpected(
-        AudioDecodeError::decode(fmt::format("Decoder creation failed: {}", av_error_text(err))));
-  decoder->thread_count = 1;
-  if (int err = avcodec_open2(decoder.get(), codec, nullptr); err < 0)
-    return std::unexpected(
-        AudioDecodeError::decode(fmt::format("Decoder creation failed: {}", av_error_text(err))));
-
-  std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-  std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
-  if (!packet || !frame)
-    return std::unexpected(AudioDecodeError::decode("Decode error: out of memory"));
-
-  // Drains every frame the decoder holds; malformed data is skipped.
-  auto drain = [&]() -> std::expected<void, AudioDecodeError> {
-    for (;;) {
-      const int err = avcodec_receive_frame(decoder.get(), frame.get());
-      if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return {};
-      if (err == AVERROR_INVALIDDATA) continue;
-      if (err < 0)
-        return std::unexpected(
-            AudioDecodeError::decode(fmt::format("Decode error: {}", av_error_text(err))));
-      auto appended = acc.append(*frame);
-      av_frame_unref(frame.get());
-      if (!appended) return appended;
-    }
-  };
-
-  for (;;) {
-    const int err = av_read_frame(format.get(), packet.get());
-    if (err == AVERROR_EOF) break;
-    if (err < 0) {
-      if (bridge.last_error)
-        return std::unexpected(
-            AudioDecodeError::decode(fmt::format("Packet error: {}", bridge.last_error->text)));
-      // A truncated tail reads as the end of the stream.
-      if (avio->eof_reached) break;
-      return std::unexpected(
-          AudioDecodeError::decode(fmt::format("Packet error: {}", av_error_text(err))));
-    }
-    if (packet->stream_index != stream_index) {
-      av_packet_unref(packet.get());
-      continue;
-    }
-    const int sent = avcodec_send_packet(decoder.get(), packet.get());
-    av_packet_unref(packet.get());
-    if (sent == AVERROR_INVALIDDATA) continue;
-    if (sent < 0 && sent != AVERROR(EAGAIN))
-      return std::unexpected(
-          AudioDecodeError::decode(fmt::format("Decode error: {}", av_error_text(sent))));
-    if (auto r = drain(); !r) return std::unexpected(r.error());
-  }
-  avcodec_send_packet(decoder.get(), nullptr);
-  if (auto r = drain(); !r) return std::unexpected(r.error());
-  report.non_finite_samples = acc.non_finite_samples();
-  return std::move(acc).finish();
+  if (auto r = decode_packets(demuxer, **decoder, *acc); !r)
+    return std::unexpected(std::move(r.error()));
+  report.non_finite_samples = acc->non_finite_samples();
+  return std::move(*acc).finish();
 }
 
 }  // namespace codec

@@ -4,10 +4,18 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
+#include <string_view>
 
 #include "fx/history_buffer.h"
 
 namespace fx {
+
+// Why a set of history lengths has no addressable storage layout.
+enum class HistoryLayoutError : std::uint8_t { InvalidShape, CapacityOverflow };
+
+// The variant's name: "InvalidShape", "CapacityOverflow".
+std::string_view error_text(HistoryLayoutError e) noexcept;
 
 // History lengths, LFO increments and modulation excursion for one rate.
 struct ReverbLayout {
@@ -20,13 +28,20 @@ struct ReverbLayout {
   std::uint32_t excursion = 1;
   std::array<float, 4> lfo_increment{};
 
-  // Rate: non-finite -> 48000, clamped to 8000..384000.
-  static ReverbLayout for_rate(float sample_rate) noexcept;
+  // Rate: non-finite -> 48000, clamped to 8000..384000. Fails only when the
+  // lengths' storage cannot be addressed (never within that range).
+  static std::expected<ReverbLayout, HistoryLayoutError> for_rate(float sample_rate) noexcept;
+
+  // Every capacity (a modulated all-pass holds base + excursion + 1), every
+  // history's bytes and the byte totals of the history groups are representable.
+  std::expected<void, HistoryLayoutError> check() const noexcept;
 };
 
 class DattorroReverb {
  public:
-  explicit DattorroReverb(float sample_rate);  // the only allocating operation
+  // The only allocating operation. A layout without addressable storage is a
+  // broken invariant and stops the process.
+  explicit DattorroReverb(float sample_rate);
 
   // One stereo frame; expects finite input. [audio thread]
   void process(float& left, float& right) noexcept;
@@ -40,6 +55,8 @@ class DattorroReverb {
   float damping() const noexcept { return damping_; }
   float mix() const noexcept { return mix_; }
   float damping_coefficient() const noexcept { return damping_coefficient_; }
+  // The tank all-passes' outputs of the last frame, lines 0 .. 3.
+  const std::array<float, 4>& tank_outputs() const noexcept { return tank_out_; }
 
  private:
   ReverbLayout layout_;
@@ -52,12 +69,14 @@ class DattorroReverb {
   std::array<float, 4> lfo_phase_{};
   std::array<float, 4> damping_state_{};
   std::array<float, 4> dc_state_{};
+  std::array<float, 4> tank_out_{};
   float damping_coefficient_ = 0.0f;
   float dc_coefficient_ = 0.0f;
   float decay_ = 0.8f;
   float damping_ = 0.4f;
   float mix_ = 0.3f;
   float predelay_ms_ = 20.0f;
+  std::size_t predelay_read_ = 0;  // the pre-delay in samples, below the history length
 };
 
 // The effects library's plate reverb is this reverb.

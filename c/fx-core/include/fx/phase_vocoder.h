@@ -1,11 +1,17 @@
 #pragma once
 // Offline time stretch of one channel without changing its pitch: STFT with
 // per-bin phase propagation and weighted overlap-add, normalised by the summed
-// squared window. Not for the audio thread (it allocates per frame).
+// squared window. Frames reuse the vocoder's own buffers and one FFT plan; not
+// for the audio thread (push and finish grow their output).
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
+
+namespace fft {
+class Radix2Plan;
+}
 
 namespace fx {
 
@@ -14,6 +20,9 @@ class PhaseVocoder {
   // FFT size: the next power of two >= fft_size, at least 2. The rate is accepted
   // for symmetry with the other stages and changes nothing. [worker]
   PhaseVocoder(float sample_rate, std::uint64_t fft_size);
+  ~PhaseVocoder();
+  PhaseVocoder(const PhaseVocoder&);
+  PhaseVocoder& operator=(const PhaseVocoder&);
 
   // Set before the first push: output duration / input duration.
   void set_ratio(float ratio) noexcept { ratio_ = ratio; }
@@ -38,7 +47,10 @@ class PhaseVocoder {
   std::uint64_t n_;
   std::uint64_t hop_;
   std::uint64_t analysis_hop_;
+  std::shared_ptr<const fft::Radix2Plan> plan_;  // immutable: copies share it
   std::vector<float> window_;
+  std::vector<float> omega_;    // 2πk/N per bin
+  std::vector<float> re_, im_;  // the frame being processed
   std::vector<float> prev_phase_;
   std::vector<float> synth_phase_;
   std::vector<float> input_;

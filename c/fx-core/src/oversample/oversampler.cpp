@@ -7,6 +7,7 @@
 #include <new>
 #include <numbers>
 
+#include "base/float_lanes.h"
 #include "fx/coefficient_tables.h"
 
 namespace fx {
@@ -21,19 +22,11 @@ float kaiser(float e, float m, float beta) {
   return static_cast<float>(bessel_i0_series(x)) / static_cast<float>(bessel_i0_series(beta));
 }
 
-using Lanes = float __attribute__((vector_size(16)));
-constexpr std::size_t kLanes = 4;
+using base::FloatLanes;
+using base::load_lanes;
+using base::store_lanes;
+constexpr std::size_t kLanes = base::kFloatLanes;
 constexpr std::size_t kBlock = 8 * kLanes;
-
-Lanes load(const float* p) noexcept {
-  Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-void store(float* p, Lanes v) noexcept {
-  std::memcpy(p, &v, sizeof v);
-}
 
 // out[i] = sum over k of taps[k] x sources[k][i], each output summed from k = 0
 // up, exactly as one output at a time would; 32 outputs run side by side.
@@ -42,13 +35,13 @@ void fir_across(float* out, std::size_t n, const std::array<float, Taps>& taps,
                 const float* const (&sources)[Taps]) noexcept {
   std::size_t i = 0;
   for (; i + kBlock <= n; i += kBlock) {
-    Lanes acc[8] = {};
+    FloatLanes acc[8] = {};
     for (std::size_t k = 0; k < Taps; ++k) {
-      const Lanes t = Lanes{} + taps[k];
+      const FloatLanes t = FloatLanes{} + taps[k];
       const float* s = sources[k] + i;
-      for (std::size_t b = 0; b < 8; ++b) acc[b] += t * load(s + b * kLanes);
+      for (std::size_t b = 0; b < 8; ++b) acc[b] += t * load_lanes(s + b * kLanes);
     }
-    for (std::size_t b = 0; b < 8; ++b) store(out + i + b * kLanes, acc[b]);
+    for (std::size_t b = 0; b < 8; ++b) store_lanes(out + i + b * kLanes, acc[b]);
   }
   for (; i < n; ++i) {
     float acc = 0.0f;

@@ -6,24 +6,18 @@
 
 #include "base/saturate.h"
 #include "fft/radix2.h"
+#include "stretch/phase_wrap.h"
 
 namespace fx {
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 std::uint64_t next_power_of_two(std::uint64_t v) {
   std::uint64_t n = 2;
   while (n < v) n <<= 1;
   return n;
-}
-
-float wrap_phase(float d) {
-  float r = std::fmod(d + kPi, kTwoPi);
-  if (r < 0.0f) r += kTwoPi;
-  return r - kPi;
 }
 
 // Nearest integer of position x ratio (halves away from zero); negative or
@@ -37,13 +31,25 @@ std::uint64_t scaled_position(std::uint64_t position, float ratio) {
 }  // namespace
 
 PhaseVocoder::PhaseVocoder(float /*sample_rate*/, std::uint64_t fft_size)
-    : n_(next_power_of_two(fft_size)), hop_(n_ < 4 ? 1 : n_ / 4), analysis_hop_(hop_) {
+    : n_(next_power_of_two(fft_size)),
+      hop_(n_ < 4 ? 1 : n_ / 4),
+      analysis_hop_(hop_),
+      plan_(std::make_shared<const fft::Radix2Plan>(n_)) {
   window_.resize(n_);
   const float denom = static_cast<float>(n_ - 1);
   for (std::uint64_t i = 0; i < n_; ++i)
     window_[i] = 0.5f - 0.5f * std::cos(kTwoPi * static_cast<float>(i) / denom);
+  omega_.resize(n_ / 2 + 1);
+  for (std::size_t k = 0; k <= n_ / 2; ++k)
+    omega_[k] = kTwoPi * static_cast<float>(k) / static_cast<float>(n_);
+  re_.resize(n_);
+  im_.resize(n_);
   reset();
 }
+
+PhaseVocoder::~PhaseVocoder() = default;
+PhaseVocoder::PhaseVocoder(const PhaseVocoder&) = default;
+PhaseVocoder& PhaseVocoder::operator=(const PhaseVocoder&) = default;
 
 void PhaseVocoder::reset() {
   const std::size_t bins = n_ / 2 + 1;
@@ -58,9 +64,11 @@ void PhaseVocoder::reset() {
 
 void PhaseVocoder::process_frame(std::size_t offset, std::vector<float>& out) {
   const std::size_t n = n_;
-  std::vector<float> re(n), im(n, 0.0f);
+  std::vector<float>& re = re_;
+  std::vector<float>& im = im_;
   for (std::size_t i = 0; i < n; ++i) re[i] = input_[offset + i] * window_[i];
-  fft::complex_fft_in_place(re, im, false);
+  std::fill(im.begin(), im.end(), 0.0f);
+  plan_->transform(re, im, false);
 
   const std::uint64_t out_pos = scaled_position(analysis_pos_, ratio_);
   const std::uint64_t hs = out_pos > last_out_pos_ ? out_pos - last_out_pos_ : 0;
@@ -73,7 +81,7 @@ void PhaseVocoder::process_frame(std::size_t offset, std::vector<float>& out) {
     if (first_frame_) {
       synth_phase_[k] = phi;
     } else {
-      const float omega = kTwoPi * static_cast<float>(k) / static_cast<float>(n);
+      const float omega = omega_[k];
       const float d = wrap_phase(phi - prev_phase_[k] - omega * ha);
       const float f = d / ha + omega;
       synth_phase_[k] = wrap_phase(synth_phase_[k] + f * synthesis_hop);
@@ -89,7 +97,7 @@ void PhaseVocoder::process_frame(std::size_t offset, std::vector<float>& out) {
     re[n - k] = re[k];
     im[n - k] = -im[k];
   }
-  fft::complex_fft_in_place(re, im, true);
+  plan_->transform(re, im, true);
   const float scale = static_cast<float>(n);
   for (std::size_t i = 0; i < n; ++i) {
     out_accum_[i] += re[i] * window_[i] / scale;
@@ -106,9 +114,11 @@ void PhaseVocoder::process_frame(std::size_t offset, std::vector<float>& out) {
     out.push_back(window_sum_[j] > 1e-8f ? out_accum_[j] / window_sum_[j] : 0.0f);
     ++emitted_;
   }
-  std::copy(out_accum_.begin() + static_cast<std::ptrdiff_t>(u), out_accum_.end(), out_accum_.begin());
+  std::copy(out_accum_.begin() + static_cast<std::ptrdiff_t>(u), out_accum_.end(),
+            out_accum_.begin());
   std::fill(out_accum_.end() - static_cast<std::ptrdiff_t>(u), out_accum_.end(), 0.0f);
-  std::copy(window_sum_.begin() + static_cast<std::ptrdiff_t>(u), window_sum_.end(), window_sum_.begin());
+  std::copy(window_sum_.begin() + static_cast<std::ptrdiff_t>(u), window_sum_.end(),
+            window_sum_.begin());
   std::fill(window_sum_.end() - static_cast<std::ptrdiff_t>(u), window_sum_.end(), 0.0f);
 }
 
@@ -121,7 +131,8 @@ std::vector<float> PhaseVocoder::push(std::span<const float> samples) {
     process_frame(offset, out);
     offset += analysis_hop_;
   }
-  input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(std::min(offset, input_.size())));
+  input_.erase(input_.begin(),
+               input_.begin() + static_cast<std::ptrdiff_t>(std::min(offset, input_.size())));
   return out;
 }
 
@@ -132,7 +143,8 @@ std::vector<float> PhaseVocoder::finish() {
     if (input_.size() < n_) input_.resize(n_, 0.0f);
     process_frame(0, out);
     input_.erase(input_.begin(),
-                 input_.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(analysis_hop_, input_.size())));
+                 input_.begin() + static_cast<std::ptrdiff_t>(
+                                      std::min<std::uint64_t>(analysis_hop_, input_.size())));
   }
   reset();
   return out;

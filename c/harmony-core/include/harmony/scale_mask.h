@@ -2,6 +2,7 @@
 // Scale kinds and their 12-bit pitch-class masks (bit i = i semitones above the tonic).
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace harmony {
 

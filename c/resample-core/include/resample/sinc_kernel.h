@@ -55,6 +55,10 @@ class SincKernel {
   // the next sub-phase point ((base + 1, 0) after phase 255). `x` points at source
   // frame `point.base` and must reach 257 frames. [any thread]
   float interpolate(const float* x, const KernelPoint& point) const noexcept;
+  // The same for two channels at one point, computed together (the same bits as
+  // two interpolate calls). [any thread]
+  void interpolate_pair(const float* x0, const float* x1, const KernelPoint& point, float& out0,
+                        float& out1) const noexcept;
 
   // Bytes of one table.
   static constexpr std::size_t kTableBytes = kSincTaps * kSincPhases * sizeof(float);
@@ -62,8 +66,15 @@ class SincKernel {
  private:
   SincKernel() = default;
   float cutoff_ = 0.0f;
-  float (*sum_)(const float*, const float*) noexcept = nullptr;  // the tap sum for this processor
-  std::vector<float> table_;                                     // row-major: phase × 256 + tap
+  struct Sums {  // the tap sums for this processor
+    float (*one)(const float*, const float*) noexcept = nullptr;
+    void (*two)(const float* const*, const float* const*, float*) noexcept = nullptr;
+    void (*four)(const float* const*, const float* const*, float*) noexcept = nullptr;
+    void (*rows)(const float*, const float*, const float*, float*) noexcept = nullptr;
+    void (*rows2)(const float*, const float*, const float*, const float*,
+                  float*) noexcept = nullptr;
+  } sums_;
+  std::vector<float> table_;  // row-major: phase × 256 + tap
 };
 
 }  // namespace resample

@@ -1,9 +1,10 @@
 #pragma once
 // WSOLA rendering of a StretchPlan into PCM. Copy windows are copied; stretched
 // windows are assembled from 12 ms grains whose source positions a similarity
-// search picks, in independent blocks of 24 grains, so that any output range
-// renders without what lies before it and equals the same frames of a whole
-// render bit for bit. Reads the plan, profile and source only: calls for
+// search picks, in blocks of 24 grains. A block depends only on its own search
+// and the previous block's (it aligns itself to that block's last grain), so
+// that any output range renders without what lies before it and equals the same
+// frames of a whole render bit for bit. Reads the plan, profile and source only: calls for
 // different ranges may run on different worker threads at once. [worker]
 
 #include <cstdint>

@@ -4,9 +4,28 @@
 #include <new>
 
 #include "fallible.h"
-#include "sinc_resampler.h"
+#include "frame_render.h"
+#include "resample/sinc_kernel.h"
 
 namespace resample {
+
+namespace {
+
+// The zeroed interleaved result of frames × channels samples.
+std::expected<std::vector<float>, ResampleError> resampled_output(std::uint64_t frames,
+                                                                  std::uint64_t channels) {
+  const unsigned __int128 count = static_cast<unsigned __int128>(frames) * channels;
+  if (count > SIZE_MAX / sizeof(float))
+    return std::unexpected(
+        ResampleError::allocation_failed("resampled output", count * sizeof(float)));
+  auto out = detail::zeroed_samples(static_cast<std::size_t>(count));
+  if (!out)
+    return std::unexpected(
+        ResampleError::allocation_failed("resampled output", count * sizeof(float)));
+  return std::move(*out);
+}
+
+}  // namespace
 
 std::optional<std::uint64_t> converted_frame_count(std::uint64_t frames, std::uint32_t source_rate,
                                                    std::uint32_t target_rate) noexcept {
@@ -25,14 +44,8 @@ std::expected<std::vector<float>, ResampleError> interleave_resampled_channels(
       return std::unexpected(
           ResampleError::processing("resampler did not flush the complete output duration"));
   const std::uint64_t used = std::min<std::uint64_t>(channel_count, channels.size());
-  const unsigned __int128 count = static_cast<unsigned __int128>(frame_count) * channel_count;
-  if (count > SIZE_MAX / sizeof(float))
-    return std::unexpected(
-        ResampleError::allocation_failed("resampled output", count * sizeof(float)));
-  auto out = detail::zeroed_samples(static_cast<std::size_t>(count));
-  if (!out)
-    return std::unexpected(
-        ResampleError::allocation_failed("resampled output", count * sizeof(float)));
+  auto out = resampled_output(frame_count, channel_count);
+  if (!out) return std::unexpected(out.error());
   float* dst = out->data();
   for (std::uint64_t f = 0; f < frame_count; ++f)
     for (std::uint64_t c = 0; c < used; ++c) dst[f * channel_count + c] = channels[c][f];
@@ -73,41 +86,64 @@ std::expected<pcm::AudioBuffer, ResampleError> resample_to_rate(const pcm::Audio
   const std::size_t chunk = static_cast<std::size_t>(frames + tail);
 
   const double ratio = static_cast<double>(t) / static_cast<double>(s);
-  auto resampler = detail::SincResampler::create(ratio, chunk, channels);
-  if (!resampler) return std::unexpected(resampler.error());
+  auto kernel = SincKernel::build(ratio);
+  if (!kernel)
+    return std::unexpected(
+        ResampleError::allocation_failed("resampler kernel table", SincKernel::kTableBytes));
 
-  // The resampler's own input area is the zero-filled chunk.
-  const float* src = source.samples.data();
-  if (source.planar && channels == 2) {
-    for (std::uint64_t c = 0; c < channels; ++c)
-      std::copy_n(src + c * frames, frames, resampler->input(c).data());
-  } else {
-    for (std::uint64_t c = 0; c < channels; ++c) {
-      float* dst = resampler->input(c).data();
-      for (std::uint64_t f = 0; f < frames; ++f) dst[f] = src[f * channels + c];
-    }
-  }
-
-  if (*out_frames > SIZE_MAX / sizeof(float))
-    return std::unexpected(ResampleError::allocation_failed(
-        "resampler output",
-        static_cast<unsigned __int128>(*out_frames) * channels * sizeof(float)));
-  std::vector<std::vector<float>> outputs;
-  try {
-    outputs.resize(channels);
-    for (auto& o : outputs) o.assign(*out_frames, 0.0f);
-  } catch (const std::exception&) {
-    return std::unexpected(ResampleError::allocation_failed(
-        "resampler output",
-        static_cast<unsigned __int128>(*out_frames) * channels * sizeof(float)));
-  }
-  float* out_ptrs[2] = {outputs[0].data(), channels == 2 ? outputs[1].data() : nullptr};
-  auto produced = resampler->process(std::span<float* const>(out_ptrs, channels), *out_frames);
-  if (!produced) return std::unexpected(produced.error());
-  for (auto& o : outputs) o.resize(*produced);
-
-  auto samples = interleave_resampled_channels(outputs, *out_frames, channels);
+  auto samples = resampled_output(*out_frames, channels);
   if (!samples) return std::unexpected(samples.error());
+
+  // The chunked resampler's run, with the frame loop every converter runs writing
+  // the interleaved result directly: each channel's plane holds the last 256
+  // frames of the previous block (zeros before the first) and the next block of
+  // the source, followed by zeros once the source ends. Blocks keep the planes in
+  // cache; the output does not depend on where they are cut.
+  constexpr std::size_t kLead = kSincTaps;
+  constexpr std::size_t kBlock = std::size_t{1} << 16;
+  std::vector<std::vector<float>> planes(channels);
+  for (auto& plane : planes) {
+    auto zeros = detail::zeroed_samples(kLead + kBlock);
+    if (!zeros)
+      return std::unexpected(ResampleError::allocation_failed(
+          "resampler input buffers",
+          static_cast<unsigned __int128>(kLead + kBlock) * channels * sizeof(float)));
+    plane = std::move(*zeros);
+  }
+  const float* inputs[2] = {planes[0].data(), channels == 2 ? planes[1].data() : nullptr};
+  const float* src = source.samples.data();
+  const double step = 1.0 / ratio;
+  double position = kFirstPosition;
+  std::uint64_t produced = 0;
+  for (std::uint64_t first = 0; produced < *out_frames; first += kBlock) {
+    if (first > chunk) break;  // the source and its zeros are used up
+    for (std::uint64_t c = 0; c < channels; ++c) {
+      float* dst = planes[c].data() + kLead;
+      const std::uint64_t take =
+          first < frames ? std::min<std::uint64_t>(kBlock, frames - first) : 0;
+      if (source.planar && channels == 2)
+        std::copy_n(src + c * frames + first, take, dst);
+      else
+        for (std::uint64_t f = 0; f < take; ++f) dst[f] = src[(first + f) * channels + c];
+      std::fill(dst + take, dst + kBlock, 0.0f);
+    }
+    float* at = samples->data() + produced * channels;
+    float* outputs[2] = {at, channels == 2 ? at + 1 : nullptr};
+    const detail::SourceWindow window{std::span<const float* const>(inputs, channels),
+                                      static_cast<__int128>(first) - static_cast<__int128>(kLead),
+                                      kLead + kBlock};
+    const detail::RenderedFrames done = detail::render_frames(
+        *kernel, window, position, step, std::span<float* const>(outputs, channels), channels,
+        *out_frames - produced);
+    if (done.outside)
+      return std::unexpected(
+          ResampleError::processing("resampler position fell behind its history"));
+    produced += done.frames;
+    for (auto& plane : planes) std::copy_n(plane.data() + kBlock, kLead, plane.data());
+  }
+  if (produced < *out_frames)
+    return std::unexpected(
+        ResampleError::processing("resampler did not flush the complete output duration"));
   return pcm::AudioBuffer(source.layout, std::move(*samples), t, false);
 }
 

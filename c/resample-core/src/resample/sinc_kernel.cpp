@@ -20,6 +20,7 @@ __int128 floor_to_i128(double x) noexcept {
   constexpr __int128 kMin = -kMax - 1;
   if (x != x) return 0;
   const double f = std::floor(x);
+  if (f > -0x1p62 && f < 0x1p62) return static_cast<std::int64_t>(f);  // the common, cheap case
   if (f >= 0x1p127) return kMax;
   if (f < -0x1p127) return kMin;
   return static_cast<__int128>(f);
@@ -39,7 +40,8 @@ KernelPoint kernel_point(double position) noexcept {
 std::optional<SincKernel> SincKernel::build(double ratio) {
   constexpr std::size_t kPoints = kSincTaps * kSincPhases;  // M = 65,536
   SincKernel kernel;
-  kernel.sum_ = detail::select_kernel_sum();
+  const detail::KernelSumSet sums = detail::select_kernel_sums();
+  kernel.sums_ = {sums.one, sums.two, sums.four, sums.rows, sums.rows2};
   kernel.cutoff_ = kernel_cutoff(ratio);
   std::vector<float> y;
   try {
@@ -84,33 +86,94 @@ inline Lanes load(const float* p) noexcept {
 
 }  // namespace
 
-float kernel_sum_baseline(const float* x, const float* r) noexcept {
-  Lanes a0{}, a1{}, a2{}, a3{};
-  for (std::size_t i = 0; i < kSincTaps; i += 16) {
-    a0 += load(x + i) * load(r + i);
-    a1 += load(x + i + 4) * load(r + i + 4);
-    a2 += load(x + i + 8) * load(r + i + 8);
-    a3 += load(x + i + 12) * load(r + i + 12);
+template <int K>
+inline void baseline_sums(const float* const* x, const float* const* r, float* out) noexcept {
+  Lanes a0[K], a1[K], a2[K], a3[K];
+  for (int k = 0; k < K; ++k) a0[k] = a1[k] = a2[k] = a3[k] = Lanes{};
+  for (std::size_t i = 0; i < kSincTaps; i += 16)
+    for (int k = 0; k < K; ++k) {
+      a0[k] += load(x[k] + i) * load(r[k] + i);
+      a1[k] += load(x[k] + i + 4) * load(r[k] + i + 4);
+      a2[k] += load(x[k] + i + 8) * load(r[k] + i + 8);
+      a3[k] += load(x[k] + i + 12) * load(r[k] + i + 12);
+    }
+  for (int k = 0; k < K; ++k) {
+    const Lanes s = (a0[k] + a1[k]) + (a2[k] + a3[k]);
+    out[k] = (s[0] + s[1]) + (s[2] + s[3]);
   }
-  const Lanes s = (a0 + a1) + (a2 + a3);
-  return (s[0] + s[1]) + (s[2] + s[3]);
 }
 
-KernelSum select_kernel_sum() noexcept {
-  return __builtin_cpu_supports("avx2") ? kernel_sum_avx2 : kernel_sum_baseline;
+float kernel_sum_baseline(const float* x, const float* r) noexcept {
+  float out;
+  baseline_sums<1>(&x, &r, &out);
+  return out;
+}
+
+void kernel_sums2_baseline(const float* const* x, const float* const* r, float* out) noexcept {
+  baseline_sums<2>(x, r, out);
+}
+
+void kernel_sums4_baseline(const float* const* x, const float* const* r, float* out) noexcept {
+  baseline_sums<4>(x, r, out);
+}
+
+void kernel_sums_rows_baseline(const float* x, const float* ra, const float* rb,
+                               float* out) noexcept {
+  const float* const xs[2] = {x, x};
+  const float* const rows[2] = {ra, rb};
+  baseline_sums<2>(xs, rows, out);
+}
+
+void kernel_sums_rows2_baseline(const float* x0, const float* x1, const float* ra, const float* rb,
+                                float* out) noexcept {
+  const float* const xs[4] = {x0, x0, x1, x1};
+  const float* const rows[4] = {ra, rb, ra, rb};
+  baseline_sums<4>(xs, rows, out);
+}
+
+KernelSumSet select_kernel_sums() noexcept {
+  if (__builtin_cpu_supports("avx512f"))
+    return {kernel_sum_avx2, kernel_sums2_avx2, kernel_sums4_avx2, kernel_sums_rows_avx512,
+            kernel_sums_rows2_avx512};
+  if (__builtin_cpu_supports("avx2"))
+    return {kernel_sum_avx2, kernel_sums2_avx2, kernel_sums4_avx2, kernel_sums_rows_avx2,
+            kernel_sums_rows2_avx2};
+  return {kernel_sum_baseline, kernel_sums2_baseline, kernel_sums4_baseline,
+          kernel_sums_rows_baseline, kernel_sums_rows2_baseline};
 }
 
 }  // namespace detail
 
 float SincKernel::evaluate(const float* x, std::uint32_t phase) const noexcept {
-  return sum_(x, row(phase));
+  return sums_.one(x, row(phase));
 }
 
+// The second point is the next sub-phase of the same frames, or after the last
+// sub-phase the next frame's first row (taken through the general sums).
 float SincKernel::interpolate(const float* x, const KernelPoint& point) const noexcept {
-  const float a = evaluate(x, point.phase);
-  const float b =
-      point.phase == kSincPhases - 1 ? evaluate(x + 1, 0) : evaluate(x, point.phase + 1);
-  return a + (b - a) * point.frac;
+  float ab[2];
+  if (point.phase == kSincPhases - 1) {
+    const float* const xs[2] = {x, x + 1};
+    const float* const rows[2] = {row(point.phase), row(0)};
+    sums_.two(xs, rows, ab);
+  } else {
+    sums_.rows(x, row(point.phase), row(point.phase + 1), ab);
+  }
+  return ab[0] + (ab[1] - ab[0]) * point.frac;
+}
+
+void SincKernel::interpolate_pair(const float* x0, const float* x1, const KernelPoint& point,
+                                  float& out0, float& out1) const noexcept {
+  float v[4];
+  if (point.phase == kSincPhases - 1) {
+    const float* const xs[4] = {x0, x0 + 1, x1, x1 + 1};
+    const float* const rows[4] = {row(point.phase), row(0), row(point.phase), row(0)};
+    sums_.four(xs, rows, v);
+  } else {
+    sums_.rows2(x0, x1, row(point.phase), row(point.phase + 1), v);
+  }
+  out0 = v[0] + (v[1] - v[0]) * point.frac;
+  out1 = v[2] + (v[3] - v[2]) * point.frac;
 }
 
 }  // namespace resample

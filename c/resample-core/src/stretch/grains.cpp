@@ -7,6 +7,7 @@
 #include "base/saturate.h"
 #include "resample/wsola_render.h"
 #include "stretch/gain.h"
+#include "stretch/grain_search.h"
 
 namespace resample {
 
@@ -47,38 +48,29 @@ void plain_sums(const StretchSourceView& view, const StretchWindow& w, std::uint
   }
 }
 
-// Searches one grain's candidates. The reference energy depends only on the step,
-// so it is computed once per step; candidates whose N frames lie inside the
-// window's span and the buffer are scored through direct pointers. Mono drops the
-// right-channel terms, which are exact zeros and change no sum.
+// Searches one grain's candidates against its reference frames. The reference
+// energy depends only on the step, so it is computed once per step; candidates
+// whose N frames lie inside the window's span and the buffer are read through
+// direct pointers, the others with mirrored reads. Mono drops the right-channel
+// terms, which are exact zeros and change no sum.
 class GrainSearch {
  public:
   GrainSearch(const WsolaProfile& p, const StretchSourceView& v, const StretchWindow& w,
-              std::uint64_t ref, std::uint64_t nominal)
-      : view_(v),
-        w_(w),
-        n_(p.window_len),
-        radius_(p.search_radius),
-        ref_(ref),
-        nominal_(nominal),
-        ref_direct_(direct(ref)) {}
+              const GrainReference& ref, std::uint64_t nominal)
+      : view_(v), w_(w), n_(p.window_len), radius_(p.search_radius), ref_(ref), nominal_(nominal) {}
 
   double score(std::uint64_t c, std::uint64_t step) {
     double& ex = step == 1 ? ex_fine_ : ex_coarse_;
     bool& have = step == 1 ? have_fine_ : have_coarse_;
-    Sums s;
-    if (ref_direct_ && direct(c)) {
-      if (!have) {
-        ex = reference_energy(step);
-        have = true;
-      }
-      direct_sums(c, step, s);
-    } else {
-      double e = 0.0;
-      plain_sums(view_, w_, ref_, c, n_, step, e, s);
-      ex = e;
+    if (!have) {
+      ex = reference_energy(step);
       have = true;
     }
+    Sums s;
+    if (direct(c))
+      direct_sums(c, step, s);
+    else
+      mirrored_sums(c, step, s);
     return score_of(s.corr, ex, s.ey, c, nominal_, radius_);
   }
 
@@ -88,32 +80,36 @@ class GrainSearch {
   }
 
   double reference_energy(std::uint64_t step) const noexcept {
-    const float* xl = view_.left_at(ref_);
-    const std::uint64_t st = view_.stride();
+    const double* xl = ref_.left.data();
     double ex = 0.0;
     if (view_.channels() == 1) {
-      for (std::uint64_t j = 0; j < n_; j += step) {
-        const double a = xl[j];
-        ex += a * a;
-      }
+      for (std::uint64_t j = 0; j < n_; j += step) ex += xl[j] * xl[j];
     } else {
-      const float* xr = view_.right_at(ref_);
-      for (std::uint64_t j = 0; j < n_; j += step) {
-        const double a = xl[j * st], b = xr[j * st];
-        ex += a * a + b * b;
-      }
+      const double* xr = ref_.right.data();
+      for (std::uint64_t j = 0; j < n_; j += step) ex += xl[j] * xl[j] + xr[j] * xr[j];
     }
     return ex;
   }
 
+  void mirrored_sums(std::uint64_t c, std::uint64_t step, Sums& s) const noexcept {
+    const double* xl = ref_.left.data();
+    const double* xr = view_.channels() == 1 ? nullptr : ref_.right.data();
+    for (std::uint64_t j = 0; j < n_; j += step) {
+      const StereoFrame y = view_.frame(mirrored_position(w_, c + j));
+      const double yl = y.left, yr = y.right, ar = xr != nullptr ? xr[j] : 0.0;
+      s.corr += xl[j] * yl + ar * yr;
+      s.ey += yl * yl + yr * yr;
+    }
+  }
+
   void direct_sums(std::uint64_t c, std::uint64_t step, Sums& s) const noexcept {
-    const float* xl = view_.left_at(ref_);
+    const double* xl = ref_.left.data();
     const float* yl = view_.left_at(c);
     if (view_.channels() == 1) {
       double corr = 0.0, ey = 0.0;
       for (std::uint64_t j = 0; j < n_; j += step) {
-        const double a = xl[j], b = yl[j];
-        corr += a * b;
+        const double b = yl[j];
+        corr += xl[j] * b;
         ey += b * b;
       }
       s.corr = corr;
@@ -121,22 +117,42 @@ class GrainSearch {
       return;
     }
     const std::uint64_t st = view_.stride();
-    const float* xr = view_.right_at(ref_);
+    const double* xr = ref_.right.data();
     const float* yr = view_.right_at(c);
     for (std::uint64_t j = 0; j < n_; j += step) {
-      const double al = xl[j * st], ar = xr[j * st], bl = yl[j * st], br = yr[j * st];
-      s.corr += al * bl + ar * br;
+      const double bl = yl[j * st], br = yr[j * st];
+      s.corr += xl[j] * bl + xr[j] * br;
       s.ey += bl * bl + br * br;
     }
   }
 
   const StretchSourceView& view_;
   const StretchWindow& w_;
-  std::uint64_t n_, radius_, ref_, nominal_;
-  bool ref_direct_;
+  std::uint64_t n_, radius_;
+  const GrainReference& ref_;
+  std::uint64_t nominal_;
   double ex_coarse_ = 0.0, ex_fine_ = 0.0;
   bool have_coarse_ = false, have_fine_ = false;
 };
+
+// The pass at step 1 over pos ± stride (within [lo, hi]) after a coarse pass;
+// only a strictly better score moves the position.
+std::uint64_t refine(GrainSearch& search, std::uint64_t pos, std::uint64_t lo, std::uint64_t hi,
+                     std::uint64_t stride) {
+  if (stride == 1) return pos;
+  double best = search.score(pos, 1);
+  const std::uint64_t fine_lo = std::max(base::saturating_sub(pos, stride), lo);
+  const std::uint64_t fine_hi = std::min(base::saturating_add(pos, stride), hi);
+  std::uint64_t fine_pos = pos;
+  for (std::uint64_t c = fine_lo; c <= fine_hi; ++c) {
+    const double s = search.score(c, 1);
+    if (s > best) {
+      best = s;
+      fine_pos = c;
+    }
+  }
+  return fine_pos;
+}
 
 }  // namespace
 
@@ -157,12 +173,68 @@ double grain_similarity(const WsolaProfile& profile, const StretchSourceView& vi
   return score_of(s.corr, ex, s.ey, candidate, nominal, profile.search_radius);
 }
 
+void GrainReference::copy_from(const StretchSourceView& view, const StretchWindow& window,
+                               std::uint64_t start, std::uint64_t n) {
+  left.resize(n);
+  right.resize(view.channels() == 1 ? 0 : n);
+  for (std::uint64_t j = 0; j < n; ++j) {
+    const StereoFrame x = view.frame(mirrored_position(window, start + j));
+    left[j] = x.left;
+    if (!right.empty()) right[j] = x.right;
+  }
+}
+
+std::uint64_t search_grain_position(const WsolaProfile& profile, const StretchSourceView& view,
+                                    const StretchWindow& window, const GrainReference& reference,
+                                    std::uint64_t nominal, std::uint64_t lo,
+                                    std::uint64_t hi) noexcept {
+  const std::uint64_t stride = profile.search_stride;
+  GrainSearch search(profile, view, window, reference, nominal);
+  double best = search.score(nominal, stride);
+  std::uint64_t pos = nominal;
+  for (std::uint64_t c = lo; c <= hi; c += stride) {
+    const double s = search.score(c, stride);
+    if (s > best) {
+      best = s;
+      pos = c;
+    }
+    if (hi - c < stride) break;
+  }
+  if (best < 0.2) return nominal;
+  return refine(search, pos, lo, hi, stride);
+}
+
+std::uint64_t search_nearest_match(const WsolaProfile& profile, const StretchSourceView& view,
+                                   const StretchWindow& window, const GrainReference& reference,
+                                   std::uint64_t nominal, std::uint64_t lo, std::uint64_t hi,
+                                   double tolerance) {
+  const std::uint64_t stride = profile.search_stride;
+  GrainSearch search(profile, view, window, reference, nominal);
+  std::vector<double> scores;
+  double best = search.score(nominal, stride);
+  for (std::uint64_t c = lo; c <= hi; c += stride) {
+    scores.push_back(search.score(c, stride));
+    best = std::max(best, scores.back());
+    if (hi - c < stride) break;
+  }
+  if (best < 0.2) return nominal;
+  std::uint64_t pos = nominal, distance = UINT64_MAX;
+  for (std::size_t i = 0; i < scores.size(); ++i) {
+    const std::uint64_t c = lo + i * stride;
+    const std::uint64_t d = c > nominal ? c - nominal : nominal - c;
+    if (scores[i] >= best - tolerance && d < distance) {
+      pos = c;
+      distance = d;
+    }
+  }
+  return refine(search, pos, lo, hi, stride);
+}
+
 StretchResult<GrainBlock> search_grain_block(const WsolaProfile& profile,
                                              const StretchSourceView& view,
                                              const StretchWindow& window, std::uint64_t block,
                                              StretchCancel cancel) {
-  const std::uint64_t n = profile.window_len, radius = profile.search_radius,
-                      stride = profile.search_stride;
+  const std::uint64_t n = profile.window_len, radius = profile.search_radius;
   const std::uint64_t m = window.render_end - window.render_start;
   const std::uint64_t ls = window.source_end - window.source_start;
   GrainBlock out;
@@ -177,6 +249,7 @@ StretchResult<GrainBlock> search_grain_block(const WsolaProfile& profile,
   } catch (const std::bad_alloc&) {
     return stretch_failure(StretchErrorKind::Capacity);
   }
+  GrainReference reference;
   for (std::uint64_t k = out.first_grain; k <= last; ++k) {
     if (cancel()) return stretch_failure(StretchErrorKind::Cancelled);
     // k·N < M, so the quotient stays below the source span.
@@ -185,36 +258,11 @@ StretchResult<GrainBlock> search_grain_block(const WsolaProfile& profile,
       out.offsets.push_back(nominal);
       continue;
     }
-    const std::uint64_t ref = out.offsets.back() + n;
     const std::uint64_t lo = std::max(window.source_start, base::saturating_sub(nominal, radius));
     const std::uint64_t hi = std::min(window.source_end - 1, base::saturating_add(nominal, radius));
-    GrainSearch search(profile, view, window, ref, nominal);
-    double best = search.score(nominal, stride);
-    std::uint64_t pos = nominal;
-    for (std::uint64_t c = lo; c <= hi; c += stride) {
-      const double s = search.score(c, stride);
-      if (s > best) {
-        best = s;
-        pos = c;
-      }
-      if (hi - c < stride) break;
-    }
-    if (best < 0.2) {
-      pos = nominal;
-    } else if (stride > 1) {
-      double best1 = search.score(pos, 1);
-      const std::uint64_t fine_lo = std::max(base::saturating_sub(pos, stride), lo);
-      const std::uint64_t fine_hi = std::min(base::saturating_add(pos, stride), hi);
-      std::uint64_t fine_pos = pos;
-      for (std::uint64_t c = fine_lo; c <= fine_hi; ++c) {
-        const double s = search.score(c, 1);
-        if (s > best1) {
-          best1 = s;
-          fine_pos = c;
-        }
-      }
-      pos = fine_pos;
-    }
+    reference.copy_from(view, window, out.offsets.back() + n, n);
+    const std::uint64_t pos =
+        search_grain_position(profile, view, window, reference, nominal, lo, hi);
     out.offsets.push_back(pos);
   }
   return out;

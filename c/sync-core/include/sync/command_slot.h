@@ -56,6 +56,15 @@ class CommandSlot {
     delete latest_.exchange(box.release(), std::memory_order_acq_rel);
   }
 
+  // Makes an already filled box the latest value and hands back the one it
+  // replaced when the audio thread never took it. A control side that refills
+  // the boxes it gets back (here and from the return ring) allocates and frees
+  // nothing, so it may post from the audio thread's own lock too.
+  // [the one control thread at a time]
+  Box exchange(Box box) noexcept {
+    return Box(latest_.exchange(box.release(), std::memory_order_acq_rel));
+  }
+
   // Takes the newest posted value, or null when none is waiting. The caller
   // owns the box and must give it back through its PendingSender, never free
   // it. [audio thread]

@@ -96,6 +96,20 @@ class SpscRing {
     return item;
   }
 
+  // Reading side, for plain values only (a boxed item must be moved out to be
+  // freed). Skips up to `most` of the oldest items without reading them and returns
+  // how many: 0 while another pop is in progress. [any thread; one reader at a time]
+  std::uint64_t discard(
+      std::uint64_t most = UINT64_MAX) noexcept requires std::is_trivially_destructible_v<T> {
+    if (consumer_busy_.exchange(1, std::memory_order_acquire) != 0) return 0;
+    const std::uint64_t read = read_count_.load(std::memory_order_relaxed);
+    const std::uint64_t write = write_count_.load(std::memory_order_acquire);
+    const std::uint64_t count = std::min(most, write - read);
+    read_count_.store(read + count, std::memory_order_release);
+    consumer_busy_.store(0, std::memory_order_release);
+    return count;
+  }
+
   // Reading side. Pops and destroys items (for boxed items: frees the boxes)
   // until the ring is empty or another pop is in progress. Destroying the items
   // is the point, so this is never called on the audio thread for boxes.

@@ -11,10 +11,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
+#include "sync/spsc_ring.h"
 #include "vst3/transport.h"
 
 namespace vst3 {
@@ -73,11 +73,8 @@ class AudioCapture {
 
  private:
   friend struct CaptureTake;
-  static constexpr std::uint64_t kIndexMask = RING_CAP - 1;
 
-  std::unique_ptr<float[]> samples_;     // exactly RING_CAP
-  std::atomic<std::uint64_t> write_{0};  // audio thread; release after the samples
-  std::atomic<std::uint64_t> read_{0};   // consumer; release after reading the samples
+  channel::SpscRing<float> ring_{RING_CAP};  // the audio thread writes, the consumer reads
   std::atomic<double> origin_{0.0};
   std::atomic<double> tempo_{120.0};
   std::atomic<std::uint64_t> written_{0};

@@ -11,9 +11,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
+#include "sync/spsc_ring.h"
 #include "vst3/transport.h"
 
 namespace vst3 {
@@ -90,13 +90,10 @@ class MidiCapture {
 
  private:
   friend struct CapturedEventList;
-  static constexpr std::uint64_t kIndexMask = MIDI_RING_CAP - 1;
 
   void latch(const TransportSnapshot& t, bool synced, double origin) noexcept;
 
-  std::unique_ptr<CapturedEvent[]> events_;  // exactly MIDI_RING_CAP
-  std::atomic<std::uint64_t> write_{0};
-  std::atomic<std::uint64_t> read_{0};
+  channel::SpscRing<CapturedEvent> ring_{MIDI_RING_CAP};  // audio thread in, consumer out
   std::atomic<double> origin_{0.0};
   std::atomic<double> position_{0.0};
   std::atomic<double> tempo_{120.0};

@@ -121,7 +121,10 @@ class PreviewPlayer {
   };
 
   void end_all_slots(EventSink& events, std::int32_t offset) noexcept;
-  void render(double x, double b, std::int64_t o, std::int64_t n, EventSink& events) noexcept;
+  // Plays the beats [window_start, window_end) of the sequence onto the block's
+  // samples first_offset .. first_offset + frame_count - 1. [audio thread]
+  void render(double window_start, double window_end, std::int64_t first_offset,
+              std::int64_t frame_count, EventSink& events) noexcept;
   void give_slot(const SequenceNote& note, std::int32_t offset, EventSink& events) noexcept;
   Slot* find_active(std::uint8_t channel, std::uint8_t pitch) noexcept;
 

@@ -8,51 +8,7 @@
 namespace vst3::abi {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-struct Decoded {
-  char32_t code_point;  // kReplacement when invalid
-  std::size_t length;   // bytes consumed, at least 1
-  bool valid;
-};
-
-// Decodes one character at text[i]. An invalid sequence consumes its maximal valid
-// prefix (at least one byte), so one bad byte never swallows the next character.
-Decoded decode_utf8(std::string_view text, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  if (b0 < 0x80) return {b0, 1, true};
-  std::size_t need = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  char32_t cp = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1;
-    cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    cp = b0 & 0x0F;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    cp = b0 & 0x07;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return {kReplacement, 1, false};
-  }
-  std::size_t used = 1;
-  for (std::size_t k = 0; k < need; ++k) {
-    if (i + used >= text.size()) return {kReplacement, used, false};
-    const auto b = static_cast<unsigned char>(text[i + used]);
-    const unsigned char min = k == 0 ? lo : 0x80;
-    const unsigned char max = k == 0 ? hi : 0xBF;
-    if (b < min || b > max) return {kReplacement, used, false};
-    cp = (cp << 6) | (b & 0x3F);
-    ++used;
-  }
-  return {cp, used, true};
-}
-
+constexpr char32_t kReplacement = base::kReplacementCharacter;
 
 // Writes the UTF-16 units of `cp` into `units`; answers how many (1 or 2).
 std::size_t encode_utf16(char32_t cp, char16_t units[2]) {
@@ -104,7 +60,7 @@ void copy_to_string128(std::string_view text, TChar* dst, std::size_t units) {
   std::fill(dst, dst + units, u'\0');
   std::size_t written = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const Decoded d = decode_utf8(text, i);
+    const base::Utf8Step d = base::decode_utf8_step(text, i);
     i += d.length;
     char16_t buf[2];
     const std::size_t n = encode_utf16(d.code_point, buf);
@@ -120,7 +76,7 @@ std::string cstring_to_utf8(const char8* src, std::size_t size) {
   std::string out;
   out.reserve(len);
   for (std::size_t i = 0; i < raw.size();) {
-    const Decoded d = decode_utf8(raw, i);
+    const base::Utf8Step d = base::decode_utf8_step(raw, i);
     base::append_utf8(out, d.code_point);
     i += d.length;
   }
@@ -148,7 +104,7 @@ std::u16string utf8_to_utf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const Decoded d = decode_utf8(text, i);
+    const base::Utf8Step d = base::decode_utf8_step(text, i);
     i += d.length;
     char16_t buf[2];
     out.append(buf, encode_utf16(d.code_point, buf));
@@ -157,12 +113,7 @@ std::u16string utf8_to_utf16(std::string_view text) {
 }
 
 bool is_valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const Decoded d = decode_utf8(text, i);
-    if (!d.valid) return false;
-    i += d.length;
-  }
-  return true;
+  return base::is_valid_utf8(text);
 }
 
 }  // namespace vst3::abi

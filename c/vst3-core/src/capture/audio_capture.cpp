@@ -4,17 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <span>
 
 #include "vst3/transport.h"
 
 namespace vst3 {
 
-AudioCapture::AudioCapture() : samples_(new float[RING_CAP]()) {}
+AudioCapture::AudioCapture() = default;
 
 void AudioCapture::arm(std::uint32_t sample_rate, double tempo, std::uint16_t numerator,
                        std::uint16_t denominator) noexcept {
   armed_.store(false, std::memory_order_release);
-  read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
+  ring_.discard();
   latched_.store(false, std::memory_order_release);
   sample_rate_.store(TransportSnapshot::sanitized_sample_rate(sample_rate), std::memory_order_relaxed);
   origin_.store(0.0, std::memory_order_relaxed);
@@ -49,26 +51,32 @@ void AudioCapture::write_block(std::span<const float> left, std::span<const floa
   }
 
   const std::uint64_t n = std::min<std::uint64_t>(left.size(), block_length);
-  const std::uint64_t write = write_.load(std::memory_order_relaxed);
-  const std::uint64_t used = write - read_.load(std::memory_order_acquire);
-  const std::uint64_t free = used >= RING_CAP ? 0 : RING_CAP - used;
+  // The room is exact or larger by what the consumer takes meanwhile, so all of
+  // the first k samples fit; the rest of the block is dropped.
+  const std::uint64_t waiting = ring_.size();
+  const std::uint64_t free = waiting >= RING_CAP ? 0 : RING_CAP - waiting;
   const std::uint64_t k = std::min(free, n);
+  const bool stereo = !right.empty() && right.size() >= k;
 
   float block_peak = 0.0f;
-  if (used < RING_CAP) {
-    const bool stereo = !right.empty() && right.size() >= k;
-    float* ring = samples_.get();
-    for (std::uint64_t i = 0; i < k; ++i) {
-      float s = stereo ? (left[i] + right[i]) * 0.5f : left[i];
+  std::uint64_t stored = 0;
+  float chunk[256];
+  while (stored < k) {
+    const std::uint64_t m = std::min<std::uint64_t>(k - stored, std::size(chunk));
+    for (std::uint64_t i = 0; i < m; ++i) {
+      const std::uint64_t j = stored + i;
+      float s = stereo ? (left[j] + right[j]) * 0.5f : left[j];
       if (!std::isfinite(s)) s = 0.0f;
       s = std::clamp(s, -4.0f, 4.0f);
-      ring[(write + i) & kIndexMask] = s;
+      chunk[i] = s;
       block_peak = std::max(block_peak, std::fabs(s));
     }
-    write_.store(write + k, std::memory_order_release);
-    written_.fetch_add(k, std::memory_order_relaxed);
+    const std::size_t pushed = ring_.push_slice(std::span<float>(chunk, m));
+    stored += pushed;
+    if (pushed < m) break;
   }
-  if (free < n) dropped_.fetch_add(n - k, std::memory_order_relaxed);
+  written_.fetch_add(stored, std::memory_order_relaxed);
+  if (stored < n) dropped_.fetch_add(n - stored, std::memory_order_relaxed);
 
   const float decayed = 0.85f * peak_.load(std::memory_order_relaxed);
   peak_.store(std::isnan(decayed) ? block_peak : std::max(block_peak, decayed),
@@ -77,21 +85,19 @@ void AudioCapture::write_block(std::span<const float> left, std::span<const floa
 
 void CaptureTake::drain_from(AudioCapture& capture) {
   if (!active) return;
-  const std::uint64_t read = capture.read_.load(std::memory_order_relaxed);
-  const std::uint64_t write = capture.write_.load(std::memory_order_acquire);
-  const std::uint64_t available = std::min<std::uint64_t>(write - read, AudioCapture::RING_CAP);
+  const std::uint64_t available = capture.ring_.size();
   if (available == 0) return;
   const std::uint64_t rate =
       TransportSnapshot::sanitized_sample_rate(capture.sample_rate_.load(std::memory_order_relaxed));
   const std::uint64_t cap = rate * AudioCapture::kTakeSeconds;
   const std::uint64_t room = samples.size() < cap ? cap - samples.size() : 0;
   const std::uint64_t take = std::min(available, room);
-  const float* ring = capture.samples_.get();
-  samples.reserve(samples.size() + take);
-  for (std::uint64_t i = 0; i < take; ++i) {
-    samples.push_back(ring[(read + i) & AudioCapture::kIndexMask]);
-  }
-  capture.read_.store(read + available, std::memory_order_release);
+  const std::size_t old_size = samples.size();
+  samples.resize(old_size + take);
+  const std::size_t got = capture.ring_.pop_slice(std::span<float>(samples).subspan(old_size));
+  samples.resize(old_size + got);
+  // Beyond three minutes the samples are consumed and thrown away.
+  capture.ring_.discard(available - got);
 }
 
 CapturedAudio AudioCapture::finish(CaptureTake& take) {

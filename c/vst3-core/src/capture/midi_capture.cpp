@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <span>
 
 #include "base/saturate.h"
-
 #include "vst3/transport.h"
 
 namespace vst3 {
@@ -26,12 +26,12 @@ constexpr std::uint64_t kMinNoteMs = 40;
 
 }  // namespace
 
-MidiCapture::MidiCapture() : events_(new CapturedEvent[MIDI_RING_CAP]()) {}
+MidiCapture::MidiCapture() = default;
 
 void MidiCapture::arm(std::uint32_t sample_rate, double tempo, std::uint16_t numerator,
                       std::uint16_t denominator) noexcept {
   armed_.store(false, std::memory_order_release);
-  read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
+  ring_.discard();
   latched_.store(false, std::memory_order_release);
   synced_.store(false, std::memory_order_relaxed);
   sample_rate_.store(TransportSnapshot::sanitized_sample_rate(sample_rate), std::memory_order_relaxed);
@@ -87,13 +87,11 @@ void MidiCapture::record_event(bool note_on, std::uint8_t channel, std::uint8_t 
     if (!latched_.exchange(true, std::memory_order_acq_rel)) latch(t, false, beat);
   }
 
-  const std::uint64_t write = write_.load(std::memory_order_relaxed);
-  if (write - read_.load(std::memory_order_acquire) >= MIDI_RING_CAP) return;
   const bool on = note_on && velocity != 0;
-  events_[write & kIndexMask] = CapturedEvent{beat, static_cast<std::uint8_t>(channel & 0x0F),
-                                              static_cast<std::uint8_t>(pitch & 0x7F),
-                                              std::min<std::uint8_t>(velocity, 127), on};
-  write_.store(write + 1, std::memory_order_release);
+  CapturedEvent event{beat, static_cast<std::uint8_t>(channel & 0x0F),
+                      static_cast<std::uint8_t>(pitch & 0x7F),
+                      std::min<std::uint8_t>(velocity, 127), on};
+  if (!ring_.push(std::move(event))) return;  // a full ring drops the event
   if (on) note_ons_.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -113,16 +111,17 @@ void MidiCapture::advance(std::uint32_t block_length, const TransportSnapshot& t
 
 void CapturedEventList::drain_from(MidiCapture& capture) {
   if (!active) return;
-  const std::uint64_t read = capture.read_.load(std::memory_order_relaxed);
-  const std::uint64_t write = capture.write_.load(std::memory_order_acquire);
-  const std::uint64_t available = std::min<std::uint64_t>(write - read, MidiCapture::MIDI_RING_CAP);
+  const std::uint64_t available = capture.ring_.size();
   if (available == 0) return;
   const std::uint64_t room = events.size() < kMaxEvents ? kMaxEvents - events.size() : 0;
   const std::uint64_t take = std::min(available, room);
-  for (std::uint64_t i = 0; i < take; ++i) {
-    events.push_back(capture.events_[(read + i) & MidiCapture::kIndexMask]);
-  }
-  capture.read_.store(read + available, std::memory_order_release);
+  const std::size_t old_size = events.size();
+  events.resize(old_size + take);
+  const std::size_t got =
+      capture.ring_.pop_slice(std::span<CapturedEvent>(events).subspan(old_size));
+  events.resize(old_size + got);
+  // Beyond the list's limit the events are consumed and thrown away.
+  capture.ring_.discard(available - got);
 }
 
 CapturedMidi MidiCapture::finish(CapturedEventList& list) {

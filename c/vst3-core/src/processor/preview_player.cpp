@@ -166,20 +166,21 @@ std::size_t PreviewPlayer::all_notes_off(std::span<HostMidiEvent> events,
   return sink.count();
 }
 
-void PreviewPlayer::render(double x, double b, std::int64_t o, std::int64_t n,
-                           EventSink& events) noexcept {
-  playhead_ = std::max(x, 0.0);
-  const std::int32_t first = to_offset(o);
-  const std::int64_t last_sample = o + n - 1;
+void PreviewPlayer::render(double window_start, double window_end, std::int64_t first_offset,
+                           std::int64_t frame_count, EventSink& events) noexcept {
+  playhead_ = std::max(window_start, 0.0);
+  const std::int32_t first = to_offset(first_offset);
+  const std::int64_t last_sample = first_offset + frame_count - 1;
 
   if (was_playing_ && last_window_valid_) {
-    const double jump = x - last_window_end_;
+    const double jump = window_start - last_window_end_;
     if (jump < -0.005 || jump > 0.25) end_all_slots(events, first);
   }
 
-  const double span = std::max(b - x, 1e-9);
+  const double span = std::max(window_end - window_start, 1e-9);
   auto offset_of = [&](double y) -> std::int64_t {
-    return o + static_cast<std::int64_t>(std::round(clamp01((y - x) / span) * double(n - 1)));
+    return first_offset + static_cast<std::int64_t>(std::round(clamp01((y - window_start) / span) *
+                                                               double(frame_count - 1)));
   };
 
   const std::vector<SequenceNote>& notes = sequence_->notes;
@@ -187,16 +188,18 @@ void PreviewPlayer::render(double x, double b, std::int64_t o, std::int64_t n,
 
   if (sequence_->revision != last_revision_) {
     // An edited sequence is heard at once: held notes keep sounding when the new
-    // sequence still has them at x, and notes already under way at x start now.
+    // sequence still has them at the window's start, and notes already under way
+    // there start now.
     last_revision_ = sequence_->revision;
-    const auto at_or_before_x = std::partition_point(
-        notes.begin(), notes.end(), [&](const SequenceNote& note) { return note.start <= x; });
+    const auto at_or_before_start =
+        std::partition_point(notes.begin(), notes.end(),
+                             [&](const SequenceNote& note) { return note.start <= window_start; });
     for (Slot& s : slots_) {
       if (!s.active) continue;
       const SequenceNote* match = nullptr;
-      for (auto it = notes.begin(); it != at_or_before_x; ++it) {
+      for (auto it = notes.begin(); it != at_or_before_start; ++it) {
         if (mask_channel(it->channel) == s.channel && mask_pitch(it->pitch) == s.pitch &&
-            x < it->end) {
+            window_start < it->end) {
           match = &*it;
           break;
         }
@@ -208,10 +211,11 @@ void PreviewPlayer::render(double x, double b, std::int64_t o, std::int64_t n,
         s.active = false;
       }
     }
-    const auto before_x = std::lower_bound(notes.begin(), notes.end(), x, starts_before);
-    for (auto it = notes.begin(); it != before_x; ++it) {
-      if (!(x < it->end)) continue;
-      if (!(it->end > b || offset_of(it->end) > o)) continue;
+    const auto before_start =
+        std::lower_bound(notes.begin(), notes.end(), window_start, starts_before);
+    for (auto it = notes.begin(); it != before_start; ++it) {
+      if (!(window_start < it->end)) continue;
+      if (!(it->end > window_end || offset_of(it->end) > first_offset)) continue;
       if (find_active(mask_channel(it->channel), mask_pitch(it->pitch)) != nullptr) continue;
       events.push(make_note_on(first, it->channel, it->pitch, velocity_from_7bit(it->velocity)));
       give_slot(*it, first, events);
@@ -219,15 +223,15 @@ void PreviewPlayer::render(double x, double b, std::int64_t o, std::int64_t n,
   }
 
   for (Slot& s : slots_) {
-    if (s.active && s.end <= b) {
+    if (s.active && s.end <= window_end) {
       events.push(make_note_off(to_offset(offset_of(s.end)), s.channel, s.pitch));
       s.active = false;
     }
   }
 
-  if (b <= 0.0) return;
-  for (auto it = std::lower_bound(notes.begin(), notes.end(), x, starts_before);
-       it != notes.end() && it->start < b; ++it) {
+  if (window_end <= 0.0) return;
+  for (auto it = std::lower_bound(notes.begin(), notes.end(), window_start, starts_before);
+       it != notes.end() && it->start < window_end; ++it) {
     const std::uint8_t channel = mask_channel(it->channel);
     const std::uint8_t pitch = mask_pitch(it->pitch);
     const std::int32_t on = to_offset(std::min(offset_of(it->start), last_sample));
@@ -236,7 +240,7 @@ void PreviewPlayer::render(double x, double b, std::int64_t o, std::int64_t n,
       s->active = false;
     }
     events.push(make_note_on(on, channel, pitch, velocity_from_7bit(it->velocity)));
-    if (it->end <= b) {
+    if (it->end <= window_end) {
       const std::int64_t off = std::max<std::int64_t>(offset_of(it->end), std::int64_t{on} + 1);
       if (off <= last_sample) {
         events.push(make_note_off(to_offset(off), channel, pitch));

@@ -101,5 +101,11 @@ std::vector<std::optional<StemKind>> track_stems(const PlaybackSource& source);
 playback::MixSnapshot build_mix_command(const PracticeSession& session,
                                         std::span<const std::optional<StemKind>> tracks,
                                         std::uint32_t sampleRate, bool playing);
+// The same written into an existing command; allocates nothing when its gain
+// list has room for the tracks, so a kept command can be refilled on the audio
+// thread. [ui thread, audio thread]
+void fill_mix_command(playback::MixSnapshot& command, const PracticeSession& session,
+                      std::span<const std::optional<StemKind>> tracks, std::uint32_t sampleRate,
+                      bool playing);
 
 }  // namespace tamblin

@@ -1,17 +1,14 @@
 #include "tamblin/export_job.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 
+#include "base/atomic_file.h"
 #include "base/json.h"
 #include "base/saturate.h"
 #include "codec/buffer_transforms.h"
 #include "codec/wav_export.h"
-#include "export/temporary_file.h"
 #include "harmony/note_text.h"
 #include "tamblin/export_sources.h"
 #include "tamblin/mp3_encoder.h"
@@ -36,39 +33,26 @@ std::string system_error_text(int error) {
   return std::string(std::strerror(error));
 }
 
-std::expected<void, std::string> flush_to_disk(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(system_error_text(errno));
-  const bool synced = ::fsync(fd) == 0;
-  const int sync_error = errno;
-  ::close(fd);
-  if (!synced) return std::unexpected(system_error_text(sync_error));
-  return {};
-}
-
-void sync_folder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// Removes the temporary file unless it has been moved into place.
-class TemporaryGuard {
- public:
-  explicit TemporaryGuard(fs::path path) : path_(std::move(path)) {}
-  ~TemporaryGuard() {
-    if (!released_) remove_quietly(path_);
+// The export's failure texts for the steps of the atomic write: the system's text,
+// "too many temporary files exist" when every drawn name was taken, and the
+// encoder's own text.
+std::string export_write_error_text(const base::AtomicWriteError& error) {
+  using Stage = base::AtomicWriteError::Stage;
+  switch (error.stage) {
+    case Stage::Producer:
+      return error.message;
+    case Stage::CreateTemporary:
+      if (error.os_error == EEXIST) return "too many temporary files exist";
+      return system_error_text(error.os_error);
+    case Stage::Rename:
+      return "failed to persist temporary file: " + system_error_text(error.os_error);
+    case Stage::CreateFolder:
+    case Stage::Write:
+    case Stage::Sync:
+      break;
   }
-  TemporaryGuard(const TemporaryGuard&) = delete;
-  TemporaryGuard& operator=(const TemporaryGuard&) = delete;
-  void release() noexcept { released_ = true; }
-  const fs::path& path() const noexcept { return path_; }
-
- private:
-  fs::path path_;
-  bool released_ = false;
-};
+  return system_error_text(error.os_error);
+}
 
 }  // namespace
 
@@ -185,31 +169,32 @@ std::expected<ExportedEvent, std::string> run_export(const PracticeSession& sess
       return std::unexpected(std::move(rendered.error()));
   }
 
-  const fs::path folder = folder_of(output_path);
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return std::unexpected(ec.message());
+  // The target is the name the user chose: a link standing there is replaced by
+  // the export (the temporary sits beside the chosen name and is renamed over it),
+  // never followed into another folder. A replaced file keeps its permission bits.
   const std::string_view format_text = *format == ExportAudioFormat::Mp3 ? "mp3" : "wav";
-  auto temporary = create_temporary_file(folder, ".wendra-export-", "." + std::string(format_text));
-  if (!temporary) return std::unexpected(std::move(temporary.error()));
-  TemporaryGuard guard(std::move(*temporary));
-
-  report(progress,
-         StageRecord{WorkerStage::Encode, *format == ExportAudioFormat::Mp3, std::nullopt}, 0.86f);
-  if (*format == ExportAudioFormat::Mp3) {
-    if (auto encoded = encode_mp3(guard.path(), audio); !encoded)
-      return std::unexpected(std::move(encoded.error()));
-  } else {
-    if (auto written = codec::write_wav_export(guard.path(), audio); !written)
-      return std::unexpected(written.error().message());
-  }
-  report(progress, WorkerStage::Finalize, 0.96f);
-  if (auto flushed = flush_to_disk(guard.path()); !flushed)
-    return std::unexpected(std::move(flushed.error()));
-  if (::rename(guard.path().c_str(), output_path.c_str()) != 0)
-    return std::unexpected("failed to persist temporary file: " + system_error_text(errno));
-  guard.release();
-  sync_folder(folder);
+  const std::string temporary_suffix = "." + std::string(format_text);
+  base::AtomicWriteOptions options;
+  options.temporary_prefix = ".wendra-export-";
+  options.temporary_suffix = temporary_suffix;
+  options.create_folders = true;
+  options.write_through_links = false;
+  auto written = base::write_file_atomically_at(
+      output_path,
+      [&](const fs::path& temporary) -> std::expected<void, std::string> {
+        report(progress,
+               StageRecord{WorkerStage::Encode, *format == ExportAudioFormat::Mp3, std::nullopt},
+               0.86f);
+        if (*format == ExportAudioFormat::Mp3) {
+          if (auto encoded = encode_mp3(temporary, audio); !encoded) return encoded;
+        } else if (auto wav = codec::write_wav_export(temporary, audio); !wav) {
+          return std::unexpected(wav.error().message());
+        }
+        report(progress, WorkerStage::Finalize, 0.96f);
+        return {};
+      },
+      options);
+  if (!written) return std::unexpected(export_write_error_text(written.error()));
 
   ExportedEvent exported;
   if (progress != nullptr) exported.ticket = progress->ticket();

@@ -1,6 +1,7 @@
 #pragma once
-// Exclusively created temporary files "<prefix><6 letters or digits><suffix>" in a
-// folder, for files the engine writes for the user and then moves into place.
+// Exclusively created scratch files "<prefix><6 letters or digits><suffix>" in a
+// folder (the encoder's intermediate), which the engine reads and removes. Files the
+// user keeps are written through base::write_file_atomically_at instead.
 
 #include <expected>
 #include <filesystem>

@@ -150,17 +150,17 @@ std::vector<std::optional<StemKind>> track_stems(const PlaybackSource& source) {
   return tracks;
 }
 
-playback::MixSnapshot build_mix_command(const PracticeSession& session,
-                                        std::span<const std::optional<StemKind>> tracks,
-                                        std::uint32_t sampleRate, bool playing) {
-  playback::MixSnapshot command;
+void fill_mix_command(playback::MixSnapshot& command, const PracticeSession& session,
+                      std::span<const std::optional<StemKind>> tracks, std::uint32_t sampleRate,
+                      bool playing) {
+  command.loop.reset();
   if (auto frames = session.loop_frames(sampleRate)) {
     command.loop = playback::FrameRange{frames->startFrame, frames->endFrame};
   }
   const bool any_solo = std::any_of(tracks.begin(), tracks.end(), [&](const auto& stem) {
     return stem && session.stem_state(*stem).soloed;
   });
-  command.gains.reserve(tracks.size());
+  command.gains.clear();
   for (const auto& stem : tracks) {
     if (!stem) {
       command.gains.push_back(1.0f);
@@ -183,6 +183,14 @@ playback::MixSnapshot build_mix_command(const PracticeSession& session,
   command.fade_seconds = 0.004f;
   command.skip = std::nullopt;
   command.end_behavior = playback::EndBehavior{playback::EndBehavior::Kind::StopRewind, 0};
+}
+
+playback::MixSnapshot build_mix_command(const PracticeSession& session,
+                                        std::span<const std::optional<StemKind>> tracks,
+                                        std::uint32_t sampleRate, bool playing) {
+  playback::MixSnapshot command;
+  command.gains.reserve(tracks.size());
+  fill_mix_command(command, session, tracks, sampleRate, playing);
   return command;
 }
 

@@ -2,6 +2,7 @@
 
 #include "tamblin/app_settings.h"
 
+#include "base/utf8.h"
 #include "json_read.h"
 
 namespace tamblin {
@@ -26,15 +27,6 @@ constexpr std::string_view kLayoutFields[] = {"timelinePerMille", "masterPerMill
 constexpr json::RecordShape kLayoutShape{"LayoutSettings", kLayoutFields, json::UnknownFields::Skip,
                                          true, 0};
 
-// Present values (null included) must have the field's type; absent ones default.
-template <class T>
-std::expected<T, Error> get_present_or(const json::RecordReader& r, std::string_view field,
-                                       T fallback) {
-  const json::Value* v = r.find(field);
-  if (v == nullptr) return fallback;
-  return json::read<T>(*v);
-}
-
 std::expected<AppearanceSettings, Error> read_appearance(const json::Value& v) {
   auto r = json::RecordReader::open(v, kAppearanceShape);
   if (!r) return std::unexpected(std::move(r.error()));
@@ -51,9 +43,9 @@ std::expected<std::optional<LayoutSettings>, Error> read_layout(const json::Reco
   auto r = json::RecordReader::open(*v, kLayoutShape);
   if (!r) return std::unexpected(std::move(r.error()));
   LayoutSettings l;
-  TAMBLIN_READ(l.timelinePerMille, get_present_or<std::uint16_t>(*r, "timelinePerMille", 0));
-  TAMBLIN_READ(l.masterPerMille, get_present_or<std::uint16_t>(*r, "masterPerMille", 0));
-  TAMBLIN_READ(l.stackedStems, get_present_or<bool>(*r, "stackedStems", true));
+  TAMBLIN_READ(l.timelinePerMille, r->get_present_or<std::uint16_t>("timelinePerMille", 0));
+  TAMBLIN_READ(l.masterPerMille, r->get_present_or<std::uint16_t>("masterPerMille", 0));
+  TAMBLIN_READ(l.stackedStems, r->get_present_or<bool>("stackedStems", true));
   return std::optional<LayoutSettings>(l);
 }
 
@@ -65,8 +57,10 @@ json::Value layout_to_json(const LayoutSettings& l) {
   return v;
 }
 
+// The writer refuses text that is not UTF-8; settings are saved anyway, with the
+// invalid parts replaced.
 std::string utf8_or_replacement(const std::string& text) {
-  return json::is_valid_utf8(text) ? text : std::string("\xEF\xBF\xBD");
+  return base::utf8_lossy(text);
 }
 
 json::Value optional_text(const std::optional<std::string>& text) {
@@ -88,7 +82,7 @@ std::string AppSettings::to_json() const {
   a.set("appearance", optional_text(appearance.appearance))
       .set("accent", optional_text(appearance.accent));
   v.set("appearance", std::move(a));
-  v.set("locale", language_code(locale));
+  v.set("locale", locale.code());
   v.set("chordDisplay", chord_display_code(chordDisplay));
   v.set("followPlayhead", followPlayhead);
   json::Value recent = json::Value::array();
@@ -109,13 +103,13 @@ std::expected<AppSettings, Error> AppSettings::from_json(std::string_view bytes)
   if (!opened) return std::unexpected(std::move(opened.error()));
   const json::RecordReader& r = *opened;
   AppSettings s;
-  TAMBLIN_READ(s.schemaVersion, get_present_or<std::uint32_t>(r, "schemaVersion", 1));
+  TAMBLIN_READ(s.schemaVersion, r.get_present_or<std::uint32_t>("schemaVersion", 1));
   if (const json::Value* v = r.find("appearance")) TAMBLIN_READ(s.appearance, read_appearance(*v));
   if (const json::Value* v = r.find("locale")) TAMBLIN_READ(s.locale, language_from_json(*v));
   if (const json::Value* v = r.find("chordDisplay")) {
     TAMBLIN_READ(s.chordDisplay, chord_display_from_json(*v));
   }
-  TAMBLIN_READ(s.followPlayhead, get_present_or<bool>(r, "followPlayhead", true));
+  TAMBLIN_READ(s.followPlayhead, r.get_present_or<bool>("followPlayhead", true));
   if (const json::Value* v = r.find("recentFiles")) {
     auto array = json::read_array(*v);
     if (!array) return std::unexpected(std::move(array.error()));

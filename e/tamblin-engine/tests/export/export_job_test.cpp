@@ -1,7 +1,11 @@
 #include "tamblin/export_job.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -224,6 +228,60 @@ TEST_F(ExportRun, FailuresLeaveTheTargetAndNoTemporaryBehind) {
     in >> text;
     EXPECT_EQ(text, "old");
   }
+}
+
+std::string text_of(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// With SIGXFSZ ignored (as the program does at start) a file-size limit fails the
+// write of the audio: the export reports it, and the old target stays with no
+// temporary beside it. The limit is set in a child so the test binary keeps its own.
+TEST_F(ExportRun, AFailedWriteIsReportedAndKeepsTheTarget) {
+  std::ofstream(dir / "out.wav") << "old";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};  // the export of 4800 stereo frames needs 19244 bytes
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    auto r = run(dir / "out.wav");
+    ::_exit(!r && r.error().ends_with("File too large") ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the export did not report the failed write";
+  EXPECT_EQ(text_of(dir / "out.wav"), "old");
+  EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"out.wav", "song.wav"}));
+}
+
+TEST_F(ExportRun, AFailedRenameIsReportedAndLeavesNoTemporary) {
+  fs::create_directories(dir / "taken.wav" / "inside");  // a folder cannot be renamed over
+  auto r = run(dir / "taken.wav");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "failed to persist temporary file: Is a directory");
+  EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"song.wav", "taken.wav"}));
+  EXPECT_EQ(folder_names(dir / "taken.wav"), (std::vector<std::string>{"inside"}));
+}
+
+// The target is the name the user chose: a link there is replaced, the file it led
+// to is left alone; a replaced regular file keeps its permission bits.
+TEST_F(ExportRun, ReplacesALinkAtTheTargetAndKeepsAReplacedFilesMode) {
+  fs::create_directories(dir / "elsewhere");
+  std::ofstream(dir / "elsewhere" / "kept.wav") << "kept";
+  fs::create_symlink(dir / "elsewhere" / "kept.wav", dir / "link.wav");
+  ASSERT_TRUE(run(dir / "link.wav"));
+  EXPECT_FALSE(fs::is_symlink(dir / "link.wav"));
+  EXPECT_EQ(pcm16_of(dir / "link.wav").size(), 9600u);
+  EXPECT_EQ(text_of(dir / "elsewhere" / "kept.wav"), "kept");
+
+  std::ofstream(dir / "shared.wav") << "old";
+  fs::permissions(dir / "shared.wav", fs::perms(0640));
+  ASSERT_TRUE(run(dir / "shared.wav"));
+  EXPECT_EQ(fs::status(dir / "shared.wav").permissions(), fs::perms(0640));
+  EXPECT_EQ(pcm16_of(dir / "shared.wav").size(), 9600u);
 }
 
 TEST_F(ExportRun, CreatesMissingFoldersAndReplacesAnExistingTarget) {

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
-#include "engine_test_audio.h"
+#include "plugin_test_support.h"
 #include "tamblin/config_files.h"
 #include "tamblin/host_parameters.h"
 #include "tamblin/song_loading.h"
@@ -13,61 +14,11 @@
 
 using namespace tamblin;
 using namespace std::chrono_literals;
+using plugin_test::eventually;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Calls {
-  std::vector<std::uint32_t> rates;
-  std::vector<std::uint64_t> seeks;
-  std::vector<playback::MixSnapshot> mixes;
-  std::vector<std::uint64_t> revisions;
-  int loads = 0;
-  int session_loads = 0;
-  int level_resets = 0;
-};
-
-class RecordingPort : public PluginRendererPort {
- public:
-  explicit RecordingPort(std::shared_ptr<Calls> calls) : calls_(std::move(calls)) {}
-  void set_sample_rate(std::uint32_t rate) override { calls_->rates.push_back(rate); }
-  void push_mix(const playback::MixSnapshot& s) override { calls_->mixes.push_back(s); }
-  void seek_ms(std::uint64_t ms) override { calls_->seeks.push_back(ms); }
-  void publish_revision(std::uint64_t r) override { calls_->revisions.push_back(r); }
-  void reset_levels() override { ++calls_->level_resets; }
-  std::array<float, 10> levels() const override { return {0.5f}; }
-  void apply_host_sync(const PracticeSession&, const vst3::TransportSnapshot&) override {}
-  void reload_mix_state(const PracticeSession&) override {}
-  void load_session_audio(const PracticeSession&) override { ++calls_->session_loads; }
-  void load_source(const PlaybackSource&) override { ++calls_->loads; }
-
- private:
-  std::shared_ptr<Calls> calls_;
-};
-
-EngineCommand command(std::uint8_t code) {
-  EngineCommand c;
-  c.code = code;
-  return c;
-}
-EngineCommand seek(std::uint64_t ms) {
-  EngineCommand c = command(EngineCommand::Seek);
-  c.ms = ms;
-  return c;
-}
-EngineCommand set_loop(std::uint64_t start, std::uint64_t end, LoopMode mode) {
-  EngineCommand c = command(EngineCommand::SetLoop);
-  c.startMs = start;
-  c.endMs = end;
-  c.mode = mode;
-  return c;
-}
-EngineCommand open_audio(std::filesystem::path path) {
-  EngineCommand c = command(EngineCommand::OpenAudio);
-  c.path = std::move(path);
-  return c;
-}
 
 WorkerServices quiet_services() {
   WorkerServices services;
@@ -78,184 +29,246 @@ WorkerServices quiet_services() {
   return services;
 }
 
-class PluginEngine : public testing::Test {
- protected:
-  PluginEngineState make(bool with_worker = true) {
-    if (!with_worker)
-      return PluginEngineState(48000, std::make_unique<RecordingPort>(calls), std::nullopt);
-    return PluginEngineState::create(48000, std::make_unique<RecordingPort>(calls),
-                                     quiet_services());
-  }
-  std::uint64_t counter(PluginEngineState& engine) { return engine.share_change_counter()->load(); }
-
-  // A session that refers to a 10-second song.
-  static PracticeSession ten_second_song() {
-    PracticeSession session;
-    session.currentAudioPath = "/songs/song.wav";
-    session.audioMetadata = AudioMetadata{"/songs/song.wav", 10'000, 44100, 2, "wav", 0};
-    return session;
-  }
-
-  // Views until the running job is over.
-  EngineViewSnapshot settle(PluginEngineState& engine) {
-    for (const auto end = std::chrono::steady_clock::now() + 5s;
-         std::chrono::steady_clock::now() < end;) {
-      auto view = engine.view_snapshot();
-      if (!view.job) return view;
-      std::this_thread::sleep_for(1ms);
-    }
-    ADD_FAILURE() << "job never ended";
-    return engine.view_snapshot();
-  }
-
-  std::shared_ptr<Calls> calls = std::make_shared<Calls>();
-};
-
-TEST_F(PluginEngine, StartsAtItsInitialValues) {
-  auto engine = make();
-  EXPECT_EQ(engine.revision(), 1u);
-  EXPECT_EQ(engine.generation(), 0u);
-  EXPECT_EQ(engine.ticket(), 0u);
-  EXPECT_EQ(counter(engine), 1u);
-  const auto view = engine.view_snapshot();
-  EXPECT_EQ(view.sampleRate, 48000u);
-  EXPECT_FALSE(view.job);
-  EXPECT_EQ(view.levels[0], 0.5f);
-  EXPECT_EQ(default_view_snapshot().changeCounter, 0u);
-  EXPECT_EQ(default_view_snapshot().sampleRate, 48000u);
+// A worker whose services are given, and restores and prepares that decode nothing.
+PluginEngineServices with_worker(WorkerServices worker) {
+  PluginEngineServices services = plugin_test::FakeAudio().services();
+  services.worker = std::move(worker);
+  services.start_worker = true;
+  return services;
 }
 
-TEST_F(PluginEngine, HostRatesBelowTheFloorBecome8000AndRepeatsDoNothing) {
-  auto engine = make(false);
+// Drains until the running job is over.
+void settle(PluginEngineState& engine) {
+  const bool done = eventually([&] {
+    engine.drain_worker_events();
+    return engine.idle();
+  });
+  ASSERT_TRUE(done) << "job never ended";
+}
+
+std::uint64_t revision(const PluginEngineState& engine) {
+  return engine.state_revision()->load();
+}
+
+TEST(PluginEngine, StartsAt48kHzIdleWithLoadGenerationOne) {
+  PluginEngineState engine(48000, with_worker(quiet_services()));
+  EXPECT_EQ(engine.host_sample_rate(), 48000u);
+  EXPECT_EQ(engine.engine().rate(), 48000u);
+  EXPECT_FALSE(engine.engine().has_source());
+  EXPECT_TRUE(engine.has_worker());
+  EXPECT_TRUE(engine.idle());
+  EXPECT_EQ(static_cast<int>(engine.status().stage), 21);
+  EXPECT_EQ(engine.load_generation(), 1u);
+  EXPECT_EQ(engine.edit_counter(), 0u);
+  EXPECT_EQ(engine.job_counter(), 0u);
+  EXPECT_EQ(engine.phase(), EnginePhase::Ready);
+  EXPECT_EQ(engine.notice(), EngineNotice{});
+  EXPECT_EQ(engine.session().masterVolume, 1.0f);
+}
+
+TEST(PluginEngine, HostRatesBelowTheFloorBecome8000AndRepeatsDoNothing) {
+  PluginEngineState engine(7999, plugin_test::FakeAudio().services());
+  EXPECT_EQ(engine.host_sample_rate(), 8000u);
   struct Case {
     std::uint32_t in, stored;
   };
-  for (const auto& c : {Case{0, 8000}, Case{7999, 8000}, Case{8001, 8001}, Case{44100, 44100}}) {
-    engine.set_sample_rate(c.in);
-    EXPECT_EQ(engine.sample_rate(), c.stored) << c.in;
+  for (const auto& c : {Case{0, 8000}, Case{8001, 8001}, Case{44100, 44100}}) {
+    engine.set_host_sample_rate(c.in);
+    EXPECT_EQ(engine.host_sample_rate(), c.stored) << c.in;
+    EXPECT_EQ(engine.handles()->wanted_rate.load(), c.stored);
   }
-  const auto before = counter(engine);
-  engine.set_sample_rate(44100);
-  EXPECT_EQ(counter(engine), before);
-  EXPECT_EQ(calls->rates.back(), 44100u);
+  const auto before = revision(engine);
+  const auto sequence = engine.handles()->request_sequence.load();
+  engine.set_host_sample_rate(44100);
+  EXPECT_EQ(revision(engine), before);
+  EXPECT_EQ(engine.handles()->request_sequence.load(), sequence);
 }
 
-TEST_F(PluginEngine, SeeksClampToTheSongAndGoToZeroWithoutAudio) {
-  auto engine = make(false);
-  engine.handle_command(seek(5000));
-  EXPECT_EQ(engine.session().playerState.positionMs, 0u);
-  engine.install_session(ten_second_song());
-  engine.handle_command(seek(25'000));
+TEST(PluginEngine, EditorCommandsClampToTheSongAndChangeNothingWhenTheyDoNotApply) {
+  plugin_test::FakeAudio audio;
+  audio.load_gate->close();  // the song stays undecoded: commands work on the session
+  PluginEngineState engine(48000, audio.services());
+  engine.handle_editor_command(SeekCommand{5000});
+  EXPECT_EQ(engine.session().playerState.positionMs, 0u);  // no song: 0
+
+  engine.install_session(plugin_test::song_session(10'000));
+  engine.handle_editor_command(SeekCommand{25'000});
   EXPECT_EQ(engine.session().playerState.positionMs, 10'000u);
-  EXPECT_EQ(calls->seeks.back(), 10'000u);
-}
 
-TEST_F(PluginEngine, LoopsAreCutToTheSongAndEmptyOrRepeatedLoopsChangeNothing) {
-  auto engine = make(false);
-  engine.install_session(ten_second_song());
-  engine.handle_command(set_loop(2000, 60'000, LoopMode::Loop));
+  engine.handle_editor_command(SetLoopCommand{2000, 60'000, true});
   ASSERT_TRUE(engine.session().loopRegion);
   EXPECT_EQ(*engine.session().loopRegion, (LoopRegion{2000, 10'000, true}));
-  EXPECT_TRUE(calls->mixes.back().loop.has_value());
 
-  const auto before = counter(engine);
-  const auto mixes = calls->mixes.size();
-  const EngineCommand unchanged[] = {
-      set_loop(2000, 60'000, LoopMode::Loop),
-      set_loop(12'000, 20'000, LoopMode::Loop),
-      set_loop(1000, 3000, LoopMode::None),
-      command(EngineCommand::PickAudio),
-      command(99),
-  };
-  for (const auto& command : unchanged) engine.handle_command(command);
-  EXPECT_EQ(counter(engine), before);
-  EXPECT_EQ(calls->mixes.size(), mixes);
+  const auto before = revision(engine);
+  const auto edits = engine.edit_counter();
+  const EditorCommand unchanged[] = {SetLoopCommand{2000, 60'000, true},
+                                     SetLoopCommand{12'000, 20'000, true}, DismissNoticeCommand{}};
+  for (const auto& command : unchanged) engine.handle_editor_command(command);
+  EXPECT_EQ(revision(engine), before);
+  EXPECT_EQ(engine.edit_counter(), edits);
 
-  engine.handle_command(command(EngineCommand::ClearLoop));
+  engine.handle_editor_command(SetLoopCommand{2000, 60'000, false});  // same region, switched off
   EXPECT_FALSE(engine.session().loopRegion->enabled);
-  EXPECT_EQ(counter(engine), before + 1);
+  engine.handle_editor_command(ClearLoopCommand{});
+  EXPECT_FALSE(engine.session().loopRegion);
+  engine.handle_editor_command(MixPresetCommand{9});  // above 7: no vocals
+  EXPECT_TRUE(engine.session().stem_state(StemKind::Vocals).muted);
+  engine.apply_host_change(static_cast<std::uint16_t>(HostParameter::TransportPlay), 1.0f);
+  engine.handle_editor_command(StopCommand{});
+  EXPECT_FALSE(engine.session().playerState.playing);
+  EXPECT_EQ(engine.session().playerState.positionMs, 0u);
+  EXPECT_EQ(revision(engine), before + 5);
+  audio.load_gate->open();
 }
 
-TEST_F(PluginEngine, ASecondAnalyseRequestForTheSameRevisionIsBusy) {
-  auto engine = make();
-  engine.install_session(ten_second_song());
-  engine.handle_command(command(EngineCommand::AnalyzeHarmony));
-  ASSERT_TRUE(engine.current_job());
-  EXPECT_EQ(engine.current_job()->kind, 2u);
-  EXPECT_EQ(engine.status().kind, EngineStatus::Kind::None);
-  engine.handle_command(command(EngineCommand::AnalyzeHarmony));
-  EXPECT_EQ(engine.status().kind, EngineStatus::Kind::Busy);
-  EXPECT_EQ(engine.ticket(), 2u);
+TEST(PluginEngine, WithoutAWorkerJobsGiveTheOfflineNoticeWithoutARevision) {
+  plugin_test::FakeAudio audio;
+  PluginEngineState engine(48000, audio.services());
+  EXPECT_FALSE(engine.has_worker());
+  const auto idle = revision(engine);
+  engine.handle_editor_command(SeparateStemsCommand{});  // no song: nothing at all
+  engine.handle_editor_command(AnalyzeHarmonyCommand{});
+  EXPECT_EQ(engine.notice(), EngineNotice{});
+  EXPECT_EQ(engine.job_counter(), 0u);
+  EXPECT_EQ(revision(engine), idle);
 
-  // The job's failure (no chord model here) reaches the status once taken in.
-  const auto view = settle(engine);
-  EXPECT_EQ(view.status.kind, EngineStatus::Kind::Error);
-  engine.handle_command(command(EngineCommand::ClearStatus));
-  EXPECT_EQ(engine.status().kind, EngineStatus::Kind::None);
+  engine.handle_editor_command(OpenAudioCommand{"/songs/a.wav"});
+  EXPECT_EQ(engine.notice().kind, EngineNotice::Kind::WorkerOffline);
+  EXPECT_EQ(engine_notice_key(engine.notice()), "worker.offline");
+  EXPECT_EQ(engine.load_generation(), 2u);
+  EXPECT_EQ(revision(engine), idle);
 }
 
-TEST_F(PluginEngine, WithoutAWorkerJobsReportUnavailableWithoutACounterChange) {
-  auto engine = make(false);
-  engine.install_session(ten_second_song());
-  const auto before = counter(engine);
-  engine.handle_command(command(EngineCommand::SeparateStems));
-  EXPECT_EQ(engine.status().kind, EngineStatus::Kind::WorkerUnavailable);
-  EXPECT_EQ(counter(engine), before);
+// A worker held inside the tempo estimate of its first job.
+struct HeldWorker {
+  std::shared_ptr<plugin_test::Gate> gate = std::make_shared<plugin_test::Gate>();
+  WorkerServices services() const {
+    WorkerServices s = quiet_services();
+    s.estimate_tempo = [gate = gate](const pcm::AudioBuffer&) -> std::expected<float, std::string> {
+      gate->pass();
+      return 96.0f;
+    };
+    return s;
+  }
+};
 
-  auto silent = make(false);
-  const auto idle = counter(silent);
-  silent.handle_command(command(EngineCommand::SeparateStems));  // no song: nothing at all
-  silent.handle_command(command(EngineCommand::AnalyzeHarmony));
-  EXPECT_EQ(silent.status().kind, EngineStatus::Kind::None);
-  EXPECT_EQ(counter(silent), idle);
-}
-
-TEST_F(PluginEngine, HostPlayStartsAtTheLoopAndPushesTheMix) {
-  auto engine = make(false);
-  PracticeSession session = ten_second_song();
-  session.loopRegion = LoopRegion{4000, 6000, true};
-  session.playerState.positionMs = 8000;
-  engine.install_session(session);
-  const auto revision = engine.revision();
-  engine.set_parameter(static_cast<std::uint32_t>(HostParameter::TransportPlay), 1.0);
-  EXPECT_TRUE(engine.session().playerState.playing);
-  EXPECT_EQ(engine.session().playerState.positionMs, 4000u);
-  EXPECT_EQ(calls->seeks.back(), 4000u);
-  EXPECT_TRUE(calls->mixes.back().playing);
-  EXPECT_EQ(engine.revision(), revision + 1);
-
-  engine.set_parameter(8 + 3 * 1 + 2, 1.0);  // drums solo
-  EXPECT_TRUE(engine.session().stem_state(StemKind::Drums).soloed);
-  engine.set_parameter(0, std::numeric_limits<double>::quiet_NaN());
-  EXPECT_EQ(engine.session().masterVolume, 0.0f);
-}
-
-TEST_F(PluginEngine, OpenedSongArrivesThroughTheWorkerAndStaleResultsAreDropped) {
+TEST(PluginEngine, ASecondJobOfTheSameGenerationIsBusyAndAFullQueueRefuses) {
   testing_support::TempDir dir;
-  engine_test::write_song(dir / "song.wav", 44100);
-  auto engine = make();
-  engine.handle_command(open_audio(dir / "song.wav"));
-  EXPECT_EQ(engine.revision(), 2u);
-  auto view = settle(engine);
-  EXPECT_TRUE(view.hasAudio);
-  ASSERT_TRUE(engine.source());
-  EXPECT_EQ(calls->loads, 1);
-  EXPECT_EQ(view.session.duration_ms(), 1000u);
-  engine.handle_command(seek(5000));
-  EXPECT_EQ(engine.session().playerState.positionMs, 1000u);
-  // The tempo result arrives from the worker; wait for it (bounded) instead of guessing a delay.
-  for (int i = 0; i < 2000 && engine.view_snapshot().session.bpm != 96.0f; ++i)
-    std::this_thread::sleep_for(1ms);
-  EXPECT_EQ(engine.view_snapshot().session.bpm, 96.0f);
+  engine_test::write_song(dir / "song.wav", 4410);
+  HeldWorker held;
+  PluginEngineState engine(48000, with_worker(held.services()));
+  engine.handle_editor_command(OpenAudioCommand{dir / "song.wav"});
+  EXPECT_EQ(engine.status().stage, WorkerStage::Audio);
+  ASSERT_TRUE(held.gate->wait_for_arrivals(1));  // the worker holds its first job
 
-  // A new session before the result is taken in: the result is not applied.
-  engine.handle_command(open_audio(dir / "song.wav"));
-  engine.install_session(PracticeSession{});
-  std::this_thread::sleep_for(50ms);
-  view = engine.view_snapshot();
-  EXPECT_FALSE(view.hasAudio);
-  EXPECT_FALSE(engine.source());
-  EXPECT_EQ(calls->loads, 1);
+  engine.handle_editor_command(SaveProjectCommand{dir / "a.wendra"});
+  EXPECT_EQ(engine.notice().kind, EngineNotice::Kind::Busy);
+  EXPECT_EQ(engine_notice_key(engine.notice()), "worker.busy");
+
+  // Songs opened one after another are each a new generation: eight wait, the
+  // ninth is refused by the channel.
+  for (int i = 0; i < 8; ++i) {
+    engine.handle_editor_command(OpenAudioCommand{dir / "missing.wav"});
+    EXPECT_EQ(engine.notice(), EngineNotice{}) << i;
+  }
+  engine.handle_editor_command(OpenAudioCommand{dir / "missing.wav"});
+  EXPECT_EQ(engine.notice(),
+            (EngineNotice{EngineNotice::Kind::Message, "Background worker queue is busy"}));
+  held.gate->open();
+}
+
+TEST(PluginEngine, TheSecondAnalysisRequestIsBusy) {
+  testing_support::TempDir dir;
+  engine_test::write_song(dir / "song.wav", 4410);
+  WorkerServices services = quiet_services();
+  services.analyze_harmony = [](const HarmonyInput&,
+                                ProgressSink&) -> std::expected<HarmonyResult, std::string> {
+    return HarmonyResult{};
+  };
+  PluginEngineState engine(48000, with_worker(std::move(services)));
+  engine.handle_editor_command(OpenAudioCommand{dir / "song.wav"});
+  settle(engine);
+  engine.handle_editor_command(AnalyzeHarmonyCommand{});
+  EXPECT_EQ(engine.status().stage, WorkerStage::Harmony);
+  engine.handle_editor_command(AnalyzeHarmonyCommand{});
+  EXPECT_EQ(engine.notice().kind, EngineNotice::Kind::Busy);
+  settle(engine);
+  EXPECT_EQ(engine.phase(), EnginePhase::HarmonyAnalysed);
+}
+
+TEST(PluginEngine, OpeningAudioDuringItsSeparationDropsTheSeparationsEvents) {
+  testing_support::TempDir dir;
+  engine_test::write_song(dir / "song.wav", 4410);
+  PluginEngineState engine(48000, with_worker(quiet_services()));
+  engine.handle_editor_command(OpenAudioCommand{dir / "song.wav"});
+  settle(engine);
+  engine.handle_editor_command(SeparateStemsCommand{});  // fails: this build names no model
+  EXPECT_EQ(engine.status().stage, WorkerStage::Prepare);
+  engine.handle_editor_command(OpenAudioCommand{dir / "song.wav"});
+  settle(engine);
+  EXPECT_EQ(engine.notice(), EngineNotice{});  // the separation's failure never arrived
+  EXPECT_EQ(engine.phase(), EnginePhase::AudioLoaded);
+  EXPECT_EQ(engine.load_generation(), 3u);
+}
+
+TEST(PluginEngine, AnOpenedSongKeepsTheTransportModeAndTakesOnlyItsOwnTempo) {
+  testing_support::TempDir dir;
+  engine_test::write_song(dir / "a.wav", 44100);
+  engine_test::write_song(dir / "b.wav", 22050);
+  WorkerServices services = quiet_services();
+  auto estimates = std::make_shared<std::atomic<int>>(0);
+  services.estimate_tempo =
+      [estimates](const pcm::AudioBuffer&) -> std::expected<float, std::string> {
+    return 100.0f + 10.0f * estimates->fetch_add(1);
+  };
+  PluginEngineState engine(48000, with_worker(std::move(services)));
+  engine.apply_host_change(static_cast<std::uint16_t>(HostParameter::DawHostSync), 1.0f);
+  engine.apply_host_change(static_cast<std::uint16_t>(HostParameter::MasterVolume), 0.25f);
+
+  // Two songs before any event is taken in: the first one's song and tempo are stale.
+  engine.handle_editor_command(OpenAudioCommand{dir / "a.wav"});
+  engine.handle_editor_command(OpenAudioCommand{dir / "b.wav"});
+  settle(engine);
+  ASSERT_TRUE(eventually([&] {
+    engine.drain_worker_events();
+    return engine.session().bpm.has_value();
+  }));
+  EXPECT_EQ(engine.session().bpm, 110.0f);  // the second estimate, b's own
+  EXPECT_EQ(engine.session().currentAudioPath, (dir / "b.wav").string());
+  EXPECT_EQ(engine.session().duration_ms(), 500u);
+  EXPECT_TRUE(engine.session().hostSync);
+  EXPECT_EQ(engine.session().masterVolume, 1.0f);  // a fresh session otherwise
+  EXPECT_EQ(engine.phase(), EnginePhase::AudioLoaded);
+  ASSERT_TRUE(engine.prepared_sources());
+  EXPECT_TRUE(eventually([&] { return engine.has_prepared_engine(); }));
+}
+
+TEST(PluginEngine, AProjectWhoseStemsAreGoneOpensWithTheSongAndSaysSo) {
+  testing_support::TempDir dir;
+  engine_test::write_song(dir / "song.wav", 4410);
+  PracticeSession project;
+  project.currentAudioPath = (dir / "song.wav").string();
+  project.stemPaths.set(StemKind::Drums, (dir / "gone" / "drums.wav").string());
+  ASSERT_TRUE(save_project(dir / "p.wendra", project));
+
+  PluginEngineState engine(48000, with_worker(quiet_services()));
+  engine.handle_editor_command(OpenProjectCommand{dir / "p.wendra"});
+  EXPECT_EQ(engine.status().stage, WorkerStage::Project);
+  settle(engine);
+  EXPECT_EQ(engine.phase(), EnginePhase::ProjectOpened);
+  EXPECT_EQ(engine_notice_key(engine.notice()), "project.fallback");
+  ASSERT_TRUE(engine.prepared_sources());
+  EXPECT_TRUE(std::holds_alternative<FileKey>(engine.prepared_sources()->key));
+  ASSERT_TRUE(eventually([&] {
+    engine.drain_worker_events();
+    return engine.session().bpm.has_value();  // the song's tempo, estimated for it
+  }));
+
+  engine.handle_editor_command(SaveProjectCommand{dir / "saved.wendra"});
+  EXPECT_EQ(engine.status().stage, WorkerStage::Save);
+  settle(engine);
+  EXPECT_EQ(engine.phase(), EnginePhase::ProjectSaved);
+  EXPECT_TRUE(fs::exists(dir / "saved.wendra"));
 }
 
 // What a recogniser may hand over: unsorted, overlapping, unended, an "unknown"
@@ -284,7 +297,7 @@ void expect_clean(const ChordTimeline& timeline) {
   EXPECT_EQ(got, want);
 }
 
-TEST_F(PluginEngine, RecognisedAndRestoredChordListsAreStoredClean) {
+TEST(PluginEngine, RecognisedAndRestoredChordListsAreStoredClean) {
   testing_support::TempDir dir;
   engine_test::write_song(dir / "song.wav", 44100);
   auto services = quiet_services();
@@ -294,52 +307,54 @@ TEST_F(PluginEngine, RecognisedAndRestoredChordListsAreStoredClean) {
     result.chordTimeline = std::make_shared<const std::vector<ChordTimelineEvent>>(raw_chords());
     return result;
   };
-  auto engine =
-      PluginEngineState::create(48000, std::make_unique<RecordingPort>(calls), std::move(services));
-  PracticeSession session = ten_second_song();
+  PluginEngineState engine(48000, with_worker(std::move(services)));
+  PracticeSession session = plugin_test::song_session();
   session.currentAudioPath = (dir / "song.wav").string();
   session.chordTimeline = std::make_shared<const std::vector<ChordTimelineEvent>>(raw_chords());
   engine.install_session(session);  // a restored state
   expect_clean(engine.session().chordTimeline);
 
-  engine.handle_command(command(EngineCommand::AnalyzeHarmony));
-  EXPECT_EQ(settle(engine).status.kind, EngineStatus::Kind::None);
+  engine.handle_editor_command(AnalyzeHarmonyCommand{});
+  settle(engine);
+  EXPECT_EQ(engine.notice(), EngineNotice{});
   expect_clean(engine.session().chordTimeline);
 
   // A project written with the raw list opens with the clean one.
   ASSERT_TRUE(save_project(dir / "raw.wendra", session));
-  engine.submit_open_project(ProjectRequest{dir / "raw.wendra"});
-  EXPECT_EQ(settle(engine).status.kind, EngineStatus::Kind::None);
+  engine.handle_editor_command(OpenProjectCommand{dir / "raw.wendra"});
+  settle(engine);
+  EXPECT_EQ(engine.notice(), EngineNotice{});
   EXPECT_EQ(engine.session().currentAudioPath, (dir / "song.wav").string());
   expect_clean(engine.session().chordTimeline);
 }
 
-// The plug-in as its shell creates it: the analyse request runs the harmony job,
+// The engine as the component creates it: the analysis runs the harmony job,
 // here without any chord model, and fills the session's key and chords.
-TEST_F(PluginEngine, AnalyseRequestFindsKeyAndChordsWithoutModels) {
+TEST(PluginEngine, AnalyseRequestFindsKeyAndChordsWithoutModels) {
   testing_support::TempDir dir;
   engine_test::write_c_major_song(dir / "triad.wav");
-  auto engine = PluginEngineState::create(48000, std::make_unique<RecordingPort>(calls));
-  engine.handle_command(open_audio(dir / "triad.wav"));
-  ASSERT_TRUE(settle(engine).hasAudio);
-  engine.handle_command(command(EngineCommand::AnalyzeHarmony));
-  const auto view = settle(engine);
-  EXPECT_EQ(view.status.kind, EngineStatus::Kind::None) << view.status.text;
-  ASSERT_TRUE(view.session.keySignature);
-  EXPECT_EQ(view.session.keySignature->tonic, "C");
-  ASSERT_FALSE(view.session.chordTimeline->empty());
-  EXPECT_EQ(view.session.chordTimeline->front().chordName, "C");
+  PluginEngineState engine;
+  engine.handle_editor_command(OpenAudioCommand{dir / "triad.wav"});
+  settle(engine);
+  ASSERT_EQ(engine.phase(), EnginePhase::AudioLoaded) << engine.notice().text;
+  engine.handle_editor_command(AnalyzeHarmonyCommand{});
+  settle(engine);
+  EXPECT_EQ(engine.notice(), EngineNotice{}) << engine.notice().text;
+  ASSERT_TRUE(engine.session().keySignature);
+  EXPECT_EQ(engine.session().keySignature->tonic, "C");
+  ASSERT_FALSE(engine.session().chordTimeline->empty());
+  EXPECT_EQ(engine.session().chordTimeline->front().chordName, "C");
 }
 
 // A song path that is not valid UTF-8 opens and plays this run; the project
 // stores it as text with U+FFFD, so saving never fails.
-TEST_F(PluginEngine, NonTextSongPathOpensThisRunAndSavesAsText) {
+TEST(PluginEngine, NonTextSongPathOpensThisRunAndSavesAsText) {
   testing_support::TempDir dir;
   const fs::path song = dir / "song\xFF.wav";
   engine_test::write_song(song, 4410);
-  auto engine = make();
-  engine.handle_command(open_audio(song));
-  ASSERT_TRUE(settle(engine).hasAudio);
+  PluginEngineState engine(48000, with_worker(quiet_services()));
+  engine.handle_editor_command(OpenAudioCommand{song});
+  settle(engine);
   ASSERT_TRUE(engine.session().currentAudioPath);
   EXPECT_EQ(*engine.session().currentAudioPath, song.string());
   EXPECT_TRUE(decode_song_file(*engine.session().currentAudioPath));

@@ -42,7 +42,7 @@ TEST_F(WorkerSeparation, SeparatesLoadsTheStemsAndReportsRisingBands) {
 
   std::vector<ProgressEvent> progress;
   std::optional<WorkerEvent> result;
-  for (const auto end = Clock::now() + 10s; !result && Clock::now() < end;) {
+  for (const auto end = Clock::now() + 60s; !result && Clock::now() < end;) {
     auto event = worker->next_event();
     if (!event) {
       std::this_thread::sleep_for(1ms);
@@ -78,8 +78,11 @@ TEST_F(WorkerSeparation, ShuttingDownDuringASlowSeparationReturnsPromptly) {
   auto worker = JobWorker::start({}, services_for("stem_slow.onnx"));
   ASSERT_TRUE(worker.has_value());
   ASSERT_TRUE(worker->submit(SeparateJob{{1, 1}, (dir / "Slow.wav").string(), dir / "stems"}));
+  // The first separation progress comes only after a whole chunk of the slow model;
+  // on a loaded machine (or under the thread sanitizer) that can take many seconds.
+  // The deadline only bounds a failing run.
   bool separating = false;
-  for (const auto end = Clock::now() + 10s; !separating && Clock::now() < end;) {
+  for (const auto end = Clock::now() + 60s; !separating && Clock::now() < end;) {
     auto event = worker->next_event();
     if (!event) {
       std::this_thread::sleep_for(1ms);

@@ -12,7 +12,8 @@
 
 namespace ui {
 
-// The text with every invalid UTF-8 sequence replaced by U+FFFD.
+// The text with each maximal invalid UTF-8 subpart replaced by one U+FFFD (the
+// base library's decoder, shared with every other text boundary).
 std::string sanitize_utf8(std::string_view text);
 bool is_valid_utf8(std::string_view text);
 

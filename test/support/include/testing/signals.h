@@ -14,6 +14,10 @@ std::vector<float> sine(double frequency_hz, double sample_rate, std::size_t fra
 // Uniform white noise in [-amplitude, amplitude) from a fixed-seed generator.
 std::vector<float> noise(std::size_t frames, std::uint64_t seed = 1, double amplitude = 0.5);
 
+// Pink noise (-3 dB per octave, Kellet's filter over white noise from a fixed
+// seed) scaled to exactly `rms`.
+std::vector<float> pink_noise(std::size_t frames, std::uint64_t seed = 1, double rms = 0.1);
+
 // Single-sample clicks of `amplitude` every `interval` frames, starting at `first`.
 std::vector<float> clicks(std::size_t frames, std::size_t interval, std::size_t first = 0,
                           float amplitude = 1.0f);

@@ -151,25 +151,32 @@ VST3_ABI_SLOT(IAudioProcessorVtbl, getTailSamples, 10);
 struct IAudioProcessor : FUnknown {
   static constexpr Uid iid = make_iid(0x42043F99, 0xB7DA453C, 0xA569E79D, 0x9AAEC33D);
 
+  // [ui thread]
   tresult setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                              int32 numOuts) {
     return table<IAudioProcessorVtbl>()->setBusArrangements(this, inputs, numIns, outputs, numOuts);
   }
+  // [ui thread]
   tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement* arr) {
     return table<IAudioProcessorVtbl>()->getBusArrangement(this, dir, index, arr);
   }
+  // [ui thread]
   tresult canProcessSampleSize(int32 symbolicSampleSize) {
     return table<IAudioProcessorVtbl>()->canProcessSampleSize(this, symbolicSampleSize);
   }
+  // [ui thread]
   uint32 getLatencySamples() { return table<IAudioProcessorVtbl>()->getLatencySamples(this); }
+  // [ui thread]
   tresult setupProcessing(ProcessSetup* setup) {
     return table<IAudioProcessorVtbl>()->setupProcessing(this, setup);
   }
+  // [ui thread or audio thread; light work only, never allocates]
   tresult setProcessing(TBool state) {
     return table<IAudioProcessorVtbl>()->setProcessing(this, state);
   }
   // [audio thread]
   tresult process(ProcessData* data) { return table<IAudioProcessorVtbl>()->process(this, data); }
+  // [ui thread]
   uint32 getTailSamples() { return table<IAudioProcessorVtbl>()->getTailSamples(this); }
 };
 
@@ -195,6 +202,7 @@ VST3_ABI_SLOT(IProcessContextRequirementsVtbl, getProcessContextRequirements, 3)
 struct IProcessContextRequirements : FUnknown {
   static constexpr Uid iid = make_iid(0x2A654303, 0xEF764E3D, 0x95B5FE83, 0x730EF6D0);
 
+  // [ui thread]
   uint32 getProcessContextRequirements() {
     return table<IProcessContextRequirementsVtbl>()->getProcessContextRequirements(this);
   }

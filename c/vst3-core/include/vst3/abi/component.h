@@ -54,25 +54,33 @@ VST3_ABI_SLOT(IComponentVtbl, getState, 13);
 struct IComponent : IPluginBase {
   static constexpr Uid iid = make_iid(0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802);
 
-  // `classId` receives 16 bytes.
+  // `classId` receives 16 bytes. [ui thread]
   tresult getControllerClassId(char* classId) {
     return table<IComponentVtbl>()->getControllerClassId(this, classId);
   }
+  // [ui thread]
   tresult setIoMode(IoMode mode) { return table<IComponentVtbl>()->setIoMode(this, mode); }
+  // [ui thread]
   int32 getBusCount(MediaType type, BusDirection dir) {
     return table<IComponentVtbl>()->getBusCount(this, type, dir);
   }
+  // [ui thread]
   tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo* bus) {
     return table<IComponentVtbl>()->getBusInfo(this, type, dir, index, bus);
   }
+  // [ui thread]
   tresult getRoutingInfo(RoutingInfo* inInfo, RoutingInfo* outInfo) {
     return table<IComponentVtbl>()->getRoutingInfo(this, inInfo, outInfo);
   }
+  // [ui thread]
   tresult activateBus(MediaType type, BusDirection dir, int32 index, TBool state) {
     return table<IComponentVtbl>()->activateBus(this, type, dir, index, state);
   }
+  // [ui thread]
   tresult setActive(TBool state) { return table<IComponentVtbl>()->setActive(this, state); }
+  // [ui thread]
   tresult setState(IBStream* state) { return table<IComponentVtbl>()->setState(this, state); }
+  // [ui thread]
   tresult getState(IBStream* state) { return table<IComponentVtbl>()->getState(this, state); }
 };
 

@@ -69,11 +69,15 @@ VST3_ABI_SLOT(IComponentHandlerVtbl, restartComponent, 6);
 struct IComponentHandler : FUnknown {
   static constexpr Uid iid = make_iid(0x93A0BEA3, 0x0BD045DB, 0x8E890B0C, 0xC1E46AC6);
 
+  // [ui thread]
   tresult beginEdit(ParamID id) { return table<IComponentHandlerVtbl>()->beginEdit(this, id); }
+  // [ui thread]
   tresult performEdit(ParamID id, ParamValue valueNormalized) {
     return table<IComponentHandlerVtbl>()->performEdit(this, id, valueNormalized);
   }
+  // [ui thread]
   tresult endEdit(ParamID id) { return table<IComponentHandlerVtbl>()->endEdit(this, id); }
+  // [ui thread]
   tresult restartComponent(int32 flags) {
     return table<IComponentHandlerVtbl>()->restartComponent(this, flags);
   }
@@ -114,38 +118,49 @@ VST3_ABI_SLOT(IEditControllerVtbl, createView, 17);
 struct IEditController : IPluginBase {
   static constexpr Uid iid = make_iid(0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x979C759E);
 
+  // [ui thread]
   tresult setComponentState(IBStream* state) {
     return table<IEditControllerVtbl>()->setComponentState(this, state);
   }
+  // [ui thread]
   tresult setState(IBStream* state) { return table<IEditControllerVtbl>()->setState(this, state); }
+  // [ui thread]
   tresult getState(IBStream* state) { return table<IEditControllerVtbl>()->getState(this, state); }
+  // [ui thread]
   int32 getParameterCount() { return table<IEditControllerVtbl>()->getParameterCount(this); }
+  // [ui thread]
   tresult getParameterInfo(int32 paramIndex, ParameterInfo* info) {
     return table<IEditControllerVtbl>()->getParameterInfo(this, paramIndex, info);
   }
-  // `string` is a String128 the controller fills.
+  // `string` is a String128 the controller fills. [ui thread]
   tresult getParamStringByValue(ParamID id, ParamValue valueNormalized, TChar* string) {
     return table<IEditControllerVtbl>()->getParamStringByValue(this, id, valueNormalized, string);
   }
+  // [ui thread]
   tresult getParamValueByString(ParamID id, TChar* string, ParamValue* valueNormalized) {
     return table<IEditControllerVtbl>()->getParamValueByString(this, id, string, valueNormalized);
   }
+  // [ui thread]
   ParamValue normalizedParamToPlain(ParamID id, ParamValue valueNormalized) {
     return table<IEditControllerVtbl>()->normalizedParamToPlain(this, id, valueNormalized);
   }
+  // [ui thread]
   ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) {
     return table<IEditControllerVtbl>()->plainParamToNormalized(this, id, plainValue);
   }
+  // [ui thread]
   ParamValue getParamNormalized(ParamID id) {
     return table<IEditControllerVtbl>()->getParamNormalized(this, id);
   }
+  // [ui thread]
   tresult setParamNormalized(ParamID id, ParamValue value) {
     return table<IEditControllerVtbl>()->setParamNormalized(this, id, value);
   }
+  // [ui thread]
   tresult setComponentHandler(IComponentHandler* handler) {
     return table<IEditControllerVtbl>()->setComponentHandler(this, handler);
   }
-  // The returned view carries one reference owned by the caller.
+  // The returned view carries one reference owned by the caller. [ui thread]
   IPlugView* createView(FIDString name) {
     return table<IEditControllerVtbl>()->createView(this, name);
   }
@@ -166,6 +181,7 @@ VST3_ABI_SLOT(IMidiMappingVtbl, getMidiControllerAssignment, 3);
 struct IMidiMapping : FUnknown {
   static constexpr Uid iid = make_iid(0xDF0FF9F7, 0x49B74669, 0xB63AB732, 0x7ADBF5E5);
 
+  // [ui thread]
   tresult getMidiControllerAssignment(int32 busIndex, int16 channel, int16 midiControllerNumber,
                                       ParamID* id) {
     return table<IMidiMappingVtbl>()->getMidiControllerAssignment(this, busIndex, channel,

@@ -145,10 +145,13 @@ VST3_ABI_SLOT(IEventListVtbl, addEvent, 5);
 struct IEventList : FUnknown {
   static constexpr Uid iid = make_iid(0x3A2C4214, 0x346349FE, 0xB2C4F397, 0xB9695A44);
 
+  // [audio thread]
   int32 getEventCount() { return table<IEventListVtbl>()->getEventCount(this); }
+  // [audio thread]
   tresult getEvent(int32 index, Event* e) {
     return table<IEventListVtbl>()->getEvent(this, index, e);
   }
+  // [audio thread]
   tresult addEvent(Event* e) { return table<IEventListVtbl>()->addEvent(this, e); }
 };
 

@@ -92,13 +92,17 @@ VST3_ABI_SLOT(IPluginFactoryVtbl, createInstance, 6);
 struct IPluginFactory : FUnknown {
   static constexpr Uid iid = make_iid(0x7A4D811C, 0x52114A1F, 0xAED9D2EE, 0x0B43BF9F);
 
+  // [ui thread]
   tresult getFactoryInfo(PFactoryInfo* info) {
     return table<IPluginFactoryVtbl>()->getFactoryInfo(this, info);
   }
+  // [ui thread]
   int32 countClasses() { return table<IPluginFactoryVtbl>()->countClasses(this); }
+  // [ui thread]
   tresult getClassInfo(int32 index, PClassInfo* info) {
     return table<IPluginFactoryVtbl>()->getClassInfo(this, index, info);
   }
+  // [ui thread]
   tresult createInstance(FIDString cid, FIDString iid_bytes, void** obj) {
     return table<IPluginFactoryVtbl>()->createInstance(this, cid, iid_bytes, obj);
   }
@@ -113,6 +117,7 @@ VST3_ABI_SLOT(IPluginFactory2Vtbl, getClassInfo2, 7);
 struct IPluginFactory2 : IPluginFactory {
   static constexpr Uid iid = make_iid(0x0007B650, 0xF24B4C0B, 0xA464EDB9, 0xF00B2ABB);
 
+  // [ui thread]
   tresult getClassInfo2(int32 index, PClassInfo2* info) {
     return table<IPluginFactory2Vtbl>()->getClassInfo2(this, index, info);
   }
@@ -129,9 +134,11 @@ VST3_ABI_SLOT(IPluginFactory3Vtbl, setHostContext, 9);
 struct IPluginFactory3 : IPluginFactory2 {
   static constexpr Uid iid = make_iid(0x4555A2AB, 0xC1234E57, 0x9B122910, 0x36878931);
 
+  // [ui thread]
   tresult getClassInfoUnicode(int32 index, PClassInfoW* info) {
     return table<IPluginFactory3Vtbl>()->getClassInfoUnicode(this, index, info);
   }
+  // [ui thread]
   tresult setHostContext(FUnknown* context) {
     return table<IPluginFactory3Vtbl>()->setHostContext(this, context);
   }

@@ -36,10 +36,13 @@ struct FUnknown {
 
   static constexpr Uid iid = make_iid(0x00000000, 0x00000000, 0xC0000000, 0x00000046);
 
+  // [any thread]
   tresult queryInterface(const char* iid_bytes, void** obj) {
     return table<FUnknownVtbl>()->queryInterface(this, iid_bytes, obj);
   }
+  // [any thread]
   uint32 addRef() { return table<FUnknownVtbl>()->addRef(this); }
+  // [any thread]
   uint32 release() { return table<FUnknownVtbl>()->release(this); }
 
  protected:
@@ -63,9 +66,11 @@ VST3_ABI_SLOT(IPluginBaseVtbl, terminate, 4);
 struct IPluginBase : FUnknown {
   static constexpr Uid iid = make_iid(0x22888DDB, 0x156E45AE, 0x8358B348, 0x08190625);
 
+  // [ui thread]
   tresult initialize(FUnknown* context) {
     return table<IPluginBaseVtbl>()->initialize(this, context);
   }
+  // [ui thread]
   tresult terminate() { return table<IPluginBaseVtbl>()->terminate(this); }
 };
 

@@ -31,27 +31,35 @@ VST3_ABI_SLOT(IAttributeListVtbl, getBinary, 10);
 struct IAttributeList : FUnknown {
   static constexpr Uid iid = make_iid(0x1E5F0AEB, 0xCC7F4533, 0xA2544011, 0x38AD5EE4);
 
+  // [ui thread]
   tresult setInt(AttrID id, int64 value) {
     return table<IAttributeListVtbl>()->setInt(this, id, value);
   }
+  // [ui thread]
   tresult getInt(AttrID id, int64* value) {
     return table<IAttributeListVtbl>()->getInt(this, id, value);
   }
+  // [ui thread]
   tresult setFloat(AttrID id, double value) {
     return table<IAttributeListVtbl>()->setFloat(this, id, value);
   }
+  // [ui thread]
   tresult getFloat(AttrID id, double* value) {
     return table<IAttributeListVtbl>()->getFloat(this, id, value);
   }
+  // [ui thread]
   tresult setString(AttrID id, const TChar* string) {
     return table<IAttributeListVtbl>()->setString(this, id, string);
   }
+  // [ui thread]
   tresult getString(AttrID id, TChar* string, uint32 sizeInBytes) {
     return table<IAttributeListVtbl>()->getString(this, id, string, sizeInBytes);
   }
+  // [ui thread]
   tresult setBinary(AttrID id, const void* data, uint32 sizeInBytes) {
     return table<IAttributeListVtbl>()->setBinary(this, id, data, sizeInBytes);
   }
+  // [ui thread]
   tresult getBinary(AttrID id, const void** data, uint32* sizeInBytes) {
     return table<IAttributeListVtbl>()->getBinary(this, id, data, sizeInBytes);
   }
@@ -70,9 +78,11 @@ VST3_ABI_SLOT(IMessageVtbl, getAttributes, 5);
 struct IMessage : FUnknown {
   static constexpr Uid iid = make_iid(0x936F033B, 0xC6C047DB, 0xBB0882F8, 0x13C1E613);
 
+  // [ui thread]
   FIDString getMessageID() { return table<IMessageVtbl>()->getMessageID(this); }
+  // [ui thread]
   void setMessageID(FIDString id) { table<IMessageVtbl>()->setMessageID(this, id); }
-  // Borrowed: no reference is added.
+  // Borrowed: no reference is added. [ui thread]
   IAttributeList* getAttributes() { return table<IMessageVtbl>()->getAttributes(this); }
 };
 
@@ -91,12 +101,15 @@ VST3_ABI_SLOT(IConnectionPointVtbl, notify, 5);
 struct IConnectionPoint : FUnknown {
   static constexpr Uid iid = make_iid(0x70A4156F, 0x6E6E4026, 0x989148BF, 0xAA60D8D1);
 
+  // [ui thread]
   tresult connect(IConnectionPoint* other) {
     return table<IConnectionPointVtbl>()->connect(this, other);
   }
+  // [ui thread]
   tresult disconnect(IConnectionPoint* other) {
     return table<IConnectionPointVtbl>()->disconnect(this, other);
   }
+  // [ui thread]
   tresult notify(IMessage* message) { return table<IConnectionPointVtbl>()->notify(this, message); }
 };
 

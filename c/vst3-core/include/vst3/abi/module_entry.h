@@ -24,7 +24,9 @@ inline constexpr const char* kModuleEntryName = "ModuleEntry";
 inline constexpr const char* kModuleExitName = "ModuleExit";
 #endif
 
-// Signatures of the exports. ModuleEntry receives the module's own library handle.
+// Signatures of the exports, all called on the host's ui thread (ModuleEntry right
+// after loading, ModuleExit before unloading). ModuleEntry receives the module's own
+// library handle.
 using GetPluginFactoryFn = IPluginFactory* (*)();
 #if defined(_WIN32)
 using ModuleEntryFn = bool (*)();

@@ -21,11 +21,15 @@ VST3_ABI_SLOT(IParamValueQueueVtbl, addPoint, 6);
 struct IParamValueQueue : FUnknown {
   static constexpr Uid iid = make_iid(0x01263A18, 0xED074F6F, 0x98C9D356, 0x4686F9BA);
 
+  // [audio thread]
   ParamID getParameterId() { return table<IParamValueQueueVtbl>()->getParameterId(this); }
+  // [audio thread]
   int32 getPointCount() { return table<IParamValueQueueVtbl>()->getPointCount(this); }
+  // [audio thread]
   tresult getPoint(int32 index, int32* sampleOffset, ParamValue* value) {
     return table<IParamValueQueueVtbl>()->getPoint(this, index, sampleOffset, value);
   }
+  // [audio thread]
   tresult addPoint(int32 sampleOffset, ParamValue value, int32* index) {
     return table<IParamValueQueueVtbl>()->addPoint(this, sampleOffset, value, index);
   }
@@ -44,10 +48,13 @@ VST3_ABI_SLOT(IParameterChangesVtbl, addParameterData, 5);
 struct IParameterChanges : FUnknown {
   static constexpr Uid iid = make_iid(0xA4779663, 0x0BB64A56, 0xB44384A8, 0x466FEB9D);
 
+  // [audio thread]
   int32 getParameterCount() { return table<IParameterChangesVtbl>()->getParameterCount(this); }
+  // [audio thread]
   IParamValueQueue* getParameterData(int32 index) {
     return table<IParameterChangesVtbl>()->getParameterData(this, index);
   }
+  // [audio thread]
   IParamValueQueue* addParameterData(const ParamID* id, int32* index) {
     return table<IParameterChangesVtbl>()->addParameterData(this, id, index);
   }

@@ -53,25 +53,37 @@ VST3_ABI_SLOT(IPlugViewVtbl, checkSizeConstraint, 14);
 struct IPlugView : FUnknown {
   static constexpr Uid iid = make_iid(0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29);
 
+  // [ui thread]
   tresult isPlatformTypeSupported(FIDString type) {
     return table<IPlugViewVtbl>()->isPlatformTypeSupported(this, type);
   }
+  // [ui thread]
   tresult attached(void* parent, FIDString type) {
     return table<IPlugViewVtbl>()->attached(this, parent, type);
   }
+  // [ui thread]
   tresult removed() { return table<IPlugViewVtbl>()->removed(this); }
+  // [ui thread]
   tresult onWheel(float distance) { return table<IPlugViewVtbl>()->onWheel(this, distance); }
+  // [ui thread]
   tresult onKeyDown(char16 key, int16 keyCode, int16 modifiers) {
     return table<IPlugViewVtbl>()->onKeyDown(this, key, keyCode, modifiers);
   }
+  // [ui thread]
   tresult onKeyUp(char16 key, int16 keyCode, int16 modifiers) {
     return table<IPlugViewVtbl>()->onKeyUp(this, key, keyCode, modifiers);
   }
+  // [ui thread]
   tresult getSize(ViewRect* size) { return table<IPlugViewVtbl>()->getSize(this, size); }
+  // [ui thread]
   tresult onSize(ViewRect* newSize) { return table<IPlugViewVtbl>()->onSize(this, newSize); }
+  // [ui thread]
   tresult onFocus(TBool state) { return table<IPlugViewVtbl>()->onFocus(this, state); }
+  // [ui thread]
   tresult setFrame(IPlugFrame* frame) { return table<IPlugViewVtbl>()->setFrame(this, frame); }
+  // [ui thread]
   tresult canResize() { return table<IPlugViewVtbl>()->canResize(this); }
+  // [ui thread]
   tresult checkSizeConstraint(ViewRect* rect) {
     return table<IPlugViewVtbl>()->checkSizeConstraint(this, rect);
   }
@@ -86,6 +98,7 @@ VST3_ABI_SLOT(IPlugFrameVtbl, resizeView, 3);
 struct IPlugFrame : FUnknown {
   static constexpr Uid iid = make_iid(0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3);
 
+  // [ui thread]
   tresult resizeView(IPlugView* view, ViewRect* newSize) {
     return table<IPlugFrameVtbl>()->resizeView(this, view, newSize);
   }
@@ -100,6 +113,7 @@ VST3_ABI_SLOT(IPlugViewContentScaleSupportVtbl, setContentScaleFactor, 3);
 struct IPlugViewContentScaleSupport : FUnknown {
   static constexpr Uid iid = make_iid(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
 
+  // [ui thread]
   tresult setContentScaleFactor(float factor) {
     return table<IPlugViewContentScaleSupportVtbl>()->setContentScaleFactor(this, factor);
   }
@@ -117,6 +131,7 @@ VST3_ABI_SLOT(IEventHandlerVtbl, onFDIsSet, 3);
 struct IEventHandler : FUnknown {
   static constexpr Uid iid = make_iid(0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983);
 
+  // [ui thread]
   void onFDIsSet(FileDescriptor fd) { table<IEventHandlerVtbl>()->onFDIsSet(this, fd); }
 };
 
@@ -129,6 +144,7 @@ VST3_ABI_SLOT(ITimerHandlerVtbl, onTimer, 3);
 struct ITimerHandler : FUnknown {
   static constexpr Uid iid = make_iid(0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9);
 
+  // [ui thread]
   void onTimer() { table<ITimerHandlerVtbl>()->onTimer(this); }
 };
 
@@ -147,15 +163,19 @@ VST3_ABI_SLOT(IRunLoopVtbl, unregisterTimer, 6);
 struct IRunLoop : FUnknown {
   static constexpr Uid iid = make_iid(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389);
 
+  // [ui thread]
   tresult registerEventHandler(IEventHandler* handler, FileDescriptor fd) {
     return table<IRunLoopVtbl>()->registerEventHandler(this, handler, fd);
   }
+  // [ui thread]
   tresult unregisterEventHandler(IEventHandler* handler) {
     return table<IRunLoopVtbl>()->unregisterEventHandler(this, handler);
   }
+  // [ui thread]
   tresult registerTimer(ITimerHandler* handler, TimerInterval milliseconds) {
     return table<IRunLoopVtbl>()->registerTimer(this, handler, milliseconds);
   }
+  // [ui thread]
   tresult unregisterTimer(ITimerHandler* handler) {
     return table<IRunLoopVtbl>()->unregisterTimer(this, handler);
   }

@@ -28,15 +28,19 @@ VST3_ABI_SLOT(IBStreamVtbl, tell, 6);
 struct IBStream : FUnknown {
   static constexpr Uid iid = make_iid(0xC3BF6EA2, 0x30994752, 0x9B6BF990, 0x1EE33E9B);
 
+  // [any thread, within the call that lent the stream]
   tresult read(void* buffer, int32 numBytes, int32* numBytesRead) {
     return table<IBStreamVtbl>()->read(this, buffer, numBytes, numBytesRead);
   }
+  // [any thread, within the call that lent the stream]
   tresult write(void* buffer, int32 numBytes, int32* numBytesWritten) {
     return table<IBStreamVtbl>()->write(this, buffer, numBytes, numBytesWritten);
   }
+  // [any thread, within the call that lent the stream]
   tresult seek(int64 pos, int32 mode, int64* result) {
     return table<IBStreamVtbl>()->seek(this, pos, mode, result);
   }
+  // [any thread, within the call that lent the stream]
   tresult tell(int64* pos) { return table<IBStreamVtbl>()->tell(this, pos); }
 };
 

@@ -19,11 +19,11 @@ void copy_to_cstring(std::string_view text, char8* dst, std::size_t size);
 // Zero-fills `dst[0..units)`, then writes the UTF-16 form of `text` character by
 // character. A character is written only when the units written so far plus its own
 // stay below `units`: at least one zero unit remains and a surrogate pair is never
-// split. Invalid UTF-8 sequences are written as U+FFFD. [any thread]
+// split. Each maximal invalid UTF-8 subpart is written as one U+FFFD. [any thread]
 void copy_to_string128(std::string_view text, TChar* dst, std::size_t units = 128);
 
 // The bytes of a fixed 8-bit array before its first zero byte (all `size` when there
-// is none), with invalid UTF-8 sequences replaced by U+FFFD. [any thread]
+// is none), with each maximal invalid UTF-8 subpart replaced by one U+FFFD. [any thread]
 std::string cstring_to_utf8(const char8* src, std::size_t size);
 
 // The units of a fixed UTF-16 array before its first zero unit (all `units` when there
@@ -34,7 +34,7 @@ std::string string128_to_utf8(const TChar* src, std::size_t units = 128);
 // `units` and any unpaired surrogate. [any thread]
 std::optional<std::string> string128_to_utf8_strict(const TChar* src, std::size_t units = 128);
 
-// UTF-16 form of a UTF-8 text, invalid sequences as U+FFFD. [any thread]
+// UTF-16 form of a UTF-8 text, each maximal invalid subpart as one U+FFFD. [any thread]
 std::u16string utf8_to_utf16(std::string_view text);
 
 // True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values above

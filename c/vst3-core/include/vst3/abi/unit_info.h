@@ -64,35 +64,47 @@ VST3_ABI_SLOT(IUnitInfoVtbl, setUnitProgramData, 14);
 struct IUnitInfo : FUnknown {
   static constexpr Uid iid = make_iid(0x3D4BD6B5, 0x913A4FD2, 0xA886E768, 0xA5EB92C1);
 
+  // [ui thread]
   int32 getUnitCount() { return table<IUnitInfoVtbl>()->getUnitCount(this); }
+  // [ui thread]
   tresult getUnitInfo(int32 unitIndex, UnitInfo* info) {
     return table<IUnitInfoVtbl>()->getUnitInfo(this, unitIndex, info);
   }
+  // [ui thread]
   int32 getProgramListCount() { return table<IUnitInfoVtbl>()->getProgramListCount(this); }
+  // [ui thread]
   tresult getProgramListInfo(int32 listIndex, ProgramListInfo* info) {
     return table<IUnitInfoVtbl>()->getProgramListInfo(this, listIndex, info);
   }
+  // [ui thread]
   tresult getProgramName(ProgramListID listId, int32 programIndex, TChar* name) {
     return table<IUnitInfoVtbl>()->getProgramName(this, listId, programIndex, name);
   }
+  // [ui thread]
   tresult getProgramInfo(ProgramListID listId, int32 programIndex, CString attributeId,
                          TChar* attributeValue) {
     return table<IUnitInfoVtbl>()->getProgramInfo(this, listId, programIndex, attributeId,
                                                   attributeValue);
   }
+  // [ui thread]
   tresult hasProgramPitchNames(ProgramListID listId, int32 programIndex) {
     return table<IUnitInfoVtbl>()->hasProgramPitchNames(this, listId, programIndex);
   }
+  // [ui thread]
   tresult getProgramPitchName(ProgramListID listId, int32 programIndex, int16 midiPitch,
                               TChar* name) {
     return table<IUnitInfoVtbl>()->getProgramPitchName(this, listId, programIndex, midiPitch, name);
   }
+  // [ui thread]
   UnitID getSelectedUnit() { return table<IUnitInfoVtbl>()->getSelectedUnit(this); }
+  // [ui thread]
   tresult selectUnit(UnitID unitId) { return table<IUnitInfoVtbl>()->selectUnit(this, unitId); }
+  // [ui thread]
   tresult getUnitByBus(MediaType type, BusDirection dir, int32 busIndex, int32 channel,
                        UnitID* unitId) {
     return table<IUnitInfoVtbl>()->getUnitByBus(this, type, dir, busIndex, channel, unitId);
   }
+  // [ui thread]
   tresult setUnitProgramData(int32 listOrUnitId, int32 programIndex, IBStream* data) {
     return table<IUnitInfoVtbl>()->setUnitProgramData(this, listOrUnitId, programIndex, data);
   }
@@ -113,12 +125,15 @@ VST3_ABI_SLOT(IProgramListDataVtbl, setProgramData, 5);
 struct IProgramListData : FUnknown {
   static constexpr Uid iid = make_iid(0x8683B01F, 0x7B354F70, 0xA2651DEC, 0x353AF4FF);
 
+  // [ui thread]
   tresult programDataSupported(ProgramListID listId) {
     return table<IProgramListDataVtbl>()->programDataSupported(this, listId);
   }
+  // [ui thread]
   tresult getProgramData(ProgramListID listId, int32 programIndex, IBStream* data) {
     return table<IProgramListDataVtbl>()->getProgramData(this, listId, programIndex, data);
   }
+  // [ui thread]
   tresult setProgramData(ProgramListID listId, int32 programIndex, IBStream* data) {
     return table<IProgramListDataVtbl>()->setProgramData(this, listId, programIndex, data);
   }

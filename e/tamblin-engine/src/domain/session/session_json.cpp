@@ -41,15 +41,6 @@ constexpr json::RecordShape kPointShape{"WaveformPoint", kPointFields};
 
 using Error = json::JsonError;
 
-// A present value (null included) read as T; absent gives the fallback.
-template <class T>
-std::expected<T, Error> get_present_or(const json::RecordReader& r, std::string_view field,
-                                       T fallback) {
-  const json::Value* v = r.find(field);
-  if (v == nullptr) return fallback;
-  return json::read<T>(*v);
-}
-
 // A float field: absent gives the fallback; null is the written form of a
 // non-finite value and reads as NaN, which normalisation replaces.
 template <class F>
@@ -107,8 +98,8 @@ std::expected<StemState, Error> read_stem_state(const json::Value& v) {
   if (!r) return std::unexpected(std::move(r.error()));
   StemState s;
   TAMBLIN_READ(s.volume, get_float<float>(*r, "volume", 1.0f));
-  TAMBLIN_READ(s.muted, get_present_or<bool>(*r, "muted", false));
-  TAMBLIN_READ(s.soloed, get_present_or<bool>(*r, "soloed", false));
+  TAMBLIN_READ(s.muted, r->get_present_or<bool>("muted", false));
+  TAMBLIN_READ(s.soloed, r->get_present_or<bool>("soloed", false));
   return s;
 }
 
@@ -266,9 +257,9 @@ std::expected<PracticeSession, json::JsonError> session_from_json(const json::Va
   }
   TAMBLIN_READ(s.loopRegion, read_optional<LoopRegion>(r, "loopRegion", read_loop));
   if (const json::Value* v = r.find("playerState")) TAMBLIN_READ(s.playerState, read_player(*v));
-  TAMBLIN_READ(s.hostSync, get_present_or<bool>(r, "hostSync", false));
+  TAMBLIN_READ(s.hostSync, r.get_present_or<bool>("hostSync", false));
   TAMBLIN_READ(s.inputThru, get_float<float>(r, "inputThru", 0.0f));
-  TAMBLIN_READ(s.bypass, get_present_or<bool>(r, "bypass", false));
+  TAMBLIN_READ(s.bypass, r.get_present_or<bool>("bypass", false));
   s.normalize();
   return s;
 }

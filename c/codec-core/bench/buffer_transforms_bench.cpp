@@ -1,0 +1,85 @@
+// The whole-buffer transforms users compare with other tools: speed 0.85 and
+// +2 semitones through the vocoder, and 44.1 → 48 kHz through the resampler.
+// With SUITE_COMPARE_INPUT naming an audio file (scripts/compare-tools sets it)
+// they run on that file's decoded samples, else on a generated stereo minute.
+// Items are input frames; the counter level_dB is the output's RMS level
+// relative to the input's.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <numbers>
+#include <vector>
+
+#include "codec/buffer_transforms.h"
+#include "codec/decode.h"
+#include "resample/convert.h"
+
+namespace {
+
+// A stereo minute of two detuned tones over noise from a fixed generator.
+pcm::AudioBuffer generated_minute() {
+  constexpr std::uint32_t kRate = 44100;
+  constexpr std::size_t kFrames = kRate * 60;
+  std::vector<float> s(kFrames * 2);
+  std::uint64_t state = 1;
+  for (std::size_t i = 0; i < kFrames; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const float noise =
+        static_cast<float>(static_cast<std::int64_t>(state >> 11) % 2001 - 1000) * 1e-4f;
+    const double t = static_cast<double>(i) / kRate;
+    s[2 * i] = static_cast<float>(0.3 * std::sin(2.0 * std::numbers::pi * 220.0 * t)) + noise;
+    s[2 * i + 1] = static_cast<float>(0.3 * std::sin(2.0 * std::numbers::pi * 221.0 * t)) - noise;
+  }
+  return pcm::AudioBuffer(pcm::ChannelLayout::stereo(), std::move(s), kRate);
+}
+
+const pcm::AudioBuffer& input() {
+  static const pcm::AudioBuffer buffer = [] {
+    if (const char* path = std::getenv("SUITE_COMPARE_INPUT"))
+      if (auto decoded = codec::decode_audio_file(path)) return std::move(*decoded);
+    return generated_minute();
+  }();
+  return buffer;
+}
+
+double level_db(const std::vector<float>& x) {
+  double sum = 0.0;
+  for (float v : x) sum += static_cast<double>(v) * v;
+  return x.empty() ? 0.0 : 10.0 * std::log10(sum / static_cast<double>(x.size()));
+}
+
+template <class Transform>
+void run(benchmark::State& state, Transform transform) {
+  const pcm::AudioBuffer& in = input();
+  std::vector<float> last;
+  for (auto _ : state) {
+    auto out = transform(in);
+    if (!out) {
+      state.SkipWithError("the transform failed");
+      return;
+    }
+    last = std::move(out->samples);
+    benchmark::DoNotOptimize(last.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(in.frames()));
+  state.counters["level_dB"] = level_db(last) - level_db(in.samples);
+}
+
+void BM_TimeStretchSpeed085(benchmark::State& state) {
+  run(state, [](const pcm::AudioBuffer& b) { return codec::time_stretch_buffer(b, 1.0f / 0.85f); });
+}
+BENCHMARK(BM_TimeStretchSpeed085)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PitchShiftPlus2(benchmark::State& state) {
+  run(state, [](const pcm::AudioBuffer& b) { return codec::pitch_shift_buffer(b, 2.0f); });
+}
+BENCHMARK(BM_PitchShiftPlus2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ResampleTo48k(benchmark::State& state) {
+  run(state, [](const pcm::AudioBuffer& b) { return resample::resample_to_rate(b, 48000); });
+}
+BENCHMARK(BM_ResampleTo48k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

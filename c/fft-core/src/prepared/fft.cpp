@@ -1,0 +1,136 @@
+#include <fmt/format.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/float_lanes.h"
+#include "fft/prepared_fft.h"
+
+namespace fft {
+
+namespace {
+
+[[noreturn]] void stop(const std::string& message) noexcept {
+  std::fputs(message.c_str(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+  std::abort();
+}
+
+std::uint32_t reverse_bits(std::uint32_t v) noexcept {
+  v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
+  v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
+  v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
+  v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
+  return (v >> 16) | (v << 16);
+}
+
+// One butterfly over k: forward t = conj(w) x odd, inverse t = w x odd.
+template <bool Inverse, class T>
+inline void butterfly(T c, T s, T& er, T& ei, T& or_, T& oi) noexcept {
+  T t_re, t_im;
+  if constexpr (Inverse) {
+    t_re = c * or_ - s * oi;
+    t_im = s * or_ + c * oi;
+  } else {
+    t_re = c * or_ + s * oi;
+    t_im = c * oi - s * or_;
+  }
+  or_ = er - t_re;
+  oi = ei - t_im;
+  er = er + t_re;
+  ei = ei + t_im;
+}
+
+}  // namespace
+
+PreparedFft::PreparedFft(std::size_t size) : size_(size) {
+  if (size < 2 || !std::has_single_bit(size)) stop("FFT size must be a power of two >= 2");
+  const int bits = std::countr_zero(size);
+  if (bits > 32) stop("FFT size must fit the bit-reversal table");
+
+  cos_.reserve(size - 1);
+  sin_.reserve(size - 1);
+  const std::size_t half = size / 2;
+  const float n = static_cast<float>(size);
+  for (std::size_t k = 0; k < half; ++k) {
+    const float theta = (static_cast<float>(k) * 6.2831855f) / n;
+    cos_.push_back(std::cos(theta));
+    sin_.push_back(std::sin(theta));
+  }
+  // Stage blocks of half-span N/4, N/8, ..., 1 are every 2^s-th entry of the first.
+  for (int s = 1; s < bits; ++s) {
+    const std::size_t stride = std::size_t{1} << s;
+    for (std::size_t k = 0; k < half; k += stride) {
+      cos_.push_back(cos_[k]);
+      sin_.push_back(sin_[k]);
+    }
+  }
+
+  const std::size_t root = std::size_t{1} << ((bits + 1) / 2);
+  swaps_.reserve((size - root) / 2);
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint32_t j = reverse_bits(static_cast<std::uint32_t>(i)) >> (32 - bits);
+    if (i < j) swaps_.emplace_back(static_cast<std::uint32_t>(i), j);
+  }
+}
+
+void PreparedFft::forward(std::span<float> re, std::span<float> im) const noexcept {
+  transform<false>(re, im);
+}
+
+void PreparedFft::inverse(std::span<float> re, std::span<float> im) const noexcept {
+  transform<true>(re, im);
+  const float r = 1.0f / static_cast<float>(size_);
+  for (float& v : re) v *= r;
+  for (float& v : im) v *= r;
+}
+
+void PreparedFft::check_length(const char* part, std::size_t length) const noexcept {
+  if (length == size_) return;
+  stop(
+      fmt::format("FFT {} parts must hold the plan size: assertion `left == right` failed (left: "
+                  "{}, right: {})",
+                  part, length, size_));
+}
+
+template <bool Inverse>
+void PreparedFft::transform(std::span<float> re, std::span<float> im) const noexcept {
+  const std::size_t n_total = size_;
+  check_length("real", re.size());
+  check_length("imaginary", im.size());
+  float* r = re.data();
+  float* i = im.data();
+  for (const auto& [a, b] : swaps_) {
+    std::swap(r[a], r[b]);
+    std::swap(i[a], i[b]);
+  }
+  for (std::size_t n = 1; n < n_total; n *= 2) {
+    const float* c = cos_.data() + (n_total - 2 * n);
+    const float* s = sin_.data() + (n_total - 2 * n);
+    for (std::size_t g = 0; g < n_total; g += 2 * n) {
+      float* er = r + g;
+      float* ei = i + g;
+      float* odd_r = r + g + n;
+      float* odd_i = i + g + n;
+      std::size_t k = 0;
+      if (n > 3) {
+        for (; k < n; k += base::kFloatLanes) {
+          base::FloatLanes ver = base::load_lanes(er + k), vei = base::load_lanes(ei + k),
+                           vor = base::load_lanes(odd_r + k), voi = base::load_lanes(odd_i + k);
+          butterfly<Inverse>(base::load_lanes(c + k), base::load_lanes(s + k), ver, vei, vor, voi);
+          base::store_lanes(er + k, ver);
+          base::store_lanes(ei + k, vei);
+          base::store_lanes(odd_r + k, vor);
+          base::store_lanes(odd_i + k, voi);
+        }
+      }
+      for (; k < n; ++k) butterfly<Inverse>(c[k], s[k], er[k], ei[k], odd_r[k], odd_i[k]);
+    }
+  }
+}
+
+}  // namespace fft

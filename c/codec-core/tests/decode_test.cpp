@@ -42,6 +42,12 @@ class DecodeFormats : public ::testing::Test {
                     " synth 1 sine 440 sine 660 remix 1v0.5 2v0.125"));
   }
   static void TearDownTestSuite() { delete dir_; }
+  // Runs an encoder command whose {out} is `out`; the command as run, or empty
+  // when it failed.
+  static std::string encode(std::string command, const std::filesystem::path& out) {
+    command.replace(command.find("{out}"), 5, q(out));
+    return run(command) ? std::string() : command;
+  }
   static inline testing_support::TempDir* dir_ = nullptr;
   static inline std::filesystem::path source_;
 };
@@ -80,9 +86,7 @@ TEST_F(DecodeFormats, EveryContainerDecodesWithProbedFormatLengthAndLevel) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto out = dir_->path() / c.name;
-    std::string cmd = c.command;
-    cmd.replace(cmd.find("{out}"), 5, q(out));
-    ASSERT_TRUE(run(cmd)) << cmd;
+    ASSERT_EQ(encode(c.command, out), "");
     const std::string probe = capture(
         "ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,channels -of "
         "csv=p=0 " +
@@ -426,9 +430,7 @@ TEST_F(DecodeFormats, PlanarAndMultichannelSamplesMatchTheLibraryConversion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto out = dir_->path() / c.name;
-    std::string cmd = c.command;
-    cmd.replace(cmd.find("{out}"), 5, q(out));
-    ASSERT_TRUE(run(cmd)) << cmd;
+    ASSERT_EQ(encode(c.command, out), "");
     const auto raw = dir_->path() / "reference.f32";
     ASSERT_TRUE(run("ffmpeg -y -threads 1 -i " + q(out) + " -f f32le " + q(raw)));
     const auto bytes = read_bytes(raw);

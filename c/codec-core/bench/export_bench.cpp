@@ -4,11 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "codec/export_writers.h"
+#include "testing/signals.h"
 
 namespace {
 
@@ -35,22 +35,23 @@ class CountingSink final : public codec::SeekableSink {
   std::uint64_t end_ = 0;
 };
 
-// Two detuned tones over noise from a fixed generator.
+// A tone over noise on each side.
 const pcm::AudioBuffer& song() {
-  static const pcm::AudioBuffer buffer = [] {
-    std::vector<float> s(kFrames * 2);
-    std::uint64_t state = 1;
-    for (std::size_t i = 0; i < kFrames; ++i) {
-      state = state * 6364136223846793005ull + 1442695040888963407ull;
-      const float noise =
-          static_cast<float>(static_cast<std::int64_t>(state >> 11) % 2001 - 1000) * 1e-4f;
-      const double t = static_cast<double>(i) / kRate;
-      s[2 * i] = static_cast<float>(0.3 * std::sin(2.0 * 3.141592653589793 * 220.0 * t)) + noise;
-      s[2 * i + 1] =
-          static_cast<float>(0.3 * std::sin(2.0 * 3.141592653589793 * 331.0 * t)) - noise;
-    }
-    return pcm::AudioBuffer(pcm::ChannelLayout::stereo(), std::move(s), kRate);
-  }();
+  static const pcm::AudioBuffer buffer(
+      pcm::ChannelLayout::stereo(),
+      testing_support::interleave({[] {
+                                     auto left = testing_support::sine(220.0, kRate, kFrames, 0.3);
+                                     const auto noise = testing_support::noise(kFrames, 1, 0.1);
+                                     for (std::size_t i = 0; i < kFrames; ++i) left[i] += noise[i];
+                                     return left;
+                                   }(),
+                                   [] {
+                                     auto right = testing_support::sine(331.0, kRate, kFrames, 0.3);
+                                     const auto noise = testing_support::noise(kFrames, 2, 0.1);
+                                     for (std::size_t i = 0; i < kFrames; ++i) right[i] -= noise[i];
+                                     return right;
+                                   }()}),
+      kRate);
   return buffer;
 }
 

@@ -28,12 +28,17 @@ TEST(PluginFaces, EachInterfaceIdAnswersItsFaceOfTheOneObject) {
     int face;  // -1: not implemented
   };
   const Case cases[] = {
-      {FUnknown::iid, 0},         {IPluginBase::iid, 0},
-      {IComponent::iid, 1},       {IAudioProcessor::iid, 2},
-      {IEditController::iid, 3},  {IUnitInfo::iid, 4},
+      {FUnknown::iid, 0},
+      {IPluginBase::iid, 0},
+      {IComponent::iid, 1},
+      {IAudioProcessor::iid, 2},
+      {IEditController::iid, 3},
+      {IUnitInfo::iid, 4},
       {IProcessContextRequirements::iid, 5},
-      {IConnectionPoint::iid, -1}, {IEditController2::iid, -1},
-      {IPluginFactory::iid, -1},  {IMidiMapping::iid, -1},
+      {IConnectionPoint::iid, -1},
+      {IEditController2::iid, -1},
+      {IPluginFactory::iid, -1},
+      {IMidiMapping::iid, -1},
   };
   auto* base = reinterpret_cast<char*>(&in.object->com_);
   // Asked through every face: each answers the same object's faces.
@@ -147,8 +152,8 @@ TEST(PluginFaces, SetupProcessingChecksInOrderAndHandsOnTheRoundedRate) {
     int32 block;
     double rate;
     tresult result;
-    std::uint64_t max_block;     // afterwards
-    std::uint32_t engine_rate;   // afterwards
+    std::uint64_t max_block;    // afterwards
+    std::uint32_t engine_rate;  // afterwards
   };
   const Case cases[] = {
       {true, kSample32, 512, 48000, kInvalidArgument, 8192, 48000},
@@ -211,8 +216,8 @@ TEST(PluginFaces, ActivationAndTerminateClearTheFlags) {
 TEST(PluginFaces, UnitsAndTheirLookups) {
   Instance in;
   EXPECT_EQ(in.units->getUnitCount(), 8);
-  const char* const names[] = {"Tamblin",    "Master & Transport", "Vocals Stem",   "Drums Stem",
-                               "Bass Stem",  "Guitar Stem",        "Keyboard Stem", "Other Stem"};
+  const char* const names[] = {"Tamblin",   "Master & Transport", "Vocals Stem",   "Drums Stem",
+                               "Bass Stem", "Guitar Stem",        "Keyboard Stem", "Other Stem"};
   for (int32 i = 0; i < 8; ++i) {
     UnitInfo info{};
     ASSERT_EQ(in.units->getUnitInfo(i, &info), kResultOk);
@@ -352,10 +357,11 @@ TEST(PluginFaces, StateGoesOutAndComesBackThroughTheStream) {
 
   // A stream that answers kResultFalse while delivering, a byte at a time.
   Instance c;
-  EXPECT_EQ(restore(c.controller, bytes, [](MemoryStream& s) {
-              s.answer = kResultFalse;
-              s.chunk = 1;
-            }),
+  EXPECT_EQ(restore(c.controller, bytes,
+                    [](MemoryStream& s) {
+                      s.answer = kResultFalse;
+                      s.chunk = 1;
+                    }),
             kResultOk);
   EXPECT_EQ(saved_state(c), bytes);
 }

@@ -18,7 +18,8 @@ inline tamblin::PluginEngineServices quiet_services() {
 struct Instance {
   Instance() {
     void* obj = nullptr;
-    const tresult r = tamblin::plugin::create_component(IComponent::iid.data(), &obj, quiet_services());
+    const tresult r =
+        tamblin::plugin::create_component(IComponent::iid.data(), &obj, quiet_services());
     if (r != kResultOk) ADD_FAILURE() << "create_component answered " << r;
     component = static_cast<IComponent*>(obj);
     object = tamblin::plugin::PluginComponent::from_face<1>(obj);

@@ -30,12 +30,13 @@ class MemoryStream final : public ComObject<MemoryStream, 1> {
  public:
   static constexpr FaceOf kInterfaceMap[] = {{FUnknown::iid, 0}, {IBStream::iid, 0}};
   MemoryStream() : ComObject({&kTable}) {}
-  explicit MemoryStream(std::vector<std::uint8_t> data) : ComObject({&kTable}), bytes(std::move(data)) {}
+  explicit MemoryStream(std::vector<std::uint8_t> data)
+      : ComObject({&kTable}), bytes(std::move(data)) {}
 
   tresult read(void* buffer, int32 count, int32* done) {
     if (failing()) return kInternalError;
-    const auto n = static_cast<int32>(
-        std::min<std::size_t>({static_cast<std::size_t>(std::max(count, 0)), chunk, bytes.size() - pos}));
+    const auto n = static_cast<int32>(std::min<std::size_t>(
+        {static_cast<std::size_t>(std::max(count, 0)), chunk, bytes.size() - pos}));
     std::memcpy(buffer, bytes.data() + pos, static_cast<std::size_t>(n));
     pos += static_cast<std::size_t>(n);
     if (done != nullptr) *done = n;
@@ -43,7 +44,8 @@ class MemoryStream final : public ComObject<MemoryStream, 1> {
   }
   tresult write(void* buffer, int32 count, int32* done) {
     if (failing()) return kInternalError;
-    const auto n = static_cast<int32>(std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), chunk));
+    const auto n = static_cast<int32>(
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), chunk));
     const auto* p = static_cast<const std::uint8_t*>(buffer);
     bytes.insert(bytes.end(), p, p + n);
     if (done != nullptr) *done = n;
@@ -56,10 +58,9 @@ class MemoryStream final : public ComObject<MemoryStream, 1> {
   // The 4-byte length and the payload as a state stream carries them.
   static std::vector<std::uint8_t> framed(const std::vector<std::uint8_t>& payload,
                                           std::uint32_t length) {
-    std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(length),
-                                     static_cast<std::uint8_t>(length >> 8),
-                                     static_cast<std::uint8_t>(length >> 16),
-                                     static_cast<std::uint8_t>(length >> 24)};
+    std::vector<std::uint8_t> out = {
+        static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+        static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
     out.insert(out.end(), payload.begin(), payload.end());
     return out;
   }
@@ -71,9 +72,9 @@ class MemoryStream final : public ComObject<MemoryStream, 1> {
   int fail_from = 0;
   int calls = 0;
 
-  static constexpr IBStreamVtbl kTable{unknown_slots<0>(), entry<0, &MemoryStream::read>,
-                                       entry<0, &MemoryStream::write>, entry<0, &MemoryStream::seek>,
-                                       entry<0, &MemoryStream::tell>};
+  static constexpr IBStreamVtbl kTable{
+      unknown_slots<0>(), entry<0, &MemoryStream::read>, entry<0, &MemoryStream::write>,
+      entry<0, &MemoryStream::seek>, entry<0, &MemoryStream::tell>};
 
  private:
   ~MemoryStream() = default;
@@ -136,8 +137,7 @@ class ParameterChanges final : public ComObject<ParameterChanges, 1> {
 
   static constexpr IParameterChangesVtbl kTable{
       unknown_slots<0>(), entry<0, &ParameterChanges::getParameterCount>,
-      entry<0, &ParameterChanges::getParameterData>,
-      entry<0, &ParameterChanges::addParameterData>};
+      entry<0, &ParameterChanges::getParameterData>, entry<0, &ParameterChanges::addParameterData>};
 
  private:
   ~ParameterChanges() {
@@ -173,9 +173,8 @@ class CountingHandler final : public ComObject<CountingHandler, 1> {
   }
   static constexpr IComponentHandlerVtbl kTable{
       FUnknownVtbl{unknown_slots<0>().queryInterface, unknown_slots<0>().addRef, &release_entry},
-      entry<0, &CountingHandler::beginEdit>,
-      entry<0, &CountingHandler::performEdit>, entry<0, &CountingHandler::endEdit>,
-      entry<0, &CountingHandler::restartComponent>};
+      entry<0, &CountingHandler::beginEdit>, entry<0, &CountingHandler::performEdit>,
+      entry<0, &CountingHandler::endEdit>, entry<0, &CountingHandler::restartComponent>};
 
  private:
   ~CountingHandler() = default;

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -54,19 +54,23 @@ std::size_t thread_count() {
 TEST(PluginModule, ExportsExactlyItsFiveEntryPoints) {
   ASSERT_EQ(fs::path(TAMBLIN_PLUGIN_MODULE),
             fs::path(TAMBLIN_PLUGIN_BUNDLE) / "Contents/x86_64-linux/tamblin_plugin.so");
-  const std::string names = output_of("nm -D --defined-only '" TAMBLIN_PLUGIN_MODULE
-                                      "' | awk '{print $3}' | sort");
+  const std::string names =
+      output_of("nm -D --defined-only '" TAMBLIN_PLUGIN_MODULE "' | awk '{print $3}' | sort");
   EXPECT_EQ(names, "ExitDll\nGetPluginFactory\nInitDll\nModuleEntry\nModuleExit\n");
 }
 
 TEST(PluginModule, ArdoursScannerFindsTheInstrumentAndItsBuses) {
-  const std::string scanner = output_of("dpkg -L ardour 2>/dev/null | grep '/ardour-vst3-scanner$'");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer build of the module cannot load into a host built without it";
+#endif
+  const std::string scanner =
+      output_of("dpkg -L ardour 2>/dev/null | grep '/ardour-vst3-scanner$'");
   if (scanner.empty()) GTEST_SKIP() << "ardour is not installed (scripts/setup installs it)";
   const fs::path program = scanner.substr(0, scanner.find('\n'));
   testing_support::TempDir home;
-  const std::string printed = output_of(
-      "HOME='" + home.path().string() + "' LD_LIBRARY_PATH='" + program.parent_path().string() +
-      "' '" + program.string() + "' -f '" TAMBLIN_PLUGIN_BUNDLE "' 2>&1");
+  const std::string printed = output_of("HOME='" + home.path().string() + "' LD_LIBRARY_PATH='" +
+                                        program.parent_path().string() + "' '" + program.string() +
+                                        "' -f '" TAMBLIN_PLUGIN_BUNDLE "' 2>&1");
   EXPECT_NE(printed.find("Found Plugin: Tamblin"), std::string::npos) << printed;
 
   // The scanner's cache record: what it read from the class records and the buses.
@@ -76,11 +80,10 @@ TEST(PluginModule, ArdoursScannerFindsTheInstrumentAndItsBuses) {
     for (const auto& entry : fs::recursive_directory_iterator(cache))
       if (entry.path().extension() == ".v3i") record = read_text(entry.path());
   ASSERT_FALSE(record.empty()) << printed;
-  for (const char* field :
-       {R"(uid="626D6154696C536E74656D7356535433")", R"(name="Tamblin")",
-        R"(vendor="Orvath Software")", R"(category="Instrument|Fx")", R"(version="0.2.4")",
-        R"(sdk-version="VST 3.8.1")", R"(n_inputs="2")", R"(n_outputs="2")",
-        R"(n_aux_inputs="0")", R"(n_midi_inputs="0")"})
+  for (const char* field : {R"(uid="626D6154696C536E74656D7356535433")", R"(name="Tamblin")",
+                            R"(vendor="Orvath Software")", R"(category="Instrument|Fx")",
+                            R"(version="0.2.4")", R"(sdk-version="VST 3.8.1")", R"(n_inputs="2")",
+                            R"(n_outputs="2")", R"(n_aux_inputs="0")", R"(n_midi_inputs="0")"})
     EXPECT_NE(record.find(field), std::string::npos) << field << "\n" << record;
 }
 
@@ -212,8 +215,8 @@ TEST_F(LoadedModule, AnInstanceRunsThroughAHostsLifecycle) {
   PClassInfo info{};
   ASSERT_EQ(factory_->getClassInfo(0, &info), kResultOk);
   void* obj = nullptr;
-  ASSERT_EQ(factory_->createInstance(reinterpret_cast<const char*>(info.cid), IComponent::iid.data(),
-                                     &obj),
+  ASSERT_EQ(factory_->createInstance(reinterpret_cast<const char*>(info.cid),
+                                     IComponent::iid.data(), &obj),
             kResultOk);
   auto* component = static_cast<IComponent*>(obj);
   auto processor = ComPtr<IComponent>::share(component).query<IAudioProcessor>().value();

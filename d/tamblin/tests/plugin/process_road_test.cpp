@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <limits>
@@ -79,7 +80,9 @@ TEST(ProcessRoad, RefusedBlocksAnswerInvalidArgumentAndTouchNothing) {
       {"no output channel array", [](Block& b) { b.output.channelBuffers32 = nullptr; }},
       {"a null output channel", [](Block& b) { b.out_ptrs[1] = nullptr; }},
       {"a misaligned output channel",
-       [](Block& b) { b.out_ptrs[1] = reinterpret_cast<float*>(reinterpret_cast<char*>(b.out_ptrs[1]) + 1); }},
+       [](Block& b) {
+         b.out_ptrs[1] = reinterpret_cast<float*>(reinterpret_cast<char*>(b.out_ptrs[1]) + 1);
+       }},
       {"overlapping output channels", [](Block& b) { b.out_ptrs[1] = b.out_ptrs[0] + 100; }},
       {"an output wrapping around memory",
        [](Block& b) { b.out_ptrs[1] = reinterpret_cast<float*>(std::uintptr_t{0} - 64); }},
@@ -94,8 +97,10 @@ TEST(ProcessRoad, RefusedBlocksAnswerInvalidArgumentAndTouchNothing) {
     c.spoil(b);
     EXPECT_EQ(in.processor->process(&b.data), kInvalidArgument);
     // The real buffers: a spoiled pointer must not have been written through.
-    EXPECT_TRUE(std::all_of(b.out_left.begin(), b.out_left.end(), [](float s) { return s == 0.5f; }));
-    EXPECT_TRUE(std::all_of(b.out_right.begin(), b.out_right.end(), [](float s) { return s == 0.5f; }));
+    EXPECT_TRUE(
+        std::all_of(b.out_left.begin(), b.out_left.end(), [](float s) { return s == 0.5f; }));
+    EXPECT_TRUE(
+        std::all_of(b.out_right.begin(), b.out_right.end(), [](float s) { return s == 0.5f; }));
     EXPECT_EQ(b.output.silenceFlags, 0xF0u);
   }
   Instance in;
@@ -274,6 +279,38 @@ TEST(ProcessRoad, StoppedBlocksAreSilentYetCarryTheirChangesAndTransport) {
   EXPECT_FLOAT_EQ(in.session().masterVolume, 0.5f);
   EXPECT_FALSE(in.engine().state.last_host_playing());
   changes->release();
+}
+
+// The host's control thread reconfigures while its audio thread processes: every
+// flag `process` reads is written meanwhile (the thread sanitizer run shows a
+// plain field here as a race).
+TEST(ProcessRoad, ControlCallsWhileProcessingAreSafe) {
+  Instance in;
+  in.start(48000, 256);
+  std::atomic<bool> done{false};
+  std::thread control([&] {
+    SpeakerArrangement mono = kMono, stereo = kStereo;
+    for (int i = 0; i < 300; ++i) {
+      in.component->setActive(0);
+      ProcessSetup setup{kRealtime, kSample32, 128 + (i % 2) * 128, 48000};
+      in.processor->setupProcessing(&setup);
+      in.processor->setBusArrangements(i % 2 ? &mono : &stereo, 1, &stereo, 1);
+      in.component->activateBus(kAudio, kInput, 0, i % 3 != 0);
+      in.units->selectUnit(i % 8);
+      in.component->setActive(1);
+      in.processor->setProcessing(1);
+      in.controller->setParamNormalized(7, i % 2);
+    }
+    done = true;
+  });
+  Block b(128);
+  b.fill_input(0.25f, 0.25f);
+  int blocks = 0;
+  while (!done || blocks < 10) {
+    ASSERT_EQ(in.processor->process(&b.data), kResultOk);
+    ++blocks;
+  }
+  control.join();
 }
 
 TEST(ProcessRoad, ABlockWithInputAndEveryParameterAllocatesNothing) {

@@ -87,8 +87,8 @@ tresult PluginComponent::getBusInfo(MediaType type, BusDirection dir, int32 inde
   const bool input = dir == kInput;
   bus->mediaType = kAudio;
   bus->direction = dir;
-  bus->channelCount = input && input_arrangement_ == kMonoInput ? kInputBusChannelsMono
-                                                                : kStereoChannels;
+  bus->channelCount =
+      input && input_arrangement_ == kMonoInput ? kInputBusChannelsMono : kStereoChannels;
   copy_to_string128(input ? "Monitor In" : "Main Out", bus->name);
   bus->busType = kMain;
   bus->flags = kDefaultActive;
@@ -175,8 +175,7 @@ tresult PluginComponent::setupProcessing(ProcessSetup* setup) noexcept {
   // Stored before the rate is judged: a refused rate still sets the block limit.
   max_block_ = static_cast<std::uint64_t>(setup->maxSamplesPerBlock);
   const double rate = setup->sampleRate;
-  if (!std::isfinite(rate) || rate < kMinSetupRate || rate > kMaxSetupRate)
-    return kInvalidArgument;
+  if (!std::isfinite(rate) || rate < kMinSetupRate || rate > kMaxSetupRate) return kInvalidArgument;
   return contain_failure(kResultFalse, [&] {
     const auto hz = base::saturating_round<std::uint32_t>(rate);
     const bool ran = engine_->lock.with_lock([&] { engine_->state.set_host_sample_rate(hz); });
@@ -207,7 +206,8 @@ tresult PluginComponent::process_block(ProcessData& data) {
   LockedPluginEngine& engine = *engine_;
   if (data.numSamples == 0) {
     // A call that carries only parameters or transport; no buffer is touched.
-    const auto attempt = engine.lock.try_with_lock([&] { apply_block_controls(engine.state, data); });
+    const auto attempt =
+        engine.lock.try_with_lock([&] { apply_block_controls(engine.state, data); });
     if (attempt == base::PoisonMutex::Attempt::Busy) held_.hold(data.inputParameterChanges);
     return kResultOk;
   }
@@ -320,7 +320,8 @@ ParamValue PluginComponent::getParamNormalized(ParamID id) noexcept {
   float normalized = 0.0f;  // also the answer of a poisoned lock
   contain_failure(kResultFalse, [&] {
     engine_->lock.with_lock([&] {
-      normalized = normalized_from_session(static_cast<std::uint16_t>(id), engine_->state.session());
+      normalized =
+          normalized_from_session(static_cast<std::uint16_t>(id), engine_->state.session());
     });
     return kResultOk;
   });
@@ -343,7 +344,8 @@ tresult PluginComponent::setComponentHandler(IComponentHandler* handler) noexcep
   // Poisoned: nothing is stored and `incoming` gives its reference back. Either
   // way the handlers are released here, after the slot's lock was let go.
   return contain_failure(kResultFalse, [&] {
-    handler_slot_->lock.with_lock([&] { previous = std::exchange(handler_slot_->handler, std::move(incoming)); });
+    handler_slot_->lock.with_lock(
+        [&] { previous = std::exchange(handler_slot_->handler, std::move(incoming)); });
     return kResultOk;
   });
 }
@@ -402,7 +404,8 @@ tresult PluginComponent::selectUnit(UnitID id) noexcept {
   return kResultOk;
 }
 
-tresult PluginComponent::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID* unit) noexcept {
+tresult PluginComponent::getUnitByBus(MediaType, BusDirection, int32, int32,
+                                      UnitID* unit) noexcept {
   if (unit == nullptr) return kInvalidArgument;
   *unit = kRootUnitId;
   return kResultOk;
@@ -420,9 +423,9 @@ uint32 PluginComponent::getProcessContextRequirements() noexcept {
 
 // ----- method tables, in slot order -----
 
-const IPluginBaseVtbl PluginComponent::kPluginBaseTable{
-    unknown_slots<0>(), entry<0, &PluginComponent::initialize>,
-    entry<0, &PluginComponent::terminate>};
+const IPluginBaseVtbl PluginComponent::kPluginBaseTable{unknown_slots<0>(),
+                                                        entry<0, &PluginComponent::initialize>,
+                                                        entry<0, &PluginComponent::terminate>};
 
 const IComponentVtbl PluginComponent::kComponentTable{
     IPluginBaseVtbl{unknown_slots<1>(), entry<1, &PluginComponent::initialize>,

@@ -68,7 +68,8 @@ class PluginComponent final : public vst3::abi::ComObject<PluginComponent, 6> {
   vst3::abi::int32 getBusCount(vst3::abi::MediaType type, vst3::abi::BusDirection dir) noexcept;
   vst3::abi::tresult getBusInfo(vst3::abi::MediaType type, vst3::abi::BusDirection dir,
                                 vst3::abi::int32 index, vst3::abi::BusInfo* bus) noexcept;
-  vst3::abi::tresult getRoutingInfo(vst3::abi::RoutingInfo* in, vst3::abi::RoutingInfo* out) noexcept;
+  vst3::abi::tresult getRoutingInfo(vst3::abi::RoutingInfo* in,
+                                    vst3::abi::RoutingInfo* out) noexcept;
   vst3::abi::tresult activateBus(vst3::abi::MediaType type, vst3::abi::BusDirection dir,
                                  vst3::abi::int32 index, vst3::abi::TBool state) noexcept;
   vst3::abi::tresult setActive(vst3::abi::TBool state) noexcept;
@@ -105,7 +106,8 @@ class PluginComponent final : public vst3::abi::ComObject<PluginComponent, 6> {
   vst3::abi::ParamValue plainParamToNormalized(vst3::abi::ParamID id,
                                                vst3::abi::ParamValue plain) noexcept;
   vst3::abi::ParamValue getParamNormalized(vst3::abi::ParamID id) noexcept;
-  vst3::abi::tresult setParamNormalized(vst3::abi::ParamID id, vst3::abi::ParamValue value) noexcept;
+  vst3::abi::tresult setParamNormalized(vst3::abi::ParamID id,
+                                        vst3::abi::ParamValue value) noexcept;
   vst3::abi::tresult setComponentHandler(vst3::abi::IComponentHandler* handler) noexcept;
   // Null: this build has no editor view yet.
   vst3::abi::IPlugView* createView(vst3::abi::FIDString name) noexcept;

@@ -73,8 +73,7 @@ void for_each_last_point(vst3::abi::IParameterChanges* changes, Apply&& apply) {
 }
 
 // The block's parameter changes into the engine (engine lock held). [audio thread]
-void apply_parameter_changes(PluginEngineState& engine,
-                             vst3::abi::IParameterChanges* changes);
+void apply_parameter_changes(PluginEngineState& engine, vst3::abi::IParameterChanges* changes);
 
 // The last value of each parameter from blocks that met a busy engine lock, so
 // that automation reaching the plug-in while the editor or a state call holds

@@ -2,11 +2,11 @@
 
 #include "base/json.h"
 
-#include "json_utf8.h"
-
 #include <fmt/format.h>
 
 #include <cmath>
+
+#include "json_utf8.h"
 
 namespace base::json {
 
@@ -262,7 +262,9 @@ std::expected<std::size_t, JsonError> read_unit_variant(const Value& v,
   return index;
 }
 
-bool is_valid_utf8(std::string_view text) noexcept { return detail::is_valid_utf8(text); }
+bool is_valid_utf8(std::string_view text) noexcept {
+  return detail::is_valid_utf8(text);
+}
 
 // ---------------------------------------------------------------------------
 

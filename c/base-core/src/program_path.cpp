@@ -1,5 +1,8 @@
 #include "base/program_path.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <system_error>
 
 namespace base {
@@ -15,6 +18,20 @@ std::optional<std::filesystem::path> running_executable_folder() {
   auto exe = running_executable_path();
   if (!exe || !exe->has_parent_path()) return std::nullopt;
   return exe->parent_path();
+}
+
+std::optional<std::filesystem::path> module_folder_of(const void* address) {
+  Dl_info info{};
+  link_map* map = nullptr;
+  if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || !map)
+    return std::nullopt;
+  // The program itself has no name in its link map (the loader reports the name it was
+  // started by, relative to a working folder that may have changed since).
+  if (map->l_name == nullptr || map->l_name[0] == '\0') return running_executable_folder();
+  std::error_code ec;
+  const std::filesystem::path module = std::filesystem::canonical(map->l_name, ec);
+  if (ec || !module.has_parent_path()) return std::nullopt;
+  return module.parent_path();
 }
 
 }  // namespace base

@@ -1,9 +1,9 @@
 #include "base/thread_name.h"
 
+#include <fmt/format.h>
 #include <pthread.h>
 
 #include <cstdint>
-#include <fmt/format.h>
 
 namespace base {
 

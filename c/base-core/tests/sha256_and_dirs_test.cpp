@@ -67,4 +67,16 @@ TEST(XdgBaseDir, AbsoluteVariableElseHomeElseNothing) {
   cache ? ::setenv("XDG_CACHE_HOME", cache->c_str(), 1) : ::unsetenv("XDG_CACHE_HOME");
 }
 
+TEST(XdgBaseDir, PathListsDropEmptyEntriesAndDataDirsDefault) {
+  using V = std::vector<std::string_view>;
+  EXPECT_EQ(base::split_path_list("/a::/b:"), (V{"/a", "/b"}));
+  EXPECT_EQ(base::split_path_list(""), V{});
+  EXPECT_EQ(base::split_path_list("fr_FR"), V{"fr_FR"});
+  using P = std::vector<std::filesystem::path>;
+  const P standard{"/usr/local/share", "/usr/share"};
+  EXPECT_EQ(base::xdg_data_dirs(std::nullopt), standard);
+  EXPECT_EQ(base::xdg_data_dirs(":"), standard);
+  EXPECT_EQ(base::xdg_data_dirs("/opt/share:/x"), (P{"/opt/share", "/x"}));
+}
+
 }  // namespace

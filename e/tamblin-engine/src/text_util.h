@@ -1,29 +1,16 @@
 #pragma once
-// ASCII case helpers for the engine's text rules (non-ASCII bytes stay unchanged).
+// Text helpers of the engine's rules: the base library's ASCII case rules and file
+// name extensions.
 
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
+
 namespace tamblin {
 
-inline std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-inline bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+using base::ascii_iequals;
+using base::ascii_lower;
 
 }  // namespace tamblin
 

@@ -133,7 +133,7 @@ TEST(AppSettings, LabelsStemsPerLanguage) {
             tamblin::stem_kind_localized_label(Language::ChineseTraditional, StemKind::Guitar));
   EXPECT_EQ(tamblin::stem_kind_localized_label(Language::Spanish, StemKind::Drums), "Batería");
   EXPECT_EQ(tamblin::stem_kind_localized_label(Language::English, StemKind::Keyboard), "Keyboard");
-  EXPECT_EQ(tamblin::language_code(Language::ChineseTraditional), "zh-Hant");
+  EXPECT_EQ(Language(Language::ChineseTraditional).code(), "zh-Hant");
   EXPECT_EQ(tamblin::language_from_code("Pt").value(), Language::Portuguese);
 }
 

@@ -85,7 +85,8 @@ struct SdlWindow::Impl {
       shown_cursor = out.cursor_icon;
     }
     if (out.copied_text) SDL_SetClipboardText(out.copied_text->c_str());
-    if (out.open_url && is_web_link(out.open_url->url)) SDL_OpenURL(out.open_url->url.c_str());
+    for (const OpenUrl& link : out.open_urls)
+      if (is_web_link(link.url)) SDL_OpenURL(link.url.c_str());
     // The input method is on while a text field has focus, its candidates beside it.
     if (out.ime_rect) {
       if (!text_input_on) SDL_StartTextInput();

@@ -460,6 +460,10 @@ Context::~Context() {
   if (impl_->text_layouter) impl_->text_layouter->attach(nullptr);
 }
 
+const std::vector<ClippedShape>& Context::last_shapes() const {
+  return impl_->kept_shapes;
+}
+
 FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) {
   ContextImpl& m = *impl_;
   m.begin_frame(input);
@@ -503,6 +507,10 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
   };
   std::sort(layers.begin(), layers.end(),
             [&](const auto& a, const auto& b) { return rank(a.first) < rank(b.first); });
+  m.kept_shapes.clear();
+  if (m.options.keep_shapes)
+    for (auto& [layer, list] : layers)
+      m.kept_shapes.insert(m.kept_shapes.end(), list->begin(), list->end());
   // Layers are tessellated in order; a transformed layer's vertices and clip rectangles
   // are moved onto the screen afterwards.
   std::vector<ClippedShape> run_of_layers;
@@ -828,7 +836,7 @@ void Context::copy_text(std::string text) {
   impl_->platform.copied_text = std::move(text);
 }
 void Context::open_url(std::string url) {
-  impl_->platform.open_url = OpenUrl{std::move(url), false};
+  impl_->platform.open_urls.push_back(OpenUrl{std::move(url), false});
 }
 void Context::set_ime_rect(Rect rect) {
   impl_->platform.ime_rect = rect;

@@ -81,6 +81,7 @@ struct ContextImpl {
   std::vector<LayerId> layer_stack;  // stacking order within each order, bottom first
   std::unordered_map<LayerId, std::vector<Rect>, LayerIdHash> layer_rects, prev_layer_rects;
   std::unordered_map<LayerId, std::vector<ClippedShape>, LayerIdHash> shapes;
+  std::vector<ClippedShape> kept_shapes;  // the last frame's, with options.keep_shapes
   std::unordered_map<LayerId, LayerTransform, LayerIdHash> layer_transforms;
   float zoom = 1.0f;
   Rect available_rect;  // what the panels of this pass have left of the screen

@@ -180,6 +180,21 @@ TEST_F(HarnessTest, ClickEffectsHappenOnceWhenPassIsDiscarded) {
   EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(HarnessTest, EveryLinkOfAFrameIsOpenedInOrderAndOnceAcrossADiscard) {
+  auto build = [&](Ui& ui) {
+    if (ui.ctx().current_pass_index() == 0) {
+      ui.ctx().open_url("https://one.example");
+      ui.ctx().open_url("https://two.example");
+      ui.ctx().request_discard("redo");
+    }
+  };
+  const FrameOutput& out = h.step(build);
+  ASSERT_EQ(out.platform.open_urls.size(), 2u);
+  EXPECT_EQ(out.platform.open_urls[0].url, "https://one.example");
+  EXPECT_EQ(out.platform.open_urls[1].url, "https://two.example");
+  EXPECT_TRUE(h.step([](Ui&) {}).platform.open_urls.empty());
+}
+
 TEST_F(HarnessTest, NewAreaIsLaidOutInvisiblyOnceBeforeItIsShown) {
   std::vector<bool> sizing;
   auto build = [&](Ui& ui) {
@@ -533,6 +548,32 @@ TEST_F(HarnessTest, NewestAreaIsDrawnOnTopOfItsOrder) {
   EXPECT_EQ(h.ctx().layer_at({15, 15}), (LayerId{Order::middle, Id::from("b")}));
   EXPECT_EQ(h.ctx().layer_at({5, 5}), (LayerId{Order::middle, Id::from("a")}));
   EXPECT_EQ(h.ctx().layer_at({500, 500}), LayerId::background());
+}
+
+TEST(Context, KeptShapesAreTheLastPassInDrawingOrderAndOnlyWhenAsked) {
+  int pass = 0;
+  auto build = [&](Ui& ui) {
+    // Painted first, on a layer above the background.
+    Painter(ui.ctx(), LayerId{Order::foreground, Id::from("top")}, ui.clip_rect())
+        .circle({5, 5}, 2.0f, Color32::from_rgb(3, 0, 0), {});
+    ui.painter().rect_filled({{0, 0}, {10, 10}}, {}, Color32::from_rgb(pass == 0 ? 1 : 2, 0, 0));
+    if (pass++ == 0) ui.ctx().request_discard("again");
+  };
+  ContextOptions options;
+  options.keep_shapes = true;
+  Harness kept({100, 100}, options);
+  kept.step(build);
+  const auto& shapes = kept.ctx().last_shapes();
+  ASSERT_EQ(shapes.size(), 2u);
+  // The background layer's rectangle of the second pass, then the area above it.
+  ASSERT_TRUE(std::holds_alternative<RectShape>(shapes[0].shape));
+  EXPECT_EQ(std::get<RectShape>(shapes[0].shape).fill, Color32::from_rgb(2, 0, 0));
+  EXPECT_TRUE(std::holds_alternative<CircleShape>(shapes[1].shape));
+
+  pass = 1;
+  Harness plain({100, 100});
+  plain.step(build);
+  EXPECT_TRUE(plain.ctx().last_shapes().empty());
 }
 
 }  // namespace

@@ -41,6 +41,15 @@ TEST(TextEngine, BuiltinFamiliesCoverLatinCyrillicAndCjk) {
   for (const Case& c : cases) EXPECT_EQ(e.face_for(c.text, "proportional"), c.face) << c.text;
 }
 
+TEST(TextEngine, TellsWhetherAnEntryCoversAText) {
+  TextEngine& e = shared_engine();
+  EXPECT_EQ(e.covers("droid-sans-fallback", "日本"), true);
+  EXPECT_EQ(e.covers("dejavu-sans", "日本"), false);
+  EXPECT_EQ(e.covers("dejavu-sans", "Straße"), true);
+  EXPECT_EQ(e.covers("dejavu-sans", ""), true);
+  EXPECT_EQ(e.covers("no-such-entry", "a"), std::nullopt);
+}
+
 TEST(TextEngine, WordMeasuresTheSameWholeOrInPieces) {
   TextEngine& e = shared_engine();
   const float whole = width_of(e, "Straße");

@@ -14,4 +14,9 @@ std::optional<std::filesystem::path> running_executable_path();
 // no parent. [any thread]
 std::optional<std::filesystem::path> running_executable_folder();
 
+// The folder of the loaded module (program or shared library) whose code or data
+// holds `address`: where a plug-in finds the files installed beside it. Nothing when
+// the loader does not know the address. [any thread]
+std::optional<std::filesystem::path> module_folder_of(const void* address);
+
 }  // namespace base

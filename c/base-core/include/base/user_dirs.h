@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace base {
 
@@ -14,5 +15,13 @@ namespace base {
 // or empty value is invalid by the XDG rules and ignored.
 std::optional<std::filesystem::path> xdg_base_dir(const char* variable,
                                                   std::string_view home_relative);
+
+// The entries of a colon-separated list ($PATH, $XDG_DATA_DIRS, $LANGUAGE), in order,
+// empty entries left out. The views point into `list`.
+std::vector<std::string_view> split_path_list(std::string_view list);
+
+// The shared data folders: the entries of the $XDG_DATA_DIRS value given, or
+// "/usr/local/share" and "/usr/share" when it is absent or has no entry.
+std::vector<std::filesystem::path> xdg_data_dirs(std::optional<std::string_view> value);
 
 }  // namespace base

@@ -1,31 +1,19 @@
 #pragma once
-// Language: the interface languages, their codes in the settings file and the stem
-// labels shown in each.
+// The settings file's spellings of the interface language and the stem labels shown
+// in each language. The file is written with `Language::code()`.
 
 #include <cstdint>
 #include <expected>
 #include <string_view>
 
 #include "base/json.h"
+#include "base/language.h"
 #include "tamblin/stem_kind.h"
 
 namespace tamblin {
 
-enum class Language : std::uint8_t {
-  English = 0,
-  ChineseSimplified = 1,
-  ChineseTraditional = 2,
-  Japanese = 3,
-  Korean = 4,
-  German = 5,
-  French = 6,
-  Spanish = 7,
-  Portuguese = 8,
-  Russian = 9,
-};
-
-// "en", "zh-CN", "zh-Hant", "ja", … as written to the file. [any thread]
-std::string_view language_code(Language language) noexcept;
+// The one interface-language type of every product and the kit.
+using base::Language;
 
 // One of the 24 accepted spellings (case-sensitive), else "unknown variant `x`,
 // expected one of `En`, `en`, …" naming the text and listing them all. [any thread]

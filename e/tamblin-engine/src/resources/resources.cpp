@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/program_path.h"
+#include "base/user_dirs.h"
 #include "demix/model_spec.h"
 #include "onnx/pinned_runtime.h"
 
@@ -61,14 +62,10 @@ std::vector<fs::path> resource_roots(const ResourceEnvironment& env) {
   if (auto data = xdg_home(env, "XDG_DATA_HOME", ".local/share")) {
     roots.push_back(*data / "tamblin" / "resources");
   }
-  std::string dirs = get(env, "XDG_DATA_DIRS").value_or("");
-  if (dirs.empty()) dirs = "/usr/local/share:/usr/share";
-  for (std::size_t start = 0; start <= dirs.size();) {
-    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    if (end > start)
-      roots.push_back(fs::path(dirs.substr(start, end - start)) / "tamblin" / "resources");
-    start = end + 1;
-  }
+  const std::optional<std::string> dirs = get(env, "XDG_DATA_DIRS");
+  for (const fs::path& dir :
+       base::xdg_data_dirs(dirs ? std::optional<std::string_view>(*dirs) : std::nullopt))
+    roots.push_back(dir / "tamblin" / "resources");
   roots.emplace_back("/usr/lib/vst3/Tamblin.vst3/Contents/Resources");
   if (auto config = xdg_home(env, "XDG_CONFIG_HOME", ".config")) {
     roots.push_back(*config / "tamblin");

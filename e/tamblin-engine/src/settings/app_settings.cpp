@@ -82,7 +82,7 @@ std::string AppSettings::to_json() const {
   a.set("appearance", optional_text(appearance.appearance))
       .set("accent", optional_text(appearance.accent));
   v.set("appearance", std::move(a));
-  v.set("locale", language_code(locale));
+  v.set("locale", locale.code());
   v.set("chordDisplay", chord_display_code(chordDisplay));
   v.set("followPlayhead", followPlayhead);
   json::Value recent = json::Value::array();

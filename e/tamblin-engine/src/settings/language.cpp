@@ -1,4 +1,4 @@
-// Interface language codes and localised stem labels.
+// The settings spellings of the interface language and localised stem labels.
 
 #include "tamblin/language.h"
 
@@ -38,9 +38,6 @@ constexpr Language kSpellingLanguage[] = {Language::English,
                                           Language::Russian};
 static_assert(std::size(kSpellings) == std::size(kSpellingLanguage));
 
-constexpr std::string_view kCodes[] = {"en", "zh-CN", "zh-Hant", "ja", "ko",
-                                       "de", "fr",    "es",      "pt", "ru"};
-
 // Rows by Language, columns by StemKind.
 constexpr std::string_view kStemLabels[10][6] = {
     {"Vocals", "Drums", "Bass", "Guitar", "Keyboard", "Other"},
@@ -57,11 +54,6 @@ constexpr std::string_view kStemLabels[10][6] = {
 
 }  // namespace
 
-std::string_view language_code(Language language) noexcept {
-  const auto i = static_cast<std::size_t>(language);
-  return i < std::size(kCodes) ? kCodes[i] : kCodes[0];
-}
-
 std::expected<Language, json::JsonError> language_from_code(std::string_view text) {
   return language_from_json(json::Value(text));
 }
@@ -73,8 +65,7 @@ std::expected<Language, json::JsonError> language_from_json(const json::Value& v
 }
 
 std::string_view stem_kind_localized_label(Language language, StemKind kind) noexcept {
-  auto row = static_cast<std::size_t>(language);
-  if (row >= std::size(kStemLabels)) row = 0;
+  const std::size_t row = language.index();
   const auto column = stem_index(kind);
   return column < 6 ? kStemLabels[row][column] : std::string_view{};
 }

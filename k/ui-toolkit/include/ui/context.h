@@ -11,12 +11,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/input.h"
 #include "ui/layers.h"
 #include "ui/memory.h"
 #include "ui/platform_output.h"
 #include "ui/response.h"
+#include "ui/shapes.h"
 #include "ui/style.h"
 #include "ui/tessellator.h"
 #include "ui/text.h"
@@ -32,6 +34,9 @@ struct ContextOptions {
   // Memory entries not read or written for this many passes are dropped; 0 keeps all.
   std::uint64_t memory_max_idle_passes = 0;
   TessellationOptions tessellation;
+  // Keep a copy of each frame's shapes, as painted, for inspection (tests): see
+  // Context::last_shapes.
+  bool keep_shapes = false;
 };
 
 // Which keys the focused widget keeps for itself instead of letting them move focus.
@@ -65,6 +70,9 @@ class Context {
   Context& operator=(const Context&) = delete;
 
   FrameOutput run(RawInput input, const std::function<void(Ui&)>& build);
+  // The last frame's shapes before tessellation, layers back to front, each layer's in
+  // painting order; empty unless the context keeps shapes (ContextOptions::keep_shapes).
+  const std::vector<ClippedShape>& last_shapes() const;
 
   // ---- passes ----
   std::uint64_t cumulative_pass_nr() const;  // grows by one for every pass ever run

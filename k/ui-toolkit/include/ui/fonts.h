@@ -51,6 +51,9 @@ struct FontData {
   std::vector<FontVariation> variations;
 
   static FontData from_bytes(std::vector<std::uint8_t> bytes, std::uint32_t index = 0);
+  // The same shared bytes (the object, never compared byte by byte), face, tweak and
+  // variations: registering an unchanged entry again can be recognised cheaply.
+  bool operator==(const FontData&) const = default;
 };
 
 // Reads a font file whole (face `index` of it); unreadable_file when it cannot be read
@@ -78,6 +81,8 @@ struct FontDefinitions {
   void add_to_family(const std::string& name, std::string_view family, FontPriority priority);
   // Makes a family present (an existing one keeps its list).
   void ensure_family(std::string_view family);
+
+  bool operator==(const FontDefinitions&) const = default;
 };
 
 // An entry that could not be used, and why; the engine skips it.

@@ -43,7 +43,8 @@ struct OpenUrl {
 struct PlatformOutput {
   CursorIcon cursor_icon = CursorIcon::default_;
   std::optional<std::string> copied_text;
-  std::optional<OpenUrl> open_url;
+  // Every link the frame asked to open, in the order asked.
+  std::vector<OpenUrl> open_urls;
   std::vector<WindowCommand> commands;
   // Where the input method should show its candidates (points), while a text
   // field has focus.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,9 @@ class TextEngine final : public TextLayouter {
   // The entry name of the face that draws the grapheme starting at byte 0 of `text`
   // in `family` (the first entry when none has it); empty for an unknown family.
   std::string face_for(std::string_view text, std::string_view family);
+  // Whether the installed entry `entry` has a glyph for every code point of `text`;
+  // nothing when no installed entry has that name.
+  std::optional<bool> covers(std::string_view entry, std::string_view text) const;
   AtlasStats atlas_stats() const;
   std::size_t cached_galleys() const;
   float pixels_per_point() const;

@@ -160,4 +160,10 @@ std::uint32_t FaceSet::face_for(const std::vector<std::uint32_t>& chain, std::st
   return chain.front();
 }
 
+const Face* FaceSet::find(std::string_view name) const {
+  for (const auto& f : faces_)
+    if (f->name == name) return f.get();
+  return nullptr;
+}
+
 }  // namespace ui::text_impl

@@ -63,6 +63,8 @@ class FaceSet {
                          std::size_t a, std::size_t b) const;
 
   Face& operator[](std::uint32_t i) const { return *faces_[i]; }
+  // The parsed face of the entry named `name`; nothing when it was left out or is unknown.
+  const Face* find(std::string_view name) const;
 
  private:
   std::vector<std::unique_ptr<Face>> faces_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/utf8.h"
 #include "engine_impl.h"
 #include "ui/context.h"
 #include "ui/unicode.h"
@@ -114,6 +115,15 @@ std::string TextEngine::face_for(std::string_view text, std::string_view family)
   const std::string t = sanitize_utf8(text);
   const std::uint32_t end = t.empty() ? 0 : next_grapheme(t, 0);
   return impl_->faces[impl_->faces.face_for(*chain, t, 0, end)].name;
+}
+
+std::optional<bool> TextEngine::covers(std::string_view entry, std::string_view text) const {
+  const text_impl::Face* face = impl_->faces.find(entry);
+  if (!face) return std::nullopt;
+  const auto scalars = base::decode_utf8(sanitize_utf8(text));
+  for (char32_t cp : scalars.value_or(std::u32string{}))
+    if (!face->has(static_cast<std::uint32_t>(cp))) return false;
+  return true;
 }
 
 AtlasStats TextEngine::atlas_stats() const {

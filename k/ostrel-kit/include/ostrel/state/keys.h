@@ -46,6 +46,9 @@ inline constexpr std::string_view kLanguageActive = "ostrel.language.active";
 inline constexpr std::string_view kLanguageSelection = "ostrel.language.selection";
 // WindowControlsRect, written every pass the window-control buttons show. Absent: none.
 inline constexpr std::string_view kWindowControlsRect = "orvath-window-controls-rect";
+// bool: text the frame copies reaches a clipboard. Absent: true. Written before every
+// frame by the frame-surface editor loop; read by kit controls that confirm a copy.
+inline constexpr std::string_view kClipboardReachable = "ostrel.clipboard-reachable";
 // Combined with a product id: the product mark's texture handle, or the marker that
 // decoding failed (never retried). Absent: never tried.
 inline constexpr std::string_view kProductMark = "ostrel.product-mark";
@@ -109,7 +112,8 @@ inline constexpr std::string_view kMenuState = "menu_state";
 // ---- pictures ----
 
 // An icon atlas keeps the texture handle of each level under its picture id combined
-// with the level index (no text of its own). Absent: not uploaded yet.
+// with the level index (no text of its own): a ui::TextureId, written by
+// atlas_texture_for_scale on the level's first upload. Absent: not uploaded yet.
 
 // ---- the kit dialogs' child keys ----
 

@@ -1,0 +1,87 @@
+#include "ostrel/primitives/text.h"
+
+#include <limits>
+
+#include "ui/fonts.h"
+
+namespace ostrel {
+namespace {
+
+constexpr float kNoWrap = std::numeric_limits<float>::infinity();
+
+// The toolkit style has no text styles of its own: buttons and headings use the
+// proportional family, buttons at the style's default size.
+ui::FontId button_font(const ui::Ui& ui) {
+  return ui::FontId{ui.style().default_font_size, std::string(ui::kProportionalFamily)};
+}
+
+}  // namespace
+
+LaidOutText layout_single_line(ui::Context& ctx, std::string_view text, const ui::FontId& font) {
+  return ctx.layout_text(text, font, ui::Color32::white(), kNoWrap);
+}
+
+float text_width(ui::Context& ctx, std::string_view text, const ui::FontId& font) {
+  const LaidOutText g = layout_single_line(ctx, text, font);
+  return g ? g->size.x : 0.0f;
+}
+
+void paint_laid_out_text(const ui::Painter& painter, ui::Vec2 pos, const LaidOutText& text,
+                         ui::Color32 color) {
+  if (text) painter.galley(pos, text, color);
+}
+
+ElidedLine layout_elided(ui::Context& ctx, std::string_view text, const ui::FontId& font,
+                         float max_width) {
+  const auto layouter = ctx.text_layouter();
+  if (!layouter) return {layout_single_line(ctx, text, font), false};
+  ui::ElidedText e = ui::layout_elided(*layouter, text, font, ui::Color32::white(), max_width);
+  return {std::move(e.galley), e.elided};
+}
+
+std::string format_shortcut_text(const ui::KeyboardShortcut& shortcut) {
+  std::string_view symbol;
+  switch (shortcut.key) {
+    case ui::Key::arrow_down:
+      symbol = "↓";
+      break;
+    case ui::Key::arrow_left:
+      symbol = "←";
+      break;
+    case ui::Key::arrow_right:
+      symbol = "→";
+      break;
+    case ui::Key::arrow_up:
+      symbol = "↑";
+      break;
+    default:
+      symbol = ui::key_symbol_or_name(shortcut.key);
+      break;
+  }
+  std::string text = ui::format_shortcut(shortcut);
+  const std::string_view name = ui::key_name(shortcut.key);
+  if (symbol == name) return text;
+  for (std::string_view tail : {name, ui::key_symbol_or_name(shortcut.key)}) {
+    if (!tail.empty() && std::string_view(text).ends_with(tail)) {
+      text.resize(text.size() - tail.size());
+      text += symbol;
+      return text;
+    }
+  }
+  return text;
+}
+
+float text_pieces_width(const ui::Ui& ui, std::span<const std::string_view> texts) {
+  if (texts.empty()) return 0.0f;
+  const ui::FontId font = button_font(ui);
+  float width = 0.0f;
+  for (std::string_view t : texts) width += text_width(ui.ctx(), t, font) + 14.0f;
+  return width + static_cast<float>(texts.size() - 1);
+}
+
+ui::FontId heading_font(const ui::Ui& ui, float size) {
+  (void)ui;
+  return ui::FontId{size, std::string(ui::kProportionalFamily)};
+}
+
+}  // namespace ostrel

@@ -1,25 +1,29 @@
-// The built module hosted by our own VST3 host: loaded from its bundle, created,
-// negotiated and prepared by HostedPlugin at 48 kHz and 512 frames, its state
-// saved and restored through the host's byte stream, and blocks processed on
-// the host's own buffers.
+// The built module hosted by our own VST3 host, as the suite's programs host
+// plug-ins: loaded from its bundle, created, negotiated and prepared by
+// HostedPlugin at 48 kHz and 512 frames, rendered through the host's render loop
+// with automation lanes and a transport, and its state saved and restored through
+// the host's byte stream.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
-#include "plugin/plugin_fakes.h"
 #include "testing/allocation_counter.h"
 #include "vst3host/hosted_plugin.h"
 #include "vst3host/module_registry.h"
 
 namespace {
 
-using namespace plugin_fakes;
+using vst3host::AutomationLane;
+using vst3host::AutomationPoint;
 using vst3host::HostedPlugin;
 
 constexpr std::size_t kFrames = 512;
+constexpr std::uint32_t kThru = 6;
+constexpr std::uint32_t kBypass = 7;
 
 class PluginInHost : public ::testing::Test {
  protected:
@@ -34,36 +38,25 @@ class PluginInHost : public ::testing::Test {
         HostedPlugin::create(*module, classes->front(), "Tamblin tests", {48000, kFrames, false});
     ASSERT_TRUE(plugin) << vst3host::to_string(plugin.error());
     plugin_ = std::move(*plugin);
-    changes_ = new ParameterChanges;
-  }
-  void TearDown() override {
-    if (changes_ != nullptr) changes_->release();
   }
 
-  // One block through the host's buffers: the pair is bound into the input and
-  // output buses, processed, and the output copied back into `out`.
-  tresult process(const std::vector<float>& left, const std::vector<float>& right,
-                  std::vector<float>& out_left, std::vector<float>& out_right) {
-    vst3host::HostAudioBuffers& buffers = plugin_->buffers();
-    const vst3host::BoundBuses bound = buffers.bind(left, right, kFrames);
-    ProcessData data{};
-    data.processMode = kRealtime;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = static_cast<int32>(kFrames);
-    data.numInputs = bound.num_inputs;
-    data.inputs = bound.inputs;
-    data.numOutputs = bound.num_outputs;
-    data.outputs = bound.outputs;
-    data.inputParameterChanges = changes_->changes();
-    const tresult r = plugin_->processor()->process(&data);
-    buffers.copy_back(out_left, out_right, kFrames);
-    return r;
+  // One chunk in place through the host's render loop: each lane holds its value
+  // over the whole chunk.
+  std::expected<void, vst3host::Vst3HostError> render(std::vector<float>& left,
+                                                      std::vector<float>& right,
+                                                      std::span<const AutomationLane> lanes = {}) {
+    vst3host::RenderRequest request;
+    request.clock = vst3host::HostTransport{48000.0, 120.0, position_, 0.0, 4, 4, true};
+    request.automation = lanes;
+    position_ += static_cast<std::int64_t>(left.size());
+    return plugin_->render(request, {left, right, std::nullopt});
   }
 
   std::unique_ptr<HostedPlugin> plugin_;
-  ParameterChanges* changes_ = nullptr;
+  std::int64_t position_ = 0;
 };
 
+// A 1 kHz sine at 48 kHz of `amplitude` (above 1 to show clamping).
 std::vector<float> sine(double amplitude, double phase) {
   std::vector<float> s(kFrames);
   for (std::size_t i = 0; i < kFrames; ++i)
@@ -83,36 +76,51 @@ TEST_F(PluginInHost, IsPreparedForTheHostsRateAndBlockWithStereoBuses) {
 }
 
 TEST_F(PluginInHost, BypassIsBitExactAndMonitoringClampsTheInput) {
-  const std::vector<float> left = sine(1.5, 0.0);
-  const std::vector<float> right = sine(1.5, 1.0);
-  std::vector<float> out_left(kFrames), out_right(kFrames);
+  const std::vector<float> in_left = sine(1.25, 0.0);
+  const std::vector<float> in_right = sine(1.25, 1.0);
+  const AutomationPoint on[] = {{0, 1.0}};
+  const AutomationPoint off[] = {{0, 0.0}};
 
-  changes_->add(7, 1.0);  // Bypass on
-  ASSERT_EQ(process(left, right, out_left, out_right), kResultOk);
-  EXPECT_EQ(out_left, left);
-  EXPECT_EQ(out_right, right);
+  std::vector<float> left = in_left, right = in_right;
+  const AutomationLane bypass[] = {{kBypass, on}};
+  ASSERT_TRUE(render(left, right, bypass));
+  EXPECT_EQ(left, in_left);
+  EXPECT_EQ(right, in_right);
 
-  changes_->release();
-  changes_ = new ParameterChanges;
-  changes_->add(7, 0.0).add(6, 1.0);  // Bypass off, Thru 1.0, no song loaded
-  ASSERT_EQ(process(left, right, out_left, out_right), kResultOk);
-  for (std::size_t i = 0; i < kFrames; ++i) {
-    ASSERT_EQ(out_left[i], std::clamp(left[i], -1.0f, 1.0f)) << i;
-    ASSERT_EQ(out_right[i], std::clamp(right[i], -1.0f, 1.0f)) << i;
+  // Bypass off, Thru at 1.0, no song loaded: the input alone, clamped.
+  const AutomationLane monitored[] = {{kThru, on}, {kBypass, off}};
+  for (int chunk = 0; chunk < 3; ++chunk) {
+    left = in_left;
+    right = in_right;
+    ASSERT_TRUE(render(left, right, monitored));
+    for (std::size_t i = 0; i < kFrames; ++i) {
+      ASSERT_EQ(left[i], std::clamp(in_left[i], -1.0f, 1.0f)) << i;
+      ASSERT_EQ(right[i], std::clamp(in_right[i], -1.0f, 1.0f)) << i;
+    }
   }
 
-  // Blocks on the host's buffers allocate nothing.
+  // Chunks on the host's render loop, automation and transport included,
+  // allocate and free nothing in the plug-in or the host.
   testing_support::AllocationCounter counter;
-  for (int block = 0; block < 16; ++block)
-    ASSERT_EQ(process(left, right, out_left, out_right), kResultOk);
+  for (int chunk = 0; chunk < 32; ++chunk) {
+    left = in_left;
+    right = in_right;
+    ASSERT_TRUE(render(left, right,
+                       chunk % 2 ? std::span<const AutomationLane>(monitored)
+                                 : std::span<const AutomationLane>(bypass)));
+  }
   EXPECT_EQ(counter.allocations(), 0u);
   EXPECT_EQ(counter.frees(), 0u);
 }
 
 TEST_F(PluginInHost, StateSavedAndRestoredThroughTheHostsStreamReadsBackTheSame) {
-  changes_->add(0, 0.3).add(2, 0.75).add(14, 1.0);
-  std::vector<float> out_left(kFrames), out_right(kFrames);
-  ASSERT_EQ(process(sine(0.5, 0.0), sine(0.5, 0.0), out_left, out_right), kResultOk);
+  const AutomationPoint master[] = {{0, 0.3}};
+  const AutomationPoint pitch[] = {{0, 0.75}};
+  const AutomationPoint solo[] = {{0, 1.0}};
+  const AutomationLane lanes[] = {{0, master}, {2, pitch}, {14, solo}};
+  std::vector<float> left = sine(0.5, 0.0), right = sine(0.5, 0.0);
+  ASSERT_TRUE(render(left, right, lanes));
+
   auto first = plugin_->capture_state();
   ASSERT_TRUE(first) << vst3host::to_string(first.error());
   EXPECT_TRUE(first->controller.empty());  // one object: one block
@@ -122,6 +130,7 @@ TEST_F(PluginInHost, StateSavedAndRestoredThroughTheHostsStreamReadsBackTheSame)
   plugin_->controller()->setParamNormalized(0, 1.0);  // changed, then restored
   ASSERT_TRUE(plugin_->apply_state(*decoded));
   EXPECT_NEAR(plugin_->controller()->getParamNormalized(0), 0.3, 1e-6);
+  EXPECT_NEAR(plugin_->controller()->getParamNormalized(2), 0.75, 1e-6);
   auto second = plugin_->capture_state();
   ASSERT_TRUE(second);
   EXPECT_EQ(*second, *first);

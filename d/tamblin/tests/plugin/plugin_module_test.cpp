@@ -169,7 +169,6 @@ TEST_F(LoadedModule, CreateInstanceGivesTheAskedFaceOfOneNewComponent) {
   PClassInfo info{};
   ASSERT_EQ(factory_->getClassInfo(0, &info), kResultOk);
   const char* cid = reinterpret_cast<const char*>(info.cid);
-  const std::size_t threads = thread_count();
 
   for (const Uid& iid : {IComponent::iid, IAudioProcessor::iid, IEditController::iid}) {
     void* obj = nullptr;
@@ -187,7 +186,10 @@ TEST_F(LoadedModule, CreateInstanceGivesTheAskedFaceOfOneNewComponent) {
   }
 
   // An interface the component lacks: nothing handed out, nothing left behind
-  // (its engine's worker thread would outlive a leaked component).
+  // (its engine's worker thread would outlive a leaked component). Counted after
+  // the instances above, which started whatever a first thread starts (a
+  // sanitizer's own thread).
+  const std::size_t threads = thread_count();
   for (const Uid& iid : {IConnectionPoint::iid, IPluginFactory::iid, IMidiMapping::iid}) {
     void* obj = reinterpret_cast<void*>(1);
     EXPECT_EQ(factory_->createInstance(cid, iid.data(), &obj), kNoInterface);

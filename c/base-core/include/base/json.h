@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -340,6 +341,15 @@ class RecordReader {
     auto v = required(field);
     if (!v) return std::unexpected(std::move(v.error()));
     return read<T>(v->get());
+  }
+  // Required field read by `read_one` (a function of one Value giving a
+  // std::expected<T, JsonError>); absent: "missing field `f`".
+  template <class Read>
+  auto get_with(std::string_view field, Read read_one) const
+      -> decltype(read_one(std::declval<const Value&>())) {
+    auto v = required(field);
+    if (!v) return std::unexpected(std::move(v.error()));
+    return read_one(v->get());
   }
   // Optional field: absent or null reads as nothing.
   template <class T>

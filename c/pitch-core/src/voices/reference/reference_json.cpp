@@ -150,12 +150,8 @@ std::expected<MelodyObservation, json::JsonError> melody_observation_from_json(
   SampleSpan span;
   float confidence = 0.0f;
   BASE_JSON_READ(id, reader->get<std::uint64_t>("id"));
-  auto span_value = reader->required("span");
-  if (!span_value) return std::unexpected(std::move(span_value.error()));
-  BASE_JSON_READ(span, sample_span_from_json(span_value->get()));
-  auto pitch_value = reader->required("pitch");
-  if (!pitch_value) return std::unexpected(std::move(pitch_value.error()));
-  auto pitch = pitch_hz_from_json(pitch_value->get());
+  BASE_JSON_READ(span, reader->get_with("span", sample_span_from_json));
+  auto pitch = reader->get_with("pitch", pitch_hz_from_json);
   if (!pitch) return std::unexpected(std::move(pitch.error()));
   BASE_JSON_READ(confidence, reader->get<float>("confidence"));
   return MelodyObservation{id, span, *pitch, confidence};
@@ -164,16 +160,14 @@ std::expected<MelodyObservation, json::JsonError> melody_observation_from_json(
 std::expected<ReferenceMatch, json::JsonError> reference_match_from_json(const json::Value& value) {
   auto reader = json::RecordReader::open(value, kMatchShape);
   if (!reader) return std::unexpected(std::move(reader.error()));
-  auto recording_value = reader->required("recording");
-  if (!recording_value) return std::unexpected(std::move(recording_value.error()));
-  auto recording = melody_observation_from_json(recording_value->get());
+  auto recording = reader->get_with("recording", melody_observation_from_json);
   if (!recording) return std::unexpected(std::move(recording.error()));
   ReferenceMatch m{*recording, std::nullopt, MatchStatus::Unmatched, std::nullopt, std::nullopt};
   BASE_JSON_READ(m.reference, read_nullable<MelodyObservation>(*reader, "reference",
                                                                melody_observation_from_json));
-  auto status = reader->required("status");
-  if (!status) return std::unexpected(std::move(status.error()));
-  BASE_JSON_READ(m.status, read_enum<MatchStatus>(status->get(), kStatuses));
+  BASE_JSON_READ(m.status, reader->get_with("status", [](const json::Value& v) {
+    return read_enum<MatchStatus>(v, kStatuses);
+  }));
   BASE_JSON_READ(m.confidence, reader->get_optional<float>("confidence"));
   BASE_JSON_READ(m.octave_shift, reader->get_optional<std::int16_t>("octave_shift"));
   return m;
@@ -187,9 +181,7 @@ std::expected<SavedAlignment, json::JsonError> saved_alignment_from_json(const j
   BASE_JSON_READ(a.source_frames, reader->get<std::uint64_t>("source_frames"));
   BASE_JSON_READ(a.reference_rate, records::read_nonzero_rate(*reader, "reference_rate"));
   BASE_JSON_READ(a.reference_frames, reader->get<std::uint64_t>("reference_frames"));
-  auto config = reader->required("config");
-  if (!config) return std::unexpected(std::move(config.error()));
-  BASE_JSON_READ(a.config, alignment_config_from_json(config->get()));
+  BASE_JSON_READ(a.config, reader->get_with("config", alignment_config_from_json));
   BASE_JSON_READ(a.matches, records::read_field_list<ReferenceMatch>(*reader, "matches",
                                                                      reference_match_from_json));
   BASE_JSON_READ(a.unmatched_reference_ids,
@@ -204,9 +196,7 @@ std::expected<MidiGuideNote, json::JsonError> midi_guide_note_from_json(const js
   auto reader = json::RecordReader::open(value, kGuideShape);
   if (!reader) return std::unexpected(std::move(reader.error()));
   MidiGuideNote n;
-  auto span = reader->required("span");
-  if (!span) return std::unexpected(std::move(span.error()));
-  BASE_JSON_READ(n.span, sample_span_from_json(span->get()));
+  BASE_JSON_READ(n.span, reader->get_with("span", sample_span_from_json));
   auto pitch = reader->required("pitch");
   if (!pitch) return std::unexpected(std::move(pitch.error()));
   BASE_JSON_READ(n.pitch, json::read<std::uint8_t>(pitch->get()));

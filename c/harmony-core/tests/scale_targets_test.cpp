@@ -36,7 +36,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 std::vector<TargetChoice> choices(std::initializer_list<int> values) {
   std::vector<TargetChoice> out;
   for (int v : values) {
-    out.push_back(v == kBypass        ? TargetChoice::bypass()
+    out.push_back(v == kBypass       ? TargetChoice::bypass()
                   : v == kOutOfReach ? TargetChoice::out_of_reach()
                                      : TargetChoice::of_note(static_cast<std::uint8_t>(v)));
   }
@@ -104,7 +104,7 @@ TEST(Scale, TransposesByDegrees) {
       // Notes above 127 are positions too: G15 is degree 4 + 16 * 7 = 116; 16 is
       // octave 2, degree 2: E1.
       {kCMajor, 199, -100, 28},
-      {Scale{7, ScaleKind::MajorPentatonic}, 67, 5, 79},  // G4 + 5 = G5
+      {Scale{7, ScaleKind::MajorPentatonic}, 67, 5, 79},   // G4 + 5 = G5
       {Scale{7, ScaleKind::MajorPentatonic}, 67, -1, 64},  // below G: E
       // rel 64 is E in octave 5 (index 0 + 5 * 2 = 10); 9 is octave 4, degree 1: G3.
       {e_g, 64, -1, 55},
@@ -269,8 +269,7 @@ TEST(ResolveNoteTargets, KeepsTheSungDirectionOverTheNearestTargets) {
   //         ending on 64: 0.2016 + 1.0416 + 0.3 + 1.4 + 0.1  = 3.0432.
   const TargetRules global = rules_for(kCMajor, 1.0);
   const TargetRegion regions[] = {{1000, 2000, rules_for(Scale{1, ScaleKind::Major}, 1.0)}};
-  const MelodyNote notes[] = {note(0, 1000, 61.8), note(1000, 2000, 62.2),
-                              note(2000, 3000, 63.0)};
+  const MelodyNote notes[] = {note(0, 1000, 61.8), note(1000, 2000, 62.2), note(2000, 3000, 63.0)};
   EXPECT_EQ(*target_for_pitch(global, 63.0), TargetChoice::of_note(62));  // nearest alone
   EXPECT_EQ(*resolve_note_targets(notes, global, regions), choices({62, 63, 64}));
 }
@@ -323,9 +322,11 @@ TEST(ResolveNoteTargets, RefusesBadInputInOrder) {
   bad_shift.max_shift_semitones = 128.0;
   const std::string shift = "invalid melody targets: maximum shift must be in 0..=127 semitones";
   const std::string pitch = "invalid pitch: melody pitch must be in MIDI range";
-  const std::string span = "invalid melody targets: notes need a nonempty span and a valid pitch motion";
+  const std::string span =
+      "invalid melody targets: notes need a nonempty span and a valid pitch motion";
   const std::string region = "invalid melody targets: local rules need a nonempty span";
-  const std::string order = "invalid melody targets: notes and local rules need ordered disjoint spans";
+  const std::string order =
+      "invalid melody targets: notes and local rules need ordered disjoint spans";
   struct Case {
     const char* what;
     TargetRules global;

@@ -36,10 +36,10 @@ struct PitchRange {
 };
 
 struct TargetRules {
-  Scale scale;                          // decides the inherited classes; C chromatic
-  PitchRange range;                     // [0, 127]
-  std::array<NoteRule, 12> notes{};     // per absolute pitch class C..B; all Inherit
-  double max_shift_semitones = 3.0;     // largest correction, 0..=127
+  Scale scale;                       // decides the inherited classes; C chromatic
+  PitchRange range;                  // [0, 127]
+  std::array<NoteRule, 12> notes{};  // per absolute pitch class C..B; all Inherit
+  double max_shift_semitones = 3.0;  // largest correction, 0..=127
 
   // The defaults. ("default" is a C++ keyword.) [any thread]
   static TargetRules defaults() { return {}; }

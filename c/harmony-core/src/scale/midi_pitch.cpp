@@ -29,7 +29,8 @@ std::expected<void, HarmonyError> validate_a4(double a4) {
 }
 
 std::expected<void, HarmonyError> validate_midi_note(std::uint8_t note) {
-  if (note >= 128) return std::unexpected(HarmonyError::invalid_pitch("MIDI note must be in 0..=127"));
+  if (note >= 128)
+    return std::unexpected(HarmonyError::invalid_pitch("MIDI note must be in 0..=127"));
   return {};
 }
 

@@ -17,8 +17,8 @@ std::expected<void, HarmonyError> check_inputs(std::span<const MelodyNote> notes
   for (const MelodyNote& n : notes) {
     if (auto ok = detail::check_melody_pitch(n.pitch); !ok) return ok;
     if (!(n.start < n.end && std::abs(n.motion) <= 127.0)) {
-      return std::unexpected(HarmonyError::invalid_targets(
-          "notes need a nonempty span and a valid pitch motion"));
+      return std::unexpected(
+          HarmonyError::invalid_targets("notes need a nonempty span and a valid pitch motion"));
     }
   }
   for (const TargetRegion& r : regions) {

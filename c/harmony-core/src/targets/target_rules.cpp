@@ -63,8 +63,8 @@ TargetCandidates target_candidates(const TargetRules& rules, double pitch) noexc
   // The allowed notes sorted by distance are a merge of two runs: the notes at or
   // below floor(pitch) walking down and those above it walking up, each growing
   // in distance, so the nearest five are found without sorting the window.
-  const auto split =
-      static_cast<int>(std::clamp<std::int64_t>(base::saturating_floor<std::int64_t>(pitch), -1, 256));
+  const auto split = static_cast<int>(
+      std::clamp<std::int64_t>(base::saturating_floor<std::int64_t>(pitch), -1, 256));
   int down = std::min(high, split);
   int up = std::max(low, split + 1);
   while (out.size() < TargetCandidates::kCapacity) {
@@ -83,8 +83,7 @@ TargetCandidates target_candidates(const TargetRules& rules, double pitch) noexc
   return out;
 }
 
-std::expected<TargetChoice, HarmonyError> target_for_pitch(const TargetRules& rules,
-                                                           double pitch) {
+std::expected<TargetChoice, HarmonyError> target_for_pitch(const TargetRules& rules, double pitch) {
   if (auto ok = detail::check_max_shift(rules.max_shift_semitones); !ok) {
     return std::unexpected(ok.error());
   }

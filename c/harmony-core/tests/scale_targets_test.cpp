@@ -274,6 +274,19 @@ TEST(ResolveNoteTargets, KeepsTheSungDirectionOverTheNearestTargets) {
   EXPECT_EQ(*resolve_note_targets(notes, global, regions), choices({62, 63, 64}));
 }
 
+TEST(ResolveNoteTargets, NotesWeighByLengthAgainstTheUpperMedian) {
+  // Lengths 100 and 400: the median of two is the upper one, 400, so the weights
+  // are sqrt(0.25) + 0.4 = 0.9 and 1.4. C major, shift 1.5, touching notes:
+  //   60.0: window 59..=61: [60, 59]; own 0 and 0.9 * (0.35 + 0.65) = 0.9
+  //   60.7: window 60..=62: [60, 62]; own 1.4 * (0.1715 + 0.455) = 0.8771 and
+  //         1.4 * (0.5915 + 0.845) = 2.0111
+  // Sung step 0.7: 60 -> 60: 0.35 + 0.85 = 1.2, total 2.0771; 59 -> 60: 0.5 * 0.3
+  // = 0.15, total 1.9271; 60 -> 62: 0.65, total 2.6611; 59 -> 62: 1.15, total 4.0611.
+  // (Against the lower median the weights would be 1.4 and 2.4, and 60, 60 would win.)
+  const MelodyNote notes[] = {note(0, 100, 60.0), note(100, 500, 60.7)};
+  EXPECT_EQ(*resolve_note_targets(notes, rules_for(kCMajor, 1.5), {}), choices({59, 60}));
+}
+
 TEST(ResolveNoteTargets, RegionsApplyByTheNoteMidpoint) {
   // C major shift 0 everywhere except a chromatic region; 61.0 is a target only
   // inside it. The region [100, 151) holds the midpoint 150 of [100, 201) but not

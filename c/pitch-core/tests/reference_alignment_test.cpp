@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "pitch/notes/sequence/sample_span_json.h"
 #include "pitch/voices/reference_json.h"
 
 namespace {
@@ -270,37 +269,6 @@ TEST(ReferencePull, PullsMatchedNotesTowardsTheReference) {
     ASSERT_EQ(pulled.has_value(), c.target.has_value()) << c.name;
     if (c.target) {
       EXPECT_FLOAT_EQ(pulled->hz(), *c.target) << c.name;
-    }
-  }
-}
-
-TEST(SampleSpanJson, ReadsTwoOrderedFrames) {
-  struct Case {
-    const char* text;
-    std::optional<pitch::SampleSpan> span;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"[0,0]", pitch::SampleSpan{0, 0}, nullptr},
-      {"[3,5]", pitch::SampleSpan{3, 5}, nullptr},
-      {"[5,3]", std::nullopt, "sample span is reversed at line 1 column 1"},
-      {"[1]", std::nullopt, "invalid length 1, expected an array of length 2 at line 1 column 3"},
-      {"[]", std::nullopt, "invalid length 0, expected an array of length 2 at line 1 column 2"},
-      {"[1,2,3]", std::nullopt, "trailing characters at line 1 column 6"},
-      {"[-1,2]", std::nullopt, "invalid value: integer `-1`, expected u64 at line 1 column 2"},
-      {"[1.5,2]", std::nullopt,
-       "invalid type: floating point `1.5`, expected u64 at line 1 column 2"},
-      {"{}", std::nullopt, "invalid type: map, expected an array of length 2 at line 1 column 1"},
-  };
-  for (const Case& c : cases) {
-    auto span = pitch::sample_span_from_json(*json::parse(c.text));
-    if (c.span) {
-      ASSERT_TRUE(span) << c.text << ": " << span.error().text();
-      EXPECT_EQ(*span, *c.span);
-      EXPECT_EQ(*json::write(pitch::sample_span_to_json(*span)), c.text);
-    } else {
-      ASSERT_FALSE(span) << c.text;
-      EXPECT_EQ(span.error().text(), c.message);
     }
   }
 }

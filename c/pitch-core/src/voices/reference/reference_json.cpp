@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "pcm/sample_span_json.h"
 #include "pitch/contour/contour_json.h"
-#include "pitch/notes/sequence/sample_span_json.h"
 #include "record_fields.h"
 
 namespace pitch {
@@ -88,7 +88,7 @@ json::Value alignment_config_to_json(const AlignmentConfig& c) {
 json::Value melody_observation_to_json(const MelodyObservation& o) {
   json::Value v = json::Value::object();
   v.set("id", o.id)
-      .set("span", sample_span_to_json(o.span))
+      .set("span", pcm::sample_span_to_json(o.span))
       .set("pitch", o.pitch.hz())
       .set("confidence", o.confidence);
   return v;
@@ -122,7 +122,7 @@ json::Value saved_alignment_to_json(const SavedAlignment& a) {
 
 json::Value midi_guide_note_to_json(const MidiGuideNote& n) {
   json::Value v = json::Value::object();
-  v.set("span", sample_span_to_json(n.span)).set("pitch", n.pitch);
+  v.set("span", pcm::sample_span_to_json(n.span)).set("pitch", n.pitch);
   return v;
 }
 
@@ -150,7 +150,7 @@ std::expected<MelodyObservation, json::JsonError> melody_observation_from_json(
   SampleSpan span;
   float confidence = 0.0f;
   BASE_JSON_READ(id, reader->get<std::uint64_t>("id"));
-  BASE_JSON_READ(span, reader->get_with("span", sample_span_from_json));
+  BASE_JSON_READ(span, reader->get_with("span", pcm::sample_span_from_json));
   auto pitch = reader->get_with("pitch", pitch_hz_from_json);
   if (!pitch) return std::unexpected(std::move(pitch.error()));
   BASE_JSON_READ(confidence, reader->get<float>("confidence"));
@@ -196,7 +196,7 @@ std::expected<MidiGuideNote, json::JsonError> midi_guide_note_from_json(const js
   auto reader = json::RecordReader::open(value, kGuideShape);
   if (!reader) return std::unexpected(std::move(reader.error()));
   MidiGuideNote n;
-  BASE_JSON_READ(n.span, reader->get_with("span", sample_span_from_json));
+  BASE_JSON_READ(n.span, reader->get_with("span", pcm::sample_span_from_json));
   auto pitch = reader->required("pitch");
   if (!pitch) return std::unexpected(std::move(pitch.error()));
   BASE_JSON_READ(n.pitch, json::read<std::uint8_t>(pitch->get()));

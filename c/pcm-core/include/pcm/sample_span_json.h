@@ -5,9 +5,9 @@
 #include <expected>
 
 #include "base/json.h"
-#include "pitch/notes/sequence/note_sequence.h"
+#include "pcm/sample_span.h"
 
-namespace pitch {
+namespace pcm {
 
 base::json::Value sample_span_to_json(SampleSpan span);
 // Exactly two unsigned integers ("an array of length 2"); end before start fails
@@ -15,4 +15,4 @@ base::json::Value sample_span_to_json(SampleSpan span);
 std::expected<SampleSpan, base::json::JsonError> sample_span_from_json(
     const base::json::Value& value);
 
-}  // namespace pitch
+}  // namespace pcm

@@ -1,6 +1,6 @@
-#include "pitch/notes/sequence/sample_span_json.h"
+#include "pcm/sample_span_json.h"
 
-namespace pitch {
+namespace pcm {
 namespace json = base::json;
 
 json::Value sample_span_to_json(SampleSpan span) {
@@ -20,4 +20,4 @@ std::expected<SampleSpan, json::JsonError> sample_span_from_json(const json::Val
   return span;
 }
 
-}  // namespace pitch
+}  // namespace pcm

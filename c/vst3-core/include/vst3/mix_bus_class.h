@@ -1,9 +1,9 @@
 #pragma once
 // The class id of the suite's mix-bus effect: the one class the standalone program
 // accepts as its master insert, and the id under which the mix-bus plug-in registers
-// it. Hosts compare these 16 bytes as they lie in memory; the registry text
-// {7C31B0D9-2E68-4F1A-9B53-61D0E4A8C227} the product documents name it by is a label
-// only and is never parsed.
+// it. Hosts compare these 16 bytes as they lie in memory. The registry-form text
+// {7C31B0D9-2E68-4F1A-9B53-61D0E4A8C227} the class is known by matches no layout of
+// these bytes: it is a label only and is never parsed.
 
 #include "vst3/abi/types.h"
 

@@ -206,6 +206,20 @@ TEST_F(InstallerDownload, FailuresLeaveNoTemporaryAndTheTargetUntouched) {
   }
 }
 
+// Closing the program cancels a running download: the transfer stops at the next
+// progress call instead of waiting for the stalled server.
+TEST_F(InstallerDownload, ACancelledDownloadStopsMidwayAndLeavesNoTemporary) {
+  std::filesystem::create_directories(folder_);
+  write_file(target(), "previous");
+  reply_.stall_between_pieces = std::chrono::milliseconds(60'000);
+  const auto result = download_installer(
+      "tamblin", record_, [&](std::uint64_t) { options_.client.cancel.cancel(); }, options_);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "request to " + record_.url + " was cancelled");
+  EXPECT_EQ(read_file(target()), "previous");
+  EXPECT_TRUE(strays(folder_, record_.fileName).empty());
+}
+
 TEST_F(InstallerDownload, RefusesPlainHttpBeforeConnecting) {
   record_.url = "http://127.0.0.1:" + std::to_string(server_.port()) + "/downloads/x";
   const auto path = download();

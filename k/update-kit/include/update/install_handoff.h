@@ -33,11 +33,12 @@ inline constexpr std::string_view kShaVariable = "ORVATH_UPDATE_SHA";
 // The Linux script, run by /bin/sh -c. It starts the waiting part in the background
 // and ends at once, so the program reaps its own child at once and leaves no zombie:
 // the waiting part polls until the parent is gone, compares sha256sum's digest with
-// the expected one, makes the installer executable for its owner (cached files are
-// 0600) and replaces itself with it.
+// the expected one (silently: a removed installer just ends it), makes the installer executable for
+// its owner (cached files are 0600) and replaces itself with it.
 inline constexpr std::string_view kShellHandoffScript =
     "(while kill -0 \"$ORVATH_UPDATE_PARENT\" 2>/dev/null; do sleep 0.2; done; "
-    "[ \"$(sha256sum < \"$ORVATH_UPDATE_INSTALLER\" | cut -c1-64)\" = \"$ORVATH_UPDATE_SHA\" ] "
+    "[ \"$(sha256sum 2>/dev/null < \"$ORVATH_UPDATE_INSTALLER\" | cut -c1-64)\" = "
+    "\"$ORVATH_UPDATE_SHA\" ] "
     "&& chmod u+x -- \"$ORVATH_UPDATE_INSTALLER\" && exec \"$ORVATH_UPDATE_INSTALLER\") &";
 
 // The Windows build's script for Windows PowerShell (-NoProfile -NonInteractive

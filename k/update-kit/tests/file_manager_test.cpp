@@ -7,18 +7,17 @@
 #include <iterator>
 #include <thread>
 
+#include "support/files.h"
 #include "support/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace update {
 namespace {
 
-using namespace std::chrono_literals;
+using update_test::read_file;
+using update_test::wait_for_file;
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using namespace std::chrono_literals;
 
 // A stand-in program on $PATH that writes its arguments, one per line, to `record`
 // and ends with `status`.
@@ -28,11 +27,6 @@ void fake_program(const std::filesystem::path& folder, const std::string& name,
   std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record.string() << "'\nexit "
                       << status << "\n";
   ::chmod(path.c_str(), 0700);
-}
-
-bool wait_for_file(const std::filesystem::path& path) {
-  for (int i = 0; i < 250 && !std::filesystem::exists(path); ++i) std::this_thread::sleep_for(20ms);
-  return std::filesystem::exists(path);
 }
 
 TEST(FileUri, EncodesEverythingButUnreservedBytesAndSlashes) {

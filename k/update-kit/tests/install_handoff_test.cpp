@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "base/sha256.h"
+#include "support/files.h"
 #include "testing/temp_dir.h"
 
 extern char** environ;
@@ -20,24 +21,11 @@ extern char** environ;
 namespace update {
 namespace {
 
+using update_test::read_file;
+using update_test::sha256_hex;
+using update_test::wait_for_file;
+
 using namespace std::chrono_literals;
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string sha256_hex(const std::string& bytes) {
-  return base::lower_hex(base::sha256(std::as_bytes(std::span(bytes.data(), bytes.size()))));
-}
-
-bool wait_for_file(const std::filesystem::path& path, std::chrono::milliseconds limit) {
-  for (auto waited = 0ms; waited < limit; waited += 20ms) {
-    if (std::filesystem::exists(path)) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return std::filesystem::exists(path);
-}
 
 // A dummy installer: a script that writes "ran" into `marker`, saved as the cache
 // saves files (0600, not executable).

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/sha256.h"
+#include "support/files.h"
 #include "support/loopback_https_server.h"
 #include "support/scoped_env.h"
 #include "testing/temp_dir.h"
@@ -24,6 +25,9 @@ extern char** environ;
 namespace update {
 namespace {
 
+using update_test::read_file;
+using update_test::write_file;
+
 using update_test::LoopbackHttpsServer;
 using update_test::ScriptedReply;
 using update_test::TestCertificates;
@@ -32,15 +36,6 @@ using Framing = ScriptedReply::Framing;
 const TestCertificates& certificates() {
   static const TestCertificates certs;
   return certs;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // Names in the folder that are neither the lock file nor `keep`.

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/files.h"
 #include "support/scoped_env.h"
 #include "testing/temp_dir.h"
 
@@ -21,20 +22,14 @@ extern char** environ;
 namespace update {
 namespace {
 
+using update_test::read_file;
+using update_test::write_file;
+
 using std::chrono::seconds;
 using std::chrono::system_clock;
 
 SystemClock fixed_clock(std::int64_t unix) {
   return [unix] { return system_clock::time_point(seconds(unix)); };
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 ino_t inode_of(const std::filesystem::path& path) {

@@ -8,27 +8,21 @@
 #include <iterator>
 #include <thread>
 
+#include "support/files.h"
 #include "testing/temp_dir.h"
 #include "ui/harness.h"
 
 namespace update {
 namespace {
 
+using update_test::read_file;
+using update_test::write_file;
+
 using std::chrono::seconds;
 using std::chrono::system_clock;
 using namespace std::chrono_literals;
 
 constexpr std::int64_t kDay = 86'400;
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 Download offered(const std::string& version) {
   Download d;

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "ui/dialog/child_process.h"
+#include "base/child_process.h"
 
 namespace update {
 namespace {
@@ -35,24 +35,20 @@ std::expected<void, std::string> show_in_file_manager(const std::filesystem::pat
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
   if (ec) return std::unexpected(ec.message());
-  const auto asked = detail::run_child(detail::ChildSpec{
-      "dbus-send",
-      true,
-      {"--session", "--print-reply", "--reply-timeout=2000", "--dest=org.freedesktop.FileManager1",
-       "--type=method_call", "/org/freedesktop/FileManager1",
-       "org.freedesktop.FileManager1.ShowItems", "array:string:" + file_uri(absolute), "string:"},
-      {},
-      false,
-      true});
+  const auto asked = base::run_child(base::ChildSpec{
+      .program = "dbus-send",
+      .search_path = true,
+      .arguments = {"--session", "--print-reply", "--reply-timeout=2000",
+                    "--dest=org.freedesktop.FileManager1", "--type=method_call",
+                    "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
+                    "array:string:" + file_uri(absolute), "string:"},
+      .quiet = true});
   if (asked && *asked == 0) return {};
 
-  const auto opened = detail::run_child(detail::ChildSpec{
-      "/bin/sh",
-      false,
-      {"-c", std::string(kOpenFolderScript), "sh", absolute.parent_path().string()},
-      {},
-      false,
-      true});
+  const auto opened = base::run_child(base::ChildSpec{
+      .program = "/bin/sh",
+      .arguments = {"-c", std::string(kOpenFolderScript), "sh", absolute.parent_path().string()},
+      .quiet = true});
   if (opened && *opened == 0) return {};
   return std::unexpected(fmt::format("No file manager could show {}.", absolute.string()));
 }

@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include "ui/dialog/child_process.h"
+#include <cerrno>
+#include <cstring>
+
+#include "base/child_process.h"
 #include "update/installer_cache.h"
 
 namespace update {
@@ -51,12 +54,16 @@ std::expected<void, std::string> start_install_handoff(const std::filesystem::pa
   const std::filesystem::path absolute = std::filesystem::absolute(installer, ec);
   if (ec) return std::unexpected(ec.message());
   HandoffCommand command = shell_handoff_command(static_cast<long>(::getpid()), absolute, download);
-  auto status = detail::run_child(detail::ChildSpec{std::move(command.program), false,
-                                                    std::move(command.arguments),
-                                                    std::move(command.environment), true});
-  if (!status) return std::unexpected(std::move(status.error()));
+  auto status = base::run_child(base::ChildSpec{.program = std::move(command.program),
+                                                .arguments = std::move(command.arguments),
+                                                .environment = std::move(command.environment),
+                                                .new_session = true});
+  // ECHILD: the program reaps its children itself (SIGCHLD ignored); the shell started.
+  if (!status && status.error() != ECHILD) {
+    return std::unexpected(std::string(std::strerror(status.error())));
+  }
   // The shell ends as soon as the waiting part runs; anything else means it could not.
-  if (*status != 0) {
+  if (status && *status != 0) {
     return std::unexpected(fmt::format("The install hand-off shell failed (status {}).", *status));
   }
   return {};

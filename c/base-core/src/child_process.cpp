@@ -1,34 +1,16 @@
-#include "ui/dialog/child_process.h"
+#include "base/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 extern char** environ;
 
-namespace update::detail {
+namespace base {
 namespace {
-
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-};
 
 bool names_variable(const char* entry, const std::string& name) {
   return std::strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=';
@@ -36,14 +18,14 @@ bool names_variable(const char* entry, const std::string& name) {
 
 }  // namespace
 
-std::expected<int, std::string> run_child(const ChildSpec& spec) {
+std::expected<int, int> run_child(const ChildSpec& spec) {
   std::vector<std::string> added;
   for (const auto& [name, value] : spec.environment) added.push_back(name + "=" + value);
   std::vector<char*> envp;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     bool replaced = false;
-    for (const auto& [name, value] : spec.environment)
-      replaced = replaced || names_variable(*e, name);
+    for (const auto& variable : spec.environment)
+      replaced = replaced || names_variable(*e, variable.first);
     if (!replaced) envp.push_back(*e);
   }
   for (auto& entry : added) envp.push_back(entry.data());
@@ -66,7 +48,6 @@ std::expected<int, std::string> run_child(const ChildSpec& spec) {
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&setup.attributes, &none);
-  // Dispositions the program ignores (SIGPIPE, SIGXFSZ) are reset for the child.
   sigset_t all;
   sigfillset(&all);
   sigdelset(&all, SIGKILL);
@@ -81,15 +62,13 @@ std::expected<int, std::string> run_child(const ChildSpec& spec) {
                                                    &setup.attributes, argv.data(), envp.data())
                                   : ::posix_spawn(&pid, spec.program.c_str(), &setup.actions,
                                                   &setup.attributes, argv.data(), envp.data());
-  if (rc != 0) return std::unexpected(std::string(std::strerror(rc)));
+  if (rc != 0) return std::unexpected(rc);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    // Reaped elsewhere (SIGCHLD ignored): the child started, its status is unknown.
-    if (errno == ECHILD) return 0;
-    if (errno != EINTR) return std::unexpected(std::string(std::strerror(errno)));
+    if (errno != EINTR) return std::unexpected(errno);
   }
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WEXITSTATUS(status);
 }
 
-}  // namespace update::detail
+}  // namespace base

@@ -4,7 +4,7 @@
 // decides when the daily automatic check is due; turns the dialog's commands into
 // jobs (check, download, install hand-off), each on a detached thread of its own; and
 // takes each job's outcome back. The program calls show_update_dialog at the end of
-// every frame of its main window and update_menu_entry in its application menu.
+// every frame of its main window; open_dialog serves its "Software Update" menu row.
 //
 // The controller's mutex guards only field reads and writes: never network, file or
 // process work, never drawing (the dialog draws a copy). Jobs hold shared ownership
@@ -205,10 +205,5 @@ std::optional<UpdateController> find_update_controller(ui::Context& ctx);
 // draws the dialog while open and carries out what it answers. [ui thread]
 void show_update_dialog(ui::Context& ctx, std::string_view product,
                         std::string_view current_version);
-
-// The "Software Update" row of the application menu; true when clicked (the dialog
-// then opens and the menu closes). Draws nothing before the first show_update_dialog.
-// [ui thread]
-bool update_menu_entry(ui::Ui& ui);
 
 }  // namespace update

@@ -4,8 +4,7 @@
 
 #include <atomic>
 #include <deque>
-#include <fstream>
-#include <iterator>
+#include <stdexcept>
 #include <thread>
 
 #include "support/files.h"
@@ -374,6 +373,24 @@ TEST_F(Controller, JobAndRevealFailuresAreShownAsTheyAre) {
   frame();
   EXPECT_EQ(status(), UpdateStatus(Failed{"Resource temporarily unavailable"}));
   EXPECT_EQ(controller().running_jobs(), 0u);
+}
+
+// C++ locks are not poisoned; a job that fails with an exception still gives the lock
+// back, ends with Failed and leaves the controller usable.
+TEST_F(Controller, AJobThatThrowsEndsFailedAndTheControllerStaysUsable) {
+  write_prefs_file(true, std::uint64_t(now_));
+  controller().open_dialog();
+  during_query_ = [] { throw std::runtime_error("out of memory"); };
+  answer({CheckNow{}});
+  frame();
+  run_jobs();
+  EXPECT_EQ(status(), UpdateStatus(Failed{"out of memory"}));
+  EXPECT_EQ(controller().running_jobs(), 0u);
+  during_query_ = nullptr;
+  answer({CheckNow{}});
+  frame();
+  run_jobs();
+  EXPECT_EQ(status(), UpdateStatus(UpToDate{}));
 }
 
 TEST_F(Controller, AnUpToDateAnswerClearsAPendingVersion) {

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 
 #include "codec/file_snapshot_source.h"
 #include "codec_test_support.h"
@@ -40,6 +42,12 @@ class DecodeFormats : public ::testing::Test {
                     " synth 1 sine 440 sine 660 remix 1v0.5 2v0.125"));
   }
   static void TearDownTestSuite() { delete dir_; }
+  // Runs an encoder command whose {out} is `out`; the command as run, or empty
+  // when it failed.
+  static std::string encode(std::string command, const std::filesystem::path& out) {
+    command.replace(command.find("{out}"), 5, q(out));
+    return run(command) ? std::string() : command;
+  }
   static inline testing_support::TempDir* dir_ = nullptr;
   static inline std::filesystem::path source_;
 };
@@ -78,9 +86,7 @@ TEST_F(DecodeFormats, EveryContainerDecodesWithProbedFormatLengthAndLevel) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto out = dir_->path() / c.name;
-    std::string cmd = c.command;
-    cmd.replace(cmd.find("{out}"), 5, q(out));
-    ASSERT_TRUE(run(cmd)) << cmd;
+    ASSERT_EQ(encode(c.command, out), "");
     const std::string probe = capture(
         "ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,channels -of "
         "csv=p=0 " +
@@ -282,6 +288,161 @@ TEST(Decode, IntegerSamplesMapToUnitRange) {
   ASSERT_TRUE(b) << b.error();
   EXPECT_EQ(b->samples[0], -1.0f);
   EXPECT_FLOAT_EQ(b->samples[1], 32767.0f / 32768.0f);
+}
+
+// A mono 8 kHz WAV file holding `values` as little-endian samples of type T.
+template <class T>
+std::vector<unsigned char> wav_of(std::uint16_t format, std::uint16_t bits,
+                                  const std::vector<T>& values) {
+  const std::size_t width = bits / 8;
+  auto bytes = wav_header(format, 1, 8000, bits, static_cast<std::uint32_t>(values.size() * width));
+  for (const T& v : values) {
+    unsigned char raw[sizeof(T)];
+    std::memcpy(raw, &v, sizeof(T));
+    bytes.insert(bytes.end(), raw, raw + width);
+  }
+  return bytes;
+}
+
+// Every integer and float sample format of a PCM file comes out with the bits of
+// the defining quotient (integer full scale: 8-bit ÷ 128 after re-centring,
+// 16-bit ÷ 32768, 24-bit ÷ 2^23, 32-bit ÷ 2^31, 64-bit ÷ 2^63, each in double and
+// rounded once to float; doubles narrowed; non-finite results stored as 0).
+TEST(Decode, PcmSamplesConvertWithTheBitsOfTheQuotient) {
+  testing_support::TempDir dir;
+  std::mt19937_64 rng(77);
+  // Values that round at every magnitude: random bits shifted down by 0..63.
+  auto random_bits = [&](int bits) {
+    const std::uint64_t raw = rng();
+    return raw >> (64 - bits) >> (rng() % static_cast<unsigned>(bits));
+  };
+  auto quotient = [](double v, double scale) { return static_cast<float>(v / scale); };
+  auto narrowed = [](double v) {
+    const float f = static_cast<float>(v);
+    return std::isfinite(f) ? f : 0.0f;
+  };
+
+  std::vector<std::uint8_t> u8;
+  for (int v = 0; v < 256; ++v) u8.push_back(static_cast<std::uint8_t>(v));
+  std::vector<std::int16_t> s16;
+  for (int v = -32768; v < 32768; ++v) s16.push_back(static_cast<std::int16_t>(v));
+  std::vector<std::int32_t> s24 = {-8388608, -8388607, -1, 0, 1, 8388607};
+  std::vector<std::int32_t> s32 = {INT32_MIN, INT32_MIN + 1, -16777217, -1,       0,
+                                   1,         16777217,      16777219,  33554434, INT32_MAX - 64,
+                                   INT32_MAX};
+  // 2^62 + 2^38 + 1 rounds to a tie in double and then down, but up when rounded
+  // to float at once.
+  std::vector<std::int64_t> s64 = {INT64_MIN,
+                                   -1,
+                                   0,
+                                   1,
+                                   (std::int64_t{1} << 53) + 1,
+                                   (std::int64_t{1} << 62) + (std::int64_t{1} << 38) + 1,
+                                   INT64_MAX};
+  std::vector<float> f32 = {0.5f,
+                            -0.0f,
+                            1e-45f,
+                            std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -3.4e38f};
+  std::vector<double> f64 = {1e300, -1e-310, 3.4028235677973366e38, 0.1,
+                             -std::numeric_limits<double>::infinity()};
+  for (int i = 0; i < 20000; ++i) {
+    s24.push_back(static_cast<std::int32_t>(random_bits(32)) >> 8);
+    s32.push_back(static_cast<std::int32_t>(random_bits(32)));
+    s64.push_back(static_cast<std::int64_t>(random_bits(64)));
+    const std::uint64_t bits = rng();
+    float f;
+    const auto low = static_cast<std::uint32_t>(bits);
+    std::memcpy(&f, &low, 4);
+    f32.push_back(f);
+    double d;
+    std::memcpy(&d, &bits, 8);
+    f64.push_back(d);
+  }
+
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    std::vector<float> expected;
+  };
+  std::vector<Case> cases;
+  auto expect = [](const auto& values, auto convert) {
+    std::vector<float> out;
+    for (const auto& v : values) out.push_back(convert(v));
+    return out;
+  };
+  cases.push_back({"unsigned 8-bit", wav_of(1, 8, u8), expect(u8, [&](std::uint8_t v) {
+                     return quotient(static_cast<double>(v) - 128.0, 128.0);
+                   })});
+  cases.push_back({"16-bit", wav_of(1, 16, s16),
+                   expect(s16, [&](std::int16_t v) { return quotient(v, 32768.0); })});
+  cases.push_back({"24-bit", wav_of(1, 24, s24),  // the low three bytes of each
+                   expect(s24, [&](std::int32_t v) { return quotient(v, 8388608.0); })});
+  cases.push_back({"32-bit", wav_of(1, 32, s32),
+                   expect(s32, [&](std::int32_t v) { return quotient(v, 2147483648.0); })});
+  cases.push_back({"64-bit", wav_of(1, 64, s64), expect(s64, [&](std::int64_t v) {
+                     return quotient(static_cast<double>(v), 9223372036854775808.0);
+                   })});
+  cases.push_back({"32-bit float", wav_of(3, 32, f32), expect(f32, narrowed)});
+  cases.push_back({"64-bit float", wav_of(3, 64, f64), expect(f64, narrowed)});
+
+  for (const Case& c : cases) {
+    write_bytes(dir / "pcm.wav", c.bytes);
+    auto r = decode_audio_file(dir / "pcm.wav");
+    ASSERT_TRUE(r) << c.name << ": " << r.error();
+    ASSERT_EQ(r->samples.size(), c.expected.size()) << c.name;
+    std::size_t differing = 0, first = 0;
+    for (std::size_t i = 0; i < c.expected.size(); ++i)
+      if (std::bit_cast<std::uint32_t>(r->samples[i]) !=
+              std::bit_cast<std::uint32_t>(c.expected[i]) &&
+          differing++ == 0)
+        first = i;
+    EXPECT_EQ(differing, 0u) << c.name << ": first at sample " << first << ", " << r->samples[first]
+                             << " instead of " << c.expected[first];
+  }
+}
+
+// Codecs that decode to planar samples or to more than two channels reach the
+// buffer with the bits of the decoding library's own conversion to interleaved
+// float, as its command line writes it.
+TEST_F(DecodeFormats, PlanarAndMultichannelSamplesMatchTheLibraryConversion) {
+  const auto six = dir_->path() / "six-24.wav";
+  ASSERT_TRUE(run("sox -n -r 44100 -c 6 -b 24 " + q(six) +
+                  " synth 0.5 sine 200 sine 300 sine 400 sine 500 sine 600 sine 700 vol 0.7"));
+  const auto mono = dir_->path() / "mono.wav";
+  ASSERT_TRUE(run("sox " + q(source_) + " " + q(mono) + " remix 1"));
+  const std::string in = q(source_);
+  struct Case {
+    const char* name;  // the decoded sample format, then the container
+    std::string command;
+    std::size_t channels;
+  };
+  const Case cases[] = {
+      {"s16p.m4a", "ffmpeg -y -i " + in + " -c:a alac {out}", 2},
+      {"s32p.m4a", "ffmpeg -y -i " + q(six) + " -ac 2 -c:a alac {out}", 2},
+      {"fltp.mp3", "lame --quiet " + in + " {out}", 2},
+      {"fltp-mono.m4a", "ffmpeg -y -i " + q(mono) + " -c:a aac {out}", 1},
+      {"fltp-six.ogg", "ffmpeg -y -i " + q(six) + " -c:a libvorbis {out}", 6},
+      {"s32-six.flac", "flac -s -f -o {out} " + q(six), 6},
+      {"s16-six.flac", "ffmpeg -y -i " + q(six) + " -sample_fmt s16 -c:a flac {out}", 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto out = dir_->path() / c.name;
+    ASSERT_EQ(encode(c.command, out), "");
+    const auto raw = dir_->path() / "reference.f32";
+    ASSERT_TRUE(run("ffmpeg -y -threads 1 -i " + q(out) + " -f f32le " + q(raw)));
+    const auto bytes = read_bytes(raw);
+    std::vector<float> reference(bytes.size() / 4);
+    std::memcpy(reference.data(), bytes.data(), reference.size() * 4);
+
+    auto decoded = decode_audio_file(out);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->channels(), c.channels);
+    ASSERT_EQ(decoded->samples.size(), reference.size());
+    EXPECT_EQ(std::memcmp(decoded->samples.data(), reference.data(), reference.size() * 4), 0);
+  }
 }
 
 // Zeroes everything after a FLAC file's metadata blocks: the stream info still

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fx/limiter.h"
+#include "testing/commands.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
 
@@ -189,12 +190,7 @@ TEST(PeakLimiter, LimitedLoudNoisePeaksAtTheCeilingBySox) {
             static_cast<std::streamsize>(interleaved.size() * sizeof(float)));
   }
   const std::string command = "sox -t f32 -r 48000 -c 2 '" + path.string() + "' -n stats 2>&1";
-  std::string report;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) report += buf;
-    ::pclose(p);
-  }
+  const std::string report = testing_support::run_shell(command).output;
   const auto at = report.find("Pk lev dB");
   ASSERT_NE(at, std::string::npos) << report;
   const double peak_db = std::stod(report.substr(at + 9));  // the overall column comes first

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "onnx/runtime_lookup.h"
 #include "test_files.h"
+#include "testing/commands.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -25,16 +25,6 @@ void touch(const fs::path& path, std::string_view content = "library bytes") {
 
 std::string unavailable_text(const std::string& message) {
   return "model runtime unavailable: " + message;
-}
-
-std::string shell_output(const std::string& command) {
-  std::string out;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  std::array<char, 256> buffer{};
-  while (std::fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
-  ::pclose(pipe);
-  return out;
 }
 
 TEST(RuntimeRequest, AddsEachDirectoryOnce) {
@@ -130,9 +120,11 @@ TEST(RuntimeIdentity, MeasureMatchesStatAndSha256sum) {
     }
     auto identity = onnx::RuntimeIdentity::measure(library);
     ASSERT_TRUE(identity.has_value()) << identity.error();
-    const std::string quoted = "'" + identity->path.string() + "'";
-    EXPECT_EQ(std::to_string(identity->bytes) + "\n", shell_output("stat -L -c %s " + quoted));
-    EXPECT_EQ(identity->sha256, shell_output("sha256sum " + quoted).substr(0, 64));
+    const std::string quoted = testing_support::shell_quoted(identity->path);
+    EXPECT_EQ(std::to_string(identity->bytes) + "\n",
+              testing_support::run_shell("stat -L -c %s " + quoted).output);
+    EXPECT_EQ(identity->sha256,
+              testing_support::run_shell("sha256sum " + quoted).output.substr(0, 64));
     EXPECT_EQ(identity->path, fs::canonical(library));
   }
 }

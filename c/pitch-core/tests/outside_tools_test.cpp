@@ -12,38 +12,20 @@
 
 #include "codec/decode.h"
 #include "pitch/contour/yin_detector.h"
+#include "testing/commands.h"
 #include "testing/temp_dir.h"
 
 namespace pitch {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::checked_output;
+using testing_support::shell_quoted;
 
 struct Estimate {
   double seconds = 0.0;
   double hz = 0.0;  // 0: unvoiced
 };
-
-// The standard output of `command` (run by /bin/sh), failing the test on a
-// nonzero exit.
-std::string run(const std::string& command) {
-  std::string out;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "cannot start: " << command;
-    return out;
-  }
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  EXPECT_EQ(status, 0) << command;
-  return out;
-}
-
-std::string quoted(const fs::path& path) {
-  return "'" + path.string() + "'";
-}
 
 // Lines of "<seconds> <hz>"; words that are not numbers (Praat's "--undefined--")
 // read as unvoiced.
@@ -73,29 +55,26 @@ std::vector<Estimate> read_estimates(const std::string& text) {
 // are moved back to the window centres that our frames and Praat's use.
 std::vector<Estimate> aubio_yin(const fs::path& wav, std::uint32_t rate) {
   constexpr int kBuffer = 1024;
-  auto estimates = read_estimates(run("aubiopitch -i " + quoted(wav) + " -p yin -H 256 -B " +
-                                      std::to_string(kBuffer) + " -s -60 -u Hz 2>/dev/null"));
+  auto estimates =
+      read_estimates(checked_output("aubiopitch -i " + shell_quoted(wav) + " -p yin -H 256 -B " +
+                                    std::to_string(kBuffer) + " -s -60 -u Hz 2>/dev/null"));
   for (Estimate& e : estimates) e.seconds -= kBuffer / 2.0 / rate;
   return estimates;
 }
 
 std::vector<Estimate> praat_pitch(const fs::path& wav, const fs::path& folder) {
-  const fs::path script = folder / "pitch.praat";
-  std::FILE* f = std::fopen(script.c_str(), "w");
-  EXPECT_NE(f, nullptr);
-  std::fputs(
-      "form Pitch\n  sentence file\nendform\n"
-      "Read from file: file$\n"
-      "To Pitch: 0.0, 60, 1000\n"
-      "n = Get number of frames\n"
-      "for i to n\n"
-      "  t = Get time from frame number: i\n"
-      "  hz = Get value in frame: i, \"Hertz\"\n"
-      "  appendInfoLine: fixed$(t, 6), \" \", fixed$(hz, 4)\n"
-      "endfor\n",
-      f);
-  std::fclose(f);
-  return read_estimates(run("praat --run " + quoted(script) + " " + quoted(wav) + " 2>/dev/null"));
+  return read_estimates(
+      testing_support::run_praat(folder,
+                                 "form Pitch\n  sentence file\nendform\n"
+                                 "Read from file: file$\n"
+                                 "To Pitch: 0.0, 60, 1000\n"
+                                 "n = Get number of frames\n"
+                                 "for i to n\n"
+                                 "  t = Get time from frame number: i\n"
+                                 "  hz = Get value in frame: i, \"Hertz\"\n"
+                                 "  appendInfoLine: fixed$(t, 6), \" \", fixed$(hz, 4)\n"
+                                 "endfor\n",
+                                 {wav.string()}));
 }
 
 // Trackers stamp their frames by different conventions and hops (ours 16 ms, aubio
@@ -131,7 +110,7 @@ TEST(OutsideTrackers, AgreeWithOurYinWithinTwentyCentsWhereBothVoice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path wav = dir / ("signal" + std::to_string(file++) + ".wav");
-    run("OUT=" + quoted(wav) + "; " + c.make);
+    checked_output("OUT=" + shell_quoted(wav) + "; " + c.make);
     auto audio = codec::decode_audio_file(wav);
     ASSERT_TRUE(audio) << "cannot decode " << wav;
     auto track = detector.detect(*audio, thresholds, pcm::CancelToken(), {});

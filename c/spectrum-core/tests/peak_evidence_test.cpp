@@ -146,6 +146,14 @@ TEST(TotalOrder, OrdersSignedZerosAndNaN) {
   std::vector<float> window{3, 1, 2, 5};
   EXPECT_EQ(total_order_median(window), 3.0f);  // upper middle for an even count
   EXPECT_EQ(total_order_min(1.0f, nan), 1.0f);
+  // Doubles in the same order.
+  const double dnan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_TRUE(total_order_less(-0.0, 0.0));
+  EXPECT_TRUE(total_order_less(-1.0, -0.5));
+  EXPECT_TRUE(total_order_less(0.5, 1.0));
+  EXPECT_FALSE(total_order_less(1.0, 1.0));
+  EXPECT_TRUE(total_order_less(std::numeric_limits<double>::infinity(), dnan));
+  EXPECT_TRUE(total_order_less(-dnan, -std::numeric_limits<double>::infinity()));
 }
 
 }  // namespace

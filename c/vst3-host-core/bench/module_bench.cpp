@@ -2,29 +2,12 @@
 // (start the probe child, load the test plug-in there, read and parse the reply).
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-
-#include "test_plugin/bundle.h"
+#include "bench_bundle.h"
 #include "vst3host/module_registry.h"
 #include "vst3host/probe.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// A bundle of the test plug-in in a fresh temporary folder, removed at the end.
-struct BenchBundle {
-  BenchBundle() {
-    std::string pattern = (fs::temp_directory_path() / "vst3-bench-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
-    bundle = test_plugin::make_bundle(folder, "Bench");
-  }
-  ~BenchBundle() { fs::remove_all(folder); }
-  fs::path folder;
-  test_plugin::TestBundle bundle;
-};
 
 void BM_RegistryHit(benchmark::State& state) {
   BenchBundle b;

@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "com/component_handler.h"
-#include "test_plugin/bundle.h"
-#include "testing/temp_dir.h"
+#include "test_plugin_fixture.h"
 #include "vst3/abi/interfaces.h"
 
 namespace vst3host {
@@ -23,29 +22,6 @@ namespace {
 using test_plugin::Calls;
 using test_plugin::Event;
 using namespace vst3::abi;
-
-// One bundle of the test plug-in with its instance configuration, loaded by the host.
-// The pin keeps the module image (and its counters) after the host unloads it.
-struct Plugin {
-  test_plugin::TestBundle bundle;
-  std::unique_ptr<test_plugin::PinnedModule> pin;
-  std::shared_ptr<SharedModule> module;
-  PluginDescriptor descriptor;
-
-  const Calls& calls() const { return pin->calls(); }
-  // The logged events of the given kinds, in order.
-  std::vector<Event> events(std::initializer_list<Event> kinds) const {
-    std::vector<Event> out;
-    for (Event e : pin->log())
-      if (std::find(kinds.begin(), kinds.end(), e) != kinds.end()) out.push_back(e);
-    return out;
-  }
-};
-
-template <class T>
-std::string error_of(const std::expected<T, Vst3HostError>& result) {
-  return result ? std::string("(success)") : to_string(result.error());
-}
 
 std::string stereo_buses(int n, const char* type = "main") {
   std::string out = "[";
@@ -62,27 +38,8 @@ struct BusCase {
   AudioBusSlots slots;
 };
 
-class HostedPluginTest : public ::testing::Test {
+class HostedPluginTest : public TestPluginFixture {
  protected:
-  Plugin load(const std::string& instance_json = "{}") {
-    Plugin p;
-    p.bundle = test_plugin::make_bundle(dir.path(), "Hosted" + std::to_string(bundles++),
-                                        R"({"instance": )" + instance_json + "}");
-    p.pin = std::make_unique<test_plugin::PinnedModule>(p.bundle.module);
-    auto module = SharedModule::load(p.bundle.module);
-    EXPECT_TRUE(module) << error_of(module);
-    p.module = *module;
-    auto classes = list_factory_classes(p.module->factory(), p.bundle.bundle, p.bundle.module, {});
-    EXPECT_TRUE(classes && classes->size() == 1);
-    p.descriptor = classes->at(0);
-    return p;
-  }
-
-  static std::expected<std::unique_ptr<HostedPlugin>, Vst3HostError> open(
-      const Plugin& p, HostedPlugin::Options options = {}, ProcessConfig config = {}) {
-    return HostedPlugin::create(p.module, p.descriptor, "Tamblin", config, std::move(options));
-  }
-
   // Opens an instance with the case's layout; the instance when it succeeded as the
   // case says (its slots and, in the default layout, which switches every bus, the
   // buses switched in the plug-in to match them).
@@ -107,9 +64,6 @@ class HostedPluginTest : public ::testing::Test {
     }
     return std::move(*plugin);
   }
-
-  testing_support::TempDir dir;
-  int bundles = 0;
 };
 
 TEST_F(HostedPluginTest, SingleObjectPluginIsItsOwnControllerWithoutConnectionOrTransfer) {
@@ -459,8 +413,8 @@ TEST_F(HostedPluginTest, EventBusesAreSelectedReadAndActivated) {
   EXPECT_EQ(p.calls().bus_active[1][0][2], 1);
   EXPECT_EQ(p.calls().bus_active[1][1][1], 1);
   EXPECT_EQ((*plugin)->output_capture().phase, OutputCaptureState::Phase::Reset);
-  ASSERT_EQ((*plugin)->output_capture().event_output_buses.size(), 1u);
-  EXPECT_EQ((*plugin)->output_capture().event_output_buses[0].index, 1u);
+  ASSERT_EQ((*plugin)->output_capture().event_output_buses().size(), 1u);
+  EXPECT_EQ((*plugin)->output_capture().event_output_buses()[0].index, 1u);
 
   struct Case {
     std::vector<std::uint32_t> inputs;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <filesystem>
 
+#include "testing/signals.h"
 #include "vst3host/hosted_plugin.h"
+#include "vst3host/offline_render.h"
 #include "vst3host/program_list.h"
 
 namespace vst3host {
@@ -18,15 +22,16 @@ struct Opened {
 };
 
 // The first class of a zam bundle, hosted with `layout`.
-Opened host(const std::string& bundle, BusLayout layout = BusLayout::stereo()) {
+Opened host(const std::string& bundle, BusLayout layout = BusLayout::stereo(),
+            ProcessConfig config = {48000, 512, false}) {
   auto classes = inspect_bundle(fs::path("/usr/lib/vst3") / bundle);
   if (!classes) return {nullptr, to_string(classes.error())};
   auto module = SharedModule::load(classes->at(0).module_path);
   if (!module) return {nullptr, to_string(module.error())};
   HostedPlugin::Options options;
   options.layout = std::move(layout);
-  auto plugin = HostedPlugin::create(*module, classes->at(0), "Tamblin", {48000, 512, false},
-                                     std::move(options));
+  auto plugin =
+      HostedPlugin::create(*module, classes->at(0), "Tamblin", config, std::move(options));
   if (!plugin) return {nullptr, to_string(plugin.error())};
   return {std::move(*plugin), ""};
 }
@@ -102,6 +107,47 @@ TEST_F(ZamHost, PreparesAgainForANewRateAndListsNoPrograms) {
   EXPECT_TRUE(plugin.ensure_prepared());
   auto programs = list_programs(plugin.component(), plugin.controller(), kMaxListedPrograms);
   ASSERT_TRUE(programs) << to_string(programs.error());
+}
+
+// Finite and not silent, and not the input handed back untouched: the effect
+// processed the sine.
+void expect_processed(const std::vector<float>& samples, const std::vector<float>& input) {
+  double energy = 0.0;
+  for (float v : samples) {
+    ASSERT_TRUE(std::isfinite(v));
+    energy += double(v) * v;
+  }
+  EXPECT_GT(std::sqrt(energy / double(samples.size())), 0.01);
+  EXPECT_NE(samples, input);
+}
+
+TEST_F(ZamHost, BouncesASineInRealTimeBlocksAndOffline) {
+  const std::vector<float> sine = testing_support::sine(440, 48000, 48000, 0.5);
+  {
+    Opened opened = host("ZaMaximX2.vst3");
+    ASSERT_TRUE(opened.plugin) << opened.error;
+    std::vector<float> left = sine, right = sine;
+    HostTransport transport{48000, 120, 0, 0.0, 4, 4, true};
+    for (std::size_t at = 0; at < left.size(); at += 512) {
+      const std::size_t n = std::min<std::size_t>(512, left.size() - at);
+      auto r = opened.plugin->bounce(std::span(left).subspan(at, n),
+                                     std::span(right).subspan(at, n), transport);
+      ASSERT_TRUE(r) << to_string(r.error());
+      transport.position_samples += static_cast<std::int64_t>(n);
+    }
+    expect_processed(left, sine);
+    expect_processed(right, sine);
+  }
+  // The offline renderer drives an offline instance through the same entry.
+  Opened opened = host("ZamTube.vst3", BusLayout::stereo(), {48000, 4096, true});
+  ASSERT_TRUE(opened.plugin) << opened.error;
+  const std::vector<float> input = testing_support::interleave({sine, sine});
+  std::vector<float> samples = input;
+  std::atomic<std::uint32_t> percent{0};
+  auto r = bounce_interleaved(*opened.plugin, samples, opened.plugin->latency_samples(), percent);
+  ASSERT_TRUE(r) << to_string(r.error());
+  EXPECT_EQ(percent.load(), 100u);
+  expect_processed(samples, input);
 }
 
 }  // namespace

@@ -91,6 +91,25 @@ TEST(Color, OverAndScaleFollowPremultipliedRounding) {
   EXPECT_EQ(mix_opaque(rgba(0, 0, 0, 0), rgba(100, 50, 0, 100), 1.0f), rgb(100, 50, 0));
 }
 
+TEST(Color, WithAlphaUnmultipliesThenTakesTheNewAlpha) {
+  auto pm = Color32::from_rgba_premultiplied;
+  EXPECT_EQ(with_alpha(Color32::from_rgb(200, 100, 0), 128), pm(100, 50, 0, 128));
+  // The straight colour of a translucent one comes back before the new alpha applies.
+  EXPECT_EQ(with_alpha(pm(100, 50, 0, 128), 255), Color32::from_rgb(199, 100, 0));
+  EXPECT_EQ(with_alpha(Color32::white(), 0), Color32::transparent());
+  EXPECT_EQ(with_alpha(Color32::transparent(), 40), pm(0, 0, 0, 40));
+}
+
+TEST(Color, FadeLinearScalesInLinearLight) {
+  // Half the light of sRGB 255 is sRGB 188 (the curve), alpha halves linearly.
+  EXPECT_EQ(fade_linear(Color32::white(), 0.5f),
+            Color32::from_rgba_premultiplied(188, 188, 188, 128));
+  EXPECT_EQ(fade_linear(Color32::from_rgb(10, 20, 30), 1.0f), Color32::from_rgb(10, 20, 30));
+  EXPECT_EQ(fade_linear(Color32::white(), 0.0f), Color32::transparent());
+  EXPECT_EQ(fade_linear(Color32::white(), std::nanf("")), Color32::transparent());
+  EXPECT_EQ(fade_linear(Color32::white(), 7.0f), Color32::white());
+}
+
 TEST(Color, EnsureContrastKeepsReadableTextAndStopsAtTheFirstReadableStep) {
   EXPECT_EQ(ensure_contrast(rgb(0, 0, 0), rgb(255, 255, 255)), rgb(0, 0, 0));
 

@@ -67,6 +67,7 @@ void ContextImpl::pointer_pressed(const Event& e, int b) {
   const auto button = static_cast<PointerButton>(b);
   p.down[b] = true;
   p.any_pressed = true;
+  p.pressed_now[b] = true;
   p.last_press_pos = e.pos;
   press_id[b] = hit_test(e.pos);
   const Interaction& ia = style->interaction;
@@ -101,6 +102,7 @@ void ContextImpl::pointer_released(const Event& e, int b) {
   const auto button = static_cast<PointerButton>(b);
   p.down[b] = false;
   p.any_released = true;
+  p.released_now[b] = true;
   p.last_release_pos = e.pos;
   if (drag_id && button == drag_button) {
     drag_stopped_id = drag_id;
@@ -129,6 +131,8 @@ void ContextImpl::process_events() {
   p.delta = {};
   p.any_pressed = false;
   p.any_released = false;
+  p.pressed_now = {};
+  p.released_now = {};
   input.scroll_delta = {};
   // The origin of a gesture that ended in the previous frame is of no more use.
   if (std::none_of(p.down.begin(), p.down.end(), [](bool d) { return d; })) p.press_origin.reset();
@@ -405,6 +409,7 @@ Response ContextImpl::interact(Context& ctx, LayerId layer, Rect rect, Rect clip
         (input.consume_key(Modifiers::none(), Key::space) ||
          input.consume_key(Modifiers::none(), Key::enter))) {
       r.clicked_primary = true;
+      r.key_activated = true;
       r.click_count = 1;
     }
     r.double_clicked = r.click_count == 2;
@@ -490,6 +495,8 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
     m.input.pointer.moved = false;
     m.input.pointer.any_pressed = false;
     m.input.pointer.any_released = false;
+    m.input.pointer.pressed_now = {};
+    m.input.pointer.released_now = {};
     m.input.pointer.delta = {};
     m.input.scroll_delta = {};
     m.clear_pass_events();

@@ -14,6 +14,12 @@ bool InputState::consume_key(Modifiers mods, Key key) {
   return true;
 }
 
+std::size_t InputState::consume_key_presses(Key key) {
+  return std::erase_if(events, [key](const Event& e) {
+    return e.kind == EventKind::key && e.pressed && e.key == key;
+  });
+}
+
 bool InputState::consume_shortcut(Modifiers mods, Key key) {
   auto it = std::find_if(events.begin(), events.end(), [&](const Event& e) {
     return e.kind == EventKind::key && e.pressed && !e.repeat && e.key == key &&

@@ -46,6 +46,7 @@ Response Response::union_with(const Response& o) const {
   r.hovered |= o.hovered;
   r.pressed |= o.pressed;
   r.clicked_primary |= o.clicked_primary;
+  r.key_activated |= o.key_activated;
   r.clicked_secondary |= o.clicked_secondary;
   r.clicked_middle |= o.clicked_middle;
   r.click_count = std::max(click_count, o.click_count);

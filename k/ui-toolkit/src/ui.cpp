@@ -304,6 +304,8 @@ Response Ui::add_enabled_ui(bool enabled, const std::function<void(Ui&)>& add) {
 Painter Ui::painter() const {
   Painter p(*ctx_, layer_, clip_rect_);
   if (!visible_) p.set_invisible();
+  // Disabled widgets read as such without each one choosing a faded colour.
+  if (!enabled_) p.set_opacity(style_->visuals.disabled_alpha);
   return p;
 }
 

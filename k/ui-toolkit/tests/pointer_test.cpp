@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -121,6 +122,62 @@ TEST_F(PointerTest, PressOriginLastsThroughTheFrameOfTheRelease) {
   h.release(PointerButton::primary);
   h.release(PointerButton::middle);
   h.step(build);
+}
+
+TEST_F(PointerTest, PressesAndReleasesAreToldPerButtonForTheirPassOnly) {
+  std::array<bool, kPointerButtonCount> pressed{}, released{};
+  auto build = [&](Ui& ui) {
+    pressed = ui.ctx().input().pointer.pressed_now;
+    released = ui.ctx().input().pointer.released_now;
+  };
+  h.move_to({20, 20});
+  h.press(PointerButton::secondary);
+  h.step(build);
+  EXPECT_TRUE(pressed[1]);
+  EXPECT_FALSE(pressed[0]);
+  EXPECT_FALSE(released[1]);
+  h.press(PointerButton::primary);
+  h.release(PointerButton::secondary);
+  h.step(build);
+  EXPECT_TRUE(h.ctx().input().pointer.button_pressed(PointerButton::primary));
+  EXPECT_TRUE(h.ctx().input().pointer.button_released(PointerButton::secondary));
+  EXPECT_FALSE(pressed[1]);
+  h.step(build);
+  EXPECT_EQ(pressed, (std::array<bool, kPointerButtonCount>{}));
+  EXPECT_EQ(released, (std::array<bool, kPointerButtonCount>{}));
+  // A pass run again has seen its presses already.
+  h.release(PointerButton::primary);
+  std::vector<bool> seen;
+  h.step([&](Ui& ui) {
+    seen.push_back(ui.ctx().input().pointer.button_released(PointerButton::primary));
+    if (ui.ctx().current_pass_index() == 0) ui.ctx().request_discard("again");
+  });
+  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+}
+
+TEST_F(PointerTest, KeyActivationIsToldApartFromAPointerClick) {
+  Response r;
+  std::size_t spaces_left = 9;
+  auto build = [&](Ui& ui) {
+    r = ui.allocate_response({100, 40}, Sense::click_only());
+    spaces_left = ui.ctx().input_mut().consume_key_presses(Key::space);
+  };
+  h.step(build);
+  h.click_at({10, 10});
+  h.step(build);
+  EXPECT_TRUE(r.clicked());
+  EXPECT_FALSE(r.key_activated);
+  ASSERT_TRUE(r.has_focus);
+  // Activation takes one press; the widget may then take every other press of the key,
+  // modified or not.
+  h.key_press(Key::space);
+  h.key_press(Key::space, Modifiers::shift_only());
+  h.key_press(Key::space);
+  h.step(build);
+  EXPECT_TRUE(r.clicked());
+  EXPECT_TRUE(r.key_activated);
+  EXPECT_EQ(spaces_left, 2u);
+  EXPECT_TRUE(r.union_with(Response{}).key_activated);
 }
 
 TEST_F(PointerTest, AnyButtonDragsAndTheResponseNamesIt) {

@@ -61,5 +61,26 @@ TEST(Checkbox, MixedStateDrawsItsOwnMarkAndSaysSo) {
   EXPECT_TRUE(h.access_node(id)->mixed);
 }
 
+TEST(DisabledRegion, FadesEverythingItPaints) {
+  ContextOptions options;
+  options.keep_shapes = true;
+  Harness h({400, 300}, options);
+  h.ctx().set_text_layouter(test::make_fixed_font());
+  h.step([&](Ui& ui) {
+    button(ui, "on");
+    ui.add_enabled_ui(false, [](Ui& off) {
+      button(off, "off");
+      off.scope([](Ui& inner) { inner.painter().circle({5, 5}, 3, Color32::white(), {}); });
+    });
+  });
+  const auto& shapes = h.ctx().last_shapes();
+  ASSERT_GE(shapes.size(), 5u);
+  EXPECT_EQ(shapes[0].opacity, 1.0f);
+  EXPECT_EQ(shapes[1].opacity, 1.0f);
+  for (std::size_t i = 2; i < shapes.size(); ++i)
+    EXPECT_EQ(shapes[i].opacity, ui::Visuals::dark().disabled_alpha) << i;
+  EXPECT_EQ(ui::Visuals::light().disabled_alpha, 0.5f);
+}
+
 }  // namespace
 }  // namespace ui

@@ -11,8 +11,9 @@ thread_local std::size_t t_frees = 0;
 void* counted_alloc(std::size_t size, std::size_t align) {
   if (t_armed > 0) ++t_allocations;
   if (size == 0) size = 1;
-  void* p = align <= alignof(std::max_align_t) ? std::malloc(size)
-                                               : std::aligned_alloc(align, (size + align - 1) / align * align);
+  void* p = align <= alignof(std::max_align_t)
+                ? std::malloc(size)
+                : std::aligned_alloc(align, (size + align - 1) / align * align);
   return p;
 }
 
@@ -28,13 +29,21 @@ AllocationCounter::AllocationCounter() noexcept
     : start_allocations_(t_allocations), start_frees_(t_frees) {
   ++t_armed;
 }
-AllocationCounter::~AllocationCounter() { --t_armed; }
+AllocationCounter::~AllocationCounter() {
+  --t_armed;
+}
 std::size_t AllocationCounter::allocations() const noexcept {
   return t_allocations - start_allocations_;
 }
-std::size_t AllocationCounter::frees() const noexcept { return t_frees - start_frees_; }
-void AllocationCounter::pause() noexcept { --t_armed; }
-void AllocationCounter::resume() noexcept { ++t_armed; }
+std::size_t AllocationCounter::frees() const noexcept {
+  return t_frees - start_frees_;
+}
+void AllocationCounter::pause() noexcept {
+  --t_armed;
+}
+void AllocationCounter::resume() noexcept {
+  ++t_armed;
+}
 }  // namespace testing_support
 
 void* operator new(std::size_t size) {
@@ -42,7 +51,9 @@ void* operator new(std::size_t size) {
   if (!p) throw std::bad_alloc();
   return p;
 }
-void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new[](std::size_t size) {
+  return ::operator new(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   return counted_alloc(size, alignof(std::max_align_t));
 }
@@ -54,20 +65,42 @@ void* operator new(std::size_t size, std::align_val_t al) {
   if (!p) throw std::bad_alloc();
   return p;
 }
-void* operator new[](std::size_t size, std::align_val_t al) { return ::operator new(size, al); }
+void* operator new[](std::size_t size, std::align_val_t al) {
+  return ::operator new(size, al);
+}
 void* operator new(std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
   return counted_alloc(size, static_cast<std::size_t>(al));
 }
 void* operator new[](std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
   return counted_alloc(size, static_cast<std::size_t>(al));
 }
-void operator delete(void* p) noexcept { counted_free(p); }
-void operator delete[](void* p) noexcept { counted_free(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { counted_free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { counted_free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { counted_free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { counted_free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { counted_free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { counted_free(p); }
+void operator delete(void* p) noexcept {
+  counted_free(p);
+}
+void operator delete[](void* p) noexcept {
+  counted_free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  counted_free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  counted_free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  counted_free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  counted_free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  counted_free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  counted_free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  counted_free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  counted_free(p);
+}

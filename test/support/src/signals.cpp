@@ -1,5 +1,6 @@
 #include "testing/signals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -52,6 +53,39 @@ std::vector<float> clicks(std::size_t frames, std::size_t interval, std::size_t 
   std::vector<float> out(frames, 0.0f);
   if (interval == 0) return out;
   for (std::size_t n = first; n < frames; n += interval) out[n] = amplitude;
+  return out;
+}
+
+std::vector<float> vowel(double sample_rate, std::size_t frames, double f0_hz, double f1_hz,
+                         double f2_hz, double amplitude) {
+  std::vector<double> x(frames, 0.0);
+  const double period = sample_rate / f0_hz;
+  for (double at = 0.0; at < static_cast<double>(frames); at += period) {
+    const auto i = static_cast<std::size_t>(at);
+    const double frac = at - static_cast<double>(i);
+    x[i] += 1.0 - frac;
+    if (i + 1 < frames) x[i + 1] += frac;
+  }
+  const auto resonate = [&](double hz, double bandwidth_hz) {
+    const double r = std::exp(-std::numbers::pi * bandwidth_hz / sample_rate);
+    const double a1 = 2.0 * r * std::cos(2.0 * std::numbers::pi * hz / sample_rate);
+    const double a2 = -r * r;
+    double y1 = 0.0, y2 = 0.0;
+    for (double& v : x) {
+      const double y = v + a1 * y1 + a2 * y2;
+      y2 = y1;
+      y1 = y;
+      v = y;
+    }
+  };
+  resonate(f1_hz, 80.0);
+  resonate(f2_hz, 100.0);
+  double peak = 0.0;
+  for (double v : x) peak = std::max(peak, std::fabs(v));
+  std::vector<float> out(frames);
+  for (std::size_t n = 0; n < frames; ++n) {
+    out[n] = static_cast<float>(peak > 0.0 ? x[n] * amplitude / peak : 0.0);
+  }
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,50 @@ std::vector<BusConfig> buses_or(const json::Value& v, const char* key,
   return buses;
 }
 
+double real_or(const json::Value& v, const char* key, double fallback) {
+  const json::Value* f = v.find(key);
+  if (f != nullptr && f->is_string() && f->as_string() == "nan") return std::nan("");
+  return f != nullptr && f->is_number() ? f->as_double() : fallback;
+}
+
+// One output event: a note on or off, poly pressure or an event of any other type
+// with its header only.
+vst3::abi::Event read_output_event(const json::Value& v) {
+  using namespace vst3::abi;
+  vst3::abi::Event e{};
+  e.type = static_cast<uint16>(number_or(v, "type", kNoteOnEvent));
+  e.busIndex = static_cast<int32>(number_or(v, "bus", 0));
+  e.sampleOffset = static_cast<int32>(number_or(v, "offset", 0));
+  e.ppqPosition = real_or(v, "ppq", 0.0);
+  const auto channel = static_cast<int16>(number_or(v, "channel", 0));
+  const auto pitch = static_cast<int16>(number_or(v, "pitch", 60));
+  const auto velocity = static_cast<float>(real_or(v, "velocity", 0.5));
+  if (e.type == kNoteOnEvent) e.noteOn = NoteOnEvent{channel, pitch, 0.0f, velocity, 0, -1};
+  if (e.type == kNoteOffEvent) e.noteOff = NoteOffEvent{channel, pitch, velocity, -1, 0.0f};
+  if (e.type == kPolyPressureEvent)
+    e.polyPressure = PolyPressureEvent{channel, pitch, velocity, -1};
+  return e;
+}
+
+ProcessConfig read_process(const json::Value& v) {
+  ProcessConfig c;
+  c.record = bool_or(v, "record", c.record);
+  c.nan_output = bool_or(v, "nan_output", c.nan_output);
+  c.result = result_or(v, "result", c.result);
+  c.restart_flags = static_cast<std::int32_t>(number_or(v, "restart_flags", c.restart_flags));
+  c.restart_on_call = static_cast<std::int32_t>(number_or(v, "restart_on_call", c.restart_on_call));
+  if (const json::Value* list = v.find("output_events"); list && list->is_array())
+    for (const json::Value& item : list->as_array())
+      c.output_events.push_back(read_output_event(item));
+  if (const json::Value* list = v.find("output_points"); list && list->is_array()) {
+    for (const json::Value& item : list->as_array())
+      c.output_points.push_back(ProcessConfig::Point{
+          static_cast<vst3::abi::ParamID>(number_or(item, "id", 0)),
+          static_cast<std::int32_t>(number_or(item, "offset", 0)), real_or(item, "value", 0.0)});
+  }
+  return c;
+}
+
 InstanceConfig read_instance(const json::Value& v) {
   InstanceConfig c;
   const std::string controller = text_or(v, "controller", "separate");
@@ -150,6 +195,8 @@ InstanceConfig read_instance(const json::Value& v) {
   c.generated_programs =
       static_cast<std::int32_t>(number_or(v, "generated_programs", c.generated_programs));
   c.latency = static_cast<std::uint32_t>(number_or(v, "latency", c.latency));
+  if (const json::Value* process = v.find("process"); process && process->is_object())
+    c.process = read_process(*process);
   return c;
 }
 

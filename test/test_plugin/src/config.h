@@ -38,6 +38,25 @@ struct ProgramConfig {
   std::optional<std::string> category;
 };
 
+// What process does besides passing the audio through (the host's output buffers
+// already hold the input).
+struct ProcessConfig {
+  bool record = true;       // fill a ProcessRecord per call
+  bool nan_output = false;  // write NaN into every output channel
+  std::int32_t result = 0;  // what process answers
+  // The restart_on_call-th process call of an instance calls restartComponent.
+  std::int32_t restart_flags = 0;
+  std::int32_t restart_on_call = 0;
+  // Written in every call through the output event list and parameter changes.
+  std::vector<vst3::abi::Event> output_events;
+  struct Point {
+    vst3::abi::ParamID id;
+    std::int32_t offset;
+    double value;
+  };
+  std::vector<Point> output_points;
+};
+
 // How instances of every class behave.
 struct InstanceConfig {
   // Separate: getControllerClassId names a controller class the factory makes.
@@ -80,6 +99,7 @@ struct InstanceConfig {
   std::vector<ProgramConfig> programs;
   std::int32_t generated_programs = 0;  // "Program N" after the listed ones
   std::uint32_t latency = 0;
+  ProcessConfig process;
 };
 
 struct Config {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -577,7 +578,44 @@ class TestComponent final : public ComObject<TestComponent, 5>,
     count(calls().set_processing_off, Event::SetProcessingOff);
     return kResultOk;
   }
-  tresult process(ProcessData* data) { return data == nullptr ? kInvalidArgument : kResultOk; }
+  tresult process(ProcessData* data) {
+    if (data == nullptr) return kInvalidArgument;
+    const ProcessConfig& behaviour = config_.process;
+    Calls& c = calls();
+    ProcessRecord* record = behaviour.record
+                                ? &c.process_log[c.process_calls.fetch_add(1) % Calls::kProcessLog]
+                                : nullptr;
+    if (record != nullptr) record_input(*record, *data);
+    if (behaviour.nan_output && data->numOutputs > 0 && data->outputs != nullptr) {
+      const AudioBusBuffers& bus = data->outputs[0];
+      for (int32 ch = 0; ch < bus.numChannels; ++ch)
+        std::fill_n(bus.channelBuffers32[ch], data->numSamples, std::nanf(""));
+    }
+    for (std::size_t i = 0; i < behaviour.output_events.size(); ++i) {
+      vst3::abi::Event e = behaviour.output_events[i];
+      const tresult r =
+          data->outputEvents != nullptr ? data->outputEvents->addEvent(&e) : kResultFalse;
+      if (record != nullptr && i < ProcessRecord::kWrites) record->event_results[i] = r;
+    }
+    for (std::size_t i = 0; i < behaviour.output_points.size(); ++i) {
+      const ProcessConfig::Point& p = behaviour.output_points[i];
+      int32 queue_index = -1, point_index = -1;
+      IParamValueQueue* queue =
+          data->outputParameterChanges != nullptr
+              ? data->outputParameterChanges->addParameterData(&p.id, &queue_index)
+              : nullptr;
+      const tresult r =
+          queue != nullptr ? queue->addPoint(p.offset, p.value, &point_index) : kResultFalse;
+      if (record != nullptr && i < ProcessRecord::kWrites) {
+        record->point_results[i] = r;
+        record->point_indices[i] = point_index;
+      }
+    }
+    if (++process_calls_ == behaviour.restart_on_call && behaviour.restart_flags != 0) {
+      if (IComponentHandler* h = restart_handler()) h->restartComponent(behaviour.restart_flags);
+    }
+    return behaviour.result;
+  }
   uint32 getTailSamples() { return 0; }
 
   static tresult VST3_API query(void* self, const char* iid, void** obj) {
@@ -662,6 +700,39 @@ class TestComponent final : public ComObject<TestComponent, 5>,
     if (type == kEvent) return dir == kInput ? config_.event_inputs : config_.event_outputs;
     return 0;
   }
+  // Copies what the host handed over, reading it back through the host's own objects.
+  static void record_input(ProcessRecord& r, ProcessData& data) {
+    r = ProcessRecord{};
+    r.frames = data.numSamples;
+    r.process_mode = data.processMode;
+    r.sample_size = data.symbolicSampleSize;
+    r.inputs = data.numInputs;
+    r.outputs = data.numOutputs;
+    r.context_given = data.processContext != nullptr;
+    if (r.context_given) r.context = *data.processContext;
+    r.output_parameters_given = data.outputParameterChanges != nullptr;
+    r.output_events_given = data.outputEvents != nullptr;
+    if (IParameterChanges* changes = data.inputParameterChanges) {
+      r.parameters_given = true;
+      r.queue_count = changes->getParameterCount();
+      for (int32 q = 0; q < r.queue_count && q < static_cast<int32>(ProcessRecord::kQueues); ++q) {
+        IParamValueQueue* queue = changes->getParameterData(q);
+        if (queue == nullptr) continue;
+        ProcessRecord::Queue& out = r.queues[q];
+        out.id = queue->getParameterId();
+        out.points = queue->getPointCount();
+        for (int32 i = 0; i < out.points && i < static_cast<int32>(ProcessRecord::kPoints); ++i)
+          queue->getPoint(i, &out.offsets[i], &out.values[i]);
+      }
+    }
+    if (IEventList* events = data.inputEvents) {
+      r.events_given = true;
+      r.event_count = events->getEventCount();
+      for (int32 i = 0; i < r.event_count && i < static_cast<int32>(ProcessRecord::kEvents); ++i)
+        events->getEvent(i, &r.events[i]);
+    }
+  }
+
   static void take(Bus& bus, SpeakerArrangement arrangement) {
     bus.arrangement = arrangement;
     bus.channels = std::popcount(arrangement);
@@ -681,6 +752,7 @@ class TestComponent final : public ComObject<TestComponent, 5>,
   std::vector<Bus> outputs_;
   FUnknown* context_ = nullptr;
   int activations_ = 0;
+  int process_calls_ = 0;
 };
 
 }  // namespace

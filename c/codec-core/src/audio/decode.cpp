@@ -9,6 +9,8 @@ extern "C" {
 }
 
 #include <fmt/format.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -20,6 +22,7 @@ extern "C" {
 #include <stdexcept>
 #include <vector>
 
+#include "audio/sample_conversion.h"
 #include "base/read_file.h"
 #include "codec/file_snapshot_source.h"
 
@@ -155,6 +158,43 @@ struct FrameFreer {
 
 bool mul_overflows(std::uint64_t a, std::uint64_t b, std::uint64_t* out) {
   return __builtin_mul_overflow(a, b, out);
+}
+
+// The library's sample formats as the conversion knows them.
+SampleKind sample_kind(AVSampleFormat format) {
+  switch (av_get_packed_sample_fmt(format)) {
+    case AV_SAMPLE_FMT_U8:
+      return SampleKind::U8;
+    case AV_SAMPLE_FMT_S16:
+      return SampleKind::S16;
+    case AV_SAMPLE_FMT_S32:
+      return SampleKind::S32;
+    case AV_SAMPLE_FMT_S64:
+      return SampleKind::S64;
+    case AV_SAMPLE_FMT_FLT:
+      return SampleKind::F32;
+    case AV_SAMPLE_FMT_DBL:
+      return SampleKind::F64;
+    default:
+      return SampleKind::Unknown;
+  }
+}
+
+// The samples are written once, front to back. Committing the pages a few MiB
+// ahead of the writes, one call at a time, costs far fewer kernel entries than
+// a fault per page (about a twentieth of a decode's time). Only room about to
+// be written is committed, never the rest of a stated length; the call is a
+// hint, and where it fails the writes fault the pages in as usual.
+void commit_pages(float* from, float* to) noexcept {
+#ifdef MADV_POPULATE_WRITE
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)from;
+  (void)to;
+#endif
 }
 
 class DecodeAccumulator {
@@ -306,6 +346,7 @@ class DecodeAccumulator {
     try {
       if (samples > samples_.max_size()) return false;
       samples_.reserve(static_cast<std::size_t>(samples));
+      committed_ = samples_.size();  // the moved samples are in place
       ++growths_;
       return true;
     } catch (const std::exception&) {
@@ -313,44 +354,24 @@ class DecodeAccumulator {
     }
   }
 
-  // Float files can hold NaN or infinite samples, which would poison every mix
-  // they reach: they are stored as 0 and counted.
-  float finite_or_zero(float v) noexcept {
-    if (std::isfinite(v)) return v;
-    ++non_finite_;
-    return 0.0f;
-  }
-
+  // Writes the frame's samples behind those already held, interleaved in the
+  // order of its channels. The room was reserved by reserve_for, so the resize
+  // never reallocates.
   void convert_and_append(const AVFrame& frame, std::uint64_t frames, std::uint64_t channels) {
+    const std::size_t held = samples_.size();
+    const auto count = static_cast<std::size_t>(frames * channels);
+    if (held + count > committed_) {
+      constexpr std::size_t kAhead = (std::size_t{4} << 20) / sizeof(float);
+      const std::size_t until = std::min(samples_.capacity(), held + count + kAhead);
+      commit_pages(samples_.data() + committed_, samples_.data() + until);
+      committed_ = until;
+    }
+    samples_.resize(held + count);
     const auto format = static_cast<AVSampleFormat>(frame.format);
-    const bool planar = av_sample_fmt_is_planar(format) != 0;
-    const AVSampleFormat packed = av_get_packed_sample_fmt(format);
-    auto sample_at = [&](std::uint64_t f, std::uint64_t c) -> float {
-      const std::uint8_t* base = planar ? frame.extended_data[c] : frame.extended_data[0];
-      const std::uint64_t index = planar ? f : f * channels + c;
-      switch (packed) {
-        case AV_SAMPLE_FMT_U8:
-          return (static_cast<float>(base[index]) - 128.0f) / 128.0f;
-        case AV_SAMPLE_FMT_S16:
-          return static_cast<float>(reinterpret_cast<const std::int16_t*>(base)[index]) / 32768.0f;
-        case AV_SAMPLE_FMT_S32:
-          return static_cast<float>(
-              static_cast<double>(reinterpret_cast<const std::int32_t*>(base)[index]) /
-              2147483648.0);
-        case AV_SAMPLE_FMT_S64:
-          return static_cast<float>(
-              static_cast<double>(reinterpret_cast<const std::int64_t*>(base)[index]) /
-              9223372036854775808.0);
-        case AV_SAMPLE_FMT_FLT:
-          return finite_or_zero(reinterpret_cast<const float*>(base)[index]);
-        case AV_SAMPLE_FMT_DBL:
-          return finite_or_zero(static_cast<float>(reinterpret_cast<const double*>(base)[index]));
-        default:
-          return 0.0f;
-      }
-    };
-    for (std::uint64_t f = 0; f < frames; ++f)
-      for (std::uint64_t c = 0; c < channels; ++c) samples_.push_back(sample_at(f, c));
+    non_finite_ +=
+        convert_to_interleaved_float(sample_kind(format), av_sample_fmt_is_planar(format) != 0,
+                                     frame.extended_data, static_cast<std::size_t>(frames),
+                                     static_cast<std::size_t>(channels), samples_.data() + held);
   }
 
   AudioDecodeLimits limits_;
@@ -361,6 +382,7 @@ class DecodeAccumulator {
   std::uint64_t expected_samples_ = 0;
   std::uint64_t non_finite_ = 0;
   std::size_t growths_ = 0;
+  std::size_t committed_ = 0;  // samples whose pages are in place
 };
 
 std::string decode_hint_url(const std::filesystem::path& path) {

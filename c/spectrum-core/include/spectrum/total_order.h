@@ -1,5 +1,5 @@
 #pragma once
-// IEEE 754 total order of floats (-NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN),
+// IEEE 754 total order of floats and doubles (-NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN),
 // the one ordering used by every sort and median of the analysis code, so that NaN
 // never breaks a sort and ties between -0 and +0 are deterministic.
 
@@ -18,6 +18,16 @@ constexpr std::int32_t total_order_key(float x) noexcept {
 }
 
 constexpr bool total_order_less(float a, float b) noexcept {
+  return total_order_key(a) < total_order_key(b);
+}
+
+constexpr std::int64_t total_order_key(double x) noexcept {
+  std::int64_t bits = std::bit_cast<std::int64_t>(x);
+  bits ^= static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 63) >> 1);
+  return bits;
+}
+
+constexpr bool total_order_less(double a, double b) noexcept {
   return total_order_key(a) < total_order_key(b);
 }
 

@@ -12,6 +12,10 @@
 #include <variant>
 #include <vector>
 
+#include "vst3/abi/com_ptr.h"
+#include "vst3/abi/events.h"
+#include "vst3/abi/parameter_changes.h"
+
 namespace vst3host {
 
 // A VST3 speaker mask: one bit per speaker; its channel count is the number of set bits.
@@ -107,16 +111,20 @@ struct OutputCaptureConfig {
   std::uint64_t parameter_point_capacity = 0;
 };
 
-// The output capture an instance keeps. The event output bus table is what preparation
-// reads from the plug-in after activation.
+// The output capture an instance keeps: the host's output event list (when event
+// output buses are configured) and output parameter changes (when queues are), which
+// hold what the plug-in wrote during the last chunk.
 struct OutputCaptureState {
   enum class Phase : std::uint8_t { Reset = 0, Completed = 1, None = 2 };
   Phase phase = Phase::None;
   std::uint64_t completed_frames = 0;
   OutputCaptureConfig config;  // validated; event output buses sorted
-  std::vector<EventBusInfo> event_output_buses;
+  vst3::abi::ComPtr<vst3::abi::IEventList> events;
+  vst3::abi::ComPtr<vst3::abi::IParameterChanges> parameters;
 
   bool captures_events() const noexcept { return !config.event_output_buses.empty(); }
+  // The event output buses as the last preparation read them from the plug-in.
+  std::vector<EventBusInfo> event_output_buses() const;
 };
 
 }  // namespace vst3host

@@ -2,12 +2,16 @@
 // HostedPlugin: one live instance of a VST3 class from a loaded module, with the host
 // objects it talks back to, its bus layout, its host-owned audio buffers and the rate
 // and block it is prepared for. Created, initialised, connected and prepared in one
-// fixed order; torn down in the reverse order, the module reference last.
+// fixed order; torn down in the reverse order, the module reference last. A prepared
+// instance renders stereo audio in place, in real time and offline, with automation,
+// editor edits, notes, routed events and mapped MIDI controllers; what the plug-in
+// writes as output is captured per chunk.
 
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "vst3/abi/audio_processor.h"
@@ -18,13 +22,19 @@
 #include "vst3host/bus_layout.h"
 #include "vst3host/host_buffers.h"
 #include "vst3host/host_error.h"
+#include "vst3host/midi_mapping.h"
 #include "vst3host/module_registry.h"
+#include "vst3host/offline_processor.h"
+#include "vst3host/output_capture.h"
 #include "vst3host/plugin_descriptor.h"
 #include "vst3host/plugin_state.h"
+#include "vst3host/render.h"
 
 namespace vst3host {
 
 class ComponentHandler;
+class MidiControllerMapping;
+class PendingEdits;
 
 struct ProcessConfig {
   double sample_rate = 48000.0;   // Hz
@@ -42,7 +52,7 @@ inline constexpr std::uint32_t kMaxBlock = 8192;
 // A requested block clamped into kMinBlock..kMaxBlock.
 std::uint32_t clamp_block(std::uint64_t requested) noexcept;
 
-class HostedPlugin {
+class HostedPlugin final : public OfflineProcessor {
  public:
   // Everything a full creation takes; every member is consumed.
   struct Options {
@@ -66,7 +76,7 @@ class HostedPlugin {
 
   // Teardown: retires the replacement source, stops, disconnects, terminates, then
   // releases every reference, the module's last. [ui thread]
-  ~HostedPlugin();
+  ~HostedPlugin() override;
   HostedPlugin(const HostedPlugin&) = delete;
   HostedPlugin& operator=(const HostedPlugin&) = delete;
 
@@ -80,6 +90,37 @@ class HostedPlugin {
   // Prepares again with the prepared rate and block when the plug-in announced a latency
   // change or is not processing; the latency in samples. [ui thread]
   std::expected<std::uint32_t, Vst3HostError> ensure_prepared();
+
+  // Renders min(left, right) frames in place through the plug-in, timed by `transport`
+  // (or, without one, the prepared rate at 120 BPM, 4/4, stopped at 0); no events, no
+  // automation, no sidechain. After preparation this allocates, frees and waits for
+  // nothing. [audio thread, or the worker of an offline render]
+  std::expected<void, Vst3HostError> bounce(std::span<float> left, std::span<float> right,
+                                            std::optional<HostTransport> transport);
+  // The offline form: no transport. [worker]
+  std::expected<void, Vst3HostError> bounce(std::span<float> left, std::span<float> right) override;
+  // A chunk with everything it may carry: clock, notes, automation, controllers,
+  // routed events and sidechain. All checks run before the first process call; output
+  // already written by earlier sub-blocks of a failed chunk stays. [audio thread, or
+  // the worker of an offline render]
+  std::expected<void, Vst3HostError> render(const RenderRequest& request, StereoIo io);
+  // Prepared, no I/O change since, no reload or I/O restart pending, and no latency
+  // change pending unless a replacement source exists. [any thread]
+  bool bounce_still_valid() const override;
+  // The latency the plug-in reports now, in samples. [worker]
+  std::uint32_t latency_samples() const override;
+  // Flushes the plug-in's processing state (setProcessing off and on, results ignored)
+  // and resets the output capture. [the render's thread, between renders]
+  void restart_processing();
+
+  // Installs the MIDI controller mapping from a caller's table, valid until the next
+  // preparation or mapping restart; MidiMappingLimitExceeded, MidiMappingInvalid.
+  // [ui thread, never during a render]
+  std::expected<void, Vst3HostError> prepare_midi_mapping(std::span<const MidiMappingEntry> table);
+  // What the plug-in wrote during the last completed chunk; NoCompletedEventOutput when
+  // none completed since the capture was last reset (or no capture is configured).
+  // [the render's thread, between renders]
+  std::expected<CompletedOutput, Vst3HostError> completed_output() const;
 
   // The instance's state (strict; the controller's only when it is a separate object).
   // [ui thread]
@@ -114,17 +155,31 @@ class HostedPlugin {
   const OutputCaptureState& output_capture() const noexcept { return capture_; }
 
  private:
-  HostedPlugin() = default;
+  HostedPlugin();
   void release_plugin() noexcept;
   std::expected<void, Vst3HostError> prepare_stopped(double rate, std::uint32_t block);
+  // The chunk renderer, the process call of one sub-block and the prepared-state check.
+  std::expected<void, Vst3HostError> render_chunk(const RenderRequest& request, StereoIo& io,
+                                                  std::uint64_t frames);
+  std::expected<void, Vst3HostError> process_call(const ClockPosition& position,
+                                                  std::uint64_t start, std::size_t frames,
+                                                  const BoundBuses& buses);
+  std::expected<void, Vst3HostError> check_prepared() const noexcept;
+  std::expected<ClockPosition, Vst3HostError> clock_position(const ProcessClock& clock,
+                                                             std::uint64_t offset,
+                                                             std::uint64_t frames) const;
 
   // Released in the order the teardown names, after release_plugin; the module last.
   PluginDescriptor descriptor_;
   vst3::abi::ComPtr<vst3::abi::IComponent> component_;
   vst3::abi::ComPtr<vst3::abi::IAudioProcessor> processor_;
   vst3::abi::ComPtr<vst3::abi::IEditController> controller_;
+  std::unique_ptr<MidiControllerMapping> midi_mapping_;
   vst3::abi::ComPtr<vst3::abi::IHostApplication> host_app_;
   vst3::abi::ComPtr<vst3::abi::IComponentHandler> handler_;
+  vst3::abi::ComPtr<vst3::abi::IParameterChanges> parameter_changes_;  // 256 queues
+  vst3::abi::ComPtr<vst3::abi::IEventList> event_list_;                // 256 events
+  std::unique_ptr<PendingEdits> pending_edits_;                        // 4096 edits
   HostAudioBuffers buffers_;
   BusLayout layout_ = BusLayout::stereo();
   std::optional<EventInputSelection> event_inputs_;
@@ -136,6 +191,7 @@ class HostedPlugin {
   double prepared_rate_ = 0.0;
   std::uint32_t prepared_block_ = kMinBlock;
   std::uint32_t prepared_io_generation_ = 0;
+  std::uint32_t automation_lane_limit_ = kAutomationLaneLimit;
   bool separate_ = false;
   bool connected_ = false;
   bool active_ = false;

@@ -53,4 +53,13 @@ void ComponentHandler::discard_edits(std::size_t n) {
   });
 }
 
+void ComponentHandler::take_edits(std::vector<HostEdit>& pending, std::size_t room) noexcept {
+  if (room == 0) return;
+  lock_.try_with_lock([&] {
+    const std::size_t n = std::min(room, edits_.size());
+    pending.insert(pending.end(), edits_.begin(), edits_.begin() + static_cast<std::ptrdiff_t>(n));
+    edits_.erase(edits_.begin(), edits_.begin() + static_cast<std::ptrdiff_t>(n));
+  });
+}
+
 }  // namespace vst3host

@@ -12,15 +12,9 @@
 #include "vst3/abi/com_object.h"
 #include "vst3/abi/com_ptr.h"
 #include "vst3/abi/edit_controller.h"
+#include "vst3host/automation.h"
 
 namespace vst3host {
-
-// One parameter edit made through performEdit (offset 0) or by the host.
-struct HostEdit {
-  double value = 0.0;  // normalized
-  std::uint32_t id = 0;
-  std::int32_t offset = 0;  // frames into the block
-};
 
 class ComponentHandler final : public vst3::abi::ComObject<ComponentHandler, 1> {
   friend ComObject;
@@ -62,6 +56,10 @@ class ComponentHandler final : public vst3::abi::ComObject<ComponentHandler, 1> 
   // the first `n` of them while keeping the later ones in order.
   std::size_t queued_edit_count();
   void discard_edits(std::size_t n);
+  // Moves up to `room` queued edits, oldest first, to the end of `pending` (whose
+  // capacity must hold them) when the edit list is free right now; nothing moves while
+  // an editor holds it. [audio thread]
+  void take_edits(std::vector<HostEdit>& pending, std::size_t room) noexcept;
 
   static constexpr vst3::abi::IComponentHandlerVtbl kTable{
       unknown_slots<0>(), entry<0, &ComponentHandler::beginEdit>,

@@ -3,8 +3,13 @@
 #include <algorithm>
 
 #include "com/component_handler.h"
+#include "com/events.h"
 #include "com/host_application.h"
+#include "com/params.h"
 #include "com/stream.h"
+#include "runtime/automation.h"
+#include "runtime/capture.h"
+#include "runtime/midimapping.h"
 #include "runtime/topology.h"
 #include "vst3/abi/com_object.h"
 #include "vst3/abi/factory.h"
@@ -36,6 +41,8 @@ FUnknown* context_of(const ComPtr<IHostApplication>& app) {
 std::uint32_t clamp_block(std::uint64_t requested) noexcept {
   return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(requested, kMinBlock, kMaxBlock));
 }
+
+HostedPlugin::HostedPlugin() = default;
 
 ComponentHandler& HostedPlugin::handler() const noexcept {
   return ComponentHandler::of(handler_.get());
@@ -129,6 +136,17 @@ std::expected<std::unique_ptr<HostedPlugin>, Vst3HostError> HostedPlugin::create
     }
   }
 
+  // Everything a render fills, reserved once for the instance's life.
+  p.parameter_changes_ = HostParameterChanges::create(HostParameterChanges::kQueueCount);
+  auto events = HostEventList::create(kHostEventCapacity);
+  if (!events) return std::unexpected(std::move(events.error()));
+  p.event_list_ = std::move(*events);
+  try {
+    p.pending_edits_ = std::make_unique<PendingEdits>();
+  } catch (const std::bad_alloc&) {
+    broken_invariant("reserve host parameter queues");
+  }
+
   p.prepared_rate_ = config.sample_rate;
   p.prepared_block_ = clamp_block(config.max_block);
   p.prepared_io_generation_ = 0;
@@ -174,8 +192,12 @@ HostedPlugin::~HostedPlugin() {
   component_.reset();
   processor_.reset();
   controller_.reset();
+  midi_mapping_.reset();
   host_app_.reset();
   handler_.reset();
+  parameter_changes_.reset();
+  event_list_.reset();
+  pending_edits_.reset();
   buffers_ = HostAudioBuffers{};
   layout_ = BusLayout::stereo();
   event_inputs_.reset();

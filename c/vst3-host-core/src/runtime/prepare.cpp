@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "com/component_handler.h"
+#include "runtime/capture.h"
 #include "runtime/topology.h"
 #include "vst3host/hosted_plugin.h"
 
@@ -106,7 +107,7 @@ std::expected<void, Vst3HostError> HostedPlugin::prepare_stopped(double rate, st
     auto buses =
         read_event_buses(component, BusDirection::Output, &capture_.config.event_output_buses);
     if (!buses) return std::unexpected(std::move(buses.error()));
-    capture_.event_output_buses = std::move(*buses);
+    if (auto stored = store_event_output_buses(capture_, std::move(*buses)); !stored) return stored;
   }
   if (event_inputs_) {
     auto buses = read_event_buses(component, BusDirection::Input, &event_inputs_->buses);

@@ -424,30 +424,4 @@ std::expected<EventInputSelection, Vst3HostError> validate_event_input_selection
   return selection;
 }
 
-std::expected<OutputCaptureState, Vst3HostError> build_output_capture(OutputCaptureConfig config) {
-  std::sort(config.event_output_buses.begin(), config.event_output_buses.end());
-  constexpr std::uint64_t kMaxCapacity = std::numeric_limits<std::int32_t>::max();
-  const bool buses = !config.event_output_buses.empty();
-  const bool invalid =
-      buses != (config.event_capacity != 0) ||
-      (!buses && (config.event_data_byte_capacity != 0 || config.event_text_capacity != 0)) ||
-      ((config.parameter_queue_capacity == 0) != (config.parameter_point_capacity == 0)) ||
-      std::adjacent_find(config.event_output_buses.begin(), config.event_output_buses.end()) !=
-          config.event_output_buses.end() ||
-      config.event_capacity > kMaxCapacity || config.parameter_queue_capacity > kMaxCapacity ||
-      config.parameter_point_capacity > kMaxCapacity;
-  if (invalid) return std::unexpected(Vst3HostError{Vst3HostError::InvalidOutputCapture{}});
-
-  OutputCaptureState capture;
-  capture.phase = !buses && config.parameter_queue_capacity == 0 ? OutputCaptureState::Phase::None
-                                                                 : OutputCaptureState::Phase::Reset;
-  capture.config = std::move(config);
-  return capture;
-}
-
-void reset_event_capture(OutputCaptureState& capture) {
-  capture.phase = OutputCaptureState::Phase::Reset;
-  capture.completed_frames = 0;
-}
-
 }  // namespace vst3host

@@ -66,10 +66,4 @@ std::expected<void, Vst3HostError> activate_event_buses(vst3::abi::IComponent* c
 std::expected<EventInputSelection, Vst3HostError> validate_event_input_selection(
     EventInputSelection selection);
 
-// Validates the configuration and builds the capture state (phase None when nothing is
-// to be captured).
-std::expected<OutputCaptureState, Vst3HostError> build_output_capture(OutputCaptureConfig config);
-// Back to phase Reset with nothing captured.
-void reset_event_capture(OutputCaptureState& capture);
-
 }  // namespace vst3host

@@ -24,6 +24,16 @@ float linear_channel(std::uint8_t byte) {
   return c <= 0.03928f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
+// The standard sRGB transfer curve, both ways.
+float srgb_to_linear(float c) {
+  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+std::uint8_t linear_to_srgb_byte(float l) {
+  const float c = l <= 0.0031308f ? l * 12.92f : 1.055f * std::pow(l, 1.0f / 2.4f) - 0.055f;
+  const float v = std::round(c * 255.0f);
+  return static_cast<std::uint8_t>(v > 0.0f ? std::min(v, 255.0f) : 0.0f);
+}
+
 float contrast_ratio(float a, float b) {
   return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f);
 }
@@ -79,6 +89,25 @@ Color32 scale_color(Color32 c, float t) {
     return static_cast<std::uint8_t>(x > 0.0f ? std::min(x, 255.0f) : 0.0f);
   };
   return Color32::from_rgba_premultiplied(s(c.r), s(c.g), s(c.b), s(c.a));
+}
+
+Color32 with_alpha(Color32 c, std::uint8_t alpha) {
+  auto unmultiply = [a = c.a](std::uint8_t v) -> std::uint8_t {
+    if (a == 0) return 0;
+    return static_cast<std::uint8_t>(
+        std::min(255.0f, std::round(static_cast<float>(v) * 255.0f / static_cast<float>(a))));
+  };
+  return Color32::from_rgba_unmultiplied(unmultiply(c.r), unmultiply(c.g), unmultiply(c.b), alpha);
+}
+
+Color32 fade_linear(Color32 c, float factor) {
+  factor = factor > 0.0f ? std::min(factor, 1.0f) : 0.0f;
+  auto channel = [factor](std::uint8_t v) {
+    return linear_to_srgb_byte(srgb_to_linear(static_cast<float>(v) / 255.0f) * factor);
+  };
+  const float a = std::round(static_cast<float>(c.a) * factor);
+  return Color32::from_rgba_premultiplied(channel(c.r), channel(c.g), channel(c.b),
+                                          static_cast<std::uint8_t>(std::min(a, 255.0f)));
 }
 
 ControlPalette control_palette(const Theme& th, ControlVariant variant, bool selected,

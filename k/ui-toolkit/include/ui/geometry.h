@@ -121,6 +121,16 @@ struct Color32 {
     };
     return {m(r), m(g), m(b), m(a)};
   }
+  // The stored (premultiplied) bytes interpolated from this colour (t = 0) to `to`
+  // (t = 1), each rounded half up; t is clamped to 0..1 (NaN counts as 0).
+  Color32 lerp_to(Color32 to, float t) const {
+    t = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
+    auto l = [t](std::uint8_t a, std::uint8_t b) {
+      return static_cast<std::uint8_t>(std::floor(
+          static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t + 0.5f));
+    };
+    return {l(r, to.r), l(g, to.g), l(b, to.b), l(a, to.a)};
+  }
   constexpr bool is_transparent() const { return a == 0 && r == 0 && g == 0 && b == 0; }
   constexpr bool operator==(const Color32&) const = default;
 };

@@ -226,10 +226,15 @@ struct PointerState {
   bool moved = false;
   bool any_pressed = false;  // a button went down in this pass
   bool any_released = false;
+  // Per button: it went down (up) in this pass.
+  std::array<bool, kPointerButtonCount> pressed_now{};
+  std::array<bool, kPointerButtonCount> released_now{};
   std::optional<Vec2> last_press_pos;
   std::optional<Vec2> last_release_pos;
 
   bool is_down(PointerButton b) const { return down[static_cast<int>(b)]; }
+  bool button_pressed(PointerButton b) const { return pressed_now[static_cast<int>(b)]; }
+  bool button_released(PointerButton b) const { return released_now[static_cast<int>(b)]; }
 };
 
 // One pass's input. Widgets may consume key events so that later widgets in the same
@@ -254,6 +259,9 @@ class InputState {
   // Like consume_key but matching modifiers logically (Ctrl = command).
   bool consume_shortcut(Modifiers mods, Key key);
   bool key_pressed(Key key) const;  // any press of key still unconsumed, any modifiers
+  // Removes every unconsumed press of `key`, whatever its modifiers (a widget that acted
+  // on a key keeps every other widget from acting on the same key); how many there were.
+  std::size_t consume_key_presses(Key key);
   // Removes and returns every unconsumed event of these kinds, in order (a text field
   // takes text, input-method and clipboard events this way).
   std::vector<Event> take_events(std::initializer_list<EventKind> kinds);

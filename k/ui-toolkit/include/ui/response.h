@@ -42,6 +42,7 @@ struct Response {
   bool hovered = false;           // contains the pointer and nothing else takes it
   bool pressed = false;           // a pointer button is held down on it
   bool clicked_primary = false;   // also set by Space or Enter while focused
+  bool key_activated = false;     // clicked_primary came from Space or Enter
   bool clicked_secondary = false;
   bool clicked_middle = false;
   // Presses in a row (within the double-click time and distance) that ended in this

@@ -87,6 +87,8 @@ struct Visuals {
   Shadow popup_shadow;
   CornerRadius menu_corner_radius;
   TextCursorStyle text_cursor;
+  // Everything a disabled region paints is faded to this opacity.
+  float disabled_alpha = 0.5f;
 
   static Visuals dark();
   static Visuals light();

@@ -14,8 +14,8 @@ namespace testing_support {
 
 class AllocationCounter {
  public:
-  AllocationCounter() noexcept;   // arms counting on the current thread
-  ~AllocationCounter();           // disarms
+  AllocationCounter() noexcept;  // arms counting on the current thread
+  ~AllocationCounter();          // disarms
   AllocationCounter(const AllocationCounter&) = delete;
   AllocationCounter& operator=(const AllocationCounter&) = delete;
 

@@ -22,6 +22,13 @@ std::vector<float> pink_noise(std::size_t frames, std::uint64_t seed = 1, double
 std::vector<float> clicks(std::size_t frames, std::size_t interval, std::size_t first = 0,
                           float amplitude = 1.0f);
 
+// A sustained synthetic vowel: pulses at f0_hz (a fractional pulse position split
+// between its two neighbouring samples) through two cascaded two-pole resonators at
+// the formant frequencies f1_hz and f2_hz (bandwidths 80 and 100 Hz), scaled to a
+// peak of `amplitude`. Computed in double.
+std::vector<float> vowel(double sample_rate, std::size_t frames, double f0_hz = 150.0,
+                         double f1_hz = 800.0, double f2_hz = 1400.0, double amplitude = 0.5);
+
 // Interleaves equally long channels frame by frame.
 std::vector<float> interleave(const std::vector<std::vector<float>>& channels);
 

@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+
+#include "vst3/abi/audio_processor.h"
 
 namespace test_plugin {
 
@@ -46,6 +49,39 @@ enum class Event : int {
   SetActiveOff,
   SetProcessingOn,
   SetProcessingOff,
+};
+
+// What one process call received and what its output writes were answered.
+struct ProcessRecord {
+  static constexpr std::size_t kQueues = 8;
+  static constexpr std::size_t kPoints = 40;  // per queue; more than a queue may hold
+  static constexpr std::size_t kEvents = 16;
+  static constexpr std::size_t kWrites = 8;
+  struct Queue {
+    vst3::abi::ParamID id;
+    std::int32_t points;
+    std::int32_t offsets[kPoints];
+    double values[kPoints];
+  };
+
+  std::int32_t frames;
+  std::int32_t process_mode;
+  std::int32_t sample_size;
+  std::int32_t inputs;
+  std::int32_t outputs;
+  bool context_given;
+  vst3::abi::ProcessContext context;
+  bool parameters_given;
+  std::int32_t queue_count;  // all of them; the first kQueues are kept
+  Queue queues[kQueues];
+  bool events_given;
+  std::int32_t event_count;  // all of them; the first kEvents are kept
+  vst3::abi::Event events[kEvents];
+  bool output_parameters_given;
+  bool output_events_given;
+  vst3::abi::tresult event_results[kWrites];  // the configured output events' answers
+  vst3::abi::tresult point_results[kWrites];  // the configured output points' answers
+  std::int32_t point_indices[kWrites];
 };
 
 struct Calls {
@@ -95,6 +131,13 @@ struct Calls {
   static constexpr std::size_t kStateCopySize = 256;
   char last_component_state[kStateCopySize]{};
   std::atomic<std::size_t> last_component_state_size{0};
+
+  // Process calls of every instance, the latest kProcessLog of them kept in a ring
+  // (record n at n % kProcessLog). Static storage: recording never allocates.
+  static constexpr std::size_t kProcessLog = 64;
+  std::atomic<std::size_t> process_calls{0};
+  ProcessRecord process_log[kProcessLog]{};
+  const ProcessRecord& process_record(std::size_t n) const { return process_log[n % kProcessLog]; }
 
   static constexpr std::size_t kLogSize = 1024;
   std::atomic<int> log[kLogSize]{};  // Event values in call order

@@ -39,6 +39,15 @@ ui::Color32 over(ui::Color32 dst, ui::Color32 src);
 // All four bytes times t, rounded half up and clamped to 0..255.
 ui::Color32 scale_color(ui::Color32 colour, float t);
 
+// The colour's components taken back to unmultiplied bytes (round(c x 255 / alpha)),
+// its alpha replaced by `alpha`, premultiplied again: "the colour at alpha N".
+ui::Color32 with_alpha(ui::Color32 colour, std::uint8_t alpha);
+
+// All four components scaled by `factor` (clamped to 0..1, NaN as 0) in linear light:
+// red, green and blue through the sRGB curve and back, alpha linearly. Fades keep their
+// brightness better than a scaling of the stored bytes.
+ui::Color32 fade_linear(ui::Color32 colour, float factor);
+
 // The look of a button-like control (one byte; shared with the buttons).
 enum class ControlVariant : std::uint8_t {
   Primary = 0,

@@ -96,6 +96,13 @@ inline constexpr std::string_view kPaneResize = "resize";
 inline constexpr std::string_view kHovered = "hovered";
 inline constexpr std::string_view kHover = "hover";
 
+// Components of the controls' transitions (control id combined with the text; the
+// transition itself lies under the component with kTransition): kHover above for the
+// hover amount of buttons, icon buttons, toggles and cards; the toggle's thumb; a
+// segment's raised pill.
+inline constexpr std::string_view kChecked = "checked";
+inline constexpr std::string_view kSelection = "selection";
+
 // ---- menus ----
 
 // The popup menu's keyboard record. Absent: fresh navigation.

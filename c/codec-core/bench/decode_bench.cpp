@@ -1,0 +1,89 @@
+// Decoding five minutes of a stereo song as MP3 and as FLAC, the files users
+// time against the ffmpeg command line (scripts/compare-tools does, in one run).
+// With SUITE_COMPARE_INPUT naming an audio file, each entry decodes that file
+// instead of its generated one. Items are decoded frames; the time is the call
+// alone, without freeing the buffer it returns.
+//
+//   build/default/c/codec-core/codec_core_bench --benchmark_filter=Decode5Min
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "codec/decode.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool sh(const std::string& command) {
+  return std::system(command.c_str()) == 0;
+}
+
+// Five minutes of a bass and a chord over pink noise, encoded by `encode` ({in},
+// {out}); kept in the temporary folder between runs.
+fs::path generated(const std::string& name, std::string encode) {
+  const fs::path dir = fs::temp_directory_path();
+  const fs::path wav = dir / "codec-bench-song-5min.wav";
+  const fs::path out = dir / name;
+  if (fs::exists(out)) return out;
+  if (!fs::exists(wav)) {
+    const fs::path part = dir / "codec-bench-song-5min.part.wav";
+    if (!sh("sox -n -r 44100 -b 16 '" + part.string() +
+            "' synth 300 sine 110 sine 220.5 sine 277.2 sine 329.6 pinknoise pinknoise "
+            "tremolo 2 40 remix 1v0.5,2v0.4,3v0.3,5v0.3 1v0.5,2v0.3,4v0.3,6v0.3 norm -1"))
+      return {};
+    std::error_code ec;
+    fs::rename(part, wav, ec);
+    if (ec) return {};
+  }
+  // Encoded beside and renamed, so that an interrupted run leaves no half file.
+  const fs::path part = dir / (name + ".part" + out.extension().string());
+  encode.replace(encode.find("{in}"), 4, "'" + wav.string() + "'");
+  encode.replace(encode.find("{out}"), 5, "'" + part.string() + "'");
+  if (!sh(encode + " >/dev/null 2>&1")) return {};
+  std::error_code ec;
+  fs::rename(part, out, ec);
+  return ec ? fs::path{} : out;
+}
+
+void decode(benchmark::State& state, const std::string& name, const std::string& encode) {
+  const char* given = std::getenv("SUITE_COMPARE_INPUT");
+  const fs::path file = given ? fs::path(given) : generated(name, encode);
+  if (file.empty()) {
+    state.SkipWithError("sox or the encoder could not make the test file");
+    return;
+  }
+  std::uint64_t frames = 0;
+  for (auto _ : state) {
+    auto decoded = codec::decode_audio_file(file);
+    if (!decoded) {
+      state.SkipWithError(decoded.error().message().c_str());
+      return;
+    }
+    frames = decoded->frames();
+    benchmark::DoNotOptimize(decoded->samples.data());
+    // The decode ends when it returns; the buffer is freed whenever its holder
+    // drops the song.
+    state.PauseTiming();
+    { const pcm::AudioBuffer dropped = std::move(*decoded); }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(frames));
+  state.counters["frames"] = static_cast<double>(frames);
+}
+
+void BM_Decode5MinMp3(benchmark::State& state) {
+  decode(state, "codec-bench-song-5min.mp3", "lame --quiet {in} {out}");
+}
+BENCHMARK(BM_Decode5MinMp3)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Decode5MinFlac(benchmark::State& state) {
+  decode(state, "codec-bench-song-5min.flac", "flac -s -f -o {out} {in}");
+}
+BENCHMARK(BM_Decode5MinFlac)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

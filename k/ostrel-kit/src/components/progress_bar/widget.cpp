@@ -84,19 +84,11 @@ ProgressBar& ProgressBar::tone(BadgeTone tone) {
 }
 
 Color32 progress_tone_color(const Theme& theme, BadgeTone tone) {
-  switch (tone) {
-    case BadgeTone::Neutral:
-      return theme.text_muted;
-    case BadgeTone::Success:
-      return theme.success;
-    case BadgeTone::Warning:
-      return theme.warning;
-    case BadgeTone::Danger:
-      return theme.danger;
-    case BadgeTone::Accent:
-    default:
-      return theme.accent;
-  }
+  // A bar fills with the accent itself where a badge writes it as text; a tone the kit
+  // does not know fills with the accent too.
+  const bool accent = tone == BadgeTone::Accent || static_cast<std::uint8_t>(tone) >
+                                                       static_cast<std::uint8_t>(BadgeTone::Danger);
+  return accent ? theme.accent : badge_tone_color(theme, tone);
 }
 
 std::optional<std::uint32_t> progress_accessible_value(const ProgressBar& progress) {

@@ -25,13 +25,8 @@ using ui::Color32;
 using State = testing::GalleryState;
 using Cell = testing::GalleryCell;
 using Row = testing::GalleryRow;
-
-Cell caption(std::string text, float width = 150.0f) {
-  return testing::gallery_caption(std::move(text), width);
-}
-const char* state_name(State s) {
-  return testing::gallery_state_name(s);
-}
+using testing::caption;
+using testing::state_name;
 
 std::vector<Row> gallery_rows() {
   const State states[] = {State::Rest, State::Hover, State::Pressed, State::Focused,

@@ -29,17 +29,15 @@ using ui::Color32;
 using State = testing::GalleryState;
 using Cell = testing::GalleryCell;
 using Row = testing::GalleryRow;
-
-Cell caption(std::string text, float width = 150.0f) {
-  return testing::gallery_caption(std::move(text), width);
-}
+using testing::caption;
+using testing::state_name;
 
 const State kStates[] = {State::Rest, State::Hover, State::Pressed, State::Focused,
                          State::Disabled};
 
 Row state_header(const char* name, float width) {
   Row row{caption(name)};
-  for (State s : kStates) row.push_back(caption(testing::gallery_state_name(s), width));
+  for (State s : kStates) row.push_back(caption(state_name(s), width));
   return row;
 }
 

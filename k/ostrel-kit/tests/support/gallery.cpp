@@ -92,14 +92,14 @@ class Gallery {
 
 }  // namespace
 
-GalleryCell gallery_caption(std::string text, float width) {
+GalleryCell caption(std::string text, float width) {
   return {width, 40.0f, GalleryState::Caption, [text](ui::Ui& ui, const Theme& theme) {
             ui.painter().text({0, 12}, {ui::Align::min, ui::Align::center}, text,
                               ui::FontId{12.0f, std::string(kEmphasisFamily)}, theme.text_muted);
           }};
 }
 
-const char* gallery_state_name(GalleryState s) {
+const char* state_name(GalleryState s) {
   switch (s) {
     case GalleryState::Rest:
       return "rest";

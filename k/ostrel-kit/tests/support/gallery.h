@@ -30,9 +30,9 @@ struct GalleryCell {
 using GalleryRow = std::vector<GalleryCell>;
 
 // A cell with a muted 12-point caption.
-GalleryCell gallery_caption(std::string text, float width = 150.0f);
+GalleryCell caption(std::string text, float width = 150.0f);
 // "rest", "hover", "pressed", "focused", "disabled" ("" for a caption).
-const char* gallery_state_name(GalleryState state);
+const char* state_name(GalleryState state);
 
 // Renders the rows under the light or dark theme (reduced motion unless a cell asks
 // for motion, so every state shows at once) and writes the sheet to `file`. Every cell but a

@@ -82,6 +82,10 @@ inline constexpr std::string_view kTransition = "ostrel-transition";
 inline constexpr std::string_view kCycle = "ostrel-cycle";
 // f32 last target of the busy fill. Absent: the new target is used.
 inline constexpr std::string_view kLastTarget = "last-target";
+// Components of a progress bar (bar id combined with the text): the fill's transition
+// lies under "fill" with kTransition, the busy sweep's start under "busy" with kCycle.
+inline constexpr std::string_view kFill = "fill";
+inline constexpr std::string_view kBusy = "busy";
 // bool: the secret field shows its text. Absent: hidden.
 inline constexpr std::string_view kRevealSecret = "reveal-secret";
 // bool: an input-method composition is in progress in the search field.

@@ -218,6 +218,14 @@ Id enclosing_menu_id(const Ui& ui) {
   return Id::null();
 }
 
+const Ui& menu_root(const Ui& ui) {
+  const Ui* u = &ui;
+  while (u->parent() && !u->menu_config() && u->kind() != UiKind::menu &&
+         u->kind() != UiKind::popup && u->kind() != UiKind::root)
+    u = u->parent();
+  return *u;
+}
+
 void close_menu(Context& ctx) {
   ctx.close_popup();
 }

@@ -285,6 +285,27 @@ TEST_F(MenuFixture, PopupsStartFromTheMenuLookAndTheCallersConfiguration) {
   EXPECT_EQ(wav.rect.width(), 300.0f);
 }
 
+TEST_F(MenuFixture, RowsFindTheirMenuRoot) {
+  step();
+  open_menu();
+  Id in_popup, in_nested, in_bar, outside;
+  auto build_roots = [&](Ui& ui) {
+    outside = menu_root(ui).id();
+    menu_bar(ui, config, [&](Ui& bar) {
+      in_bar = menu_root(bar).id();
+      file = menu_button(bar, "File", [&](Ui& m) {
+               in_popup = menu_root(m).id();
+               m.vertical([&](Ui& v) { in_nested = menu_root(v).id(); });
+             }).first;
+    });
+  };
+  h.step(build_roots);
+  EXPECT_EQ(in_popup, file.id.with("popup"));
+  EXPECT_EQ(in_nested, in_popup);
+  EXPECT_NE(in_bar, outside);
+  EXPECT_EQ(outside, Id::from("root"));
+}
+
 TEST_F(MenuFixture, RowsOfMenusDescribeThemselvesAsMenuItems) {
   h.ctx().enable_accessibility(true);
   step();

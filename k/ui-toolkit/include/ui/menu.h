@@ -105,6 +105,11 @@ bool is_in_menu(const Ui& ui);
 // The id of the enclosing menu popup of `ui` (null when there is none).
 Id enclosing_menu_id(const Ui& ui);
 
+// The region a widget of `ui` belongs to as a menu: the nearest one, `ui` itself included,
+// that is the root, a menu bar or popup, or carries a menu configuration. Its id names the
+// menu (a popup's id, a bar's container) or, for the root, no menu at all.
+const Ui& menu_root(const Ui& ui);
+
 // Closes the open menu with all its submenus.
 void close_menu(Context& ctx);
 

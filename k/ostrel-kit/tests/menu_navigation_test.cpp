@@ -16,6 +16,8 @@
 #include "support/kit_harness.h"
 #include "support/menu_model.h"
 #include "ui/menu.h"
+#include "ui/menu_state.h"
+#include "ui/widgets.h"
 
 namespace ostrel {
 namespace {
@@ -344,6 +346,114 @@ TEST(MenuKeys, ASubmenuOpenedFromTheKeyboardStaysOpenUnderAPointerRestingElsewhe
     m.step();
     EXPECT_TRUE(m.shown("Recent")) << i;
   }
+}
+
+TEST(MenuChain, ClosingAMenuClosesEverySubmenuOpenBeneathIt) {
+  Menus m;
+  m.open("File");
+  m.kh.h.move_to(m.at("Recent").rect.center());
+  m.steps(3);
+  ASSERT_TRUE(m.shown("Recent"));
+  const Id file = m.model.popup_of("File"), recent = m.model.popup_of("Recent");
+  m.kh.h.step([&](ui::Ui&) { close_open_submenu_chain(m.kh.h.ctx(), file); });
+  EXPECT_FALSE(m.kh.h.ctx().any_popup_open());
+  for (Id menu : {file, recent})
+    EXPECT_EQ(m.kh.h.ctx().memory().read<ui::MenuState>(ui::menu_state_id(menu))->open_item,
+              std::nullopt);
+
+  // Records that name each other in a ring are each visited once.
+  const Id a = Id::from("a"), b = Id::from("b");
+  m.kh.h.step([&](ui::Ui&) {
+    ui::Context& ctx = m.kh.h.ctx();
+    for (auto [menu, item] : {std::pair{a, b}, std::pair{b, a}}) {
+      ui::mark_menu_shown(ctx, menu);
+      ui::set_menu_open_item(ctx, menu, item);
+    }
+    close_open_submenu_chain(ctx, a);
+    EXPECT_EQ(ctx.memory().read<ui::MenuState>(ui::menu_state_id(b))->open_item, std::nullopt);
+  });
+}
+
+TEST(MenuShortcut, PressesMatchTheirModifiersLogically) {
+  struct Case {
+    const char* name;
+    ui::Event event;
+    bool pressed;
+  };
+  const ui::Modifiers ctrl{false, true, false, false, false};
+  const ui::Modifiers ctrl_shift{false, true, true, false, false};
+  const Case cases[] = {
+      {"Ctrl counts as the command key", ui::Event::key_event(Key::s, true, ctrl), true},
+      {"the command key itself", ui::Event::key_event(Key::s, true, ui::Modifiers::command_only()),
+       true},
+      {"a repeat", ui::Event::key_event(Key::s, true, ctrl, true), false},
+      {"a release", ui::Event::key_event(Key::s, false, ctrl), false},
+      {"Shift as well", ui::Event::key_event(Key::s, true, ctrl_shift), false},
+      {"another key", ui::Event::key_event(Key::d, true, ctrl), false},
+      {"no modifier", ui::Event::key_event(Key::s, true), false},
+  };
+  for (const Case& c : cases) {
+    ui::InputState input;
+    input.events = {c.event};
+    EXPECT_EQ(shortcut_pressed(input, ui::Modifiers::command_only(), Key::s), c.pressed) << c.name;
+  }
+}
+
+TEST(MenuFocusRing, ShowsOnlyWhileFocusedAndNotHovered) {
+  testing::KitHarness kh;
+  ui::Response b;
+  auto frame = [&] {
+    kh.step([&](ui::Ui& ui) {
+      b = ui::button(ui, "File");
+      menu_item_paint_focus(ui, b, Theme::for_ui(ui), true);
+    });
+  };
+  auto ring = [&] {
+    for (const ui::RectShape& s : kh.shapes_of<ui::RectShape>())
+      if (s.stroke.color == kh.theme().accent_text && s.rect == b.rect.shrink(0.75f) &&
+          s.corner_radius == ui::CornerRadius::same(5.0f))
+        return true;
+    return false;
+  };
+  frame();
+  kh.h.ctx().request_focus(b.id);
+  frame();
+  frame();
+  EXPECT_TRUE(ring());
+  kh.h.move_to(b.rect.center());
+  frame();
+  EXPECT_FALSE(ring());  // hovered
+  // A pointer click gives the focus up: no ring after mouse clicks.
+  kh.h.click_at(b.rect.center());
+  frame();
+  kh.h.move_to({300, 250});
+  frame();
+  EXPECT_FALSE(kh.h.focused());
+  EXPECT_FALSE(ring());
+}
+
+// ---- the look ----
+
+TEST(MenuStyle, AThemeChangeReachesAnOpenPopupInTheNextPass) {
+  Menus m;
+  ui::Style seen;
+  m.model.after_body = [&](ui::Ui& ui, const MenuContext&) { seen = ui.style(); };
+  m.open("File");
+  EXPECT_EQ(seen.visuals.window_fill, m.kh.theme().raised);
+  m.kh.settings.mode = ThemeMode::Dark;
+  m.kh.settings.accent = Accent::Amber;
+  m.step();
+  const Theme dark = m.kh.theme();
+  EXPECT_EQ(seen.visuals.window_fill, dark.raised);
+  EXPECT_EQ(seen.visuals.window_stroke, (ui::Stroke{1.0f, dark.border}));
+  EXPECT_EQ(seen.visuals.widgets.hovered.weak_bg_fill, dark.accent_soft);
+  EXPECT_EQ(seen.visuals.popup_shadow.color.a, 168);
+  EXPECT_EQ(seen.spacing.menu_width, kMenuMinWidth);
+  EXPECT_EQ(seen.visuals.menu_corner_radius, ui::CornerRadius::same(6.0f));
+  // A square-cornered theme gives square menus.
+  m.kh.square_corners = true;
+  m.step();
+  EXPECT_EQ(seen.visuals.menu_corner_radius, ui::CornerRadius::same(0.0f));
 }
 
 // ---- row alignment ----

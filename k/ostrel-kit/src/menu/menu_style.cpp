@@ -5,15 +5,6 @@
 #include "ui/ui.h"
 
 namespace ostrel {
-namespace {
-
-// A square-cornered theme (every window corner 0) gives square menus.
-float corner(const ui::Style& style, float radius) {
-  const ui::CornerRadius& w = style.visuals.window_corner_radius;
-  return w.nw == 0.0f && w.ne == 0.0f && w.sw == 0.0f && w.se == 0.0f ? 0.0f : radius;
-}
-
-}  // namespace
 
 void menu_style_apply(ui::Style& style, const Theme& theme) {
   ui::menu_style(style);
@@ -24,7 +15,7 @@ void menu_style_apply(ui::Style& style, const Theme& theme) {
   sp.menu_margin = ui::Margin::same(6.0f);
   sp.menu_width = kMenuMinWidth;
   ui::Visuals& v = style.visuals;
-  v.menu_corner_radius = ui::CornerRadius::same(corner(style, 6.0f));
+  v.menu_corner_radius = ui::CornerRadius::same(rounded_radius(style, 6.0f));
   v.window_fill = theme.raised;
   v.window_stroke = {1.0f, theme.border};
   v.popup_shadow =
@@ -36,14 +27,14 @@ void menu_style_apply(ui::Style& style, const Theme& theme) {
           : ui::Shadow{
                 {0.0f, 14.0f}, 36.0f, 0.0f, ui::Color32::from_rgba_premultiplied(0, 0, 0, 36)};
   v.widgets.hovered.weak_bg_fill = theme.accent_soft;
-  v.widgets.hovered.corner_radius = ui::CornerRadius::same(corner(style, 3.0f));
+  v.widgets.hovered.corner_radius = ui::CornerRadius::same(rounded_radius(style, 3.0f));
   v.widgets.open.weak_bg_fill = theme.accent_soft;
 }
 
 void menu_bar_style_apply(ui::Style& style, const Theme& theme) {
   theme.apply_to_style(style);
   style.spacing.interact_size.y = 26.0f;
-  const ui::CornerRadius radius = ui::CornerRadius::same(corner(style, 4.0f));
+  const ui::CornerRadius radius = ui::CornerRadius::same(rounded_radius(style, 4.0f));
   ui::Widgets& w = style.visuals.widgets;
   for (ui::WidgetVisuals* s : {&w.noninteractive, &w.inactive, &w.hovered, &w.active, &w.open})
     s->corner_radius = radius;

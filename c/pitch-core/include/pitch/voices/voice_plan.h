@@ -45,7 +45,7 @@ struct HarmonyVoicePlan {
   std::uint32_t timing_jitter_frames = 0;
   float formant_semitones = 0.0f;
   mix::StemMix mix;
-  std::uint64_t voice = 0;  // the spec's id
+  std::uint64_t voice = 0;  // the VoiceSpec's id
 
   // 168 bytes plus 32 per target and 16 per curve point, time-map point and guide
   // span, over allocated capacities, saturating. [any thread]

@@ -858,5 +858,31 @@ TEST(RepaintSignal, WakesTheWindowAndAsksForAFrameWhenRequestedDuringOne) {
   EXPECT_EQ(wakes.load(), 2);
 }
 
+// Near the bottom of the screen a tall popup opens above its opener once measured.
+TEST(Popups, OpensAboveWhenTheRoomBelowIsTooSmall) {
+  Harness h({400, 300});
+  for (float opener_y : {20.0f, 250.0f}) {
+    const Id popup = Id::from("pop").with_index(static_cast<std::uint64_t>(opener_y));
+    Response opener;
+    std::optional<AreaResponse> shown;
+    auto build = [&](Ui& ui) {
+      opener = ui.interact(Rect{{10, opener_y}, {110, opener_y + 20}}, Id::from("opener"),
+                           Sense::click_only());
+      shown = show_popup_below_or_above(ui, popup, opener,
+                                        PopupCloseBehavior::close_on_click_outside, [](Ui& p) {
+                                          p.allocate_space({100, 120});
+                                        });
+    };
+    h.ctx().open_popup(popup);
+    h.run_frames(3, build);
+    ASSERT_TRUE(shown.has_value());
+    if (opener_y < 100.0f) {
+      EXPECT_FLOAT_EQ(shown->rect.min.y, opener.rect.max.y);
+    } else {
+      EXPECT_FLOAT_EQ(shown->rect.max.y, opener.rect.min.y);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ui

@@ -9,6 +9,7 @@
 #include "ostrel/primitives/color.h"
 #include "ostrel/primitives/icon.h"
 #include "ostrel/state/keys.h"
+#include "ostrel/state/kit_memory.h"
 #include "ostrel/theme/theme.h"
 #include "ui/context.h"
 #include "ui/response.h"
@@ -27,6 +28,12 @@ inline bool has_icon(Icon icon) {
 inline bool visible_in(const ui::Ui& ui, ui::Rect rect) {
   return ui.is_visible() && rect.is_finite() && rect.is_positive() &&
          ui.clip_rect().intersects(rect);
+}
+
+// A rectangle of `size` centred on `centre` (icon squares, round buttons).
+inline ui::Rect rect_around(ui::Vec2 centre, ui::Vec2 size) {
+  return {{centre.x - size.x * 0.5f, centre.y - size.y * 0.5f},
+          {centre.x + size.x * 0.5f, centre.y + size.y * 0.5f}};
 }
 
 // The hover amount 0..1 under the control id with "hover": towards 1 while `on`.

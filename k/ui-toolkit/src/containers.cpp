@@ -71,15 +71,25 @@ Response Panel::show(Context& ctx, const std::function<void(Ui&)>& add) const {
   const std::size_t slot = impl.shapes[ui.layer_id()].size();
   impl.shapes[ui.layer_id()].push_back({screen, CallbackShape{}, 1.0f});
   const Rect start = impl.available_rect;
-  Ui inner = ui.child(Rect{{start.min.x + m.left, start.min.y + m.top},
-                           {std::max(start.min.x + m.left, start.max.x - m.right),
-                            std::max(start.min.y + m.top, start.max.y - m.bottom)}},
+  // A bottom or right panel lays its contents out from its far edge, at the thickness
+  // it had in the previous pass (at least the default).
+  const float guess = std::max(default_size_, ctx.memory().read_or<float>(id_, 0.0f));
+  Rect room = start;
+  if (side_ == PanelSide::bottom) room.min.y = std::max(start.min.y, start.max.y - guess);
+  if (side_ == PanelSide::right) room.min.x = std::max(start.min.x, start.max.x - guess);
+  Ui inner = ui.child(Rect{{room.min.x + m.left, room.min.y + m.top},
+                           {std::max(room.min.x + m.left, room.max.x - m.right),
+                            std::max(room.min.y + m.top, room.max.y - m.bottom)}},
                       Layout::top_down());
   if (add) add(inner);
   const Rect c = inner.min_rect();
   const bool horizontal = side_ == PanelSide::left || side_ == PanelSide::right;
   const float used = horizontal ? c.width() + m.left + m.right : c.height() + m.top + m.bottom;
   const float size = std::max(default_size_, used);
+  if (size != guess && (side_ == PanelSide::bottom || side_ == PanelSide::right)) {
+    ctx.memory().write(id_, size);
+    ctx.request_repaint();  // the next pass lays the contents out at the new thickness
+  }
   Rect r = start;
   switch (side_) {
     case PanelSide::left:

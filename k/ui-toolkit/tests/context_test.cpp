@@ -812,6 +812,20 @@ TEST_F(HarnessTest, PanelsCarveTheScreenAndTheCentralPanelTakesTheRest) {
   EXPECT_EQ(center_inner, (Rect{{158, 44}, {792, 592}}));
 }
 
+// A bottom panel's contents stand inside the panel at the bottom, not at the top of
+// the room.
+TEST_F(HarnessTest, BottomPanelLaysItsContentsOutAtTheBottom) {
+  Response bar;
+  Rect item;
+  h.run_frames(2, [&](Ui& ui) {
+    bar = Panel(PanelSide::bottom, Id::from("status")).default_size(30).show(ui.ctx(), [&](Ui& p) {
+      item = p.allocate_space({10, 14});
+    });
+  });
+  EXPECT_EQ(bar.rect, (Rect{{0, 570}, {800, 600}}));
+  EXPECT_TRUE(bar.rect.contains(item.min) && bar.rect.contains(item.max));
+}
+
 }  // namespace
 }  // namespace ui
 

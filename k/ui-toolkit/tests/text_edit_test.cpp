@@ -213,7 +213,11 @@ TEST(TextEditField, PasswordFieldNeverLetsItsTextOut) {
   o.password = true;
   o.hint = "Password";
   TextEditOutput out;
-  auto build = [&](Ui& ui) { out = text_edit(ui, text, o); };
+  bool enter_left = false;  // the field leaves Enter to the widgets after it
+  auto build = [&](Ui& ui) {
+    out = text_edit(ui, text, o);
+    enter_left = ui.ctx().input().key_pressed(Key::enter);
+  };
   h.step(build);
   h.click_at(h.widget(*o.id)->rect.center());
   h.step(build);
@@ -234,6 +238,7 @@ TEST(TextEditField, PasswordFieldNeverLetsItsTextOut) {
   h.step(build);
   EXPECT_EQ(text, "x");
   EXPECT_TRUE(out.enter_pressed);
+  EXPECT_TRUE(enter_left);
   // Without masking the same field reports its text.
   o.password = false;
   h.step(build);

@@ -312,6 +312,20 @@ TextEditOutput text_edit(Ui& ui, std::string& text, const TextEditOptions& o) {
   const Id id = o.id.value_or(ui.next_auto_id());
   // Read before the widget's keyboard activation can take the key from the input.
   out.enter_pressed = ui.is_enabled() && ctx.has_focus(id) && ctx.input().key_pressed(Key::enter);
+  // Space and Enter are text-field keys, not a keyboard click: they are kept out of the
+  // widget's keyboard activation and put back where they stood.
+  std::vector<std::pair<std::size_t, Event>> held;
+  if (ctx.has_focus(id)) {
+    std::vector<Event>& events = ctx.input_mut().events;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      const Event& e = events[i];
+      if (e.kind == EventKind::key && (e.key == Key::space || e.key == Key::enter))
+        held.emplace_back(i, e);
+    }
+    std::erase_if(events, [](const Event& e) {
+      return e.kind == EventKind::key && (e.key == Key::space || e.key == Key::enter);
+    });
+  }
   if (o.rect) {
     r = ui.interact(*o.rect, id, Sense::click_and_drag());
     if (!o.id) ui.skip_ahead_auto_ids(1);
@@ -324,6 +338,11 @@ TextEditOutput text_edit(Ui& ui, std::string& text, const TextEditOptions& o) {
     } else {
       r = ui.allocate_response(size, Sense::click_and_drag());
     }
+  }
+  for (auto& [i, e] : held) {
+    std::vector<Event>& events = ctx.input_mut().events;
+    events.insert(events.begin() + static_cast<std::ptrdiff_t>(std::min(i, events.size())),
+                  std::move(e));
   }
   const Id state_id = text_edit_state_id(r.id);
   TextEdit& edit = ctx.memory().get_or_insert<TextEdit>(state_id, TextEdit(text));

@@ -115,10 +115,10 @@ struct InputFrame {
   Icon icon = Icon::None;
   ui::GalleyPtr prefix;  // laid out in white, painted in text_muted
   ui::GalleyPtr suffix;
-  float left_inset = 10.0f;   // where the prefix starts
-  float right_inset = 8.0f;   // suffix width + 8 + the eye and check rooms
-  float text_end = 0.0f;      // x where the editable area ends
-  float eye_room = 0.0f;      // 26 for a secret field
+  float left_inset = 10.0f;  // where the prefix starts
+  float right_inset = 8.0f;  // suffix width + 8 + the eye and check rooms
+  float text_end = 0.0f;     // x where the editable area ends
+  float eye_room = 0.0f;     // 26 for a secret field
 };
 
 // Glow, fill and outline by focus and state, the dark appearance's bottom highlight,

@@ -91,10 +91,11 @@ struct Chrome {
 void paint_chrome(const ui::Ui& ui, const Theme& theme, const Chrome& c) {
   const ui::Painter painter = ui.painter();
   const ui::Color32 fill = input_fill(theme, c.enabled);
-  const ui::Color32 border = mix_colors(
-      mix_colors(fill, theme.border, theme.dark ? 0.45f : 0.55f), theme.accent, c.focus);
+  const ui::Color32 border =
+      mix_colors(mix_colors(fill, theme.border, theme.dark ? 0.45f : 0.55f), theme.accent, c.focus);
   if (c.focus > 0.02f && c.enabled) {
-    const auto alpha = static_cast<std::uint8_t>(std::clamp(std::lround(38.0f * c.focus), 0L, 255L));
+    const auto alpha =
+        static_cast<std::uint8_t>(std::clamp(std::lround(38.0f * c.focus), 0L, 255L));
     painter.rect_stroke(c.rect.expand(1.5f), ui::CornerRadius::same(c.radius + 2.0f),
                         {3.0f, with_alpha(border, alpha)}, ui::StrokeKind::outside);
   }
@@ -207,8 +208,8 @@ SearchResponse SearchField::show(ui::Ui& ui) const {
   if (clear_button) {
     reserve = 28.0f;
   } else if (hint_given) {
-    const float hint_w = text_width(
-        ctx, *shortcut_hint_, ui::FontId{10.5f, std::string(ui::kProportionalFamily)});
+    const float hint_w =
+        text_width(ctx, *shortcut_hint_, ui::FontId{10.5f, std::string(ui::kProportionalFamily)});
     reserve = std::max(hint_w + 10.0f, 20.0f) + 12.0f;
   }
   const float text_right =
@@ -220,8 +221,8 @@ SearchResponse SearchField::show(ui::Ui& ui) const {
                                       ctx.has_focus(input_id), kFocusSeconds, Easing::EaseOutCubic);
   if (detail::visible_in(ui, rect)) {
     const bool show_hint = width >= kHintWidth && hint_given && !focused && text.empty();
-    paint_chrome(ui, theme, {rect, radius, f, enabled, magnifier,
-                             show_hint ? &*shortcut_hint_ : nullptr});
+    paint_chrome(ui, theme,
+                 {rect, radius, f, enabled, magnifier, show_hint ? &*shortcut_hint_ : nullptr});
   }
 
   const std::string& placeholder = placeholder_ ? *placeholder_ : label_;

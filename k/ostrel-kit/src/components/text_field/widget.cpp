@@ -51,8 +51,7 @@ ui::FontId small_font(float size) {
 void eye_button(ui::Ui& ui, const Theme& theme, ui::Rect box, ui::Id field_id, bool revealed,
                 const std::string& show_label, const std::string& hide_label) {
   ui::Context& ctx = ui.ctx();
-  const ui::Rect rect =
-      detail::rect_around({box.max.x - 14.0f, box.center().y}, {22.0f, 22.0f});
+  const ui::Rect rect = detail::rect_around({box.max.x - 14.0f, box.center().y}, {22.0f, 22.0f});
   const ui::Response r = ui.interact(rect, field_id.with("eye"), ui::Sense::click_only());
   const std::string& label = revealed ? hide_label : show_label;
   if (r.clicked() && ui.is_enabled()) {
@@ -147,8 +146,7 @@ void paint_input_frame(const ui::Painter& painter, ui::Context& ctx, const Theme
   }
   const float cy = box.center().y;
   if (detail::has_icon(frame.icon)) {
-    paint_icon(frame.icon, painter,
-               detail::rect_around({box.min.x + 14.0f, cy}, {14.5f, 14.5f}),
+    paint_icon(frame.icon, painter, detail::rect_around({box.min.x + 14.0f, cy}, {14.5f, 14.5f}),
                theme.text_muted);
   }
   if (frame.prefix) {
@@ -162,8 +160,8 @@ void paint_input_frame(const ui::Painter& painter, ui::Context& ctx, const Theme
                         theme.text_muted);
   }
   if (frame.state == FieldMessage::Success) {
-    paint_icon(Icon::Check, painter,
-               detail::rect_around({box.max.x - 12.0f, cy}, {13.5f, 13.5f}), theme.success);
+    paint_icon(Icon::Check, painter, detail::rect_around({box.max.x - 12.0f, cy}, {13.5f, 13.5f}),
+               theme.success);
   }
 }
 
@@ -244,7 +242,8 @@ TextFieldResponse TextField::show(ui::Ui& ui) const {
   float room = std::max(avail, kMinTextWidth);
   if (!std::isfinite(avail) || avail >= 1e29f)
     room = width_ ? std::max(kMinWidth, *width_) : 240.0f;
-  const float width = std::min(std::max(width_.value_or(kDefaultWidth), std::min(room, kMinWidth)), room);
+  const float width =
+      std::min(std::max(width_.value_or(kDefaultWidth), std::min(room, kMinWidth)), room);
 
   TextFieldResponse out;
   out.id = field_id;

@@ -483,7 +483,8 @@ ui::Response Select::show(ui::Ui& ui, std::optional<std::size_t>& selection,
   const float avail = ui.available_size().x;
   const float unclamped = std::isnan(width_) ? avail : std::min(width_, avail);
   const float width = std::max(unclamped, kMinTriggerWidth);
-  ui::Response response = ui.allocate_response({width, m.height}, ui::Sense::click_only());
+  ui::Response response =
+      ui.interact(ui.allocate_space({width, m.height}), control_id, ui::Sense::click_only());
 
   const Language language = active_language(ctx);
   const bool chosen = selection && *selection < options.size();

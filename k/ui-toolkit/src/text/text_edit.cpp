@@ -410,8 +410,12 @@ TextEditOutput text_edit(Ui& ui, std::string& text, const TextEditOptions& o) {
   float scroll = ctx.memory().read_or<float>(scroll_id, 0.0f);
   const float cursor_x = g->cursor_rect(to_shown(edit.display_cursor())).min.x;
   const float view_w = std::max(0.0f, inner.width() - 1.0f);
-  if (cursor_x - scroll > view_w) scroll = cursor_x - view_w;
-  if (cursor_x < scroll) scroll = cursor_x;
+  if (!focused) {
+    scroll = 0.0f;  // a field at rest shows the start of its text
+  } else {
+    if (cursor_x - scroll > view_w) scroll = cursor_x - view_w;
+    if (cursor_x < scroll) scroll = cursor_x;
+  }
   scroll = std::clamp(scroll, 0.0f, std::max(0.0f, g->size.x + 1.0f - inner.width()));
   if (!std::isfinite(scroll)) scroll = 0.0f;
   ctx.memory().write(scroll_id, scroll);

@@ -96,6 +96,7 @@ bool popup_list(ui::Ui& ui, const Theme& theme, const PopupList& list) {
   const Language language = active_language(ctx);
   const ui::Id list_id = list.popup_id;
   bool changed = false;
+  ui.style_mut().spacing.item_spacing.y = 0.0f;  // the list's own spaces only
 
   if (list.query) {
     ui.add_space(2.0f);

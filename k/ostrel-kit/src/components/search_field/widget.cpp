@@ -23,25 +23,6 @@ constexpr float kClearButtonWidth = 52.0f;  // narrower fields have no clear but
 constexpr float kMagnifierWidth = 64.0f;    // ... and no magnifier
 constexpr float kHintWidth = 96.0f;         // ... and no shortcut hint
 
-struct SearchMetrics {
-  float height;
-  float text_size;
-};
-
-SearchMetrics search_metrics(SearchFieldSize size, bool comfortable) {
-  switch (size) {
-    case SearchFieldSize::Small:
-      return {24.0f, 12.0f};
-    case SearchFieldSize::Medium:
-      return {28.0f, 13.0f};
-    case SearchFieldSize::Large:
-      return {34.0f, 13.5f};
-    case SearchFieldSize::Standard:
-    default:
-      return comfortable ? SearchMetrics{28.0f, 13.0f} : SearchMetrics{24.0f, 12.0f};
-  }
-}
-
 // Whether this frame's input holds a Tab press or a pointer button press: focus is
 // about to move, so the field does not act as focused.
 bool focus_may_move(const ui::InputState& input) {
@@ -170,7 +151,8 @@ SearchField& SearchField::id(ui::Id id) {
 SearchResponse SearchField::show(ui::Ui& ui) const {
   const Theme theme = Theme::for_ui(ui);
   ui::Context& ctx = ui.ctx();
-  const SearchMetrics m = search_metrics(size_, theme.comfortable);
+  const detail::SizeClassMetrics m =
+      detail::size_class_metrics(static_cast<std::uint8_t>(size_), theme.comfortable);
   const ui::Id field_id = id_.value_or(ui.id().with(id_source_));
   const ui::Id input_id = search_input_id(field_id);
   std::string& text = *text_;

@@ -28,25 +28,6 @@ ui::FontId font(float size) {
   return ui::FontId{size, std::string(ui::kProportionalFamily)};
 }
 
-struct TriggerMetrics {
-  float height;
-  float font_size;
-};
-
-TriggerMetrics trigger_metrics(ButtonSize size, bool comfortable) {
-  switch (size) {
-    case ButtonSize::Small:
-      return {24.0f, 12.0f};
-    case ButtonSize::Medium:
-      return {28.0f, 13.0f};
-    case ButtonSize::Large:
-      return {34.0f, 13.5f};
-    case ButtonSize::Standard:
-    default:
-      return comfortable ? TriggerMetrics{28.0f, 13.0f} : TriggerMetrics{24.0f, 12.0f};
-  }
-}
-
 // The form labels and queries are compared in: white space trimmed, capitals by
 // Unicode's case mapping.
 std::string normalized(std::string_view text) {
@@ -480,7 +461,8 @@ ui::Response Select::show(ui::Ui& ui, std::optional<std::size_t>& selection,
   const bool enabled = ui.is_enabled();
   if (!enabled && ctx.is_popup_open(popup_id)) ctx.close_popup(popup_id);
 
-  const TriggerMetrics m = trigger_metrics(size_, theme.comfortable);
+  const detail::SizeClassMetrics m =
+      detail::size_class_metrics(static_cast<std::uint8_t>(size_), theme.comfortable);
   const float avail = ui.available_size().x;
   const float unclamped = std::isnan(width_) ? avail : std::min(width_, avail);
   const float width = std::max(unclamped, kMinTriggerWidth);
@@ -544,7 +526,7 @@ ui::Response Select::show(ui::Ui& ui, std::optional<std::size_t>& selection,
     t.rect = response.rect;
     t.popup_id = popup_id;
     t.radius = rounded_radius(ui, size_ == ButtonSize::Large ? 5.0f : 4.0f);
-    t.font_size = m.font_size;
+    t.font_size = m.text_size;
     t.style = trigger_style_;
     t.open = ctx.is_popup_open(popup_id);
     t.hovered = response.hovered;

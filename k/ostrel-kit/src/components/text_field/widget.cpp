@@ -20,25 +20,6 @@ constexpr float kMinTextWidth = 24.0f;
 constexpr float kEyeRoom = 26.0f;
 constexpr float kCheckRoom = 20.0f;
 
-struct FieldMetrics {
-  float height;
-  float text_size;
-};
-
-FieldMetrics field_metrics(TextFieldSize size, bool comfortable) {
-  switch (size) {
-    case TextFieldSize::Small:
-      return {24.0f, 12.0f};
-    case TextFieldSize::Medium:
-      return {28.0f, 13.0f};
-    case TextFieldSize::Large:
-      return {34.0f, 13.5f};
-    case TextFieldSize::Default:
-    default:
-      return comfortable ? FieldMetrics{28.0f, 13.0f} : FieldMetrics{24.0f, 12.0f};
-  }
-}
-
 bool usable(float v) {
   return std::isfinite(v) && v > 0.0f;
 }
@@ -232,7 +213,8 @@ TextField& TextField::icon(Icon icon) {
 TextFieldResponse TextField::show(ui::Ui& ui) const {
   const Theme theme = Theme::for_ui(ui);
   ui::Context& ctx = ui.ctx();
-  const FieldMetrics m = field_metrics(size_, theme.comfortable);
+  const detail::SizeClassMetrics m =
+      detail::size_class_metrics(static_cast<std::uint8_t>(size_), theme.comfortable);
   const float height = height_.value_or(m.height);
   const float text_size = text_size_.value_or(m.text_size);
   const ui::Id field_id = ui.id().with_index(id_salt_);

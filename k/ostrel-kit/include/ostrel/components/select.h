@@ -93,7 +93,6 @@ class Select {
  private:
   std::string id_source_;
   float width_ = 180.0f;
-  bool width_set_ = false;
   std::optional<float> popup_width_;
   std::optional<std::string> placeholder_;
   std::string* query_ = nullptr;

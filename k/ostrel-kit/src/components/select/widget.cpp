@@ -403,7 +403,6 @@ Select::Select(std::string_view id_source) : id_source_(id_source) {}
 Select& Select::min_width(float width) {
   if (std::isfinite(width)) {
     width_ = std::max(width, kMinTriggerWidth);
-    width_set_ = true;
   }
   return *this;
 }

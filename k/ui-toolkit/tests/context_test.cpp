@@ -812,6 +812,20 @@ TEST_F(HarnessTest, PanelsCarveTheScreenAndTheCentralPanelTakesTheRest) {
   EXPECT_EQ(center_inner, (Rect{{158, 44}, {792, 592}}));
 }
 
+// A bottom panel's contents stand inside the panel at the bottom, not at the top of
+// the room.
+TEST_F(HarnessTest, BottomPanelLaysItsContentsOutAtTheBottom) {
+  Response bar;
+  Rect item;
+  h.run_frames(2, [&](Ui& ui) {
+    bar = Panel(PanelSide::bottom, Id::from("status")).default_size(30).show(ui.ctx(), [&](Ui& p) {
+      item = p.allocate_space({10, 14});
+    });
+  });
+  EXPECT_EQ(bar.rect, (Rect{{0, 570}, {800, 600}}));
+  EXPECT_TRUE(bar.rect.contains(item.min) && bar.rect.contains(item.max));
+}
+
 }  // namespace
 }  // namespace ui
 
@@ -856,6 +870,32 @@ TEST(RepaintSignal, WakesTheWindowAndAsksForAFrameWhenRequestedDuringOne) {
   ctx.reset();
   signal->request();
   EXPECT_EQ(wakes.load(), 2);
+}
+
+// Near the bottom of the screen a tall popup opens above its opener once measured.
+TEST(Popups, OpensAboveWhenTheRoomBelowIsTooSmall) {
+  Harness h({400, 300});
+  for (float opener_y : {20.0f, 250.0f}) {
+    const Id popup = Id::from("pop").with_index(static_cast<std::uint64_t>(opener_y));
+    Response opener;
+    std::optional<AreaResponse> shown;
+    auto build = [&](Ui& ui) {
+      opener = ui.interact(Rect{{10, opener_y}, {110, opener_y + 20}}, Id::from("opener"),
+                           Sense::click_only());
+      shown = show_popup_below_or_above(ui, popup, opener,
+                                        PopupCloseBehavior::close_on_click_outside, [](Ui& p) {
+                                          p.allocate_space({100, 120});
+                                        });
+    };
+    h.ctx().open_popup(popup);
+    h.run_frames(3, build);
+    ASSERT_TRUE(shown.has_value());
+    if (opener_y < 100.0f) {
+      EXPECT_FLOAT_EQ(shown->rect.min.y, opener.rect.max.y);
+    } else {
+      EXPECT_FLOAT_EQ(shown->rect.max.y, opener.rect.min.y);
+    }
+  }
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ inline constexpr std::string_view kRevealSecret = "reveal-secret";
 inline constexpr std::string_view kImeComposition = "ime-composition";
 // bool: the last press began on the modal scrim. Absent: not armed.
 inline constexpr std::string_view kScrimArmed = "scrim-armed";
-// u64 index of the keyboard-highlighted option of a select list. Absent: none.
+// OptionCursor (components/select.h) of a select list, under the list id. Absent: none.
 inline constexpr std::string_view kOptionCursor = "option-cursor";
 // DragAnchor of a split pane's divider drag; removed on release. Absent: no drag.
 inline constexpr std::string_view kPaneResize = "resize";
@@ -106,6 +106,10 @@ inline constexpr std::string_view kHover = "hover";
 // segment's raised pill.
 inline constexpr std::string_view kChecked = "checked";
 inline constexpr std::string_view kSelection = "selection";
+// The focus amount of a text field or search field (field id), the unfolding chevron of
+// a select trigger (popup id); the select trigger's hover lies under its popup id.
+inline constexpr std::string_view kFocus = "focus";
+inline constexpr std::string_view kUnfold = "unfold";
 
 // ---- menus ----
 

@@ -810,6 +810,28 @@ TEST_F(HarnessTest, PanelsCarveTheScreenAndTheCentralPanelTakesTheRest) {
   EXPECT_EQ(center_inner, (Rect{{158, 44}, {792, 592}}));
 }
 
+TEST_F(HarnessTest, BottomAndRightPanelsHoldTheirContentsAtTheirOwnEdge) {
+  Response bottom, right;
+  Rect status, side;
+  const auto build = [&](Ui& ui) {
+    bottom = Panel(PanelSide::bottom, Id::from("status")).show(ui.ctx(), [&](Ui& p) {
+      status = p.allocate_space({10, 20});
+    });
+    right = Panel(PanelSide::right, Id::from("inspector")).show(ui.ctx(), [&](Ui& p) {
+      side = p.allocate_space({100, 10});
+    });
+  };
+  h.step(build);
+  EXPECT_EQ(bottom.rect, (Rect{{0, 564}, {800, 600}}));
+  EXPECT_EQ(status.min, (Vec2{8, 572})) << "inside the panel already in the first frame";
+  EXPECT_EQ(right.rect, (Rect{{684, 0}, {800, 564}}));
+  EXPECT_EQ(side.min, (Vec2{692, 8}));
+  const std::uint64_t passes = h.ctx().cumulative_pass_nr();
+  h.step(build);
+  EXPECT_EQ(h.ctx().cumulative_pass_nr(), passes + 1) << "an unchanged size needs one pass";
+  EXPECT_EQ(status.min, (Vec2{8, 572}));
+}
+
 }  // namespace
 }  // namespace ui
 

@@ -13,6 +13,7 @@
 #include "harmony/pitch_class.h"
 #include "harmony/spelling_key.h"
 #include "harmony/symbol_quality.h"
+#include "pcm/sample_span.h"
 
 namespace harmony {
 
@@ -23,6 +24,13 @@ struct ChordSymbol {
   PitchClass bass = kNoPitchClass;  // 12 = no slash bass
   SymbolQuality quality = SymbolQuality::Major;
   bool operator==(const ChordSymbol&) const = default;
+};
+
+// One chord of a progression and the source frames in which it holds.
+struct ChordRegion {
+  pcm::SampleSpan span;
+  ChordSymbol chord;
+  bool operator==(const ChordRegion&) const = default;
 };
 
 // The quick parser of the 21 qualities first; anything it cannot read is decided

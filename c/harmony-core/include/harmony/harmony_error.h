@@ -30,6 +30,15 @@ struct HarmonyError {
   static HarmonyError unsupported_chord_quality(std::string text) {
     return {HarmonyErrorKind::UnsupportedChordQuality, std::move(text)};
   }
+  static HarmonyError invalid_scale(std::string text) {
+    return {HarmonyErrorKind::InvalidScale, std::move(text)};
+  }
+  static HarmonyError invalid_pitch(std::string text) {
+    return {HarmonyErrorKind::InvalidPitch, std::move(text)};
+  }
+  static HarmonyError invalid_targets(std::string text) {
+    return {HarmonyErrorKind::InvalidTargets, std::move(text)};
+  }
   bool operator==(const HarmonyError&) const = default;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "key_fit.h"
 #include "spectrum/pitch_profile.h"
 
 namespace tonality {
@@ -12,20 +13,6 @@ namespace tonality {
 namespace {
 
 using spectrum::kEnergyFloor;
-
-struct TemplateEntry {
-  int offset;
-  float weight;
-};
-
-constexpr std::array<TemplateEntry, 7> kMajorTemplate = {
-    {{0, 1.0f}, {2, 0.2f}, {4, 0.9f}, {5, 0.18f}, {7, 0.95f}, {9, 0.16f}, {11, 0.14f}}};
-constexpr std::array<TemplateEntry, 7> kMinorTemplate = {
-    {{0, 1.0f}, {2, 0.18f}, {3, 0.9f}, {5, 0.18f}, {7, 0.95f}, {8, 0.14f}, {10, 0.16f}}};
-constexpr std::array<float, 12> kMajorProfile = {6.35f, 2.23f, 3.48f, 2.33f, 4.38f, 4.09f,
-                                                 2.52f, 5.19f, 2.39f, 3.66f, 2.29f, 2.88f};
-constexpr std::array<float, 12> kMinorProfile = {6.33f, 2.68f, 3.52f, 5.38f, 2.60f, 3.53f,
-                                                 2.54f, 4.75f, 3.98f, 2.69f, 3.34f, 3.17f};
 
 KeyMode mode_of(std::size_t key) {
   return key % 2 == 0 ? KeyMode::Major : KeyMode::Minor;
@@ -51,23 +38,7 @@ bool usable_factor(double v) {
 
 float key_score(const KeyProfile& profile, harmony::PitchClass tonic, KeyMode mode) noexcept {
   if (mode == KeyMode::None) return 0.0f;
-  const auto& tpl = mode == KeyMode::Major ? kMajorTemplate : kMinorTemplate;
-  const auto& kk = mode == KeyMode::Major ? kMajorProfile : kMinorProfile;
-  float a = 0.0f;
-  for (const TemplateEntry& e : tpl) a += e.weight * profile.weights[(tonic + e.offset) % 12];
-  float dot = 0.0f;
-  float rr = 0.0f;
-  float pp = 0.0f;
-  for (std::size_t i = 0; i < 12; ++i) {
-    const float r = kk[i];
-    const float p = profile.weights[(tonic + i) % 12];
-    dot += r * p;
-    rr += r * r;
-    pp += p * p;
-  }
-  const float c =
-      (rr <= kEnergyFloor || pp <= kEnergyFloor) ? 0.0f : dot / (std::sqrt(rr) * std::sqrt(pp));
-  return 0.65f * a + 0.35f * c;
+  return detail::key_fit(profile.weights, tonic, mode == KeyMode::Minor);
 }
 
 KeyEstimate key_from_profile(const KeyProfile& profile, const std::string& label) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pcm/sample_span.h"
 #include "pitch/contour/pitch_hz.h"
 #include "pitch/contour/pitch_track.h"
 #include "pitch/contour/source_pitch_curve.h"
@@ -31,13 +32,7 @@ std::string debug_text(NoteId id);
 std::ostream& operator<<(std::ostream& os, NoteId id);
 
 // Half-open range of source sample positions; end is never below start.
-struct SampleSpan {
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-
-  constexpr std::uint64_t length() const noexcept { return end > start ? end - start : 0; }
-  friend constexpr bool operator==(SampleSpan, SampleSpan) = default;
-};
+using pcm::SampleSpan;
 
 struct Note {
   NoteId id;

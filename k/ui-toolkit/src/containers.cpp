@@ -76,8 +76,10 @@ Response Panel::show(Context& ctx, const std::function<void(Ui&)>& add) const {
   // thickness first: the one measured in the previous pass (or the default size).
   const bool far_edge = side_ == PanelSide::bottom || side_ == PanelSide::right;
   const Id size_key = id_.with("panel-size");
-  const float guess =
-      far_edge ? std::max(default_size_, ctx.memory().read_or<float>(size_key, 0.0f)) : 0.0f;
+  const float guess = exact_size_ ? *exact_size_
+                      : far_edge
+                          ? std::max(default_size_, ctx.memory().read_or<float>(size_key, 0.0f))
+                          : 0.0f;
   Rect content = start;
   if (side_ == PanelSide::bottom) content.min.y = std::max(start.min.y, start.max.y - guess);
   if (side_ == PanelSide::right) content.min.x = std::max(start.min.x, start.max.x - guess);
@@ -88,7 +90,7 @@ Response Panel::show(Context& ctx, const std::function<void(Ui&)>& add) const {
   if (add) add(inner);
   const Rect c = inner.min_rect();
   const float used = horizontal ? c.width() + m.left + m.right : c.height() + m.top + m.bottom;
-  const float size = std::max(default_size_, used);
+  const float size = exact_size_ ? *exact_size_ : std::max(default_size_, used);
   if (far_edge && size != guess) {
     // This pass drew the contents at the wrong place: measure again.
     ctx.memory().write<float>(size_key, size);

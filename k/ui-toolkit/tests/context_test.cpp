@@ -812,6 +812,27 @@ TEST_F(HarnessTest, PanelsCarveTheScreenAndTheCentralPanelTakesTheRest) {
   EXPECT_EQ(center_inner, (Rect{{158, 44}, {792, 592}}));
 }
 
+TEST_F(HarnessTest, APanelOfExactSizeIgnoresWhatItsContentsTake) {
+  struct Case {
+    PanelSide side;
+    Vec2 contents;
+    Rect expected;
+  };
+  for (const Case c : {Case{PanelSide::top, {10, 80}, Rect{{0, 0}, {800, 44}}},
+                       Case{PanelSide::top, {10, 4}, Rect{{0, 0}, {800, 44}}},
+                       Case{PanelSide::bottom, {10, 80}, Rect{{0, 556}, {800, 600}}},
+                       Case{PanelSide::left, {300, 10}, Rect{{0, 0}, {44, 600}}}}) {
+    Response panel;
+    for (int frame = 0; frame < 2; ++frame)
+      h.step([&](Ui& ui) {
+        panel = Panel(c.side, Id::from("exact")).exact_size(44).show(ui.ctx(), [&](Ui& p) {
+          p.allocate_space(c.contents);
+        });
+      });
+    EXPECT_EQ(panel.rect, c.expected) << static_cast<int>(c.side) << " " << c.contents.y;
+  }
+}
+
 TEST_F(HarnessTest, BottomAndRightPanelsHoldTheirContentsAtTheirOwnEdge) {
   Response bottom, right;
   Rect status, side;

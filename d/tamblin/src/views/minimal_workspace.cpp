@@ -37,11 +37,10 @@ CommandList minimal_workspace(ui::Ui& ui, const WorkspaceModel& model, EditorSta
   ui::Frame bar;
   bar.fill = theme.surface;
   bar.inner_margin = {14.0f, 12.0f, 9.0f, 9.0f};
-  ui::Panel(ui::PanelSide::top, ui.make_id("tmb-minimal-top"))
-      .frame(bar)
-      .show(ctx, [&](ui::Ui& top) {
-        top.horizontal([&](ui::Ui& row) { text_row(row, "Tamblin", 15.0f, theme.text); });
-      });
+  show_title_strip(ctx, theme.surface, theme.border, [&](ui::Ui& top) {
+    text_row(top, "Tamblin", 15.0f, theme.text);
+    return false;
+  });
   ui::Panel(ui::PanelSide::bottom, ui.make_id("tamblin-statusbar"))
       .frame(bar)
       .show(ctx,

@@ -297,5 +297,43 @@ TEST_F(PainterFixture, ClosingEndsAnOpenGestureOnce) {
   EXPECT_EQ(take_log(), Log{"end 14"});
 }
 
+TEST(TitleStrip, HoldsTheMenuBarInAFixedStripWithAHighlightAndABottomLine) {
+  const ui::Color32 border = ui::Color32::from_rgb(200, 10, 10);
+  struct Case {
+    ui::Color32 surface;
+    float content_height;
+  };
+  std::vector<std::uint8_t> highlight_alphas;
+  for (const Case c : {Case{ui::Color32::from_rgb(20, 22, 26), 10.0f},
+                       Case{ui::Color32::from_rgb(240, 240, 236), 60.0f}}) {
+    ui::Harness h({640.0f, 400.0f});
+    bool answer = false;
+    h.step([&](ui::Ui& ui) {
+      answer = show_title_strip(ui.ctx(), c.surface, border, [&](ui::Ui& bar) {
+        bar.allocate_space({40.0f, c.content_height});
+        return true;
+      });
+    });
+    EXPECT_TRUE(answer) << "the content's answer";
+    const auto strip = h.widget(ui::Id::from("orvath-window-titlebar"));
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->rect, (ui::Rect{{0, 0}, {640, 44}})) << "whatever the content takes";
+    bool bottom_line = false;
+    std::uint8_t alpha = 0;
+    for (const ui::Mesh* mesh : h.meshes())
+      for (const ui::Vertex& v : mesh->vertices) {
+        if (v.color == border && v.pos.y >= 42.0f) bottom_line = true;
+        const ui::Color32 k = v.color;
+        if (v.pos.y < 3.0f && k.a > 0 && k.r == k.a && k.g == k.a && k.b == k.a && k.a < 255)
+          alpha = std::max(alpha, k.a);
+      }
+    EXPECT_TRUE(bottom_line);
+    highlight_alphas.push_back(alpha);
+  }
+  ASSERT_EQ(highlight_alphas.size(), 2u);
+  EXPECT_GT(highlight_alphas[0], 0) << "a trace of white on the dark surface";
+  EXPECT_GT(highlight_alphas[1], 4 * highlight_alphas[0]) << "a strong one on the light";
+}
+
 }  // namespace
 }  // namespace tamblin::editor

@@ -25,6 +25,7 @@
 #include "state/editor/parameter_edits.h"
 #include "state/editor/preferences.h"
 #include "tamblin/chord_display.h"
+#include "ui/geometry.h"
 #include "views/status_line.h"
 
 namespace tamblin::editor {
@@ -130,6 +131,14 @@ class EditorState final : public EditorApp {
 // The workspace the editor draws until the full workspace exists: the status line,
 // the running job, the engine's notice with its dismiss button and an open button.
 CommandList minimal_workspace(ui::Ui& ui, const WorkspaceModel& model, EditorState& editor);
+
+// The window's title strip: a top panel ("orvath-window-titlebar") exactly 44 points
+// high, filled with `surface`, holding the caller's content (the menu bar) inside
+// margins of 14 left, 12 right and 9 above and below; it ends in the kit's inset
+// highlight (white, fainter on a dark surface) and a 1-point line in `border` along
+// its bottom edge. Answers what the content answers.
+bool show_title_strip(ui::Context& ctx, ui::Color32 surface, ui::Color32 border,
+                      const std::function<bool(ui::Ui&)>& content);
 
 // The workspace layout as it is stored: per-mille values (620 and 143 when a
 // fraction is not strictly inside 0..1, limited to 1..999) and the stacked flag; the

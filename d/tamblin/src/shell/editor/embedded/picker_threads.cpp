@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,8 +29,11 @@ struct Registry {
 };
 
 // Never destroyed: a thread still registered at exit must not meet a destructor.
+// It lives in static storage rather than on the heap, so that a module unloaded
+// after its pickers were joined leaves nothing allocated behind.
 Registry& registry() {
-  static Registry* const instance = new Registry;
+  alignas(Registry) static std::byte storage[sizeof(Registry)];
+  static Registry* const instance = new (storage) Registry;
   return *instance;
 }
 
@@ -59,7 +64,10 @@ void end_and_join(std::chrono::milliseconds bound) {
                        [](const std::unique_ptr<Picker>& p) { return p->done; });
   });
   std::vector<std::thread> finished = take_finished(r);
-  if (!r.pickers.empty()) {
+  if (r.pickers.empty()) {
+    // The module may be unloaded next: give back the list's room too.
+    std::vector<std::unique_ptr<Picker>>().swap(r.pickers);
+  } else {
     // Still showing a dialog that ignored the cancel: its code must stay mapped.
     (void)base::keep_module_loaded(reinterpret_cast<const void*>(&end_picker_threads));
     for (auto& p : r.pickers)

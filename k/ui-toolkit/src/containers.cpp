@@ -71,24 +71,30 @@ Response Panel::show(Context& ctx, const std::function<void(Ui&)>& add) const {
   const std::size_t slot = impl.shapes[ui.layer_id()].size();
   impl.shapes[ui.layer_id()].push_back({screen, CallbackShape{}, 1.0f});
   const Rect start = impl.available_rect;
-  // A bottom or right panel lays its contents out from its far edge, at the thickness
-  // it had in the previous pass (at least the default).
-  const float guess = std::max(default_size_, ctx.memory().read_or<float>(id_, 0.0f));
-  Rect room = start;
-  if (side_ == PanelSide::bottom) room.min.y = std::max(start.min.y, start.max.y - guess);
-  if (side_ == PanelSide::right) room.min.x = std::max(start.min.x, start.max.x - guess);
-  Ui inner = ui.child(Rect{{room.min.x + m.left, room.min.y + m.top},
-                           {std::max(room.min.x + m.left, room.max.x - m.right),
-                            std::max(room.min.y + m.top, room.max.y - m.bottom)}},
+  const bool horizontal = side_ == PanelSide::left || side_ == PanelSide::right;
+  // A bottom or right panel lays its contents out against its own edge, so it needs its
+  // thickness first: the one measured in the previous pass (or the default size).
+  const bool far_edge = side_ == PanelSide::bottom || side_ == PanelSide::right;
+  const Id size_key = id_.with("panel-size");
+  const float guess = exact_size_ ? *exact_size_
+                      : far_edge
+                          ? std::max(default_size_, ctx.memory().read_or<float>(size_key, 0.0f))
+                          : 0.0f;
+  Rect content = start;
+  if (side_ == PanelSide::bottom) content.min.y = std::max(start.min.y, start.max.y - guess);
+  if (side_ == PanelSide::right) content.min.x = std::max(start.min.x, start.max.x - guess);
+  Ui inner = ui.child(Rect{{content.min.x + m.left, content.min.y + m.top},
+                           {std::max(content.min.x + m.left, content.max.x - m.right),
+                            std::max(content.min.y + m.top, content.max.y - m.bottom)}},
                       Layout::top_down());
   if (add) add(inner);
   const Rect c = inner.min_rect();
-  const bool horizontal = side_ == PanelSide::left || side_ == PanelSide::right;
   const float used = horizontal ? c.width() + m.left + m.right : c.height() + m.top + m.bottom;
-  const float size = std::max(default_size_, used);
-  if (size != guess && (side_ == PanelSide::bottom || side_ == PanelSide::right)) {
-    ctx.memory().write(id_, size);
-    ctx.request_repaint();  // the next pass lays the contents out at the new thickness
+  const float size = exact_size_ ? *exact_size_ : std::max(default_size_, used);
+  if (far_edge && size != guess) {
+    // This pass drew the contents at the wrong place: measure again.
+    ctx.memory().write<float>(size_key, size);
+    ctx.request_discard("panel size");
   }
   Rect r = start;
   switch (side_) {
@@ -192,27 +198,8 @@ ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add) c
                               vertical_ ? 1e30f : origin.y + viewport.height()}},
                         Layout::top_down(), salt_);
   content.set_clip_rect(ui.clip_rect().intersect(viewport));
-  // A scroll request made by the contents belongs to this area, not to one around it.
-  ContextImpl& impl = ctx.impl();
-  const std::optional<Rect> outer_target = std::exchange(impl.scroll_target, std::nullopt);
   if (add) add(content);
   st.content_size = content.min_rect().size();
-  if (const std::optional<Rect> t = std::exchange(impl.scroll_target, outer_target)) {
-    const Vec2 before = st.offset;
-    if (vertical_) {
-      if (t->min.y < viewport.min.y)
-        st.offset.y -= viewport.min.y - t->min.y;
-      else if (t->max.y > viewport.max.y)
-        st.offset.y += std::min(t->max.y - viewport.max.y, t->min.y - viewport.min.y);
-    }
-    if (horizontal_) {
-      if (t->min.x < viewport.min.x)
-        st.offset.x -= viewport.min.x - t->min.x;
-      else if (t->max.x > viewport.max.x)
-        st.offset.x += std::min(t->max.x - viewport.max.x, t->min.x - viewport.min.x);
-    }
-    if (st.offset != before) ctx.request_repaint();
-  }
   // Scroll bars, registered after the contents so that they lie above them: dragging
   // a bar scrolls from the next pass on. They take no keyboard focus.
   constexpr Sense kBarSense{false, true, false};

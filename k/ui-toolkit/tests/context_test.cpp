@@ -826,6 +826,49 @@ TEST_F(HarnessTest, BottomPanelLaysItsContentsOutAtTheBottom) {
   EXPECT_TRUE(bar.rect.contains(item.min) && bar.rect.contains(item.max));
 }
 
+TEST_F(HarnessTest, APanelOfExactSizeIgnoresWhatItsContentsTake) {
+  struct Case {
+    PanelSide side;
+    Vec2 contents;
+    Rect expected;
+  };
+  for (const Case c : {Case{PanelSide::top, {10, 80}, Rect{{0, 0}, {800, 44}}},
+                       Case{PanelSide::top, {10, 4}, Rect{{0, 0}, {800, 44}}},
+                       Case{PanelSide::bottom, {10, 80}, Rect{{0, 556}, {800, 600}}},
+                       Case{PanelSide::left, {300, 10}, Rect{{0, 0}, {44, 600}}}}) {
+    Response panel;
+    for (int frame = 0; frame < 2; ++frame)
+      h.step([&](Ui& ui) {
+        panel = Panel(c.side, Id::from("exact")).exact_size(44).show(ui.ctx(), [&](Ui& p) {
+          p.allocate_space(c.contents);
+        });
+      });
+    EXPECT_EQ(panel.rect, c.expected) << static_cast<int>(c.side) << " " << c.contents.y;
+  }
+}
+
+TEST_F(HarnessTest, BottomAndRightPanelsHoldTheirContentsAtTheirOwnEdge) {
+  Response bottom, right;
+  Rect status, side;
+  const auto build = [&](Ui& ui) {
+    bottom = Panel(PanelSide::bottom, Id::from("status")).show(ui.ctx(), [&](Ui& p) {
+      status = p.allocate_space({10, 20});
+    });
+    right = Panel(PanelSide::right, Id::from("inspector")).show(ui.ctx(), [&](Ui& p) {
+      side = p.allocate_space({100, 10});
+    });
+  };
+  h.step(build);
+  EXPECT_EQ(bottom.rect, (Rect{{0, 564}, {800, 600}}));
+  EXPECT_EQ(status.min, (Vec2{8, 572})) << "inside the panel already in the first frame";
+  EXPECT_EQ(right.rect, (Rect{{684, 0}, {800, 564}}));
+  EXPECT_EQ(side.min, (Vec2{692, 8}));
+  const std::uint64_t passes = h.ctx().cumulative_pass_nr();
+  h.step(build);
+  EXPECT_EQ(h.ctx().cumulative_pass_nr(), passes + 1) << "an unchanged size needs one pass";
+  EXPECT_EQ(status.min, (Vec2{8, 572}));
+}
+
 }  // namespace
 }  // namespace ui
 

@@ -52,6 +52,15 @@ inline constexpr std::string_view kClipboardReachable = "ostrel.clipboard-reacha
 // Combined with a product id: the product mark's texture handle, or the marker that
 // decoding failed (never retried). Absent: never tried.
 inline constexpr std::string_view kProductMark = "ostrel.product-mark";
+// What a program that embeds an editor through its frame surface tells the editor
+// (host_bridge.h). Written between frames from the host's theme and language events;
+// never cleared while the context lives.
+// bool: the host shows a dark appearance. Absent: no host appearance.
+inline constexpr std::string_view kHostDark = "orvath-host-dark";
+// i32 Language code 0..9 of the host. Absent: none.
+inline constexpr std::string_view kHostLanguage = "orvath-host-language";
+// bool: a host language was applied; the user may not change the language. Absent: false.
+inline constexpr std::string_view kHostLanguageLocked = "orvath-host-language-locked";
 
 // ---- child keys of a dialog or modal ----
 

@@ -26,12 +26,12 @@ Frame Frame::group(const Style& s) {
 Response Frame::show(Ui& ui, const std::function<void(Ui&)>& add) const {
   const Margin m = inner_margin;
   auto& impl = ui.ctx().impl();
-  const bool visible = ui.is_visible();
+  const bool visible = ui.is_visible() && ui.opacity() > 0.0f;
   const std::size_t slot = impl.shapes[ui.layer_id()].size();
   // Reserve the frame's shapes beneath the contents; filled in once the size is known.
   if (visible) {
-    impl.shapes[ui.layer_id()].push_back({ui.clip_rect(), CallbackShape{}, 1.0f});
-    impl.shapes[ui.layer_id()].push_back({ui.clip_rect(), CallbackShape{}, 1.0f});
+    impl.shapes[ui.layer_id()].push_back({ui.clip_rect(), CallbackShape{}, ui.opacity()});
+    impl.shapes[ui.layer_id()].push_back({ui.clip_rect(), CallbackShape{}, ui.opacity()});
   }
   const Vec2 start = ui.cursor();
   const Rect avail{start, ui.max_rect().max};

@@ -45,6 +45,15 @@ LayerId ContextImpl::layer_at(Vec2 pos) const {
   return best;
 }
 
+bool ContextImpl::layer_below(const LayerId& a, const LayerId& b) const {
+  if (a.order != b.order) return a.order < b.order;
+  auto position = [&](const LayerId& l) {
+    const auto it = std::find(layer_stack.begin(), layer_stack.end(), l);
+    return it == layer_stack.end() ? -1L : static_cast<long>(it - layer_stack.begin());
+  };
+  return position(a) < position(b);
+}
+
 std::optional<Id> ContextImpl::hit_test(Vec2 pos) const {
   const LayerId layer = layer_at(pos);
   const Vec2 local = transform_of(layer).invert(pos);
@@ -246,6 +255,7 @@ void ContextImpl::begin_pass() {
   }
   discard_requested = false;
   directional_move_cancelled = false;
+  modal_floor.reset();
   clicked_submenu_row = false;
   widgets.clear();
   index.clear();
@@ -268,7 +278,9 @@ void ContextImpl::begin_pass() {
 void ContextImpl::move_focus_by_keys() {
   std::vector<const WidgetRecord*> candidates;
   for (const auto& w : widgets)
-    if (w.sense.focusable && w.enabled && w.visible) candidates.push_back(&w);
+    if (w.sense.focusable && w.enabled && w.visible &&
+        !(modal_floor && layer_below(w.layer, *modal_floor)))
+      candidates.push_back(&w);
   const EventFilter filter = focused && *focused == focus_filter_id ? focus_filter : EventFilter{};
   auto& events = input.events;
   auto find_key = [&](Key key, bool allow_shift) {
@@ -358,6 +370,8 @@ void ContextImpl::end_pass() {
   index.clear();
   prev_layer_rects = std::move(layer_rects);
   layer_rects.clear();
+  prev_modal_layers = std::move(modal_layers);
+  modal_layers.clear();
   memory.drop_idle(options.memory_max_idle_passes);
 }
 

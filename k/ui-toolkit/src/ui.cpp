@@ -248,6 +248,7 @@ Ui Ui::child(Rect max_rect, Layout layout, std::string_view id_salt) {
   c.enabled_ = enabled_;
   c.visible_ = visible_;
   c.sizing_pass_ = sizing_pass_;
+  c.opacity_ = opacity_;
   c.style_ = style_;
   return c;
 }
@@ -305,7 +306,7 @@ Painter Ui::painter() const {
   Painter p(*ctx_, layer_, clip_rect_);
   if (!visible_) p.set_invisible();
   // Disabled widgets read as such without each one choosing a faded colour.
-  if (!enabled_) p.set_opacity(style_->visuals.disabled_alpha);
+  p.set_opacity(enabled_ ? opacity_ : opacity_ * style_->visuals.disabled_alpha);
   return p;
 }
 

@@ -120,5 +120,23 @@ TEST(Modal, ALaterModalIsOnTopAndKeyboardFocusStaysAboveTheTopModal) {
   EXPECT_TRUE(s.modal.is_top);
 }
 
+TEST(Modal, AScrollingBodyIsMeasuredAtItsContentsInTheSizingPass) {
+  Harness h;
+  ModalResponse m;
+  auto build = [&](Ui& ui) {
+    m = Modal(Id::from("m")).frame(Frame::none()).show(ui.ctx(), [](Ui& d) {
+      ScrollArea::vertical().max_height(300.0f).show(d, [](Ui& body) {
+        body.allocate_space({40.0f, 50.0f});
+      });
+    });
+  };
+  h.step(build);
+  ASSERT_TRUE(m.area.sizing_pass);
+  EXPECT_FLOAT_EQ(m.area.rect.height(), 50.0f);
+  h.step(build);
+  EXPECT_FLOAT_EQ(m.area.rect.height(), 50.0f);
+  EXPECT_NEAR(m.area.rect.center().y, 300.0f, 0.5f);
+}
+
 }  // namespace
 }  // namespace ui

@@ -49,9 +49,9 @@ void paint_card_decorations(ui::Ui& ui, ui::Rect rect, CardRadii radii, const Th
 ui::Margin card_padding(std::uint8_t size, bool comfortable);
 
 struct Card {
-  std::optional<float> max_width;   // outer width limit
-  std::optional<float> min_height;  // outer height floor
-  std::optional<ui::Color32> tint;  // a 1-point inner outline
+  std::optional<float> max_width;      // outer width limit
+  std::optional<float> min_height;     // outer height floor
+  std::optional<ui::Color32> tint;     // a 1-point inner outline
   std::optional<std::string> id_salt;  // identity (else the title, else "card")
   std::optional<std::string> title;    // also the accessible label
   std::optional<std::string> description;
@@ -59,14 +59,14 @@ struct Card {
   bool outlined = false;     // border visible at rest (else only while hovered)
   bool interactive = false;  // clickable and focusable, with the hover animation
   bool selected = false;
-  std::uint8_t padding = 1;       // padding size 0, 1, or 2 and above
-  Icon icon = Icon::None;         // the header badge's glyph; None: no badge
+  std::uint8_t padding = 1;  // padding size 0, 1, or 2 and above
+  Icon icon = Icon::None;    // the header badge's glyph; None: no badge
   std::uint8_t corner_radius = 10;
 
   // Draws the card around `content`. `trailing` (optional) sits at the header's right;
   // `gap_after_header` puts 10 points below the header. The response is the card's.
-  ui::Response show(ui::Ui& ui, const std::function<void(ui::Ui&)>& trailing,
-                    bool gap_after_header, const std::function<void(ui::Ui&)>& content) const;
+  ui::Response show(ui::Ui& ui, const std::function<void(ui::Ui&)>& trailing, bool gap_after_header,
+                    const std::function<void(ui::Ui&)>& content) const;
 };
 
 }  // namespace ostrel

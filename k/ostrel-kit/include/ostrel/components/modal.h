@@ -29,10 +29,10 @@ struct ModalSpec {
   ui::Id id;
   std::string title;
   std::optional<std::string> subtitle;
-  std::string close_label = "Close";  // callers pass the translated catalog text
-  float max_width = 480.0f;           // requested width; NaN: as wide as may be
-  std::optional<float> max_height;    // requested height limit; NaN: unlimited
-  Icon icon = Icon::None;             // the header badge's glyph
+  std::string close_label = "Close";      // callers pass the translated catalog text
+  float max_width = 480.0f;               // requested width; NaN: as wide as may be
+  std::optional<float> max_height;        // requested height limit; NaN: unlimited
+  Icon icon = Icon::None;                 // the header badge's glyph
   std::optional<std::uint8_t> icon_tone;  // badge tone 0..4; none: no badge
   bool show_close_button = true;
   bool close_on_scrim = true;
@@ -66,10 +66,10 @@ ModalOutcome show_modal(const ModalSpec& spec, ui::Context& ctx,
 // `footer_id` for the next frame's layout. Part of show_modal; exposed for dialogs
 // that lay out a modal column of their own.
 struct ModalFooter {
-  float width = 0.0f;          // the dialog's width (the rule spans it)
-  float content_width = 0.0f;  // the footer row's width
-  ui::Vec2 item_spacing;       // restored inside the footer
-  ui::Id footer_id;            // the modal's id with "footer-height"
+  float width = 0.0f;           // the dialog's width (the rule spans it)
+  float content_width = 0.0f;   // the footer row's width
+  ui::Vec2 item_spacing;        // restored inside the footer
+  ui::Id footer_id;             // the modal's id with "footer-height"
   float footer_height = 54.0f;  // kept by an earlier frame, else 54
   ui::Color32 fill;
   ui::Color32 separator;

@@ -58,7 +58,7 @@ ui::Response dialog_header_with_badge(ui::Ui& ui, const DialogHeader& header, co
                                       float width, bool& close);
 
 struct HeaderExtent {
-  float height = 0.0f;      // the band and its rule
+  float height = 0.0f;       // the band and its rule
   float body_inset = 22.0f;  // the top inset of the dialog body below it
 };
 // The header band led by the product mark at 38 points, then a 1-point rule in
@@ -76,8 +76,8 @@ bool clicked_outside(ui::Context& ctx, const ui::Response& response, ui::Rect re
 
 // Builder minimums: a finite width below the minimum becomes the minimum; a
 // non-finite one leaves `current` as it is.
-float sheet_width_request(float current, float requested);         // at least 240
-float modal_width_request(float current, float requested);         // at least 200
-float modal_second_size_request(float current, float requested);   // at least 140
+float sheet_width_request(float current, float requested);        // at least 240
+float modal_width_request(float current, float requested);        // at least 200
+float modal_second_size_request(float current, float requested);  // at least 140
 
 }  // namespace ostrel

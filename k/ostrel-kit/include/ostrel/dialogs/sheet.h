@@ -92,7 +92,7 @@ auto show_sheet_with(ui::Context& ctx, const SheetSpec& spec, B&& body, F&& foot
 // The sheet's header band: nothing without a header, (0, 22); with one, the band
 // (margins 22, 22, 16, 14; top corners 12), its close button when closable and a
 // 1-point rule in `border`: (band height + 1, 14).
-HeaderExtent sheet_header(ui::Ui& ui, const std::optional<DialogHeader>& header,
-                          const Theme& theme, float width, bool& close);
+HeaderExtent sheet_header(ui::Ui& ui, const std::optional<DialogHeader>& header, const Theme& theme,
+                          float width, bool& close);
 
 }  // namespace ostrel

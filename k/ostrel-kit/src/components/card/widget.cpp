@@ -49,10 +49,10 @@ void header_row(ui::Ui& ui, const Card& card, const Theme& theme,
       if (detail::visible_in(row, badge)) {
         const ui::Painter p = row.painter();
         const ui::CornerRadius r = ui::CornerRadius::same(7.0f);
-        p.rect_filled(badge, r, mix_colors(theme.surface, theme.accent, theme.dark ? 0.14f : 0.09f));
-        paint_inset_highlight(p, badge, r,
-                              ui::Color32::from_rgba_unmultiplied(255, 255, 255,
-                                                                  theme.dark ? 16 : 95));
+        p.rect_filled(badge, r,
+                      mix_colors(theme.surface, theme.accent, theme.dark ? 0.14f : 0.09f));
+        paint_inset_highlight(
+            p, badge, r, ui::Color32::from_rgba_unmultiplied(255, 255, 255, theme.dark ? 16 : 95));
         paint_icon(card.icon, p,
                    ui::Rect::from_min_size(badge.center() - ui::Vec2{7.25f, 7.25f}, {14.5f, 14.5f}),
                    mix_colors(theme.accent_text, theme.text, 0.28f));
@@ -81,7 +81,8 @@ CardColors card_colors(const Theme& theme, bool raised, bool bordered, bool sele
   const float x = hover > 0.0f ? std::min(hover, 1.0f) : 0.0f;
   CardColors c;
   if (x > 0.0f) {
-    c = {mix_colors(base, theme.raised, 0.65f * x), mix_colors(theme.border, theme.accent, 0.45f * x)};
+    c = {mix_colors(base, theme.raised, 0.65f * x),
+         mix_colors(theme.border, theme.accent, 0.45f * x)};
   } else {
     c = {base, mix_colors(base, theme.border, theme.dark ? 0.42f : 0.34f)};
   }
@@ -94,11 +95,10 @@ void paint_card_decorations(ui::Ui& ui, ui::Rect rect, CardRadii radii, const Th
   if (!detail::visible_in(ui, rect.expand(3.0f))) return;
   const ui::Painter p = ui.painter();
   if (highlight || theme.dark)
-    paint_inset_highlight(p, rect, radii_of(radii),
-                          ui::Color32::from_rgba_premultiplied(theme.dark ? 14 : 110,
-                                                               theme.dark ? 14 : 110,
-                                                               theme.dark ? 14 : 110,
-                                                               theme.dark ? 14 : 110));
+    paint_inset_highlight(
+        p, rect, radii_of(radii),
+        ui::Color32::from_rgba_premultiplied(theme.dark ? 14 : 110, theme.dark ? 14 : 110,
+                                             theme.dark ? 14 : 110, theme.dark ? 14 : 110));
   if (glow) {
     const CardRadii grown{plus(radii[0], 2), plus(radii[1], 2), plus(radii[2], 2),
                           plus(radii[3], 2)};
@@ -144,14 +144,18 @@ ui::Response Card::show(ui::Ui& ui, const std::function<void(ui::Ui&)>& trailing
     response = ui.interact(last, id, ui::Sense::click_only());
   }
 
-  const ui::Frame frame{pad, colours.fill, {1.0f, colours.outline}, radius,
+  const ui::Frame frame{pad,
+                        colours.fill,
+                        {1.0f, colours.outline},
+                        radius,
                         elevated ? elevation_shadow(theme.dark, 1) : ui::Shadow{}};
   const ui::Response framed = frame.show(ui, [&](ui::Ui& inner) {
     if (max_width) {
       const float w = std::min(std::max(*max_width - pad.left - pad.right - 2.0f, 40.0f),
                                std::max(inner.available_size().x, 40.0f));
       detail::fixed_width_column(inner, w, 1e6f, [&](ui::Ui& c) {
-        if (min_height) c.set_min_height(std::max(*min_height - pad.top - pad.bottom - 2.0f, 16.0f));
+        if (min_height)
+          c.set_min_height(std::max(*min_height - pad.top - pad.bottom - 2.0f, 16.0f));
         if (has_header) {
           header_row(c, *this, theme, trailing);
           if (gap_after_header) c.add_space(10.0f);
@@ -162,7 +166,8 @@ ui::Response Card::show(ui::Ui& ui, const std::function<void(ui::Ui&)>& trailing
       return;
     }
     if (!horizontal_parent) inner.set_min_width(inner.available_size().x);
-    if (min_height) inner.set_min_height(std::max(*min_height - pad.top - pad.bottom - 2.0f, 16.0f));
+    if (min_height)
+      inner.set_min_height(std::max(*min_height - pad.top - pad.bottom - 2.0f, 16.0f));
     if (has_header) {
       header_row(inner, *this, theme, trailing);
       if (gap_after_header) inner.add_space(10.0f);

@@ -53,8 +53,8 @@ ui::Response tone_badge(ui::Ui& ui, std::uint8_t tone, Icon icon, const Theme& t
     painter.rect(r.rect, ui::CornerRadius::same(8.0f), fill, {1.0f, outline},
                  ui::StrokeKind::inside);
   }
-  paint_icon(icon, painter, ui::Rect::from_min_size(r.rect.center() - ui::Vec2{8.25f, 8.25f},
-                                                    {16.5f, 16.5f}),
+  paint_icon(icon, painter,
+             ui::Rect::from_min_size(r.rect.center() - ui::Vec2{8.25f, 8.25f}, {16.5f, 16.5f}),
              colour);
   return r;
 }
@@ -63,35 +63,35 @@ ui::Response dialog_header_with_badge(ui::Ui& ui, const DialogHeader& header, co
                                       float width, bool& close) {
   const bool badge = header.tone != kNoBadge;
   const float radius = rounded_radius(ui, 12.0f);
-  return detail::header_band(
-      ui, theme, {20.0f, 16.0f, 15.0f, 13.0f}, radius, std::max(width - 36.0f, 40.0f),
-      [&](ui::Ui& row) {
-        const float sx = row.item_spacing().x;
-        if (badge) {
-          tone_badge(row, header.tone, header.icon, theme);
-          row.add_space(8.0f);
-        }
-        const float column = std::max(width - 36.0f - (header.closable ? 30.0f + sx : 0.0f) -
-                                          (badge ? 2.0f * sx + 44.0f : 0.0f),
-                                      32.0f);
-        detail::header_titles(row, header, theme, column);
-        if (header.closable) detail::header_close_button(row, header, close);
-      });
+  return detail::header_band(ui, theme, {20.0f, 16.0f, 15.0f, 13.0f}, radius,
+                             std::max(width - 36.0f, 40.0f), [&](ui::Ui& row) {
+                               const float sx = row.item_spacing().x;
+                               if (badge) {
+                                 tone_badge(row, header.tone, header.icon, theme);
+                                 row.add_space(8.0f);
+                               }
+                               const float column =
+                                   std::max(width - 36.0f - (header.closable ? 30.0f + sx : 0.0f) -
+                                                (badge ? 2.0f * sx + 44.0f : 0.0f),
+                                            32.0f);
+                               detail::header_titles(row, header, theme, column);
+                               if (header.closable) detail::header_close_button(row, header, close);
+                             });
 }
 
 HeaderExtent dialog_header_with_mark(ui::Ui& ui, const std::optional<DialogHeader>& header,
                                      const Theme& theme, float width, bool& close) {
   if (!header) return {0.0f, 22.0f};
-  const ui::Response band = detail::header_band(
-      ui, theme, {22.0f, 16.0f, 16.0f, 14.0f}, 12.0f, std::max(width - 38.0f, 40.0f),
-      [&](ui::Ui& row) {
-        mark_tile(row, theme, header->mark.value_or(MarkSpec{header->icon}), 38.0f,
-                  header->mark_tone, false, 0.0f);
-        const float column =
-            std::max(width - 38.0f - 50.0f - (header->closable ? 38.0f : 0.0f), 60.0f);
-        detail::header_titles(row, *header, theme, column);
-        if (header->closable) detail::header_close_button(row, *header, close);
-      });
+  const ui::Response band =
+      detail::header_band(ui, theme, {22.0f, 16.0f, 16.0f, 14.0f}, 12.0f,
+                          std::max(width - 38.0f, 40.0f), [&](ui::Ui& row) {
+                            mark_tile(row, theme, header->mark.value_or(MarkSpec{header->icon}),
+                                      38.0f, header->mark_tone, false, 0.0f);
+                            const float column = std::max(
+                                width - 38.0f - 50.0f - (header->closable ? 38.0f : 0.0f), 60.0f);
+                            detail::header_titles(row, *header, theme, column);
+                            if (header->closable) detail::header_close_button(row, *header, close);
+                          });
   detail::dialog_rule(ui, width, theme.border);
   return {band.rect.height() + 1.0f, 14.0f};
 }
@@ -100,10 +100,8 @@ void dialog_close_area(ui::Ui& ui, ui::Rect sheet, const std::string& close_labe
   const ui::Rect box{{sheet.max.x - 40.0f, sheet.min.y + 10.0f},
                      {sheet.max.x - 10.0f, sheet.min.y + 40.0f}};
   ui::Ui area = ui.child(box, ui::Layout::top_down(), "dialog-close");
-  const ui::Response r = IconButton(Icon::Close, close_label)
-                             .size(IconButtonSize::Medium)
-                             .min_width(30.0f)
-                             .show(area);
+  const ui::Response r =
+      IconButton(Icon::Close, close_label).size(IconButtonSize::Medium).min_width(30.0f).show(area);
   if (r.clicked()) close = true;
 }
 

@@ -45,10 +45,8 @@ ModalOutcome show_modal(const ModalSpec& spec, ui::Context& ctx,
 
   const bool has_footer = static_cast<bool>(footer);
   const ui::Id footer_id = key_child(spec.id, keys::kFooterHeight);
-  const float footer_height =
-      has_footer ? state::read_or<float>(ctx, footer_id, 54.0f) : 0.0f;
-  const ModalEnterMotion motion =
-      modal_chrome_enter_motion(ctx, spec.id, spec.present_immediately);
+  const float footer_height = has_footer ? state::read_or<float>(ctx, footer_id, 54.0f) : 0.0f;
+  const ModalEnterMotion motion = modal_chrome_enter_motion(ctx, spec.id, spec.present_immediately);
 
   DialogHeader header;
   header.title = spec.title;

@@ -40,8 +40,7 @@ float shake_offset(ui::Context& ctx, ui::Id dialog_id) {
   const double t = std::max(motion_time(ctx) - *start, 0.0);
   if (t >= 0.32) return 0.0f;
   ctx.request_repaint();
-  return static_cast<float>(7.5 * std::exp(-8.5 * t) *
-                            std::sin(2.0 * std::numbers::pi * 4.5 * t));
+  return static_cast<float>(7.5 * std::exp(-8.5 * t) * std::sin(2.0 * std::numbers::pi * 4.5 * t));
 }
 
 void trigger_copy_feedback(ui::Context& ctx, ui::Id dialog_id) {

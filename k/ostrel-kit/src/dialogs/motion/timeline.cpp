@@ -19,9 +19,8 @@ double consecutive_start(ui::Context& ctx, ui::Id key, double now) {
   const std::uint64_t pass = ctx.cumulative_pass_nr();
   double start = now;
   if (const auto stored = state::read<PassStampedValue>(ctx, key)) {
-    const std::uint64_t next = stored->pass == std::numeric_limits<std::uint64_t>::max()
-                                   ? stored->pass
-                                   : stored->pass + 1;
+    const std::uint64_t next =
+        stored->pass == std::numeric_limits<std::uint64_t>::max() ? stored->pass : stored->pass + 1;
     if (next >= pass) start = stored->value;
   }
   state::write(ctx, key, PassStampedValue{start, pass});

@@ -19,9 +19,9 @@ namespace ostrel::detail {
 // ---- presenting ----
 
 struct Presentation {
-  ui::Id id;               // the dialog's own id (click-away state lives under it)
-  ui::Id area_id;          // the toolkit area of the dialog
-  ui::Vec2 offset;         // from the centre of the screen
+  ui::Id id;        // the dialog's own id (click-away state lives under it)
+  ui::Id area_id;   // the toolkit area of the dialog
+  ui::Vec2 offset;  // from the centre of the screen
   bool close_on_escape = true;
   bool escape_needs_settled = false;  // Escape waits for the entrance
   bool settled = true;
@@ -89,11 +89,11 @@ void header_close_button(ui::Ui& row, const DialogHeader& header, bool& close);
 // ---- footer ----
 
 struct FooterBand {
-  float width = 0.0f;      // the rule's width
-  float row_width = 0.0f;  // the footer row's width
-  ui::Vec2 spacing;        // the item spacing restored inside the row
-  ui::Id height_id;        // where the measured height is kept
-  float stored = 0.0f;     // the height kept by an earlier pass (or the default)
+  float width = 0.0f;        // the rule's width
+  float row_width = 0.0f;    // the footer row's width
+  ui::Vec2 spacing;          // the item spacing restored inside the row
+  ui::Id height_id;          // where the measured height is kept
+  float stored = 0.0f;       // the height kept by an earlier pass (or the default)
   bool store_first = false;  // keep the first measurement even when it equals `stored`
   float min_height = 0.0f;
   ui::Margin margin;

@@ -126,8 +126,8 @@ ui::Color32 footer_fill(const Theme& theme) {
 
 ui::Response header_band(ui::Ui& ui, const Theme& theme, ui::Margin margin, float top_radius,
                          float row_width, const std::function<void(ui::Ui&)>& row) {
-  const ui::Frame frame{margin, header_fill(theme), {},
-                        ui::CornerRadius{top_radius, top_radius, 0.0f, 0.0f}, {}};
+  const ui::Frame frame{
+      margin, header_fill(theme), {}, ui::CornerRadius{top_radius, top_radius, 0.0f, 0.0f}, {}};
   return frame.show(ui, [&](ui::Ui& inner) {
     inner.horizontal([&](ui::Ui& r) {
       r.set_min_width(row_width);
@@ -157,22 +157,25 @@ void header_close_button(ui::Ui& row, const DialogHeader& header, bool& close) {
 
 float footer_band(ui::Ui& ui, const FooterBand& band, const std::function<void(ui::Ui&)>& footer) {
   dialog_rule(ui, band.width, band.rule);
-  const ui::Frame frame{band.margin, band.fill, {},
-                        ui::CornerRadius{0.0f, 0.0f, band.bottom_radius, band.bottom_radius}, {}};
-  const ui::Rect rect = frame
-                            .show(ui,
-                                  [&](ui::Ui& inner) {
-                                    inner.style_mut().spacing.item_spacing = band.spacing;
-                                    const float row_h = std::max(
-                                        inner.style().spacing.interact_size.y, 28.0f);
-                                    const ui::Vec2 at = inner.cursor();
-                                    ui::Ui row = inner.child(
-                                        {at, at + ui::Vec2{std::max(band.row_width, 0.0f), row_h}},
-                                        ui::Layout::left_to_right(ui::Align::center));
-                                    if (footer) footer(row);
-                                    inner.allocate_rect(row.min_rect(), ui::Sense::hover());
-                                  })
-                            .rect;
+  const ui::Frame frame{band.margin,
+                        band.fill,
+                        {},
+                        ui::CornerRadius{0.0f, 0.0f, band.bottom_radius, band.bottom_radius},
+                        {}};
+  const ui::Rect rect =
+      frame
+          .show(ui,
+                [&](ui::Ui& inner) {
+                  inner.style_mut().spacing.item_spacing = band.spacing;
+                  const float row_h = std::max(inner.style().spacing.interact_size.y, 28.0f);
+                  const ui::Vec2 at = inner.cursor();
+                  ui::Ui row =
+                      inner.child({at, at + ui::Vec2{std::max(band.row_width, 0.0f), row_h}},
+                                  ui::Layout::left_to_right(ui::Align::center));
+                  if (footer) footer(row);
+                  inner.allocate_rect(row.min_rect(), ui::Sense::hover());
+                })
+          .rect;
   const float h = std::max(rect.height() + 1.0f, band.min_height);
   ui::Context& ctx = ui.ctx();
   const bool first = band.store_first && !state::read<float>(ctx, band.height_id);

@@ -1,11 +1,12 @@
 // The sheet: its size, entrance, surface pass and column of header, body and footer.
 
+#include "ostrel/dialogs/sheet.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "dialogs/surface/dialog_parts.h"
 #include "ostrel/components/mark_tile.h"
-#include "ostrel/dialogs/sheet.h"
 #include "ostrel/primitives/color.h"
 #include "ostrel/state/keys.h"
 #include "ostrel/state/kit_memory.h"
@@ -23,8 +24,8 @@ struct SheetPass {
   const SheetSpec* spec;
   Theme theme;
   DialogMotion motion;
-  float width;   // W
-  float height;  // H
+  float width;          // W
+  float height;         // H
   float footer_height;  // F
   const SheetBody* body;
   const SheetFooter* footer;
@@ -75,7 +76,8 @@ void sheet_layout(ui::Ui& ui, const SheetPass& s) {
     const float bottom = has_footer ? 16.0f : 20.0f;
     const float body_max =
         std::max(s.height - head.height - head.body_inset - bottom - s.footer_height - 4.0f, 40.0f);
-    const ui::Frame frame{detail::byte_margin(22.0f, 22.0f, head.body_inset, bottom), {}, {}, {}, {}};
+    const ui::Frame frame{
+        detail::byte_margin(22.0f, 22.0f, head.body_inset, bottom), {}, {}, {}, {}};
     frame.show(column, [&](ui::Ui& inner) { sheet_body(inner, s, body_width, body_max, spacing); });
     if (has_footer) sheet_footer(column, s, body_width, spacing);
   });
@@ -109,8 +111,8 @@ SheetSpec& SheetSpec::with_width(float w) {
   return *this;
 }
 
-HeaderExtent sheet_header(ui::Ui& ui, const std::optional<DialogHeader>& header,
-                          const Theme& theme, float width, bool& close) {
+HeaderExtent sheet_header(ui::Ui& ui, const std::optional<DialogHeader>& header, const Theme& theme,
+                          float width, bool& close) {
   if (!header) return {0.0f, 22.0f};
   const bool mark = header->mark.has_value();
   const bool badge = !mark && header->tone != kNoBadge;
@@ -127,8 +129,8 @@ HeaderExtent sheet_header(ui::Ui& ui, const std::optional<DialogHeader>& header,
           row.add_space(8.0f);
           lead = 42.0f + 2.0f * sx;
         }
-        const float column = std::max(
-            width - 44.0f - lead - (header->closable ? 30.0f + sx : 0.0f) - 1.0f, 40.0f);
+        const float column =
+            std::max(width - 44.0f - lead - (header->closable ? 30.0f + sx : 0.0f) - 1.0f, 40.0f);
         detail::header_titles(row, *header, theme, column);
         if (header->closable) detail::header_close_button(row, *header, close);
       });

@@ -742,6 +742,15 @@ std::optional<WidgetRecord> Context::read_response(Id id) const {
   if (it == impl_->prev_index.end()) return std::nullopt;
   return impl_->prev_widgets[it->second];
 }
+void Context::reposition_widget(Id id, Rect rect, Rect clip) {
+  if (!rect.is_finite()) return;
+  auto it = impl_->index.find(id);
+  if (it == impl_->index.end()) return;
+  WidgetRecord& w = impl_->widgets[it->second];
+  w.rect = rect;
+  w.interact_rect = rect.intersect(clip);
+}
+
 LayerId Context::layer_at(Vec2 pos) const {
   return impl_->layer_at(pos);
 }

@@ -207,6 +207,8 @@ void Ui::add_space(float amount) {
 
 void Ui::set_min_width(float width) {
   if (!(width > 0.0f) || !std::isfinite(width)) return;
+  // The region now covers its start as well: later items add to it, not replace it.
+  placed_any_ = true;
   if (layout_.main == Direction::right_to_left) {
     max_rect_.min.x = std::min(max_rect_.min.x, max_rect_.max.x - width);
     min_rect_.min.x = std::min(min_rect_.min.x, min_rect_.max.x - width);
@@ -218,6 +220,7 @@ void Ui::set_min_width(float width) {
 
 void Ui::set_min_height(float height) {
   if (!(height > 0.0f) || !std::isfinite(height)) return;
+  placed_any_ = true;
   if (layout_.main == Direction::bottom_up) {
     max_rect_.min.y = std::min(max_rect_.min.y, max_rect_.max.y - height);
     min_rect_.min.y = std::min(min_rect_.min.y, min_rect_.max.y - height);

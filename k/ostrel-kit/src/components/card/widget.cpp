@@ -149,38 +149,34 @@ ui::Response Card::show(ui::Ui& ui, const std::function<void(ui::Ui&)>& trailing
                         {1.0f, colours.outline},
                         radius,
                         elevated ? elevation_shadow(theme.dark, 1) : ui::Shadow{}};
+  auto body = [&](ui::Ui& c) {
+    if (has_header) {
+      header_row(c, *this, theme, trailing);
+      if (gap_after_header) c.add_space(10.0f);
+    }
+    c.style_mut().spacing.item_spacing.y = 7.0f;
+    if (content) content(c);
+  };
   const ui::Response framed = frame.show(ui, [&](ui::Ui& inner) {
+    if (min_height)
+      inner.set_min_height(std::max(*min_height - pad.top - pad.bottom - 2.0f, 16.0f));
     if (max_width) {
       const float w = std::min(std::max(*max_width - pad.left - pad.right - 2.0f, 40.0f),
                                std::max(inner.available_size().x, 40.0f));
-      detail::fixed_width_column(inner, w, 1e6f, [&](ui::Ui& c) {
-        if (min_height)
-          c.set_min_height(std::max(*min_height - pad.top - pad.bottom - 2.0f, 16.0f));
-        if (has_header) {
-          header_row(c, *this, theme, trailing);
-          if (gap_after_header) c.add_space(10.0f);
-        }
-        c.style_mut().spacing.item_spacing.y = 7.0f;
-        if (content) content(c);
-      });
-      return;
+      detail::fixed_width_column(inner, w, 1e6f, body);
+    } else {
+      if (!horizontal_parent) inner.set_min_width(inner.available_size().x);
+      body(inner);
     }
-    if (!horizontal_parent) inner.set_min_width(inner.available_size().x);
-    if (min_height)
-      inner.set_min_height(std::max(*min_height - pad.top - pad.bottom - 2.0f, 16.0f));
-    if (has_header) {
-      header_row(inner, *this, theme, trailing);
-      if (gap_after_header) inner.add_space(10.0f);
-    }
-    inner.style_mut().spacing.item_spacing.y = 7.0f;
-    if (content) content(inner);
   });
   const ui::Rect rect = framed.rect;
   paint_card_decorations(ui, rect, {corner_radius, corner_radius, corner_radius, corner_radius},
                          theme, elevated, selected, tint);
   if (!interactive) return framed;
 
-  if (rect != response.rect) ctx.request_repaint();  // the pointer's rectangle follows
+  // The pointer's rectangle follows the card (and the next pass sees the new one).
+  ctx.reposition_widget(id, rect, ui.clip_rect());
+  if (rect != response.rect) ctx.request_repaint();
   response.rect = rect;
   describe(response, [&] {
     return button_info_with_state(response.enabled, title ? *title : std::string("Card"), selected);

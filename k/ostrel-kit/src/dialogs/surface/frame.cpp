@@ -162,20 +162,20 @@ float footer_band(ui::Ui& ui, const FooterBand& band, const std::function<void(u
                         {},
                         ui::CornerRadius{0.0f, 0.0f, band.bottom_radius, band.bottom_radius},
                         {}};
-  const ui::Rect rect =
-      frame
-          .show(ui,
-                [&](ui::Ui& inner) {
-                  inner.style_mut().spacing.item_spacing = band.spacing;
-                  const float row_h = std::max(inner.style().spacing.interact_size.y, 28.0f);
-                  const ui::Vec2 at = inner.cursor();
-                  ui::Ui row =
-                      inner.child({at, at + ui::Vec2{std::max(band.row_width, 0.0f), row_h}},
-                                  ui::Layout::left_to_right(ui::Align::center));
-                  if (footer) footer(row);
-                  inner.allocate_rect(row.min_rect(), ui::Sense::hover());
-                })
-          .rect;
+  // The footer row: one control row high at most, the footer's spacing restored; the
+  // band spans the row's whole width, whatever the footer placed in it.
+  auto row = [&](ui::Ui& inner) {
+    inner.style_mut().spacing.item_spacing = band.spacing;
+    const float row_h = std::max(inner.style().spacing.interact_size.y, 28.0f);
+    const float width = std::max(band.row_width, 0.0f);
+    const ui::Vec2 at = inner.cursor();
+    ui::Ui r = inner.child({at, at + ui::Vec2{width, row_h}},
+                           ui::Layout::left_to_right(ui::Align::center));
+    if (footer) footer(r);
+    const float bottom = std::max(r.min_rect().max.y, at.y);
+    inner.allocate_rect({at, {at.x + width, bottom}}, ui::Sense::hover());
+  };
+  const ui::Rect rect = frame.show(ui, row).rect;
   const float h = std::max(rect.height() + 1.0f, band.min_height);
   ui::Context& ctx = ui.ctx();
   const bool first = band.store_first && !state::read<float>(ctx, band.height_id);

@@ -33,14 +33,6 @@ ui::FontId text_font(float size) {
   return ui::FontId{size, std::string(ui::kProportionalFamily)};
 }
 
-void text_line(ui::Ui& ui, std::string_view text, const ui::FontId& font, ui::Color32 colour,
-               float wrap) {
-  const ui::GalleyPtr g = ui.ctx().layout_text(text, font, ui::Color32::white(), wrap);
-  if (!g) return;
-  const ui::Response r = ui.allocate_response(g->size, ui::Sense::hover());
-  if (ui.is_visible()) paint_laid_out_text(ui.painter(), r.rect.min, g, colour);
-}
-
 void header_row(ui::Ui& ui, const Card& card, const Theme& theme,
                 const std::function<void(ui::Ui&)>& trailing) {
   ui.horizontal([&](ui::Ui& row) {
@@ -63,9 +55,9 @@ void header_row(ui::Ui& ui, const Card& card, const Theme& theme,
     const float width = std::max(trailing ? avail - 76.0f : avail, 80.0f);
     detail::fixed_width_column(row, width, 1e6f, [&](ui::Ui& column) {
       column.style_mut().spacing.item_spacing.y = 2.0f;
-      if (card.title) text_line(column, *card.title, text_font(13.5f), theme.text, width);
+      if (card.title) text_block(column, *card.title, text_font(13.5f), theme.text, width);
       if (card.description)
-        text_line(column, *card.description, text_font(12.0f), theme.text_muted, width);
+        text_block(column, *card.description, text_font(12.0f), theme.text_muted, width);
     });
     if (trailing) row.with_layout(ui::Layout::right_to_left(ui::Align::center), trailing);
   });

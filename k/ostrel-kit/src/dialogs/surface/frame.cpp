@@ -21,15 +21,6 @@ float byte_range(float v) {
   return std::isfinite(v) ? std::clamp(std::round(v), -128.0f, 127.0f) : 0.0f;
 }
 
-// The text wrapped at `wrap` points, allocated and painted in `colour`.
-void wrapped_text(ui::Ui& ui, std::string_view text, const ui::FontId& font, ui::Color32 colour,
-                  float wrap) {
-  const ui::GalleyPtr galley = ui.ctx().layout_text(text, font, ui::Color32::white(), wrap);
-  if (!galley) return;
-  const ui::Response r = ui.allocate_response(galley->size, ui::Sense::hover());
-  if (ui.is_visible()) paint_laid_out_text(ui.painter(), r.rect.min, galley, colour);
-}
-
 }  // namespace
 
 Presented present_dialog(ui::Context& ctx, const Presentation& p,
@@ -139,11 +130,11 @@ ui::Response header_band(ui::Ui& ui, const Theme& theme, ui::Margin margin, floa
 void header_titles(ui::Ui& row, const DialogHeader& header, const Theme& theme, float width) {
   fixed_width_column(row, width, 1e6f, [&](ui::Ui& column) {
     column.style_mut().spacing.item_spacing.y = 2.0f;
-    wrapped_text(column, header.title, heading_font(column, 15.5f),
-                 header.title_color.value_or(theme.text), width);
+    text_block(column, header.title, heading_font(column, 15.5f),
+               header.title_color.value_or(theme.text), width);
     if (!header.subtitle.empty())
-      wrapped_text(column, header.subtitle, ui::FontId{12.0f, std::string(ui::kProportionalFamily)},
-                   header.subtitle_color.value_or(theme.text_muted), width);
+      text_block(column, header.subtitle, ui::FontId{12.0f, std::string(ui::kProportionalFamily)},
+                 header.subtitle_color.value_or(theme.text_muted), width);
   });
 }
 

@@ -130,7 +130,7 @@ HeaderExtent sheet_header(ui::Ui& ui, const std::optional<DialogHeader>& header,
           lead = 42.0f + 2.0f * sx;
         }
         const float column =
-            std::max(width - 44.0f - lead - (header->closable ? 30.0f + sx : 0.0f) - 1.0f, 40.0f);
+            std::max(width - 44.0f - lead - (header->closable ? 30.0f + sx : 0.0f), 40.0f);
         detail::header_titles(row, *header, theme, column);
         if (header->closable) detail::header_close_button(row, *header, close);
       });

@@ -26,12 +26,12 @@ Frame Frame::group(const Style& s) {
 Response Frame::show(Ui& ui, const std::function<void(Ui&)>& add) const {
   const Margin m = inner_margin;
   auto& impl = ui.ctx().impl();
-  const bool visible = ui.is_visible();
+  const bool visible = ui.is_visible() && ui.opacity() > 0.0f;
   const std::size_t slot = impl.shapes[ui.layer_id()].size();
   // Reserve the frame's shapes beneath the contents; filled in once the size is known.
   if (visible) {
-    impl.shapes[ui.layer_id()].push_back({ui.clip_rect(), CallbackShape{}, 1.0f});
-    impl.shapes[ui.layer_id()].push_back({ui.clip_rect(), CallbackShape{}, 1.0f});
+    impl.shapes[ui.layer_id()].push_back({ui.clip_rect(), CallbackShape{}, ui.opacity()});
+    impl.shapes[ui.layer_id()].push_back({ui.clip_rect(), CallbackShape{}, ui.opacity()});
   }
   const Vec2 start = ui.cursor();
   const Rect avail{start, ui.max_rect().max};
@@ -147,6 +147,24 @@ ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add) c
   const Vec2 avail = ui.available_size();
   const float bar = ui.style().spacing.scroll.bar_width;
   Vec2 view{avail.x, avail.y};
+  // A new area in an invisible sizing pass measures its contents first and takes only
+  // what they need, so the region around it is measured at its real size.
+  if (!known && ui.is_sizing_pass() && auto_shrink_ && !forced) {
+    Ui probe = ui.child(Rect{ui.cursor(),
+                             {horizontal_ ? 1e30f : ui.cursor().x + avail.x,
+                              vertical_ ? 1e30f : ui.cursor().y + avail.y}},
+                        Layout::top_down(), salt_);
+    if (add) add(probe);
+    st.content_size = probe.min_rect().size();
+    st.offset = {};
+    ctx.memory().write(id, st);
+    Vec2 fit{avail.x, avail.y};
+    if (vertical_) fit.y = std::min({avail.y, max_height_, std::max(st.content_size.y, 0.0f)});
+    if (horizontal_) fit.x = std::min({avail.x, max_width_, std::max(st.content_size.x, 0.0f)});
+    if (!fit.is_finite()) fit = {0.0f, 0.0f};
+    const Response outer = ui.allocate_response(fit, Sense::hover());
+    return ScrollAreaOutput{id, outer.rect, st.content_size, st.offset};
+  }
   // Until the contents have been measured the area takes all the room it may.
   const bool shrink = known && auto_shrink_;
   if (vertical_)

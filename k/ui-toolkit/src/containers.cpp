@@ -216,8 +216,27 @@ ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add) c
                               vertical_ ? 1e30f : origin.y + viewport.height()}},
                         Layout::top_down(), salt_);
   content.set_clip_rect(ui.clip_rect().intersect(viewport));
+  // A scroll request made by the contents belongs to this area, not to one around it.
+  ContextImpl& impl = ctx.impl();
+  const std::optional<Rect> outer_target = std::exchange(impl.scroll_target, std::nullopt);
   if (add) add(content);
   st.content_size = content.min_rect().size();
+  if (const std::optional<Rect> t = std::exchange(impl.scroll_target, outer_target)) {
+    const Vec2 before = st.offset;
+    if (vertical_) {
+      if (t->min.y < viewport.min.y)
+        st.offset.y -= viewport.min.y - t->min.y;
+      else if (t->max.y > viewport.max.y)
+        st.offset.y += std::min(t->max.y - viewport.max.y, t->min.y - viewport.min.y);
+    }
+    if (horizontal_) {
+      if (t->min.x < viewport.min.x)
+        st.offset.x -= viewport.min.x - t->min.x;
+      else if (t->max.x > viewport.max.x)
+        st.offset.x += std::min(t->max.x - viewport.max.x, t->min.x - viewport.min.x);
+    }
+    if (st.offset != before) ctx.request_repaint();
+  }
   // Scroll bars, registered after the contents so that they lie above them: dragging
   // a bar scrolls from the next pass on. They take no keyboard focus.
   constexpr Sense kBarSense{false, true, false};

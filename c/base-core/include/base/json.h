@@ -19,6 +19,7 @@
 #include <expected>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -160,6 +161,51 @@ struct ParseOptions {
   // Arrays and objects may nest this deep (the outermost counts as level 1);
   // one level more fails with "recursion limit exceeded".
   std::size_t max_depth = 127;
+};
+
+// What the pull reader found next. Scalars carry their value (see the accessors);
+// Key is an object member's key (text()); End follows the top-level value and the
+// whitespace after it.
+enum class Token : std::uint8_t {
+  Null,
+  Bool,
+  Unsigned,  // a non-negative integer that fits 64 bits
+  Signed,    // a negative integer that fits 64 bits
+  Float,     // any other number, as a double
+  String,
+  BeginArray,
+  EndArray,
+  BeginObject,
+  Key,
+  EndObject,
+  End,
+};
+
+// The one JSON tokenizer: every token of one document in order, strictly checked,
+// with the open arrays and objects on its own stack (not the thread's), so only
+// `max_depth` bounds the nesting. The first error ends the reading: every later
+// call returns it again.
+class PullReader {
+ public:
+  explicit PullReader(std::string_view text, const ParseOptions& options = {});
+  ~PullReader();
+  PullReader(PullReader&&) noexcept;
+  PullReader& operator=(PullReader&&) noexcept;
+
+  std::expected<Token, JsonError> next();
+
+  // Where the last token began (for EndArray/EndObject: its bracket).
+  Position position() const noexcept;
+  bool boolean() const noexcept;                  // Bool
+  std::uint64_t unsigned_value() const noexcept;  // Unsigned
+  std::int64_t signed_value() const noexcept;     // Signed
+  double float_value() const noexcept;            // Float
+  const std::string& text() const noexcept;       // String, Key
+  std::string take_text() noexcept;               // String, Key, moved out
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 // Reads exactly one JSON value; only whitespace (space, tab, line feed, carriage

@@ -1,4 +1,4 @@
-#include "pcm/sample_span_json.h"
+#include "ludmark/domain/sample_span_json.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ TEST(SampleSpanJson, ReadsTwoOrderedFrames) {
   const Case cases[] = {
       {"[0,0]", pcm::SampleSpan{0, 0}, nullptr},
       {"[3,5]", pcm::SampleSpan{3, 5}, nullptr},
-      {"[5,3]", std::nullopt, "sample span is reversed at line 1 column 1"},
+      {"[5,3]", std::nullopt, "sample span is reversed at line 1 column 5"},
       {"[1]", std::nullopt, "invalid length 1, expected an array of length 2 at line 1 column 3"},
       {"[]", std::nullopt, "invalid length 0, expected an array of length 2 at line 1 column 2"},
       {"[1,2,3]", std::nullopt, "trailing characters at line 1 column 6"},
@@ -27,11 +27,11 @@ TEST(SampleSpanJson, ReadsTwoOrderedFrames) {
       {"{}", std::nullopt, "invalid type: map, expected an array of length 2 at line 1 column 1"},
   };
   for (const Case& c : cases) {
-    auto span = pcm::sample_span_from_json(*json::parse(c.text));
+    auto span = ludmark::SampleSpanCodec::read(*json::parse(c.text));
     if (c.span) {
       ASSERT_TRUE(span) << c.text << ": " << span.error().text();
       EXPECT_EQ(*span, *c.span);
-      EXPECT_EQ(*json::write(pcm::sample_span_to_json(*span)), c.text);
+      EXPECT_EQ(json::to_text<ludmark::SampleSpanCodec>(*span), c.text);
     } else {
       ASSERT_FALSE(span) << c.text;
       EXPECT_EQ(span.error().text(), c.message);

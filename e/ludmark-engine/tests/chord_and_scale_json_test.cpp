@@ -1,4 +1,5 @@
-#include "harmony/harmony_json.h"
+#include "ludmark/domain/chord_json.h"
+#include "ludmark/domain/target_json.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,11 @@ using harmony::Scale;
 using harmony::ScaleKind;
 using harmony::SymbolQuality;
 
-std::string text_of(const json::Value& v) {
-  return *json::write(v);
-}
+using ludmark::ChordRegionCodec;
+using ludmark::ChordSymbolCodec;
+using ludmark::ScaleCodec;
 
-TEST(HarmonyJson, ScalesReadAndWriteEveryKindForm) {
+TEST(ChordAndScaleJson, ScalesReadAndWriteEveryKindForm) {
   struct Case {
     const char* text;
     std::optional<Scale> scale;
@@ -54,11 +55,11 @@ TEST(HarmonyJson, ScalesReadAndWriteEveryKindForm) {
        "invalid type: string \"C major\", expected struct Scale at line 1 column 1", nullptr},
   };
   for (const Case& c : cases) {
-    auto scale = harmony::scale_from_json(*json::parse(c.text));
+    auto scale = ScaleCodec::read(*json::parse(c.text));
     if (c.scale) {
       ASSERT_TRUE(scale) << c.text << ": " << scale.error().text();
       EXPECT_EQ(*scale, *c.scale) << c.text;
-      EXPECT_EQ(text_of(harmony::scale_to_json(*scale)), c.written ? c.written : c.text);
+      EXPECT_EQ(json::to_text<ScaleCodec>(*scale), c.written ? c.written : c.text);
     } else {
       ASSERT_FALSE(scale) << c.text;
       EXPECT_EQ(scale.error().text(), c.message);
@@ -66,14 +67,14 @@ TEST(HarmonyJson, ScalesReadAndWriteEveryKindForm) {
   }
 }
 
-TEST(HarmonyJson, ChordRegionsRoundTripAndSkipOnlyUnknownChordKeys) {
+TEST(ChordAndScaleJson, ChordRegionsRoundTripAndSkipOnlyUnknownChordKeys) {
   ChordRegion region{
       {48000, 96000},
       ChordSymbol{"Cmaj7", {0, 4, 7, 11}, 0, harmony::kNoPitchClass, SymbolQuality::Major7}};
-  const std::string text = text_of(harmony::chord_region_to_json(region));
+  const std::string text = json::to_text<ChordRegionCodec>(region);
   EXPECT_EQ(text, R"({"span":[48000,96000],"chord":{"name":"Cmaj7","root":"C","quality":"Major7",)"
                   R"("intervals":[0,4,7,11],"bass":null}})");
-  EXPECT_EQ(*harmony::chord_region_from_json(*json::parse(text)), region);
+  EXPECT_EQ(*ChordRegionCodec::read(*json::parse(text)), region);
 
   struct Case {
     const char* text;
@@ -104,7 +105,7 @@ TEST(HarmonyJson, ChordRegionsRoundTripAndSkipOnlyUnknownChordKeys) {
        "missing field `intervals` at line 1 column 41", std::nullopt},
   };
   for (const Case& c : cases) {
-    auto chord = harmony::chord_symbol_from_json(*json::parse(c.text));
+    auto chord = ChordSymbolCodec::read(*json::parse(c.text));
     if (c.expected) {
       ASSERT_TRUE(chord) << c.text << ": " << chord.error().text();
       EXPECT_EQ(*chord, *c.expected) << c.text;
@@ -113,12 +114,12 @@ TEST(HarmonyJson, ChordRegionsRoundTripAndSkipOnlyUnknownChordKeys) {
       EXPECT_EQ(chord.error().text(), c.message);
     }
   }
-  auto extra = harmony::chord_region_from_json(
+  auto extra = ChordRegionCodec::read(
       *json::parse(R"({"span":[0,1],"chord":["C","C","Major",[0],null],"x":1})"));
   ASSERT_FALSE(extra);
   EXPECT_EQ(extra.error().message, "unknown field `x`, expected `span` or `chord`");
   auto reversed =
-      harmony::chord_region_from_json(*json::parse(R"([[5,3],["C","C","Major",[0],null]])"));
+      ChordRegionCodec::read(*json::parse(R"([[5,3],["C","C","Major",[0],null]])"));
   ASSERT_FALSE(reversed);
   EXPECT_EQ(reversed.error().message, "sample span is reversed");
 }

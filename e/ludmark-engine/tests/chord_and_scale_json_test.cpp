@@ -124,4 +124,56 @@ TEST(ChordAndScaleJson, ChordRegionsRoundTripAndSkipOnlyUnknownChordKeys) {
   EXPECT_EQ(reversed.error().message, "sample span is reversed");
 }
 
+TEST(ChordAndScaleJson, ChordsKeepOnlyTheirOwnKeysAndRegionsRefuseOthers) {
+  // An extra chord key is read past and gone when the chord is written again.
+  auto commented = ChordSymbolCodec::read(*json::parse(
+      R"({"comment":{"by":["me"]},"name":"Gm","root":"G","quality":"Minor",)"
+      R"("intervals":[-5,-9,0],"bass":null})"));
+  ASSERT_TRUE(commented) << commented.error().text();
+  EXPECT_EQ(json::to_text<ChordSymbolCodec>(*commented),
+            R"({"name":"Gm","root":"G","quality":"Minor","intervals":[-5,-9,0],"bass":null})");
+  auto without_bass = ChordSymbolCodec::read(
+      *json::parse(R"({"name":"Gm","root":"G","quality":"Minor","intervals":[-5,-9,0]})"));
+  EXPECT_EQ(*without_bass, *commented);
+  ChordSymbol over_c = *commented;
+  over_c.bass = 0;
+  EXPECT_NE(ChordRegion({{0, 1}, over_c}), ChordRegion({{0, 1}, *commented}));
+
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case regions[] = {
+      {R"({"span":[0,1],"chord":["C","C","Major",[0],null],"comment":"x"})",
+       "unknown field `comment`, expected `span` or `chord` at line 1 column 50"},
+      {R"([[0,10]])", "invalid length 1, expected struct ChordRegion with 2 elements at line 1 column 8"},
+      {R"([[0,10],["C","C","Major",[0],null],1])", "trailing characters at line 1 column 36"},
+      {R"({"chord":["C","C","Major",[0],null]})", "missing field `span` at line 1 column 36"},
+      {R"({})", "missing field `span` at line 1 column 2"},
+      {R"({"span":[0,1],"chord":["C","c","Major",[0],null]})",
+       "unknown variant `c`, expected one of `C`, `Cs`, `D`, `Ds`, `E`, `F`, `Fs`, `G`, `Gs`, "
+       "`A`, `As`, `B` at line 1 column 28"},
+      {R"({"span":[0,1],"chord":["C","Bb","Major",[0],null]})",
+       "unknown variant `Bb`, expected one of `C`, `Cs`, `D`, `Ds`, `E`, `F`, `Fs`, `G`, `Gs`, "
+       "`A`, `As`, `B` at line 1 column 28"},
+      {R"({"span":[0,1],"chord":["C","C","major7",[0],null]})",
+       "unknown variant `major7`, expected one of `Major`, `Minor`, `Dominant7`, `Major7`, "
+       "`Minor7`, `MinorMajor7`, `HalfDiminished`, `Diminished7`, `Diminished`, `Augmented`, "
+       "`Sus2`, `Sus4`, `Dominant7Sus4`, `Add9`, `Six`, `MinorSix`, `Nine`, `Major9`, `Minor9`, "
+       "`Eleven`, `Thirteen` at line 1 column 32"},
+      {R"({"span":[0,1],"chord":["C","C","Major",[1.5],null]})",
+       "invalid type: floating point `1.5`, expected i8 at line 1 column 41"},
+  };
+  for (const Case& c : regions) {
+    auto region = ChordRegionCodec::read(*json::parse(c.text));
+    ASSERT_FALSE(region) << c.text;
+    EXPECT_EQ(region.error().text(), c.message);
+  }
+  auto touching = ChordRegionCodec::read(*json::parse(R"([[10,10],["C","C","Major",[],null]])"));
+  ASSERT_TRUE(touching) << touching.error().text();
+  EXPECT_EQ(json::to_text<ChordRegionCodec>(*touching),
+            R"({"span":[10,10],"chord":{"name":"C","root":"C","quality":"Major","intervals":[],)"
+            R"("bass":null}})");
+}
+
 }  // namespace

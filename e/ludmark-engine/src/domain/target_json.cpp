@@ -184,7 +184,12 @@ std::expected<harmony::PitchRange, JsonError> PitchRangeCodec::read(const Value&
   std::uint8_t ends[2] = {0, 0};
   for (std::size_t i = 0; i < 2; ++i) BASE_JSON_READ(ends[i], json::read<std::uint8_t>(a->get()[i]));
   auto range = harmony::PitchRange::create(ends[0], ends[1]);
-  if (!range) return std::unexpected(json::custom_error(v, harmony::error_text(range.error())));
+  if (!range) {
+    // A note out of range keeps its kind in the text; the order fault is the bare rule.
+    const harmony::HarmonyError& e = range.error();
+    return std::unexpected(json::custom_error(
+        v, e.kind == harmony::HarmonyErrorKind::InvalidPitch ? harmony::error_text(e) : e.value));
+  }
   return *range;
 }
 void PitchRangeCodec::write(Writer& w, const harmony::PitchRange& range) {

@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <limits>
+
+#include "base/sha256.h"
+#include "testing/commands.h"
+#include "testing/temp_dir.h"
 
 namespace ludmark {
 namespace {
@@ -158,6 +164,33 @@ TEST(PitchTrackJson, ReadersRefuseBadRecordsWithTheJsonTexts) {
     ASSERT_TRUE(error) << c.name;
     EXPECT_EQ(error->text(), c.message) << c.name;
   }
+}
+
+TEST(PitchTrackJson, TheDigestIsTheSha256OfTheWrittenBytes) {
+  // Long enough for the digest writer to pass its bytes on in many pieces.
+  PitchTrack track{PitchDetector::Yin, 48000, 16000, 240000, 256, {}};
+  for (std::uint64_t k = 0; k < 900; ++k) {
+    const float hz = 110.0f + 0.37f * static_cast<float>(k);
+    track.frames.push_back({k * 256, k * 768, k % 7 ? std::optional<double>(hz * 1.001) : std::nullopt,
+                            0.5f + 0.0004f * static_cast<float>(k), 0.25f,
+                            k % 5 ? PitchHz::from_hz(hz) : std::nullopt,
+                            -20.0f - 0.01f * static_cast<float>(k)});
+  }
+  const std::string bytes = text_of<PitchTrackCodec>(track);
+  EXPECT_EQ(text_of<PitchTrackCodec>(track), bytes);
+  ASSERT_GT(bytes.size(), 16u * 4096u);
+
+  const base::Sha256Digest digest = json::to_digest<PitchTrackCodec>(track);
+  testing_support::TempDir dir;
+  const std::filesystem::path file = dir.path() / "track.json";
+  std::ofstream(file, std::ios::binary) << bytes;
+  const std::string outside =
+      testing_support::checked_output("sha256sum " + testing_support::shell_quoted(file));
+  EXPECT_EQ(outside.substr(0, 64), base::lower_hex(digest));
+
+  auto back = json::from_text<PitchTrackCodec>(bytes);
+  ASSERT_TRUE(back) << back.error().text();
+  EXPECT_EQ(*back, track);
 }
 
 }  // namespace

@@ -77,11 +77,25 @@ void append_integer(std::string& out, auto v) {
   out.append(buf, r.ptr);
 }
 
+bool plain_ascii(unsigned char c) {
+  return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
 bool append_string(std::string& out, std::string_view s) {
+  // Keys and most texts are plain ASCII: those are copied whole.
+  std::size_t run = 0;
+  while (run < s.size() && plain_ascii(static_cast<unsigned char>(s[run]))) ++run;
+  if (run == s.size()) {
+    out += '"';
+    out.append(s);
+    out += '"';
+    return true;
+  }
   if (!detail::is_valid_utf8(s)) return false;
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  for (char ch : s) {
+  out.append(s.substr(0, run));
+  for (char ch : s.substr(run)) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
       case '"':

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 
 #include "base/atomic_file.h"
 #include "codec/export_writers.h"
@@ -57,31 +56,17 @@ TEST(VoiceOutside, PraatHearsAMidiVoiceAtItsGuidePitchAndNothingOutside) {
       });
   ASSERT_TRUE(written) << written.error().message;
 
-  const std::string out =
-      testing_support::run_praat(dir.path(),
-                                 "form Pitch\n  sentence file\nendform\n"
-                                 "Read from file: file$\n"
-                                 "To Pitch: 0, 75, 600\n"
-                                 "n = Get number of frames\n"
-                                 "for i to n\n"
-                                 "  t = Get time from frame number: i\n"
-                                 "  hz = Get value in frame: i, \"Hertz\"\n"
-                                 "  appendInfoLine: fixed$(t, 3), \" \", fixed$(hz, 4)\n"
-                                 "endfor\n",
-                                 {wav.string()});
   const double target_hz = 440.0 * std::exp2((54 - 69) / 12.0);
-  std::istringstream lines(out);
-  double t = 0.0;
-  std::string hz_text;
   int inside = 0;
-  while (lines >> t >> hz_text) {
-    const bool voiced = hz_text.find("undefined") == std::string::npos;
-    if (t > 0.23 && t < 0.47) {  // inside the guide, past Praat's window
-      ASSERT_TRUE(voiced) << t;
-      EXPECT_LT(std::fabs(1200.0 * std::log2(std::stod(hz_text) / target_hz)), 10.0) << t;
+  for (const testing_support::PitchEstimate& e :
+       testing_support::praat_pitch(dir.path(), wav, 75, 600)) {
+    const bool voiced = e.hz > 0.0;
+    if (e.seconds > 0.23 && e.seconds < 0.47) {  // inside the guide, past Praat's window
+      ASSERT_TRUE(voiced) << e.seconds;
+      EXPECT_LT(std::fabs(1200.0 * std::log2(e.hz / target_hz)), 10.0) << e.seconds;
       ++inside;
-    } else if (t > 0.55 || t < 0.15) {
-      EXPECT_FALSE(voiced) << t << " " << hz_text;  // the gate silences the voice
+    } else if (e.seconds > 0.55 || e.seconds < 0.15) {
+      EXPECT_FALSE(voiced) << e.seconds << " " << e.hz;  // the gate silences the voice
     }
   }
   EXPECT_GE(inside, 20);

@@ -568,9 +568,9 @@ TEST_F(HostedPluginTest, StateIsCapturedDecodedAndApplied) {
 
   // Through the replacement source while the instance lives, refused after.
   auto source = plugin.replacement_source();
-  EXPECT_EQ(source->capture().value().component, "eHl6");
+  EXPECT_EQ(source->capture_state().value().component, "eHl6");
   created->reset();
-  EXPECT_EQ(error_of(source->capture()), "the VST3 replacement source has been retired");
+  EXPECT_EQ(error_of(source->capture_state()), "the VST3 replacement source has been retired");
   EXPECT_EQ(p.calls().components_alive + p.calls().controllers_alive, 0);
 }
 

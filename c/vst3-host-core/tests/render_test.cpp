@@ -27,26 +27,6 @@ using namespace vst3::abi;
 
 constexpr std::uint32_t kStopped = 0x2600;  // project time music, tempo, time signature
 
-struct Point {
-  std::int32_t offset;
-  double value;
-  friend bool operator==(const Point&, const Point&) = default;
-};
-std::ostream& operator<<(std::ostream& os, const Point& p) {
-  return os << "(" << p.offset << ", " << p.value << ")";
-}
-
-// The points the processor received for parameter `id`; empty when it had no queue.
-std::vector<Point> queue_of(const ProcessRecord& r, ParamID id) {
-  std::vector<Point> out;
-  for (std::int32_t q = 0; q < r.queue_count && q < std::int32_t(ProcessRecord::kQueues); ++q) {
-    if (r.queues[q].id != id) continue;
-    for (std::int32_t i = 0; i < r.queues[q].points; ++i)
-      out.push_back({r.queues[q].offsets[i], r.queues[q].values[i]});
-  }
-  return out;
-}
-
 std::vector<float> filled(std::size_t n, float v) {
   return std::vector<float>(n, v);
 }
@@ -211,9 +191,9 @@ TEST_F(RenderTest, AutomationQueuesFollowTheLanesWithinTheirRoom) {
     EXPECT_LE(points.size(), 32u);
     // Every point carries the lane's value at its frame; the first sits on frame 0.
     EXPECT_EQ(points[0].offset, 0);
-    for (const Point& pt : points)
+    for (const ReceivedPoint& pt : points)
       EXPECT_EQ(pt.value, lane_value(dense, std::uint64_t(start + pt.offset))) << pt;
-    EXPECT_EQ(queue_of(r, 2), (std::vector<Point>{{0, 0.25}}));  // one point per sub-block
+    EXPECT_EQ(queue_of(r, 2), (std::vector<ReceivedPoint>{{0, 0.25}}));  // one point per sub-block
     start += r.frames;
   }
   EXPECT_EQ(start, 512);
@@ -261,8 +241,9 @@ TEST_F(RenderTest, EditorEditsReachTheFirstSubBlockOnceUnlessAutomationOwnsThePa
   ASSERT_TRUE(plugin->render(request, {left, right, std::nullopt}));
   const auto records = since(p, before);
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(queue_of(records[0], 3), (std::vector<Point>{{0, 1.0}}));  // the newest, clamped
-  EXPECT_EQ(queue_of(records[0], 5), (std::vector<Point>{{0, 0.5}}));  // the lane only
+  EXPECT_EQ(queue_of(records[0], 3),
+            (std::vector<ReceivedPoint>{{0, 1.0}}));  // the newest, clamped
+  EXPECT_EQ(queue_of(records[0], 5), (std::vector<ReceivedPoint>{{0, 0.5}}));  // the lane only
   EXPECT_TRUE(queue_of(records[1], 3).empty());
   EXPECT_EQ(h.queued_edit_count(), 0u);
 }
@@ -443,10 +424,11 @@ TEST_F(RenderTest, ControllersStepTheirParametersAtTheExactFrame) {
   const auto records = since(p, first);
   EXPECT_EQ(frames_of(records), (std::vector<std::int32_t>{100, 412}));
   EXPECT_TRUE(queue_of(records[0], 3).empty());
-  EXPECT_EQ(queue_of(records[1], 3), (std::vector<Point>{{0, 0.2}, {199, 0.2}, {200, 0.8}}));
-  EXPECT_EQ(queue_of(records[0], 5), (std::vector<Point>{{0, 0.5}}));
-  EXPECT_EQ(queue_of(records[0], 4), (std::vector<Point>{{0, 0.4}}));
-  EXPECT_EQ(queue_of(records[0], 6), (std::vector<Point>{{0, 0.6}}));
+  EXPECT_EQ(queue_of(records[1], 3),
+            (std::vector<ReceivedPoint>{{0, 0.2}, {199, 0.2}, {200, 0.8}}));
+  EXPECT_EQ(queue_of(records[0], 5), (std::vector<ReceivedPoint>{{0, 0.5}}));
+  EXPECT_EQ(queue_of(records[0], 4), (std::vector<ReceivedPoint>{{0, 0.4}}));
+  EXPECT_EQ(queue_of(records[0], 6), (std::vector<ReceivedPoint>{{0, 0.6}}));
   EXPECT_EQ(changes.changes().size(), 3u);  // parameter 3 twice, parameter 4 once
 }
 

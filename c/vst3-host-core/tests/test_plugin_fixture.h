@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <expected>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,29 @@
 #include "vst3host/hosted_plugin.h"
 
 namespace vst3host {
+
+// One point of a parameter queue a process call received.
+struct ReceivedPoint {
+  std::int32_t offset;
+  double value;
+  friend bool operator==(const ReceivedPoint&, const ReceivedPoint&) = default;
+};
+inline std::ostream& operator<<(std::ostream& os, const ReceivedPoint& p) {
+  return os << "(" << p.offset << ", " << p.value << ")";
+}
+
+// The points the processor received for parameter `id`; empty when it had no queue.
+inline std::vector<ReceivedPoint> queue_of(const test_plugin::ProcessRecord& r,
+                                           vst3::abi::ParamID id) {
+  using test_plugin::ProcessRecord;
+  std::vector<ReceivedPoint> out;
+  for (std::int32_t q = 0; q < r.queue_count && q < std::int32_t(ProcessRecord::kQueues); ++q) {
+    if (r.queues[q].id != id) continue;
+    for (std::int32_t i = 0; i < r.queues[q].points; ++i)
+      out.push_back({r.queues[q].offsets[i], r.queues[q].values[i]});
+  }
+  return out;
+}
 
 template <class T>
 std::string error_of(const std::expected<T, Vst3HostError>& result) {

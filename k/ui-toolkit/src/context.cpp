@@ -463,6 +463,7 @@ Context::Context(ContextOptions options) : impl_(std::make_unique<ContextImpl>()
 
 Context::~Context() {
   if (impl_->text_layouter) impl_->text_layouter->attach(nullptr);
+  impl_->repaint_signal->set_waker({});
 }
 
 const std::vector<ClippedShape>& Context::last_shapes() const {
@@ -471,6 +472,7 @@ const std::vector<ClippedShape>& Context::last_shapes() const {
 
 FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) {
   ContextImpl& m = *impl_;
+  (void)m.repaint_signal->take();  // this frame answers what was asked before it
   m.begin_frame(input);
   if (m.text_layouter) m.text_layouter->begin_frame(m.input.pixels_per_point);
   FrameOutput out;
@@ -556,6 +558,7 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
   out.textures = std::move(m.textures_delta);
   m.textures_delta = {};
   out.pixels_per_point = m.input.pixels_per_point;
+  if (m.repaint_signal->take()) m.platform.repaint_after = 0.0;
   out.platform = std::move(m.platform);
   m.platform = {};
   if (m.accessibility_on) {
@@ -597,6 +600,23 @@ bool Context::will_discard() const {
 void Context::request_repaint() {
   impl_->platform.repaint_after = 0.0;
 }
+std::shared_ptr<RepaintSignal> Context::repaint_signal() const {
+  return impl_->repaint_signal;
+}
+
+void RepaintSignal::request() {
+  pending_.store(true, std::memory_order_release);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (waker_) waker_();
+}
+bool RepaintSignal::take() {
+  return pending_.exchange(false, std::memory_order_acq_rel);
+}
+void RepaintSignal::set_waker(std::function<void()> waker) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  waker_ = std::move(waker);
+}
+
 void Context::request_repaint_after(double seconds) {
   if (!(seconds >= 0.0)) seconds = 0.0;
   impl_->platform.repaint_after = std::min(impl_->platform.repaint_after, seconds);

@@ -27,6 +27,7 @@ struct ContextImpl {
   StylePtr style;
   SystemTheme system_theme = SystemTheme::unknown;
   std::shared_ptr<TextLayouter> text_layouter;
+  std::shared_ptr<RepaintSignal> repaint_signal = std::make_shared<RepaintSignal>();
 
   // ---- passes ----
   std::uint64_t pass_nr = 0;     // cumulative; the pass running now

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
+#include <memory>
 
 #include "support/fixed_font.h"
 #include "ui/area.h"
@@ -831,6 +833,29 @@ TEST_F(HarnessTest, NonFiniteAreaAndCurveInputsAreHarmless) {
   h.run_frames(2, build);
   for (const Mesh* m : h.meshes())
     for (const Vertex& v : m->vertices) EXPECT_FALSE(std::isnan(v.pos.x) || std::isnan(v.pos.y));
+}
+
+// Requests from other threads wake the window; one that arrives while a frame runs
+// makes that frame ask for the next at once; a signal kept past its context is inert.
+TEST(RepaintSignal, WakesTheWindowAndAsksForAFrameWhenRequestedDuringOne) {
+  auto ctx = std::make_unique<Context>();
+  const auto signal = ctx->repaint_signal();
+  std::atomic<int> wakes{0};
+  signal->set_waker([&] { ++wakes; });
+
+  std::thread([&] { signal->request(); }).join();
+  EXPECT_EQ(wakes.load(), 1);
+  // The frame after the request answers it: nothing more is asked for.
+  EXPECT_EQ(ctx->run({}, [](Ui&) {}).platform.repaint_after,
+            std::numeric_limits<double>::infinity());
+  EXPECT_EQ(ctx->run({}, [&](Ui&) { std::thread([&] { signal->request(); }).join(); })
+                .platform.repaint_after,
+            0.0);
+  EXPECT_EQ(wakes.load(), 2);
+
+  ctx.reset();
+  signal->request();
+  EXPECT_EQ(wakes.load(), 2);
 }
 
 }  // namespace

@@ -10,19 +10,15 @@
 #include <string>
 
 #include "base/sha256.h"
+#include "support/files.h"
 #include "support/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace update {
 namespace {
 
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string sha256_hex(const std::string& bytes) {
-  return base::lower_hex(base::sha256(std::as_bytes(std::span(bytes.data(), bytes.size()))));
-}
+using update_test::sha256_hex;
+using update_test::write_file;
 
 TEST(UpdatesCacheDir, FollowsTheXdgCacheFolder) {
   update_test::ScopedEnv env;

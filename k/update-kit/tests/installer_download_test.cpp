@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/sha256.h"
+#include "support/files.h"
 #include "support/loopback_https_server.h"
 #include "support/scoped_env.h"
 #include "testing/temp_dir.h"
@@ -24,6 +25,9 @@ extern char** environ;
 namespace update {
 namespace {
 
+using update_test::read_file;
+using update_test::write_file;
+
 using update_test::LoopbackHttpsServer;
 using update_test::ScriptedReply;
 using update_test::TestCertificates;
@@ -32,15 +36,6 @@ using Framing = ScriptedReply::Framing;
 const TestCertificates& certificates() {
   static const TestCertificates certs;
   return certs;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // Names in the folder that are neither the lock file nor `keep`.
@@ -204,6 +199,20 @@ TEST_F(InstallerDownload, FailuresLeaveNoTemporaryAndTheTargetUntouched) {
     EXPECT_EQ(read_file(target()), "previous");
     EXPECT_TRUE(strays(folder_, record_.fileName).empty());
   }
+}
+
+// Closing the program cancels a running download: the transfer stops at the next
+// progress call instead of waiting for the stalled server.
+TEST_F(InstallerDownload, ACancelledDownloadStopsMidwayAndLeavesNoTemporary) {
+  std::filesystem::create_directories(folder_);
+  write_file(target(), "previous");
+  reply_.stall_between_pieces = std::chrono::milliseconds(60'000);
+  const auto result = download_installer(
+      "tamblin", record_, [&](std::uint64_t) { options_.client.cancel.cancel(); }, options_);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "request to " + record_.url + " was cancelled");
+  EXPECT_EQ(read_file(target()), "previous");
+  EXPECT_TRUE(strays(folder_, record_.fileName).empty());
 }
 
 TEST_F(InstallerDownload, RefusesPlainHttpBeforeConnecting) {

@@ -33,6 +33,15 @@ void write_config(const TestBundle& bundle, std::string_view config_json) {
     throw std::runtime_error("could not write " + file.string());
 }
 
+void write_product(const TestBundle& bundle, std::string_view product) {
+  const fs::path file = bundle.bundle / "Contents" / "Resources" / "build.json";
+  fs::create_directories(file.parent_path());
+  const std::string text =
+      R"({"schema": "orvath.vst3-bundle.v1", "product": ")" + std::string(product) + "\"}";
+  if (!base::write_file_atomically(file, text))
+    throw std::runtime_error("could not write " + file.string());
+}
+
 TestBundle make_bundle(const fs::path& folder, std::string_view name, std::string_view config_json,
                        Variant variant) {
   TestBundle b;

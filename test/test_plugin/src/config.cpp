@@ -117,9 +117,20 @@ vst3::abi::Event read_output_event(const json::Value& v) {
   return e;
 }
 
+// [{"id": N, "value": x}, …]
+std::vector<InstanceConfig::Edit> edits_or(const json::Value& v, const char* key) {
+  std::vector<InstanceConfig::Edit> edits;
+  if (const json::Value* list = v.find(key); list && list->is_array())
+    for (const json::Value& item : list->as_array())
+      edits.push_back(
+          {static_cast<vst3::abi::ParamID>(number_or(item, "id", 0)), real_or(item, "value", 0.0)});
+  return edits;
+}
+
 ProcessConfig read_process(const json::Value& v) {
   ProcessConfig c;
   c.record = bool_or(v, "record", c.record);
+  c.gain = static_cast<float>(real_or(v, "gain", c.gain));
   c.nan_output = bool_or(v, "nan_output", c.nan_output);
   c.result = result_or(v, "result", c.result);
   c.restart_flags = static_cast<std::int32_t>(number_or(v, "restart_flags", c.restart_flags));
@@ -164,6 +175,16 @@ InstanceConfig read_instance(const json::Value& v) {
       static_cast<std::int32_t>(number_or(v, "restart_on_activation", c.restart_on_activation));
   c.component_state = text_or(v, "component_state", c.component_state);
   c.controller_state = text_or(v, "controller_state", c.controller_state);
+  c.state_framing = text_or(v, "state_framing", "raw") == "counted"
+                        ? InstanceConfig::StateFraming::Counted
+                        : InstanceConfig::StateFraming::Raw;
+  c.stem_import = result_or(v, "stem_import", c.stem_import);
+  c.set_state_edits = edits_or(v, "set_state_edits");
+  c.parameters = edits_or(v, "parameters");
+  c.set_param = result_or(v, "set_param", c.set_param);
+  c.params_in_state = bool_or(v, "params_in_state", c.params_in_state);
+  if (const json::Value* text = v.find("active_preset"); text && text->is_string())
+    c.active_preset = text->as_string();
   c.component_get_state = result_or(v, "component_get_state", c.component_get_state);
   c.component_set_state = result_or(v, "component_set_state", c.component_set_state);
   c.controller_get_state = result_or(v, "controller_get_state", c.controller_get_state);

@@ -42,6 +42,7 @@ struct ProgramConfig {
 // already hold the input).
 struct ProcessConfig {
   bool record = true;       // fill a ProcessRecord per call
+  float gain = 1.0f;        // every output sample is multiplied by it
   bool nan_output = false;  // write NaN into every output channel
   std::int32_t result = 0;  // what process answers
   // The restart_on_call-th process call of an instance calls restartComponent.
@@ -84,6 +85,25 @@ struct InstanceConfig {
   std::int32_t restart_on_activation = 0;
   std::string component_state = "component state";
   std::string controller_state = "controller state";
+  // Counted: the component's state is a 32-bit little-endian count and that many
+  // payload bytes, as the suite's plug-ins write it; a payload starting with "HSIM" is
+  // a stem import, answered with `stem_import` and leaving the state as it was.
+  enum class StateFraming { Raw, Counted } state_framing = StateFraming::Raw;
+  std::int32_t stem_import = 0;
+  // Edits the component reports through the host's handler while its state is set.
+  struct Edit {
+    vst3::abi::ParamID id;
+    double value;
+  };
+  std::vector<Edit> set_state_edits;
+  // Parameters the edit controller starts with, and what setParamNormalized answers
+  // (anything but ok leaves the value unchanged). With `params_in_state` a component
+  // that is its own controller writes "#<id>=<value>" per parameter after its state.
+  std::vector<Edit> parameters;
+  std::int32_t set_param = 0;
+  bool params_in_state = false;
+  // The text the "OrvathActivePreset" program attribute answers; none: refused.
+  std::optional<std::string> active_preset;
   std::int32_t component_get_state = 0;
   std::int32_t component_set_state = 0;
   std::int32_t controller_get_state = 0;

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "vst3/abi/com_object.h"
 #include "vst3/abi/interfaces.h"
 #include "vst3/abi/text.h"
+#include "vst3/host_stem_import.h"
 
 namespace test_plugin {
 
@@ -41,6 +44,28 @@ std::string read_all(IBStream* stream) {
 
 tresult write_all(IBStream* stream, const std::string& bytes) {
   return stream_write_all(stream, bytes.data(), bytes.size()) ? kResultOk : kResultFalse;
+}
+
+void copy_bytes(const std::string& bytes, char (&dst)[Calls::kStateCopySize]) {
+  const std::size_t n = std::min(bytes.size(), Calls::kStateCopySize - 1);
+  std::memcpy(dst, bytes.data(), n);
+  dst[n] = '\0';
+}
+
+// The suite's component framing: a 32-bit little-endian count, then the payload.
+std::string counted(const std::string& payload) {
+  std::string out(4, '\0');
+  for (int k = 0; k < 4; ++k) out[k] = static_cast<char>(payload.size() >> (8 * k));
+  return out + payload;
+}
+
+// The payload of counted bytes; nothing when the count does not match what follows.
+std::optional<std::string> uncounted(const std::string& bytes) {
+  if (bytes.size() < 4) return std::nullopt;
+  std::uint32_t n = 0;
+  for (int k = 0; k < 4; ++k) n |= std::uint32_t{static_cast<unsigned char>(bytes[k])} << (8 * k);
+  if (bytes.size() - 4 < n) return std::nullopt;
+  return bytes.substr(4, n);
 }
 
 SpeakerArrangement default_arrangement(std::int32_t channels) {
@@ -94,6 +119,12 @@ class UnitInfoFace {
   }
   tresult getProgramInfo(ProgramListID list, int32 index, CString attribute, TChar* value) {
     touch();
+    if (attribute != nullptr && value != nullptr &&
+        std::strcmp(attribute, "OrvathActivePreset") == 0) {
+      if (!config().active_preset) return kResultFalse;
+      copy_to_string128(*config().active_preset, value);
+      return kResultOk;
+    }
     if (list != list_id() || index < 0 || attribute == nullptr || value == nullptr)
       return kInvalidArgument;
     const auto i = static_cast<std::size_t>(index);
@@ -171,8 +202,25 @@ class EditControllerFace {
   tresult getParamValueByString(ParamID, TChar*, ParamValue*) { return kInvalidArgument; }
   ParamValue normalizedParamToPlain(ParamID, ParamValue v) { return v; }
   ParamValue plainParamToNormalized(ParamID, ParamValue v) { return v; }
-  ParamValue getParamNormalized(ParamID) { return 0.0; }
-  tresult setParamNormalized(ParamID, ParamValue) { return kInvalidArgument; }
+  ParamValue getParamNormalized(ParamID id) {
+    touch();
+    for (const InstanceConfig::Edit& p : params_)
+      if (p.id == id) return p.value;
+    return 0.0;
+  }
+  tresult setParamNormalized(ParamID id, ParamValue value) {
+    touch();
+    calls().set_param_normalized.fetch_add(1);
+    if (config().set_param != kResultOk) return config().set_param;
+    for (InstanceConfig::Edit& p : params_) {
+      if (p.id == id) {
+        p.value = value;
+        return kResultOk;
+      }
+    }
+    params_.push_back({id, value});
+    return kResultOk;
+  }
   tresult setComponentHandler(IComponentHandler* handler) {
     touch();
     if (handler != nullptr) {
@@ -195,6 +243,7 @@ class EditControllerFace {
   }
   std::string controller_state_;
   IComponentHandler* handler_ = nullptr;
+  std::vector<InstanceConfig::Edit> params_;  // in the order first set
 
  private:
   const InstanceConfig& config() const { return static_cast<const D*>(this)->config_; }
@@ -315,6 +364,7 @@ class TestController final : public ComObject<TestController, 3>,
   explicit TestController(const InstanceConfig& config)
       : ComObject({&kControllerTable, &kPointTable, &kUnitTable}), config_(config) {
     controller_state_ = config.controller_state;
+    params_ = config.parameters;
     calls().controllers_alive.fetch_add(1);
     calls().record(Event::ControllerCreated);
   }
@@ -410,6 +460,7 @@ class TestComponent final : public ComObject<TestComponent, 5>,
     std::copy(cid, cid + 16, cid_);
     state_ = config.component_state;
     controller_state_ = config.controller_state;
+    params_ = config.parameters;
     for (const auto& [list, buses] :
          {std::pair{&inputs_, &config.inputs}, std::pair{&outputs_, &config.outputs}}) {
       for (const BusConfig& b : *buses)
@@ -511,16 +562,42 @@ class TestComponent final : public ComObject<TestComponent, 5>,
   }
   tresult setState(IBStream* state) {
     touch();
-    count(calls().component_set_state, Event::ComponentSetState);
+    Calls& c = calls();
+    count(c.component_set_state, Event::ComponentSetState);
+    const std::string bytes = read_all(state);
+    copy_bytes(bytes, c.last_set_state);
+    c.last_set_state_size.store(bytes.size());
+    if (IComponentHandler* h = restart_handler())
+      for (const InstanceConfig::Edit& e : config_.set_state_edits) h->performEdit(e.id, e.value);
     if (config_.component_set_state != kResultOk) return config_.component_set_state;
-    state_ = read_all(state);
-    return kResultOk;
+    if (config_.state_framing == InstanceConfig::StateFraming::Raw) {
+      state_ = bytes;
+      return kResultOk;
+    }
+    const std::optional<std::string> payload = uncounted(bytes);
+    if (!payload) return kResultFalse;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(payload->data());
+    auto import = vst3::decode_host_stem_import(std::span(data, payload->size()));
+    if (!import) return kInvalidArgument;
+    if (!*import) {
+      state_ = *payload;
+      return kResultOk;
+    }
+    c.stem_imports.fetch_add(1);
+    copy_bytes((*import)->audio_path, c.last_stem_path);
+    return config_.stem_import;
   }
   tresult getState(IBStream* state) {
     touch();
     count(calls().component_get_state, Event::ComponentGetState);
     if (config_.component_get_state != kResultOk) return config_.component_get_state;
-    return write_all(state, state_);
+    std::string payload = state_;
+    if (config_.params_in_state && config_.controller == InstanceConfig::Controller::Single)
+      for (const InstanceConfig::Edit& p : params_)
+        payload += "#" + std::to_string(p.id) + "=" + std::to_string(p.value);
+    return write_all(state, config_.state_framing == InstanceConfig::StateFraming::Counted
+                                ? counted(payload)
+                                : payload);
   }
 
   // IAudioProcessor.
@@ -586,6 +663,11 @@ class TestComponent final : public ComObject<TestComponent, 5>,
                                 ? &c.process_log[c.process_calls.fetch_add(1) % Calls::kProcessLog]
                                 : nullptr;
     if (record != nullptr) record_input(*record, *data);
+    if (behaviour.gain != 1.0f && data->numOutputs > 0 && data->outputs != nullptr) {
+      const AudioBusBuffers& bus = data->outputs[0];
+      for (int32 ch = 0; ch < bus.numChannels; ++ch)
+        for (int32 i = 0; i < data->numSamples; ++i) bus.channelBuffers32[ch][i] *= behaviour.gain;
+    }
     if (behaviour.nan_output && data->numOutputs > 0 && data->outputs != nullptr) {
       const AudioBusBuffers& bus = data->outputs[0];
       for (int32 ch = 0; ch < bus.numChannels; ++ch)

@@ -8,28 +8,17 @@
 #include <cstring>
 #include <utility>
 
+#include "audio/sink/write_at.h"
 #include "riff_header.h"
 
 namespace codec {
 
 namespace {
 
+using io::write_all_at;
+
 WavWriteError os_error(int err) {
   return WavWriteError{true, err, std::strerror(err)};
-}
-
-bool write_all_at(int fd, const std::uint8_t* data, std::size_t size, off_t offset) {
-  while (size > 0) {
-    ssize_t n = ::pwrite(fd, data, size, offset);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
 }
 
 // Integer PCM takes the plain form; float data the standard non-PCM form that other

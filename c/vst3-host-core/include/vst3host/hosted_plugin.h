@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "vst3/abi/audio_processor.h"
 #include "vst3/abi/com_ptr.h"
@@ -51,6 +52,23 @@ inline constexpr std::uint32_t kMaxBlock = 8192;
 
 // A requested block clamped into kMinBlock..kMaxBlock.
 std::uint32_t clamp_block(std::uint64_t requested) noexcept;
+
+// Everything it takes to create an instance equivalent to a running one, and the
+// shared objects through which the running one can be observed without taking its
+// processing lock.
+struct ReplacementPlan {
+  PluginDescriptor descriptor;
+  std::string host_name;  // as the instance's host application answers getName
+  BusLayout layout = BusLayout::stereo();
+  std::optional<EventInputSelection> event_inputs;
+  OutputCaptureConfig output_capture;
+  std::vector<MidiMappingEntry> midi_mapping;  // empty without a mapping
+  double sample_rate = 0.0;                    // Hz, as prepared
+  std::uint32_t max_block = 0;                 // frames, as prepared
+  bool offline = false;
+  std::shared_ptr<ReplacementSource> source;
+  vst3::abi::ComPtr<vst3::abi::IComponentHandler> handler;
+};
 
 class HostedPlugin final : public OfflineProcessor {
  public:
@@ -130,6 +148,19 @@ class HostedPlugin final : public OfflineProcessor {
   // The shared record others capture this instance's state through, made on first use.
   // [ui thread]
   std::shared_ptr<ReplacementSource> replacement_source();
+  // The plan of an equivalent instance; makes the replacement source. Fails only when
+  // the host application does not answer getName. [ui thread]
+  std::expected<ReplacementPlan, Vst3HostError> replacement_plan();
+  // Applies a saved state to the running instance (not strictly: setState may answer
+  // kNotImplemented). Restoring marks a prepared MIDI mapping, and with an event input
+  // selection the prepared buses, as stale. Afterwards only the edits the plug-in
+  // reported while applying the state stay queued. An instance made with a requested
+  // bus layout is restored through a replacement instance instead. [ui thread]
+  std::expected<void, Vst3HostError> apply_saved_state(const SavedPluginState& record);
+  // Sets a parameter on the controller (value clamped to 0..1, not a number as 0) and
+  // queues the same edit for the processor's next chunk; an edit beyond the queue's
+  // room is dropped. A refused setParamNormalized queues nothing. [ui thread]
+  std::expected<void, Vst3HostError> set_param_normalized(std::uint32_t id, double value);
 
   const PluginDescriptor& descriptor() const noexcept { return descriptor_; }
   vst3::abi::IComponent* component() const noexcept { return component_.get(); }

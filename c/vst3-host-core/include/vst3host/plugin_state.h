@@ -7,6 +7,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,13 @@ struct SavedPluginState {
   std::string class_uid;   // the instance's class uid text
   std::string component;   // base64 of the component's block
   std::string controller;  // base64 of the controller's block; empty when it gave none
+
+  // A record of raw blocks: the class copied, both blocks as padded standard base64
+  // (no controller block: empty). [any thread]
+  static SavedPluginState from_blocks(std::string_view class_uid,
+                                      std::span<const std::uint8_t> component,
+                                      std::optional<std::span<const std::uint8_t>> controller);
+
   friend bool operator==(const SavedPluginState&, const SavedPluginState&) = default;
 };
 
@@ -72,7 +80,10 @@ class ReplacementSource {
 
   // The instance's state; ReplacementSourceRetired once retired, SharedProcessorUnavailable
   // when an earlier capture failed while holding the record. [ui thread]
-  std::expected<SavedPluginState, Vst3HostError> capture();
+  std::expected<SavedPluginState, Vst3HostError> capture_state();
+  // The program the plug-in reports as active; nothing when it reports none (or
+  // nothing readable), once retired, or when the record is unusable. [ui thread]
+  std::optional<std::uint32_t> active_preset();
   // Takes the content out and releases its references. [ui thread]
   void retire();
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json.h"
@@ -38,6 +39,26 @@ vst3::abi::ComPtr<vst3::abi::IUnitInfo> query_unit_info(vst3::abi::IComponent* c
 // [ui thread]
 std::expected<std::vector<ProgramEntry>, Vst3HostError> list_programs(
     vst3::abi::IComponent* component, vst3::abi::IEditController* controller, std::int32_t limit);
+
+// The program a plug-in reports as active through its program information attribute
+// "OrvathActivePreset" (a signed decimal): absent, none selected (-1), or an index.
+inline constexpr const char* kActivePresetAttribute = "OrvathActivePreset";
+inline constexpr std::uint32_t kMaxActivePreset = 8191;
+
+struct ActivePreset {
+  enum class Kind : std::uint8_t { Absent, NoneSelected, Program };
+  Kind kind = Kind::Absent;
+  std::uint32_t index = 0;  // the program index when kind is Program
+  friend bool operator==(const ActivePreset&, const ActivePreset&) = default;
+};
+
+// Asks the controller's IUnitInfo, else the component's, for the attribute of program 0
+// in list 0. Texts that are not an optional sign and digits, values out of range and
+// any refusal read as absent. [ui thread]
+ActivePreset read_active_preset(vst3::abi::IComponent* component,
+                                vst3::abi::IEditController* controller);
+// The attribute's text as read_active_preset judges it. [any thread]
+ActivePreset parse_active_preset(std::string_view text);
 
 // {"presets": [{"index", "listId", "name", "category" (only when not empty),
 // "isUser"}, …]}

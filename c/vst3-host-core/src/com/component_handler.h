@@ -51,6 +51,7 @@ class ComponentHandler final : public vst3::abi::ComObject<ComponentHandler, 1> 
   std::uint32_t io_generation() const noexcept { return io_.load(); }
   std::uint32_t midi_mapping_generation() const noexcept { return midi_mapping_.load(); }
   void bump_midi_mapping_generation() noexcept { midi_mapping_.fetch_add(1); }
+  void bump_io_generation() noexcept { io_.fetch_add(1); }
 
   // [any thread] Queued edits: their number (0 when the lock is unusable), and dropping
   // the first `n` of them while keeping the later ones in order.

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "base/child_process.h"
 #include "bundle/path_text.h"
 #include "discovery/reply.h"
 #include "vst3host/bundle_scanner.h"
@@ -150,22 +151,6 @@ std::expected<void, Vst3ScanError> drain(int fd, std::string& reply) {
   }
 }
 
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-};
-
 }  // namespace
 
 std::string to_string(const Vst3ScanError& error) {
@@ -230,7 +215,7 @@ std::expected<std::vector<PluginDescriptor>, Vst3ScanError> probe_bundle(
   // A larger pipe lets a big reply through in a few polls; refused sizes are harmless.
   fcntl(read_end.get(), F_SETPIPE_SZ, 1 << 20);
 
-  SpawnSetup setup;
+  base::SpawnSetup setup;
   posix_spawn_file_actions_adddup2(&setup.actions, write_end.get(), 0);
   posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);

@@ -70,6 +70,13 @@ class PendingEdits {
                std::span<const MappedChange> mapped, std::uint64_t end,
                std::size_t budget) noexcept;
 
+  // Appends an edit of the host's own; false (nothing added) when the list is full.
+  bool push(const HostEdit& edit) noexcept {
+    if (edits_.size() >= kCapacity) return false;
+    edits_.push_back(edit);  // within the reserved capacity: never allocates
+    return true;
+  }
+  void clear() noexcept { edits_.clear(); }
   std::size_t size() const noexcept { return edits_.size(); }
 
  private:

@@ -57,6 +57,39 @@ std::expected<std::vector<ProgramEntry>, Vst3HostError> list_programs(IComponent
   return programs;
 }
 
+ActivePreset parse_active_preset(std::string_view text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    i = 1;
+  }
+  if (i == text.size()) return {};
+  // Digits only, within the signed 32-bit range.
+  constexpr std::int64_t kLimit = std::int64_t{1} << 31;
+  std::int64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return {};
+    magnitude = magnitude * 10 + (text[i] - '0');
+    if (magnitude > kLimit) return {};
+  }
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  if (value >= kLimit) return {};
+  if (value == -1) return ActivePreset{ActivePreset::Kind::NoneSelected, 0};
+  if (value >= 0 && value <= kMaxActivePreset)
+    return ActivePreset{ActivePreset::Kind::Program, static_cast<std::uint32_t>(value)};
+  return {};
+}
+
+ActivePreset read_active_preset(IComponent* component, IEditController* controller) {
+  String128 text{};
+  {
+    const ComPtr<IUnitInfo> units = query_unit_info(component, controller);
+    if (!units || units->getProgramInfo(0, 0, kActivePresetAttribute, text) != kResultOk) return {};
+  }
+  return parse_active_preset(string128_to_utf8(text));
+}
+
 base::json::Value programs_value(const std::vector<ProgramEntry>& programs) {
   base::json::Value list = base::json::Value::array();
   for (const ProgramEntry& p : programs) {

@@ -7,6 +7,7 @@
 #include "com/stream.h"
 #include "vst3host/plugin_descriptor.h"
 #include "vst3host/plugin_state.h"
+#include "vst3host/program_list.h"
 
 namespace vst3host {
 
@@ -36,6 +37,16 @@ std::expected<std::vector<std::uint8_t>, Vst3HostError> decode_block(std::string
 }
 
 }  // namespace
+
+SavedPluginState SavedPluginState::from_blocks(
+    std::string_view class_uid, std::span<const std::uint8_t> component,
+    std::optional<std::span<const std::uint8_t>> controller) {
+  SavedPluginState record;
+  record.class_uid = std::string(class_uid);
+  record.component = base::base64_encode(component);
+  if (controller) record.controller = base::base64_encode(*controller);
+  return record;
+}
 
 std::expected<SavedPluginState, Vst3HostError> capture_plugin_state(std::string_view class_uid,
                                                                     IComponent* component,
@@ -147,7 +158,7 @@ ReplacementSource::ReplacementSource(std::string class_uid, ComPtr<IComponent> c
 
 ReplacementSource::~ReplacementSource() = default;
 
-std::expected<SavedPluginState, Vst3HostError> ReplacementSource::capture() {
+std::expected<SavedPluginState, Vst3HostError> ReplacementSource::capture_state() {
   std::optional<std::expected<SavedPluginState, Vst3HostError>> result;
   bool usable = false;
   try {
@@ -165,6 +176,21 @@ std::expected<SavedPluginState, Vst3HostError> ReplacementSource::capture() {
   if (!usable || !result)
     return std::unexpected(Vst3HostError{Vst3HostError::SharedProcessorUnavailable{}});
   return std::move(*result);
+}
+
+std::optional<std::uint32_t> ReplacementSource::active_preset() {
+  ActivePreset preset;
+  try {
+    state_->lock.with_lock([&] {
+      if (state_->content)
+        preset =
+            read_active_preset(state_->content->component.get(), state_->content->controller.get());
+    });
+  } catch (...) {
+    return std::nullopt;
+  }
+  if (preset.kind != ActivePreset::Kind::Program) return std::nullopt;
+  return preset.index;
 }
 
 void ReplacementSource::retire() {

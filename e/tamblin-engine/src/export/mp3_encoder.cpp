@@ -1,16 +1,10 @@
 #include "tamblin/mp3_encoder.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
 #include <optional>
-#include <vector>
 
+#include "base/child_process.h"
 #include "codec/wav_export.h"
 #include "export/temporary_file.h"
-
-extern char** environ;
 
 namespace tamblin {
 
@@ -18,20 +12,13 @@ namespace {
 
 // The encoder's exit code, or nothing when it could not be started or waited for.
 std::optional<int> run_encoder(const std::string& input, const std::string& output) {
-  std::vector<std::string> args = {"ffmpeg",   "-y",         "-loglevel", "error", "-i",  input,
-                                   "-codec:a", "libmp3lame", "-b:a",      "256k",  output};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0)
-    return std::nullopt;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return std::nullopt;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  const auto code = base::run_child(
+      base::ChildSpec{.program = "ffmpeg",
+                      .search_path = true,
+                      .arguments = {"-y", "-loglevel", "error", "-i", input, "-codec:a",
+                                    "libmp3lame", "-b:a", "256k", output}});
+  if (!code) return std::nullopt;
+  return *code;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "ui/layers.h"
 #include "ui/memory.h"
 #include "ui/platform_output.h"
+#include "ui/repaint_signal.h"
 #include "ui/response.h"
 #include "ui/shapes.h"
 #include "ui/style.h"
@@ -84,6 +85,10 @@ class Context {
   bool will_discard() const;
   void request_repaint();
   void request_repaint_after(double seconds);
+  // The thread-safe handle for repaint requests from other threads. Requests made
+  // before a frame starts are answered by that frame; one made while a frame runs
+  // makes its output ask for another frame at once.
+  std::shared_ptr<RepaintSignal> repaint_signal() const;
 
   // ---- animation ----
   // A value that moves linearly to `target` over `seconds` of input time whenever the

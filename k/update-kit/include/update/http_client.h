@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "pcm/cancel_token.h"
+
 namespace update {
 
 struct HttpClientSettings {
@@ -26,6 +28,9 @@ struct HttpClientSettings {
   // program; only tests pass one, for a loopback server. Peer and host name are
   // verified either way.
   std::string trust_anchor_pem;
+  // Cancelled when the program closes: the exchange then ends within about a second
+  // (libcurl's progress callback) with "request to <url> was cancelled".
+  pcm::CancelToken cancel;
 };
 
 struct ResponseHead {

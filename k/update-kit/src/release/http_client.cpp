@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <openssl/crypto.h>
 
 #include <mutex>
 #include <utility>
@@ -10,6 +11,13 @@ namespace update {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// An update job may still be inside a TLS exchange when the program exits, and
+// OpenSSL's exit handler would free its global state under it. Asked before any other
+// OpenSSL call of the process (so in a static initializer), OpenSSL registers none;
+// libcurl's global state is likewise never cleaned up. The process's end frees both.
+[[maybe_unused]] const bool kOpenSslKeptUntilExit =
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 // Process-wide setup of libcurl and its TLS library, once, before the first handle.
 std::expected<void, std::string> global_init() {
@@ -39,6 +47,7 @@ struct Exchange {
   const HeadHandler* on_head = nullptr;
   const ChunkHandler* on_chunk = nullptr;
   std::chrono::milliseconds read_timeout{};
+  const pcm::CancelToken* cancel = nullptr;
   std::string url;
   bool head_seen = false;
   bool request_sent = false;
@@ -87,11 +96,15 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// The read time-out: libcurl calls this at least about once a second, also while
+// Cancellation and the read time-out: libcurl calls this at least about once a second, also while
 // nothing arrives. The clock starts when the request has gone out (connecting is
 // bounded by the connect time-out) and restarts with every byte of head or body.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto& x = *static_cast<Exchange*>(user);
+  if (x.cancel->is_cancelled()) {
+    x.stop = fmt::format("request to {} was cancelled", x.url);
+    return 1;
+  }
   if (!x.request_sent) {
     curl_off_t pretransfer = 0;
     curl_easy_getinfo(x.curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
@@ -161,6 +174,7 @@ std::expected<void, std::string> HttpClient::get(
   x.on_head = &on_head;
   x.on_chunk = &on_chunk;
   x.read_timeout = handle_->settings.read_timeout;
+  x.cancel = &handle_->settings.cancel;
   x.url = url;
   char detail[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());

@@ -1,27 +1,14 @@
 #include "update/installer_download.h"
 
-#include <cstring>
 #include <system_error>
 
 #include "base/atomic_file.h"
 #include "base/sha256.h"
 #include "lock_file.h"
 #include "update/installer_cache.h"
+#include "write_error_text.h"
 
 namespace update {
-namespace {
-
-// The atomic writer's failure as the download reports it: a failed write names
-// the installer's path, a failed rename is "failed to persist temporary file: …".
-std::string write_error_text(const base::AtomicWriteError& e) {
-  if (e.stage == base::AtomicWriteError::Stage::Rename) {
-    return "failed to persist temporary file: " + std::string(std::strerror(e.os_error));
-  }
-  return e.message;
-}
-
-}  // namespace
-
 std::expected<std::filesystem::path, std::string> download_installer(
     std::string_view product, const Download& download, const DownloadProgress& progress,
     const DownloadOptions& options) {
@@ -69,10 +56,8 @@ std::expected<std::filesystem::path, std::string> download_installer(
       return std::unexpected(std::string(kDigestMismatchText));
     return {};
   };
-  // A link planted where the installer goes is replaced, never written through.
-  const base::AtomicWriteOptions temporary{".tmp", "", false, false};
-  auto written = base::write_file_atomically_streamed(target, produce, temporary);
-  if (!written) return std::unexpected(write_error_text(written.error()));
+  auto written = base::write_file_atomically_streamed(target, produce, detail::kUpdaterFileWrite);
+  if (!written) return std::unexpected(detail::write_error_text(written.error()));
   return target;
 }
 

@@ -37,4 +37,11 @@ bool LockFile::try_lock_exclusive() {
   }
 }
 
+std::expected<void, std::string> LockFile::lock_exclusive() {
+  for (;;) {
+    if (::flock(fd_, LOCK_EX) == 0) return {};
+    if (errno != EINTR) return std::unexpected(std::string(std::strerror(errno)));
+  }
+}
+
 }  // namespace update::detail

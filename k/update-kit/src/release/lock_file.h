@@ -21,6 +21,10 @@ class LockFile {
   // An exclusive lock on the whole file without waiting; false when another
   // holder has it or the call fails.
   bool try_lock_exclusive();
+  // An exclusive lock on the whole file, waiting for as long as another holder keeps
+  // it. The lock belongs to this open file description, so two threads of one process
+  // exclude each other as two processes do. The system's error text on failure.
+  std::expected<void, std::string> lock_exclusive();
 
  private:
   explicit LockFile(int fd) noexcept : fd_(fd) {}

@@ -34,6 +34,9 @@ TestBundle make_bundle(const std::filesystem::path& folder, std::string_view nam
 // Replaces the bundle's configuration (read at the next load).
 void write_config(const TestBundle& bundle, std::string_view config_json);
 
+// Writes the bundle's build information naming `product` as its product id.
+void write_product(const TestBundle& bundle, std::string_view product);
+
 // Keeps a module image mapped while a host loads and unloads it (a reference of its
 // own from dlopen, which runs no hook), and reads the image's counters.
 class PinnedModule {

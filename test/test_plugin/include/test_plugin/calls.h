@@ -131,6 +131,13 @@ struct Calls {
   static constexpr std::size_t kStateCopySize = 256;
   char last_component_state[kStateCopySize]{};
   std::atomic<std::size_t> last_component_state_size{0};
+  // The bytes the component received last through setState, and the stem imports it
+  // recognised (with the last one's path).
+  char last_set_state[kStateCopySize]{};
+  std::atomic<std::size_t> last_set_state_size{0};
+  std::atomic<int> stem_imports{0};
+  char last_stem_path[kStateCopySize]{};
+  std::atomic<int> set_param_normalized{0};
 
   // Process calls of every instance, the latest kProcessLog of them kept in a ring
   // (record n at n % kProcessLog). Static storage: recording never allocates.

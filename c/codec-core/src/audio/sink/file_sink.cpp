@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "audio/sink/write_at.h"
 #include "codec/seekable_sink.h"
 
 namespace codec {
@@ -15,6 +16,10 @@ namespace {
 SinkError os_error(int err) {
   return SinkError{err, std::strerror(err)};
 }
+
+}  // namespace
+
+namespace io {
 
 bool write_all_at(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
   while (size > 0) {
@@ -30,7 +35,9 @@ bool write_all_at(int fd, const std::uint8_t* data, std::size_t size, std::uint6
   return true;
 }
 
-}  // namespace
+}  // namespace io
+
+using io::write_all_at;
 
 FileSink::FileSink(int fd, std::size_t buffer_bytes)
     : fd_(fd), capacity_(buffer_bytes == 0 ? 1 : buffer_bytes) {

@@ -82,6 +82,10 @@ inline constexpr std::string_view kTransition = "ostrel-transition";
 inline constexpr std::string_view kCycle = "ostrel-cycle";
 // f32 last target of the busy fill. Absent: the new target is used.
 inline constexpr std::string_view kLastTarget = "last-target";
+// Components of a progress bar (bar id combined with the text): the fill's transition
+// lies under "fill" with kTransition, the busy sweep's start under "busy" with kCycle.
+inline constexpr std::string_view kFill = "fill";
+inline constexpr std::string_view kBusy = "busy";
 // bool: the secret field shows its text. Absent: hidden.
 inline constexpr std::string_view kRevealSecret = "reveal-secret";
 // bool: an input-method composition is in progress in the search field.
@@ -105,13 +109,15 @@ inline constexpr std::string_view kSelection = "selection";
 
 // ---- menus ----
 
-// The popup menu's keyboard record. Absent: fresh navigation.
+// Under a menu's popup id: its MenuNavigation (menu/behavior_state.h). Absent: fresh
+// navigation (no rows, width 232, nothing pending).
 inline constexpr std::string_view kMenuNavigation = "ostrel-menu-navigation";
-// Under kMenuNavigation: the toolkit id of the root heading.
+// Under kMenuNavigation: the ui::Id of the chain's top-level heading. Absent: none.
 inline constexpr std::string_view kRootHeading = "root-heading";
-// The menu bar's keyboard record. Absent: fresh navigation.
+// Under a menu bar's container id: its MenuBarNavigation. Absent: fresh navigation.
 inline constexpr std::string_view kMenuBarNavigation = "ostrel-menu-bar-navigation";
-// Under kMenuBarNavigation: the list collected during the previous pass.
+// Under kMenuBarNavigation: the std::vector<MenuBarEntry> of the bar's last finished
+// pass. Absent: the record's own entries.
 inline constexpr std::string_view kComplete = "complete";
 // The toolkit's own menu state {open item, last visible pass}.
 inline constexpr std::string_view kMenuState = "menu_state";

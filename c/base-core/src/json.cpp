@@ -226,7 +226,8 @@ std::expected<std::reference_wrapper<const Array>, JsonError> read_fixed_array(c
   if (!v.is_array()) return std::unexpected(invalid_type(v, expected));
   const Array& a = v.as_array();
   if (a.size() > length) return std::unexpected(trailing_characters(a[length].position()));
-  if (a.size() < length) return std::unexpected(invalid_length(a.size(), expected, v.end_position()));
+  if (a.size() < length)
+    return std::unexpected(invalid_length(a.size(), expected, v.end_position()));
   return std::cref(a);
 }
 
@@ -338,9 +339,9 @@ std::expected<RecordReader, JsonError> RecordReader::open(const Value& v,
     if (a.size() > count) return std::unexpected(trailing_characters(a[count].position()));
     const std::size_t minimum = std::min(shape.positional_minimum, count);
     if (a.size() < minimum) {
-      return std::unexpected(invalid_length(
-          a.size(), fmt::format("struct {} with {} elements", shape.name, count),
-          v.end_position()));
+      return std::unexpected(
+          invalid_length(a.size(), fmt::format("struct {} with {} elements", shape.name, count),
+                         v.end_position()));
     }
     for (std::size_t j = 0; j < a.size(); ++j) r.slots_[j] = &a[j];
     return r;

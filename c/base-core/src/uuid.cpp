@@ -1,7 +1,6 @@
 #include "base/uuid.h"
 
 #include <fmt/format.h>
-
 #include <sys/random.h>
 
 #include <array>

@@ -1,13 +1,13 @@
 #include "base/json.h"
 
-#include "base/sha256.h"
-
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
+
+#include "base/sha256.h"
 
 namespace {
 
@@ -76,8 +76,9 @@ TEST(JsonWriter, FloatsReadBackToTheSameBits) {
     const char* text;
   };
   const Case cases[] = {
-      {440.0, false, "440.0"}, {0.1, true, "0.1"},   {1e-7, false, "1e-7"},
-      {1e16, false, "1e16"},   {-0.0, false, "-0.0"}, {-0.0, true, "-0.0"},
+      {440.0, false, "440.0"}, {0.1, true, "0.1"},
+      {1e-7, false, "1e-7"},   {1e16, false, "1e16"},
+      {-0.0, false, "-0.0"},   {-0.0, true, "-0.0"},
       {1e-7, true, "1e-7"},    {3.4028235e38, true, "3.4028235e38"},
   };
   for (const Case& c : cases) {
@@ -136,16 +137,19 @@ TEST(JsonWriter, StringsAndDigestsComeFromTheSameBytes) {
 TEST(JsonReader, PullsTokensInOrderAndStopsAtTheFirstError) {
   json::PullReader r(R"({"a": [1, -2, 2.5, "s", true, null], "b": {}} x)");
   using T = json::Token;
-  const T expected[] = {T::BeginObject, T::Key,    T::BeginArray, T::Unsigned,
-                        T::Signed,      T::Float,  T::String,     T::Bool,
-                        T::Null,        T::EndArray, T::Key,      T::BeginObject,
-                        T::EndObject,   T::EndObject};
+  const T expected[] = {T::BeginObject, T::Key,         T::BeginArray, T::Unsigned, T::Signed,
+                        T::Float,       T::String,      T::Bool,       T::Null,     T::EndArray,
+                        T::Key,         T::BeginObject, T::EndObject,  T::EndObject};
   for (T t : expected) {
     auto next = r.next();
     ASSERT_TRUE(next) << next.error().text();
     EXPECT_EQ(*next, t);
-    if (t == T::Signed) EXPECT_EQ(r.signed_value(), -2);
-    if (t == T::Float) EXPECT_EQ(r.float_value(), 2.5);
+    if (t == T::Signed) {
+      EXPECT_EQ(r.signed_value(), -2);
+    }
+    if (t == T::Float) {
+      EXPECT_EQ(r.float_value(), 2.5);
+    }
   }
   EXPECT_EQ(r.position(), (json::Position{1, 45}));
   auto trailing = r.next();

@@ -1,3 +1,5 @@
+#include "pitch/voices/reference_alignment.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,8 +7,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "pitch/voices/reference_alignment.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "ludmark/domain/chord_json.h"
-#include "ludmark/domain/target_json.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "ludmark/domain/chord_json.h"
+#include "ludmark/domain/target_json.h"
 
 namespace {
 
@@ -118,17 +118,16 @@ TEST(ChordAndScaleJson, ChordRegionsRoundTripAndSkipOnlyUnknownChordKeys) {
       *json::parse(R"({"span":[0,1],"chord":["C","C","Major",[0],null],"x":1})"));
   ASSERT_FALSE(extra);
   EXPECT_EQ(extra.error().message, "unknown field `x`, expected `span` or `chord`");
-  auto reversed =
-      ChordRegionCodec::read(*json::parse(R"([[5,3],["C","C","Major",[0],null]])"));
+  auto reversed = ChordRegionCodec::read(*json::parse(R"([[5,3],["C","C","Major",[0],null]])"));
   ASSERT_FALSE(reversed);
   EXPECT_EQ(reversed.error().message, "sample span is reversed");
 }
 
 TEST(ChordAndScaleJson, ChordsKeepOnlyTheirOwnKeysAndRegionsRefuseOthers) {
   // An extra chord key is read past and gone when the chord is written again.
-  auto commented = ChordSymbolCodec::read(*json::parse(
-      R"({"comment":{"by":["me"]},"name":"Gm","root":"G","quality":"Minor",)"
-      R"("intervals":[-5,-9,0],"bass":null})"));
+  auto commented = ChordSymbolCodec::read(
+      *json::parse(R"({"comment":{"by":["me"]},"name":"Gm","root":"G","quality":"Minor",)"
+                   R"("intervals":[-5,-9,0],"bass":null})"));
   ASSERT_TRUE(commented) << commented.error().text();
   EXPECT_EQ(json::to_text<ChordSymbolCodec>(*commented),
             R"({"name":"Gm","root":"G","quality":"Minor","intervals":[-5,-9,0],"bass":null})");
@@ -146,7 +145,8 @@ TEST(ChordAndScaleJson, ChordsKeepOnlyTheirOwnKeysAndRegionsRefuseOthers) {
   const Case regions[] = {
       {R"({"span":[0,1],"chord":["C","C","Major",[0],null],"comment":"x"})",
        "unknown field `comment`, expected `span` or `chord` at line 1 column 50"},
-      {R"([[0,10]])", "invalid length 1, expected struct ChordRegion with 2 elements at line 1 column 8"},
+      {R"([[0,10]])",
+       "invalid length 1, expected struct ChordRegion with 2 elements at line 1 column 8"},
       {R"([[0,10],["C","C","Major",[0],null],1])", "trailing characters at line 1 column 36"},
       {R"({"chord":["C","C","Major",[0],null]})", "missing field `span` at line 1 column 36"},
       {R"({})", "missing field `span` at line 1 column 2"},

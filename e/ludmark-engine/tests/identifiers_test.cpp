@@ -20,8 +20,8 @@ TEST(Identifiers, NewOnesAreRandomVersionFourUuids) {
   const TrackId b = TrackId::generate();
   EXPECT_NE(a, b);
   for (const TrackId& id : {a, b}) {
-    EXPECT_EQ((id.uuid.high >> 12) & 0xF, 4u);    // version nibble
-    EXPECT_EQ(id.uuid.low >> 62, 0b10u);          // variant bits
+    EXPECT_EQ((id.uuid.high >> 12) & 0xF, 4u);  // version nibble
+    EXPECT_EQ(id.uuid.low >> 62, 0b10u);        // variant bits
     EXPECT_FALSE(id.is_nil());
   }
 }
@@ -36,7 +36,8 @@ TEST(Identifiers, CodecReadsEveryFormAndWritesTheHyphenatedOne) {
     ASSERT_TRUE(id) << text << ": " << id.error().text();
     EXPECT_EQ(testing::text_of<IdentifierCodec<ClipId>>(*id), kWritten);
   }
-  auto nil = IdentifierCodec<AssetId>::read(testing::parsed(R"("00000000000000000000000000000000")"));
+  auto nil =
+      IdentifierCodec<AssetId>::read(testing::parsed(R"("00000000000000000000000000000000")"));
   ASSERT_TRUE(nil);
   EXPECT_TRUE(nil->is_nil());
 

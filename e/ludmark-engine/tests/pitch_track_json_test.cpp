@@ -3,8 +3,6 @@
 
 #include "ludmark/domain/pitch_track_json.h"
 
-#include "record_testing.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <limits>
 
 #include "base/sha256.h"
+#include "record_testing.h"
 #include "testing/commands.h"
 #include "testing/temp_dir.h"
 
@@ -44,8 +43,7 @@ TEST(PitchTrackJson, TrackIsWrittenCompactInFieldOrder) {
             "\"raw_confidence\":0.5,\"confidence\":0.0,\"pitch\":null,\"level_dbfs\":-60.0}]}");
   EXPECT_EQ(text_of<PitchDetectorCodec>((PitchDetector::Yin)), "\"yin\"");
   // The same record always gives the same bytes (they feed content digests).
-  EXPECT_EQ(text_of<PitchTrackCodec>((sample_track())),
-            text_of<PitchTrackCodec>((sample_track())));
+  EXPECT_EQ(text_of<PitchTrackCodec>((sample_track())), text_of<PitchTrackCodec>((sample_track())));
 }
 
 TEST(PitchTrackJson, RecordsRoundTrip) {
@@ -171,10 +169,10 @@ TEST(PitchTrackJson, TheDigestIsTheSha256OfTheWrittenBytes) {
   PitchTrack track{PitchDetector::Yin, 48000, 16000, 240000, 256, {}};
   for (std::uint64_t k = 0; k < 900; ++k) {
     const float hz = 110.0f + 0.37f * static_cast<float>(k);
-    track.frames.push_back({k * 256, k * 768, k % 7 ? std::optional<double>(hz * 1.001) : std::nullopt,
-                            0.5f + 0.0004f * static_cast<float>(k), 0.25f,
-                            k % 5 ? PitchHz::from_hz(hz) : std::nullopt,
-                            -20.0f - 0.01f * static_cast<float>(k)});
+    track.frames.push_back(
+        {k * 256, k * 768, k % 7 ? std::optional<double>(hz * 1.001) : std::nullopt,
+         0.5f + 0.0004f * static_cast<float>(k), 0.25f, k % 5 ? PitchHz::from_hz(hz) : std::nullopt,
+         -20.0f - 0.01f * static_cast<float>(k)});
   }
   const std::string bytes = text_of<PitchTrackCodec>(track);
   EXPECT_EQ(text_of<PitchTrackCodec>(track), bytes);

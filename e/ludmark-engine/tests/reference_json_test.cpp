@@ -1,13 +1,13 @@
 // JSON forms of the reference guide's records: exact text, round trips, the
 // saved alignment's check on reading, defaults and refusals.
 
+#include "ludmark/domain/reference_json.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "ludmark/domain/reference_json.h"
 
 namespace {
 
@@ -27,18 +27,6 @@ ReferenceMatch matched(MelodyObservation recording, MelodyObservation reference)
   return ReferenceMatch{recording, reference, MatchStatus::Matched, 0.8f, std::int16_t{0}};
 }
 
-SavedAlignment alignment_of(std::vector<ReferenceMatch> matches,
-                            std::vector<std::uint64_t> unmatched = {}) {
-  SavedAlignment a;
-  a.source_rate = 48000;
-  a.source_frames = 1000;
-  a.reference_rate = 44100;
-  a.reference_frames = 2000;
-  a.matches = std::move(matches);
-  a.unmatched_reference_ids = std::move(unmatched);
-  return a;
-}
-
 std::expected<SavedAlignment, json::JsonError> read_alignment(const std::string& text) {
   auto value = json::parse(text);
   EXPECT_TRUE(value) << text;
@@ -46,11 +34,15 @@ std::expected<SavedAlignment, json::JsonError> read_alignment(const std::string&
 }
 
 TEST(ReferenceJson, SavedAlignmentsRoundTripAndAreCheckedWhenRead) {
-  SavedAlignment a =
-      alignment_of({matched(obs(1, 0, 100, 440.0f), obs(5, 0, 50, 440.0f)),
-                    ReferenceMatch{obs(2, 100, 250), std::nullopt, MatchStatus::ManualSkip,
-                                   std::nullopt, std::nullopt}},
-                   {6});
+  const SavedAlignment a{48000,
+                         1000,
+                         44100,
+                         2000,
+                         AlignmentConfig{},
+                         {matched(obs(1, 0, 100, 440.0f), obs(5, 0, 50, 440.0f)),
+                          ReferenceMatch{obs(2, 100, 250), std::nullopt, MatchStatus::ManualSkip,
+                                         std::nullopt, std::nullopt}},
+                         {6}};
   const std::string text = json::to_text<ludmark::SavedAlignmentCodec>(a);
   EXPECT_EQ(
       text,

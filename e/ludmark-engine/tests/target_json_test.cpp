@@ -1,12 +1,13 @@
 // JSON forms of the correction target records: defaults, what each refuses, and
 // the writer's choice of keys.
 
+#include "ludmark/domain/target_json.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "ludmark/domain/target_json.h"
 #include "record_testing.h"
 
 namespace ludmark {

@@ -1,12 +1,12 @@
 // JSON forms of harmony voices: the document text, round trips of every mode,
 // the bodies' and settings' reading rules.
 
+#include "ludmark/domain/voice_json.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "ludmark/domain/voice_json.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ harmony::Scale c_major() {
 
 harmony::ChordRegion c_major_chord(pitch::SampleSpan span) {
   return harmony::ChordRegion{
-      span, harmony::ChordSymbol{"C", {0, 4, 7}, 0, harmony::kNoPitchClass,
-                                 harmony::SymbolQuality::Major}};
+      span, harmony::ChordSymbol{
+                "C", {0, 4, 7}, 0, harmony::kNoPitchClass, harmony::SymbolQuality::Major}};
 }
 
 TEST(VoiceJson, VoicesRoundTripInTheDocumentForm) {
@@ -45,7 +45,9 @@ TEST(VoiceJson, VoicesRoundTripInTheDocumentForm) {
        {VoiceMode{VoiceMode::Fixed{-12}}, VoiceMode{VoiceMode::Diatonic{c_major(), 3}},
         VoiceMode{VoiceMode::Chord{{c_major_chord({0, 48000})}, 4}},
         VoiceMode{VoiceMode::Midi{{{{10, 20}, 64}}}}, VoiceMode{VoiceMode::DoubleTrack{}}}) {
-    EXPECT_EQ(*json::from_text<ludmark::VoiceModeCodec>(json::to_text<ludmark::VoiceModeCodec>(mode)), mode);
+    EXPECT_EQ(
+        *json::from_text<ludmark::VoiceModeCodec>(json::to_text<ludmark::VoiceModeCodec>(mode)),
+        mode);
   }
 }
 

@@ -693,10 +693,10 @@ std::expected<void, JsonError> read_record_into(const Value& v, const RecordTabl
       if (!r) return r;
     }
     if (a.size() < std::min(table.positional_minimum, count)) {
-      return std::unexpected(invalid_length(
-          a.size(), std::string("struct ") + std::string(table.name) + " with " +
-                        std::to_string(count) + " elements",
-          v.end_position()));
+      return std::unexpected(invalid_length(a.size(),
+                                            std::string("struct ") + std::string(table.name) +
+                                                " with " + std::to_string(count) + " elements",
+                                            v.end_position()));
     }
     if (a.size() > count) return std::unexpected(trailing_characters(a[count].position()));
     return {};

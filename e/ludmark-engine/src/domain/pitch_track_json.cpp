@@ -20,7 +20,7 @@ constexpr json::Field<PitchFrame> kFrameFields[] = {
     field<&PitchFrame::analysis_position>("analysis_position"),
     field<&PitchFrame::source_position>("source_position"),
     field<&PitchFrame::raw_pitch_hz, OptionalCodec<json::Codec<double>>>("raw_pitch_hz",
-                                                                          Presence::Default),
+                                                                         Presence::Default),
     field<&PitchFrame::raw_confidence>("raw_confidence"),
     field<&PitchFrame::confidence>("confidence"),
     field<&PitchFrame::pitch, OptionalCodec<PitchHzCodec>>("pitch", Presence::Default),
@@ -68,8 +68,8 @@ constexpr json::Field<ContourThresholds> kThresholdFields[] = {
     field<&ContourThresholds::min_level_dbfs>("min_level_dbfs"),
     field<&ContourThresholds::repair_isolated_errors>("repair_isolated_errors"),
 };
-constexpr json::RecordTable<ContourThresholds> kThresholds{
-    "ContourThresholds", kThresholdFields, json::UnknownFields::Skip, false};
+constexpr json::RecordTable<ContourThresholds> kThresholds{"ContourThresholds", kThresholdFields,
+                                                           json::UnknownFields::Skip, false};
 
 }  // namespace
 
@@ -112,7 +112,8 @@ void PitchPointCodec::write(Writer& w, const PitchPoint& point) {
 std::expected<pitch::SourcePitchCurve, JsonError> SourcePitchCurveCodec::read(const Value& v) {
   auto parts = json::read_record(v, kCurve);
   if (!parts) return std::unexpected(std::move(parts.error()));
-  auto curve = pitch::SourcePitchCurve::create(std::move(parts->points), parts->rate, parts->frames);
+  auto curve =
+      pitch::SourcePitchCurve::create(std::move(parts->points), parts->rate, parts->frames);
   if (!curve) return std::unexpected(json::custom_error(v, pitch::error_text(curve.error())));
   return std::move(*curve);
 }

@@ -22,8 +22,8 @@ constexpr std::string_view kStatuses[] = {"matched", "low-confidence", "unmatche
 
 using pitch::AlignmentConfig;
 constexpr json::Field<AlignmentConfig> kConfigFields[] = {
-    field<&AlignmentConfig::mode, json::NameCodec<pitch::AlignmentMode, kModes>>(
-        "mode", Presence::Default),
+    field<&AlignmentConfig::mode, json::NameCodec<pitch::AlignmentMode, kModes>>("mode",
+                                                                                 Presence::Default),
     field<&AlignmentConfig::octaves, json::NameCodec<pitch::OctavePolicy, kOctaves>>(
         "octaves", Presence::Default),
     field<&AlignmentConfig::pitch_strength>("pitch_strength", Presence::Default),
@@ -42,8 +42,8 @@ constexpr json::Field<MelodyObservation> kObservationFields[] = {
     field<&MelodyObservation::pitch, PitchHzCodec>("pitch"),
     field<&MelodyObservation::confidence>("confidence"),
 };
-constexpr json::RecordTable<MelodyObservation> kObservation{
-    "MelodyObservation", kObservationFields, json::UnknownFields::Refuse};
+constexpr json::RecordTable<MelodyObservation> kObservation{"MelodyObservation", kObservationFields,
+                                                            json::UnknownFields::Refuse};
 
 // Every field is required, so this placeholder never survives a successful read.
 MelodyObservation blank_observation() {
@@ -114,8 +114,8 @@ void MelodyObservationCodec::write(Writer& w, const MelodyObservation& observati
 std::expected<ReferenceMatch, JsonError> ReferenceMatchCodec::read(const Value& v) {
   return json::read_record(
       v, kMatch,
-      ReferenceMatch{blank_observation(), std::nullopt, pitch::MatchStatus::Unmatched,
-                     std::nullopt, std::nullopt});
+      ReferenceMatch{blank_observation(), std::nullopt, pitch::MatchStatus::Unmatched, std::nullopt,
+                     std::nullopt});
 }
 void ReferenceMatchCodec::write(Writer& w, const ReferenceMatch& match) {
   json::write_record(w, match, kMatch);

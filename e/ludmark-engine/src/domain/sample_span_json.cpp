@@ -12,7 +12,8 @@ std::expected<pcm::SampleSpan, json::JsonError> SampleSpanCodec::read(const json
   std::uint64_t ends[2] = {0, 0};
   for (std::size_t i = 0; i < std::min<std::size_t>(a.size(), 2); ++i)
     BASE_JSON_READ(ends[i], json::read<std::uint64_t>(a[i]));
-  if (a.size() < 2) return std::unexpected(json::invalid_length(a.size(), kExpected, v.end_position()));
+  if (a.size() < 2)
+    return std::unexpected(json::invalid_length(a.size(), kExpected, v.end_position()));
   if (a.size() > 2) return std::unexpected(json::trailing_characters(a[2].position()));
   if (ends[1] < ends[0]) {
     const json::Position at = v.end_position();

@@ -118,7 +118,9 @@ json::Field<CorrectionParams> params_field() {
 
 template <std::size_t I>
 json::Field<ParameterPatch> patch_field() {
-  return {kCorrectionFields[I].name, Presence::Default, true,
+  return {kCorrectionFields[I].name,
+          Presence::Default,
+          true,
           [](const Value& v, ParameterPatch& p) -> std::expected<void, JsonError> {
             BASE_JSON_READ(p.*kCorrectionFields[I].patch, json::read<float>(v));
             return {};
@@ -182,7 +184,8 @@ std::expected<harmony::PitchRange, JsonError> PitchRangeCodec::read(const Value&
   auto a = json::read_fixed_array(v, 2);
   if (!a) return std::unexpected(std::move(a.error()));
   std::uint8_t ends[2] = {0, 0};
-  for (std::size_t i = 0; i < 2; ++i) BASE_JSON_READ(ends[i], json::read<std::uint8_t>(a->get()[i]));
+  for (std::size_t i = 0; i < 2; ++i)
+    BASE_JSON_READ(ends[i], json::read<std::uint8_t>(a->get()[i]));
   auto range = harmony::PitchRange::create(ends[0], ends[1]);
   if (!range) {
     // A note out of range keeps its kind in the text; the order fault is the bare rule.

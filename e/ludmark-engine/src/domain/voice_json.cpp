@@ -73,14 +73,10 @@ void write_tagged(Writer& w, std::string_view name, const Body& body,
 struct ModeWriter {
   Writer& w;
   void operator()(const VoiceMode::Fixed& m) const { write_tagged(w, "fixed", m, kFixed); }
-  void operator()(const VoiceMode::Diatonic& m) const {
-    write_tagged(w, "diatonic", m, kDiatonic);
-  }
+  void operator()(const VoiceMode::Diatonic& m) const { write_tagged(w, "diatonic", m, kDiatonic); }
   void operator()(const VoiceMode::Chord& m) const { write_tagged(w, "chord", m, kChord); }
   void operator()(const VoiceMode::Midi& m) const { write_tagged(w, "midi", m, kMidi); }
-  void operator()(const VoiceMode::Contrary& m) const {
-    write_tagged(w, "contrary", m, kContrary);
-  }
+  void operator()(const VoiceMode::Contrary& m) const { write_tagged(w, "contrary", m, kContrary); }
   void operator()(const VoiceMode::DoubleTrack&) const { w.string("double-track"); }
 };
 
@@ -112,8 +108,7 @@ constexpr json::Field<VoiceSpec> kSpecFields[] = {
     field<&VoiceSpec::mode, VoiceModeCodec>("mode"),
     field<&VoiceSpec::settings, VoiceSettingsCodec>("settings"),
 };
-constexpr json::RecordTable<VoiceSpec> kSpec{"VoiceSpec", kSpecFields,
-                                             json::UnknownFields::Refuse};
+constexpr json::RecordTable<VoiceSpec> kSpec{"VoiceSpec", kSpecFields, json::UnknownFields::Refuse};
 
 }  // namespace
 

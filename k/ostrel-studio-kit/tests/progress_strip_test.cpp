@@ -64,14 +64,10 @@ TEST(ProgressStrip, ElapsedClockAndTheRepaintAtTheNextWholeSecond) {
     std::optional<std::string> text;
     double repaint;
   } cases[] = {
-      {59.5f, "00:59", 0.5},
-      {3.999f, "00:03", 0.016},
-      {125.0f, "02:05", 1.0},
-      {6000.0f, "100:00", 1.0},
-      {0.0f, "00:00", 1.0},
-      {-1.0f, std::nullopt, 0.0},
-      {kNan, std::nullopt, 0.0},
-      {std::numeric_limits<float>::infinity(), std::nullopt, 0.0},
+      {59.5f, "00:59", 0.5},     {3.999f, "00:03", 0.016},
+      {125.0f, "02:05", 1.0},    {6000.0f, "100:00", 1.0},
+      {0.0f, "00:00", 1.0},      {-1.0f, std::nullopt, 0.0},
+      {kNan, std::nullopt, 0.0}, {std::numeric_limits<float>::infinity(), std::nullopt, 0.0},
   };
   for (const Case& c : cases) {
     StudioFrame f;
@@ -124,7 +120,8 @@ TEST(ProgressStrip, TitleElidesToTheRoomLeftOfTheReadouts) {
 TEST(ProgressStrip, CancelButtonWithTextWhenRoomyElseTheIconAndItsClick) {
   for (auto [width, text_shown] : {std::pair{600.0f, true}, {200.0f, false}}) {
     StudioFrame f;
-    const ProgressStrip strip = ProgressStrip(kId, "Job").cancel_label("Cancel").indeterminate(true);
+    const ProgressStrip strip =
+        ProgressStrip(kId, "Job").cancel_label("Cancel").indeterminate(true);
     show_at(f, strip, width);
     EXPECT_EQ(has(f.strings(), "Cancel"), text_shown) << width;
     const ui::AccessNode* button = f.h.access_node_by_label("Cancel");

@@ -45,7 +45,8 @@ TEST(WaveformPreviewBuilders, ClampOrIgnoreTheirInput) {
   const WaveformPreview same = WaveformPreview(id, none).window(0.5, 0.5);
   EXPECT_EQ(same.window_start(), 0.0);
   EXPECT_EQ(same.window_end(), 1.0);
-  for (auto [a, b] : {std::pair{-0.1, 0.5}, {0.6, 0.2}, {0.0, std::numeric_limits<double>::infinity()}}) {
+  for (auto [a, b] :
+       {std::pair{-0.1, 0.5}, {0.6, 0.2}, {0.0, std::numeric_limits<double>::infinity()}}) {
     const WaveformPreview p = WaveformPreview(id, none).window(a, b);
     EXPECT_EQ(p.window_end(), 1.0) << a << " " << b;
   }
@@ -127,7 +128,8 @@ TEST(WaveformEnvelope, RmsBodyOnlyForMatchingLengthsWithThePeakMixOfEachCase) {
       const float mix = matching && dark ? 0.68f : (dark ? 0.78f : 0.85f);
       EXPECT_EQ(meshes[0]->vertices[0].color, mix_colors(t.background, t.text_muted, mix));
       if (matching)
-        EXPECT_EQ(meshes[1]->vertices[0].color, mix_colors(t.text_muted, t.text, dark ? 0.25f : 0.6f));
+        EXPECT_EQ(meshes[1]->vertices[0].color,
+                  mix_colors(t.text_muted, t.text, dark ? 0.25f : 0.6f));
     }
   }
 }
@@ -135,7 +137,8 @@ TEST(WaveformEnvelope, RmsBodyOnlyForMatchingLengthsWithThePeakMixOfEachCase) {
 TEST(WaveformEnvelope, AWindowDrawsOnlyItsBucketsAcrossTheWholeContent) {
   const std::vector<float> s(1000, 0.5f);
   StudioFrame f;
-  const auto out = show_at(f, WaveformPreview(ui::Id::from("p"), s).window(0.25, 0.5).height(100.0f), 400.0f);
+  const auto out =
+      show_at(f, WaveformPreview(ui::Id::from("p"), s).window(0.25, 0.5).height(100.0f), 400.0f);
   const auto meshes = band_meshes(f);
   ASSERT_EQ(meshes.size(), 1u);
   float left = 1e9f, right = -1e9f;
@@ -151,10 +154,14 @@ TEST(WaveformBars, InclusiveAndExclusiveDifferOnlyOnABarCentredOnTheEnd) {
   const std::vector<float> s(640, 0.5f);
   // 80 points: 32 bars; bar 16 is centred on 16.5 / 32.
   const float end = 16.5f / 32.0f;
-  for (auto [kind, highlighted] : {std::pair{SelectionKind::Inclusive, 17u}, {SelectionKind::Exclusive, 16u}}) {
+  for (auto [kind, highlighted] :
+       {std::pair{SelectionKind::Inclusive, 17u}, {SelectionKind::Exclusive, 16u}}) {
     StudioFrame f;
     show_at(f,
-            WaveformPreview(ui::Id::from("p"), s).style(PreviewStyle::Bars).selection(0.0f, end).selection_kind(kind),
+            WaveformPreview(ui::Id::from("p"), s)
+                .style(PreviewStyle::Bars)
+                .selection(0.0f, end)
+                .selection_kind(kind),
             80.0f);
     std::size_t glows = 0;
     for (const auto& l : f.shapes_of<ui::LineSegmentShape>()) glows += l.stroke.width == 2.2f;
@@ -168,7 +175,10 @@ TEST(WaveformPreview, PressesSeekFromTheContentEdgesAndThePlayheadFollows) {
     float x;
     float drag_to;  // 0: no drag
     float fraction;
-  } cases[] = {{37.0f, 0.0f, 0.0f}, {20.0f, 0.0f, 0.0f}, {398.0f, 600.0f, 1.0f}, {37.0f + 181.5f, 0.0f, 0.5f}};
+  } cases[] = {{37.0f, 0.0f, 0.0f},
+               {20.0f, 0.0f, 0.0f},
+               {398.0f, 600.0f, 1.0f},
+               {37.0f + 181.5f, 0.0f, 0.5f}};
   for (const Case& c : cases) {
     StudioFrame f;
     const WaveformPreview p = WaveformPreview(ui::Id::from("p"), s).height(100.0f);
@@ -186,7 +196,9 @@ TEST(WaveformPreview, PressesSeekFromTheContentEdgesAndThePlayheadFollows) {
     bool found = false;
     for (const auto& l : f.shapes_of<ui::LineSegmentShape>())
       if (l.stroke.width == 1.5f && l.a.x == l.b.x)
-        found = found || std::abs(l.a.x - (out.content_rect.min.x + c.fraction * out.content_rect.width())) < 1e-3f;
+        found = found ||
+                std::abs(l.a.x - (out.content_rect.min.x + c.fraction * out.content_rect.width())) <
+                    1e-3f;
     EXPECT_TRUE(found) << c.x;
   }
   // A passive preview never seeks.

@@ -231,7 +231,10 @@ void Ui::set_min_height(float height) {
 }
 
 Ui Ui::child(Rect max_rect, Layout layout, std::string_view id_salt) {
-  const Id cid = id_salt.empty() ? take_auto_id() : id_.with(id_salt);
+  return child_with_id(max_rect, layout, id_salt.empty() ? take_auto_id() : id_.with(id_salt));
+}
+
+Ui Ui::child_with_id(Rect max_rect, Layout layout, Id cid) {
   Ui c(*ctx_, layer_, cid, max_rect, clip_rect_, UiKind::generic);
   c.parent_ = this;
   c.layout_ = layout;

@@ -221,5 +221,15 @@ TEST_F(LayoutTest, ARepositionedWidgetTakesThePointerAtItsNewRectangle) {
   EXPECT_TRUE(r.clicked());
 }
 
+TEST_F(LayoutTest, ChildUnderAGivenIdGivesItsWidgetsIdsFromThatId) {
+  const Id given = Id::from("owner").with("part");
+  Id first_auto;
+  h.step([&](Ui& ui) {
+    Ui c = ui.child_with_id(Rect::from_min_size({0, 0}, {100, 40}), Layout::right_to_left(), given);
+    first_auto = c.allocate_response({10, 10}, Sense::click_only()).id;
+  });
+  EXPECT_EQ(first_auto, given.with_index(0));
+}
+
 }  // namespace
 }  // namespace ui

@@ -86,6 +86,10 @@ std::string localize_decimal_separator(Language language, std::string text) {
   return text;
 }
 
+char decimal_separator(Language language) {
+  return writes_decimal_comma(language) ? ',' : '.';
+}
+
 std::string format_percent(Language language, std::uint32_t value) {
   char digits[16];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;

@@ -25,6 +25,7 @@ enum class Role : std::uint8_t {
   combo_box,
   progress_indicator,
   menu_item,
+  slider,  // a value set by dragging or the arrow keys (faders, seek bars)
 };
 
 // What a widget hands over once per frame through its response.

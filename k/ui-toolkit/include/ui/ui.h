@@ -148,6 +148,9 @@ class Ui {
   // ---- children ----
   // A child region inside `max_rect`; it must not outlive this one.
   Ui child(Rect max_rect, Layout layout, std::string_view id_salt = {});
+  // The same under an id of the caller's making (a widget whose parts derive their ids
+  // from the widget's own id rather than from the region it is drawn in).
+  Ui child_with_id(Rect max_rect, Layout layout, Id id);
   // Runs add inside a child at the cursor and claims what it used.
   Response scope(const std::function<void(Ui&)>& add);
   Response with_layout(Layout layout, const std::function<void(Ui&)>& add);

@@ -97,6 +97,8 @@ const DialogTexts& dialog_texts(Language language);
 // number (one leading U+2212 minus allowed), so "1.5 dB" and "1.2.3" stay as they are.
 // Other languages: unchanged.
 std::string localize_decimal_separator(Language language, std::string text);
+// The decimal separator of the language: ',' for de, fr, es, pt and ru, else '.'.
+char decimal_separator(Language language);
 
 // A whole percentage: "12\u00A0%" in de, fr, es and ru, "12%" in the others.
 std::string format_percent(Language language, std::uint32_t value);

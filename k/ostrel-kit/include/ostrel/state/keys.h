@@ -159,5 +159,12 @@ inline constexpr std::string_view kProgressCancel = "dk-prog-cancel";        // 
 inline constexpr std::string_view kProgressFraction = "pct";                 // smoothed base id
 inline constexpr std::string_view kErrorEvent = "dk-error-event";            // carried event
 
+// ---- the studio widgets' child keys ----
+
+// Child of a mixer strip's id: FaderDragAnchor (the value and pointer y of the last
+// dragged frame), written on every dragged frame of the strip's fader and removed when
+// the drag ends. Absent: no drag in progress.
+inline constexpr std::string_view kStripFaderDrag = "strip-fader-drag";
+
 }  // namespace keys
 }  // namespace ostrel

@@ -1,0 +1,140 @@
+// Every studio widget of this library rendered with the kit's real fonts under the
+// light and the dark theme, written as "studio-gallery-light.png" and
+// "studio-gallery-dark.png" in the test folder to look at.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "ostrel/studio/analysis/seek_keys.h"
+#include "ostrel/studio/mixer_strip/widget.h"
+#include "ostrel/studio/progressstrip/widget.h"
+#include "ostrel/studio/waveform_preview/lane.h"
+#include "ostrel/studio/waveform_preview/ruler.h"
+#include "ostrel/studio/waveform_preview/widget.h"
+#include "support/gallery.h"
+
+namespace ostrel::studio {
+namespace {
+
+using ostrel::testing::caption;
+using ostrel::testing::GalleryCell;
+using ostrel::testing::GalleryRow;
+using ostrel::testing::GalleryState;
+
+// A drum-like clip: decaying hits over a quieter bed.
+const std::vector<float>& clip() {
+  static const std::vector<float> s = [] {
+    std::vector<float> out(48000);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const float t = static_cast<float>(i % 6000) / 6000.0f;
+      out[i] = (0.9f * std::exp(-6.0f * t) + 0.08f) * std::sin(static_cast<float>(i) * 0.21f);
+    }
+    return out;
+  }();
+  return s;
+}
+const std::vector<float>& clip_rms() {
+  static const std::vector<float> r = [] {
+    std::vector<float> out(clip().size());
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = std::fabs(clip()[i]) * 0.6f;
+    return out;
+  }();
+  return r;
+}
+const std::vector<float>& lane_peaks() {
+  static const std::vector<float> p = [] {
+    std::vector<float> out(768);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const float t = static_cast<float>(i % 96) / 96.0f;
+      out[i] = i >= 300 && i < 330 ? 0.0f : 0.85f * std::exp(-4.0f * t) + 0.1f;
+    }
+    return out;
+  }();
+  return p;
+}
+
+std::vector<GalleryRow> rows() {
+  std::vector<GalleryRow> out;
+  out.push_back({caption("preview"),
+                 {460.0f, 150.0f, GalleryState::Rest,
+                  [](ui::Ui& ui, const Theme&) {
+                    const auto shown = WaveformPreview(ui.make_id("p"), clip())
+                                           .rms_samples(clip_rms())
+                                           .height(110.0f)
+                                           .selection(0.3f, 0.55f)
+                                           .playhead(0.42f)
+                                           .show(ui);
+                    show_waveform_ruler(ui, shown.content_rect.min.x, shown.content_rect.max.x, 0, 65000);
+                  }},
+                 {300.0f, 90.0f, GalleryState::Hover, [](ui::Ui& ui, const Theme&) {
+                    WaveformPreview(ui.make_id("b"), clip())
+                        .style(PreviewStyle::Bars)
+                        .height(60.0f)
+                        .selection(0.1f, 0.2f)
+                        .playhead(0.5f)
+                        .show(ui);
+                  }}});
+  out.push_back({caption("accent, window"),
+                 {460.0f, 130.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme&) {
+                    const auto shown = WaveformPreview(ui.make_id("a"), clip())
+                                           .style(PreviewStyle::AccentEnvelope)
+                                           .window(0.1, 0.2)
+                                           .height(80.0f)
+                                           .show(ui);
+                    show_waveform_ruler(ui, shown.content_rect.min.x, shown.content_rect.max.x, 6500, 13000);
+                  }}});
+  out.push_back({caption("lane 34 / 60"),
+                 {460.0f, 60.0f, GalleryState::Hover,
+                  [](ui::Ui& ui, const Theme& t) {
+                    static const std::vector<LaneRegion> regions = {{0.1f, 0.3f, t.warning, true},
+                                                                    {0.6f, 0.8f, t.success, false}};
+                    WaveformLane(ui.make_id("l"), lane_peaks()).playhead(0.45f).regions(regions).show(ui, 440.0f, 34.0f);
+                  }},
+                 {460.0f, 80.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme&) {
+                    WaveformLane(ui.make_id("l2"), lane_peaks()).playhead(0.7f).show(ui, 440.0f, 60.0f);
+                  }}});
+  out.push_back({caption("progress"),
+                 {460.0f, 50.0f, GalleryState::Rest,
+                  [](ui::Ui& ui, const Theme&) {
+                    ProgressStrip(ui.make_id("j"), "Transcribing the captured audio")
+                        .fraction(0.62f)
+                        .elapsed(125.4f)
+                        .cancel_label("Cancel")
+                        .show(ui);
+                  }},
+                 {300.0f, 50.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme&) {
+                    ProgressStrip(ui.make_id("k"), "Loading a very long model name that elides")
+                        .indeterminate(true)
+                        .cancel_label("Cancel")
+                        .show(ui);
+                  }}});
+  auto strip = [](std::string name, bool solo, bool mute, bool compact, StripButtonStyle style, float level) {
+    return GalleryCell{90.0f, 270.0f, GalleryState::Rest, [=](ui::Ui& ui, const Theme&) {
+                         static float value = 0.72f;
+                         MixerStrip s(ui.make_id(name), name, value);
+                         s.min_size(72.0f, 250.0f).level(level).solo(solo).mute(mute).compact(compact).button_style(style);
+                         if (name == "Drums") s.icon(static_cast<std::uint8_t>(Icon::Close)).extra("FX");
+                         s.show(ui);
+                       }};
+  };
+  out.push_back({caption("mixer strips"), strip("Drums", false, false, false, StripButtonStyle::Pill, 0.9f),
+                 strip("Bass", true, false, false, StripButtonStyle::Pill, 0.6f),
+                 strip("Vocals", false, true, false, StripButtonStyle::Pill, 0.8f),
+                 strip("Keys", false, false, true, StripButtonStyle::Flat, 0.4f),
+                 {90.0f, 60.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme& t) {
+                    const ui::Rect r = ui.allocate_space({70.0f, 40.0f});
+                    const ValueStrip line = ValueStrip::layout(r.min.x, r.min.y, r.max.x, 10.0f, 14.0f, {0, 50.0f, 0, 0.0f});
+                    line.paint(ui, 0.7f, true, 0.5f, t.accent, true);
+                  }}});
+  return out;
+}
+
+TEST(StudioGallery, RendersEveryWidgetInBothThemes) {
+  ostrel::testing::render_gallery(false, rows(), "studio-gallery-light.png");
+  ostrel::testing::render_gallery(true, rows(), "studio-gallery-dark.png");
+}
+
+}  // namespace
+}  // namespace ostrel::studio

@@ -124,7 +124,11 @@ class Context {
 
   // ---- widgets and layers ----
   std::optional<WidgetRecord> read_response(Id id) const;  // from the previous pass
-  LayerId layer_at(Vec2 pos) const;                        // from the previous pass's areas
+  // The topmost enabled interactive widget under the pointer now, by the previous pass's
+  // layout (the widget being dragged while a drag lasts): what this pass's widgets take
+  // as hovered, known before they are drawn.
+  std::optional<Id> widget_under_pointer() const;
+  LayerId layer_at(Vec2 pos) const;  // from the previous pass's areas
   void move_to_top(LayerId layer);
   // Pans and zooms a layer's contents (drawing and pointer input alike) until changed.
   // A scale that is not finite and positive is ignored.

@@ -79,13 +79,19 @@ Response selectable_button(Ui& ui, bool selected, std::string_view text) {
 }
 
 Response submenu_button(Ui& ui, std::string_view text) {
+  return submenu_button(ui, text, ui.style().spacing.button_padding.x);
+}
+
+Response submenu_button(Ui& ui, std::string_view text, float label_inset) {
   const Style& st = ui.style();
+  // Written so that NaN takes the padding too.
+  if (!(label_inset >= 0.0f && label_inset <= 1.0e6f)) label_inset = st.spacing.button_padding.x;
   const Color32 colour = st.visuals.widgets.inactive.fg_stroke.color;
   GalleyPtr g = ui.ctx().layout_text(text, body_font(ui), colour, kNoWrap);
   GalleyPtr marker = ui.ctx().layout_text("\u23F5", body_font(ui), colour, kNoWrap);
   const Vec2 pad = st.spacing.button_padding;
   Vec2 size{
-      pad.x * 2.0f + g->size.x + st.spacing.item_spacing.x + marker->size.x,
+      label_inset + g->size.x + st.spacing.item_spacing.x + marker->size.x + pad.x,
       std::max(st.spacing.interact_size.y, std::max(g->size.y, marker->size.y) + pad.y * 2.0f)};
   const float available = ui.available_size().x;
   if (std::isfinite(available)) size.x = std::max(size.x, available);
@@ -95,7 +101,7 @@ Response submenu_button(Ui& ui, std::string_view text) {
     const Painter p = ui.painter();
     p.rect(r.rect.expand(v.expansion), v.corner_radius, v.weak_bg_fill, v.bg_stroke);
     const float cy = r.rect.center().y;
-    p.galley({r.rect.min.x + pad.x, cy - g->size.y * 0.5f}, g, v.fg_stroke.color);
+    p.galley({r.rect.min.x + label_inset, cy - g->size.y * 0.5f}, g, v.fg_stroke.color);
     p.galley({r.rect.max.x - pad.x - marker->size.x, cy - marker->size.y * 0.5f}, marker,
              v.fg_stroke.color);
   }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "support/fixed_font.h"
 #include "ui/harness.h"
 #include "ui/widgets.h"
@@ -182,6 +185,17 @@ TEST(SubmenuButton, LabelAtTheLeftMarkerAtTheRightEdgeAcrossTheAvailableWidth) {
     }
   }
   EXPECT_EQ(found, 2);
+  // A label inset of the caller's (a NaN one is the padding).
+  for (const float inset : {30.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    h.step([&](Ui& ui) {
+      Ui column = ui.child(Rect::from_min_size({10, 10}, {220, 200}), Layout::top_down());
+      r = submenu_button(column, "Recent", inset);
+    });
+    for (const ClippedShape& c : h.ctx().last_shapes())
+      if (const auto* t = std::get_if<TextShape>(&c.shape);
+          t && t->galley && t->galley->text == "Recent")
+        EXPECT_FLOAT_EQ(t->pos.x, r.rect.min.x + (std::isnan(inset) ? pad : inset));
+  }
   Response narrow;
   h.step([&](Ui& ui) {
     Ui column = ui.child(Rect::from_min_size({10, 10}, {20, 200}), Layout::top_down());

@@ -18,106 +18,23 @@
 #include "ostrel/menu/menu_style.h"
 #include "ostrel/theme/theme.h"
 #include "support/kit_harness.h"
+#include "support/menu_bar_model.h"
 #include "ui/menu.h"
 
 namespace ostrel {
 namespace {
 
+using testing::BarModel;
+using testing::five_menus;
+using testing::Menu;
 using ui::Id;
 using ui::Key;
 
-struct Row {
-  std::string label;
-  std::vector<Row> submenu;  // non-empty: a submenu row
-  bool enabled = true;
-};
-
-struct Menu {
-  std::string label;
-  std::vector<Row> rows;
-  bool enabled = true;
-};
-
-Row row(std::string label, bool enabled = true) {
-  return {std::move(label), {}, enabled};
-}
-Row sub(std::string label, std::vector<Row> rows) {
-  return {std::move(label), std::move(rows), true};
-}
-
-std::vector<Menu> five_menus() {
-  return {
-      {"File",
-       {row("Open"), sub("Recent", {row("a.wav"), sub("Older", {row("c.wav"), row("d.wav")})}),
-        row("Locked", false), row("Quit")}},
-      {"Playback", {row("Play"), sub("Loop", {row("Toggle"), row("Clear")})}},
-      {"Stems", {row("Separate"), row("Reseparate", false)}},
-      {"View", {row("Zoom"), sub("Theme", {row("Dark"), row("Light")})}},
-      {"Help", {row("About")}},
-  };
-}
-
-// The bar as a product draws it: menu_bar_setup around one menu_button per menu, each
-// popup's body through menu_body.
-class BarModel {
- public:
-  std::vector<Menu> menus = five_menus();
-  std::optional<Theme> scoped;  // a Theme scoped around the bar
-
-  // Kept from the last pass of a frame.
-  std::map<std::string, ui::Response> at;  // every button and row, by label
-  std::map<std::string, bool> shown;       // the popup was shown (its first layout too)
-  std::map<std::string, bool> visible;     // … at its size
-  std::map<std::string, Theme> row_theme;  // what the rows of each menu resolve
-  Theme bar_theme;                         // what the bar's buttons resolve
-
-  void operator()(ui::Ui& ui) {
-    shown.clear();
-    visible.clear();
-    const auto bar = [&](ui::Ui& u) {
-      menu_bar_setup(u, [&](ui::Ui& b) {
-        bar_theme = Theme::for_ui(b);
-        for (const Menu& m : menus)
-          b.add_enabled_ui(m.enabled, [&](ui::Ui& e) { button(e, m.label, m.rows); });
-      });
-    };
-    if (scoped)
-      with_scoped_theme(ui, *scoped, bar);
-    else
-      bar(ui);
-  }
-
- private:
-  void button(ui::Ui& ui, const std::string& label, const std::vector<Row>& rows) {
-    const MenuButtonResponse r =
-        menu_button(ui, label, [&](ui::Ui& m, const Theme& theme, const MenuContext& context) {
-          visible[label] = !m.is_sizing_pass();
-          menu_style_apply(m.style_mut(), theme);
-          m.set_min_width(menu_min_width(m.ctx(), context.menu));
-          menu_body(m, context, [&](ui::Ui& rows_ui) {
-            row_theme[label] = Theme::for_ui(rows_ui);
-            for (const Row& r : rows) draw_row(rows_ui, r);
-          });
-        });
-    at[label] = r.response;
-    shown[label] = shown[label] || r.shown;
-  }
-
-  void draw_row(ui::Ui& ui, const Row& r) {
-    if (!r.submenu.empty()) {
-      ui.add_enabled_ui(r.enabled, [&](ui::Ui& e) { button(e, r.label, r.submenu); });
-      return;
-    }
-    MenuItem item = menu_item_label(r.label);
-    item.enabled = r.enabled;
-    at[r.label] = item.show(ui);
-    if (at[r.label].clicked()) ui.ctx().close_popup();
-  }
-};
-
 class Bar {
  public:
-  explicit Bar(std::uint32_t passes = 2) : kh({900.0f, 600.0f}, passes) { step(); }
+  explicit Bar(std::uint32_t passes = 2, ui::Vec2 screen = {900.0f, 600.0f}) : kh(screen, passes) {
+    step();
+  }
 
   const ui::FrameOutput& step() {
     return kh.step([this](ui::Ui& ui) { model(ui); });
@@ -425,6 +342,24 @@ TEST(MenuButtonKeys, ASubmenuOpenedWithArrowRightStaysOpenUnderThePointerOnOther
   EXPECT_EQ(b.focused(), b.id("c.wav"));
 }
 
+TEST(MenuButton, AnOpenSubmenuStaysAboveItsMenuWhileTheMenuIsRaised) {
+  // A screen so narrow that the submenu is pushed back over its menu.
+  Bar b(2, {330.0f, 400.0f});
+  b.click_open("File");
+  b.hover("Recent");
+  b.steps(3);
+  ASSERT_TRUE(b.visible("Recent"));
+  const Id file = b.popup("File"), recent = submenu_popup_id(b.id("Recent"));
+  const auto area = [&](Id popup) {
+    const ui::AreaState st = *b.kh.h.ctx().memory().read<ui::AreaState>(popup);
+    return ui::Rect::from_min_size(st.pos, *st.size);
+  };
+  const ui::Rect overlap = area(file).intersect(area(recent));
+  ASSERT_TRUE(overlap.is_positive());
+  b.steps(2);
+  EXPECT_EQ(b.kh.h.ctx().layer_at(overlap.center()), (ui::LayerId{ui::Order::foreground, recent}));
+}
+
 TEST(MenuButton, OutsideABarItRegistersNowhereAndStillOpensFromTheKeyboard) {
   testing::KitHarness kh;
   MenuButtonResponse r;
@@ -468,6 +403,21 @@ TEST(MenuBarLook, APopupCarriesTheThemeScopedAroundTheBar) {
   EXPECT_EQ(at_bar.accent, amber.accent);
   EXPECT_EQ(at_bar.success, amber.success);
   for (const char* menu : {"File", "Recent"}) EXPECT_EQ(b.model.row_theme.at(menu), at_bar) << menu;
+}
+
+TEST(MenuBarLook, SubmenuRowsKeepTheColumnsOfTheOtherRows) {
+  Bar b;
+  b.click_open("File");
+  std::map<std::string, ui::Vec2> text_at;  // left edge and right end of each text
+  for (const ui::TextShape& t : b.kh.shapes_of<ui::TextShape>())
+    if (t.galley) text_at[t.galley->text] = {t.pos.x, t.pos.x + t.galley->size.x};
+  ASSERT_TRUE(text_at.count("Recent") && text_at.count("Open") && text_at.count("\u23F5"));
+  EXPECT_FLOAT_EQ(text_at["Recent"].x, text_at["Open"].x);
+  EXPECT_FLOAT_EQ(text_at["Open"].x, b.at("Open").rect.min.x + kMenuRowLabelX);
+  EXPECT_FLOAT_EQ(text_at["\u23F5"].y, b.at("Recent").rect.max.x - kMenuRowHintInset);
+  EXPECT_EQ(b.at("Recent").rect.width(), b.at("Open").rect.width());
+  EXPECT_EQ(b.at("Recent").rect.height(), kMenuRowHeight);
+  EXPECT_EQ(b.at("File").rect.height(), 26.0f);  // the bar's height
 }
 
 TEST(MenuBarLook, TheFocusRingShowsOnlyWhileTheMenuIsClosed) {

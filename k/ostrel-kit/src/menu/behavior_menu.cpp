@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "ostrel/components/menu_item.h"
 #include "ostrel/menu/menu_input.h"
 #include "ostrel/menu/menu_style.h"
 #include "ostrel/theme/theme.h"
@@ -30,11 +31,15 @@ ui::Response draw_button(ui::Ui& ui, std::string_view label, bool in_menu, bool 
                          const Theme& theme) {
   ui::Context& ctx = ui.ctx();
   const ui::StylePtr saved = ui.style_ptr();
-  ui::Visuals& v = ui.style_mut().visuals;
+  ui::Style& st = ui.style_mut();
+  ui::Visuals& v = st.visuals;
   ui::Response r;
   if (in_menu) {
     if (was_open) v.widgets.inactive = v.widgets.open;
-    r = ui::submenu_button(ui, label);
+    // Label and marker on the columns of the menu's other rows.
+    st.default_font_size = kMenuRowLabelSize;
+    st.spacing.button_padding.x = kMenuRowHintInset;
+    r = ui::submenu_button(ui, label, kMenuRowLabelX);
   } else {
     v.selection.bg_fill = theme.accent_soft;
     v.selection.stroke = {1.0f, theme.accent_text};
@@ -149,8 +154,11 @@ MenuButtonPopup menu_button_popup(const ui::Response& button, ui::MenuConfig con
     ui::Context& ctx = *button.ctx;
     const ui::Id popup = menu_popup_id(button.id);
     if (button.clicked()) ctx.toggle_popup(popup);
+    // The submenus open beneath it come back on top of it, in order.
     if (button.clicked() || ctx.is_popup_open(popup))
-      ctx.move_to_top({ui::Order::foreground, popup});
+      for_each_open_submenu(ctx, popup, [&](ui::Id menu) {
+        ctx.move_to_top({ui::Order::foreground, menu});
+      });
   }
   return {button, std::move(config), force_open};
 }

@@ -6,79 +6,71 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <vector>
-
-#include "ostrel/fonts/fonts.h"
 #include "ostrel/theme/theme.h"
-#include "support/frame_pixels.h"
-#include "support/menu_bar_model.h"
-#include "ui/harness.h"
-#include "ui/text_engine.h"
+#include "support/menu_model.h"
+#include "support/rendered_frames.h"
 
 namespace ostrel {
 namespace {
 
-using testing::plain_row;
-using testing::submenu_of;
+using testing::row;
+using testing::RowSpec;
+using testing::submenu_row;
+
+RowSpec disabled(RowSpec r) {
+  r.enabled = false;
+  return r;
+}
 
 constexpr float kScale = 2.0f;
 constexpr ui::Vec2 kScreen{720.0f, 300.0f};
 
 class Gallery {
  public:
-  explicit Gallery(bool dark) : h_(kScreen) {
-    h_.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());
-    register_fonts(h_.ctx());
-    h_.set_pixels_per_point(kScale);
+  explicit Gallery(bool dark) : frames_(kScreen, kScale) {
     settings_.mode = dark ? ThemeMode::Dark : ThemeMode::Light;
     settings_.reduced_motion = true;
     model_.menus = {
-        {"File", {plain_row("Open audio…"), plain_row("Save project")}},
-        {"Playback", {plain_row("Play")}},
-        {"Stems", {plain_row("Separate")}, false},
+        {"File", {row("Open audio…"), row("Save project")}},
+        {"Playback", {row("Play")}},
+        {"Stems", {row("Separate")}, false},
         {"View",
-         {submenu_of("Appearance", {plain_row("System"), plain_row("Dark"), plain_row("Light")}),
-          submenu_of("Accent colour", {plain_row("Teal"), plain_row("Blue")}),
-          plain_row("Follow playhead"), plain_row("Reset zoom", false)}},
-        {"Help", {plain_row("About")}},
+         {submenu_row("Appearance", {row("System"), row("Dark"), row("Light")}),
+          submenu_row("Accent colour", {row("Teal"), row("Blue")}), row("Follow playhead"),
+          disabled(row("Reset zoom"))}},
+        {"Help", {row("About")}},
     };
   }
 
   testing::FramePixels render() {
     step();
-    h_.click_at(model_.at.at("File").rect.center());
+    h_.click_at(model_.rows.at("File").rect.center());
     step();
     step();
-    h_.move_to(model_.at.at("View").rect.center());  // switches to View by hover
+    h_.move_to(model_.rows.at("View").rect.center());  // switches to View by hover
     step();
-    h_.move_to(model_.at.at("Appearance").rect.center());
+    h_.move_to(model_.rows.at("Appearance").rect.center());
     step();
     step();
-    h_.move_to(model_.at.at("Dark").rect.center());
+    h_.move_to(model_.rows.at("Dark").rect.center());
     step();
-    ui::FrameOutput out = step();
+    const ui::FrameOutput out = step();
     EXPECT_TRUE(model_.visible["View"]);
     EXPECT_TRUE(model_.visible["Appearance"]);
-    out.textures.set = textures_;
-    const Theme theme = Theme::from_settings(h_.ctx(), settings_);
-    return testing::render_frame_pixels(out, static_cast<std::uint32_t>(kScreen.x * kScale),
-                                        static_cast<std::uint32_t>(kScreen.y * kScale),
-                                        theme.background);
+    return frames_.render(out, kScreen, Theme::from_settings(h_.ctx(), settings_).background);
   }
 
  private:
-  ui::FrameOutput step() {
+  const ui::FrameOutput& step() {
+    model_.begin_frame();
     Theme::from_settings(h_.ctx(), settings_).install(h_.ctx(), false);
-    ui::FrameOutput out = h_.step([&](ui::Ui& ui) { model_(ui); });
-    textures_.insert(textures_.end(), out.textures.set.begin(), out.textures.set.end());
-    return out;
+    return frames_.step([&](ui::Ui& ui) { model_(ui); });
   }
 
-  ui::Harness h_;
+  testing::RenderedFrames frames_;
+  ui::Harness& h_ = frames_.h();
   ThemeSettings settings_;
-  testing::BarModel model_;
-  std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures_;
+  testing::MenuModel model_;
 };
 
 TEST(MenuBarGallery, ABarWithAMenuAndSubmenuOpenRendersInBothThemes) {

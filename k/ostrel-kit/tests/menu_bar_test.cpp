@@ -18,31 +18,53 @@
 #include "ostrel/menu/menu_style.h"
 #include "ostrel/theme/theme.h"
 #include "support/kit_harness.h"
-#include "support/menu_bar_model.h"
+#include "support/menu_model.h"
 #include "ui/menu.h"
 
 namespace ostrel {
 namespace {
 
-using testing::BarModel;
-using testing::five_menus;
-using testing::Menu;
+using testing::MenuModel;
+using testing::MenuSpec;
+using testing::row;
+using testing::RowSpec;
+using testing::submenu_row;
 using ui::Id;
 using ui::Key;
+
+RowSpec disabled(RowSpec r) {
+  r.enabled = false;
+  return r;
+}
+
+std::vector<MenuSpec> five_menus() {
+  return {
+      {"File",
+       {row("Open"),
+        submenu_row("Recent", {row("a.wav"), submenu_row("Older", {row("c.wav"), row("d.wav")})}),
+        disabled(row("Locked")), row("Quit")}},
+      {"Playback", {row("Play"), submenu_row("Loop", {row("Toggle"), row("Clear")})}},
+      {"Stems", {row("Separate"), disabled(row("Reseparate"))}},
+      {"View", {row("Zoom"), submenu_row("Theme", {row("Dark"), row("Light")})}},
+      {"Help", {row("About")}},
+  };
+}
 
 class Bar {
  public:
   explicit Bar(std::uint32_t passes = 2, ui::Vec2 screen = {900.0f, 600.0f}) : kh(screen, passes) {
+    model.menus = five_menus();
     step();
   }
 
   const ui::FrameOutput& step() {
+    model.begin_frame();
     return kh.step([this](ui::Ui& ui) { model(ui); });
   }
   void steps(int n) {
     for (int i = 0; i < n; ++i) step();
   }
-  const ui::Response& at(const std::string& label) { return model.at.at(label); }
+  const ui::Response& at(const std::string& label) { return model.rows.at(label); }
   Id id(const std::string& label) { return at(label).id; }
   Id popup(const std::string& heading) { return menu_popup_id(id(heading)); }
   bool open(const std::string& heading) { return kh.h.ctx().is_popup_open(popup(heading)); }
@@ -63,6 +85,18 @@ class Bar {
     kh.h.key_press(key);
     step();
   }
+  // One frame with a press of `key`: whether the press was still in the input after the
+  // bar and its menus.
+  bool press_left_over(Key key) {
+    kh.h.key_press(key);
+    model.begin_frame();
+    bool left = true;
+    kh.step([&](ui::Ui& ui) {
+      model(ui);
+      left = ui.ctx().input().key_pressed(key);
+    });
+    return left;
+  }
   // Clicks a top-level button and steps past its popup's first layout.
   void click_open(const std::string& heading) {
     kh.h.click_at(at(heading).rect.center());
@@ -75,12 +109,12 @@ class Bar {
     return std::find(r.begin(), r.end(), reason) != r.end();
   }
   void set_enabled(const std::string& menu, bool enabled) {
-    for (Menu& m : model.menus)
+    for (MenuSpec& m : model.menus)
       if (m.label == menu) m.enabled = enabled;
   }
 
   testing::KitHarness kh;
-  BarModel model;
+  MenuModel model;
 };
 
 // ---- hover switching ----
@@ -185,6 +219,18 @@ TEST(MenuBarHover, ASwitchOntoAMenuDisabledInThatPassIsTakenBack) {
   b.step();
   EXPECT_EQ(b.focused(), b.id("Open"));
   EXPECT_TRUE(b.visible("Recent"));
+
+  // With one pass the switch waits for the menus, finds View disabled and does nothing.
+  Bar one(1);
+  one.click_open("File");
+  one.set_enabled("View", false);
+  one.hover("View");
+  one.step();
+  EXPECT_FALSE(one.shown("View"));  // not even laid out
+  EXPECT_TRUE(one.visible("File"));
+  one.step();
+  EXPECT_TRUE(one.open("File"));
+  EXPECT_FALSE(one.open("View"));
 }
 
 // ---- keyboard ----
@@ -221,13 +267,7 @@ TEST(MenuBarKeys, TheHorizontalArrowsStepAlongTheBarWithWrapAround) {
     // Focus given for the next pass lands before the buttons are drawn, even on a
     // disabled one.
     b.kh.h.ctx().request_focus(b.id(c.from));
-    b.kh.h.key_press(c.key);
-    bool key_left = true;
-    b.kh.step([&](ui::Ui& ui) {
-      b.model(ui);
-      key_left = ui.ctx().input().key_pressed(c.key);
-    });
-    EXPECT_FALSE(key_left) << c.name;  // consumed either way
+    EXPECT_FALSE(b.press_left_over(c.key)) << c.name;  // consumed either way
     b.step();
     EXPECT_EQ(b.focused(), c.to ? std::optional<Id>(b.id(*c.to)) : std::nullopt) << c.name;
     EXPECT_FALSE(b.kh.h.ctx().any_popup_open()) << c.name;  // closed menus stay closed
@@ -262,13 +302,7 @@ TEST(MenuButtonKeys, TheOpeningKeysOfATopLevelButton) {
   for (const Case& c : cases) {
     Bar b;
     b.focus("File");
-    bool key_left = true;
-    b.kh.h.key_press(c.key);
-    b.kh.step([&](ui::Ui& ui) {
-      b.model(ui);
-      key_left = ui.ctx().input().key_pressed(c.key);
-    });
-    EXPECT_FALSE(key_left) << c.name;
+    EXPECT_FALSE(b.press_left_over(c.key)) << c.name;
     EXPECT_TRUE(b.open("File")) << c.name;
     b.steps(2);
     EXPECT_EQ(b.focused(), b.id(c.first_focus)) << c.name;
@@ -321,13 +355,7 @@ TEST(MenuButtonKeys, ASubmenuOpenedWithArrowRightStaysOpenUnderThePointerOnOther
   b.hover("Quit");
   b.steps(2);
   b.focus("Recent");
-  bool key_left = true;
-  b.kh.h.key_press(Key::arrow_right);
-  b.kh.step([&](ui::Ui& ui) {
-    b.model(ui);
-    key_left = ui.ctx().input().key_pressed(Key::arrow_right);
-  });
-  EXPECT_FALSE(key_left);
+  EXPECT_FALSE(b.press_left_over(Key::arrow_right));
   for (int i = 0; i < 4; ++i) {
     b.kh.h.advance(0.2);
     b.step();

@@ -251,7 +251,11 @@ TEST(MenuSeparator, IsTheBorderAtFiftyFivePercent) {
     kh.step(std::ref(model));
     const auto lines = kh.shapes_of<ui::LineSegmentShape>();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].stroke.color, fade_linear(kh.theme().border, 0.55f));
+    const Theme theme = kh.theme();
+    EXPECT_EQ(lines[0].stroke.color, scale_color(theme.border, 0.55f));
+    // The line shows on the menu's fill (a fade in linear light made it white on white in
+    // the light theme).
+    EXPECT_NE(over(theme.raised, lines[0].stroke.color), theme.raised) << static_cast<int>(mode);
     EXPECT_EQ(lines[0].stroke.width, 1.0f);
     const ui::Rect sep = model.separators.at("File#1").rect;
     EXPECT_EQ(lines[0].a, (ui::Vec2{sep.min.x, sep.center().y}));

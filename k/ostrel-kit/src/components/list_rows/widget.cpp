@@ -58,8 +58,11 @@ ui::Response menu_separator(ui::Ui& ui) {
   if (!ui.is_visible() || !r.rect.is_finite() || !(r.rect.width() > 0.0f)) return r;
   const Theme theme = Theme::for_ui(ui);
   const float y = r.rect.center().y;
+  // `border` at 55 % opacity: the stored (premultiplied) bytes scaled alike. A fade in
+  // linear light would leave the colour brighter than its alpha allows, and the painter,
+  // which blends the stored bytes, would draw a light theme's line as white on white.
   ui.painter().line_segment({r.rect.min.x, y}, {r.rect.max.x, y},
-                            {1.0f, fade_linear(theme.border, 0.55f)});
+                            {1.0f, scale_color(theme.border, 0.55f)});
   return r;
 }
 

@@ -13,10 +13,8 @@
 #include "ostrel/components/list_rows.h"
 #include "ostrel/fonts/fonts.h"
 #include "ostrel/theme/theme.h"
-#include "support/frame_pixels.h"
 #include "support/menu_model.h"
-#include "ui/harness.h"
-#include "ui/text_engine.h"
+#include "support/rendered_frames.h"
 
 namespace ostrel {
 namespace {
@@ -66,10 +64,7 @@ std::vector<testing::MenuSpec> gallery_menus() {
 
 class Gallery {
  public:
-  explicit Gallery(bool dark) : h_(kScreen) {
-    h_.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());
-    register_fonts(h_.ctx());
-    h_.set_pixels_per_point(kScale);
+  explicit Gallery(bool dark) : frames_(kScreen, kScale) {
     settings_.mode = dark ? ThemeMode::Dark : ThemeMode::Light;
     settings_.reduced_motion = true;
     model_.menus = gallery_menus();
@@ -88,20 +83,16 @@ class Gallery {
     step();
     h_.move_to(model_.rows.at("Bass line, take 4.flac").rect.center() + ui::Vec2{20.0f, 0.0f});
     step();
-    ui::FrameOutput out = step();
+    const ui::FrameOutput out = step();
     EXPECT_TRUE(model_.shown["Open recent"]);
-    out.textures.set = textures_;
-    const Theme theme = Theme::from_settings(h_.ctx(), settings_);
-    return testing::render_frame_pixels(out, static_cast<std::uint32_t>(kScreen.x * kScale),
-                                        static_cast<std::uint32_t>(kScreen.y * kScale),
-                                        theme.background);
+    return frames_.render(out, kScreen, Theme::from_settings(h_.ctx(), settings_).background);
   }
 
  private:
-  ui::FrameOutput step() {
+  const ui::FrameOutput& step() {
     model_.begin_frame();
     Theme::from_settings(h_.ctx(), settings_).install(h_.ctx(), false);
-    ui::FrameOutput out = h_.step([&](ui::Ui& ui) {
+    return frames_.step([&](ui::Ui& ui) {
       model_(ui);
       // Labeled rows on the right, as a settings list shows them.
       const Theme theme = Theme::for_ui(ui);
@@ -115,14 +106,12 @@ class Gallery {
       menu_separator(list);
       paint_labeled_row(list, theme, Icon::Globe, "Language", std::string_view("English"), 210.0f);
     });
-    textures_.insert(textures_.end(), out.textures.set.begin(), out.textures.set.end());
-    return out;
   }
 
-  ui::Harness h_;
+  testing::RenderedFrames frames_;
+  ui::Harness& h_ = frames_.h();
   ThemeSettings settings_;
   testing::MenuModel model_;
-  std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures_;
 };
 
 TEST(MenuGallery, AnOpenMenuAndSubmenuRenderInBothThemes) {

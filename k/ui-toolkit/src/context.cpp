@@ -738,6 +738,10 @@ void Context::cancel_directional_focus_move() {
   impl_->directional_move_cancelled = true;
 }
 
+std::optional<Id> Context::widget_under_pointer() const {
+  return impl_->hover_id;
+}
+
 std::optional<WidgetRecord> Context::read_response(Id id) const {
   auto it = impl_->prev_index.find(id);
   if (it == impl_->prev_index.end()) return std::nullopt;

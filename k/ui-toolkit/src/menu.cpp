@@ -247,10 +247,10 @@ std::optional<AreaResponse> menu_popup(Ui& ui, const Response& opener,
 }
 
 std::optional<AreaResponse> menu_popup(Ui& ui, const MenuConfig& config, const Response& opener,
-                                       const std::function<void(Ui&)>& add) {
+                                       const std::function<void(Ui&)>& add, bool force_shown) {
   Context& ctx = ui.ctx();
   const Id popup_id = opener.id.with("popup");
-  if (!ctx.is_popup_open(popup_id)) return std::nullopt;
+  if (!force_shown && !ctx.is_popup_open(popup_id)) return std::nullopt;
   const Vec2 pos = opener.rect.is_finite() && opener.rect.width() >= 0.0f
                        ? Vec2{opener.rect.min.x, opener.rect.max.y}
                        : ui.cursor();

@@ -78,6 +78,44 @@ Response selectable_button(Ui& ui, bool selected, std::string_view text) {
   return text_button(ui, text, selected);
 }
 
+Response submenu_button(Ui& ui, std::string_view text) {
+  return submenu_button(ui, text, ui.style().spacing.button_padding.x);
+}
+
+Response submenu_button(Ui& ui, std::string_view text, float label_inset) {
+  const Style& st = ui.style();
+  // Written so that NaN takes the padding too.
+  if (!(label_inset >= 0.0f && label_inset <= 1.0e6f)) label_inset = st.spacing.button_padding.x;
+  const Color32 colour = st.visuals.widgets.inactive.fg_stroke.color;
+  GalleyPtr g = ui.ctx().layout_text(text, body_font(ui), colour, kNoWrap);
+  GalleyPtr marker = ui.ctx().layout_text("\u23F5", body_font(ui), colour, kNoWrap);
+  const Vec2 pad = st.spacing.button_padding;
+  Vec2 size{
+      label_inset + g->size.x + st.spacing.item_spacing.x + marker->size.x + pad.x,
+      std::max(st.spacing.interact_size.y, std::max(g->size.y, marker->size.y) + pad.y * 2.0f)};
+  const float available = ui.available_size().x;
+  if (std::isfinite(available)) size.x = std::max(size.x, available);
+  Response r = ui.allocate_response(size, Sense::click_only());
+  if (ui.is_visible() && r.rect.is_positive()) {
+    const WidgetVisuals& v = widget_visuals(ui, r);
+    const Painter p = ui.painter();
+    p.rect(r.rect.expand(v.expansion), v.corner_radius, v.weak_bg_fill, v.bg_stroke);
+    const float cy = r.rect.center().y;
+    p.galley({r.rect.min.x + label_inset, cy - g->size.y * 0.5f}, g, v.fg_stroke.color);
+    p.galley({r.rect.max.x - pad.x - marker->size.x, cy - marker->size.y * 0.5f}, marker,
+             v.fg_stroke.color);
+  }
+  if (r.hovered) ui.ctx().set_cursor_icon(CursorIcon::pointing_hand);
+  r.widget_info([&] {
+    WidgetInfo info;
+    info.kind = Role::menu_item;
+    info.enabled = r.enabled;
+    info.label = std::string(text);
+    return info;
+  });
+  return r;
+}
+
 Response checkbox(Ui& ui, bool& checked, std::string_view text, bool mixed) {
   const Style& st = ui.style();
   GalleyPtr g = ui.ctx().layout_text(text, body_font(ui),

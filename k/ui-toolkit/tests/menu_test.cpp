@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "support/fixed_font.h"
 #include "ui/harness.h"
 #include "ui/widgets.h"
@@ -135,6 +138,92 @@ TEST_F(MenuFixture, ClickInSubmenuClosesTheWholeChainButClickOnSubmenuRowDoesNot
   step();
   EXPECT_TRUE(wav.clicked());
   EXPECT_FALSE(menu_open());
+}
+
+TEST_F(MenuFixture, AForcedPopupIsLaidOutWhileAnotherStaysOpen) {
+  step();
+  const Id other = Id::from("other popup");
+  h.ctx().open_popup(other);
+  std::optional<AreaResponse> shown;
+  auto forced = [&](Ui& ui) {
+    file = button(ui, "File");
+    shown = menu_popup(
+        ui, MenuConfig{}, file, [&](Ui& m) { open = button(m, "Open"); }, true);
+  };
+  h.step(forced);
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(shown->sizing_pass);
+  EXPECT_TRUE(h.ctx().is_popup_open(other));  // forcing opens nothing
+  h.step(forced);
+  ASSERT_TRUE(shown);
+  EXPECT_FALSE(shown->sizing_pass);  // measured: shown at its size
+  EXPECT_GT(shown->rect.width(), 0.0f);
+}
+
+TEST(SubmenuButton, LabelAtTheLeftMarkerAtTheRightEdgeAcrossTheAvailableWidth) {
+  ContextOptions options;
+  options.keep_shapes = true;
+  Harness h({800.0f, 600.0f}, options);
+  h.ctx().set_text_layouter(test::make_fixed_font());
+  Response r;
+  h.step([&](Ui& ui) {
+    Ui column = ui.child(Rect::from_min_size({10, 10}, {220, 200}), Layout::top_down());
+    r = submenu_button(column, "Recent");
+  });
+  EXPECT_EQ(r.rect.width(), 220.0f);
+  const float pad = h.ctx().style()->spacing.button_padding.x;
+  int found = 0;
+  for (const ClippedShape& c : h.ctx().last_shapes()) {
+    const auto* t = std::get_if<TextShape>(&c.shape);
+    if (!t || !t->galley) continue;
+    if (t->galley->text == "Recent") {
+      EXPECT_FLOAT_EQ(t->pos.x, r.rect.min.x + pad);
+      ++found;
+    } else if (t->galley->text == "\u23F5") {
+      EXPECT_FLOAT_EQ(t->pos.x + t->galley->size.x, r.rect.max.x - pad);
+      ++found;
+    }
+  }
+  EXPECT_EQ(found, 2);
+  // A label inset of the caller's (a NaN one is the padding).
+  for (const float inset : {30.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    h.step([&](Ui& ui) {
+      Ui column = ui.child(Rect::from_min_size({10, 10}, {220, 200}), Layout::top_down());
+      r = submenu_button(column, "Recent", inset);
+    });
+    for (const ClippedShape& c : h.ctx().last_shapes())
+      if (const auto* t = std::get_if<TextShape>(&c.shape);
+          t && t->galley && t->galley->text == "Recent")
+        EXPECT_FLOAT_EQ(t->pos.x, r.rect.min.x + (std::isnan(inset) ? pad : inset));
+  }
+  Response narrow;
+  h.step([&](Ui& ui) {
+    Ui column = ui.child(Rect::from_min_size({10, 10}, {20, 200}), Layout::top_down());
+    narrow = submenu_button(column, "Recent");
+  });
+  // Never narrower than label, gap and marker.
+  const Style& st = *h.ctx().style();
+  EXPECT_GE(narrow.rect.width(), 2.0f * st.spacing.button_padding.x + st.spacing.item_spacing.x);
+}
+
+TEST(WidgetUnderPointer, KnownBeforeTheWidgetIsDrawn) {
+  Harness h;
+  h.ctx().set_text_layouter(test::make_fixed_font());
+  Response a, b;
+  std::optional<Id> before;
+  auto frame = [&](Ui& ui) {
+    before = h.ctx().widget_under_pointer();
+    a = button(ui, "A");
+    b = button(ui, "B");
+  };
+  h.step(frame);
+  EXPECT_EQ(before, std::nullopt);
+  h.move_to(b.rect.center());
+  h.step(frame);
+  EXPECT_EQ(before, b.id);  // in the pass the pointer arrived
+  h.move_to({700, 500});
+  h.step(frame);
+  EXPECT_EQ(before, std::nullopt);
 }
 
 Rect area_rect_of(Harness& h, Id id) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "ostrel/menu/menu_input.h"
 #include "ostrel/state/kit_memory.h"
 #include "ui/context.h"
 #include "ui/ui.h"
@@ -17,11 +18,6 @@ constexpr float kWidthChangeThreshold = 0.5f;
 float applied_width(const std::optional<MenuNavigation>& nav, float MenuNavigation::*field) {
   // Written so that a NaN reads as the minimum.
   return nav && (*nav).*field > kMenuMinWidth ? (*nav).*field : kMenuMinWidth;
-}
-
-bool pointer_moved(const ui::Context& ctx) {
-  const ui::Vec2 d = ctx.input().pointer.delta;
-  return d.x != 0.0f || d.y != 0.0f;
 }
 
 // Stores a pending step in the menu's record (a fresh one when none exists).

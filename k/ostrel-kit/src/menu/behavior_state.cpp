@@ -212,18 +212,25 @@ void keep_keyboard_submenu_open(const ui::Ui& ui, ui::Id submenu, bool key_click
   ui::set_menu_open_item(ctx, ui::menu_root(ui).id(), submenu);
 }
 
-void close_open_submenu_chain(ui::Context& ctx, ui::Id menu) {
+void for_each_open_submenu(ui::Context& ctx, ui::Id menu,
+                           const std::function<void(ui::Id)>& visit) {
   std::vector<ui::Id> visited;
   ui::Id current = menu;
   while (std::find(visited.begin(), visited.end(), current) == visited.end()) {
     visited.push_back(current);
     const std::optional<ui::MenuState> st =
         ctx.memory().read<ui::MenuState>(ui::menu_state_id(current));
-    ctx.close_popup(current);
-    ui::set_menu_open_item(ctx, current, std::nullopt);
+    visit(current);
     if (!st || !st->open_item || st->last_visible_pass + 1 < ctx.cumulative_pass_nr()) break;
     current = *st->open_item;
   }
+}
+
+void close_open_submenu_chain(ui::Context& ctx, ui::Id menu) {
+  for_each_open_submenu(ctx, menu, [&](ui::Id current) {
+    ctx.close_popup(current);
+    ui::set_menu_open_item(ctx, current, std::nullopt);
+  });
 }
 
 void step_menu_bar(const ui::Ui& ui, const MenuContext& context, bool backwards) {

@@ -10,6 +10,7 @@
 #include "ostrel/state/keys.h"
 #include "ostrel/state/kit_memory.h"
 #include "support/frame_pixels.h"
+#include "support/rendered_frames.h"
 #include "ui/fonts.h"
 #include "ui/harness.h"
 #include "ui/text_engine.h"
@@ -24,12 +25,7 @@ constexpr float kMargin = 8.0f;
 
 class Gallery {
  public:
-  explicit Gallery(bool dark) {
-    h_.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());
-    register_fonts(h_.ctx());
-    h_.set_pixels_per_point(kScale);
-    settings_.mode = dark ? ThemeMode::Dark : ThemeMode::Light;
-  }
+  explicit Gallery(bool dark) { settings_.mode = dark ? ThemeMode::Dark : ThemeMode::Light; }
 
   // Renders one cell; false when it came out blank (only the background).
   bool render(const GalleryCell& cell, FramePixels& sheet, float x, float y) {
@@ -55,13 +51,9 @@ class Gallery {
     if (cell.state == GalleryState::Pressed) h_.press();
     if (cell.state == GalleryState::Focused) h_.key_press(ui::Key::tab);
     step(build);
-    ui::FrameOutput out = step(build);
-    // A fresh rasterizer needs every texture the context ever sent (the white texel of
-    // the first frame, every glyph patch since).
-    out.textures.set = textures_;
-    const auto w = static_cast<std::uint32_t>(cell.width * kScale);
-    const auto hgt = static_cast<std::uint32_t>(cell.height * kScale);
-    const FramePixels pixels = render_frame_pixels(out, w, hgt, theme.background);
+    const FramePixels pixels =
+        frames_.render(step(build), {cell.width, cell.height}, theme.background);
+    const std::uint32_t w = pixels.width, hgt = pixels.height;
     if (cell.state == GalleryState::Pressed) h_.release();
     bool inked = false;
     const auto bg = pixels.at(0, 0);
@@ -80,13 +72,11 @@ class Gallery {
 
  private:
   const ui::FrameOutput& step(const std::function<void(ui::Ui&)>& build) {
-    const ui::FrameOutput& out = h_.step(build);
-    textures_.insert(textures_.end(), out.textures.set.begin(), out.textures.set.end());
-    return out;
+    return frames_.step(build);
   }
 
-  ui::Harness h_{{200, 60}};
-  std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures_;
+  RenderedFrames frames_{{200, 60}, kScale};
+  ui::Harness& h_ = frames_.h();
   ThemeSettings settings_;
 };
 

@@ -3,6 +3,7 @@
 // test font (every character half the font size wide, rows one size high, so widths are
 // exact), a theme installed before every frame, and the frame's shapes kept to inspect.
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,9 @@ namespace ostrel::testing {
 
 class KitHarness {
  public:
-  explicit KitHarness(ui::Vec2 screen = {400.0f, 300.0f}) : h(screen, options()) {
+  // `max_passes`: the passes the toolkit may run per frame.
+  explicit KitHarness(ui::Vec2 screen = {400.0f, 300.0f}, std::uint32_t max_passes = 2)
+      : h(screen, options(max_passes)) {
     h.ctx().set_text_layouter(ui::test::make_fixed_font());
   }
 
@@ -56,9 +59,10 @@ class KitHarness {
   bool square_corners = false;
 
  private:
-  static ui::ContextOptions options() {
+  static ui::ContextOptions options(std::uint32_t max_passes) {
     ui::ContextOptions o;
     o.keep_shapes = true;
+    o.max_passes = max_passes;
     return o;
   }
 };

@@ -131,6 +131,11 @@ class Context {
   // input): a container that claims the pointer before laying out its contents (so
   // that they lie above it) gives its final rectangle once it is known.
   void reposition_widget(Id id, Rect rect, Rect clip);
+
+  // The topmost enabled interactive widget under the pointer now, by the previous pass's
+  // layout (the widget being dragged while a drag lasts): what this pass's widgets take
+  // as hovered, known before they are drawn.
+  std::optional<Id> widget_under_pointer() const;
   LayerId layer_at(Vec2 pos) const;  // from the previous pass's areas
   void move_to_top(LayerId layer);
   // Pans and zooms a layer's contents (drawing and pointer input alike) until changed.

@@ -46,9 +46,12 @@ Response menu_bar(Ui& ui, MenuConfig config, const std::function<void(Ui&)>& add
 std::optional<AreaResponse> menu_popup(Ui& ui, const Response& opener,
                                        const std::function<void(Ui&)>& add);
 // The same with a configuration of the caller's instead of the one in force in `ui` (a
-// menu button that brings its own style).
+// menu button that brings its own style). With `force_shown` the popup is shown even
+// while it is not the open popup (a menu laid out once before it opens, so that it
+// appears at its measured size).
 std::optional<AreaResponse> menu_popup(Ui& ui, const MenuConfig& config, const Response& opener,
-                                       const std::function<void(Ui&)>& add);
+                                       const std::function<void(Ui&)>& add,
+                                       bool force_shown = false);
 
 // A button that toggles its menu popup. Returns the button's response and whether the
 // popup was shown.

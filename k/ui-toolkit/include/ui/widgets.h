@@ -16,6 +16,13 @@ Response label(Ui& ui, std::string_view text);
 Response button(Ui& ui, std::string_view text);
 // A button that shows a selected state.
 Response selectable_button(Ui& ui, bool selected, std::string_view text);
+// The row of a menu that opens a submenu: the label at the left, a flexible gap and the
+// marker "⏵" at the right edge, as wide as the available width (at least label, gap and
+// marker). Drawn with the look of its state like a button.
+Response submenu_button(Ui& ui, std::string_view text);
+// The same with the label `label_inset` points from the left edge (a menu whose other
+// rows keep an icon column), the marker still the button padding from the right.
+Response submenu_button(Ui& ui, std::string_view text, float label_inset);
 // A check box with its label: a click (or Space or Enter while focused) flips `checked`
 // and marks the response changed. While `mixed` (the box stands for values that differ)
 // it shows a dash instead of the check mark.

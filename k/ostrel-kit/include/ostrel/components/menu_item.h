@@ -30,6 +30,9 @@ namespace ostrel {
 // Points.
 inline constexpr float kMenuRowHeight = 28.0f;
 inline constexpr float kMenuRowMinWidth = 200.0f;
+inline constexpr float kMenuRowLabelX = 30.0f;     // the label column, from the left edge
+inline constexpr float kMenuRowHintInset = 9.0f;   // the hint ends this far before the right edge
+inline constexpr float kMenuRowLabelSize = 13.0f;  // label text, points
 
 struct MenuItem {
   std::string label;

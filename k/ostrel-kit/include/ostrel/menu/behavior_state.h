@@ -12,6 +12,7 @@
 // [ui thread] Every operation runs inside the pass that draws the menu.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -197,6 +198,10 @@ void close_menu(const ui::Ui& ui, const MenuContext& context);
 // menu `ui` belongs to, unless it was closed by key or both flags are set (the row's
 // keyboard click closed an open submenu).
 void keep_keyboard_submenu_open(const ui::Ui& ui, ui::Id submenu, bool key_click, bool was_open);
+// Visits `menu` and then each submenu recorded open beneath it, outermost first, each
+// once; the walk ends at a menu whose record is stale (not shown in this or the previous
+// pass). The records are read before `visit` runs, so it may change them.
+void for_each_open_submenu(ui::Context& ctx, ui::Id menu, const std::function<void(ui::Id)>& visit);
 // Closes `menu` and every submenu recorded open beneath it (each visited once).
 void close_open_submenu_chain(ui::Context& ctx, ui::Id menu);
 // Moves to the previous (next) top-level menu of the bar the menu belongs to: closes the

@@ -12,13 +12,10 @@
 namespace ostrel {
 namespace {
 
-constexpr float kLabelFontSize = 13.0f;
 constexpr float kHintFontSize = 12.0f;
 constexpr float kTextAllowance = 64.0f;  // icon slot, gaps and the hint's right inset
 constexpr float kIconSide = 16.0f;
 constexpr float kIconCentreX = 15.0f;
-constexpr float kLabelX = 30.0f;
-constexpr float kHintInset = 9.0f;
 
 constexpr ui::Color32 kAmber = ui::Color32::from_rgb(245, 158, 11);
 constexpr ui::Color32 kAttentionDark = ui::Color32::from_rgb(251, 146, 60);
@@ -39,7 +36,7 @@ MenuItem menu_item_label(std::string_view text) {
 ui::Response MenuItem::show(ui::Ui& ui) const {
   const Theme theme = Theme::for_ui(ui);
   ui::Context& ctx = ui.ctx();
-  const LaidOutText label_text = layout_single_line(ctx, label, font(kLabelFontSize));
+  const LaidOutText label_text = layout_single_line(ctx, label, font(kMenuRowLabelSize));
   const LaidOutText hint_text =
       shortcut ? layout_single_line(ctx, format_shortcut_text(*shortcut), font(kHintFontSize))
                : LaidOutText{};
@@ -110,14 +107,14 @@ ui::Response MenuItem::show(ui::Ui& ui) const {
                plain ? mix_colors(theme.text_muted, theme.text, t) : label_colour);
   }
   if (label_text) {
-    paint_laid_out_text(painter, {rect.min.x + kLabelX, cy - label_text->size.y * 0.5f}, label_text,
-                        label_colour);
+    paint_laid_out_text(painter, {rect.min.x + kMenuRowLabelX, cy - label_text->size.y * 0.5f},
+                        label_text, label_colour);
   }
   if (hint_text) {
     const ui::Color32 hint_colour = active ? theme.text_muted : scale_color(theme.text_muted, 0.5f);
-    paint_laid_out_text(painter,
-                        {rect.max.x - kHintInset - hint_width, cy - hint_text->size.y * 0.5f},
-                        hint_text, hint_colour);
+    paint_laid_out_text(
+        painter, {rect.max.x - kMenuRowHintInset - hint_width, cy - hint_text->size.y * 0.5f},
+        hint_text, hint_colour);
   }
   return response;
 }

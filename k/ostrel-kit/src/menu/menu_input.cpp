@@ -1,0 +1,30 @@
+#include "ostrel/menu/menu_input.h"
+
+#include <algorithm>
+
+#include "ui/context.h"
+
+namespace ostrel {
+
+bool pointer_still(const ui::Context& ctx) {
+  return !pointer_moved(ctx);
+}
+
+bool pointer_moved(const ui::Context& ctx) {
+  const ui::Vec2 d = ctx.input().pointer.delta;
+  return d.x != 0.0f || d.y != 0.0f;
+}
+
+void cancel_focus_move(ui::Context& ctx) {
+  ctx.cancel_directional_focus_move();
+}
+
+bool input_is_pointer_motion_only(const ui::Context& ctx) {
+  const auto& events = ctx.input().events;
+  return std::all_of(events.begin(), events.end(), [](const ui::Event& e) {
+    return e.kind == ui::EventKind::pointer_moved || e.kind == ui::EventKind::mouse_moved ||
+           e.kind == ui::EventKind::pointer_gone;
+  });
+}
+
+}  // namespace ostrel

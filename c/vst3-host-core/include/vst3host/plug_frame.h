@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -30,6 +31,14 @@ namespace vst3host {
 // 1). Called on the plug-in's user-interface thread with no lock of the frame held, so
 // it may block or call back into the frame. A handler that fails (throws) is discarded.
 using SizeHandler = std::function<void(std::uint32_t width, std::uint32_t height)>;
+
+// to − from of a view rectangle's edges, saturated to the signed 32-bit range (a
+// plug-in's rectangle may span more than that). [any thread]
+constexpr std::int32_t saturated_extent(std::int32_t from, std::int32_t to) noexcept {
+  const std::int64_t d = std::int64_t{to} - std::int64_t{from};
+  constexpr std::int64_t lo = INT32_MIN, hi = INT32_MAX;
+  return static_cast<std::int32_t>(d < lo ? lo : d > hi ? hi : d);
+}
 
 // Every timer interval a frame keeps lies within these (ms).
 inline constexpr std::uint64_t kMinTimerInterval = 16;

@@ -27,10 +27,8 @@ Vst3HostError unavailable(std::string detail) {
 
 // b − a saturated to the signed 32-bit range, then clamped to lo..hi.
 std::uint32_t side_of(int32 a, int32 b, std::uint32_t lo, std::uint32_t hi) noexcept {
-  const std::int64_t d =
-      std::clamp<std::int64_t>(std::int64_t{b} - std::int64_t{a}, std::numeric_limits<int32>::min(),
-                               std::numeric_limits<int32>::max());
-  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(d, lo, hi));
+  return static_cast<std::uint32_t>(
+      std::clamp<std::int64_t>(saturated_extent(a, b), std::int64_t{lo}, std::int64_t{hi}));
 }
 
 // The client size the window opens with: the view's own when it tells one.

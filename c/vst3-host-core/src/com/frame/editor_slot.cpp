@@ -13,10 +13,7 @@ using namespace vst3::abi;
 
 // b − a saturated to the signed 32-bit range, then raised to at least 1.
 std::uint32_t span_of(int32 a, int32 b) noexcept {
-  const std::int64_t d = std::int64_t{b} - std::int64_t{a};
-  const std::int64_t limited = std::clamp<std::int64_t>(d, std::numeric_limits<int32>::min(),
-                                                        std::numeric_limits<int32>::max());
-  return static_cast<std::uint32_t>(std::max<std::int64_t>(limited, 1));
+  return static_cast<std::uint32_t>(std::max(saturated_extent(a, b), 1));
 }
 
 std::uint64_t clamp_interval(std::uint64_t ms) noexcept {

@@ -15,7 +15,8 @@ std::recursive_mutex& trap_mutex() {
 }
 
 struct TrapState {
-  std::mutex mutex;  // guards `errors`; taken inside the handler, never while calling Xlib
+  std::mutex mutex;  // guards `errors` and `previous`; taken inside the handler, never while
+                     // calling Xlib
   std::unordered_map<Display*, int> errors;  // first error code per trapped connection
   std::unordered_map<Display*, int> depth;
   XErrorHandler previous = nullptr;
@@ -39,7 +40,7 @@ int on_x_error(Display* display, XErrorEvent* event) {
     }
     forward = s.previous;
   }
-  return forward ? forward(display, event) : 0;
+  return forward != nullptr && forward != on_x_error ? forward(display, event) : 0;
 }
 
 }  // namespace
@@ -53,7 +54,14 @@ XErrorTrap::XErrorTrap(Display* display) : display_(display) {
     std::lock_guard lock(s.mutex);
     if (s.depth[display_]++ == 0) s.errors[display_] = 0;
   }
-  if (s.installed++ == 0) s.previous = XSetErrorHandler(on_x_error);
+  if (s.installed++ == 0) {
+    // Code on another thread (a plug-in saving and restoring the handler around its own
+    // requests) can leave ours installed after our last trap ended. Ours is never
+    // remembered as the one to forward to: forwarding to itself would never end.
+    const XErrorHandler before = XSetErrorHandler(on_x_error);
+    std::lock_guard lock(s.mutex);
+    if (before != on_x_error) s.previous = before;
+  }
 }
 
 XErrorTrap::~XErrorTrap() {

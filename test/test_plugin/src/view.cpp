@@ -207,8 +207,8 @@ class TestView final : public ComObject<TestView, 4> {
     if (display_ != nullptr) {
       // The child went with its parent when the host destroyed that first: the error
       // that answers is expected and must not reach Xlib's default handler.
-      XSync(display_, False);
       XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+      XSync(display_, False);
       XDestroyWindow(display_, window_);
       XSync(display_, False);
       XSetErrorHandler(previous);

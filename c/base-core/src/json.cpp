@@ -249,17 +249,27 @@ std::expected<std::size_t, JsonError> read_variant(const Value& v,
 
 std::expected<std::size_t, JsonError> read_unit_variant(const Value& v,
                                                         std::span<const std::string_view> names) {
-  if (!v.is_object()) return read_variant(v, names);
+  auto variant = read_tagged_variant(v, names);
+  if (!variant) return std::unexpected(std::move(variant.error()));
+  if (variant->payload != nullptr && !variant->payload->is_null())
+    return std::unexpected(invalid_type(*variant->payload, "unit variant"));
+  return variant->index;
+}
+
+std::expected<TaggedVariant, JsonError> read_tagged_variant(
+    const Value& v, std::span<const std::string_view> names) {
+  if (!v.is_object()) {
+    auto index = read_variant(v, names);
+    if (!index) return std::unexpected(std::move(index.error()));
+    return TaggedVariant{*index, nullptr};
+  }
   const Object& o = v.as_object();
   if (o.size() != 1) return std::unexpected(custom_error(v, "expected map with a single key"));
   Value key(o.front().key);
   key.set_positions(o.front().key_position, o.front().key_position);
   auto index = read_variant(key, names);
-  if (!index) return index;
-  if (!o.front().value.is_null()) {
-    return std::unexpected(invalid_type(o.front().value, "unit variant"));
-  }
-  return index;
+  if (!index) return std::unexpected(std::move(index.error()));
+  return TaggedVariant{*index, &o.front().value};
 }
 
 bool is_valid_utf8(std::string_view text) noexcept {

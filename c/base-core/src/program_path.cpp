@@ -34,4 +34,15 @@ std::optional<std::filesystem::path> module_folder_of(const void* address) {
   return module.parent_path();
 }
 
+bool keep_module_loaded(const void* address) {
+  Dl_info info{};
+  link_map* map = nullptr;
+  if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || !map)
+    return false;
+  if (map->l_name == nullptr || map->l_name[0] == '\0') return true;
+  // RTLD_NODELETE on a module already loaded marks it never to be unmapped; the
+  // reference this takes is never given back either.
+  return dlopen(map->l_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
+
 }  // namespace base

@@ -195,6 +195,15 @@ TEST(JsonRead, ReadsUnitVariantsAsStringOrSingleKeyObject) {
             "unknown variant `c`, expected `A` or `B` at line 1 column 49");
   EXPECT_EQ(json::read_unit_variant(a[6], kNames).error().message,
             "invalid type: integer `3`, expected variant identifier");
+  // The same shapes with data: the payload is handed out, a bare name has none.
+  auto b = json::read_tagged_variant(a[4], kNames);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->index, 1u);
+  ASSERT_NE(b->payload, nullptr);
+  EXPECT_EQ(*b->payload, json::Value(1));
+  EXPECT_EQ(json::read_tagged_variant(a[1], kNames)->payload, nullptr);
+  EXPECT_EQ(json::read_tagged_variant(a[3], kNames).error().message,
+            "expected map with a single key");
   EXPECT_TRUE(json::is_valid_utf8("k\xc3\xa9"));
   EXPECT_FALSE(json::is_valid_utf8("\xc3("));
 }

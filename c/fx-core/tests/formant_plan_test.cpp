@@ -30,14 +30,8 @@ pcm::AudioBuffer mono(std::vector<float> samples, std::uint32_t rate = 48000) {
 
 pcm::AudioBuffer stereo(const std::vector<float>& left, const std::vector<float>& right,
                         std::uint32_t rate = 48000, bool planar = false) {
-  std::vector<float> samples;
-  if (planar) {
-    samples = left;
-    samples.insert(samples.end(), right.begin(), right.end());
-  } else {
-    samples = testing_support::interleave({left, right});
-  }
-  return pcm::AudioBuffer(pcm::ChannelLayout::stereo(), std::move(samples), rate, planar);
+  return pcm::AudioBuffer(pcm::ChannelLayout::stereo(),
+                          testing_support::channel_block({left, right}, planar), rate, planar);
 }
 
 FormantSettingsSource shift_by(float semitones) {

@@ -65,7 +65,7 @@ TEST(ParseChordSymbol, EveryQualitySuffixParsesBack) {
     EXPECT_EQ(chord->quality, quality) << text;
     EXPECT_EQ(chord->name, text);
     const auto set = symbol_quality_intervals(quality);
-    EXPECT_EQ(chord->intervals, Intervals(set.begin(), set.end()));
+    EXPECT_EQ(chord->intervals, std::vector<std::int8_t>(set.begin(), set.end()));
   }
 }
 
@@ -107,7 +107,7 @@ TEST(ParseChordSymbol, QuickAndGeneralPaths) {
     EXPECT_EQ(chord->root, c.root) << c.text;
     EXPECT_EQ(chord->bass, c.bass) << c.text;
   }
-  EXPECT_EQ(parse_chord_symbol("Cm11")->intervals, (Intervals{0, 3, 7, 10, 14, 17}));
+  EXPECT_EQ(parse_chord_symbol("Cm11")->intervals, (std::vector<std::int8_t>{0, 3, 7, 10, 14, 17}));
   EXPECT_EQ(parse_chord_symbol("C/").error(), HarmonyError::unsupported_chord_quality("/"));
   EXPECT_EQ(parse_chord_symbol("C/X").error(), HarmonyError::unsupported_chord_quality("/X"));
   EXPECT_EQ(parse_chord_symbol("Cfoo").error(), HarmonyError::unsupported_chord_quality("foo"));

@@ -51,6 +51,18 @@ TEST(AudioBuffer, ValidateChecksInOrder) {
       {"three stereo samples", stereo({1, 2, 3}), PcmError::InvalidFormat},
       {"NaN", mono({0.0f, kNaN}), PcmError::NonFiniteAudio},
       {"infinity", stereo({kInf, 0}), PcmError::NonFiniteAudio},
+      {"negative infinity", mono({1.0f, -kInf}), PcmError::NonFiniteAudio},
+      {"NaN as the last of several thousand",
+       [] {
+         std::vector<float> v(9000, 0.25f);
+         v.back() = -kNaN;
+         return mono(std::move(v));
+       }(),
+       PcmError::NonFiniteAudio},
+      {"largest and smallest finite values",
+       mono({std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+             std::numeric_limits<float>::denorm_min(), -0.0f}),
+       std::nullopt},
       {"empty mono with rate", mono({}), std::nullopt},
       {"planar stereo", stereo({1, 2, 3, 4}, true), std::nullopt},
       {"huge rate", AudioBuffer(ChannelLayout::stereo(), {1, 2}, 4000000000u), std::nullopt},

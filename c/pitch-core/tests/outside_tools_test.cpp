@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,59 +21,19 @@ namespace fs = std::filesystem;
 using testing_support::checked_output;
 using testing_support::shell_quoted;
 
-struct Estimate {
-  double seconds = 0.0;
-  double hz = 0.0;  // 0: unvoiced
-};
-
-// Lines of "<seconds> <hz>"; words that are not numbers (Praat's "--undefined--")
-// read as unvoiced.
-std::vector<Estimate> read_estimates(const std::string& text) {
-  std::vector<Estimate> out;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string t, f;
-    if (!(words >> t >> f)) continue;
-    Estimate e;
-    e.seconds = std::stod(t);
-    try {
-      e.hz = std::stod(f);
-    } catch (const std::exception&) {
-      e.hz = 0.0;
-    }
-    if (!(e.hz > 0.0) || !std::isfinite(e.hz)) e.hz = 0.0;
-    out.push_back(e);
-  }
-  return out;
-}
+using Estimate = testing_support::PitchEstimate;
+using testing_support::read_pitch_estimates;
 
 // aubiopitch stamps each estimate half a buffer after the centre of the window it
 // analysed (a 220 -> 330 Hz step at 0.5 s shows at 0.5 s + 512 / rate); the stamps
 // are moved back to the window centres that our frames and Praat's use.
 std::vector<Estimate> aubio_yin(const fs::path& wav, std::uint32_t rate) {
   constexpr int kBuffer = 1024;
-  auto estimates =
-      read_estimates(checked_output("aubiopitch -i " + shell_quoted(wav) + " -p yin -H 256 -B " +
-                                    std::to_string(kBuffer) + " -s -60 -u Hz 2>/dev/null"));
+  auto estimates = read_pitch_estimates(
+      checked_output("aubiopitch -i " + shell_quoted(wav) + " -p yin -H 256 -B " +
+                     std::to_string(kBuffer) + " -s -60 -u Hz 2>/dev/null"));
   for (Estimate& e : estimates) e.seconds -= kBuffer / 2.0 / rate;
   return estimates;
-}
-
-std::vector<Estimate> praat_pitch(const fs::path& wav, const fs::path& folder) {
-  return read_estimates(
-      testing_support::run_praat(folder,
-                                 "form Pitch\n  sentence file\nendform\n"
-                                 "Read from file: file$\n"
-                                 "To Pitch: 0.0, 60, 1000\n"
-                                 "n = Get number of frames\n"
-                                 "for i to n\n"
-                                 "  t = Get time from frame number: i\n"
-                                 "  hz = Get value in frame: i, \"Hertz\"\n"
-                                 "  appendInfoLine: fixed$(t, 6), \" \", fixed$(hz, 4)\n"
-                                 "endfor\n",
-                                 {wav.string()}));
 }
 
 // Trackers stamp their frames by different conventions and hops (ours 16 ms, aubio
@@ -116,8 +75,9 @@ TEST(OutsideTrackers, AgreeWithOurYinWithinTwentyCentsWhereBothVoice) {
     auto track = detector.detect(*audio, thresholds, pcm::CancelToken(), {});
     ASSERT_TRUE(track) << track.error();
 
-    const std::vector<Estimate> outside[] = {aubio_yin(wav, audio->sample_rate),
-                                             praat_pitch(wav, dir.path())};
+    const std::vector<Estimate> outside[] = {
+        aubio_yin(wav, audio->sample_rate),
+        testing_support::praat_pitch(dir.path(), wav, 60, 1000)};
     const char* names[] = {"aubiopitch -p yin", "praat To Pitch"};
     for (int tool = 0; tool < 2; ++tool) {
       int compared = 0;

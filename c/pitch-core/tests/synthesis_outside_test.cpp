@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 
 #include "codec/wav_export.h"
 #include "pitch/synthesis/render.h"
@@ -30,31 +29,12 @@ TEST(RenderOutside, PraatHearsTheTargetPitchInBothModes) {
     const auto wav = dir / (std::string(render_mode_name(mode)) + ".wav");
     ASSERT_TRUE(codec::write_wav_export(wav, r->audio));
     // Praat's frames every 10 ms inside the steady part of the raised note.
-    const std::string out = testing_support::run_praat(dir.path(),
-                                                       "form Pitch\n  sentence file\nendform\n"
-                                                       "Read from file: file$\n"
-                                                       "To Pitch: 0, 75, 600\n"
-                                                       "n = Get number of frames\n"
-                                                       "for i to n\n"
-                                                       "  t = Get time from frame number: i\n"
-                                                       "  if t >= 0.3 and t <= 0.7\n"
-                                                       "    hz = Get value in frame: i, \"Hertz\"\n"
-                                                       "    appendInfoLine: fixed$(hz, 4)\n"
-                                                       "  endif\n"
-                                                       "endfor\n",
-                                                       {wav.string()});
-    std::istringstream lines(out);
-    std::string line;
     int voiced = 0;
-    while (std::getline(lines, line)) {
-      double hz = 0.0;
-      try {
-        hz = std::stod(line);
-      } catch (const std::exception&) {
-        continue;  // "--undefined--"
-      }
+    for (const testing_support::PitchEstimate& e :
+         testing_support::praat_pitch(dir.path(), wav, 75, 600)) {
+      if (e.seconds < 0.3 || e.seconds > 0.7 || e.hz == 0.0) continue;
       ++voiced;
-      EXPECT_LT(std::fabs(1200.0 * std::log2(hz / target_hz)), 10.0) << hz << " Hz";
+      EXPECT_LT(std::fabs(1200.0 * std::log2(e.hz / target_hz)), 10.0) << e.hz << " Hz";
     }
     EXPECT_GE(voiced, 35);
   }

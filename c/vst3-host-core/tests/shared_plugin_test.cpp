@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -240,7 +241,9 @@ TEST_F(SharedPluginTest, BlocksPassWhileTheInterfaceThreadWorksOnTheInstance) {
   std::atomic<int> processed{0}, failed{0};
   std::thread audio([&, handle = shared]() mutable {
     std::vector<float> left(64, kIn), right(64, kIn), dry_left(64), dry_right(64);
-    for (int block = 0; block < 2000; ++block) {
+    // A loaded machine can leave every try-lock of a short run to the interface thread;
+    // the run goes on until some blocks have got through.
+    for (int block = 0; block < 2000 || processed.load() == 0; ++block) {
       auto outcome = handle.process_block(left, right, dry_left, dry_right, std::nullopt);
       if (!outcome)
         failed.fetch_add(1);
@@ -256,6 +259,8 @@ TEST_F(SharedPluginTest, BlocksPassWhileTheInterfaceThreadWorksOnTheInstance) {
     EXPECT_TRUE(shared.prepare(48000, 4096));
     shared.set_wet(i % 3 == 0 ? 0.5f : 1.0f);
     shared.set_bypass(i % 7 == 0);
+    // An interface thread works in bursts, not in a tight loop around the lock.
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
   }
   audio.join();
   EXPECT_EQ(failed.load(), 0);

@@ -1,8 +1,11 @@
 // The exports of the stem player's VST3 module, and nothing else: the factory,
 // Linux's module hooks and the InitDll/ExitDll pair. The module keeps no state
-// of its own, so every hook just answers true, any number of times, in any order.
+// of its own, so every hook answers true, any number of times, in any order; the
+// exit hooks first end the file-picker threads, whose code must not be unloaded
+// under them.
 
 #include "plugin/abi/plugin_factory.h"
+#include "shell/editor/embedded/picker_threads.h"
 #include "vst3/abi/module_entry.h"
 
 VST3_EXPORT vst3::abi::IPluginFactory* GetPluginFactory() {
@@ -14,6 +17,7 @@ VST3_EXPORT bool ModuleEntry(void*) {
 }
 
 VST3_EXPORT bool ModuleExit() {
+  tamblin::editor::end_picker_threads();
   return true;
 }
 
@@ -22,5 +26,6 @@ VST3_EXPORT bool InitDll() {
 }
 
 VST3_EXPORT bool ExitDll() {
+  tamblin::editor::end_picker_threads();
   return true;
 }

@@ -113,6 +113,23 @@ std::optional<AreaResponse> show_popup_below(Ui& ui, Id popup_id, const Response
   return show_popup_at(ui.ctx(), popup_id, pos, opener.id, close, add, ui.style_ptr());
 }
 
+std::optional<AreaResponse> show_popup_below_or_above(Ui& ui, Id popup_id, const Response& opener,
+                                                      PopupCloseBehavior close,
+                                                      const std::function<void(Ui&)>& add,
+                                                      StylePtr style) {
+  if (!opener.rect.is_finite() || !(opener.rect.width() >= 0.0f))
+    return show_popup_below(ui, popup_id, opener, close, add);
+  Context& ctx = ui.ctx();
+  const Rect screen = ctx.screen_rect();
+  const float below = screen.max.y - opener.rect.max.y;
+  const float above = opener.rect.min.y - screen.min.y;
+  Vec2 pos{opener.rect.min.x, opener.rect.max.y};
+  const std::optional<Vec2> size = ctx.memory().read_or<AreaState>(popup_id, AreaState{}).size;
+  if (size && size->y > below && above > below) pos.y = opener.rect.min.y - size->y;
+  return show_popup_at(ctx, popup_id, pos, opener.id, close, add,
+                       style ? std::move(style) : ui.style_ptr());
+}
+
 bool show_tooltip_for(const Response& widget, const std::function<void(Ui&)>& add) {
   Context* ctx = widget.ctx;
   if (!ctx || !widget.hovered) return false;

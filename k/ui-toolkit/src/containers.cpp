@@ -71,15 +71,31 @@ Response Panel::show(Context& ctx, const std::function<void(Ui&)>& add) const {
   const std::size_t slot = impl.shapes[ui.layer_id()].size();
   impl.shapes[ui.layer_id()].push_back({screen, CallbackShape{}, 1.0f});
   const Rect start = impl.available_rect;
-  Ui inner = ui.child(Rect{{start.min.x + m.left, start.min.y + m.top},
-                           {std::max(start.min.x + m.left, start.max.x - m.right),
-                            std::max(start.min.y + m.top, start.max.y - m.bottom)}},
+  const bool horizontal = side_ == PanelSide::left || side_ == PanelSide::right;
+  // A bottom or right panel lays its contents out against its own edge, so it needs its
+  // thickness first: the one measured in the previous pass (or the default size).
+  const bool far_edge = side_ == PanelSide::bottom || side_ == PanelSide::right;
+  const Id size_key = id_.with("panel-size");
+  const float guess = exact_size_ ? *exact_size_
+                      : far_edge
+                          ? std::max(default_size_, ctx.memory().read_or<float>(size_key, 0.0f))
+                          : 0.0f;
+  Rect content = start;
+  if (side_ == PanelSide::bottom) content.min.y = std::max(start.min.y, start.max.y - guess);
+  if (side_ == PanelSide::right) content.min.x = std::max(start.min.x, start.max.x - guess);
+  Ui inner = ui.child(Rect{{content.min.x + m.left, content.min.y + m.top},
+                           {std::max(content.min.x + m.left, content.max.x - m.right),
+                            std::max(content.min.y + m.top, content.max.y - m.bottom)}},
                       Layout::top_down());
   if (add) add(inner);
   const Rect c = inner.min_rect();
-  const bool horizontal = side_ == PanelSide::left || side_ == PanelSide::right;
   const float used = horizontal ? c.width() + m.left + m.right : c.height() + m.top + m.bottom;
-  const float size = std::max(default_size_, used);
+  const float size = exact_size_ ? *exact_size_ : std::max(default_size_, used);
+  if (far_edge && size != guess) {
+    // This pass drew the contents at the wrong place: measure again.
+    ctx.memory().write<float>(size_key, size);
+    ctx.request_discard("panel size");
+  }
   Rect r = start;
   switch (side_) {
     case PanelSide::left:

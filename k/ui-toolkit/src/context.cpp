@@ -247,6 +247,7 @@ void ContextImpl::begin_pass() {
   discard_requested = false;
   directional_move_cancelled = false;
   clicked_submenu_row = false;
+  scroll_target.reset();
   widgets.clear();
   index.clear();
   layer_rects.clear();
@@ -864,6 +865,9 @@ void Context::copy_text(std::string text) {
 }
 void Context::open_url(std::string url) {
   impl_->platform.open_urls.push_back(OpenUrl{std::move(url), false});
+}
+void Context::scroll_to_rect(Rect rect) {
+  if (rect.is_finite()) impl_->scroll_target = rect;
 }
 void Context::set_ime_rect(Rect rect) {
   impl_->platform.ime_rect = rect;

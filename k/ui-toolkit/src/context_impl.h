@@ -63,6 +63,7 @@ struct ContextImpl {
     Vec2 pos;  // screen points
   };
   std::optional<ContextMenuRequest> context_menu_request;  // the last one of this pass wins
+  std::optional<Rect> scroll_target;  // for the innermost scroll area being shown
 
   // ---- widgets ----
   std::vector<WidgetRecord> widgets;       // this pass, in allocation order

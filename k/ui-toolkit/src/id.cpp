@@ -1,5 +1,7 @@
 #include "ui/id.h"
 
+#include "base/splitmix64.h"
+
 namespace ui {
 namespace {
 
@@ -18,11 +20,7 @@ std::uint64_t fnv_word(std::uint64_t h, std::uint64_t w) {
 
 // A final avalanche so that ids are well spread in hash tables; 0 is kept for "none".
 std::uint64_t finish(std::uint64_t h) {
-  h ^= h >> 30;
-  h *= 0xbf58476d1ce4e5b9ull;
-  h ^= h >> 27;
-  h *= 0x94d049bb133111ebull;
-  h ^= h >> 31;
+  h = base::splitmix64_mix(h);
   return h == 0 ? 1 : h;
 }
 

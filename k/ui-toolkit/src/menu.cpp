@@ -14,21 +14,25 @@ MenuState& state_of(Context& ctx, Id menu) {
   return ctx.memory().get_or_insert<MenuState>(menu_state_id(menu), MenuState{});
 }
 
-// The open item of a menu, forgotten when the item was not shown in this or the
-// previous pass.
+// The open item of a menu, forgotten when the menu was not shown in the previous pass
+// (a menu shown again starts with its submenus closed) or the item was not shown in this
+// or the previous pass.
 std::optional<Id> live_open_item(Context& ctx, Id menu) {
   MenuState& st = state_of(ctx, menu);
   if (st.open_item) {
+    const std::uint64_t pass = ctx.cumulative_pass_nr();
     auto sub = ctx.memory().read<MenuState>(menu_state_id(*st.open_item));
-    if (!sub || sub->last_visible_pass + 1 < ctx.cumulative_pass_nr()) st.open_item.reset();
+    if (st.last_visible_pass + 1 < pass || !sub || sub->last_visible_pass + 1 < pass)
+      st.open_item.reset();
   }
   return st.open_item;
 }
 
-StylePtr popup_style(const Ui& ui, const MenuConfig& config) {
-  if (!config.style) return ui.style_ptr();
-  auto s = std::make_shared<Style>(ui.style());
-  config.style(*s);
+// A menu popup's style: the opener's, with the menu look, then the configuration's.
+StylePtr popup_style(const Style& opener, const MenuConfig& config) {
+  auto s = std::make_shared<Style>(opener);
+  menu_style(*s);
+  if (config.style) config.style(*s);
   return s;
 }
 
@@ -123,6 +127,25 @@ struct ContextMenuPlace {
 
 }  // namespace
 
+void menu_style(Style& style) {
+  style.spacing.button_padding = {2.0f, 0.0f};
+  Widgets& w = style.visuals.widgets;
+  for (WidgetVisuals* v : {&w.inactive, &w.hovered, &w.active, &w.open}) v->bg_stroke = Stroke{};
+  w.inactive.weak_bg_fill = Color32::transparent();
+}
+
+std::optional<Id> menu_open_item(Context& ctx, Id menu) {
+  return live_open_item(ctx, menu);
+}
+
+void set_menu_open_item(Context& ctx, Id menu, std::optional<Id> item) {
+  state_of(ctx, menu).open_item = item;
+}
+
+void mark_menu_shown(Context& ctx, Id menu) {
+  state_of(ctx, menu).last_visible_pass = ctx.cumulative_pass_nr();
+}
+
 bool is_in_menu(const Ui& ui) {
   for (const Ui* u = &ui; u; u = u->parent()) {
     if (u->menu_config()) return true;
@@ -157,7 +180,8 @@ std::optional<AreaResponse> context_menu(const Response& widget,
   }
   // The context's style and the default menu behaviour: rows close it when clicked.
   const MenuConfig config;
-  AreaResponse r = show_menu_area(ctx, popup_id, place->pos, config, ctx.style(), true, add);
+  AreaResponse r = show_menu_area(ctx, popup_id, place->pos, config,
+                                  popup_style(*ctx.style(), config), true, add);
   if (ctx.is_popup_open(popup_id)) impl.popups().last_shown_pass = ctx.cumulative_pass_nr();
   close_by_keys_and_clicks(ctx, popup_id, r, config, Id::null());
   return r;
@@ -194,6 +218,14 @@ Id enclosing_menu_id(const Ui& ui) {
   return Id::null();
 }
 
+const Ui& menu_root(const Ui& ui) {
+  const Ui* u = &ui;
+  while (u->parent() && !u->menu_config() && u->kind() != UiKind::menu &&
+         u->kind() != UiKind::popup && u->kind() != UiKind::root)
+    u = u->parent();
+  return *u;
+}
+
 void close_menu(Context& ctx) {
   ctx.close_popup();
 }
@@ -211,15 +243,19 @@ Response menu_bar(Ui& ui, MenuConfig config, const std::function<void(Ui&)>& add
 
 std::optional<AreaResponse> menu_popup(Ui& ui, const Response& opener,
                                        const std::function<void(Ui&)>& add) {
+  return menu_popup(ui, menu_config_of(ui), opener, add);
+}
+
+std::optional<AreaResponse> menu_popup(Ui& ui, const MenuConfig& config, const Response& opener,
+                                       const std::function<void(Ui&)>& add) {
   Context& ctx = ui.ctx();
   const Id popup_id = opener.id.with("popup");
   if (!ctx.is_popup_open(popup_id)) return std::nullopt;
-  const MenuConfig config = menu_config_of(ui);
   const Vec2 pos = opener.rect.is_finite() && opener.rect.width() >= 0.0f
                        ? Vec2{opener.rect.min.x, opener.rect.max.y}
                        : ui.cursor();
-  AreaResponse r =
-      show_menu_area(ctx, popup_id, pos, config, popup_style(ui, config), ui.is_enabled(), add);
+  AreaResponse r = show_menu_area(ctx, popup_id, pos, config, popup_style(ui.style(), config),
+                                  ui.is_enabled(), add);
   if (ctx.is_popup_open(popup_id)) ctx.impl().popups().last_shown_pass = ctx.cumulative_pass_nr();
 
   close_by_keys_and_clicks(ctx, popup_id, r, config, opener.id);
@@ -235,6 +271,11 @@ std::pair<Response, bool> menu_button(Ui& ui, std::string_view label,
 }
 
 std::optional<AreaResponse> submenu(Ui& ui, const Response& row,
+                                    const std::function<void(Ui&)>& add) {
+  return submenu(ui, menu_config_of(ui), row, add);
+}
+
+std::optional<AreaResponse> submenu(Ui& ui, const MenuConfig& config, const Response& row,
                                     const std::function<void(Ui&)>& add) {
   Context& ctx = ui.ctx();
   const Id parent = enclosing_menu_id(ui);
@@ -260,8 +301,7 @@ std::optional<AreaResponse> submenu(Ui& ui, const Response& row,
   if (!open) return std::nullopt;
 
   // To the right of the row, its first row level with the row.
-  const MenuConfig config = menu_config_of(ui);
-  const StylePtr style = popup_style(ui, config);
+  const StylePtr style = popup_style(ui.style(), config);
   const Frame frame = Frame::popup(*style);
   const float left = frame.inner_margin.left + frame.stroke.width;
   const float right = frame.inner_margin.right + frame.stroke.width;
@@ -294,6 +334,8 @@ std::optional<AreaResponse> submenu(Ui& ui, const Response& row,
     } else {
       state_of(ctx, menu).open_item.reset();
       ctx.memory().remove<HoverIntent>(intent_id);
+      // The row under a resting pointer opens its own submenu in the next pass.
+      ctx.request_repaint();
     }
   } else {
     ctx.memory().remove<HoverIntent>(intent_id);

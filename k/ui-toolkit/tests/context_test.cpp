@@ -812,6 +812,63 @@ TEST_F(HarnessTest, PanelsCarveTheScreenAndTheCentralPanelTakesTheRest) {
   EXPECT_EQ(center_inner, (Rect{{158, 44}, {792, 592}}));
 }
 
+// A bottom panel's contents stand inside the panel at the bottom, not at the top of
+// the room.
+TEST_F(HarnessTest, BottomPanelLaysItsContentsOutAtTheBottom) {
+  Response bar;
+  Rect item;
+  h.run_frames(2, [&](Ui& ui) {
+    bar = Panel(PanelSide::bottom, Id::from("status")).default_size(30).show(ui.ctx(), [&](Ui& p) {
+      item = p.allocate_space({10, 14});
+    });
+  });
+  EXPECT_EQ(bar.rect, (Rect{{0, 570}, {800, 600}}));
+  EXPECT_TRUE(bar.rect.contains(item.min) && bar.rect.contains(item.max));
+}
+
+TEST_F(HarnessTest, APanelOfExactSizeIgnoresWhatItsContentsTake) {
+  struct Case {
+    PanelSide side;
+    Vec2 contents;
+    Rect expected;
+  };
+  for (const Case c : {Case{PanelSide::top, {10, 80}, Rect{{0, 0}, {800, 44}}},
+                       Case{PanelSide::top, {10, 4}, Rect{{0, 0}, {800, 44}}},
+                       Case{PanelSide::bottom, {10, 80}, Rect{{0, 556}, {800, 600}}},
+                       Case{PanelSide::left, {300, 10}, Rect{{0, 0}, {44, 600}}}}) {
+    Response panel;
+    for (int frame = 0; frame < 2; ++frame)
+      h.step([&](Ui& ui) {
+        panel = Panel(c.side, Id::from("exact")).exact_size(44).show(ui.ctx(), [&](Ui& p) {
+          p.allocate_space(c.contents);
+        });
+      });
+    EXPECT_EQ(panel.rect, c.expected) << static_cast<int>(c.side) << " " << c.contents.y;
+  }
+}
+
+TEST_F(HarnessTest, BottomAndRightPanelsHoldTheirContentsAtTheirOwnEdge) {
+  Response bottom, right;
+  Rect status, side;
+  const auto build = [&](Ui& ui) {
+    bottom = Panel(PanelSide::bottom, Id::from("status")).show(ui.ctx(), [&](Ui& p) {
+      status = p.allocate_space({10, 20});
+    });
+    right = Panel(PanelSide::right, Id::from("inspector")).show(ui.ctx(), [&](Ui& p) {
+      side = p.allocate_space({100, 10});
+    });
+  };
+  h.step(build);
+  EXPECT_EQ(bottom.rect, (Rect{{0, 564}, {800, 600}}));
+  EXPECT_EQ(status.min, (Vec2{8, 572})) << "inside the panel already in the first frame";
+  EXPECT_EQ(right.rect, (Rect{{684, 0}, {800, 564}}));
+  EXPECT_EQ(side.min, (Vec2{692, 8}));
+  const std::uint64_t passes = h.ctx().cumulative_pass_nr();
+  h.step(build);
+  EXPECT_EQ(h.ctx().cumulative_pass_nr(), passes + 1) << "an unchanged size needs one pass";
+  EXPECT_EQ(status.min, (Vec2{8, 572}));
+}
+
 }  // namespace
 }  // namespace ui
 
@@ -856,6 +913,32 @@ TEST(RepaintSignal, WakesTheWindowAndAsksForAFrameWhenRequestedDuringOne) {
   ctx.reset();
   signal->request();
   EXPECT_EQ(wakes.load(), 2);
+}
+
+// Near the bottom of the screen a tall popup opens above its opener once measured.
+TEST(Popups, OpensAboveWhenTheRoomBelowIsTooSmall) {
+  Harness h({400, 300});
+  for (float opener_y : {20.0f, 250.0f}) {
+    const Id popup = Id::from("pop").with_index(static_cast<std::uint64_t>(opener_y));
+    Response opener;
+    std::optional<AreaResponse> shown;
+    auto build = [&](Ui& ui) {
+      opener = ui.interact(Rect{{10, opener_y}, {110, opener_y + 20}}, Id::from("opener"),
+                           Sense::click_only());
+      shown = show_popup_below_or_above(ui, popup, opener,
+                                        PopupCloseBehavior::close_on_click_outside, [](Ui& p) {
+                                          p.allocate_space({100, 120});
+                                        });
+    };
+    h.ctx().open_popup(popup);
+    h.run_frames(3, build);
+    ASSERT_TRUE(shown.has_value());
+    if (opener_y < 100.0f) {
+      EXPECT_FLOAT_EQ(shown->rect.min.y, opener.rect.max.y);
+    } else {
+      EXPECT_FLOAT_EQ(shown->rect.max.y, opener.rect.min.y);
+    }
+  }
 }
 
 }  // namespace

@@ -161,5 +161,36 @@ TEST_F(LayoutTest, AreaWithoutAutoShrinkKeepsItsRoom) {
   EXPECT_EQ(full.inner_rect.height(), 300.0f);
 }
 
+// A row asking to be seen scrolls the area around it by the least amount, and only
+// that area: the one around it keeps its offset.
+TEST_F(LayoutTest, ScrollToRectMovesTheInnermostAreaJustEnough) {
+  std::optional<int> wanted;
+  ScrollAreaOutput inner, outer;
+  auto build = [&](Ui& ui) {
+    outer = ScrollArea::vertical().id_salt("outer").max_height(200).show(ui, [&](Ui& o) {
+      inner = ScrollArea::vertical().id_salt("inner").max_height(100).show(o, [&](Ui& in) {
+        for (int i = 0; i < 20; ++i) {
+          const Rect r = in.allocate_space({50, 20});
+          if (wanted == i) in.ctx().scroll_to_rect(r);
+        }
+      });
+      o.allocate_space({50, 400});
+    });
+  };
+  h.run_frames(2, build);
+  // Rows are 20 high with the default item spacing between them.
+  const float step = 20.0f + h.ctx().style()->spacing.item_spacing.y;
+  wanted = 10;  // bottom edge comes to the viewport's bottom
+  h.run_frames(2, build);
+  EXPECT_FLOAT_EQ(inner.offset.y, 10 * step + 20.0f - 100.0f);
+  wanted = 9;  // already in view: no movement
+  h.run_frames(2, build);
+  EXPECT_FLOAT_EQ(inner.offset.y, 10 * step + 20.0f - 100.0f);
+  wanted = 2;  // above: its top comes to the viewport's top
+  h.run_frames(2, build);
+  EXPECT_FLOAT_EQ(inner.offset.y, 2 * step);
+  EXPECT_EQ(outer.offset.y, 0.0f);
+}
+
 }  // namespace
 }  // namespace ui

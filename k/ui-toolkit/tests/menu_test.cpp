@@ -26,13 +26,17 @@ struct MenuFixture : ::testing::Test {
                       for (const char* name : {"b.wav", "c.wav", "d.wav"}) button(s, name);
                     }).has_value();
         quit = button(m, "Quit");
+        if (with_export) {
+          export_row = button(m, "Export");
+          export_shown = submenu(m, export_row, [&](Ui& s) { button(s, "WAV"); }).has_value();
+        }
       });
       file = b;
       file_shown = shown;
     });
   }
   void step() {
-    sub_shown = false;
+    sub_shown = export_shown = false;
     h.step([this](Ui& ui) { build(ui); });
   }
   bool menu_open() { return h.ctx().is_popup_open(file.id.with("popup")); }
@@ -46,8 +50,9 @@ struct MenuFixture : ::testing::Test {
   Harness h;
   MenuConfig config;
   MenuConfig bar_config, popup_config;
-  Response file, open, recent, quit, wav;
-  bool file_shown = false, sub_shown = false;
+  Response file, open, recent, quit, wav, export_row;
+  bool file_shown = false, sub_shown = false, export_shown = false;
+  bool with_export = false;
 };
 
 TEST_F(MenuFixture, ConfigurationTravelsFromBarToPopups) {
@@ -176,6 +181,129 @@ TEST_F(MenuFixture, SubmenuStaysOpenWhileThePointerCrossesTheNextRowTowardsIt) {
   step();
   EXPECT_FALSE(sub_shown);
   EXPECT_TRUE(menu_open());
+}
+
+TEST_F(MenuFixture, LeavingAnOpenSubmenusRowForAnEarlierOneOpensThatInTheNextPass) {
+  with_export = true;
+  step();
+  open_menu();
+  h.move_to(export_row.rect.center());
+  step();
+  step();  // the submenu's sizing pass
+  ASSERT_TRUE(export_shown);
+  // Up onto "Recent", away from the open submenu: "Recent" is drawn before "Export"
+  // closes, so it can only open in a pass of its own, which the closing asks for.
+  h.move_to({recent.rect.min.x + 4, recent.rect.center().y});
+  step();
+  EXPECT_FALSE(sub_shown);
+  EXPECT_EQ(menu_open_item(h.ctx(), file.id.with("popup")), std::nullopt);
+  EXPECT_EQ(h.output().platform.repaint_after, 0.0);
+  step();
+  step();  // its sizing pass
+  EXPECT_TRUE(sub_shown);
+  EXPECT_FALSE(export_shown);
+}
+
+TEST(MenuOpenItem, AnOpenSubmenuCountsOnlyWhileItAndItsMenuAreShown) {
+  struct Case {
+    const char* name;
+    bool menu_shown_before;
+    bool item_marked_shown;
+    bool open;
+  };
+  const Case cases[] = {
+      {"both shown", true, true, true},
+      {"item never shown", true, false, false},
+      {"menu not shown in the previous pass", false, true, false},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const Id menu = Id::from("menu"), item = Id::from("item");
+    h.run_frames(2, [](Ui&) {});
+    if (c.menu_shown_before) h.step([&](Ui&) { mark_menu_shown(h.ctx(), menu); });
+    std::optional<Id> seen;
+    h.step([&](Ui&) {
+      set_menu_open_item(h.ctx(), menu, item);
+      if (c.item_marked_shown) mark_menu_shown(h.ctx(), item);
+      seen = menu_open_item(h.ctx(), menu);
+    });
+    EXPECT_EQ(seen.has_value(), c.open) << c.name;
+    if (!c.open) {
+      // The stale item is gone for good.
+      h.step([&](Ui&) { seen = menu_open_item(h.ctx(), menu); });
+      EXPECT_FALSE(seen) << c.name;
+    }
+  }
+}
+
+TEST_F(MenuFixture, SubmenuOpenedFromCodeShowsInTheSamePass) {
+  step();
+  open_menu();
+  const Id popup = file.id.with("popup"), sub = recent.id.with("submenu");
+  // As a keyboard opening does it: recorded as shown, made the open item, then drawn.
+  auto build_opening = [&](Ui& ui) {
+    menu_bar(ui, config, [&](Ui& bar) {
+      file = menu_button(bar, "File", [&](Ui& m) {
+               button(m, "Open");
+               recent = button(m, "Recent");
+               mark_menu_shown(h.ctx(), sub);
+               set_menu_open_item(h.ctx(), popup, sub);
+               sub_shown = submenu(m, recent, [&](Ui& s) { button(s, "a.wav"); }).has_value();
+             }).first;
+    });
+  };
+  sub_shown = false;
+  h.step(build_opening);
+  EXPECT_TRUE(sub_shown);
+}
+
+TEST_F(MenuFixture, PopupsStartFromTheMenuLookAndTheCallersConfiguration) {
+  step();
+  open_menu();
+  Style seen_popup, seen_sub;
+  MenuConfig own;
+  own.style = [](Style& s) { s.spacing.menu_width = 300.0f; };
+  auto build_own = [&](Ui& ui) {
+    menu_bar(ui, config, [&](Ui& bar) {
+      file = menu_button(bar, "File", [&](Ui& m) {
+               seen_popup = m.style();
+               button(m, "Open");
+               recent = button(m, "Recent");
+               submenu(m, own, recent, [&](Ui& s) {
+                 seen_sub = s.style();
+                 wav = button(s, "a.wav");
+               });
+             }).first;
+    });
+  };
+  h.move_to(recent.rect.center());
+  h.run_frames(3, build_own);
+  EXPECT_EQ(seen_popup.spacing.button_padding, (Vec2{2.0f, 0.0f}));
+  EXPECT_TRUE(seen_popup.visuals.widgets.inactive.bg_stroke.is_empty());
+  EXPECT_TRUE(seen_popup.visuals.widgets.inactive.weak_bg_fill.is_transparent());
+  EXPECT_EQ(seen_sub.spacing.menu_width, 300.0f);
+  EXPECT_EQ(wav.rect.width(), 300.0f);
+}
+
+TEST_F(MenuFixture, RowsFindTheirMenuRoot) {
+  step();
+  open_menu();
+  Id in_popup, in_nested, in_bar, outside;
+  auto build_roots = [&](Ui& ui) {
+    outside = menu_root(ui).id();
+    menu_bar(ui, config, [&](Ui& bar) {
+      in_bar = menu_root(bar).id();
+      file = menu_button(bar, "File", [&](Ui& m) {
+               in_popup = menu_root(m).id();
+               m.vertical([&](Ui& v) { in_nested = menu_root(v).id(); });
+             }).first;
+    });
+  };
+  h.step(build_roots);
+  EXPECT_EQ(in_popup, file.id.with("popup"));
+  EXPECT_EQ(in_nested, in_popup);
+  EXPECT_NE(in_bar, outside);
+  EXPECT_EQ(outside, Id::from("root"));
 }
 
 TEST_F(MenuFixture, RowsOfMenusDescribeThemselvesAsMenuItems) {

@@ -190,5 +190,76 @@ TEST(TextEditField, PointerSelectsByDragWordAndLine) {
   EXPECT_EQ(text, "alpha beta gamma");
 }
 
+TEST(TextEdit, ClearIsOneUndoStep) {
+  TextEdit t("query");
+  t.set_cursor(2, false);
+  t.clear();
+  EXPECT_EQ(t.text(), "");
+  EXPECT_EQ(t.cursor(), 0u);
+  ASSERT_TRUE(t.undo());
+  EXPECT_EQ(t.text(), "query");
+  EXPECT_EQ(t.cursor(), 2u);
+}
+
+// A masked field shows bullets, keeps its text from the clipboard and the
+// accessibility tree, and still edits; Enter is reported while it has focus.
+TEST(TextEditField, PasswordFieldNeverLetsItsTextOut) {
+  Harness h;
+  h.ctx().set_text_layouter(std::make_shared<TextEngine>());
+  h.ctx().enable_accessibility(true);
+  std::string text = "s3cr\xC3\xA9t";  // é is two bytes, one bullet
+  TextEditOptions o;
+  o.id = Id::from("secret");
+  o.password = true;
+  o.hint = "Password";
+  TextEditOutput out;
+  bool enter_left = false;  // the field leaves Enter to the widgets after it
+  auto build = [&](Ui& ui) {
+    out = text_edit(ui, text, o);
+    enter_left = ui.ctx().input().key_pressed(Key::enter);
+  };
+  h.step(build);
+  h.click_at(h.widget(*o.id)->rect.center());
+  h.step(build);
+  ASSERT_EQ(h.focused(), *o.id);
+  h.key_press(Key::a, Modifiers::command_only());
+  h.push(Event::of(EventKind::copy));
+  h.push(Event::of(EventKind::cut));
+  const FrameOutput& f = h.step(build);
+  EXPECT_FALSE(f.platform.copied_text.has_value());
+  EXPECT_EQ(text, "s3cr\xC3\xA9t");
+  const AccessNode* node = h.access_node(*o.id);
+  ASSERT_NE(node, nullptr);
+  EXPECT_FALSE(node->value.has_value());
+  EXPECT_EQ(node->hint, "Password");
+  EXPECT_FALSE(out.enter_pressed);
+  h.type_text("x");
+  h.key_press(Key::enter);
+  h.step(build);
+  EXPECT_EQ(text, "x");
+  EXPECT_TRUE(out.enter_pressed);
+  EXPECT_TRUE(enter_left);
+  // Without masking the same field reports its text.
+  o.password = false;
+  h.step(build);
+  EXPECT_EQ(h.access_node(*o.id)->value, "x");
+}
+
+TEST(TextEditField, LongTextScrollsToKeepTheCursorInView) {
+  Harness h;
+  h.ctx().set_text_layouter(std::make_shared<TextEngine>());
+  std::string text(200, 'w');
+  Response field;
+  auto build = [&](Ui& ui) { field = text_edit_singleline(ui, text, 120.0f); };
+  h.step(build);
+  h.click_at(h.widget(field.id)->rect.center());
+  h.step(build);
+  h.key_press(Key::end);
+  const FrameOutput& out = h.step(build);
+  ASSERT_TRUE(out.platform.ime_rect.has_value());
+  EXPECT_LE(out.platform.ime_rect->min.x, field.rect.max.x);
+  EXPECT_GE(out.platform.ime_rect->min.x, field.rect.min.x);
+}
+
 }  // namespace
 }  // namespace ui

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 namespace testing_support {
 
@@ -49,6 +51,45 @@ std::string run_praat(const std::filesystem::path& folder, std::string_view scri
   std::string command = "praat --run " + shell_quoted(file);
   for (const std::string& argument : arguments) command += " " + shell_quoted(argument);
   return checked_output(command + " 2>/dev/null");
+}
+
+std::vector<PitchEstimate> read_pitch_estimates(const std::string& text) {
+  std::vector<PitchEstimate> out;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string t, f;
+    if (!(words >> t >> f)) continue;
+    PitchEstimate e;
+    e.seconds = std::stod(t);
+    try {
+      e.hz = std::stod(f);
+    } catch (const std::exception&) {
+      e.hz = 0.0;
+    }
+    if (!(e.hz > 0.0) || !std::isfinite(e.hz)) e.hz = 0.0;
+    out.push_back(e);
+  }
+  return out;
+}
+
+std::vector<PitchEstimate> praat_pitch(const std::filesystem::path& folder,
+                                       const std::filesystem::path& wav, double floor_hz,
+                                       double ceiling_hz) {
+  std::ostringstream script;
+  script << "form Pitch\n  sentence file\nendform\n"
+            "Read from file: file$\n"
+            "To Pitch: 0.0, "
+         << floor_hz << ", " << ceiling_hz
+         << "\n"
+            "n = Get number of frames\n"
+            "for i to n\n"
+            "  t = Get time from frame number: i\n"
+            "  hz = Get value in frame: i, \"Hertz\"\n"
+            "  appendInfoLine: fixed$(t, 6), \" \", fixed$(hz, 4)\n"
+            "endfor\n";
+  return read_pitch_estimates(run_praat(folder, script.str(), {wav.string()}));
 }
 
 }  // namespace testing_support

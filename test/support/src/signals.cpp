@@ -98,4 +98,11 @@ std::vector<float> interleave(const std::vector<std::vector<float>>& channels) {
   return out;
 }
 
+std::vector<float> channel_block(const std::vector<std::vector<float>>& channels, bool planar) {
+  if (!planar) return interleave(channels);
+  std::vector<float> out;
+  for (const auto& channel : channels) out.insert(out.end(), channel.begin(), channel.end());
+  return out;
+}
+
 }  // namespace testing_support

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -286,6 +287,17 @@ std::expected<std::size_t, JsonError> read_variant(const Value& v,
 std::expected<std::size_t, JsonError> read_unit_variant(const Value& v,
                                                         std::span<const std::string_view> names);
 
+// An externally tagged variant that may carry data: the bare string naming it (no
+// payload), or an object with exactly one member whose key names it and whose value
+// is the payload. Names and shapes are refused as read_unit_variant refuses them;
+// what the payload must be is the caller's to check.
+struct TaggedVariant {
+  std::size_t index = 0;
+  const Value* payload = nullptr;  // nullptr for the bare string; points into the value
+};
+std::expected<TaggedVariant, JsonError> read_tagged_variant(
+    const Value& v, std::span<const std::string_view> names);
+
 // Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or code points
 // beyond U+10FFFF).
 bool is_valid_utf8(std::string_view text) noexcept;
@@ -329,6 +341,15 @@ class RecordReader {
     auto v = required(field);
     if (!v) return std::unexpected(std::move(v.error()));
     return read<T>(v->get());
+  }
+  // Required field read by `read_one` (a function of one Value giving a
+  // std::expected<T, JsonError>); absent: "missing field `f`".
+  template <class Read>
+  auto get_with(std::string_view field, Read read_one) const
+      -> decltype(read_one(std::declval<const Value&>())) {
+    auto v = required(field);
+    if (!v) return std::unexpected(std::move(v.error()));
+    return read_one(v->get());
   }
   // Optional field: absent or null reads as nothing.
   template <class T>

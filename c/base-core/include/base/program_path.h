@@ -19,4 +19,10 @@ std::optional<std::filesystem::path> running_executable_folder();
 // the loader does not know the address. [any thread]
 std::optional<std::filesystem::path> module_folder_of(const void* address);
 
+// Keeps the loaded module whose code or data holds `address` in memory until the
+// process ends, even after its last unload: for a thread of the module that could
+// not be joined and would otherwise run on in unmapped code. True when the module
+// stays (the program itself always does). [any thread]
+bool keep_module_loaded(const void* address);
+
 }  // namespace base

@@ -47,7 +47,8 @@ class WavWriter {
   const WavSpec& spec() const noexcept { return spec_; }
 
  private:
-  WavWriter(int fd, WavSpec spec, std::size_t buffer_bytes);
+  WavWriter(int fd, WavSpec spec, std::size_t buffer_bytes, std::size_t header_bytes,
+            std::size_t data_size_offset, std::size_t fact_frames_offset);
   std::expected<void, WavWriteError> flush();
 
   int fd_ = -1;
@@ -56,6 +57,8 @@ class WavWriter {
   std::size_t capacity_ = 8192;
   std::uint64_t data_bytes_ = 0;
   std::size_t header_bytes_ = 44;
+  std::size_t data_size_offset_ = 40;
+  std::size_t fact_frames_offset_ = 0;  // 0: no fact chunk
 };
 
 // 16-bit conversion of a float sample: clamp to [-1, 1], scale by 32767 (so -1 gives

@@ -18,8 +18,8 @@ std::expected<void, AudioDecodeError> write_wav_export(const std::filesystem::pa
     return std::unexpected(AudioDecodeError::unsupported_channel_layout(
         "Only mono and stereo are supported for WAV export"));
   const std::uint64_t byte_rate = std::uint64_t{buffer.sample_rate} * channels * 2;
-  if (buffer.sample_rate == 0 || byte_rate > 0xFFFFFFFFull || buffer.samples.size() % channels != 0 ||
-      buffer.samples.size() >= kMaxSamples)
+  if (buffer.sample_rate == 0 || byte_rate > 0xFFFFFFFFull ||
+      buffer.samples.size() % channels != 0 || buffer.samples.size() >= kMaxSamples)
     return std::unexpected(AudioDecodeError::invalid_input(
         "WAV export needs a valid sample rate, complete channel frames, and RIFF-bounded length"));
 

@@ -8,43 +8,26 @@
 #include <cstring>
 #include <utility>
 
+#include "audio/sink/write_at.h"
+#include "riff_header.h"
+
 namespace codec {
 
 namespace {
+
+using io::write_all_at;
 
 WavWriteError os_error(int err) {
   return WavWriteError{true, err, std::strerror(err)};
 }
 
-void put_u16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
+// Integer PCM takes the plain form; float data the standard non-PCM form that other
+// programs read without complaint (an 18-byte format chunk and a fact chunk).
+wav::HeaderSpec header_spec(const WavSpec& spec) {
+  return wav::HeaderSpec{spec.float_samples ? wav::HeaderForm::FloatWithFact : wav::HeaderForm::Pcm,
+                         spec.channels, spec.sample_rate,
+                         static_cast<std::uint16_t>(spec.bits_per_sample / 8), spec.float_samples};
 }
-void put_u32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-bool write_all_at(int fd, const std::uint8_t* data, std::size_t size, off_t offset) {
-  while (size > 0) {
-    ssize_t n = ::pwrite(fd, data, size, offset);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
-}
-
-// Integer PCM: the 16-byte format chunk, then data (44 header bytes). Float data
-// takes the standard non-PCM form that other programs read without complaint:
-// an 18-byte format chunk ending in a zero extension size, then a fact chunk
-// holding the frame count, then data (58 header bytes).
-constexpr std::size_t kPcmHeader = 44;
-constexpr std::size_t kFloatHeader = 58;
-constexpr std::size_t kFactFrames = 46;  // offset of the fact chunk's frame count
 
 }  // namespace
 
@@ -56,11 +39,14 @@ std::int16_t float_to_pcm16(float sample) noexcept {
   return static_cast<std::int16_t>(x);
 }
 
-WavWriter::WavWriter(int fd, WavSpec spec, std::size_t buffer_bytes)
+WavWriter::WavWriter(int fd, WavSpec spec, std::size_t buffer_bytes, std::size_t header_bytes,
+                     std::size_t data_size_offset, std::size_t fact_frames_offset)
     : fd_(fd),
       spec_(spec),
       capacity_(buffer_bytes == 0 ? 1 : buffer_bytes),
-      header_bytes_(spec.float_samples ? kFloatHeader : kPcmHeader) {
+      header_bytes_(header_bytes),
+      data_size_offset_(data_size_offset),
+      fact_frames_offset_(fact_frames_offset) {
   buffer_.reserve(capacity_);
 }
 
@@ -70,7 +56,9 @@ WavWriter::WavWriter(WavWriter&& o) noexcept
       buffer_(std::move(o.buffer_)),
       capacity_(o.capacity_),
       data_bytes_(o.data_bytes_),
-      header_bytes_(o.header_bytes_) {}
+      header_bytes_(o.header_bytes_),
+      data_size_offset_(o.data_size_offset_),
+      fact_frames_offset_(o.fact_frames_offset_) {}
 
 WavWriter& WavWriter::operator=(WavWriter&& o) noexcept {
   if (this != &o) {
@@ -81,6 +69,8 @@ WavWriter& WavWriter::operator=(WavWriter&& o) noexcept {
     capacity_ = o.capacity_;
     data_bytes_ = o.data_bytes_;
     header_bytes_ = o.header_bytes_;
+    data_size_offset_ = o.data_size_offset_;
+    fact_frames_offset_ = o.fact_frames_offset_;
   }
   return *this;
 }
@@ -104,34 +94,14 @@ std::expected<WavWriter, WavWriteError> WavWriter::create(const std::filesystem:
 
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return std::unexpected(os_error(errno));
-  std::uint8_t header[kFloatHeader] = {};
-  const std::size_t length = spec.float_samples ? kFloatHeader : kPcmHeader;
-  std::memcpy(header, "RIFF", 4);
-  put_u32(header + 4, 0);
-  std::memcpy(header + 8, "WAVEfmt ", 8);
-  put_u32(header + 16, spec.float_samples ? 18 : 16);
-  put_u16(header + 20, spec.float_samples ? 3 : 1);
-  put_u16(header + 22, spec.channels);
-  put_u32(header + 24, spec.sample_rate);
-  put_u32(header + 28, static_cast<std::uint32_t>(byte_rate));
-  put_u16(header + 32, static_cast<std::uint16_t>(block));
-  put_u16(header + 34, spec.bits_per_sample);
-  std::uint8_t* rest = header + 36;
-  if (spec.float_samples) {
-    put_u16(header + 36, 0);  // no extension
-    std::memcpy(header + 38, "fact", 4);
-    put_u32(header + 42, 4);
-    put_u32(header + kFactFrames, 0);
-    rest = header + 50;
-  }
-  std::memcpy(rest, "data", 4);
-  put_u32(rest + 4, 0);
-  if (!write_all_at(fd, header, length, 0)) {
+  const wav::Header header = wav::build_header(header_spec(spec));
+  if (!write_all_at(fd, header.bytes.data(), header.length, 0)) {
     const int err = errno;
     ::close(fd);
     return std::unexpected(os_error(err));
   }
-  return WavWriter(fd, spec, buffer_bytes);
+  return WavWriter(fd, spec, buffer_bytes, header.length, header.data_size_offset,
+                   header.fact_frames_offset.value_or(0));
 }
 
 std::expected<void, WavWriteError> WavWriter::flush() {
@@ -174,13 +144,15 @@ std::expected<void, WavWriteError> WavWriter::finalize() {
   if (fd_ < 0) return {};
   auto flushed = flush();
   std::uint8_t riff[4], data[4], frames[4];
-  put_u32(riff, static_cast<std::uint32_t>(header_bytes_ - 8 + data_bytes_));
-  put_u32(data, static_cast<std::uint32_t>(data_bytes_));
+  wav::put_u32(riff, wav::riff_size(header_bytes_, data_bytes_));
+  wav::put_u32(data, static_cast<std::uint32_t>(data_bytes_));
   const std::uint64_t block = std::uint64_t{spec_.channels} * (spec_.bits_per_sample / 8);
-  put_u32(frames, static_cast<std::uint32_t>(data_bytes_ / block));
+  wav::put_u32(frames, static_cast<std::uint32_t>(data_bytes_ / block));
   int err = 0;
-  if (!write_all_at(fd_, riff, 4, 4) || !write_all_at(fd_, data, 4, header_bytes_ - 4) ||
-      (spec_.float_samples && !write_all_at(fd_, frames, 4, kFactFrames)))
+  if (!write_all_at(fd_, riff, 4, 4) ||
+      !write_all_at(fd_, data, 4, static_cast<off_t>(data_size_offset_)) ||
+      (fact_frames_offset_ != 0 &&
+       !write_all_at(fd_, frames, 4, static_cast<off_t>(fact_frames_offset_))))
     err = errno;
   if (::close(fd_) != 0 && err == 0) err = errno;
   fd_ = -1;

@@ -18,8 +18,8 @@
 namespace harmony {
 
 struct ChordSymbol {
-  std::string name;                     // display name, sharp spelling: "A#m7", "C/C"
-  std::vector<std::uint8_t> intervals;  // semitones above the root
+  std::string name;                    // display name, sharp spelling: "A#m7", "C/C"
+  std::vector<std::int8_t> intervals;  // semitones from the root (documents may hold negative ones)
   PitchClass root = 0;
   PitchClass bass = kNoPitchClass;  // 12 = no slash bass
   SymbolQuality quality = SymbolQuality::Major;

@@ -151,7 +151,7 @@ std::expected<ChordSymbol, HarmonyError> parse_chord_symbol(std::string_view tex
   ChordSymbol chord;
   chord.quality = quality_of_intervals(general->intervals);
   chord.name = std::move(general->name);
-  chord.intervals = std::move(general->intervals);
+  chord.intervals.assign(general->intervals.begin(), general->intervals.end());
   chord.root = general->root;
   chord.bass = general->bass;
   return chord;

@@ -1,5 +1,6 @@
 #include "pcm/audio_buffer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -7,29 +8,43 @@ namespace pcm {
 
 std::string_view error_text(PcmError e) noexcept {
   switch (e) {
-    case PcmError::InvalidFormat: return "PCM needs a sample rate and complete mono or stereo frames";
-    case PcmError::NonFiniteAudio: return "PCM contains a nonfinite sample";
-    case PcmError::InvalidRange: return "range is outside the PCM buffer";
-    case PcmError::IncompatibleFormats: return "PCM formats must share a sample rate and channel layout";
-    case PcmError::InvalidGain: return "gain is nonfinite or would overflow the PCM sample";
-    case PcmError::Capacity: return "edited PCM does not fit in memory";
+    case PcmError::InvalidFormat:
+      return "PCM needs a sample rate and complete mono or stereo frames";
+    case PcmError::NonFiniteAudio:
+      return "PCM contains a nonfinite sample";
+    case PcmError::InvalidRange:
+      return "range is outside the PCM buffer";
+    case PcmError::IncompatibleFormats:
+      return "PCM formats must share a sample rate and channel layout";
+    case PcmError::InvalidGain:
+      return "gain is nonfinite or would overflow the PCM sample";
+    case PcmError::Capacity:
+      return "edited PCM does not fit in memory";
   }
   return "unknown PCM error";
 }
 
 std::string_view debug_name(PcmError e) noexcept {
   switch (e) {
-    case PcmError::InvalidFormat: return "InvalidFormat";
-    case PcmError::NonFiniteAudio: return "NonFiniteAudio";
-    case PcmError::InvalidRange: return "InvalidRange";
-    case PcmError::IncompatibleFormats: return "IncompatibleFormats";
-    case PcmError::InvalidGain: return "InvalidGain";
-    case PcmError::Capacity: return "Capacity";
+    case PcmError::InvalidFormat:
+      return "InvalidFormat";
+    case PcmError::NonFiniteAudio:
+      return "NonFiniteAudio";
+    case PcmError::InvalidRange:
+      return "InvalidRange";
+    case PcmError::IncompatibleFormats:
+      return "IncompatibleFormats";
+    case PcmError::InvalidGain:
+      return "InvalidGain";
+    case PcmError::Capacity:
+      return "Capacity";
   }
   return "Unknown";
 }
 
-std::ostream& operator<<(std::ostream& os, PcmError e) { return os << debug_name(e); }
+std::ostream& operator<<(std::ostream& os, PcmError e) {
+  return os << debug_name(e);
+}
 
 namespace {
 
@@ -49,8 +64,17 @@ std::uint64_t AudioBuffer::frames() const noexcept {
 std::expected<void, PcmError> AudioBuffer::validate() const {
   if (sample_rate == 0 || layout.is_multi() || (layout.is_stereo() && samples.size() % 2 != 0))
     return std::unexpected(PcmError::InvalidFormat);
-  for (float s : samples)
-    if (non_finite(s)) return std::unexpected(PcmError::NonFiniteAudio);
+  // The largest magnitude bit pattern of each chunk, in a loop without branches that
+  // the compiler vectorises; a pattern at or above infinity's is a NaN or infinity.
+  constexpr std::size_t kChunk = 4096;
+  const float* data = samples.data();
+  for (std::size_t start = 0; start < samples.size(); start += kChunk) {
+    const std::size_t end = std::min(samples.size(), start + kChunk);
+    std::int32_t largest = 0;  // signed compares are the cheaper ones, and the sign is gone
+    for (std::size_t i = start; i < end; ++i)
+      largest = std::max(largest, std::bit_cast<std::int32_t>(data[i]) & 0x7fffffff);
+    if (largest >= 0x7f800000) return std::unexpected(PcmError::NonFiniteAudio);
+  }
   return {};
 }
 

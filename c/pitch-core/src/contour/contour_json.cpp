@@ -3,8 +3,12 @@
 #include <cmath>
 #include <string_view>
 
+#include "record_fields.h"
+
 namespace pitch {
 namespace json = base::json;
+using records::read_field_list;
+using records::read_nonzero_rate;
 
 namespace {
 
@@ -43,25 +47,6 @@ std::expected<std::optional<PitchHz>, json::JsonError> read_optional_pitch(
   auto hz = pitch_hz_from_json(*v);
   if (!hz) return std::unexpected(std::move(hz.error()));
   return std::optional<PitchHz>(*hz);
-}
-
-std::expected<std::uint32_t, json::JsonError> read_nonzero_rate(const json::RecordReader& reader,
-                                                                std::string_view field) {
-  auto v = reader.required(field);
-  if (!v) return std::unexpected(std::move(v.error()));
-  auto rate = json::read<std::uint32_t>(v->get());
-  if (!rate) return std::unexpected(std::move(rate.error()));
-  if (*rate == 0) return std::unexpected(json::invalid_value(v->get(), "a nonzero u32"));
-  return *rate;
-}
-
-template <class T, class Read>
-std::expected<std::vector<T>, json::JsonError> read_field_list(const json::RecordReader& reader,
-                                                               std::string_view field,
-                                                               Read read_one) {
-  auto v = reader.required(field);
-  if (!v) return std::unexpected(std::move(v.error()));
-  return json::read_list<T>(v->get(), read_one);
 }
 
 }  // namespace

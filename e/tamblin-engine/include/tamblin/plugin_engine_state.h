@@ -192,6 +192,10 @@ class PluginEngineState {
   void set_host_sample_rate(std::uint32_t rate);
   // From setProcessing(false): clears the engine's block counter and meters.
   void processing_stopped();
+  // The engines the audio thread replaced, for the caller to free after it lets the
+  // engine lock go (freeing a whole renderer under the lock would keep the audio
+  // thread silent meanwhile). The list keeps its room for the audio thread.
+  std::vector<std::unique_ptr<PluginPlayback>> take_retired_engines();
 
   // ----- [audio thread or ui thread, engine lock held] -----
 

@@ -535,6 +535,13 @@ void PluginEngineState::set_host_sample_rate(std::uint32_t rate) {
   bump();
 }
 
+std::vector<std::unique_ptr<PluginPlayback>> PluginEngineState::take_retired_engines() {
+  std::vector<std::unique_ptr<PluginPlayback>> taken;
+  taken.reserve(kRetiredEngineCapacity);
+  taken.swap(retired_);
+  return taken;
+}
+
 void PluginEngineState::processing_stopped() {
   engine_->clear_meters();
   bump();

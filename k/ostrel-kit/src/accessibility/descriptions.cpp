@@ -34,6 +34,12 @@ WidgetInfo button_info(bool enabled, std::string_view label, bool selected) {
                                 selected ? std::optional<bool>(true) : std::nullopt);
 }
 
+WidgetInfo menu_item_info(bool enabled, std::string_view label, bool checked) {
+  WidgetInfo w = info(Role::menu_item, enabled, label);
+  if (checked) w.selected = true;
+  return w;
+}
+
 WidgetInfo button_info_with_state(bool enabled, std::string_view label,
                                   std::optional<bool> selected) {
   WidgetInfo w = info(Role::button, enabled, label);

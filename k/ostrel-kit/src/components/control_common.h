@@ -9,6 +9,7 @@
 #include "ostrel/primitives/color.h"
 #include "ostrel/primitives/icon.h"
 #include "ostrel/state/keys.h"
+#include "ostrel/state/kit_memory.h"
 #include "ostrel/theme/theme.h"
 #include "ui/context.h"
 #include "ui/response.h"
@@ -27,6 +28,32 @@ inline bool has_icon(Icon icon) {
 inline bool visible_in(const ui::Ui& ui, ui::Rect rect) {
   return ui.is_visible() && rect.is_finite() && rect.is_positive() &&
          ui.clip_rect().intersects(rect);
+}
+
+// Height and text size of the size byte shared by toggles, text and search fields and
+// the select: 0 Standard (24 and 12; 28 and 13 under a comfortable theme), 1 Small (24
+// and 12), 2 Medium (28 and 13), 3 Large (34 and 13.5); any other byte reads as Standard.
+struct SizeClassMetrics {
+  float height;
+  float text_size;
+};
+inline SizeClassMetrics size_class_metrics(std::uint8_t size, bool comfortable) {
+  switch (size) {
+    case 1:
+      return {24.0f, 12.0f};
+    case 2:
+      return {28.0f, 13.0f};
+    case 3:
+      return {34.0f, 13.5f};
+    default:
+      return comfortable ? SizeClassMetrics{28.0f, 13.0f} : SizeClassMetrics{24.0f, 12.0f};
+  }
+}
+
+// A rectangle of `size` centred on `centre` (icon squares, round buttons).
+inline ui::Rect rect_around(ui::Vec2 centre, ui::Vec2 size) {
+  return {{centre.x - size.x * 0.5f, centre.y - size.y * 0.5f},
+          {centre.x + size.x * 0.5f, centre.y + size.y * 0.5f}};
 }
 
 // The hover amount 0..1 under the control id with "hover": towards 1 while `on`.

@@ -27,9 +27,7 @@ TileColours tile_colours(const Theme& theme, MarkTone tone) {
     case MarkTone::Success:
     case MarkTone::Warning:
     case MarkTone::Danger: {
-      const ui::Color32 colour = tone == MarkTone::Success   ? theme.success
-                                 : tone == MarkTone::Warning ? theme.warning
-                                                             : theme.danger;
+      const ui::Color32 colour = badge_tone_color(theme, tone);
       return {mix_colors(theme.surface, colour, dark ? 0.15f : 0.085f),
               mix_colors(theme.border, colour, dark ? 0.34f : 0.22f), colour};
     }

@@ -299,7 +299,11 @@ ui::Response with_scoped_theme(ui::Ui& ui, const Theme& theme, ui::StylePtr snap
 }
 
 float rounded_radius(const ui::Ui& ui, float radius) {
-  return all_corners_square(ui.visuals().window_corner_radius) ? 0.0f : radius;
+  return rounded_radius(ui.style(), radius);
+}
+
+float rounded_radius(const ui::Style& style, float radius) {
+  return all_corners_square(style.visuals.window_corner_radius) ? 0.0f : radius;
 }
 
 }  // namespace ostrel

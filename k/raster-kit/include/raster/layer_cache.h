@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/splitmix64.h"
 #include "raster/layer_identity.h"
 
 namespace raster {
@@ -17,10 +18,8 @@ namespace raster {
 struct DigestHash {
   std::uint64_t seed = 0;
   std::size_t operator()(std::uint32_t digest) const noexcept {
-    std::uint64_t x = (static_cast<std::uint64_t>(digest) ^ seed) + 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return static_cast<std::size_t>(x ^ (x >> 31));
+    return static_cast<std::size_t>(base::splitmix64_mix(
+        (static_cast<std::uint64_t>(digest) ^ seed) + base::kSplitMix64Increment));
   }
 };
 

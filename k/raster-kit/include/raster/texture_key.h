@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/splitmix64.h"
 #include "ui/texture.h"
 
 namespace raster {
@@ -17,11 +18,8 @@ struct TextureKeyHash {
 
   std::size_t operator()(const TextureKey& key) const noexcept {
     // splitmix64 over the number, the kind and the seed.
-    std::uint64_t x = key.number ^ (static_cast<std::uint64_t>(key.kind) << 63) ^ seed;
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return static_cast<std::size_t>(x ^ (x >> 31));
+    const std::uint64_t x = key.number ^ (static_cast<std::uint64_t>(key.kind) << 63) ^ seed;
+    return static_cast<std::size_t>(base::splitmix64_mix(x + base::kSplitMix64Increment));
   }
 };
 

@@ -111,6 +111,13 @@ inline Id popup_id_of(Id opener) {
 std::optional<AreaResponse> show_popup_below(Ui& ui, Id popup_id, const Response& opener,
                                              PopupCloseBehavior close,
                                              const std::function<void(Ui&)>& add);
+// The same, opening above the opener instead when the popup's measured height does not
+// fit below it and there is more room above (its first, measuring pass opens below).
+// Drawn with `style` (the region's style when null).
+std::optional<AreaResponse> show_popup_below_or_above(Ui& ui, Id popup_id, const Response& opener,
+                                                      PopupCloseBehavior close,
+                                                      const std::function<void(Ui&)>& add,
+                                                      StylePtr style = nullptr);
 // The same at a given position, for an opener id (null for none), drawn with `style`
 // (the context's style when null).
 std::optional<AreaResponse> show_popup_at(Context& ctx, Id popup_id, Vec2 pos, Id opener,

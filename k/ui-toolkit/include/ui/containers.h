@@ -33,12 +33,17 @@ struct Frame {
 enum class PanelSide : std::uint8_t { left, right, top, bottom };
 
 // A panel along one edge of what earlier panels left of the screen, on the background
-// layer. Its thickness is the larger of `default_size` and what its contents take.
+// layer. Its thickness is the larger of `default_size` and what its contents take,
+// or exactly `exact_size` when one is set (contents that need more spill over).
 class Panel {
  public:
   Panel(PanelSide side, Id id) : side_(side), id_(id) {}
   Panel& default_size(float s) {
     default_size_ = s;
+    return *this;
+  }
+  Panel& exact_size(float s) {
+    exact_size_ = s;
     return *this;
   }
   Panel& frame(Frame f) {
@@ -51,6 +56,7 @@ class Panel {
   PanelSide side_;
   Id id_;
   float default_size_ = 0.0f;
+  std::optional<float> exact_size_;
   std::optional<Frame> frame_;
 };
 

@@ -121,6 +121,9 @@ class Context {
   void set_focus_lock_filter(Id id, EventFilter filter);
   // Drops this pass's pending arrow-key focus move (a widget handled the arrow itself).
   void cancel_directional_focus_move();
+  // Asks the innermost scroll area being shown to bring this rectangle (screen points)
+  // into view with the least movement; it scrolls from the next pass on.
+  void scroll_to_rect(Rect rect);
 
   // ---- widgets and layers ----
   std::optional<WidgetRecord> read_response(Id id) const;  // from the previous pass

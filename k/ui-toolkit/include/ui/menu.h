@@ -30,6 +30,11 @@ using MenuConfigPtr = std::shared_ptr<const MenuConfig>;
 // carries one, stopping at the first menu, popup or root region; the default otherwise.
 MenuConfig menu_config_of(const Ui& ui);
 
+// The look every menu popup starts from, before its configuration's style: tight button
+// padding (2, 0), no background strokes on inactive, hovered, active and open widgets, no
+// weak fill on inactive ones (rows show a fill only when hovered or open).
+void menu_style(Style& style);
+
 // A menu bar: a row of the full available width and the style's interaction height,
 // of menu kind, carrying `config` (with is_bar set).
 Response menu_bar(Ui& ui, MenuConfig config, const std::function<void(Ui&)>& add);
@@ -39,6 +44,10 @@ Response menu_bar(Ui& ui, MenuConfig config, const std::function<void(Ui&)>& add
 // width. Escape (unless the contents consumed it) and clicks close it by the
 // configuration's close behaviour; clicks on the opener or on a submenu row never do.
 std::optional<AreaResponse> menu_popup(Ui& ui, const Response& opener,
+                                       const std::function<void(Ui&)>& add);
+// The same with a configuration of the caller's instead of the one in force in `ui` (a
+// menu button that brings its own style).
+std::optional<AreaResponse> menu_popup(Ui& ui, const MenuConfig& config, const Response& opener,
                                        const std::function<void(Ui&)>& add);
 
 // A button that toggles its menu popup. Returns the button's response and whether the
@@ -50,9 +59,29 @@ std::pair<Response, bool> menu_button(Ui& ui, std::string_view label,
 // the row is clicked, or hovered while no submenu of the enclosing menu is open; it
 // closes when the pointer goes to another part of the enclosing menu, except while the
 // pointer heads for it (inside the triangle from where it left the row to the submenu's
-// near edge) for up to 300 ms. The enclosing menu records it as its open item.
+// near edge) for up to 300 ms; closing that way asks for a repaint, so that another row
+// under a resting pointer opens its submenu in the next pass. The enclosing menu records
+// it as its open item. Clicks are decided by the top-level popup: a click on a submenu row
+// keeps the chain open, other clicks inside close the whole chain (close on click).
 std::optional<AreaResponse> submenu(Ui& ui, const Response& row,
                                     const std::function<void(Ui&)>& add);
+// The same with a configuration of the caller's: its style draws the submenu and its
+// close behaviour travels on to the submenu's own submenus.
+std::optional<AreaResponse> submenu(Ui& ui, const MenuConfig& config, const Response& row,
+                                    const std::function<void(Ui&)>& add);
+
+// ---- the menus' open-submenu records (MenuState under menu_state_id) ----
+
+// The submenu `menu` holds open in this pass: none when the menu itself was not shown in
+// the previous pass, or the submenu was not shown in this or the previous one (the stale
+// item is cleared).
+std::optional<Id> menu_open_item(Context& ctx, Id menu);
+// Makes `item` the menu's open submenu, or closes it (none). The menu's last visible pass
+// stays as it is.
+void set_menu_open_item(Context& ctx, Id menu, std::optional<Id> item);
+// Records the menu as shown in the current pass, so that a submenu opened from the
+// keyboard before its first layout counts as open.
+void mark_menu_shown(Context& ctx, Id menu);
 
 // The context menu of a widget (popup id: context_menu_id). A secondary click on the
 // widget, or the Menu key while it has keyboard focus, opens a menu popup at the pointer;
@@ -75,6 +104,11 @@ bool is_in_menu(const Ui& ui);
 
 // The id of the enclosing menu popup of `ui` (null when there is none).
 Id enclosing_menu_id(const Ui& ui);
+
+// The region a widget of `ui` belongs to as a menu: the nearest one, `ui` itself included,
+// that is the root, a menu bar or popup, or carries a menu configuration. Its id names the
+// menu (a popup's id, a bar's container) or, for the root, no menu at all.
+const Ui& menu_root(const Ui& ui);
 
 // Closes the open menu with all its submenus.
 void close_menu(Context& ctx);

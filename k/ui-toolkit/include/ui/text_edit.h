@@ -14,8 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "ui/geometry.h"
+#include "ui/id.h"
 #include "ui/input.h"
 #include "ui/response.h"
+#include "ui/text.h"
 
 namespace ui {
 
@@ -68,6 +71,9 @@ class TextEdit {
   void insert(std::string_view text);
   void backspace(bool by_word);
   void delete_forward(bool by_word);
+  // Empties the text as one undo step (undo brings back the text and its selection);
+  // the cursor goes to the start.
+  void clear();
   bool undo();
   bool redo();
   bool can_undo() const { return !undo_.empty(); }
@@ -95,8 +101,33 @@ class TextEdit {
   bool last_was_typing_ = false;
 };
 
-// A single-line text field of `width` points editing `text`; its edit state lives in
-// the context's memory under the widget's id. Response.changed when the text changed.
+// How a single-line field is placed and drawn.
+struct TextEditOptions {
+  std::optional<Id> id;               // absent: the region's next automatic id
+  std::optional<Rect> rect;           // placed over it without moving the cursor; absent: allocated
+  float width = 200.0f;               // when allocated
+  bool frame = true;                  // its own background and outline
+  std::optional<Vec2> margin;         // text inset from the edges; absent: the button padding
+  std::string_view hint;              // shown while the text (and any composition) is empty
+  std::optional<Color32> hint_color;  // absent: the weak text colour
+  std::optional<FontId> font;         // absent: the proportional font at the default size
+  std::optional<Color32> text_color;  // absent: the widgets' text colour
+  // One bullet per grapheme; copy and cut do nothing, and the accessibility node gets
+  // no text value, so the text never leaves the field.
+  bool password = false;
+};
+
+struct TextEditOutput {
+  Response response;           // changed when the text changed
+  bool enter_pressed = false;  // Enter was pressed while the field had keyboard focus
+};
+
+// A single-line text field editing `text`. Its edit state lives in the context's
+// memory under text_edit_state_id(widget id); the view scrolls sideways to keep the
+// cursor in sight.
+TextEditOutput text_edit(Ui& ui, std::string& text, const TextEditOptions& options);
+Id text_edit_state_id(Id widget);
+// A framed field of `width` points. Response.changed when the text changed.
 Response text_edit_singleline(Ui& ui, std::string& text, float width = 200.0f);
 
 }  // namespace ui

@@ -193,6 +193,13 @@ void TextEdit::delete_forward(bool by_word) {
   replace_selection({});
 }
 
+void TextEdit::clear() {
+  push_undo(false);
+  text_.clear();
+  cursor_ = anchor_ = 0;
+  preedit_.clear();
+}
+
 bool TextEdit::undo() {
   if (undo_.empty()) return false;
   redo_.push_back({text_, cursor_, anchor_});
@@ -290,16 +297,54 @@ TextEditResult TextEdit::apply(std::span<const Event> events) {
 
 // ---------------------------------------------------------------------------------------
 
-Response text_edit_singleline(Ui& ui, std::string& text, float width) {
+Id text_edit_state_id(Id widget) {
+  return widget.with("text-edit");
+}
+
+TextEditOutput text_edit(Ui& ui, std::string& text, const TextEditOptions& o) {
   Context& ctx = ui.ctx();
   const Style& st = ui.style();
-  const FontId font{st.default_font_size, std::string(kProportionalFamily)};
-  const float row_h = ctx.row_height(font);
-  const Vec2 pad = st.spacing.button_padding;
-  const Vec2 size{std::isfinite(width) && width > 0.0f ? width : 0.0f,
-                  std::max(row_h + pad.y * 2.0f, st.spacing.interact_size.y)};
-  Response r = ui.allocate_response(size, Sense::click_and_drag());
-  const Id state_id = r.id.with("text-edit");
+  const FontId font =
+      o.font.value_or(FontId{st.default_font_size, std::string(kProportionalFamily)});
+  const Vec2 pad = o.margin.value_or(st.spacing.button_padding);
+  TextEditOutput out;
+  Response& r = out.response;
+  const Id id = o.id.value_or(ui.next_auto_id());
+  // Read before the widget's keyboard activation can take the key from the input.
+  out.enter_pressed = ui.is_enabled() && ctx.has_focus(id) && ctx.input().key_pressed(Key::enter);
+  // Space and Enter are text-field keys, not a keyboard click: they are kept out of the
+  // widget's keyboard activation and put back where they stood.
+  std::vector<std::pair<std::size_t, Event>> held;
+  if (ctx.has_focus(id)) {
+    std::vector<Event>& events = ctx.input_mut().events;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      const Event& e = events[i];
+      if (e.kind == EventKind::key && (e.key == Key::space || e.key == Key::enter))
+        held.emplace_back(i, e);
+    }
+    std::erase_if(events, [](const Event& e) {
+      return e.kind == EventKind::key && (e.key == Key::space || e.key == Key::enter);
+    });
+  }
+  if (o.rect) {
+    r = ui.interact(*o.rect, id, Sense::click_and_drag());
+    if (!o.id) ui.skip_ahead_auto_ids(1);
+  } else {
+    const float row_h = ctx.row_height(font);
+    const Vec2 size{std::isfinite(o.width) && o.width > 0.0f ? o.width : 0.0f,
+                    std::max(row_h + pad.y * 2.0f, st.spacing.interact_size.y)};
+    if (o.id) {
+      r = ui.interact(ui.allocate_space(size), id, Sense::click_and_drag());
+    } else {
+      r = ui.allocate_response(size, Sense::click_and_drag());
+    }
+  }
+  for (auto& [i, e] : held) {
+    std::vector<Event>& events = ctx.input_mut().events;
+    events.insert(events.begin() + static_cast<std::ptrdiff_t>(std::min(i, events.size())),
+                  std::move(e));
+  }
+  const Id state_id = text_edit_state_id(r.id);
   TextEdit& edit = ctx.memory().get_or_insert<TextEdit>(state_id, TextEdit(text));
   if (edit.text() != one_line(text)) edit.set_text(text);
   if (r.clicked() || r.drag_started) ctx.request_focus(r.id);
@@ -318,46 +363,115 @@ Response text_edit_singleline(Ui& ui, std::string& text, float width) {
           e.key == Key::home || e.key == Key::end || e.key == Key::backspace ||
           e.key == Key::delete_ ||
           (e.modifiers.command_held() && (e.key == Key::a || e.key == Key::z || e.key == Key::y));
+      // A masked text never reaches the clipboard: cut leaves it in place too.
+      const bool refused = o.password && (e.kind == EventKind::copy || e.kind == EventKind::cut);
+      if (refused) continue;
       (field_key ? mine : others).push_back(std::move(e));
     }
     for (Event& e : others) ctx.input_mut().events.push_back(std::move(e));
     const TextEditResult res = edit.apply(mine);
-    if (res.copied_text) ctx.copy_text(*res.copied_text);
+    if (res.copied_text && !o.password) ctx.copy_text(*res.copied_text);
     if (res.changed) {
       text = edit.text();
       r.mark_changed();
     }
   }
-  const std::string shown = edit.display_text();
-  GalleyPtr g = ctx.layout_text(shown, font, st.visuals.widgets.inactive.fg_stroke.color,
-                                std::numeric_limits<float>::infinity());
+
+  // What is shown, and where a byte of the display text stands in it.
+  const std::string display = edit.display_text();
+  std::string shown;
+  std::vector<std::uint32_t> bounds;  // grapheme boundaries of the display text (masked)
+  if (o.password) {
+    bounds = grapheme_boundaries(display);
+    for (std::size_t i = 1; i < bounds.size(); ++i) shown += "\u2022";
+  } else {
+    shown = display;
+  }
+  constexpr std::uint32_t kBullet = 3;  // bytes of U+2022
+  auto to_shown = [&](std::uint32_t byte) -> std::uint32_t {
+    if (!o.password) return byte;
+    const auto it = std::upper_bound(bounds.begin(), bounds.end(), byte);
+    return static_cast<std::uint32_t>(std::max<std::ptrdiff_t>(0, it - bounds.begin() - 1)) *
+           kBullet;
+  };
+  auto from_shown = [&](std::uint32_t byte) -> std::uint32_t {
+    if (!o.password) return byte;
+    const std::size_t k =
+        std::min<std::size_t>(byte / kBullet, bounds.empty() ? 0 : bounds.size() - 1);
+    return bounds.empty() ? 0 : bounds[k];
+  };
+
+  const Color32 text_color = o.text_color.value_or(st.visuals.widgets.inactive.fg_stroke.color);
+  GalleyPtr g = ctx.layout_text(shown, font, text_color, std::numeric_limits<float>::infinity());
   const Rect inner{{r.rect.min.x + pad.x, r.rect.min.y + pad.y},
                    {r.rect.max.x - pad.x, r.rect.max.y - pad.y}};
-  if (edit.preedit().empty()) select_by_pointer(ctx, r, *g, inner.min, edit);
+  // Scrolled sideways so that the cursor stays in view.
+  const Id scroll_id = r.id.with("text-edit-scroll");
+  float scroll = ctx.memory().read_or<float>(scroll_id, 0.0f);
+  const float cursor_x = g->cursor_rect(to_shown(edit.display_cursor())).min.x;
+  const float view_w = std::max(0.0f, inner.width() - 1.0f);
+  if (!focused) {
+    scroll = 0.0f;  // a field at rest shows the start of its text
+  } else {
+    if (cursor_x - scroll > view_w) scroll = cursor_x - view_w;
+    if (cursor_x < scroll) scroll = cursor_x;
+  }
+  scroll = std::clamp(scroll, 0.0f, std::max(0.0f, g->size.x + 1.0f - inner.width()));
+  if (!std::isfinite(scroll)) scroll = 0.0f;
+  ctx.memory().write(scroll_id, scroll);
+  // Single line, centred vertically in the field.
+  const Vec2 origin{inner.min.x - scroll, r.rect.center().y - g->size.y * 0.5f};
+
+  if (edit.preedit().empty()) {
+    if (o.password) {
+      // The pointer picks a bullet; the edit works on the real text's boundaries.
+      const PointerState& pointer = ctx.input().pointer;
+      if (r.press_started && pointer.press_origin) {
+        const Vec2 at = ctx.layer_transform(r.layer).invert(*pointer.press_origin) - origin;
+        if (pointer.press_count >= 2) {
+          edit.select_all();  // words of a secret are not shown
+        } else {
+          edit.set_cursor(from_shown(g->byte_at(at)), ctx.input().modifiers.shift);
+        }
+      } else if ((r.pressed || r.dragged_by(PointerButton::primary)) && pointer.moved &&
+                 pointer.press_count <= 1 && r.interact_pointer_pos) {
+        edit.set_cursor(from_shown(g->byte_at(*r.interact_pointer_pos - origin)), true);
+      }
+    } else {
+      select_by_pointer(ctx, r, *g, origin, edit);
+    }
+  }
   if (ui.is_visible() && r.rect.is_positive()) {
     const WidgetVisuals& v = widget_visuals(ui, r);
     Painter p = ui.painter();
-    p.rect(r.rect, v.corner_radius, st.visuals.extreme_bg_color,
-           focused ? st.visuals.selection.stroke : v.bg_stroke);
-    Painter inside = p.with_clip_rect(inner.expand(1.0f));
+    if (o.frame)
+      p.rect(r.rect, v.corner_radius, st.visuals.extreme_bg_color,
+             focused ? st.visuals.selection.stroke : v.bg_stroke);
+    Painter inside = p.with_clip_rect(inner.expand(1.0f).intersect(p.clip_rect()));
     if (focused && edit.has_selection()) {
       const auto [a, b] = edit.selection();
-      const Rect ca = g->cursor_rect(a), cb = g->cursor_rect(b);
-      inside.rect_filled(Rect{{inner.min.x + ca.min.x, inner.min.y + ca.min.y},
-                              {inner.min.x + cb.max.x, inner.min.y + cb.max.y}},
+      const Rect ca = g->cursor_rect(to_shown(a)), cb = g->cursor_rect(to_shown(b));
+      inside.rect_filled(Rect{{origin.x + ca.min.x, origin.y + ca.min.y},
+                              {origin.x + cb.max.x, origin.y + cb.max.y}},
                          {}, st.visuals.selection.bg_fill);
     }
-    inside.galley(inner.min, g);
+    if (shown.empty() && !o.hint.empty()) {
+      const GalleyPtr hint =
+          ctx.layout_text(o.hint, font, o.hint_color.value_or(st.visuals.weak_text_color),
+                          std::numeric_limits<float>::infinity());
+      inside.galley({inner.min.x, r.rect.center().y - hint->size.y * 0.5f}, hint);
+    }
+    inside.galley(origin, g);
     if (!edit.preedit().empty()) {
       // The composition is underlined where it stands.
       const auto [a, b] = edit.preedit_range();
-      const Rect ca = g->cursor_rect(a), cb = g->cursor_rect(b);
-      const float y = inner.min.y + ca.max.y - 1.0f;
-      inside.line_segment({inner.min.x + ca.min.x, y}, {inner.min.x + cb.max.x, y},
+      const Rect ca = g->cursor_rect(to_shown(a)), cb = g->cursor_rect(to_shown(b));
+      const float y = origin.y + ca.max.y - 1.0f;
+      inside.line_segment({origin.x + ca.min.x, y}, {origin.x + cb.max.x, y},
                           Stroke{1.0f, v.fg_stroke.color});
     }
     if (focused) {
-      const Rect c = g->cursor_rect(edit.display_cursor()).translate(inner.min);
+      const Rect c = g->cursor_rect(to_shown(edit.display_cursor())).translate(origin);
       inside.line_segment(c.min, c.max, st.visuals.text_cursor.stroke);
       ctx.set_ime_rect(Rect{{c.min.x, c.min.y}, {c.min.x + 1.0f, c.max.y}});
     }
@@ -367,10 +481,17 @@ Response text_edit_singleline(Ui& ui, std::string& text, float width) {
     WidgetInfo info;
     info.kind = Role::text_field;
     info.enabled = r.enabled;
-    info.current_text_value = edit.text();
+    if (!o.password) info.current_text_value = edit.text();
+    if (!o.hint.empty()) info.hint_text = std::string(o.hint);
     return info;
   });
-  return r;
+  return out;
+}
+
+Response text_edit_singleline(Ui& ui, std::string& text, float width) {
+  TextEditOptions o;
+  o.width = width;
+  return text_edit(ui, text, o).response;
 }
 
 }  // namespace ui

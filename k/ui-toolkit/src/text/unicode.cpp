@@ -1,6 +1,7 @@
 #include "ui/unicode.h"
 
 #include <unicode/ubrk.h>
+#include <unicode/ucasemap.h>
 #include <unicode/utext.h>
 
 #include <memory>
@@ -48,6 +49,32 @@ bool is_valid_utf8(std::string_view text) {
 
 std::string sanitize_utf8(std::string_view text) {
   return base::utf8_lossy(text);
+}
+
+std::string to_upper(std::string_view text) {
+  const std::string clean = base::utf8_lossy(text);
+  // ICU counts in 32-bit lengths; a text that large is returned as it is.
+  if (clean.empty() || clean.size() > (std::size_t{1} << 29)) return clean;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UCaseMap, void (*)(UCaseMap*)> map(ucasemap_open("", 0, &status), ucasemap_close);
+  if (U_FAILURE(status)) return clean;
+  // A full mapping can grow the text (one "ß" becomes "SS"); a first try with room to
+  // spare nearly always suffices, and ICU reports the exact size when it does not.
+  std::string out(clean.size() + clean.size() / 2 + 4, '\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    status = U_ZERO_ERROR;
+    const int32_t n =
+        ucasemap_utf8ToUpper(map.get(), out.data(), static_cast<int32_t>(out.size()), clean.data(),
+                             static_cast<int32_t>(clean.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      out.assign(static_cast<std::size_t>(n), '\0');
+      continue;
+    }
+    if (U_FAILURE(status)) return clean;
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+  }
+  return clean;
 }
 
 std::vector<std::uint32_t> grapheme_boundaries(std::string_view text) {

@@ -28,4 +28,20 @@ std::string shell_quoted(const std::filesystem::path& path);
 std::string run_praat(const std::filesystem::path& folder, std::string_view script,
                       const std::vector<std::string>& arguments);
 
+// One frame of an outside pitch tracker.
+struct PitchEstimate {
+  double seconds = 0.0;
+  double hz = 0.0;  // 0: unvoiced
+};
+
+// Lines of "<seconds> <hz>"; a pitch that is not a positive number (Praat's
+// "--undefined--") reads as unvoiced, a line without two words is skipped.
+std::vector<PitchEstimate> read_pitch_estimates(const std::string& text);
+
+// Praat's To Pitch of `wav` (its 10 ms frames, autocorrelation between `floor_hz` and
+// `ceiling_hz`), run from `folder`.
+std::vector<PitchEstimate> praat_pitch(const std::filesystem::path& folder,
+                                       const std::filesystem::path& wav, double floor_hz,
+                                       double ceiling_hz);
+
 }  // namespace testing_support

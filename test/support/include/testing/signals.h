@@ -32,4 +32,8 @@ std::vector<float> vowel(double sample_rate, std::size_t frames, double f0_hz = 
 // Interleaves equally long channels frame by frame.
 std::vector<float> interleave(const std::vector<std::vector<float>>& channels);
 
+// Equally long channels as one sample block: channel after channel when planar,
+// interleaved otherwise.
+std::vector<float> channel_block(const std::vector<std::vector<float>>& channels, bool planar);
+
 }  // namespace testing_support

@@ -27,14 +27,9 @@ inline pcm::AudioBuffer vowel_mono(std::uint64_t frames = kVowelFrames) {
 inline pcm::AudioBuffer vowel_stereo(bool planar, std::uint64_t frames = kVowelFrames) {
   const auto left = testing_support::vowel(kVowelRate, frames, kVowelHz);
   const auto right = testing_support::vowel(kVowelRate, frames, kVowelHz, 650.0, 1700.0, 0.3);
-  std::vector<float> samples;
-  if (planar) {
-    samples = left;
-    samples.insert(samples.end(), right.begin(), right.end());
-  } else {
-    samples = testing_support::interleave({left, right});
-  }
-  return pcm::AudioBuffer(pcm::ChannelLayout::stereo(), std::move(samples), kVowelRate, planar);
+  return pcm::AudioBuffer(pcm::ChannelLayout::stereo(),
+                          testing_support::channel_block({left, right}, planar), kVowelRate,
+                          planar);
 }
 
 // Points every `step` frames, voiced at `hz` inside `voiced` and unvoiced elsewhere.

@@ -8,6 +8,7 @@
 #include "plugin/abi/class_info.h"
 #include "plugin/abi/state_stream.h"
 #include "plugin/abi/units.h"
+#include "shell/editor/embedded/picker_threads.h"
 #include "tamblin/host_parameters.h"
 #include "vst3/abi/text.h"
 
@@ -31,6 +32,10 @@ bool below(int32 index, std::size_t limit) noexcept {
   return static_cast<std::uint32_t>(index) < limit;
 }
 
+// Components alive in this module: when the last one goes, a host may unload the
+// module, so no file-picker thread may outlive it.
+std::atomic<std::size_t> g_live_components{0};
+
 }  // namespace
 
 PluginComponent::PluginComponent(PluginEngineServices services)
@@ -38,12 +43,15 @@ PluginComponent::PluginComponent(PluginEngineServices services)
                  &kUnitInfoTable, &kRequirementsTable}),
       engine_(make_plugin_engine(kPluginStartRate, std::move(services))),
       scratch_left_(kMaxBlockFrames, 0.0f),
-      scratch_right_(kMaxBlockFrames, 0.0f) {}
+      scratch_right_(kMaxBlockFrames, 0.0f) {
+  g_live_components.fetch_add(1, std::memory_order_acq_rel);
+}
 
 PluginComponent::~PluginComponent() {
   processing_ = false;
   active_ = false;
   drop_handler();
+  if (g_live_components.fetch_sub(1, std::memory_order_acq_rel) == 1) editor::end_picker_threads();
 }
 
 void PluginComponent::drop_handler() noexcept {

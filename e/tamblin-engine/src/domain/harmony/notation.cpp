@@ -260,8 +260,9 @@ std::uint16_t chord_pitch_class_mask(std::string_view label) {
   const auto chord = harmony::parse_chord_symbol(label);
   if (!chord) return 0;
   std::uint16_t mask = 0;
-  for (std::uint8_t interval : chord->intervals) {
-    mask = static_cast<std::uint16_t>(mask | (1u << ((chord->root + interval) % 12)));
+  for (std::int8_t interval : chord->intervals) {
+    mask = static_cast<std::uint16_t>(
+        mask | (1u << harmony::transpose_pitch_class(chord->root, interval)));
   }
   if (chord->bass < 12) mask = static_cast<std::uint16_t>(mask | (1u << chord->bass));
   return mask;

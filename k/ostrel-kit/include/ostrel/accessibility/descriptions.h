@@ -36,6 +36,8 @@ ui::WidgetInfo button_info(bool enabled, std::string_view label, bool selected);
 // A button whose caller passes its selected state (absent stays absent).
 ui::WidgetInfo button_info_with_state(bool enabled, std::string_view label,
                                       std::optional<bool> selected);
+// Row of a popup menu: a menu item; a checked row reports itself selected.
+ui::WidgetInfo menu_item_info(bool enabled, std::string_view label, bool checked);
 // Toggle switch: a check box with its on/off state.
 ui::WidgetInfo toggle_info(bool enabled, std::string_view label, bool on);
 // One segment of a segmented control: enabled only when region and segment both are.

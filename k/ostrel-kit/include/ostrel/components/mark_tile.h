@@ -9,6 +9,7 @@
 #include <functional>
 #include <variant>
 
+#include "ostrel/components/badge.h"
 #include "ostrel/primitives/icon.h"
 #include "ui/painter.h"
 #include "ui/response.h"
@@ -26,15 +27,9 @@ struct Theme;
 using MarkPainter = std::function<void(const ui::Painter&, ui::Rect)>;
 using MarkSpec = std::variant<Icon, MarkPainter>;
 
-// The tile's tint: 0 neutral, 1 accent, 2 success, 3 warning, 4 danger (any other byte
-// is neutral).
-enum class MarkTone : std::uint8_t {
-  Neutral = 0,
-  Accent = 1,
-  Success = 2,
-  Warning = 3,
-  Danger = 4
-};
+// The tile's tint: the kit's five tones (0 neutral, 1 accent, 2 success, 3 warning,
+// 4 danger; any other byte is neutral), as badges and chips use them.
+using MarkTone = BadgeTone;
 
 // Allocates a size x size square (no interaction) and paints the tile in it. With
 // `busy`, an arc of 100.8 degrees runs clockwise from phase x 360 degrees past the top.

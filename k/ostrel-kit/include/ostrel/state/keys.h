@@ -52,6 +52,15 @@ inline constexpr std::string_view kClipboardReachable = "ostrel.clipboard-reacha
 // Combined with a product id: the product mark's texture handle, or the marker that
 // decoding failed (never retried). Absent: never tried.
 inline constexpr std::string_view kProductMark = "ostrel.product-mark";
+// What a program that embeds an editor through its frame surface tells the editor
+// (host_bridge.h). Written between frames from the host's theme and language events;
+// never cleared while the context lives.
+// bool: the host shows a dark appearance. Absent: no host appearance.
+inline constexpr std::string_view kHostDark = "orvath-host-dark";
+// i32 Language code 0..9 of the host. Absent: none.
+inline constexpr std::string_view kHostLanguage = "orvath-host-language";
+// bool: a host language was applied; the user may not change the language. Absent: false.
+inline constexpr std::string_view kHostLanguageLocked = "orvath-host-language-locked";
 
 // ---- child keys of a dialog or modal ----
 
@@ -82,13 +91,17 @@ inline constexpr std::string_view kTransition = "ostrel-transition";
 inline constexpr std::string_view kCycle = "ostrel-cycle";
 // f32 last target of the busy fill. Absent: the new target is used.
 inline constexpr std::string_view kLastTarget = "last-target";
+// Components of a progress bar (bar id combined with the text): the fill's transition
+// lies under "fill" with kTransition, the busy sweep's start under "busy" with kCycle.
+inline constexpr std::string_view kFill = "fill";
+inline constexpr std::string_view kBusy = "busy";
 // bool: the secret field shows its text. Absent: hidden.
 inline constexpr std::string_view kRevealSecret = "reveal-secret";
 // bool: an input-method composition is in progress in the search field.
 inline constexpr std::string_view kImeComposition = "ime-composition";
 // bool: the last press began on the modal scrim. Absent: not armed.
 inline constexpr std::string_view kScrimArmed = "scrim-armed";
-// u64 index of the keyboard-highlighted option of a select list. Absent: none.
+// OptionCursor (components/select.h) of a select list, under the list id. Absent: none.
 inline constexpr std::string_view kOptionCursor = "option-cursor";
 // DragAnchor of a split pane's divider drag; removed on release. Absent: no drag.
 inline constexpr std::string_view kPaneResize = "resize";
@@ -102,16 +115,22 @@ inline constexpr std::string_view kHover = "hover";
 // segment's raised pill.
 inline constexpr std::string_view kChecked = "checked";
 inline constexpr std::string_view kSelection = "selection";
+// The focus amount of a text field or search field (field id), the unfolding chevron of
+// a select trigger (popup id); the select trigger's hover lies under its popup id.
+inline constexpr std::string_view kFocus = "focus";
+inline constexpr std::string_view kUnfold = "unfold";
 
 // ---- menus ----
 
-// The popup menu's keyboard record. Absent: fresh navigation.
+// Under a menu's popup id: its MenuNavigation (menu/behavior_state.h). Absent: fresh
+// navigation (no rows, width 232, nothing pending).
 inline constexpr std::string_view kMenuNavigation = "ostrel-menu-navigation";
-// Under kMenuNavigation: the toolkit id of the root heading.
+// Under kMenuNavigation: the ui::Id of the chain's top-level heading. Absent: none.
 inline constexpr std::string_view kRootHeading = "root-heading";
-// The menu bar's keyboard record. Absent: fresh navigation.
+// Under a menu bar's container id: its MenuBarNavigation. Absent: fresh navigation.
 inline constexpr std::string_view kMenuBarNavigation = "ostrel-menu-bar-navigation";
-// Under kMenuBarNavigation: the list collected during the previous pass.
+// Under kMenuBarNavigation: the std::vector<MenuBarEntry> of the bar's last finished
+// pass. Absent: the record's own entries.
 inline constexpr std::string_view kComplete = "complete";
 // The toolkit's own menu state {open item, last visible pass}.
 inline constexpr std::string_view kMenuState = "menu_state";

@@ -114,5 +114,7 @@ ui::Response with_scoped_theme(ui::Ui& ui, const Theme& theme, ui::StylePtr snap
 // `radius` when the region's style rounds any window corner, else 0: controls pass
 // their nominal radius through it so a square-cornered theme gives square controls.
 float rounded_radius(const ui::Ui& ui, float radius);
+// The same for a style being built (a popup's, before any region draws with it).
+float rounded_radius(const ui::Style& style, float radius);
 
 }  // namespace ostrel

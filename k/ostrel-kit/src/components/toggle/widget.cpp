@@ -10,25 +10,6 @@
 namespace ostrel {
 namespace {
 
-struct ToggleMetrics {
-  float height;
-  float label_size;
-};
-
-ToggleMetrics toggle_metrics(ToggleSize size, bool comfortable) {
-  switch (size) {
-    case ToggleSize::Small:
-      return {24.0f, 12.0f};
-    case ToggleSize::Medium:
-      return {28.0f, 13.0f};
-    case ToggleSize::Large:
-      return {34.0f, 13.5f};
-    case ToggleSize::Standard:
-    default:
-      return comfortable ? ToggleMetrics{28.0f, 13.0f} : ToggleMetrics{24.0f, 12.0f};
-  }
-}
-
 // The switch occupies the first 38 points of the row: a 32 x 18 track 3 points in, the
 // thumb travelling between 12 and 26, the label from 43.
 constexpr float kSwitchWidth = 38.0f;
@@ -51,13 +32,14 @@ Toggle& Toggle::show_label(bool show) {
 ui::Response Toggle::show(ui::Ui& ui) const {
   const Theme theme = Theme::for_ui(ui);
   ui::Context& ctx = ui.ctx();
-  const ToggleMetrics m = toggle_metrics(size_, theme.comfortable);
+  const detail::SizeClassMetrics m =
+      detail::size_class_metrics(static_cast<std::uint8_t>(size_), theme.comfortable);
   const bool labelled = show_label_ && !label_.empty();
   LaidOutText label;
   float width = kSwitchWidth;
   if (labelled) {
     label = layout_single_line(ctx, label_,
-                               ui::FontId{m.label_size, std::string(ui::kProportionalFamily)});
+                               ui::FontId{m.text_size, std::string(ui::kProportionalFamily)});
     width = (label ? label->size.x : 0.0f) + kLabelGap;
   }
   ui::Response response = ui.allocate_response({width, m.height}, ui::Sense::click_only());

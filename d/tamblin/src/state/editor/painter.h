@@ -1,0 +1,148 @@
+#pragma once
+// The editor painter: the per-frame heart of the plug-in editor. Each pass it takes
+// a snapshot of the engine through EditorHost, prepares the texts and values the
+// workspace shows (WorkspaceModel), lets the workspace view draw and collect the
+// user's commands, and then carries every command out in issue order: as host
+// parameter gestures, as requests to the plug-in side, or as changes of the editor's
+// own state and preferences (saved to settings.json at once). A pass the toolkit
+// discards applies nothing; its commands come again in the next pass.
+//
+// [ui thread] Every operation runs on the thread that owns the editor's context.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/language.h"
+#include "state/editor/app_command.h"
+#include "state/editor/editor_app.h"
+#include "state/editor/editor_host.h"
+#include "state/editor/parameter_edits.h"
+#include "state/editor/preferences.h"
+#include "tamblin/chord_display.h"
+#include "ui/geometry.h"
+#include "views/status_line.h"
+
+namespace tamblin::editor {
+
+inline constexpr float kDefaultTimelineFraction = 0.62f;
+inline constexpr float kDefaultMasterFraction = 1.0f / 7.0f;
+inline constexpr std::uint8_t kNoMixPreset = 8;
+
+// The workspace layout and dialog state the views share between frames.
+struct WorkspaceState {
+  float timeline_fraction = kDefaultTimelineFraction;
+  float master_fraction = kDefaultMasterFraction;
+  bool stacked_stems = true;
+  bool settings_open = false;
+  bool about_open = false;
+};
+
+// One stem's insert slot as the views see it; the plug-in hosts no companion
+// plug-ins, so every slot stays empty there.
+struct InsertSlot {
+  std::uint8_t mode = 0;  // 1: the slot's window is open
+};
+
+// What the painter hands the workspace view each pass.
+struct WorkspaceModel {
+  std::array<InsertSlot, 6> insert_slots{};
+  std::optional<float> progress;
+  std::optional<float> busy_seconds;  // since the running job was first seen
+  const EditorSnapshot* snapshot = nullptr;
+  std::string phase_label;
+  std::string status_text;
+  std::string host_label;
+  std::vector<std::string> recent_files;  // the plug-in keeps none
+  std::array<float, kMeterWords> meters{};
+  std::optional<std::string> job_text;
+  std::optional<std::string> notice_text;
+  std::uint32_t appearance = 0;  // the packed appearance word in force
+  std::uint32_t sample_rate = kPluginStartRate;
+  bool hosted = true;       // plug-in: standalone-only entries are hidden
+  bool companions = false;  // companion plug-ins available (never in the plug-in)
+  ChordDisplay chord_display = ChordDisplay::Absolute;
+  bool follow_playhead = true;
+  std::uint8_t mix_preset = kNoMixPreset;
+  base::Language language;
+};
+
+class EditorState;
+
+// Draws the whole window for one pass and answers the commands of the pass in the
+// order they were issued.
+using WorkspaceView =
+    std::function<CommandList(ui::Ui& ui, const WorkspaceModel& model, EditorState& editor)>;
+using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
+
+class EditorState final : public EditorApp {
+ public:
+  // Loads the preferences from the settings file and takes the workspace layout
+  // from their stored plug-in layout. Without a view the minimal workspace draws;
+  // without a clock the steady clock is read.
+  explicit EditorState(std::shared_ptr<EditorHost> host, WorkspaceView view = {},
+                       MonotonicClock clock = {});
+
+  // apply_preferences: the host language, then the host appearance.
+  void sync_context(ui::Context& ctx) override;
+  // paint
+  void update(ui::Ui& ui) override;
+  void end_open_gesture() override;
+  // wants_repaint
+  bool needs_repaint() override;
+
+  WorkspaceState& workspace() noexcept { return workspace_; }
+  const WorkspaceState& workspace() const noexcept { return workspace_; }
+  EditorPreferences& preferences() noexcept { return preferences_; }
+  const EditorPreferences& preferences() const noexcept { return preferences_; }
+  const std::optional<EditorSnapshot>& last_snapshot() const noexcept { return last_snapshot_; }
+  const ParameterGesture& open_gesture() const noexcept { return open_gesture_; }
+  std::uint8_t mix_preset() const noexcept { return mix_preset_; }
+  std::uint64_t last_revision() const noexcept { return last_revision_; }
+  EditorHost& host() noexcept { return *host_; }
+
+ private:
+  WorkspaceModel build_model(const EditorSnapshot& snapshot);
+  void persist_layout(ui::Context& ctx);
+  void apply_edits(const EditMessages& edits);
+  void set_single(std::uint16_t id, float value);
+  void carry_out(ui::Context& ctx, const AppCommand& command, const EditorSnapshot& snapshot);
+  void request_repaint(ui::Context& ctx);
+
+  std::shared_ptr<EditorHost> host_;
+  WorkspaceView view_;
+  MonotonicClock clock_;
+  WorkspaceState workspace_;
+  std::optional<EditorSnapshot> last_snapshot_;
+  views::StatusLineCache status_display_;
+  std::optional<std::chrono::steady_clock::time_point> busy_since_;
+  std::uint64_t last_revision_ = 0;
+  EditorPreferences preferences_;
+  ParameterGesture open_gesture_;
+  std::uint8_t mix_preset_ = kNoMixPreset;
+  bool repaint_requested_ = false;
+};
+
+// The workspace the editor draws until the full workspace exists: the status line,
+// the running job, the engine's notice with its dismiss button and an open button.
+CommandList minimal_workspace(ui::Ui& ui, const WorkspaceModel& model, EditorState& editor);
+
+// The window's title strip: a top panel ("orvath-window-titlebar") exactly 44 points
+// high, filled with `surface`, holding the caller's content (the menu bar) inside
+// margins of 14 left, 12 right and 9 above and below; it ends in the kit's inset
+// highlight (white, fainter on a dark surface) and a 1-point line in `border` along
+// its bottom edge. Answers what the content answers.
+bool show_title_strip(ui::Context& ctx, ui::Color32 surface, ui::Color32 border,
+                      const std::function<bool(ui::Ui&)>& content);
+
+// The workspace layout as it is stored: per-mille values (620 and 143 when a
+// fraction is not strictly inside 0..1, limited to 1..999) and the stacked flag; the
+// default layout (620, 143, stacked) counts as not stored.
+PluginLayout pack_layout(const WorkspaceState& workspace) noexcept;
+
+}  // namespace tamblin::editor

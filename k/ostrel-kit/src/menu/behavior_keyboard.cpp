@@ -1,0 +1,138 @@
+#include "ostrel/menu/behavior_keyboard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "ostrel/state/kit_memory.h"
+#include "ui/context.h"
+#include "ui/ui.h"
+
+namespace ostrel {
+namespace {
+
+// A measured size is stored (and another pass asked for) only past this change, points.
+constexpr float kWidthChangeThreshold = 0.5f;
+
+float applied_width(const std::optional<MenuNavigation>& nav, float MenuNavigation::*field) {
+  // Written so that a NaN reads as the minimum.
+  return nav && (*nav).*field > kMenuMinWidth ? (*nav).*field : kMenuMinWidth;
+}
+
+bool pointer_moved(const ui::Context& ctx) {
+  const ui::Vec2 d = ctx.input().pointer.delta;
+  return d.x != 0.0f || d.y != 0.0f;
+}
+
+// Stores a pending step in the menu's record (a fresh one when none exists).
+void put_pending_step(ui::Context& ctx, ui::Id menu, MenuStep step) {
+  MenuNavigation nav = read_menu_navigation(ctx, menu).value_or(MenuNavigation{});
+  nav.pending_step = step;
+  write_menu_navigation(ctx, menu, std::move(nav));
+}
+
+}  // namespace
+
+void menu_body(ui::Ui& ui, const MenuContext& context,
+               const std::function<void(ui::Ui&)>& contents) {
+  ui::Context& ctx = ui.ctx();
+  const ui::Id menu = context.menu;
+
+  // Restart the record for this pass; the rows fill it while they are drawn.
+  std::optional<MenuNavigation> stored = read_menu_navigation(ctx, menu);
+  const MenuStep old_step = stored ? stored->pending_step : MenuStep::Step;
+  const float old_width = applied_width(stored, &MenuNavigation::width);
+  MenuNavigation nav = stored ? std::move(*stored) : MenuNavigation{};
+  nav.items.clear();
+  nav.pass = ctx.cumulative_pass_nr();
+  nav.bar = context.menu_bar;
+  nav.measured_width = 0.0f;
+  nav.closed_by_key = false;
+  nav.pending_step = MenuStep::Step;
+  if (pointer_moved(ctx)) nav.keyboard_active = false;
+  write_menu_navigation(ctx, menu, std::move(nav));
+
+  // A submenu descends from the top-level heading its parent recorded.
+  ui::Id root = context.heading;
+  if (!context.parent.is_null())
+    root = read_root_heading(ctx, context.parent).value_or(context.heading);
+  state::write(ctx, root_heading_id(menu), root);
+
+  if (contents) contents(ui);
+
+  // Every row of the next pass is laid out at the widest natural width of this one.
+  const float new_width =
+      applied_width(read_menu_navigation(ctx, menu), &MenuNavigation::measured_width);
+  if (std::abs(new_width - old_width) > kWidthChangeThreshold) {
+    MenuNavigation resized = read_menu_navigation(ctx, menu).value_or(MenuNavigation{});
+    resized.width = new_width;
+    write_menu_navigation(ctx, menu, std::move(resized));
+    if (ui.is_sizing_pass())
+      ctx.request_discard("align menu row widths");
+    else
+      ctx.request_repaint();
+  }
+
+  // A pass whose output is not seen reads no key; what was pending stays pending.
+  if (ui.is_sizing_pass() || !ui.painter().is_visible() || ctx.will_discard()) {
+    put_pending_step(ctx, menu, old_step);
+    return;
+  }
+
+  if (consume_menu_key(ctx, ui::Key::escape)) {
+    close_menu(ui, context);
+    return;
+  }
+
+  const std::vector<MenuNavItem> targets =
+      read_menu_navigation(ctx, menu).value_or(MenuNavigation{}).items;
+  const std::optional<ui::Id> focused = ctx.focused();
+  // Focus in a widget of its own (a search field above the rows) keeps its keys.
+  if (focused && *focused != context.heading &&
+      std::none_of(targets.begin(), targets.end(),
+                   [&](const MenuNavItem& t) { return t.id == *focused; }))
+    return;
+
+  MenuStep step = MenuStep::Step;
+  bool backwards = false;
+  const bool carrying = old_step == MenuStep::First || old_step == MenuStep::Last;
+  if (carrying) {
+    step = old_step;
+  } else if (consume_menu_key(ctx, ui::Key::home)) {
+    step = MenuStep::First;
+  } else if (consume_menu_key(ctx, ui::Key::end)) {
+    step = MenuStep::Last;
+  } else if (consume_menu_key(ctx, ui::Key::arrow_up)) {
+    backwards = true;
+  } else if (consume_menu_key(ctx, ui::Key::arrow_down)) {
+    backwards = false;
+  } else if (consume_menu_key(ctx, ui::Key::arrow_left)) {
+    ctx.cancel_directional_focus_move();
+    if (!context.parent.is_null())
+      close_menu(ui, context);
+    else
+      step_menu_bar(ui, context, true);
+    return;
+  } else if (consume_menu_key(ctx, ui::Key::arrow_right)) {
+    ctx.cancel_directional_focus_move();
+    step_menu_bar(ui, context, false);
+    return;
+  } else {
+    return;
+  }
+
+  ctx.cancel_directional_focus_move();
+  const std::optional<ui::Id> target =
+      menu_step_target(std::span<const MenuNavItem>(targets), focused, step, backwards);
+  MenuNavigation done = read_menu_navigation(ctx, menu).value_or(MenuNavigation{});
+  if (target) {
+    focus_menu_item(ctx, *target);
+  } else if (carrying) {
+    // The rows of a freshly opened menu register only during its first pass.
+    done.pending_step = old_step;
+  }
+  done.keyboard_active = true;
+  write_menu_navigation(ctx, menu, std::move(done));
+}
+
+}  // namespace ostrel

@@ -225,15 +225,9 @@ std::expected<std::reference_wrapper<const Array>, JsonError> read_fixed_array(c
   const std::string expected = fmt::format("an array of length {}", length);
   if (!v.is_array()) return std::unexpected(invalid_type(v, expected));
   const Array& a = v.as_array();
-  if (a.size() > length) {
-    const Position p = a[length].position();
-    return std::unexpected(JsonError{"trailing characters", p.line, p.column});
-  }
-  if (a.size() < length) {
-    const Position p = v.end_position();
-    return std::unexpected(JsonError{
-        fmt::format("invalid length {}, expected {}", a.size(), expected), p.line, p.column});
-  }
+  if (a.size() > length) return std::unexpected(trailing_characters(a[length].position()));
+  if (a.size() < length)
+    return std::unexpected(invalid_length(a.size(), expected, v.end_position()));
   return std::cref(a);
 }
 
@@ -297,6 +291,29 @@ std::string expected_list(std::span<const std::string_view> names) {
   }
 }
 
+JsonError missing_field(std::string_view field, Position at) {
+  return JsonError{fmt::format("missing field `{}`", field), at.line, at.column};
+}
+
+JsonError duplicate_field(std::string_view field, Position at) {
+  return JsonError{fmt::format("duplicate field `{}`", field), at.line, at.column};
+}
+
+JsonError unknown_field(std::string_view field, std::span<const std::string_view> fields,
+                        Position at) {
+  return JsonError{fmt::format("unknown field `{}`, expected {}", field, expected_list(fields)),
+                   at.line, at.column};
+}
+
+JsonError invalid_length(std::size_t found, std::string_view expected, Position at) {
+  return JsonError{fmt::format("invalid length {}, expected {}", found, expected), at.line,
+                   at.column};
+}
+
+JsonError trailing_characters(Position at) {
+  return JsonError{"trailing characters", at.line, at.column};
+}
+
 std::expected<RecordReader, JsonError> RecordReader::open(const Value& v,
                                                           const RecordShape& shape) {
   RecordReader r(v, shape);
@@ -308,34 +325,23 @@ std::expected<RecordReader, JsonError> RecordReader::open(const Value& v,
       while (j < count && shape.fields[j] != m.key) ++j;
       const Position p = m.key_position;
       if (j == count) {
-        if (shape.unknown == UnknownFields::Refuse) {
-          return std::unexpected(JsonError{
-              fmt::format("unknown field `{}`, expected {}", m.key, expected_list(shape.fields)),
-              p.line, p.column});
-        }
+        if (shape.unknown == UnknownFields::Refuse)
+          return std::unexpected(unknown_field(m.key, shape.fields, p));
         continue;
       }
-      if (r.slots_[j] != nullptr) {
-        return std::unexpected(
-            JsonError{fmt::format("duplicate field `{}`", m.key), p.line, p.column});
-      }
+      if (r.slots_[j] != nullptr) return std::unexpected(duplicate_field(m.key, p));
       r.slots_[j] = &m.value;
     }
     return r;
   }
   if (v.is_array() && shape.positional) {
     const Array& a = v.as_array();
-    if (a.size() > count) {
-      const Position p = a[count].position();
-      return std::unexpected(JsonError{"trailing characters", p.line, p.column});
-    }
+    if (a.size() > count) return std::unexpected(trailing_characters(a[count].position()));
     const std::size_t minimum = std::min(shape.positional_minimum, count);
     if (a.size() < minimum) {
-      const Position p = v.end_position();
       return std::unexpected(
-          JsonError{fmt::format("invalid length {}, expected struct {} with {} elements", a.size(),
-                                shape.name, count),
-                    p.line, p.column});
+          invalid_length(a.size(), fmt::format("struct {} with {} elements", shape.name, count),
+                         v.end_position()));
     }
     for (std::size_t j = 0; j < a.size(); ++j) r.slots_[j] = &a[j];
     return r;
@@ -353,10 +359,7 @@ const Value* RecordReader::find(std::string_view field) const {
 std::expected<std::reference_wrapper<const Value>, JsonError> RecordReader::required(
     std::string_view field) const {
   const Value* v = find(field);
-  if (v == nullptr) {
-    const Position p = value_->end_position();
-    return std::unexpected(JsonError{fmt::format("missing field `{}`", field), p.line, p.column});
-  }
+  if (v == nullptr) return std::unexpected(missing_field(field, value_->end_position()));
   return std::cref(*v);
 }
 

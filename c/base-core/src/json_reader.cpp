@@ -1,39 +1,107 @@
-// Strict recursive-descent JSON reader with line and column in every error.
+// Strict pull reader with line and column in every error, and the document
+// model built on it.
 
 #include <charconv>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <system_error>
 
 #include "base/json.h"
 #include "json_utf8.h"
 
 namespace base::json {
-namespace {
 
-class Reader {
- public:
-  Reader(std::string_view text, const ParseOptions& options)
-      : s_(text), max_depth_(options.max_depth) {}
+// The tokenizer keeps its open containers on an explicit stack, so that the
+// nesting limit, not the thread's stack, bounds how deep a document may go.
+struct PullReader::Impl {
+  enum class State : std::uint8_t {
+    Start,        // the top-level value comes next
+    ArrayFirst,   // just after "[": an element or "]"
+    ArrayNext,    // after an element: "," or "]"
+    ObjectFirst,  // just after "{": a key or "}"
+    ObjectNext,   // after a member: "," or "}"
+    AfterKey,     // after a key: ":" and the member's value
+    AfterTop,     // the top-level value is complete
+    Done,
+  };
 
-  std::expected<Value, JsonError> run() {
-    skip_ws();
-    Value v;
-    if (!value(v, 0)) return std::unexpected(std::move(error_));
-    skip_ws();
-    if (i_ < s_.size()) {
-      fail("trailing characters");
-      return std::unexpected(std::move(error_));
-    }
-    return v;
-  }
-
- private:
   std::string_view s_;
   std::size_t max_depth_;
   std::size_t i_ = 0;
   std::uint32_t line_ = 1;
   std::size_t line_start_ = 0;
+  State state_ = State::Start;
+  std::vector<bool> objects_;  // open containers, true for an object
+  bool failed_ = false;
   JsonError error_;
+  Position position_{};
+  bool bool_ = false;
+  std::uint64_t unsigned_ = 0;
+  std::int64_t signed_ = 0;
+  double float_ = 0.0;
+  std::string text_;
+
+  Impl(std::string_view text, const ParseOptions& options)
+      : s_(text), max_depth_(options.max_depth) {}
+
+  std::expected<Token, JsonError> next() {
+    if (failed_) return std::unexpected(error_);
+    auto t = step();
+    if (!t) {
+      failed_ = true;
+      return std::unexpected(error_);
+    }
+    return *t;
+  }
+
+  // nullopt on failure (error_ holds it).
+  std::optional<Token> step() {
+    skip_ws();
+    switch (state_) {
+      case State::Start:
+        return value();
+      case State::ArrayFirst:
+        if (!at_end() && peek() == ']') return close(Token::EndArray);
+        if (at_end()) return failed("EOF while parsing a list");
+        return value();
+      case State::ArrayNext:
+        if (at_end()) return failed("EOF while parsing a list");
+        if (peek() == ']') return close(Token::EndArray);
+        if (peek() != ',') return failed("expected `,` or `]`");
+        ++i_;
+        skip_ws();
+        if (at_end()) return failed("EOF while parsing a list");
+        if (peek() == ']') return failed("trailing comma");
+        return value();
+      case State::ObjectFirst:
+        if (!at_end() && peek() == '}') return close(Token::EndObject);
+        return key();
+      case State::ObjectNext:
+        if (at_end()) return failed("EOF while parsing an object");
+        if (peek() == '}') return close(Token::EndObject);
+        if (peek() != ',') return failed("expected `,` or `}`");
+        ++i_;
+        skip_ws();
+        if (!at_end() && peek() == '}') return failed("trailing comma");
+        return key();
+      case State::AfterKey:
+        if (at_end()) return failed("EOF while parsing an object");
+        if (peek() != ':') return failed("expected `:`");
+        ++i_;
+        skip_ws();
+        return value();
+      case State::AfterTop:
+        if (!at_end()) return failed("trailing characters");
+        state_ = State::Done;
+        position_ = here();
+        return Token::End;
+      case State::Done:
+        position_ = here();
+        return Token::End;
+    }
+    return Token::End;
+  }
 
   Position here() const {
     const std::size_t col = i_ - line_start_ + 1;
@@ -44,6 +112,10 @@ class Reader {
     const Position p = here();
     error_ = JsonError{std::move(message), p.line, p.column};
     return false;
+  }
+  std::optional<Token> failed(std::string message) {
+    fail(std::move(message));
+    return std::nullopt;
   }
 
   bool at_end() const { return i_ >= s_.size(); }
@@ -64,41 +136,80 @@ class Reader {
     }
   }
 
-  bool value(Value& out, std::size_t depth) {
-    if (at_end()) return fail("EOF while parsing a value");
-    const Position begin = here();
+  // The state after a complete value (scalar or closed container).
+  void value_done() {
+    if (objects_.empty()) {
+      state_ = State::AfterTop;
+    } else {
+      state_ = objects_.back() ? State::ObjectNext : State::ArrayNext;
+    }
+  }
+
+  std::optional<Token> close(Token token) {
+    position_ = here();
+    ++i_;
+    objects_.pop_back();
+    value_done();
+    return token;
+  }
+
+  std::optional<Token> open(bool object) {
+    if (objects_.size() + 1 > max_depth_) return failed("recursion limit exceeded");
+    ++i_;
+    objects_.push_back(object);
+    state_ = object ? State::ObjectFirst : State::ArrayFirst;
+    return object ? Token::BeginObject : Token::BeginArray;
+  }
+
+  std::optional<Token> key() {
+    if (at_end()) return failed("EOF while parsing an object");
+    if (peek() != '"') return failed("key must be a string");
+    position_ = here();
+    text_.clear();
+    if (!string(text_)) return std::nullopt;
+    state_ = State::AfterKey;
+    return Token::Key;
+  }
+
+  std::optional<Token> value() {
+    if (at_end()) return failed("EOF while parsing a value");
+    position_ = here();
+    Token token;
     switch (peek()) {
       case '{':
-        return object(out, depth, begin);
+        return open(true);
       case '[':
-        return array(out, depth, begin);
-      case '"': {
-        std::string s;
-        if (!string(s)) return false;
-        out = Value(std::move(s));
+        return open(false);
+      case '"':
+        text_.clear();
+        if (!string(text_)) return std::nullopt;
+        token = Token::String;
         break;
-      }
       case 't':
-        if (!literal("true")) return false;
-        out = Value(true);
+        if (!literal("true")) return std::nullopt;
+        bool_ = true;
+        token = Token::Bool;
         break;
       case 'f':
-        if (!literal("false")) return false;
-        out = Value(false);
+        if (!literal("false")) return std::nullopt;
+        bool_ = false;
+        token = Token::Bool;
         break;
       case 'n':
-        if (!literal("null")) return false;
-        out = Value();
+        if (!literal("null")) return std::nullopt;
+        token = Token::Null;
         break;
       default:
         if (peek() == '-' || (peek() >= '0' && peek() <= '9')) {
-          if (!number(out)) return false;
+          auto t = number();
+          if (!t) return std::nullopt;
+          token = *t;
           break;
         }
-        return fail("expected value");
+        return failed("expected value");
     }
-    out.set_positions(begin, begin);
-    return true;
+    value_done();
+    return token;
   }
 
   bool literal(std::string_view word) {
@@ -107,81 +218,6 @@ class Reader {
       if (peek() != c) return fail("expected ident");
       ++i_;
     }
-    return true;
-  }
-
-  bool enter(std::size_t depth) {
-    if (depth + 1 > max_depth_) return fail("recursion limit exceeded");
-    return true;
-  }
-
-  bool array(Value& out, std::size_t depth, Position begin) {
-    if (!enter(depth)) return false;
-    ++i_;  // '['
-    Array items;
-    skip_ws();
-    if (!at_end() && peek() == ']') {
-      out = Value(std::move(items));
-      out.set_positions(begin, here());
-      ++i_;
-      return true;
-    }
-    for (;;) {
-      skip_ws();
-      if (at_end()) return fail("EOF while parsing a list");
-      Value item;
-      if (!value(item, depth + 1)) return false;
-      items.push_back(std::move(item));
-      skip_ws();
-      if (at_end()) return fail("EOF while parsing a list");
-      if (peek() == ']') break;
-      if (peek() != ',') return fail("expected `,` or `]`");
-      ++i_;
-      skip_ws();
-      if (!at_end() && peek() == ']') return fail("trailing comma");
-    }
-    out = Value(std::move(items));
-    out.set_positions(begin, here());
-    ++i_;
-    return true;
-  }
-
-  bool object(Value& out, std::size_t depth, Position begin) {
-    if (!enter(depth)) return false;
-    ++i_;  // '{'
-    Object members;
-    skip_ws();
-    if (!at_end() && peek() == '}') {
-      out = Value(std::move(members));
-      out.set_positions(begin, here());
-      ++i_;
-      return true;
-    }
-    for (;;) {
-      skip_ws();
-      if (at_end()) return fail("EOF while parsing an object");
-      if (peek() != '"') return fail("key must be a string");
-      Member m;
-      m.key_position = here();
-      if (!string(m.key)) return false;
-      skip_ws();
-      if (at_end()) return fail("EOF while parsing an object");
-      if (peek() != ':') return fail("expected `:`");
-      ++i_;
-      skip_ws();
-      if (!value(m.value, depth + 1)) return false;
-      members.push_back(std::move(m));
-      skip_ws();
-      if (at_end()) return fail("EOF while parsing an object");
-      if (peek() == '}') break;
-      if (peek() != ',') return fail("expected `,` or `}`");
-      ++i_;
-      skip_ws();
-      if (!at_end() && peek() == '}') return fail("trailing comma");
-    }
-    out = Value(std::move(members));
-    out.set_positions(begin, here());
-    ++i_;
     return true;
   }
 
@@ -278,31 +314,33 @@ class Reader {
 
   bool digit() const { return !at_end() && peek() >= '0' && peek() <= '9'; }
 
-  bool number(Value& out) {
+  std::optional<Token> number() {
     const std::size_t start = i_;
     const bool negative = peek() == '-';
     if (negative) ++i_;
-    if (at_end()) return fail("EOF while parsing a value");
+    if (at_end()) return failed("EOF while parsing a value");
     if (peek() == '0') {
       ++i_;
-      if (digit()) return fail("invalid number");
+      if (digit()) return failed("invalid number");
     } else if (digit()) {
       while (digit()) ++i_;
     } else {
-      return fail("invalid number");
+      return failed("invalid number");
     }
     bool integer = true;
     if (!at_end() && peek() == '.') {
       integer = false;
       ++i_;
-      if (!digit()) return at_end() ? fail("EOF while parsing a value") : fail("invalid number");
+      if (!digit())
+        return at_end() ? failed("EOF while parsing a value") : failed("invalid number");
       while (digit()) ++i_;
     }
     if (!at_end() && (peek() == 'e' || peek() == 'E')) {
       integer = false;
       ++i_;
       if (!at_end() && (peek() == '+' || peek() == '-')) ++i_;
-      if (!digit()) return at_end() ? fail("EOF while parsing a value") : fail("invalid number");
+      if (!digit())
+        return at_end() ? failed("EOF while parsing a value") : failed("invalid number");
       while (digit()) ++i_;
     }
     const char* first = s_.data() + start;
@@ -312,15 +350,23 @@ class Reader {
         std::int64_t v;
         auto r = std::from_chars(first, last, v);
         if (r.ec == std::errc() && r.ptr == last) {
-          out = Value(v);
-          return true;
+          if (negative) {
+            signed_ = v;
+            return Token::Signed;
+          }
+          unsigned_ = static_cast<std::uint64_t>(v);
+          return Token::Unsigned;
         }
       } else {
         std::uint64_t v;
         auto r = std::from_chars(first, last, v);
         if (r.ec == std::errc() && r.ptr == last) {
-          out = Value(v);
-          return true;
+          if (negative) {
+            signed_ = v;
+            return Token::Signed;
+          }
+          unsigned_ = static_cast<std::uint64_t>(v);
+          return Token::Unsigned;
         }
       }
       // Integers beyond 64 bits are read as floats.
@@ -332,15 +378,15 @@ class Reader {
       // are far apart, so the decimal magnitude tells them apart.
       if (decimal_magnitude(std::string_view(first, last)) > 0) {
         i_ = start;
-        return fail("number out of range");
+        return failed("number out of range");
       }
       d = negative ? -0.0 : 0.0;
     } else if (r.ec != std::errc()) {
       i_ = start;
-      return fail("invalid number");
+      return failed("invalid number");
     }
-    out = Value(d);
-    return true;
+    float_ = d;
+    return Token::Float;
   }
 
   // Roughly log10 of a syntactically valid number's magnitude (only its sign matters
@@ -386,10 +432,105 @@ class Reader {
   }
 };
 
-}  // namespace
+PullReader::PullReader(std::string_view text, const ParseOptions& options)
+    : impl_(std::make_unique<Impl>(text, options)) {}
+PullReader::~PullReader() = default;
+PullReader::PullReader(PullReader&&) noexcept = default;
+PullReader& PullReader::operator=(PullReader&&) noexcept = default;
+
+std::expected<Token, JsonError> PullReader::next() {
+  return impl_->next();
+}
+Position PullReader::position() const noexcept {
+  return impl_->position_;
+}
+bool PullReader::boolean() const noexcept {
+  return impl_->bool_;
+}
+std::uint64_t PullReader::unsigned_value() const noexcept {
+  return impl_->unsigned_;
+}
+std::int64_t PullReader::signed_value() const noexcept {
+  return impl_->signed_;
+}
+double PullReader::float_value() const noexcept {
+  return impl_->float_;
+}
+const std::string& PullReader::text() const noexcept {
+  return impl_->text_;
+}
+std::string PullReader::take_text() noexcept {
+  return std::move(impl_->text_);
+}
 
 std::expected<Value, JsonError> parse(std::string_view text, const ParseOptions& options) {
-  return Reader(text, options).run();
+  // The document is built from the token stream on an explicit stack, like the
+  // tokenizer itself: no depth of input reaches the thread's stack.
+  struct Open {
+    Value container;
+    Position begin;
+    std::string key;
+    Position key_position;
+  };
+  PullReader reader(text, options);
+  std::vector<Open> open;
+  Value top;
+  const auto attach = [&](Value v) {
+    if (open.empty()) {
+      top = std::move(v);
+    } else if (Open& o = open.back(); o.container.is_array()) {
+      o.container.as_array().push_back(std::move(v));
+    } else {
+      o.container.as_object().push_back(Member{std::move(o.key), std::move(v), o.key_position});
+    }
+  };
+  for (;;) {
+    auto token = reader.next();
+    if (!token) return std::unexpected(std::move(token.error()));
+    const Position at = reader.position();
+    Value v;
+    switch (*token) {
+      case Token::End:
+        return top;
+      case Token::BeginArray:
+        open.push_back(Open{Value::array(), at, {}, {}});
+        continue;
+      case Token::BeginObject:
+        open.push_back(Open{Value::object(), at, {}, {}});
+        continue;
+      case Token::Key:
+        open.back().key = reader.take_text();
+        open.back().key_position = at;
+        continue;
+      case Token::EndArray:
+      case Token::EndObject: {
+        Open done = std::move(open.back());
+        open.pop_back();
+        done.container.set_positions(done.begin, at);
+        attach(std::move(done.container));
+        continue;
+      }
+      case Token::Null:
+        break;
+      case Token::Bool:
+        v = Value(reader.boolean());
+        break;
+      case Token::Unsigned:
+        v = Value(reader.unsigned_value());
+        break;
+      case Token::Signed:
+        v = Value(reader.signed_value());
+        break;
+      case Token::Float:
+        v = Value(reader.float_value());
+        break;
+      case Token::String:
+        v = Value(reader.take_text());
+        break;
+    }
+    v.set_positions(at, at);
+    attach(std::move(v));
+  }
 }
 
 }  // namespace base::json

@@ -1,10 +1,13 @@
-// JSON writer: compact or two-space-indented text with the suite's fixed number layout.
+// JSON writer: compact or two-space-indented text with the suite's fixed number
+// layout, into a string or a SHA-256 digest.
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "base/json.h"
+#include "base/sha256.h"
 #include "json_utf8.h"
 
 namespace base::json {
@@ -12,10 +15,13 @@ namespace {
 
 // Lays out the shortest round-trip digits of `v` (from std::to_chars) the way
 // every writer of the suite prints floats: plain decimals for magnitudes from
-// 1e-5 up to 10^threshold, scientific otherwise, with ".0" on whole numbers and
+// 10^-lower up to 10^upper (1e-5..1e16 at 64 bits, 1e-6..1e13 at 32), scientific
+// otherwise, with ".0" on whole numbers and
 // exponents without padding or plus sign ("1e-7", "1e16", "1.5e300").
 template <class F>
-void append_float(std::string& out, F v, int threshold) {
+void append_float(std::string& out, F v) {
+  constexpr int threshold = sizeof(F) == 4 ? 13 : 16;
+  constexpr int lower = sizeof(F) == 4 ? 6 : 5;
   if (!std::isfinite(v)) {
     out += "null";
     return;
@@ -48,7 +54,7 @@ void append_float(std::string& out, F v, int threshold) {
     out.append(digits, 0, static_cast<std::size_t>(kk));
     out += '.';
     out.append(digits, static_cast<std::size_t>(kk));
-  } else if (kk > -5 && kk <= 0) {
+  } else if (kk > -lower && kk <= 0) {
     out += "0.";
     out.append(static_cast<std::size_t>(-kk), '0');
     out += digits;
@@ -71,11 +77,25 @@ void append_integer(std::string& out, auto v) {
   out.append(buf, r.ptr);
 }
 
+bool plain_ascii(unsigned char c) {
+  return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
 bool append_string(std::string& out, std::string_view s) {
+  // Keys and most texts are plain ASCII: those are copied whole.
+  std::size_t run = 0;
+  while (run < s.size() && plain_ascii(static_cast<unsigned char>(s[run]))) ++run;
+  if (run == s.size()) {
+    out += '"';
+    out.append(s);
+    out += '"';
+    return true;
+  }
   if (!detail::is_valid_utf8(s)) return false;
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  for (char ch : s) {
+  out.append(s.substr(0, run));
+  for (char ch : s.substr(run)) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
       case '"':
@@ -113,83 +133,189 @@ bool append_string(std::string& out, std::string_view s) {
   return true;
 }
 
-struct Writer {
-  std::string& out;
-  bool pretty;
-
-  void newline(std::size_t depth) {
-    out += '\n';
-    out.append(depth * 2, ' ');
-  }
-
-  bool value(const Value& v, std::size_t depth) {
-    switch (v.kind()) {
-      case Kind::Null:
-        out += "null";
-        return true;
-      case Kind::Bool:
-        out += v.as_bool() ? "true" : "false";
-        return true;
-      case Kind::Number:
-        switch (v.number_kind()) {
-          case NumberKind::Unsigned:
-            append_integer(out, v.as_unsigned());
-            break;
-          case NumberKind::Signed:
-            append_integer(out, v.as_signed());
-            break;
-          case NumberKind::Float64:
-            append_float(out, v.as_double(), 16);
-            break;
-          case NumberKind::Float32:
-            append_float(out, static_cast<float>(v.as_double()), 13);
-            break;
-        }
-        return true;
-      case Kind::String:
-        return append_string(out, v.as_string());
-      case Kind::Array: {
-        const Array& a = v.as_array();
-        out += '[';
-        for (std::size_t i = 0; i < a.size(); ++i) {
-          if (i) out += ',';
-          if (pretty) newline(depth + 1);
-          if (!value(a[i], depth + 1)) return false;
-        }
-        if (pretty && !a.empty()) newline(depth);
-        out += ']';
-        return true;
-      }
-      case Kind::Object: {
-        const Object& o = v.as_object();
-        out += '{';
-        for (std::size_t i = 0; i < o.size(); ++i) {
-          if (i) out += ',';
-          if (pretty) newline(depth + 1);
-          if (!append_string(out, o[i].key)) return false;
-          out += pretty ? ": " : ":";
-          if (!value(o[i].value, depth + 1)) return false;
-        }
-        if (pretty && !o.empty()) newline(depth);
-        out += '}';
-        return true;
-      }
-    }
-    return true;
-  }
-};
-
 }  // namespace
+
+Writer::Writer(std::string& out, const WriteOptions& options)
+    : out_(&out), pretty_(options.pretty) {}
+
+Writer::Writer(Sha256& digest) : out_(&own_), digest_(&digest) {
+  own_.reserve(kFlushBytes + 256);
+}
+
+Writer::~Writer() {
+  flush();
+}
+
+void Writer::flush() {
+  if (digest_ != nullptr && !own_.empty()) {
+    digest_->update(std::as_bytes(std::span(own_.data(), own_.size())));
+    own_.clear();
+  }
+}
+
+void Writer::spill() {
+  if (digest_ != nullptr && own_.size() >= kFlushBytes) flush();
+}
+
+void Writer::newline() {
+  *out_ += '\n';
+  out_->append(open_.size() * 2, ' ');
+}
+
+void Writer::before_value() {
+  if (open_.empty()) return;
+  Open& top = open_.back();
+  if (top == Open::AfterKey) {
+    top = Open::Filled;
+    return;
+  }
+  if (top == Open::Filled) *out_ += ',';
+  top = Open::Filled;
+  if (pretty_) newline();
+}
+
+void Writer::null() {
+  before_value();
+  *out_ += "null";
+  spill();
+}
+
+void Writer::boolean(bool b) {
+  before_value();
+  *out_ += b ? "true" : "false";
+  spill();
+}
+
+void Writer::unsigned_integer(std::uint64_t v) {
+  before_value();
+  append_integer(*out_, v);
+  spill();
+}
+
+void Writer::signed_integer(std::int64_t v) {
+  before_value();
+  append_integer(*out_, v);
+  spill();
+}
+
+void Writer::f32(float v) {
+  before_value();
+  append_float(*out_, v);
+  spill();
+}
+
+void Writer::f64(double v) {
+  before_value();
+  append_float(*out_, v);
+  spill();
+}
+
+void Writer::string(std::string_view s) {
+  before_value();
+  if (!append_string(*out_, s)) {
+    failed_ = true;
+    *out_ += "\"\"";
+  }
+  spill();
+}
+
+void Writer::begin_array() {
+  before_value();
+  *out_ += '[';
+  open_.push_back(Open::Empty);
+}
+
+void Writer::begin_object() {
+  before_value();
+  *out_ += '{';
+  open_.push_back(Open::Empty);
+}
+
+void Writer::close(char bracket) {
+  const bool filled = open_.back() != Open::Empty;
+  open_.pop_back();
+  if (pretty_ && filled) newline();
+  *out_ += bracket;
+  spill();
+}
+
+void Writer::end_array() {
+  close(']');
+}
+
+void Writer::end_object() {
+  close('}');
+}
+
+void Writer::key(std::string_view k) {
+  Open& top = open_.back();
+  if (top == Open::Filled) *out_ += ',';
+  if (pretty_) newline();
+  if (!append_string(*out_, k)) {
+    failed_ = true;
+    *out_ += "\"\"";
+  }
+  *out_ += pretty_ ? ": " : ":";
+  top = Open::AfterKey;
+}
+
+void Writer::value(const Value& v) {
+  switch (v.kind()) {
+    case Kind::Null:
+      null();
+      return;
+    case Kind::Bool:
+      boolean(v.as_bool());
+      return;
+    case Kind::Number:
+      switch (v.number_kind()) {
+        case NumberKind::Unsigned:
+          unsigned_integer(v.as_unsigned());
+          return;
+        case NumberKind::Signed:
+          signed_integer(v.as_signed());
+          return;
+        case NumberKind::Float64:
+          f64(v.as_double());
+          return;
+        case NumberKind::Float32:
+          f32(static_cast<float>(v.as_double()));
+          return;
+      }
+      return;
+    case Kind::String:
+      string(v.as_string());
+      return;
+    case Kind::Array:
+      begin_array();
+      for (const Value& item : v.as_array()) value(item);
+      end_array();
+      return;
+    case Kind::Object:
+      begin_object();
+      for (const Member& m : v.as_object()) {
+        key(m.key);
+        value(m.value);
+      }
+      end_object();
+      return;
+  }
+}
+
+std::expected<void, JsonError> Writer::finish() {
+  flush();
+  if (failed_) return std::unexpected(JsonError{"string is not valid UTF-8", 0, 0});
+  return {};
+}
 
 std::expected<void, JsonError> write_to(std::string& out, const Value& value,
                                         const WriteOptions& options) {
   const std::size_t start = out.size();
-  Writer w{out, options.pretty};
-  if (!w.value(value, 0)) {
-    out.resize(start);
-    return std::unexpected(JsonError{"string is not valid UTF-8", 0, 0});
-  }
-  return {};
+  Writer w(out, options);
+  w.value(value);
+  auto done = w.finish();
+  if (!done) out.resize(start);
+  return done;
 }
 
 std::expected<std::string, JsonError> write(const Value& value, const WriteOptions& options) {
@@ -202,13 +328,13 @@ std::expected<std::string, JsonError> write(const Value& value, const WriteOptio
 
 std::string format_float(double v) {
   std::string s;
-  append_float(s, v, 16);
+  append_float(s, v);
   return s;
 }
 
 std::string format_float(float v) {
   std::string s;
-  append_float(s, v, 13);
+  append_float(s, v);
   return s;
 }
 

@@ -1,9 +1,14 @@
 #include "base/uuid.h"
 
 #include <fmt/format.h>
+#include <sys/random.h>
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "base/ascii.h"
 
@@ -98,6 +103,27 @@ std::expected<Uuid, std::string> parse_uuid(std::string_view text) {
     return std::unexpected(
         failure(fmt::format("invalid group count: expected 5, found {}", group)));
   return from_digits(digits);
+}
+
+Uuid random_uuid() {
+  std::uint64_t words[2] = {0, 0};
+  auto* bytes = reinterpret_cast<unsigned char*>(words);
+  std::size_t filled = 0;
+  while (filled < sizeof words) {
+    const ssize_t n = getrandom(bytes + filled, sizeof words - filled, 0);
+    if (n > 0) {
+      filled += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      // The kernel's source is always there on a supported system; without it no
+      // identity could be trusted to be unique.
+      std::fprintf(stderr, "the system random source failed: %s\n", std::strerror(errno));
+      std::abort();
+    }
+  }
+  Uuid id{words[0], words[1]};
+  id.high = (id.high & ~0xF000ull) | 0x4000ull;
+  id.low = (id.low & ~(0xC000ull << 48)) | (0x8000ull << 48);
+  return id;
 }
 
 json::Value uuid_to_json(const Uuid& id) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
+
+#include "base/sha256.h"
 
 namespace {
 
@@ -28,7 +31,8 @@ TEST(JsonWriter, LaysOutFloatsInShortestRoundTripForm) {
       {0.1, "0.1", "0.1"},
       {1e-7, "1e-7", "1e-7"},
       {1e-5, "0.00001", "0.00001"},
-      {1.5e-6, "1.5e-6", "1.5e-6"},
+      {1.5e-6, "1.5e-6", "0.0000015"},
+      {1e-6, "1e-6", "0.000001"},
       {123456.75, "123456.75", "123456.75"},
       {1e15, "1000000000000000.0", "1e15"},
       {1e16, "1e16", "1e16"},
@@ -63,6 +67,101 @@ TEST(JsonWriter, KeepsMemberOrderAndEscapesStrings) {
             "  \"text\": \"q\\\"\\\\\\n\\u0001é\",\n  \"nan\": null\n}");
   EXPECT_EQ(compact(json::Value::object()), "{}");
   EXPECT_EQ(json::write(json::Value::array(), {.pretty = true}).value(), "[]");
+}
+
+TEST(JsonWriter, FloatsReadBackToTheSameBits) {
+  struct Case {
+    double value;
+    bool f32;
+    const char* text;
+  };
+  const Case cases[] = {
+      {440.0, false, "440.0"}, {0.1, true, "0.1"},
+      {1e-7, false, "1e-7"},   {1e16, false, "1e16"},
+      {-0.0, false, "-0.0"},   {-0.0, true, "-0.0"},
+      {1e-7, true, "1e-7"},    {3.4028235e38, true, "3.4028235e38"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    json::Writer w(out);
+    if (c.f32) {
+      w.f32(static_cast<float>(c.value));
+    } else {
+      w.f64(c.value);
+    }
+    ASSERT_TRUE(w.finish());
+    EXPECT_EQ(out, c.text);
+    const json::Value back = json::parse(out).value();
+    if (c.f32) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(json::read<float>(back).value()),
+                std::bit_cast<std::uint32_t>(static_cast<float>(c.value)))
+          << c.text;
+    } else {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(json::read<double>(back).value()),
+                std::bit_cast<std::uint64_t>(c.value))
+          << c.text;
+    }
+  }
+  std::string nan;
+  json::Writer w(nan);
+  w.begin_array();
+  w.f64(std::numeric_limits<double>::quiet_NaN());
+  w.f32(std::numeric_limits<float>::infinity());
+  w.end_array();
+  ASSERT_TRUE(w.finish());
+  EXPECT_EQ(nan, "[null,null]");
+}
+
+TEST(JsonWriter, StringsAndDigestsComeFromTheSameBytes) {
+  json::Value doc = json::Value::array();
+  for (int i = 0; i < 2000; ++i) {
+    json::Value item = json::Value::object();
+    item.set("text", "tab\tquote\"\x01\u00e9").set("n", i).set("x", 0.5f * static_cast<float>(i));
+    doc.push(std::move(item));
+  }
+  const std::string text = json::write(doc).value();
+  ASSERT_GT(text.size(), 10u * 4096u);
+  const std::string head = R"([{"text":"tab\tquote\"\u0001é","n":0,)";
+  EXPECT_EQ(text.substr(0, head.size()), head);
+  base::Sha256 digest;
+  {
+    json::Writer w(digest);
+    w.value(doc);
+    ASSERT_TRUE(w.finish());
+  }
+  EXPECT_EQ(digest.finish(), base::sha256(std::as_bytes(std::span(text.data(), text.size()))));
+  const json::Value back = json::parse(text).value();
+  EXPECT_EQ(back.as_array()[1999].find("text")->as_string(), "tab\tquote\"\x01\u00e9");
+}
+
+TEST(JsonReader, PullsTokensInOrderAndStopsAtTheFirstError) {
+  json::PullReader r(R"({"a": [1, -2, 2.5, "s", true, null], "b": {}} x)");
+  using T = json::Token;
+  const T expected[] = {T::BeginObject, T::Key,         T::BeginArray, T::Unsigned, T::Signed,
+                        T::Float,       T::String,      T::Bool,       T::Null,     T::EndArray,
+                        T::Key,         T::BeginObject, T::EndObject,  T::EndObject};
+  for (T t : expected) {
+    auto next = r.next();
+    ASSERT_TRUE(next) << next.error().text();
+    EXPECT_EQ(*next, t);
+    if (t == T::Signed) {
+      EXPECT_EQ(r.signed_value(), -2);
+    }
+    if (t == T::Float) {
+      EXPECT_EQ(r.float_value(), 2.5);
+    }
+  }
+  EXPECT_EQ(r.position(), (json::Position{1, 45}));
+  auto trailing = r.next();
+  ASSERT_FALSE(trailing);
+  EXPECT_EQ(trailing.error().text(), "trailing characters at line 1 column 47");
+  EXPECT_EQ(r.next().error().text(), "trailing characters at line 1 column 47");
+
+  json::PullReader done("[]");
+  EXPECT_EQ(*done.next(), T::BeginArray);
+  EXPECT_EQ(*done.next(), T::EndArray);
+  EXPECT_EQ(*done.next(), T::End);
+  EXPECT_EQ(*done.next(), T::End);
 }
 
 TEST(JsonWriter, RefusesInvalidUtf8) {

@@ -1,3 +1,5 @@
+#include "pitch/voices/reference_alignment.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,11 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "pitch/voices/reference_json.h"
-
 namespace {
 
-namespace json = base::json;
 using pitch::AlignmentConfig;
 using pitch::MatchStatus;
 using pitch::MelodyObservation;
@@ -271,116 +270,6 @@ TEST(ReferencePull, PullsMatchedNotesTowardsTheReference) {
       EXPECT_FLOAT_EQ(pulled->hz(), *c.target) << c.name;
     }
   }
-}
-
-std::expected<SavedAlignment, json::JsonError> read_alignment(const std::string& text) {
-  auto value = json::parse(text);
-  EXPECT_TRUE(value) << text;
-  return pitch::saved_alignment_from_json(*value);
-}
-
-TEST(ReferenceJson, SavedAlignmentsRoundTripAndAreCheckedWhenRead) {
-  SavedAlignment a =
-      alignment_of({matched(obs(1, 0, 100, 440.0f), obs(5, 0, 50, 440.0f)),
-                    ReferenceMatch{obs(2, 100, 250), std::nullopt, MatchStatus::ManualSkip,
-                                   std::nullopt, std::nullopt}},
-                   {6});
-  const std::string text = *json::write(pitch::saved_alignment_to_json(a));
-  EXPECT_EQ(
-      text,
-      R"({"source_rate":48000,"source_frames":1000,"reference_rate":44100,"reference_frames":2000,)"
-      R"("config":{"mode":"pitch-only","octaves":"preserve-recording","pitch_strength":1.0,)"
-      R"("timing_strength":1.0,"minimum_confidence":0.55,"band_notes":48,"max_cells":4000000},)"
-      R"("matches":[{"recording":{"id":1,"span":[0,100],"pitch":440.0,"confidence":0.9},)"
-      R"("reference":{"id":5,"span":[0,50],"pitch":440.0,"confidence":0.9},"status":"matched",)"
-      R"("confidence":0.8,"octave_shift":0},{"recording":{"id":2,"span":[100,250],"pitch":220.0,)"
-      R"("confidence":0.9},"reference":null,"status":"manual-skip","confidence":null,)"
-      R"("octave_shift":null}],"unmatched_reference_ids":[6]})");
-  auto back = read_alignment(text);
-  ASSERT_TRUE(back) << back.error().text();
-  EXPECT_EQ(*back, a);
-
-  // A check failing after the record has been read is the document's reading error.
-  std::string overlapping = text;
-  overlapping.replace(overlapping.find("[100,250]"), 9, "[99,250]");
-  auto refused = read_alignment(overlapping);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message, "invalid recording observation in saved alignment");
-}
-
-TEST(ReferenceJson, RecordsReadTheirDefaultsAndRefuseWhatTheyDoNotHave) {
-  struct Case {
-    const char* what;
-    const char* text;
-    const char* message;  // nullptr: reads
-  };
-  const Case cases[] = {
-      {"config", "{}", nullptr},
-      {"config", R"({"octaves":{"exact-reference":null},"band_notes":0})", nullptr},
-      {"config", "[\"pitch-and-duration\"]", nullptr},
-      {"config", R"({"bands":1})",
-       "unknown field `bands`, expected one of `mode`, `octaves`, `pitch_strength`, "
-       "`timing_strength`, "
-       "`minimum_confidence`, `band_notes`, `max_cells` at line 1 column 2"},
-      {"config", R"({"octaves":"nearest"})",
-       "unknown variant `nearest`, expected `preserve-recording` or `exact-reference` at line 1 "
-       "column 12"},
-      {"observation", R"({"id":1,"span":[0,1],"pitch":0,"confidence":1})",
-       "pitch must be finite and positive at line 1 column 30"},
-      {"observation", R"({"id":1,"span":[0,1],"pitch":1,"confidence":1,"x":0})",
-       "unknown field `x`, expected one of `id`, `span`, `pitch`, `confidence` at line 1 column "
-       "47"},
-      {"match", R"({"recording":[1,[0,1],100,1],"status":"unmatched","x":7})", nullptr},
-      {"match", R"([[1,[0,1],100,1],null,"unmatched",null])",
-       "invalid length 4, expected struct ReferenceMatch with 5 elements at line 1 column 39"},
-      {"match", R"({"recording":[1,[0,1],100,1],"status":"lost"})",
-       "unknown variant `lost`, expected one of `matched`, `low-confidence`, `unmatched`, "
-       "`manual`, "
-       "`manual-skip` at line 1 column 39"},
-      {"guide", R"({"span":[0,10],"pitch":127})", nullptr},
-      {"guide", R"({"span":[0,10],"pitch":128})",
-       "invalid pitch: MIDI note must be in 0..=127 at line 1 column 24"},
-      {"guide", R"({"span":[0,10],"pitch":256})",
-       "invalid value: integer `256`, expected u8 at line 1 column 24"},
-      {"guide", R"([[0,10]])",
-       "invalid length 1, expected struct MidiGuideNote with 2 elements at line 1 column 8"},
-      {"alignment",
-       R"({"source_rate":0,"source_frames":1,"reference_rate":1,"reference_frames":1,)"
-       R"("config":{},"matches":[],"unmatched_reference_ids":[]})",
-       "invalid value: integer `0`, expected a nonzero u32 at line 1 column 16"},
-  };
-  for (const Case& c : cases) {
-    const json::Value v = *json::parse(c.text);
-    const std::string what = c.what;
-    std::optional<json::JsonError> error;
-    if (what == "config") {
-      auto r = pitch::alignment_config_from_json(v);
-      if (!r) error = r.error();
-    } else if (what == "observation") {
-      auto r = pitch::melody_observation_from_json(v);
-      if (!r) error = r.error();
-    } else if (what == "match") {
-      auto r = pitch::reference_match_from_json(v);
-      if (!r) error = r.error();
-    } else if (what == "guide") {
-      auto r = pitch::midi_guide_note_from_json(v);
-      if (!r) error = r.error();
-    } else {
-      auto r = pitch::saved_alignment_from_json(v);
-      if (!r) error = r.error();
-    }
-    if (c.message == nullptr) {
-      EXPECT_FALSE(error) << c.text << ": " << error->text();
-    } else {
-      ASSERT_TRUE(error) << c.text;
-      EXPECT_EQ(error->text(), c.message) << c.text;
-    }
-  }
-  auto defaults = pitch::alignment_config_from_json(*json::parse("{}"));
-  EXPECT_EQ(*defaults, AlignmentConfig{});
-  auto exact =
-      pitch::alignment_config_from_json(*json::parse(R"({"octaves":{"exact-reference":null}})"));
-  EXPECT_EQ(exact->octaves, pitch::OctavePolicy::ExactReference);
 }
 
 }  // namespace

@@ -26,12 +26,12 @@ Frame Frame::group(const Style& s) {
 Response Frame::show(Ui& ui, const std::function<void(Ui&)>& add) const {
   const Margin m = inner_margin;
   auto& impl = ui.ctx().impl();
-  const bool visible = ui.is_visible();
+  const bool visible = ui.is_visible() && ui.opacity() > 0.0f;
   const std::size_t slot = impl.shapes[ui.layer_id()].size();
   // Reserve the frame's shapes beneath the contents; filled in once the size is known.
   if (visible) {
-    impl.shapes[ui.layer_id()].push_back({ui.clip_rect(), CallbackShape{}, 1.0f});
-    impl.shapes[ui.layer_id()].push_back({ui.clip_rect(), CallbackShape{}, 1.0f});
+    impl.shapes[ui.layer_id()].push_back({ui.clip_rect(), CallbackShape{}, ui.opacity()});
+    impl.shapes[ui.layer_id()].push_back({ui.clip_rect(), CallbackShape{}, ui.opacity()});
   }
   const Vec2 start = ui.cursor();
   const Rect avail{start, ui.max_rect().max};
@@ -147,6 +147,24 @@ ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add) c
   const Vec2 avail = ui.available_size();
   const float bar = ui.style().spacing.scroll.bar_width;
   Vec2 view{avail.x, avail.y};
+  // A new area in an invisible sizing pass measures its contents first and takes only
+  // what they need, so the region around it is measured at its real size.
+  if (!known && ui.is_sizing_pass() && auto_shrink_ && !forced) {
+    Ui probe = ui.child(Rect{ui.cursor(),
+                             {horizontal_ ? 1e30f : ui.cursor().x + avail.x,
+                              vertical_ ? 1e30f : ui.cursor().y + avail.y}},
+                        Layout::top_down(), salt_);
+    if (add) add(probe);
+    st.content_size = probe.min_rect().size();
+    st.offset = {};
+    ctx.memory().write(id, st);
+    Vec2 fit{avail.x, avail.y};
+    if (vertical_) fit.y = std::min({avail.y, max_height_, std::max(st.content_size.y, 0.0f)});
+    if (horizontal_) fit.x = std::min({avail.x, max_width_, std::max(st.content_size.x, 0.0f)});
+    if (!fit.is_finite()) fit = {0.0f, 0.0f};
+    const Response outer = ui.allocate_response(fit, Sense::hover());
+    return ScrollAreaOutput{id, outer.rect, st.content_size, st.offset};
+  }
   // Until the contents have been measured the area takes all the room it may.
   const bool shrink = known && auto_shrink_;
   if (vertical_)
@@ -198,8 +216,27 @@ ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add) c
                               vertical_ ? 1e30f : origin.y + viewport.height()}},
                         Layout::top_down(), salt_);
   content.set_clip_rect(ui.clip_rect().intersect(viewport));
+  // A scroll request made by the contents belongs to this area, not to one around it.
+  ContextImpl& impl = ctx.impl();
+  const std::optional<Rect> outer_target = std::exchange(impl.scroll_target, std::nullopt);
   if (add) add(content);
   st.content_size = content.min_rect().size();
+  if (const std::optional<Rect> t = std::exchange(impl.scroll_target, outer_target)) {
+    const Vec2 before = st.offset;
+    if (vertical_) {
+      if (t->min.y < viewport.min.y)
+        st.offset.y -= viewport.min.y - t->min.y;
+      else if (t->max.y > viewport.max.y)
+        st.offset.y += std::min(t->max.y - viewport.max.y, t->min.y - viewport.min.y);
+    }
+    if (horizontal_) {
+      if (t->min.x < viewport.min.x)
+        st.offset.x -= viewport.min.x - t->min.x;
+      else if (t->max.x > viewport.max.x)
+        st.offset.x += std::min(t->max.x - viewport.max.x, t->min.x - viewport.min.x);
+    }
+    if (st.offset != before) ctx.request_repaint();
+  }
   // Scroll bars, registered after the contents so that they lie above them: dragging
   // a bar scrolls from the next pass on. They take no keyboard focus.
   constexpr Sense kBarSense{false, true, false};

@@ -45,6 +45,15 @@ LayerId ContextImpl::layer_at(Vec2 pos) const {
   return best;
 }
 
+bool ContextImpl::layer_below(const LayerId& a, const LayerId& b) const {
+  if (a.order != b.order) return a.order < b.order;
+  auto position = [&](const LayerId& l) {
+    const auto it = std::find(layer_stack.begin(), layer_stack.end(), l);
+    return it == layer_stack.end() ? -1L : static_cast<long>(it - layer_stack.begin());
+  };
+  return position(a) < position(b);
+}
+
 std::optional<Id> ContextImpl::hit_test(Vec2 pos) const {
   const LayerId layer = layer_at(pos);
   const Vec2 local = transform_of(layer).invert(pos);
@@ -246,6 +255,7 @@ void ContextImpl::begin_pass() {
   }
   discard_requested = false;
   directional_move_cancelled = false;
+  modal_floor.reset();
   clicked_submenu_row = false;
   scroll_target.reset();
   widgets.clear();
@@ -269,7 +279,9 @@ void ContextImpl::begin_pass() {
 void ContextImpl::move_focus_by_keys() {
   std::vector<const WidgetRecord*> candidates;
   for (const auto& w : widgets)
-    if (w.sense.focusable && w.enabled && w.visible) candidates.push_back(&w);
+    if (w.sense.focusable && w.enabled && w.visible &&
+        !(modal_floor && layer_below(w.layer, *modal_floor)))
+      candidates.push_back(&w);
   const EventFilter filter = focused && *focused == focus_filter_id ? focus_filter : EventFilter{};
   auto& events = input.events;
   auto find_key = [&](Key key, bool allow_shift) {
@@ -359,6 +371,8 @@ void ContextImpl::end_pass() {
   index.clear();
   prev_layer_rects = std::move(layer_rects);
   layer_rects.clear();
+  prev_modal_layers = std::move(modal_layers);
+  modal_layers.clear();
   memory.drop_idle(options.memory_max_idle_passes);
 }
 
@@ -729,6 +743,15 @@ std::optional<WidgetRecord> Context::read_response(Id id) const {
   if (it == impl_->prev_index.end()) return std::nullopt;
   return impl_->prev_widgets[it->second];
 }
+void Context::reposition_widget(Id id, Rect rect, Rect clip) {
+  if (!rect.is_finite()) return;
+  auto it = impl_->index.find(id);
+  if (it == impl_->index.end()) return;
+  WidgetRecord& w = impl_->widgets[it->second];
+  w.rect = rect;
+  w.interact_rect = rect.intersect(clip);
+}
+
 LayerId Context::layer_at(Vec2 pos) const {
   return impl_->layer_at(pos);
 }

@@ -87,6 +87,10 @@ struct ContextImpl {
   std::unordered_map<LayerId, LayerTransform, LayerIdHash> layer_transforms;
   float zoom = 1.0f;
   Rect available_rect;  // what the panels of this pass have left of the screen
+  // The backdrop layers of the modals shown in this pass and in the one before; the
+  // topmost modal of this pass bounds keyboard focus from below.
+  std::vector<LayerId> modal_layers, prev_modal_layers;
+  std::optional<LayerId> modal_floor;
 
   LayerTransform transform_of(const LayerId& l) const {
     auto it = layer_transforms.find(l);
@@ -116,6 +120,8 @@ struct ContextImpl {
     if (auto it = index.find(id); it != index.end()) widgets[it->second].sense.click = true;
   }
   LayerId layer_at(Vec2 pos) const;
+  // Whether layer a is painted beneath layer b (by order, then by stacking).
+  bool layer_below(const LayerId& a, const LayerId& b) const;
   PopupMemory& popups() {
     return memory.get_or_insert<PopupMemory>(Id::from("ui-popup-memory"), {});
   }

@@ -22,6 +22,18 @@ void Painter::add(Shape shape) const {
   ctx_->impl().shapes[layer_].push_back(ClippedShape{clip_, std::move(shape), opacity_});
 }
 
+Painter::Slot Painter::reserve_slot() const {
+  if (!is_visible()) return {};
+  auto& list = ctx_->impl().shapes[layer_];
+  list.push_back(ClippedShape{clip_, CallbackShape{}, opacity_});
+  return {list.size() - 1};
+}
+
+void Painter::fill_slot(Slot slot, Shape shape) const {
+  auto& list = ctx_->impl().shapes[layer_];
+  if (slot.index < list.size()) list[slot.index].shape = std::move(shape);
+}
+
 void Painter::rect(Rect r, CornerRadius radius, Color32 fill, Stroke stroke,
                    StrokeKind kind) const {
   add(RectShape{r, radius, fill, stroke, kind});

@@ -207,6 +207,8 @@ void Ui::add_space(float amount) {
 
 void Ui::set_min_width(float width) {
   if (!(width > 0.0f) || !std::isfinite(width)) return;
+  // The region now covers its start as well: later items add to it, not replace it.
+  placed_any_ = true;
   if (layout_.main == Direction::right_to_left) {
     max_rect_.min.x = std::min(max_rect_.min.x, max_rect_.max.x - width);
     min_rect_.min.x = std::min(min_rect_.min.x, min_rect_.max.x - width);
@@ -218,6 +220,7 @@ void Ui::set_min_width(float width) {
 
 void Ui::set_min_height(float height) {
   if (!(height > 0.0f) || !std::isfinite(height)) return;
+  placed_any_ = true;
   if (layout_.main == Direction::bottom_up) {
     max_rect_.min.y = std::min(max_rect_.min.y, max_rect_.max.y - height);
     min_rect_.min.y = std::min(min_rect_.min.y, min_rect_.max.y - height);
@@ -248,6 +251,7 @@ Ui Ui::child(Rect max_rect, Layout layout, std::string_view id_salt) {
   c.enabled_ = enabled_;
   c.visible_ = visible_;
   c.sizing_pass_ = sizing_pass_;
+  c.opacity_ = opacity_;
   c.style_ = style_;
   return c;
 }
@@ -305,7 +309,7 @@ Painter Ui::painter() const {
   Painter p(*ctx_, layer_, clip_rect_);
   if (!visible_) p.set_invisible();
   // Disabled widgets read as such without each one choosing a faded colour.
-  if (!enabled_) p.set_opacity(style_->visuals.disabled_alpha);
+  p.set_opacity(enabled_ ? opacity_ : opacity_ * style_->visuals.disabled_alpha);
   return p;
 }
 

@@ -192,5 +192,34 @@ TEST_F(LayoutTest, ScrollToRectMovesTheInnermostAreaJustEnough) {
   EXPECT_EQ(outer.offset.y, 0.0f);
 }
 
+TEST_F(LayoutTest, AMinimumSizeSetBeforeTheItemsStays) {
+  Rect frame_rect;
+  h.step([&](Ui& ui) {
+    frame_rect = Frame{Margin::same(4.0f), {}, {}, {}, {}}
+                     .show(ui,
+                           [](Ui& inner) {
+                             inner.set_min_width(120.0f);
+                             inner.set_min_height(50.0f);
+                             inner.allocate_space({30.0f, 10.0f});
+                           })
+                     .rect;
+  });
+  EXPECT_FLOAT_EQ(frame_rect.width(), 128.0f);
+  EXPECT_FLOAT_EQ(frame_rect.height(), 58.0f);
+}
+
+TEST_F(LayoutTest, ARepositionedWidgetTakesThePointerAtItsNewRectangle) {
+  Response r;
+  auto build = [&](Ui& ui) {
+    const Id id = ui.make_id("card");
+    r = ui.interact(Rect::from_min_size({0, 0}, {0, 0}), id, Sense::click_only());
+    ui.ctx().reposition_widget(id, Rect::from_min_size({10, 10}, {50, 50}), ui.clip_rect());
+  };
+  h.step(build);
+  h.click_at({30, 30});
+  h.step(build);
+  EXPECT_TRUE(r.clicked());
+}
+
 }  // namespace
 }  // namespace ui

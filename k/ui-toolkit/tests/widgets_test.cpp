@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fixed_font.h"
+#include "ui/containers.h"
 #include "ui/harness.h"
 
 namespace ui {
@@ -80,6 +81,49 @@ TEST(DisabledRegion, FadesEverythingItPaints) {
   for (std::size_t i = 2; i < shapes.size(); ++i)
     EXPECT_EQ(shapes[i].opacity, ui::Visuals::dark().disabled_alpha) << i;
   EXPECT_EQ(ui::Visuals::light().disabled_alpha, 0.5f);
+}
+
+TEST(RegionOpacity, FadesChildrenFramesAndDisabledWidgetsTogether) {
+  ContextOptions options;
+  options.keep_shapes = true;
+  Harness h({400, 300}, options);
+  h.ctx().set_text_layouter(test::make_fixed_font());
+  h.step([&](Ui& ui) {
+    Ui faded = ui.child(ui.max_rect(), Layout::top_down());
+    faded.set_opacity(0.4f);
+    Frame::group(faded.style()).show(faded, [](Ui& inner) {
+      inner.painter().circle({5, 5}, 3, Color32::white(), {});
+      inner.add_enabled_ui(false, [](Ui& off) {
+        off.painter().circle({9, 5}, 3, Color32::white(), {});
+      });
+    });
+  });
+  const auto& shapes = h.ctx().last_shapes();
+  ASSERT_EQ(shapes.size(), 4u);  // the frame's shadow and fill, two circles
+  EXPECT_FLOAT_EQ(shapes[0].opacity, 0.4f);
+  EXPECT_FLOAT_EQ(shapes[1].opacity, 0.4f);
+  EXPECT_FLOAT_EQ(shapes[2].opacity, 0.4f);
+  EXPECT_FLOAT_EQ(shapes[3].opacity, 0.4f * ui::Visuals::dark().disabled_alpha);
+}
+
+TEST(PainterSlot, PaintsBeneathWhatCameAfterItAndNothingWhenInvisible) {
+  ContextOptions options;
+  options.keep_shapes = true;
+  Harness h({400, 300}, options);
+  h.step([&](Ui& ui) {
+    const Painter p = ui.painter();
+    const Painter::Slot slot = p.reserve_slot();
+    p.circle({5, 5}, 3, Color32::white(), {});
+    p.fill_slot(slot, RectShape{{{0, 0}, {10, 10}}, {}, Color32::white(), {}});
+    Painter hidden = ui.painter();
+    hidden.set_invisible();
+    const Painter::Slot none = hidden.reserve_slot();
+    hidden.fill_slot(none, RectShape{{{0, 0}, {10, 10}}, {}, Color32::white(), {}});
+  });
+  const auto& shapes = h.ctx().last_shapes();
+  ASSERT_EQ(shapes.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<RectShape>(shapes[0].shape));
+  EXPECT_TRUE(std::holds_alternative<CircleShape>(shapes[1].shape));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <expected>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -28,6 +29,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "base/sha256.h"
 
 namespace base::json {
 
@@ -162,6 +165,51 @@ struct ParseOptions {
   std::size_t max_depth = 127;
 };
 
+// What the pull reader found next. Scalars carry their value (see the accessors);
+// Key is an object member's key (text()); End follows the top-level value and the
+// whitespace after it.
+enum class Token : std::uint8_t {
+  Null,
+  Bool,
+  Unsigned,  // a non-negative integer that fits 64 bits
+  Signed,    // a negative integer that fits 64 bits
+  Float,     // any other number, as a double
+  String,
+  BeginArray,
+  EndArray,
+  BeginObject,
+  Key,
+  EndObject,
+  End,
+};
+
+// The one JSON tokenizer: every token of one document in order, strictly checked,
+// with the open arrays and objects on its own stack (not the thread's), so only
+// `max_depth` bounds the nesting. The first error ends the reading: every later
+// call returns it again.
+class PullReader {
+ public:
+  explicit PullReader(std::string_view text, const ParseOptions& options = {});
+  ~PullReader();
+  PullReader(PullReader&&) noexcept;
+  PullReader& operator=(PullReader&&) noexcept;
+
+  std::expected<Token, JsonError> next();
+
+  // Where the last token began (for EndArray/EndObject: its bracket).
+  Position position() const noexcept;
+  bool boolean() const noexcept;                  // Bool
+  std::uint64_t unsigned_value() const noexcept;  // Unsigned
+  std::int64_t signed_value() const noexcept;     // Signed
+  double float_value() const noexcept;            // Float
+  const std::string& text() const noexcept;       // String, Key
+  std::string take_text() noexcept;               // String, Key, moved out
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // Reads exactly one JSON value; only whitespace (space, tab, line feed, carriage
 // return) may follow it, else "trailing characters". Strings must be UTF-8.
 // Keys given twice are kept in order; the record reader refuses them.
@@ -174,6 +222,61 @@ struct WriteOptions {
   bool pretty = false;  // false: no whitespace between tokens; true: two-space indent
 };
 
+// The one JSON writer. Tokens go straight to their target: a string the caller
+// owns, or a SHA-256 digest fed through a small buffer, so that a record's text
+// and its digest come from the same bytes whatever the record's size. Commas and
+// (when pretty) indents are placed by the writer; the caller only opens, keys and
+// closes. A string that is not valid UTF-8 is written as "" and fails finish().
+class Writer {
+ public:
+  explicit Writer(std::string& out, const WriteOptions& options = {});
+  explicit Writer(Sha256& digest);  // always compact
+  ~Writer();                        // flushes what is buffered into the digest
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  void null();
+  void boolean(bool b);
+  void unsigned_integer(std::uint64_t v);
+  void signed_integer(std::int64_t v);
+  template <std::integral T>
+  requires(!std::same_as<T, bool>) void integer(T v) {
+    if constexpr (std::is_signed_v<T>) {
+      signed_integer(v);
+    } else {
+      unsigned_integer(v);
+    }
+  }
+  void f32(float v);   // shortest 32-bit round-trip text; null when not finite
+  void f64(double v);  // likewise at 64 bits
+  void string(std::string_view s);
+  void begin_array();
+  void end_array();
+  void begin_object();
+  void key(std::string_view k);  // then exactly one value
+  void end_object();
+  void value(const Value& v);  // a whole document value
+
+  // Flushes into the digest; fails when a string was not valid UTF-8.
+  std::expected<void, JsonError> finish();
+
+ private:
+  enum class Open : std::uint8_t { Empty, Filled, AfterKey };
+  static constexpr std::size_t kFlushBytes = 4096;
+  void before_value();
+  void close(char bracket);
+  void newline();
+  void flush();
+  void spill();
+
+  std::string* out_;
+  Sha256* digest_ = nullptr;
+  std::string own_;  // the digest's buffer
+  std::vector<Open> open_;
+  bool pretty_ = false;
+  bool failed_ = false;
+};
+
 // Writes `value`; fails only on a string that is not valid UTF-8.
 std::expected<std::string, JsonError> write(const Value& value, const WriteOptions& options = {});
 // Appends to `out` (reserve it first to control allocation).
@@ -181,7 +284,8 @@ std::expected<void, JsonError> write_to(std::string& out, const Value& value,
                                         const WriteOptions& options = {});
 
 // The writer's number layout: shortest round-trip digits of the given width,
-// "120.0", "0.78", "1e-7", "1.5e300"; "null" when not finite.
+// "120.0", "0.78", "1e-7", "1.5e300"; plain from 1e-5 below 1e16 at 64 bits and
+// from 1e-6 below 1e13 at 32 bits; "null" when not finite.
 std::string format_float(double v);
 std::string format_float(float v);
 
@@ -387,6 +491,285 @@ class RecordReader {
 
 // "`a`", "`a` or `b`", "one of `a`, `b`, `c`" ("there are no fields" for none).
 std::string expected_list(std::span<const std::string_view> names);
+
+// The record messages, each at the place given.
+JsonError missing_field(std::string_view field, Position at);
+JsonError duplicate_field(std::string_view field, Position at);
+JsonError unknown_field(std::string_view field, std::span<const std::string_view> fields,
+                        Position at);
+JsonError invalid_length(std::size_t found, std::string_view expected, Position at);
+JsonError trailing_characters(Position at);
+
+// An integer of type T other than 0 ("invalid value: integer `0`, expected a nonzero u32").
+template <class T>
+std::expected<T, JsonError> read_nonzero(const Value& v) {
+  auto r = read<T>(v);
+  if (!r) return r;
+  if (*r == 0) {
+    return std::unexpected(
+        invalid_value(v, std::string("a nonzero ") + std::string(detail::integer_name<T>())));
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Declarative records
+//
+// A codec is a type with `static std::expected<T, JsonError> read(const Value&)`
+// and `static void write(Writer&, const T&)`. A record's codec is one table of
+// its fields in declaration order, and that table alone drives the object and
+// the positional form, the writer and every record message.
+
+template <class T>
+struct Codec;  // the plain types: integers, float (f32), double (f64), bool, std::string
+
+template <std::integral T>
+requires(!std::same_as<T, bool>) struct Codec<T> {
+  static std::expected<T, JsonError> read(const Value& v) { return json::read<T>(v); }
+  static void write(Writer& w, T v) { w.integer(v); }
+};
+template <>
+struct Codec<bool> {
+  static std::expected<bool, JsonError> read(const Value& v) { return json::read<bool>(v); }
+  static void write(Writer& w, bool v) { w.boolean(v); }
+};
+template <>
+struct Codec<float> {
+  static std::expected<float, JsonError> read(const Value& v) { return json::read<float>(v); }
+  static void write(Writer& w, float v) { w.f32(v); }
+};
+template <>
+struct Codec<double> {
+  static std::expected<double, JsonError> read(const Value& v) { return json::read<double>(v); }
+  static void write(Writer& w, double v) { w.f64(v); }
+};
+template <>
+struct Codec<std::string> {
+  static std::expected<std::string, JsonError> read(const Value& v) {
+    return json::read<std::string>(v);
+  }
+  static void write(Writer& w, const std::string& v) { w.string(v); }
+};
+
+// An integer other than 0.
+template <class T>
+struct NonZeroCodec {
+  static std::expected<T, JsonError> read(const Value& v) { return read_nonzero<T>(v); }
+  static void write(Writer& w, T v) { w.integer(v); }
+};
+
+// null for nothing.
+template <class C>
+struct OptionalCodec {
+  using Item = typename decltype(C::read(std::declval<const Value&>()))::value_type;
+  static std::expected<std::optional<Item>, JsonError> read(const Value& v) {
+    if (v.is_null()) return std::optional<Item>{};
+    auto r = C::read(v);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return std::optional<Item>(std::move(*r));
+  }
+  static void write(Writer& w, const std::optional<Item>& v) {
+    if (v) {
+      C::write(w, *v);
+    } else {
+      w.null();
+    }
+  }
+};
+
+// An array of items, each through C.
+template <class C>
+struct ListCodec {
+  using Item = typename decltype(C::read(std::declval<const Value&>()))::value_type;
+  static std::expected<std::vector<Item>, JsonError> read(const Value& v) {
+    return read_list<Item>(v, [](const Value& item) { return C::read(item); });
+  }
+  static void write(Writer& w, const std::vector<Item>& items) {
+    w.begin_array();
+    for (const Item& item : items) C::write(w, item);
+    w.end_array();
+  }
+};
+
+enum class Presence : std::uint8_t {
+  Required,  // absent: "missing field `k`" (object form) or a too short array
+  Default,   // absent: the field keeps the value the record starts from
+};
+
+template <class R>
+struct Field {
+  std::string_view key;
+  Presence presence = Presence::Required;
+  bool null_is_absent = false;  // a null value reads as if the key were absent
+  std::expected<void, JsonError> (*read)(const Value& v, R& record) = nullptr;
+  void (*write)(Writer& w, const R& record) = nullptr;
+  bool (*written)(const R& record) = nullptr;  // nullptr: always written
+};
+
+template <class R>
+struct RecordTable {
+  std::string_view name;  // "PitchTrack": expected "struct PitchTrack"
+  std::span<const Field<R>> fields;
+  UnknownFields unknown = UnknownFields::Skip;
+  bool positional = true;  // an array of the values in field order also reads
+  // The positional form must hold at least this many values (max = all); the
+  // missing trailing ones are absent.
+  std::size_t positional_minimum = std::numeric_limits<std::size_t>::max();
+};
+
+namespace detail {
+template <class M>
+struct MemberOf;
+template <class R, class T>
+struct MemberOf<T R::*> {
+  using Record = R;
+  using Type = T;
+};
+constexpr std::size_t kMaxRecordFields = 32;
+}  // namespace detail
+
+// The field `Member` through the codec C (the plain codec of its type by default).
+template <auto Member, class C = Codec<typename detail::MemberOf<decltype(Member)>::Type>>
+constexpr Field<typename detail::MemberOf<decltype(Member)>::Record> field(
+    std::string_view key, Presence presence = Presence::Required, bool null_is_absent = false,
+    bool (*written)(const typename detail::MemberOf<decltype(Member)>::Record&) = nullptr) {
+  using R = typename detail::MemberOf<decltype(Member)>::Record;
+  return Field<R>{
+      key,
+      presence,
+      null_is_absent,
+      [](const Value& v, R& record) -> std::expected<void, JsonError> {
+        auto r = C::read(v);
+        if (!r) return std::unexpected(std::move(r.error()));
+        record.*Member = std::move(*r);
+        return {};
+      },
+      [](Writer& w, const R& record) { C::write(w, record.*Member); },
+      written,
+  };
+}
+
+// Reads the record into `record` (which holds the defaults): an object whose keys
+// may stand in any order, or where the table allows, the positional array. Errors
+// come in reading order: a bad value, a key given twice or a refused one where it
+// stands; a missing key at the object's end (the first in table order); a short
+// array at its end; an extra element where it stands.
+template <class R>
+std::expected<void, JsonError> read_record_into(const Value& v, const RecordTable<R>& table,
+                                                R& record) {
+  const std::size_t count = table.fields.size();
+  if (v.is_object()) {
+    bool seen[detail::kMaxRecordFields] = {};
+    for (const Member& m : v.as_object()) {
+      std::size_t j = 0;
+      while (j < count && table.fields[j].key != m.key) ++j;
+      if (j == count) {
+        if (table.unknown == UnknownFields::Skip) continue;
+        std::string_view names[detail::kMaxRecordFields];
+        for (std::size_t k = 0; k < count; ++k) names[k] = table.fields[k].key;
+        return std::unexpected(
+            unknown_field(m.key, std::span<const std::string_view>(names, count), m.key_position));
+      }
+      if (seen[j]) return std::unexpected(duplicate_field(m.key, m.key_position));
+      seen[j] = true;
+      const Field<R>& f = table.fields[j];
+      if (f.null_is_absent && m.value.is_null()) continue;
+      auto r = f.read(m.value, record);
+      if (!r) return r;
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+      if (!seen[j] && table.fields[j].presence == Presence::Required)
+        return std::unexpected(missing_field(table.fields[j].key, v.end_position()));
+    }
+    return {};
+  }
+  if (v.is_array() && table.positional) {
+    const Array& a = v.as_array();
+    const std::size_t n = std::min(a.size(), count);
+    for (std::size_t j = 0; j < n; ++j) {
+      const Field<R>& f = table.fields[j];
+      if (f.null_is_absent && a[j].is_null()) continue;
+      auto r = f.read(a[j], record);
+      if (!r) return r;
+    }
+    if (a.size() < std::min(table.positional_minimum, count)) {
+      return std::unexpected(invalid_length(a.size(),
+                                            std::string("struct ") + std::string(table.name) +
+                                                " with " + std::to_string(count) + " elements",
+                                            v.end_position()));
+    }
+    if (a.size() > count) return std::unexpected(trailing_characters(a[count].position()));
+    return {};
+  }
+  return std::unexpected(invalid_type(v, std::string("struct ") + std::string(table.name)));
+}
+
+template <class R>
+std::expected<R, JsonError> read_record(const Value& v, const RecordTable<R>& table,
+                                        R record = R{}) {
+  auto r = read_record_into(v, table, record);
+  if (!r) return std::unexpected(std::move(r.error()));
+  return record;
+}
+
+// The object form: keys in table order, each field unless its `written` says no.
+template <class R>
+void write_record(Writer& w, const R& record, const RecordTable<R>& table) {
+  w.begin_object();
+  for (const Field<R>& f : table.fields) {
+    if (f.written != nullptr && !f.written(record)) continue;
+    w.key(f.key);
+    f.write(w, record);
+  }
+  w.end_object();
+}
+
+// A codec for a record of its table (`Table` a constant with static storage).
+template <class R, const RecordTable<R>& Table>
+struct RecordCodec {
+  static std::expected<R, JsonError> read(const Value& v) { return read_record(v, Table); }
+  static void write(Writer& w, const R& record) { write_record(w, record, Table); }
+};
+
+// A unit-only enumeration through its names in value order: written as the name,
+// read from the name or {"name": null}. `Names` is an array of std::string_view
+// with static storage.
+template <class E, const auto& Names>
+struct NameCodec {
+  static std::expected<E, JsonError> read(const Value& v) {
+    auto index = read_unit_variant(v, Names);
+    if (!index) return std::unexpected(std::move(index.error()));
+    return static_cast<E>(*index);
+  }
+  static void write(Writer& w, E e) { w.string(Names[static_cast<std::size_t>(e)]); }
+};
+
+// A value's compact text through codec C, and the SHA-256 of the same bytes.
+template <class C, class T>
+std::string to_text(const T& value) {
+  std::string out;
+  Writer w(out);
+  C::write(w, value);
+  (void)w.finish();  // a string that is not UTF-8 has been written as ""
+  return out;
+}
+template <class C, class T>
+Sha256Digest to_digest(const T& value) {
+  Sha256 digest;
+  {
+    Writer w(digest);
+    C::write(w, value);
+    (void)w.finish();
+  }
+  return digest.finish();
+}
+// Parses `text` and reads one value through codec C.
+template <class C>
+auto from_text(std::string_view text) -> decltype(C::read(std::declval<const Value&>())) {
+  auto v = parse(text);
+  if (!v) return std::unexpected(std::move(v.error()));
+  return C::read(*v);
+}
 
 }  // namespace base::json
 

@@ -79,6 +79,15 @@ float text_pieces_width(const ui::Ui& ui, std::span<const std::string_view> text
   return width + static_cast<float>(texts.size() - 1);
 }
 
+ui::Response text_block(ui::Ui& ui, std::string_view text, const ui::FontId& font,
+                        ui::Color32 colour, float wrap) {
+  const ui::GalleyPtr galley = ui.ctx().layout_text(text, font, ui::Color32::white(), wrap);
+  if (!galley) return ui.allocate_response({0.0f, 0.0f}, ui::Sense::hover());
+  const ui::Response r = ui.allocate_response(galley->size, ui::Sense::hover());
+  if (ui.is_visible()) paint_laid_out_text(ui.painter(), r.rect.min, galley, colour);
+  return r;
+}
+
 ui::FontId heading_font(const ui::Ui& ui, float size) {
   (void)ui;
   return ui::FontId{size, std::string(ui::kProportionalFamily)};

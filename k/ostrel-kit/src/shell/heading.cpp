@@ -18,13 +18,9 @@ namespace {
 
 constexpr float kNoWrap = std::numeric_limits<float>::infinity();
 
-// Lays the text out (wrapped at `wrap` points), allocates its size and paints it.
 void text_item(ui::Ui& ui, std::string_view text, const ui::FontId& font, ui::Color32 colour,
                float wrap = kNoWrap) {
-  const ui::GalleyPtr galley = ui.ctx().layout_text(text, font, ui::Color32::white(), wrap);
-  if (!galley) return;
-  const ui::Response r = ui.allocate_response(galley->size, ui::Sense::hover());
-  if (ui.is_visible()) paint_laid_out_text(ui.painter(), r.rect.min, galley, colour);
+  text_block(ui, text, font, colour, wrap);
 }
 
 ui::FontId proportional(float size) {

@@ -127,7 +127,11 @@ class Context {
 
   // ---- widgets and layers ----
   std::optional<WidgetRecord> read_response(Id id) const;  // from the previous pass
-  LayerId layer_at(Vec2 pos) const;                        // from the previous pass's areas
+  // Moves a widget registered in this pass to `rect` (limited to `clip` for pointer
+  // input): a container that claims the pointer before laying out its contents (so
+  // that they lie above it) gives its final rectangle once it is known.
+  void reposition_widget(Id id, Rect rect, Rect clip);
+  LayerId layer_at(Vec2 pos) const;  // from the previous pass's areas
   void move_to_top(LayerId layer);
   // Pans and zooms a layer's contents (drawing and pointer input alike) until changed.
   // A scale that is not finite and positive is ignored.

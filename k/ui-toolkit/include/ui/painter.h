@@ -32,6 +32,14 @@ class Painter {
   bool is_visible() const { return !invisible_ && opacity_ > 0.0f; }
 
   void add(Shape shape) const;
+  // A place in the painting order for a shape known only later (a shadow beneath
+  // contents whose size is measured as they are laid out); empty until filled. An
+  // invisible painter's slot is no slot and filling it does nothing.
+  struct Slot {
+    std::size_t index = static_cast<std::size_t>(-1);
+  };
+  Slot reserve_slot() const;
+  void fill_slot(Slot slot, Shape shape) const;
   void rect(Rect r, CornerRadius radius, Color32 fill, Stroke stroke,
             StrokeKind kind = StrokeKind::inside) const;
   void rect_filled(Rect r, CornerRadius radius, Color32 fill) const;

@@ -86,6 +86,11 @@ class Ui {
   void disable() { enabled_ = false; }
   bool is_visible() const { return visible_; }
   void set_invisible() { visible_ = false; }
+  // Everything the region and its children paint is faded by this (0..1; NaN is 0).
+  float opacity() const { return opacity_; }
+  void set_opacity(float opacity) {
+    opacity_ = opacity > 0.0f ? (opacity < 1.0f ? opacity : 1.0f) : 0.0f;
+  }
   // True in the invisible first layout of an area that has no stored size yet.
   bool is_sizing_pass() const { return sizing_pass_; }
   void set_sizing_pass(bool s) {
@@ -179,6 +184,7 @@ class Ui {
   bool enabled_ = true;
   bool visible_ = true;
   bool sizing_pass_ = false;
+  float opacity_ = 1.0f;
   bool placed_any_ = false;
   float row_bottom_ = 0.0f;  // wrapping layouts: the lowest edge of the current row
   bool row_has_items_ = false;

@@ -13,6 +13,7 @@
 
 #include "ui/context.h"
 #include "ui/painter.h"
+#include "ui/response.h"
 #include "ui/shortcut.h"
 #include "ui/text.h"
 #include "ui/ui.h"
@@ -50,6 +51,11 @@ std::string format_shortcut_text(const ui::KeyboardShortcut& shortcut);
 // lays them out: the pieces' widths, 7 points of padding on each side of each, 1 point
 // between neighbours; 0 for none.
 float text_pieces_width(const ui::Ui& ui, std::span<const std::string_view> texts);
+
+// A label: the text wrapped at `wrap` points (infinite: one line), allocated at the
+// ui's cursor and painted in `colour`; its response (no sense).
+ui::Response text_block(ui::Ui& ui, std::string_view text, const ui::FontId& font,
+                        ui::Color32 colour, float wrap);
 
 // The font of kit headings and large labels at `size` points.
 ui::FontId heading_font(const ui::Ui& ui, float size);

@@ -1,9 +1,10 @@
-#include "harmony/harmony_json.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "ludmark/domain/chord_json.h"
+#include "ludmark/domain/target_json.h"
 
 namespace {
 
@@ -14,11 +15,11 @@ using harmony::Scale;
 using harmony::ScaleKind;
 using harmony::SymbolQuality;
 
-std::string text_of(const json::Value& v) {
-  return *json::write(v);
-}
+using ludmark::ChordRegionCodec;
+using ludmark::ChordSymbolCodec;
+using ludmark::ScaleCodec;
 
-TEST(HarmonyJson, ScalesReadAndWriteEveryKindForm) {
+TEST(ChordAndScaleJson, ScalesReadAndWriteEveryKindForm) {
   struct Case {
     const char* text;
     std::optional<Scale> scale;
@@ -54,11 +55,11 @@ TEST(HarmonyJson, ScalesReadAndWriteEveryKindForm) {
        "invalid type: string \"C major\", expected struct Scale at line 1 column 1", nullptr},
   };
   for (const Case& c : cases) {
-    auto scale = harmony::scale_from_json(*json::parse(c.text));
+    auto scale = ScaleCodec::read(*json::parse(c.text));
     if (c.scale) {
       ASSERT_TRUE(scale) << c.text << ": " << scale.error().text();
       EXPECT_EQ(*scale, *c.scale) << c.text;
-      EXPECT_EQ(text_of(harmony::scale_to_json(*scale)), c.written ? c.written : c.text);
+      EXPECT_EQ(json::to_text<ScaleCodec>(*scale), c.written ? c.written : c.text);
     } else {
       ASSERT_FALSE(scale) << c.text;
       EXPECT_EQ(scale.error().text(), c.message);
@@ -66,14 +67,14 @@ TEST(HarmonyJson, ScalesReadAndWriteEveryKindForm) {
   }
 }
 
-TEST(HarmonyJson, ChordRegionsRoundTripAndSkipOnlyUnknownChordKeys) {
+TEST(ChordAndScaleJson, ChordRegionsRoundTripAndSkipOnlyUnknownChordKeys) {
   ChordRegion region{
       {48000, 96000},
       ChordSymbol{"Cmaj7", {0, 4, 7, 11}, 0, harmony::kNoPitchClass, SymbolQuality::Major7}};
-  const std::string text = text_of(harmony::chord_region_to_json(region));
+  const std::string text = json::to_text<ChordRegionCodec>(region);
   EXPECT_EQ(text, R"({"span":[48000,96000],"chord":{"name":"Cmaj7","root":"C","quality":"Major7",)"
                   R"("intervals":[0,4,7,11],"bass":null}})");
-  EXPECT_EQ(*harmony::chord_region_from_json(*json::parse(text)), region);
+  EXPECT_EQ(*ChordRegionCodec::read(*json::parse(text)), region);
 
   struct Case {
     const char* text;
@@ -104,7 +105,7 @@ TEST(HarmonyJson, ChordRegionsRoundTripAndSkipOnlyUnknownChordKeys) {
        "missing field `intervals` at line 1 column 41", std::nullopt},
   };
   for (const Case& c : cases) {
-    auto chord = harmony::chord_symbol_from_json(*json::parse(c.text));
+    auto chord = ChordSymbolCodec::read(*json::parse(c.text));
     if (c.expected) {
       ASSERT_TRUE(chord) << c.text << ": " << chord.error().text();
       EXPECT_EQ(*chord, *c.expected) << c.text;
@@ -113,14 +114,66 @@ TEST(HarmonyJson, ChordRegionsRoundTripAndSkipOnlyUnknownChordKeys) {
       EXPECT_EQ(chord.error().text(), c.message);
     }
   }
-  auto extra = harmony::chord_region_from_json(
+  auto extra = ChordRegionCodec::read(
       *json::parse(R"({"span":[0,1],"chord":["C","C","Major",[0],null],"x":1})"));
   ASSERT_FALSE(extra);
   EXPECT_EQ(extra.error().message, "unknown field `x`, expected `span` or `chord`");
-  auto reversed =
-      harmony::chord_region_from_json(*json::parse(R"([[5,3],["C","C","Major",[0],null]])"));
+  auto reversed = ChordRegionCodec::read(*json::parse(R"([[5,3],["C","C","Major",[0],null]])"));
   ASSERT_FALSE(reversed);
   EXPECT_EQ(reversed.error().message, "sample span is reversed");
+}
+
+TEST(ChordAndScaleJson, ChordsKeepOnlyTheirOwnKeysAndRegionsRefuseOthers) {
+  // An extra chord key is read past and gone when the chord is written again.
+  auto commented = ChordSymbolCodec::read(
+      *json::parse(R"({"comment":{"by":["me"]},"name":"Gm","root":"G","quality":"Minor",)"
+                   R"("intervals":[-5,-9,0],"bass":null})"));
+  ASSERT_TRUE(commented) << commented.error().text();
+  EXPECT_EQ(json::to_text<ChordSymbolCodec>(*commented),
+            R"({"name":"Gm","root":"G","quality":"Minor","intervals":[-5,-9,0],"bass":null})");
+  auto without_bass = ChordSymbolCodec::read(
+      *json::parse(R"({"name":"Gm","root":"G","quality":"Minor","intervals":[-5,-9,0]})"));
+  EXPECT_EQ(*without_bass, *commented);
+  ChordSymbol over_c = *commented;
+  over_c.bass = 0;
+  EXPECT_NE(ChordRegion({{0, 1}, over_c}), ChordRegion({{0, 1}, *commented}));
+
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case regions[] = {
+      {R"({"span":[0,1],"chord":["C","C","Major",[0],null],"comment":"x"})",
+       "unknown field `comment`, expected `span` or `chord` at line 1 column 50"},
+      {R"([[0,10]])",
+       "invalid length 1, expected struct ChordRegion with 2 elements at line 1 column 8"},
+      {R"([[0,10],["C","C","Major",[0],null],1])", "trailing characters at line 1 column 36"},
+      {R"({"chord":["C","C","Major",[0],null]})", "missing field `span` at line 1 column 36"},
+      {R"({})", "missing field `span` at line 1 column 2"},
+      {R"({"span":[0,1],"chord":["C","c","Major",[0],null]})",
+       "unknown variant `c`, expected one of `C`, `Cs`, `D`, `Ds`, `E`, `F`, `Fs`, `G`, `Gs`, "
+       "`A`, `As`, `B` at line 1 column 28"},
+      {R"({"span":[0,1],"chord":["C","Bb","Major",[0],null]})",
+       "unknown variant `Bb`, expected one of `C`, `Cs`, `D`, `Ds`, `E`, `F`, `Fs`, `G`, `Gs`, "
+       "`A`, `As`, `B` at line 1 column 28"},
+      {R"({"span":[0,1],"chord":["C","C","major7",[0],null]})",
+       "unknown variant `major7`, expected one of `Major`, `Minor`, `Dominant7`, `Major7`, "
+       "`Minor7`, `MinorMajor7`, `HalfDiminished`, `Diminished7`, `Diminished`, `Augmented`, "
+       "`Sus2`, `Sus4`, `Dominant7Sus4`, `Add9`, `Six`, `MinorSix`, `Nine`, `Major9`, `Minor9`, "
+       "`Eleven`, `Thirteen` at line 1 column 32"},
+      {R"({"span":[0,1],"chord":["C","C","Major",[1.5],null]})",
+       "invalid type: floating point `1.5`, expected i8 at line 1 column 41"},
+  };
+  for (const Case& c : regions) {
+    auto region = ChordRegionCodec::read(*json::parse(c.text));
+    ASSERT_FALSE(region) << c.text;
+    EXPECT_EQ(region.error().text(), c.message);
+  }
+  auto touching = ChordRegionCodec::read(*json::parse(R"([[10,10],["C","C","Major",[],null]])"));
+  ASSERT_TRUE(touching) << touching.error().text();
+  EXPECT_EQ(json::to_text<ChordRegionCodec>(*touching),
+            R"({"span":[10,10],"chord":{"name":"C","root":"C","quality":"Major","intervals":[],)"
+            R"("bass":null}})");
 }
 
 }  // namespace

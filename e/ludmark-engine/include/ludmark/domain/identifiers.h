@@ -1,0 +1,40 @@
+#pragma once
+// Identifiers of the pitch project's tracks, clips and audio assets: 128-bit
+// UUIDs, each its own type so that one cannot stand for another. New ones are
+// random version-4 UUIDs; the text is the hyphenated lower-case form, and the
+// reader takes every form base::parse_uuid takes. [any thread]
+
+#include <expected>
+
+#include "base/json.h"
+#include "base/uuid.h"
+
+namespace ludmark {
+
+template <class Tag>
+struct Identifier {
+  base::Uuid uuid;
+
+  static Identifier generate() { return Identifier{base::random_uuid()}; }
+  // The nil identifier reads but names nothing; project validation refuses it.
+  constexpr bool is_nil() const noexcept { return uuid.is_nil(); }
+  friend constexpr bool operator==(const Identifier&, const Identifier&) = default;
+};
+
+using TrackId = Identifier<struct TrackTag>;
+using ClipId = Identifier<struct ClipTag>;
+using AssetId = Identifier<struct AssetTag>;
+
+// "UUID parsing failed: …" for a malformed string; another kind "invalid type: …,
+// expected a formatted UUID string".
+template <class Id>
+struct IdentifierCodec {
+  static std::expected<Id, base::json::JsonError> read(const base::json::Value& v) {
+    auto id = base::UuidCodec::read(v);
+    if (!id) return std::unexpected(std::move(id.error()));
+    return Id{*id};
+  }
+  static void write(base::json::Writer& w, const Id& id) { base::UuidCodec::write(w, id.uuid); }
+};
+
+}  // namespace ludmark

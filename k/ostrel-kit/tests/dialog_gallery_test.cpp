@@ -1,0 +1,194 @@
+// The kit's dialogs rendered through the software rasterizer with the kit's real fonts
+// in the light and the dark theme, written in the test folder to look at:
+// "dialog-gallery-light.png" / "-dark.png" (a modal with a badge header, a body and a
+// footer over a workspace of cards: static, outlined, elevated with a tint, selected,
+// interactive) and "sheet-gallery-light.png" / "-dark.png" (a
+// sheet led by a product mark, with a footer).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ostrel/components/button.h"
+#include "ostrel/components/card.h"
+#include "ostrel/components/modal.h"
+#include "ostrel/components/toggle.h"
+#include "ostrel/dialogs/sheet.h"
+#include "ostrel/fonts/fonts.h"
+#include "ostrel/theme/theme.h"
+#include "support/frame_pixels.h"
+#include "ui/harness.h"
+#include "ui/text_engine.h"
+
+namespace ostrel {
+namespace {
+
+constexpr float kScale = 2.0f;
+constexpr ui::Vec2 kScreen{760.0f, 520.0f};
+
+void body_text(ui::Ui& ui, std::string_view text, ui::Color32 colour) {
+  const ui::GalleyPtr g = ui.ctx().layout_text(
+      text, ui::FontId{13.0f, std::string(ui::kProportionalFamily)}, colour, ui.available_size().x);
+  const ui::Response r = ui.allocate_response(g->size, ui::Sense::hover());
+  ui.painter().galley(r.rect.min, g);
+}
+
+void workspace(ui::Ui& ui) {
+  const Theme theme = Theme::for_ui(ui);
+  ui.painter().rect_filled(ui.max_rect(), {}, theme.background);
+  ui::Ui area = ui.child(ui.max_rect().shrink(16.0f), ui::Layout::top_down());
+  area.style_mut().spacing.item_spacing = {12.0f, 12.0f};
+  ui::Ui* row = nullptr;
+  auto card = [&](Card c, const char* text) {
+    c.max_width = 230.0f;
+    c.show(*row, nullptr, true, [&](ui::Ui& inner) { body_text(inner, text, theme.text_muted); });
+  };
+  std::vector<std::function<void()>> first, second;
+  Card plain;
+  plain.title = "Static card";
+  plain.description = "No border at rest";
+  first.push_back([=, &card] { card(plain, "Frames content without a border."); });
+  Card outlined = plain;
+  outlined.title = "Outlined";
+  outlined.outlined = true;
+  outlined.description = "Border at rest";
+  outlined.icon = Icon::Headphones;
+  first.push_back([=, &card] { card(outlined, "Its border stays visible."); });
+  Card elevated = plain;
+  elevated.title = "Elevated, tinted";
+  elevated.elevated = true;
+  elevated.tint = ui::Color32::from_rgb(52, 211, 153);
+  elevated.description = "Shadow, highlight";
+  elevated.icon = Icon::Music;
+  first.push_back([=, &card] { card(elevated, "Raised fill, shadow and a tinted outline."); });
+  Card selected = plain;
+  selected.title = "Selected";
+  selected.selected = true;
+  selected.interactive = true;
+  selected.description = "Interactive";
+  selected.icon = Icon::Palette;
+  second.push_back([=, &card] { card(selected, "Accent fill and glow."); });
+  Card hovered = plain;
+  hovered.title = "Interactive";
+  hovered.interactive = true;
+  hovered.description = "Clickable";
+  hovered.id_salt = "hover-me";
+  second.push_back([=, &card] { card(hovered, "Clickable and focusable."); });
+  for (const auto* list : {&first, &second}) {
+    area.horizontal([&](ui::Ui& r) {
+      row = &r;
+      for (const auto& f : *list) f();
+    });
+  }
+}
+
+class Gallery {
+ public:
+  explicit Gallery(bool dark) : h_(kScreen) {
+    h_.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());
+    register_fonts(h_.ctx());
+    h_.set_pixels_per_point(kScale);
+    settings_.mode = dark ? ThemeMode::Dark : ThemeMode::Light;
+    settings_.reduced_motion = true;
+  }
+
+  testing::FramePixels render(const std::function<void(ui::Ui&)>& build, int frames) {
+    ui::FrameOutput out;
+    for (int i = 0; i < frames; ++i) {
+      if (i == 2) h_.move_to({400.0f, 190.0f});
+      Theme::from_settings(h_.ctx(), settings_).install(h_.ctx(), false);
+      out = h_.step(build);
+      textures_.insert(textures_.end(), out.textures.set.begin(), out.textures.set.end());
+    }
+    out.textures.set = textures_;
+    const Theme theme = Theme::from_settings(h_.ctx(), settings_);
+    return testing::render_frame_pixels(out, static_cast<std::uint32_t>(kScreen.x * kScale),
+                                        static_cast<std::uint32_t>(kScreen.y * kScale),
+                                        theme.background);
+  }
+
+ private:
+  ui::Harness h_;
+  ThemeSettings settings_;
+  std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures_;
+};
+
+void expect_ink(const testing::FramePixels& pixels) {
+  std::size_t differing = 0;
+  for (const auto& p : pixels.pixels) differing += p != pixels.pixels.front();
+  EXPECT_GT(differing, pixels.pixels.size() / 10);
+}
+
+TEST(DialogGallery, AModalOverCardsAndASheetRenderInBothThemes) {
+  for (const bool dark : {false, true}) {
+    bool trim = true;
+    Gallery modal(dark);
+    ModalSpec spec(ui::Id::from("export"), "Export stems");
+    spec.subtitle = "Six stems, 48 kHz";
+    spec.icon = Icon::FileExport;
+    spec.icon_tone = 1;
+    spec.width(420.0f);
+    const testing::FramePixels m = modal.render(
+        [&](ui::Ui& ui) {
+          workspace(ui);
+          show_modal(
+              spec, ui.ctx(),
+              [&](ui::Ui& body) {
+                const Theme theme = Theme::for_ui(body);
+                body_text(body,
+                          "The selected stems are written as one file each, in the format "
+                          "chosen below.",
+                          theme.text);
+                body.add_space(8.0f);
+                Toggle(trim, "Trim to the loop").show(body);
+              },
+              [&](ui::Ui& footer) {
+                footer.with_layout(ui::Layout::right_to_left(ui::Align::center), [](ui::Ui& r) {
+                  Button::primary("Export").show(r);
+                  Button::ghost("Cancel").show(r);
+                });
+              });
+        },
+        5);
+    expect_ink(m);
+    EXPECT_TRUE(
+        testing::write_frame_png(m, dark ? "dialog-gallery-dark.png" : "dialog-gallery-light.png"));
+
+    Gallery sheet(dark);
+    SheetSpec s(ui::Id::from("about"));
+    DialogHeader header;
+    header.title = "Tamblin";
+    header.subtitle = "Version 1.0 · Official Direct Release";
+    header.mark = MarkSpec{Icon::Music};
+    header.mark_tone = MarkTone::Accent;
+    s.header = header;
+    s.with_width(460.0f);
+    const testing::FramePixels p = sheet.render(
+        [&](ui::Ui& ui) {
+          workspace(ui);
+          show_sheet(
+              ui.ctx(), s,
+              [&](ui::Ui& body, const DialogMotion&) {
+                const Theme theme = Theme::for_ui(body);
+                body_text(body,
+                          "A stem player for practice: separate a song into vocals, drums, "
+                          "bass, guitar, keys and the rest, then play along.",
+                          theme.text);
+              },
+              [&](ui::Ui& footer) {
+                footer.with_layout(ui::Layout::right_to_left(ui::Align::center),
+                                   [](ui::Ui& r) { Button::secondary("Close").show(r); });
+              });
+        },
+        5);
+    expect_ink(p);
+    EXPECT_TRUE(
+        testing::write_frame_png(p, dark ? "sheet-gallery-dark.png" : "sheet-gallery-light.png"));
+  }
+}
+
+}  // namespace
+}  // namespace ostrel

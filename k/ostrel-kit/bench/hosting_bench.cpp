@@ -5,6 +5,7 @@
 
 #include "ostrel/hosting/native_child_window.h"
 #include "ui_gl/virtual_display.h"
+#include "x11core/xlib_threads.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ void BM_ChildWindowPresent1920x1080(benchmark::State& state) {
     state.SkipWithError(display.error().c_str());
     return;
   }
+  x11core::init_xlib_threads();
   Display* x = XOpenDisplay(nullptr);
   const ::Window parent = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1920, 1080, 0, 0, 0);
   XMapWindow(x, parent);

@@ -18,6 +18,7 @@
 
 #include "ostrel/hosting/run_loop.h"
 #include "ui_gl/virtual_display.h"
+#include "x11core/xlib_threads.h"
 
 namespace ostrel::testing {
 
@@ -103,6 +104,7 @@ class XServerTest : public ::testing::Test {
     auto display = ui::gl::VirtualDisplay::start(640, 480);
     ASSERT_TRUE(display) << display.error();
     server_ = std::make_unique<ui::gl::VirtualDisplay>(std::move(*display));
+    x11core::init_xlib_threads();
     x_ = XOpenDisplay(nullptr);
     ASSERT_NE(x_, nullptr);
     parent_ = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 320, 240, 0, 0, 0);

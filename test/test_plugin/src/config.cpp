@@ -147,6 +147,24 @@ ProcessConfig read_process(const json::Value& v) {
   return c;
 }
 
+ViewConfig read_view(const json::Value& v) {
+  ViewConfig c;
+  const std::string kind = text_or(v, "kind", "x11");
+  c.kind = kind == "refusing" ? ViewConfig::Kind::Refusing
+           : kind == "none"   ? ViewConfig::Kind::None
+                              : ViewConfig::Kind::X11;
+  c.get_size = result_or(v, "get_size", c.get_size);
+  c.width = static_cast<std::int32_t>(number_or(v, "width", c.width));
+  c.height = static_cast<std::int32_t>(number_or(v, "height", c.height));
+  c.scale_support = bool_or(v, "scale_support", c.scale_support);
+  c.attached = result_or(v, "attached", c.attached);
+  c.timer_ms = static_cast<std::uint64_t>(number_or(v, "timer_ms", 20));
+  c.descriptor = bool_or(v, "descriptor", c.descriptor);
+  c.resize_width = static_cast<std::int32_t>(number_or(v, "resize_width", 0));
+  c.resize_height = static_cast<std::int32_t>(number_or(v, "resize_height", 0));
+  return c;
+}
+
 InstanceConfig read_instance(const json::Value& v) {
   InstanceConfig c;
   const std::string controller = text_or(v, "controller", "separate");
@@ -218,6 +236,8 @@ InstanceConfig read_instance(const json::Value& v) {
   c.latency = static_cast<std::uint32_t>(number_or(v, "latency", c.latency));
   if (const json::Value* process = v.find("process"); process && process->is_object())
     c.process = read_process(*process);
+  if (const json::Value* view = v.find("view"); view && view->is_object())
+    c.view = read_view(*view);
   return c;
 }
 

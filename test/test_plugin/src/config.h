@@ -58,6 +58,24 @@ struct ProcessConfig {
   std::vector<Point> output_points;
 };
 
+// The editor view the controller makes (createView "editor"). X11: a view that attaches
+// as a filled child window of the X11 parent it is given, registers a timer and a
+// descriptor handler with the frame's run loop, and on its first timer call can ask for
+// a new size. Refusing: a view that supports no platform type. None: no view.
+struct ViewConfig {
+  enum class Kind { None, X11, Refusing } kind = Kind::None;
+  std::int32_t get_size = 0;  // what getSize answers; anything but ok leaves the rectangle
+  std::int32_t width = 400;
+  std::int32_t height = 300;
+  bool scale_support = true;  // answers IPlugViewContentScaleSupport
+  std::int32_t attached = 0;  // what attached answers; anything but ok opens no window
+  std::uint64_t timer_ms = 20;
+  bool descriptor = true;  // registers a pipe that is readable at once
+  // Asked for through resizeView on the first timer call; 0 × 0: nothing.
+  std::int32_t resize_width = 0;
+  std::int32_t resize_height = 0;
+};
+
 // How instances of every class behave.
 struct InstanceConfig {
   // Separate: getControllerClassId names a controller class the factory makes.
@@ -120,6 +138,7 @@ struct InstanceConfig {
   std::int32_t generated_programs = 0;  // "Program N" after the listed ones
   std::uint32_t latency = 0;
   ProcessConfig process;
+  ViewConfig view;
 };
 
 struct Config {

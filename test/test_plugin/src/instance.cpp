@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "test_plugin/calls.h"
+#include "view.h"
 #include "vst3/abi/com_object.h"
 #include "vst3/abi/interfaces.h"
 #include "vst3/abi/text.h"
@@ -233,7 +234,11 @@ class EditControllerFace {
     handler_ = handler;
     return kResultOk;
   }
-  IPlugView* createView(FIDString) { return nullptr; }
+  IPlugView* createView(FIDString name) {
+    touch();
+    if (name == nullptr || std::strcmp(name, kEditorViewName) != 0) return nullptr;
+    return create_view(config().view);
+  }
 
   IComponentHandler* handler() const { return handler_; }
 

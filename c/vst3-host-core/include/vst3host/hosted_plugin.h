@@ -162,6 +162,15 @@ class HostedPlugin final : public OfflineProcessor {
   // room is dropped. A refused setParamNormalized queues nothing. [ui thread]
   std::expected<void, Vst3HostError> set_param_normalized(std::uint32_t id, double value);
 
+  // A new editor view (createView "editor") with a reference to the module, which must
+  // stay loaded while the view lives; nothing without an edit controller or a view.
+  // [ui thread or the editor's thread]
+  struct CreatedView {
+    vst3::abi::ComPtr<vst3::abi::IPlugView> view;
+    std::shared_ptr<SharedModule> module;
+  };
+  std::optional<CreatedView> create_view();
+
   const PluginDescriptor& descriptor() const noexcept { return descriptor_; }
   vst3::abi::IComponent* component() const noexcept { return component_.get(); }
   vst3::abi::IAudioProcessor* processor() const noexcept { return processor_.get(); }

@@ -23,6 +23,8 @@
 
 namespace vst3host {
 
+class EditorViewHandle;  // vst3host/editor.h
+
 // What one block came to: processed, skipped (bypass set or wet at or below 0) or busy
 // (the instance's lock was held elsewhere); only a processed block was changed.
 enum class ProcessOutcome : std::uint8_t { Processed = 0, Skipped = 1, Busy = 2 };
@@ -72,6 +74,11 @@ class SharedPlugin {
   std::expected<void, Vst3HostError> set_param(std::uint32_t id, double value);
   // HostedPlugin::apply_saved_state under the lock. [ui thread, waits]
   std::expected<void, Vst3HostError> deliver_state(const SavedPluginState& record);
+
+  // A view of the plug-in's editor made under the lock (HostedPlugin::create_view), in a
+  // handle that keeps a copy of this handle and the module; nothing when the instance is
+  // unusable or offers no view. [ui thread or the editor's thread, waits]
+  std::optional<EditorViewHandle> editor_handle();
 
   // Runs f(HostedPlugin&) under the lock. A failure escaping f makes the instance
   // unusable for good. [ui thread or the editor's thread, waits]

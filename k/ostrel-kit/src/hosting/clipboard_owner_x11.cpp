@@ -5,6 +5,7 @@
 #include "base/utf8.h"
 #include "hosting/x11_support.h"
 #include "ostrel/hosting/clipboard.h"
+#include "x11core/xlib_threads.h"
 
 namespace ostrel {
 
@@ -26,6 +27,7 @@ struct ClipboardOwner::Impl {
 
 std::expected<ClipboardOwner, ChildWindowError> ClipboardOwner::open() {
   auto impl = std::make_unique<Impl>();
+  x11core::init_xlib_threads();
   errno = 0;
   impl->display = XOpenDisplay(nullptr);
   if (!impl->display) return std::unexpected(ChildWindowError::os_call("XOpenDisplay", errno));

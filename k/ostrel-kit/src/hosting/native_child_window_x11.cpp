@@ -33,6 +33,7 @@
 #include "hosting/x11_support.h"
 #include "ostrel/hosting/native_child_window.h"
 #include "ui/x11_cursor.h"
+#include "x11core/xlib_threads.h"
 
 namespace ostrel {
 
@@ -624,6 +625,8 @@ std::expected<NativeChildWindow, ChildWindowError> NativeChildWindow::create(
   s.height = height;
   s.created_at = std::chrono::steady_clock::now();
 
+  // A kit window may be closed on another thread than the one that opened it.
+  x11core::init_xlib_threads();
   errno = 0;
   s.display = XOpenDisplay(nullptr);
   if (!s.display) {

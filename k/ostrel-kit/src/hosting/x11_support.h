@@ -1,33 +1,18 @@
 #pragma once
-// What the kit's X11 windows share: trapping the protocol errors of the kit's own
-// connections, the clipboard atoms, and serving clipboard text to other programs.
-//
-// Xlib's default error handler ends the process, and inside a host any request to a
-// window the host just destroyed can fail. Every kit request therefore runs under an
-// XErrorTrap, which also synchronises before it ends, so that no error of a kit
-// connection ever reaches the host's handler or the default one.
+// What the kit's X11 windows share: the error trap of the suite's X11 library (every
+// kit request runs under one, so that no error of a kit connection reaches the host's
+// handler or Xlib's default one, which ends the process), the clipboard atoms, and
+// serving clipboard text to other programs.
 
 #include <X11/Xlib.h>
 
 #include <string>
 
+#include "x11core/error_trap.h"
+
 namespace ostrel::x11 {
 
-class XErrorTrap {
- public:
-  // Installs the kit's handler (once per thread, however deeply traps nest) for errors
-  // of `display`; errors of other connections go to the handler that was installed.
-  explicit XErrorTrap(Display* display);
-  ~XErrorTrap();
-  XErrorTrap(const XErrorTrap&) = delete;
-  XErrorTrap& operator=(const XErrorTrap&) = delete;
-  // Waits until the server has handled every request so far; the code of the first
-  // error since the trap began or since the last sync (0 for none).
-  int sync();
-
- private:
-  Display* display_;
-};
+using ::x11core::XErrorTrap;
 
 struct ClipboardAtoms {
   Atom clipboard = None;

@@ -49,6 +49,13 @@ enum class Event : int {
   SetActiveOff,
   SetProcessingOn,
   SetProcessingOff,
+  // Editor views.
+  ViewCreated,
+  ViewDestroyed,
+  ViewSetFrame,    // a frame given
+  ViewClearFrame,  // the frame taken away again (null)
+  ViewAttached,    // attached answered ok
+  ViewRemoved,
 };
 
 // What one process call received and what its output writes were answered.
@@ -145,6 +152,24 @@ struct Calls {
   std::atomic<std::size_t> process_calls{0};
   ProcessRecord process_log[kProcessLog]{};
   const ProcessRecord& process_record(std::size_t n) const { return process_log[n % kProcessLog]; }
+
+  // Editor views: objects alive and what the host asked of them. The sizes onSize
+  // received are logged as (width << 32 | height), the first kSizeLog of them.
+  std::atomic<int> views_alive{0};
+  std::atomic<int> scale_calls{0};
+  std::atomic<float> last_scale{0.0f};
+  std::atomic<int> view_attached{0};
+  std::atomic<int> view_removed{0};
+  std::atomic<std::uint64_t> view_parent{0};  // the X11 window id attached received
+  std::atomic<std::uint64_t> view_window{0};  // the child window the view made in it
+  std::atomic<int> view_timer_calls{0};
+  std::atomic<int> view_fd_calls{0};
+  std::atomic<int> register_timer_result{-1};
+  std::atomic<int> register_fd_result{-1};
+  std::atomic<int> resize_view_result{-1};
+  static constexpr std::size_t kSizeLog = 32;
+  std::atomic<std::uint64_t> on_size_log[kSizeLog]{};
+  std::atomic<std::size_t> on_size_count{0};
 
   static constexpr std::size_t kLogSize = 1024;
   std::atomic<int> log[kLogSize]{};  // Event values in call order

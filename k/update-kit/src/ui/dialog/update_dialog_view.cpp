@@ -14,6 +14,7 @@
 #include "ostrel/components/toggle.h"
 #include "ostrel/i18n/catalog.h"
 #include "ostrel/i18n/window.h"
+#include "ostrel/primitives/color.h"
 #include "ostrel/primitives/text.h"
 #include "ostrel/theme/theme.h"
 #include "ui/containers.h"
@@ -90,14 +91,16 @@ void full_row(ui::Ui& ui, float spacing, const std::function<void(ui::Ui&)>& lea
   });
 }
 
-// The framed block most statuses sit in: the lighter of the two base surfaces, a 1-point
-// outline in the border colour.
+// The framed block most statuses sit in: the lighter of the two base surfaces (which
+// one that is depends on the appearance), a 1-point outline in the border colour.
 void card(ui::Ui& ui, float spacing, const std::function<void(ui::Ui&)>& content) {
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
   ui::Frame frame;
   frame.inner_margin = {14.0f, 14.0f, 13.0f, 13.0f};
   frame.corner_radius = ui::CornerRadius::same(10.0f);
-  frame.fill = theme.dark ? theme.surface : theme.raised;
+  frame.fill = ostrel::relative_luminance(theme.surface) > ostrel::relative_luminance(theme.raised)
+                   ? theme.surface
+                   : theme.raised;
   frame.stroke = {1.0f, theme.border};
   const float width = ui.available_size().x;
   frame.show(ui, [&](ui::Ui& inner) {

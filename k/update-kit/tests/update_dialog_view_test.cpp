@@ -47,16 +47,23 @@ Download offered() {
 }
 
 // Frames of one piece in the kit's harness with its accessibility tree on.
-class DialogPiece : public ::testing::Test {
+// A kit harness with its accessibility tree on, to find widgets by their labels.
+class Labelled : public ::testing::Test {
  protected:
-  DialogPiece() { k.h.ctx().enable_accessibility(true); }
-  void step(const std::function<void(ui::Ui&)>& build) { k.step(build); }
+  explicit Labelled(ui::Vec2 screen) : k(screen) { k.h.ctx().enable_accessibility(true); }
   void click(std::string_view label) {
     const ui::AccessNode* node = k.h.access_node_by_label(label);
     ASSERT_NE(node, nullptr) << label;
     k.h.click_at(node->bounds.center());
   }
-  KitHarness k{{420.0f, 120.0f}};
+  KitHarness k;
+};
+
+// Frames of one piece.
+class DialogPiece : public Labelled {
+ protected:
+  DialogPiece() : Labelled({420.0f, 120.0f}) {}
+  void step(const std::function<void(ui::Ui&)>& build) { k.step(build); }
 };
 
 TEST_F(DialogPiece, TheFooterOffersEachStatusItsPrimaryActionBesideClose) {
@@ -135,9 +142,9 @@ TEST_F(DialogPiece, FlippingTheSwitchAsksForTheOtherValue) {
 
 // The whole dialog, a few frames in (the modal neither closes nor takes clicks in its
 // first frame), with the texts it drew kept in painting order.
-class Dialog : public ::testing::Test {
+class Dialog : public Labelled {
  protected:
-  Dialog() { k.h.ctx().enable_accessibility(true); }
+  Dialog() : Labelled({520.0f, 520.0f}) {}
   UpdateDialogResponse frame(const UpdateStatus& status, bool automatic = true) {
     UpdateDialogResponse response;
     k.step([&](ui::Ui& ui) {
@@ -172,12 +179,6 @@ class Dialog : public ::testing::Test {
       n += l.a.y == l.b.y && std::abs(l.b.x - l.a.x) > half && l.a.y < y;
     return n;
   }
-  void click(std::string_view label) {
-    const ui::AccessNode* node = k.h.access_node_by_label(label);
-    ASSERT_NE(node, nullptr) << label;
-    k.h.click_at(node->bounds.center());
-  }
-  KitHarness k{{520.0f, 520.0f}};
 };
 
 TEST_F(Dialog, EachStatusShowsItsBlockAboveTheAutomaticRow) {

@@ -139,7 +139,8 @@ struct UpdateServices {
   // thread. The system's text when it cannot. [ui thread]
   std::function<std::expected<void, std::string>(std::function<void()> job)> start_job;
 
-  // The program's: the built-in release service, the user's folders, a thread per job.
+  // The program's: the built-in release service, the user's folders, a thread per job,
+  // the update dialog.
   static UpdateServices standard();
 };
 
@@ -198,6 +199,12 @@ UpdateController install_update_controller(ui::Context& ctx, std::string_view pr
 
 // The context's controller, if one is registered. [ui thread]
 std::optional<UpdateController> find_update_controller(ui::Context& ctx);
+
+// The "Software Update" row of the program's application menu (in the interface
+// language), led by the download icon while an update is available or downloaded.
+// Clicking it opens the dialog and closes the menu; true then. Draws nothing and gives
+// false before the first show_update_dialog. [ui thread]
+bool update_menu_entry(ui::Ui& ui);
 
 // Called by the program at the end of every frame of its main window ("tamblin" and
 // its version): creates the controller on first use (with the standard services),

@@ -1,9 +1,10 @@
 #pragma once
-// The update dialog's pieces: the texts it derives from a status (version, size and
-// progress labels, the download fraction), the header each status shows, the
-// automatic-check row and the footer with the primary action and Close. The pieces
-// draw from the frame's copy of the status and answer with commands; they never touch
-// the controller, files or the network.
+// The update dialog: the kit's modal with a header per status, a body (the status
+// block, a divider, the automatic-check row) and a footer (the primary action and
+// Close), and the texts it derives from a status (version, size and progress labels,
+// the download fraction). It draws from the frame's copy of the status and answers
+// with commands; it never touches the controller, files or the network, and keeps no
+// state of its own (the kit's widgets keep their animations under stable ids).
 //
 // [ui thread] for the drawing pieces; the derivations are pure.
 
@@ -41,6 +42,29 @@ struct StatusHeader {
   friend bool operator==(const StatusHeader&, const StatusHeader&) = default;
 };
 StatusHeader status_header(const UpdateStatus& status);
+
+// Ids of the status block's widgets, stable from frame to frame.
+inline constexpr std::string_view kCheckingBarId = "uk-checking-bar";
+inline constexpr std::string_view kDownloadBarId = "uk-download-bar";
+inline constexpr std::string_view kInstallingBarId = "uk-installing-bar";
+inline constexpr std::string_view kDoneCalloutId = "uk-done-callout";
+inline constexpr std::string_view kErrorCalloutId = "uk-error-callout";
+inline constexpr std::string_view kIncompleteCalloutId = "uk-incomplete-callout";
+inline constexpr std::string_view kReadyErrorCalloutId = "uk-ready-err";
+
+// One frame of the dialog under `id`: the modal 420 wide, titled with title_text and
+// the running version ("v0.2.4"), closed by its header button, Escape or a click
+// outside. The body's commands come before the footer's; close_requested when the
+// modal closed itself or Close was pressed. [ui thread]
+UpdateDialogResponse update_dialog_view(ui::Context& ctx, ui::Id id,
+                                        std::string_view current_version, bool automatic,
+                                        const UpdateStatus& status, const UpdateTexts& texts);
+
+// The body: the status block and a divider (neither while Idle), then the
+// automatic-check row; ShowInstaller and SetAutomatic come from here.
+std::vector<UpdateCommand> update_dialog_body(ui::Ui& ui, std::string_view current_version,
+                                              bool automatic, const UpdateStatus& status,
+                                              const UpdateTexts& texts);
 
 // The automatic-check row: the icon, auto_check_text and, at the right end, a switch
 // showing `automatic`. Flipping it gives SetAutomatic with the new value; the switch

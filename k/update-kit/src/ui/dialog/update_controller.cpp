@@ -7,9 +7,12 @@
 #include <thread>
 #include <type_traits>
 
+#include "ostrel/components/menu_item.h"
+#include "ui/menu.h"
 #include "update/file_manager.h"
 #include "update/install_handoff.h"
 #include "update/installer_cache.h"
+#include "update/update_dialog_view.h"
 
 namespace update {
 
@@ -226,6 +229,7 @@ UpdateServices UpdateServices::standard() {
   s.start_install_handoff = update::start_install_handoff;
   s.remove_cached_installer = update::remove_cached_installer;
   s.show_in_file_manager = update::show_in_file_manager;
+  s.view = update_dialog_view;
   s.start_job = [](std::function<void()> job) -> std::expected<void, std::string> {
     try {
       std::thread(std::move(job)).detach();
@@ -415,6 +419,19 @@ std::optional<UpdateController> find_update_controller(ui::Context& ctx) {
   auto slot = ctx.memory().read<RegistrySlot>(kRegistryId);
   if (!slot || !slot->registration) return std::nullopt;
   return slot->registration->controller;
+}
+
+bool update_menu_entry(ui::Ui& ui) {
+  auto controller = find_update_controller(ui.ctx());
+  if (!controller) return false;
+  const UpdateStatus status = controller->state().status;
+  ostrel::MenuItem row = ostrel::menu_item_label(update_texts(ui.ctx()).title_text);
+  row.icon =
+      is_one_of<Available, Downloaded>(status) ? ostrel::Icon::Download : ostrel::Icon::Refresh;
+  if (!row.show(ui).clicked()) return false;
+  controller->open_dialog();
+  ui::close_menu(ui.ctx());
+  return true;
 }
 
 void show_update_dialog(ui::Context& ctx, std::string_view product,

@@ -276,6 +276,29 @@ bool strip_toggle(ui::Ui& ui, std::string_view label, const std::optional<std::s
   return response.clicked();
 }
 
+void footer_buttons(ui::Ui& row, const StripFooter& footer, Color32 colour, float width,
+                    float height, StripButtonStyle style, MixerStripResponse& flags) {
+  const Theme t = Theme::for_ui(row);
+  if (footer.custom_state) {
+    flags.custom_clicked = strip_toggle(row, footer.custom_label, footer.custom_tooltip,
+                                        *footer.custom_state, colour, width, height, style);
+    return;
+  }
+  const int n = (footer.solo ? 1 : 0) + (footer.mute ? 1 : 0) + (footer.extra_label ? 1 : 0);
+  if (n == 0) return;
+  const float w =
+      std::max((width - 4.0f * static_cast<float>(n - 1)) / static_cast<float>(n), 18.0f);
+  if (footer.solo)
+    flags.solo_clicked =
+        strip_toggle(row, "S", footer.solo_tooltip, *footer.solo, t.warning, w, height, style);
+  if (footer.mute)
+    flags.mute_clicked =
+        strip_toggle(row, "M", footer.mute_tooltip, *footer.mute, t.danger, w, height, style);
+  if (footer.extra_label)
+    flags.extra_clicked = strip_toggle(row, *footer.extra_label, footer.extra_tooltip, false,
+                                       colour, w, height, style);
+}
+
 MixerStripResponse MixerStrip::show(ui::Ui& ui) const {
   const Theme t = Theme::for_ui(ui);
   const StripMetrics& m = compact_ ? kCompact : kNormal;
@@ -344,23 +367,10 @@ MixerStripResponse MixerStrip::show(ui::Ui& ui) const {
     // Only a non-interactive strip disables its toggles: a muted channel is drawn
     // inactive, but its mute toggle must still answer so the channel can be unmuted.
     if (!interactive_) buttons.disable();
-    if (custom_state_) {
-      flags.custom_clicked = strip_toggle(buttons, custom_label_, custom_tooltip_, *custom_state_,
-                                          strip_colour, cw, m.row_height, button_style_);
-      return;
-    }
-    const int n = (solo_ ? 1 : 0) + (mute_ ? 1 : 0) + (extra_label_ ? 1 : 0);
-    const float w =
-        std::max((cw - 4.0f * static_cast<float>(n - 1)) / static_cast<float>(n), 18.0f);
-    if (solo_)
-      flags.solo_clicked = strip_toggle(buttons, "S", solo_tooltip_, *solo_, t.warning, w,
-                                        m.row_height, button_style_);
-    if (mute_)
-      flags.mute_clicked = strip_toggle(buttons, "M", mute_tooltip_, *mute_, t.danger, w,
-                                        m.row_height, button_style_);
-    if (extra_label_)
-      flags.extra_clicked = strip_toggle(buttons, *extra_label_, extra_tooltip_, false,
-                                         strip_colour, w, m.row_height, button_style_);
+    footer_buttons(buttons,
+                   {solo_, mute_, solo_tooltip_, mute_tooltip_, custom_label_, custom_state_,
+                    custom_tooltip_, extra_label_, extra_tooltip_},
+                   strip_colour, cw, m.row_height, button_style_, flags);
   });
   return flags;
 }

@@ -175,6 +175,25 @@ struct FaderLook {
 void paint_fader(const ui::Painter& painter, ui::Rect cell, const FaderLook& look,
                  const Theme& theme);
 
+// The footer row's buttons: one wide toggle in place of the others when `custom_state`
+// is set, else "S" (warning colour), "M" (danger colour) and the extra button, each
+// present when given, sharing the width with 4-point gaps (each at least 18 wide). The
+// clicks land in `flags`; a button not shown reports false.
+struct StripFooter {
+  std::optional<bool> solo;
+  std::optional<bool> mute;
+  std::optional<std::string> solo_tooltip;
+  std::optional<std::string> mute_tooltip;
+  std::string custom_label;
+  std::optional<bool> custom_state;
+  std::optional<std::string> custom_tooltip;
+  std::optional<std::string> extra_label;
+  std::optional<std::string> extra_tooltip;
+  bool present() const { return solo || mute || custom_state || extra_label; }
+};
+void footer_buttons(ui::Ui& row, const StripFooter& footer, ui::Color32 colour, float width,
+                    float height, StripButtonStyle style, MixerStripResponse& flags);
+
 // A toggle of width x height: reports itself as a button with its state, shows the hover
 // text and the pointing hand; true when clicked.
 bool strip_toggle(ui::Ui& ui, std::string_view label, const std::optional<std::string>& hover_text,

@@ -17,8 +17,10 @@
 #include <string>
 #include <utility>
 
+#include "ostrel/studio/waveform_preview/lane.h"
 #include "ui/geometry.h"
 #include "ui/id.h"
+#include "ui/painter.h"
 #include "ui/response.h"
 
 namespace ui {
@@ -93,6 +95,12 @@ class WaveformPreview {
   double window_end() const { return window_end_; }
   float height() const { return height_; }
   std::span<const float> samples() const { return samples_; }
+
+  // The record as one stem lane: paint_lane_columns over `rect` with the samples as
+  // peaks, the RMS slice, the window and the playhead (0 when none is shown), first
+  // palette before the playhead. Paints at most one mesh.
+  void paint_lane(const ui::Painter& painter, ui::Rect rect, const LaneColourSet& played,
+                  const LaneColourSet& unplayed) const;
 
   WaveformPreviewResponse show(ui::Ui& ui) const;
 

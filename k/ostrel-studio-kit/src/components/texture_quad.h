@@ -1,0 +1,20 @@
+#pragma once
+// A texture on a quadrilateral (corners top-left, top-right, bottom-right, bottom-left)
+// in white tint, as one mesh: rotated reel faces, channel prints and tiled grain.
+
+#include <array>
+
+#include "ui/geometry.h"
+#include "ui/painter.h"
+#include "ui/texture.h"
+
+namespace ostrel::studio {
+
+void paint_texture_quad(const ui::Painter& painter, ui::TextureId texture,
+                        const std::array<ui::Vec2, 4>& corners, ui::Rect uv);
+
+inline std::array<ui::Vec2, 4> rect_corners(ui::Rect r) {
+  return {r.min, ui::Vec2{r.max.x, r.min.y}, r.max, ui::Vec2{r.min.x, r.max.y}};
+}
+
+}  // namespace ostrel::studio

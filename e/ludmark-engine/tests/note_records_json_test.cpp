@@ -15,6 +15,7 @@
 namespace {
 
 namespace json = base::json;
+using ludmark::testing::message_of;
 using ludmark::testing::parsed;
 
 pitch::PitchHz hz(float v) {
@@ -55,14 +56,6 @@ TEST(NoteJson, SequencesWriteStableBytesAndReadBack) {
   EXPECT_EQ(*back, result);
 }
 
-// Reads `text` through codec C: nullptr when it reads, else the message.
-template <class C>
-std::optional<std::string> message_of(const char* text) {
-  auto e = ludmark::testing::error_of<C>(parsed(text));
-  if (!e) return std::nullopt;
-  return e->message;
-}
-
 TEST(NoteJson, EachRecordKeepsItsReadingRules) {
   using ludmark::AnalysisResultCodec;
   using ludmark::GlideCodec;
@@ -80,14 +73,13 @@ TEST(NoteJson, EachRecordKeepsItsReadingRules) {
     std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {"empty span and unknown key in a note",
-       message_of<NoteCodec>((note + R"(,"tag":[1]})").c_str()), std::nullopt},
+      {"empty span and unknown key in a note", message_of<NoteCodec>(note + R"(,"tag":[1]})"),
+       std::nullopt},
       {"note without expression",
        message_of<NoteCodec>(
            R"({"id":1,"range":[0,1],"center":1,"confidence":1,"source_curve":[]})"),
        "missing field `expression`"},
-      {"note id 0",
-       message_of<NoteCodec>((std::string(R"({"id":0)") + note.substr(7) + "}").c_str()),
+      {"note id 0", message_of<NoteCodec>(std::string(R"({"id":0)") + note.substr(7) + "}"),
        "invalid value: integer `0`, expected a nonzero u64"},
       {"reversed range",
        message_of<NoteCodec>(R"({"id":1,"range":[200,100],"center":1,"confidence":1,)"

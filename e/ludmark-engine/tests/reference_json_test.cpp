@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "record_testing.h"
+
 namespace {
 
 namespace json = base::json;
@@ -179,50 +181,46 @@ TEST(ReferenceJson, ReferenceTracksTakeTheirDefaultsAndFindTheSourceTagAnywhere)
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "path contains invalid UTF-8 characters");
 
+  using ludmark::testing::message_of;
   struct Case {
     const char* what;
-    const char* text;
-    const char* message;  // nullptr: reads
+    std::optional<std::string> message;
+    std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {"manual", R"({"source_id":4})", nullptr},
-      {"manual", R"([4])", "invalid length 1, expected struct ManualMatch with 2 elements"},
-      {"manual", R"({"source_id":4,"note":1})",
+      {"manual without reference", message_of<ludmark::ManualMatchCodec>(R"({"source_id":4})"),
+       std::nullopt},
+      {"one-value manual", message_of<ludmark::ManualMatchCodec>("[4]"),
+       "invalid length 1, expected struct ManualMatch with 2 elements"},
+      {"manual with an unknown key",
+       message_of<ludmark::ManualMatchCodec>(R"({"source_id":4,"note":1})"),
        "unknown field `note`, expected `source_id` or `reference_id`"},
-      {"source", R"({"asset":"00000000-0000-0001-0000-000000000002"})", "missing field `kind`"},
-      {"source", R"({"kind":"vocal","kind":"vocal"})", "duplicate field `kind`"},
-      {"source", R"({"kind":"audio"})", "unknown variant `audio`, expected `vocal` or `midi`"},
-      {"source", R"(["vocal"])",
+      {"source without kind",
+       message_of<ludmark::ReferenceSourceCodec>(
+           R"({"asset":"00000000-0000-0001-0000-000000000002"})"),
+       "missing field `kind`"},
+      {"kind twice",
+       message_of<ludmark::ReferenceSourceCodec>(R"({"kind":"vocal","kind":"vocal"})"),
+       "duplicate field `kind`"},
+      {"another kind", message_of<ludmark::ReferenceSourceCodec>(R"({"kind":"audio"})"),
+       "unknown variant `audio`, expected `vocal` or `midi`"},
+      {"source as an array", message_of<ludmark::ReferenceSourceCodec>(R"(["vocal"])"),
        "invalid type: sequence, expected internally tagged enum ReferenceSource"},
-      {"source", R"({"kind":"midi","path":"/a.mid","fingerprint":[1,"a"],"note":"x"})", nullptr},
-      {"source", R"({"kind":"midi","path":"/a.mid"})", "missing field `fingerprint`"},
-      {"track", R"({})", "missing field `source`"},
-      {"track",
-       R"({"source":{"kind":"vocal","asset":"00000000-0000-0001-0000-000000000002"},)"
-       R"("manuals":[]})",
+      {"midi source with an unknown key",
+       message_of<ludmark::ReferenceSourceCodec>(
+           R"({"kind":"midi","path":"/a.mid","fingerprint":[1,"a"],"note":"x"})"),
+       std::nullopt},
+      {"midi source without fingerprint",
+       message_of<ludmark::ReferenceSourceCodec>(R"({"kind":"midi","path":"/a.mid"})"),
+       "missing field `fingerprint`"},
+      {"track without source", message_of<ReferenceTrackCodec>("{}"), "missing field `source`"},
+      {"track with an unknown key",
+       message_of<ReferenceTrackCodec>(
+           R"({"source":{"kind":"vocal","asset":"00000000-0000-0001-0000-000000000002"},)"
+           R"("manuals":[]})"),
        "unknown field `manuals`, expected one of `source`, `settings`, `manual`"},
   };
-  for (const Case& c : cases) {
-    const json::Value v = *json::parse(c.text);
-    const std::string what = c.what;
-    std::optional<json::JsonError> error;
-    if (what == "manual") {
-      auto r = ludmark::ManualMatchCodec::read(v);
-      if (!r) error = r.error();
-    } else if (what == "source") {
-      auto r = ludmark::ReferenceSourceCodec::read(v);
-      if (!r) error = r.error();
-    } else {
-      auto r = ReferenceTrackCodec::read(v);
-      if (!r) error = r.error();
-    }
-    if (c.message == nullptr) {
-      EXPECT_FALSE(error) << c.text << ": " << error->text();
-    } else {
-      ASSERT_TRUE(error) << c.text;
-      EXPECT_EQ(error->message, c.message) << c.text;
-    }
-  }
+  for (const Case& c : cases) EXPECT_EQ(c.message, c.expected) << c.what;
   ReferenceTrack wide = expected;
   wide.settings.band_notes = 513;
   ASSERT_FALSE(wide.validate_settings());

@@ -302,9 +302,17 @@ void Writer::value(const Value& v) {
   }
 }
 
+void Writer::fail(std::string message) {
+  if (failed_) return;
+  failed_ = true;
+  failure_ = std::move(message);
+}
+
 std::expected<void, JsonError> Writer::finish() {
   flush();
-  if (failed_) return std::unexpected(JsonError{"string is not valid UTF-8", 0, 0});
+  if (failed_)
+    return std::unexpected(
+        JsonError{failure_.empty() ? std::string("string is not valid UTF-8") : failure_, 0, 0});
   return {};
 }
 

@@ -31,4 +31,13 @@ std::optional<base::json::JsonError> error_of(const base::json::Value& v) {
   return r.error();
 }
 
+// The message (without its position) of reading `text` through C; nothing when
+// it reads.
+template <class C>
+std::optional<std::string> message_of(std::string_view text) {
+  auto e = error_of<C>(parsed(text));
+  if (!e) return std::nullopt;
+  return e->message;
+}
+
 }  // namespace ludmark::testing

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "record_testing.h"
+
 namespace {
 
 namespace json = base::json;
@@ -139,6 +141,151 @@ TEST(ReferenceJson, RecordsReadTheirDefaultsAndRefuseWhatTheyDoNotHave) {
   auto exact =
       ludmark::AlignmentConfigCodec::read(*json::parse(R"({"octaves":{"exact-reference":null}})"));
   EXPECT_EQ(exact->octaves, pitch::OctavePolicy::ExactReference);
+}
+
+TEST(ReferenceJson, ReferenceTracksTakeTheirDefaultsAndFindTheSourceTagAnywhere) {
+  using ludmark::ReferenceSource;
+  using ludmark::ReferenceTrack;
+  using ludmark::ReferenceTrackCodec;
+  const char* vocal = R"({"asset":"00000000-0000-0001-0000-000000000002","kind":"vocal"})";
+  auto only_source =
+      json::from_text<ReferenceTrackCodec>(std::string(R"({"source":)") + vocal + "}");
+  ASSERT_TRUE(only_source) << only_source.error().text();
+  const ReferenceTrack expected{
+      ReferenceSource{ReferenceSource::Vocal{ludmark::AssetId{base::Uuid{1, 2}}}}, {}, {}};
+  EXPECT_EQ(*only_source, expected);
+  EXPECT_EQ(
+      json::to_text<ReferenceTrackCodec>(*only_source),
+      R"({"source":{"kind":"vocal","asset":"00000000-0000-0001-0000-000000000002"},)"
+      R"("settings":{"mode":"pitch-only","octaves":"preserve-recording","pitch_strength":1.0,)"
+      R"("timing_strength":1.0,"minimum_confidence":0.55,"band_notes":48,)"
+      R"("max_cells":4000000},"manual":[]})");
+  EXPECT_EQ(*json::from_text<ReferenceTrackCodec>(std::string("[") + vocal + "]"), expected);
+
+  const ReferenceTrack midi{
+      ReferenceSource{ReferenceSource::Midi{"/songs/guide.mid", std::nullopt,
+                                            ludmark::AssetFingerprint{90, std::string(64, 'f')}}},
+      {},
+      {{4, std::nullopt}, {5, 9}}};
+  const std::string text = json::to_text<ReferenceTrackCodec>(midi);
+  EXPECT_NE(text.find(R"({"kind":"midi","path":"/songs/guide.mid","track":null,"fingerprint":)"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(R"("manual":[{"source_id":4,"reference_id":null},)"), std::string::npos)
+      << text;
+  EXPECT_EQ(*json::from_text<ReferenceTrackCodec>(text), midi);
+
+  ReferenceTrack not_unicode = midi;
+  std::get<ReferenceSource::Midi>(not_unicode.source.kind).path = "/songs/\xff.mid";
+  auto refused = json::try_to_text<ReferenceTrackCodec>(not_unicode);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "path contains invalid UTF-8 characters");
+
+  using ludmark::testing::message_of;
+  struct Case {
+    const char* what;
+    std::optional<std::string> message;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"manual without reference", message_of<ludmark::ManualMatchCodec>(R"({"source_id":4})"),
+       std::nullopt},
+      {"one-value manual", message_of<ludmark::ManualMatchCodec>("[4]"),
+       "invalid length 1, expected struct ManualMatch with 2 elements"},
+      {"manual with an unknown key",
+       message_of<ludmark::ManualMatchCodec>(R"({"source_id":4,"note":1})"),
+       "unknown field `note`, expected `source_id` or `reference_id`"},
+      {"source without kind",
+       message_of<ludmark::ReferenceSourceCodec>(
+           R"({"asset":"00000000-0000-0001-0000-000000000002"})"),
+       "missing field `kind`"},
+      {"kind twice",
+       message_of<ludmark::ReferenceSourceCodec>(R"({"kind":"vocal","kind":"vocal"})"),
+       "duplicate field `kind`"},
+      {"another kind", message_of<ludmark::ReferenceSourceCodec>(R"({"kind":"audio"})"),
+       "unknown variant `audio`, expected `vocal` or `midi`"},
+      {"source as an array", message_of<ludmark::ReferenceSourceCodec>(R"(["vocal"])"),
+       "invalid type: sequence, expected internally tagged enum ReferenceSource"},
+      {"midi source with an unknown key",
+       message_of<ludmark::ReferenceSourceCodec>(
+           R"({"kind":"midi","path":"/a.mid","fingerprint":[1,"a"],"note":"x"})"),
+       std::nullopt},
+      {"midi source without fingerprint",
+       message_of<ludmark::ReferenceSourceCodec>(R"({"kind":"midi","path":"/a.mid"})"),
+       "missing field `fingerprint`"},
+      {"track without source", message_of<ReferenceTrackCodec>("{}"), "missing field `source`"},
+      {"track with an unknown key",
+       message_of<ReferenceTrackCodec>(
+           R"({"source":{"kind":"vocal","asset":"00000000-0000-0001-0000-000000000002"},)"
+           R"("manuals":[]})"),
+       "unknown field `manuals`, expected one of `source`, `settings`, `manual`"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.message, c.expected) << c.what;
+  ReferenceTrack wide = expected;
+  wide.settings.band_notes = 513;
+  ASSERT_FALSE(wide.validate_settings());
+  EXPECT_EQ(pitch::error_text(wide.validate_settings().error()),
+            "invalid reference alignment: strength or confidence outside 0..=1, or invalid DTW "
+            "limits");
+}
+
+TEST(ReferenceJson, SavedAlignmentsAreReadOnlyWhenTheirEvidenceHolds) {
+  // Recording side of 1000 frames, reference side of 2000.
+  auto document = [](const std::string& config, const std::string& matches,
+                     const std::string& unmatched) {
+    return R"({"source_rate":48000,"source_frames":1000,"reference_rate":44100,)"
+           R"("reference_frames":2000,"config":)" +
+           config + R"(,"matches":[)" + matches + R"(],"unmatched_reference_ids":[)" + unmatched +
+           "]}";
+  };
+  auto skipped = [](int id, int start, int end) {
+    return R"({"recording":[)" + std::to_string(id) + ",[" + std::to_string(start) + "," +
+           std::to_string(end) + R"(],220,1],"status":"manual-skip"})";
+  };
+  auto paired = [](int id, int reference_id, int start, int end) {
+    return R"({"recording":[)" + std::to_string(id) + ",[" + std::to_string(start) + "," +
+           std::to_string(end) + R"(],220,1],"reference":[)" + std::to_string(reference_id) + ",[" +
+           std::to_string(start) + "," + std::to_string(end) +
+           R"(],220,1],"status":"manual","octave_shift":0})";
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;  // nullptr: reads
+  };
+  const Case cases[] = {
+      {"touching recordings", document("{}", skipped(1, 0, 10) + "," + skipped(2, 10, 20), ""),
+       nullptr},
+      {"one frame earlier", document("{}", skipped(1, 0, 10) + "," + skipped(2, 9, 20), ""),
+       "invalid recording observation in saved alignment"},
+      {"ending at the source's end", document("{}", skipped(1, 990, 1000), ""), nullptr},
+      {"two matches on one reference note",
+       document("{}", paired(1, 5, 0, 10) + "," + paired(2, 5, 10, 20), ""),
+       "invalid reference observation in saved alignment"},
+      {"unmatched id 0", document("{}", "", "0"), "invalid unmatched note in saved alignment"},
+      {"unmatched id twice", document("{}", "", "3,3"),
+       "invalid unmatched note in saved alignment"},
+      {"unmatched id already matched", document("{}", paired(1, 5, 0, 10), "5"),
+       "invalid unmatched note in saved alignment"},
+      {"band of 513 notes", document(R"({"band_notes":513})", "", ""),
+       "invalid reference alignment: strength or confidence outside 0..=1, or invalid DTW "
+       "limits"},
+      {"manual with a confidence",
+       document("{}",
+                R"({"recording":[1,[0,10],220,1],"reference":[2,[0,10],220,1],"status":"manual",)"
+                R"("confidence":0.5,"octave_shift":0})",
+                ""),
+       "inconsistent match evidence in saved alignment"},
+  };
+  for (const Case& c : cases) {
+    auto read = read_alignment(c.text);
+    if (c.message == nullptr) {
+      EXPECT_TRUE(read) << c.what << ": " << read.error().text();
+    } else {
+      ASSERT_FALSE(read) << c.what;
+      EXPECT_EQ(read.error().message, c.message) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -256,8 +256,12 @@ class Writer {
   void key(std::string_view k);  // then exactly one value
   void end_object();
   void value(const Value& v);  // a whole document value
+  // Marks the output as failed with a message of the value's own (the first one
+  // given is kept); the caller still writes a placeholder token.
+  void fail(std::string message);
 
-  // Flushes into the digest; fails when a string was not valid UTF-8.
+  // Flushes into the digest; fails when a string was not valid UTF-8 ("string is
+  // not valid UTF-8") or a value marked the output failed (its message).
   std::expected<void, JsonError> finish();
 
  private:
@@ -275,6 +279,7 @@ class Writer {
   std::vector<Open> open_;
   bool pretty_ = false;
   bool failed_ = false;
+  std::string failure_;  // empty: the default UTF-8 message
 };
 
 // Writes `value`; fails only on a string that is not valid UTF-8.
@@ -762,6 +767,16 @@ Sha256Digest to_digest(const T& value) {
     (void)w.finish();
   }
   return digest.finish();
+}
+// The text, or the writer's failure (a string that is not UTF-8, or a codec's own
+// refusal such as a path that is not Unicode).
+template <class C, class T>
+std::expected<std::string, JsonError> try_to_text(const T& value) {
+  std::string out;
+  Writer w(out);
+  C::write(w, value);
+  if (auto done = w.finish(); !done) return std::unexpected(std::move(done.error()));
+  return out;
 }
 // Parses `text` and reads one value through codec C.
 template <class C>

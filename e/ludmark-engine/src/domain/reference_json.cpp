@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "ludmark/domain/audio_asset.h"
 #include "ludmark/domain/pitch_track_json.h"
 #include "ludmark/domain/sample_span_json.h"
 
@@ -95,7 +96,100 @@ constexpr json::Field<MidiGuideNote> kGuideFields[] = {
 constexpr json::RecordTable<MidiGuideNote> kGuide{"MidiGuideNote", kGuideFields,
                                                   json::UnknownFields::Refuse};
 
+constexpr std::string_view kSourceKinds[] = {"vocal", "midi"};
+
+using Vocal = ReferenceSource::Vocal;
+constexpr json::Field<Vocal> kVocalFields[] = {
+    field<&Vocal::asset, IdentifierCodec<AssetId>>("asset"),
+};
+// The tag shares the body's object, so the body skips it with every other key.
+constexpr json::RecordTable<Vocal> kVocal{"Vocal", kVocalFields, json::UnknownFields::Skip, false};
+
+using MidiSource = ReferenceSource::Midi;
+constexpr json::Field<MidiSource> kMidiSourceFields[] = {
+    field<&MidiSource::path, PathCodec>("path"),
+    field<&MidiSource::track, OptionalCodec<json::Codec<std::uint64_t>>>("track",
+                                                                         Presence::Default),
+    field<&MidiSource::fingerprint, AssetFingerprintCodec>("fingerprint"),
+};
+constexpr json::RecordTable<MidiSource> kMidiSource{"Midi", kMidiSourceFields,
+                                                    json::UnknownFields::Skip, false};
+
+template <class Body>
+std::expected<ReferenceSource, JsonError> read_source_body(const Value& v,
+                                                           const json::RecordTable<Body>& t) {
+  auto body = json::read_record(v, t);
+  if (!body) return std::unexpected(std::move(body.error()));
+  return ReferenceSource{std::move(*body)};
+}
+
+template <class Body>
+void write_source(Writer& w, std::string_view kind, const Body& body,
+                  const json::RecordTable<Body>& t) {
+  w.begin_object();
+  w.key("kind");
+  w.string(kind);
+  for (const json::Field<Body>& f : t.fields) {
+    w.key(f.key);
+    f.write(w, body);
+  }
+  w.end_object();
+}
+
+constexpr json::Field<ManualMatch> kManualFields[] = {
+    field<&ManualMatch::source_id>("source_id"),
+    field<&ManualMatch::reference_id, OptionalCodec<json::Codec<std::uint64_t>>>("reference_id",
+                                                                                 Presence::Default),
+};
+constexpr json::RecordTable<ManualMatch> kManual{"ManualMatch", kManualFields,
+                                                 json::UnknownFields::Refuse};
+
+constexpr json::Field<ReferenceTrack> kTrackFields[] = {
+    field<&ReferenceTrack::source, ReferenceSourceCodec>("source"),
+    field<&ReferenceTrack::settings, AlignmentConfigCodec>("settings", Presence::Default),
+    field<&ReferenceTrack::manual, ListCodec<ManualMatchCodec>>("manual", Presence::Default),
+};
+constexpr json::RecordTable<ReferenceTrack> kTrack{"ReferenceTrack", kTrackFields,
+                                                   json::UnknownFields::Refuse, true, 1};
+
 }  // namespace
+
+std::expected<ReferenceSource, JsonError> ReferenceSourceCodec::read(const Value& v) {
+  if (!v.is_object())
+    return std::unexpected(json::invalid_type(v, "internally tagged enum ReferenceSource"));
+  const json::Member* tag = nullptr;
+  for (const json::Member& m : v.as_object()) {
+    if (m.key != "kind") continue;
+    if (tag != nullptr) return std::unexpected(json::duplicate_field("kind", m.key_position));
+    tag = &m;
+  }
+  if (tag == nullptr) return std::unexpected(json::missing_field("kind", v.end_position()));
+  auto kind = json::read_variant(tag->value, kSourceKinds);
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  if (*kind == 0) return read_source_body(v, kVocal);
+  return read_source_body(v, kMidiSource);
+}
+void ReferenceSourceCodec::write(Writer& w, const ReferenceSource& source) {
+  if (const auto* vocal = std::get_if<Vocal>(&source.kind)) {
+    write_source(w, "vocal", *vocal, kVocal);
+  } else {
+    write_source(w, "midi", std::get<MidiSource>(source.kind), kMidiSource);
+  }
+}
+
+std::expected<ManualMatch, JsonError> ManualMatchCodec::read(const Value& v) {
+  return json::read_record(v, kManual);
+}
+void ManualMatchCodec::write(Writer& w, const ManualMatch& match) {
+  json::write_record(w, match, kManual);
+}
+
+std::expected<ReferenceTrack, JsonError> ReferenceTrackCodec::read(const Value& v) {
+  return json::read_record(v, kTrack);
+}
+void ReferenceTrackCodec::write(Writer& w, const ReferenceTrack& track) {
+  json::write_record(w, track, kTrack);
+}
 
 std::expected<AlignmentConfig, JsonError> AlignmentConfigCodec::read(const Value& v) {
   return json::read_record(v, kConfig);

@@ -1,0 +1,56 @@
+#pragma once
+// What a clip's reference melody is and how to align to it: the source (another
+// vocal recording of the project, or one track of a MIDI file), the alignment
+// settings and the pairings the user fixed by hand. [any thread]
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ludmark/domain/audio_asset.h"
+#include "ludmark/domain/identifiers.h"
+#include "pitch/voices/alignment_error.h"
+#include "pitch/voices/reference_alignment.h"
+
+namespace ludmark {
+
+struct ReferenceSource {
+  struct Vocal {
+    AssetId asset;  // an asset of the project, looked up by id when aligning
+    friend bool operator==(const Vocal&, const Vocal&) = default;
+  };
+  // A MIDI file is not an asset of the project: it is named by its path and bytes.
+  struct Midi {
+    std::string path;
+    std::optional<std::uint64_t> track;  // none chosen yet
+    AssetFingerprint fingerprint;
+    friend bool operator==(const Midi&, const Midi&) = default;
+  };
+  std::variant<Vocal, Midi> kind = Vocal{};
+  friend bool operator==(const ReferenceSource&, const ReferenceSource&) = default;
+};
+
+// A recording note paired by hand with a reference note, or (none) left without one.
+struct ManualMatch {
+  std::uint64_t source_id = 0;
+  std::optional<std::uint64_t> reference_id;
+  friend bool operator==(const ManualMatch&, const ManualMatch&) = default;
+};
+
+struct ReferenceTrack {
+  ReferenceSource source;
+  pitch::AlignmentConfig settings;
+  std::vector<ManualMatch> manual;  // in the order given
+
+  // The settings' ranges: Invalid "strength or confidence outside 0..=1, or invalid
+  // DTW limits".
+  std::expected<void, pitch::AlignmentError> validate_settings() const {
+    return settings.validate();
+  }
+  friend bool operator==(const ReferenceTrack&, const ReferenceTrack&) = default;
+};
+
+}  // namespace ludmark

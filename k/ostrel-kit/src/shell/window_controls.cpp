@@ -5,6 +5,7 @@
 
 #include "ostrel/accessibility/descriptions.h"
 #include "ostrel/i18n/catalog.h"
+#include "ostrel/state/keys.h"
 #include "ostrel/state/kit_memory.h"
 #include "ostrel/theme/theme.h"
 #include "ui/area.h"
@@ -16,10 +17,6 @@ namespace ostrel {
 namespace {
 
 constexpr ui::Color32 kInactiveLight = ui::Color32::from_rgb(0x55, 0x55, 0x5C);
-
-ui::Rect square_at(ui::Vec2 c, float half) {
-  return ui::Rect::from_min_size(c - ui::Vec2{half, half}, {2.0f * half, 2.0f * half});
-}
 
 }  // namespace
 
@@ -132,7 +129,7 @@ bool window_controls(ui::Ui& ui, const Theme& theme, bool maximized, bool window
                             {std::max(all.max.x, hit.max.x), std::max(all.max.y, hit.max.y)}};
   }
   record_window_controls_rect(ctx, all);
-  return close;
+  return resolve_decision(ctx, key_fixed(keys::kWindowClose), false, close);
 }
 
 void begin_window_drag(ui::Context& ctx) {

@@ -45,12 +45,17 @@ SplitPaneRects SplitPane::pane_rects(ui::Rect r, float p, float h) const {
 float SplitPane::show(ui::Context& ctx, const ui::Response& handle, std::pair<float, float> range,
                       float& position) const {
   const ui::PointerState& pointer = ctx.input().pointer;
+  const ui::Id anchor_key = key_child(id_, keys::kPaneResize);
+  // A release anywhere ends the drag, also away from the handle, so the next drag
+  // never starts from a stale anchor.
+  if (!pointer.is_down(ui::PointerButton::primary) && !handle.drag_stopped)
+    state::remove<DragAnchor>(ctx, anchor_key);
   if (!pointer.pos && !ctx.pointer_hover_pos()) return position;
-  if (!handle.hovered && !handle.dragged && !handle.drag_started) return position;
+  if (!handle.hovered && !handle.dragged && !handle.drag_started && !handle.drag_stopped)
+    return position;
 
   const ui::LayerTransform transform = ctx.layer_transform(handle.layer);
   const auto along = [&](ui::Vec2 p) { return horizontal() ? p.x : p.y; };
-  const ui::Id anchor_key = key_child(id_, keys::kPaneResize);
   if (handle.drag_started && pointer.press_origin)
     state::write(ctx, anchor_key,
                  DragAnchor{along(transform.invert(*pointer.press_origin)), position});

@@ -7,6 +7,8 @@
 #include "ostrel/primitives/color.h"
 #include "ostrel/primitives/surface.h"
 #include "ostrel/primitives/text.h"
+#include "ostrel/state/keys.h"
+#include "ostrel/state/kit_memory.h"
 #include "ostrel/theme/theme.h"
 #include "ui/containers.h"
 #include "ui/ui.h"
@@ -104,7 +106,8 @@ ToastTone toast_tone(const Theme& theme, std::uint8_t tone) {
 ui::AreaResponse present_toasts(const ui::Area& area, ui::Context& ctx, const Theme& theme,
                                 std::span<const Toast> toasts, const ToastStackStyle& style,
                                 std::vector<ToastEvent>& events) {
-  return area.show(ctx, [&](ui::Ui& ui) {
+  std::vector<ToastEvent> clicked;
+  const ui::AreaResponse shown = area.show(ctx, [&](ui::Ui& ui) {
     if (ui.is_sizing_pass())
       ctx.request_discard("measure ostrel_kit::ToastStack before presenting");
     // The column is exactly as wide as asked: its children wrap inside it.
@@ -117,11 +120,16 @@ ui::AreaResponse present_toasts(const ui::Area& area, ui::Context& ctx, const Th
       const Toast& toast = toasts[i];
       column.push_id(toast.id_salt, [&](ui::Ui& salted) {
         salted.push_id(std::to_string(i),
-                       [&](ui::Ui& card) { toast_card(card, theme, toast, i, style, events); });
+                       [&](ui::Ui& card) { toast_card(card, theme, toast, i, style, clicked); });
       });
     }
     ui.allocate_space(column.min_rect().size());
   });
+  // A click in a pass the toolkit throws away (a tooltip being measured) still counts.
+  clicked = resolve_decision(ctx, key_child(area.id(), keys::kToastEvents),
+                             std::vector<ToastEvent>{}, std::move(clicked));
+  events.insert(events.end(), clicked.begin(), clicked.end());
+  return shown;
 }
 
 std::vector<ToastEvent> ToastStack::show(ui::Context& ctx, ui::Id id, const Theme& theme,

@@ -8,6 +8,8 @@
 #include "ostrel/dialogs/motion.h"
 #include "ostrel/primitives/color.h"
 #include "ostrel/primitives/text.h"
+#include "ostrel/state/keys.h"
+#include "ostrel/state/kit_memory.h"
 #include "ostrel/theme/theme.h"
 #include "ui/area.h"
 #include "ui/context.h"
@@ -132,7 +134,8 @@ std::uint8_t about_footer(ui::Ui& ui, const AboutDialog& dialog, const AboutLink
       });
     });
   }
-  return outcome;
+  // A choice made in a pass the toolkit throws away is carried to the next one.
+  return resolve_decision<std::uint8_t>(ctx, key_child(dialog.id(), keys::kDecision), 0, outcome);
 }
 
 }  // namespace ostrel

@@ -115,20 +115,22 @@ bool system_info_path_row(ui::Ui& ui, const Theme& theme, const PathRowStyle& st
   bool used = false;
   const ui::Rect rect =
       ui::Rect::from_min_size(ui.cursor(), {std::max(ui.available_size().x, 160.0f), 36.0f});
-  ui::Ui row = ui.child(rect, ui::Layout::right_to_left(), "path-row");
+  ui::Ui row =
+      ui.child(ui::Rect{{rect.min.x + 12.0f, rect.min.y}, {rect.max.x - 12.0f, rect.max.y}},
+               ui::Layout::right_to_left(), "path-row");
   row.style_mut().spacing.item_spacing.x = 10.0f;
   if (Button::ghost(style.action).size(ButtonSize::Small).show(row).clicked()) used = true;
-  const float width = std::max(row.available_size().x, 60.0f);
-  const ui::Rect col_rect{{rect.min.x, rect.min.y}, {rect.min.x + width, rect.max.y}};
-  ui::Ui column = row.child(col_rect, ui::Layout::top_down(), "path-column");
-  column.style_mut().spacing.item_spacing.y = 2.0f;
+  const float width = std::max(row.available_size().x - 10.0f, 60.0f);
+  // The text lines up with the labels of the fact rows, 12 points in.
+  const ui::Rect col_rect{{rect.min.x + 12.0f, rect.min.y},
+                          {rect.min.x + 12.0f + width, rect.max.y}};
   ui::Context& ctx = ui.ctx();
   const ElidedLine l = layout_elided(ctx, label, prop(11.2f), width);
   const ElidedLine d = layout_elided(ctx, display_path(path), prop(11.3f), width);
   const float top = rect.center().y - (l.text->size.y + 2.0f + d.text->size.y) * 0.5f;
   const ui::Painter p = ui.painter();
-  paint_laid_out_text(p, {rect.min.x, top}, l.text, style.label_color);
-  paint_laid_out_text(p, {rect.min.x, top + l.text->size.y + 2.0f}, d.text, style.path_color);
+  paint_laid_out_text(p, {col_rect.min.x, top}, l.text, style.label_color);
+  paint_laid_out_text(p, {col_rect.min.x, top + l.text->size.y + 2.0f}, d.text, style.path_color);
   const ui::Response tip = ui.interact(col_rect, ui.id().with("path-tip"), ui::Sense::hover());
   ui::show_tooltip_text(tip, path);
   ui.allocate_space(rect.size());

@@ -86,6 +86,36 @@ TEST(AboutFooter, StacksWhenNarrowAndHidesAnEmptyWebLink) {
   }
 }
 
+TEST(AboutDialog, ShowsAsAModalAndAnswersItsFooter) {
+  testing::KitHarness k({700.0f, 500.0f});
+  const AboutDialog d =
+      AboutDialog("tamblin", "Tamblin", "1.4.2", "Stem player").body("Made by Orvath.");
+  const AboutLinks links{"Notices",           "Web",
+                         "Privacy",           std::string("https://a.example"),
+                         "https://m.example", "https://m.example/p"};
+  std::uint8_t outcome = 0;
+  const auto frame = [&] {
+    return k.step([&](ui::Ui& ui) {
+      outcome = show_about_dialog(ui.ctx(), ui::Id::from("tmb-about-modal"), d, "Close", links,
+                                  {std::string("OK"), std::nullopt});
+    });
+  };
+  k.h.ctx().enable_accessibility(true);
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_TRUE(painted(k, "Made by Orvath."));
+  const ui::AccessNode* web = k.h.access_node_by_label("Web");
+  ASSERT_NE(web, nullptr);
+  k.h.click_at(web->bounds.center());
+  const ui::FrameOutput& out = frame();
+  ASSERT_EQ(out.platform.open_urls.size(), 1u);
+  EXPECT_EQ(out.platform.open_urls[0].url, "https://a.example");
+  const ui::AccessNode* ok = k.h.access_node_by_label("OK");
+  ASSERT_NE(ok, nullptr);
+  k.h.click_at(ok->bounds.center());
+  frame();
+  EXPECT_EQ(outcome, 2);
+}
+
 TEST(SystemInfo, PlainTextAndPathDisplay) {
   const DialogTexts& texts = dialog_texts(base::Language::English);
   SystemInfo info;

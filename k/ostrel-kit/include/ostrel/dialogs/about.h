@@ -16,7 +16,8 @@
 
 namespace ui {
 class Ui;
-}
+class Context;
+}  // namespace ui
 
 namespace ostrel {
 
@@ -89,6 +90,13 @@ void links_row(ui::Ui& ui, const Theme& theme, const AboutLinks& links, ui::Id d
 // 2 primary, 3 secondary.
 std::uint8_t about_footer(ui::Ui& ui, const AboutDialog& dialog, const AboutLinks& links,
                           const AboutActions& actions);
+// The whole dialog as a modal under `modal_id`: header (name, subtitle, icon), the
+// version, platform line and body, then the footer. Answers 1 when closing was asked
+// (close button, Escape, scrim), 2 or 3 for the primary or secondary action, else 0.
+std::uint8_t show_about_dialog(ui::Context& ctx, ui::Id modal_id, const AboutDialog& dialog,
+                               std::string_view close_label, const AboutLinks& links,
+                               const AboutActions& actions);
+
 // Whether that footer stacks for an available width and measured widths.
 bool about_footer_stacks(float available, float links_width, float buttons_width, bool any_action);
 

@@ -3,7 +3,9 @@
 #include <limits>
 
 #include "ostrel/accessibility/descriptions.h"
+#include "ostrel/components/badge.h"
 #include "ostrel/components/button.h"
+#include "ostrel/components/modal.h"
 #include "ostrel/dialogs/about.h"
 #include "ostrel/dialogs/motion.h"
 #include "ostrel/primitives/color.h"
@@ -136,6 +138,34 @@ std::uint8_t about_footer(ui::Ui& ui, const AboutDialog& dialog, const AboutLink
   }
   // A choice made in a pass the toolkit throws away is carried to the next one.
   return resolve_decision<std::uint8_t>(ctx, key_child(dialog.id(), keys::kDecision), 0, outcome);
+}
+
+std::uint8_t show_about_dialog(ui::Context& ctx, ui::Id modal_id, const AboutDialog& dialog,
+                               std::string_view close_label, const AboutLinks& links,
+                               const AboutActions& actions) {
+  ModalSpec spec(modal_id, dialog.name());
+  if (!dialog.subtitle().empty()) spec.subtitle = dialog.subtitle();
+  spec.close_label = std::string(close_label);
+  spec.icon = dialog.icon();
+  spec.icon_tone = 1;
+  spec.width(dialog.width());
+  std::uint8_t outcome = 0;
+  const ModalOutcome shown = show_modal(
+      spec, ctx,
+      [&](ui::Ui& body) {
+        const Theme theme = Theme::for_ui(body);
+        body.style_mut().spacing.item_spacing.y = 8.0f;
+        tag_chip(body, theme, Icon::None, "v" + dialog.version(), BadgeTone::Accent, false, 0.0f);
+        if (dialog.platform())
+          text_block(body, *dialog.platform(), ui::FontId{12.0f, "proportional"}, theme.text_muted,
+                     body.available_size().x);
+        if (dialog.body())
+          text_block(body, *dialog.body(), ui::FontId{12.5f, "proportional"}, theme.text,
+                     body.available_size().x);
+      },
+      [&](ui::Ui& footer) { outcome = about_footer(footer, dialog, links, actions); });
+  if (outcome != 0) return outcome;
+  return shown.close_requested ? 1 : 0;
 }
 
 }  // namespace ostrel

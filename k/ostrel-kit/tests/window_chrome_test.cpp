@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ostrel/components/split_pane.h"
@@ -50,8 +51,10 @@ TEST(ToastStack, MeasuresFirstThenPlacesSplitsLinesAndReportsClicks) {
                             {"plain", std::nullopt, "Note", "b", 9, false}};
   const ui::Id id = ui::Id::from("toasts");
   std::vector<ToastEvent> events;
+  bool discard_once = false;  // as a tooltip being measured throws the pass away
   const auto frame = [&] {
     return k.step([&](ui::Ui& ui) {
+      if (std::exchange(discard_once, false)) ui.ctx().request_discard("test");
       events = ToastStack(1).show(ui.ctx(), id, theme, toasts, toast_style(theme));
     });
   };
@@ -81,6 +84,7 @@ TEST(ToastStack, MeasuresFirstThenPlacesSplitsLinesAndReportsClicks) {
   frame();
   EXPECT_EQ(events, (std::vector<ToastEvent>{{0, 0}}));
   k.h.click_at(dismiss.center());
+  discard_once = true;
   frame();
   EXPECT_EQ(events, (std::vector<ToastEvent>{{1, 0}}));
 }

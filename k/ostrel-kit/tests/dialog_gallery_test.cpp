@@ -3,7 +3,9 @@
 // "dialog-gallery-light.png" / "-dark.png" (a modal with a badge header, a body and a
 // footer over a workspace of cards: static, outlined, elevated with a tint, selected,
 // interactive) and "sheet-gallery-light.png" / "-dark.png" (a
-// sheet led by a product mark, with a footer).
+// sheet led by a product mark, with a footer); "chrome-gallery-light.png" / "-dark.png"
+// (window buttons, a split view, the about header over the system facts and footer,
+// and toasts).
 
 #include <gtest/gtest.h>
 
@@ -15,9 +17,15 @@
 #include "ostrel/components/button.h"
 #include "ostrel/components/card.h"
 #include "ostrel/components/modal.h"
+#include "ostrel/components/split_pane.h"
+#include "ostrel/components/toast_stack.h"
 #include "ostrel/components/toggle.h"
+#include "ostrel/dialogs/about.h"
 #include "ostrel/dialogs/sheet.h"
+#include "ostrel/dialogs/system_info.h"
 #include "ostrel/fonts/fonts.h"
+#include "ostrel/i18n/catalog.h"
+#include "ostrel/shell/window_controls.h"
 #include "ostrel/theme/theme.h"
 #include "support/frame_pixels.h"
 #include "ui/harness.h"
@@ -187,6 +195,58 @@ TEST(DialogGallery, AModalOverCardsAndASheetRenderInBothThemes) {
     expect_ink(p);
     EXPECT_TRUE(
         testing::write_frame_png(p, dark ? "sheet-gallery-dark.png" : "sheet-gallery-light.png"));
+  }
+}
+
+TEST(DialogGallery, WindowChromeRendersInBothThemes) {
+  for (const bool dark : {false, true}) {
+    Gallery chrome(dark);
+    const std::vector<Toast> toasts{
+        {"Four stems written.\r\nOpen the folder to see them.", std::string("Show"), "Export done",
+         "a", 2, true},
+        {"The device went away.", std::nullopt, "Audio stopped", "b", 4, false}};
+    float divider = 300.0f;
+    const testing::FramePixels pixels = chrome.render(
+        [&](ui::Ui& ui) {
+          const Theme theme = Theme::for_ui(ui);
+          ui.painter().rect_filled(ui.max_rect(), {}, theme.background);
+          ui::Ui bar =
+              ui.child(ui::Rect::from_min_size({8, 6}, {200, 26}), ui::Layout::left_to_right());
+          window_controls(bar, theme, false, true, window_control_labels(base::Language::English));
+          const SplitPane pane = SplitPane(ui::Id::from("split"), 0).pane_min_sizes(200, 200);
+          const SplitPaneRects r = pane.pane_rects({{0, 40}, {760, 520}}, divider, 8);
+          const ui::Response handle =
+              ui.interact(r.handle, ui::Id::from("split-handle"), ui::Sense::click_and_drag());
+          pane.show(ui.ctx(), handle, pane.divider_position(760), divider);
+          pane.paint_handle(ui, handle, r.handle, {theme.text_muted, theme.border, theme.accent});
+          ui::Ui left = ui.child(r.sized.shrink(16.0f), ui::Layout::top_down());
+          SystemInfo info{
+              "Tamblin",
+              "1.4.2",
+              std::nullopt,
+              std::string("Separates songs into stems."),
+              std::nullopt,
+              "about",
+              {{"Audio", "48 kHz · 256 frames"}, {"Device", "Default output"}},
+              std::make_pair(std::string("Logs"), std::string("/home/ana/.local/state/tamblin"))};
+          const DialogTexts& texts = dialog_texts(base::Language::English);
+          about_header(left, theme, info, texts, Icon::Waveform, MarkTone::Accent);
+          left.add_space(12.0f);
+          system_info_card(left, theme, info, {"Open", theme.text_muted, theme.text});
+          ui::Ui right = ui.child(r.rest.shrink(16.0f), ui::Layout::top_down());
+          const AboutDialog about("tamblin", "Tamblin", "1.4.2", "Stem player");
+          about_footer(right, about,
+                       {"Third-party notices", "orvath.example", "Privacy", std::nullopt,
+                        "https://orvath.example", "https://orvath.example/privacy"},
+                       {std::string("Close"), std::string("Licenses")});
+          ToastStack().show(
+              ui.ctx(), ui::Id::from("toasts"), theme, toasts,
+              {300.0f, theme.raised, theme.border, theme.text, theme.text_muted, "Dismiss"});
+        },
+        4);
+    expect_ink(pixels);
+    EXPECT_TRUE(testing::write_frame_png(
+        pixels, dark ? "chrome-gallery-dark.png" : "chrome-gallery-light.png"));
   }
 }
 

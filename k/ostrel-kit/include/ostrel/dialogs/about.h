@@ -1,0 +1,103 @@
+#pragma once
+// The about dialog every product shows: a modal naming the product and its version with
+// a description, a platform line and a body text, ending in a footer of action buttons
+// and a row of links (notice, the maker's web page, the privacy page). The addresses are
+// the product's settings.
+//
+// [ui thread]
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ostrel/primitives/icon.h"
+#include "ui/response.h"
+
+namespace ui {
+class Ui;
+class Context;
+}  // namespace ui
+
+namespace ostrel {
+
+struct Theme;
+
+class AboutDialog {
+ public:
+  AboutDialog(std::string slug, std::string name, std::string version, std::string subtitle);
+
+  // An empty text leaves the field unchanged.
+  AboutDialog& platform(std::string text);
+  AboutDialog& body(std::string text);
+  // A finite value below 320 becomes 320; a non-finite one leaves the width unchanged.
+  AboutDialog& width(float points);
+  AboutDialog& icon(Icon icon) {
+    icon_ = icon;
+    return *this;
+  }
+
+  ui::Id id() const { return id_; }
+  const std::string& slug() const { return slug_; }
+  const std::string& name() const { return name_; }
+  const std::string& version() const { return version_; }
+  const std::string& subtitle() const { return subtitle_; }
+  Icon icon() const { return icon_; }
+  const std::optional<std::string>& platform() const { return platform_; }
+  const std::optional<std::string>& body() const { return body_; }
+  float width() const { return width_; }
+
+ private:
+  ui::Id id_;
+  std::string slug_, name_, version_, subtitle_;
+  Icon icon_ = Icon::Info;
+  std::optional<std::string> platform_;
+  std::optional<std::string> body_;
+  float width_ = 424.0f;
+};
+
+// The footer's texts and the product's link settings.
+struct AboutLinks {
+  std::string notice;
+  std::string web_label;  // empty: no web link (nor its separator)
+  std::string privacy_label;
+  std::optional<std::string> web_address;  // the product's link key resolved; none: maker's
+  std::string maker_address;
+  std::string privacy_address;
+};
+
+struct AboutActions {
+  std::optional<std::string> primary;
+  std::optional<std::string> secondary;
+};
+
+struct LinkStyle {
+  ui::Color32 rest;
+  ui::Color32 hover;
+};
+
+// The link: 11-point text that underlines as it is hovered or focused; a click (or
+// keyboard activation) opens the address through the toolkit.
+ui::Response link(ui::Ui& ui, const LinkStyle& style, ui::Id id, std::string_view label,
+                  std::string_view address);
+// The underline's alpha at hover h: none up to 0.05, 175 at full hover.
+std::optional<std::uint8_t> link_underline_alpha(float hover);
+
+void links_row(ui::Ui& ui, const Theme& theme, const AboutLinks& links, ui::Id dialog_id);
+
+// The footer: one row (links left, buttons right) or, when narrower than links +
+// buttons + 16, the buttons stacked above the links. Answers the outcome: 0 none,
+// 2 primary, 3 secondary.
+std::uint8_t about_footer(ui::Ui& ui, const AboutDialog& dialog, const AboutLinks& links,
+                          const AboutActions& actions);
+// The whole dialog as a modal under `modal_id`: header (name, subtitle, icon), the
+// version, platform line and body, then the footer. Answers 1 when closing was asked
+// (close button, Escape, scrim), 2 or 3 for the primary or secondary action, else 0.
+std::uint8_t show_about_dialog(ui::Context& ctx, ui::Id modal_id, const AboutDialog& dialog,
+                               std::string_view close_label, const AboutLinks& links,
+                               const AboutActions& actions);
+
+// Whether that footer stacks for an available width and measured widths.
+bool about_footer_stacks(float available, float links_width, float buttons_width, bool any_action);
+
+}  // namespace ostrel

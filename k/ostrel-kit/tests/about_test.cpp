@@ -1,0 +1,222 @@
+// About dialog, about header, system information and the external link opener.
+#include "ostrel/dialogs/about.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "ostrel/dialogs/system_info.h"
+#include "ostrel/hosting/external_link.h"
+#include "ostrel/i18n/catalog.h"
+#include "support/kit_harness.h"
+#include "testing/temp_dir.h"
+#include "ui/context.h"
+
+namespace ostrel {
+namespace {
+
+bool painted(testing::KitHarness& k, std::string_view text) {
+  for (const ui::TextShape& t : k.shapes_of<ui::TextShape>())
+    if (t.galley->text == text) return true;
+  return false;
+}
+
+TEST(AboutDialog, BuilderKeepsOrLimitsBadValues) {
+  AboutDialog d("tamblin", "Tamblin", "1.4.2", "Stem player");
+  EXPECT_EQ(d.width(NAN).width(), 424.0f);
+  EXPECT_EQ(d.width(100).width(), 320.0f);
+  EXPECT_EQ(d.width(540).width(), 540.0f);
+  EXPECT_FALSE(d.platform("").platform());
+  d.platform("VST3").platform("");
+  EXPECT_EQ(*d.platform(), "VST3");
+  EXPECT_FALSE(d.body("").body());
+  EXPECT_EQ(d.icon(), Icon::Info);
+  EXPECT_EQ(d.id(), ui::Id::from("ostrel-kit-dialogs-about").with("tamblin"));
+}
+
+TEST(AboutFooter, StacksWhenNarrowAndHidesAnEmptyWebLink) {
+  EXPECT_TRUE(about_footer_stacks(199.0f, 100.0f, 84.0f, true));
+  EXPECT_FALSE(about_footer_stacks(200.0f, 100.0f, 84.0f, true));
+  EXPECT_FALSE(about_footer_stacks(10.0f, 100.0f, 84.0f, false));
+  for (const float hover : {0.0f, 0.05f}) EXPECT_FALSE(link_underline_alpha(hover));
+  EXPECT_EQ(link_underline_alpha(0.06f), 11);
+  EXPECT_EQ(link_underline_alpha(1.0f), 175);
+
+  const AboutDialog d("tamblin", "Tamblin", "1.4.2", "");
+  AboutLinks links{"Notices",
+                   "",
+                   "Privacy",
+                   std::nullopt,
+                   "https://maker.example",
+                   "https://maker.example/privacy"};
+  const AboutActions actions{std::string("Close"), std::string("Licenses")};
+  for (const float width : {600.0f, 200.0f}) {
+    testing::KitHarness k({width, 200.0f});
+    std::uint8_t outcome = 0;
+    const auto frame = [&] {
+      return k.step([&](ui::Ui& ui) { outcome = about_footer(ui, d, links, actions); });
+    };
+    k.h.ctx().enable_accessibility(true);
+    frame();
+    const std::vector<ui::TextShape> shown = k.shapes_of<ui::TextShape>();
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [](const ui::TextShape& t) { return t.galley->text == "·"; }),
+              1);
+    const ui::AccessNode* close_node = k.h.access_node_by_label("Close");
+    const ui::AccessNode* privacy_node = k.h.access_node_by_label("Privacy");
+    ASSERT_TRUE(close_node && privacy_node);
+    const ui::Rect close = close_node->bounds, privacy = privacy_node->bounds;
+    // Stacked: the buttons stand above the links.
+    EXPECT_EQ(close.max.y <= privacy.min.y, width == 200.0f) << width;
+    k.h.click_at(close.center());
+    frame();
+    EXPECT_EQ(outcome, 2);
+    k.h.click_at(privacy.center());
+    const ui::FrameOutput& out = frame();
+    ASSERT_EQ(out.platform.open_urls.size(), 1u);
+    EXPECT_EQ(out.platform.open_urls[0].url, "https://maker.example/privacy");
+  }
+}
+
+TEST(AboutDialog, ShowsAsAModalAndAnswersItsFooter) {
+  testing::KitHarness k({700.0f, 500.0f});
+  const AboutDialog d =
+      AboutDialog("tamblin", "Tamblin", "1.4.2", "Stem player").body("Made by Orvath.");
+  const AboutLinks links{"Notices",           "Web",
+                         "Privacy",           std::string("https://a.example"),
+                         "https://m.example", "https://m.example/p"};
+  std::uint8_t outcome = 0;
+  const auto frame = [&] {
+    return k.step([&](ui::Ui& ui) {
+      outcome = show_about_dialog(ui.ctx(), ui::Id::from("tmb-about-modal"), d, "Close", links,
+                                  {std::string("OK"), std::nullopt});
+    });
+  };
+  k.h.ctx().enable_accessibility(true);
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_TRUE(painted(k, "Made by Orvath."));
+  const ui::AccessNode* web = k.h.access_node_by_label("Web");
+  ASSERT_NE(web, nullptr);
+  k.h.click_at(web->bounds.center());
+  const ui::FrameOutput& out = frame();
+  ASSERT_EQ(out.platform.open_urls.size(), 1u);
+  EXPECT_EQ(out.platform.open_urls[0].url, "https://a.example");
+  const ui::AccessNode* ok = k.h.access_node_by_label("OK");
+  ASSERT_NE(ok, nullptr);
+  k.h.click_at(ok->bounds.center());
+  frame();
+  EXPECT_EQ(outcome, 2);
+}
+
+TEST(SystemInfo, PlainTextAndPathDisplay) {
+  const DialogTexts& texts = dialog_texts(base::Language::English);
+  SystemInfo info;
+  info.product = "Tamblin";
+  info.version = "1.4.2";
+  EXPECT_EQ(platform_text(), "Linux · x86_64");
+  EXPECT_EQ(system_info_text(info, texts),
+            "Tamblin v1.4.2\nBuild: Official Direct Release\nPlatform: Linux · x86_64");
+  info.extra_rows = {{"Audio", "48 kHz"}};
+  info.last_row = {"Logs", "/home/ana/logs"};
+  EXPECT_EQ(system_info_text(info, texts),
+            "Tamblin v1.4.2\nBuild: Official Direct Release\nPlatform: Linux · x86_64\n"
+            "Audio: 48 kHz\nLogs: /home/ana/logs");
+  const std::pair<const char*, const char*> paths[] = {
+      {"/home/ana/Music/a.wav", "~/Music/a.wav"},
+      {"/Users/ana", "/Users/ana"},
+      {"/Users/ana/x", "~/x"},
+      {"C:\\Users\\ana\\Music", "C:\\Users\\ana\\Music"},
+      {"/home/ana/", "~/"},
+      {"/homework/a/b", "/homework/a/b"}};
+  for (const auto& [in, out] : paths) EXPECT_EQ(display_path(in), out) << in;
+}
+
+TEST(SystemInfo, CardRowsElisionAndEmptyCard) {
+  testing::KitHarness k({300.0f, 400.0f});
+  SystemInfo info;
+  info.id_salt = "about";
+  const PathRowStyle style{"Open", k.theme().text_muted, k.theme().text};
+  bool drawn = true;
+  k.step([&](ui::Ui& ui) { drawn = system_info_card(ui, k.theme(), info, style); });
+  EXPECT_FALSE(drawn);
+  EXPECT_TRUE(k.shapes().empty());
+
+  info.extra_rows = {{"Audio", std::string(200, 'x')}, {"Device", "Default"}};
+  info.last_row = {"Logs", "/home/ana/logs"};
+  k.step([&](ui::Ui& ui) { system_info_card(ui, k.theme(), info, style); });
+  EXPECT_TRUE(painted(k, "Default"));
+  EXPECT_TRUE(painted(k, "~/logs"));
+  bool elided = false;
+  for (const ui::TextShape& t : k.shapes_of<ui::TextShape>())
+    elided |= t.galley->text.ends_with("…") && t.galley->text.starts_with("xxx");
+  EXPECT_TRUE(elided);
+}
+
+TEST(AboutHeader, LeadDefaultBuildTextAndCopy) {
+  EXPECT_EQ(version_row_lead(10.0f, 40.0f, 100.0f), 0.0f);
+  EXPECT_FLOAT_EQ(version_row_lead(300.0f, 20.0f, 100.0f), 78.0f);
+  EXPECT_EQ(std::fmod(version_row_lead(300.3f, 20.0f, 100.0f) * 32.0f, 1.0f), 0.0f);
+
+  testing::KitHarness k({360.0f, 400.0f});
+  const DialogTexts& texts = dialog_texts(base::Language::English);
+  SystemInfo info{"Tamblin", "1.4.2", std::nullopt, std::nullopt, std::nullopt, "about", {}, {}};
+  bool copied = false;
+  const auto frame = [&] {
+    return k.step([&](ui::Ui& ui) {
+      copied = about_header(ui, k.theme(), info, texts, Icon::Info, MarkTone::Accent);
+    });
+  };
+  k.h.ctx().enable_accessibility(true);
+  frame();
+  EXPECT_TRUE(painted(k, "Official Direct Release · Linux · x86_64"));
+  EXPECT_TRUE(painted(k, "v1.4.2"));
+  const ui::AccessNode* copy = k.h.access_node_by_label(texts.copy_info);
+  ASSERT_NE(copy, nullptr);
+  k.h.click_at(copy->bounds.center());  // read before the next frame
+  const ui::FrameOutput& out = frame();
+  EXPECT_TRUE(copied);
+  EXPECT_EQ(out.platform.copied_text, system_info_text(info, texts));
+  frame();
+  EXPECT_NE(k.h.access_node_by_label(texts.copied), nullptr);
+}
+
+TEST(ExternalLink, RunsTheOpenerWithOneArgumentAndRefusesUnsafeAddresses) {
+  testing_support::TempDir dir;
+  const std::filesystem::path log = dir.path() / "args";
+  const std::filesystem::path opener = dir.path() / "xdg-open";
+  {
+    std::ofstream f(opener);
+    f << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" << log.string() << ".tmp\"\nmv \""
+      << log.string() << ".tmp\" \"" << log.string() << "\"\n";
+  }
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (dir.path().string() + ":" + old_path).c_str(), 1);
+
+  for (const char* bad : {"-x", "javascript:alert(1)", "https://a\nb", "example.org", ""}) {
+    const auto r = open_external_link(bad);
+    ASSERT_FALSE(r) << bad;
+    EXPECT_EQ(r.error(), LinkError::Refused);
+  }
+  ASSERT_TRUE(open_external_link("https://example.org/a b"));
+  for (int i = 0; i < 500 && !std::filesystem::exists(log); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  setenv("PATH", old_path.c_str(), 1);
+  std::ifstream in(log);
+  std::stringstream got;
+  got << in.rdbuf();
+  EXPECT_EQ(got.str(), "1\nhttps://example.org/a b\n");
+  EXPECT_TRUE(is_openable_link("MAILTO:ana@example.org"));
+  EXPECT_TRUE(is_openable_link("http://example.org"));
+}
+
+}  // namespace
+}  // namespace ostrel

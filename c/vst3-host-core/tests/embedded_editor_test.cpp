@@ -1,6 +1,8 @@
 // The frame-surface editor: the surface's queue, frames and size rules on their own, then
 // the test plug-in's surface view attached, driven and shut down through the host.
 
+#include "vst3host/embedded_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,7 +13,6 @@
 
 #include "test_plugin_fixture.h"
 #include "vst3/abi/frame_surface.h"
-#include "vst3host/embedded_editor.h"
 #include "vst3host/shared_plugin.h"
 // After GoogleTest and the host headers: Xlib's macros.
 #include "editor_window_support.h"

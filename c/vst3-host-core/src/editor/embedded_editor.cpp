@@ -25,7 +25,9 @@ constexpr std::uint32_t kMaxWaitMs = 100;
 constexpr std::uint64_t kIdleTimerMs = 100;
 
 // A NaN scale counts as the smallest (std::clamp would pass it on).
-float clamp_scale(float s) noexcept { return s >= kMinScale ? std::min(s, kMaxScale) : kMinScale; }
+float clamp_scale(float s) noexcept {
+  return s >= kMinScale ? std::min(s, kMaxScale) : kMinScale;
+}
 
 // round(v) (half away from zero) clamped to lo..hi.
 std::uint32_t rounded(double v, std::uint32_t lo, std::uint32_t hi) noexcept {
@@ -34,7 +36,9 @@ std::uint32_t rounded(double v, std::uint32_t lo, std::uint32_t hi) noexcept {
   return r > hi ? hi : static_cast<std::uint32_t>(r);
 }
 
-EditorSurface* surface_of(void* context) noexcept { return static_cast<EditorSurface*>(context); }
+EditorSurface* surface_of(void* context) noexcept {
+  return static_cast<EditorSurface*>(context);
+}
 
 void present_cb(void* context, const std::uint8_t* pixels, std::uint32_t w,
                 std::uint32_t h) noexcept {
@@ -76,9 +80,12 @@ EditorSurface::EditorSurface(float scale, RepaintCallback repaint)
     : repaint_(std::move(repaint)), ring_(kMaxQueuedInput), scale_(scale) {}
 
 FrameSurfaceDescriptor EditorSurface::descriptor() noexcept {
-  return FrameSurfaceDescriptor{kFrameSurfaceVersion, sizeof(FrameSurfaceDescriptor),
-                                this,                 &present_cb,
-                                &poll_cb,             &wait_cb,
+  return FrameSurfaceDescriptor{kFrameSurfaceVersion,
+                                sizeof(FrameSurfaceDescriptor),
+                                this,
+                                &present_cb,
+                                &poll_cb,
+                                &wait_cb,
                                 &cursor_cb};
 }
 
@@ -230,20 +237,20 @@ std::optional<std::thread> spawn_embedded_timer(PlugFrameRef frame,
                                                 std::shared_ptr<EditorSurface> surface,
                                                 std::shared_ptr<TimerControl> control) {
   try {
-    return std::thread([frame = std::move(frame), surface = std::move(surface),
-                        control = std::move(control)] {
-      base::set_current_thread_name(kEmbeddedTimerThreadName);
-      std::unique_lock lock(control->mutex);
-      while (!control->stop) {
-        const auto interval = frame.slot().min_timer_interval().value_or(kIdleTimerMs);
-        (void)control->cv.wait_for(lock, std::chrono::milliseconds(interval));
-        if (control->stop) return;
-        if (!frame.slot().has_timers()) continue;
-        lock.unlock();
-        surface->repaint();
-        lock.lock();
-      }
-    });
+    return std::thread(
+        [frame = std::move(frame), surface = std::move(surface), control = std::move(control)] {
+          base::set_current_thread_name(kEmbeddedTimerThreadName);
+          std::unique_lock lock(control->mutex);
+          while (!control->stop) {
+            const auto interval = frame.slot().min_timer_interval().value_or(kIdleTimerMs);
+            (void)control->cv.wait_for(lock, std::chrono::milliseconds(interval));
+            if (control->stop) return;
+            if (!frame.slot().has_timers()) continue;
+            lock.unlock();
+            surface->repaint();
+            lock.lock();
+          }
+        });
   } catch (const std::system_error&) {
     return std::nullopt;  // the editor then runs without the thread
   }
@@ -279,8 +286,10 @@ void EmbeddedEditor::resize(std::uint32_t width, std::uint32_t height, float sca
   if (!open_.load()) return;
   const float s = clamp_scale(scale);
   surface_->set_scale(s);
-  const std::uint32_t w = rounded(static_cast<double>(std::max<std::uint32_t>(width, 320)) * s, 320, 3840);
-  const std::uint32_t h = rounded(static_cast<double>(std::max<std::uint32_t>(height, 220)) * s, 220, 2160);
+  const std::uint32_t w =
+      rounded(static_cast<double>(std::max<std::uint32_t>(width, 320)) * s, 320, 3840);
+  const std::uint32_t h =
+      rounded(static_cast<double>(std::max<std::uint32_t>(height, 220)) * s, 220, 2160);
   try {
     (void)view_lock_.with_lock([&] {
       if (!view_) return;
@@ -368,9 +377,8 @@ std::expected<std::shared_ptr<EmbeddedEditor>, Vst3HostError> attach_embedded_ed
     const auto side = [](int32 a, int32 b, std::int64_t lo, std::int64_t hi) {
       return static_cast<double>(std::clamp<std::int64_t>(saturated_extent(a, b), lo, hi));
     };
-    surface->set_preferred_size(
-        rounded(side(rect.left, rect.right, 360, 3840) / s, 360, 1400),
-        rounded(side(rect.top, rect.bottom, 240, 2160) / s, 260, 960));
+    surface->set_preferred_size(rounded(side(rect.left, rect.right, 360, 3840) / s, 360, 1400),
+                                rounded(side(rect.top, rect.bottom, 240, 2160) / s, 260, 960));
   }
 
   auto frame = SurfacePlugFrame::create(surface_size_handler(surface));
@@ -387,8 +395,8 @@ std::expected<std::shared_ptr<EmbeddedEditor>, Vst3HostError> attach_embedded_ed
         Vst3HostError{Vst3HostError::AbiCallFailed{"IPlugView::attached(embedded)", status}});
   }
 
-  std::shared_ptr<EmbeddedEditor> editor(new EmbeddedEditor(
-      plugin, *frame, surface, std::move(*handle), std::move(descriptor)));
+  std::shared_ptr<EmbeddedEditor> editor(
+      new EmbeddedEditor(plugin, *frame, surface, std::move(*handle), std::move(descriptor)));
   if (auto thread = spawn_embedded_timer(*frame, surface, editor->timer_control_)) {
     std::lock_guard lock(editor->timer_thread_lock_);
     editor->timer_thread_ = std::move(thread);

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "base/thread_name.h"
+#include "editor/view_scale.h"
 #include "vst3host/master_insert.h"
 
 namespace vst3host {
@@ -19,15 +20,8 @@ using namespace vst3::abi;
 
 namespace {
 
-constexpr float kMinScale = 0.5f;
-constexpr float kMaxScale = 4.0f;
 constexpr std::uint32_t kMaxWaitMs = 100;
 constexpr std::uint64_t kIdleTimerMs = 100;
-
-// A NaN scale counts as the smallest (std::clamp would pass it on).
-float clamp_scale(float s) noexcept {
-  return s >= kMinScale ? std::min(s, kMaxScale) : kMinScale;
-}
 
 // round(v) (half away from zero) clamped to lo..hi.
 std::uint32_t rounded(double v, std::uint32_t lo, std::uint32_t hi) noexcept {
@@ -56,16 +50,6 @@ void cursor_cb(void* context, std::uint32_t kind) noexcept {
 
 Vst3HostError unavailable(std::string detail) {
   return Vst3HostError{Vst3HostError::EditorUnavailable{std::move(detail)}};
-}
-
-void offer_scale(IPlugView* view, float scale) noexcept {
-  void* face = nullptr;
-  if (view->queryInterface(IPlugViewContentScaleSupport::iid.data(), &face) != kResultOk ||
-      face == nullptr)
-    return;
-  auto support =
-      ComPtr<IPlugViewContentScaleSupport>::adopt(static_cast<IPlugViewContentScaleSupport*>(face));
-  (void)support->setContentScaleFactor(scale);
 }
 
 }  // namespace
@@ -206,7 +190,7 @@ std::optional<EmbeddedFrame> EditorSurface::take(std::uint64_t& last_serial) noe
 }
 
 void EditorSurface::request_size(std::uint32_t width, std::uint32_t height) noexcept {
-  const float s = clamp_scale(scale());
+  const float s = clamp_editor_scale(scale());
   set_preferred_size(rounded(static_cast<float>(width) / s, 360, 1600),
                      rounded(static_cast<float>(height) / s, 260, 1080));
   repaint();
@@ -284,7 +268,7 @@ void EmbeddedEditor::push_input(const EditorInputEvent& event) noexcept {
 
 void EmbeddedEditor::resize(std::uint32_t width, std::uint32_t height, float scale) noexcept {
   if (!open_.load()) return;
-  const float s = clamp_scale(scale);
+  const float s = clamp_editor_scale(scale);
   surface_->set_scale(s);
   const std::uint32_t w =
       rounded(static_cast<double>(std::max<std::uint32_t>(width, 320)) * s, 320, 3840);
@@ -294,7 +278,7 @@ void EmbeddedEditor::resize(std::uint32_t width, std::uint32_t height, float sca
     (void)view_lock_.with_lock([&] {
       if (!view_) return;
       IPlugView* view = view_->view();
-      offer_scale(view, s);
+      offer_content_scale(view, s);
       ViewRect r{0, 0, static_cast<int32>(w), static_cast<int32>(h)};
       (void)view->checkSizeConstraint(&r);  // the view may adjust r
       (void)view->onSize(&r);
@@ -367,8 +351,8 @@ std::expected<std::shared_ptr<EmbeddedEditor>, Vst3HostError> attach_embedded_ed
   if (view->isPlatformTypeSupported(kPlatformTypeFrameSurface) != kResultOk)
     return std::unexpected(
         unavailable("plugin does not support in-app OrvathFrameSurface embedding"));
-  const float s = clamp_scale(scale);
-  offer_scale(view, s);
+  const float s = clamp_editor_scale(scale);
+  offer_content_scale(view, s);
   auto surface = EditorSurface::create(s, std::move(repaint));
 
   ViewRect rect{0, 0, static_cast<int32>(kDefaultEmbeddedWidth),

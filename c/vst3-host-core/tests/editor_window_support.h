@@ -9,13 +9,17 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "base/thread_name.h"
 #include "editor/native_editor_window.h"
 #include "ui_gl/virtual_display.h"
 #include "x11core/error_trap.h"
@@ -24,6 +28,18 @@
 namespace vst3host::testing {
 
 // Waits until `done` holds, at most `limit`.
+// Whether a thread of this process carries `name` as the OS keeps it.
+inline bool thread_named(std::string_view name) {
+  const std::string wanted = base::os_thread_name(name);
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string seen;
+    std::getline(comm, seen);
+    if (seen == wanted) return true;
+  }
+  return false;
+}
+
 inline bool eventually(const std::function<bool()>& done,
                        std::chrono::milliseconds limit = std::chrono::seconds(10)) {
   const auto end = std::chrono::steady_clock::now() + limit;

@@ -17,6 +17,7 @@
 #include "master/master_bundle.h"
 #include "test_plugin_fixture.h"
 #include "testing/allocation_counter.h"
+#include "vst3host/embedded_editor.h"
 #include "vst3host/program_list.h"
 
 namespace vst3host {
@@ -245,6 +246,31 @@ TEST_F(MasterInsertTest, TheSlotKeepsStateTextBypassAndActivePreset) {
   // The processor shares the slot's instance and latency.
   auto processor = slot.processor();
   EXPECT_EQ(processor->latency(), 64u);
+}
+
+TEST_F(MasterInsertTest, TheEditorOpensOnceAndClosesThroughTheSlot) {
+  auto opened =
+      open_master_insert_at(master_bundle(master_config(R"(, "view": {"kind": "surface"})")),
+                            "Tamblin", kPlayback, "AQAAAHs=");
+  ASSERT_TRUE(opened) << error_of(opened);
+  auto loaded = load_master_insert_slot(std::move(*opened), 48000);
+  ASSERT_TRUE(loaded) << error_of(loaded);
+  MasterInsertSlot& slot = *loaded;
+  ASSERT_TRUE(open_master_editor(slot, 1.0f, [] {}));
+  const std::shared_ptr<EmbeddedEditor> first = slot.editor();
+  ASSERT_TRUE(first && first->is_open());
+  // Still open: nothing new is attached.
+  ASSERT_TRUE(open_master_editor(slot, 2.0f, [] {}));
+  EXPECT_EQ(slot.editor(), first);
+  EXPECT_EQ(calls().view_attached.load(), 1);
+
+  slot.close_editor();
+  EXPECT_EQ(slot.editor(), nullptr);
+  EXPECT_FALSE(first->is_open());
+  EXPECT_EQ(calls().view_removed.load(), 1);
+  ASSERT_TRUE(open_master_editor(slot, 1.0f, [] {}));
+  EXPECT_NE(slot.editor(), first);
+  EXPECT_EQ(calls().view_attached.load(), 2);
 }
 
 TEST_F(MasterInsertTest, ActivePresetsOtherThanAnIndexLeaveTheSlotWithout) {

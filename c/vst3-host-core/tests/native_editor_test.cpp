@@ -127,14 +127,7 @@ TEST_F(NativeEditor, WindowRunLoopAndSizeRequests) {
   EXPECT_EQ(sizes_of(p.calls()).at(3), (ClientSize{700, 450}));
 
   // The editor thread carries its name (cut to what the OS keeps).
-  bool named = false;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    named = named || name == base::os_thread_name(kEditorThreadName);
-  }
-  EXPECT_TRUE(named);
+  EXPECT_TRUE(testing::thread_named(kEditorThreadName));
 
   editor->close();
   EXPECT_FALSE(x().exists(window));

@@ -150,9 +150,10 @@ ProcessConfig read_process(const json::Value& v) {
 ViewConfig read_view(const json::Value& v) {
   ViewConfig c;
   const std::string kind = text_or(v, "kind", "x11");
-  c.kind = kind == "refusing" ? ViewConfig::Kind::Refusing
-           : kind == "none"   ? ViewConfig::Kind::None
-                              : ViewConfig::Kind::X11;
+  c.kind = kind == "refusing"  ? ViewConfig::Kind::Refusing
+           : kind == "none"    ? ViewConfig::Kind::None
+           : kind == "surface" ? ViewConfig::Kind::Surface
+                               : ViewConfig::Kind::X11;
   c.get_size = result_or(v, "get_size", c.get_size);
   c.width = static_cast<std::int32_t>(number_or(v, "width", c.width));
   c.height = static_cast<std::int32_t>(number_or(v, "height", c.height));

@@ -61,9 +61,11 @@ struct ProcessConfig {
 // The editor view the controller makes (createView "editor"). X11: a view that attaches
 // as a filled child window of the X11 parent it is given, registers a timer and a
 // descriptor handler with the frame's run loop, and on its first timer call can ask for
-// a new size. Refusing: a view that supports no platform type. None: no view.
+// a new size. Surface: a view that attaches to the host's frame surface, registers the
+// timer and, from a thread of its own, presents numbered frames and logs the input it
+// polls. Refusing: a view that supports no platform type. None: no view.
 struct ViewConfig {
-  enum class Kind { None, X11, Refusing } kind = Kind::None;
+  enum class Kind { None, X11, Refusing, Surface } kind = Kind::None;
   std::int32_t get_size = 0;  // what getSize answers; anything but ok leaves the rectangle
   std::int32_t width = 400;
   std::int32_t height = 300;

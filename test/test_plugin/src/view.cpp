@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "vst3/abi/com_object.h"
+#include "vst3/abi/frame_surface.h"
 
 namespace test_plugin {
 
@@ -32,16 +35,18 @@ class TestView final : public ComObject<TestView, 4> {
   }
 
   tresult isPlatformTypeSupported(FIDString type) {
-    return config_.kind == ViewConfig::Kind::X11 && type != nullptr &&
-                   std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0
-               ? kResultOk
-               : kResultFalse;
+    const char* own = config_.kind == ViewConfig::Kind::X11       ? kPlatformTypeX11EmbedWindowID
+                      : config_.kind == ViewConfig::Kind::Surface ? kPlatformTypeFrameSurface
+                                                                  : nullptr;
+    return own != nullptr && type != nullptr && std::strcmp(type, own) == 0 ? kResultOk
+                                                                            : kResultFalse;
   }
 
   tresult attached(void* parent, FIDString type) {
     calls().view_parent.store(reinterpret_cast<std::uintptr_t>(parent));
     if (config_.attached != kResultOk) return config_.attached;
     if (isPlatformTypeSupported(type) != kResultOk) return kResultFalse;
+    if (config_.kind == ViewConfig::Kind::Surface) return attach_surface(parent);
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) return kResultFalse;
     const auto parent_window = static_cast<Window>(reinterpret_cast<std::uintptr_t>(parent));
@@ -104,7 +109,10 @@ class TestView final : public ComObject<TestView, 4> {
     return kResultOk;
   }
 
-  tresult onFocus(TBool) { return kResultOk; }
+  tresult onFocus(TBool) {
+    calls().view_focus_calls.fetch_add(1);
+    return kResultOk;
+  }
 
   tresult setFrame(IPlugFrame* frame) {
     // Held without a reference, as a view's frame usually is: the host keeps it.
@@ -186,6 +194,48 @@ class TestView final : public ComObject<TestView, 4> {
   }();
 
  private:
+  tresult attach_surface(void* parent) {
+    if (!usable_frame_surface(parent)) return kInvalidArgument;
+    surface_ = *static_cast<const FrameSurfaceDescriptor*>(parent);
+    register_timer();
+    surface_stop_.store(false);
+    surface_thread_ = std::thread([this] { surface_loop(); });
+    calls().view_attached.fetch_add(1);
+    calls().record(Event::ViewAttached);
+    return kResultOk;
+  }
+
+  void register_timer() {
+    void* loop = nullptr;
+    if (frame_ == nullptr || frame_->queryInterface(IRunLoop::iid.data(), &loop) != kResultOk ||
+        loop == nullptr)
+      return;
+    run_loop_ = static_cast<IRunLoop*>(loop);
+    calls().register_timer_result.store(
+        run_loop_->registerTimer(face_as<ITimerHandler, 2>(), config_.timer_ms));
+  }
+
+  // The view's drawing thread: waits for input, logs what it polls and presents a small
+  // frame whose first pixel holds the frame's number.
+  void surface_loop() {
+    std::vector<std::uint8_t> pixels(8 * 8 * 4, 0);
+    EditorInputEvent events[16];
+    std::uint32_t number = 0;
+    while (!surface_stop_.load()) {
+      (void)surface_.wait_input(surface_.context, 20);
+      const std::uint32_t n = surface_.poll_input(surface_.context, events, 16);
+      for (std::uint32_t i = 0; i < n; ++i) {
+        calls().surface_last_kind.store(events[i].kind);
+        calls().surface_last_modifiers.store(events[i].modifiers);
+        calls().surface_events.fetch_add(1);
+      }
+      ++number;
+      std::memcpy(pixels.data(), &number, sizeof number);
+      surface_.present_frame(surface_.context, pixels.data(), 8, 8);
+      calls().surface_frames.fetch_add(1);
+    }
+  }
+
   ~TestView() {
     close_window();
     calls().views_alive.fetch_sub(1);
@@ -194,6 +244,9 @@ class TestView final : public ComObject<TestView, 4> {
 
   // What removed undoes; also when the host destroys a view it never detached.
   void close_window() {
+    // No callback of the descriptor may run once removed has returned.
+    surface_stop_.store(true);
+    if (surface_thread_.joinable()) surface_thread_.join();
     if (run_loop_ != nullptr) {
       (void)run_loop_->unregisterTimer(face_as<ITimerHandler, 2>());
       if (pipe_[0] >= 0) (void)run_loop_->unregisterEventHandler(face_as<IEventHandler, 3>());
@@ -224,6 +277,9 @@ class TestView final : public ComObject<TestView, 4> {
   Display* display_ = nullptr;    // the view's own connection, on the editor's thread
   Window window_ = 0;
   int pipe_[2] = {-1, -1};
+  FrameSurfaceDescriptor surface_{};
+  std::thread surface_thread_;
+  std::atomic<bool> surface_stop_{false};
   std::uint32_t width_ = static_cast<std::uint32_t>(config_.width > 0 ? config_.width : 1);
   std::uint32_t height_ = static_cast<std::uint32_t>(config_.height > 0 ? config_.height : 1);
 };
@@ -232,7 +288,8 @@ class TestView final : public ComObject<TestView, 4> {
 
 IPlugView* create_view(const ViewConfig& config) {
   // (Xlib's None macro hides ViewConfig::Kind::None here.)
-  if (config.kind != ViewConfig::Kind::X11 && config.kind != ViewConfig::Kind::Refusing)
+  if (config.kind != ViewConfig::Kind::X11 && config.kind != ViewConfig::Kind::Refusing &&
+      config.kind != ViewConfig::Kind::Surface)
     return nullptr;
   return (new TestView(config))->face_as<IPlugView, 0>();
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -61,6 +62,8 @@ std::expected<MasterInsert, Vst3HostError> open_master_insert(
     std::string_view host_name, ProcessConfig config, const std::optional<std::string>& saved_text);
 
 class MasterInsertProcessor;
+class EmbeddedEditor;
+using RepaintCallback = std::function<void()>;
 
 class MasterInsertSlot {
  public:
@@ -92,7 +95,14 @@ class MasterInsertSlot {
   std::uint32_t sample_rate() const noexcept { return sample_rate_; }
   bool bypass() const noexcept { return bypass_; }
 
+  // The insert's in-app editor (none while closed). [ui thread]
+  const std::shared_ptr<EmbeddedEditor>& editor() const noexcept { return editor_; }
+  // Takes the editor out, shuts it down and drops the slot's reference. [ui thread]
+  void close_editor() noexcept;
+
  private:
+  friend std::expected<void, Vst3HostError> open_master_editor(MasterInsertSlot& slot, float scale,
+                                                               RepaintCallback repaint);
   friend std::expected<MasterInsertSlot, Vst3HostError> load_master_insert_slot(
       MasterInsert opened, std::uint32_t sample_rate);
   MasterInsertSlot(SharedPlugin plugin, ReplacementPlan plan) noexcept;
@@ -105,6 +115,7 @@ class MasterInsertSlot {
   std::uint32_t parameter_generation_ = 0;
   std::uint32_t sample_rate_ = 0;
   bool bypass_ = false;
+  std::shared_ptr<EmbeddedEditor> editor_;
 };
 
 // The renderer's master insert. Everything it uses while processing is allocated when

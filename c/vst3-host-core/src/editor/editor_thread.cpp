@@ -11,6 +11,7 @@
 #include "base/bounded_channel.h"
 #include "base/thread_name.h"
 #include "editor/native_editor_window.h"
+#include "editor/view_scale.h"
 #include "vst3host/editor.h"
 
 namespace vst3host {
@@ -38,19 +39,6 @@ ClientSize initial_size(IPlugView* view) noexcept {
   if (view->getSize(&rect) != kResultOk) return {kDefaultEditorWidth, kDefaultEditorHeight};
   return {side_of(rect.left, rect.right, kMinEditorWidth, kMaxEditorWidth),
           side_of(rect.top, rect.bottom, kMinEditorHeight, kMaxEditorHeight)};
-}
-
-void offer_scale(IPlugView* view, float scale) noexcept {
-  void* face = nullptr;
-  if (view->queryInterface(IPlugViewContentScaleSupport::iid.data(), &face) != kResultOk ||
-      face == nullptr)
-    return;
-  auto support =
-      ComPtr<IPlugViewContentScaleSupport>::adopt(static_cast<IPlugViewContentScaleSupport*>(face));
-  // A NaN scale is offered as the smallest, as std::clamp would pass it through.
-  const float offered =
-      scale >= kMinEditorScale ? std::min(scale, kMaxEditorScale) : kMinEditorScale;
-  (void)support->setContentScaleFactor(offered);
 }
 
 // Keeps window and view in step until the user closes the window, the window goes
@@ -90,7 +78,7 @@ void editor_body(SharedPlugin plugin, NativeEditorOptions options,
   IPlugView* view = handle->view();
   if (view->isPlatformTypeSupported(kNativePlatformType) != kResultOk)
     return fail(unavailable(kPlatformTypeRefusedText));
-  offer_scale(view, options.scale);
+  offer_content_scale(view, options.scale);
   const ClientSize size = initial_size(view);
 
   std::unique_ptr<NativeEditorWindow> window = NativeEditorWindow::open(options.title, size);

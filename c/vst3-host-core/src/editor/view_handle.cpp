@@ -1,10 +1,29 @@
 // Obtaining an editor view from a hosted instance.
 
+#include <algorithm>
+
+#include "editor/native_editor_window.h"
+#include "editor/view_scale.h"
 #include "vst3host/editor.h"
 #include "vst3host/hosted_plugin.h"
 #include "vst3host/shared_plugin.h"
 
 namespace vst3host {
+
+float clamp_editor_scale(float scale) noexcept {
+  return scale >= kMinEditorScale ? std::min(scale, kMaxEditorScale) : kMinEditorScale;
+}
+
+void offer_content_scale(vst3::abi::IPlugView* view, float scale) noexcept {
+  using namespace vst3::abi;
+  void* face = nullptr;
+  if (view->queryInterface(IPlugViewContentScaleSupport::iid.data(), &face) != kResultOk ||
+      face == nullptr)
+    return;
+  auto support =
+      ComPtr<IPlugViewContentScaleSupport>::adopt(static_cast<IPlugViewContentScaleSupport*>(face));
+  (void)support->setContentScaleFactor(clamp_editor_scale(scale));
+}
 
 std::optional<HostedPlugin::CreatedView> HostedPlugin::create_view() {
   if (!controller_) return std::nullopt;

@@ -167,6 +167,13 @@ struct Calls {
   std::atomic<int> register_timer_result{-1};
   std::atomic<int> register_fd_result{-1};
   std::atomic<int> resize_view_result{-1};
+  // Frame-surface views: frames presented, input events polled and the last one's
+  // kind and modifiers, focus changes.
+  std::atomic<int> surface_frames{0};
+  std::atomic<int> surface_events{0};
+  std::atomic<std::uint32_t> surface_last_kind{0};
+  std::atomic<std::uint32_t> surface_last_modifiers{0};
+  std::atomic<int> view_focus_calls{0};
   static constexpr std::size_t kSizeLog = 32;
   std::atomic<std::uint64_t> on_size_log[kSizeLog]{};
   std::atomic<std::size_t> on_size_count{0};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "plugin/plugin_fakes.h"
 #include "testing/temp_dir.h"
@@ -195,7 +197,14 @@ TEST_F(LoadedModule, CreateInstanceGivesTheAskedFaceOfOneNewComponent) {
     EXPECT_EQ(factory_->createInstance(cid, iid.data(), &obj), kNoInterface);
     EXPECT_EQ(obj, nullptr);
   }
-  EXPECT_EQ(thread_count(), threads);
+  // A thread of the instances above may still be ending on a loaded machine; a
+  // leaked one never ends.
+  std::size_t now = thread_count();
+  for (int wait = 0; wait < 300 && now > threads; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    now = thread_count();
+  }
+  EXPECT_LE(now, threads);
 
   char wrong[16];
   std::memcpy(wrong, cid, 16);

@@ -1,6 +1,7 @@
 #include "ludmark/domain/export_settings.h"
 
 #include <string_view>
+#include "internal_tag.h"
 
 namespace ludmark {
 namespace json = base::json;
@@ -82,21 +83,14 @@ std::expected<ExportFormat, JsonError> ExportFormatCodec::read(const Value& v) {
     if (!e) return std::unexpected(std::move(e.error()));
     return ExportFormat::audio(*e);
   }
-  if (!v.is_object())
-    return std::unexpected(json::invalid_type(v, "internally tagged enum ExportFormat"));
-  const json::Member* tag = nullptr;
-  for (const json::Member& m : v.as_object()) {
-    if (m.key != "format") continue;
-    if (tag != nullptr) return std::unexpected(json::duplicate_field("format", m.key_position));
-    tag = &m;
-  }
-  if (tag == nullptr) return std::unexpected(json::missing_field("format", v.end_position()));
-  auto kind = json::read_variant(tag->value, kFormats);
+  auto tag = detail::internal_tag(v, "format", "ExportFormat");
+  if (!tag) return std::unexpected(std::move(tag.error()));
+  auto kind = json::read_variant((*tag)->value, kFormats);
   if (!kind) return std::unexpected(std::move(kind.error()));
   if (*kind == 1) return ExportFormat::midi();
   const json::Member* encoding = nullptr;
   for (const json::Member& m : v.as_object()) {
-    if (&m == tag) continue;
+    if (&m == *tag) continue;
     if (m.key != "encoding")
       return std::unexpected(json::unknown_field(m.key, kEncodingKey, m.key_position));
     if (encoding != nullptr)

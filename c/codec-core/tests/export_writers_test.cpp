@@ -294,7 +294,7 @@ TEST(DitherJson, ReadsAndWritesBothVariants) {
        "invalid type: integer `1`, expected unit variant at line 1 column 9"},
   };
   for (const Case& c : cases) {
-    auto read = codec::dither_from_json(*json::parse(c.text));
+    auto read = codec::DitherCodec::read(*json::parse(c.text));
     if (c.expected) {
       ASSERT_TRUE(read) << c.text << ": " << read.error().text();
       EXPECT_EQ(*read, *c.expected) << c.text;
@@ -303,8 +303,8 @@ TEST(DitherJson, ReadsAndWritesBothVariants) {
       EXPECT_EQ(read.error().text(), c.message);
     }
   }
-  EXPECT_EQ(*json::write(codec::dither_to_json(Dither::none())), R"("none")");
-  EXPECT_EQ(*json::write(codec::dither_to_json(Dither::tpdf(42))), R"({"tpdf":{"seed":42}})");
+  EXPECT_EQ(json::to_text<codec::DitherCodec>(Dither::none()), R"("none")");
+  EXPECT_EQ(json::to_text<codec::DitherCodec>(Dither::tpdf(42)), R"({"tpdf":{"seed":42}})");
 }
 
 }  // namespace

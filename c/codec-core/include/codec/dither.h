@@ -56,10 +56,12 @@ inline std::int32_t quantize_sample(float x, unsigned bits, DitherState& dither)
   return static_cast<std::int32_t>(r);
 }
 
-// "none" or {"tpdf":{"seed":n}}.
-base::json::Value dither_to_json(const Dither& dither);
-// "none" or {"none":null}; {"tpdf":{"seed":n}} with the seed required, given once,
-// and other keys inside skipped. The bare string "tpdf" is refused (it needs its seed).
-std::expected<Dither, base::json::JsonError> dither_from_json(const base::json::Value& value);
+// The JSON form: written "none" or {"tpdf":{"seed":n}}; read from "none" or
+// {"none":null}, or {"tpdf":{"seed":n}} with the seed required, given once, and other
+// keys inside skipped. The bare string "tpdf" is refused (it needs its seed).
+struct DitherCodec {
+  static std::expected<Dither, base::json::JsonError> read(const base::json::Value& value);
+  static void write(base::json::Writer& w, const Dither& dither);
+};
 
 }  // namespace codec

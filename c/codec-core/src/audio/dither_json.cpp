@@ -11,16 +11,21 @@ constexpr std::string_view kTpdfFields[] = {"seed"};
 constexpr json::RecordShape kTpdfShape{"Tpdf", kTpdfFields, json::UnknownFields::Skip, true};
 }  // namespace
 
-json::Value dither_to_json(const Dither& dither) {
-  if (dither.kind == Dither::Kind::None) return json::Value("none");
-  json::Value body = json::Value::object();
-  body.set("seed", dither.seed);
-  json::Value v = json::Value::object();
-  v.set("tpdf", std::move(body));
-  return v;
+void DitherCodec::write(json::Writer& w, const Dither& dither) {
+  if (dither.kind == Dither::Kind::None) {
+    w.string("none");
+    return;
+  }
+  w.begin_object();
+  w.key("tpdf");
+  w.begin_object();
+  w.key("seed");
+  w.integer(dither.seed);
+  w.end_object();
+  w.end_object();
 }
 
-std::expected<Dither, json::JsonError> dither_from_json(const json::Value& value) {
+std::expected<Dither, json::JsonError> DitherCodec::read(const json::Value& value) {
   auto variant = json::read_tagged_variant(value, kVariants);
   if (!variant) return std::unexpected(std::move(variant.error()));
   if (variant->index == 0) {

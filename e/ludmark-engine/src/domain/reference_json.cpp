@@ -5,6 +5,7 @@
 #include "ludmark/domain/audio_asset.h"
 #include "ludmark/domain/pitch_track_json.h"
 #include "ludmark/domain/sample_span_json.h"
+#include "internal_tag.h"
 
 namespace ludmark {
 namespace json = base::json;
@@ -155,16 +156,9 @@ constexpr json::RecordTable<ReferenceTrack> kTrack{"ReferenceTrack", kTrackField
 }  // namespace
 
 std::expected<ReferenceSource, JsonError> ReferenceSourceCodec::read(const Value& v) {
-  if (!v.is_object())
-    return std::unexpected(json::invalid_type(v, "internally tagged enum ReferenceSource"));
-  const json::Member* tag = nullptr;
-  for (const json::Member& m : v.as_object()) {
-    if (m.key != "kind") continue;
-    if (tag != nullptr) return std::unexpected(json::duplicate_field("kind", m.key_position));
-    tag = &m;
-  }
-  if (tag == nullptr) return std::unexpected(json::missing_field("kind", v.end_position()));
-  auto kind = json::read_variant(tag->value, kSourceKinds);
+  auto tag = detail::internal_tag(v, "kind", "ReferenceSource");
+  if (!tag) return std::unexpected(std::move(tag.error()));
+  auto kind = json::read_variant((*tag)->value, kSourceKinds);
   if (!kind) return std::unexpected(std::move(kind.error()));
   if (*kind == 0) return read_source_body(v, kVocal);
   return read_source_body(v, kMidiSource);

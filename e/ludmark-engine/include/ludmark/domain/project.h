@@ -1,0 +1,137 @@
+#pragma once
+// The pitch project document: Project, TuningSettings, Track, VocalPluginSlot and
+// Clip with their JSON forms (keys in declaration order, other keys refused, the
+// positional array taking the defaults of missing trailing keys), the clip's time
+// map as WarpMarker objects, and the equality the project layer compares versions
+// with. The reader checks shape and types only (and that a time map is a valid
+// map); the project validation checks the rest. [any thread]
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "base/uuid.h"
+#include "fx/formant/settings.h"
+#include "harmony/target_rules.h"
+#include "ludmark/domain/audio_asset.h"
+#include "ludmark/domain/export_settings.h"
+#include "ludmark/domain/identifiers.h"
+#include "ludmark/domain/note_json.h"
+#include "ludmark/domain/reference_track.h"
+#include "pitch/correction/correction_edits.h"
+#include "pitch/correction/correction_params.h"
+#include "pitch/notes/sequence/note_sequence.h"
+#include "pitch/voices/reference_alignment.h"
+#include "pitch/voices/voice_spec.h"
+#include "resample/time_map.h"
+
+namespace ludmark {
+
+// Whether a clip's warp follows the transients of the corrected signal or of the
+// recording as captured.
+enum class TransientSource : std::uint8_t { Corrected, Recording };
+
+struct TuningSettings {
+  double concert_pitch_hz = 440.0;
+  std::optional<harmony::TargetRules> rules;
+  bool automatic = true;
+  friend bool operator==(const TuningSettings&, const TuningSettings&) = default;
+};
+
+// The vocal plug-in assigned to a track.
+struct VocalPluginSlot {
+  std::string product_id;
+  std::optional<std::string> plugin_uid;
+  std::string plugin_name;
+  bool bypassed = false;
+  std::optional<std::string> preset_name;
+  bool preset_is_user = false;
+  std::optional<std::string> state_b64;  // the plug-in's saved state as Base64 text
+  friend bool operator==(const VocalPluginSlot&, const VocalPluginSlot&) = default;
+};
+
+// One audio asset placed on a track, with everything analysed and edited on it.
+struct Clip {
+  ClipId id;
+  AssetId asset;
+  std::string name;
+  std::uint64_t position = 0;  // start on the track, in frames
+  resample::TimeMap time_map;
+  TransientSource warp_transients = TransientSource::Corrected;
+  TransientSource voice_warp_transients = TransientSource::Corrected;
+  std::optional<pitch::NoteSequence> notes;
+  std::vector<pitch::NoteEdit> note_edits;
+  std::vector<pitch::SelectionEdit> selections;
+  std::vector<NoteFormant> note_formants;
+  std::vector<harmony::TargetRegion> target_regions;
+  std::vector<pitch::VoiceSpec> voices;
+  std::optional<ReferenceTrack> reference;
+  std::optional<pitch::SavedAlignment> reference_alignment;
+  friend bool operator==(const Clip&, const Clip&) = default;
+};
+
+// Gain and pan compare as floats: a NaN equals nothing, 0 equals -0.
+struct Track {
+  TrackId id;
+  std::string name;
+  float gain_db = 0.0f;
+  float pan = 0.0f;
+  bool mute = false;
+  bool solo = false;
+  std::vector<Clip> clips;
+  pitch::ParameterPatch correction;
+  std::optional<VocalPluginSlot> vocal_plugin;
+  friend bool operator==(const Track&, const Track&) = default;
+};
+
+struct Project {
+  base::Uuid id;
+  std::string name;
+  std::vector<AudioAsset> assets;
+  std::vector<Track> tracks;
+  RenderSettings render;
+  ExportSettings export_settings;
+  pitch::CorrectionParams correction;
+  fx::FormantSettings formant;
+  TuningSettings tuning;
+};
+
+struct TransientSourceCodec {
+  static std::expected<TransientSource, JsonError> read(const Value& v);
+  static void write(Writer& w, TransientSource s);
+};
+// {"source", "render"}, both required, nothing else.
+struct WarpMarkerCodec {
+  static std::expected<resample::WarpMarker, JsonError> read(const Value& v);
+  static void write(Writer& w, const resample::WarpMarker& m);
+};
+// The marker array; a list that is not a valid map fails with the time map's text.
+struct TimeMapCodec {
+  static std::expected<resample::TimeMap, JsonError> read(const Value& v);
+  static void write(Writer& w, const resample::TimeMap& map);
+};
+struct TuningSettingsCodec {
+  static std::expected<TuningSettings, JsonError> read(const Value& v);
+  static void write(Writer& w, const TuningSettings& t);
+};
+struct VocalPluginSlotCodec {
+  static std::expected<VocalPluginSlot, JsonError> read(const Value& v);
+  static void write(Writer& w, const VocalPluginSlot& s);
+};
+struct ClipCodec {
+  static std::expected<Clip, JsonError> read(const Value& v);
+  static void write(Writer& w, const Clip& c);
+};
+struct TrackCodec {
+  static std::expected<Track, JsonError> read(const Value& v);
+  static void write(Writer& w, const Track& t);
+};
+struct ProjectCodec {
+  static std::expected<Project, JsonError> read(const Value& v);
+  static void write(Writer& w, const Project& p);
+};
+
+}  // namespace ludmark

@@ -163,6 +163,8 @@ inline constexpr std::string_view kNoticesClose = "dk-notices-close";        // 
 inline constexpr std::string_view kProgressCancel = "dk-prog-cancel";        // carried bool
 inline constexpr std::string_view kProgressFraction = "pct";                 // smoothed base id
 inline constexpr std::string_view kErrorEvent = "dk-error-event";            // carried event
+inline constexpr std::string_view kErrorDetails = "tech-disclosure";          // open flag
+inline constexpr std::string_view kErrorTraceScroll = "dk-error-trace-scroll";  // scroll salt
 
 // ---- the studio widgets' child keys ----
 

@@ -107,17 +107,22 @@ bool is_animated(std::span<const std::byte> png) {
   return false;
 }
 
+// The decoder set up on `png` and its header read; false on any failure.
+bool open_png(Decoder& d, std::span<const std::byte> png, Header& h) {
+  d.source.bytes = png;
+  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignore_warning);
+  if (d.png == nullptr) return false;
+  d.info = png_create_info_struct(d.png);
+  if (d.info == nullptr) return false;
+  return read_header(d, h);
+}
+
 }  // namespace
 
 std::optional<Print> decode_atlas_image(const IconAtlas& atlas) {
   Decoder d;
-  d.source.bytes = atlas.png();
-  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignore_warning);
-  if (d.png == nullptr) return std::nullopt;
-  d.info = png_create_info_struct(d.png);
-  if (d.info == nullptr) return std::nullopt;
   Header h;
-  if (!read_header(d, h)) return std::nullopt;
+  if (!open_png(d, atlas.png(), h)) return std::nullopt;
   if (h.bit_depth != 8 ||
       (h.color_type != PNG_COLOR_TYPE_RGB && h.color_type != PNG_COLOR_TYPE_RGB_ALPHA))
     return std::nullopt;
@@ -155,13 +160,8 @@ std::optional<Print> decode_atlas_image(const IconAtlas& atlas) {
 std::optional<ui::ColorImage> decode_rgba8_png(std::span<const std::byte> png,
                                                std::uint32_t max_side) {
   Decoder d;
-  d.source.bytes = png;
-  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignore_warning);
-  if (d.png == nullptr) return std::nullopt;
-  d.info = png_create_info_struct(d.png);
-  if (d.info == nullptr) return std::nullopt;
   Header h;
-  if (!read_header(d, h)) return std::nullopt;
+  if (!open_png(d, png, h)) return std::nullopt;
   if (h.file_color_type != PNG_COLOR_TYPE_RGB_ALPHA || h.file_bit_depth != 8 ||
       h.width > max_side || h.height > max_side || h.row_bytes != std::size_t{h.width} * 4)
     return std::nullopt;

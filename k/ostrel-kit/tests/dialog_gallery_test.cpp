@@ -21,6 +21,7 @@
 #include "ostrel/components/toast_stack.h"
 #include "ostrel/components/toggle.h"
 #include "ostrel/dialogs/about.h"
+#include "ostrel/dialogs/error.h"
 #include "ostrel/dialogs/sheet.h"
 #include "ostrel/dialogs/system_info.h"
 #include "ostrel/fonts/fonts.h"
@@ -247,6 +248,25 @@ TEST(DialogGallery, WindowChromeRendersInBothThemes) {
     expect_ink(pixels);
     EXPECT_TRUE(testing::write_frame_png(
         pixels, dark ? "chrome-gallery-dark.png" : "chrome-gallery-light.png"));
+  }
+}
+
+TEST(DialogGallery, ErrorDialogRendersInBothThemes) {
+  for (const bool dark : {false, true}) {
+    Gallery g(dark);
+    ErrorDialog d;
+    d.id = ui::Id::from("nattle-error");
+    d.summary = "Audio device lost";
+    d.hint = "Check that the interface is connected, then try again.";
+    d.details = "device: USB Audio CODEC\nerror: stream stopped (-9988)\nretries: 3\n";
+    d.details_open = true;
+    d.product = "Nattle";
+    d.version = "0.1.2";
+    d.retry = true;
+    d.reveal_logs = true;
+    const testing::FramePixels p = g.render([&](ui::Ui& ui) { d.show(ui.ctx()); }, 5);
+    expect_ink(p);
+    EXPECT_TRUE(testing::write_frame_png(p, dark ? "error-dialog-dark.png" : "error-dialog-light.png"));
   }
 }
 

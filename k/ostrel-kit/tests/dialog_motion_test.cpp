@@ -157,5 +157,59 @@ TEST(CopyFeedback, LingersForItsTimeWithAShortFlash) {
   }
 }
 
+TEST(SmoothValue, ClosesTheGapExponentiallyInRealTime) {
+  struct Case {
+    const char* name;
+    float rate;
+    double dt;
+    double closed;  // share of the gap closed by the second frame
+  };
+  const Case cases[] = {
+      {"rate 20 at 16 ms", 20.0f, 0.016, 1.0 - std::exp(-0.32)},
+      {"a 2 s stall moves as 0.1 s", 20.0f, 2.0, 1.0 - std::exp(-2.0)},
+      {"rate 0 acts as 1", 0.0f, 0.1, 1.0 - std::exp(-0.1)},
+      {"negative rate acts as 1", -5.0f, 0.1, 1.0 - std::exp(-0.1)},
+      {"rate NaN acts as 1", NAN, 0.1, 1.0 - std::exp(-0.1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MotionHarness m;
+    const ui::Id id = ui::Id::from(c.name);
+    float v = -1.0f;
+    m.at(1.0, [&](ui::Context& ctx) { v = smooth_value(ctx, id, 0.0f, c.rate); });
+    EXPECT_EQ(v, 0.0f);  // the first call shows the target
+    m.at(1.0 + c.dt, [&](ui::Context& ctx) { v = smooth_value(ctx, id, 1.0f, c.rate); });
+    EXPECT_NEAR(v, c.closed, 1e-5);
+    EXPECT_TRUE(m.repaints());
+  }
+}
+
+TEST(SmoothValue, SnapsAtTheTargetAndStopsAskingForFrames) {
+  MotionHarness m;
+  const ui::Id id = ui::Id::from("bar");
+  float v = 0.0f;
+  m.at(0.0, [&](ui::Context& ctx) { v = smooth_value(ctx, id, 0.0f, 20.0f); });
+  int frames = 0;
+  for (double t = 0.016; v != 1.0f && frames < 100; t += 0.016, ++frames)
+    m.at(t, [&](ui::Context& ctx) { v = smooth_value(ctx, id, 1.0f, 20.0f); });
+  EXPECT_EQ(v, 1.0f);
+  EXPECT_LT(frames, 30);
+  EXPECT_FALSE(m.repaints());
+  m.at(1.0, [&](ui::Context& ctx) { v = smooth_value(ctx, id, INFINITY, 20.0f); });
+  EXPECT_LT(v, 1.0f);  // a non-finite target counts as 0
+}
+
+TEST(SmoothValue, MotionOffReturnsTheTargetWithoutFramesOrState) {
+  MotionHarness m;
+  m.settings.reduced_motion = true;
+  const ui::Id id = ui::Id::from("off");
+  m.at(0.0, [&](ui::Context& ctx) {
+    EXPECT_EQ(smooth_value(ctx, id, 0.25f, 20.0f), 0.25f);
+    EXPECT_EQ(smooth_value(ctx, id, 0.75f, 20.0f), 0.75f);
+    EXPECT_EQ(smooth_value(ctx, id, NAN, 20.0f), 0.0f);
+  });
+  EXPECT_FALSE(m.repaints());
+}
+
 }  // namespace
 }  // namespace ostrel

@@ -26,5 +26,12 @@ TEST(Unicode, UpperCaseUsesTheFullMapping) {
   for (const Case& c : cases) EXPECT_EQ(to_upper(c.in), c.out) << c.in;
 }
 
+TEST(Unicode, LowerCaseUsesTheFullMapping) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""}, {"  ZLIB ", "  zlib "}, {"ÄÖÜ", "äöü"}, {"ЁЛКА 日本", "ёлка 日本"}, {"\xC4\xB0", "i\xCC\x87"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(to_lower(in), out) << in;
+}
+
 }  // namespace
 }  // namespace ui

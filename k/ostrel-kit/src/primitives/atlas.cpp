@@ -51,6 +51,8 @@ struct Header {
   int interlace = 0;
   int color_type = 0;
   int bit_depth = 0;
+  int file_color_type = 0;  // as stored, before any expansion
+  int file_bit_depth = 0;
   std::size_t row_bytes = 0;
 };
 
@@ -62,6 +64,8 @@ bool read_header(Decoder& d, Header& h) {
   h.width = png_get_image_width(d.png, d.info);
   h.height = png_get_image_height(d.png, d.info);
   h.interlace = png_get_interlace_type(d.png, d.info);
+  h.file_color_type = png_get_color_type(d.png, d.info);
+  h.file_bit_depth = png_get_bit_depth(d.png, d.info);
   if (h.width > kMaxSide || h.height > kMaxSide ||
       static_cast<std::uint64_t>(h.width) * h.height > kMaxPixels)
     return false;
@@ -103,17 +107,22 @@ bool is_animated(std::span<const std::byte> png) {
   return false;
 }
 
+// The decoder set up on `png` and its header read; false on any failure.
+bool open_png(Decoder& d, std::span<const std::byte> png, Header& h) {
+  d.source.bytes = png;
+  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignore_warning);
+  if (d.png == nullptr) return false;
+  d.info = png_create_info_struct(d.png);
+  if (d.info == nullptr) return false;
+  return read_header(d, h);
+}
+
 }  // namespace
 
 std::optional<Print> decode_atlas_image(const IconAtlas& atlas) {
   Decoder d;
-  d.source.bytes = atlas.png();
-  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignore_warning);
-  if (d.png == nullptr) return std::nullopt;
-  d.info = png_create_info_struct(d.png);
-  if (d.info == nullptr) return std::nullopt;
   Header h;
-  if (!read_header(d, h)) return std::nullopt;
+  if (!open_png(d, atlas.png(), h)) return std::nullopt;
   if (h.bit_depth != 8 ||
       (h.color_type != PNG_COLOR_TYPE_RGB && h.color_type != PNG_COLOR_TYPE_RGB_ALPHA))
     return std::nullopt;
@@ -146,6 +155,26 @@ std::optional<Print> decode_atlas_image(const IconAtlas& atlas) {
   const std::uint64_t content_key =
       ui::Id::from(bytes).with_index(std::uint64_t{h.width} << 32 | height).value();
   return Print(atlas.name(), content_key, std::move(image));
+}
+
+std::optional<ui::ColorImage> decode_rgba8_png(std::span<const std::byte> png,
+                                               std::uint32_t max_side) {
+  Decoder d;
+  Header h;
+  if (!open_png(d, png, h)) return std::nullopt;
+  if (h.file_color_type != PNG_COLOR_TYPE_RGB_ALPHA || h.file_bit_depth != 8 ||
+      h.width > max_side || h.height > max_side || h.row_bytes != std::size_t{h.width} * 4)
+    return std::nullopt;
+  std::vector<png_byte> buffer(h.row_bytes * h.height);
+  std::vector<png_bytep> rows(h.height);
+  for (png_uint_32 y = 0; y < h.height; ++y) rows[y] = buffer.data() + y * h.row_bytes;
+  if (!read_all_rows(d, rows.data())) return std::nullopt;
+  ui::ColorImage image(h.width, h.height);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    const png_byte* p = buffer.data() + i * 4;
+    image.pixels[i] = ui::Color32::from_rgba_unmultiplied(p[0], p[1], p[2], p[3]);
+  }
+  return image;
 }
 
 IconAtlas::IconAtlas(std::uint32_t source_form, std::uint32_t row_limit, std::string name,

@@ -20,6 +20,8 @@ bool is_valid_utf8(std::string_view text);
 // The text in capitals by Unicode's full case mapping, language-neutral ("straße" becomes
 // "STRASSE"); invalid UTF-8 is sanitised first.
 std::string to_upper(std::string_view text);
+// The same in small letters ("ZLIB" becomes "zlib", "Ä" becomes "ä").
+std::string to_lower(std::string_view text);
 
 // Grapheme boundaries of valid UTF-8: 0, ..., text.size().
 std::vector<std::uint32_t> grapheme_boundaries(std::string_view text);

@@ -51,20 +51,24 @@ std::string sanitize_utf8(std::string_view text) {
   return base::utf8_lossy(text);
 }
 
-std::string to_upper(std::string_view text) {
+namespace {
+
+using CaseMapping = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t, UErrorCode*);
+
+std::string map_case(std::string_view text, CaseMapping mapping) {
   const std::string clean = base::utf8_lossy(text);
   // ICU counts in 32-bit lengths; a text that large is returned as it is.
   if (clean.empty() || clean.size() > (std::size_t{1} << 29)) return clean;
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UCaseMap, void (*)(UCaseMap*)> map(ucasemap_open("", 0, &status), ucasemap_close);
   if (U_FAILURE(status)) return clean;
-  // A full mapping can grow the text (one "ß" becomes "SS"); a first try with room to
+  // A full mapping can grow the text (one "ß" becomes "SS", one "İ" two code points); a first try with room to
   // spare nearly always suffices, and ICU reports the exact size when it does not.
   std::string out(clean.size() + clean.size() / 2 + 4, '\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     status = U_ZERO_ERROR;
     const int32_t n =
-        ucasemap_utf8ToUpper(map.get(), out.data(), static_cast<int32_t>(out.size()), clean.data(),
+        mapping(map.get(), out.data(), static_cast<int32_t>(out.size()), clean.data(),
                              static_cast<int32_t>(clean.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       out.assign(static_cast<std::size_t>(n), '\0');
@@ -75,6 +79,16 @@ std::string to_upper(std::string_view text) {
     return out;
   }
   return clean;
+}
+
+}  // namespace
+
+std::string to_upper(std::string_view text) {
+  return map_case(text, ucasemap_utf8ToUpper);
+}
+
+std::string to_lower(std::string_view text) {
+  return map_case(text, ucasemap_utf8ToLower);
 }
 
 std::vector<std::uint32_t> grapheme_boundaries(std::string_view text) {

@@ -53,6 +53,12 @@ DialogMotion dialog_entrance_motion(ui::Context& ctx, ui::Id dialog_id, bool ski
 // second, a step counting at most 0.08 s; starts at the target.
 float dialog_hover(ui::Context& ctx, ui::Id dialog_id, bool hovered);
 
+// A shown number gliding toward `target` (non-finite: 0) in real time: each frame
+// closes 1 - e^(-max(rate, 1) * dt) of the gap, dt capped at 0.1 s so a stall never
+// leaps; the first call shows the target, and the value snaps within 0.0015. Asks for
+// frames while it moves; with reduced motion the target comes back untouched.
+float smooth_value(ui::Context& ctx, ui::Id id, float target, float rate);
+
 // Starts the shake of an invalid entry.
 void start_shake(ui::Context& ctx, ui::Id dialog_id);
 // Horizontal offset to add to the dialog's position: a damped 4.5 Hz oscillation of

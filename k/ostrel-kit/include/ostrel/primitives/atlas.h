@@ -66,6 +66,12 @@ class IconAtlas {
 // than 4,194,304 pixels or a format other than 8-bit RGB or RGBA. [any thread]
 std::optional<Print> decode_atlas_image(const IconAtlas& atlas);
 
+// A PNG stored as 8-bit RGBA (no palette, grey or 16-bit file) with both sides at most
+// `max_side`, decoded into premultiplied colours; nothing otherwise or on any decoder
+// error. [any thread]
+std::optional<ui::ColorImage> decode_rgba8_png(std::span<const std::byte> png,
+                                               std::uint32_t max_side);
+
 // The kit's three picture sheets (process-wide).
 const IconAtlas& tamblin_reel_atlas();      // 1 x 1: the product's tape-reel mark, 640 x 640
 const IconAtlas& tamblin_logotype_atlas();  // 1 x 1: the product's logotype, 800 x 144

@@ -160,9 +160,14 @@ inline constexpr std::string_view kConfirmDecision = "dk-confirm-decision";  // 
 inline constexpr std::string_view kConfirmMatch = "dk-confirm-match";        // smoothed base id
 inline constexpr std::string_view kNoticesQuery = "dk-notices-query";        // text
 inline constexpr std::string_view kNoticesClose = "dk-notices-close";        // carried bool
+inline constexpr std::string_view kNoticesSearch = "dk-notices-search";      // field salt
+inline constexpr std::string_view kNoticesScroll = "dk-notices-scroll";      // scroll salt
+inline constexpr std::string_view kNoticesCopy = "dk-notices-copy";          // copy button
 inline constexpr std::string_view kProgressCancel = "dk-prog-cancel";        // carried bool
 inline constexpr std::string_view kProgressFraction = "pct";                 // smoothed base id
 inline constexpr std::string_view kErrorEvent = "dk-error-event";            // carried event
+inline constexpr std::string_view kErrorDetails = "tech-disclosure";          // open flag
+inline constexpr std::string_view kErrorTraceScroll = "dk-error-trace-scroll";  // scroll salt
 
 // ---- the studio widgets' child keys ----
 

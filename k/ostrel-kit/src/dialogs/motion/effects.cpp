@@ -28,6 +28,21 @@ float dialog_hover(ui::Context& ctx, ui::Id dialog_id, bool hovered) {
   return v;
 }
 
+float smooth_value(ui::Context& ctx, ui::Id id, float target, float rate) {
+  const float t = std::isfinite(target) ? target : 0.0f;
+  if (Theme::for_ctx(ctx).reduced_motion) return t;
+  const ui::Id key = key_child(id, keys::kDialogSmooth);
+  const double now = motion_time(ctx);
+  const TimedValue last = state::read_or<TimedValue>(ctx, key, TimedValue{now, t});
+  const double dt = std::clamp(now - last.time, 0.0, 0.1);
+  const double k = rate >= 1.0f ? static_cast<double>(rate) : 1.0;  // NaN too
+  float v = last.value + (t - last.value) * static_cast<float>(1.0 - std::exp(-k * dt));
+  if (std::abs(t - v) < 0.0015f) v = t;
+  state::write(ctx, key, TimedValue{now, v});
+  if (std::abs(t - v) >= 0.0015f) ctx.request_repaint();
+  return v;
+}
+
 void start_shake(ui::Context& ctx, ui::Id dialog_id) {
   state::write<double>(ctx, key_child(dialog_id, keys::kDialogShake), motion_time(ctx));
   ctx.request_repaint();

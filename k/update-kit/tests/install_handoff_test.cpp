@@ -156,7 +156,13 @@ TEST(InstallHandoff, TheInstallerStartsOnlyAfterTheParentExitsAndPathsStayValues
   parent.exit_and_reap();
   for (std::size_t i = 0; i + 1 < installers.size(); ++i) {
     ASSERT_TRUE(wait_for_file(installers[i].marker, 10s)) << installers[i].path;
-    EXPECT_EQ(read_file(installers[i].marker), "ran\n");
+    // The shell creates the marker before it writes into it.
+    std::string ran = read_file(installers[i].marker);
+    for (int wait = 0; wait < 500 && ran.empty(); ++wait) {
+      std::this_thread::sleep_for(10ms);
+      ran = read_file(installers[i].marker);
+    }
+    EXPECT_EQ(ran, "ran\n");
     EXPECT_NE(std::filesystem::status(installers[i].path).permissions() &
                   std::filesystem::perms::owner_exec,
               std::filesystem::perms::none);

@@ -1,4 +1,5 @@
-# suite_library(<target> [CONCURRENT] [DEPS <targets>...] [PRIVATE_DEPS <targets>...]
+# suite_library(<target> [CONCURRENT] [SINGLE_THREADED_TESTS <regex>]
+#               [DEPS <targets>...] [PRIVATE_DEPS <targets>...]
 #               [TEST_DEPS <targets>...] [BENCH_DEPS <targets>...])
 #
 # One library per directory: include/ is public, src/ (recursively) is the
@@ -9,9 +10,12 @@
 # runs on several threads at once (audio thread, workers, lock-free channels):
 # its tests also carry the label "concurrent" and its test binary joins the
 # target concurrent_tests, which the test command builds and runs under the
-# thread sanitizer, where wrong memory orders show.
+# thread sanitizer, where wrong memory orders show. Tests of such a library
+# whose names match SINGLE_THREADED_TESTS run on one thread only (picture
+# galleries, say): the sanitizer finds nothing there and multiplies their run
+# time, so they keep only the library's label.
 function(suite_library target)
-  cmake_parse_arguments(ARG "CONCURRENT" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "CONCURRENT" "SINGLE_THREADED_TESTS" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/src/*.c")
   if(_src)
@@ -42,7 +46,9 @@ function(suite_library target)
         set(_labels "${CMAKE_CURRENT_BINARY_DIR}/${target}_tests_labels.cmake")
         file(WRITE "${_labels}"
              "foreach(_test IN LISTS ${target}_tests_TESTS)\n"
-             "  set_tests_properties(\"\${_test}\" PROPERTIES LABELS \"${target};concurrent\")\n"
+             "  if(\"${ARG_SINGLE_THREADED_TESTS}\" STREQUAL \"\" OR NOT _test MATCHES \"${ARG_SINGLE_THREADED_TESTS}\")\n"
+             "    set_tests_properties(\"\${_test}\" PROPERTIES LABELS \"${target};concurrent\")\n"
+             "  endif()\n"
              "endforeach()\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_labels}")
         add_dependencies(concurrent_tests ${target}_tests)

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ostrel/input/editor_input.h"
 #include "ostrel/menu/behavior_menu.h"
 #include "ostrel/menu/behavior_state.h"
 #include "ostrel/menu/menu_input.h"
@@ -144,7 +145,7 @@ void menu_bar_body(ui::Ui& bar, const std::function<void(ui::Ui&)>& menus) {
   nav.last_pointer = pointer;
 
   PendingSwitch pending;
-  if (moved && bar.is_enabled() && input_is_pointer_motion_only(ctx))
+  if (moved && bar.is_enabled() && only_pointer_motion_events(ctx))
     pending = hover_switch(ctx, nav);
 
   write_menu_bar_complete(ctx, id, nav.entries);

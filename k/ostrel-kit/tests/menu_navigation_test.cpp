@@ -83,7 +83,7 @@ class Menus {
     step();
   }
   std::optional<MenuNavigation> nav(const std::string& menu) {
-    return read_menu_navigation(kh.h.ctx(), model.popup_of(menu));
+    return read_menu_navigation_of(kh.h.ctx(), model.popup_of(menu));
   }
 
   testing::KitHarness kh;
@@ -536,7 +536,7 @@ TEST(MenuWidth, RowsReportNothingOutsideAMenuAndNonFiniteWidthsAreIgnored) {
     record_menu_row_width(ui, 500.0f);
     register_menu_item(ui, ui.allocate_response({10, 10}, ui::Sense::click_only()));
   });
-  EXPECT_EQ(read_menu_navigation(m.kh.h.ctx(), Id::from("root")), std::nullopt);
+  EXPECT_EQ(read_menu_navigation_of(m.kh.h.ctx(), Id::from("root")), std::nullopt);
 }
 
 TEST(MenuWidth, SeparatorsAreSixPointsHighInMenusAndOfNoWidthWhileAMenuIsMeasured) {

@@ -192,5 +192,19 @@ TEST(MenuBarMemory, ABarThatMissedPassesDropsItsItemsAndFocusRequest) {
       2u);
 }
 
+TEST(MenuBarMemory, TheBarRemembersThePointerOfItsLastPass) {
+  HiddenBar bar;
+  const auto seen = [&] {
+    return read_menu_bar_navigation(bar.kh.h.ctx(), menu_bar_navigation_id(bar.model.bar))
+        ->last_pointer;
+  };
+  bar.kh.h.move_to({300.0f, 200.0f});
+  bar.step(true);
+  EXPECT_EQ(seen(), (ui::Vec2{300.0f, 200.0f}));
+  bar.kh.h.pointer_gone();
+  bar.step(true);
+  EXPECT_EQ(seen(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace ostrel

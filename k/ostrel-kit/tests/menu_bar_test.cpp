@@ -314,7 +314,7 @@ TEST(MenuButtonKeys, TheOpeningKeysOfATopLevelButton) {
   ASSERT_EQ(b.focused(), b.id("File"));
   b.press(Key::enter);
   EXPECT_FALSE(b.open("File"));
-  const std::optional<MenuNavigation> nav = read_menu_navigation(b.kh.h.ctx(), b.popup("File"));
+  const std::optional<MenuNavigation> nav = read_menu_navigation_of(b.kh.h.ctx(), b.popup("File"));
   ASSERT_TRUE(nav);
   EXPECT_FALSE(nav->keyboard_active);
   EXPECT_EQ(nav->pending_step, MenuStep::Step);
@@ -410,7 +410,7 @@ TEST(MenuButton, OutsideABarItRegistersNowhereAndStillOpensFromTheKeyboard) {
   EXPECT_TRUE(seen->menu_bar.is_null());
   EXPECT_TRUE(seen->parent.is_null());
   EXPECT_EQ(seen->menu, menu_popup_id(r.response.id));
-  EXPECT_FALSE(read_menu_bar_navigation(kh.h.ctx(), Id::from("root")));
+  EXPECT_FALSE(read_menu_bar_navigation(kh.h.ctx(), menu_bar_navigation_id(Id::from("root"))));
 }
 
 // ---- the look ----

@@ -83,7 +83,7 @@ class Menus {
     step();
   }
   std::optional<MenuNavigation> nav(const std::string& menu) {
-    return read_menu_navigation(kh.h.ctx(), model.popup_of(menu));
+    return read_menu_navigation_of(kh.h.ctx(), model.popup_of(menu));
   }
 
   testing::KitHarness kh;
@@ -465,7 +465,7 @@ RowSpec width_row(std::string label, float w) {
 }
 
 TEST(MenuWidth, RowsNarrowerThanTheMinimumGiveTheMinimumWithoutAnExtraPass) {
-  Menus m({{"File", {width_row("a", 120.0f), row("b"), width_row("c", 231.6f)}}});
+  Menus m({{"File", {width_row("a", 120.0f), row("b"), width_row("c", 231.0f)}}});
   m.kh.h.click_at(m.at("File").rect.center());
   for (int i = 0; i < 3; ++i) {
     m.step();
@@ -511,6 +511,7 @@ TEST(MenuWidth, TheStoredWidthFollowsTheWidestRowBothWays) {
     bool repaint;
   };
   const Case cases[] = {
+      {400.0f, 400.0f, true},        {300.0f, 300.0f, true},  // down to the widest row
       {300.4f, 300.0f, false},       {300.6f, 300.6f, true},         {250.0f, 250.0f, true},
       {200.0f, kMenuMinWidth, true}, {200.0f, kMenuMinWidth, false},
   };
@@ -536,7 +537,7 @@ TEST(MenuWidth, RowsReportNothingOutsideAMenuAndNonFiniteWidthsAreIgnored) {
     record_menu_row_width(ui, 500.0f);
     register_menu_item(ui, ui.allocate_response({10, 10}, ui::Sense::click_only()));
   });
-  EXPECT_EQ(read_menu_navigation(m.kh.h.ctx(), Id::from("root")), std::nullopt);
+  EXPECT_EQ(read_menu_navigation_of(m.kh.h.ctx(), Id::from("root")), std::nullopt);
 }
 
 TEST(MenuWidth, SeparatorsAreSixPointsHighInMenusAndOfNoWidthWhileAMenuIsMeasured) {

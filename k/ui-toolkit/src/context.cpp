@@ -178,9 +178,12 @@ void ContextImpl::process_events() {
         p.pos.reset();
         break;
       case EventKind::wheel:
-        if (e.delta.is_finite())
-          input.scroll_delta +=
-              e.delta * (e.wheel_unit == WheelUnit::line ? kPointsPerWheelLine : 1.0f);
+        if (e.delta.is_finite()) {
+          float scale = 1.0f;
+          if (e.wheel_unit == WheelUnit::line) scale = kPointsPerWheelLine;
+          if (e.wheel_unit == WheelUnit::page) scale = input.screen_rect.height();
+          input.scroll_delta += e.delta * scale;
+        }
         break;
       case EventKind::zoom:
         input.add_zoom(e.zoom, e.pos);

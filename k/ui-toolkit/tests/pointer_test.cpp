@@ -64,6 +64,20 @@ TEST_F(PointerTest, PinchReachesTheZoomDeltaOnceWithItsCentre) {
   EXPECT_FALSE(motion_only);
 }
 
+TEST_F(PointerTest, EachWheelUnitReachesTheScrollDeltaInPoints) {
+  struct Case {
+    WheelUnit unit;
+    Vec2 expected;  // the 800 x 600 drawing area of the harness
+  };
+  for (const Case& c : {Case{WheelUnit::point, {0, -3}}, Case{WheelUnit::line, {0, -120}},
+                        Case{WheelUnit::page, {0, -1800}}}) {
+    Vec2 delta;
+    h.wheel({0, -3}, c.unit);
+    h.step([&](Ui& ui) { delta = ui.ctx().input().scroll_delta; });
+    EXPECT_EQ(delta, c.expected) << static_cast<int>(c.unit);
+  }
+}
+
 TEST_F(PointerTest, PressesInARowCountOneTwoThree) {
   Response b;
   auto build = [&](Ui& ui) { b = button(ui, "target"); };

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ostrel/input/editor_input.h"
 #include "ostrel/menu/behavior_menu.h"
 #include "ostrel/menu/behavior_state.h"
 #include "ostrel/menu/menu_input.h"
@@ -83,7 +84,8 @@ void step_by_keys(ui::Context& ctx, MenuBarNavigation& nav) {
 
 // After the menus are drawn: a speculative switch onto a menu that is now disabled (or
 // gone) is taken back; a deferred one is carried out.
-void settle_switch(ui::Context& ctx, MenuBarNavigation& nav, const PendingSwitch& s) {
+void settle_switch(ui::Context& ctx, ui::Id nav_id, const MenuBarNavigation& nav,
+                   const PendingSwitch& s) {
   const MenuBarEntry* target = find_entry(nav.entries, s.target);
   const bool target_enabled = target && target->enabled;
   const ui::Id old_popup = menu_popup_id(s.old_menu);
@@ -96,10 +98,7 @@ void settle_switch(ui::Context& ctx, MenuBarNavigation& nav, const PendingSwitch
     ui::set_menu_open_item(ctx, old_popup, s.old_submenu);
     menu_popup_raise_chain(ctx, old_popup);
     ctx.open_popup(old_popup);
-    if (s.focus) {
-      nav.focus_restore_menu = s.old_menu;
-      nav.focus_restore_widget = *s.focus;
-    }
+    if (s.focus) set_menu_bar_focus_request(ctx, nav_id, s.old_menu, *s.focus);
     ctx.request_discard("menu hover target became disabled this pass");
     ctx.request_repaint();
   } else if (s.kind == MenuBarSwitch::Deferred) {
@@ -124,8 +123,8 @@ ui::Response menu_bar_setup(ui::Ui& ui, const std::function<void(ui::Ui&)>& menu
 
 void menu_bar_body(ui::Ui& bar, const std::function<void(ui::Ui&)>& menus) {
   ui::Context& ctx = bar.ctx();
-  const ui::Id id = bar.id();
-  MenuBarNavigation nav = read_menu_bar_navigation(ctx, id).value_or(MenuBarNavigation{});
+  const ui::Id nav_id = menu_bar_navigation_id(bar.id());
+  MenuBarNavigation nav = read_menu_bar_navigation(ctx, nav_id).value_or(MenuBarNavigation{});
   const std::uint64_t pass = ctx.cumulative_pass_nr();
 
   // A bar that skipped a pass forgets its buttons and any focus it meant to give back.
@@ -144,25 +143,24 @@ void menu_bar_body(ui::Ui& bar, const std::function<void(ui::Ui&)>& menus) {
   nav.last_pointer = pointer;
 
   PendingSwitch pending;
-  if (moved && bar.is_enabled() && input_is_pointer_motion_only(ctx))
+  if (moved && bar.is_enabled() && only_pointer_motion_events(ctx))
     pending = hover_switch(ctx, nav);
 
-  write_menu_bar_complete(ctx, id, nav.entries);
+  store_menu_bar_complete(ctx, nav_id, nav.entries);
   step_by_keys(ctx, nav);
 
   nav.entries.clear();
   nav.last_pass = pass;
   nav.switch_target = pending.target;
   nav.switch_kind = pending.kind;
-  write_menu_bar_navigation(ctx, id, std::move(nav));
+  store_menu_bar_navigation(ctx, std::move(nav), nav_id);
 
   if (menus) menus(bar);
 
-  nav = read_menu_bar_navigation(ctx, id).value_or(MenuBarNavigation{});
-  settle_switch(ctx, nav, pending);
-  write_menu_bar_complete(ctx, id, nav.entries);
-  nav.switch_kind = MenuBarSwitch::None;
-  write_menu_bar_navigation(ctx, id, std::move(nav));
+  const MenuBarNavigation drawn =
+      read_menu_bar_navigation(ctx, nav_id).value_or(MenuBarNavigation{});
+  settle_switch(ctx, nav_id, drawn, pending);
+  finish_menu_bar_pass(ctx, drawn.entries, nav_id);
 }
 
 }  // namespace ostrel

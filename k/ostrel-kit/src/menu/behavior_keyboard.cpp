@@ -20,22 +20,16 @@ float applied_width(const std::optional<MenuNavigation>& nav, float MenuNavigati
   return nav && (*nav).*field > kMenuMinWidth ? (*nav).*field : kMenuMinWidth;
 }
 
-// Stores a pending step in the menu's record (a fresh one when none exists).
-void put_pending_step(ui::Context& ctx, ui::Id menu, MenuStep step) {
-  MenuNavigation nav = read_menu_navigation(ctx, menu).value_or(MenuNavigation{});
-  nav.pending_step = step;
-  write_menu_navigation(ctx, menu, std::move(nav));
-}
-
 }  // namespace
 
 void menu_body(ui::Ui& ui, const MenuContext& context,
                const std::function<void(ui::Ui&)>& contents) {
   ui::Context& ctx = ui.ctx();
   const ui::Id menu = context.menu;
+  const ui::Id nav_id = menu_navigation_id(menu);
 
   // Restart the record for this pass; the rows fill it while they are drawn.
-  std::optional<MenuNavigation> stored = read_menu_navigation(ctx, menu);
+  std::optional<MenuNavigation> stored = read_menu_navigation(ctx, nav_id);
   const MenuStep old_step = stored ? stored->pending_step : MenuStep::Step;
   const float old_width = applied_width(stored, &MenuNavigation::width);
   MenuNavigation nav = stored ? std::move(*stored) : MenuNavigation{};
@@ -46,23 +40,23 @@ void menu_body(ui::Ui& ui, const MenuContext& context,
   nav.closed_by_key = false;
   nav.pending_step = MenuStep::Step;
   if (pointer_moved(ctx)) nav.keyboard_active = false;
-  write_menu_navigation(ctx, menu, std::move(nav));
+  store_menu_navigation(ctx, std::move(nav), nav_id);
 
   // A submenu descends from the top-level heading its parent recorded.
   ui::Id root = context.heading;
-  if (!context.parent.is_null())
-    root = read_root_heading(ctx, context.parent).value_or(context.heading);
-  state::write(ctx, root_heading_id(menu), root);
+  if (!context.parent.is_null()) {
+    const ui::Id parent_root = read_root_heading(ctx, context.parent);
+    if (!parent_root.is_null()) root = parent_root;
+  }
+  store_root_heading(ctx, nav_id, root);
 
   if (contents) contents(ui);
 
   // Every row of the next pass is laid out at the widest natural width of this one.
   const float new_width =
-      applied_width(read_menu_navigation(ctx, menu), &MenuNavigation::measured_width);
+      applied_width(read_menu_navigation(ctx, nav_id), &MenuNavigation::measured_width);
   if (std::abs(new_width - old_width) > kWidthChangeThreshold) {
-    MenuNavigation resized = read_menu_navigation(ctx, menu).value_or(MenuNavigation{});
-    resized.width = new_width;
-    write_menu_navigation(ctx, menu, std::move(resized));
+    set_menu_aligned_width(ctx, nav_id, new_width);
     if (ui.is_sizing_pass())
       ctx.request_discard("align menu row widths");
     else
@@ -71,7 +65,7 @@ void menu_body(ui::Ui& ui, const MenuContext& context,
 
   // A pass whose output is not seen reads no key; what was pending stays pending.
   if (ui.is_sizing_pass() || !ui.painter().is_visible() || ctx.will_discard()) {
-    put_pending_step(ctx, menu, old_step);
+    set_menu_initial_focus(ctx, nav_id, old_step);
     return;
   }
 
@@ -81,7 +75,7 @@ void menu_body(ui::Ui& ui, const MenuContext& context,
   }
 
   const std::vector<MenuNavItem> targets =
-      read_menu_navigation(ctx, menu).value_or(MenuNavigation{}).items;
+      read_menu_navigation(ctx, nav_id).value_or(MenuNavigation{}).items;
   const std::optional<ui::Id> focused = ctx.focused();
   // Focus in a widget of its own (a search field above the rows) keeps its keys.
   if (focused && *focused != context.heading &&
@@ -120,15 +114,13 @@ void menu_body(ui::Ui& ui, const MenuContext& context,
   ctx.cancel_directional_focus_move();
   const std::optional<ui::Id> target =
       menu_step_target(std::span<const MenuNavItem>(targets), focused, step, backwards);
-  MenuNavigation done = read_menu_navigation(ctx, menu).value_or(MenuNavigation{});
   if (target) {
     focus_menu_item(ctx, *target);
   } else if (carrying) {
     // The rows of a freshly opened menu register only during its first pass.
-    done.pending_step = old_step;
+    set_menu_initial_focus(ctx, nav_id, old_step);
   }
-  done.keyboard_active = true;
-  write_menu_navigation(ctx, menu, std::move(done));
+  mark_menu_keyboard_active(ctx, nav_id);
 }
 
 }  // namespace ostrel

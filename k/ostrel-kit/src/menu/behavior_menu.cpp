@@ -62,8 +62,9 @@ ui::Response draw_button(ui::Ui& ui, std::string_view label, bool in_menu, bool 
 // and the button is enabled.
 MenuBarSwitch effective_switch(ui::Context& ctx, ui::Id bar, const ui::Response& button) {
   if (bar.is_null()) return MenuBarSwitch::None;
-  const auto [target, kind] = menu_bar_switch_record(ctx, bar);
-  return target == button.id && button.enabled ? kind : MenuBarSwitch::None;
+  const std::optional<MenuBarHoverTarget> target = menu_bar_hover_target(ctx, bar);
+  if (!target || target->button != button.id || !button.enabled) return MenuBarSwitch::None;
+  return target->switched ? MenuBarSwitch::Speculative : MenuBarSwitch::Deferred;
 }
 
 }  // namespace
@@ -88,7 +89,7 @@ MenuButtonResponse menu_button(ui::Ui& ui, std::string_view label, const MenuCon
   ui::Id parent, bar;
   if (in_menu) {
     parent = root.id();
-    if (const std::optional<MenuNavigation> nav = read_menu_navigation(ctx, parent)) bar = nav->bar;
+    if (const std::optional<MenuNavigation> nav = read_parent_menu_navigation(ui)) bar = nav->bar;
   } else if (root.kind() == ui::UiKind::menu) {
     bar = root.id();
   }
@@ -104,12 +105,12 @@ MenuButtonResponse menu_button(ui::Ui& ui, std::string_view label, const MenuCon
     register_menu_item(ui, r);
   } else {
     if (!r.enabled) ctx.close_popup(popup);
-    if (!bar.is_null()) menu_bar_register(ctx, bar, r);
+    if (!bar.is_null()) register_menu_bar_item(ctx, bar, r);
   }
 
   // Opening from the keyboard or at the bar's request.
   bool open_wanted =
-      !bar.is_null() && menu_bar_take_open_request(ctx, bar, in_menu, r.id) && r.enabled;
+      !bar.is_null() && take_menu_bar_open_request(ctx, bar, in_menu, r.id) && r.enabled;
   const bool key_click = r.clicked() && r.key_activated;
   const MenuStep from_end = consume_menu_open_key(ui, r, in_menu, open_wanted);
   if ((key_click && !was_open) || open_wanted) set_menu_pending_step(ctx, popup, from_end);
@@ -128,7 +129,7 @@ MenuButtonResponse menu_button(ui::Ui& ui, std::string_view label, const MenuCon
 
   // A submenu closed from the keyboard stays closed under a resting pointer.
   if (in_menu && !r.clicked() && !open_wanted && pointer_still(ctx)) {
-    const std::optional<MenuNavigation> nav = read_menu_navigation(ctx, popup);
+    const std::optional<MenuNavigation> nav = read_menu_navigation_of(ctx, popup);
     if (nav && nav->closed_by_key) return {r, false};
   }
 

@@ -25,7 +25,7 @@ std::optional<MenuNavigation> current_record(const ui::Ui& ui, ui::Id& menu) {
   menu = row_menu(ui);
   if (menu.is_null()) return std::nullopt;
   ui::Context& ctx = ui.ctx();
-  std::optional<MenuNavigation> nav = read_menu_navigation(ctx, menu);
+  std::optional<MenuNavigation> nav = read_menu_navigation_of(ctx, menu);
   if (!nav || nav->pass != ctx.cumulative_pass_nr()) return std::nullopt;
   return nav;
 }
@@ -50,51 +50,113 @@ std::optional<ui::Id> step_target(std::span<const Item> items, std::optional<ui:
 
 // ---- records ----
 
-std::optional<MenuNavigation> read_menu_navigation(ui::Context& ctx, ui::Id menu) {
-  return state::read<MenuNavigation>(ctx, menu_navigation_id(menu));
+std::optional<MenuNavigation> read_menu_navigation(ui::Context& ctx, ui::Id navigation_id) {
+  return state::read<MenuNavigation>(ctx, navigation_id);
 }
-void write_menu_navigation(ui::Context& ctx, ui::Id menu, MenuNavigation navigation) {
-  state::write(ctx, menu_navigation_id(menu), std::move(navigation));
+std::optional<MenuNavigation> read_parent_menu_navigation(const ui::Ui& ui) {
+  const ui::Id menu = row_menu(ui);
+  if (menu.is_null()) return std::nullopt;
+  return read_menu_navigation_of(ui.ctx(), menu);
 }
-std::optional<ui::Id> read_root_heading(ui::Context& ctx, ui::Id menu) {
-  return state::read<ui::Id>(ctx, root_heading_id(menu));
+std::optional<MenuNavigation> read_menu_navigation_of(ui::Context& ctx, ui::Id menu) {
+  return read_menu_navigation(ctx, menu_navigation_id(menu));
 }
-
-std::optional<MenuBarNavigation> read_menu_bar_navigation(ui::Context& ctx, ui::Id bar) {
-  return state::read<MenuBarNavigation>(ctx, menu_bar_navigation_id(bar));
-}
-void write_menu_bar_navigation(ui::Context& ctx, ui::Id bar, MenuBarNavigation navigation) {
-  state::write(ctx, menu_bar_navigation_id(bar), std::move(navigation));
-}
-std::optional<std::vector<MenuBarEntry>> read_menu_bar_complete(ui::Context& ctx, ui::Id bar) {
-  return state::read<std::vector<MenuBarEntry>>(ctx, menu_bar_complete_id(bar));
-}
-void write_menu_bar_complete(ui::Context& ctx, ui::Id bar, std::vector<MenuBarEntry> entries) {
-  state::write(ctx, menu_bar_complete_id(bar), std::move(entries));
+void store_menu_navigation(ui::Context& ctx, MenuNavigation record, ui::Id navigation_id) {
+  state::write(ctx, navigation_id, std::move(record));
 }
 
-void menu_bar_register(ui::Context& ctx, ui::Id bar, const ui::Response& button) {
-  MenuBarNavigation nav = read_menu_bar_navigation(ctx, bar).value_or(MenuBarNavigation{});
-  nav.entries.push_back({button.id, button.enabled});
-  write_menu_bar_navigation(ctx, bar, std::move(nav));
+namespace {
+template <class Change>
+void change_menu_navigation(ui::Context& ctx, ui::Id navigation_id, Change change) {
+  MenuNavigation nav = read_menu_navigation(ctx, navigation_id).value_or(MenuNavigation{});
+  change(nav);
+  store_menu_navigation(ctx, std::move(nav), navigation_id);
+}
+template <class Change>
+void change_menu_bar_navigation(ui::Context& ctx, ui::Id bar_navigation_id, Change change) {
+  MenuBarNavigation nav =
+      read_menu_bar_navigation(ctx, bar_navigation_id).value_or(MenuBarNavigation{});
+  change(nav);
+  store_menu_bar_navigation(ctx, std::move(nav), bar_navigation_id);
+}
+}  // namespace
+
+void mark_menu_keyboard_active(ui::Context& ctx, ui::Id navigation_id) {
+  change_menu_navigation(ctx, navigation_id, [](MenuNavigation& n) { n.keyboard_active = true; });
+}
+void set_menu_initial_focus(ui::Context& ctx, ui::Id navigation_id, MenuStep focus) {
+  change_menu_navigation(ctx, navigation_id, [&](MenuNavigation& n) { n.pending_step = focus; });
+}
+void set_menu_aligned_width(ui::Context& ctx, ui::Id navigation_id, float width) {
+  change_menu_navigation(ctx, navigation_id, [&](MenuNavigation& n) { n.width = width; });
 }
 
-bool menu_bar_take_open_request(ui::Context& ctx, ui::Id bar, bool must_not_open, ui::Id button) {
-  std::optional<MenuBarNavigation> nav = read_menu_bar_navigation(ctx, bar);
-  if (must_not_open || !nav || nav->open_request.is_null() || nav->open_request != button)
+ui::Id read_root_heading(ui::Context& ctx, ui::Id parent_menu) {
+  return state::read_or<ui::Id>(ctx, root_heading_id(parent_menu), ui::Id::null());
+}
+void store_root_heading(ui::Context& ctx, ui::Id navigation_id, ui::Id heading) {
+  state::write(ctx, key_child(navigation_id, keys::kRootHeading), heading);
+}
+
+std::optional<MenuBarNavigation> read_menu_bar_navigation(ui::Context& ctx,
+                                                          ui::Id bar_navigation_id) {
+  return state::read<MenuBarNavigation>(ctx, bar_navigation_id);
+}
+void store_menu_bar_navigation(ui::Context& ctx, MenuBarNavigation record,
+                               ui::Id bar_navigation_id) {
+  state::write(ctx, bar_navigation_id, std::move(record));
+}
+std::optional<std::vector<MenuBarEntry>> read_menu_bar_complete(ui::Context& ctx,
+                                                                ui::Id bar_navigation_id) {
+  return state::read<std::vector<MenuBarEntry>>(ctx, key_child(bar_navigation_id, keys::kComplete));
+}
+void store_menu_bar_complete(ui::Context& ctx, ui::Id bar_navigation_id,
+                             std::vector<MenuBarEntry> entries) {
+  state::write(ctx, key_child(bar_navigation_id, keys::kComplete), std::move(entries));
+}
+
+bool take_menu_bar_open_request(ui::Context& ctx, ui::Id bar, bool inside_menu, ui::Id button) {
+  const ui::Id nav_id = menu_bar_navigation_id(bar);
+  std::optional<MenuBarNavigation> nav = read_menu_bar_navigation(ctx, nav_id);
+  if (inside_menu || !nav || nav->open_request.is_null() || nav->open_request != button)
     return false;
   nav->open_request = ui::Id::null();
-  write_menu_bar_navigation(ctx, bar, std::move(*nav));
+  store_menu_bar_navigation(ctx, std::move(*nav), nav_id);
   return true;
 }
 
-std::pair<ui::Id, MenuBarSwitch> menu_bar_switch_record(ui::Context& ctx, ui::Id bar) {
-  std::optional<MenuBarNavigation> nav = read_menu_bar_navigation(ctx, bar);
+void register_menu_bar_item(ui::Context& ctx, ui::Id bar, const ui::Response& button) {
+  change_menu_bar_navigation(ctx, menu_bar_navigation_id(bar), [&](MenuBarNavigation& n) {
+    n.entries.push_back({button.id, button.enabled});
+  });
+}
+
+std::optional<MenuBarHoverTarget> menu_bar_hover_target(ui::Context& ctx, ui::Id bar) {
+  const ui::Id nav_id = menu_bar_navigation_id(bar);
+  const std::optional<MenuBarNavigation> nav = read_menu_bar_navigation(ctx, nav_id);
   if (!nav) {
-    write_menu_bar_navigation(ctx, bar, MenuBarNavigation{});
-    return {ui::Id::null(), MenuBarSwitch::None};
+    store_menu_bar_navigation(ctx, MenuBarNavigation{}, nav_id);
+    return std::nullopt;
   }
-  return {nav->switch_target, nav->switch_kind};
+  if (nav->switch_kind == MenuBarSwitch::None) return std::nullopt;
+  return MenuBarHoverTarget{nav->switch_target, nav->switch_kind == MenuBarSwitch::Speculative};
+}
+
+void set_menu_bar_focus_request(ui::Context& ctx, ui::Id bar_navigation_id, ui::Id button,
+                                ui::Id widget) {
+  change_menu_bar_navigation(ctx, bar_navigation_id, [&](MenuBarNavigation& n) {
+    n.focus_restore_menu = button;
+    n.focus_restore_widget = widget;
+  });
+}
+
+void finish_menu_bar_pass(ui::Context& ctx, std::vector<MenuBarEntry> entries,
+                          ui::Id bar_navigation_id) {
+  store_menu_bar_complete(ctx, bar_navigation_id, std::move(entries));
+  change_menu_bar_navigation(ctx, bar_navigation_id, [](MenuBarNavigation& n) {
+    n.switch_target = ui::Id::null();
+    n.switch_kind = MenuBarSwitch::None;
+  });
 }
 
 // ---- navigation ----
@@ -134,7 +196,7 @@ void register_menu_item(const ui::Ui& ui, const ui::Response& row) {
     listed->enabled = enabled;
   else
     nav->items.push_back({row.id, enabled});
-  write_menu_navigation(ui.ctx(), menu, std::move(*nav));
+  store_menu_navigation(ui.ctx(), std::move(*nav), menu_navigation_id(menu));
 }
 
 void record_menu_row_width(const ui::Ui& ui, float width) {
@@ -144,11 +206,11 @@ void record_menu_row_width(const ui::Ui& ui, float width) {
   if (!nav) return;
   // Written so that a NaN already stored is replaced.
   if (!(nav->measured_width >= width)) nav->measured_width = width;
-  write_menu_navigation(ui.ctx(), menu, std::move(*nav));
+  store_menu_navigation(ui.ctx(), std::move(*nav), menu_navigation_id(menu));
 }
 
 float menu_min_width(ui::Context& ctx, ui::Id menu) {
-  const std::optional<MenuNavigation> nav = read_menu_navigation(ctx, menu);
+  const std::optional<MenuNavigation> nav = read_menu_navigation_of(ctx, menu);
   // A NaN width reads as none.
   return nav && nav->width > kMenuMinWidth ? nav->width : kMenuMinWidth;
 }
@@ -170,11 +232,11 @@ MenuStep consume_menu_open_key(const ui::Ui& ui, const ui::Response& button, boo
 }
 
 void set_menu_pending_step(ui::Context& ctx, ui::Id menu, MenuStep step) {
-  MenuNavigation nav = read_menu_navigation(ctx, menu).value_or(MenuNavigation{});
-  nav.pending_step = step;
-  nav.keyboard_active = true;
-  nav.closed_by_key = false;
-  write_menu_navigation(ctx, menu, std::move(nav));
+  change_menu_navigation(ctx, menu_navigation_id(menu), [&](MenuNavigation& n) {
+    n.pending_step = step;
+    n.keyboard_active = true;
+    n.closed_by_key = false;
+  });
 }
 
 void menu_navigation_commit(const ui::Ui& ui, const ui::Response& button, bool in_menu,
@@ -197,16 +259,16 @@ void close_menu(const ui::Ui& ui, const MenuContext& context) {
     ui::set_menu_open_item(ctx, context.parent, std::nullopt);
   else
     ctx.close_popup(context.menu);
-  MenuNavigation nav = read_menu_navigation(ctx, context.menu).value_or(MenuNavigation{});
-  nav.keyboard_active = false;
-  nav.closed_by_key = true;
-  write_menu_navigation(ctx, context.menu, std::move(nav));
+  change_menu_navigation(ctx, menu_navigation_id(context.menu), [](MenuNavigation& n) {
+    n.keyboard_active = false;
+    n.closed_by_key = true;
+  });
   focus_menu_item(ctx, context.heading);
 }
 
 void keep_keyboard_submenu_open(const ui::Ui& ui, ui::Id submenu, bool key_click, bool was_open) {
   ui::Context& ctx = ui.ctx();
-  const std::optional<MenuNavigation> nav = read_menu_navigation(ctx, submenu);
+  const std::optional<MenuNavigation> nav = read_menu_navigation_of(ctx, submenu);
   if (!nav || !nav->keyboard_active || nav->closed_by_key || (key_click && was_open)) return;
   ui::mark_menu_shown(ctx, submenu);
   ui::set_menu_open_item(ctx, ui::menu_root(ui).id(), submenu);
@@ -236,19 +298,22 @@ void close_open_submenu_chain(ui::Context& ctx, ui::Id menu) {
 void step_menu_bar(const ui::Ui& ui, const MenuContext& context, bool backwards) {
   if (context.menu_bar.is_null()) return;
   ui::Context& ctx = ui.ctx();
-  MenuBarNavigation nav =
-      read_menu_bar_navigation(ctx, context.menu_bar).value_or(MenuBarNavigation{});
+  const ui::Id nav_id = menu_bar_navigation_id(context.menu_bar);
+  MenuBarNavigation nav = read_menu_bar_navigation(ctx, nav_id).value_or(MenuBarNavigation{});
+  // The complete list: this pass's entries are still being registered.
   const std::vector<MenuBarEntry> entries =
-      read_menu_bar_complete(ctx, context.menu_bar).value_or(nav.entries);
+      read_menu_bar_complete(ctx, nav_id).value_or(nav.entries);
   ui::Id current = context.heading;
-  if (!context.parent.is_null())
-    current = read_root_heading(ctx, context.parent).value_or(context.heading);
+  if (!context.parent.is_null()) {
+    const ui::Id root = read_root_heading(ctx, context.parent);
+    if (!root.is_null()) current = root;
+  }
   const std::optional<ui::Id> target =
       menu_step_target(std::span<const MenuBarEntry>(entries), current, MenuStep::Step, backwards);
   if (!target) return;
   ctx.close_popup(menu_popup_id(current));
   nav.open_request = *target;
-  write_menu_bar_navigation(ctx, context.menu_bar, std::move(nav));
+  store_menu_bar_navigation(ctx, std::move(nav), nav_id);
   focus_menu_item(ctx, *target);
 }
 

@@ -1,7 +1,5 @@
 #include "ostrel/menu/menu_input.h"
 
-#include <algorithm>
-
 #include "ui/context.h"
 
 namespace ostrel {
@@ -17,14 +15,6 @@ bool pointer_moved(const ui::Context& ctx) {
 
 void cancel_focus_move(ui::Context& ctx) {
   ctx.cancel_directional_focus_move();
-}
-
-bool input_is_pointer_motion_only(const ui::Context& ctx) {
-  const auto& events = ctx.input().events;
-  return std::all_of(events.begin(), events.end(), [](const ui::Event& e) {
-    return e.kind == ui::EventKind::pointer_moved || e.kind == ui::EventKind::mouse_moved ||
-           e.kind == ui::EventKind::pointer_gone;
-  });
 }
 
 }  // namespace ostrel

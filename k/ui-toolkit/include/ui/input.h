@@ -117,8 +117,9 @@ struct Modifiers {
 enum class PointerButton : std::uint8_t { primary, secondary, middle, extra1, extra2 };
 inline constexpr int kPointerButtonCount = 5;
 
-// The one unit of wheel deltas: lines (a notch of a wheel) or points (touchpads).
-enum class WheelUnit : std::uint8_t { line, point };
+// The unit of a wheel delta: lines (a notch of a wheel), points (touchpads) or pages (a
+// page-wise wheel setting; one page scrolls the height of the drawing area).
+enum class WheelUnit : std::uint8_t { line, point, page };
 
 enum class EventKind : std::uint8_t {
   pointer_moved,   // pos

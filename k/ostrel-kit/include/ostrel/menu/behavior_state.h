@@ -132,23 +132,59 @@ inline ui::Id menu_bar_complete_id(ui::Id bar) {
 }
 
 // ---- records ----
+//
+// One record of each kind per menu and per menu bar, read and stored whole. Readers hand
+// out a copy; the get-or-default accessors start from the default record when none is
+// stored (an entry of another type under the same id counts as none). Accessors that name
+// a "navigation id" take menu_navigation_id(menu) or menu_bar_navigation_id(bar).
 
-std::optional<MenuNavigation> read_menu_navigation(ui::Context& ctx, ui::Id menu);
-void write_menu_navigation(ui::Context& ctx, ui::Id menu, MenuNavigation navigation);
-// The top-level heading a menu's chain descends from, as recorded by its body.
-std::optional<ui::Id> read_root_heading(ui::Context& ctx, ui::Id menu);
+std::optional<MenuNavigation> read_menu_navigation(ui::Context& ctx, ui::Id navigation_id);
+// The record of the nearest menu that encloses `ui` (none outside every menu).
+std::optional<MenuNavigation> read_parent_menu_navigation(const ui::Ui& ui);
+std::optional<MenuNavigation> read_menu_navigation_of(ui::Context& ctx, ui::Id menu);
+void store_menu_navigation(ui::Context& ctx, MenuNavigation record, ui::Id navigation_id);
+// Get or default, change one field, store.
+void mark_menu_keyboard_active(ui::Context& ctx, ui::Id navigation_id);
+void set_menu_initial_focus(ui::Context& ctx, ui::Id navigation_id, MenuStep focus);
+void set_menu_aligned_width(ui::Context& ctx, ui::Id navigation_id, float width);
 
-std::optional<MenuBarNavigation> read_menu_bar_navigation(ui::Context& ctx, ui::Id bar);
-void write_menu_bar_navigation(ui::Context& ctx, ui::Id bar, MenuBarNavigation navigation);
-std::optional<std::vector<MenuBarEntry>> read_menu_bar_complete(ui::Context& ctx, ui::Id bar);
-void write_menu_bar_complete(ui::Context& ctx, ui::Id bar, std::vector<MenuBarEntry> entries);
-// Appends the button's entry {id, enabled} to the bar's record.
-void menu_bar_register(ui::Context& ctx, ui::Id bar, const ui::Response& button);
-// True (and the request cleared) when the bar asked to open `button`'s menu and
-// `must_not_open` is false.
-bool menu_bar_take_open_request(ui::Context& ctx, ui::Id bar, bool must_not_open, ui::Id button);
-// The bar's hover switch of this pass (the record is created when absent).
-std::pair<ui::Id, MenuBarSwitch> menu_bar_switch_record(ui::Context& ctx, ui::Id bar);
+// The top-level heading the chain of `parent_menu` descends from; null when none is stored.
+ui::Id read_root_heading(ui::Context& ctx, ui::Id parent_menu);
+void store_root_heading(ui::Context& ctx, ui::Id navigation_id, ui::Id heading);
+
+std::optional<MenuBarNavigation> read_menu_bar_navigation(ui::Context& ctx,
+                                                          ui::Id bar_navigation_id);
+void store_menu_bar_navigation(ui::Context& ctx, MenuBarNavigation record,
+                               ui::Id bar_navigation_id);
+// The bar's top-level buttons as registered during its last finished pass.
+std::optional<std::vector<MenuBarEntry>> read_menu_bar_complete(ui::Context& ctx,
+                                                                ui::Id bar_navigation_id);
+void store_menu_bar_complete(ui::Context& ctx, ui::Id bar_navigation_id,
+                             std::vector<MenuBarEntry> entries);
+// True, and the request cleared, when the bar asked to open `button`'s menu and the
+// button does not stand inside a menu; otherwise false and nothing stored (a bar
+// without a record gets none).
+bool take_menu_bar_open_request(ui::Context& ctx, ui::Id bar, bool inside_menu, ui::Id button);
+// Appends the button's entry {id, enabled} to the bar's record, as it is (no check for a
+// second entry of the same button, none of the pass).
+void register_menu_bar_item(ui::Context& ctx, ui::Id bar, const ui::Response& button);
+
+// The bar's hover switch of this pass: the button the pointer moved onto while another
+// top-level menu was open, and whether the switch was made at once.
+struct MenuBarHoverTarget {
+  ui::Id button;
+  bool switched = false;  // made at once (speculative); false: deferred
+
+  bool operator==(const MenuBarHoverTarget&) const = default;
+};
+// None when there is no switch; a bar without a record gets a default one stored.
+std::optional<MenuBarHoverTarget> menu_bar_hover_target(ui::Context& ctx, ui::Id bar);
+// When `button`'s popup is open at the start of the bar's next pass, focus goes to `widget`.
+void set_menu_bar_focus_request(ui::Context& ctx, ui::Id bar_navigation_id, ui::Id button,
+                                ui::Id widget);
+// The end of a bar's pass: `entries` become its complete list and the hover switch ends.
+void finish_menu_bar_pass(ui::Context& ctx, std::vector<MenuBarEntry> entries,
+                          ui::Id bar_navigation_id);
 
 // ---- navigation ----
 

@@ -1,7 +1,8 @@
 #pragma once
 // The small questions the menus ask of a pass's input: whether the pointer moved since
-// the previous pass, and whether the pass carries nothing but pointer motion (a hover
-// switch between top-level menus is made only then, never on a click or key press).
+// the previous pass. (Whether the pass carries nothing but pointer motion, which a hover
+// switch between top-level menus needs, is only_pointer_motion_events in
+// ostrel/input/editor_input.h.)
 //
 // [ui thread]
 
@@ -17,8 +18,5 @@ bool pointer_still(const ui::Context& ctx);
 bool pointer_moved(const ui::Context& ctx);
 // Drops the toolkit's own arrow-key focus move of this pass.
 void cancel_focus_move(ui::Context& ctx);
-// Every input event of this pass is a pointer move, a raw mouse motion or the pointer
-// leaving the window; true for a pass without events.
-bool input_is_pointer_motion_only(const ui::Context& ctx);
 
 }  // namespace ostrel

@@ -43,8 +43,8 @@ class CompanionChain {
   const ChainPreset* select_preset(std::size_t n) noexcept;
   // Rebuilds the chain at a rate (sanitised as in the constructor) that differs
   // by 1 Hz or more, with the remembered preset applied again. Allocates when it
-  // rebuilds. [not audio thread]
-  void set_sample_rate(float sample_rate);
+  // rebuilds; should memory run out, the chain stays as it was. [not audio thread]
+  void set_sample_rate(float sample_rate) noexcept;
   // Clears every stage's signal state; the settings stay. [audio thread]
   void reset() noexcept;
   // Processes the common length of both channels in place and returns it.

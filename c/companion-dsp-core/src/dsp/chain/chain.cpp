@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <utility>
 
 namespace companion {
 namespace {
@@ -132,12 +134,16 @@ const ChainPreset* CompanionChain::select_preset(std::size_t n) noexcept {
   return &preset;
 }
 
-void CompanionChain::set_sample_rate(float sample_rate) {
+void CompanionChain::set_sample_rate(float sample_rate) noexcept {
   const float rate = chain_rate(sample_rate);
   if (std::abs(rate - rate_) < 1.0f) return;
-  const std::size_t preset = preset_;
-  *this = CompanionChain(rate);
-  select_preset(preset);
+  try {
+    CompanionChain rebuilt(rate);
+    rebuilt.select_preset(preset_);
+    *this = std::move(rebuilt);  // moves buffers, allocates nothing
+  } catch (const std::bad_alloc&) {
+    // Without memory for the new buffers the chain keeps running as it was.
+  }
 }
 
 void CompanionChain::reset() noexcept {

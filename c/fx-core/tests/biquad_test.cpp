@@ -313,4 +313,30 @@ TEST(ToneEqualizer, NaNSettingsLeaveTheirSectionsTransparent) {
   for (float x : testing_support::noise(64)) EXPECT_EQ(eq.process(x), x);
 }
 
+// The chain redesigns its five fixed sections in place instead of building a
+// new equalizer; the sound must not change by a bit.
+TEST(BiquadCascade, EqualsTheChainEqualizerBitForBit) {
+  struct Case {
+    float rate;
+    ToneSettings settings;
+  };
+  const Case cases[] = {
+      {48000.0f, {85, 18500, 160, 0.5f, 2800, 2, 1.2f, 7500, 2.5f}},
+      {44100.0f, {420, 4200, 160, -6, 1750, 6.5f, 1.2f, 7500, -5}},
+      {96000.0f, {5, 30000, 10, 9, 20000, -12, 0.1f, 30000, 12}},
+      {8000.0f, {200, 8200, 160, 2, 1350, 3, 1.2f, 7500, -4.5f}},
+  };
+  const auto input = testing_support::noise(4096, 11, 3.0);
+  for (const auto& c : cases) {
+    ToneEqualizer eq = build_tone_equalizer(c.settings, c.rate);
+    BiquadCascade cascade;
+    for (float x : input) cascade.process(x);  // memory the redesign must clear
+    cascade.set_sections(design_tone_sections(c.settings, c.rate));
+    for (float x : input) ASSERT_EQ(cascade.process(x), eq.process(x)) << c.rate;
+    cascade.reset();
+    eq.reset();
+    for (float x : input) ASSERT_EQ(cascade.process(x), eq.process(x)) << c.rate;
+  }
+}
+
 }  // namespace

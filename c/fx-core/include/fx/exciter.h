@@ -1,6 +1,6 @@
 #pragma once
 // A parallel saturation stage for one channel: the input's highs lifted by a
-// high shelf, driven into 0.45 tanh at four times the rate and added to the dry
+// high shelf, driven into 0.45 tanh at two or four times the rate and added to the dry
 // signal by a smoothed mix; the result stays within -1 .. 1.
 
 #include <cstddef>
@@ -14,8 +14,9 @@ namespace fx {
 
 class Exciter {
  public:
-  // Rate raised to 8000 (NaN or infinite -> 48000); drive and mix start at 0. [any thread]
-  explicit Exciter(float sample_rate);
+  // Rate raised to 8000 (NaN or infinite -> 48000); drive and mix start at 0.
+  // The tanh runs at `factor` times the rate. [any thread]
+  explicit Exciter(float sample_rate, OversampleFactor factor = OversampleFactor::X4);
 
   // Makes blocks of up to `max_frames` allocation-free; allocates. [not audio thread]
   void prepare(std::size_t max_frames) noexcept;

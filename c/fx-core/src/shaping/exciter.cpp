@@ -8,9 +8,9 @@
 
 namespace fx {
 
-Exciter::Exciter(float sample_rate)
+Exciter::Exciter(float sample_rate, OversampleFactor factor)
     : rate_(sanitized_rate(sample_rate, 8000.0f)),
-      oversampler_(OversampleFactor::X4),
+      oversampler_(factor),
       c_(one_pole_coefficient(0.015f * rate_)) {}
 
 void Exciter::prepare(std::size_t n) noexcept {

@@ -184,7 +184,9 @@ TEST(SurfaceRunner, DrawsOnItsThreadIdlesAtTwentyFiveAndEndsTheGestureOnce) {
   {
     std::lock_guard lock(record->mutex);
     for (const ui::Event& e : record->events)
-      if (e.kind == ui::EventKind::key) EXPECT_EQ(e.key, ui::Key::num0);
+      if (e.kind == ui::EventKind::key) {
+        EXPECT_EQ(e.key, ui::Key::num0);
+      }
   }
 
   EXPECT_EQ(record->gestures_ended.load(), 0);

@@ -17,19 +17,18 @@ std::uint32_t at_least_one(std::uint32_t v) {
   return std::max<std::uint32_t>(v, 1);
 }
 
-// NaN gives 0.5, like the frame-surface loop.
-float clamp_scale(float scale) {
+}  // namespace
+
+float clamp_content_scale(float scale) noexcept {
   if (std::isnan(scale)) return raster::kMinHostScale;
   return std::clamp(scale, raster::kMinHostScale, raster::kMaxHostScale);
 }
-
-}  // namespace
 
 FrameResult render_frame(EditorApp& app, ui::Context& ctx, ostrel::EditorCanvas& canvas,
                          std::uint32_t width, std::uint32_t height, float scale, ui::RawInput raw) {
   width = at_least_one(width);
   height = at_least_one(height);
-  scale = clamp_scale(scale);
+  scale = clamp_content_scale(scale);
   raw.pixels_per_point = scale;
   if (!raw.screen_rect)
     raw.screen_rect = ui::Rect{
@@ -104,7 +103,7 @@ std::expected<X11Runner, ostrel::ChildWindowError> X11Runner::start(
                                                   std::move(run_loop));
   if (!window) return std::unexpected(window.error());
   state->window.emplace(std::move(*window));
-  state->scale = clamp_scale(scale);
+  state->scale = clamp_content_scale(scale);
   std::weak_ptr<State> weak = state;
   if (auto timer = state->window->start_timer(kEditorTickPeriod,
                                               [weak] {
@@ -133,7 +132,7 @@ void X11Runner::send(const ostrel::RunnerMessage& message) {
       (void)s.window->resize(at_least_one(message.width), at_least_one(message.height));
       break;
     case ostrel::RunnerMessage::Kind::Scale:
-      s.scale = clamp_scale(message.factor);
+      s.scale = clamp_content_scale(message.factor);
       break;
     case ostrel::RunnerMessage::Kind::Focus:
       s.focused = message.focused;

@@ -28,6 +28,10 @@ namespace tamblin::editor {
 
 inline constexpr std::chrono::nanoseconds kEditorTickPeriod{16'000'000};
 
+// The content scale every part of the editor uses: 0.5..4, NaN as 0.5 (a clamp alone
+// would pass NaN on).
+float clamp_content_scale(float scale) noexcept;
+
 struct FrameResult {
   ui::CursorIcon cursor = ui::CursorIcon::default_;
   std::optional<std::chrono::steady_clock::time_point> repaint_deadline;

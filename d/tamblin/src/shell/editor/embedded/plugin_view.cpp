@@ -19,11 +19,6 @@ namespace {
 // Scale steps smaller than one float step at 1.0 are the same scale.
 constexpr float kScaleEpsilon = 1.1920929e-7f;
 
-float clamp_scale(float scale) noexcept {
-  if (std::isnan(scale)) return raster::kMinHostScale;
-  return std::clamp(scale, raster::kMinHostScale, raster::kMaxHostScale);
-}
-
 std::uint32_t scaled(std::uint32_t logical, float scale) noexcept {
   const double v = std::round(static_cast<double>(logical) * scale);
   return static_cast<std::uint32_t>(std::clamp(v, 1.0, 4294967295.0));
@@ -83,13 +78,13 @@ PluginView::~PluginView() {
 }
 
 float PluginView::clamped_scale() const noexcept {
-  return clamp_scale(content_scale_.load());
+  return clamp_content_scale(content_scale_.load());
 }
 
 std::pair<std::uint32_t, std::uint32_t> PluginView::physical_size(float scale) noexcept {
   ViewGeometry g;
   (void)geometry_lock_.with_lock([&] { g = geometry_; });
-  scale = clamp_scale(scale);
+  scale = clamp_content_scale(scale);
   return {scaled(g.width, scale), scaled(g.height, scale)};
 }
 
@@ -284,7 +279,7 @@ tresult PluginView::setContentScaleFactor(float factor) noexcept {
   return contain_failure(kResultFalse, [&] {
     const float old = content_scale_.exchange(factor);
     send_to_runner(ostrel::RunnerMessage::scale(factor));
-    if (std::fabs(clamp_scale(old) - clamp_scale(factor)) > kScaleEpsilon) {
+    if (std::fabs(clamp_content_scale(old) - clamp_content_scale(factor)) > kScaleEpsilon) {
       ComPtr<IPlugFrame> frame = frame_copy();
       bool self = false;
       (void)self_slot_->lock.with_lock([&] { self = self_slot_->view == this; });

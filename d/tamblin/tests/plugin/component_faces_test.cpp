@@ -210,7 +210,9 @@ TEST(PluginFaces, ActivationAndTerminateClearTheFlags) {
   EXPECT_EQ(in.component->getControllerClassId(nullptr), kInvalidArgument);
   auto* requirements = in.object->face_as<IProcessContextRequirements, 5>();
   EXPECT_EQ(requirements->getProcessContextRequirements(), 1028u);
-  EXPECT_EQ(in.controller->createView(kEditorViewName), nullptr);
+  IPlugView* view = in.controller->createView(kEditorViewName);
+  ASSERT_NE(view, nullptr);
+  view->release();
 }
 
 TEST(PluginFaces, UnitsAndTheirLookups) {

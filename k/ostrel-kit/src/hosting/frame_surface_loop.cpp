@@ -1,5 +1,3 @@
-#include <tbb/task_arena.h>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -7,10 +5,10 @@
 
 #include "base/thread_name.h"
 #include "ostrel/hosting/clipboard.h"
+#include "ostrel/hosting/editor_canvas.h"
 #include "ostrel/hosting/frame_surface.h"
 #include "ostrel/hosting/native_child_window.h"
 #include "raster/editor_surface.h"
-#include "raster/pipeline.h"
 
 namespace ostrel {
 namespace {
@@ -34,17 +32,6 @@ std::uint32_t at_least_one(std::uint32_t v) {
 float clamp_scale(float scale) {
   if (std::isnan(scale)) return raster::kMinHostScale;
   return std::clamp(scale, raster::kMinHostScale, raster::kMaxHostScale);
-}
-
-// now + the toolkit's repaint delay; none for "no repaint" (infinite) and for delays the
-// clock cannot add without overflowing.
-std::optional<Clock::time_point> repaint_deadline(Clock::time_point now, double seconds) {
-  if (!(seconds < 1e9)) return std::nullopt;
-  const auto delay = nanoseconds(static_cast<std::int64_t>(std::max(seconds, 0.0) * 1e9));
-  if (now.time_since_epoch().count() >
-      Clock::time_point::max().time_since_epoch().count() - delay.count())
-    return std::nullopt;
-  return now + delay;
 }
 
 struct LoopState {
@@ -103,13 +90,10 @@ void run_frame_surface_editor(base::Receiver<RunnerMessage> messages, base::Send
   state.height = at_least_one(height);
   state.scale = clamp_scale(scale);
   {
-    // Released in this order when the loop ends: raster state, pixels, host and context
-    // first; the app (owned by the caller's unique_ptr) outlives them all.
+    // Released in this order when the loop ends: raster state and pixels, host and
+    // context first; the app (owned by the caller's unique_ptr) outlives them all.
     auto context = std::make_unique<ui::Context>();
-    auto pipeline = std::make_unique<raster::Pipeline>(/*bgra=*/true);
-    std::vector<std::uint32_t> pixels(std::size_t{state.width} * state.height, 0);
-    // No extra rasterizer workers: the editor thread paints alone.
-    tbb::task_arena arena(1);
+    auto canvas = std::make_unique<EditorCanvas>();
     const Clock::time_point start = clock->now();
     state.set_deadline(start);
     (void)ready.try_send(true);
@@ -142,25 +126,12 @@ void run_frame_surface_editor(base::Receiver<RunnerMessage> messages, base::Send
         // Kit controls confirm a copy only when the host can place it on a clipboard.
         const bool can_copy = host->can_copy_text();
         set_clipboard_reachable(*context, can_copy);
-        ui::FrameOutput out = context->run(std::move(raw), [&](ui::Ui& ui) { app->update(ui); });
+        ui::FrameOutput out = canvas->draw(*context, std::move(raw), state.width, state.height,
+                                           [&](ui::Ui& ui) { app->update(ui); });
 
         for (const ui::OpenUrl& link : out.platform.open_urls) app->open_link(link.url);
         if (out.platform.copied_text && can_copy) host->copy_text(*out.platform.copied_text);
-
-        // The rasterizer composites onto the buffer: every frame starts from an opaque
-        // background, so no earlier frame shows through.
-        const float ppp = out.pixels_per_point > 0.0f ? out.pixels_per_point : state.scale;
-        out.primitives.insert(out.primitives.begin(),
-                              raster::background_primitive(context->screen_rect(),
-                                                           context->style()->visuals.panel_fill));
-        pixels.resize(std::size_t{state.width} * state.height, 0);
-        const raster::SurfaceBuffer surface(
-            std::span<raster::Pixel>(reinterpret_cast<raster::Pixel*>(pixels.data()),
-                                     pixels.size()),
-            state.width, state.height);
-        arena.execute(
-            [&] { raster::render_frame(*pipeline, surface, out.primitives, out.textures, ppp); });
-        host->present(pixels, state.width, state.height);
+        host->present(canvas->pixels(), state.width, state.height);
         host->set_cursor(out.platform.cursor_icon);
         state.set_deadline(repaint_deadline(clock->now(), out.platform.repaint_after));
       }
@@ -180,8 +151,7 @@ void run_frame_surface_editor(base::Receiver<RunnerMessage> messages, base::Send
     }
 
     app->on_exit();
-    pipeline.reset();
-    pixels = {};
+    canvas.reset();
     host.reset();
     context.reset();
   }
@@ -215,7 +185,7 @@ bool runner_size_ok(std::uint32_t width, std::uint32_t height) {
 
 std::expected<FrameSurfaceRunner, EditorStartError> FrameSurfaceRunner::start(
     std::unique_ptr<FrameSurfaceApp> app, std::unique_ptr<FrameSurfaceHost> host,
-    std::uint32_t width, std::uint32_t height, float scale) {
+    std::uint32_t width, std::uint32_t height, float scale, std::string_view thread_name) {
   if (!runner_size_ok(width, height)) return std::unexpected(EditorStartError::InvalidSize);
   if (!std::isfinite(scale)) return std::unexpected(EditorStartError::InvalidScale);
   auto [message_sender, message_receiver] =
@@ -224,17 +194,18 @@ std::expected<FrameSurfaceRunner, EditorStartError> FrameSurfaceRunner::start(
   auto stop = std::make_shared<std::atomic<bool>>(false);
   FrameSurfaceRunner runner;
   try {
-    runner.thread_ = std::thread([messages = std::move(message_receiver),
-                                  ready = std::move(ready_sender), host = std::move(host),
-                                  app = std::move(app), stop, width, height, scale]() mutable {
-      base::set_current_thread_name("ostrel-editor");
-      // A failure inside the thread ends it; nothing of it crosses to the view.
-      try {
-        run_frame_surface_editor(std::move(messages), std::move(ready), std::move(host),
-                                 std::move(app), std::move(stop), width, height, scale);
-      } catch (...) {
-      }
-    });
+    runner.thread_ =
+        std::thread([messages = std::move(message_receiver), ready = std::move(ready_sender),
+                     host = std::move(host), app = std::move(app), stop, width, height, scale,
+                     name = std::string(thread_name)]() mutable {
+          base::set_current_thread_name(name);
+          // A failure inside the thread ends it; nothing of it crosses to the view.
+          try {
+            run_frame_surface_editor(std::move(messages), std::move(ready), std::move(host),
+                                     std::move(app), std::move(stop), width, height, scale);
+          } catch (...) {
+          }
+        });
   } catch (...) {
     return std::unexpected(EditorStartError::ThreadFailed);
   }

@@ -9,6 +9,8 @@
 #include "plugin/abi/state_stream.h"
 #include "plugin/abi/units.h"
 #include "shell/editor/embedded/picker_threads.h"
+#include "shell/editor/embedded/plugin_view.h"
+#include "shell/editor/embedded/zenity_dialog.h"
 #include "tamblin/host_parameters.h"
 #include "vst3/abi/text.h"
 
@@ -359,7 +361,13 @@ tresult PluginComponent::setComponentHandler(IComponentHandler* handler) noexcep
 }
 
 IPlugView* PluginComponent::createView(FIDString) noexcept {
-  return nullptr;
+  try {
+    auto link = std::make_shared<editor::EditorHostLink>(
+        engine_, handler_slot_, std::make_shared<editor::ZenityFileDialog>());
+    return editor::create_plugin_view(std::move(link));
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 // ----- IUnitInfo -----

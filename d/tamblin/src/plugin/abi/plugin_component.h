@@ -109,7 +109,7 @@ class PluginComponent final : public vst3::abi::ComObject<PluginComponent, 6> {
   vst3::abi::tresult setParamNormalized(vst3::abi::ParamID id,
                                         vst3::abi::ParamValue value) noexcept;
   vst3::abi::tresult setComponentHandler(vst3::abi::IComponentHandler* handler) noexcept;
-  // Null: this build has no editor view yet.
+  // The editor view (any name), with the only reference; null when it cannot be made.
   vst3::abi::IPlugView* createView(vst3::abi::FIDString name) noexcept;
 
   // ----- IUnitInfo -----

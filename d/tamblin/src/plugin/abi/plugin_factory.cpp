@@ -2,6 +2,7 @@
 
 #include "plugin/abi/class_info.h"
 #include "plugin/abi/plugin_component.h"
+#include "shell/editor/embedded/editor_constructor.h"
 #include "vst3/abi/com_object.h"
 
 namespace tamblin::plugin {
@@ -52,6 +53,7 @@ class PluginFactory final : public ComObject<PluginFactory, 1> {
 
 IPluginFactory* create_plugin_factory() noexcept {
   try {
+    editor::install_editor_constructor();
     return (new PluginFactory)->face_as<IPluginFactory, 0>();
   } catch (...) {
     return nullptr;

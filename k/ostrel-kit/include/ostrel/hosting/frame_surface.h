@@ -115,11 +115,12 @@ std::string_view to_string(EditorStartError error);
 // The view's side of a running loop.
 class FrameSurfaceRunner {
  public:
-  // Starts the thread "ostrel-editor" and returns once it reported that it is set up.
-  // [ui thread]
+  // Starts the thread `thread_name` (shortened to what the OS keeps) and returns once it
+  // reported that it is set up. [ui thread]
   static std::expected<FrameSurfaceRunner, EditorStartError> start(
       std::unique_ptr<FrameSurfaceApp> app, std::unique_ptr<FrameSurfaceHost> host,
-      std::uint32_t width, std::uint32_t height, float scale);
+      std::uint32_t width, std::uint32_t height, float scale,
+      std::string_view thread_name = "ostrel-editor");
 
   FrameSurfaceRunner(FrameSurfaceRunner&&) noexcept = default;
   FrameSurfaceRunner& operator=(FrameSurfaceRunner&& other) noexcept;

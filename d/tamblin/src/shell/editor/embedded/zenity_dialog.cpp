@@ -1,0 +1,114 @@
+#include "shell/editor/embedded/zenity_dialog.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/child_process.h"
+
+extern char** environ;
+
+namespace tamblin::editor {
+
+namespace {
+
+// Bytes of a path zenity may print before the answer is taken as broken.
+constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
+
+}  // namespace
+
+std::vector<std::string> zenity_arguments(std::string_view title,
+                                          std::span<const FileFilter> filters, bool save,
+                                          std::string_view suggested_name) {
+  // "--title=<text>" keeps a title that starts with "-" one value, never an option.
+  std::vector<std::string> args = {"--file-selection", "--title=" + std::string(title)};
+  if (save) {
+    args.emplace_back("--save");
+    args.emplace_back("--confirm-overwrite");
+    args.push_back("--filename=" + std::string(suggested_name));
+  }
+  for (const FileFilter& filter : filters) {
+    std::string text = "--file-filter=" + std::string(filter.name) + " |";
+    for (const std::string_view ext : filter.extensions) text += " *." + std::string(ext);
+    args.push_back(std::move(text));
+  }
+  return args;
+}
+
+std::optional<std::filesystem::path> ZenityFileDialog::open_file(
+    std::string_view title, std::span<const FileFilter> filters) {
+  return run(zenity_arguments(title, filters, false, {}));
+}
+
+std::optional<std::filesystem::path> ZenityFileDialog::save_file(
+    std::string_view title, std::span<const FileFilter> filters, std::string_view suggested_name) {
+  return run(zenity_arguments(title, filters, true, suggested_name));
+}
+
+void ZenityFileDialog::cancel_pending() {
+  std::lock_guard lock(mutex_);
+  for (const pid_t pid : running_) kill(pid, SIGTERM);
+}
+
+std::optional<std::filesystem::path> ZenityFileDialog::run(std::vector<std::string> arguments) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+  std::string program = "zenity";
+  std::vector<char*> argv = {program.data()};
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  base::SpawnSetup setup;
+  posix_spawn_file_actions_adddup2(&setup.actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  int started = 0;
+  {
+    // Registered before anything can cancel, so a cancel never misses a dialog.
+    std::lock_guard lock(mutex_);
+    started = posix_spawnp(&pid, "zenity", &setup.actions, &setup.attributes, argv.data(), environ);
+    if (started == 0) running_.insert(pid);
+  }
+  close(out[1]);
+  if (started != 0) {
+    close(out[0]);
+    return std::nullopt;
+  }
+
+  std::string answer;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n > 0) {
+      if (answer.size() < kMaxAnswerBytes) answer.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  close(out[0]);
+  // Waited for without reaping first: until it leaves the set, a cancel may still
+  // signal the pid, which must not yet be free for another process.
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  {
+    std::lock_guard lock(mutex_);
+    running_.erase(pid);
+  }
+  int status = 0;
+  pid_t reaped = 0;
+  do {
+    reaped = waitpid(pid, &status, 0);
+  } while (reaped < 0 && errno == EINTR);
+  if (reaped != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  if (answer.size() >= kMaxAnswerBytes) return std::nullopt;
+  while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+  if (answer.empty()) return std::nullopt;
+  return std::filesystem::path(answer);
+}
+
+}  // namespace tamblin::editor

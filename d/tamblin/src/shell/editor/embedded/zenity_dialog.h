@@ -1,0 +1,45 @@
+#pragma once
+// The editor's native file dialogs on Linux: `zenity --file-selection`, started from
+// PATH with its arguments as an argument vector (no shell), so no title, filter or
+// file name can become a command. The chosen path is read from its output; exit
+// status 1 (cancelled) and every failure mean nothing was chosen.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state/editor/file_pickers.h"
+
+namespace tamblin::editor {
+
+// The arguments after the program's name, in order: the selection mode, the title, the
+// save flags with the suggested name (save only), then one filter per entry.
+std::vector<std::string> zenity_arguments(std::string_view title,
+                                          std::span<const FileFilter> filters, bool save,
+                                          std::string_view suggested_name);
+
+class ZenityFileDialog final : public FileDialog {
+ public:
+  std::optional<std::filesystem::path> open_file(std::string_view title,
+                                                 std::span<const FileFilter> filters) override;
+  std::optional<std::filesystem::path> save_file(std::string_view title,
+                                                 std::span<const FileFilter> filters,
+                                                 std::string_view suggested_name) override;
+  // Ends every dialog still shown (the pickers then see a cancel). [any thread]
+  void cancel_pending() override;
+
+ private:
+  std::optional<std::filesystem::path> run(std::vector<std::string> arguments);
+
+  std::mutex mutex_;
+  std::set<pid_t> running_;  // under mutex_
+};
+
+}  // namespace tamblin::editor

@@ -1,0 +1,123 @@
+// The editor's outside helpers, run as fake programs on PATH that record their
+// arguments: the zenity file dialogs and the link opener behind a frame's links.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "ostrel/hosting/editor_canvas.h"
+#include "shell/editor/embedded/editor_runner.h"
+#include "shell/editor/embedded/zenity_dialog.h"
+#include "testing/temp_dir.h"
+#include "ui/ui.h"
+
+namespace tamblin::editor {
+namespace {
+
+// A program named `name` in a fresh folder put first on PATH: it writes its
+// arguments, each ended by a NUL, to `log`, prints `answer` and exits with `status`.
+class FakeProgram {
+ public:
+  FakeProgram(const std::string& name, const std::string& answer, int status) {
+    const auto script = dir_ / name;
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '"
+                          << log().string() << ".part'\nmv '" << log().string() << ".part' '"
+                          << log().string() << "'\nprintf '%s\\n' '" << answer << "'\nexit "
+                          << status << "\n";
+    chmod(script.c_str(), 0755);
+    if (const char* old = std::getenv("PATH")) old_path_ = old;
+    ::setenv("PATH", (dir_.path().string() + ":" + old_path_).c_str(), 1);
+  }
+  ~FakeProgram() { ::setenv("PATH", old_path_.c_str(), 1); }
+
+  std::filesystem::path log() const { return dir_ / "argv"; }
+  // The recorded arguments, waiting up to 5 s for them; nothing when none came.
+  std::optional<std::vector<std::string>> arguments(
+      std::chrono::milliseconds patience = std::chrono::milliseconds(5000)) const {
+    const auto end = std::chrono::steady_clock::now() + patience;
+    while (!std::filesystem::exists(log()) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!std::filesystem::exists(log())) return std::nullopt;
+    std::ifstream in(log(), std::ios::binary);
+    std::vector<std::string> args;
+    std::string arg;
+    while (std::getline(in, arg, '\0')) args.push_back(arg);
+    return args;
+  }
+
+ private:
+  testing_support::TempDir dir_;
+  std::string old_path_;
+};
+
+TEST(ZenityDialog, PassesTitleAndFiltersAsArgumentsAndReadsTheChoice) {
+  FakeProgram zenity("zenity", "/music/a b.mp3", 0);
+  ZenityFileDialog dialog;
+  const auto chosen = open_media_dialog(dialog, "-Open; rm -rf ~");
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(*chosen, std::filesystem::path("/music/a b.mp3"));
+  EXPECT_EQ(zenity.arguments(),
+            (std::vector<std::string>{
+                "--file-selection", "--title=-Open; rm -rf ~",
+                "--file-filter=MP3 · WAV · FLAC · Tamblin | *.mp3 *.wav *.flac *.wendra *.json",
+                "--file-filter=MP3 · WAV · FLAC | *.mp3 *.wav *.flac",
+                "--file-filter=Tamblin | *.wendra *.json"}));
+}
+
+TEST(ZenityDialog, SavesWithTheSuggestedNameAndTakesExitOneAsCancelled) {
+  {
+    FakeProgram zenity("zenity", "/songs/set.wendra", 0);
+    ZenityFileDialog dialog;
+    EXPECT_EQ(save_project_dialog(dialog, "Save"), std::filesystem::path("/songs/set.wendra"));
+    EXPECT_EQ(zenity.arguments(),
+              (std::vector<std::string>{"--file-selection", "--title=Save", "--save",
+                                        "--confirm-overwrite", "--filename=tamblin.wendra",
+                                        "--file-filter=Tamblin | *.wendra *.json"}));
+  }
+  FakeProgram cancelled("zenity", "", 1);
+  ZenityFileDialog dialog;
+  EXPECT_EQ(open_project_dialog(dialog, "Open"), std::nullopt);
+  ASSERT_TRUE(cancelled.arguments().has_value());
+}
+
+// An editor whose frame asks for the given links.
+class LinkApp final : public EditorApp {
+ public:
+  explicit LinkApp(std::vector<std::string> links) : links_(std::move(links)) {}
+  void sync_context(ui::Context&) override {}
+  void update(ui::Ui& ui) override {
+    for (const std::string& link : links_) ui.ctx().open_url(link);
+  }
+  void end_open_gesture() override {}
+  bool needs_repaint() override { return false; }
+
+ private:
+  std::vector<std::string> links_;
+};
+
+TEST(EditorLinks, OnlyWebAndMailAddressesReachTheOpener) {
+  const std::string refused[] = {"file:///etc/passwd", "-x", "https://a.example/x\nsecond"};
+  for (const std::string& link : refused) {
+    FakeProgram opener("xdg-open", "", 0);
+    LinkApp app({link});
+    ui::Context ctx;
+    ostrel::EditorCanvas canvas;
+    (void)render_frame(app, ctx, canvas, 20, 10, 1.0f, {});
+    EXPECT_FALSE(opener.arguments(std::chrono::milliseconds(200)).has_value()) << link;
+  }
+  FakeProgram opener("xdg-open", "", 0);
+  LinkApp app({"https://a.example/x"});
+  ui::Context ctx;
+  ostrel::EditorCanvas canvas;
+  (void)render_frame(app, ctx, canvas, 20, 10, 1.0f, {});
+  EXPECT_EQ(opener.arguments(), std::vector<std::string>{"https://a.example/x"});
+  EXPECT_EQ(canvas.pixels().size(), 200u);
+}
+
+}  // namespace
+}  // namespace tamblin::editor

@@ -188,7 +188,7 @@ UnsavedDecision UnsavedChangesDialog::show(ui::Context& ctx) const {
           body.add_space(12.0f);
           body.horizontal([&](ui::Ui& row) {
             row.style_mut().spacing.item_spacing.x = 8.0f;
-            Spinner{14.0f, theme.accent_text}.show(row);
+            Spinner::show(row, 14.0f, theme.accent_text);
             text_block(row, texts.saving_changes, font(12.0f), theme.text_muted, INFINITY);
           });
         }

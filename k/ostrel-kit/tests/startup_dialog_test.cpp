@@ -85,11 +85,7 @@ struct StartupScene {
     EXPECT_NE(node, nullptr) << label;
     return node ? node->bounds : ui::Rect::nothing();
   }
-  bool painted(std::string_view text) {
-    for (const ui::TextShape& t : k.shapes_of<ui::TextShape>())
-      if (t.galley->text == text) return true;
-    return false;
-  }
+  bool painted(std::string_view text) { return k.texts_shown(text) > 0; }
 };
 
 TEST(StartupDialog, ActionsStandTwoToARowAndAnOddLastOneAloneAtColumnWidth) {

@@ -170,24 +170,16 @@ TEST(UnsavedChanges, CardCutsALongNameAndShowsABadgeWithOnlyAPath) {
   s.d.document = name;
   s.frame();
   s.frame();
-  bool cut = false, badge = false;
-  for (const ui::TextShape& t : s.k.shapes_of<ui::TextShape>()) {
+  bool cut = false;
+  for (const ui::TextShape& t : s.k.shapes_of<ui::TextShape>())
     cut |= t.galley->text.starts_with("xxx") && t.galley->text.ends_with("…");
-    badge |= t.galley->text == "Unsaved";
-  }
   EXPECT_TRUE(cut);
-  EXPECT_TRUE(badge);
+  EXPECT_EQ(s.k.texts_shown("Unsaved"), 1u);
 
   s.d.document.reset();
   s.frame();
-  bool path = false;
-  badge = false;
-  for (const ui::TextShape& t : s.k.shapes_of<ui::TextShape>()) {
-    path |= t.galley->text == "/home/anna/mixes";
-    badge |= t.galley->text == "Unsaved";
-  }
-  EXPECT_TRUE(path);
-  EXPECT_TRUE(badge);
+  EXPECT_EQ(s.k.texts_shown("/home/anna/mixes"), 1u);
+  EXPECT_EQ(s.k.texts_shown("Unsaved"), 1u);
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 // The activity spinner and the arc it shares with the mark tile.
 
-#include "ostrel/components/spinner.h"
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
 #include "ostrel/animation/cycle.h"
+#include "ostrel/components/spinner.h"
 #include "ostrel/theme/theme.h"
 #include "ui/ui.h"
 

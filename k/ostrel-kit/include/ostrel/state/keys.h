@@ -168,6 +168,8 @@ inline constexpr std::string_view kProgressFraction = "pct";                 // 
 inline constexpr std::string_view kErrorEvent = "dk-error-event";            // carried event
 inline constexpr std::string_view kErrorDetails = "tech-disclosure";          // open flag
 inline constexpr std::string_view kErrorTraceScroll = "dk-error-trace-scroll";  // scroll salt
+// The startup dialog carries its StartupDecision and the unsaved-changes dialog its
+// UnsavedDecision under the dialog id with kDecision, taken by the next pass.
 
 // ---- the studio widgets' child keys ----
 

@@ -103,14 +103,19 @@ struct TokenMatch {
 };
 TokenMatch match_token(std::string_view token, std::string_view typed);
 
+// The counter's state against the limit m: Over above it, Near from 80 % of it (m > 0),
+// else Normal.
+enum class LengthState : std::uint8_t { Normal = 0, Near = 1, Over = 2 };
+
 // What the prompt makes of its text this frame: the message under the field (empty:
 // none; the caller's error first, then the length limit, then "Please enter a name."
-// once the field is touched), whether the text may be confirmed (touched or not) and
-// its length in Unicode characters.
+// once the field is touched), whether the text may be confirmed (touched or not), its
+// length in Unicode characters and the counter's state (Normal without a limit).
 struct PromptValidation {
   std::string message;
   bool valid = false;
   std::size_t count = 0;
+  LengthState length = LengthState::Normal;
 };
 PromptValidation validate_prompt(const PromptDialog& prompt, const DialogTexts& texts,
                                  std::string_view text, bool touched);

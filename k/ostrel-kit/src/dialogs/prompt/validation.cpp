@@ -45,6 +45,10 @@ PromptValidation validate_prompt(const PromptDialog& prompt, const DialogTexts& 
   const bool empty = !prompt.allow_empty && trim_white_space(text).empty();
   PromptValidation v;
   v.count = count;
+  if (too_long)
+    v.length = LengthState::Over;
+  else if (prompt.max_chars && *prompt.max_chars > 0 && count * 100 >= *prompt.max_chars * 80)
+    v.length = LengthState::Near;
   v.valid = !caller_error && !too_long && !empty;
   if (caller_error)
     v.message = std::string(*prompt.error);

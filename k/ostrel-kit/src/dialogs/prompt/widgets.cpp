@@ -139,9 +139,9 @@ ConfirmDecision PromptDialog::show(ui::Context& ctx, std::string& text) const {
           ui::Color32 counter_colour = theme.text_muted;
           if (max_chars) {
             counter = std::to_string(v.count) + " / " + std::to_string(*max_chars);
-            if (v.count > *max_chars)
+            if (v.length == LengthState::Over)
               counter_colour = theme.danger;
-            else if (*max_chars > 0 && v.count * 100 >= *max_chars * 80)
+            else if (v.length == LengthState::Near)
               counter_colour = theme.warning;
           }
           if (field_label || max_chars) {
@@ -205,7 +205,7 @@ ConfirmDecision ConfirmDialog::show(ui::Context& ctx) const {
   std::string typed = token ? state::read_or<std::string>(ctx, typed_key, std::string()) : "";
   TokenMatch match;
   if (token) match = match_token(*token, typed);
-  const bool allowed = !token || match.exact;
+  bool allowed = !token || match.exact;
 
   SheetSpec spec(id);
   spec.close_label = std::string(texts.close);
@@ -269,6 +269,10 @@ ConfirmDecision ConfirmDialog::show(ui::Context& ctx) const {
           input.message(FieldMessage::Error);
         const TextFieldResponse field = input.show(body);
         state::write<std::string>(ctx, typed_key, typed);
+        if (field.response.changed) {
+          match = match_token(*token, typed);
+          allowed = match.exact;
+        }
 
         body.add_space(5.0f);
         const ui::Rect strip =

@@ -280,62 +280,59 @@ TEST(DialogGallery, ShortcutsPromptConfirmAndProgressRenderInBothThemes) {
   const std::vector<ShortcutCategory> table = {
       {"Transport", {{"Space", "Play / Pause"}, {"Cmd+S", "Save project"}, {"Ctrl++", "Zoom in"}},
        Icon::Play},
-      {"Editing", {{"Ctrl+Shift+Z / Ctrl+Y", "Redo"}, {"Ctrl+Z", "Undo the last edit"}}, Icon::Pencil},
+      {"Editing", {{"Ctrl+Shift+Z / Ctrl+Y", "Redo"}, {"Ctrl+Z", "Undo the last edit"}},
+       Icon::Pencil},
       {"View", {{"F", "Fit the arrangement to the window"}}, Icon::Eye}};
-  for (const bool dark : {false, true}) {
-    const std::string theme = dark ? "dark" : "light";
-    {
-      Gallery g(dark, {760.0f, 720.0f});
-      ShortcutsDialog d{ui::Id::from("shortcuts"), table};
-      const testing::FramePixels p = g.render([&](ui::Ui& ui) { d.show(ui.ctx()); }, 5);
+  ShortcutsDialog shortcuts{ui::Id::from("shortcuts"), table};
+
+  PromptDialog prompt;
+  prompt.id = ui::Id::from("rename");
+  prompt.title = "Rename Stem";
+  prompt.subtitle = "Names show in the mixer and the exported file names.";
+  prompt.field_label = "Stem name";
+  prompt.max_chars = 12;
+  std::string name = "Lead vocal, doubled";
+
+  ConfirmDialog confirm;
+  confirm.id = ui::Id::from("delete");
+  confirm.kind = ConfirmKind::Delete;
+  confirm.destructive = true;
+  confirm.detail = "Session 12 — Drums.wav";
+  confirm.message = "The file and its analysis are removed from the project.";
+  confirm.token = "Drums";
+
+  ProgressDialog progress;
+  progress.id = ui::Id::from("export");
+  progress.progress = 0.42f;
+  progress.title = "Exporting stems";
+  progress.detail = "Session 12";
+  progress.status = "Rendering Drums.wav";
+  progress.elapsed_seconds = 65.0f;
+  progress.cancellable = true;
+  progress.steps = {{"Analyse tempo", StepState::Done},
+                    {"Render stems", StepState::Active},
+                    {"Write files", StepState::Pending},
+                    {"Upload", StepState::Failed}};
+
+  struct Shot {
+    const char* name;
+    float height;
+    std::function<void(ui::Context&)> show;
+  };
+  const Shot shots[] = {
+      {"shortcuts-dialog", 720.0f, [&](ui::Context& ctx) { shortcuts.show(ctx); }},
+      {"prompt-dialog", kScreen.y, [&](ui::Context& ctx) { prompt.show(ctx, name); }},
+      {"confirm-dialog", kScreen.y, [&](ui::Context& ctx) { confirm.show(ctx); }},
+      {"progress-dialog", kScreen.y, [&](ui::Context& ctx) { progress.show(ctx); }},
+  };
+  for (const bool dark : {false, true})
+    for (const Shot& shot : shots) {
+      Gallery g(dark, {kScreen.x, shot.height});
+      const testing::FramePixels p = g.render([&](ui::Ui& ui) { shot.show(ui.ctx()); }, 5);
       expect_ink(p);
-      EXPECT_TRUE(testing::write_frame_png(p, "shortcuts-dialog-" + theme + ".png"));
+      EXPECT_TRUE(testing::write_frame_png(
+          p, std::string(shot.name) + (dark ? "-dark.png" : "-light.png")));
     }
-    {
-      Gallery g(dark);
-      PromptDialog d;
-      d.id = ui::Id::from("rename");
-      d.title = "Rename Stem";
-      d.subtitle = "Names show in the mixer and the exported file names.";
-      d.field_label = "Stem name";
-      d.max_chars = 12;
-      std::string name = "Lead vocal, doubled";
-      const testing::FramePixels p = g.render([&](ui::Ui& ui) { d.show(ui.ctx(), name); }, 5);
-      expect_ink(p);
-      EXPECT_TRUE(testing::write_frame_png(p, "prompt-dialog-" + theme + ".png"));
-    }
-    {
-      Gallery g(dark);
-      ConfirmDialog d;
-      d.id = ui::Id::from("delete");
-      d.kind = ConfirmKind::Delete;
-      d.destructive = true;
-      d.detail = "Session 12 — Drums.wav";
-      d.message = "The file and its analysis are removed from the project.";
-      d.token = "Drums";
-      const testing::FramePixels p = g.render([&](ui::Ui& ui) { d.show(ui.ctx()); }, 5);
-      expect_ink(p);
-      EXPECT_TRUE(testing::write_frame_png(p, "confirm-dialog-" + theme + ".png"));
-    }
-    {
-      Gallery g(dark);
-      ProgressDialog d;
-      d.id = ui::Id::from("export");
-      d.progress = 0.42f;
-      d.title = "Exporting stems";
-      d.detail = "Session 12";
-      d.status = "Rendering Drums.wav";
-      d.elapsed_seconds = 65.0f;
-      d.cancellable = true;
-      d.steps = {{"Analyse tempo", StepState::Done},
-                 {"Render stems", StepState::Active},
-                 {"Write files", StepState::Pending},
-                 {"Upload", StepState::Failed}};
-      const testing::FramePixels p = g.render([&](ui::Ui& ui) { d.show(ui.ctx()); }, 5);
-      expect_ink(p);
-      EXPECT_TRUE(testing::write_frame_png(p, "progress-dialog-" + theme + ".png"));
-    }
-  }
 }
 
 }  // namespace

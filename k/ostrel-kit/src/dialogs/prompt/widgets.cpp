@@ -116,16 +116,8 @@ ConfirmDecision PromptDialog::show(ui::Context& ctx, std::string& text) const {
   const PromptValidation v =
       validate_prompt(*this, texts, text, state::read_or<bool>(ctx, touched_key, false));
 
-  SheetSpec spec(id);
-  DialogHeader header;
-  header.title = std::string(title);
-  if (subtitle) header.subtitle = std::string(*subtitle);
-  header.close_label = std::string(texts.close);
-  header.icon = icon;
-  header.tone = static_cast<std::uint8_t>(BadgeTone::Accent);
-  spec.header = header;
-  spec.close_label = std::string(texts.close);
-  spec.width = kit_dialog_width(width);
+  const SheetSpec spec = headed_sheet(id, std::string(title), std::string(subtitle.value_or("")),
+                                      icon, BadgeTone::Accent, texts.close, width);
 
   const auto shown = show_sheet_with(
       ctx, spec,

@@ -256,16 +256,9 @@ bool ShortcutsDialog::show(ui::Context& ctx) const {
   const ui::Id category_key = key_child(id, keys::kShortcutsCategory);
   using Filter = std::optional<std::size_t>;
 
-  SheetSpec spec(id);
-  DialogHeader header;
-  header.title = std::string(title.value_or(texts.shortcuts_title));
-  header.subtitle = std::string(subtitle.value_or(texts.shortcuts_subtitle));
-  header.close_label = std::string(texts.close);
-  header.icon = Icon::Keyboard;
-  header.tone = static_cast<std::uint8_t>(BadgeTone::Neutral);
-  spec.header = header;
-  spec.close_label = std::string(texts.close);
-  spec.width = kit_dialog_width(width);
+  const SheetSpec spec = headed_sheet(id, std::string(title.value_or(texts.shortcuts_title)),
+                                      std::string(subtitle.value_or(texts.shortcuts_subtitle)),
+                                      Icon::Keyboard, BadgeTone::Neutral, texts.close, width);
 
   const auto shown = show_sheet_with(ctx, spec, [&](ui::Ui& body, const DialogMotion&) {
     body.set_min_width(body.available_size().x);

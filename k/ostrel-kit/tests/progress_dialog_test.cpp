@@ -29,11 +29,7 @@ struct ProgressScene {
     k.step([&](ui::Ui& ui) { asked = d.show(ui.ctx()); });
     return asked;
   }
-  bool shows(std::string_view text) {
-    for (const auto& s : k.shapes_of<ui::TextShape>())
-      if (s.galley->text == text) return true;
-    return false;
-  }
+  bool shows(std::string_view text) { return k.texts_shown(text) > 0; }
   bool shows_percentage() {
     for (const auto& s : k.shapes_of<ui::TextShape>())
       if (!s.galley->text.empty() && s.galley->text.back() == '%') return true;

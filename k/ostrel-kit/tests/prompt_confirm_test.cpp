@@ -90,12 +90,6 @@ TEST(MatchToken, ComparesCharactersExactlyFromTheStart) {
   EXPECT_FALSE(is_destructive(ConfirmKind::Success));
 }
 
-std::size_t texts_equal(testing::KitHarness& k, std::string_view text) {
-  std::size_t n = 0;
-  for (const auto& s : k.shapes_of<ui::TextShape>()) n += s.galley->text == text;
-  return n;
-}
-
 struct PromptScene {
   testing::KitHarness k{{800.0f, 600.0f}};
   PromptDialog d;
@@ -119,14 +113,14 @@ TEST(PromptDialog, EnterOnAnEmptyFieldShakesAndEscapeCancelsAndForgets) {
   PromptScene s;
   s.frame();
   s.frame();
-  EXPECT_EQ(texts_equal(s.k, "Please enter a name."), 0u);
+  EXPECT_EQ(s.k.texts_shown("Please enter a name."), 0u);
   EXPECT_TRUE(s.stored(keys::kPromptFocused));
   s.k.h.key_press(ui::Key::enter);
   EXPECT_EQ(s.frame(), ConfirmDecision::None);
   EXPECT_TRUE(s.stored(keys::kPromptTouched));
   EXPECT_TRUE(state::read<double>(s.k.h.ctx(), key_child(s.d.id, keys::kDialogShake)).has_value());
   s.frame();
-  EXPECT_EQ(texts_equal(s.k, "Please enter a name."), 1u);
+  EXPECT_EQ(s.k.texts_shown("Please enter a name."), 1u);
   s.k.h.key_press(ui::Key::escape);
   EXPECT_EQ(s.frame(), ConfirmDecision::Cancelled);
   EXPECT_FALSE(s.stored(keys::kPromptTouched));
@@ -176,8 +170,8 @@ TEST(ConfirmDialog, ADeletePresetCancelsOnEnter) {
   s.d.destructive = is_destructive(s.d.kind);
   s.frame();
   s.frame();
-  EXPECT_EQ(texts_equal(s.k, "Delete permanently?"), 1u);
-  EXPECT_EQ(texts_equal(s.k, "Delete"), 1u);
+  EXPECT_EQ(s.k.texts_shown("Delete permanently?"), 1u);
+  EXPECT_EQ(s.k.texts_shown("Delete"), 1u);
   s.k.h.key_press(ui::Key::enter);
   EXPECT_EQ(s.frame(), ConfirmDecision::Cancelled);
 }

@@ -64,12 +64,6 @@ TEST(FilterShortcuts, MatchesTitlesLabelsRawAndPlatformKeys) {
   EXPECT_EQ(filter_shortcuts(t, "cmd", std::nullopt).categories[0].rows[0].keys, "Ctrl+S");
 }
 
-std::size_t texts_equal(testing::KitHarness& k, std::string_view text) {
-  std::size_t n = 0;
-  for (const auto& s : k.shapes_of<ui::TextShape>()) n += s.galley->text == text;
-  return n;
-}
-
 TEST(KeyChord, DrawsOneCapPerKeyAndOneSlashPerAlternative) {
   testing::KitHarness k;
   k.step([&](ui::Ui& ui) { paint_key_chord(ui, "Ctrl+Shift+Z / Ctrl+Y", k.theme(), 0.0f); });
@@ -77,8 +71,8 @@ TEST(KeyChord, DrawsOneCapPerKeyAndOneSlashPerAlternative) {
   for (const auto& r : k.shapes_of<ui::RectShape>())
     bases += r.rect.height() == 24.0f && r.corner_radius == ui::CornerRadius::same(6.0f);
   EXPECT_EQ(bases, 5u);
-  EXPECT_EQ(texts_equal(k, "/"), 1u);
-  EXPECT_EQ(texts_equal(k, "+"), 3u);
+  EXPECT_EQ(k.texts_shown("/"), 1u);
+  EXPECT_EQ(k.texts_shown("+"), 3u);
 }
 
 struct ShortcutsScene {
@@ -114,15 +108,15 @@ TEST(ShortcutsDialog, AStaleFilterShowsEverythingAndOneCategoryHasNoChips) {
   s.frame();
   s.frame();
   EXPECT_EQ(s.chips().size(), 3u);
-  EXPECT_EQ(texts_equal(s.k, "Save project"), 1u);
-  EXPECT_EQ(texts_equal(s.k, "Undo"), 1u);
+  EXPECT_EQ(s.k.texts_shown("Save project"), 1u);
+  EXPECT_EQ(s.k.texts_shown("Undo"), 1u);
 
   s.d.categories.resize(1);
   state::write<std::optional<std::size_t>>(s.k.h.ctx(), key_child(s.d.id, keys::kShortcutsCategory),
                                            0);
   s.frame();
   EXPECT_TRUE(s.chips().empty());
-  EXPECT_EQ(texts_equal(s.k, "Save project"), 1u);
+  EXPECT_EQ(s.k.texts_shown("Save project"), 1u);
 }
 
 TEST(ShortcutsDialog, ChipsToggleTheFilterAndClosingForgetsIt) {
@@ -139,8 +133,8 @@ TEST(ShortcutsDialog, ChipsToggleTheFilterAndClosingForgetsIt) {
     s.frame();
     EXPECT_EQ(s.filter(), expected);
   }
-  EXPECT_EQ(texts_equal(s.k, "Save project"), 0u);
-  EXPECT_EQ(texts_equal(s.k, "Undo"), 1u);
+  EXPECT_EQ(s.k.texts_shown("Save project"), 0u);
+  EXPECT_EQ(s.k.texts_shown("Undo"), 1u);
   s.k.h.key_press(ui::Key::escape);
   s.frame();
   EXPECT_TRUE(s.closed);

@@ -46,6 +46,12 @@ class KitHarness {
       if (const auto* s = std::get_if<S>(&c.shape)) out.push_back(*s);
     return out;
   }
+  // How many laid-out texts of the last pass read exactly `text`.
+  std::size_t texts_shown(std::string_view text) {
+    std::size_t n = 0;
+    for (const auto& s : shapes_of<ui::TextShape>()) n += s.galley->text == text;
+    return n;
+  }
   template <class S>
   std::vector<ui::ClippedShape> clipped_of() {
     std::vector<ui::ClippedShape> out;

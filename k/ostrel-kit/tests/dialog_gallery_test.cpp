@@ -5,7 +5,9 @@
 // interactive) and "sheet-gallery-light.png" / "-dark.png" (a
 // sheet led by a product mark, with a footer); "chrome-gallery-light.png" / "-dark.png"
 // (window buttons, a split view, the about header over the system facts and footer,
-// and toasts).
+// and toasts); "shortcuts-", "prompt-", "confirm-" and "progress-dialog-light.png" /
+// "-dark.png" (a shortcut table with its chips, a prompt over its limit, a typed Delete
+// confirmation, a running job with its steps).
 
 #include <gtest/gtest.h>
 
@@ -22,7 +24,10 @@
 #include "ostrel/components/toggle.h"
 #include "ostrel/dialogs/about.h"
 #include "ostrel/dialogs/error.h"
+#include "ostrel/dialogs/progress.h"
+#include "ostrel/dialogs/prompt_confirm.h"
 #include "ostrel/dialogs/sheet.h"
+#include "ostrel/dialogs/shortcuts.h"
 #include "ostrel/dialogs/system_info.h"
 #include "ostrel/fonts/fonts.h"
 #include "ostrel/i18n/catalog.h"
@@ -96,7 +101,7 @@ void workspace(ui::Ui& ui) {
 
 class Gallery {
  public:
-  explicit Gallery(bool dark) : h_(kScreen) {
+  explicit Gallery(bool dark, ui::Vec2 screen = kScreen) : h_(screen), screen_(screen) {
     h_.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());
     register_fonts(h_.ctx());
     h_.set_pixels_per_point(kScale);
@@ -114,13 +119,14 @@ class Gallery {
     }
     out.textures.set = textures_;
     const Theme theme = Theme::from_settings(h_.ctx(), settings_);
-    return testing::render_frame_pixels(out, static_cast<std::uint32_t>(kScreen.x * kScale),
-                                        static_cast<std::uint32_t>(kScreen.y * kScale),
+    return testing::render_frame_pixels(out, static_cast<std::uint32_t>(screen_.x * kScale),
+                                        static_cast<std::uint32_t>(screen_.y * kScale),
                                         theme.background);
   }
 
  private:
   ui::Harness h_;
+  ui::Vec2 screen_;
   ThemeSettings settings_;
   std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures_;
 };
@@ -268,6 +274,65 @@ TEST(DialogGallery, ErrorDialogRendersInBothThemes) {
     expect_ink(p);
     EXPECT_TRUE(testing::write_frame_png(p, dark ? "error-dialog-dark.png" : "error-dialog-light.png"));
   }
+}
+
+TEST(DialogGallery, ShortcutsPromptConfirmAndProgressRenderInBothThemes) {
+  const std::vector<ShortcutCategory> table = {
+      {"Transport", {{"Space", "Play / Pause"}, {"Cmd+S", "Save project"}, {"Ctrl++", "Zoom in"}},
+       Icon::Play},
+      {"Editing", {{"Ctrl+Shift+Z / Ctrl+Y", "Redo"}, {"Ctrl+Z", "Undo the last edit"}},
+       Icon::Pencil},
+      {"View", {{"F", "Fit the arrangement to the window"}}, Icon::Eye}};
+  ShortcutsDialog shortcuts{ui::Id::from("shortcuts"), table};
+
+  PromptDialog prompt;
+  prompt.id = ui::Id::from("rename");
+  prompt.title = "Rename Stem";
+  prompt.subtitle = "Names show in the mixer and the exported file names.";
+  prompt.field_label = "Stem name";
+  prompt.max_chars = 12;
+  std::string name = "Lead vocal, doubled";
+
+  ConfirmDialog confirm;
+  confirm.id = ui::Id::from("delete");
+  confirm.kind = ConfirmKind::Delete;
+  confirm.destructive = true;
+  confirm.detail = "Session 12 — Drums.wav";
+  confirm.message = "The file and its analysis are removed from the project.";
+  confirm.token = "Drums";
+
+  ProgressDialog progress;
+  progress.id = ui::Id::from("export");
+  progress.progress = 0.42f;
+  progress.title = "Exporting stems";
+  progress.detail = "Session 12";
+  progress.status = "Rendering Drums.wav";
+  progress.elapsed_seconds = 65.0f;
+  progress.cancellable = true;
+  progress.steps = {{"Analyse tempo", StepState::Done},
+                    {"Render stems", StepState::Active},
+                    {"Write files", StepState::Pending},
+                    {"Upload", StepState::Failed}};
+
+  struct Shot {
+    const char* name;
+    float height;
+    std::function<void(ui::Context&)> show;
+  };
+  const Shot shots[] = {
+      {"shortcuts-dialog", 720.0f, [&](ui::Context& ctx) { shortcuts.show(ctx); }},
+      {"prompt-dialog", kScreen.y, [&](ui::Context& ctx) { prompt.show(ctx, name); }},
+      {"confirm-dialog", kScreen.y, [&](ui::Context& ctx) { confirm.show(ctx); }},
+      {"progress-dialog", kScreen.y, [&](ui::Context& ctx) { progress.show(ctx); }},
+  };
+  for (const bool dark : {false, true})
+    for (const Shot& shot : shots) {
+      Gallery g(dark, {kScreen.x, shot.height});
+      const testing::FramePixels p = g.render([&](ui::Ui& ui) { shot.show(ui.ctx()); }, 5);
+      expect_ink(p);
+      EXPECT_TRUE(testing::write_frame_png(
+          p, std::string(shot.name) + (dark ? "-dark.png" : "-light.png")));
+    }
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
+#include "ostrel/components/spinner.h"
 #include "ostrel/primitives/color.h"
 #include "ostrel/theme/theme.h"
 #include "ui/ui.h"
@@ -59,19 +59,7 @@ ui::Response mark_tile(ui::Ui& ui, const Theme& theme, const MarkSpec& mark, flo
                        {1.0f, ui::Color32::from_rgba_premultiplied(glow, glow, glow, glow)});
 
   const ui::Vec2 centre = rect.center();
-  if (busy) {
-    constexpr float kPi = std::numbers::pi_v<float>;
-    constexpr float kSweep = 1.7592919f;
-    const float start = phase * 2.0f * kPi - kPi / 2.0f;
-    const float arc_radius = 0.44f * size;
-    std::vector<ui::Vec2> arc;
-    arc.reserve(17);
-    for (int i = 0; i <= 16; ++i) {
-      const float angle = start + static_cast<float>(i) / 16.0f * kSweep;
-      arc.push_back(centre + ui::Vec2{std::cos(angle), std::sin(angle)} * arc_radius);
-    }
-    painter.polyline(std::move(arc), {1.6f, colours.content});
-  }
+  if (busy) paint_spinner_arc(painter, centre, 0.44f * size, phase, {1.6f, colours.content});
 
   if (const auto* custom = std::get_if<MarkPainter>(&mark)) {
     if (*custom) (*custom)(painter, rect.shrink(6.0f));

@@ -88,6 +88,13 @@ ui::Response text_block(ui::Ui& ui, std::string_view text, const ui::FontId& fon
   return r;
 }
 
+std::string_view trim_white_space(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\n\r\f\v";
+  const std::size_t first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
 ui::FontId heading_font(const ui::Ui& ui, float size) {
   (void)ui;
   return ui::FontId{size, std::string(ui::kProportionalFamily)};

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -48,6 +49,12 @@ struct SheetSpec {
   // The requested width, never below 240; a non-finite width changes nothing.
   SheetSpec& with_width(float w);
 };
+
+// The sheet of a kit dialog with a badge header: the title, the subtitle (empty: none),
+// the badge's icon and tone, `close` as the close label of the header and the sheet,
+// and the width kit_dialog_width gives for `width`.
+SheetSpec headed_sheet(ui::Id id, std::string title, std::string subtitle, Icon icon,
+                       BadgeTone tone, std::string_view close, float width);
 
 using SheetBody = std::function<void(ui::Ui&, const DialogMotion&)>;
 using SheetFooter = std::function<void(ui::Ui&)>;

@@ -57,6 +57,10 @@ float text_pieces_width(const ui::Ui& ui, std::span<const std::string_view> text
 ui::Response text_block(ui::Ui& ui, std::string_view text, const ui::FontId& font,
                         ui::Color32 colour, float wrap);
 
+// The text without ASCII white space (space, tab, line breaks, form feed, vertical tab)
+// at either end.
+std::string_view trim_white_space(std::string_view text);
+
 // The font of kit headings and large labels at `size` points.
 ui::FontId heading_font(const ui::Ui& ui, float size);
 

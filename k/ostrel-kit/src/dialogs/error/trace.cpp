@@ -28,9 +28,7 @@ namespace ostrel {
 namespace {
 
 bool blank(std::optional<std::string_view> text) {
-  return !text || std::all_of(text->begin(), text->end(), [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  });
+  return !text || trim_white_space(*text).empty();
 }
 
 ui::FontId font(float size, std::string_view family = ui::kProportionalFamily) {

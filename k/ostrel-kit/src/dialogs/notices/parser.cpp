@@ -5,20 +5,13 @@
 #include <string>
 
 #include "ostrel/dialogs/notices.h"
+#include "ostrel/primitives/text.h"
 #include "ui/unicode.h"
 
 namespace ostrel {
 namespace {
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
+std::string_view trim(std::string_view s) { return trim_white_space(s); }
 
 constexpr std::array<std::string_view, 29> kLicenceWords{
     "mit",        "apache",  "bsd",    "isc",       "mpl",           "zlib",    "sil",

@@ -66,16 +66,9 @@ bool NoticesDialog::show(ui::Context& ctx) const {
   const DialogTexts& texts = dialog_texts(active_language(ctx));
   const ui::Id query_key = key_child(id, keys::kNoticesQuery);
 
-  SheetSpec spec(id);
-  DialogHeader header;
-  header.title = std::string(title.value_or(texts.notices_title));
-  header.subtitle = std::string(subtitle.value_or(texts.notices_subtitle));
-  header.close_label = std::string(texts.close);
-  header.icon = Icon::FileText;
-  header.tone = static_cast<std::uint8_t>(BadgeTone::Neutral);
-  spec.header = header;
-  spec.close_label = std::string(texts.close);
-  spec.width = kit_dialog_width(width);
+  const SheetSpec spec = headed_sheet(id, std::string(title.value_or(texts.notices_title)),
+                                      std::string(subtitle.value_or(texts.notices_subtitle)),
+                                      Icon::FileText, BadgeTone::Neutral, texts.close, width);
 
   const auto shown = show_sheet_with(
       ctx, spec,

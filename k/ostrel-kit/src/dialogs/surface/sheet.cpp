@@ -7,6 +7,7 @@
 
 #include "dialogs/surface/dialog_parts.h"
 #include "ostrel/components/mark_tile.h"
+#include "ostrel/dialogs/error.h"
 #include "ostrel/primitives/color.h"
 #include "ostrel/state/keys.h"
 #include "ostrel/state/kit_memory.h"
@@ -105,6 +106,21 @@ ui::Rect sheet_surface_pass(ui::Ui& ui, const SheetPass& s) {
 }
 
 }  // namespace
+
+SheetSpec headed_sheet(ui::Id id, std::string title, std::string subtitle, Icon icon,
+                       BadgeTone tone, std::string_view close, float width) {
+  SheetSpec spec(id);
+  DialogHeader header;
+  header.title = std::move(title);
+  header.subtitle = std::move(subtitle);
+  header.close_label = std::string(close);
+  header.icon = icon;
+  header.tone = static_cast<std::uint8_t>(tone);
+  spec.header = std::move(header);
+  spec.close_label = std::string(close);
+  spec.width = kit_dialog_width(width);
+  return spec;
+}
 
 SheetSpec& SheetSpec::with_width(float w) {
   width = sheet_width_request(width, w);

@@ -6,14 +6,13 @@
 #include <utility>
 
 #include "base/thread_name.h"
+#include "companions/transport_rules.h"
 #include "vst3host/host_error.h"
 #include "vst3host/hosted_plugin.h"
 
 namespace tamblin {
 namespace {
 
-constexpr std::uint32_t kMinRate = 8000;
-constexpr std::uint32_t kMaxRate = 384000;
 // How long shutting down waits for a release or scan thread before leaving it behind.
 constexpr std::chrono::milliseconds kThreadBound{2000};
 
@@ -153,7 +152,7 @@ std::expected<std::unique_ptr<CompanionInsert>, std::string> CompanionHost::open
     stem_status_[s] = not_found_text(product);
     return std::unexpected(*stem_status_[s]);
   }
-  const std::uint32_t rate = std::clamp(sample_rate, kMinRate, kMaxRate);
+  const std::uint32_t rate = companion::clamp_rate(sample_rate);
   if (!slots_[s]) {
     if (auto loaded = load_slot(stem, product, rate); !loaded)
       return std::unexpected(std::move(loaded.error()));
@@ -289,13 +288,12 @@ std::optional<EmbeddedCompanionEditor> CompanionHost::top_embedded_editor() cons
 
 void CompanionHost::update_transport(bool playing, double position_ms, double tempo, double speed,
                                      std::uint32_t sample_rate) {
-  const double t = std::isfinite(tempo) && tempo >= 20.0 ? std::min(tempo, 320.0) : 120.0;
-  const double f = std::isfinite(speed) && speed > 0.1 ? std::clamp(speed, 0.25, 2.5) : 1.0;
+  const double t = std::min(companion::base_tempo(tempo), 320.0);
+  const double f = companion::speed_factor(speed);
   transport_->tempo.store(t, std::memory_order_relaxed);
   transport_->speed.store(f, std::memory_order_relaxed);
   transport_->position.store(t / 60.0 * (position_ms / 1000.0), std::memory_order_relaxed);
-  transport_->sample_rate.store(std::clamp(sample_rate, kMinRate, kMaxRate),
-                                std::memory_order_relaxed);
+  transport_->sample_rate.store(companion::clamp_rate(sample_rate), std::memory_order_relaxed);
   transport_->playing.store(playing, std::memory_order_relaxed);
 }
 

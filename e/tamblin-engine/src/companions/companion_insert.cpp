@@ -5,20 +5,15 @@
 #include <utility>
 
 #include "base/saturate.h"
+#include "companions/transport_rules.h"
 
 namespace tamblin {
 namespace {
 
-constexpr double kMinRate = 8000.0;
-constexpr double kMaxRate = 384000.0;
-
-// A finite speed above 0.1 within 0.25..2.5; anything else plays at 1.0.
-double speed_factor(double speed) noexcept {
-  return std::isfinite(speed) && speed > 0.1 ? std::clamp(speed, 0.25, 2.5) : 1.0;
-}
+constexpr double kMinRate = companion::kMinRate;
 
 double rate_of(std::uint32_t sample_rate) noexcept {
-  return std::clamp(static_cast<double>(sample_rate), kMinRate, kMaxRate);
+  return static_cast<double>(companion::clamp_rate(sample_rate));
 }
 
 double effective_tempo(double base, double speed) noexcept {
@@ -66,8 +61,8 @@ void CompanionInsert::process(std::span<float> left, std::span<float> right,
   const std::uint32_t rate_in = transport_->sample_rate.load(std::memory_order_relaxed);
   const bool playing = transport_->playing.load(std::memory_order_relaxed);
 
-  const double speed = speed_factor(speed_in);
-  const double base = std::isfinite(tempo_in) && tempo_in >= 20.0 ? tempo_in : 120.0;
+  const double speed = companion::speed_factor(speed_in);
+  const double base = companion::base_tempo(tempo_in);
   const double tempo = effective_tempo(base, speed);
   const double rate = rate_of(rate_in);
   const double host_pos = std::isfinite(position_in) ? std::max(position_in, 0.0) : 0.0;
@@ -109,10 +104,9 @@ void CompanionInsert::process_offline(std::span<float> left, std::span<float> ri
   if (bypassed_->load(std::memory_order_relaxed)) return;
   const std::size_t n = std::min(left.size(), right.size());
   const double rate = rate_of(transport.sample_rate);
-  const double speed = speed_factor(transport.speed);
+  const double speed = companion::speed_factor(transport.speed);
   const double tempo_in = transport_->tempo.load(std::memory_order_relaxed);
-  const double base =
-      std::isfinite(tempo_in) && tempo_in >= 20.0 ? std::min(tempo_in, 320.0) : 120.0;
+  const double base = std::min(companion::base_tempo(tempo_in), 320.0);
   const double tempo = effective_tempo(base, speed);
   const double beats_per_second = base / 60.0;
   double position = std::isfinite(transport.position) ? std::max(transport.position, 0.0) : 0.0;

@@ -46,6 +46,9 @@ class StemHandOff {
   void update(SharedPlugin& companion, const std::filesystem::path& stem,
               std::optional<float> tempo_bpm, std::string_view stem_kind);
 
+  // Remembers a hand-off the caller made itself and clears the error.
+  void handed_over(const std::filesystem::path& stem);
+
   const std::optional<std::filesystem::path>& delivered() const noexcept { return delivered_; }
   const std::string& error() const noexcept { return error_; }
 

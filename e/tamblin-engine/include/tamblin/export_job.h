@@ -40,11 +40,11 @@ std::expected<ExportedEvent, std::string> run_export(const PracticeSession& sess
 std::expected<ExportedEvent, std::string> export_mix_blocking(
     const PracticeSession& session, const ExportRequest& request,
     const std::filesystem::path& output_path,
-    const OfflineInsertOpener& master_insert = unavailable_master_insert_opener());
+    const OfflineInsertOpener& master_insert = vst3_master_insert_opener());
 
 // The worker's export case. [worker]
 ExportJobHandler make_export_job_handler(
-    OfflineInsertOpener master_insert = unavailable_master_insert_opener());
+    OfflineInsertOpener master_insert = vst3_master_insert_opener());
 
 // durationMs of an interleaved buffer: frames / rate * 1000 truncated, saturated;
 // 0 without channels or rate. [any thread]

@@ -2,8 +2,7 @@
 // The export's render through the master insert: a fresh offline instance of the
 // mix-bus plug-in processes the whole export buffer (interleaved stereo) in place,
 // latency compensated. The instance comes from an opener so that the VST3 host
-// plugs in here; until it exists the default opener reports the insert as
-// unavailable.
+// plugs in here.
 
 #include <cstdint>
 #include <expected>
@@ -25,7 +24,7 @@ inline constexpr std::string_view kMasterInsertHostName = "Tamblin";
 inline constexpr std::uint32_t kMasterInsertMaxBlock = 4096;  // frames
 
 inline constexpr std::string_view kMasterInsertUnavailable =
-    "the master insert is unavailable: this program has no VST3 host yet";
+    "the master insert is unavailable in this build";
 
 // Opens the mix-bus plug-in for offline processing at `sample_rate` with blocks
 // of at most 4096 frames, restoring `saved_state`; the instance is torn down when
@@ -34,8 +33,13 @@ using OfflineInsertOpener =
     std::function<std::expected<std::unique_ptr<vst3host::OfflineProcessor>, std::string>(
         std::uint32_t sample_rate, const std::optional<std::string>& saved_state)>;
 
-// The opener used until the program hosts plug-ins: always kMasterInsertUnavailable.
+// An opener that always answers kMasterInsertUnavailable (a build or test without the
+// mix-bus plug-in).
 OfflineInsertOpener unavailable_master_insert_opener();
+
+// The program's opener: a fresh offline instance of "Nattle.vst3" beside the program,
+// prepared in offline mode at the render rate with blocks of 4096. [worker]
+OfflineInsertOpener vst3_master_insert_opener();
 
 // Renders `samples` in place through a fresh instance. "invalid audio
 // configuration: expected interleaved stereo" for an odd sample count (before

@@ -54,4 +54,9 @@ void StemHandOff::update(SharedPlugin& companion, const std::filesystem::path& s
   delivered_ = stem;
 }
 
+void StemHandOff::handed_over(const std::filesystem::path& stem) {
+  error_.clear();
+  delivered_ = stem;
+}
+
 }  // namespace vst3host

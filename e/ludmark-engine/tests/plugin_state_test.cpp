@@ -99,18 +99,15 @@ TEST(PluginStateJson, ValuesAreBroughtIntoRange) {
   struct GainCase {
     float in, out;
   };
-  for (const GainCase& c :
-       {GainCase{5.0f, 2.0f}, {-1.0f, 0.0f}, {0.7f, 0.7f}, {inf, 1.0f}, {std::nanf(""), 1.0f}})
+  for (const GainCase& c : {GainCase{5.0f, 2.0f}, {-1.0f, 0.0f}, {0.7f, 0.7f}, {inf, 1.0f},
+                            {std::nanf(""), 1.0f}})
     EXPECT_EQ(ludmark::sanitized_output_gain(c.in), c.out) << c.in;
   struct TempoCase {
     std::optional<double> in, out;
   };
-  for (const TempoCase& c : {TempoCase{19.5, std::nullopt},
-                             {320.5, std::nullopt},
-                             {20.0, 20.0},
-                             {320.0, 320.0},
-                             {std::nan(""), std::nullopt},
-                             {std::nullopt, std::nullopt}})
+  for (const TempoCase& c :
+       {TempoCase{19.5, std::nullopt}, {320.5, std::nullopt}, {20.0, 20.0}, {320.0, 320.0},
+        {std::nan(""), std::nullopt}, {std::nullopt, std::nullopt}})
     EXPECT_EQ(ludmark::sanitized_locked_tempo(c.in), c.out) << c.in.value_or(-1);
   EXPECT_EQ(ludmark::sanitized_origin_beats(-4.0), 0.0);
   EXPECT_EQ(ludmark::sanitized_origin_beats(std::nan("")), 0.0);

@@ -1,13 +1,14 @@
 // The project document's records: the keys written, the defaults of absent keys
 // and short arrays, refusals, the time map check and track equality.
 
+#include "ludmark/domain/project.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <optional>
 #include <string>
 
-#include "ludmark/domain/project.h"
 #include "record_testing.h"
 
 namespace {
@@ -28,12 +29,10 @@ constexpr const char* kClipWritten =
     R"("name":"take","position":10,"timeMap":[{"source":0,"render":0},{"source":1000,"render":1000}],)"
     R"("warpTransients":"corrected","voiceWarpTransients":"corrected"})";
 const std::string kTrackHead =
-    R"("00000000-0000-4000-8000-000000000001","lead",-3.0,0.5,false,true,[)" + std::string(kClip) +
-    "]";
+    R"("00000000-0000-4000-8000-000000000001","lead",-3.0,0.5,false,true,[)" + std::string(kClip) + "]";
 const std::string kTrackWritten =
     R"({"id":"00000000-0000-4000-8000-000000000001","name":"lead","gainDb":-3.0,"pan":0.5,)"
-    R"("mute":false,"solo":true,"clips":[)" +
-    std::string(kClipWritten) + R"(],"correction":{}})";
+    R"("mute":false,"solo":true,"clips":[)" + std::string(kClipWritten) + R"(],"correction":{}})";
 
 TEST(ProjectJson, ClipsWriteTheirSevenKeysAndCheckTheTimeMap) {
   auto clip = ClipCodec::read(parsed(kClip));
@@ -61,7 +60,8 @@ TEST(ProjectJson, ClipsWriteTheirSevenKeysAndCheckTheTimeMap) {
            .value_or("")},
       {with(R"({"source":0,"render":0})", R"({"source":0,"render":0,"x":1})"),
        "unknown field `x`, expected `source` or `render`"},
-      {with(R"("position":10)", R"("position":-1)"), "invalid value: integer `-1`, expected u64"},
+      {with(R"("position":10)", R"("position":-1)"),
+       "invalid value: integer `-1`, expected u64"},
   };
   for (const Case& c : cases) EXPECT_EQ(message_of<ClipCodec>(c.text), c.message) << c.text;
   // The invalid map's text is the time map's own.
@@ -130,8 +130,7 @@ TEST(ProjectJson, ProjectWithoutOptionalSettingsWritesNineKeys) {
   const std::string written = text_of<ProjectCodec>(*project);
   EXPECT_TRUE(written.starts_with(R"({"id":"00000000-0000-4000-8000-00000000000a","name":"song")"))
       << written;
-  EXPECT_TRUE(
-      written.ends_with(R"("tuning":{"concertPitch":440.0,"rules":null,"automatic":true}})"))
+  EXPECT_TRUE(written.ends_with(R"("tuning":{"concertPitch":440.0,"rules":null,"automatic":true}})"))
       << written;
   auto back = ProjectCodec::read(parsed(written));
   ASSERT_TRUE(back);

@@ -554,6 +554,34 @@ std::expected<std::unique_ptr<AVCodecContext, CodecFreer>, AudioDecodeError> ope
   return decoder;
 }
 
+// Reads the stream's next packet and gives it to the decoder; false at the end of
+// the stream (a truncated tail reads as the end). Malformed packets are skipped.
+std::expected<bool, AudioDecodeError> send_next_packet(Demuxer& demuxer, AVCodecContext& decoder,
+                                                       AVPacket& packet) {
+  for (;;) {
+    const int err = av_read_frame(demuxer.format.get(), &packet);
+    if (err == AVERROR_EOF) return false;
+    if (err < 0) {
+      if (demuxer.bridge.last_error)
+        return std::unexpected(AudioDecodeError::decode(
+            fmt::format("Packet error: {}", demuxer.bridge.last_error->text)));
+      if (demuxer.avio->eof_reached) return false;
+      return std::unexpected(
+          AudioDecodeError::decode(fmt::format("Packet error: {}", av_error_text(err))));
+    }
+    if (packet.stream_index != demuxer.stream_index) {
+      av_packet_unref(&packet);
+      continue;
+    }
+    const int sent = avcodec_send_packet(&decoder, &packet);
+    av_packet_unref(&packet);
+    if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN))
+      return std::unexpected(
+          AudioDecodeError::decode(fmt::format("Decode error: {}", av_error_text(sent))));
+    return true;
+  }
+}
+
 // Reads every packet of the stream, decodes it into the accumulator and flushes
 // the decoder at the end; malformed data is skipped.
 std::expected<void, AudioDecodeError> decode_packets(Demuxer& demuxer, AVCodecContext& decoder,
@@ -579,27 +607,9 @@ std::expected<void, AudioDecodeError> decode_packets(Demuxer& demuxer, AVCodecCo
   };
 
   for (;;) {
-    const int err = av_read_frame(demuxer.format.get(), packet.get());
-    if (err == AVERROR_EOF) break;
-    if (err < 0) {
-      if (demuxer.bridge.last_error)
-        return std::unexpected(AudioDecodeError::decode(
-            fmt::format("Packet error: {}", demuxer.bridge.last_error->text)));
-      // A truncated tail reads as the end of the stream.
-      if (demuxer.avio->eof_reached) break;
-      return std::unexpected(
-          AudioDecodeError::decode(fmt::format("Packet error: {}", av_error_text(err))));
-    }
-    if (packet->stream_index != demuxer.stream_index) {
-      av_packet_unref(packet.get());
-      continue;
-    }
-    const int sent = avcodec_send_packet(&decoder, packet.get());
-    av_packet_unref(packet.get());
-    if (sent == AVERROR_INVALIDDATA) continue;
-    if (sent < 0 && sent != AVERROR(EAGAIN))
-      return std::unexpected(
-          AudioDecodeError::decode(fmt::format("Decode error: {}", av_error_text(sent))));
+    auto more = send_next_packet(demuxer, decoder, *packet);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) break;
     if (auto r = drain(); !r) return r;
   }
   avcodec_send_packet(&decoder, nullptr);
@@ -795,30 +805,12 @@ std::expected<std::optional<DecodedPacket>, AudioDecodeError> StreamingDecoder::
       s.ended = true;
       break;
     }
-    const int err = av_read_frame(s.demuxer.format.get(), s.packet.get());
-    if (err < 0) {
-      if (err != AVERROR_EOF) {
-        if (s.demuxer.bridge.last_error)
-          return std::unexpected(AudioDecodeError::decode(
-              fmt::format("Packet error: {}", s.demuxer.bridge.last_error->text)));
-        // A truncated tail reads as the end of the stream.
-        if (!s.demuxer.avio->eof_reached)
-          return std::unexpected(
-              AudioDecodeError::decode(fmt::format("Packet error: {}", av_error_text(err))));
-      }
+    auto more = send_next_packet(s.demuxer, *s.decoder, *s.packet);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) {
       avcodec_send_packet(s.decoder.get(), nullptr);
       s.flushed = true;
-      continue;
     }
-    if (s.packet->stream_index != s.demuxer.stream_index) {
-      av_packet_unref(s.packet.get());
-      continue;
-    }
-    const int sent = avcodec_send_packet(s.decoder.get(), s.packet.get());
-    av_packet_unref(s.packet.get());
-    if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN))
-      return std::unexpected(
-          AudioDecodeError::decode(fmt::format("Decode error: {}", av_error_text(sent))));
   }
   if (s.frames == 0)
     return std::unexpected(AudioDecodeError::decode("decoded audio contains no frames"));

@@ -99,6 +99,19 @@ TEST(EngineError, LimitsCancellationAndCarriedTexts) {
   EXPECT_EQ(EngineError::cancelled().debug(), "Cancelled");
 }
 
+TEST(EngineConfig, ProjectAudioIsDecodedUnderTheConfiguredCeilings) {
+  EngineConfig config;
+  config.byte_ceiling = 1000;
+  config.frame_limit = 60;
+  const codec::AudioDecodeLimits limits = config.decode_limits();
+  EXPECT_EQ(limits.max_encoded_bytes, 1000u);
+  EXPECT_EQ(limits.max_channels, 2u);
+  EXPECT_EQ(limits.max_duration_seconds, 60u);  // at any rate: 60 s, not 60 frames
+  EXPECT_EQ(limits.max_frames, UINT64_MAX);
+  EXPECT_EQ(limits.min_sample_rate, 8000u);
+  EXPECT_EQ(limits.max_sample_rate, 192000u);
+}
+
 TEST(EngineConfig, CheckLimitsReportsTheFirstFailingTest) {
   constexpr const char* kCeiling =
       "invalid input: audio resource ceilings must be positive and packet capacity must be at "

@@ -122,6 +122,28 @@ TEST(ImportAudioAsset, LearnsTheGeometryOfAProjectFile) {
   EXPECT_EQ(asset->source_frames, 100000u);
   EXPECT_EQ(asset->fingerprint, *ludmark::fingerprint_file(file, 1 << 30, cancel));
   EXPECT_TRUE(asset->verify_file(cancel));
+
+  // The other project containers: the frame count is what the decoder yields.
+  const std::string in = shell_quoted(dir / "lead16.wav");
+  checked_output("sox " + shell_quoted(file) + " -b 16 " + in);
+  const std::pair<const char*, std::string> encoders[] = {
+      {"lead.flac", "flac -s -f -o {out} " + in},
+      {"lead.mp3", "lame --quiet " + in + " {out}"},
+      {"lead.aiff", "sox " + in + " {out}"},
+      {"lead.ogg", "oggenc -Q -o {out} " + in},
+  };
+  for (const auto& [name, command] : encoders) {
+    std::string line = command;
+    line.replace(line.find("{out}"), 5, shell_quoted(dir / name));
+    checked_output(line);
+    auto encoded = ludmark::import_audio_asset(dir / name, 1 << 30, limits, 65536, cancel);
+    ASSERT_TRUE(encoded) << name << ": " << text_of(encoded.error());
+    auto decoded = codec::decode_audio_file(dir / name);
+    ASSERT_TRUE(decoded) << name;
+    EXPECT_EQ(encoded->source_frames, decoded->frames()) << name;
+    EXPECT_EQ(encoded->channels, 2u) << name;
+    EXPECT_EQ(encoded->sample_rate, 48000u) << name;
+  }
 }
 
 TEST(ImportAudioAsset, RefusesUnusableAudio) {

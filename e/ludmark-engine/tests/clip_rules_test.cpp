@@ -123,6 +123,13 @@ TEST(ClipValidate, StepsFailInOrderWithTheirTexts) {
          c.target_regions = {harmony::TargetRegion{0, 96001, {}}};
        },
        "invalid project: local tuning rules extend past the audio asset"},
+      {"overlapping tuning regions",
+       [](Clip& c) {
+         c.target_regions = {harmony::TargetRegion{0, 5000, {}},
+                             harmony::TargetRegion{4000, 9000, {}}};
+       },
+       "invalid project: invalid melody targets: notes and local rules need ordered disjoint "
+       "spans"},
       {"voice on another asset",
        [](Clip& c) {
          pitch::VoiceSpec v;

@@ -30,7 +30,7 @@ class ProjectState {
   explicit ProjectState(Project project, AnalysisTable analyses = {});
 
   const Project& project() const noexcept { return *project_; }
-  const std::shared_ptr<const Project> project_handle() const noexcept { return project_; }
+  std::shared_ptr<const Project> project_handle() const noexcept { return project_; }
   const AnalysisTable& analyses() const noexcept { return analyses_; }
   AnalysisTable& analyses_mut() noexcept { return analyses_; }
 

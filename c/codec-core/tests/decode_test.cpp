@@ -108,6 +108,57 @@ TEST_F(DecodeFormats, EveryContainerDecodesWithProbedFormatLengthAndLevel) {
   }
 }
 
+TEST_F(DecodeFormats, StreamedPacketsAreTheWholeFileDecodeInBoundedPieces) {
+  const std::string in = q(source_);
+  struct Case {
+    const char* name;
+    std::string command;
+    codec::ContainerKind kind;
+  };
+  const Case cases[] = {
+      {"stream.wav", "sox " + in + " {out}", codec::ContainerKind::Wav},
+      {"stream.aiff", "sox " + in + " {out}", codec::ContainerKind::Aiff},
+      {"stream.flac", "flac -s -f -o {out} " + in, codec::ContainerKind::Flac},
+      {"stream.mp3", "lame --quiet " + in + " {out}", codec::ContainerKind::Mp3},
+      {"stream.ogg", "oggenc -Q -o {out} " + in, codec::ContainerKind::Ogg},
+      {"stream.caf", "ffmpeg -y -i " + in + " -f caf {out}", codec::ContainerKind::Other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto out = dir_->path() / c.name;
+    ASSERT_EQ(encode(c.command, out), "");
+    auto whole = decode_audio_file(out);
+    ASSERT_TRUE(whole) << whole.error();
+    auto stream = codec::StreamingDecoder::open(out, AudioDecodeLimits{}, 1000);
+    ASSERT_TRUE(stream) << stream.error();
+    EXPECT_EQ(stream->container(), c.kind);
+    EXPECT_EQ(stream->sample_rate(), 44100u);
+    EXPECT_EQ(stream->channels(), 2u);
+    std::vector<float> joined;
+    for (;;) {
+      auto packet = stream->next_packet();
+      ASSERT_TRUE(packet) << packet.error();
+      if (!*packet) break;
+      EXPECT_LE((*packet)->samples.size(), 2000u);
+      EXPECT_EQ((*packet)->samples.size() % 2, 0u);
+      joined.insert(joined.end(), (*packet)->samples.begin(), (*packet)->samples.end());
+    }
+    EXPECT_TRUE(joined == whole->samples);
+  }
+  const auto out = dir_->path() / "stream.wav";
+  AudioDecodeLimits short_limit;
+  short_limit.max_duration_seconds = 0;
+  EXPECT_EQ(codec::StreamingDecoder::open(out, short_limit, 1000).error().message(),
+            "invalid input: audio decode limits must be non-zero and have an ordered sample-rate "
+            "range");
+  EXPECT_EQ(codec::StreamingDecoder::open(out, AudioDecodeLimits{}, 0).error().message(),
+            "invalid input: packet frame limit must be positive");
+  AudioDecodeLimits mono;
+  mono.max_channels = 1;
+  EXPECT_EQ(codec::StreamingDecoder::open(out, mono, 1000).error().message(),
+            "audio decoded channel count exceeds its limit (2 > 1)");
+}
+
 TEST_F(DecodeFormats, AiffFrameCountMatchesSox) {
   const auto out = dir_->path() / "count.aiff";
   ASSERT_TRUE(run("sox " + q(source_) + " " + q(out)));

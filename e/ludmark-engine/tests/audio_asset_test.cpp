@@ -100,7 +100,8 @@ TEST(AudioAsset, ValidityNamesIdentityPathAndGeometry) {
     auto valid = back->validate();
     EXPECT_EQ(valid.has_value(), c.valid) << c.name;
     if (!valid) {
-      EXPECT_EQ(valid.error(), "invalid audio asset identity, path or sample geometry");
+      EXPECT_EQ(valid.error().text(),
+                "invalid project: invalid audio asset identity, path or sample geometry");
     }
   }
 }

@@ -26,6 +26,12 @@ TEST(Identifiers, NewOnesAreRandomVersionFourUuids) {
   }
 }
 
+TEST(Identifiers, MessagesNameTracksAndClipsByTheirDebugForm) {
+  const base::Uuid uuid{0x67e5504410b1426full, 0x9247bb680e5fe0c8ull};
+  EXPECT_EQ(debug_text(TrackId{uuid}), "TrackId(67e55044-10b1-426f-9247-bb680e5fe0c8)");
+  EXPECT_EQ(debug_text(ClipId{uuid}), "ClipId(67e55044-10b1-426f-9247-bb680e5fe0c8)");
+}
+
 TEST(Identifiers, CodecReadsEveryFormAndWritesTheHyphenatedOne) {
   constexpr const char* kWritten = R"("67e55044-10b1-426f-9247-bb680e5fe0c8")";
   for (const char* text :

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
 
 #include "codec/audio_decode_error.h"
 #include "pcm/audio_buffer.h"
@@ -44,5 +47,44 @@ std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_file_with_limits(
 // The same, also filling `report`. [worker]
 std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_file_with_limits(
     const std::filesystem::path& path, const AudioDecodeLimits& limits, DecodeReport& report);
+
+// The container a streamed file was found to be.
+enum class ContainerKind : std::uint8_t { Wav, Flac, Mp3, Aiff, Ogg, Other };
+
+// One packet of a stream: interleaved samples, valid until the next call, and how
+// many of them were NaN or infinite in the file (stored as 0).
+struct DecodedPacket {
+  std::span<const float> samples;
+  std::uint64_t non_finite_samples = 0;
+};
+
+// Decodes a file packet by packet under the same limits as the whole-file decoder,
+// so a caller can look at every sample without holding the audio. Packets hold at
+// most `packet_frames` frames. [one thread at a time]
+class StreamingDecoder {
+ public:
+  // Checks the limits ("audio decode limits must be non-zero and have an ordered
+  // sample-rate range", "packet frame limit must be positive"), opens the file
+  // (never waiting on a FIFO) and checks what its container states. [worker]
+  static std::expected<StreamingDecoder, AudioDecodeError> open(const std::filesystem::path& path,
+                                                                const AudioDecodeLimits& limits,
+                                                                std::uint64_t packet_frames);
+  StreamingDecoder(StreamingDecoder&&) noexcept;
+  StreamingDecoder& operator=(StreamingDecoder&&) noexcept;
+  ~StreamingDecoder();
+
+  ContainerKind container() const noexcept;
+  std::uint32_t sample_rate() const noexcept;  // as the container states it; 0 when it does not
+  std::uint64_t channels() const noexcept;
+
+  // The next packet, or none at the end; a stream without a frame fails "decode
+  // failed: decoded audio contains no frames". [worker]
+  std::expected<std::optional<DecodedPacket>, AudioDecodeError> next_packet();
+
+ private:
+  struct State;
+  explicit StreamingDecoder(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace codec

@@ -12,6 +12,7 @@ extern "C" {
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -20,6 +21,8 @@ extern "C" {
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "audio/sample_conversion.h"
@@ -551,6 +554,34 @@ std::expected<std::unique_ptr<AVCodecContext, CodecFreer>, AudioDecodeError> ope
   return decoder;
 }
 
+// Reads the stream's next packet and gives it to the decoder; false at the end of
+// the stream (a truncated tail reads as the end). Malformed packets are skipped.
+std::expected<bool, AudioDecodeError> send_next_packet(Demuxer& demuxer, AVCodecContext& decoder,
+                                                       AVPacket& packet) {
+  for (;;) {
+    const int err = av_read_frame(demuxer.format.get(), &packet);
+    if (err == AVERROR_EOF) return false;
+    if (err < 0) {
+      if (demuxer.bridge.last_error)
+        return std::unexpected(AudioDecodeError::decode(
+            fmt::format("Packet error: {}", demuxer.bridge.last_error->text)));
+      if (demuxer.avio->eof_reached) return false;
+      return std::unexpected(
+          AudioDecodeError::decode(fmt::format("Packet error: {}", av_error_text(err))));
+    }
+    if (packet.stream_index != demuxer.stream_index) {
+      av_packet_unref(&packet);
+      continue;
+    }
+    const int sent = avcodec_send_packet(&decoder, &packet);
+    av_packet_unref(&packet);
+    if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN))
+      return std::unexpected(
+          AudioDecodeError::decode(fmt::format("Decode error: {}", av_error_text(sent))));
+    return true;
+  }
+}
+
 // Reads every packet of the stream, decodes it into the accumulator and flushes
 // the decoder at the end; malformed data is skipped.
 std::expected<void, AudioDecodeError> decode_packets(Demuxer& demuxer, AVCodecContext& decoder,
@@ -576,27 +607,9 @@ std::expected<void, AudioDecodeError> decode_packets(Demuxer& demuxer, AVCodecCo
   };
 
   for (;;) {
-    const int err = av_read_frame(demuxer.format.get(), packet.get());
-    if (err == AVERROR_EOF) break;
-    if (err < 0) {
-      if (demuxer.bridge.last_error)
-        return std::unexpected(AudioDecodeError::decode(
-            fmt::format("Packet error: {}", demuxer.bridge.last_error->text)));
-      // A truncated tail reads as the end of the stream.
-      if (demuxer.avio->eof_reached) break;
-      return std::unexpected(
-          AudioDecodeError::decode(fmt::format("Packet error: {}", av_error_text(err))));
-    }
-    if (packet->stream_index != demuxer.stream_index) {
-      av_packet_unref(packet.get());
-      continue;
-    }
-    const int sent = avcodec_send_packet(&decoder, packet.get());
-    av_packet_unref(packet.get());
-    if (sent == AVERROR_INVALIDDATA) continue;
-    if (sent < 0 && sent != AVERROR(EAGAIN))
-      return std::unexpected(
-          AudioDecodeError::decode(fmt::format("Decode error: {}", av_error_text(sent))));
+    auto more = send_next_packet(demuxer, decoder, *packet);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) break;
     if (auto r = drain(); !r) return r;
   }
   avcodec_send_packet(&decoder, nullptr);
@@ -639,6 +652,169 @@ std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_file_with_limits(
     return std::unexpected(std::move(r.error()));
   report.non_finite_samples = acc->non_finite_samples();
   return std::move(*acc).finish();
+}
+
+namespace {
+
+ContainerKind container_of(const AVFormatContext& format) {
+  const std::string_view name = format.iformat != nullptr ? format.iformat->name : "";
+  if (name == "wav") return ContainerKind::Wav;
+  if (name == "flac") return ContainerKind::Flac;
+  if (name == "mp3") return ContainerKind::Mp3;
+  if (name == "aiff") return ContainerKind::Aiff;
+  if (name == "ogg") return ContainerKind::Ogg;
+  return ContainerKind::Other;
+}
+
+}  // namespace
+
+// Members are destroyed in reverse: frames and packets, the decoder, then the
+// demuxer before the snapshot it reads.
+struct StreamingDecoder::State {
+  std::unique_ptr<FileSnapshotSource> source;
+  Demuxer demuxer;
+  std::optional<DecodeAccumulator> checks;  // the limit checks, never accumulating
+  std::unique_ptr<AVCodecContext, CodecFreer> decoder;
+  std::unique_ptr<AVPacket, PacketFreer> packet;
+  std::unique_ptr<AVFrame, FrameFreer> frame;
+  ContainerKind container = ContainerKind::Other;
+  std::uint32_t rate = 0;
+  std::uint64_t channels = 0;
+  std::uint64_t packet_frames = 0;
+  std::vector<float> samples;  // the last decoded frame, handed out in slices
+  std::size_t handed = 0;      // samples of it already handed out
+  std::uint64_t pending_non_finite = 0;
+  std::uint64_t frames = 0;  // decoded so far
+  bool flushed = false;      // the demuxer reached its end and the decoder was told
+  bool ended = false;
+
+  // A slice of the held frame; nothing when it is used up.
+  std::optional<DecodedPacket> slice() {
+    if (handed >= samples.size()) return std::nullopt;
+    const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(
+        samples.size() - handed, packet_frames * std::max<std::uint64_t>(channels, 1)));
+    DecodedPacket p{std::span<const float>(samples.data() + handed, step),
+                    std::exchange(pending_non_finite, 0)};
+    handed += step;
+    return p;
+  }
+
+  std::expected<void, AudioDecodeError> take(const AVFrame& f) {
+    const std::uint32_t r = static_cast<std::uint32_t>(f.sample_rate < 0 ? 0 : f.sample_rate);
+    const std::uint64_t c =
+        static_cast<std::uint64_t>(f.ch_layout.nb_channels < 0 ? 0 : f.ch_layout.nb_channels);
+    if (auto ok = checks->check_rate(r); !ok) return ok;
+    if (auto ok = checks->check_channels(c); !ok) return ok;
+    if ((rate != 0 && rate != r) || (channels != 0 && channels != c))
+      return std::unexpected(AudioDecodeError::decode(
+          "decoded stream changed sample rate or channel count between packets"));
+    rate = r;
+    channels = c;
+    const std::uint64_t n = static_cast<std::uint64_t>(f.nb_samples < 0 ? 0 : f.nb_samples);
+    std::uint64_t total;
+    if (__builtin_add_overflow(frames, n, &total))
+      return std::unexpected(AudioDecodeError::invalid_input("decoded frame count overflowed"));
+    if (auto ok = checks->check_frames(total, r, c); !ok) return ok;
+    try {
+      samples.resize(static_cast<std::size_t>(n * c));
+    } catch (const std::exception&) {
+      return std::unexpected(
+          AudioDecodeError::allocation("decoded packet samples", static_cast<u128>(n) * c * 4));
+    }
+    const auto format = static_cast<AVSampleFormat>(f.format);
+    pending_non_finite = convert_to_interleaved_float(
+        sample_kind(format), av_sample_fmt_is_planar(format) != 0, f.extended_data,
+        static_cast<std::size_t>(n), static_cast<std::size_t>(c), samples.data());
+    handed = 0;
+    frames = total;
+    return {};
+  }
+};
+
+StreamingDecoder::StreamingDecoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+StreamingDecoder::StreamingDecoder(StreamingDecoder&&) noexcept = default;
+StreamingDecoder& StreamingDecoder::operator=(StreamingDecoder&&) noexcept = default;
+StreamingDecoder::~StreamingDecoder() = default;
+
+ContainerKind StreamingDecoder::container() const noexcept {
+  return state_->container;
+}
+std::uint32_t StreamingDecoder::sample_rate() const noexcept {
+  return state_->rate;
+}
+std::uint64_t StreamingDecoder::channels() const noexcept {
+  return state_->channels;
+}
+
+std::expected<StreamingDecoder, AudioDecodeError> StreamingDecoder::open(
+    const std::filesystem::path& path, const AudioDecodeLimits& limits,
+    std::uint64_t packet_frames) {
+  if (!limits.valid())
+    return std::unexpected(AudioDecodeError::invalid_input(
+        "audio decode limits must be non-zero and have an ordered sample-rate range"));
+  if (packet_frames == 0)
+    return std::unexpected(AudioDecodeError::invalid_input("packet frame limit must be positive"));
+  silence_library_logging();
+  auto state = std::make_unique<State>();
+  state->packet_frames = packet_frames;
+  auto source = open_snapshot(path, limits);
+  if (!source) return std::unexpected(std::move(source.error()));
+  state->source = std::move(*source);
+  if (auto r = inspect_head(*state->source); !r) return std::unexpected(std::move(r.error()));
+  if (auto r = open_demuxer(*state->source, path, state->demuxer); !r)
+    return std::unexpected(std::move(r.error()));
+  auto checks = check_declared_stream(state->demuxer, limits);
+  if (!checks) return std::unexpected(std::move(checks.error()));
+  state->checks.emplace(std::move(*checks));
+  auto decoder = open_decoder(*state->demuxer.stream().codecpar);
+  if (!decoder) return std::unexpected(std::move(decoder.error()));
+  state->decoder = std::move(*decoder);
+  state->packet.reset(av_packet_alloc());
+  state->frame.reset(av_frame_alloc());
+  if (!state->packet || !state->frame)
+    return std::unexpected(AudioDecodeError::decode("Decode error: out of memory"));
+  const AVCodecParameters* par = state->demuxer.stream().codecpar;
+  state->container = container_of(*state->demuxer.format);
+  state->rate = par->sample_rate > 0 ? static_cast<std::uint32_t>(par->sample_rate) : 0;
+  state->channels =
+      par->ch_layout.nb_channels > 0 ? static_cast<std::uint64_t>(par->ch_layout.nb_channels) : 0;
+  return StreamingDecoder(std::move(state));
+}
+
+std::expected<std::optional<DecodedPacket>, AudioDecodeError> StreamingDecoder::next_packet() {
+  State& s = *state_;
+  if (auto p = s.slice()) return p;
+  while (!s.ended) {
+    const int got = avcodec_receive_frame(s.decoder.get(), s.frame.get());
+    if (got == 0) {
+      auto taken = s.take(*s.frame);
+      av_frame_unref(s.frame.get());
+      if (!taken) return std::unexpected(std::move(taken.error()));
+      if (auto p = s.slice()) return p;
+      continue;
+    }
+    if (got == AVERROR_INVALIDDATA) continue;
+    if (got == AVERROR_EOF) {
+      s.ended = true;
+      break;
+    }
+    if (got != AVERROR(EAGAIN))
+      return std::unexpected(
+          AudioDecodeError::decode(fmt::format("Decode error: {}", av_error_text(got))));
+    if (s.flushed) {
+      s.ended = true;
+      break;
+    }
+    auto more = send_next_packet(s.demuxer, *s.decoder, *s.packet);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) {
+      avcodec_send_packet(s.decoder.get(), nullptr);
+      s.flushed = true;
+    }
+  }
+  if (s.frames == 0)
+    return std::unexpected(AudioDecodeError::decode("decoded audio contains no frames"));
+  return std::optional<DecodedPacket>{};
 }
 
 }  // namespace codec

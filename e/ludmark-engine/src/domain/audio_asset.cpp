@@ -40,11 +40,11 @@ bool AssetFingerprint::is_valid() const noexcept {
   return encoded_bytes >= 1 && is_lower_hex_digest(sha256);
 }
 
-std::expected<void, std::string> AudioAsset::validate() const {
+std::expected<void, ProjectError> AudioAsset::validate() const {
   const bool valid = !id.is_nil() && is_absolute_path(path) && fingerprint.is_valid() &&
                      source_frames >= 1 && (channels == 1 || channels == 2) &&
                      sample_rate >= 8000 && sample_rate <= 192000;
-  if (!valid) return std::unexpected(std::string(kInvalidAsset));
+  if (!valid) return std::unexpected(ProjectError::invalid(kInvalidAsset));
   return {};
 }
 

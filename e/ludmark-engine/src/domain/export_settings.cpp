@@ -1,6 +1,7 @@
 #include "ludmark/domain/export_settings.h"
 
 #include <string_view>
+
 #include "internal_tag.h"
 
 namespace ludmark {
@@ -38,7 +39,8 @@ constexpr std::string_view kEncodingKey[] = {"encoding"};
 
 std::expected<void, ProjectError> check_project_sample_rate(std::uint32_t rate) {
   if (rate < 8000 || rate > 192000)
-    return std::unexpected(ProjectError{"project sample rate must be between 8000 and 192000 Hz"});
+    return std::unexpected(
+        ProjectError::invalid("project sample rate must be between 8000 and 192000 Hz"));
   return {};
 }
 
@@ -46,7 +48,7 @@ std::expected<void, ProjectError> ExportSettings::validate() const {
   if (auto rate = check_project_sample_rate(sample_rate); !rate) return rate;
   const bool integer_pcm = !format.is_midi() && format.encoding() != ExportAudioEncoding::WavFloat;
   if (dither.kind == codec::Dither::Kind::Tpdf && !integer_pcm)
-    return std::unexpected(ProjectError{"dither applies to integer PCM exports"});
+    return std::unexpected(ProjectError::invalid("dither applies to integer PCM exports"));
   return {};
 }
 
@@ -72,8 +74,7 @@ void RenderModeCodec::write(Writer& w, pitch::RenderMode m) {
 std::expected<ExportFormat, JsonError> ExportFormatCodec::read(const Value& v) {
   if (v.is_array()) {
     const json::Array& a = v.as_array();
-    if (a.empty())
-      return std::unexpected(json::missing_field("format", v.end_position()));
+    if (a.empty()) return std::unexpected(json::missing_field("format", v.end_position()));
     auto tag = json::read_variant(a[0], kFormats);
     if (!tag) return std::unexpected(std::move(tag.error()));
     if (*tag == 1) return ExportFormat::midi();

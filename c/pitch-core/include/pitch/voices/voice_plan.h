@@ -57,6 +57,15 @@ struct HarmonyVoicePlan {
 double variation_value(std::uint64_t voice, std::uint64_t seed, NoteId note,
                        std::string_view tag) noexcept;
 
+// The warp that moves every lead note start S (but one at frame 0) by a seeded
+// offset of at most a quarter of the gap to the previous moved start and to the
+// next note start, and at most the voice's timing jitter; the identity over
+// `source_frames` without jitter or frames. The token is polled per note
+// (Cancelled); Invalid "timing offset outside the sample clock". [any thread]
+std::expected<resample::TimeMap, HarmonyRenderError> harmony_timing_map(
+    const VoiceSpec& spec, const NoteSequence& lead, std::uint64_t source_frames,
+    const pcm::CancelToken& cancel);
+
 // The plan of `spec` over the lead's notes and source pitch curve, with MIDI note 69
 // at `concert_pitch` Hz. The token is polled on entry, per target and per note of the
 // timing variation, and by the trajectory builder. [worker]

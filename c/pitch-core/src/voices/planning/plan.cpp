@@ -66,36 +66,6 @@ std::vector<FrameSpan> guide_spans_of(const std::vector<VoiceTarget>& targets) {
   return spans;
 }
 
-// Every note but one at frame 0 starts up to a quarter of the gap to either
-// neighbour (and at most the voice's jitter) early or late.
-std::expected<resample::TimeMap, HarmonyRenderError> onset_time_map(
-    const NoteSequence& lead, const VoiceSpec& spec, const pcm::CancelToken& cancel) {
-  const std::uint64_t frames = lead.source_frames;
-  const std::uint64_t jitter = spec.settings.timing_jitter_frames;
-  if (jitter == 0 || frames == 0) return resample::TimeMap::identity(frames);
-  std::vector<resample::WarpMarker> points = {{0, 0}};
-  std::uint64_t previous = 0;
-  for (std::size_t i = 0; i < lead.notes.size(); ++i) {
-    if (cancel.is_cancelled()) return fail(HarmonyRenderError::cancelled());
-    const std::uint64_t a = lead.notes[i].range.start;
-    if (a == 0) continue;
-    const std::uint64_t following =
-        i + 1 < lead.notes.size() ? lead.notes[i + 1].range.start : frames;
-    const std::uint64_t limit = std::min(std::min(a - previous, following - a) / 4, jitter);
-    const double r = variation_value(spec.id, spec.settings.seed, lead.notes[i].id, "TIMING");
-    const auto shift = base::saturating_round<std::int64_t>(r * static_cast<double>(limit));
-    __int128 moved = static_cast<__int128>(a) + shift;
-    if (moved < 0 || moved > static_cast<__int128>(UINT64_MAX))
-      return fail(HarmonyRenderError::invalid("timing offset outside the sample clock"));
-    points.push_back({a, static_cast<std::uint64_t>(moved)});
-    previous = a;
-  }
-  points.push_back({frames, frames});
-  auto map = resample::TimeMap::from_points(std::move(points));
-  if (!map) return fail(HarmonyRenderError::from(map.error()));
-  return std::move(*map);
-}
-
 }  // namespace
 
 namespace voices {
@@ -184,6 +154,38 @@ std::expected<PitchHz, HarmonyRenderError> harmony_target_for_note(const Note& n
   return voices::unguided_target(note, mode, concert_pitch);
 }
 
+// Every note but one at frame 0 starts up to a quarter of the gap to either
+// neighbour (and at most the voice's jitter) early or late.
+std::expected<resample::TimeMap, HarmonyRenderError> harmony_timing_map(
+    const VoiceSpec& spec, const NoteSequence& lead, std::uint64_t frames,
+    const pcm::CancelToken& cancel) {
+  const std::uint64_t jitter = spec.settings.timing_jitter_frames;
+  if (jitter == 0 || frames == 0) return resample::TimeMap::identity(frames);
+  std::vector<resample::WarpMarker> points = {{0, 0}};
+  std::uint64_t previous = 0;
+  for (std::size_t i = 0; i < lead.notes.size(); ++i) {
+    if (cancel.is_cancelled()) return fail(HarmonyRenderError::cancelled());
+    const std::uint64_t a = lead.notes[i].range.start;
+    if (a == 0) continue;
+    const std::uint64_t following =
+        i + 1 < lead.notes.size() ? lead.notes[i + 1].range.start : frames;
+    // A note past the given frame count has no room; the map then refuses it.
+    const std::uint64_t after = following > a ? following - a : 0;
+    const std::uint64_t limit = std::min(std::min(a - previous, after) / 4, jitter);
+    const double r = variation_value(spec.id, spec.settings.seed, lead.notes[i].id, "TIMING");
+    const auto shift = base::saturating_round<std::int64_t>(r * static_cast<double>(limit));
+    __int128 moved = static_cast<__int128>(a) + shift;
+    if (moved < 0 || moved > static_cast<__int128>(UINT64_MAX))
+      return fail(HarmonyRenderError::invalid("timing offset outside the sample clock"));
+    points.push_back({a, static_cast<std::uint64_t>(moved)});
+    previous = a;
+  }
+  points.push_back({frames, frames});
+  auto map = resample::TimeMap::from_points(std::move(points));
+  if (!map) return fail(HarmonyRenderError::from(map.error()));
+  return std::move(*map);
+}
+
 std::expected<HarmonyVoicePlan, HarmonyRenderError> plan_harmony_voices(
     const VoiceSpec& spec, const NoteSequence& notes, const SourcePitchCurve& curve,
     double concert_pitch, const pcm::CancelToken& cancel) {
@@ -204,7 +206,7 @@ std::expected<HarmonyVoicePlan, HarmonyRenderError> plan_harmony_voices(
   if (std::holds_alternative<VoiceMode::Midi>(spec.mode.rule)) guides = guide_spans_of(*targets);
   auto voice_curve = build_trajectory_without_targets(curve, notes, *edits, cancel);
   if (!voice_curve) return fail(HarmonyRenderError::from(std::move(voice_curve.error())));
-  auto time_map = onset_time_map(notes, spec, cancel);
+  auto time_map = harmony_timing_map(spec, notes, notes.source_frames, cancel);
   if (!time_map) return fail(std::move(time_map.error()));
 
   const VoiceSettings& s = spec.settings;

@@ -14,6 +14,11 @@
 
 #include "base/json.h"
 #include "ludmark/domain/identifiers.h"
+#include "ludmark/domain/project_error.h"
+
+namespace pcm {
+class CancelToken;
+}
 
 namespace ludmark {
 
@@ -37,8 +42,12 @@ struct AudioAsset {
 
   // A non-nil id, an absolute path, a valid fingerprint, at least one frame, mono
   // or stereo, 8000..=192000 Hz; else "invalid audio asset identity, path or
-  // sample geometry".
-  std::expected<void, std::string> validate() const;
+  // sample geometry" (Invalid).
+  std::expected<void, ProjectError> validate() const;
+  // The file at `path` is still there and byte for byte the fingerprinted one:
+  // AssetMissing when it is gone, AssetChanged when its length or digest differs.
+  // Reads the whole file. [worker]
+  std::expected<void, ProjectError> verify_file(const pcm::CancelToken& cancel) const;
   friend bool operator==(const AudioAsset&, const AudioAsset&) = default;
 };
 

@@ -11,6 +11,7 @@
 
 #include "base/json.h"
 #include "codec/dither.h"
+#include "ludmark/domain/project_error.h"
 #include "pitch/synthesis/render.h"
 
 namespace ludmark {
@@ -18,13 +19,6 @@ namespace ludmark {
 using base::json::JsonError;
 using base::json::Value;
 using base::json::Writer;
-
-// A project that breaks a document rule; text() is "invalid project: " + message.
-struct ProjectError {
-  std::string message;
-  std::string text() const { return "invalid project: " + message; }
-  friend bool operator==(const ProjectError&, const ProjectError&) = default;
-};
 
 enum class ExportAudioEncoding : std::uint8_t { Wav16, Wav24, WavFloat, Flac16, Flac24 };
 inline constexpr std::size_t kExportAudioEncodingCount = 5;

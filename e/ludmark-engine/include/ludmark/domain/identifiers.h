@@ -5,6 +5,7 @@
 // reader takes every form base::parse_uuid takes. [any thread]
 
 #include <expected>
+#include <string>
 
 #include "base/json.h"
 #include "base/uuid.h"
@@ -24,6 +25,15 @@ struct Identifier {
 using TrackId = Identifier<struct TrackTag>;
 using ClipId = Identifier<struct ClipTag>;
 using AssetId = Identifier<struct AssetTag>;
+
+// "TrackId(67e55044-10b1-426f-9247-bb680e5fe0c8)": how messages name a track or a
+// clip (an asset is named by its bare text).
+inline std::string debug_text(const TrackId& id) {
+  return "TrackId(" + base::to_string(id.uuid) + ")";
+}
+inline std::string debug_text(const ClipId& id) {
+  return "ClipId(" + base::to_string(id.uuid) + ")";
+}
 
 // "UUID parsing failed: …" for a malformed string; another kind "invalid type: …,
 // expected a formatted UUID string".

@@ -35,6 +35,11 @@ struct AnalysisResult {
   AssetFingerprint fingerprint;
   pitch::PitchTrack pitch;
   pitch::NoteSequence notes;
+
+  // Made of `asset`: its id, fingerprint, rate and length ("analysis does not match
+  // the original audio asset"), then the pitch track's and the notes' own checks
+  // (Invalid with their texts). [any thread]
+  std::expected<void, ProjectError> validate_for(const AudioAsset& asset) const;
   friend bool operator==(const AnalysisResult&, const AnalysisResult&) = default;
 };
 

@@ -10,6 +10,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json.h"
@@ -70,6 +71,19 @@ struct Clip {
   std::vector<pitch::VoiceSpec> voices;
   std::optional<ReferenceTrack> reference;
   std::optional<pitch::SavedAlignment> reference_alignment;
+
+  // A new clip of `asset` at `position`: a fresh id, the identity warp over the
+  // asset, both warps following the recording, nothing analysed or edited.
+  static Clip create(const AudioAsset& asset, std::string_view name, std::uint64_t position);
+
+  // The clip rules against its asset, the project's correction with the track's
+  // patch, the project's tuning and render rate, in order; the first failure
+  // wins and nothing changes. [any thread]
+  std::expected<void, ProjectError> validate(const AudioAsset& asset,
+                                             const pitch::CorrectionParams& correction,
+                                             const pitch::ParameterPatch& track_correction,
+                                             const TuningSettings& tuning,
+                                             std::uint32_t project_rate) const;
   friend bool operator==(const Clip&, const Clip&) = default;
 };
 

@@ -12,6 +12,7 @@
 
 #include "ludmark/domain/audio_asset.h"
 #include "ludmark/domain/identifiers.h"
+#include "ludmark/domain/project_error.h"
 #include "pitch/voices/alignment_error.h"
 #include "pitch/voices/reference_alignment.h"
 
@@ -50,6 +51,10 @@ struct ReferenceTrack {
   std::expected<void, pitch::AlignmentError> validate_settings() const {
     return settings.validate();
   }
+  // The settings (Invalid with the alignment error's text), a MIDI source's path
+  // and byte identity, then the manual matches against the clip's notes: the first
+  // failure as ProjectError Invalid. [any thread]
+  std::expected<void, ProjectError> validate(const pitch::NoteSequence& notes) const;
   friend bool operator==(const ReferenceTrack&, const ReferenceTrack&) = default;
 };
 

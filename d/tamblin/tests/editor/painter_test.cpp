@@ -309,7 +309,7 @@ TEST(TitleStrip, HoldsTheMenuBarInAFixedStripWithAHighlightAndABottomLine) {
     ui::Harness h({640.0f, 400.0f});
     bool answer = false;
     h.step([&](ui::Ui& ui) {
-      answer = show_title_strip(ui.ctx(), c.surface, border, [&](ui::Ui& bar) {
+      answer = title_bar(ui.ctx(), c.surface, border, [&](ui::Ui& bar) {
         bar.allocate_space({40.0f, c.content_height});
         return true;
       });

@@ -108,6 +108,13 @@ bool show_brand_and_title(ui::Ui& ui, std::string_view display_name, bool unsave
   const float height = std::max(name.text->size.y, bullet ? bullet->size.y : 0.0f);
   const float width = name.text->size.x + (bullet ? spacing + bullet_width : 0.0f);
   const ui::Response space = ui.allocate_response({width, height}, ui::Sense::hover());
+  // A screen reader reads the whole name, elided or not.
+  space.widget_info([&] {
+    ui::WidgetInfo info;
+    info.kind = ui::Role::label;
+    info.label = std::string(display_name);
+    return info;
+  });
   const ui::Painter painter = ui.painter();
   const float top = space.rect.center().y - height * 0.5f;
   ostrel::paint_laid_out_text(painter, {space.rect.min.x, top}, name.text, theme.text_muted);
@@ -137,7 +144,9 @@ TitleRowClicks show_title_row_content(ui::Ui& ui, const TitleRowView& view,
   const float used = left.min_rect().is_positive() ? left.min_rect().width() : 0.0f;
 
   const float menus_x = std::min(row.min.x + used + spacing, left_rect.max.x);
-  const ui::Rect menus_rect{{menus_x, row.min.y}, {left_rect.max.x, row.min.y + kTitleRowHeight}};
+  // Only as wide as the menus: the rest of the row stays the window's drag handle.
+  const float menus_end = std::min(menus_x + menus, left_rect.max.x);
+  const ui::Rect menus_rect{{menus_x, row.min.y}, {menus_end, row.min.y + kTitleRowHeight}};
   ui::Ui bar = ui.child(menus_rect, ui::Layout::left_to_right(ui::Align::center), "title-menus");
   show_menus(bar, model, commands, workspace);
 
@@ -184,10 +193,14 @@ void show_menu_bar(ui::Ui& ui, const TitleRowView& view, const editor::Workspace
     clicks = show_title_strip(bar, view, model, workspace, commands);
     return clicks.close;
   });
-  // The plug-in's bar has no window buttons, so nothing there can close.
-  if (view.plugin) clicks.close = false;
+  push_title_row_commands(clicks, view.plugin, commands);
+}
+
+void push_title_row_commands(const TitleRowClicks& clicks, bool plugin,
+                             editor::CommandList& commands) {
   if (clicks.about) commands.push_back(editor::command::ShowAbout{true});
-  if (clicks.close) commands.push_back(editor::command::Quit{});
+  // The plug-in's bar has no window buttons, so nothing there can close.
+  if (clicks.close && !plugin) commands.push_back(editor::command::Quit{});
 }
 
 }  // namespace tamblin::views

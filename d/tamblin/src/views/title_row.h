@@ -48,6 +48,10 @@ struct TitleRowClicks {
   bool about = false;
   bool close = false;
 };
+// `ShowAbout` {true} for the brand mark, then `Quit` for the close button (never in
+// the plug-in).
+void push_title_row_commands(const TitleRowClicks& clicks, bool plugin,
+                             editor::CommandList& commands);
 // The title bar's content: the drag strip ("orvath-titlebar-drag"; clicks and drags
 // only in an own window, where a double-click toggles maximised and a drag moves the
 // window), then the row content in the same ui.

@@ -23,6 +23,7 @@
 #include "ui/menu.h"
 #include "ui/painter.h"
 #include "ui/ui.h"
+#include "ui/widgets.h"
 #include "views/status_line.h"
 
 namespace tamblin::views {
@@ -656,6 +657,53 @@ void timeline_view_group(ui::Ui& ui, const MenuFacts& f, bool compact, std::uint
         apply_direct_action(DirectAction::ResetZoom, workspace);
     }
     if (ostrel::IconButton(icon_of(45), text("tb.zoom_out")).show(row).clicked()) step(false);
+  });
+}
+
+// ---- export dialog controls ----
+
+void export_stem_choice(ui::Ui& ui, base::Language language, ExportChoices& choices,
+                        const std::array<ui::Color32, 6>& label_colours) {
+  for (std::uint8_t stem = 0; stem < 6; ++stem) {
+    ui.push_id(fmt::format("export-stem-{}", stem), [&](ui::Ui& row) {
+      ui::Widgets& w = row.style_mut().visuals.widgets;
+      for (ui::WidgetVisuals* v : {&w.inactive, &w.hovered, &w.active})
+        v->fg_stroke.color = label_colours[stem];
+      bool included = choices.stems[stem];
+      ui::checkbox(row, included, stem_kind_localized_label(language, static_cast<StemKind>(stem)));
+      choices.stems[stem] = included;
+    });
+  }
+}
+
+void export_stem_presets(ui::Ui& ui, base::Language language, ExportChoices& choices,
+                         const std::array<bool, 6>& audible_stems) {
+  const Texts text{language};
+  ui.horizontal([&](ui::Ui& row) {
+    if (ostrel::Button::secondary(text("export.match_mixer")).show(row).clicked())
+      choices.stems = audible_stems;
+    if (ostrel::Button::secondary(text("export.all")).show(row).clicked()) choices.stems.fill(true);
+  });
+}
+
+void export_trim_loop_row(ui::Ui& ui, base::Language language, ExportChoices& choices,
+                          bool loop_exists) {
+  ui.add_enabled_ui(loop_exists, [&](ui::Ui& row) {
+    ui::checkbox(row, choices.trim_to_loop, tamblin_text(language, "export.trim_loop"));
+  });
+}
+
+void export_footer(ui::Ui& ui, base::Language language, ExportChoices& choices, bool can_export) {
+  const Texts text{language};
+  ui.horizontal([&](ui::Ui& row) {
+    row.add_enabled_ui(can_export, [&](ui::Ui& e) {
+      if (ostrel::Button::primary(text("export.action"))
+              .leading_icon(icon_of(64))
+              .show(e)
+              .clicked())
+        choices.confirm = true;
+    });
+    if (ostrel::Button::secondary(text("common.cancel")).show(row).clicked()) choices.open = false;
   });
 }
 

@@ -11,6 +11,7 @@
 //
 // [ui thread] The pure functions (entries, stem_color, zoom steps) run anywhere.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -192,6 +193,29 @@ void toolbar_command_groups(ui::Ui& ui, const MenuFacts& facts, const ToolbarGro
 // A 13 x 18 cell with a 1-point vertical line in the theme's border colour at its
 // centre, from 1 point below its top to 1 point above its bottom.
 void toolbar_divider(ui::Ui& ui);
+
+// ---- export dialog controls ----
+
+// The export dialog's choices, as its dialog keeps them between frames.
+struct ExportChoices {
+  std::array<bool, 6> stems{true, true, true, true, true, true};  // StemKind order
+  bool trim_to_loop = false;
+  bool open = false;
+  bool confirm = false;
+};
+
+// One check box per stem, labelled in the colour the dialog gives the stem.
+void export_stem_choice(ui::Ui& ui, base::Language language, ExportChoices& choices,
+                        const std::array<ui::Color32, 6>& label_colours);
+// "Match Mixer" (the stems the mixer lets through now) and "All".
+void export_stem_presets(ui::Ui& ui, base::Language language, ExportChoices& choices,
+                         const std::array<bool, 6>& audible_stems);
+// The trim check box; disabled without a loop region.
+void export_trim_loop_row(ui::Ui& ui, base::Language language, ExportChoices& choices,
+                          bool loop_exists);
+// "Export…" (sets the confirm flag; disabled unless exporting is allowed) and "Cancel"
+// (clears the open flag).
+void export_footer(ui::Ui& ui, base::Language language, ExportChoices& choices, bool can_export);
 
 // The zoom with one decimal in the language's number style and "×": "2.7×", "2,7×".
 std::string zoom_value_text(base::Language language, float zoom);

@@ -280,5 +280,60 @@ TEST_F(MenuFrames, ADisabledRowAppendsNothing) {
   EXPECT_TRUE(commands.empty()) << "no song: saving is disabled";
 }
 
+TEST_F(MenuFrames, TheCompactZoomValueShowsOnlyWhenZoomedIn) {
+  MenuFacts f = song_facts();
+  const auto zoom_value_shown = [&](float zoom, bool compact) {
+    workspace.timeline_zoom = zoom;
+    h.step([&](ui::Ui& ui) { timeline_view_group(ui, f, compact, 0, commands, workspace); });
+    return h.access_node_by_label(zoom_value_text(Language::English, zoom)) != nullptr;
+  };
+  EXPECT_FALSE(zoom_value_shown(1.0f, true));
+  EXPECT_TRUE(zoom_value_shown(1.06f, true));
+  EXPECT_TRUE(zoom_value_shown(1.0f, false));
+  h.step([&](ui::Ui& ui) { timeline_view_group(ui, f, false, 0, commands, workspace); });
+  workspace.timeline_zoom = 1.2f;
+  h.click_at(h.access_node_by_label("Zoom out")->bounds.center());
+  h.step([&](ui::Ui& ui) { timeline_view_group(ui, f, false, 0, commands, workspace); });
+  EXPECT_EQ(workspace.timeline_zoom, 1.0f);
+  EXPECT_EQ(workspace.timeline_scroll, 0.0f);
+}
+
+TEST_F(MenuFrames, ExportControlsSetTheDialogsChoices) {
+  ExportChoices choices;
+  choices.open = true;
+  const std::array<bool, 6> audible{false, true, true, false, false, false};
+  bool can_export = false;
+  const auto draw = [&] {
+    h.step([&](ui::Ui& ui) {
+      export_stem_choice(ui, Language::English, choices, {});
+      export_stem_presets(ui, Language::English, choices, audible);
+      export_trim_loop_row(ui, Language::English, choices, false);
+      export_footer(ui, Language::English, choices, can_export);
+    });
+  };
+  const auto click_label = [&](std::string_view label) {
+    draw();
+    const ui::AccessNode* node = h.access_node_by_label(label);
+    ASSERT_TRUE(node) << label;
+    h.click_at(node->bounds.center());
+    draw();
+  };
+  click_label("Match Mixer");
+  EXPECT_EQ(choices.stems, audible);
+  click_label("Vocals");
+  EXPECT_TRUE(choices.stems[0]);
+  click_label("All");
+  EXPECT_EQ(choices.stems, (std::array<bool, 6>{true, true, true, true, true, true}));
+  click_label("Trim export to A/B loop region");
+  EXPECT_FALSE(choices.trim_to_loop) << "no loop region";
+  click_label("Export…");
+  EXPECT_FALSE(choices.confirm) << "exporting not allowed";
+  can_export = true;
+  click_label("Export…");
+  EXPECT_TRUE(choices.confirm);
+  click_label("Cancel");
+  EXPECT_FALSE(choices.open);
+}
+
 }  // namespace
 }  // namespace tamblin::views

@@ -89,7 +89,8 @@ void render(bool dark, const std::string& name) {
         return ui::Rect{{strip.min.x + w * static_cast<float>(i) + 6.0f, strip.min.y},
                         {strip.min.x + w * static_cast<float>(i + 1) - 6.0f, strip.max.y}};
       };
-      painter.rect_filled(strip, ui::CornerRadius::same(6.0f), ostrel::Theme::for_ui(centre).surface);
+      painter.rect_filled(strip, ui::CornerRadius::same(6.0f),
+                          ostrel::Theme::for_ui(centre).surface);
       paint_chord_section(style, centre, painter, section(0), markers);
       paint_key_section(style, centre, painter, section(1));
       paint_tempo_section(style, centre, painter, section(2));

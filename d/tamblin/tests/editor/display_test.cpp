@@ -64,6 +64,8 @@ TEST(DisplayTexts, KeyCaptionIsTheRoundedShift) {
   EXPECT_EQ(k.shift, "-3 st");
   EXPECT_EQ(k.value, "\u2014");
   EXPECT_TRUE(k.show_caption) << "a shift shows without a key";
+  s.pitchShift = NAN;
+  EXPECT_EQ(key_section_text(Language::English, s).shift, "Original") << "NaN counts as 0";
   s.pitchShift = 0.4f;
   k = key_section_text(Language::English, s);
   EXPECT_EQ(k.shift, "Original");

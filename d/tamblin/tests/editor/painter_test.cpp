@@ -297,6 +297,26 @@ TEST_F(PainterFixture, ClosingEndsAnOpenGestureOnce) {
   EXPECT_EQ(take_log(), Log{"end 14"});
 }
 
+TEST_F(PainterFixture, TheMinimalWorkspaceAnswersShortcutsAndItsDialogsClose) {
+  editor = std::make_unique<EditorState>(host);  // its own workspace
+  host->next.session.currentAudioPath = "/music/a.wav";
+  frame();
+  take_log();
+  h.key_press(ui::Key::space);
+  frame();
+  EXPECT_EQ(take_log(), (Log{"begin 3", "perform 3 1", "end 3"})) << "Space plays";
+  h.key_press(ui::Key::comma, ui::Modifiers::command_only());
+  frame();
+  EXPECT_TRUE(editor->workspace().settings_open);
+  h.key_press(ui::Key::space);
+  frame();
+  EXPECT_EQ(take_log(), Log{}) << "no shortcuts while a dialog is open";
+  h.key_press(ui::Key::escape);
+  frame();
+  frame();
+  EXPECT_FALSE(editor->workspace().settings_open);
+}
+
 TEST(TitleStrip, HoldsTheMenuBarInAFixedStripWithAHighlightAndABottomLine) {
   const ui::Color32 border = ui::Color32::from_rgb(200, 10, 10);
   struct Case {
@@ -309,7 +329,7 @@ TEST(TitleStrip, HoldsTheMenuBarInAFixedStripWithAHighlightAndABottomLine) {
     ui::Harness h({640.0f, 400.0f});
     bool answer = false;
     h.step([&](ui::Ui& ui) {
-      answer = show_title_strip(ui.ctx(), c.surface, border, [&](ui::Ui& bar) {
+      answer = title_bar(ui.ctx(), c.surface, border, [&](ui::Ui& bar) {
         bar.allocate_space({40.0f, c.content_height});
         return true;
       });

@@ -46,8 +46,8 @@ PluginLayout pack_layout(const WorkspaceState& workspace) noexcept {
   return {true, timeline, master, workspace.stacked_stems};
 }
 
-bool show_title_strip(ui::Context& ctx, ui::Color32 surface, ui::Color32 border,
-                      const std::function<bool(ui::Ui&)>& content) {
+bool title_bar(ui::Context& ctx, ui::Color32 surface, ui::Color32 border,
+               const std::function<bool(ui::Ui&)>& content) {
   ui::Frame frame;
   frame.fill = surface;
   frame.inner_margin = {14.0f, 12.0f, 9.0f, 9.0f};
@@ -118,6 +118,7 @@ WorkspaceModel EditorState::build_model(const EditorSnapshot& snapshot) {
   model.follow_playhead = preferences_.follow_playhead;
   model.mix_preset = mix_preset_;
   model.language = language;
+  model.host_language_locked = preferences_.host_language_in_force();
   return model;
 }
 

@@ -39,6 +39,8 @@ struct WorkspaceState {
   float timeline_fraction = kDefaultTimelineFraction;
   float master_fraction = kDefaultMasterFraction;
   bool stacked_stems = true;
+  float timeline_zoom = 1.0f;    // 1..24
+  float timeline_scroll = 0.0f;  // 0..1 - 1/zoom
   bool settings_open = false;
   bool about_open = false;
 };
@@ -64,8 +66,9 @@ struct WorkspaceModel {
   std::optional<std::string> notice_text;
   std::uint32_t appearance = 0;  // the packed appearance word in force
   std::uint32_t sample_rate = kPluginStartRate;
-  bool hosted = true;       // plug-in: standalone-only entries are hidden
-  bool companions = false;  // companion plug-ins available (never in the plug-in)
+  bool hosted = true;                 // plug-in: standalone-only entries are hidden
+  bool companions = false;            // companion plug-ins available (never in the plug-in)
+  bool host_language_locked = false;  // the host's language is in force
   ChordDisplay chord_display = ChordDisplay::Absolute;
   bool follow_playhead = true;
   std::uint8_t mix_preset = kNoMixPreset;
@@ -132,13 +135,13 @@ class EditorState final : public EditorApp {
 // the running job, the engine's notice with its dismiss button and an open button.
 CommandList minimal_workspace(ui::Ui& ui, const WorkspaceModel& model, EditorState& editor);
 
-// The window's title strip: a top panel ("orvath-window-titlebar") exactly 44 points
-// high, filled with `surface`, holding the caller's content (the menu bar) inside
+// The window's title bar: a top panel ("orvath-window-titlebar") exactly 44 points
+// high, filled with `surface`, holding the caller's content (the title row) inside
 // margins of 14 left, 12 right and 9 above and below; it ends in the kit's inset
 // highlight (white, fainter on a dark surface) and a 1-point line in `border` along
 // its bottom edge. Answers what the content answers.
-bool show_title_strip(ui::Context& ctx, ui::Color32 surface, ui::Color32 border,
-                      const std::function<bool(ui::Ui&)>& content);
+bool title_bar(ui::Context& ctx, ui::Color32 surface, ui::Color32 border,
+               const std::function<bool(ui::Ui&)>& content);
 
 // The workspace layout as it is stored: per-mille values (620 and 143 when a
 // fraction is not strictly inside 0..1, limited to 1..999) and the stacked flag; the

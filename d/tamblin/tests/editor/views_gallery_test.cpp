@@ -1,0 +1,127 @@
+// The stem player's title row with an open menu and submenu, the toolbar's command
+// groups, the display strip, the shortcuts sheet and the status bar, drawn with the
+// kit's real fonts under both themes and written as "tamblin-views-{light,dark}-{rest,menu}.png"
+// to look at.
+
+#include <gtest/gtest.h>
+
+#include "ostrel/theme/theme.h"
+#include "state/editor/shortcuts/shortcuts.h"
+#include "support/frame_pixels.h"
+#include "support/rendered_frames.h"
+#include "ui/containers.h"
+#include "views/display.h"
+#include "views/menus.h"
+#include "views/title_row.h"
+
+namespace tamblin::views {
+namespace {
+
+constexpr ui::Vec2 kScreen{760.0f, 520.0f};
+
+PracticeSession practice_session() {
+  PracticeSession s;
+  s.currentAudioPath = "/home/ana/Music/A rather long song title for the row.flac";
+  s.audioMetadata = AudioMetadata{};
+  s.audioMetadata->path = *s.currentAudioPath;
+  s.audioMetadata->durationMs = 213400;
+  for (const StemKind kind : kAllStemKinds) s.stemPaths.set(kind, "/stems/x.wav");
+  s.bpm = 96.0f;
+  s.speedFactor = 0.85;
+  s.pitchShift = -2.0f;
+  s.keySignature = KeySignature{"A", "minor", 0.8f};
+  s.loopRegion = LoopRegion{42000, 58500, true};
+  s.playerState = {true, 61234};
+  return s;
+}
+
+// Writes the window at rest and with the Playback menu and its speed presets open.
+void render(bool dark, const std::string& name) {
+  ostrel::testing::RenderedFrames frames(kScreen, 1.0f);
+  ui::Harness& h = frames.h();
+  h.ctx().enable_accessibility(true);
+  ostrel::ThemeSettings settings;
+  settings.mode = dark ? ostrel::ThemeMode::Dark : ostrel::ThemeMode::Light;
+  settings.reduced_motion = true;
+  const ostrel::Theme theme = ostrel::Theme::from_settings(h.ctx(), settings);
+  theme.install(h.ctx(), false);
+
+  editor::EditorSnapshot snapshot;
+  snapshot.session = practice_session();
+  editor::WorkspaceModel model;
+  model.snapshot = &snapshot;
+  model.language = base::Language::English;
+  model.status_text = "48.0 kHz \u00B7 6 Stems \u00B7 0.85\u00D7";
+  editor::WorkspaceState workspace;
+  workspace.timeline_zoom = 2.7f;
+  const MenuFacts facts = menu_facts(model);
+  const std::vector<ChordMarker> markers{{"Am", "1m", 62000, 0x211, true},
+                                         {"F", "6", 64000, 0x221, true}};
+  TitleRowView title;
+  title.display_name = session_display_name(snapshot.session);
+  title.unsaved = true;
+  title.language = model.language;
+  title.plugin = false;
+
+  const auto build = [&](ui::Ui& ui) {
+    editor::CommandList commands;
+    show_menu_bar(ui, title, model, workspace, commands);
+    status_bar_panel(ui, model.status_text);
+    ui::central_panel(ui.ctx(), [&](ui::Ui& centre) {
+      ToolbarGroupFlags flags;
+      toolbar_command_groups(centre, facts, flags, commands);
+      centre.add_space(6.0f);
+      timeline_view_group(centre, facts, false, 0, commands, workspace);
+      centre.add_space(10.0f);
+      DisplayStyle style;
+      style.language = model.language;
+      style.session = &snapshot.session;
+      style.peak_left = 0.7f;
+      style.peak_right = 0.9f;
+      style.level_left = 0.4f;
+      style.level_right = 0.5f;
+      style.colours = display_colours(ostrel::Theme::for_ui(centre));
+      style.dark = dark;
+      const ui::Rect strip = centre.allocate_space({720.0f, 48.0f});
+      const ui::Painter painter = centre.painter();
+      const float w = strip.width() / 5.0f;
+      const auto section = [&](int i) {
+        return ui::Rect{{strip.min.x + w * static_cast<float>(i) + 6.0f, strip.min.y},
+                        {strip.min.x + w * static_cast<float>(i + 1) - 6.0f, strip.max.y}};
+      };
+      painter.rect_filled(strip, ui::CornerRadius::same(6.0f),
+                          ostrel::Theme::for_ui(centre).surface);
+      paint_chord_section(style, centre, painter, section(0), markers);
+      paint_key_section(style, centre, painter, section(1));
+      paint_tempo_section(style, centre, painter, section(2));
+      paint_position_section(style, centre, painter, section(3));
+      paint_output_section(style, centre, section(4));
+      editor::show_shortcuts_sheet(centre, model.language, false);
+    });
+  };
+  frames.step(build);
+  const auto write = [&](const ui::FrameOutput& out, const std::string& file) {
+    const ostrel::testing::FramePixels pixels = frames.render(out, kScreen, theme.background);
+    ASSERT_TRUE(ostrel::testing::write_frame_png(pixels, file));
+  };
+  write(frames.step(build), name + "-rest.png");
+  const ui::AccessNode* playback = h.access_node_by_label("Playback");
+  ASSERT_TRUE(playback);
+  h.click_at(playback->bounds.center());
+  frames.step(build);
+  frames.step(build);
+  const ui::AccessNode* speed = h.access_node_by_label("Speed Presets");
+  ASSERT_TRUE(speed);
+  h.move_to(speed->bounds.center());
+  for (int i = 0; i < 4; ++i) frames.step(build);
+  h.advance(1.0);
+  write(frames.step(build), name + "-menu.png");
+}
+
+TEST(TamblinViewsGallery, LightAndDark) {
+  render(false, "tamblin-views-light");
+  render(true, "tamblin-views-dark");
+}
+
+}  // namespace
+}  // namespace tamblin::views

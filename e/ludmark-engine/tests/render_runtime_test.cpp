@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "codec/wav_writer.h"
+#include "ludmark/api/note_cache.h"
+#include "ludmark/domain/pitch_track_json.h"
 #include "ludmark/infra/project/asset_links.h"
 #include "testing/temp_dir.h"
 
@@ -227,6 +229,88 @@ TEST(PrepareSource, TheWholeRangeUsesTheWholeAssetEntry) {
   ASSERT_FALSE(cancelled);
   EXPECT_EQ(cancelled.error().kind(), EngineError::Kind::Cancelled);
   EXPECT_EQ(g.runtime->prepared.size(), 1u);
+}
+
+// A steady voiced take: one long note at 220 Hz.
+std::shared_ptr<const ludmark::AnalysisResult> sung(const ludmark::AudioAsset& asset) {
+  ludmark::AnalysisResult a = *analysis_of(asset, -10.0f);
+  for (pitch::PitchFrame& f : a.pitch.frames) {
+    f.raw_pitch_hz = 220.0;
+    f.raw_confidence = f.confidence = 0.9f;
+    f.pitch = *pitch::PitchHz::from_hz(220.0f);
+  }
+  return std::make_shared<const ludmark::AnalysisResult>(std::move(a));
+}
+
+ludmark::SegmentationRequest segmentation(Fixture& f, const ludmark::AnalysisResult& a,
+                                          float change_cents) {
+  ludmark::SegmentationRequest r;
+  r.pitch_track_key = base::json::to_digest<ludmark::PitchTrackCodec>(a.pitch);
+  r.runtime = f.runtime.get();
+  r.project = &f.project;
+  r.asset = &f.asset();
+  r.cancel = &f.cancel;
+  r.track = std::make_shared<const pitch::PitchTrack>(a.pitch);
+  r.settings.change_cents = change_cents;
+  return r;
+}
+
+TEST(NoteCache, SegmentationsShareTheSpectrumAndRepeatWithoutWork) {
+  Fixture f(1, 48000);
+  auto analysis = sung(f.asset());
+  auto& slot = f.runtime->note_sequences;
+  auto first = ludmark::segment_notes_cached(slot, segmentation(f, *analysis, 75.0f));
+  ASSERT_TRUE(first) << first.error().text();
+  EXPECT_FALSE((*first)->notes.empty());
+  auto again = ludmark::segment_notes_cached(slot, segmentation(f, *analysis, 75.0f));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->get(), first->get());
+  EXPECT_EQ(f.opener->opens.load(), 1);
+
+  auto other = ludmark::segment_notes_cached(slot, segmentation(f, *analysis, 80.0f));
+  ASSERT_TRUE(other);
+  EXPECT_NE(other->get(), first->get());
+  EXPECT_EQ(slot.size(), 2u);
+  EXPECT_EQ(f.runtime->spectra.size(), 1u);
+  EXPECT_EQ(f.opener->opens.load(), 1);
+
+  pcm::ResultCache<pitch::NoteSequence> off(0);
+  auto a = ludmark::segment_notes_cached(off, segmentation(f, *analysis, 75.0f));
+  auto b = ludmark::segment_notes_cached(off, segmentation(f, *analysis, 75.0f));
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a->get(), b->get());
+  EXPECT_EQ(**a, **first);
+  EXPECT_EQ(off.size(), 0u);
+}
+
+TEST(NoteCache, RegionNotesAreKnownByTheirRegion) {
+  Fixture f(1, 48000);
+  auto analysis = sung(f.asset());
+  auto request = [&](std::uint64_t start, std::uint64_t end) {
+    ludmark::RegionRequest r;
+    r.runtime = f.runtime.get();
+    r.project = &f.project;
+    r.asset = &f.asset();
+    r.cancel = &f.cancel;
+    r.analysis = analysis;
+    r.region = {start, end};
+    return r;
+  };
+  auto& slot = f.runtime->note_sequences;
+  auto first = ludmark::region_notes_cached(slot, request(4800, 24000));
+  ASSERT_TRUE(first) << first.error().text();
+  auto again = ludmark::region_notes_cached(slot, request(4800, 24000));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->get(), first->get());
+  auto other = ludmark::region_notes_cached(slot, request(4800, 30000));
+  ASSERT_TRUE(other);
+  EXPECT_NE(other->get(), first->get());
+  EXPECT_EQ(slot.size(), 2u);
+
+  f.cancel.cancel();
+  auto cancelled = ludmark::region_notes_cached(slot, request(0, 9600));
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(slot.size(), 2u);
 }
 
 TEST(ContourIdentity, KnowsAnAnalysisByItsHandleNotItsAddress) {

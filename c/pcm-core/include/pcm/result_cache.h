@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
-#include <vector>
 
 #include "base/poison_mutex.h"
 
@@ -37,7 +37,7 @@ class ResultCache {
     std::shared_ptr<const V> found;
     try {
       lock_.with_lock([&] {
-        auto it = std::ranges::find(entries_, key, &Entry::key);
+        auto it = find(key);
         if (it == entries_.end()) return;
         Entry hit = std::move(*it);
         entries_.erase(it);
@@ -55,20 +55,15 @@ class ResultCache {
   // key; a cost of 0 or above the budget leaves the cache as it was.
   void insert(const CacheKey& key, std::shared_ptr<const V> value, std::uint64_t cost_bytes) {
     if (cost_bytes == 0 || cost_bytes > budget_bytes_) return;
-    // Values leave the lock before they are released: a large result's free
-    // should not hold up other threads' lookups.
-    std::vector<std::shared_ptr<const V>> released;
     try {
       lock_.with_lock([&] {
-        if (auto it = std::ranges::find(entries_, key, &Entry::key); it != entries_.end()) {
+        if (auto it = find(key); it != entries_.end()) {
           used_bytes_ -= it->cost;
-          released.push_back(std::move(it->value));
           entries_.erase(it);
         }
         while (!entries_.empty() &&
                (used_bytes_ > budget_bytes_ - cost_bytes || entries_.size() >= kMaxEntries)) {
           used_bytes_ -= entries_.front().cost;
-          released.push_back(std::move(entries_.front().value));
           entries_.pop_front();
         }
         entries_.push_back({std::move(value), key, cost_bytes});
@@ -93,6 +88,15 @@ class ResultCache {
   }
 
  private:
+  // One memcmp per key: the scan of up to 256 keys is the whole cost
+  // of a lookup.
+  static bool same_key(const CacheKey& a, const CacheKey& b) noexcept {
+    return std::memcmp(a.data(), b.data(), a.size()) == 0;
+  }
+  auto find(const CacheKey& key) {
+    return std::ranges::find_if(entries_, [&](const Entry& e) { return same_key(e.key, key); });
+  }
+
   struct Entry {
     std::shared_ptr<const V> value;
     CacheKey key;

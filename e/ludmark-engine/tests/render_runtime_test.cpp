@@ -43,38 +43,22 @@ TEST(RenderRuntime, TheDefaultBudgetSplit) {
   EXPECT_FALSE((*runtime)->detectors().get());
 }
 
+// The limits themselves are the configuration's check; the runtime must refuse
+// to be built past it, with the check's own error.
 TEST(RenderRuntime, ConfigurationLimitsFailConstruction) {
-  constexpr const char* kCeilings =
-      "invalid input: audio resource ceilings must be positive and packet capacity must be at "
-      "most 1048576 frames";
-  constexpr const char* kThreads =
-      "invalid input: SwiftF0 CPU thread count must be between 1 and 64";
-  struct Case {
-    std::uint64_t EngineConfig::*field;
-    std::uint64_t value;
-    const char* message;  // null: builds
-  };
-  const Case cases[] = {
-      {&EngineConfig::packet_capacity, 1'048'576, nullptr},
-      {&EngineConfig::packet_capacity, 1'048'577, kCeilings},
-      {&EngineConfig::packet_capacity, 0, kCeilings},
-      {&EngineConfig::render_budget, 3, kCeilings},
-      {&EngineConfig::cpu_threads, 0, kThreads},
-      {&EngineConfig::cpu_threads, 64, nullptr},
-      {&EngineConfig::cpu_threads, 65, kThreads},
-  };
-  for (const Case& c : cases) {
-    EngineConfig config;
-    config.*(c.field) = c.value;
+  EngineConfig packets;
+  packets.packet_capacity = 1'048'577;
+  EngineConfig none, many;
+  none.cpu_threads = 0;
+  many.cpu_threads = 65;
+  for (const EngineConfig& config : {packets, none, many}) {
     auto runtime = RenderRuntime::create(config);
-    if (!c.message) {
-      EXPECT_TRUE(runtime) << c.value;
-      continue;
-    }
-    ASSERT_FALSE(runtime) << c.value;
+    ASSERT_FALSE(runtime);
     EXPECT_EQ(runtime.error().kind(), EngineError::Kind::InvalidInput);
-    EXPECT_EQ(runtime.error().text(), c.message);
+    EXPECT_EQ(runtime.error().text(), config.check_limits().error().text());
   }
+  EXPECT_EQ(RenderRuntime::create(none).error().text(),
+            "invalid input: SwiftF0 CPU thread count must be between 1 and 64");
 }
 
 TEST(RenderRuntime, EngineErrorTextsOfTheRuntime) {

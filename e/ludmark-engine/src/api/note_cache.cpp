@@ -1,5 +1,7 @@
 #include "ludmark/api/note_cache.h"
 
+#include <optional>
+
 #include "base/saturate.h"
 
 namespace ludmark {
@@ -22,6 +24,27 @@ std::shared_ptr<const T> shared(T value) {
   return std::make_shared<const T>(std::move(value));
 }
 
+using SharedNotes = std::shared_ptr<const pitch::NoteSequence>;
+
+// A slot without a budget is passed by; otherwise a hit, or the notes computed
+// and kept. `make_key` runs only when the slot is used.
+template <class MakeKey, class Compute>
+std::expected<SharedNotes, EngineError> through_slot(pcm::ResultCache<pitch::NoteSequence>& slot,
+                                                     MakeKey&& make_key, Compute&& compute) {
+  std::optional<CacheKey> key;
+  if (slot.budget_bytes() != 0) {
+    auto made = make_key();
+    if (!made) return std::unexpected(std::move(made.error()));
+    key = *made;
+    if (auto hit = slot.get(*key)) return hit;
+  }
+  auto notes = compute();
+  if (!notes) return std::unexpected(std::move(notes.error()));
+  auto value = shared(std::move(*notes));
+  if (key) slot.insert(*key, value, charge_of(*value));
+  return value;
+}
+
 }  // namespace
 
 std::uint64_t charge_of(const pitch::NoteSequence& notes) noexcept {
@@ -35,22 +58,15 @@ std::uint64_t charge_of(const pitch::NoteSpectrum& spectrum) noexcept {
 
 std::expected<std::shared_ptr<const pitch::NoteSequence>, EngineError> segment_notes_cached(
     pcm::ResultCache<pitch::NoteSequence>& slot, const SegmentationRequest& request) {
-  if (slot.budget_bytes() == 0) {
-    auto notes = segment_notes(request);
-    if (!notes) return std::unexpected(std::move(notes.error()));
-    return shared(std::move(*notes));
-  }
-  auto key = cache_key("project/notes-v3", [&](base::json::Writer& w) {
-    write_digest(w, request.pitch_track_key);
-    write_settings(w, request.settings);
-  });
-  if (!key) return std::unexpected(std::move(key.error()));
-  if (auto hit = slot.get(*key)) return hit;
-  auto notes = segment_notes(request);
-  if (!notes) return std::unexpected(std::move(notes.error()));
-  auto value = shared(std::move(*notes));
-  slot.insert(*key, value, charge_of(*value));
-  return value;
+  return through_slot(
+      slot,
+      [&] {
+        return cache_key("project/notes-v3", [&](base::json::Writer& w) {
+          write_digest(w, request.pitch_track_key);
+          write_settings(w, request.settings);
+        });
+      },
+      [&] { return segment_notes(request); });
 }
 
 std::expected<pitch::NoteSequence, EngineError> segment_notes(const SegmentationRequest& r) {
@@ -74,29 +90,20 @@ std::expected<pitch::NoteSequence, EngineError> segment_notes(const Segmentation
 
 std::expected<std::shared_ptr<const pitch::NoteSequence>, EngineError> region_notes_cached(
     pcm::ResultCache<pitch::NoteSequence>& slot, const RegionRequest& r) {
-  if (slot.budget_bytes() == 0) {
-    auto notes = region_notes(r);
-    if (!notes) return std::unexpected(std::move(notes.error()));
-    return shared(std::move(*notes));
-  }
-  auto digests = r.runtime->contour_identity().digests(r.analysis);
-  if (!digests) return std::unexpected(std::move(digests.error()));
-  auto key = cache_key("project/note-region-v1", [&](base::json::Writer& w) {
-    AssetFingerprintCodec::write(w, r.asset->fingerprint);
-    write_digest(w, digests->pitch);
-    w.begin_array();
-    w.unsigned_integer(r.region.start);
-    w.unsigned_integer(r.region.end);
-    w.end_array();
-    write_settings(w, r.settings);
-  });
-  if (!key) return std::unexpected(std::move(key.error()));
-  if (auto hit = slot.get(*key)) return hit;
-  auto notes = region_notes(r);
-  if (!notes) return std::unexpected(std::move(notes.error()));
-  auto value = shared(std::move(*notes));
-  slot.insert(*key, value, charge_of(*value));
-  return value;
+  auto make_key = [&]() -> std::expected<CacheKey, EngineError> {
+    auto digests = r.runtime->contour_identity().digests(r.analysis);
+    if (!digests) return std::unexpected(std::move(digests.error()));
+    return cache_key("project/note-region-v1", [&](base::json::Writer& w) {
+      AssetFingerprintCodec::write(w, r.asset->fingerprint);
+      write_digest(w, digests->pitch);
+      w.begin_array();
+      w.unsigned_integer(r.region.start);
+      w.unsigned_integer(r.region.end);
+      w.end_array();
+      write_settings(w, r.settings);
+    });
+  };
+  return through_slot(slot, make_key, [&] { return region_notes(r); });
 }
 
 std::expected<pitch::NoteSequence, EngineError> region_notes(const RegionRequest& r) {

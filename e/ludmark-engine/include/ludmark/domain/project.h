@@ -101,7 +101,34 @@ struct Track {
   friend bool operator==(const Track&, const Track&) = default;
 };
 
+// What a render service needs to treat one clip: the clip, its note edits with a
+// saved reference alignment's targets applied over them, its selections, the
+// track's correction override and the project's correction.
+struct ClipContext {
+  const Clip* clip = nullptr;
+  std::vector<pitch::NoteEdit> note_edits;
+  std::vector<pitch::SelectionEdit> selections;
+  pitch::ParameterPatch track_correction;
+  pitch::CorrectionParams correction;
+};
+
 struct Project {
+  // A new, empty project at `sample_rate` (render "final"/"natural", export
+  // "wav-float" without dither, default correction and tuning, formant preserve
+  // 1), validated.
+  static std::expected<Project, ProjectError> create(std::string name, std::uint32_t sample_rate);
+
+  // The whole project in a fixed order; the first failure is returned.
+  std::expected<void, ProjectError> validate() const;
+  // The first match, tracks and their clips in order; null when there is none.
+  const Clip* find_clip(const ClipId& id) const noexcept;
+  const Track* find_track(const TrackId& id) const noexcept;
+  const AudioAsset* find_asset(const AssetId& id) const noexcept;
+  // The clip `clip` inside track `track`; Missing "track TrackId(…)" or "clip
+  // ClipId(…)" when either is not there.
+  std::expected<ClipContext, ProjectError> resolve_clip(const TrackId& track,
+                                                        const ClipId& clip) const;
+
   base::Uuid id;
   std::string name;
   std::vector<AudioAsset> assets;
@@ -112,6 +139,16 @@ struct Project {
   fx::FormantSettings formant;
   TuningSettings tuning;
 };
+
+// The name, then a non-nil id, gainDb in -120..=24 and |pan| <= 1, then the
+// track's correction override.
+std::expected<void, ProjectError> validate_track(const Track& track);
+
+// A fresh random identifier for a new record.
+template <class Id>
+Id new_id() {
+  return Id::generate();
+}
 
 struct TransientSourceCodec {
   static std::expected<TransientSource, JsonError> read(const Value& v);

@@ -1,0 +1,118 @@
+#include "ludmark/api/note_cache.h"
+
+#include <optional>
+
+#include "base/saturate.h"
+
+namespace ludmark {
+
+namespace {
+
+void write_settings(base::json::Writer& w, const pitch::NoteSplitSettings& s) {
+  w.begin_object();
+  w.key("min_note_frames");
+  w.unsigned_integer(s.min_note_frames);
+  w.key("change_cents");
+  w.f32(s.change_cents);
+  w.key("reattack_db");
+  w.f32(s.reattack_db);
+  w.end_object();
+}
+
+template <class T>
+std::shared_ptr<const T> shared(T value) {
+  return std::make_shared<const T>(std::move(value));
+}
+
+using SharedNotes = std::shared_ptr<const pitch::NoteSequence>;
+
+// A slot without a budget is passed by; otherwise a hit, or the notes computed
+// and kept. `make_key` runs only when the slot is used.
+template <class MakeKey, class Compute>
+std::expected<SharedNotes, EngineError> through_slot(pcm::ResultCache<pitch::NoteSequence>& slot,
+                                                     MakeKey&& make_key, Compute&& compute) {
+  std::optional<CacheKey> key;
+  if (slot.budget_bytes() != 0) {
+    auto made = make_key();
+    if (!made) return std::unexpected(std::move(made.error()));
+    key = *made;
+    if (auto hit = slot.get(*key)) return hit;
+  }
+  auto notes = compute();
+  if (!notes) return std::unexpected(std::move(notes.error()));
+  auto value = shared(std::move(*notes));
+  if (key) slot.insert(*key, value, charge_of(*value));
+  return value;
+}
+
+}  // namespace
+
+std::uint64_t charge_of(const pitch::NoteSequence& notes) noexcept {
+  return base::saturating_add<std::uint64_t>(notes.retained_bytes(), 48);
+}
+
+std::uint64_t charge_of(const pitch::NoteSpectrum& spectrum) noexcept {
+  return base::saturating_add<std::uint64_t>(
+      base::saturating_mul<std::uint64_t>(spectrum.flux.capacity(), 4), spectrum.voiced.capacity());
+}
+
+std::expected<std::shared_ptr<const pitch::NoteSequence>, EngineError> segment_notes_cached(
+    pcm::ResultCache<pitch::NoteSequence>& slot, const SegmentationRequest& request) {
+  return through_slot(
+      slot,
+      [&] {
+        return cache_key("project/notes-v3", [&](base::json::Writer& w) {
+          write_digest(w, request.pitch_track_key);
+          write_settings(w, request.settings);
+        });
+      },
+      [&] { return segment_notes(request); });
+}
+
+std::expected<pitch::NoteSequence, EngineError> segment_notes(const SegmentationRequest& r) {
+  auto key = cache_key("project/spectrum-v1",
+                       [&](base::json::Writer& w) { write_digest(w, r.pitch_track_key); });
+  if (!key) return std::unexpected(std::move(key.error()));
+  std::shared_ptr<const pitch::NoteSpectrum> spectrum = r.runtime->spectra.get(*key);
+  if (!spectrum) {
+    auto pcm = decode_asset(*r.runtime, *r.project, *r.asset, *r.cancel);
+    if (!pcm) return std::unexpected(std::move(pcm.error()));
+    auto computed = pitch::NoteSpectrum::analyze(*r.track, **pcm, *r.cancel);
+    if (!computed) return std::unexpected(EngineError(std::move(computed.error())));
+    spectrum = shared(std::move(*computed));
+    r.runtime->spectra.insert(*key, spectrum, charge_of(*spectrum));
+  }
+  auto notes =
+      pitch::analyze_notes_with_spectrum(*r.track, *spectrum, std::nullopt, r.settings, *r.cancel);
+  if (!notes) return std::unexpected(EngineError(std::move(notes.error())));
+  return std::move(*notes);
+}
+
+std::expected<std::shared_ptr<const pitch::NoteSequence>, EngineError> region_notes_cached(
+    pcm::ResultCache<pitch::NoteSequence>& slot, const RegionRequest& r) {
+  auto make_key = [&]() -> std::expected<CacheKey, EngineError> {
+    auto digests = r.runtime->contour_identity().digests(r.analysis);
+    if (!digests) return std::unexpected(std::move(digests.error()));
+    return cache_key("project/note-region-v1", [&](base::json::Writer& w) {
+      AssetFingerprintCodec::write(w, r.asset->fingerprint);
+      write_digest(w, digests->pitch);
+      w.begin_array();
+      w.unsigned_integer(r.region.start);
+      w.unsigned_integer(r.region.end);
+      w.end_array();
+      write_settings(w, r.settings);
+    });
+  };
+  return through_slot(slot, make_key, [&] { return region_notes(r); });
+}
+
+std::expected<pitch::NoteSequence, EngineError> region_notes(const RegionRequest& r) {
+  auto pcm = decode_asset(*r.runtime, *r.project, *r.asset, *r.cancel);
+  if (!pcm) return std::unexpected(std::move(pcm.error()));
+  auto notes =
+      pitch::analyze_notes_with_audio(r.analysis->pitch, **pcm, r.region, r.settings, *r.cancel);
+  if (!notes) return std::unexpected(EngineError(std::move(notes.error())));
+  return std::move(*notes);
+}
+
+}  // namespace ludmark

@@ -47,8 +47,9 @@ struct ToolbarLevelInputs {
 
 ToolbarLevel toolbar_layout_level(const ToolbarLevelInputs& in, const ToolbarMeasure& measure);
 
-// The practice group (speed and pitch) and, in the plug-in, the host group; told the
-// level's flags. Drawn by their own views.
+// The practice group "tmb-tb-practice" (speed and pitch) and, in the plug-in, a
+// divider when not compact and the host group "tmb-tb-vst3"; told the level's flags.
+// Drawn by their own views.
 using PracticeGroups = std::function<void(ui::Ui& row, const ToolbarLevelFlags& flags)>;
 
 // Computes the level and draws the row, no wrapping: 2-point spacing when compact,

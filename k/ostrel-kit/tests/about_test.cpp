@@ -42,6 +42,27 @@ TEST(AboutDialog, BuilderKeepsOrLimitsBadValues) {
   EXPECT_EQ(d.id(), ui::Id::from("ostrel-kit-dialogs-about").with("tamblin"));
 }
 
+TEST(AboutDialog, HeaderNamesThePlatformAndDetailsNeedAText) {
+  testing::KitHarness k({600.0f, 400.0f});
+  AboutDialog d("tamblin", "Tamblin", "0.2.4", "Six-stem practice studio");
+  const auto frame = [&] {
+    k.step([&](ui::Ui& ui) {
+      d.show_header(ui, k.theme());
+      d.show_details(ui, k.theme());
+    });
+  };
+  frame();
+  for (const std::string_view text : {"Tamblin", "v0.2.4", "Six-stem practice studio"})
+    EXPECT_TRUE(painted(k, text)) << text;
+  EXPECT_TRUE(painted(k, platform_text()));
+  const std::size_t without_details = k.shapes().size();
+  d.platform("VST3 / AU").body("Practice.");
+  frame();
+  EXPECT_TRUE(painted(k, "VST3 / AU"));
+  EXPECT_TRUE(painted(k, "Practice."));
+  EXPECT_GT(k.shapes().size(), without_details + 2) << "a framed box around them";
+}
+
 TEST(AboutFooter, StacksWhenNarrowAndHidesAnEmptyWebLink) {
   EXPECT_TRUE(about_footer_stacks(199.0f, 100.0f, 84.0f, true));
   EXPECT_FALSE(about_footer_stacks(200.0f, 100.0f, 84.0f, true));

@@ -663,17 +663,17 @@ void timeline_view_group(ui::Ui& ui, const MenuFacts& f, bool compact, std::uint
 // ---- export dialog controls ----
 
 void export_stem_choice(ui::Ui& ui, base::Language language, ExportChoices& choices,
-                        const std::array<ui::Color32, 6>& label_colours) {
-  for (std::uint8_t stem = 0; stem < 6; ++stem) {
-    ui.push_id(fmt::format("export-stem-{}", stem), [&](ui::Ui& row) {
+                        std::uint8_t stem, ui::Color32 label_colour, bool available) {
+  ui.push_id(fmt::format("export-stem-{}", stem), [&](ui::Ui& cell) {
+    cell.add_enabled_ui(available, [&](ui::Ui& row) {
       ui::Widgets& w = row.style_mut().visuals.widgets;
       for (ui::WidgetVisuals* v : {&w.inactive, &w.hovered, &w.active})
-        v->fg_stroke.color = label_colours[stem];
+        v->fg_stroke.color = label_colour;
       bool included = choices.stems[stem];
       ui::checkbox(row, included, stem_kind_localized_label(language, static_cast<StemKind>(stem)));
       choices.stems[stem] = included;
     });
-  }
+  });
 }
 
 void export_stem_presets(ui::Ui& ui, base::Language language, ExportChoices& choices,
@@ -694,16 +694,12 @@ void export_trim_loop_row(ui::Ui& ui, base::Language language, ExportChoices& ch
 }
 
 void export_footer(ui::Ui& ui, base::Language language, ExportChoices& choices, bool can_export) {
-  const Texts text{language};
-  ui.horizontal([&](ui::Ui& row) {
-    row.add_enabled_ui(can_export, [&](ui::Ui& e) {
-      if (ostrel::Button::primary(text("export.action"))
-              .leading_icon(icon_of(64))
-              .show(e)
-              .clicked())
-        choices.confirm = true;
-    });
-    if (ostrel::Button::secondary(text("common.cancel")).show(row).clicked()) choices.open = false;
+  ui.add_enabled_ui(can_export, [&](ui::Ui& e) {
+    if (ostrel::Button::primary(std::string(tamblin_text(language, "export.action")))
+            .leading_icon(icon_of(64))
+            .show(e)
+            .clicked())
+      choices.confirm = true;
   });
 }
 

@@ -196,25 +196,19 @@ void toolbar_divider(ui::Ui& ui);
 
 // ---- export dialog controls ----
 
-// The export dialog's choices, as its dialog keeps them between frames.
-struct ExportChoices {
-  std::array<bool, 6> stems{true, true, true, true, true, true};  // StemKind order
-  bool trim_to_loop = false;
-  bool open = false;
-  bool confirm = false;
-};
+using editor::ExportChoices;
 
-// One check box per stem, labelled in the colour the dialog gives the stem.
+// The stem's check box, labelled in the colour the dialog gives it; disabled when the
+// stem has no file.
 void export_stem_choice(ui::Ui& ui, base::Language language, ExportChoices& choices,
-                        const std::array<ui::Color32, 6>& label_colours);
+                        std::uint8_t stem, ui::Color32 label_colour, bool available);
 // "Match Mixer" (the stems the mixer lets through now) and "All".
 void export_stem_presets(ui::Ui& ui, base::Language language, ExportChoices& choices,
                          const std::array<bool, 6>& audible_stems);
 // The trim check box; disabled without a loop region.
 void export_trim_loop_row(ui::Ui& ui, base::Language language, ExportChoices& choices,
                           bool loop_exists);
-// "Export…" (sets the confirm flag; disabled unless exporting is allowed) and "Cancel"
-// (clears the open flag).
+// "Export…": sets the confirm flag; disabled unless exporting is allowed.
 void export_footer(ui::Ui& ui, base::Language language, ExportChoices& choices, bool can_export);
 
 // The zoom with one decimal in the language's number style and "×": "2.7×", "2,7×".

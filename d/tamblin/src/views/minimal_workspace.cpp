@@ -1,6 +1,7 @@
 // The workspace the editor draws until its full workspace (console, timeline, the
 // toolbar row and the dialogs) exists: the title row with the menus, the status bar,
-// the toolbar's command groups, the engine's state and notice, and the shortcuts.
+// the toolbar's command groups, the engine's state, the error toast, the dialogs and
+// the shortcuts.
 
 #include <fmt/format.h>
 
@@ -14,9 +15,11 @@
 #include "ui/containers.h"
 #include "ui/painter.h"
 #include "ui/ui.h"
+#include "views/dialogs.h"
 #include "views/display.h"
 #include "views/menus.h"
 #include "views/title_row.h"
+#include "views/toolbar.h"
 
 namespace tamblin::editor {
 namespace {
@@ -47,18 +50,13 @@ CommandList minimal_workspace(ui::Ui& ui, const WorkspaceModel& model, EditorSta
   views::show_menu_bar(ui, title, model, workspace, commands);
   views::status_bar_panel(ui, model.status_text);
 
-  const views::MenuFacts facts = views::menu_facts(model);
   ui::Frame body;
   body.fill = theme.background;
   body.inner_margin = ui::Margin::same(16.0f);
   ui::central_panel(
       ctx,
       [&](ui::Ui& centre) {
-        views::ToolbarGroupFlags flags;
-        flags.emphasise_play = facts.song_loaded && !facts.playing;
-        flags.emphasise_separate = facts.song_loaded && !facts.stems_available;
-        flags.enabled = facts.song_loaded;
-        views::toolbar_command_groups(centre, facts, flags, commands);
+        views::show_toolbar(centre, model, workspace, commands, {});
         centre.add_space(12.0f);
         text_row(centre, model.phase_label, 18.0f, theme.text);
         if (model.job_text) {
@@ -67,28 +65,14 @@ CommandList minimal_workspace(ui::Ui& ui, const WorkspaceModel& model, EditorSta
             line += fmt::format(" \u00B7 {}%", static_cast<int>(*model.progress * 100.0f + 0.5f));
           text_row(centre, line, 12.0f, theme.text_muted);
         }
-        if (model.notice_text) {
-          centre.add_space(12.0f);
-          centre.horizontal(
-              [&](ui::Ui& row) { text_row(row, *model.notice_text, 12.0f, theme.warning); });
-          if (ostrel::Button::ghost(text("common.dismiss")).show(centre).clicked())
-            commands.push_back(command::DismissNotice{});
-        }
       },
       body);
 
-  // The dialogs proper belong to the full workspace; until then About shows the
-  // shortcuts, and either dialog can be closed again.
-  if (workspace.about_open) {
-    ostrel::ModalSpec spec(ui::Id::from("tmb-about"), text("menu.about"));
-    spec.close_label = text("common.close");
-    const ostrel::ModalOutcome outcome = ostrel::show_modal(spec, ctx, [&](ui::Ui& dialog) {
-      ostrel::text_block(dialog, text("about.body"), {12.0f, "proportional"}, theme.text_muted,
-                         dialog.available_size().x);
-      show_shortcuts_sheet(dialog, language, model.hosted);
-    });
-    if (outcome.close_requested) commands.push_back(command::ShowAbout{false});
-  } else if (workspace.settings_open) {
+  if (model.notice_text) views::show_error_toast(ui, *model.notice_text, language, commands);
+  // Export, settings and About, in this order; the settings dialog belongs to the full
+  // workspace, until then an empty box that can be closed again.
+  views::show_export_dialog(ui, model, workspace, commands);
+  if (workspace.settings_open) {
     ostrel::ModalSpec spec(ui::Id::from("tmb-settings"), text("settings.title"));
     spec.close_label = text("common.close");
     const ostrel::ModalOutcome outcome = ostrel::show_modal(spec, ctx, [&](ui::Ui& dialog) {
@@ -97,6 +81,7 @@ CommandList minimal_workspace(ui::Ui& ui, const WorkspaceModel& model, EditorSta
     });
     if (outcome.close_requested) commands.push_back(command::ShowSettings{false});
   }
+  views::show_about_dialog(ui, model, workspace, commands);
 
   if (shortcuts_active(ctx, workspace, false))
     dispatch_editor_shortcuts(ctx, shortcut_conditions(model), commands, workspace);

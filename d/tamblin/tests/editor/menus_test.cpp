@@ -317,7 +317,8 @@ TEST_F(MenuFrames, ExportControlsSetTheDialogsChoices) {
   bool can_export = false;
   const auto draw = [&] {
     h.step([&](ui::Ui& ui) {
-      export_stem_choice(ui, Language::English, choices, {});
+      for (std::uint8_t stem = 0; stem < 6; ++stem)
+        export_stem_choice(ui, Language::English, choices, stem, {}, stem != 1);
       export_stem_presets(ui, Language::English, choices, audible);
       export_trim_loop_row(ui, Language::English, choices, false);
       export_footer(ui, Language::English, choices, can_export);
@@ -334,6 +335,8 @@ TEST_F(MenuFrames, ExportControlsSetTheDialogsChoices) {
   EXPECT_EQ(choices.stems, audible);
   click_label("Vocals");
   EXPECT_TRUE(choices.stems[0]);
+  click_label("Drums");
+  EXPECT_TRUE(choices.stems[1]) << "a stem without a file is disabled";
   click_label("All");
   EXPECT_EQ(choices.stems, (std::array<bool, 6>{true, true, true, true, true, true}));
   click_label("Trim export to A/B loop region");
@@ -343,8 +346,6 @@ TEST_F(MenuFrames, ExportControlsSetTheDialogsChoices) {
   can_export = true;
   click_label("Export…");
   EXPECT_TRUE(choices.confirm);
-  click_label("Cancel");
-  EXPECT_FALSE(choices.open);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The stem player's title row with an open menu and submenu, the toolbar's command
-// groups, the display strip, the shortcuts sheet and the status bar, drawn with the
-// kit's real fonts under both themes and written as "tamblin-views-{light,dark}-{rest,menu}.png"
-// to look at.
+// The stem player's title row with an open menu and submenu, the toolbar row, the display strip,
+// the shortcuts sheet and the status bar, drawn with the kit's real fonts under both themes and
+// written as "tamblin-views-{light,dark}-{rest,menu}.png" to look at; in the dark theme also the
+// About dialog over an error toast and the export dialog ("tamblin-views-dark-{about,export}.png").
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,11 @@
 #include "support/frame_pixels.h"
 #include "support/rendered_frames.h"
 #include "ui/containers.h"
+#include "views/dialogs.h"
 #include "views/display.h"
 #include "views/menus.h"
 #include "views/title_row.h"
+#include "views/toolbar.h"
 
 namespace tamblin::views {
 namespace {
@@ -54,7 +56,6 @@ void render(bool dark, const std::string& name) {
   model.status_text = "48.0 kHz \u00B7 6 Stems \u00B7 0.85\u00D7";
   editor::WorkspaceState workspace;
   workspace.timeline_zoom = 2.7f;
-  const MenuFacts facts = menu_facts(model);
   const std::vector<ChordMarker> markers{{"Am", "1m", 62000, 0x211, true},
                                          {"F", "6", 64000, 0x221, true}};
   TitleRowView title;
@@ -68,10 +69,7 @@ void render(bool dark, const std::string& name) {
     show_menu_bar(ui, title, model, workspace, commands);
     status_bar_panel(ui, model.status_text);
     ui::central_panel(ui.ctx(), [&](ui::Ui& centre) {
-      ToolbarGroupFlags flags;
-      toolbar_command_groups(centre, facts, flags, commands);
-      centre.add_space(6.0f);
-      timeline_view_group(centre, facts, false, 0, commands, workspace);
+      show_toolbar(centre, model, workspace, commands, {});
       centre.add_space(10.0f);
       DisplayStyle style;
       style.language = model.language;
@@ -116,6 +114,27 @@ void render(bool dark, const std::string& name) {
   for (int i = 0; i < 4; ++i) frames.step(build);
   h.advance(1.0);
   write(frames.step(build), name + "-menu.png");
+  if (!dark) return;
+
+  for (int i = 0; i < 3; ++i) {  // the submenu, the menu, then nothing more
+    h.key_press(ui::Key::escape);
+    frames.step(build);
+  }
+  const auto dialogs = [&](ui::Ui& ui) {
+    build(ui);
+    editor::CommandList commands;
+    show_error_toast(ui, "The stem files could not be read.", model.language, commands);
+    show_export_dialog(ui, model, workspace, commands);
+    show_about_dialog(ui, model, workspace, commands);
+  };
+  workspace.about_open = true;
+  for (int i = 0; i < 3; ++i) frames.step(dialogs);
+  write(frames.step(dialogs), name + "-about.png");
+  workspace.about_open = false;
+  workspace.export_choices.open = true;
+  workspace.export_choices.stems = {true, false, true, true, false, true};
+  for (int i = 0; i < 3; ++i) frames.step(dialogs);
+  write(frames.step(dialogs), name + "-export.png");
 }
 
 TEST(TamblinViewsGallery, LightAndDark) {

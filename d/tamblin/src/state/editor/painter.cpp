@@ -222,6 +222,10 @@ void EditorState::carry_out(ui::Context& ctx, const AppCommand& any,
         } else if constexpr (std::is_same_v<C, command::ShowSettings>) {
           workspace_.settings_open = c.open;
           request_repaint(ctx);
+        } else if constexpr (std::is_same_v<C, command::OpenExport>) {
+          // Only the standalone program offers the entry and its shortcut.
+          workspace_.export_choices.open = true;
+          request_repaint(ctx);
         } else if constexpr (std::is_same_v<C, command::ShowAbout>) {
           workspace_.about_open = c.open;
           request_repaint(ctx);

@@ -34,6 +34,15 @@ inline constexpr float kDefaultTimelineFraction = 0.62f;
 inline constexpr float kDefaultMasterFraction = 1.0f / 7.0f;
 inline constexpr std::uint8_t kNoMixPreset = 8;
 
+// The export dialog's choices, kept between its openings while the editor lives.
+struct ExportChoices {
+  std::array<bool, 6> stems{true, true, true, true, true, true};  // StemKind order
+  bool mp3 = false;
+  bool trim_to_loop = false;
+  bool open = false;
+  bool confirm = false;
+};
+
 // The workspace layout and dialog state the views share between frames.
 struct WorkspaceState {
   float timeline_fraction = kDefaultTimelineFraction;
@@ -43,6 +52,7 @@ struct WorkspaceState {
   float timeline_scroll = 0.0f;  // 0..1 - 1/zoom
   bool settings_open = false;
   bool about_open = false;
+  ExportChoices export_choices;
 };
 
 // One stem's insert slot as the views see it; the plug-in hosts no companion

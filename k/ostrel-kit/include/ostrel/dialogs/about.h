@@ -47,6 +47,14 @@ class AboutDialog {
   const std::optional<std::string>& body() const { return body_; }
   float width() const { return width_; }
 
+  // The header for a product that lays its dialog out itself: the icon in an accent
+  // tile, the name, the version chip and the subtitle, centred, then the running
+  // system's platform line.
+  void show_header(ui::Ui& ui, const Theme& theme) const;
+  // The format line and the body in a framed box (10-point margins); nothing when the
+  // dialog has neither.
+  void show_details(ui::Ui& ui, const Theme& theme) const;
+
  private:
   ui::Id id_;
   std::string slug_, name_, version_, subtitle_;

@@ -5,15 +5,18 @@
 #include "ostrel/accessibility/descriptions.h"
 #include "ostrel/components/badge.h"
 #include "ostrel/components/button.h"
+#include "ostrel/components/mark_tile.h"
 #include "ostrel/components/modal.h"
 #include "ostrel/dialogs/about.h"
 #include "ostrel/dialogs/motion.h"
+#include "ostrel/dialogs/system_info.h"
 #include "ostrel/primitives/color.h"
 #include "ostrel/primitives/text.h"
 #include "ostrel/state/keys.h"
 #include "ostrel/state/kit_memory.h"
 #include "ostrel/theme/theme.h"
 #include "ui/area.h"
+#include "ui/containers.h"
 #include "ui/context.h"
 #include "ui/ui.h"
 
@@ -47,6 +50,38 @@ AboutDialog& AboutDialog::body(std::string text) {
 AboutDialog& AboutDialog::width(float points) {
   if (std::isfinite(points)) width_ = std::max(points, 320.0f);
   return *this;
+}
+
+void AboutDialog::show_header(ui::Ui& ui, const Theme& theme) const {
+  ui.with_layout(ui::Layout::top_down(ui::Align::center), [&](ui::Ui& col) {
+    col.style_mut().spacing.item_spacing.y = 6.0f;
+    mark_tile(col, theme, icon_, 48.0f, BadgeTone::Accent, false, 0.0f);
+    text_block(col, name_, heading_font(col, 20.0f), theme.text, kUnwrapped);
+    tag_chip(col, theme, Icon::None, "v" + version_, BadgeTone::Accent, false, 0.0f);
+    if (!subtitle_.empty())
+      text_block(col, subtitle_, ui::FontId{12.5f, "proportional"}, theme.text_muted,
+                 col.available_size().x);
+    text_block(col, platform_text(), ui::FontId{11.0f, "proportional"}, theme.text_muted,
+               kUnwrapped);
+  });
+}
+
+void AboutDialog::show_details(ui::Ui& ui, const Theme& theme) const {
+  if (!platform_ && !body_) return;
+  ui::Frame frame;
+  frame.inner_margin = ui::Margin::same(10.0f);
+  frame.corner_radius = ui::CornerRadius::same(8.0f);
+  frame.fill = theme.dark ? theme.surface : theme.background;
+  frame.stroke = {1.0f, theme.border};
+  // The box spans the row the caller gives it, whatever room its parent has beyond.
+  const float inner = std::max(ui.available_size().x - 20.0f, 1.0f);
+  frame.show(ui, [&](ui::Ui& box) {
+    box.set_min_width(inner);
+    box.style_mut().spacing.item_spacing.y = 6.0f;
+    if (platform_)
+      text_block(box, *platform_, ui::FontId{12.0f, "proportional"}, theme.text_muted, inner);
+    if (body_) text_block(box, *body_, ui::FontId{12.5f, "proportional"}, theme.text, inner);
+  });
 }
 
 std::optional<std::uint8_t> link_underline_alpha(float hover) {

@@ -1,6 +1,6 @@
 // The workspace the editor draws until its full workspace (console, timeline, the
 // toolbar row and the dialogs) exists: the title row with the menus, the status bar,
-// the toolbar's command groups, the engine's state and notice, and the shortcuts.
+// the toolbar's command and practice groups, the engine's state and notice, and the shortcuts.
 
 #include <fmt/format.h>
 
@@ -16,6 +16,7 @@
 #include "ui/ui.h"
 #include "views/display.h"
 #include "views/menus.h"
+#include "views/practice_controls.h"
 #include "views/title_row.h"
 
 namespace tamblin::editor {
@@ -59,6 +60,11 @@ CommandList minimal_workspace(ui::Ui& ui, const WorkspaceModel& model, EditorSta
         flags.emphasise_separate = facts.song_loaded && !facts.stems_available;
         flags.enabled = facts.song_loaded;
         views::toolbar_command_groups(centre, facts, flags, commands);
+        centre.add_space(6.0f);
+        centre.horizontal([&](ui::Ui& row) {
+          views::show_practice_group(row, {session, language, model.hosted}, false, false,
+                                     commands);
+        });
         centre.add_space(12.0f);
         text_row(centre, model.phase_label, 18.0f, theme.text);
         if (model.job_text) {

@@ -1,7 +1,7 @@
 // The stem player's title row with an open menu and submenu, the toolbar's command
 // groups, the display strip, the shortcuts sheet and the status bar, drawn with the
-// kit's real fonts under both themes and written as "tamblin-views-{light,dark}-{rest,menu}.png"
-// to look at.
+// kit's real fonts under both themes and written as
+// "tamblin-views-{light,dark}-{rest,menu,popover}.png" to look at.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "ui/containers.h"
 #include "views/display.h"
 #include "views/menus.h"
+#include "views/practice_controls.h"
 #include "views/title_row.h"
 
 namespace tamblin::views {
@@ -35,7 +36,8 @@ PracticeSession practice_session() {
   return s;
 }
 
-// Writes the window at rest and with the Playback menu and its speed presets open.
+// Writes the window at rest, with the Playback menu and its speed presets open, and
+// with the speed chip's popover open.
 void render(bool dark, const std::string& name) {
   ostrel::testing::RenderedFrames frames(kScreen, 1.0f);
   ui::Harness& h = frames.h();
@@ -70,6 +72,10 @@ void render(bool dark, const std::string& name) {
     ui::central_panel(ui.ctx(), [&](ui::Ui& centre) {
       ToolbarGroupFlags flags;
       toolbar_command_groups(centre, facts, flags, commands);
+      centre.add_space(6.0f);
+      centre.horizontal([&](ui::Ui& row) {
+        show_practice_group(row, {snapshot.session, model.language, true}, false, false, commands);
+      });
       centre.add_space(6.0f);
       timeline_view_group(centre, facts, false, 0, commands, workspace);
       centre.add_space(10.0f);
@@ -116,6 +122,18 @@ void render(bool dark, const std::string& name) {
   for (int i = 0; i < 4; ++i) frames.step(build);
   h.advance(1.0);
   write(frames.step(build), name + "-menu.png");
+
+  for (int i = 0; i < 2; ++i) {  // the submenu, then the menu
+    h.key_press(ui::Key::escape);
+    frames.step(build);
+  }
+  const ui::AccessNode* chip = h.access_node_by_label("0.85\u00D7");
+  ASSERT_TRUE(chip);
+  h.click_at(chip->bounds.center());
+  frames.step(build);
+  frames.step(build);
+  ASSERT_TRUE(h.access_node_by_label("SPEED")) << "the speed popover is open";
+  write(frames.step(build), name + "-popover.png");
 }
 
 TEST(TamblinViewsGallery, LightAndDark) {

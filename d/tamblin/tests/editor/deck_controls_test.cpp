@@ -290,7 +290,8 @@ TEST_F(Popovers, TheMonitorButtonShowsTheRoundedPercent) {
     show_host_group(ui, false, base::Language::English, session, false, commands);
   };
   frame(build);
-  EXPECT_TRUE(h.access_node_by_label("Input 0%"));
+  ASSERT_TRUE(h.access_node_by_label("Input 0%"));
+  EXPECT_NE(h.access_node_by_label("Input 0%")->selected, std::optional<bool>(true));
   h.click_at(bounds("Input 0%").center());
   frame(build);
   frame(build);
@@ -349,6 +350,16 @@ TEST_F(Chips, PitchDragHasADeadZoneAndOneGesture) {
   h.release();
   frame(builder());
   EXPECT_EQ(texts_of(commands), (std::vector<std::string>{"begin 2", "pitch 1", "end 2"}));
+}
+
+TEST_F(Chips, TheAccumulatorIsClampedNotThePointer) {
+  session.pitchShift = 12.0f;
+  frame(builder());
+  const ui::Vec2 c = bounds("+12 st").center();
+  commands.clear();
+  drag(builder(), c, {c + ui::Vec2{0.0f, -20.0f}, c + ui::Vec2{0.0f, -13.0f}});
+  EXPECT_EQ(texts_of(commands), (std::vector<std::string>{"begin 2", "pitch 11", "end 2"}))
+      << "beyond the top nothing is sent; coming back changes the value at once";
 }
 
 TEST_F(Chips, ShiftDragMovesSpeedFinely) {

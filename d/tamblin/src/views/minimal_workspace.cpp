@@ -1,7 +1,7 @@
 // The workspace the editor draws until its full workspace (console, timeline, the
 // toolbar row and the dialogs) exists: the title row with the menus, the status bar,
-// the toolbar's command groups, the engine's state, the error toast, the dialogs and
-// the shortcuts.
+// the toolbar row with its practice group, the engine's state, the error toast, the
+// dialogs and the shortcuts.
 
 #include <fmt/format.h>
 
@@ -18,6 +18,7 @@
 #include "views/dialogs.h"
 #include "views/display.h"
 #include "views/menus.h"
+#include "views/practice_controls.h"
 #include "views/title_row.h"
 #include "views/toolbar.h"
 
@@ -56,7 +57,12 @@ CommandList minimal_workspace(ui::Ui& ui, const WorkspaceModel& model, EditorSta
   ui::central_panel(
       ctx,
       [&](ui::Ui& centre) {
-        views::show_toolbar(centre, model, workspace, commands, {});
+        views::show_toolbar(centre, model, workspace, commands,
+                            [&](ui::Ui& row, const views::ToolbarLevelFlags& level) {
+                              views::show_practice_group(row, {session, language, model.hosted},
+                                                         level.compact, level.compact_host,
+                                                         commands);
+                            });
         centre.add_space(12.0f);
         text_row(centre, model.phase_label, 18.0f, theme.text);
         if (model.job_text) {

@@ -1,6 +1,7 @@
-// The stem player's title row with an open menu and submenu, the toolbar row, the display strip,
-// the shortcuts sheet and the status bar, drawn with the kit's real fonts under both themes and
-// written as "tamblin-views-{light,dark}-{rest,menu}.png" to look at; in the dark theme also the
+// The stem player's title row with an open menu and submenu, the toolbar row with its
+// practice group, the display strip, the shortcuts sheet and the status bar, drawn with the
+// kit's real fonts under both themes and written as
+// "tamblin-views-{light,dark}-{rest,menu,popover}.png" to look at; in the dark theme also the
 // About dialog over an error toast and the export dialog ("tamblin-views-dark-{about,export}.png").
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "views/dialogs.h"
 #include "views/display.h"
 #include "views/menus.h"
+#include "views/practice_controls.h"
 #include "views/title_row.h"
 #include "views/toolbar.h"
 
@@ -37,7 +39,8 @@ PracticeSession practice_session() {
   return s;
 }
 
-// Writes the window at rest and with the Playback menu and its speed presets open.
+// Writes the window at rest, with the Playback menu and its speed presets open, and
+// with the speed chip's popover open.
 void render(bool dark, const std::string& name) {
   ostrel::testing::RenderedFrames frames(kScreen, 1.0f);
   ui::Harness& h = frames.h();
@@ -69,7 +72,11 @@ void render(bool dark, const std::string& name) {
     show_menu_bar(ui, title, model, workspace, commands);
     status_bar_panel(ui, model.status_text);
     ui::central_panel(ui.ctx(), [&](ui::Ui& centre) {
-      show_toolbar(centre, model, workspace, commands, {});
+      show_toolbar(centre, model, workspace, commands,
+                   [&](ui::Ui& row, const ToolbarLevelFlags& level) {
+                     show_practice_group(row, {snapshot.session, model.language, true},
+                                         level.compact, level.compact_host, commands);
+                   });
       centre.add_space(10.0f);
       DisplayStyle style;
       style.language = model.language;
@@ -114,12 +121,22 @@ void render(bool dark, const std::string& name) {
   for (int i = 0; i < 4; ++i) frames.step(build);
   h.advance(1.0);
   write(frames.step(build), name + "-menu.png");
-  if (!dark) return;
 
-  for (int i = 0; i < 3; ++i) {  // the submenu, the menu, then nothing more
+  for (int i = 0; i < 2; ++i) {  // the submenu, then the menu
     h.key_press(ui::Key::escape);
     frames.step(build);
   }
+  const ui::AccessNode* chip = h.access_node_by_label("0.85\u00D7");
+  ASSERT_TRUE(chip);
+  h.click_at(chip->bounds.center());
+  frames.step(build);
+  frames.step(build);
+  ASSERT_TRUE(h.access_node_by_label("SPEED")) << "the speed popover is open";
+  write(frames.step(build), name + "-popover.png");
+  if (!dark) return;
+
+  h.key_press(ui::Key::escape);  // the popover
+  frames.step(build);
   const auto dialogs = [&](ui::Ui& ui) {
     build(ui);
     editor::CommandList commands;

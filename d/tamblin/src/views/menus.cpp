@@ -298,7 +298,7 @@ std::vector<MenuEntry> view_menu_entries(const MenuFacts& f) {
     accents.push_back(std::move(e));
   }
   std::vector<MenuEntry> chords;
-  for (const auto [key, mode, icon] : {std::tuple{"chord.symbols", ChordDisplay::Absolute, 115},
+  for (const auto& [key, mode, icon] : {std::tuple{"chord.symbols", ChordDisplay::Absolute, 115},
                                        std::tuple{"chord.degrees", ChordDisplay::Degree, 216}}) {
     MenuEntry e = item(text(key), static_cast<std::uint8_t>(icon), SetChordDisplay{mode});
     e.checked = f.chord_display == mode;

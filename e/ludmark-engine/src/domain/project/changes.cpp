@@ -143,7 +143,8 @@ struct Walk {
 
   std::expected<void, ProjectError> clip(const ClipId& id, const Clip* c, const Clip* d,
                                          bool track_changed) {
-    if (!c || !d || !(*c == *d)) out.clips.push_back(id);
+    const bool equal = c && d && *c == *d;
+    if (!equal) out.clips.push_back(id);
 
     bool analysis_changed = false;
     for (const Clip* x : {c, d}) {
@@ -158,6 +159,9 @@ struct Walk {
                       c->voice_warp_transients == d->voice_warp_transients &&
                       same_reference(c->reference, d->reference);
     if (!fine) return whole_clip(c, d);
+    // An equal clip under the same track settings and analyses renders as before:
+    // the fine path below would find nothing, so spare it the note walk.
+    if (equal) return {};
 
     const std::vector<pitch::NoteEdit> c_edits = effective_edits(*c);
     const std::vector<pitch::NoteEdit> d_edits = effective_edits(*d);

@@ -114,7 +114,7 @@ TEST(ProjectSession, AnEqualStateChangesNothing) {
 }
 
 TEST(ProjectSession, FailuresLeaveTheSessionAsItWas) {
-  PitchEngine s = PitchEngine::create(ProjectState(one_track()), Revision{5}, false);
+  PitchEngine s = PitchEngine::create(ProjectState(one_track()), Revision{4}, false);
   ASSERT_TRUE(s.commit(with_gain(s, -1.0f), gesture(1)));
   const auto before = s.state_handle();
   struct Case {
@@ -130,7 +130,7 @@ TEST(ProjectSession, FailuresLeaveTheSessionAsItWas) {
          ludmark::AnalysisResult a;
          return e.install_analysis(a, Revision{4});
        },
-       "project edit expected revision Revision(4), current revision is Revision(6)"},
+       "project edit expected revision Revision(4), current revision is Revision(5)"},
       {"nothing to redo", [](PitchEngine& e) { return e.redo(); }, "nothing to redo"},
       {"a note analysis of an unknown clip",
        [](PitchEngine& e) {
@@ -145,7 +145,7 @@ TEST(ProjectSession, FailuresLeaveTheSessionAsItWas) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), c.text);
     EXPECT_EQ(s.state_handle(), before);
-    EXPECT_EQ(s.revision(), Revision{6});
+    EXPECT_EQ(s.revision(), Revision{5});
     EXPECT_EQ(s.history().undo_size(), 1u);
   }
   // The gesture of the last commit still goes on after the failures.

@@ -25,7 +25,9 @@ using pitch::DrawnPoint;
 using pitch::NoteEdit;
 using pitch::NoteId;
 
-constexpr std::uint64_t frame(std::uint64_t k) { return pitch::ANALYSIS_HOP * k; }
+constexpr std::uint64_t frame(std::uint64_t k) {
+  return pitch::ANALYSIS_HOP * k;
+}
 
 // A 16 kHz take: 30 frames at 220 Hz, 10 unvoiced, 30 at 330 Hz, 30 at 440 Hz,
 // so the notes are 1 [0, 30), 2 [40, 70), 3 [70, 100) in frames.
@@ -144,15 +146,17 @@ TEST(NoteOperations, SplitCutsTheCurveAtBothNewNotesWithInterpolatedEnds) {
             (std::vector<NoteFormant>{{NoteId{2}, formant(1.5f)}, {NoteId{4}, formant(1.5f)}}));
 
   Clip plain = clip(a);
-  ASSERT_EQ(outcome(plain.apply_note_operation({NoteOperation::SplitNote{frame(50), NoteId{2}}}, a)),
-            "ok");
+  ASSERT_EQ(
+      outcome(plain.apply_note_operation({NoteOperation::SplitNote{frame(50), NoteId{2}}}, a)),
+      "ok");
   EXPECT_TRUE(plain.note_edits.empty());
   EXPECT_TRUE(plain.note_formants.empty());
 
   const Clip before = clip(a);
   Clip outside = before;
-  EXPECT_EQ(outcome(outside.apply_note_operation({NoteOperation::SplitNote{frame(40), NoteId{2}}}, a)),
-            "invalid project: invalid vocal note input: split point must be inside the note");
+  EXPECT_EQ(
+      outcome(outside.apply_note_operation({NoteOperation::SplitNote{frame(40), NoteId{2}}}, a)),
+      "invalid project: invalid vocal note input: split point must be inside the note");
   EXPECT_EQ(outside, before);
 }
 
@@ -208,8 +212,7 @@ TEST(NoteOperations, ResizeClipsTheNotesCurve) {
             "ok");
   EXPECT_EQ(c.notes->notes[1].range, (pcm::SampleSpan{frame(45), frame(60)}));
   EXPECT_EQ(c.note_edits[0].curve, std::vector<DrawnPoint>{});  // an empty curve stays empty
-  EXPECT_EQ(c.note_edits[1].curve,
-            (std::vector<DrawnPoint>{{11520, 4.416f}, {15359, 7.4872f}}));
+  EXPECT_EQ(c.note_edits[1].curve, (std::vector<DrawnPoint>{{11520, 4.416f}, {15359, 7.4872f}}));
 }
 
 TEST(NoteOperations, AddNoteNeedsVoicedFramesOrACentre) {
@@ -269,12 +272,14 @@ TEST(ClipCurve, AlwaysSpansTheRangeFromStartToLastFrame) {
     std::vector<DrawnPoint> clipped;
   } cases[] = {
       {"empty stays empty", {}, 0, 100, {}},
-      {"points inside, ends interpolated", curve, 150, 251,
+      {"points inside, ends interpolated",
+       curve,
+       150,
+       251,
        {{150, 15.0f}, {200, 20.0f}, {250, 10.0f}}},
       {"points exactly at both ends stay alone", curve, 100, 301, curve},
       {"range before every point reads the first value", curve, 0, 50, {{0, 10.0f}, {49, 10.0f}}},
-      {"range after every point reads the last value", curve, 400, 500,
-       {{400, 0.0f}, {499, 0.0f}}},
+      {"range after every point reads the last value", curve, 400, 500, {{400, 0.0f}, {499, 0.0f}}},
       {"a one-frame range gets one point", curve, 150, 151, {{150, 15.0f}}},
       {"a one-frame range on a point", curve, 200, 201, {{200, 20.0f}}},
   };

@@ -19,12 +19,12 @@ constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 // Snapping reaches: a request this far into a neighbour lands on it, a start this
 // close after the previous note (or an end this close before the next) is pulled
 // onto it when the note's stretch stays supported.
-constexpr std::uint64_t kOverlapSnap = 65;   // exclusive
-constexpr std::uint64_t kStartGapSnap = 5;   // exclusive
-constexpr std::uint64_t kEndGapSnap = 4;     // inclusive
+constexpr std::uint64_t kOverlapSnap = 65;  // exclusive
+constexpr std::uint64_t kStartGapSnap = 5;  // exclusive
+constexpr std::uint64_t kEndGapSnap = 4;    // inclusive
 // Bridges are allowed to push a boundary this many frames to keep ratios legal.
-constexpr std::uint64_t kBridgeSlack = 2;    // inclusive
-constexpr std::uint64_t kLimitSlack = 3;     // exclusive
+constexpr std::uint64_t kBridgeSlack = 2;  // inclusive
+constexpr std::uint64_t kLimitSlack = 3;   // exclusive
 
 std::unexpected<ProjectError> invalid(std::string text) {
   return std::unexpected(ProjectError::invalid(std::move(text)));
@@ -34,7 +34,9 @@ std::unexpected<ProjectError> note_failure(const pitch::NoteAnalysisError& e) {
   return invalid(pitch::error_text(e));
 }
 
-constexpr std::uint64_t ceil_quarter(std::uint64_t x) noexcept { return x / 4 + (x % 4 != 0); }
+constexpr std::uint64_t ceil_quarter(std::uint64_t x) noexcept {
+  return x / 4 + (x % 4 != 0);
+}
 
 constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
   return a > kMax - b ? kMax : a + b;
@@ -240,7 +242,8 @@ std::expected<void, ProjectError> Clip::apply_note_operation(const NoteOperation
         const bool first_matched = std::ranges::any_of(
             manual, [&](const ManualMatch& m) { return m.source_id == op.first.value; });
         if (first_matched) {
-          std::erase_if(manual, [&](const ManualMatch& m) { return m.source_id == op.second.value; });
+          std::erase_if(manual,
+                        [&](const ManualMatch& m) { return m.source_id == op.second.value; });
         } else {
           auto it = std::ranges::find(manual, op.second.value, &ManualMatch::source_id);
           if (it != manual.end()) it->source_id = op.first.value;
@@ -267,8 +270,7 @@ std::expected<void, ProjectError> Clip::retime_note(const AnalysisResult* analys
                                                     std::uint64_t render_end, bool ripple) {
   const pitch::NoteSequence* sequence = notes ? &*notes : analysis ? &analysis->notes : nullptr;
   if (!sequence)
-    return std::unexpected(
-        ProjectError::missing("analysis for " + base::to_string(asset.uuid)));
+    return std::unexpected(ProjectError::missing("analysis for " + base::to_string(asset.uuid)));
   const std::vector<pitch::Note>& list = sequence->notes;
   auto found = std::ranges::find(list, note_id, &pitch::Note::id);
   if (found == list.end())
@@ -316,13 +318,11 @@ std::expected<void, ProjectError> Clip::retime_note(const AnalysisResult* analys
     if (next_render_start < end && next_source_start == map.source_end()) {
       // Past the last audible note: the tail after it keeps unit speed behind
       // the new end.
-      next_render_start =
-          saturating_add(end, next_source_start >= e ? next_source_start - e : 0);
+      next_render_start = saturating_add(end, next_source_start >= e ? next_source_start - e : 0);
     } else if (next_render_start < end && end - next_render_start < kOverlapSnap) {
       end = next_render_start;
     } else if (end != old_end && distance(end, next_render_start) <= kEndGapSnap &&
-               start < next_render_start && len > 0 &&
-               ratio_ok(len, next_render_start - start)) {
+               start < next_render_start && len > 0 && ratio_ok(len, next_render_start - start)) {
       end = next_render_start;
     }
   }
@@ -357,13 +357,13 @@ std::expected<void, ProjectError> Clip::retime_note(const AnalysisResult* analys
     for (const WarpMarker& m : old) {
       if (!(m.source > e || (m.source == e && m.render > old_end))) continue;
       const __int128 moved = static_cast<__int128>(m.render) + shift;
-      if (moved < 0 || moved > static_cast<__int128>(kMax)) return invalid("ripple timing overflow");
+      if (moved < 0 || moved > static_cast<__int128>(kMax))
+        return invalid("ripple timing overflow");
       points.append({m.source, static_cast<std::uint64_t>(moved)});
     }
   } else {
-    auto after = std::ranges::find_if(old, [&](const WarpMarker& m) {
-      return m.source > next_source_start;
-    });
+    auto after = std::ranges::find_if(
+        old, [&](const WarpMarker& m) { return m.source > next_source_start; });
     if (after != old.end()) {
       const std::uint64_t pull = ceil_quarter(after->source - next_source_start);
       const std::uint64_t lim = after->render > pull ? after->render - pull : 0;

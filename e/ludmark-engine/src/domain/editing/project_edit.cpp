@@ -163,7 +163,8 @@ struct Applier {
   }
   Result operator()(const ProjectEdit::InsertWarpMarker& e) {
     return on_clip(p, e.clip, [&](Clip& c) -> Result {
-      if (auto r = c.time_map.insert_marker(e.source, e.render); !r) return stretch_invalid(r.error());
+      if (auto r = c.time_map.insert_marker(e.source, e.render); !r)
+        return stretch_invalid(r.error());
       return {};
     });
   }

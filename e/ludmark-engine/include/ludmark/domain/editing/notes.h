@@ -45,7 +45,9 @@ struct NoteOperation {
   };
 
   using Kind = std::variant<AddNote, RemoveNote, SplitNote, MergeNotes, ResizeNote>;
-  Kind kind;
+  // Initialised explicitly: the cases are not yet complete types where the
+  // variant's own default constructor would be checked.
+  Kind kind = AddNote{};
 };
 
 // The (start, end) of the note `id`, first match in list order; Missing

@@ -116,17 +116,13 @@ std::expected<std::pair<std::uint64_t, std::uint64_t>, ProjectError> note_range(
   return std::pair{it->range.start, it->range.end};
 }
 
-double curve_value_at(const pitch::NoteEdit& edit, std::uint64_t position) noexcept {
-  return pitch::drawn_offset_at(edit.curve, position);
-}
-
 std::vector<pitch::DrawnPoint> clip_curve(const pitch::NoteEdit& edit, std::uint64_t start,
                                           std::uint64_t end) {
   std::vector<pitch::DrawnPoint> out;
   if (edit.curve.empty() || end <= start) return out;
   const std::uint64_t last = end - 1;
   const auto value = [&](std::uint64_t at) {
-    return pitch::DrawnPoint{at, static_cast<float>(curve_value_at(edit, at))};
+    return pitch::DrawnPoint{at, static_cast<float>(pitch::drawn_offset_at(edit.curve, at))};
   };
   out.reserve(edit.curve.size() + 2);
   for (const pitch::DrawnPoint& point : edit.curve)

@@ -57,11 +57,9 @@ std::expected<std::pair<std::uint64_t, std::uint64_t>, ProjectError> note_range(
 
 // The edit's curve restricted to [start, end): the points inside, framed by a
 // point exactly at `start` and one exactly at `end - 1` whose values are read
-// from the unclipped curve. An empty curve stays empty. `end` must exceed `start`.
+// from the unclipped curve (`pitch::drawn_offset_at`, narrowed to float). An
+// empty curve or an empty range gives an empty curve.
 std::vector<pitch::DrawnPoint> clip_curve(const pitch::NoteEdit& edit, std::uint64_t start,
                                           std::uint64_t end);
-
-// `NoteEdit::curve_value_at`: the unclipped curve read at `position` in cents.
-double curve_value_at(const pitch::NoteEdit& edit, std::uint64_t position) noexcept;
 
 }  // namespace ludmark

@@ -186,6 +186,58 @@ TEST(ProjectSession, TheCleanBaselineFollowsResetUndoAndRedo) {
   EXPECT_FALSE(s.snapshot().dirty);
 }
 
+ludmark::ProjectEdit rename(const char* name, ludmark::TrackId track) {
+  return {ludmark::ProjectEdit::RenameTrack{name, track}};
+}
+ludmark::ProjectEdit mix(float gain_db, ludmark::TrackId track) {
+  return {ludmark::ProjectEdit::SetTrackMix{track, gain_db, 0.0f, false, false}};
+}
+
+TEST(ProjectSession, AnEditBatchIsOneStepAndFailsWhole) {
+  PitchEngine s = PitchEngine::create(ProjectState(one_track()), Revision{4}, false);
+  const ludmark::TrackId lead{base::Uuid{1, 1}};
+  const ludmark::TrackId stranger{base::Uuid{5, 5}};
+
+  auto done = s.apply_edits({Revision{4}, {rename("vox", lead), mix(-6.0f, lead)}, gesture(1)});
+  ASSERT_TRUE(done) << done.error().text();
+  EXPECT_EQ(done->after, Revision{5});
+  EXPECT_EQ(s.state().project().tracks[0].name, "vox");
+  EXPECT_EQ(gain_of(s), -6.0f);
+  // A later batch of the same gesture sees the first one's result and merges.
+  ASSERT_TRUE(s.apply_edits({std::nullopt, {mix(-7.0f, lead)}, gesture(1)}));
+  EXPECT_EQ(s.history().undo_size(), 1u);
+
+  const auto before = s.state_handle();
+  struct Case {
+    const char* what;
+    ludmark::EditBatch batch;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a stale batch",
+       {Revision{5}, {mix(-1.0f, lead)}, EditOrigin{}},
+       "project edit expected revision Revision(5), current revision is Revision(6)"},
+      {"the second edit fails",
+       {std::nullopt, {rename("lead again", lead), mix(-1.0f, stranger)}, EditOrigin{}},
+       "project object does not exist: track TrackId(00000000-0000-0005-0000-000000000005)"},
+      {"the batch leaves an invalid project",
+       {std::nullopt, {mix(30.0f, lead)}, EditOrigin{}},
+       "invalid project: invalid track identity, gain or pan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = s.apply_edits(c.batch);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), c.text);
+    EXPECT_EQ(s.state_handle(), before);
+    EXPECT_EQ(s.state().project().tracks[0].name, "vox");
+    EXPECT_EQ(s.revision(), Revision{6});
+  }
+  ASSERT_TRUE(s.undo());
+  EXPECT_EQ(s.state().project().tracks[0].name, "lead");
+  EXPECT_EQ(gain_of(s), 0.0f);
+}
+
 fs::path write_take(const testing_support::TempDir& dir, const char* name) {
   const fs::path file = dir / name;
   std::vector<float> samples(4800);

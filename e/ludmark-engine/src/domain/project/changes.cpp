@@ -91,10 +91,12 @@ bool contains(const std::vector<AssetId>& sorted, const AssetId& id) {
   return std::ranges::binary_search(sorted, id, IdLess{});
 }
 
-bool same_reference(const std::optional<ReferenceTrack>& a,
-                    const std::optional<ReferenceTrack>& b) {
+// The manual matches take no part: they change the alignment, not the clip's
+// render path.
+bool same_reference_guide(const std::optional<ReferenceTrack>& a,
+                          const std::optional<ReferenceTrack>& b) {
   if (!a || !b) return !a && !b;
-  return a->source == b->source && a->settings == b->settings;
+  return same_reference_source(a->source, b->source) && a->settings == b->settings;
 }
 
 std::vector<pitch::NoteEdit> effective_edits(const Clip& clip) {
@@ -157,7 +159,7 @@ struct Walk {
                       c->position == d->position && c->target_regions == d->target_regions &&
                       c->voices == d->voices && c->warp_transients == d->warp_transients &&
                       c->voice_warp_transients == d->voice_warp_transients &&
-                      same_reference(c->reference, d->reference);
+                      same_reference_guide(c->reference, d->reference);
     if (!fine) return whole_clip(c, d);
     // An equal clip under the same track settings and analyses renders as before:
     // the fine path below would find nothing, so spare it the note walk.

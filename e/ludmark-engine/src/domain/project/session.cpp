@@ -15,14 +15,6 @@ std::unexpected<ProjectError> fail(ProjectError e) {
   return std::unexpected(std::move(e));
 }
 
-// The first clip with this id, tracks and their clips in order.
-std::expected<Clip*, ProjectError> clip_for_writing(Project& project, const ClipId& id) {
-  for (Track& track : project.tracks)
-    for (Clip& clip : track.clips)
-      if (clip.id == id) return &clip;
-  return fail(ProjectError::missing("clip " + debug_text(id)));
-}
-
 }  // namespace
 
 PitchEngine::PitchEngine(std::shared_ptr<const ProjectState> state, std::uint64_t revision)
@@ -140,14 +132,26 @@ std::expected<CommitOutcome, ProjectError> PitchEngine::apply_note_analysis(
   if (auto current = check_revision(result.revision); !current)
     return fail(std::move(current.error()));
   ProjectState next = *state_;
-  auto clip = clip_for_writing(next.project_mut(), result.clip);
-  if (!clip) return fail(std::move(clip.error()));
-  auto analysis = next.analyses().find((*clip)->asset);
+  auto at = next.project().find_clip_location(result.clip);
+  if (!at) return fail(std::move(at.error()));
+  Clip& clip = next.project_mut().tracks[at->first].clips[at->second];
+  auto analysis = next.analyses().find(clip.asset);
   if (analysis == next.analyses().end() || !analysis->second)
-    return fail(ProjectError::missing("analysis for " + base::to_string((*clip)->asset.uuid)));
-  if (auto rebased = rebase_clip_notes(**clip, &analysis->second->notes, result.notes); !rebased)
+    return fail(ProjectError::missing("analysis for " + base::to_string(clip.asset.uuid)));
+  if (auto rebased = rebase_clip_notes(clip, &analysis->second->notes, result.notes); !rebased)
     return fail(std::move(rebased.error()));
   return commit(std::move(next), EditOrigin{});
+}
+
+std::expected<CommitOutcome, ProjectError> PitchEngine::apply_edits(const EditBatch& batch) {
+  if (auto current = check_revision(batch.expected); !current)
+    return fail(std::move(current.error()));
+  // A private copy: the live state is never touched, and the first failing edit
+  // discards the copy with everything the batch did so far.
+  ProjectState working = *state_;
+  for (const ProjectEdit& edit : batch.edits)
+    if (auto applied = edit.apply(working); !applied) return fail(std::move(applied.error()));
+  return commit(std::move(working), batch.origin);
 }
 
 std::expected<CommitOutcome, ProjectError> PitchEngine::step(bool forward) {

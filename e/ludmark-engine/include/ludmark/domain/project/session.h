@@ -18,6 +18,7 @@
 
 #include "base/uuid.h"
 #include "codec/decode.h"
+#include "ludmark/domain/editing/project_edit.h"
 #include "ludmark/domain/project.h"
 #include "ludmark/domain/project/changes.h"
 #include "ludmark/domain/project_error.h"
@@ -67,6 +68,14 @@ struct ClipNoteAnalysis {
   Revision revision;
 };
 
+// Edits applied in order as one change: one undo step, and consecutive batches
+// of one gesture merge into one.
+struct EditBatch {
+  std::optional<Revision> expected;  // refused with Revision when the session moved on
+  std::vector<ProjectEdit> edits;
+  EditOrigin origin;
+};
+
 class PitchEngine {
  public:
   static constexpr std::uint64_t kHistoryEntries = 64;
@@ -103,6 +112,9 @@ class PitchEngine {
                                                               std::optional<Revision> expected);
   // Moves the clip onto the new notes, keeping every edited note.
   std::expected<CommitOutcome, ProjectError> apply_note_analysis(ClipNoteAnalysis result);
+  // Applies the batch to a copy of the state, each edit seeing the previous
+  // one's result; the first failure ends it and nothing is committed.
+  std::expected<CommitOutcome, ProjectError> apply_edits(const EditBatch& batch);
 
   // "nothing to undo" / "nothing to redo" also when the history's limits cannot
   // take the current state; the history is then left as it was.

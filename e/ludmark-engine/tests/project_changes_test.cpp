@@ -271,6 +271,24 @@ TEST(ProjectChanges, ANoteSpanTakesInTheVoicedRunsItTouches) {
   EXPECT_EQ(c->spans, (std::vector<RenderSpan>{{30000 - 5121, 100000 + 5121}}));
 }
 
+TEST(ProjectChanges, AReferencePathIsComparedByItsComponents) {
+  Song before;
+  ludmark::ReferenceTrack guide;
+  guide.source.kind =
+      ludmark::ReferenceSource::Midi{"/guides/lead.mid", 0, {10, std::string(64, 'b')}};
+  before.clip().reference = guide;
+  Song same = before;
+  std::get<ludmark::ReferenceSource::Midi>(same.clip().reference->source.kind).path =
+      "/guides//lead.mid";
+  EXPECT_TRUE(changes(before.project, same.project).empty());
+  Song other = before;
+  std::get<ludmark::ReferenceSource::Midi>(other.clip().reference->source.kind).path =
+      "/guides/bass.mid";
+  const ProjectChanges c = changes(before.project, other.project);
+  EXPECT_EQ(c.clips, std::vector<ludmark::ClipId>{before.clip().id});
+  EXPECT_EQ(c.spans, (std::vector<RenderSpan>{{0, 192000}}));
+}
+
 TEST(ProjectChanges, ALocalisedSpanNeedsItsAsset) {
   Song before;
   Song after = before;

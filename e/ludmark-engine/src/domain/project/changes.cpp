@@ -99,6 +99,24 @@ bool same_reference_guide(const std::optional<ReferenceTrack>& a,
   return same_reference_source(a->source, b->source) && a->settings == b->settings;
 }
 
+// Field by field, as Clip's own equality, but a MIDI reference's path compared
+// component by component like every other path of the document.
+bool same_clip(const Clip& a, const Clip& b) {
+  return a.id == b.id && a.asset == b.asset && a.name == b.name && a.position == b.position &&
+         a.time_map == b.time_map && a.warp_transients == b.warp_transients &&
+         a.voice_warp_transients == b.voice_warp_transients && a.notes == b.notes &&
+         a.note_edits == b.note_edits && a.selections == b.selections &&
+         a.note_formants == b.note_formants && a.target_regions == b.target_regions &&
+         a.voices == b.voices && same_reference(a.reference, b.reference) &&
+         a.reference_alignment == b.reference_alignment;
+}
+
+bool same_track(const Track& a, const Track& b) {
+  return a.id == b.id && a.name == b.name && a.gain_db == b.gain_db && a.pan == b.pan &&
+         a.mute == b.mute && a.solo == b.solo && std::ranges::equal(a.clips, b.clips, same_clip) &&
+         a.correction == b.correction && a.vocal_plugin == b.vocal_plugin;
+}
+
 std::vector<pitch::NoteEdit> effective_edits(const Clip& clip) {
   return effective_note_edits(clip.reference_alignment, clip.notes, clip.note_edits);
 }
@@ -145,7 +163,7 @@ struct Walk {
 
   std::expected<void, ProjectError> clip(const ClipId& id, const Clip* c, const Clip* d,
                                          bool track_changed) {
-    const bool equal = c && d && *c == *d;
+    const bool equal = c && d && same_clip(*c, *d);
     if (!equal) out.clips.push_back(id);
 
     bool analysis_changed = false;
@@ -229,7 +247,7 @@ struct Walk {
   }
 
   std::expected<void, ProjectError> track(const TrackId& id, const Track* r, const Track* s) {
-    if (!r || !s || !(*r == *s)) out.tracks.push_back(id);
+    if (!r || !s || !same_track(*r, *s)) out.tracks.push_back(id);
     bool changed = track_rerender;
     if (r && s)
       changed = changed || r->gain_db != s->gain_db || r->pan != s->pan || r->mute != s->mute ||

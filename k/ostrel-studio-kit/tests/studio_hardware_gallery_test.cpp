@@ -86,17 +86,18 @@ std::vector<GalleryRow> rows() {
                  })});
 
   auto knob = [](std::optional<ui::Color32> colour, float value, bool show_origin, bool hovered, bool focused,
-                 const char* title) {
+                 const char* title, float band = 18.0f) {
     return cell(110.0f, 130.0f, [=](ui::Ui& ui, ui::Rect r, const Theme& theme) {
       std::string full;
-      paint_studio_knob(ui.painter(), r, theme, title, theme.text_muted, 18.0f, 64.0f, value, 0.5f, show_origin,
+      paint_studio_knob(ui.painter(), r, theme, title, theme.text_muted, band, 64.0f - (band - 18.0f), value, 0.5f,
+                        show_origin,
                         colour, {}, hovered, false, focused, "3.5 dB", r.width() - 2.0f, true, &full);
     });
   };
   out.push_back({caption("studio knobs", 90.0f), knob(rgb_hex(0xE8793A), 0.72f, false, false, false, "Drive"),
                  knob(rgb_hex(0x3AA0E8), 0.3f, true, true, false, "Stereo width"),
                  knob(std::nullopt, 0.8f, false, false, true, "Output"),
-                 knob(std::nullopt, 0.25f, true, true, false, "Harmonic saturation"),
+                 knob(std::nullopt, 0.25f, true, true, false, "Harmonic saturation", 30.0f),
                  cell(220.0f, 130.0f, [](ui::Ui& ui, ui::Rect r, const Theme&) {
                    const auto content = paint_circuit_bezel({rgb_hex(0x04604A), rgb_hex(0x62EDA4)}, ui.painter(), r);
                    if (content) AnalysisPanel::paint_gap_rule(ui.painter(), *content, true, rgb_hex(0x62EDA4));

@@ -70,21 +70,21 @@ ui::Color32 cap_pixel(const Finish& f, bool style9, float x, float y) {
   if (r >= edge) return ui::Color32::transparent();
   const float lx = std::cos(a + 0.7f);
   const float ly = std::cos(a - 0.9f);
-  const float spec = std::pow(lx, 12.0f);
+  const float specular = std::pow(lx, 12.0f);
   const float light = -0.42f * x - 0.9f * y;  // from the upper left
   const ui::Color32 base = rgb_hex(f.base);
   const ui::Color32 skirt = style9 ? rgb_hex(0xADB3B6) : f.skirt_is_base ? base : rgb_hex(0x202123);
   if (r > edge - 0.035f) return shade(skirt, 0.48f * light - 0.2f);  // outer rim
   if (style9 && r >= 0.89f && r < 0.93f) return shade(skirt, -0.7f);  // groove ring
-  if (r > f.h) return shade(skirt, 0.19f * v + 0.44f * light + 0.11f * spec - 0.2f);
+  if (r > f.h) return shade(skirt, 0.19f * v + 0.44f * light + 0.11f * specular - 0.2f);
   if (r > f.h - 0.045f) return shade(base, 0.65f * light + 0.07f);  // bevel
   if (f.grooved) {
     float top;
     if (style9) {
-      top = 0.46f * spec - 0.26f * std::sin(4.0f * a + 0.35f) + 0.11f;
+      top = 0.46f * specular - 0.26f * std::sin(4.0f * a + 0.35f) + 0.11f;
     } else {
       const float y6 = std::pow(ly, 6.0f);
-      top = f.soft ? 0.18f * spec + 0.09f * y6 - 0.19f : 0.49f * spec + 0.19f * y6 - 0.19f;
+      top = f.soft ? 0.18f * specular + 0.09f * y6 - 0.19f : 0.49f * specular + 0.19f * y6 - 0.19f;
     }
     return shade(base, 0.037f * std::cos(95.0f * r) + 0.13f * light + top);
   }

@@ -123,8 +123,10 @@ void paint_surface_texture(SurfaceKind kind, const ui::Painter& painter, ui::Rec
   const std::uint32_t w = surface_width(kind);
   const auto print = surface_print(painter.ctx(), kind);
   if (!print) return;
-  if (const auto texture = atlas_texture_for_scale(*print, painter.ctx(), 1.0f))
-    mesh->texture_id = *texture;
+  // Without its texture the mesh would sample the white texel: paint nothing instead.
+  const auto texture = atlas_texture_for_scale(*print, painter.ctx(), 1.0f);
+  if (!texture) return;
+  mesh->texture_id = *texture;
   if (rect.is_finite()) {
     const float fw = static_cast<float>(w);
     const float fh = static_cast<float>(kSurfaceHeight);

@@ -29,6 +29,7 @@
 #include "ui/ui.h"
 #include "views/dialogs.h"
 #include "views/menus.h"
+#include "views/panel_contents.h"
 #include "views/settings_cells.h"
 #include "views/status_line.h"
 
@@ -153,12 +154,10 @@ void appearance_section(ui::Ui& ui, const WorkspaceModel& model, CommandList& co
         return;
       }
       settings_control_cell(cell, ran, [&](ui::Ui& area, const ostrel::Theme&) {
-        std::vector<ostrel::SelectOption> options;
-        for (std::uint8_t code = 0; code < base::Language::kCount; ++code) {
-          ostrel::SelectOption option;
-          option.label = std::string(base::Language::from_byte(code)->name());
-          options.push_back(std::move(option));
-        }
+        std::array<base::Language, base::Language::kCount> languages;
+        for (std::uint8_t code = 0; code < languages.size(); ++code)
+          languages[code] = *base::Language::from_byte(code);
+        const std::vector<ostrel::SelectOption> options = language_options(languages);
         std::size_t index = model.language.index() < options.size() ? model.language.index() : 0;
         const std::size_t before = index;
         ostrel::Select("tmb-settings-language")

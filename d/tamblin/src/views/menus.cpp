@@ -310,13 +310,10 @@ std::vector<MenuEntry> view_menu_entries(const MenuFacts& f) {
   rows.push_back(submenu(text("menu.chord_sub"), std::move(chords)));
   if (!f.host_language_locked) {
     // Each language under its own name, whatever the interface language.
-    constexpr std::array<std::string_view, base::Language::kCount> kNames{
-        "English", "简体中文", "繁體中文", "日本語",    "한국어",
-        "Deutsch", "Français", "Español",  "Português", "Русский"};
     std::vector<MenuEntry> languages;
     for (std::uint8_t code = 0; code < base::Language::kCount; ++code) {
       const base::Language language = *base::Language::from_byte(code);
-      MenuEntry e = item(std::string(kNames[code]), 196, SetLanguage{language});
+      MenuEntry e = item(std::string(language.name()), 196, SetLanguage{language});
       e.checked = f.language == language;
       languages.push_back(std::move(e));
     }

@@ -617,3 +617,72 @@ TEST(TimelineCanvas, HeaderColumnWithStemLanesOnly) {
 
 }  // namespace
 }  // namespace tamblin::views
+
+namespace tamblin::views {
+namespace {
+
+// The editor's entry: zoom and scroll go back to the workspace, a loop drag lasts across
+// frames (its state kept by the context) and the chords come from the session.
+TEST(TimelineEntry, KeepsTheWorkspaceAndTheDragBetweenFrames) {
+  ostrel::testing::KitHarness k{{800.0f, 400.0f}};
+  editor::EditorSnapshot snapshot;
+  snapshot.session = song();
+  snapshot.session.loopRegion = LoopRegion{20000, 40000, true};
+  ChordTimelineEvent am;
+  am.timestamp = 0.0f;
+  am.endTimestamp = 30.0f;
+  am.chordName = "Am";
+  ChordTimelineEvent f = am;
+  f.timestamp = 30.0f;
+  f.endTimestamp = 60.0f;
+  f.chordName = "F";
+  snapshot.session.chordTimeline =
+      std::make_shared<const std::vector<ChordTimelineEvent>>(std::vector{am, f});
+  editor::WorkspaceModel model;
+  model.snapshot = &snapshot;
+  editor::WorkspaceState workspace;
+  workspace.stacked_stems = false;
+  CommandList commands;
+  const ui::Rect rect{{0.0f, 50.0f}, {800.0f, 350.0f}};
+  const auto step = [&] {
+    commands.clear();
+    k.step([&](ui::Ui& ui) { show_timeline(ui, rect, model, workspace, commands); });
+  };
+  step();
+  EXPECT_EQ(k.texts_shown("Am"), 1u);
+  EXPECT_EQ(k.texts_shown("F"), 1u);
+  EXPECT_EQ(k.texts_shown("Vocals"), 0u) << "the mix lane";
+
+  const float lanes_top = rect.min.y + 22.0f + 30.0f;
+  const float y = (lanes_top + rect.max.y) * 0.5f;
+  const auto x_of = [&](std::uint64_t ms) { return 800.0f * static_cast<float>(ms) / 60000.0f; };
+  k.h.move_to({x_of(30000), y});
+  k.h.set_modifiers(ui::Modifiers::command_only());
+  k.h.wheel({0.0f, 5.0f});
+  step();
+  k.h.set_modifiers({});
+  EXPECT_FLOAT_EQ(workspace.timeline_zoom, 2.0f);
+  EXPECT_NEAR(workspace.timeline_scroll, 0.25f, 1e-6f);
+
+  workspace.timeline_zoom = 1.0f;
+  workspace.timeline_scroll = 0.0f;
+  k.h.move_to({x_of(40000), y});
+  step();
+  k.h.press();
+  step();
+  for (const std::uint64_t ms : {43000, 46000, 50000}) {
+    k.h.move_to({x_of(ms), y});
+    step();
+    EXPECT_TRUE(commands.empty()) << "a handle drag never seeks";
+  }
+  k.h.release();
+  step();
+  ASSERT_EQ(commands.size(), 1u);
+  const auto* set = std::get_if<cmd::SetLoop>(&commands[0]);
+  ASSERT_TRUE(set);
+  EXPECT_EQ(set->region.startMs, 20000u);
+  EXPECT_NEAR(static_cast<double>(set->region.endMs), 50000.0, 80.0);
+}
+
+}  // namespace
+}  // namespace tamblin::views

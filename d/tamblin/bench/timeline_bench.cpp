@@ -33,7 +33,8 @@ PracticeSession wide_song() {
   for (std::size_t k = 0; k < 6; ++k) {
     StemOverview& o = (*overviews)[k];
     for (std::size_t i = 0; i < 8192; ++i) {
-      const float v = static_cast<float>(0.5 + 0.4 * std::sin(0.013 * static_cast<double>(i * (k + 1))));
+      const float v =
+          static_cast<float>(0.5 + 0.4 * std::sin(0.013 * static_cast<double>(i * (k + 1))));
       o.peaks.push_back(v);
       o.rms.push_back(0.4f * v);
     }

@@ -37,7 +37,8 @@ PracticeSession song(std::uint64_t ms = kSongMs) {
   s.audioMetadata = AudioMetadata{};
   s.audioMetadata->path = *s.currentAudioPath;
   s.audioMetadata->durationMs = ms;
-  for (const StemKind kind : kAllStemKinds) s.stemPaths.set(kind, "/stems/" + std::string(stem_kind_name(kind)) + ".wav");
+  for (const StemKind kind : kAllStemKinds)
+    s.stemPaths.set(kind, "/stems/" + std::string(stem_kind_name(kind)) + ".wav");
   auto overviews = std::make_shared<std::array<StemOverview, 6>>();
   for (StemOverview& o : *overviews) {
     o.peaks.assign(600, 0.6f);
@@ -151,7 +152,7 @@ TEST(TimelineWindow, ZeroLengthSongsAndClampedMappings) {
   EXPECT_FLOAT_EQ(w.x_of_ms(37500), 600.0f);
   EXPECT_FLOAT_EQ(w.x_of_ms(0), -1900.0f);  // left of the lanes, not clamped
   EXPECT_EQ(w.ms_of_x(600.0f), 37500u);
-  EXPECT_EQ(w.ms_of_x(-50.0f), 30000u);     // limited to the lanes
+  EXPECT_EQ(w.ms_of_x(-50.0f), 30000u);  // limited to the lanes
   EXPECT_EQ(w.ms_of_x(9000.0f), 45000u);
   EXPECT_EQ(w.ms_of_x(std::nanf("")), 30000u);
 }
@@ -162,11 +163,11 @@ TEST(TimelineZoom, AboutTheAnchorWithinTheLimits) {
     float want_zoom, want_scroll;
   };
   const Case cases[] = {
-      {1.0f, 0.0f, 2.0f, 0.5f, 2.0f, 0.25f},      // x2 about the centre
-      {1.0f, 0.0f, 0.5f, 0.3f, 1.0f, 0.0f},       // out from 1 stays at 1
+      {1.0f, 0.0f, 2.0f, 0.5f, 2.0f, 0.25f},  // x2 about the centre
+      {1.0f, 0.0f, 0.5f, 0.3f, 1.0f, 0.0f},   // out from 1 stays at 1
       {2.0f, 0.25f, 0.5f, 0.5f, 1.0f, 0.0f},
-      {20.0f, 0.5f, 2.0f, 0.0f, 24.0f, 0.5f},     // the left edge stays, zoom capped
-      {2.0f, 0.5f, 2.0f, 1.0f, 4.0f, 0.75f},      // the right edge stays
+      {20.0f, 0.5f, 2.0f, 0.0f, 24.0f, 0.5f},  // the left edge stays, zoom capped
+      {2.0f, 0.5f, 2.0f, 1.0f, 4.0f, 0.75f},   // the right edge stays
       {2.0f, 0.1f, std::nanf(""), 0.5f, 2.0f, 0.1f},
   };
   for (const Case& c : cases) {
@@ -187,12 +188,12 @@ TEST(TimelineFollow, PlacesThePlayheadFifteenPercentIn) {
     float want;
   };
   const Case cases[] = {
-      {1.0f, 0.0f, LoopDrag::Scrub, 50000, 0.0f},        // not zoomed: never moves
-      {4.0f, 0.0f, LoopDrag::Scrub, 10000, 0.0f},        // inside the window
-      {4.0f, 0.0f, LoopDrag::Scrub, 30000, 0.4625f},     // 0.5 - 0.15 / 4
-      {4.0f, 0.5f, LoopDrag::Scrub, 6000, 0.0625f},      // before the window
-      {4.0f, 0.0f, LoopDrag::Scrub, 90000, 0.75f},       // past the end: limited
-      {4.0f, 0.0f, LoopDrag::MoveEnd, 30000, 0.0f},      // never during a drag
+      {1.0f, 0.0f, LoopDrag::Scrub, 50000, 0.0f},     // not zoomed: never moves
+      {4.0f, 0.0f, LoopDrag::Scrub, 10000, 0.0f},     // inside the window
+      {4.0f, 0.0f, LoopDrag::Scrub, 30000, 0.4625f},  // 0.5 - 0.15 / 4
+      {4.0f, 0.5f, LoopDrag::Scrub, 6000, 0.0625f},   // before the window
+      {4.0f, 0.0f, LoopDrag::Scrub, 90000, 0.75f},    // past the end: limited
+      {4.0f, 0.0f, LoopDrag::MoveEnd, 30000, 0.0f},   // never during a drag
   };
   for (const Case& c : cases) {
     TimelineViewState v;
@@ -216,8 +217,8 @@ TEST(TimelineLoopHandles, NearerHandleAndSharedAreas) {
   };
   const Case cases[] = {
       {close, {506.0f, 185.0f}, LoopDrag::MoveEnd},    // bottom 20: the end within 10
-      {close, {504.0f, 185.0f}, LoopDrag::MoveEnd},      // even though the start is nearer
-      {close, {497.0f, 185.0f}, LoopDrag::MoveStart},    // the end is 15 away
+      {close, {504.0f, 185.0f}, LoopDrag::MoveEnd},    // even though the start is nearer
+      {close, {497.0f, 185.0f}, LoopDrag::MoveStart},  // the end is 15 away
       {close, {506.0f, 15.0f}, LoopDrag::MoveStart},   // top 20: the start
       {close, {510.0f, 15.0f}, LoopDrag::MoveStart},
       {close, {506.0f, 100.0f}, LoopDrag::MoveStart},  // between: nearer, ties to the start
@@ -226,7 +227,7 @@ TEST(TimelineLoopHandles, NearerHandleAndSharedAreas) {
       {wide, {695.0f, 185.0f}, LoopDrag::MoveEnd},
       {wide, {505.0f, 185.0f}, LoopDrag::MoveStart},
       {wide, {600.0f, 185.0f}, std::nullopt},
-      {wide, {505.0f, 210.0f}, std::nullopt},          // below the lanes
+      {wide, {505.0f, 210.0f}, std::nullopt},  // below the lanes
       {std::nullopt, {500.0f, 100.0f}, std::nullopt},
   };
   for (const Case& c : cases)
@@ -260,8 +261,9 @@ std::vector<ui::Color32> mesh_colours(ostrel::testing::KitHarness& k, float y0, 
   std::vector<ui::Color32> out;
   for (const auto& m : k.shapes_of<ui::MeshShape>()) {
     if (m.mesh->vertices.size() < 40) continue;  // not a waveform
-    const bool inside = std::all_of(m.mesh->vertices.begin(), m.mesh->vertices.end(),
-                                    [&](const ui::Vertex& v) { return v.pos.y >= y0 && v.pos.y <= y1; });
+    const bool inside =
+        std::all_of(m.mesh->vertices.begin(), m.mesh->vertices.end(),
+                    [&](const ui::Vertex& v) { return v.pos.y >= y0 && v.pos.y <= y1; });
     if (!inside) continue;
     for (const ui::Vertex& v : m.mesh->vertices) out.push_back(v.color);
   }
@@ -382,7 +384,8 @@ TEST(TimelineLanes, MixMeshRowsGapsAndBadInput) {
     });
     for (const auto& m : k.shapes_of<ui::MeshShape>()) {
       vertices += m.mesh->vertices.size();
-      for (std::size_t v = 0; v < m.mesh->vertices.size(); v += 10) fills.push_back(m.mesh->vertices[v].color);
+      for (std::size_t v = 0; v < m.mesh->vertices.size(); v += 10)
+        fills.push_back(m.mesh->vertices[v].color);
     }
     EXPECT_EQ(vertices, c.vertices) << c.what;
     if (c.points == &gap && fills.size() == 7) {
@@ -433,7 +436,8 @@ TEST(TimelineEmptyCanvas, TheTypesTooltipOnlyWithoutADrag) {
   for (const bool dragging : {false, true}) {
     Canvas c;
     c.open = false;
-    c.k.h.set_hovered_files(dragging ? std::vector<std::string>{"/music/a.mp3"} : std::vector<std::string>{});
+    c.k.h.set_hovered_files(dragging ? std::vector<std::string>{"/music/a.mp3"}
+                                     : std::vector<std::string>{});
     c.step();
     // Rest the pointer on the text (the caption sits at the canvas's centre).
     ui::Vec2 text_centre = c.area_rect().center();
@@ -445,7 +449,8 @@ TEST(TimelineEmptyCanvas, TheTypesTooltipOnlyWithoutADrag) {
     c.k.h.advance(2.0);
     c.step();
     c.step();
-    EXPECT_EQ(c.k.texts_shown("MP3, WAV, FLAC or a .wendra project"), dragging ? 0u : 1u) << dragging;
+    EXPECT_EQ(c.k.texts_shown("MP3, WAV, FLAC or a .wendra project"), dragging ? 0u : 1u)
+        << dragging;
   }
 }
 
@@ -510,7 +515,8 @@ TEST(TimelineCanvas, WheelAndPinch) {
 TEST(TimelineCanvas, ScrubDragSeeksAndEscapeDoesNotStopIt) {
   Canvas c;
   const ui::Rect lanes = c.lanes();
-  const CommandList all = c.drag({c.x_of(10000), lanes.center().y}, {c.x_of(20000), lanes.center().y}, {}, true);
+  const CommandList all =
+      c.drag({c.x_of(10000), lanes.center().y}, {c.x_of(20000), lanes.center().y}, {}, true);
   ASSERT_FALSE(all.empty());
   for (const AppCommand& a : all) ASSERT_TRUE(std::holds_alternative<cmd::JumpTo>(a));
   EXPECT_NEAR(static_cast<double>(std::get<cmd::JumpTo>(all.back()).positionMs), 20000.0, 100.0);
@@ -552,8 +558,10 @@ TEST(TimelineCanvas, HandleDragsShiftDragsAndEscape) {
     ASSERT_EQ(loops.size(), 1u) << c.what;
     // Positions come from points: allow one point's worth of milliseconds.
     const double slack = 60000.0 / canvas.lanes().width() + 1.0;
-    EXPECT_NEAR(static_cast<double>(loops[0].startMs), static_cast<double>(c.want->startMs), slack) << c.what;
-    EXPECT_NEAR(static_cast<double>(loops[0].endMs), static_cast<double>(c.want->endMs), slack) << c.what;
+    EXPECT_NEAR(static_cast<double>(loops[0].startMs), static_cast<double>(c.want->startMs), slack)
+        << c.what;
+    EXPECT_NEAR(static_cast<double>(loops[0].endMs), static_cast<double>(c.want->endMs), slack)
+        << c.what;
     EXPECT_EQ(canvas.view.drag, LoopDrag::Scrub) << c.what;
     EXPECT_FALSE(canvas.view.loop_preview) << c.what;
   }
@@ -584,7 +592,8 @@ TEST(TimelineCanvas, ClicksAndDoubleClicksOnChordsAndLanes) {
   const auto [lane_first, lane_second] = double_click({c.x_of(30000), lanes_y});
   EXPECT_EQ(codes_of(lane_second), (std::vector<std::uint8_t>{cmd::JumpTo::kCode}))
       << "a double click on the lanes only seeks";
-  EXPECT_NEAR(static_cast<double>(std::get<cmd::JumpTo>(lane_second[0]).positionMs), 30000.0, 100.0);
+  EXPECT_NEAR(static_cast<double>(std::get<cmd::JumpTo>(lane_second[0]).positionMs), 30000.0,
+              100.0);
 }
 
 TEST(TimelineCanvas, RepeatedNarrowChordsAreLabelledOnlyWhenCurrent) {
@@ -593,7 +602,8 @@ TEST(TimelineCanvas, RepeatedNarrowChordsAreLabelledOnlyWhenCurrent) {
     // The second "G" is 40 points wide and starts within 76 points of the first label.
     const double ms_per_pt = 60000.0 / c.lanes().width();
     const auto ms = [&](double pt) { return static_cast<std::uint64_t>(pt * ms_per_pt); };
-    c.chords = {chord("G", 0, ms(80)), chord("G", ms(80), ms(120), current), chord("D", ms(120), ms(300))};
+    c.chords = {chord("G", 0, ms(80)), chord("G", ms(80), ms(120), current),
+                chord("D", ms(120), ms(300))};
     c.step();
     EXPECT_EQ(c.k.texts_shown("G"), current ? 2u : 1u) << current;
     EXPECT_EQ(c.k.texts_shown("D"), 1u);

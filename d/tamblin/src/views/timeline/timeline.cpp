@@ -40,7 +40,9 @@ constexpr float kHandleReach = 10.0f;  // how close a press must come to a loop 
 constexpr float kHandleShare = 24.0f;  // handles closer than this share their area
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-float max_scroll(float zoom) { return std::max(1.0f - 1.0f / zoom, 0.0f); }
+float max_scroll(float zoom) {
+  return std::max(1.0f - 1.0f / zoom, 0.0f);
+}
 
 // A laid-out chord name: the cell it names and its rectangle.
 struct ChordLabel {
@@ -109,12 +111,14 @@ bool overlaps_grown(const Rect& a, const Rect& b, float grow_x) {
 }
 
 // The cell under the pointer in the chord band, by its label first.
-std::optional<std::size_t> chord_under(const ChordLaneLayout& lane, std::span<const GuideItem> cells,
-                                       const TimeWindow& window, Vec2 p) {
+std::optional<std::size_t> chord_under(const ChordLaneLayout& lane,
+                                       std::span<const GuideItem> cells, const TimeWindow& window,
+                                       Vec2 p) {
   if (lane.count == 0 || !lane.band.contains(p)) return std::nullopt;
   if (p.y < lane.band.max.y - 6.0f) {
     const auto hit = [&](const ChordLabel& l) {
-      return Rect{{l.rect.min.x - 1.5f, l.rect.min.y - 4.0f}, {l.rect.max.x + 1.5f, l.rect.max.y + 4.0f}}
+      return Rect{{l.rect.min.x - 1.5f, l.rect.min.y - 4.0f},
+                  {l.rect.max.x + 1.5f, l.rect.max.y + 4.0f}}
           .contains(p);
     };
     if (lane.current && hit(*lane.current)) return lane.current->cell;
@@ -257,17 +261,22 @@ TimeWindow TimeWindow::of(const TimelineViewState& view, std::uint64_t duration_
   const double zoom = std::isfinite(view.zoom) && view.zoom >= 1.0f ? view.zoom : 1.0;
   const double scroll = std::isfinite(view.scroll) ? view.scroll : 0.0;
   const auto start = base::saturating_cast<std::uint64_t>(std::round(scroll * d));
-  const auto end = base::saturating_cast<std::uint64_t>(std::round(d * std::min(scroll + 1.0 / zoom, 1.0)));
+  const auto end =
+      base::saturating_cast<std::uint64_t>(std::round(d * std::min(scroll + 1.0 / zoom, 1.0)));
   w.start_ms = start;
   w.span_ms = end > start ? end - start : 1;
   return w;
 }
 
-std::uint64_t TimeWindow::end_ms() const { return base::saturating_add(start_ms, span_ms); }
+std::uint64_t TimeWindow::end_ms() const {
+  return base::saturating_add(start_ms, span_ms);
+}
 
 float TimeWindow::x_of_ms(std::uint64_t t) const {
-  const double f = (static_cast<double>(t) - static_cast<double>(start_ms)) / static_cast<double>(span_ms);
-  return static_cast<float>(static_cast<double>(lanes.min.x) + f * static_cast<double>(lanes.width()));
+  const double f =
+      (static_cast<double>(t) - static_cast<double>(start_ms)) / static_cast<double>(span_ms);
+  return static_cast<float>(static_cast<double>(lanes.min.x) +
+                            f * static_cast<double>(lanes.width()));
 }
 
 std::uint64_t TimeWindow::ms_of_x(float x) const {
@@ -284,14 +293,17 @@ void zoom_timeline_about(TimelineViewState& view, float factor, float anchor) {
   const float a = std::isfinite(anchor) ? std::clamp(anchor, 0.0f, 1.0f) : 0.5f;
   const float next = std::clamp(z * factor, kMinZoom, kMaxZoom);
   const float scroll = std::isfinite(view.scroll) ? view.scroll : 0.0f;
-  view.scroll = std::min(max_scroll(next), std::max(a / std::max(z, 1.0f) + scroll - a / next, 0.0f));
+  view.scroll =
+      std::min(max_scroll(next), std::max(a / std::max(z, 1.0f) + scroll - a / next, 0.0f));
   view.zoom = next;
 }
 
-void follow_playhead(TimelineViewState& view, std::uint64_t position_ms, std::uint64_t duration_ms) {
+void follow_playhead(TimelineViewState& view, std::uint64_t position_ms,
+                     std::uint64_t duration_ms) {
   if (!(view.zoom > 1.01f) || view.drag != LoopDrag::Scrub) return;
   const std::uint64_t d = std::max<std::uint64_t>(duration_ms, 1);
-  const float p = static_cast<float>(static_cast<double>(std::min(position_ms, d)) / static_cast<double>(d));
+  const float p =
+      static_cast<float>(static_cast<double>(std::min(position_ms, d)) / static_cast<double>(d));
   const float v = 1.0f / view.zoom;
   if (p < view.scroll || p > view.scroll + 0.92f * v)
     view.scroll = std::min(max_scroll(view.zoom), std::max(p - 0.15f * v, 0.0f));
@@ -311,8 +323,10 @@ std::optional<LoopDrag> loop_handle_at(const std::optional<LoopRegion>& loop,
   if (da > kHandleReach && db > kHandleReach) return std::nullopt;
   const auto nearer = [&] { return db < da ? LoopDrag::MoveEnd : LoopDrag::MoveStart; };
   if (xb - xa >= kHandleShare) return nearer();
-  if (pos.y >= lanes.max.y - 20.0f) return db <= kHandleReach ? LoopDrag::MoveEnd : LoopDrag::MoveStart;
-  if (pos.y <= lanes.min.y + 20.0f) return da <= kHandleReach ? LoopDrag::MoveStart : LoopDrag::MoveEnd;
+  if (pos.y >= lanes.max.y - 20.0f)
+    return db <= kHandleReach ? LoopDrag::MoveEnd : LoopDrag::MoveStart;
+  if (pos.y <= lanes.min.y + 20.0f)
+    return da <= kHandleReach ? LoopDrag::MoveStart : LoopDrag::MoveEnd;
   return nearer();
 }
 
@@ -335,7 +349,8 @@ void show_timeline_canvas(ui::Ui& ui, const TimelineFacts& facts, std::span<cons
 
   if (!std::isfinite(view.zoom)) view.zoom = 1.0f;
   view.zoom = std::clamp(view.zoom, kMinZoom, kMaxZoom);
-  view.scroll = std::isfinite(view.scroll) ? std::clamp(view.scroll, 0.0f, max_scroll(view.zoom)) : 0.0f;
+  view.scroll =
+      std::isfinite(view.scroll) ? std::clamp(view.scroll, 0.0f, max_scroll(view.zoom)) : 0.0f;
 
   // 1. Follow the playhead.
   if (open && facts.follow_playhead && session->playerState.playing && !any_button)
@@ -367,7 +382,8 @@ void show_timeline_canvas(ui::Ui& ui, const TimelineFacts& facts, std::span<cons
   r.widget_info([&] {
     ui::WidgetInfo info;
     info.kind = ui::Role::unknown;
-    info.label = std::string(tamblin_text(facts.language, open ? "canvas.seek" : "canvas.drop_cta"));
+    info.label =
+        std::string(tamblin_text(facts.language, open ? "canvas.seek" : "canvas.drop_cta"));
     info.enabled = open || interactive;
     return info;
   });
@@ -381,14 +397,19 @@ void show_timeline_canvas(ui::Ui& ui, const TimelineFacts& facts, std::span<cons
       bool used = false;
       if (std::fabs(f - 1.0f) > 1e-4f) {
         const float a =
-            zi.hover_present ? std::clamp((zi.hover_x - lanes.min.x) / std::max(lanes.width(), 1.0f), 0.0f, 1.0f)
-                             : 0.5f;
+            zi.hover_present
+                ? std::clamp((zi.hover_x - lanes.min.x) / std::max(lanes.width(), 1.0f), 0.0f, 1.0f)
+                : 0.5f;
         zoom_timeline_about(view, f, a);
         used = true;
-      } else if (view.zoom > 1.01f && (std::fabs(zi.scroll.x) > 0.5f || std::fabs(zi.scroll.y) > 0.5f)) {
-        const float delta = std::fabs(zi.scroll.x) > std::fabs(zi.scroll.y) ? zi.scroll.x : zi.scroll.y;
-        view.scroll = std::min(max_scroll(view.zoom),
-                               std::max(view.scroll - (1.0f / view.zoom) * delta / std::max(lanes.width(), 1.0f), 0.0f));
+      } else if (view.zoom > 1.01f &&
+                 (std::fabs(zi.scroll.x) > 0.5f || std::fabs(zi.scroll.y) > 0.5f)) {
+        const float delta =
+            std::fabs(zi.scroll.x) > std::fabs(zi.scroll.y) ? zi.scroll.x : zi.scroll.y;
+        view.scroll = std::min(
+            max_scroll(view.zoom),
+            std::max(view.scroll - (1.0f / view.zoom) * delta / std::max(lanes.width(), 1.0f),
+                     0.0f));
         used = true;
       }
       if (used) {
@@ -439,18 +460,22 @@ void show_timeline_canvas(ui::Ui& ui, const TimelineFacts& facts, std::span<cons
       if (std::optional<Vec2> p = ctx.pointer_hover_pos()) {
         const ui::LayerTransform t = ctx.layer_transform(r.layer);
         if (!t.is_identity()) p = t.invert(*p);
-        if (loop_handle_at(session_loop, window, *p)) ctx.set_cursor_icon(ui::CursorIcon::resize_horizontal);
+        if (loop_handle_at(session_loop, window, *p))
+          ctx.set_cursor_icon(ui::CursorIcon::resize_horizontal);
       }
     }
     const bool stopped = r.drag_stopped_by(ui::PointerButton::primary);
-    if (((r.dragged_by(ui::PointerButton::primary) && primary_down) || stopped) && r.interact_pointer_pos) {
+    if (((r.dragged_by(ui::PointerButton::primary) && primary_down) || stopped) &&
+        r.interact_pointer_pos) {
       const std::uint64_t t = window.ms_of_x(r.interact_pointer_pos->x);
       switch (view.drag) {
         case LoopDrag::MoveStart:
-          view.loop_preview = session_loop ? LoopRegion::with_start(*session_loop, t, duration) : std::nullopt;
+          view.loop_preview =
+              session_loop ? LoopRegion::with_start(*session_loop, t, duration) : std::nullopt;
           break;
         case LoopDrag::MoveEnd:
-          view.loop_preview = session_loop ? LoopRegion::with_end(*session_loop, t, duration) : std::nullopt;
+          view.loop_preview =
+              session_loop ? LoopRegion::with_end(*session_loop, t, duration) : std::nullopt;
           break;
         case LoopDrag::NewRange:
           view.loop_preview = LoopRegion::from_points(view.drag_anchor_ms, t, duration);
@@ -476,7 +501,8 @@ void show_timeline_canvas(ui::Ui& ui, const TimelineFacts& facts, std::span<cons
     }
     if (r.clicked() && !r.key_activated && r.interact_pointer_pos) {
       const std::uint64_t t = window.ms_of_x(r.interact_pointer_pos->x);
-      const std::optional<std::size_t> chord = chord_under(lane, chords, window, *r.interact_pointer_pos);
+      const std::optional<std::size_t> chord =
+          chord_under(lane, chords, window, *r.interact_pointer_pos);
       if (chord && r.double_clicked) {
         const GuideItem& c = chords[*chord];
         if (const auto loop = LoopRegion::from_points(c.startMs, c.endMs, duration))
@@ -510,14 +536,14 @@ void show_timeline_canvas(ui::Ui& ui, const TimelineFacts& facts, std::span<cons
   }
   {
     ui::Ui row = ui.child(ruler, ui::Layout::top_down(), "tmb-timeline-ruler");
-    ostrel::studio::show_waveform_ruler(row, ruler.min.x, ruler.max.x, window.start_ms, window.end_ms());
+    ostrel::studio::show_waveform_ruler(row, ruler.min.x, ruler.max.x, window.start_ms,
+                                        window.end_ms());
   }
-  if (!lane.band.is_positive()) {
-    // no chord lane
-  } else {
+  if (lane.band.is_positive()) {
     if (r.hovered && view.drag == LoopDrag::Scrub && !r.dragged && chord_hovered) {
-      ui::show_tooltip_text(r, chords[*chord_hovered].label + " \u00B7 " +
-                                   std::string(tamblin_text(facts.language, "canvas.chord_gesture")));
+      ui::show_tooltip_text(r,
+                            chords[*chord_hovered].label + " \u00B7 " +
+                                std::string(tamblin_text(facts.language, "canvas.chord_gesture")));
       ctx.set_cursor_icon(ui::CursorIcon::pointing_hand);
     }
     paint_chord_lane(painter, lane, chords, window, pal, r.hovered ? chord_hovered : std::nullopt);
@@ -535,8 +561,8 @@ void show_timeline_canvas(ui::Ui& ui, const TimelineFacts& facts, std::span<cons
   const float playhead_x = window.x_of_ms(std::min(position, d));
   const float fraction = lanes.width() > 0.0f ? (playhead_x - lanes.min.x) / lanes.width() : 0.0f;
   if (header) {
-    paint_stem_lanes(ui, *session, facts.language, lanes, window.start_ms, window.end_ms(), fraction,
-                     commands);
+    paint_stem_lanes(ui, *session, facts.language, lanes, window.start_ms, window.end_ms(),
+                     fraction, commands);
   } else {
     paint_mix_lane(painter, *session, lanes, window.start_ms, window.end_ms(), fraction, theme);
   }
@@ -582,8 +608,8 @@ void show_timeline(ui::Ui& ui, Rect rect, const editor::WorkspaceModel& model,
   view.about_open = workspace.about_open;
 
   show_timeline_canvas(region, facts,
-                       items ? std::span<const GuideItem>(*items) : std::span<const GuideItem>{}, view,
-                       commands);
+                       items ? std::span<const GuideItem>(*items) : std::span<const GuideItem>{},
+                       view, commands);
 
   workspace.timeline_zoom = view.zoom;
   workspace.timeline_scroll = view.scroll;

@@ -31,17 +31,23 @@ class Ui;
 namespace tamblin::views {
 
 // What the current pointer drag does; Scrub is also the idle value between drags.
-enum class LoopDrag : std::uint8_t { MoveStart = 0, MoveEnd = 1, NewRange = 2, Cancelled = 3, Scrub = 4 };
+enum class LoopDrag : std::uint8_t {
+  MoveStart = 0,
+  MoveEnd = 1,
+  NewRange = 2,
+  Cancelled = 3,
+  Scrub = 4
+};
 
 // Kept by the editor between frames and changed by the canvas.
 struct TimelineViewState {
   float zoom = 1.0f;    // visible fraction of the song is 1/zoom; 1..24
   float scroll = 0.0f;  // window start as a fraction of the song; 0..max(1 - 1/zoom, 0)
   LoopDrag drag = LoopDrag::Scrub;
-  std::uint64_t drag_anchor_ms = 0;         // where a new range was started
-  std::optional<LoopRegion> loop_preview;   // the loop being dragged, until the drag ends
-  bool show_stem_lanes = true;              // stem lanes (when stems exist) or the mix lane
-  bool export_open = false;                 // while a dialog is open the empty canvas is inert
+  std::uint64_t drag_anchor_ms = 0;        // where a new range was started
+  std::optional<LoopRegion> loop_preview;  // the loop being dragged, until the drag ends
+  bool show_stem_lanes = true;             // stem lanes (when stems exist) or the mix lane
+  bool export_open = false;                // while a dialog is open the empty canvas is inert
   bool settings_open = false;
   bool about_open = false;
 };
@@ -64,9 +70,8 @@ void show_timeline(ui::Ui& ui, ui::Rect rect, const editor::WorkspaceModel& mode
 
 // The canvas itself, filling the ui's available rectangle; `chords` ordered by time and
 // non-overlapping (an empty slice hides the chord lane).
-void show_timeline_canvas(ui::Ui& ui, const TimelineFacts& facts,
-                          std::span<const GuideItem> chords, TimelineViewState& view,
-                          editor::CommandList& commands);
+void show_timeline_canvas(ui::Ui& ui, const TimelineFacts& facts, std::span<const GuideItem> chords,
+                          TimelineViewState& view, editor::CommandList& commands);
 
 // ---- the canvas's arithmetic, for its callers and tests ----
 

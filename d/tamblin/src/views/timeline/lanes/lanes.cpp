@@ -125,8 +125,7 @@ void paint_stem_lanes(ui::Ui& ui, const PracticeSession& session, base::Language
     const std::size_t k = stem_index(kind);
     const StemOverview& overview = (*overviews)[k];
     const StemState state = session.stem_state(kind);
-    const bool audible =
-        !state.muted && (!solo_active || state.soloed) && state.volume > 0.0f;
+    const bool audible = !state.muted && (!solo_active || state.soloed) && state.volume > 0.0f;
     const bool has_waveform = !overview.peaks.empty();
     const Color32 stem = stem_color(static_cast<std::uint8_t>(k), t.dark);
     Color32 lane = state.soloed ? stem : mix(neutral, stem, 0.21f);
@@ -168,9 +167,10 @@ void paint_stem_lanes(ui::Ui& ui, const PracticeSession& session, base::Language
     if (r.has_focus)
       painter.rect_stroke(cell, ui::CornerRadius::same(0.0f), ui::Stroke{1.5f, t.accent_text});
     if (has_waveform) {
-      ui::show_tooltip_text(r, label + " \u00B7 " +
-                                   std::string(tamblin_text(language, "mixer.solo_tip")));
-      if (r.clicked()) commands.push_back(editor::command::ToggleSolo{static_cast<std::uint8_t>(k)});
+      ui::show_tooltip_text(
+          r, label + " \u00B7 " + std::string(tamblin_text(language, "mixer.solo_tip")));
+      if (r.clicked())
+        commands.push_back(editor::command::ToggleSolo{static_cast<std::uint8_t>(k)});
     }
 
     hline(painter, lanes.min.x - kNameColumn, lanes.max.x, y1, t.border);
@@ -199,8 +199,8 @@ void paint_stem_lanes(ui::Ui& ui, const PracticeSession& session, base::Language
 }
 
 MixColours mix_lane_colours(const ostrel::Theme& t) {
-  const Color32 o = t.dark ? mix(t.text_muted, t.accent_text, 0.18f)
-                           : mix(t.background, t.text_muted, 0.72f);
+  const Color32 o =
+      t.dark ? mix(t.text_muted, t.accent_text, 0.18f) : mix(t.background, t.text_muted, 0.72f);
   const Color32 r = t.dark ? t.accent_text : t.accent;
   MixColours c;
   c.played = {mix(t.background, r, 0.5f), mix(t.background, r, 0.69f), mix(r, t.text, 0.23f),
@@ -227,7 +227,8 @@ void paint_mix_lane(const ui::Painter& painter, const PracticeSession& session, 
   const double wanted = std::ceil(static_cast<double>(lanes.width()) * ppp);
   const auto columns = static_cast<std::uint32_t>(
       std::isfinite(wanted) ? std::clamp(wanted, 1.0, static_cast<double>(kMaxColumns)) : 1.0);
-  const std::uint64_t length = window_end_ms > window_start_ms ? window_end_ms - window_start_ms : 0;
+  const std::uint64_t length =
+      window_end_ms > window_start_ms ? window_end_ms - window_start_ms : 0;
   const WaveformPoints points = session.overview_for_view(length, columns);
   const double d = static_cast<double>(std::max<std::uint64_t>(session.duration_ms(), 1));
 

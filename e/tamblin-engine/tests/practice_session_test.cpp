@@ -255,8 +255,8 @@ TEST(PracticeSession, MovesOneLoopEdgeAndKeepsTheOther) {
       {false, off, 5000, 0, std::nullopt},
   };
   for (const Case& c : cases) {
-    const auto got = c.start ? LoopRegion::with_start(c.loop, c.t, c.d)
-                             : LoopRegion::with_end(c.loop, c.t, c.d);
+    const auto got =
+        c.start ? LoopRegion::with_start(c.loop, c.t, c.d) : LoopRegion::with_end(c.loop, c.t, c.d);
     EXPECT_EQ(got, c.expected) << c.start << " " << c.t << " " << c.d;
   }
 }

@@ -212,8 +212,8 @@ TEST(LaneColumns, ReusedMeshesStartEmptyAndHeldOnesStayAsTheyWere) {
   const auto paint = [&](const std::vector<float>& peaks) {
     return [&](ui::Ui& ui) {
       for (float y : {0.0f, 30.0f})  // two lanes a frame
-        paint_lane_columns(kPlayed, kUnplayed, 0.0, 1.0, 0.0f, ui.painter(),
-                           {{0, y}, {6, y + 20}}, peaks.size(), peaks, peaks);
+        paint_lane_columns(kPlayed, kUnplayed, 0.0, 1.0, 0.0f, ui.painter(), {{0, y}, {6, y + 20}},
+                           peaks.size(), peaks, peaks);
     };
   };
   const auto vertices = [](const ui::FrameOutput& out) {
@@ -238,7 +238,8 @@ TEST(LaneColumns, ReusedMeshesStartEmptyAndHeldOnesStayAsTheyWere) {
   const std::vector<ui::Vertex> before = held->vertices;
   for (int frame = 0; frame < 3; ++frame) f.step(paint(gappy));
   ASSERT_EQ(held->vertices.size(), before.size());
-  for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(held->vertices[i].pos, before[i].pos) << i;
+  for (std::size_t i = 0; i < before.size(); ++i)
+    EXPECT_EQ(held->vertices[i].pos, before[i].pos) << i;
 }
 
 }  // namespace

@@ -178,6 +178,25 @@ TEST(Translations, ATextEqualsEnglishOnlyWhereANameOrKeyLabelIsMeant) {
     EXPECT_TRUE(used.count(entry)) << "no longer equal: " << entry.first << " " << entry.second;
 }
 
+TEST(Translations, OneEnglishWordIsOneWordInEachLanguage) {
+  // Where English uses one text for several keys, each language does too (the glossary),
+  // except for grammar: plural forms, a menu name against a button's verb, and the list
+  // of recent files, which is emptied rather than deleted.
+  const std::set<std::string> own_form = {"command.count.few", "command.count.many",
+                                          "command.count.other", "menu.play",
+                                          "dialog.clear_recent"};
+  std::map<std::pair<std::string_view, std::string_view>, std::pair<std::string, std::string_view>>
+      first;  // (language, English) -> (key, text)
+  for (const Pair& p : all_pairs()) {
+    if (own_form.count(p.key)) continue;
+    const auto [it, added] = first.try_emplace({p.language.code(), p.english}, p.key, p.text);
+    if (!added) {
+      EXPECT_EQ(p.text, it->second.second)
+          << where(p) << " against " << it->second.first << " (\"" << p.english << "\")";
+    }
+  }
+}
+
 TEST(Translations, SampleRowsAndPluralForms) {
   struct Case {
     Language language;

@@ -156,6 +156,39 @@ TEST(Translations, TemplatesEllipsesLiteralsAndEndsFollowEnglish) {
   }
 }
 
+TEST(Translations, QuotedNamesUseTheLanguagesQuotationMarks) {
+  struct Marks {
+    std::string_view code, open, close;
+  };
+  const Marks marks[] = {
+      {"zh-CN", "“", "”"},  {"zh-Hant", "「", "」"},
+      {"ja", "「", "」"},    {"ko", "‘", "’"},
+      {"de", "„", "“"},     {"fr", "«\u00A0", "\u00A0»"},  // no-break spaces inside
+      {"es", "«", "»"},     {"pt", "“", "”"},
+      {"ru", "«", "»"}};
+  std::size_t quoted = 0;
+  for (const Pair& p : all_pairs()) {
+    // Only a quotation, not an apostrophe (U+2019 in "Don’t", "l’édition").
+    if (p.english.find("“") == std::string_view::npos) continue;
+    ++quoted;
+    const Marks* m = nullptr;
+    for (const Marks& candidate : marks)
+      if (candidate.code == p.language.code()) m = &candidate;
+    ASSERT_NE(m, nullptr) << where(p);
+    const std::size_t open = p.text.find(m->open);
+    ASSERT_NE(open, std::string_view::npos) << where(p);
+    EXPECT_NE(p.text.find(m->close, open + m->open.size()), std::string_view::npos) << where(p);
+    // No English quotation mark left behind, unless it is one of the language's own.
+    if (m->open != "“" && m->close != "“") {
+      EXPECT_EQ(p.text.find("“"), std::string_view::npos) << where(p);
+    }
+    if (m->close != "”") {
+      EXPECT_EQ(p.text.find("”"), std::string_view::npos) << where(p);
+    }
+  }
+  EXPECT_EQ(quoted, 9u * 3u);  // switching to, no shortcuts match, type to confirm
+}
+
 TEST(Translations, ATextEqualsEnglishOnlyWhereANameOrKeyLabelIsMeant) {
   // Everywhere: the key cap and the maker's name.
   const std::set<std::string> everywhere = {"keyboard.escape", "dialog.copyright"};

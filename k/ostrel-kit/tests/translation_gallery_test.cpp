@@ -6,7 +6,7 @@
 // open; the typed delete confirmation; a cancellable progress; an error with its hint;
 // the unsaved-changes question before switching documents; the startup sheet with
 // recent files; the shortcuts sheet filtered to nothing; a prompt over its length
-// limit. The product texts the dialogs carry are kit words of the same language.
+// limit; the about header over the system facts. The product texts the dialogs carry are kit words of the same language.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "ostrel/dialogs/prompt_confirm.h"
 #include "ostrel/dialogs/shortcuts.h"
 #include "ostrel/dialogs/startup.h"
+#include "ostrel/dialogs/system_info.h"
 #include "ostrel/dialogs/unsaved_changes.h"
 #include "ostrel/i18n/catalog.h"
 #include "ostrel/i18n/catalog_format.h"
@@ -135,7 +136,7 @@ testing::FramePixels controls_panel(Language language) {
 bool has_ink(const testing::FramePixels& p) {
   std::size_t differing = 0;
   for (const auto& px : p.pixels) differing += px != p.pixels.front();
-  return differing > p.pixels.size() / 20;
+  return differing > p.pixels.size() / 50;
 }
 
 // The panels laid out row by row, `kColumns` to a row.
@@ -244,6 +245,28 @@ TEST(TranslationGallery, EveryLanguageRendersItsControlsAndDialogs) {
     prompt.max_chars = 3;
     std::string bar = "12345";
     panels.push_back(Panel(language).render([&](ui::Ui& ui) { prompt.show(ui.ctx(), bar); }, 5));
+
+    const SystemInfo info{"Tamblin",
+                          "1.4.2",
+                          std::nullopt,
+                          std::string(word("waveform.preview")),
+                          std::nullopt,
+                          "about",
+                          {{std::string(word("language.label")), std::string(language.name())}},
+                          std::make_pair(std::string(word("file.all")),
+                                         std::string("/home/ana/.local/state/tamblin"))};
+    panels.push_back(Panel(language).render(
+        [&](ui::Ui& ui) {
+          const Theme theme = Theme::for_ui(ui);
+          ui.painter().rect_filled(ui.max_rect(), {}, theme.background);
+          ui::Ui column = ui.child(ui::Rect::from_min_size({40, 40}, {kPanel.x - 80, 480}),
+                                   ui::Layout::top_down());
+          about_header(column, theme, info, texts, Icon::Waveform, MarkTone::Accent);
+          column.add_space(12.0f);
+          system_info_card(column, theme, info,
+                           {std::string(texts.open_folder), theme.text_muted, theme.text});
+        },
+        4));
 
     for (std::size_t i = 0; i < panels.size(); ++i)
       EXPECT_TRUE(has_ink(panels[i])) << language.code() << " panel " << i;

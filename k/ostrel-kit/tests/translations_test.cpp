@@ -339,6 +339,56 @@ TEST(Translations, EveryCharacterHasAGlyphInTheKitFamilies) {
   }
 }
 
+// A review sheet row: "| `key` | English | text | back-translation | remark |".
+std::vector<std::string> sheet_cells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::string cell;
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '|') {
+      cell += '|';
+      ++i;
+    } else if (line[i] == '|') {
+      cells.push_back(cell.substr(cell.find_first_not_of(' ') == std::string::npos
+                                      ? cell.size()
+                                      : cell.find_first_not_of(' ')));
+      while (!cells.back().empty() && cells.back().back() == ' ') cells.back().pop_back();
+      cell.clear();
+    } else {
+      cell += line[i];
+    }
+  }
+  return cells;
+}
+
+TEST(Translations, EveryReviewSheetShowsTheTextsAsTheyAreBuilt) {
+  // A text changed after its review shows here, so it goes back through review.
+  std::map<std::string, const Pair*> by_key;
+  const std::vector<Pair> pairs = all_pairs();
+  for (const Pair& p : pairs) by_key[std::string(p.language.code()) + " " + p.key] = &p;
+  for (std::uint8_t b = 1; b < Language::kCount; ++b) {
+    const std::string code(Language::from_byte(b)->code());
+    std::ifstream sheet(std::filesystem::path(OSTREL_TEXTS_DIR) / "review" / (code + ".md"));
+    ASSERT_TRUE(sheet) << "no review sheet for " << code;
+    std::size_t rows = 0;
+    for (std::string line; std::getline(sheet, line);) {
+      if (!line.starts_with("| `")) continue;
+      const std::vector<std::string> cells = sheet_cells(line);
+      ASSERT_EQ(cells.size(), 5u) << code << ": " << line;
+      const std::string key = cells[0].substr(1, cells[0].size() - 2);
+      const auto it = by_key.find(code + " " + key);
+      ASSERT_NE(it, by_key.end()) << code << ": " << key;
+      std::string text = cells[2];
+      for (std::size_t at; (at = text.find("\\u00A0")) != std::string::npos;)
+        text.replace(at, 6, "\u00A0");
+      EXPECT_EQ(cells[1], it->second->english) << code << " " << key;
+      EXPECT_EQ(text, it->second->text) << code << " " << key;
+      EXPECT_FALSE(cells[3].empty()) << code << " " << key << ": no back-translation";
+      ++rows;
+    }
+    EXPECT_EQ(rows, 122u + kDialogTextFields) << code;
+  }
+}
+
 // The generator that turns the per-language source files into the tables.
 class TextTables : public ::testing::Test {
  protected:

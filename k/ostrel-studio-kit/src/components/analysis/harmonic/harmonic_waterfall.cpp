@@ -63,8 +63,20 @@ void paint_harmonic_waterfall(const WaterfallPalette& palette, const ui::Painter
   const ui::Color32 white = ui::Color32::white();
   ui::Mesh ribbons;
   ui::Mesh front;
+  ribbons.vertices.reserve(2 * points * (n - 1));
+  ribbons.indices.reserve(6 * (points - 1) * (n - 1));
+  front.vertices.reserve(2 * points);
+  front.indices.reserve(6 * (points - 1));
   std::vector<ui::Shape> shapes;
+  shapes.reserve(n);
   std::vector<ui::Vec2> row(points);
+  // The colour of each point, the same in every row: computed once per frame.
+  std::vector<ui::Color32> colours(points);
+  for (std::size_t j = 0; j < points; ++j) {
+    const std::size_t i = std::min(harmonics - 1, j / 10);
+    colours[j] = palette.gradient(static_cast<float>(j) / last);
+    if (highlight_on && i == highlighted) colours[j] = mix_colors(colours[j], white, 0.33f);
+  }
   std::optional<std::vector<ui::Vec2>> previous;
   for (std::size_t e = n; e-- > 0;) {
     const std::span<const float> levels = snapshots[e].harmonic_levels_db;
@@ -83,8 +95,7 @@ void paint_harmonic_waterfall(const WaterfallPalette& palette, const ui::Painter
       const float d4 = d * d * d * d;
       const ui::Vec2 pt{f.x(a, w), yb - d4 * (yb - y)};
       const bool lit = highlight_on && i == highlighted;
-      ui::Color32 c = palette.gradient(a);
-      if (lit) c = mix_colors(c, white, 0.33f);
+      const ui::Color32 c = colours[j];
       if (previous) {
         const float strength = (frac * (0.94f - 0.3f * w) * 0.73f + 0.27f) * r;
         mesh_strip_push(ribbons, j > 0, (*previous)[j], pt, scale(c, 0.58f * strength),

@@ -210,6 +210,24 @@ TEST(ActionCard, PictureHoverAndPress) {
   EXPECT_TRUE(show(f, card, 300.0f).clicked());
 }
 
+TEST(ActionCard, FocusGivesTheFullUnderline) {
+  StudioFrame f({400.0f, 200.0f});
+  const ActionCard card("Bus");
+  show(f, card, 300.0f);
+  EXPECT_TRUE(underlines(f).empty());
+  f.h.key_press(ui::Key::tab);
+  show(f, card, 300.0f);
+  const ui::Response r = show(f, card, 300.0f);
+  ASSERT_TRUE(r.has_focus);
+  const auto lines = underlines(f);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].stroke.color, kTeal);  // full strength at once, not the hover fade
+  EXPECT_FLOAT_EQ(lines[0].a.y, 69.0f);
+  // A keyboard activation clicks the card.
+  f.h.key_press(ui::Key::enter);
+  EXPECT_TRUE(show(f, card, 300.0f).clicked());
+}
+
 TEST(ActionCard, InvisibleCardStillAllocates) {
   StudioFrame f({400.0f, 200.0f});
   ui::Response r;

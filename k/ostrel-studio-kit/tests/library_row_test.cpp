@@ -205,6 +205,28 @@ TEST(LibraryRow, StatesAsScriptedFrames) {
   EXPECT_FALSE(r.row.clicked());
 }
 
+TEST(LibraryRow, KeyboardFocusMakesTheRowHot) {
+  StudioFrame f({400.0f, 120.0f});
+  const LibraryRowSpec s = spec_with(0, kRowActionOff);
+  show(f, s, 300.0f);
+  f.h.key_press(ui::Key::tab);
+  show(f, s, 300.0f);
+  const LibraryRowResponse r = show(f, s, 300.0f);
+  ASSERT_TRUE(r.row.has_focus);
+  EXPECT_FALSE(r.row.hovered);
+  ASSERT_FALSE(f.shapes_of<ui::RectShape>().empty());
+  EXPECT_EQ(f.shapes_of<ui::RectShape>()[0].fill, f.theme().hover);
+  EXPECT_GT(icon_shapes(f, 310.0f), 0u);  // a hot row shows its action icon
+  // The next Tab moves to the action: the disc behind the icon.
+  f.h.key_press(ui::Key::tab);
+  show(f, s, 300.0f);
+  const LibraryRowResponse a = show(f, s, 300.0f);
+  ASSERT_TRUE(a.action->has_focus);
+  const auto discs = f.shapes_of<ui::CircleShape>();
+  ASSERT_FALSE(discs.empty());
+  EXPECT_FLOAT_EQ(discs[0].radius, 11.0f);
+}
+
 TEST(LibraryRow, SelectedLook) {
   StudioFrame f({400.0f, 120.0f});
   struct Case {

@@ -190,6 +190,10 @@ TEST(NeedleMeter, FaceNeedleAndLabels) {
   EXPECT_EQ(paint({{0, 0}, {80, 200}}, 5.0f).ticks, 21u);
   f.step([&](ui::Ui& ui) { paint_needle_meter(ui.painter(), {{0, 0}, {81.7f, 200}}, 5.0f, true); });
   EXPECT_EQ(f.strings(), (std::vector<std::string>{"20", "15", "10", "5", "0"}));
+  f.step([&](ui::Ui& ui) {
+    paint_needle_meter(ui.painter(), {{kNaN, 0}, {300, 100}}, 5.0f, true);
+  });
+  EXPECT_TRUE(f.shapes().empty());
   // Unlit face colour under the same markings.
   f.step([&](ui::Ui& ui) { paint_needle_meter(ui.painter(), {{0, 0}, {300, 100}}, 5.0f, false); });
   bool found = false;

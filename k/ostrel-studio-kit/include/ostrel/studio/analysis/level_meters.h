@@ -34,7 +34,7 @@ struct SegmentMeter {
 // A moving-coil meter face (at most 206 points wide, 0.6 of the rectangle's width high)
 // with a scale of 20 at the left to 0 at the right and a red needle; the numbers only
 // on a face at least 49 points high. Values outside 0..20 pin the needle at an end (a
-// value that is not a number rests at 0).
+// value that is not a number rests at 0). Nothing for a non-finite rectangle.
 void paint_needle_meter(const ui::Painter& painter, ui::Rect rect, float value, bool lit);
 
 }  // namespace ostrel::studio

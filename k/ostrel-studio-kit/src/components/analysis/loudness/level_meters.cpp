@@ -93,6 +93,7 @@ void SegmentMeter::paint(const SegmentMeter& meter, const ui::Painter& painter, 
 }
 
 void paint_needle_meter(const ui::Painter& painter, ui::Rect rect, float value, bool lit) {
+  if (!rect.is_finite()) return;  // NaN geometry must never reach the tessellator
   constexpr float kPi = std::numbers::pi_v<float>;
   const ui::Color32 red = rgb_hex(0xAD301E);
   const ui::Color32 dark = rgb_hex(0x3E3021);

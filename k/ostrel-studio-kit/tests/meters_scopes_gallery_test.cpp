@@ -1,7 +1,7 @@
 // The analysis displays on their plates with generated signals: segment and needle
 // meters, the loudness history, the stereo-angle fan and arc, the vector scope in both
 // modes, band lanes, the level pair plot, gradient plot lines and a curve waterfall,
-// written as "analysis-displays-gallery-light.png" and "analysis-displays-gallery-dark.png"
+// written as "meters-scopes-gallery-light.png" and "meters-scopes-gallery-dark.png"
 // in the test folder to look at.
 
 #include <gtest/gtest.h>
@@ -177,9 +177,9 @@ std::vector<GalleryRow> rows() {
   return out;
 }
 
-TEST(AnalysisDisplaysGallery, RendersEveryDisplayInBothThemes) {
-  ostrel::testing::render_gallery(false, rows(), "analysis-displays-gallery-light.png");
-  ostrel::testing::render_gallery(true, rows(), "analysis-displays-gallery-dark.png");
+TEST(MetersScopesGallery, RendersEveryDisplayInBothThemes) {
+  ostrel::testing::render_gallery(false, rows(), "meters-scopes-gallery-light.png");
+  ostrel::testing::render_gallery(true, rows(), "meters-scopes-gallery-dark.png");
 }
 
 }  // namespace

@@ -358,9 +358,7 @@ void apply_direct_action(DirectAction action, WorkspaceState& workspace) {
       workspace.timeline_scroll = 0.0f;
       break;
     case DirectAction::ResetLayout:
-      workspace.timeline_fraction = editor::kDefaultTimelineFraction;
-      workspace.master_fraction = editor::kDefaultMasterFraction;
-      workspace.stacked_stems = true;
+      editor::reset_layout(workspace);
       break;
     case DirectAction::OpenSettings:
       workspace.settings_open = true;

@@ -49,6 +49,10 @@ class Harness {
   void type_text(std::string text);
   void wheel(Vec2 delta, WheelUnit unit = WheelUnit::line);
   void zoom(float factor, Vec2 centre);  // a pinch gesture step
+  // Files dropped on the window in the next frame, and files hovering over it from the
+  // next frame on (until set again; empty: none).
+  void drop_files(std::vector<std::string> paths) { dropped_ = std::move(paths); }
+  void hover_files(std::vector<std::string> paths) { hovered_ = std::move(paths); }
   std::optional<Vec2> pointer() const { return pointer_; }
 
   // ---- frames ----
@@ -75,6 +79,8 @@ class Harness {
   Modifiers modifiers_;
   std::optional<Vec2> pointer_;
   std::vector<Event> events_;
+  std::vector<std::string> dropped_;
+  std::vector<std::string> hovered_;
   FrameOutput output_;
   std::uint64_t frames_ = 0;
 };

@@ -197,6 +197,22 @@ TEST_F(EditorFrames, ADroppedFileOpensUnlessAJobRuns) {
   h.drop_files({"/music/a.mp3"});
   frame();
   EXPECT_EQ(host->requests.size(), 1u) << "ignored while a job runs";
+
+  host->next.job = plain_stage(WorkerStage::Idle);
+  editor->workspace().about_open = true;
+  h.drop_files({"/music/a.mp3"});
+  frame();
+  EXPECT_EQ(host->requests.size(), 1u) << "ignored while a dialog is open";
+}
+
+TEST_F(EditorFrames, WithNothingOpenADropStillOpens) {
+  host->next.session = PracticeSession{};
+  h.hover_files({"/music/a.mp3"});
+  frame();
+  h.drop_files({"/music/a.mp3"});
+  frame();
+  ASSERT_EQ(host->requests.size(), 1u);
+  EXPECT_EQ(std::get<editor::request::OpenAudio>(host->requests[0]).path, "/music/a.mp3");
 }
 
 PracticeSession chord_session(std::uint64_t length_ms) {

@@ -10,7 +10,6 @@
 #include "ostrel/studio/progressstrip/widget.h"
 #include "ostrel/theme/theme.h"
 #include "tamblin/config_files.h"
-#include "tamblin/harmony_notation.h"
 #include "ui/context.h"
 #include "ui/painter.h"
 #include "ui/ui.h"
@@ -82,16 +81,17 @@ void show_timeline_pane(ui::Ui& ui, const WorkspaceModel& model, WorkspaceState&
   show_timeline_region(ui, model);
 }
 
-std::vector<ChordMarker> markers_of(std::span<const editor::ChordCell> cells) {
+std::vector<ChordMarker> markers_of(std::span<const GuideItem> chords) {
   std::vector<ChordMarker> markers;
-  markers.reserve(cells.size());
-  for (const editor::ChordCell& cell : cells) {
+  markers.reserve(chords.size());
+  for (const GuideItem& chord : chords) {
     ChordMarker m;
-    m.name = cell.name;
+    m.name = chord.label;
+    m.second_text = chord.degreeLabel;
     // The display looks for the first chord that ends after the playhead.
-    m.position_ms = cell.end_ms;
-    m.notes = chord_pitch_class_mask(cell.name);
-    m.current = cell.current;
+    m.position_ms = chord.endMs;
+    m.notes = chord.pitchClasses;
+    m.current = chord.current;
     markers.push_back(std::move(m));
   }
   return markers;
@@ -151,7 +151,7 @@ editor::AppCommand drop_command(std::string path) {
 }
 
 void show_display_strip(ui::Ui& ui, const WorkspaceModel& model,
-                        std::span<const editor::ChordCell> cells) {
+                        std::span<const GuideItem> chords) {
   const bool compact = ui.available_size().y < kCompactWindowBelow;
   const ui::Rect strip = ui.allocate_space(
       {std::max(ui.available_size().x, 1.0f), display_strip_height(ui.available_size().y)});
@@ -177,7 +177,7 @@ void show_display_strip(ui::Ui& ui, const WorkspaceModel& model,
   style.host_transport = model.hosted;
   style.colours = display_colours(theme);
   style.dark = theme.dark;
-  const std::vector<ChordMarker> markers = markers_of(cells);
+  const std::vector<ChordMarker> markers = markers_of(chords);
   const auto cell = [&](std::size_t i, std::string_view salt, auto&& paint) {
     ui::Ui child = ui.child(l.cells[i], ui::Layout::top_down(), salt);
     child.set_clip_rect(l.cells[i].intersect(ui.clip_rect()));
@@ -202,8 +202,11 @@ void show_workspace_body(ui::Ui& ui, const WorkspaceModel& model, WorkspaceState
   if (!model.snapshot) return;
   const PracticeSession& session = model.snapshot->session;
   ui.style_mut().spacing.item_spacing.y = 0.0f;
-  const std::span<const editor::ChordCell> cells = workspace.chord_cells.refresh(
-      session, model.chord_display, session.playerState.positionMs);
+  const GuideItems guide = workspace.chord_guide.items(
+      session.chordTimeline, session.duration_ms(), session.pitchShift, session.keySignature,
+      model.chord_display == ChordDisplay::Degree, session.playerState.positionMs);
+  const std::span<const GuideItem> cells =
+      guide ? std::span<const GuideItem>(*guide) : std::span<const GuideItem>();
   show_display_strip(ui, model, cells);
 
   const ui::Vec2 room = ui.available_size();

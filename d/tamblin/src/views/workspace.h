@@ -13,8 +13,8 @@
 #include <string>
 
 #include "state/editor/app_command.h"
-#include "state/editor/chord_cells.h"
 #include "state/editor/painter.h"
+#include "tamblin/harmony_guide.h"
 #include "ui/geometry.h"
 
 namespace ui {
@@ -57,9 +57,10 @@ DropDecision drop_decision(bool ui_enabled, bool dialog_open, bool popup_open, b
 // OpenProjectPath for a project file ("wendra" or "json", any case), else OpenAudioPath.
 editor::AppCommand drop_command(std::string path);
 
-// The strip at the top of the body: chord, key, tempo, time and output cells.
+// The strip at the top of the body: chord, key, tempo, time and output cells; `chords`
+// are this frame's chord cells (the current one marked).
 void show_display_strip(ui::Ui& ui, const editor::WorkspaceModel& model,
-                        std::span<const editor::ChordCell> cells);
+                        std::span<const GuideItem> chords);
 
 // The central region: display strip, then the timeline / console split
 // ("tmb-timeline-console-split"); the splits' fractions are written back.

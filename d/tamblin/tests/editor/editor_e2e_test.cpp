@@ -42,6 +42,7 @@ PracticeSession generated_song() {
   for (int i = 0; i < 24; ++i) {
     ChordTimelineEvent e;
     e.timestamp = 4.0f * static_cast<float>(i);
+    e.endTimestamp = e.timestamp + 4.0f;
     e.chordName = names[i % 4];
     chords->push_back(e);
   }

@@ -43,6 +43,7 @@ PracticeSession gallery_session() {
   for (int i = 0; i < 40; ++i) {
     ChordTimelineEvent e;
     e.timestamp = 2.0f * static_cast<float>(i);
+    e.endTimestamp = e.timestamp + 2.0f;
     e.chordName = names[i % 4];
     chords->push_back(e);
   }

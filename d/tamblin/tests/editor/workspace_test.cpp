@@ -1,6 +1,5 @@
-// The workspace's rules: the layout word, file drops, the display strip's geometry, the
-// split minimums as a whole editor frame applies them, and the chord cells with their
-// cache.
+// The workspace's rules: the layout word, file drops, the display strip's geometry and
+// the split minimums as a whole editor frame applies them.
 
 #include "views/workspace.h"
 
@@ -19,7 +18,6 @@
 namespace tamblin::views {
 namespace {
 
-using editor::ChordCell;
 using editor::PluginLayout;
 using editor::WorkspaceState;
 
@@ -213,73 +211,6 @@ TEST_F(EditorFrames, WithNothingOpenADropStillOpens) {
   frame();
   ASSERT_EQ(host->requests.size(), 1u);
   EXPECT_EQ(std::get<editor::request::OpenAudio>(host->requests[0]).path, "/music/a.mp3");
-}
-
-PracticeSession chord_session(std::uint64_t length_ms) {
-  PracticeSession s;
-  s.audioMetadata = AudioMetadata{};
-  s.audioMetadata->durationMs = length_ms;
-  auto events = std::make_shared<std::vector<ChordTimelineEvent>>();
-  const auto add = [&](float at, std::string name, std::optional<float> end = std::nullopt) {
-    ChordTimelineEvent e;
-    e.timestamp = at;
-    e.endTimestamp = end;
-    e.chordName = std::move(name);
-    events->push_back(std::move(e));
-  };
-  add(4.0f, "G");
-  add(0.0f, "C");
-  add(2.0f, "N");  // no chord
-  add(6.0f, "Am", 7.5f);
-  add(kNaN, "F");
-  s.chordTimeline = events;
-  return s;
-}
-
-TEST(ChordCells, SpansEndAtTheNextChordOrTheSong) {
-  const std::vector<ChordCell> cells =
-      editor::build_chord_cells(chord_session(10000), ChordDisplay::Absolute);
-  ASSERT_EQ(cells.size(), 3u);
-  EXPECT_EQ(cells[0].name, "C");
-  EXPECT_EQ(cells[0].start_ms, 0u);
-  EXPECT_EQ(cells[0].end_ms, 4000u) << "the no-chord mark does not end it";
-  EXPECT_EQ(cells[1].end_ms, 6000u);
-  EXPECT_EQ(cells[2].end_ms, 7500u) << "its own end";
-  const std::vector<ChordCell> empty_song =
-      editor::build_chord_cells(chord_session(0), ChordDisplay::Absolute);
-  ASSERT_EQ(empty_song.size(), 1u) << "a 0-ms song counts as 1 ms";
-  EXPECT_EQ(empty_song[0].end_ms, 1u);
-}
-
-TEST(ChordCells, TheCacheRebuildsOnlyForNewInputs) {
-  PracticeSession s = chord_session(10000);
-  editor::ChordCellCache cache;
-  const auto current = [&](std::uint64_t at) -> std::string {
-    std::string name;
-    int count = 0;
-    for (const ChordCell& c : cache.refresh(s, ChordDisplay::Absolute, at))
-      if (c.current) {
-        name = c.name;
-        ++count;
-      }
-    EXPECT_LE(count, 1);
-    return name;
-  };
-  EXPECT_EQ(current(0), "C");
-  EXPECT_EQ(current(3999), "C");
-  EXPECT_EQ(current(4000), "G");
-  EXPECT_EQ(current(7600), "") << "outside every cell";
-  EXPECT_EQ(current(6000), "Am");
-  EXPECT_EQ(cache.builds(), 1u);
-  s.pitchShift = 0.2f;  // still 0 whole semitones
-  current(0);
-  EXPECT_EQ(cache.builds(), 1u);
-  s.pitchShift = 2.0f;
-  EXPECT_EQ(current(0), "D");
-  EXPECT_EQ(cache.builds(), 2u);
-  s.chordTimeline = chord_session(10000).chordTimeline;  // a new timeline
-  current(0);
-  EXPECT_EQ(cache.builds(), 3u);
 }
 
 }  // namespace

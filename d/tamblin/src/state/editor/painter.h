@@ -20,13 +20,13 @@
 
 #include "base/language.h"
 #include "state/editor/app_command.h"
-#include "state/editor/chord_cells.h"
 #include "state/editor/companion_slots.h"
 #include "state/editor/editor_app.h"
 #include "state/editor/editor_host.h"
 #include "state/editor/parameter_edits.h"
 #include "state/editor/preferences.h"
 #include "tamblin/chord_display.h"
+#include "tamblin/harmony_guide.h"
 #include "ui/geometry.h"
 #include "views/status_line.h"
 
@@ -55,7 +55,7 @@ struct WorkspaceState {
   bool settings_open = false;
   bool about_open = false;
   ExportChoices export_choices;
-  ChordCellCache chord_cells;  // rebuilt only when its inputs change
+  HarmonyGuide chord_guide;  // the chord cells, rebuilt only when their inputs change
 };
 
 // What the painter hands the workspace view each pass.

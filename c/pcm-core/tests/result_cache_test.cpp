@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "testing/allocation_counter.h"
+
 namespace {
 
 using pcm::CacheKey;
@@ -93,6 +95,30 @@ TEST(ResultCache, AHandedOutValueOutlivesItsEntry) {
   EXPECT_FALSE(c.get(key(1)));
   ASSERT_TRUE(held);
   EXPECT_EQ(*held, 1);
+}
+
+// Running out of memory while the entry list grows poisons the slot: from then
+// on it answers nothing and keeps nothing, and values already handed out stay
+// valid.
+TEST(ResultCache, APoisonedSlotBehavesEmpty) {
+  Cache c(1 << 20);
+  put(c, 1000, 1);
+  const std::shared_ptr<const int> held = c.get(key(1000));
+  bool fired = false;
+  for (std::uint32_t n = 0; n < 1000 && !fired; ++n) {
+    auto value = std::make_shared<const int>(static_cast<int>(n));
+    testing_support::AllocationFailure fail_next(1);
+    c.insert(key(n), std::move(value), 1);
+    fired = fail_next.fired();
+  }
+  ASSERT_TRUE(fired);
+  EXPECT_FALSE(c.get(key(1000)));
+  EXPECT_FALSE(c.get(key(0)));
+  put(c, 2000, 1);
+  EXPECT_FALSE(c.get(key(2000)));
+  EXPECT_EQ(c.size(), 0u);
+  EXPECT_EQ(c.used_bytes(), 0u);
+  EXPECT_EQ(*held, 1000);
 }
 
 }  // namespace

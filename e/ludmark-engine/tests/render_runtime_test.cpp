@@ -16,7 +16,9 @@
 #include "ludmark/api/note_cache.h"
 #include "ludmark/domain/pitch_track_json.h"
 #include "ludmark/infra/project/asset_links.h"
+#include "testing/allocation_counter.h"
 #include "testing/temp_dir.h"
+#include "vst3/job_progress.h"
 
 namespace {
 
@@ -85,8 +87,9 @@ struct Fixture {
   ludmark::Project project;
   pcm::CancelToken cancel;
 
-  explicit Fixture(std::uint16_t channels = 2, std::uint64_t frames = 4800) {
-    runtime = *RenderRuntime::build(EngineConfig{}, opener);
+  explicit Fixture(std::uint16_t channels = 2, std::uint64_t frames = 4800,
+                   const EngineConfig& runtime_config = {}) {
+    runtime = *RenderRuntime::build(runtime_config, opener);
     const fs::path file = dir / "take.wav";
     std::vector<float> samples(frames * channels);
     for (std::size_t i = 0; i < samples.size(); ++i)
@@ -161,6 +164,132 @@ TEST(DecodeAsset, AFileChangedOnDiskIsRefused) {
   ASSERT_FALSE(decoded);
   EXPECT_EQ(decoded.error().kind(), EngineError::Kind::Project);
   EXPECT_EQ(f.opener->opens.load(), 0);
+}
+
+// Poisons `slot` the way it happens in use: memory runs out while an insert
+// grows the entry list.
+template <class V>
+void poison(pcm::ResultCache<V>& slot) {
+  bool fired = false;
+  for (std::uint8_t n = 0; n < 200 && !fired; ++n) {
+    pcm::CacheKey key{};
+    key[0] = n;
+    auto value = std::make_shared<const V>();
+    testing_support::AllocationFailure fail_next(1);
+    slot.insert(key, std::move(value), 1);
+    fired = fail_next.fired();
+  }
+  ASSERT_TRUE(fired);
+}
+
+TEST(DecodeAsset, APoisonedSlotDecodesEveryTime) {
+  Fixture f;
+  poison(f.runtime->decoded);
+  for (int i = 0; i < 2; ++i) {
+    auto decoded = ludmark::decode_asset(*f.runtime, f.project, f.asset(), f.cancel);
+    ASSERT_TRUE(decoded) << decoded.error().text();
+    EXPECT_EQ((*decoded)->frames(), 4800u);
+  }
+  EXPECT_EQ(f.opener->opens.load(), 2);
+  EXPECT_EQ(f.runtime->decoded.size(), 0u);
+}
+
+struct Report {
+  std::uint64_t done;
+  std::uint64_t total;
+  bool operator==(const Report&) const = default;
+};
+
+EngineConfig small_packets(std::uint64_t frames) {
+  EngineConfig config;
+  config.packet_capacity = frames;
+  return config;
+}
+
+TEST(DecodeAsset, ReportsDecodedFramesOfTheSavedLength) {
+  Fixture f(2, 4800, small_packets(1000));
+  std::vector<Report> reports;
+  const ludmark::ProgressSink sink = [&](std::uint64_t done, std::uint64_t total) {
+    reports.push_back({done, total});
+  };
+  auto decoded = ludmark::decode_asset(*f.runtime, f.project, f.asset(), f.cancel, sink);
+  ASSERT_TRUE(decoded) << decoded.error().text();
+  ASSERT_GE(reports.size(), 5u);
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    EXPECT_EQ(reports[i].total, 4800u);
+    EXPECT_GT(reports[i].done, i == 0 ? 0 : reports[i - 1].done);
+    EXPECT_LE(reports[i].done - (i == 0 ? 0 : reports[i - 1].done), 1000u);
+  }
+  EXPECT_EQ(reports.back(), (Report{4800, 4800}));
+
+  // A hit decodes nothing, so there is nothing to report.
+  reports.clear();
+  ASSERT_TRUE(ludmark::decode_asset(*f.runtime, f.project, f.asset(), f.cancel, sink));
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(f.opener->opens.load(), 1);
+}
+
+TEST(DecodeAsset, CancelledWhileReportingCachesNothing) {
+  Fixture f(1, 4800, small_packets(1000));
+  int reports = 0;
+  const ludmark::ProgressSink sink = [&](std::uint64_t, std::uint64_t) {
+    ++reports;
+    f.cancel.cancel();
+  };
+  auto decoded = ludmark::decode_asset(*f.runtime, f.project, f.asset(), f.cancel, sink);
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error().kind(), EngineError::Kind::Cancelled);
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(f.runtime->decoded.size(), 0u);
+}
+
+TEST(JobProgressSink, AnalysisFillsTheFirstEightyPercent) {
+  struct Case {
+    const char* what;
+    std::vector<Report> reports;
+    bool known;
+    float fraction;
+  };
+  const Case cases[] = {
+      {"nothing", {}, false, 0.0f},
+      {"total 0 is ignored", {{5, 0}}, false, 0.0f},
+      {"half", {{1, 2}}, true, 0.4f},
+      {"done", {{2, 2}}, true, 0.8f},
+      {"past the total", {{3, 2}}, true, 0.8f},
+      {"never goes back", {{3, 4}, {1, 4}}, true, 0.6f},
+      {"total 0 after a report", {{1, 4}, {9, 0}}, true, 0.2f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::atomic<std::uint64_t> changes{0};
+    vst3::JobProgress progress(changes);
+    const ludmark::ProgressSink sink = ludmark::job_progress_sink(progress);
+    std::uint64_t counted = 0;
+    for (const Report& r : c.reports) {
+      sink(r.done, r.total);
+      if (r.total != 0) ++counted;
+    }
+    const vst3::JobProgressSnapshot s = progress.snapshot();
+    EXPECT_EQ(s.fraction_known, c.known);
+    if (c.known) {
+      EXPECT_NEAR(s.fraction, c.fraction, 1e-6f);
+    }
+    EXPECT_EQ(changes.load(), counted);
+    EXPECT_EQ(s.stage, 0);
+  }
+}
+
+TEST(DecodeAsset, FillsAJobsProgressToEightyPercent) {
+  Fixture f(2, 4800, small_packets(1000));
+  std::atomic<std::uint64_t> changes{0};
+  vst3::JobProgress progress(changes);
+  progress.set_stage(1);
+  ASSERT_TRUE(ludmark::decode_asset(*f.runtime, f.project, f.asset(), f.cancel, progress));
+  const vst3::JobProgressSnapshot s = progress.snapshot();
+  EXPECT_TRUE(s.fraction_known);
+  EXPECT_FLOAT_EQ(s.fraction, 0.8f);
+  EXPECT_EQ(s.stage, 1);
+  EXPECT_GE(changes.load(), 6u);  // the stage, then one per packet
 }
 
 // A track of unvoiced frames over the asset: a valid analysis with nothing to
@@ -265,6 +394,46 @@ TEST(NoteCache, SegmentationsShareTheSpectrumAndRepeatWithoutWork) {
   EXPECT_NE(a->get(), b->get());
   EXPECT_EQ(**a, **first);
   EXPECT_EQ(off.size(), 0u);
+}
+
+TEST(NoteCache, OnlyTheReportingEntryReportsTheDecode) {
+  Fixture f(1, 48000, small_packets(4096));
+  auto analysis = sung(f.asset());
+  std::vector<Report> reports;
+  auto request = segmentation(f, *analysis, 75.0f);
+  request.progress = [&](std::uint64_t done, std::uint64_t total) {
+    reports.push_back({done, total});
+  };
+  auto& slot = f.runtime->note_sequences;
+
+  auto silent = ludmark::segment_notes_cached(slot, request);
+  ASSERT_TRUE(silent) << silent.error().text();
+  EXPECT_TRUE(reports.empty());
+
+  // Another split setting misses the notes but finds the spectrum: no decode.
+  request.settings.change_cents = 80.0f;
+  ASSERT_TRUE(ludmark::segment_notes_cached_with_progress(slot, request));
+  EXPECT_TRUE(reports.empty());
+
+  // A fresh runtime has no spectrum; the reporting entry tells how the decode goes.
+  Fixture g(1, 48000, small_packets(4096));
+  auto fresh = segmentation(g, *analysis, 75.0f);
+  fresh.progress = request.progress;
+  auto reported = ludmark::segment_notes_cached_with_progress(g.runtime->note_sequences, fresh);
+  ASSERT_TRUE(reported) << reported.error().text();
+  EXPECT_EQ(**reported, **silent);
+  ASSERT_GE(reports.size(), 12u);
+  EXPECT_EQ(reports.back(), (Report{48000, 48000}));
+
+  // Cancelled from its own report: an error, and neither entry kept.
+  Fixture h(1, 48000, small_packets(4096));
+  auto cancelled = segmentation(h, *analysis, 75.0f);
+  cancelled.progress = [&](std::uint64_t, std::uint64_t) { h.cancel.cancel(); };
+  auto stopped = ludmark::segment_notes_cached_with_progress(h.runtime->note_sequences, cancelled);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().kind(), EngineError::Kind::Cancelled);
+  EXPECT_EQ(h.runtime->note_sequences.size(), 0u);
+  EXPECT_EQ(h.runtime->spectra.size(), 0u);
 }
 
 TEST(NoteCache, RegionNotesAreKnownByTheirRegion) {

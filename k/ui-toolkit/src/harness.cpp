@@ -1,7 +1,5 @@
 #include "ui/harness.h"
 
-#include <utility>
-
 namespace ui {
 
 Harness::Harness(Vec2 screen_size, ContextOptions options) : ctx_(options), screen_(screen_size) {}
@@ -59,8 +57,9 @@ const FrameOutput& Harness::step(const std::function<void(Ui&)>& build) {
   in.modifiers = modifiers_;
   in.events = std::move(events_);
   events_.clear();
-  in.dropped_files = std::exchange(dropped_, {});
-  in.hovered_files = hovered_;
+  in.hovered_files = hovered_files_;
+  in.dropped_files = std::move(dropped_files_);
+  dropped_files_.clear();
   output_ = ctx_.run(std::move(in), build);
   ++frames_;
   return output_;

@@ -7,8 +7,14 @@ namespace {
 thread_local int t_armed = 0;
 thread_local std::size_t t_allocations = 0;
 thread_local std::size_t t_frees = 0;
+thread_local std::size_t t_fail_countdown = 0;  // 0: no failure armed
+thread_local bool t_failure_fired = false;
 
 void* counted_alloc(std::size_t size, std::size_t align) {
+  if (t_fail_countdown != 0 && --t_fail_countdown == 0) {
+    t_failure_fired = true;
+    return nullptr;
+  }
   if (t_armed > 0) ++t_allocations;
   if (size == 0) size = 1;
   void* p = align <= alignof(std::max_align_t)
@@ -43,6 +49,16 @@ void AllocationCounter::pause() noexcept {
 }
 void AllocationCounter::resume() noexcept {
   ++t_armed;
+}
+AllocationFailure::AllocationFailure(std::size_t nth) noexcept {
+  t_fail_countdown = nth;
+  t_failure_fired = false;
+}
+AllocationFailure::~AllocationFailure() {
+  t_fail_countdown = 0;
+}
+bool AllocationFailure::fired() const noexcept {
+  return t_failure_fired;
 }
 }  // namespace testing_support
 

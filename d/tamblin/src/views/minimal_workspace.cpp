@@ -8,7 +8,6 @@
 
 #include "i18n/catalog.h"
 #include "ostrel/components/button.h"
-#include "ostrel/components/modal.h"
 #include "ostrel/i18n/window.h"
 #include "ostrel/input/editor_input.h"
 #include "ostrel/primitives/surface.h"
@@ -24,6 +23,7 @@
 #include "views/dialogs.h"
 #include "views/display.h"
 #include "views/menus.h"
+#include "views/shell/settings.h"
 #include "views/title_row.h"
 #include "views/workspace.h"
 
@@ -72,18 +72,10 @@ CommandList show_workspace(ui::Ui& ui, const WorkspaceModel& model, EditorState&
   }
 
   if (model.notice_text) views::show_error_toast(ui, *model.notice_text, language, commands);
-  // Export, settings and About, in this order; the settings dialog belongs to the full
-  // workspace, until then an empty box that can be closed again.
+  // Export, settings and About, in this order: the settings dialog's About button opens
+  // About in the same pass.
   views::show_export_dialog(ui, model, workspace, commands);
-  if (workspace.settings_open) {
-    ostrel::ModalSpec spec(ui::Id::from("tmb-settings"), text("settings.title"));
-    spec.close_label = text("common.close");
-    const ostrel::ModalOutcome outcome = ostrel::show_modal(spec, ctx, [&](ui::Ui& dialog) {
-      ostrel::text_block(dialog, text("settings.subtitle"), {12.0f, "proportional"},
-                         theme.text_muted, dialog.available_size().x);
-    });
-    if (outcome.close_requested) commands.push_back(command::ShowSettings{false});
-  }
+  views::show_settings_dialog(ui, model, workspace, commands);
   views::show_about_dialog(ui, model, workspace, commands);
 
   if (drop.shortcuts && shortcuts_active(ctx, workspace, false))

@@ -16,6 +16,7 @@
 #include "views/console.h"
 #include "views/display.h"
 #include "views/practice_controls.h"
+#include "views/timeline/timeline.h"
 #include "views/toolbar.h"
 
 namespace tamblin::views {
@@ -39,18 +40,6 @@ bool job_running(const WorkspaceModel& model) {
 
 void append(CommandList& to, CommandList more) {
   for (editor::AppCommand& c : more) to.push_back(std::move(c));
-}
-
-// Where the timeline canvas goes until it is drawn here: the pane's remaining space,
-// filled with the window background, with the engine's state in its middle.
-void show_timeline_region(ui::Ui& ui, const WorkspaceModel& model) {
-  const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
-  const ui::Vec2 room = ui.available_size();
-  const ui::Rect rect = ui.allocate_space({std::max(room.x, 1.0f), std::max(room.y, 1.0f)});
-  const ui::Painter painter = ui.painter();
-  painter.rect_filled(rect, ui::CornerRadius{}, theme.background);
-  painter.text(rect.center(), ui::Align2::center_center(), model.phase_label,
-               ui::FontId{13.0f, "proportional"}, theme.text_muted);
 }
 
 // The timeline pane: the transport toolbar, the job's progress strip while a job runs
@@ -78,7 +67,9 @@ void show_timeline_pane(ui::Ui& ui, const WorkspaceModel& model, WorkspaceState&
     const ui::Rect rule = ui.allocate_space({std::max(ui.available_size().x, 1.0f), 1.0f});
     ui.painter().rect_filled(rule, ui::CornerRadius{}, theme.border);
   }
-  show_timeline_region(ui, model);
+  const ui::Vec2 room = ui.available_size();
+  const ui::Rect rest = ui.allocate_space({std::max(room.x, 1.0f), std::max(room.y, 1.0f)});
+  show_timeline(ui, rest, model, workspace, commands);
 }
 
 std::vector<ChordMarker> markers_of(std::span<const GuideItem> chords) {

@@ -93,7 +93,7 @@ void render(bool dark, bool standalone, bool hovering, const std::string& file) 
     theme.install(ui.ctx(), false);
     editor.update(ui);
   };
-  if (hovering) h.hover_files({"/music/next.wav"});
+  if (hovering) h.set_hovered_files({"/music/next.wav"});
   for (int i = 0; i < 3; ++i) frames.step(build);
   const ostrel::testing::FramePixels pixels =
       frames.render(frames.step(build), kScreen, theme.background);

@@ -205,7 +205,7 @@ TEST_F(EditorFrames, ADroppedFileOpensUnlessAJobRuns) {
 
 TEST_F(EditorFrames, WithNothingOpenADropStillOpens) {
   host->next.session = PracticeSession{};
-  h.hover_files({"/music/a.mp3"});
+  h.set_hovered_files({"/music/a.mp3"});
   frame();
   h.drop_files({"/music/a.mp3"});
   frame();

@@ -45,6 +45,44 @@ std::expected<SharedNotes, EngineError> through_slot(pcm::ResultCache<pitch::Not
   return value;
 }
 
+enum class DecodeRoad : std::uint8_t { Silent, Reporting };
+
+std::expected<pitch::NoteSequence, EngineError> segment(const SegmentationRequest& r,
+                                                        DecodeRoad road) {
+  auto key = cache_key("project/spectrum-v1",
+                       [&](base::json::Writer& w) { write_digest(w, r.pitch_track_key); });
+  if (!key) return std::unexpected(std::move(key.error()));
+  std::shared_ptr<const pitch::NoteSpectrum> spectrum = r.runtime->spectra.get(*key);
+  if (!spectrum) {
+    auto pcm = road == DecodeRoad::Reporting
+                   ? decode_asset(*r.runtime, *r.project, *r.asset, *r.cancel, r.progress)
+                   : decode_asset(*r.runtime, *r.project, *r.asset, *r.cancel);
+    if (!pcm) return std::unexpected(std::move(pcm.error()));
+    auto computed = pitch::NoteSpectrum::analyze(*r.track, **pcm, *r.cancel);
+    if (!computed) return std::unexpected(EngineError(std::move(computed.error())));
+    spectrum = shared(std::move(*computed));
+    r.runtime->spectra.insert(*key, spectrum, charge_of(*spectrum));
+  }
+  auto notes =
+      pitch::analyze_notes_with_spectrum(*r.track, *spectrum, std::nullopt, r.settings, *r.cancel);
+  if (!notes) return std::unexpected(EngineError(std::move(notes.error())));
+  return std::move(*notes);
+}
+
+std::expected<SharedNotes, EngineError> segment_cached(pcm::ResultCache<pitch::NoteSequence>& slot,
+                                                       const SegmentationRequest& request,
+                                                       DecodeRoad road) {
+  return through_slot(
+      slot,
+      [&] {
+        return cache_key("project/notes-v3", [&](base::json::Writer& w) {
+          write_digest(w, request.pitch_track_key);
+          write_settings(w, request.settings);
+        });
+      },
+      [&] { return segment(request, road); });
+}
+
 }  // namespace
 
 std::uint64_t charge_of(const pitch::NoteSequence& notes) noexcept {
@@ -58,34 +96,22 @@ std::uint64_t charge_of(const pitch::NoteSpectrum& spectrum) noexcept {
 
 std::expected<std::shared_ptr<const pitch::NoteSequence>, EngineError> segment_notes_cached(
     pcm::ResultCache<pitch::NoteSequence>& slot, const SegmentationRequest& request) {
-  return through_slot(
-      slot,
-      [&] {
-        return cache_key("project/notes-v3", [&](base::json::Writer& w) {
-          write_digest(w, request.pitch_track_key);
-          write_settings(w, request.settings);
-        });
-      },
-      [&] { return segment_notes(request); });
+  return segment_cached(slot, request, DecodeRoad::Silent);
 }
 
-std::expected<pitch::NoteSequence, EngineError> segment_notes(const SegmentationRequest& r) {
-  auto key = cache_key("project/spectrum-v1",
-                       [&](base::json::Writer& w) { write_digest(w, r.pitch_track_key); });
-  if (!key) return std::unexpected(std::move(key.error()));
-  std::shared_ptr<const pitch::NoteSpectrum> spectrum = r.runtime->spectra.get(*key);
-  if (!spectrum) {
-    auto pcm = decode_asset(*r.runtime, *r.project, *r.asset, *r.cancel);
-    if (!pcm) return std::unexpected(std::move(pcm.error()));
-    auto computed = pitch::NoteSpectrum::analyze(*r.track, **pcm, *r.cancel);
-    if (!computed) return std::unexpected(EngineError(std::move(computed.error())));
-    spectrum = shared(std::move(*computed));
-    r.runtime->spectra.insert(*key, spectrum, charge_of(*spectrum));
-  }
-  auto notes =
-      pitch::analyze_notes_with_spectrum(*r.track, *spectrum, std::nullopt, r.settings, *r.cancel);
-  if (!notes) return std::unexpected(EngineError(std::move(notes.error())));
-  return std::move(*notes);
+std::expected<std::shared_ptr<const pitch::NoteSequence>, EngineError>
+segment_notes_cached_with_progress(pcm::ResultCache<pitch::NoteSequence>& slot,
+                                   const SegmentationRequest& request) {
+  return segment_cached(slot, request, DecodeRoad::Reporting);
+}
+
+std::expected<pitch::NoteSequence, EngineError> segment_notes(const SegmentationRequest& request) {
+  return segment(request, DecodeRoad::Silent);
+}
+
+std::expected<pitch::NoteSequence, EngineError> segment_notes_with_progress(
+    const SegmentationRequest& request) {
+  return segment(request, DecodeRoad::Reporting);
 }
 
 std::expected<std::shared_ptr<const pitch::NoteSequence>, EngineError> region_notes_cached(

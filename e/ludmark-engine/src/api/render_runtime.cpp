@@ -8,6 +8,7 @@
 #include "base/saturate.h"
 #include "ludmark/domain/pitch_track_json.h"
 #include "pitch/contour/source_pitch_curve.h"
+#include "vst3/job_progress.h"
 
 namespace ludmark {
 
@@ -187,9 +188,20 @@ std::expected<const AudioAsset*, ProjectError> resolve_asset_link(const Project&
   return asset;
 }
 
-std::expected<std::shared_ptr<const pcm::AudioBuffer>, EngineError> decode_asset(
+ProgressSink job_progress_sink(vst3::JobProgress& progress) {
+  return [&progress](std::uint64_t done, std::uint64_t total) {
+    if (total == 0) return;
+    const double part = std::min(static_cast<double>(done) / static_cast<double>(total), 1.0);
+    progress.set_fraction(static_cast<float>(part) * kAnalysisProgressShare);
+  };
+}
+
+namespace {
+
+// The one body of the three decode_asset forms; `progress` may be null.
+std::expected<std::shared_ptr<const pcm::AudioBuffer>, EngineError> decode_asset_reporting(
     RenderRuntime& runtime, const Project& project, const AudioAsset& asset,
-    const pcm::CancelToken& cancel) {
+    const pcm::CancelToken& cancel, const ProgressSink* progress) {
   auto key = cache_key("ludmark/decode-v1", [&](base::json::Writer& w) {
     AssetFingerprintCodec::write(w, asset.fingerprint);
     w.unsigned_integer(asset.sample_rate);
@@ -220,6 +232,10 @@ std::expected<std::shared_ptr<const pcm::AudioBuffer>, EngineError> decode_asset
       return std::unexpected(EngineError::import_allocation(
           base::saturating_add<std::uint64_t>(samples.size(), more.size())));
     }
+    // The saved frame count is the total: the stream states none, and a take
+    // of another length fails the geometry check below anyway.
+    if (progress && *progress && channels != 0)
+      (*progress)(samples.size() / channels, asset.source_frames);
   }
   // A file changed while it was read is refused rather than cached under the
   // old identity.
@@ -236,6 +252,27 @@ std::expected<std::shared_ptr<const pcm::AudioBuffer>, EngineError> decode_asset
         EngineError::invalid_input("decoded asset differs from its saved PCM geometry"));
   runtime.decoded.insert(*key, audio, charge_of(*audio));
   return audio;
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<const pcm::AudioBuffer>, EngineError> decode_asset(
+    RenderRuntime& runtime, const Project& project, const AudioAsset& asset,
+    const pcm::CancelToken& cancel) {
+  return decode_asset_reporting(runtime, project, asset, cancel, nullptr);
+}
+
+std::expected<std::shared_ptr<const pcm::AudioBuffer>, EngineError> decode_asset(
+    RenderRuntime& runtime, const Project& project, const AudioAsset& asset,
+    const pcm::CancelToken& cancel, const ProgressSink& progress) {
+  return decode_asset_reporting(runtime, project, asset, cancel, &progress);
+}
+
+std::expected<std::shared_ptr<const pcm::AudioBuffer>, EngineError> decode_asset(
+    RenderRuntime& runtime, const Project& project, const AudioAsset& asset,
+    const pcm::CancelToken& cancel, vst3::JobProgress& progress) {
+  const ProgressSink sink = job_progress_sink(progress);
+  return decode_asset_reporting(runtime, project, asset, cancel, &sink);
 }
 
 std::expected<std::shared_ptr<const pitch::PreparedSource>, EngineError> prepare_source(

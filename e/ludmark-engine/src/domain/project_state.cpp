@@ -6,13 +6,13 @@
 
 namespace ludmark {
 
-namespace {
-
 bool same_asset(const AudioAsset& a, const AudioAsset& b) {
   return a.id == b.id && std::filesystem::path(a.path) == std::filesystem::path(b.path) &&
          a.fingerprint == b.fingerprint && a.sample_rate == b.sample_rate &&
          a.channels == b.channels && a.source_frames == b.source_frames;
 }
+
+namespace {
 
 // Sums sizes without ever wrapping.
 class Weight {

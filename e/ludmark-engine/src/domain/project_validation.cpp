@@ -107,6 +107,20 @@ const Track* Project::find_track(const TrackId& track_id) const noexcept {
   return it == tracks.end() ? nullptr : &*it;
 }
 
+std::expected<std::pair<std::size_t, std::size_t>, ProjectError> Project::find_clip_location(
+    const ClipId& clip_id) const {
+  for (std::size_t t = 0; t < tracks.size(); ++t)
+    for (std::size_t c = 0; c < tracks[t].clips.size(); ++c)
+      if (tracks[t].clips[c].id == clip_id) return std::pair{t, c};
+  return missing("clip " + debug_text(clip_id));
+}
+
+std::expected<std::size_t, ProjectError> Project::find_track_index(const TrackId& track_id) const {
+  for (std::size_t t = 0; t < tracks.size(); ++t)
+    if (tracks[t].id == track_id) return t;
+  return missing("track " + debug_text(track_id));
+}
+
 const AudioAsset* Project::find_asset(const AssetId& asset_id) const noexcept {
   auto it = std::ranges::find(assets, asset_id, &AudioAsset::id);
   return it == assets.end() ? nullptr : &*it;

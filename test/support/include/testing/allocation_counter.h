@@ -29,4 +29,21 @@ class AllocationCounter {
   std::size_t start_frees_;
 };
 
+// Makes the calling thread's `nth` heap allocation from now on fail (operator
+// new throws std::bad_alloc, the nothrow forms give null), once, so a test can
+// drive code down its out-of-memory path:
+//
+//   testing_support::AllocationFailure fail_next(1);
+//   cache.insert(...);            // the insert's first allocation fails
+//   EXPECT_TRUE(fail_next.fired());
+class AllocationFailure {
+ public:
+  explicit AllocationFailure(std::size_t nth) noexcept;
+  ~AllocationFailure();  // disarms when it has not fired
+  AllocationFailure(const AllocationFailure&) = delete;
+  AllocationFailure& operator=(const AllocationFailure&) = delete;
+
+  bool fired() const noexcept;
+};
+
 }  // namespace testing_support

@@ -25,6 +25,7 @@ struct SegmentationRequest {
   const Project* project = nullptr;
   const AudioAsset* asset = nullptr;
   const pcm::CancelToken* cancel = nullptr;
+  ProgressSink progress;  // told how decoding goes, by the reporting entry points only
   std::shared_ptr<const pitch::PitchTrack> track;
   pitch::NoteSplitSettings settings;
 };
@@ -46,11 +47,17 @@ std::uint64_t charge_of(const pitch::NoteSequence& notes) noexcept;
 std::uint64_t charge_of(const pitch::NoteSpectrum& spectrum) noexcept;
 
 // The notes of the request's asset from `slot` or segmented; a slot without a
-// budget is passed by.
+// budget is passed by. A spectrum miss decodes without reporting.
 std::expected<std::shared_ptr<const pitch::NoteSequence>, EngineError> segment_notes_cached(
     pcm::ResultCache<pitch::NoteSequence>& slot, const SegmentationRequest& request);
+// As above, but a decode on a spectrum miss reports to `request.progress`.
+std::expected<std::shared_ptr<const pitch::NoteSequence>, EngineError>
+segment_notes_cached_with_progress(pcm::ResultCache<pitch::NoteSequence>& slot,
+                                   const SegmentationRequest& request);
 // Segments from the cached or newly computed spectrum of the decoded asset.
 std::expected<pitch::NoteSequence, EngineError> segment_notes(const SegmentationRequest& request);
+std::expected<pitch::NoteSequence, EngineError> segment_notes_with_progress(
+    const SegmentationRequest& request);
 
 // The notes of the request's region from `slot` or segmented.
 std::expected<std::shared_ptr<const pitch::NoteSequence>, EngineError> region_notes_cached(

@@ -28,15 +28,29 @@
 #include "pcm/audio_buffer.h"
 #include "pcm/cancel_token.h"
 #include "pcm/result_cache.h"
+#include "pitch/contour/contour_detector.h"
 #include "pitch/contour/pitch_track.h"
 #include "pitch/notes/analysis/note_spectrum.h"
 #include "pitch/notes/sequence/note_sequence.h"
 #include "pitch/synthesis/geometry.h"
 #include "pitch/synthesis/prepared_source.h"
 
+namespace vst3 {
+class JobProgress;
+}
+
 namespace ludmark {
 
 class RenderRuntime;
+
+// Where a long step reports how far it got: (done, total) in the step's own
+// units (frames for decoding). May be empty. [worker]
+using ProgressSink = pitch::PitchProgress;
+
+// The analysis part of a job's progress bar: min(done / total, 1) × 0.8 raised
+// into `progress`; pairs with a total of 0 say nothing and are ignored.
+inline constexpr float kAnalysisProgressShare = 0.8f;
+ProgressSink job_progress_sink(vst3::JobProgress& progress);
 
 // What a media file holds, as its container states it.
 struct MediaDescription {
@@ -186,10 +200,20 @@ std::expected<const AudioAsset*, ProjectError> resolve_asset_link(const Project&
 
 // The asset's whole PCM, from the cache or decoded (the file checked before and
 // after) and checked against the asset's saved geometry. Nothing is cached after
-// a failure or a cancellation. [worker]
+// a failure or a cancellation. This form reports nothing (the render road).
+// [worker]
 std::expected<std::shared_ptr<const pcm::AudioBuffer>, EngineError> decode_asset(
     RenderRuntime& runtime, const Project& project, const AudioAsset& asset,
     const pcm::CancelToken& cancel);
+// As above, reporting (frames decoded, the asset's saved frame count) after every
+// packet; a cache hit decodes nothing and reports nothing.
+std::expected<std::shared_ptr<const pcm::AudioBuffer>, EngineError> decode_asset(
+    RenderRuntime& runtime, const Project& project, const AudioAsset& asset,
+    const pcm::CancelToken& cancel, const ProgressSink& progress);
+// As above, into a job's progress through `job_progress_sink`.
+std::expected<std::shared_ptr<const pcm::AudioBuffer>, EngineError> decode_asset(
+    RenderRuntime& runtime, const Project& project, const AudioAsset& asset,
+    const pcm::CancelToken& cancel, vst3::JobProgress& progress);
 
 // The synthesis source of an asset under a clip's analysis, whole or for the
 // source frames `range`; a whole source serves every range. [worker]

@@ -6,11 +6,13 @@
 // with. The reader checks shape and types only (and that a time map is a valid
 // map); the project validation checks the rest. [any thread]
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/json.h"
@@ -34,6 +36,8 @@ namespace ludmark {
 // Whether a clip's warp follows the transients of the corrected signal or of the
 // recording as captured.
 enum class TransientSource : std::uint8_t { Corrected, Recording };
+
+struct NoteOperation;  // domain/editing/notes.h
 
 struct TuningSettings {
   double concert_pitch_hz = 440.0;
@@ -84,6 +88,28 @@ struct Clip {
                                              const pitch::ParameterPatch& track_correction,
                                              const TuningSettings& tuning,
                                              std::uint32_t project_rate) const;
+
+  // Note editing (domain/editing/notes.h). `analysis` is the analysis of the
+  // clip's asset, when there is one; the clip's own notes, when present, win.
+  //
+  // Rewrites the time map so that the note's source range plays over render
+  // frames [render_start, render_end), snapping onto the neighbouring notes;
+  // with `ripple` everything after the note moves by the same amount. On
+  // failure the clip is unchanged.
+  std::expected<void, ProjectError> retime_note(const AnalysisResult* analysis, pitch::NoteId note,
+                                                std::uint64_t render_start,
+                                                std::uint64_t render_end, bool ripple);
+  // Takes its own copy of the analysed notes first (kept even when the operation
+  // then fails), then edits them and carries edits, formants and manual matches
+  // along.
+  std::expected<void, ProjectError> apply_note_operation(const NoteOperation& operation,
+                                                         const AnalysisResult& analysis);
+  // Replaces the first edit of the same note as a whole, or appends `edit`.
+  void upsert_note_edit(const AnalysisResult* analysis, pitch::NoteEdit edit);
+  // Gives the clip its own copy of the analysed notes when it has none (none
+  // without an analysis).
+  void own_notes(const AnalysisResult* analysis);
+
   friend bool operator==(const Clip&, const Clip&) = default;
 };
 
@@ -124,6 +150,11 @@ struct Project {
   const Clip* find_clip(const ClipId& id) const noexcept;
   const Track* find_track(const TrackId& id) const noexcept;
   const AudioAsset* find_asset(const AssetId& id) const noexcept;
+  // (track index, clip index) of the first clip `id`; Missing "clip ClipId(…)".
+  std::expected<std::pair<std::size_t, std::size_t>, ProjectError> find_clip_location(
+      const ClipId& id) const;
+  // Index of the first track `id`; Missing "track TrackId(…)".
+  std::expected<std::size_t, ProjectError> find_track_index(const TrackId& id) const;
   // The clip `clip` inside track `track`; Missing "track TrackId(…)" or "clip
   // ClipId(…)" when either is not there.
   std::expected<ClipContext, ProjectError> resolve_clip(const TrackId& track,

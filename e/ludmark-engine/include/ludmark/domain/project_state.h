@@ -54,5 +54,7 @@ class ProjectState {
 // Field by field, floats as numbers (NaN equal to nothing), asset paths by their
 // components.
 bool same_document(const Project& a, const Project& b);
+// Every field equal, the paths compared component by component.
+bool same_asset(const AudioAsset& a, const AudioAsset& b);
 
 }  // namespace ludmark

@@ -58,4 +58,13 @@ struct ReferenceTrack {
   friend bool operator==(const ReferenceTrack&, const ReferenceTrack&) = default;
 };
 
+// The reference equality that decides whether a saved alignment still holds and
+// whether a clip's reference changed: two absent references are equal, absent
+// and present differ; sources of different kinds differ, vocal sources compare
+// asset ids, MIDI sources their paths component by component and the rest
+// exactly; settings compare every number by value (a NaN equals nothing) and
+// every flag; manual matches element by element in order. [any thread]
+bool same_reference_source(const ReferenceSource& a, const ReferenceSource& b);
+bool same_reference(const std::optional<ReferenceTrack>& a, const std::optional<ReferenceTrack>& b);
+
 }  // namespace ludmark

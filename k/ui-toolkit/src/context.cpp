@@ -745,6 +745,16 @@ std::optional<Id> Context::widget_under_pointer() const {
   return impl_->hover_id;
 }
 
+std::optional<Id> Context::dragged_id() const {
+  return impl_->drag_id;
+}
+
+void Context::stop_dragging() {
+  impl_->drag_id.reset();
+  // Else the next movement of the button still held would start the drag again.
+  impl_->drag_candidate = false;
+}
+
 std::optional<WidgetRecord> Context::read_response(Id id) const {
   auto it = impl_->prev_index.find(id);
   if (it == impl_->prev_index.end()) return std::nullopt;

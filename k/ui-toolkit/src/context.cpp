@@ -750,9 +750,13 @@ std::optional<Id> Context::dragged_id() const {
 }
 
 void Context::stop_dragging() {
-  impl_->drag_id.reset();
-  // Else the next movement of the button still held would start the drag again.
-  impl_->drag_candidate = false;
+  ContextImpl& m = *impl_;
+  if (!m.drag_id) return;
+  m.drag_id.reset();
+  // Else the next movement of the button still held would start the drag again, and its
+  // release would count as a click on the widget.
+  m.drag_candidate = false;
+  m.press_id[button_index(m.drag_button)].reset();
 }
 
 std::optional<WidgetRecord> Context::read_response(Id id) const {

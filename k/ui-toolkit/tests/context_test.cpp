@@ -375,6 +375,28 @@ TEST_F(HarnessTest, DragReportsStartDeltaAndStop) {
   EXPECT_FALSE(r.clicked());
 }
 
+TEST_F(HarnessTest, StoppedDragNeitherRestartsNorClicks) {
+  Response r;
+  auto build = [&](Ui& ui) { r = ui.allocate_response({100, 100}, Sense::click_and_drag()); };
+  h.step(build);
+  h.move_to({10, 10});
+  h.press();
+  h.step(build);
+  h.move_to({30, 15});
+  h.step(build);
+  ASSERT_EQ(h.ctx().dragged_id(), r.id);
+  h.ctx().stop_dragging();
+  h.move_to({50, 20});
+  h.step(build);
+  EXPECT_FALSE(h.ctx().dragged_id());
+  EXPECT_FALSE(r.dragged);
+  EXPECT_FALSE(r.drag_started);
+  h.release();
+  h.step(build);
+  EXPECT_FALSE(r.drag_stopped);
+  EXPECT_FALSE(r.clicked());
+}
+
 TEST_F(HarnessTest, TexturesGoOutAsFrameChanges) {
   const FrameOutput& first = h.step({});
   ASSERT_EQ(first.textures.set.size(), 1u);  // the default white texture

@@ -138,8 +138,8 @@ class Context {
   std::optional<Id> widget_under_pointer() const;
   // The widget being dragged now, if any.
   std::optional<Id> dragged_id() const;
-  // Ends the drag held now without a drag stop; the button held stays down but starts no
-  // new drag until it is pressed again (a widget cancelling its gesture on Escape).
+  // Ends the drag held now without a drag stop; the button held stays down but neither
+  // starts a new drag nor clicks when it comes up (a widget cancelling its gesture).
   void stop_dragging();
   LayerId layer_at(Vec2 pos) const;  // from the previous pass's areas
   void move_to_top(LayerId layer);

@@ -9,6 +9,7 @@
 
 #include "ostrel/studio/analysis/seek_keys.h"
 #include "ostrel/studio/mixer_strip/widget.h"
+#include "ostrel/studio/piano_roll/overview.h"
 #include "ostrel/studio/progressstrip/widget.h"
 #include "ostrel/studio/waveform_preview/lane.h"
 #include "ostrel/studio/waveform_preview/ruler.h"
@@ -53,6 +54,49 @@ const std::vector<float>& lane_peaks() {
     return out;
   }();
   return p;
+}
+
+// A zoomed-out piano roll: thousands of 10 ms notes binned into the dense overview with a
+// selected and a playing stretch, three long notes painted on top as plain rectangles.
+void dense_roll(ui::Ui& ui, const Theme& t, bool velocity_colors) {
+  static const std::vector<RollNote> notes = [] {
+    std::vector<RollNote> out;
+    for (int i = 0; i < 6000; ++i) {
+      RollNote n;
+      n.id = static_cast<std::uint64_t>(i);
+      n.start = i * 0.04;
+      n.end = n.start + 0.01;
+      n.pitch = static_cast<std::uint8_t>(41 + (i * 7) % 27);
+      n.velocity = static_cast<std::uint8_t>(20 + (i * 13) % 108);
+      out.push_back(n);
+    }
+    return out;
+  }();
+  const ui::Rect cell = ui.allocate_space({440.0f, 120.0f});
+  RollGeometry g;
+  g.row_height = 4.0f;
+  const float bottom = cell.max.y + 40.0f * g.row_height;  // pitch 40 is the lowest row shown
+  g.grid_rect = {{cell.min.x, bottom - 128.0f * g.row_height}, {cell.max.x, bottom}};
+  g.view_span = 240.0;
+  g.duration = 240.0;
+  const ui::Painter painter = ui.painter().with_clip_rect(cell);
+  painter.rect_filled(cell, {}, t.surface);
+  const auto plan = overview_plan(NoteSource(std::span<const RollNote>(notes)), g, painter);
+  if (!plan) return;
+  RollOverview overview(*plan, painter, g);
+  for (const RollNote& n : notes) {
+    NoteDraw d;
+    d.start = n.start;
+    d.end = n.end;
+    d.pitch = n.pitch;
+    d.velocity = n.velocity;
+    d.selected = n.start > 100.0 && n.start < 130.0;
+    d.playing = n.start > 60.0 && n.start < 64.0;
+    overview.add(d);
+  }
+  for (double start : {20.0, 150.0, 200.0})
+    painter.rect_filled(note_rect(g, 66, start, start + 12.0), ui::CornerRadius::same(1.0f), t.text);
+  overview.finish(g, t, velocity_colors);
 }
 
 std::vector<GalleryRow> rows() {
@@ -110,6 +154,9 @@ std::vector<GalleryRow> rows() {
                         .cancel_label("Cancel")
                         .show(ui);
                   }}});
+  out.push_back({caption("dense roll"),
+                 {460.0f, 130.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme& t) { dense_roll(ui, t, false); }},
+                 {460.0f, 130.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme& t) { dense_roll(ui, t, true); }}});
   auto strip = [](std::string name, bool solo, bool mute, bool compact, StripButtonStyle style, float level) {
     return GalleryCell{90.0f, 270.0f, GalleryState::Rest, [=](ui::Ui& ui, const Theme&) {
                          static float value = 0.72f;

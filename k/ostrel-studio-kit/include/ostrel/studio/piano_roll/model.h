@@ -307,6 +307,16 @@ struct RollEvent {
   bool operator==(const RollEvent&) const = default;
 };
 
+// What a shown roll returns: the frame's events in the order they arose, the time range the
+// grid was drawn with (view_end = view_start + view_span) and the key gutter's width, so
+// that a caller can align other views with the note area.
+struct PianoRollOutput {
+  std::vector<RollEvent> events;
+  double view_start = 0.0;
+  double view_end = 0.0;
+  float gutter_width = 0.0f;
+};
+
 // The right-clicked note and the selection around it, for the caller's menu items.
 struct NoteContext {
   RollNote note;

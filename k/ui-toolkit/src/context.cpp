@@ -745,20 +745,6 @@ std::optional<Id> Context::widget_under_pointer() const {
   return impl_->hover_id;
 }
 
-std::optional<Id> Context::dragged_id() const {
-  return impl_->drag_id;
-}
-
-void Context::stop_dragging() {
-  ContextImpl& m = *impl_;
-  if (!m.drag_id) return;
-  m.drag_id.reset();
-  // Else the next movement of the button still held would start the drag again, and its
-  // release would count as a click on the widget.
-  m.drag_candidate = false;
-  m.press_id[button_index(m.drag_button)].reset();
-}
-
 std::optional<WidgetRecord> Context::read_response(Id id) const {
   auto it = impl_->prev_index.find(id);
   if (it == impl_->prev_index.end()) return std::nullopt;

@@ -9,6 +9,7 @@
 #include "support/fixed_font.h"
 #include "ui/area.h"
 #include "ui/containers.h"
+#include "ui/drag.h"
 #include "ui/harness.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
@@ -384,11 +385,11 @@ TEST_F(HarnessTest, StoppedDragNeitherRestartsNorClicks) {
   h.step(build);
   h.move_to({30, 15});
   h.step(build);
-  ASSERT_EQ(h.ctx().dragged_id(), r.id);
-  h.ctx().stop_dragging();
+  ASSERT_EQ(dragged_id(h.ctx()), r.id);
+  stop_dragging(h.ctx());
   h.move_to({50, 20});
   h.step(build);
-  EXPECT_FALSE(h.ctx().dragged_id());
+  EXPECT_FALSE(dragged_id(h.ctx()));
   EXPECT_FALSE(r.dragged);
   EXPECT_FALSE(r.drag_started);
   h.release();

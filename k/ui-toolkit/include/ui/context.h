@@ -136,11 +136,6 @@ class Context {
   // layout (the widget being dragged while a drag lasts): what this pass's widgets take
   // as hovered, known before they are drawn.
   std::optional<Id> widget_under_pointer() const;
-  // The widget being dragged now, if any.
-  std::optional<Id> dragged_id() const;
-  // Ends the drag held now without a drag stop; the button held stays down but neither
-  // starts a new drag nor clicks when it comes up (a widget cancelling its gesture).
-  void stop_dragging();
   LayerId layer_at(Vec2 pos) const;  // from the previous pass's areas
   void move_to_top(LayerId layer);
   // Pans and zooms a layer's contents (drawing and pointer input alike) until changed.

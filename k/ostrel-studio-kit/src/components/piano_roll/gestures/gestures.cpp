@@ -6,6 +6,7 @@
 #include "../roll_pointer.h"
 #include "base/saturate.h"
 #include "ui/context.h"
+#include "ui/drag.h"
 #include "ui/response.h"
 #include "ui/ui.h"
 
@@ -80,7 +81,7 @@ float edge_autoscroll(float reference, float pointer, float low, float high) {
 
 void cancel_gesture(ui::Ui& ui, const ui::Response& grid) {
   ui::Context& ctx = ui.ctx();
-  if (ctx.dragged_id() == grid.id) ctx.stop_dragging();
+  if (ui::dragged_id(ctx) == grid.id) ui::stop_dragging(ctx);
   ctx.memory().remove<NoteDrag>(grid.id);
   ctx.memory().remove<PanDrag>(pan_id(grid));
 }

@@ -10,6 +10,7 @@
 #include "ostrel/studio/analysis/seek_keys.h"
 #include "ostrel/studio/mixer_strip/widget.h"
 #include "ostrel/studio/piano_roll/overview.h"
+#include "ostrel/studio/piano_roll/ruler.h"
 #include "ostrel/studio/progressstrip/widget.h"
 #include "ostrel/studio/waveform_preview/lane.h"
 #include "ostrel/studio/waveform_preview/ruler.h"
@@ -99,6 +100,21 @@ void dense_roll(ui::Ui& ui, const Theme& t, bool velocity_colors) {
   overview.finish(g, t, velocity_colors);
 }
 
+// The piano roll's ruler over 12 s from 3 s, in time or in beats at 96 BPM.
+void roll_ruler(ui::Ui& ui, const Theme& t, bool beats) {
+  const ui::Rect r = ui.allocate_space({440.0f, 24.0f});
+  RollGeometry g;
+  g.keys_rect = {r.min, {r.min.x + 56.0f, r.max.y}};
+  g.grid_rect = {{r.min.x + 56.0f, r.min.y}, r.max};
+  g.view_start = 3.0;
+  g.view_span = 12.0;
+  g.duration = 60.0;
+  PianoRollState state;
+  state.show_beats = beats;
+  state.tempo_bpm = 96.0;
+  show_time_ruler(ui, ui.make_id(beats ? "beats" : "time"), t, g, 7.5, state);
+}
+
 std::vector<GalleryRow> rows() {
   std::vector<GalleryRow> out;
   out.push_back({caption("preview"),
@@ -154,6 +170,9 @@ std::vector<GalleryRow> rows() {
                         .cancel_label("Cancel")
                         .show(ui);
                   }}});
+  out.push_back({caption("roll ruler"),
+                 {460.0f, 40.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme& t) { roll_ruler(ui, t, false); }},
+                 {460.0f, 40.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme& t) { roll_ruler(ui, t, true); }}});
   out.push_back({caption("dense roll"),
                  {460.0f, 130.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme& t) { dense_roll(ui, t, false); }},
                  {460.0f, 130.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme& t) { dense_roll(ui, t, true); }}});

@@ -35,7 +35,8 @@ struct Response;
 
 namespace ostrel::studio {
 
-// One pitch-bend point drawn on a note: seconds and semitones.
+// One pitch-bend point drawn on a note: seconds from the note's start, semitones (up is
+// positive). A note's points are sorted by time.
 struct BendPoint {
   double time = 0.0;
   float value = 0.0f;

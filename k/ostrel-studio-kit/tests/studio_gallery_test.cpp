@@ -11,6 +11,7 @@
 #include "ostrel/studio/mixer_strip/widget.h"
 #include "ostrel/studio/piano_roll/overview.h"
 #include "ostrel/studio/piano_roll/ruler.h"
+#include "ostrel/studio/piano_roll/scrollbar.h"
 #include "ostrel/studio/progressstrip/widget.h"
 #include "ostrel/studio/waveform_preview/lane.h"
 #include "ostrel/studio/waveform_preview/ruler.h"
@@ -173,6 +174,24 @@ std::vector<GalleryRow> rows() {
   out.push_back({caption("roll ruler"),
                  {460.0f, 40.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme& t) { roll_ruler(ui, t, false); }},
                  {460.0f, 40.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme& t) { roll_ruler(ui, t, true); }}});
+  out.push_back({caption("roll scroll bars"),
+                 {460.0f, 110.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme&) {
+                    static PianoRollState zoomed = [] {
+                      PianoRollState s;
+                      s.zoom = 3.0f;
+                      s.scroll = 0.4f;
+                      s.pitch_offset = 900.0f;
+                      return s;
+                    }();
+                    static PianoRollState whole;
+                    const ui::Rect top = ui.allocate_space({440.0f, 70.0f});
+                    show_pitch_scrollbar(ui, ui.make_id("p"), {{top.min.x + 200, top.min.y}, {top.min.x + 213, top.max.y}},
+                                         70.0f, 2048.0f, zoomed);
+                    show_pitch_scrollbar(ui, ui.make_id("q"), {{top.min.x + 240, top.min.y}, {top.min.x + 253, top.max.y}},
+                                         70.0f, 80.0f, whole);
+                    show_time_scrollbar(ui, ui.make_id("t"), 440.0f, 40.0f, 17.0f, 60.0, zoomed);
+                    show_time_scrollbar(ui, ui.make_id("u"), 440.0f, 40.0f, 17.0f, 60.0, whole);
+                  }}});
   out.push_back({caption("dense roll"),
                  {460.0f, 130.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme& t) { dense_roll(ui, t, false); }},
                  {460.0f, 130.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme& t) { dense_roll(ui, t, true); }}});

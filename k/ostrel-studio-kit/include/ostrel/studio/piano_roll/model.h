@@ -369,6 +369,11 @@ struct RollViewport {
   double view_start = 0.0;
   double view_span = 0.1;
   double duration = 0.1;
+
+  // The time at a fraction of a window's width: start + fraction × span.
+  static double time_at_fraction(double start, double span, float fraction) {
+    return start + static_cast<double>(fraction) * span;
+  }
 };
 
 // The mappings of one band of the roll (a grid with its key gutter). Time → x is taken as

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "ostrel/studio/analysis/seek_keys.h"
@@ -12,6 +13,7 @@
 #include "ostrel/studio/piano_roll/overview.h"
 #include "ostrel/studio/piano_roll/ruler.h"
 #include "ostrel/studio/piano_roll/scrollbar.h"
+#include "ostrel/studio/piano_roll/velocity.h"
 #include "ostrel/studio/progressstrip/widget.h"
 #include "ostrel/studio/waveform_preview/lane.h"
 #include "ostrel/studio/waveform_preview/ruler.h"
@@ -192,6 +194,42 @@ std::vector<GalleryRow> rows() {
                     show_time_scrollbar(ui, ui.make_id("t"), 440.0f, 40.0f, 17.0f, 60.0, zoomed);
                     show_time_scrollbar(ui, ui.make_id("u"), 440.0f, 40.0f, 17.0f, 60.0, whole);
                   }}});
+  auto lane = [](bool colours, bool collapsed) {
+    return GalleryCell{460.0f, collapsed ? 30.0f : 90.0f, GalleryState::Rest, [=](ui::Ui& ui, const Theme&) {
+                         static const std::vector<RollNote> notes = [] {
+                           std::vector<RollNote> out;
+                           for (int i = 0; i < 40; ++i) {
+                             RollNote n;
+                             n.id = static_cast<std::uint64_t>(i);
+                             n.start = 0.3 + i * 0.29;
+                             n.end = n.start + 0.2;
+                             n.pitch = 60;
+                             n.velocity = static_cast<std::uint8_t>(10 + (i * 41) % 118);
+                             out.push_back(n);
+                           }
+                           return out;
+                         }();
+                         static const NoteIdSet selected = {5, 6, 7};
+                         PianoRollState state;
+                         state.velocity_collapsed = collapsed;
+                         VelocityLaneInput in;
+                         in.selection = NoteSelection::many(selected);
+                         in.widget_id = ui.make_id(colours ? "vc" : "v");
+                         in.notes = NoteSource(std::span<const RollNote>(notes));
+                         in.playhead = 6.0;
+                         in.gutter_width = 48.0f;
+                         in.right_inset = 4.0f;
+                         in.velocity_colors = colours;
+                         ui.set_min_width(440.0f);
+                         ui::Ui inner = ui.child({ui.cursor(), ui.cursor() + ui::Vec2{440.0f, 82.0f}},
+                                                 ui::Layout::top_down());
+                         show_velocity_lane(inner, in, state, state.viewport(12.0), collapsed ? 20.0f : 72.0f,
+                                            *std::make_unique<std::vector<RollEvent>>());
+                         ui.allocate_space({440.0f, collapsed ? 20.0f : 72.0f});
+                       }};
+  };
+  out.push_back({caption("velocity lane"), lane(false, false), lane(true, false)});
+  out.push_back({caption("collapsed lane"), lane(false, true)});
   out.push_back({caption("dense roll"),
                  {460.0f, 130.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme& t) { dense_roll(ui, t, false); }},
                  {460.0f, 130.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme& t) { dense_roll(ui, t, true); }}});

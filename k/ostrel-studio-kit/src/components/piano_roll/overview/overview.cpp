@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "../quad.h"
 #include "base/saturate.h"
 #include "ostrel/primitives/color.h"
 #include "ostrel/studio/colour.h"
@@ -30,15 +31,6 @@ std::optional<ColumnSpan> short_note_columns(const DensePlan& plan, double start
   if (!(n < 3.0)) return std::nullopt;
   const double c0 = (start - plan.plan_start) * plan.columns_per_second;
   return ColumnSpan{std::floor(c0), std::max(std::ceil(c0 + n), std::floor(c0) + 1.0)};
-}
-
-void add_quad(ui::Mesh& mesh, ui::Rect r, ui::Color32 colour) {
-  const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
-  mesh.vertices.push_back({{r.min.x, r.min.y}, {0.0f, 0.0f}, colour});
-  mesh.vertices.push_back({{r.max.x, r.min.y}, {0.0f, 0.0f}, colour});
-  mesh.vertices.push_back({{r.min.x, r.max.y}, {0.0f, 0.0f}, colour});
-  mesh.vertices.push_back({{r.max.x, r.max.y}, {0.0f, 0.0f}, colour});
-  for (std::uint32_t i : {0u, 1u, 2u, 2u, 1u, 3u}) mesh.indices.push_back(base + i);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "ostrel/studio/analysis/seek_keys.h"
 #include "ostrel/studio/mixer_strip/widget.h"
+#include "ostrel/studio/piano_roll/content.h"
 #include "ostrel/studio/piano_roll/overview.h"
 #include "ostrel/studio/piano_roll/ruler.h"
 #include "ostrel/studio/piano_roll/scrollbar.h"
@@ -116,6 +117,55 @@ void roll_ruler(ui::Ui& ui, const Theme& t, bool beats) {
   state.show_beats = beats;
   state.tempo_bpm = 96.0;
   show_time_ruler(ui, ui.make_id(beats ? "beats" : "time"), t, g, 7.5, state);
+}
+
+// The note grid: rows, snap and bar lines, notes at rest, selected, playing and with a bend,
+// the keys with a sounding one, a marquee and the playhead.
+void note_grid(ui::Ui& ui, const Theme& t, bool velocity_colors) {
+  static const std::vector<BendPoint> bend = {{0.2, 0.0f}, {0.5, 1.0f}, {0.9, -0.5f}, {1.3, 0.0f}};
+  static const std::vector<RollNote> notes = [] {
+    std::vector<RollNote> out;
+    auto add = [&](std::uint64_t id, double s, double e, int p, int v) {
+      RollNote n;
+      n.id = id;
+      n.start = s;
+      n.end = e;
+      n.pitch = static_cast<std::uint8_t>(p);
+      n.velocity = static_cast<std::uint8_t>(v);
+      out.push_back(n);
+    };
+    add(1, 0.25, 1.0, 64, 40);
+    add(2, 1.0, 1.5, 67, 90);
+    add(3, 1.5, 3.0, 62, 120);
+    add(4, 2.0, 2.5, 66, 70);
+    add(5, 3.0, 4.5, 60, 100);
+    add(6, 3.5, 3.6, 69, 60);
+    out[4].bend = bend;
+    return out;
+  }();
+  static const NoteIdSet selected = {3};
+  const ui::Rect cell = ui.allocate_space({440.0f, 150.0f});
+  RollGeometry g;
+  g.row_height = 14.0f;
+  const float bottom = cell.max.y + 57.0f * g.row_height;  // pitch 57 is the lowest row shown
+  g.keys_rect = {{cell.min.x, bottom - 128.0f * g.row_height}, {cell.min.x + 44.0f, bottom}};
+  g.grid_rect = {{cell.min.x + 44.0f, bottom - 128.0f * g.row_height}, {cell.max.x, bottom}};
+  g.view_span = 5.0;
+  g.duration = 5.0;
+  PianoRollState state;
+  const ui::Painter painter = ui.painter().with_clip_rect(cell);
+  painter.rect_filled(cell, {}, t.background);
+  GestureOutcome outcome;
+  outcome.marquee_mode = 0;
+  outcome.marquee_rect = {{g.x_of(3.2), g.row_top(70)}, {g.x_of(4.2), g.row_top(66)}};
+  paint_grid_background(painter.with_clip_rect(g.grid_rect), t, g, std::uint8_t{67}, state, false, 0.0);
+  NotesFrame frame;
+  frame.notes = NoteSource(std::span<const RollNote>(notes));
+  frame.selection = NoteSelection::many(selected);
+  frame.playhead = 2.2;
+  frame.velocity_colors = velocity_colors;
+  paint_notes(frame, painter, t, g, std::nullopt, outcome);
+  paint_keys(painter, t, g, std::uint8_t{67}, frame.notes, frame.playhead);
 }
 
 std::vector<GalleryRow> rows() {
@@ -230,6 +280,9 @@ std::vector<GalleryRow> rows() {
   };
   out.push_back({caption("velocity lane"), lane(false, false), lane(true, false)});
   out.push_back({caption("collapsed lane"), lane(false, true)});
+  out.push_back({caption("note grid"),
+                 {460.0f, 160.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme& t) { note_grid(ui, t, false); }},
+                 {460.0f, 160.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme& t) { note_grid(ui, t, true); }}});
   out.push_back({caption("dense roll"),
                  {460.0f, 130.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme& t) { dense_roll(ui, t, false); }},
                  {460.0f, 130.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme& t) { dense_roll(ui, t, true); }}});

@@ -36,7 +36,8 @@ struct NoteDraw {
   std::span<const BendPoint> bend;
   double start = 0.0;
   double end = 0.0;
-  double bend_offset = 0.0;  // s added to the bend points' times (a dragged note)
+  double bend_start = 0.0;   // s the bend points count from (the note's own start)
+  double bend_offset = 0.0;  // s the curve moves by (a moved note; 0 for a resize)
   std::uint8_t pitch = 0;
   std::uint8_t velocity = 0;
   bool bend_steps = false;

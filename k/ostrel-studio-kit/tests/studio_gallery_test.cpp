@@ -14,6 +14,7 @@
 #include "ostrel/studio/piano_roll/overview.h"
 #include "ostrel/studio/piano_roll/ruler.h"
 #include "ostrel/studio/piano_roll/scrollbar.h"
+#include "ostrel/studio/piano_roll/toolbar.h"
 #include "ostrel/studio/piano_roll/velocity.h"
 #include "ostrel/studio/progressstrip/widget.h"
 #include "ostrel/studio/waveform_preview/lane.h"
@@ -280,6 +281,18 @@ std::vector<GalleryRow> rows() {
   };
   out.push_back({caption("velocity lane"), lane(false, false), lane(true, false)});
   out.push_back({caption("collapsed lane"), lane(false, true)});
+  out.push_back({caption("roll toolbar"),
+                 {980.0f, 70.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme&) {
+                    static PianoRollState state = [] {
+                      PianoRollState s;
+                      s.zoom = 2.5f;
+                      s.scroll = 0.3f;
+                      return s;
+                    }();
+                    static const NoteIdSet set = {1};
+                    ui.set_min_width(960.0f);
+                    show_toolbar(ui, ui.make_id("tb"), state, 60.0, true, NoteSelection::many(set), true);
+                  }}});
   out.push_back({caption("note grid"),
                  {460.0f, 160.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme& t) { note_grid(ui, t, false); }},
                  {460.0f, 160.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme& t) { note_grid(ui, t, true); }}});

@@ -293,6 +293,38 @@ std::vector<GalleryRow> rows() {
                     ui.set_min_width(960.0f);
                     show_toolbar(ui, ui.make_id("tb"), state, 60.0, true, NoteSelection::many(set), true);
                   }}});
+  out.push_back({caption("piano roll"),
+                 {980.0f, 470.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme&) {
+                    static const std::vector<RollNote> notes = [] {
+                      std::vector<RollNote> out;
+                      for (int i = 0; i < 48; ++i) {
+                        RollNote n;
+                        n.id = static_cast<std::uint64_t>(i + 1);
+                        n.start = 0.25 * i;
+                        n.end = n.start + (i % 3 == 0 ? 0.5 : 0.22);
+                        n.pitch = static_cast<std::uint8_t>(55 + (i * 5) % 14);
+                        n.velocity = static_cast<std::uint8_t>(30 + (i * 23) % 97);
+                        out.push_back(n);
+                      }
+                      return out;
+                    }();
+                    static const NoteIdSet selected = {9, 10, 11};
+                    static PianoRollState state = [] {
+                      PianoRollState s;
+                      s.zoom = 1.5f;
+                      return s;
+                    }();
+                    ui::Ui inner = ui.child({ui.cursor(), ui.cursor() + ui::Vec2{960.0f, 460.0f}},
+                                            ui::Layout::top_down());
+                    PianoRoll roll(ui.make_id("roll"), std::span<const RollNote>(notes), 12.0);
+                    roll.selection = NoteSelection::many(selected);
+                    roll.playhead = 3.1;
+                    roll.show_scrollbars = true;
+                    roll.show_velocity = true;
+                    roll.velocity_colors = false;
+                    roll.show(inner, state);
+                    ui.allocate_space({960.0f, 460.0f});
+                  }}});
   out.push_back({caption("note grid"),
                  {460.0f, 160.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme& t) { note_grid(ui, t, false); }},
                  {460.0f, 160.0f, GalleryState::Rest, [](ui::Ui& ui, const Theme& t) { note_grid(ui, t, true); }}});

@@ -308,6 +308,8 @@ struct RollEvent {
   bool operator==(const RollEvent&) const = default;
 };
 
+struct PianoRollState;
+
 // What a shown roll returns: the frame's events in the order they arose, the time range the
 // grid was drawn with (view_end = view_start + view_span) and the key gutter's width, so
 // that a caller can align other views with the note area.
@@ -342,6 +344,12 @@ struct PianoRoll {
   PianoRoll& set_beat_origin(double t);
   // At least 80 points (a NaN reads as 80).
   PianoRoll& set_min_height(float h);
+
+  // One frame of the whole roll: toolbar, time ruler, the note grid in its pitch viewport,
+  // the scroll bars and the velocity lane, as configured.
+  PianoRollOutput show(ui::Ui& ui, PianoRollState& state) const;
+  // The key gutter's width: room for the ruler's units (and the lane's title).
+  static float gutter_width(const ui::Ui& ui, bool velocity_shown);
 
   ui::Id id_salt;
   NoteSource notes;

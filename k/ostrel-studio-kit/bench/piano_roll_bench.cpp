@@ -1,6 +1,7 @@
 // The piano roll's hot queries: a hit test and a region walk over 100,000 notes (the
 // indexed container against a plain list), the dense plan and binning of 10,000 short
-// notes, and the group-drag limits over 10,000 selected notes.
+// notes, the group-drag limits over 10,000 selected notes, whole roll frames with 100,000
+// (dense) and 1,000 notes, and the velocity lane over 100,000 notes.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include "ostrel/studio/piano_roll/gestures.h"
 #include "ostrel/studio/piano_roll/overview.h"
 #include "ostrel/studio/piano_roll/selection.h"
+#include "ostrel/studio/piano_roll/velocity.h"
 #include "ostrel/theme/theme.h"
 #include "ui/context.h"
 #include "ui/ui.h"
@@ -148,5 +150,53 @@ void BM_GroupDragLimits10kSelected(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_GroupDragLimits10kSelected)->Unit(benchmark::kMicrosecond);
+
+
+// One frame of the whole roll (toolbar, ruler, grid, scroll bars, lane) on 1200 x 700.
+void roll_frames(benchmark::State& state, std::size_t count) {
+  const std::vector<RollNote> list = song(count, 600.0, 0.3);
+  const RollNotes notes = indexed(list);
+  NoteIdSet selected;
+  for (std::size_t i = 0; i < list.size(); i += 97) selected.insert(list[i].id);
+  ui::Context ctx;
+  ui::RawInput in;
+  in.screen_rect = ui::Rect{{0, 0}, {1200, 700}};
+  PianoRollState roll_state;
+  for (auto _ : state) {
+    ctx.run(in, [&](ui::Ui& ui) {
+      PianoRoll roll(ui::Id::from("roll"), NoteSource(notes), 600.0);
+      roll.selection = NoteSelection::many(selected);
+      roll.playhead = 123.0;
+      roll.show_scrollbars = true;
+      roll.show_velocity = true;
+      benchmark::DoNotOptimize(roll.show(ui, roll_state).events.size());
+    });
+  }
+}
+void BM_RollFrame100kDense(benchmark::State& state) { roll_frames(state, 100'000); }
+BENCHMARK(BM_RollFrame100kDense)->Unit(benchmark::kMillisecond);
+void BM_RollFrame1k(benchmark::State& state) { roll_frames(state, 1'000); }
+BENCHMARK(BM_RollFrame1k)->Unit(benchmark::kMillisecond);
+
+void BM_VelocityLane100k(benchmark::State& state) {
+  const std::vector<RollNote> list = song(100'000, 600.0, 0.3);
+  const RollNotes notes = indexed(list);
+  ui::Context ctx;
+  ui::RawInput in;
+  in.screen_rect = ui::Rect{{0, 0}, {1200, 200}};
+  PianoRollState lane_state;
+  std::vector<RollEvent> events;
+  for (auto _ : state) {
+    ctx.run(in, [&](ui::Ui& ui) {
+      VelocityLaneInput lane;
+      lane.widget_id = ui::Id::from("roll");
+      lane.notes = NoteSource(notes);
+      lane.gutter_width = 56.0f;
+      lane.right_inset = 17.0f;
+      show_velocity_lane(ui, lane, lane_state, lane_state.viewport(600.0), 82.0f, events);
+    });
+  }
+}
+BENCHMARK(BM_VelocityLane100k)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "support/fixed_font.h"
 #include "ui/area.h"
 #include "ui/containers.h"
+#include "ui/drag.h"
 #include "ui/harness.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
@@ -372,6 +373,28 @@ TEST_F(HarnessTest, DragReportsStartDeltaAndStop) {
   h.release();
   h.step(build);
   EXPECT_TRUE(r.drag_stopped);
+  EXPECT_FALSE(r.clicked());
+}
+
+TEST_F(HarnessTest, StoppedDragNeitherRestartsNorClicks) {
+  Response r;
+  auto build = [&](Ui& ui) { r = ui.allocate_response({100, 100}, Sense::click_and_drag()); };
+  h.step(build);
+  h.move_to({10, 10});
+  h.press();
+  h.step(build);
+  h.move_to({30, 15});
+  h.step(build);
+  ASSERT_EQ(dragged_id(h.ctx()), r.id);
+  stop_dragging(h.ctx());
+  h.move_to({50, 20});
+  h.step(build);
+  EXPECT_FALSE(dragged_id(h.ctx()));
+  EXPECT_FALSE(r.dragged);
+  EXPECT_FALSE(r.drag_started);
+  h.release();
+  h.step(build);
+  EXPECT_FALSE(r.drag_stopped);
   EXPECT_FALSE(r.clicked());
 }
 

@@ -1,0 +1,356 @@
+#include "ostrel/studio/piano_roll/velocity.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "../quad.h"
+#include "base/saturate.h"
+#include "ostrel/accessibility/descriptions.h"
+#include "ostrel/i18n/catalog.h"
+#include "ostrel/i18n/window.h"
+#include "ostrel/primitives/icon.h"
+#include "ostrel/studio/piano_roll/ruler.h"
+#include "ostrel/theme/theme.h"
+#include "ui/area.h"
+#include "ui/context.h"
+#include "ui/fonts.h"
+#include "ui/shapes.h"
+#include "ui/ui.h"
+
+namespace ostrel::studio {
+namespace {
+
+constexpr float kInset = 6.0f;        // points between the value area and the row edges
+constexpr float kReach = 6.0f;        // points a stem can be picked from
+constexpr float kScaleHeight = 58.0f;  // a lane this tall shows the 127 / 1 scale
+constexpr Icon kCollapsedIcon = static_cast<Icon>(3);
+constexpr Icon kExpandedIcon = static_cast<Icon>(5);
+
+using IdSetCopy = std::shared_ptr<const NoteIdSet>;
+
+std::uint8_t clamp_velocity(int v) {
+  return static_cast<std::uint8_t>(std::clamp(v, 1, 127));
+}
+
+bool multi(const NoteSelection& s) {
+  return s.set() && s.set()->size() > 1;
+}
+
+// Stems collected for one painter: drawn directly, or per pixel column when dense.
+class StemPainter {
+ public:
+  StemPainter(bool dense, std::size_t columns, float left, float k, float top, float bottom)
+      : dense_(dense), left_(left), k_(k), top_(top), bottom_(bottom) {
+    if (dense_) columns_.resize(columns);
+  }
+  void add(float x, std::uint8_t velocity, ui::Color32 colour) {
+    if (!dense_) {
+      stem(x, velocity, colour);
+      return;
+    }
+    const double c = std::round(static_cast<double>(x - left_) * k_);
+    const auto column = c > 0.0 ? base::saturating_cast<std::size_t>(c) : std::size_t{0};
+    if (column >= columns_.size()) return;
+    columns_[column].set(clamp_velocity(velocity));
+  }
+  // The per-column stems of a dense lane, in one colour per velocity set.
+  void finish(const std::function<ui::Color32(std::uint8_t)>& colour_of) {
+    if (!dense_) return;
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      const auto& set = columns_[c];
+      if (set.none()) continue;
+      const float x = left_ + static_cast<float>(c) / k_;
+      int highest = 127;
+      while (!set.test(static_cast<std::size_t>(highest))) --highest;
+      const float yh = velocity_y(static_cast<std::uint8_t>(highest), top_, bottom_);
+      add_quad(mesh_, {{x - 0.8f, yh}, {x + 0.8f, bottom_}},
+               colour_of(static_cast<std::uint8_t>(highest)));
+      for (int v = 1; v <= 127; ++v) {
+        if (!set.test(static_cast<std::size_t>(v))) continue;
+        const float y = velocity_y(static_cast<std::uint8_t>(v), top_, bottom_);
+        add_quad(mesh_, {{x - 3.0f, y - 1.5f}, {x + 3.0f, y + 1.5f}},
+                 colour_of(static_cast<std::uint8_t>(v)));
+      }
+    }
+  }
+  void paint(const ui::Painter& painter) {
+    if (!mesh_.is_empty()) painter.add(ui::MeshShape{std::make_shared<ui::Mesh>(std::move(mesh_))});
+  }
+
+ private:
+  void stem(float x, std::uint8_t velocity, ui::Color32 colour) {
+    const float y = velocity_y(velocity, top_, bottom_);
+    add_quad(mesh_, {{x - 0.8f, y}, {x + 0.8f, bottom_}}, colour);
+    add_quad(mesh_, {{x - 3.0f, y - 1.5f}, {x + 3.0f, y + 1.5f}}, colour);
+  }
+  bool dense_;
+  float left_, k_, top_, bottom_;
+  std::vector<std::bitset<128>> columns_;
+  ui::Mesh mesh_;
+};
+
+}  // namespace
+
+float velocity_y(std::uint8_t velocity, float top, float bottom) {
+  const float v = static_cast<float>(std::clamp(static_cast<int>(velocity) - 1, 0, 126));
+  return bottom - (bottom - top) * v / 126.0f;
+}
+
+void show_velocity_lane(ui::Ui& ui, const VelocityLaneInput& in, PianoRollState& state,
+                        const RollViewport& view, float lane_height,
+                        std::vector<RollEvent>& events) {
+  ui::Context& ctx = ui.ctx();
+  const ui::InputState& input = ctx.input();
+  const base::Language language = active_language(ctx);
+  const Theme theme = Theme::for_ui(ui);
+  const ui::Rect row =
+      ui.allocate_space({std::max(ui.available_size().x, 120.0f), std::max(lane_height, 0.0f)});
+  const float x0 = row.min.x, x1 = row.max.x, y0 = row.min.y, y1 = row.max.y;
+  const float middle = (y0 + y1) * 0.5f;
+  const ui::Rect cell{{x0, y0}, {x0 + in.gutter_width, y1}};
+  const ui::Rect strip{{cell.max.x, y0}, {std::max(x1 - in.right_inset, cell.max.x + 40.0f), y1}};
+  const float vt = strip.min.y + kInset;
+  const float vb = strip.max.y - kInset;
+  const ui::Id stems_id = in.widget_id.with("velocity-stems");
+  const ui::Id group_id = stems_id.with("drag-group");
+
+  // The collapse toggle: the whole row while collapsed, else the units cell.
+  if (in.velocity_collapsible) {
+    const ui::Response toggle = ui.interact(state.velocity_collapsed ? row : cell,
+                                            in.widget_id.with("velocity-toggle"),
+                                            ui::Sense::click_only());
+    const std::string_view tip =
+        kit_text(language, state.velocity_collapsed ? "roll.show_velocity" : "roll.hide_velocity");
+    if (toggle.hovered) {
+      ctx.set_cursor_icon(ui::CursorIcon::pointing_hand);
+      ui::show_tooltip_text(toggle, tip);
+    }
+    describe(toggle, [&] {
+      ui::WidgetInfo info;
+      info.kind = ui::Role::button;
+      info.label = std::string(tip);
+      return info;
+    });
+    if (toggle.clicked()) {
+      state.velocity_collapsed = !state.velocity_collapsed;
+      state.velocity_drag = 2;
+      ctx.request_repaint();
+    }
+  }
+
+  const ui::Painter painter = ui.painter().with_clip_rect(row);
+  painter.rect_filled(row, {}, theme.surface);
+  painter.line_segment({x0, y0}, {x1, y0}, {1.0f, theme.border});
+  const ui::FontId label_font{10.0f, std::string(ui::kProportionalFamily)};
+  const std::string_view title = kit_text(language, "roll.velocity");
+  if (in.velocity_collapsible) {
+    const ui::Vec2 c{cell.max.x - 6.0f, middle};
+    paint_icon(state.velocity_collapsed ? kCollapsedIcon : kExpandedIcon, painter,
+               {c - ui::Vec2{5, 5}, c + ui::Vec2{5, 5}}, theme.text_muted);
+    painter.text({x0 + 6.0f, middle}, {ui::Align::min, ui::Align::center}, title, label_font,
+                 theme.text);
+    if (state.velocity_collapsed) {
+      state.velocity_drag = 2;
+      ctx.memory().remove<IdSetCopy>(group_id);
+      return;
+    }
+  } else {
+    painter.text(cell.center(), ui::Align2::center_center(), title, label_font, theme.text);
+  }
+
+  // ---- stems: hover, drags, clicks ----
+  const ui::Response stems = ui.interact(strip, stems_id, ui::Sense{true, true, false});
+  const bool editing = in.editable && ui.is_enabled() && input.focused;
+  const float strip_width = strip.width();
+  auto x_of = [&](double t) {
+    return strip.min.x + strip_width * static_cast<float>((t - view.view_start) / view.view_span);
+  };
+  auto time_of = [&](float x) {
+    return view.view_start + static_cast<double>(x - strip.min.x) / strip_width * view.view_span;
+  };
+  struct Hover {
+    RollNote note;
+    float distance = 0.0f;
+    bool selected = false;
+  };
+  auto hit = [&](ui::Vec2 p) {
+    std::optional<Hover> best;
+    in.notes.for_each_in({time_of(p.x - kReach), time_of(p.x + kReach), 0, 127},
+                         [&](const RollNote& n) {
+                           const float dx = x_of(n.start) - p.x;
+                           const float dy = velocity_y(n.velocity, vt, vb) - p.y;
+                           if (std::abs(dx) > kReach || p.y < velocity_y(n.velocity, vt, vb) - kReach)
+                             return;
+                           const float d = dx * dx + dy * dy;
+                           const bool selected = in.selection.contains(n.id);
+                           if (!best || d < best->distance ||
+                               (d == best->distance && selected && !best->selected))
+                             best = Hover{n, d, selected};
+                         });
+    return best;
+  };
+  const std::optional<ui::Vec2> pointer = stems.interact_pointer_pos;
+  const std::optional<Hover> hovered = pointer ? hit(*pointer) : std::nullopt;
+  const ui::PointerButton primary = ui::PointerButton::primary;
+  const ui::LayerTransform transform = ctx.layer_transform(ui.layer_id());
+
+  if (editing && stems.pressed && input.pointer.button_pressed(primary) && input.pointer.press_origin) {
+    if (const auto anchor = hit(transform.invert(*input.pointer.press_origin))) {
+      const RollNote& a = anchor->note;
+      if (in.selection.is_group_with(a.id)) {
+        int lo = 127, hi = 1;
+        in.notes.for_each_selected(in.selection, [&](const RollNote& n) {
+          lo = std::min<int>(lo, clamp_velocity(n.velocity));
+          hi = std::max<int>(hi, clamp_velocity(n.velocity));
+        });
+        state.velocity_group_min = static_cast<std::uint8_t>(lo);
+        state.velocity_group_max = static_cast<std::uint8_t>(hi);
+        ctx.memory().write(group_id, IdSetCopy(std::make_shared<const NoteIdSet>(*in.selection.set())));
+        state.velocity_drag = 1;
+      } else {
+        state.velocity_group_min = state.velocity_group_max = clamp_velocity(a.velocity);
+        ctx.memory().remove<IdSetCopy>(group_id);
+        state.velocity_drag = 0;
+      }
+      state.velocity_anchor = a.id;
+      state.velocity_press_y = transform.invert(*input.pointer.press_origin).y;
+      state.velocity_anchor_value = clamp_velocity(a.velocity);
+    }
+  }
+  const IdSetCopy copy = ctx.memory().read<IdSetCopy>(group_id).value_or(nullptr);
+  if (state.velocity_drag != 2) {
+    if (!editing) {
+      state.velocity_drag = 2;
+    } else {
+      const bool still_valid =
+          copy ? (in.selection.is_group_with(state.velocity_anchor) && *in.selection.set() == *copy)
+               : !in.selection.is_group_with(state.velocity_anchor);
+      if (!still_valid) state.velocity_drag = 2;
+      if (ctx.input_mut().consume_key_presses(ui::Key::escape) != 0) state.velocity_drag = 2;
+    }
+  }
+
+  // The delta of the drag, from the release position when the button came up this frame.
+  std::optional<ui::Vec2> release;
+  for (auto it = input.events.rbegin(); it != input.events.rend(); ++it)
+    if (it->kind == ui::EventKind::pointer_button && !it->pressed && it->button == primary) {
+      release = transform.invert(it->pos);
+      break;
+    }
+  int delta = 0;
+  const float value_height = vb - vt;
+  if (state.velocity_drag != 2 && value_height > 0.0f && std::isfinite(value_height)) {
+    const std::optional<ui::Vec2> at = release ? release : pointer;
+    if (at) {
+      delta = base::saturating_round<std::int16_t>((state.velocity_press_y - at->y) * 126.0f /
+                                                    value_height);
+      const int lo = 1 - std::max<int>(state.velocity_group_min, 1);
+      const int hi = 127 - std::clamp<int>(state.velocity_group_max, 1, 127);
+      delta = std::clamp(delta, lo, hi);
+    }
+  }
+
+  const bool release_frame = stems.drag_stopped_by(primary) ||
+                             (input.pointer.button_released(primary) && !stems.clicked());
+  if (state.velocity_drag != 2 && !in.selection.contains(state.velocity_anchor) &&
+      ((stems.drag_started_by(primary) && input.pointer.is_down(primary)) || release_frame))
+    events.push_back(RollEvent::select(state.velocity_anchor));
+  if (ui.is_enabled() && input.focused && stems.clicked() && hovered) {
+    if (multi(in.selection) && input.modifiers.shift) {
+      events.push_back(RollEvent::toggle_select(hovered->note.id));
+    } else {
+      events.push_back(RollEvent::select(hovered->note.id));
+      events.push_back(RollEvent::audition_note(hovered->note.pitch, hovered->note.velocity));
+    }
+  }
+  std::optional<int> shown_value;  // the value text
+  bool dragging = state.velocity_drag != 2;
+  if (dragging) shown_value = std::clamp<int>(state.velocity_anchor_value + delta, 1, 127);
+  if (release_frame) {
+    if (dragging && delta != 0) {
+      events.push_back(RollEvent::change_velocity(state.velocity_anchor, static_cast<std::int16_t>(delta)));
+      if (const auto anchor = in.notes.find(state.velocity_anchor))
+        events.push_back(RollEvent::audition_note(
+            anchor->pitch, clamp_velocity(state.velocity_anchor_value + delta)));
+    }
+    state.velocity_drag = 2;
+  } else if (dragging && !input.pointer.is_down(primary)) {
+    state.velocity_drag = 2;
+  }
+  const bool group_drag = dragging && state.velocity_drag == 1;
+  if (state.velocity_drag == 2) ctx.memory().remove<IdSetCopy>(group_id);
+  if (editing && (state.velocity_drag != 2 || hovered))
+    ctx.set_cursor_icon(ui::CursorIcon::resize_vertical);
+  if (!shown_value && hovered) shown_value = hovered->note.velocity;
+
+  // ---- painting ----
+  painter.line_segment({strip.min.x, y0}, {strip.min.x, y1}, {1.0f, theme.border});
+  if (lane_height >= kScaleHeight) {
+    const ui::FontId scale{9.0f, std::string(ui::kMonospaceFamily)};
+    painter.text({cell.max.x - 6.0f, vt + 3.0f}, {ui::Align::max, ui::Align::center}, "127", scale,
+                 theme.text_muted);
+    painter.text({cell.max.x - 6.0f, vb - 3.0f}, {ui::Align::max, ui::Align::center}, "1", scale,
+                 theme.text_muted);
+  }
+  RollGeometry lane_geometry;
+  lane_geometry.grid_rect = strip;
+  lane_geometry.view_start = view.view_start;
+  lane_geometry.view_span = view.view_span;
+  lane_geometry.duration = view.duration;
+  lane_geometry.beat_origin = in.beat_origin;
+  const bool beats = (in.beat_origin > 0.0 && state.snap != SnapGrid::Off) || state.show_beats;
+  const TimeGrid grid = time_grid(beats, lane_geometry, state.tempo_bpm, state.snap);
+  grid.for_each_tick([&](double t) {
+    const float x = x_of(t);
+    if (x < strip.min.x - 1.0f || x > strip.max.x + 1.0f) return;
+    painter.line_segment({x, vt}, {x, vb}, {1.0f, theme.border});
+  });
+  painter.line_segment({strip.min.x, (vt + vb) * 0.5f}, {strip.max.x, (vt + vb) * 0.5f},
+                       {1.0f, theme.border});
+  if (shown_value)
+    painter.text({cell.center().x, middle + 13.0f}, ui::Align2::center_center(),
+                 std::to_string(*shown_value), ui::FontId{10.0f, std::string(ui::kMonospaceFamily)},
+                 theme.text_muted);
+
+  const float k = std::max(ctx.pixels_per_point(), 1.0f);
+  const auto columns = static_cast<std::size_t>(
+      std::max(std::ceil(static_cast<double>(strip_width) * k), 1.0));
+  const bool dense = static_cast<double>(in.notes.size()) * view.view_span / view.duration >
+                     3.0 * static_cast<double>(columns);
+  StemPainter normal(dense, columns, strip.min.x, k, vt, vb);
+  StemPainter highlight(dense, columns, strip.min.x, k, vt, vb);
+  auto normal_colour = [&](std::uint8_t v) {
+    return in.velocity_colors ? velocity_colour(v, theme.dark) : theme.text_muted;
+  };
+  const ui::Color32 highlight_colour = in.velocity_colors ? theme.text : theme.accent;
+  const double view_end = view.view_start + view.view_span;
+  in.notes.for_each_in({view.view_start, view_end, 0, 127}, [&](const RollNote& n) {
+    if (!(n.start >= view.view_start && n.start <= view_end)) return;
+    const bool dragged = dragging && (n.id == state.velocity_anchor ||
+                                      (group_drag && in.selection.contains(n.id)));
+    const std::uint8_t v =
+        dragged ? clamp_velocity(static_cast<int>(n.velocity) + delta) : n.velocity;
+    const bool lit = in.selection.contains(n.id) || (hovered && hovered->note.id == n.id) || dragged;
+    if (lit)
+      highlight.add(x_of(n.start), v, highlight_colour);
+    else
+      normal.add(x_of(n.start), v, normal_colour(v));
+  });
+  normal.finish(normal_colour);
+  highlight.finish([&](std::uint8_t) { return highlight_colour; });
+  const ui::Painter stem_painter = ui.painter().with_clip_rect(strip);
+  normal.paint(stem_painter);
+  highlight.paint(stem_painter);
+
+  if (view.view_start <= in.playhead && in.playhead <= view_end) {
+    const float x = x_of(in.playhead);
+    painter.line_segment({x, y0}, {x, y1}, {1.0f, theme.accent});
+  }
+}
+
+}  // namespace ostrel::studio

@@ -17,10 +17,7 @@
 #include "ui/text_engine.h"
 #include "ui/ui.h"
 #include "views/status_line.h"
-
-// Xlib's own declaration (Status is int); its header's macros (None, Status, Bool)
-// would clash with the engine's names.
-extern "C" int XInitThreads(void);
+#include "x11core/xlib_threads.h"
 
 namespace tamblin::app {
 namespace {
@@ -147,7 +144,7 @@ std::string absolute_startup_path(const std::string& path) {
 std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> icon,
                                             const std::optional<std::string>& startup_path) {
   // Native editor windows talk Xlib on threads of their own.
-  XInitThreads();
+  x11core::init_xlib_threads();
   const std::optional<std::filesystem::path> geometry_file = geometry_path();
   const std::optional<SavedGeometry> saved =
       geometry_file ? load_geometry(*geometry_file) : std::nullopt;

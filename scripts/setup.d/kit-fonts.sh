@@ -67,3 +67,50 @@ PY
   install -m 0644 "$work/cjk.otf" "$cjk.tmp"
   mv -f "$cjk.tmp" "$cjk"
 fi
+
+# The studio kit's eight display typefaces, into resources/fonts/display/ (never
+# committed), each one plain sfnt file named after its family, with their licences in
+# LICENSES.txt (shown in the notices):
+# - barlow, serif, script, digital, brush, stamp: the npm packages below (pinned by
+#   the SHA-256 of the packed archive), their WOFF2 unicode-range pieces merged;
+#   brush and stamp cut to the characters the kit sets in them.
+# - engraved, block: the Simplified Chinese faces of Debian's Noto Serif CJK and
+#   Noto Sans CJK (fonts-noto-cjk), cut the same way.
+display="$fonts/display"
+display_stamp="$display/.packages"
+display_packages=(
+  "barlow-condensed @fontsource/barlow-condensed@5.3.0 759fcdd25df64b4ef41653808d849cdb9ba0a520999032ceb137ce035a17e2ea"
+  "dm-serif-display @fontsource/dm-serif-display@5.3.0 ddfb21109ee8a7c82703527f1f2df378511d0d5161410eb345bb4a893c9fca4c"
+  "lobster @fontsource/lobster@5.3.0 4ac6f6ab805b684026cb719f55dd605c892ca5d1db3f32fca88ca554a63b86d7"
+  "orbitron @fontsource-variable/orbitron@5.3.0 65d468165b21a5373141b8d34078980c3cb80cdff10d71abee8a9cbe645014dd"
+  "ma-shan-zheng @fontsource/ma-shan-zheng@5.3.1 f441a8e137c210da78e8a287616227b11771ff8bbc4a6e506a0f5f84790ca272"
+  "zcool-qingke-huangyou @fontsource/zcool-qingke-huangyou@5.3.0 fde964d5d311f415ff8ea42bb583b4a68ca4193202b900d7e5314c941f5d95b8"
+)
+builder="$root/scripts/fonts/display_fonts.py"
+want="$(printf '%s\n' "${display_packages[@]}"; sha256sum "$builder" | cut -d' ' -f1)"
+sans_ttc="/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
+serif_ttc="/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc"
+if [ "$(cat "$display_stamp" 2>/dev/null)" != "$want" ] || ! [ -s "$display/block.otf" ]; then
+  for row in "${display_packages[@]}"; do
+    read -r folder spec sha <<<"$row"
+    mkdir -p "$work/display/$folder"
+    if ! log="$(cd "$work/display/$folder" && npm pack --silent "$spec" 2>&1)"; then
+      echo "$log" >&2
+      echo "could not fetch $spec with npm pack" >&2
+      exit 1
+    fi
+    archive="$(ls "$work/display/$folder"/*.tgz)"
+    if ! echo "$sha  $archive" | sha256sum --check --status; then
+      echo "$spec: the archive has an unexpected SHA-256; not installed" >&2
+      exit 1
+    fi
+    tar -xzf "$archive" -C "$work/display/$folder" package/LICENSE package/files
+  done
+  "$python" "$builder" "$work/display" "$sans_ttc" "$serif_ttc" "$work/display-out"
+  mkdir -p "$display"
+  for f in "$work/display-out"/*; do
+    install -m 0644 "$f" "$display/$(basename "$f").tmp"
+    mv -f "$display/$(basename "$f").tmp" "$display/$(basename "$f")"
+  done
+  echo "$want" >"$display_stamp"
+fi

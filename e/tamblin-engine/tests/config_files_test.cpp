@@ -1,7 +1,10 @@
 #include "tamblin/config_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -102,6 +105,54 @@ TEST_F(ConfigFiles, SavesAndLoadsSettings) {
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().rfind("failed to persist temporary file: ", 0), 0u) << saved.error();
   EXPECT_EQ(names_in(config()), std::vector<std::string>{"settings.json"});
+}
+
+// Each read-change-write holds the lock file beside settings.json from the read to
+// the rename (another open of it cannot take the lock meanwhile), starts from the
+// given record when there is no file, changes only the field it is asked to, and
+// never writes over a file it could not read.
+TEST_F(ConfigFiles, UpdatesSettingsFieldByFieldUnderTheLock) {
+  const auto lock_taken_elsewhere = [&] {
+    const int fd = ::open((config() / "settings.lock").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return taken;
+  };
+  bool held = false;
+  ASSERT_TRUE(tamblin::update_app_settings(
+      [&](tamblin::AppSettings& s) {
+        held = lock_taken_elsewhere();
+        s.followPlayhead = false;
+      },
+      tamblin::AppSettings::with_locale(tamblin::Language::Japanese)));
+  EXPECT_TRUE(held) << "locked while the change runs";
+  EXPECT_FALSE(lock_taken_elsewhere()) << "released afterwards";
+  auto loaded = tamblin::load_app_settings();
+  ASSERT_TRUE(loaded && *loaded);
+  EXPECT_EQ((*loaded)->locale, tamblin::Language::Japanese) << "the record for a missing file";
+  EXPECT_FALSE((*loaded)->followPlayhead);
+
+  // A second writer's field survives the first one's next change.
+  tamblin::AppSettings other = **loaded;
+  other.chordDisplay = tamblin::ChordDisplay::Degree;
+  ASSERT_TRUE(tamblin::save_app_settings(other));
+  ASSERT_TRUE(tamblin::update_app_settings(
+      [](tamblin::AppSettings& s) { s.locale = tamblin::Language::French; }, {}));
+  loaded = tamblin::load_app_settings();
+  ASSERT_TRUE(loaded && *loaded);
+  EXPECT_EQ((*loaded)->chordDisplay, tamblin::ChordDisplay::Degree);
+  EXPECT_EQ((*loaded)->locale, tamblin::Language::French);
+  EXPECT_FALSE((*loaded)->followPlayhead);
+
+  write_all(config() / "settings.json", "{");
+  bool changed = false;
+  const auto failed =
+      tamblin::update_app_settings([&](tamblin::AppSettings&) { changed = true; }, {});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().rfind("Settings file is malformed: ", 0), 0u) << failed.error();
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(read_all(config() / "settings.json"), "{");
 }
 
 // What stands in the settings file's place when it is not a small regular file:

@@ -235,6 +235,32 @@ TEST(PracticeSession, MakesLoopsFromPoints) {
   }
 }
 
+TEST(PracticeSession, MovesOneLoopEdgeAndKeepsTheOther) {
+  struct Case {
+    bool start;  // with_start, else with_end
+    LoopRegion loop;
+    std::uint64_t t, d;
+    std::optional<LoopRegion> expected;
+  };
+  const LoopRegion off{10000, 20000, false};
+  const Case cases[] = {
+      {true, off, 5000, 60000, LoopRegion{5000, 20000, true}},
+      {true, off, 25000, 60000, LoopRegion{19900, 20000, true}},  // past the end: 100 ms left
+      {true, LoopRegion{0, 50, true}, 30, 60000, LoopRegion{0, 100, true}},
+      {true, LoopRegion{0, 90000, true}, 1000, 60000, LoopRegion{1000, 60000, true}},
+      {false, off, 15000, 60000, LoopRegion{10000, 15000, true}},
+      {false, off, 5000, 60000, LoopRegion{10000, 10100, true}},  // before the start
+      {false, LoopRegion{59990, 60000, true}, 70000, 60000, LoopRegion{59900, 60000, true}},
+      {true, off, 5000, 0, std::nullopt},
+      {false, off, 5000, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto got =
+        c.start ? LoopRegion::with_start(c.loop, c.t, c.d) : LoopRegion::with_end(c.loop, c.t, c.d);
+    EXPECT_EQ(got, c.expected) << c.start << " " << c.t << " " << c.d;
+  }
+}
+
 TEST(PracticeSession, EditsTheLoopAtThePlayhead) {
   PracticeSession s = with_duration(60000);
   s.playerState.positionMs = 58000;

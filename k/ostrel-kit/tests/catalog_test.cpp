@@ -73,11 +73,11 @@ TEST(KitWords, HoldTheFixedKeysWithTheirEnglishTexts) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(kit_text(Language::English, c.key), c.text) << c.key;
-    // Until a language's table is written its words read English.
-    EXPECT_EQ(kit_text(Language::Russian, c.key), c.text) << c.key;
+    // A translated table answers for its language; only the key cap reads the same.
+    EXPECT_EQ(kit_text(Language::Russian, c.key) == c.text, c.key == "keyboard.escape") << c.key;
   }
   EXPECT_EQ(kit_text(Language::German, "no.such.word"), "no.such.word");
-  EXPECT_EQ(kit_catalog(Language::French).text("action.undo"), "Undo");
+  EXPECT_EQ(kit_catalog(Language::French).text("action.undo"), "Annuler");
   EXPECT_EQ(kit_catalog(Language::French).language, Language::French);
 }
 

@@ -283,7 +283,9 @@ TEST(DialogGallery, ShortcutsPromptConfirmAndProgressRenderInBothThemes) {
       {"Editing", {{"Ctrl+Shift+Z / Ctrl+Y", "Redo"}, {"Ctrl+Z", "Undo the last edit"}},
        Icon::Pencil},
       {"View", {{"F", "Fit the arrangement to the window"}}, Icon::Eye}};
-  ShortcutsDialog shortcuts{ui::Id::from("shortcuts"), table};
+  ShortcutsDialog shortcuts;
+  shortcuts.id = ui::Id::from("shortcuts");
+  shortcuts.categories = table;
 
   PromptDialog prompt;
   prompt.id = ui::Id::from("rename");

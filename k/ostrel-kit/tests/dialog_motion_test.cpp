@@ -151,7 +151,9 @@ TEST(CopyFeedback, LingersForItsTimeWithAShortFlash) {
       EXPECT_EQ(copy_feedback_active(ctx, m.dialog), c.active) << c.after;
       const std::optional<float> f = copy_flash(ctx, m.dialog);
       ASSERT_EQ(f.has_value(), c.flash.has_value()) << c.after;
-      if (f) EXPECT_NEAR(*f, *c.flash, 1e-6f) << c.after;
+      if (f) {
+        EXPECT_NEAR(*f, *c.flash, 1e-6f) << c.after;
+      }
     });
     EXPECT_EQ(m.repaints(), c.active) << c.after;
   }

@@ -48,7 +48,7 @@ TEST(LanguageWindow, ActiveLanguageIsEnglishUntilOneIsStored) {
   EXPECT_EQ(h.output().platform.repaint_after, 0.0) << "choosing a language repaints";
   EXPECT_EQ(active_language(h.ctx()), Language::ChineseTraditional);
   EXPECT_EQ(state::read<std::string>(h.ctx(), key_fixed(keys::kLanguageSelection)), "zh-Hant");
-  EXPECT_EQ(dialog_texts(h.ctx()).close, "Close");
+  EXPECT_EQ(dialog_texts(h.ctx()).close, "關閉");  // the dialogs follow it
 }
 
 TEST(LanguageWindow, ResolvesTheSavedChoiceThenTheSystemThenEnglish) {

@@ -200,3 +200,47 @@ TEST(WaveformLane, RegionsAreSkippedWhenEmptyAndClampedToTheInnerWidth) {
 
 }  // namespace
 }  // namespace ostrel::studio
+
+namespace ostrel::studio {
+namespace {
+
+// Lane meshes are handed out again in later frames: a mesh is refilled from scratch, and
+// one that anybody still holds is never touched.
+TEST(LaneColumns, ReusedMeshesStartEmptyAndHeldOnesStayAsTheyWere) {
+  const std::vector<float> loud(6, 1.0f);
+  const std::vector<float> gappy = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+  const auto paint = [&](const std::vector<float>& peaks) {
+    return [&](ui::Ui& ui) {
+      for (float y : {0.0f, 30.0f})  // two lanes a frame
+        paint_lane_columns(kPlayed, kUnplayed, 0.0, 1.0, 0.0f, ui.painter(), {{0, y}, {6, y + 20}},
+                           peaks.size(), peaks, peaks);
+    };
+  };
+  const auto vertices = [](const ui::FrameOutput& out) {
+    std::size_t n = 0;
+    for (const auto& p : out.primitives)
+      if (const auto* m = std::get_if<ui::Mesh>(&p.primitive)) n += m->vertices.size();
+    return n;
+  };
+  ui::Harness plain({100.0f, 100.0f});  // keeps no shapes: the pool's meshes come back
+  const std::size_t six = vertices(plain.step(paint(loud)));
+  EXPECT_EQ(six, 2u * 6u * 10u);
+  for (int frame = 0; frame < 3; ++frame) {
+    EXPECT_EQ(vertices(plain.step(paint(gappy))), 2u * 2u * 10u) << frame;
+    EXPECT_EQ(vertices(plain.step(paint(loud))), six) << frame;
+  }
+
+  StudioFrame f({100.0f, 100.0f});
+  f.step(paint(loud));
+  const auto meshes = f.shapes_of<ui::MeshShape>();
+  ASSERT_EQ(meshes.size(), 2u);
+  const std::shared_ptr<const ui::Mesh> held = meshes[0].mesh;  // a caller keeps it
+  const std::vector<ui::Vertex> before = held->vertices;
+  for (int frame = 0; frame < 3; ++frame) f.step(paint(gappy));
+  ASSERT_EQ(held->vertices.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i)
+    EXPECT_EQ(held->vertices[i].pos, before[i].pos) << i;
+}
+
+}  // namespace
+}  // namespace ostrel::studio

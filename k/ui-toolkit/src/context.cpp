@@ -871,6 +871,9 @@ ElidedText Context::layout_job(const LayoutJob& job) {
                       job.color, job.wrap_width),
           job.max_rows == 0};
 }
+bool Context::has_font_family(std::string_view family) const {
+  return impl_->text_layouter && impl_->text_layouter->has_family(family);
+}
 float Context::row_height(const FontId& font) {
   if (impl_->text_layouter) return impl_->text_layouter->row_height(font);
   return font.size;

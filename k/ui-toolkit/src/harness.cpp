@@ -57,6 +57,9 @@ const FrameOutput& Harness::step(const std::function<void(Ui&)>& build) {
   in.modifiers = modifiers_;
   in.events = std::move(events_);
   events_.clear();
+  in.hovered_files = hovered_files_;
+  in.dropped_files = std::move(dropped_files_);
+  dropped_files_.clear();
   output_ = ctx_.run(std::move(in), build);
   ++frames_;
   return output_;

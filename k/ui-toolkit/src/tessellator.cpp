@@ -622,6 +622,13 @@ struct Tess {
     const auto count = static_cast<std::uint32_t>(s.mesh->vertices.size());
     // Only whole triangles whose indices are in range are taken over.
     const auto& idx = s.mesh->indices;
+    // Large meshes (waveforms of thousands of columns) are appended with room made once,
+    // growing geometrically, instead of index by index.
+    const auto make_room = [](auto& v, std::size_t extra) {
+      if (v.capacity() < v.size() + extra) v.reserve(std::max(v.size() + extra, 2 * v.capacity()));
+    };
+    make_room(m.indices, idx.size() - idx.size() % 3);
+    make_room(m.vertices, count);
     for (std::size_t i = 0; i + 2 < idx.size(); i += 3)
       if (idx[i] < count && idx[i + 1] < count && idx[i + 2] < count)
         add_triangle(m, base + idx[i], base + idx[i + 1], base + idx[i + 2]);

@@ -193,8 +193,9 @@ TEST(SubmenuButton, LabelAtTheLeftMarkerAtTheRightEdgeAcrossTheAvailableWidth) {
     });
     for (const ClippedShape& c : h.ctx().last_shapes())
       if (const auto* t = std::get_if<TextShape>(&c.shape);
-          t && t->galley && t->galley->text == "Recent")
+          t && t->galley && t->galley->text == "Recent") {
         EXPECT_FLOAT_EQ(t->pos.x, r.rect.min.x + (std::isnan(inset) ? pad : inset));
+      }
   }
   Response narrow;
   h.step([&](Ui& ui) {

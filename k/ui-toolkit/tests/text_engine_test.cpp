@@ -311,6 +311,15 @@ TEST(TextEngineFonts, CollectionFacesAndPriorities) {
   EXPECT_EQ(fam.front(), "wqy-mono");
   EXPECT_EQ(std::count(fam.begin(), fam.end(), "wqy-mono"), 1);
   EXPECT_EQ(e.face_for("a", "proportional"), "wqy-mono");
+  // A family exists from its first entry on; a context without a layouter has none.
+  EXPECT_TRUE(e.has_family("code"));
+  EXPECT_FALSE(e.has_family("cod"));
+  Context ctx;
+  EXPECT_FALSE(ctx.has_font_family("proportional"));
+  ctx.set_text_layouter(std::make_shared<TextEngine>(FontDefinitions{}));
+  EXPECT_FALSE(ctx.has_font_family("code"));
+  ctx.set_text_layouter(std::make_shared<TextEngine>(e.fonts()));
+  EXPECT_TRUE(ctx.has_font_family("code"));
   // Monospace: every Latin letter advances the same.
   GalleyPtr g = e.layout("iWiW", FontId{14.0f, "code"}, Color32::white(), kNoWrap);
   EXPECT_NEAR(g->cursor_stops[1].x, g->cursor_stops[2].x - g->cursor_stops[1].x, 1e-3f);

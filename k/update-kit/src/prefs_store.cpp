@@ -4,9 +4,9 @@
 #include <system_error>
 
 #include "base/atomic_file.h"
+#include "base/lock_file.h"
 #include "base/read_file.h"
 #include "base/user_dirs.h"
-#include "release/lock_file.h"
 #include "write_error_text.h"
 
 namespace update {
@@ -60,7 +60,7 @@ std::expected<Prefs, std::string> update_prefs_locked(const std::filesystem::pat
   std::filesystem::create_directories(folder, ec);
   if (ec) return std::unexpected(ec.message());
   // Closing the lock file (on every return below) releases the lock.
-  auto lock = detail::LockFile::open(folder / "updates.lock");
+  auto lock = base::LockFile::open(folder / "updates.lock");
   if (!lock) return std::unexpected(std::move(lock.error()));
   if (auto held = lock->lock_exclusive(); !held) return std::unexpected(std::move(held.error()));
 

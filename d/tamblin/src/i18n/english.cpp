@@ -226,6 +226,7 @@ constexpr CatalogEntry kEnglish[] = {
     {"common.cancel", "Cancel"},
     {"common.close", "Close"},
     {"common.dismiss", "Dismiss"},
+    {"common.done", "Done"},
     {"picker.open", "Open Audio or Project"},
     {"unit.bpm", "BPM"},
     {"unit.db", "dB"},

@@ -228,6 +228,7 @@ std::span<const ostrel::CatalogEntry> german_words() {
       {"common.cancel", "Abbrechen"},
       {"common.close", "Schließen"},
       {"common.dismiss", "Ausblenden"},
+      {"common.done", "Fertig"},
       {"picker.open", "Audio oder Projekt öffnen"},
       {"unit.bpm", "BPM"},
       {"unit.db", "dB"},

@@ -225,6 +225,7 @@ std::span<const ostrel::CatalogEntry> spanish_words() {
       {"common.cancel", "Cancelar"},
       {"common.close", "Cerrar"},
       {"common.dismiss", "Descartar"},
+      {"common.done", "Listo"},
       {"picker.open", "Abrir audio o proyecto"},
       {"unit.bpm", "BPM"},
       {"unit.db", "dB"},

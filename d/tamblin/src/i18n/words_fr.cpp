@@ -229,6 +229,7 @@ std::span<const ostrel::CatalogEntry> french_words() {
       {"common.cancel", "Annuler"},
       {"common.close", "Fermer"},
       {"common.dismiss", "Ignorer"},
+      {"common.done", "Terminé"},
       {"picker.open", "Ouvrir un fichier audio ou un projet"},
       {"unit.bpm", "BPM"},
       {"unit.db", "dB"},

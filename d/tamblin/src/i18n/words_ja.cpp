@@ -219,6 +219,7 @@ std::span<const ostrel::CatalogEntry> japanese_words() {
       {"common.cancel", "キャンセル"},
       {"common.close", "閉じる"},
       {"common.dismiss", "閉じる"},
+      {"common.done", "完了"},
       {"picker.open", "オーディオまたはプロジェクトを開く"},
       {"unit.bpm", "BPM"},
       {"unit.db", "dB"},

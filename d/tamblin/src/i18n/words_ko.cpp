@@ -218,6 +218,7 @@ std::span<const ostrel::CatalogEntry> korean_words() {
       {"common.cancel", "취소"},
       {"common.close", "닫기"},
       {"common.dismiss", "닫기"},
+      {"common.done", "완료"},
       {"picker.open", "오디오 또는 프로젝트 열기"},
       {"unit.bpm", "BPM"},
       {"unit.db", "dB"},

@@ -227,6 +227,7 @@ std::span<const ostrel::CatalogEntry> portuguese_words() {
       {"common.cancel", "Cancelar"},
       {"common.close", "Fechar"},
       {"common.dismiss", "Dispensar"},
+      {"common.done", "Concluído"},
       {"picker.open", "Abrir áudio ou projeto"},
       {"unit.bpm", "BPM"},
       {"unit.db", "dB"},

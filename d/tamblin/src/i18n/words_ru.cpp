@@ -224,6 +224,7 @@ std::span<const ostrel::CatalogEntry> russian_words() {
       {"common.cancel", "Отмена"},
       {"common.close", "Закрыть"},
       {"common.dismiss", "Скрыть"},
+      {"common.done", "Готово"},
       {"picker.open", "Открыть аудио или проект"},
       {"unit.bpm", "уд/мин"},
       {"unit.db", "дБ"},

@@ -216,6 +216,7 @@ std::span<const ostrel::CatalogEntry> chinese_simplified_words() {
       {"common.cancel", "取消"},
       {"common.close", "关闭"},
       {"common.dismiss", "关闭"},
+      {"common.done", "完成"},
       {"picker.open", "打开音频或项目"},
       {"unit.bpm", "BPM"},
       {"unit.db", "dB"},

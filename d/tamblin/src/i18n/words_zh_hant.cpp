@@ -216,6 +216,7 @@ std::span<const ostrel::CatalogEntry> chinese_traditional_words() {
       {"common.cancel", "取消"},
       {"common.close", "關閉"},
       {"common.dismiss", "關閉"},
+      {"common.done", "完成"},
       {"picker.open", "開啟音訊或專案"},
       {"unit.bpm", "BPM"},
       {"unit.db", "dB"},

@@ -11,6 +11,7 @@
 #include "ostrel/components/segmented_control.h"
 #include "tamblin/practice_session.h"
 #include "ui/area.h"
+#include "ui/containers.h"
 #include "ui/ui.h"
 #include "views/menus.h"
 #include "views/slider_row.h"
@@ -54,6 +55,13 @@ bool host_toggle(ui::Ui& ui, bool compact, ostrel::Icon icon, const std::string&
 }
 
 }  // namespace
+
+void popover_frame(ui::Ui& ui, float min_width, const std::function<void(ui::Ui&)>& body) {
+  ui.set_min_width(min_width);
+  ui::Frame frame;
+  frame.inner_margin = ui::Margin{8.0f, 8.0f, 6.0f, 6.0f};
+  frame.show(ui, body);
+}
 
 std::optional<std::size_t> speed_preset_index(double speed) noexcept {
   for (std::size_t i = 0; i < kSpeedPresets.size(); ++i)
@@ -170,9 +178,12 @@ void show_host_group(ui::Ui& ui, bool compact, base::Language language,
       if (!wide_labels) ui::show_tooltip_text(button, text("deck.thru"));
       const ui::Id popup = row.id().with("tmb-tb-thru-popover");
       if (button.clicked()) row.ctx().toggle_popup(popup);
-      ui::show_popup_below(
-          row, popup, button, ui::PopupCloseBehavior::close_on_click_outside,
-          [&](ui::Ui& body) { monitor_popover_body(body, session, language, commands); });
+      ui::show_popup_below(row, popup, button, ui::PopupCloseBehavior::close_on_click_outside,
+                           [&](ui::Ui& body) {
+                             popover_frame(body, kThruPopoverWidth, [&](ui::Ui& inner) {
+                               monitor_popover_body(inner, session, language, commands);
+                             });
+                           });
     });
   });
 }

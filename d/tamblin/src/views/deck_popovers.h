@@ -7,6 +7,7 @@
 // [ui thread]
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -26,6 +27,16 @@ namespace tamblin::views {
 inline constexpr std::uint8_t kSpeedGroup = 1;
 inline constexpr std::uint8_t kPitchGroup = 2;
 inline constexpr std::uint8_t kThruGroup = 6;
+
+// Least widths of the popovers, points.
+inline constexpr float kSpeedPopoverWidth = 226.0f;
+inline constexpr float kPitchPopoverWidth = 214.0f;
+inline constexpr float kThruPopoverWidth = 204.0f;
+
+// Every popover's frame inside its popup: the popup at least `min_width` wide, then 8
+// points of margin left and right and 6 above and below, without fill or outline (the
+// popup draws the surface).
+void popover_frame(ui::Ui& ui, float min_width, const std::function<void(ui::Ui&)>& body);
 
 // The first speed preset within 0.015 of `speed` (index into .5, .75, .85, 1, 1.25).
 std::optional<std::size_t> speed_preset_index(double speed) noexcept;

@@ -299,7 +299,7 @@ std::vector<MenuEntry> view_menu_entries(const MenuFacts& f) {
   }
   std::vector<MenuEntry> chords;
   for (const auto& [key, mode, icon] : {std::tuple{"chord.symbols", ChordDisplay::Absolute, 115},
-                                       std::tuple{"chord.degrees", ChordDisplay::Degree, 216}}) {
+                                        std::tuple{"chord.degrees", ChordDisplay::Degree, 216}}) {
     MenuEntry e = item(text(key), static_cast<std::uint8_t>(icon), SetChordDisplay{mode});
     e.checked = f.chord_display == mode;
     chords.push_back(std::move(e));
@@ -310,13 +310,10 @@ std::vector<MenuEntry> view_menu_entries(const MenuFacts& f) {
   rows.push_back(submenu(text("menu.chord_sub"), std::move(chords)));
   if (!f.host_language_locked) {
     // Each language under its own name, whatever the interface language.
-    constexpr std::array<std::string_view, base::Language::kCount> kNames{
-        "English", "简体中文", "繁體中文", "日本語",    "한국어",
-        "Deutsch", "Français", "Español",  "Português", "Русский"};
     std::vector<MenuEntry> languages;
     for (std::uint8_t code = 0; code < base::Language::kCount; ++code) {
       const base::Language language = *base::Language::from_byte(code);
-      MenuEntry e = item(std::string(kNames[code]), 196, SetLanguage{language});
+      MenuEntry e = item(std::string(language.name()), 196, SetLanguage{language});
       e.checked = f.language == language;
       languages.push_back(std::move(e));
     }
@@ -332,6 +329,30 @@ std::vector<MenuEntry> view_menu_entries(const MenuFacts& f) {
   MenuEntry layout = item(text("menu.reset_layout"), 93, std::nullopt);
   layout.direct = DirectAction::ResetLayout;
   rows.push_back(std::move(layout));
+  return rows;
+}
+
+std::vector<MenuEntry> master_insert_menu_entries(base::Language language, bool loaded,
+                                                  bool bypassed) {
+  const Texts text{language};
+  std::vector<MenuEntry> rows;
+  MenuEntry bypass = item(text("mixer.score_bypass"), 211, BypassMasterInsert{}, loaded);
+  bypass.checked = bypassed;
+  rows.push_back(std::move(bypass));
+  rows.push_back(item(text("mixer.score_unload"), 76, UnloadMasterInsert{}));
+  return rows;
+}
+
+std::vector<MenuEntry> companion_insert_menu_entries(base::Language language, std::uint8_t stem,
+                                                     bool bypassed) {
+  const Texts text{language};
+  std::vector<MenuEntry> rows;
+  rows.push_back(item(text("mixer.score_resync"), 93, ResyncCompanion{stem}));
+  MenuEntry bypass = item(text("mixer.score_bypass"), 211, BypassCompanion{stem});
+  bypass.checked = bypassed;
+  rows.push_back(std::move(bypass));
+  rows.push_back(separator());
+  rows.push_back(item(text("mixer.score_unload"), 76, UnloadCompanion{stem}));
   return rows;
 }
 
@@ -565,18 +586,29 @@ void loop_group(ui::Ui& ui, const MenuFacts& f, const ToolbarGroupFlags& flags,
   });
 }
 
+bool stem_actions_enabled(const MenuFacts& f) noexcept {
+  return f.song_loaded && f.job_idle;
+}
+
 void analysis_group(ui::Ui& ui, const MenuFacts& f, const ToolbarGroupFlags& flags,
                     CommandList& commands) {
   const Texts text{f.language};
   const bool icons = flags.width_class <= 3;
-  group_frame(ui, "tmb-tb-analysis", f.song_loaded, [&](ui::Ui& row) {
+  const bool enabled = stem_actions_enabled(f);
+  group_frame(ui, "tmb-tb-analysis", enabled, [&](ui::Ui& row) {
     const bool re = f.stems_available;
     const std::string hover = text(re ? "menu.reseparate" : "menu.separate");
     const ostrel::Icon split_icon = icon_of(re ? 93 : 43);
-    const bool emphasise = !re && flags.emphasise_separate;
+    // Separating is the next step exactly while the group can act and nothing is
+    // separated yet.
+    const bool emphasise = !re && enabled;
     bool separate = false;
     if (flags.width_class >= 6) {
-      separate = ostrel::IconButton(split_icon, hover).selected(emphasise).show(row).clicked();
+      separate = ostrel::IconButton(split_icon, hover)
+                     .size(ostrel::IconButtonSize::Medium)
+                     .selected(emphasise)
+                     .show(row)
+                     .clicked();
     } else {
       const std::string label = text(re ? (flags.compact ? "tb.reseparate_short" : "tb.reseparate")
                                         : (flags.compact ? "tb.stems_short" : "tb.stems"));

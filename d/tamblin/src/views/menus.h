@@ -105,6 +105,14 @@ std::vector<MenuEntry> stems_menu_entries(const MenuFacts& facts);
 std::vector<MenuEntry> view_menu_entries(const MenuFacts& facts);
 std::vector<MenuEntry> help_menu_entries(const MenuFacts& facts);
 
+// The popup menus of a plug-in insert, drawn with show_menu_entries. The master bus's:
+// bypass (enabled while an insert is loaded, checked while bypassed) and unload. A
+// stem's companion: re-sync, bypass (checked while bypassed), a separator, unload.
+std::vector<MenuEntry> master_insert_menu_entries(base::Language language, bool loaded,
+                                                  bool bypassed);
+std::vector<MenuEntry> companion_insert_menu_entries(base::Language language, std::uint8_t stem,
+                                                     bool bypassed);
+
 // The five menus in the bar drawn in `ui` (the kit's menu bar and its keyboard
 // navigation), each entry appending its command when activated in this pass.
 void show_menus(ui::Ui& ui, const WorkspaceModel& model, CommandList& commands,
@@ -170,9 +178,8 @@ std::string pitch_preset_label(base::Language language, int semitones);
 // Facts the toolbar row decides for the groups it places.
 struct ToolbarGroupFlags {
   bool compact = false;
-  bool enabled = true;          // the transport and loop groups
-  bool emphasise_play = false;  // the play button takes the primary style
-  bool emphasise_separate = false;
+  bool enabled = true;           // the transport and loop groups
+  bool emphasise_play = false;   // the play button takes the primary style
   std::uint8_t width_class = 0;  // 0..6, larger when the row is narrower
 };
 
@@ -180,6 +187,14 @@ void transport_group(ui::Ui& ui, const MenuFacts& facts, const ToolbarGroupFlags
                      CommandList& commands);
 void loop_group(ui::Ui& ui, const MenuFacts& facts, const ToolbarGroupFlags& flags,
                 CommandList& commands);
+// Whether the stems and harmony buttons act: a song is loaded and no job runs.
+bool stem_actions_enabled(const MenuFacts& facts) noexcept;
+// The stems and harmony buttons ("tmb-tb-analysis"), dimmed and inert unless
+// stem_actions_enabled. The first separates ("6 Stems", the primary look while enabled)
+// or separates again ("Re-separate", never emphasised); at width class 6 it is an icon
+// button labelled with its hover text. The harmony hover text starts "Reanalyze · "
+// once the song has chords or a key. `compact` picks the short labels; width classes
+// up to 3 show icons.
 void analysis_group(ui::Ui& ui, const MenuFacts& facts, const ToolbarGroupFlags& flags,
                     CommandList& commands);
 // The follow, stacked, chord-notation and zoom controls over the timeline.

@@ -7,7 +7,6 @@
 
 #include "i18n/catalog.h"
 #include "ostrel/components/button.h"
-#include "ostrel/components/modal.h"
 #include "ostrel/primitives/text.h"
 #include "ostrel/theme/theme.h"
 #include "state/editor/painter.h"
@@ -19,6 +18,7 @@
 #include "views/display.h"
 #include "views/menus.h"
 #include "views/practice_controls.h"
+#include "views/shell/settings.h"
 #include "views/title_row.h"
 #include "views/toolbar.h"
 
@@ -41,7 +41,6 @@ CommandList minimal_workspace(ui::Ui& ui, const WorkspaceModel& model, EditorSta
   WorkspaceState& workspace = editor.workspace();
   const ostrel::Theme theme = ostrel::Theme::for_ctx(ctx);
   const base::Language language = model.language;
-  const auto text = [&](std::string_view key) { return std::string(tamblin_text(language, key)); };
   const PracticeSession& session = model.snapshot->session;
 
   views::TitleRowView title;
@@ -75,18 +74,10 @@ CommandList minimal_workspace(ui::Ui& ui, const WorkspaceModel& model, EditorSta
       body);
 
   if (model.notice_text) views::show_error_toast(ui, *model.notice_text, language, commands);
-  // Export, settings and About, in this order; the settings dialog belongs to the full
-  // workspace, until then an empty box that can be closed again.
+  // Export, settings and About, in this order: the settings dialog's About button opens
+  // About in the same pass.
   views::show_export_dialog(ui, model, workspace, commands);
-  if (workspace.settings_open) {
-    ostrel::ModalSpec spec(ui::Id::from("tmb-settings"), text("settings.title"));
-    spec.close_label = text("common.close");
-    const ostrel::ModalOutcome outcome = ostrel::show_modal(spec, ctx, [&](ui::Ui& dialog) {
-      ostrel::text_block(dialog, text("settings.subtitle"), {12.0f, "proportional"},
-                         theme.text_muted, dialog.available_size().x);
-    });
-    if (outcome.close_requested) commands.push_back(command::ShowSettings{false});
-  }
+  views::show_settings_dialog(ui, model, workspace, commands);
   views::show_about_dialog(ui, model, workspace, commands);
 
   if (shortcuts_active(ctx, workspace, false))

@@ -121,7 +121,11 @@ void show_speed_control(ui::Ui& ui, const PracticeView& view, editor::CommandLis
         if (reset || std::fabs(q - current) > 0.0001)
           commands.push_back(SetSpeed{reset ? next : q});
       },
-      [&](ui::Ui& body) { speed_popover_body(body, current, view.language, commands); });
+      [&](ui::Ui& body) {
+        popover_frame(body, kSpeedPopoverWidth, [&](ui::Ui& inner) {
+          speed_popover_body(inner, current, view.language, commands);
+        });
+      });
 }
 
 void show_pitch_control(ui::Ui& ui, const PracticeView& view, editor::CommandList& commands) {
@@ -144,7 +148,11 @@ void show_pitch_control(ui::Ui& ui, const PracticeView& view, editor::CommandLis
         const float r = std::round(next);
         if (reset || std::fabs(r - current) > 0.5f) commands.push_back(SetPitch{reset ? next : r});
       },
-      [&](ui::Ui& body) { pitch_popover_body(body, rounded, view.language, unit, commands); });
+      [&](ui::Ui& body) {
+        popover_frame(body, kPitchPopoverWidth, [&](ui::Ui& inner) {
+          pitch_popover_body(inner, rounded, view.language, unit, commands);
+        });
+      });
 }
 
 void show_practice_group(ui::Ui& ui, const PracticeView& view, bool compact, bool compact_host,

@@ -109,7 +109,6 @@ void show_toolbar(ui::Ui& ui, const editor::WorkspaceModel& model,
   groups.compact = flags.compact;
   groups.enabled = facts.song_loaded;
   groups.emphasise_play = facts.song_loaded && !facts.playing;
-  groups.emphasise_separate = facts.song_loaded && !facts.stems_available;
   groups.width_class = level;
   ToolbarGroupFlags transport = groups;
   transport.compact = flags.compact_transport;

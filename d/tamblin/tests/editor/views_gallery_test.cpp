@@ -2,11 +2,13 @@
 // practice group, the display strip, the shortcuts sheet and the status bar, drawn with the
 // kit's real fonts under both themes and written as
 // "tamblin-views-{light,dark}-{rest,menu,popover}.png" to look at; in the dark theme also the
-// About dialog over an error toast and the export dialog ("tamblin-views-dark-{about,export}.png").
+// About dialog over an error toast and the export dialog ("tamblin-views-dark-{about,export}.png");
+// the settings dialog under both themes ("tamblin-settings-{light,dark}.png").
 
 #include <gtest/gtest.h>
 
 #include "ostrel/theme/theme.h"
+#include "state/editor/preferences.h"
 #include "state/editor/shortcuts/shortcuts.h"
 #include "support/frame_pixels.h"
 #include "support/rendered_frames.h"
@@ -15,6 +17,7 @@
 #include "views/display.h"
 #include "views/menus.h"
 #include "views/practice_controls.h"
+#include "views/shell/settings.h"
 #include "views/title_row.h"
 #include "views/toolbar.h"
 
@@ -152,6 +155,43 @@ void render(bool dark, const std::string& name) {
   workspace.export_choices.stems = {true, false, true, true, false, true};
   for (int i = 0; i < 3; ++i) frames.step(dialogs);
   write(frames.step(dialogs), name + "-export.png");
+}
+
+// The settings dialog alone on a screen tall enough for all of it, written as
+// "tamblin-settings-{light,dark}.png".
+void render_settings(bool dark, const std::string& name) {
+  constexpr ui::Vec2 kTall{760.0f, 820.0f};
+  ostrel::testing::RenderedFrames frames(kTall, 1.0f);
+  ui::Harness& h = frames.h();
+  const std::uint32_t word = dark ? 0x01020001 : 0x01010001;  // teal, Dark or Light
+  editor::apply_appearance(h.ctx(), word);
+  const ostrel::Theme theme = ostrel::Theme::for_ctx(h.ctx());
+  editor::EditorSnapshot snapshot;
+  editor::WorkspaceModel model;
+  model.snapshot = &snapshot;
+  model.language = base::Language::English;
+  model.appearance = word;
+  model.sample_rate = 48000;
+  model.chord_display = ChordDisplay::Degree;
+  model.host_label = "VST3";
+  editor::WorkspaceState workspace;
+  workspace.settings_open = true;
+  const auto build = [&](ui::Ui& ui) {
+    ui::central_panel(ui.ctx(), [](ui::Ui&) {});
+    editor::CommandList commands;
+    show_settings_dialog(ui, model, workspace, commands);
+  };
+  for (int i = 0; i < 3; ++i) frames.step(build);
+  h.advance(1.0);  // past the entrance motion
+  const ui::FrameOutput& out = frames.step(build);
+  ASSERT_TRUE(workspace.settings_open);
+  const ostrel::testing::FramePixels pixels = frames.render(out, kTall, theme.background);
+  ASSERT_TRUE(ostrel::testing::write_frame_png(pixels, name + ".png"));
+}
+
+TEST(TamblinViewsGallery, SettingsLightAndDark) {
+  render_settings(false, "tamblin-settings-light");
+  render_settings(true, "tamblin-settings-dark");
 }
 
 TEST(TamblinViewsGallery, LightAndDark) {

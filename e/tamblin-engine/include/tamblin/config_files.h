@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,16 @@ using SettingsLoad = std::optional<std::expected<AppSettings, std::string>>;
 SettingsLoad load_app_settings();
 // "User configuration directory is unavailable", or write_file_atomically's text.
 std::expected<void, std::string> save_app_settings(const AppSettings& settings);
+
+// One read-change-write of settings.json under an exclusive advisory lock on
+// "settings.lock" beside it (the folder is created), so that two editors (two plug-in
+// instances, or plug-in and program) saving at once never lose each other's field.
+// `change` edits the stored settings, or `when_missing` when there is no file yet.
+// A file that exists but cannot be read or parsed is never written: its load error
+// is returned. Other errors: as save_app_settings, or "Could not lock settings: …".
+// Blocks while another writer holds the lock.
+std::expected<void, std::string> update_app_settings(
+    const std::function<void(AppSettings&)>& change, const AppSettings& when_missing);
 
 // Writes through a temporary "<prefix><6 letters or digits>.tmp" in the target's
 // folder (created with its ancestors), flushed and renamed over the target; a

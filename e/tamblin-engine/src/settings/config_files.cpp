@@ -7,6 +7,7 @@
 
 #include "base/atomic_file.h"
 #include "base/json.h"
+#include "base/lock_file.h"
 #include "base/read_file.h"
 #include "base/user_dirs.h"
 #include "tamblin/chord_timeline_cleanup.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr std::string_view kMakerFolder = "orvath-software";
 constexpr std::string_view kProductFolder = "tamblin";
 constexpr std::string_view kSettingsFile = "settings.json";
+constexpr std::string_view kSettingsLockName = "settings.lock";
 constexpr std::string_view kSettingsPrefix = ".wendra-settings-";
 constexpr std::string_view kProjectPrefix = ".wendra-";
 
@@ -67,6 +69,26 @@ std::expected<void, std::string> save_app_settings(const AppSettings& settings) 
   const auto path = settings_path();
   if (!path) return std::unexpected(std::string("User configuration directory is unavailable"));
   return write_file_atomically(*path, kSettingsPrefix, settings.to_json());
+}
+
+std::expected<void, std::string> update_app_settings(
+    const std::function<void(AppSettings&)>& change, const AppSettings& when_missing) {
+  const auto path = settings_path();
+  if (!path) return std::unexpected(std::string("User configuration directory is unavailable"));
+  std::error_code ec;
+  std::filesystem::create_directories(path->parent_path(), ec);
+  const std::filesystem::path lock_path = path->parent_path() / kSettingsLockName;
+  // Released when `lock` closes, on every return below.
+  auto lock = base::LockFile::open(lock_path);
+  if (!lock)
+    return std::unexpected("Could not lock settings: " + lock.error() + ": " + lock_path.string());
+  if (auto held = lock->lock_exclusive(); !held)
+    return std::unexpected("Could not lock settings: " + held.error() + ": " + lock_path.string());
+  SettingsLoad loaded = load_app_settings();
+  if (loaded && !*loaded) return std::unexpected(std::move(loaded->error()));
+  AppSettings settings = loaded ? std::move(**loaded) : when_missing;
+  if (change) change(settings);
+  return save_app_settings(settings);
 }
 
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,

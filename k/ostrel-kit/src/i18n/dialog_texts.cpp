@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "i18n/translations.h"
 #include "ostrel/i18n/catalog.h"
 
 namespace ostrel {
@@ -82,11 +83,18 @@ constexpr DialogTexts kEnglish = {
 };
 static_assert(kDialogTextFields == 69);
 
-// Indexed by the language value; a language whose texts are not written yet reads
-// English.
+// Indexed by the language value.
 constexpr std::array<const DialogTexts*, Language::kCount> kByLanguage = {
-    &kEnglish, &kEnglish, &kEnglish, &kEnglish, &kEnglish,
-    &kEnglish, &kEnglish, &kEnglish, &kEnglish, &kEnglish};
+    &kEnglish,
+    &i18n::kTranslatedDialogTexts[0],
+    &i18n::kTranslatedDialogTexts[1],
+    &i18n::kTranslatedDialogTexts[2],
+    &i18n::kTranslatedDialogTexts[3],
+    &i18n::kTranslatedDialogTexts[4],
+    &i18n::kTranslatedDialogTexts[5],
+    &i18n::kTranslatedDialogTexts[6],
+    &i18n::kTranslatedDialogTexts[7],
+    &i18n::kTranslatedDialogTexts[8]};
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The kit word catalog. The key order is fixed: every translated table repeats it.
 
+#include "i18n/translations.h"
 #include "ostrel/i18n/catalog.h"
 
 namespace ostrel {
@@ -141,7 +142,7 @@ std::span<const CatalogEntry> kit_words_english() {
 }
 
 std::span<const CatalogTranslation> kit_word_translations() {
-  return {};
+  return i18n::kKitWordTranslations;
 }
 
 }  // namespace ostrel

@@ -175,6 +175,8 @@ class Context {
   float row_height(const FontId& font);
   // A layout job (rows limited, the last elided); an empty galley without a layouter.
   ElidedText layout_job(const LayoutJob& job);
+  // Whether the installed layouter draws the named family (false without a layouter).
+  bool has_font_family(std::string_view family) const;
 
   // ---- accessibility ----
   void enable_accessibility(bool on);

@@ -49,6 +49,11 @@ class Harness {
   void type_text(std::string text);
   void wheel(Vec2 delta, WheelUnit unit = WheelUnit::line);
   void zoom(float factor, Vec2 centre);  // a pinch gesture step
+  // Files being dragged over the window, reported with every frame until changed (empty:
+  // none), as a window layer reports a drag in progress.
+  void set_hovered_files(std::vector<std::string> paths) { hovered_files_ = std::move(paths); }
+  // Files dropped on the window in the next frame only.
+  void drop_files(std::vector<std::string> paths) { dropped_files_ = std::move(paths); }
   std::optional<Vec2> pointer() const { return pointer_; }
 
   // ---- frames ----
@@ -75,6 +80,8 @@ class Harness {
   Modifiers modifiers_;
   std::optional<Vec2> pointer_;
   std::vector<Event> events_;
+  std::vector<std::string> hovered_files_;
+  std::vector<std::string> dropped_files_;
   FrameOutput output_;
   std::uint64_t frames_ = 0;
 };

@@ -79,6 +79,12 @@ class TextLayouter {
   virtual GalleyPtr layout(std::string_view text, const FontId& font, Color32 color,
                            float wrap_width) = 0;
   virtual float row_height(const FontId& font) = 0;
+  // Whether a family of this name is defined. A layouter without named families draws
+  // every family in its one face.
+  virtual bool has_family(std::string_view family) const {
+    (void)family;
+    return true;
+  }
 
   // The context whose textures the layouter draws into: set when it is installed,
   // nullptr when it is replaced or the context goes away.

@@ -58,6 +58,8 @@ class TextEngine final : public TextLayouter {
   GalleyPtr layout(std::string_view text, const FontId& font, Color32 color,
                    float wrap_width) override;
   float row_height(const FontId& font) override;
+  // Families of the definitions (an empty family counts: it draws missing-glyph boxes).
+  bool has_family(std::string_view family) const override;
   void attach(Context* ctx) override;
   void begin_frame(float pixels_per_point) override;
   void end_frame() override;

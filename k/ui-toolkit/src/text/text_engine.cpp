@@ -41,6 +41,10 @@ const FontDefinitions& TextEngine::fonts() const {
   return impl_->defs;
 }
 
+bool TextEngine::has_family(std::string_view family) const {
+  return impl_->defs.families.find(family) != impl_->defs.families.end();
+}
+
 std::expected<void, FontError> TextEngine::add_font(const std::string& name, FontData data,
                                                     std::string_view family,
                                                     FontPriority priority) {

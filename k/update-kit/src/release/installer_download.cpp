@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "base/atomic_file.h"
+#include "base/lock_file.h"
 #include "base/sha256.h"
-#include "lock_file.h"
 #include "update/installer_cache.h"
 #include "write_error_text.h"
 
@@ -25,7 +25,7 @@ std::expected<std::filesystem::path, std::string> download_installer(
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return std::unexpected(ec.message());
-  auto lock = detail::LockFile::open(folder / "download.lock");
+  auto lock = base::LockFile::open(folder / "download.lock");
   if (!lock) return std::unexpected(std::move(lock.error()));
   if (!lock->try_lock_exclusive()) return std::unexpected(std::string(kDownloadLockedText));
 

@@ -46,24 +46,14 @@ void apply_light_palette(ostrel::Theme& theme, ostrel::Accent accent) {
   theme.accent_soft = ostrel::mix_colors(rgb(0xF2F5F3), theme.accent, 0.105f);
 }
 
-// Read, change one field, write back. A file that cannot be read is left alone.
+// Read, change one field, write back, under the settings lock so that another editor
+// saving at the same moment keeps its field. A file that cannot be read is left alone.
 template <class Change>
 void save_field(EditorPreferences& preferences, Change change) {
-  SettingsLoad loaded = load_app_settings();
-  if (loaded && !*loaded) {
-    preferences.save_failed = true;
-    return;
-  }
-  AppSettings settings;
-  if (loaded) {
-    settings = std::move(**loaded);
-  } else {
-    settings = AppSettings::with_locale(preferences.host_language_in_force()
-                                            ? base::Language(base::Language::English)
-                                            : preferences.language);
-  }
-  change(settings);
-  preferences.save_failed = !save_app_settings(settings).has_value();
+  const AppSettings when_missing = AppSettings::with_locale(
+      preferences.host_language_in_force() ? base::Language(base::Language::English)
+                                           : preferences.language);
+  preferences.save_failed = !update_app_settings(change, when_missing).has_value();
 }
 
 }  // namespace

@@ -131,6 +131,19 @@ std::optional<LoopRegion> LoopRegion::from_points(std::uint64_t a, std::uint64_t
   return loop;
 }
 
+std::optional<LoopRegion> LoopRegion::with_start(const LoopRegion& loop, std::uint64_t t,
+                                                 std::uint64_t d) noexcept {
+  const std::uint64_t end = loop.endMs < std::min(d, kMinLoopMs) ? kMinLoopMs : loop.endMs;
+  const std::uint64_t m = std::min(end, d);
+  return from_points(m, std::min(sub_sat(m, kMinLoopMs), t), d);
+}
+
+std::optional<LoopRegion> LoopRegion::with_end(const LoopRegion& loop, std::uint64_t t,
+                                               std::uint64_t d) noexcept {
+  const std::uint64_t s = std::min(sub_sat(d, kMinLoopMs), loop.startMs);
+  return from_points(s, std::max(t, s), d);
+}
+
 // ---------------------------------------------------------------------------
 // PracticeSession
 

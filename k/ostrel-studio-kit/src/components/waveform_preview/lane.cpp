@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "base/saturate.h"
 #include "ostrel/primitives/color.h"
@@ -26,6 +27,28 @@ struct Block {
   float down = 0.0f;
   float rms = 0.0f;
 };
+
+// Lane meshes of earlier frames, handed out again once nothing else holds them (the frame
+// that drew them has been tessellated): a wide lane's mesh runs to megabytes, and a fresh
+// allocation every frame costs more in page faults than building the columns.
+struct LaneMeshPool {
+  std::vector<std::shared_ptr<ui::Mesh>> meshes;
+};
+constexpr std::size_t kPooledMeshes = 16;
+
+std::shared_ptr<ui::Mesh> lane_mesh(ui::Context& ctx) {
+  LaneMeshPool& pool = ctx.memory().singleton<LaneMeshPool>();
+  for (const std::shared_ptr<ui::Mesh>& m : pool.meshes) {
+    if (m.use_count() != 1) continue;
+    m->vertices.clear();
+    m->indices.clear();
+    m->texture_id = ui::kDefaultTexture;
+    return m;
+  }
+  auto fresh = std::make_shared<ui::Mesh>();
+  if (pool.meshes.size() < kPooledMeshes) pool.meshes.push_back(fresh);
+  return fresh;
+}
 
 // The column mesh over n blocks read through `block(i)`; the one implementation behind
 // both public forms.
@@ -57,7 +80,7 @@ void paint_columns(const LaneColourSet& played, const LaneColourSet& unplayed, d
   const float body_mix = tall ? 0.26f : 0.5f;
   const std::uint32_t rows = tall ? 7 : 5;
 
-  auto mesh = std::make_shared<ui::Mesh>();
+  const std::shared_ptr<ui::Mesh> mesh = lane_mesh(painter.ctx());
   mesh->vertices.reserve(columns * rows * 2);
   mesh->indices.reserve(columns * (rows - 1) * 6);
 
@@ -128,8 +151,7 @@ void paint_columns(const LaneColourSet& played, const LaneColourSet& unplayed, d
       mesh->indices.insert(mesh->indices.end(), {ul, ur, ll, ll, ur, lr});
     }
   }
-  if (!mesh->vertices.empty() && !mesh->indices.empty())
-    painter.add(ui::MeshShape{std::move(mesh)});
+  if (!mesh->vertices.empty() && !mesh->indices.empty()) painter.add(ui::MeshShape{mesh});
 }
 
 float clamp_fraction(float x) {

@@ -1,4 +1,4 @@
-#include "lock_file.h"
+#include "base/lock_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-namespace update::detail {
+namespace base {
 
 std::expected<LockFile, std::string> LockFile::open(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -44,4 +44,4 @@ std::expected<void, std::string> LockFile::lock_exclusive() {
   }
 }
 
-}  // namespace update::detail
+}  // namespace base

@@ -1,13 +1,15 @@
 #pragma once
 // A permanent, empty lock file: opened read-write and created when missing, never
 // truncated, written or deleted. Only its advisory lock (flock) matters; closing
-// the descriptor releases it, on every path.
+// the descriptor releases it, on every path. Every writer of a shared file takes the
+// same lock file beside it, so that read-change-write cycles never interleave.
+// [any thread]
 
 #include <expected>
 #include <filesystem>
 #include <string>
 
-namespace update::detail {
+namespace base {
 
 class LockFile {
  public:
@@ -31,4 +33,4 @@ class LockFile {
   int fd_ = -1;
 };
 
-}  // namespace update::detail
+}  // namespace base

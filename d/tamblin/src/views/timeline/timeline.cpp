@@ -1,0 +1,619 @@
+#include "views/timeline/timeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/saturate.h"
+#include "i18n/catalog.h"
+#include "ostrel/input/editor_input.h"
+#include "ostrel/primitives/color.h"
+#include "ostrel/studio/waveform_preview/ruler.h"
+#include "ostrel/studio/waveform_preview/time_grid.h"
+#include "ostrel/theme/theme.h"
+#include "ui/area.h"
+#include "ui/context.h"
+#include "ui/painter.h"
+#include "ui/response.h"
+#include "ui/text.h"
+#include "ui/ui.h"
+#include "views/menus.h"
+#include "views/timeline/lanes/lanes.h"
+
+namespace tamblin::views {
+namespace {
+
+using editor::CommandList;
+using ui::Color32;
+using ui::Rect;
+using ui::Vec2;
+
+constexpr float kRulerHeight = 22.0f;
+constexpr float kChordHeight = 30.0f;
+constexpr float kHeaderWidth = 100.0f;
+constexpr float kMinZoom = 1.0f;
+constexpr float kMaxZoom = 24.0f;
+constexpr float kHandleReach = 10.0f;  // how close a press must come to a loop handle
+constexpr float kHandleShare = 24.0f;  // handles closer than this share their area
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+float max_scroll(float zoom) {
+  return std::max(1.0f - 1.0f / zoom, 0.0f);
+}
+
+// A laid-out chord name: the cell it names and its rectangle.
+struct ChordLabel {
+  std::size_t cell = 0;
+  ui::GalleyPtr galley;
+  Rect rect;
+};
+
+struct ChordLaneLayout {
+  Rect band = Rect::nothing();
+  std::size_t first = 0;  // first visible cell
+  std::size_t count = 0;
+  std::vector<ChordLabel> labels;  // ordinary labels, left to right
+  std::optional<ChordLabel> current;
+};
+
+ChordLaneLayout chord_lane_layout(ui::Context& ctx, Rect band, std::span<const GuideItem> cells,
+                                  const TimeWindow& window) {
+  ChordLaneLayout out;
+  out.band = band;
+  if (cells.empty() || !band.is_positive()) return out;
+  const std::uint64_t start = window.start_ms;
+  const std::uint64_t end = window.end_ms();
+  const auto first = std::partition_point(cells.begin(), cells.end(),
+                                          [&](const GuideItem& c) { return c.endMs <= start; });
+  out.first = static_cast<std::size_t>(first - cells.begin());
+  auto last = first;
+  while (last != cells.end() && last->startMs < end) ++last;
+  out.count = static_cast<std::size_t>(last - first);
+
+  float next_free = band.min.x;
+  std::string_view previous;
+  const float centre_y = band.center().y;
+  for (std::size_t i = out.first; i < out.first + out.count; ++i) {
+    const GuideItem& cell = cells[i];
+    const float a = std::max(band.min.x, window.x_of_ms(cell.startMs));
+    const float w = std::min(band.max.x, window.x_of_ms(cell.endMs)) - a;
+    if (!(w > 0.0f)) continue;
+    const bool repeat = w < 52.0f && next_free + 76.0f > a && cell.label == previous;
+    const bool ordinary = !(a < next_free || repeat);
+    if (!ordinary && !cell.current) continue;
+    if (cell.label.empty()) continue;
+    const ui::FontId font{w >= 52.0f ? 11.75f : 11.25f, "proportional"};
+    ui::GalleyPtr galley = ctx.layout_text(cell.label, font, Color32::white(), kInf);
+    if (!galley) continue;
+    const Vec2 size = galley->size;
+    if (size.x + 4.0f > w) continue;
+    float x = a + std::clamp((w - size.x) * 0.5f, 2.0f, 8.0f);
+    x = std::max(std::min(x, band.max.x - size.x - 2.0f), band.min.x + 2.0f);
+    const float y = centre_y - size.y * 0.5f - 1.0f;
+    ChordLabel label{i, std::move(galley), {{x, y}, {x + size.x, y + size.y}}};
+    if (cell.current) {
+      out.current = std::move(label);
+    } else {
+      previous = cell.label;
+      next_free = label.rect.max.x + (w >= 27.0f ? 5.0f : 19.0f);
+      out.labels.push_back(std::move(label));
+    }
+  }
+  return out;
+}
+
+bool overlaps_grown(const Rect& a, const Rect& b, float grow_x) {
+  const Rect g{{b.min.x - grow_x, b.min.y}, {b.max.x + grow_x, b.max.y}};
+  return a.intersects(g);
+}
+
+// The cell under the pointer in the chord band, by its label first.
+std::optional<std::size_t> chord_under(const ChordLaneLayout& lane,
+                                       std::span<const GuideItem> cells, const TimeWindow& window,
+                                       Vec2 p) {
+  if (lane.count == 0 || !lane.band.contains(p)) return std::nullopt;
+  if (p.y < lane.band.max.y - 6.0f) {
+    const auto hit = [&](const ChordLabel& l) {
+      return Rect{{l.rect.min.x - 1.5f, l.rect.min.y - 4.0f},
+                  {l.rect.max.x + 1.5f, l.rect.max.y + 4.0f}}
+          .contains(p);
+    };
+    if (lane.current && hit(*lane.current)) return lane.current->cell;
+    for (const ChordLabel& l : lane.labels) {
+      if (lane.current && overlaps_grown(l.rect, lane.current->rect, 9.0f)) continue;
+      if (hit(l)) return l.cell;
+    }
+  }
+  const std::uint64_t t = window.ms_of_x(p.x);
+  for (std::size_t i = lane.first; i < lane.first + lane.count; ++i)
+    if (cells[i].startMs <= t && t < cells[i].endMs) return i;
+  return std::nullopt;
+}
+
+void paint_chord_lane(const ui::Painter& p, const ChordLaneLayout& lane,
+                      std::span<const GuideItem> cells, const TimeWindow& window,
+                      const LanePalette& pal, std::optional<std::size_t> hovered) {
+  if (!lane.band.is_positive()) return;
+  const Rect band = lane.band;
+  p.rect_filled(band, ui::CornerRadius::same(0.0f), pal.faint);
+  for (std::size_t i = lane.first; i < lane.first + lane.count; ++i) {
+    const GuideItem& cell = cells[i];
+    const float xs = window.x_of_ms(cell.startMs);
+    const float m = std::max(band.min.x, xs);
+    const float l = std::min(band.max.x, window.x_of_ms(cell.endMs));
+    if (!(l > m)) continue;
+    const bool is_hovered = hovered == i;
+    std::optional<std::pair<float, float>> fill;  // mix amount, underline width
+    if (cell.current) fill = {0.18f, 2.0f};
+    if (is_hovered) fill = cell.current ? std::pair{0.18f, 2.0f} : std::pair{0.09f, 1.0f};
+    if (fill) {
+      const float top = l - m >= 30.0f ? band.min.y : band.max.y - 5.0f;
+      p.rect_filled({{m, top}, {l, band.max.y}}, ui::CornerRadius::same(0.0f),
+                    ostrel::mix_colors(pal.faint, pal.link, fill->first));
+      const float y = band.max.y - fill->second * 0.5f;
+      p.line_segment({m, y}, {l, y}, ui::Stroke{fill->second, pal.link});
+    }
+    if (xs >= band.min.x && xs <= band.max.x) {
+      const bool marked = is_hovered || cell.current;
+      const float tall = marked ? 6.0f : l - m >= 26.0f ? 5.0f : 2.5f;
+      p.line_segment({xs, band.max.y}, {xs, band.max.y - tall},
+                     ui::Stroke{1.0f, marked ? pal.link : pal.rule});
+    }
+  }
+  const ChordLabel* hovered_label = nullptr;
+  if (hovered) {
+    if (lane.current && lane.current->cell == *hovered) hovered_label = &*lane.current;
+    for (const ChordLabel& l : lane.labels)
+      if (l.cell == *hovered) hovered_label = &l;
+  }
+  for (const ChordLabel& l : lane.labels) {
+    if (&l == hovered_label) continue;
+    if (lane.current && overlaps_grown(l.rect, lane.current->rect, 9.0f)) continue;
+    if (hovered_label && overlaps_grown(l.rect, hovered_label->rect, 9.0f)) continue;
+    p.galley(l.rect.min, l.galley, pal.label);
+  }
+  if (lane.current && &*lane.current != hovered_label &&
+      !(hovered_label && overlaps_grown(lane.current->rect, hovered_label->rect, 9.0f)))
+    p.galley(lane.current->rect.min, lane.current->galley, pal.link);
+  if (hovered_label) p.galley(hovered_label->rect.min, hovered_label->galley, pal.link);
+}
+
+void paint_loop(const ui::Painter& p, const LoopRegion& loop, const TimeWindow& window,
+                float ruler_bottom, const LanePalette& pal, const ostrel::Theme& theme) {
+  const Rect lanes = window.lanes;
+  if (loop.startMs >= loop.endMs) return;
+  const float xa = window.x_of_ms(loop.startMs);
+  const float xb = window.x_of_ms(loop.endMs);
+  if (xb < lanes.min.x || xa > lanes.max.x) return;
+  const Color32 u = loop.enabled ? pal.loop : ostrel::scale_color(theme.accent, 0.55f);
+  const float opacity = loop.enabled ? 0.12f : 0.06f;
+  const float ca = std::max(xa, lanes.min.x);
+  const float cb = std::min(xb, lanes.max.x);
+  p.rect_filled({{ca, lanes.min.y}, {cb, lanes.max.y}}, ui::CornerRadius::same(0.0f),
+                ostrel::scale_color(u, opacity));
+  p.rect_filled({{ca, ruler_bottom - 4.0f}, {cb, ruler_bottom}}, ui::CornerRadius::same(0.0f), u);
+  const auto handle = [&](float x, std::string_view letter, bool end) {
+    if (x < lanes.min.x || x > lanes.max.x) return;
+    p.line_segment({x, lanes.min.y}, {x, lanes.max.y}, ui::Stroke{2.0f, u});
+    if (lanes.width() < 16.0f) return;
+    const float cx = std::clamp(x, lanes.min.x + 8.0f, lanes.max.x - 8.0f);
+    const float cy = end && cb - ca < 24.0f ? lanes.max.y - 10.0f : lanes.min.y + 10.0f;
+    const Rect tag{{cx - 8.0f, cy - 8.0f}, {cx + 8.0f, cy + 8.0f}};
+    p.rect_filled(tag, ui::CornerRadius::same(3.5f), u);
+    p.text(tag.center(), ui::Align2::center_center(), letter, {9.5f, "proportional"}, pal.tag_text);
+  };
+  handle(xa, "A", false);
+  handle(xb, "B", true);
+}
+
+void paint_playhead(const ui::Painter& p, float x, float top, float chord_height,
+                    const TimeWindow& window, const LanePalette& pal) {
+  const Rect lanes = window.lanes;
+  if (!(x >= lanes.min.x - 1.0f && x <= lanes.max.x + 1.0f)) return;
+  const auto pair = [&](float y0, float y1) {
+    p.line_segment({x, y0}, {x, y1}, ui::Stroke{4.5f, pal.halo});
+    p.line_segment({x, y0}, {x, y1}, ui::Stroke{1.6f, pal.playhead});
+  };
+  if (chord_height > 0.0f) {
+    pair(top, top + kRulerHeight);
+    pair(lanes.min.y, lanes.max.y);
+  } else {
+    pair(top, lanes.max.y);
+  }
+  p.polygon({{x - 5.5f, top}, {x + 5.5f, top}, {x, top + 8.0f}}, pal.playhead, ui::Stroke{});
+}
+
+// The frame's zoom factor by the order of precedence of the gestures.
+float frame_zoom_factor(const ostrel::TimelineZoomInput& in) {
+  const bool command = in.modifiers.ctrl || in.modifiers.command;
+  if (std::isfinite(in.zoom_delta) && std::fabs(in.zoom_delta - 1.0f) > 1e-4f)
+    return std::clamp(std::pow(in.zoom_delta, 1.35f), 0.4f, 2.5f);
+  if (std::isfinite(in.wheel_zoom) && std::fabs(in.wheel_zoom - 1.0f) > 1e-4f)
+    return std::clamp(in.wheel_zoom, 0.4f, 2.5f);
+  if (std::isfinite(in.scroll.y) && std::fabs(in.scroll.y) > 0.1f && command)
+    return std::clamp(1.0f + 0.008f * in.scroll.y, 0.4f, 2.5f);
+  return 1.0f;
+}
+
+bool song_open(const PracticeSession* s) {
+  return s && (s->currentAudioPath.has_value() || s->audioMetadata.has_value());
+}
+
+// The drag in progress, kept in the context's memory between frames for the editor's form.
+struct DragMemory {
+  LoopDrag drag = LoopDrag::Scrub;
+  std::uint64_t anchor_ms = 0;
+  std::optional<LoopRegion> preview;
+};
+
+}  // namespace
+
+// ---- TimeWindow ----
+
+TimeWindow TimeWindow::of(const TimelineViewState& view, std::uint64_t duration_ms, Rect lanes) {
+  TimeWindow w;
+  w.duration_ms = std::max<std::uint64_t>(duration_ms, 1);
+  w.lanes = lanes;
+  const double d = static_cast<double>(w.duration_ms);
+  const double zoom = std::isfinite(view.zoom) && view.zoom >= 1.0f ? view.zoom : 1.0;
+  const double scroll = std::isfinite(view.scroll) ? view.scroll : 0.0;
+  const auto start = base::saturating_cast<std::uint64_t>(std::round(scroll * d));
+  const auto end =
+      base::saturating_cast<std::uint64_t>(std::round(d * std::min(scroll + 1.0 / zoom, 1.0)));
+  w.start_ms = start;
+  w.span_ms = end > start ? end - start : 1;
+  return w;
+}
+
+std::uint64_t TimeWindow::end_ms() const {
+  return base::saturating_add(start_ms, span_ms);
+}
+
+float TimeWindow::x_of_ms(std::uint64_t t) const {
+  const double f =
+      (static_cast<double>(t) - static_cast<double>(start_ms)) / static_cast<double>(span_ms);
+  return static_cast<float>(static_cast<double>(lanes.min.x) +
+                            f * static_cast<double>(lanes.width()));
+}
+
+std::uint64_t TimeWindow::ms_of_x(float x) const {
+  const double width = lanes.width();
+  double f = width > 0.0 ? (static_cast<double>(x) - lanes.min.x) / width : 0.0;
+  f = std::isnan(f) ? 0.0 : std::clamp(f, 0.0, 1.0);
+  const double t = std::round(f * static_cast<double>(span_ms) + static_cast<double>(start_ms));
+  return std::min(base::saturating_cast<std::uint64_t>(t), duration_ms);
+}
+
+void zoom_timeline_about(TimelineViewState& view, float factor, float anchor) {
+  if (!std::isfinite(factor) || !(factor > 0.0f)) return;
+  const float z = std::isfinite(view.zoom) ? std::clamp(view.zoom, kMinZoom, kMaxZoom) : 1.0f;
+  const float a = std::isfinite(anchor) ? std::clamp(anchor, 0.0f, 1.0f) : 0.5f;
+  const float next = std::clamp(z * factor, kMinZoom, kMaxZoom);
+  const float scroll = std::isfinite(view.scroll) ? view.scroll : 0.0f;
+  view.scroll =
+      std::min(max_scroll(next), std::max(a / std::max(z, 1.0f) + scroll - a / next, 0.0f));
+  view.zoom = next;
+}
+
+void follow_playhead(TimelineViewState& view, std::uint64_t position_ms,
+                     std::uint64_t duration_ms) {
+  if (!(view.zoom > 1.01f) || view.drag != LoopDrag::Scrub) return;
+  const std::uint64_t d = std::max<std::uint64_t>(duration_ms, 1);
+  const float p =
+      static_cast<float>(static_cast<double>(std::min(position_ms, d)) / static_cast<double>(d));
+  const float v = 1.0f / view.zoom;
+  if (p < view.scroll || p > view.scroll + 0.92f * v)
+    view.scroll = std::min(max_scroll(view.zoom), std::max(p - 0.15f * v, 0.0f));
+}
+
+std::optional<LoopDrag> loop_handle_at(const std::optional<LoopRegion>& loop,
+                                       const TimeWindow& window, Vec2 pos) {
+  const Rect lanes = window.lanes;
+  if (!loop || !lanes.contains(pos)) return std::nullopt;
+  const float xa = window.x_of_ms(loop->startMs);
+  const float xb = window.x_of_ms(loop->endMs);
+  const auto distance = [&](float hx) {
+    return hx >= lanes.min.x && hx <= lanes.max.x ? std::fabs(pos.x - hx) : kInf;
+  };
+  const float da = distance(xa);
+  const float db = distance(xb);
+  if (da > kHandleReach && db > kHandleReach) return std::nullopt;
+  const auto nearer = [&] { return db < da ? LoopDrag::MoveEnd : LoopDrag::MoveStart; };
+  if (xb - xa >= kHandleShare) return nearer();
+  if (pos.y >= lanes.max.y - 20.0f)
+    return db <= kHandleReach ? LoopDrag::MoveEnd : LoopDrag::MoveStart;
+  if (pos.y <= lanes.min.y + 20.0f)
+    return da <= kHandleReach ? LoopDrag::MoveStart : LoopDrag::MoveEnd;
+  return nearer();
+}
+
+// ---- the canvas ----
+
+void show_timeline_canvas(ui::Ui& ui, const TimelineFacts& facts, std::span<const GuideItem> chords,
+                          TimelineViewState& view, CommandList& commands) {
+  ui::Context& ctx = ui.ctx();
+  const PracticeSession* session = facts.session;
+  const bool open = song_open(session);
+  const std::uint64_t duration = session ? session->duration_ms() : 0;
+  const std::uint64_t d = std::max<std::uint64_t>(duration, 1);
+  const std::uint64_t position = session ? session->playerState.positionMs : 0;
+  const std::optional<LoopRegion> session_loop = session ? session->loopRegion : std::nullopt;
+  const bool stems = session && !session->stemsStale && session->stemPaths.any_present();
+  const ui::InputState& input = ctx.input();
+  const bool any_button =
+      std::any_of(input.pointer.down.begin(), input.pointer.down.end(), [](bool b) { return b; });
+  if (!open) chords = {};
+
+  if (!std::isfinite(view.zoom)) view.zoom = 1.0f;
+  view.zoom = std::clamp(view.zoom, kMinZoom, kMaxZoom);
+  view.scroll =
+      std::isfinite(view.scroll) ? std::clamp(view.scroll, 0.0f, max_scroll(view.zoom)) : 0.0f;
+
+  // 1. Follow the playhead.
+  if (open && facts.follow_playhead && session->playerState.playing && !any_button)
+    follow_playhead(view, position, duration);
+
+  // 2. Layout.
+  const float chord_h = chords.empty() ? 0.0f : kChordHeight;
+  const Vec2 avail = ui.available_size();
+  const float width = std::max(std::isfinite(avail.x) ? avail.x : 0.0f, 320.0f);
+  const float height =
+      std::max((std::isfinite(avail.y) ? avail.y : 0.0f) - kRulerHeight - chord_h, 20.0f) +
+      kRulerHeight + chord_h;
+  const Rect canvas = ui.allocate_response({width, height}, ui::Sense::hover()).rect;
+  const bool header = open && stems && view.show_stem_lanes;
+  const float left = canvas.min.x + (header ? kHeaderWidth : 0.0f);
+  const float top = canvas.min.y;
+  const Rect ruler{{left, top}, {canvas.max.x, top + kRulerHeight}};
+  const Rect band{{left, top + kRulerHeight}, {canvas.max.x, top + kRulerHeight + chord_h}};
+  const Rect lanes{{left, band.max.y}, canvas.max};
+
+  // 3. and 4. The interaction area.
+  const bool interactive = ui.is_enabled() && !facts.job_running && !view.export_open &&
+                           !view.settings_open && !view.about_open && !ctx.any_popup_open();
+  const Rect area{{left, top}, canvas.max};
+  const ui::Sense sense = open          ? ui::Sense{true, true, false}
+                          : interactive ? ui::Sense::click_only()
+                                        : ui::Sense::hover();
+  const ui::Response r = ui.interact(area, ui.id().with("tmb-timeline"), sense);
+  r.widget_info([&] {
+    ui::WidgetInfo info;
+    info.kind = ui::Role::unknown;
+    info.label =
+        std::string(tamblin_text(facts.language, open ? "canvas.seek" : "canvas.drop_cta"));
+    info.enabled = open || interactive;
+    return info;
+  });
+
+  // 5. Wheel and pinch.
+  if (open && !any_button) {
+    const ostrel::TimelineZoomInput zi = ostrel::timeline_zoom_input(ctx);
+    const std::optional<Vec2> hover = ctx.pointer_hover_pos();
+    if (hover && area.contains(*hover)) {
+      const float f = frame_zoom_factor(zi);
+      bool used = false;
+      if (std::fabs(f - 1.0f) > 1e-4f) {
+        const float a =
+            zi.hover_present
+                ? std::clamp((zi.hover_x - lanes.min.x) / std::max(lanes.width(), 1.0f), 0.0f, 1.0f)
+                : 0.5f;
+        zoom_timeline_about(view, f, a);
+        used = true;
+      } else if (view.zoom > 1.01f &&
+                 (std::fabs(zi.scroll.x) > 0.5f || std::fabs(zi.scroll.y) > 0.5f)) {
+        const float delta =
+            std::fabs(zi.scroll.x) > std::fabs(zi.scroll.y) ? zi.scroll.x : zi.scroll.y;
+        view.scroll = std::min(
+            max_scroll(view.zoom),
+            std::max(view.scroll - (1.0f / view.zoom) * delta / std::max(lanes.width(), 1.0f),
+                     0.0f));
+        used = true;
+      }
+      if (used) {
+        ctx.input_mut().scroll_delta = {};
+        ctx.input_mut().consume_zoom();
+      }
+    }
+  }
+
+  // 6. and 7. The window and the chord lane.
+  const TimeWindow window = TimeWindow::of(view, duration, lanes);
+  const ChordLaneLayout lane = chord_lane_layout(ctx, band, chords, window);
+
+  // 8. The chord under the pointer.
+  std::optional<std::size_t> chord_hovered;
+  if (r.hovered)
+    if (const std::optional<Vec2> p = r.interact_pointer_pos)
+      chord_hovered = chord_under(lane, chords, window, *p);
+
+  // 9. Pointer interaction.
+  std::optional<LoopRegion> drawn_loop = session_loop;
+  if (open) {
+    const ui::Modifiers mods = input.modifiers;
+    const bool cancel = input.key_pressed(ui::Key::escape) || !input.focused;
+    const bool primary_down = input.pointer.is_down(ui::PointerButton::primary);
+    if (r.drag_started_by(ui::PointerButton::primary) && primary_down) {
+      const std::optional<Vec2> press =
+          input.pointer.press_origin ? input.pointer.press_origin : r.interact_pointer_pos;
+      view.drag = LoopDrag::Scrub;
+      if (press) {
+        if (const auto handle = loop_handle_at(session_loop, window, *press)) {
+          view.drag = *handle;
+        } else if (mods.shift && lanes.contains(*press)) {
+          view.drag = LoopDrag::NewRange;
+          view.drag_anchor_ms = window.ms_of_x(press->x);
+        }
+      }
+    }
+    bool cancelled = false;
+    if (cancel && view.drag != LoopDrag::Scrub) {
+      view.drag = LoopDrag::Cancelled;
+      view.loop_preview.reset();
+      cancelled = true;
+    } else if (view.drag == LoopDrag::MoveStart || view.drag == LoopDrag::MoveEnd) {
+      ctx.set_cursor_icon(ui::CursorIcon::resize_horizontal);
+    }
+    if (r.hovered) {
+      if (std::optional<Vec2> p = ctx.pointer_hover_pos()) {
+        const ui::LayerTransform t = ctx.layer_transform(r.layer);
+        if (!t.is_identity()) p = t.invert(*p);
+        if (loop_handle_at(session_loop, window, *p))
+          ctx.set_cursor_icon(ui::CursorIcon::resize_horizontal);
+      }
+    }
+    const bool stopped = r.drag_stopped_by(ui::PointerButton::primary);
+    if (((r.dragged_by(ui::PointerButton::primary) && primary_down) || stopped) &&
+        r.interact_pointer_pos) {
+      const std::uint64_t t = window.ms_of_x(r.interact_pointer_pos->x);
+      switch (view.drag) {
+        case LoopDrag::MoveStart:
+          view.loop_preview =
+              session_loop ? LoopRegion::with_start(*session_loop, t, duration) : std::nullopt;
+          break;
+        case LoopDrag::MoveEnd:
+          view.loop_preview =
+              session_loop ? LoopRegion::with_end(*session_loop, t, duration) : std::nullopt;
+          break;
+        case LoopDrag::NewRange:
+          view.loop_preview = LoopRegion::from_points(view.drag_anchor_ms, t, duration);
+          break;
+        case LoopDrag::Cancelled:
+          view.loop_preview.reset();
+          break;
+        case LoopDrag::Scrub:
+          commands.push_back(editor::command::JumpTo{t});
+          view.loop_preview.reset();
+          break;
+      }
+    }
+    if (view.loop_preview) drawn_loop = view.loop_preview;
+    if (!primary_down || stopped) {
+      view.drag = LoopDrag::Scrub;
+      const std::optional<LoopRegion> preview = std::exchange(view.loop_preview, std::nullopt);
+      drawn_loop = session_loop;
+      if (stopped && !cancelled && preview) {
+        commands.push_back(editor::command::SetLoop{*preview});
+        drawn_loop = preview;
+      }
+    }
+    if (r.clicked() && !r.key_activated && r.interact_pointer_pos) {
+      const std::uint64_t t = window.ms_of_x(r.interact_pointer_pos->x);
+      const std::optional<std::size_t> chord =
+          chord_under(lane, chords, window, *r.interact_pointer_pos);
+      if (chord && r.double_clicked) {
+        const GuideItem& c = chords[*chord];
+        if (const auto loop = LoopRegion::from_points(c.startMs, c.endMs, duration))
+          commands.push_back(editor::command::SetLoop{*loop});
+        commands.push_back(editor::command::JumpTo{c.startMs});
+      } else if (chord) {
+        commands.push_back(editor::command::JumpTo{chords[*chord].startMs});
+      } else {
+        commands.push_back(editor::command::JumpTo{t});
+      }
+    }
+  } else {
+    // 11. The empty canvas.
+    view.drag = LoopDrag::Scrub;
+    view.loop_preview.reset();
+    if (interactive) {
+      if (r.hovered) ctx.set_cursor_icon(ui::CursorIcon::pointing_hand);
+      if (r.clicked()) commands.push_back(editor::command::OpenAudio{});
+    }
+  }
+
+  // 12. Painting.
+  if (!ui.is_visible() || !canvas.intersects(ui.clip_rect())) return;
+  const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
+  const LanePalette pal = lane_palette(theme);
+  const ui::Painter painter = ui.painter();
+  painter.rect_filled({{left, top}, canvas.max}, ui::CornerRadius::same(0.0f), pal.base);
+  if (!open) {
+    paint_empty_canvas(painter, r, theme, interactive, facts.plugin, facts.language);
+    return;
+  }
+  {
+    ui::Ui row = ui.child(ruler, ui::Layout::top_down(), "tmb-timeline-ruler");
+    ostrel::studio::show_waveform_ruler(row, ruler.min.x, ruler.max.x, window.start_ms,
+                                        window.end_ms());
+  }
+  if (lane.band.is_positive()) {
+    if (r.hovered && view.drag == LoopDrag::Scrub && !r.dragged && chord_hovered) {
+      ui::show_tooltip_text(r,
+                            chords[*chord_hovered].label + " \u00B7 " +
+                                std::string(tamblin_text(facts.language, "canvas.chord_gesture")));
+      ctx.set_cursor_icon(ui::CursorIcon::pointing_hand);
+    }
+    paint_chord_lane(painter, lane, chords, window, pal, r.hovered ? chord_hovered : std::nullopt);
+  }
+  if (header) {
+    const ui::FontId font{11.5f, "proportional"};
+    const auto head = [&](std::string_view key, float y) {
+      painter.text({canvas.min.x + 9.0f, y}, {ui::Align::min, ui::Align::center},
+                   tamblin_text(facts.language, key), font, theme.text_muted);
+    };
+    head("menu.stems", ruler.center().y);
+    if (chord_h > 0.0f) head("tb.chords", band.center().y);
+  }
+  ostrel::studio::paint_time_grid(ui, lanes, window.start_ms, window.end_ms());
+  const float playhead_x = window.x_of_ms(std::min(position, d));
+  const float fraction = lanes.width() > 0.0f ? (playhead_x - lanes.min.x) / lanes.width() : 0.0f;
+  if (header) {
+    paint_stem_lanes(ui, *session, facts.language, lanes, window.start_ms, window.end_ms(),
+                     fraction, commands);
+  } else {
+    paint_mix_lane(painter, *session, lanes, window.start_ms, window.end_ms(), fraction, theme);
+  }
+  if (drawn_loop) paint_loop(painter, *drawn_loop, window, ruler.max.y, pal, theme);
+  paint_playhead(painter, playhead_x, top, chord_h, window, pal);
+}
+
+// ---- the editor's entry ----
+
+void show_timeline(ui::Ui& ui, Rect rect, const editor::WorkspaceModel& model,
+                   editor::WorkspaceState& workspace, CommandList& commands) {
+  ui::Ui region = ui.child(rect, ui::Layout::top_down(), "tmb-timeline-region");
+  region.set_clip_rect(rect.intersect(ui.clip_rect()));
+  ui::Memory& memory = ui.ctx().memory();
+  const ui::Id id = region.id();
+
+  TimelineFacts facts;
+  facts.session = model.snapshot ? &model.snapshot->session : nullptr;
+  facts.follow_playhead = model.follow_playhead;
+  facts.job_running = model.job_text.has_value();
+  facts.plugin = model.hosted;
+  facts.language = model.language;
+
+  GuideItems items;
+  if (facts.session && song_open(facts.session)) {
+    const PracticeSession& s = *facts.session;
+    auto& guide = memory.get_or_insert<std::shared_ptr<HarmonyGuide>>(
+        id.with("chords"), std::make_shared<HarmonyGuide>());
+    items = guide->items(s.chordTimeline, s.duration_ms(), s.pitchShift, s.keySignature,
+                         model.chord_display == ChordDisplay::Degree, s.playerState.positionMs);
+  }
+
+  const DragMemory kept = memory.read_or<DragMemory>(id.with("drag"), DragMemory{});
+  TimelineViewState view;
+  view.zoom = workspace.timeline_zoom;
+  view.scroll = workspace.timeline_scroll;
+  view.drag = kept.drag;
+  view.drag_anchor_ms = kept.anchor_ms;
+  view.loop_preview = kept.preview;
+  view.show_stem_lanes = workspace.stacked_stems;
+  view.export_open = workspace.export_choices.open;
+  view.settings_open = workspace.settings_open;
+  view.about_open = workspace.about_open;
+
+  show_timeline_canvas(region, facts,
+                       items ? std::span<const GuideItem>(*items) : std::span<const GuideItem>{},
+                       view, commands);
+
+  workspace.timeline_zoom = view.zoom;
+  workspace.timeline_scroll = view.scroll;
+  memory.write(id.with("drag"), DragMemory{view.drag, view.drag_anchor_ms, view.loop_preview});
+}
+
+}  // namespace tamblin::views

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "state/model/app_model.h"
+#include "tamblin/playback_engine.h"
 
 namespace tamblin::app::testing {
 
@@ -105,8 +106,9 @@ struct ModelRig {
   std::chrono::steady_clock::time_point now{std::chrono::seconds(100)};
   std::unique_ptr<AppModel> model;
 
-  explicit ModelRig(bool with_worker = true) {
+  explicit ModelRig(bool with_worker = true, std::unique_ptr<PlaybackEngine> playback = nullptr) {
     AppModelParts parts;
+    parts.playback = std::move(playback);
     parts.settings = memory_store(settings);
     if (with_worker) parts.worker = std::make_unique<ScriptedWorker>(worker);
     parts.dialogs = std::make_shared<ScriptedDialogs>(dialogs);
@@ -124,9 +126,11 @@ struct ModelRig {
   }
 
   // Opens `path` as audio and delivers its decoded result.
-  void load_audio(const std::string& path) {
+  void load_audio(const std::string& path,
+                  std::shared_ptr<const pcm::AudioBuffer> decoded = nullptr) {
     model->open_path(path);
     LoadedAudio audio;
+    audio.decodedAudio = std::move(decoded);
     audio.path = path;
     audio.audioMetadata.path = path;
     audio.audioMetadata.durationMs = 60000;

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "audio_device/fake_backend.h"
 #include "model/app_model_fakes.h"
+#include "tamblin/playback_engine.h"
+#include "testing/signals.h"
 
 namespace tamblin::app {
 namespace {
@@ -346,6 +349,58 @@ TEST(AppModel, ACommandListStopsOnceAnOpenIsInFlight) {
   rig->apply_commands({OpenAudioPath{"/a.wav"}, OpenAudioPath{"/a.wav"}, SetMaster{0.2f}});
   EXPECT_EQ(rig.worker->jobs.size(), 1u);
   EXPECT_EQ(rig->session().masterVolume, 1.0f);  // dropped after the open
+}
+
+// Playback on a scripted output device.
+struct PlayingRig {
+  std::shared_ptr<audio_device::FakeHost> host = std::make_shared<audio_device::FakeHost>();
+  std::unique_ptr<ModelRig> rig;
+
+  PlayingRig() {
+    audio_device::FakeDeviceScript device;
+    device.name = "Fake";
+    device.default_config =
+        audio_device::DeviceConfig{48000, 2, audio_device::SampleFormat::F32, {}};
+    host->devices.push_back(device);
+    auto engine = std::make_unique<PlaybackEngine>(
+        [h = host]() -> std::expected<std::shared_ptr<audio_device::DeviceHost>, std::string> {
+          return h;
+        });
+    rig = std::make_unique<ModelRig>(true, std::move(engine));
+  }
+  void load_song() {
+    const auto tone = testing_support::sine(440.0, 48000, 9600, 0.3);
+    rig->load_audio("/music/song.wav", std::make_shared<const pcm::AudioBuffer>(
+                                           pcm::ChannelLayout::stereo(),
+                                           testing_support::interleave({tone, tone}), 48000));
+  }
+};
+
+TEST(AppModel, PlayNeedsAudioAndAPulledDeviceStopsPlaybackWithAMessage) {
+  PlayingRig p;
+  ModelRig& rig = *p.rig;
+  rig->toggle_play();
+  EXPECT_EQ(rig->status_message(), "Open an audio file first.");
+
+  p.load_song();
+  rig->toggle_play();
+  ASSERT_TRUE(rig->session().playerState.playing) << rig->status_message().value_or("");
+  EXPECT_EQ(rig->status_bar_model().sample_rate, 48000u);  // the device's rate
+  EXPECT_FALSE(rig->status_message());
+
+  rig->report_stream_error("the audio output device was removed");
+  EXPECT_FALSE(rig->session().playerState.playing);
+  EXPECT_EQ(rig->status_message(),
+            "Audio output stream error: the audio output device was removed");
+  for (const auto& stream : p.host->streams()) EXPECT_FALSE(stream.alive);
+  // Nothing loaded any more: a second report says nothing new.
+  rig->dismiss_status_message();
+  rig->report_stream_error("again");
+  EXPECT_FALSE(rig->status_message());
+
+  // Play starts again on the next request.
+  rig->toggle_play();
+  EXPECT_TRUE(rig->session().playerState.playing);
 }
 
 }  // namespace

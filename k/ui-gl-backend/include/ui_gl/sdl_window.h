@@ -51,14 +51,14 @@ struct WindowOptions {
   int height = 680;
   int min_width = 0;  // 0: no minimum
   int min_height = 0;
-  std::optional<int> x;  // none: centred
-  std::optional<int> y;
+  std::optional<int> x = {};  // none: centred
+  std::optional<int> y = {};
   bool maximized = false;
   // The X11 class (WM_CLASS) the desktop groups the window by; empty: SDL's own.
-  std::string app_id;
+  std::string app_id = {};
   // The SDL video driver to use ("x11"); empty: SDL's choice. $SDL_VIDEODRIVER wins.
-  std::string video_driver;
-  std::optional<WindowIcon> icon;
+  std::string video_driver = {};
+  std::optional<WindowIcon> icon = {};
   Color32 clear = Color32::black();  // premultiplied
   bool vsync = true;
   bool resizable = true;

@@ -1,10 +1,13 @@
 // One frame of the idle editor workspace at 980 x 640 points, scale 1 and 2: the
 // toolkit frame, rasterizing, and the frame surface's present (RGBA conversion and the
-// host's callback, which copies the pixels). The budget is 16 ms per frame.
+// host's callback, which copies the pixels). The budget is 16 ms per frame. And the
+// full editor with a separated song playing (display strip, toolbar, timeline pane,
+// console with six stem strips and the master), toolkit frame and rasterizing.
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "ostrel/hosting/editor_canvas.h"
@@ -61,5 +64,64 @@ void BM_IdleWorkspaceFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_IdleWorkspaceFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A host whose engine holds one separated song with chords, playing with a loop.
+class SongHost final : public editor::EditorHost {
+ public:
+  SongHost() {
+    PracticeSession& s = snapshot_.session;
+    s.currentAudioPath = "/music/Night Drive.flac";
+    s.audioMetadata = AudioMetadata{};
+    s.audioMetadata->path = *s.currentAudioPath;
+    s.audioMetadata->durationMs = 240000;
+    for (const StemKind kind : kAllStemKinds) s.stemPaths.set(kind, "/stems/x.wav");
+    s.bpm = 96.0f;
+    s.keySignature = KeySignature{"A", "minor", 0.8f};
+    s.loopRegion = LoopRegion{42000, 58500, true};
+    s.playerState = {true, 61234};
+    auto chords = std::make_shared<std::vector<ChordTimelineEvent>>();
+    const char* names[] = {"Am", "F", "C", "G"};
+    for (int i = 0; i < 120; ++i) {
+      ChordTimelineEvent e;
+      e.timestamp = 2.0f * static_cast<float>(i);
+    e.endTimestamp = e.timestamp + 2.0f;
+      e.chordName = names[i % 4];
+      chords->push_back(e);
+    }
+    s.chordTimeline = chords;
+    snapshot_.meters = {0.5f, 0.8f, 0.6f, 0.4f, 0.3f, 0.2f, 0.7f, 0.75f, 0.0f, 0.0f};
+  }
+  editor::EditorSnapshot snapshot() override {
+    // The playhead moves every frame, as while playing.
+    snapshot_.session.playerState.positionMs += 16;
+    ++snapshot_.revision;
+    return snapshot_;
+  }
+  std::uint64_t revision() override { return snapshot_.revision; }
+  void begin_edit(std::uint16_t) override {}
+  void perform_edit(std::uint16_t, float) override {}
+  void end_edit(std::uint16_t) override {}
+  void send(editor::EditorRequest) override {}
+  std::string_view host_label() override { return "VST3"; }
+
+ private:
+  editor::EditorSnapshot snapshot_;
+};
+
+void BM_FullEditorFrame(benchmark::State& state) {
+  const float scale = static_cast<float>(state.range(0));
+  const auto width = static_cast<std::uint32_t>(980 * scale);
+  const auto height = static_cast<std::uint32_t>(640 * scale);
+  editor::EditorState app(std::make_shared<SongHost>());
+  ui::Context ctx;
+  ostrel::EditorCanvas canvas;
+  for (auto _ : state) {
+    app.sync_context(ctx);
+    const auto result = editor::render_frame(app, ctx, canvas, width, height, scale, {});
+    benchmark::DoNotOptimize(result.cursor);
+    benchmark::DoNotOptimize(canvas.pixels());
+  }
+}
+BENCHMARK(BM_FullEditorFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

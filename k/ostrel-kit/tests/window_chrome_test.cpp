@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -191,6 +192,34 @@ TEST(SplitPane, DragOfARightPaneDoubleClickAndRelease) {
     frame();
   }
   EXPECT_FLOAT_EQ(position, 500.0f);
+}
+
+TEST(SplitPane, TheWholePaneClampsTheStoredSizeAndPlacesBothPanes) {
+  testing::KitHarness k({600.0f, 300.0f});
+  const SplitPane pane =
+      SplitPane(ui::Id::from("top"), 2).default_size(120).pane_min_sizes(60, 100);
+  struct Case {
+    float stored, expected;
+  };
+  // 300 points less the 8-point handle: the first pane may take 60..192.
+  const Case cases[] = {{90.0f, 90.0f},  {10.0f, 60.0f}, {250.0f, 192.0f},
+                        {std::nanf(""), 120.0f}, {-INFINITY, 120.0f}};
+  for (const Case& c : cases) {
+    float size = c.stored;
+    ui::Rect first, second;
+    k.step([&](ui::Ui& ui) {
+      show_split_pane(
+          ui, pane, {{0, 0}, {600, 300}}, size,
+          [&](ui::Ui& child, ui::Rect r) {
+            first = r;
+            EXPECT_EQ(child.clip_rect(), r.intersect(ui.clip_rect()));
+          },
+          [&](ui::Ui&, ui::Rect r) { second = r; });
+    });
+    EXPECT_FLOAT_EQ(size, c.expected) << c.stored;
+    EXPECT_EQ(first, (ui::Rect{{0, 0}, {600, c.expected}})) << c.stored;
+    EXPECT_EQ(second, (ui::Rect{{0, c.expected + 8.0f}, {600, 300}})) << c.stored;
+  }
 }
 
 TEST(WindowControls, LightsLabelsAndCommands) {

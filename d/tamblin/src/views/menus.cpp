@@ -132,6 +132,8 @@ MenuFacts menu_facts(const WorkspaceModel& model) {
   f.recent_files = model.recent_files;
   f.hosted = model.hosted;
   f.companions = model.companions && !model.hosted;
+  for (std::size_t k = 0; k < f.companion_loaded.size(); ++k)
+    f.companion_loaded[k] = model.insert_slots[k].loaded;
   f.host_language_locked = model.host_language_locked;
   return f;
 }
@@ -379,9 +381,7 @@ void apply_direct_action(DirectAction action, WorkspaceState& workspace) {
       workspace.timeline_scroll = 0.0f;
       break;
     case DirectAction::ResetLayout:
-      workspace.timeline_fraction = editor::kDefaultTimelineFraction;
-      workspace.master_fraction = editor::kDefaultMasterFraction;
-      workspace.stacked_stems = true;
+      editor::reset_layout(workspace);
       break;
     case DirectAction::OpenSettings:
       workspace.settings_open = true;

@@ -113,6 +113,25 @@ void paint_scrim(const ui::Painter& painter, ui::Rect rect, std::uint8_t radius,
   painter.rect_filled(rect, same(radius), fill);
 }
 
+void paint_drop_overlay(const ui::Painter& painter, ui::Rect rect, std::uint8_t radius, bool dark,
+                        ui::Color32 accent, std::string_view text) {
+  if (!rect.is_finite() || !(rect.width() > 2.0f) || !(rect.height() > 2.0f)) return;
+  const Color32 scrim = dark ? unmultiplied(8, 10, 14, 150) : unmultiplied(240, 244, 250, 170);
+  painter.rect_filled(rect, same(radius), scrim);
+  painter.rect_filled(rect, same(radius), scale_color(accent, dark ? 0.10f : 0.07f));
+  painter.rect_stroke(rect, same(radius), {2.0f, accent}, ui::StrokeKind::inside);
+  if (text.empty()) return;
+  // The plate goes under the text: its slot is taken first, filled once the text has
+  // been laid out and measured.
+  const ui::Painter::Slot plate = painter.reserve_slot();
+  const Color32 ink = dark ? unmultiplied(240, 244, 250, 255) : unmultiplied(15, 20, 30, 255);
+  const ui::Rect label = painter.text(rect.center(), ui::Align2::center_center(), text,
+                                      ui::FontId{15.0f, "proportional"}, ink);
+  const ui::Rect box{{label.min.x - 16.0f, label.min.y - 10.0f}, {label.max.x + 16.0f, label.max.y + 10.0f}};
+  const Color32 fill = dark ? unmultiplied(22, 26, 34, 235) : unmultiplied(255, 255, 255, 240);
+  painter.fill_slot(plate, ui::RectShape{box, same(10), fill, {1.0f, accent}});
+}
+
 bool scrim_dismissed(ui::Context& ctx, ui::Id id, const ui::Response& scrim_response,
                      ui::Rect content_rect) {
   const ui::Id key = key_child(id, keys::kScrimArmed);

@@ -46,6 +46,41 @@ PluginLayout pack_layout(const WorkspaceState& workspace) noexcept {
   return {true, timeline, master, workspace.stacked_stems};
 }
 
+std::uint64_t layout_word(const PluginLayout& layout) noexcept {
+  if (!layout.stored) return kDefaultLayoutWord;
+  return std::uint64_t{layout.timeline_per_mille} |
+         std::uint64_t{layout.master_per_mille} << 16 |
+         std::uint64_t{layout.stacked_stems ? 1u : 0u} << 32;
+}
+
+PluginLayout layout_of_word(std::uint64_t word) noexcept {
+  if (((word >> 32) & 0xFF) == kNoStoredLayout) return {};
+  return {true, static_cast<std::uint16_t>(word & 0xFFFF),
+          static_cast<std::uint16_t>((word >> 16) & 0xFFFF), ((word >> 32) & 1) != 0};
+}
+
+void apply_layout(WorkspaceState& workspace, const PluginLayout& layout) noexcept {
+  if (!layout.stored) {
+    reset_layout(workspace);
+    return;
+  }
+  workspace.timeline_fraction = fraction_of(layout.timeline_per_mille, kDefaultTimelineFraction);
+  workspace.master_fraction = fraction_of(layout.master_per_mille, kDefaultMasterFraction);
+  workspace.stacked_stems = layout.stacked_stems;
+}
+
+WorkspaceState workspace_of_layout(std::uint64_t word) noexcept {
+  WorkspaceState workspace;
+  apply_layout(workspace, layout_of_word(word));
+  return workspace;
+}
+
+void reset_layout(WorkspaceState& workspace) noexcept {
+  workspace.timeline_fraction = kDefaultTimelineFraction;
+  workspace.master_fraction = kDefaultMasterFraction;
+  workspace.stacked_stems = true;
+}
+
 bool title_bar(ui::Context& ctx, ui::Color32 surface, ui::Color32 border,
                const std::function<bool(ui::Ui&)>& content) {
   ui::Frame frame;
@@ -71,15 +106,10 @@ bool title_bar(ui::Context& ctx, ui::Color32 surface, ui::Color32 border,
 
 EditorState::EditorState(std::shared_ptr<EditorHost> host, WorkspaceView view, MonotonicClock clock)
     : host_(std::move(host)),
-      view_(view ? std::move(view) : WorkspaceView(&minimal_workspace)),
+      view_(view ? std::move(view) : WorkspaceView(&show_workspace)),
       clock_(clock ? std::move(clock) : MonotonicClock(&std::chrono::steady_clock::now)),
       preferences_(load_editor_preferences()) {
-  const PluginLayout layout = stored_layout(preferences_);
-  if (layout.stored) {
-    workspace_.timeline_fraction = fraction_of(layout.timeline_per_mille, kDefaultTimelineFraction);
-    workspace_.master_fraction = fraction_of(layout.master_per_mille, kDefaultMasterFraction);
-    workspace_.stacked_stems = layout.stacked_stems;
-  }
+  apply_layout(workspace_, stored_layout(preferences_));
 }
 
 void EditorState::sync_context(ui::Context& ctx) {

@@ -20,11 +20,13 @@
 
 #include "base/language.h"
 #include "state/editor/app_command.h"
+#include "state/editor/companion_slots.h"
 #include "state/editor/editor_app.h"
 #include "state/editor/editor_host.h"
 #include "state/editor/parameter_edits.h"
 #include "state/editor/preferences.h"
 #include "tamblin/chord_display.h"
+#include "tamblin/harmony_guide.h"
 #include "ui/geometry.h"
 #include "views/status_line.h"
 
@@ -53,17 +55,13 @@ struct WorkspaceState {
   bool settings_open = false;
   bool about_open = false;
   ExportChoices export_choices;
-};
-
-// One stem's insert slot as the views see it; the plug-in hosts no companion
-// plug-ins, so every slot stays empty there.
-struct InsertSlot {
-  std::uint8_t mode = 0;  // 1: the slot's window is open
+  HarmonyGuide chord_guide;  // the chord cells, rebuilt only when their inputs change
 };
 
 // What the painter hands the workspace view each pass.
 struct WorkspaceModel {
-  std::array<InsertSlot, 6> insert_slots{};
+  // One companion slot per stem; the plug-in hosts no companions, so they stay empty.
+  std::array<CompanionSlot, 6> insert_slots = default_companion_slots();
   std::optional<float> progress;
   std::optional<float> busy_seconds;  // since the running job was first seen
   const EditorSnapshot* snapshot = nullptr;
@@ -72,6 +70,8 @@ struct WorkspaceModel {
   std::string host_label;
   std::vector<std::string> recent_files;  // the plug-in keeps none
   std::array<float, kMeterWords> meters{};
+  // The master insert: loaded (bit 0), bypassed, slot selected; all 0 in the plug-in.
+  std::array<std::uint8_t, 3> master_insert{};
   std::optional<std::string> job_text;
   std::optional<std::string> notice_text;
   std::uint32_t appearance = 0;  // the packed appearance word in force
@@ -96,7 +96,7 @@ using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 class EditorState final : public EditorApp {
  public:
   // Loads the preferences from the settings file and takes the workspace layout
-  // from their stored plug-in layout. Without a view the minimal workspace draws;
+  // from their stored plug-in layout. Without a view the full workspace draws;
   // without a clock the steady clock is read.
   explicit EditorState(std::shared_ptr<EditorHost> host, WorkspaceView view = {},
                        MonotonicClock clock = {});
@@ -141,9 +141,10 @@ class EditorState final : public EditorApp {
   bool repaint_requested_ = false;
 };
 
-// The workspace the editor draws until the full workspace exists: the status line,
-// the running job, the engine's notice with its dismiss button and an open button.
-CommandList minimal_workspace(ui::Ui& ui, const WorkspaceModel& model, EditorState& editor);
+// One editor frame: title row and menus, status bar, the display strip, the timeline
+// pane over the console, the drop overlay, the toast, the dialogs and the shortcuts.
+// Answers the frame's commands in the order they were issued.
+CommandList show_workspace(ui::Ui& ui, const WorkspaceModel& model, EditorState& editor);
 
 // The window's title bar: a top panel ("orvath-window-titlebar") exactly 44 points
 // high, filled with `surface`, holding the caller's content (the title row) inside
@@ -157,5 +158,23 @@ bool title_bar(ui::Context& ctx, ui::Color32 surface, ui::Color32 border,
 // fraction is not strictly inside 0..1, limited to 1..999) and the stacked flag; the
 // default layout (620, 143, stacked) counts as not stored.
 PluginLayout pack_layout(const WorkspaceState& workspace) noexcept;
+
+// The same layout as one 64-bit word: bits 0-15 the timeline per-mille, 16-31 the
+// master per-mille, bits 32-39 the stacked flag, where 2 stands for "nothing stored"
+// (0x0000_0002_0000_0000 is the default layout).
+inline constexpr std::uint64_t kDefaultLayoutWord = std::uint64_t{kNoStoredLayout} << 32;
+std::uint64_t layout_word(const PluginLayout& layout) noexcept;
+PluginLayout layout_of_word(std::uint64_t word) noexcept;
+inline std::uint64_t packed_layout(const WorkspaceState& workspace) noexcept {
+  return layout_word(pack_layout(workspace));
+}
+
+// Takes the stored layout into the workspace: per-mille values outside 1..999 read
+// as the default fractions; nothing stored gives the default layout.
+void apply_layout(WorkspaceState& workspace, const PluginLayout& layout) noexcept;
+// A fresh workspace state with the layout of the word.
+WorkspaceState workspace_of_layout(std::uint64_t word) noexcept;
+// The default layout: 0.62, 1/7, stacked stems.
+void reset_layout(WorkspaceState& workspace) noexcept;
 
 }  // namespace tamblin::editor

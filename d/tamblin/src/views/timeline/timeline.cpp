@@ -589,10 +589,11 @@ void show_timeline(ui::Ui& ui, Rect rect, const editor::WorkspaceModel& model,
   GuideItems items;
   if (facts.session && song_open(facts.session)) {
     const PracticeSession& s = *facts.session;
-    auto& guide = memory.get_or_insert<std::shared_ptr<HarmonyGuide>>(
-        id.with("chords"), std::make_shared<HarmonyGuide>());
-    items = guide->items(s.chordTimeline, s.duration_ms(), s.pitchShift, s.keySignature,
-                         model.chord_display == ChordDisplay::Degree, s.playerState.positionMs);
+    // The workspace's one chord cache: the display strip has refreshed it for this
+    // frame already, so this only hands out the same list.
+    items = workspace.chord_guide.items(s.chordTimeline, s.duration_ms(), s.pitchShift,
+                                        s.keySignature, model.chord_display == ChordDisplay::Degree,
+                                        s.playerState.positionMs);
   }
 
   const DragMemory kept = memory.read_or<DragMemory>(id.with("drag"), DragMemory{});

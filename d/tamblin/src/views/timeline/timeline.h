@@ -62,9 +62,9 @@ struct TimelineFacts {
 };
 
 // The editor's one entry: draws the whole timeline region into `rect` for this pass and
-// appends its commands. Zoom, scroll, the stem-lane choice and the dialog flags come from
-// (and go back to) `workspace`; the drag in progress and the chord cache live in the
-// context's memory under the region's id.
+// appends its commands. Zoom, scroll, the stem-lane choice, the dialog flags and the chord
+// cells (`chord_guide`) come from (and go back to) `workspace`; the drag in progress lives
+// in the context's memory under the region's id.
 void show_timeline(ui::Ui& ui, ui::Rect rect, const editor::WorkspaceModel& model,
                    editor::WorkspaceState& workspace, editor::CommandList& commands);
 

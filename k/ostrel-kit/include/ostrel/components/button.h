@@ -53,6 +53,9 @@ class Button {
   Button& min_width(float w);
   // The leading icon's colour instead of the content colour.
   Button& icon_color(ui::Color32 colour);
+  // Label, icons and hint in this colour while the button is enabled (a state colour,
+  // such as a loaded insert's); a disabled button keeps the disabled look.
+  Button& text_color(ui::Color32 colour);
   // Passed to the palette and the face (the hardware look).
   Button& tint(ui::Color32 colour);
   // The hint drawn at the right end (Key::none: no hint).
@@ -73,6 +76,7 @@ class Button {
   const std::optional<ui::FontId>& font() const { return font_; }
   const std::optional<ui::Color32>& icon_color() const { return icon_color_; }
   const std::optional<ui::Color32>& tint() const { return tint_; }
+  const std::optional<ui::Color32>& text_color() const { return text_color_; }
   const std::string& text() const { return text_; }
   float min_width() const { return min_width_; }
   const std::optional<ui::KeyboardShortcut>& shortcut() const { return shortcut_; }
@@ -96,6 +100,7 @@ class Button {
   std::optional<ui::FontId> font_;
   std::optional<ui::Color32> icon_color_;
   std::optional<ui::Color32> tint_;
+  std::optional<ui::Color32> text_color_;
   std::string text_;
   float min_width_ = 0.0f;
   std::optional<ui::KeyboardShortcut> shortcut_;

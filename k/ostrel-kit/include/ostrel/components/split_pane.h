@@ -7,6 +7,7 @@
 // [ui thread]
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 #include "ui/response.h"
@@ -65,5 +66,14 @@ class SplitPane {
   float min_first_ = 120.0f;
   float min_second_ = 120.0f;
 };
+
+// The whole pane in `rect` of the ui: a handle of min(8, length) points (id "resize"
+// under the pane id), the stored size clamped into the allowed range (not finite: the
+// default), drags and double-clicks written back to `size`, the first pane's contents
+// in a child with the salt "primary" and the second's with "secondary", each clipped
+// to its pane, and the handle painted in the theme's border and accent.
+void show_split_pane(ui::Ui& ui, const SplitPane& pane, ui::Rect rect, float& size,
+                     const std::function<void(ui::Ui&, ui::Rect)>& first,
+                     const std::function<void(ui::Ui&, ui::Rect)>& second);
 
 }  // namespace ostrel

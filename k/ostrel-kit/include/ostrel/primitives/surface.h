@@ -63,6 +63,13 @@ void paint_scrim(const ui::Painter& painter, ui::Rect rect, std::uint8_t radius,
 bool scrim_dismissed(ui::Context& ctx, ui::Id id, const ui::Response& scrim_response,
                      ui::Rect content_rect);
 
+// The drop target over a window or region while files hover over it: a translucent
+// scrim, a 2-point accent frame inside the rounded rectangle and the text (15 points)
+// centred on a rounded label plate. Nothing for a rectangle that is not finite or is
+// 2 points or less across.
+void paint_drop_overlay(const ui::Painter& painter, ui::Rect rect, std::uint8_t radius, bool dark,
+                        ui::Color32 accent, std::string_view text);
+
 // The rectangle a modal may use: the screen inset by 10 % of its size, at most 12
 // points left and right and 8 at the top and bottom, and never smaller than 32 x 32
 // (then it overflows the screen).

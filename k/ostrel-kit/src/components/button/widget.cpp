@@ -88,6 +88,10 @@ Button& Button::icon_color(ui::Color32 colour) {
   icon_color_ = colour;
   return *this;
 }
+Button& Button::text_color(ui::Color32 colour) {
+  text_color_ = colour;
+  return *this;
+}
 Button& Button::tint(ui::Color32 colour) {
   tint_ = colour;
   return *this;
@@ -193,6 +197,7 @@ ui::Response Button::show(ui::Ui& ui) const {
   ControlPalette palette = control_palette(theme, variant_, selected_, tint_);
   const bool filled = variant_ == ControlVariant::Primary || variant_ == ControlVariant::Danger;
   if (!enabled && filled) palette.content = theme.text_muted;
+  if (enabled && text_color_) palette.content = *text_color_;
   const float h = detail::hover_amount(theme, ctx, response.id,
                                        enabled && (response.hovered || response.has_focus));
   const bool pressed = response.pressed && enabled;

@@ -5,6 +5,7 @@
 #include "ostrel/primitives/color.h"
 #include "ostrel/state/keys.h"
 #include "ostrel/state/kit_memory.h"
+#include "ostrel/theme/theme.h"
 #include "ui/context.h"
 #include "ui/ui.h"
 
@@ -104,6 +105,37 @@ void SplitPane::paint_handle(ui::Ui& ui, const ui::Response& handle, ui::Rect re
   const ui::Vec2 size = horizontal() ? ui::Vec2{grip.y, grip.x} : grip;
   p.rect_filled(ui::Rect::from_min_size(c - size * 0.5f, size), ui::CornerRadius::same(2.0f),
                 lit ? colors.active : mix_colors(colors.line, colors.idle, 0.35f));
+}
+
+void show_split_pane(ui::Ui& ui, const SplitPane& pane, ui::Rect rect, float& size,
+                     const std::function<void(ui::Ui&, ui::Rect)>& first,
+                     const std::function<void(ui::Ui&, ui::Rect)>& second) {
+  if (!rect.is_finite()) return;
+  const float length = std::max(pane.horizontal() ? rect.width() : rect.height(), 0.0f);
+  const float handle = std::min(8.0f, length);
+  const std::pair<float, float> range = pane.divider_position(std::max(length - handle, 0.0f));
+  const float top = std::max(range.first, range.second);
+  float position = std::isfinite(size) ? size : pane.default_size();
+  position = std::clamp(position, range.first, top);
+  const SplitPaneRects rects = pane.pane_rects(rect, position, handle);
+  const ui::Response grip =
+      ui.interact(rects.handle, pane.id().with("resize"), ui::Sense::click_and_drag());
+  pane.show(ui.ctx(), grip, range, position);
+  size = position;
+  // The panes follow the position of this frame, so a drag never lags a frame behind.
+  const SplitPaneRects placed = pane.pane_rects(rect, position, handle);
+  const auto run = [&](ui::Rect r, std::string_view salt,
+                       const std::function<void(ui::Ui&, ui::Rect)>& content) {
+    if (!content) return;
+    ui::Ui child = ui.child_with_id(r, ui::Layout::top_down(), pane.id().with(salt));
+    child.set_clip_rect(r.intersect(ui.clip_rect()));
+    content(child, r);
+  };
+  const bool sized_first = pane.side() == 0 || pane.side() == 2;
+  run(sized_first ? placed.sized : placed.rest, "primary", first);
+  run(sized_first ? placed.rest : placed.sized, "secondary", second);
+  const Theme theme = Theme::for_ui(ui);
+  pane.paint_handle(ui, grip, placed.handle, {theme.text_muted, theme.border, theme.accent});
 }
 
 }  // namespace ostrel

@@ -89,7 +89,7 @@ std::optional<AppCommand> plain_key(const ui::Event& e, const ShortcutConditions
 ShortcutConditions shortcut_conditions(const WorkspaceModel& model) {
   ShortcutConditions c;
   c.insert_slot_active = std::any_of(model.insert_slots.begin(), model.insert_slots.end(),
-                                     [](const InsertSlot& slot) { return slot.mode == 1; });
+                                     [](const CompanionSlot& slot) { return slot.open; });
   c.job_idle = !model.busy_seconds.has_value();
   c.hosted = model.hosted;
   if (model.snapshot) {

@@ -173,6 +173,13 @@ std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> ic
   if (startup_path) model.open_path(absolute_startup_path(*startup_path));
 
   editor::EditorState views_state(std::make_shared<SilentEditorHost>());
+  // The window's own layout, not the plug-in editor's.
+  if (const auto& layout = model.desktop_layout())
+    editor::apply_layout(views_state.workspace(),
+                         {true, layout->timelinePerMille, layout->masterPerMille,
+                          layout->stackedStems});
+  else
+    editor::reset_layout(views_state.workspace());
   views::StatusLineCache status_cache;
   TitleCache title_cache;
   FrameModel frame;
@@ -209,7 +216,7 @@ std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> ic
     PromptAnswer answer = PromptAnswer::None;
     ui::FrameOutput out = ctx.run(win.take_input(), [&](ui::Ui& root) {
       editor::CommandList pass_commands =
-          editor::minimal_workspace(root, frame.workspace, views_state);
+          editor::show_workspace(root, frame.workspace, views_state);
       const PromptAnswer pass_answer = show_prompt(ctx, model, name);
       // A pass that will be drawn again applies nothing.
       if (ctx.will_discard()) return;

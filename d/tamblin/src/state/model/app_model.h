@@ -232,6 +232,7 @@ class AppModel {
   ChordDisplay chord_display() const noexcept { return chord_display_; }
   bool follow_playhead() const noexcept { return follow_playhead_; }
   std::uint8_t mix_preset() const noexcept { return mix_preset_; }
+  const std::optional<LayoutSettings>& desktop_layout() const noexcept { return desktop_layout_; }
   // Set by the appearance setting; the frame loop applies the theme and clears it.
   bool take_theme_changed() noexcept { return std::exchange(theme_changed_, false); }
   std::uint64_t edit_counter() const noexcept { return edit_counter_; }

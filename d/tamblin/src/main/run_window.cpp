@@ -110,6 +110,27 @@ SavedGeometry saved_from(const ui::gl::WindowGeometry& g) {
 
 }  // namespace
 
+std::unique_ptr<editor::EditorState> standalone_views_state() {
+  return std::make_unique<editor::EditorState>(std::make_shared<SilentEditorHost>());
+}
+
+FrameAnswer draw_frame(ui::Context& ctx, ui::RawInput input, const AppModel& model,
+                       const editor::WorkspaceModel& workspace, editor::EditorState& views,
+                       const editor::WorkspaceView& view) {
+  FrameAnswer answer;
+  const std::string name = model.display_name();
+  answer.output = ctx.run(std::move(input), [&](ui::Ui& root) {
+    editor::CommandList pass_commands = view(root, workspace, views);
+    const PromptAnswer pass_answer = show_prompt(ctx, model, name);
+    // A pass that will be drawn again applies nothing; its view state carries over.
+    if (ctx.will_discard()) return;
+    answer.commands = std::move(pass_commands);
+    answer.answer = pass_answer;
+  });
+  answer.pointer_held = std::ranges::any_of(ctx.input().pointer.down, [](bool d) { return d; });
+  return answer;
+}
+
 ui::gl::WindowOptions window_options(std::optional<ui::gl::WindowIcon> icon,
                                      const std::optional<SavedGeometry>& saved) {
   ui::gl::WindowOptions o;
@@ -172,7 +193,8 @@ std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> ic
   AppModel model(std::move(parts));
   if (startup_path) model.open_path(absolute_startup_path(*startup_path));
 
-  editor::EditorState views_state(std::make_shared<SilentEditorHost>());
+  const std::unique_ptr<editor::EditorState> views_owner = standalone_views_state();
+  editor::EditorState& views_state = *views_owner;
   // The window's own layout, not the plug-in editor's.
   if (const auto& layout = model.desktop_layout())
     editor::apply_layout(views_state.workspace(),
@@ -211,23 +233,14 @@ std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> ic
 
     // ----- drawing -----
     build_frame_model(model, status_cache, frame);
-    const std::string name = model.display_name();
-    editor::CommandList commands;
-    PromptAnswer answer = PromptAnswer::None;
-    ui::FrameOutput out = ctx.run(win.take_input(), [&](ui::Ui& root) {
-      editor::CommandList pass_commands =
-          editor::show_workspace(root, frame.workspace, views_state);
-      const PromptAnswer pass_answer = show_prompt(ctx, model, name);
-      // A pass that will be drawn again applies nothing.
-      if (ctx.will_discard()) return;
-      commands = std::move(pass_commands);
-      answer = pass_answer;
-    });
-    const bool button_held = std::ranges::any_of(ctx.input().pointer.down, [](bool d) { return d; });
-    win.present(out);
+    FrameAnswer drawn =
+        draw_frame(ctx, win.take_input(), model, frame.workspace, views_state, &editor::show_workspace);
+    const bool button_held = drawn.pointer_held;
+    win.present(drawn.output);
+    const ui::FrameOutput& out = drawn.output;
 
-    model.apply_commands(commands);
-    model.answer_prompt(answer);
+    model.apply_commands(drawn.commands);
+    model.answer_prompt(drawn.answer);
     // A layout is kept once a splitter drag has ended, never halfway through it.
     if (!button_held) {
       const editor::PluginLayout layout = editor::pack_layout(views_state.workspace());

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "main/app_icon.h"
+#include "main/run_window.h"
 #include "tamblin_shell/program_entry.h"
 #include "vst3host/probe.h"
 
@@ -16,6 +18,11 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (const auto probe_exit = vst3host::probe_child_main(args)) return *probe_exit;
-  return tamblin::shell::run_program(args, std::cout, std::cerr,
-                                     tamblin::shell::window_not_built());
+  return tamblin::shell::run_program(
+      args, std::cout, std::cerr,
+      [](const std::optional<std::string>& startup_path) -> std::expected<void, std::string> {
+        // A broken icon is no error: the window then has none.
+        auto icon = tamblin::app::decode_icon(tamblin::app::embedded_icon_png());
+        return tamblin::app::run_window(std::move(icon), startup_path);
+      });
 }

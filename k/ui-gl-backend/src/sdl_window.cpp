@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 
 #include "sdl_cursors.h"
 #include "sdl_input.h"
@@ -46,6 +48,9 @@ struct SdlWindow::Impl {
   }};
   RawInput pending;
   bool close = false;
+  bool audio_output_removed = false;
+  SDL_Surface* icon = nullptr;
+  Color32 clear = Color32::black();
   bool text_input_on = false;
   std::array<SDL_Cursor*, kCursorIconCount> cursors{};  // made on first use
   std::optional<CursorIcon> shown_cursor;
@@ -57,6 +62,7 @@ struct SdlWindow::Impl {
       if (c) SDL_FreeCursor(c);
     if (gl) SDL_GL_DeleteContext(gl);
     if (window) SDL_DestroyWindow(window);
+    if (icon) SDL_FreeSurface(icon);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     // The last subsystem gone: let SDL release what it holds process-wide (its D-Bus
     // connection among others).
@@ -69,6 +75,11 @@ struct SdlWindow::Impl {
       close = true;
       return;
     }
+    if (e.type == SDL_AUDIODEVICEREMOVED && e.adevice.iscapture == 0) {
+      audio_output_removed = true;
+      return;
+    }
+    if (e.type == wake_event()) return;  // only ends the wait
     translator.translate(e, pending);
   }
 
@@ -126,7 +137,12 @@ struct SdlWindow::Impl {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
     renderer->paint(frame, static_cast<std::uint32_t>(std::max(w, 0)),
-                    static_cast<std::uint32_t>(std::max(h, 0)));
+                    static_cast<std::uint32_t>(std::max(h, 0)), clear);
+  }
+
+  static Uint32 wake_event() {
+    static const Uint32 type = SDL_RegisterEvents(1);
+    return type;
   }
 };
 
@@ -134,8 +150,14 @@ SdlWindow::SdlWindow() : impl_(std::make_unique<Impl>()) {}
 SdlWindow::~SdlWindow() = default;
 
 std::expected<std::unique_ptr<SdlWindow>, WindowError> SdlWindow::open(const WindowOptions& o) {
+  // The class must be known before SDL opens the display.
+  // SDL reads the class from the environment only, when the video subsystem starts;
+  // a value the user set is kept.
+  if (!o.app_id.empty()) setenv("SDL_VIDEO_X11_WMCLASS", o.app_id.c_str(), 0);
+  if (!o.video_driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, o.video_driver.c_str());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return std::unexpected(WindowError::video_unavailable);
+  (void)Impl::wake_event();
   std::unique_ptr<SdlWindow> win(new SdlWindow());
   Impl& m = *win->impl_;
   m.start = SDL_GetPerformanceCounter();
@@ -149,9 +171,22 @@ std::expected<std::unique_ptr<SdlWindow>, WindowError> SdlWindow::open(const Win
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
   flags |= o.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-  m.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              std::max(1, o.width), std::max(1, o.height), flags);
+  if (o.maximized) flags |= SDL_WINDOW_MAXIMIZED;
+  m.window = SDL_CreateWindow(o.title.c_str(), o.x.value_or(SDL_WINDOWPOS_CENTERED),
+                              o.y.value_or(SDL_WINDOWPOS_CENTERED), std::max(1, o.width),
+                              std::max(1, o.height), flags);
   if (!m.window) return std::unexpected(WindowError::window_failed);
+  m.clear = o.clear;
+  if (o.min_width > 0 || o.min_height > 0)
+    SDL_SetWindowMinimumSize(m.window, std::max(1, o.min_width), std::max(1, o.min_height));
+  if (o.icon && o.icon->width > 0 && o.icon->height > 0 &&
+      o.icon->rgba.size() == static_cast<std::size_t>(o.icon->width) * o.icon->height * 4) {
+    // The pixels stay ours; SDL copies them when it sets the icon.
+    m.icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(o.icon->rgba.data()), o.icon->width, o.icon->height, 32,
+        o.icon->width * 4, SDL_PIXELFORMAT_ABGR8888);
+    if (m.icon) SDL_SetWindowIcon(m.window, m.icon);
+  }
   m.gl = SDL_GL_CreateContext(m.window);
   if (!m.gl) return std::unexpected(WindowError::context_failed);
   SDL_GL_MakeCurrent(m.window, m.gl);
@@ -204,6 +239,31 @@ ColorImage SdlWindow::render_to_image(const FrameOutput& frame) {
 
 bool SdlWindow::close_requested() const {
   return impl_->close;
+}
+
+void SdlWindow::cancel_close() { impl_->close = false; }
+
+void SdlWindow::set_title(const std::string& title) {
+  SDL_SetWindowTitle(impl_->window, title.c_str());
+}
+
+WindowGeometry SdlWindow::geometry() const {
+  WindowGeometry g;
+  SDL_GetWindowPosition(impl_->window, &g.x, &g.y);
+  SDL_GetWindowSize(impl_->window, &g.width, &g.height);
+  g.maximized = (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MAXIMIZED) != 0;
+  return g;
+}
+
+bool SdlWindow::take_audio_output_removed() {
+  return std::exchange(impl_->audio_output_removed, false);
+}
+
+void SdlWindow::wake() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+  SDL_Event e{};
+  e.type = Impl::wake_event();
+  SDL_PushEvent(&e);
 }
 
 std::uint32_t SdlWindow::width_px() const {

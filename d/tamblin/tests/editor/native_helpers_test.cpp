@@ -2,6 +2,8 @@
 // arguments: the zenity file dialogs and the link opener behind a frame's links.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -12,7 +14,9 @@
 
 #include "ostrel/hosting/editor_canvas.h"
 #include "shell/editor/embedded/editor_runner.h"
+#include "model/app_model_fakes.h"
 #include "shell/editor/embedded/zenity_dialog.h"
+#include "state/host/engine_parts.h"
 #include "testing/temp_dir.h"
 #include "ui/ui.h"
 
@@ -83,6 +87,36 @@ TEST(ZenityDialog, SavesWithTheSuggestedNameAndTakesExitOneAsCancelled) {
   ZenityFileDialog dialog;
   EXPECT_EQ(open_project_dialog(dialog, "Open"), std::nullopt);
   ASSERT_TRUE(cancelled.arguments().has_value());
+}
+
+TEST(ZenityDialog, ChoosesAFolderAndProposesTheSongsNameAsOneArgument) {
+  {
+    FakeProgram zenity("zenity", "/stems", 0);
+    ZenityFileDialog dialog;
+    EXPECT_EQ(dialog.choose_folder("Stems to"), std::filesystem::path("/stems"));
+    EXPECT_EQ(zenity.arguments(), (std::vector<std::string>{"--file-selection", "--directory",
+                                                            "--title=Stems to"}));
+  }
+  // The standalone program's save: the proposed name comes from the audio file's
+  // name, which may look like an option; it stays inside its one argument.
+  FakeProgram zenity("zenity", "", 1);
+  auto worker = std::make_shared<app::testing::WorkerScript>();
+  app::AppModelParts parts;
+  parts.settings = app::testing::memory_store(std::make_shared<app::testing::SettingsFile>());
+  parts.worker = std::make_unique<app::testing::ScriptedWorker>(worker);
+  parts.dialogs = app::zenity_dialogs();
+  app::AppModel model(std::move(parts));
+  model.open_path("/music/--help song.wav");
+  LoadedAudio audio;
+  audio.path = "/music/--help song.wav";
+  audio.audioMetadata.path = audio.path;
+  worker->events.push_back(AudioOpenedEvent{job_ticket(worker->jobs.back()), audio});
+  model.drain_worker_results();
+  model.save_project(false);
+  const auto args = zenity.arguments();
+  ASSERT_TRUE(args);
+  EXPECT_NE(std::find(args->begin(), args->end(), "--filename=--help song.wendra"), args->end());
+  EXPECT_FALSE(model.save_in_flight());  // cancelled
 }
 
 // An editor whose frame asks for the given links.

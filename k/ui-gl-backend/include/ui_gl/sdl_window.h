@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/input.h"
 #include "ui/platform_output.h"
@@ -25,10 +27,39 @@ enum class WindowError : std::uint8_t {
 };
 std::string_view error_text(WindowError e);
 
+// Straight (not premultiplied) RGBA pixels, top row first.
+struct WindowIcon {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;  // width x height x 4
+};
+
+// Where the window is and how large, in points; x and y as the window manager
+// reports them.
+struct WindowGeometry {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool maximized = false;
+  friend bool operator==(const WindowGeometry&, const WindowGeometry&) = default;
+};
+
 struct WindowOptions {
   std::string title = "window";
   int width = 1080;  // points
   int height = 680;
+  int min_width = 0;  // 0: no minimum
+  int min_height = 0;
+  std::optional<int> x = {};  // none: centred
+  std::optional<int> y = {};
+  bool maximized = false;
+  // The X11 class (WM_CLASS) the desktop groups the window by; empty: SDL's own.
+  std::string app_id = {};
+  // The SDL video driver to use ("x11"); empty: SDL's choice. $SDL_VIDEODRIVER wins.
+  std::string video_driver = {};
+  std::optional<WindowIcon> icon = {};
+  Color32 clear = Color32::black();  // premultiplied
   bool vsync = true;
   bool resizable = true;
   bool visible = true;
@@ -53,6 +84,16 @@ class SdlWindow {
   ColorImage render_to_image(const FrameOutput& frame);
   // The window was asked to close (by the user or by a close command).
   bool close_requested() const;
+  // Takes the close request back: the window stays open (an application that asks
+  // the user first).
+  void cancel_close();
+  void set_title(const std::string& title);
+  WindowGeometry geometry() const;
+  // Whether an audio output device went away since the last call (SDL reports it
+  // only through the event queue this window reads).
+  bool take_audio_output_removed();
+  // Ends a wait_events of the window's thread from any thread. [any thread]
+  static void wake();
   std::uint32_t width_px() const;
   std::uint32_t height_px() const;
 

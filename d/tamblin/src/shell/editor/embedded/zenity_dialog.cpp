@@ -38,6 +38,14 @@ std::vector<std::string> zenity_arguments(std::string_view title,
   return args;
 }
 
+std::vector<std::string> zenity_folder_arguments(std::string_view title) {
+  return {"--file-selection", "--directory", "--title=" + std::string(title)};
+}
+
+std::optional<std::filesystem::path> ZenityFileDialog::choose_folder(std::string_view title) {
+  return run(zenity_folder_arguments(title));
+}
+
 std::optional<std::filesystem::path> ZenityFileDialog::open_file(
     std::string_view title, std::span<const FileFilter> filters) {
   return run(zenity_arguments(title, filters, false, {}));

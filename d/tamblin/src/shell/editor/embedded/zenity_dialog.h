@@ -25,8 +25,12 @@ std::vector<std::string> zenity_arguments(std::string_view title,
                                           std::span<const FileFilter> filters, bool save,
                                           std::string_view suggested_name);
 
+// A folder selection: the mode, "--directory" and the title.
+std::vector<std::string> zenity_folder_arguments(std::string_view title);
+
 class ZenityFileDialog final : public FileDialog {
  public:
+  std::optional<std::filesystem::path> choose_folder(std::string_view title);
   std::optional<std::filesystem::path> open_file(std::string_view title,
                                                  std::span<const FileFilter> filters) override;
   std::optional<std::filesystem::path> save_file(std::string_view title,

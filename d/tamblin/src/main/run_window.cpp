@@ -1,0 +1,267 @@
+#include "main/run_window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "audio_device/sdl_backend.h"
+#include "i18n/catalog.h"
+#include "ostrel/dialogs/unsaved_changes.h"
+#include "ostrel/i18n/window.h"
+#include "ostrel/state/kit_memory.h"
+#include "state/editor/painter.h"
+#include "state/editor/preferences.h"
+#include "tamblin/companion_host.h"
+#include "tamblin/playback_engine.h"
+#include "ui/context.h"
+#include "ui/text_engine.h"
+#include "ui/ui.h"
+#include "views/status_line.h"
+#include "x11core/xlib_threads.h"
+
+namespace tamblin::app {
+namespace {
+
+// The workspace views belong to the plug-in editor's state; the standalone program
+// gives them a host that has nothing to say, since everything they ask for comes back
+// as commands the application model carries out.
+class SilentEditorHost final : public editor::EditorHost {
+ public:
+  editor::EditorSnapshot snapshot() override { return {}; }
+  std::uint64_t revision() override { return 0; }
+  void begin_edit(std::uint16_t) override {}
+  void perform_edit(std::uint16_t, float) override {}
+  void end_edit(std::uint16_t) override {}
+  void send(editor::EditorRequest) override {}
+  std::string_view host_label() override { return "VST3"; }
+};
+
+std::uint32_t appearance_word(Appearance a) {
+  return 1u | (std::uint32_t{a.mode} << 16) | (std::uint32_t{a.accent} << 24);
+}
+
+// What the workspace views draw from, rebuilt every frame from the model.
+struct FrameModel {
+  editor::EditorSnapshot snapshot;
+  editor::WorkspaceModel workspace;
+};
+
+void build_frame_model(AppModel& model, views::StatusLineCache& status_cache, FrameModel& out) {
+  StatusBarModel bar = model.status_bar_model();
+  out.snapshot = {};
+  out.snapshot.session = model.session();
+  out.snapshot.sample_rate = bar.sample_rate;
+  editor::WorkspaceModel& w = out.workspace;
+  w = {};
+  w.snapshot = &out.snapshot;
+  w.language = bar.language;
+  w.hosted = false;
+  w.host_label = std::string(bar.format_label);
+  w.status_text = views::status_line_text(status_cache, out.snapshot.session, bar.language,
+                                          bar.sample_rate, std::nullopt);
+  w.phase_label = bar.status_line;
+  w.job_text = bar.job_label;
+  w.progress = bar.progress;
+  if (bar.elapsed_seconds) w.busy_seconds = static_cast<float>(*bar.elapsed_seconds);
+  w.notice_text = bar.status_message;
+  w.recent_files = model.recent_files();
+  w.appearance = appearance_word(bar.appearance);
+  w.sample_rate = bar.sample_rate;
+  w.chord_display = bar.chord_display;
+  w.follow_playhead = model.follow_playhead();
+  w.mix_preset = bar.mix_preset;
+  for (std::size_t i = 0; i < bar.stem_levels.size(); ++i) w.meters[i] = bar.stem_levels[i];
+}
+
+// The unsaved-changes prompt while an action waits for it.
+PromptAnswer show_prompt(ui::Context& ctx, const AppModel& model, const std::string& name) {
+  const auto& pending = model.pending_action();
+  if (!pending || (model.job_running() && !model.save_in_flight())) return PromptAnswer::None;
+  ostrel::UnsavedChangesDialog dialog;
+  if (pending->kind == DiscardingKind::Quit) {
+    dialog.kind = ostrel::UnsavedClosing{kProductName};
+  } else {
+    dialog.kind = ostrel::UnsavedOpeningFile{};
+  }
+  dialog.id = ui::Id::from("tamblin-unsaved-changes");
+  if (!name.empty()) dialog.document = name;
+  dialog.can_save = true;
+  dialog.needs_save_as = !model.project_path().has_value();
+  dialog.saving = model.save_in_flight();
+  const ostrel::UnsavedDecision decision = ostrel::resolve_decision(
+      ctx, ui::Id::from("tamblin-unsaved-decision"), ostrel::UnsavedDecision::NoDecision,
+      dialog.show(ctx));
+  switch (decision) {
+    case ostrel::UnsavedDecision::Save:
+      return PromptAnswer::Save;
+    case ostrel::UnsavedDecision::Discard:
+      return PromptAnswer::DontSave;
+    case ostrel::UnsavedDecision::KeepEditing:
+      return PromptAnswer::Cancel;
+    case ostrel::UnsavedDecision::NoDecision:
+      break;
+  }
+  return PromptAnswer::None;
+}
+
+SavedGeometry saved_from(const ui::gl::WindowGeometry& g) {
+  return {g.x, g.y, g.width, g.height, g.maximized};
+}
+
+}  // namespace
+
+std::unique_ptr<editor::EditorState> standalone_views_state() {
+  return std::make_unique<editor::EditorState>(std::make_shared<SilentEditorHost>());
+}
+
+FrameAnswer draw_frame(ui::Context& ctx, ui::RawInput input, const AppModel& model,
+                       const editor::WorkspaceModel& workspace, editor::EditorState& views,
+                       const editor::WorkspaceView& view) {
+  FrameAnswer answer;
+  const std::string name = model.display_name();
+  answer.output = ctx.run(std::move(input), [&](ui::Ui& root) {
+    editor::CommandList pass_commands = view(root, workspace, views);
+    const PromptAnswer pass_answer = show_prompt(ctx, model, name);
+    // A pass that will be drawn again applies nothing; its view state carries over.
+    if (ctx.will_discard()) return;
+    answer.commands = std::move(pass_commands);
+    answer.answer = pass_answer;
+  });
+  answer.pointer_held = std::ranges::any_of(ctx.input().pointer.down, [](bool d) { return d; });
+  return answer;
+}
+
+ui::gl::WindowOptions window_options(std::optional<ui::gl::WindowIcon> icon,
+                                     const std::optional<SavedGeometry>& saved) {
+  ui::gl::WindowOptions o;
+  o.title = std::string(kProductName);
+  o.width = kInitialWidth;
+  o.height = kInitialHeight;
+  if (saved) {
+    o.width = std::max(saved->width, kMinimumWidth);
+    o.height = std::max(saved->height, kMinimumHeight);
+    o.x = saved->x;
+    o.y = saved->y;
+    o.maximized = saved->maximized;
+  }
+  o.min_width = kMinimumWidth;
+  o.min_height = kMinimumHeight;
+  o.app_id = std::string(kAppId);
+  // An X11 window (the class groups it; native editors embed into X11): without a
+  // display the start fails rather than falling back to an offscreen driver.
+  o.video_driver = "x11";
+  o.icon = std::move(icon);
+  o.clear = ui::Color32::from_rgba_unmultiplied(12, 12, 12, 180);
+  return o;
+}
+
+std::string absolute_startup_path(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.string();
+}
+
+std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> icon,
+                                            const std::optional<std::string>& startup_path) {
+  // Native editor windows talk Xlib on threads of their own.
+  x11core::init_xlib_threads();
+  const std::optional<std::filesystem::path> geometry_file = geometry_path();
+  const std::optional<SavedGeometry> saved =
+      geometry_file ? load_geometry(*geometry_file) : std::nullopt;
+  auto window = ui::gl::SdlWindow::open(window_options(std::move(icon), saved));
+  if (!window) return std::unexpected(std::string(ui::gl::error_text(window.error())));
+  ui::gl::SdlWindow& win = **window;
+
+  ui::Context ctx;
+  ctx.set_text_layouter(std::make_shared<ui::TextEngine>());
+  const std::shared_ptr<ui::RepaintSignal> repaint_signal = ctx.repaint_signal();
+  repaint_signal->set_waker([] { ui::gl::SdlWindow::wake(); });
+  const std::function<void()> repaint = [repaint_signal] { repaint_signal->request(); };
+
+  AppModelParts parts;
+  if (auto worker = start_worker(repaint)) parts.worker = std::move(*worker);
+  parts.dialogs = zenity_dialogs();
+  parts.playback = std::make_unique<PlaybackEngine>(&audio_device::make_sdl_host);
+  parts.playback->start_ticker(repaint);
+  parts.companions = std::make_unique<CompanionHost>(repaint);
+  parts.repaint = repaint;
+  parts.system_language = [&ctx] {
+    ostrel::install_initial_language(ctx);
+    return ostrel::active_language(ctx);
+  };
+  AppModel model(std::move(parts));
+  if (startup_path) model.open_path(absolute_startup_path(*startup_path));
+
+  const std::unique_ptr<editor::EditorState> views_owner = standalone_views_state();
+  editor::EditorState& views_state = *views_owner;
+  // The window's own layout, not the plug-in editor's.
+  if (const auto& layout = model.desktop_layout())
+    editor::apply_layout(views_state.workspace(),
+                         {true, layout->timelinePerMille, layout->masterPerMille,
+                          layout->stackedStems});
+  else
+    editor::reset_layout(views_state.workspace());
+  views::StatusLineCache status_cache;
+  TitleCache title_cache;
+  FrameModel frame;
+  auto last_geometry_save = std::chrono::steady_clock::now();
+  const auto keep_geometry = [&] {
+    if (geometry_file) (void)save_geometry(*geometry_file, saved_from(win.geometry()));
+  };
+
+  double wait = 0.0;
+  for (;;) {
+    win.wait_events(wait);
+    if (win.take_audio_output_removed())
+      model.report_stream_error("the audio output device was removed");
+
+    // ----- logic -----
+    model.drain_worker_results();
+    if (win.close_requested() && !model.quit_confirmed()) {
+      win.cancel_close();
+      model.request_discarding_action({DiscardingKind::Quit, {}});
+    }
+    if (model.quit_confirmed()) break;
+    model.poll_playback();
+    model.refresh_status_line();
+    if (model.take_theme_changed())
+      editor::apply_appearance(ctx, appearance_word(model.appearance()));
+    if (ostrel::active_language(ctx) != model.language())
+      ostrel::store_language(ctx, model.language());
+    if (auto title = title_cache.take_change(model.window_title())) win.set_title(*title);
+
+    // ----- drawing -----
+    build_frame_model(model, status_cache, frame);
+    FrameAnswer drawn =
+        draw_frame(ctx, win.take_input(), model, frame.workspace, views_state, &editor::show_workspace);
+    const bool button_held = drawn.pointer_held;
+    win.present(drawn.output);
+    const ui::FrameOutput& out = drawn.output;
+
+    model.apply_commands(drawn.commands);
+    model.answer_prompt(drawn.answer);
+    // A layout is kept once a splitter drag has ended, never halfway through it.
+    if (!button_held) {
+      const editor::PluginLayout layout = editor::pack_layout(views_state.workspace());
+      if (layout.stored)
+        model.save_desktop_layout(
+            {layout.timeline_per_mille, layout.master_per_mille, layout.stacked_stems});
+    }
+    if (model.quit_confirmed()) break;
+
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_geometry_save >= std::chrono::duration<double>(kGeometrySaveSeconds)) {
+      keep_geometry();
+      last_geometry_save = now;
+    }
+    wait = out.platform.repaint_after;
+    if (model.opening_in_flight() || model.prompt_waiting() || repaint_signal->take()) wait = 0.0;
+    wait = std::min(wait, kGeometrySaveSeconds);
+  }
+  keep_geometry();
+  model.shutdown();
+  return {};
+}
+
+}  // namespace tamblin::app

@@ -1,0 +1,58 @@
+#pragma once
+// The standalone window: one SDL2/OpenGL window driven by the toolkit, the
+// application model inside it and the frame loop that joins the two.
+//
+// [ui thread] The thread that calls run_window becomes SDL's video thread.
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "state/editor/painter.h"
+#include "state/host/engine_parts.h"
+#include "state/model/app_model.h"
+#include "ui/context.h"
+#include "ui_gl/sdl_window.h"
+
+namespace tamblin::app {
+
+inline constexpr std::string_view kAppId = "com.orvathsoftware.tamblin";
+inline constexpr int kInitialWidth = 1080;
+inline constexpr int kInitialHeight = 680;
+inline constexpr int kMinimumWidth = 920;
+inline constexpr int kMinimumHeight = 620;
+inline constexpr double kGeometrySaveSeconds = 30.0;
+
+// The window options: title "Tamblin", 1080 x 680 (or the saved geometry), minimum
+// 920 x 620, the app id as the X11 class, the icon when it decoded and the clear
+// colour (12, 12, 12) at alpha 180, premultiplied.
+ui::gl::WindowOptions window_options(std::optional<ui::gl::WindowIcon> icon,
+                                     const std::optional<SavedGeometry>& saved);
+
+// The start-up path made absolute against the current folder when it can be; an
+// empty path, or one that cannot be resolved, stays as it is.
+std::string absolute_startup_path(const std::string& path);
+
+// The views' own state (layout, dialogs) for the standalone window: an editor state
+// whose host has nothing to say, since every user action comes back as a command.
+std::unique_ptr<editor::EditorState> standalone_views_state();
+
+// One frame's drawing: the workspace view, then the unsaved-changes prompt while an
+// action waits for it. Only the last pass (one that is not discarded) answers.
+struct FrameAnswer {
+  editor::CommandList commands;
+  PromptAnswer answer = PromptAnswer::None;
+  bool pointer_held = false;  // a pointer button is down after the frame
+  ui::FrameOutput output;
+};
+FrameAnswer draw_frame(ui::Context& ctx, ui::RawInput input, const AppModel& model,
+                       const editor::WorkspaceModel& workspace, editor::EditorState& views,
+                       const editor::WorkspaceView& view);
+
+// Opens the window, runs the frame loop until the user quits and shuts the engine
+// down: success, or the display text of why the window could not start.
+std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> icon,
+                                            const std::optional<std::string>& startup_path);
+
+}  // namespace tamblin::app

@@ -1,0 +1,742 @@
+#include "state/model/app_model.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+#include <utility>
+
+#include "i18n/catalog.h"
+#include "state/editor/preferences.h"
+#include "tamblin/companion_host.h"
+#include "tamblin/playback_engine.h"
+#include "views/status_texts.h"
+
+namespace tamblin::app {
+namespace {
+
+constexpr std::string_view kModeNames[] = {"system", "light", "dark"};
+constexpr std::string_view kAccentNames[] = {"blue", "teal", "amber", "graphite"};
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+Appearance appearance_from(const AppearanceSettings& settings) {
+  // The editor's reading of the stored texts: one parser for both programs.
+  const std::uint32_t word = editor::parse_appearance(settings.appearance, settings.accent);
+  return Appearance{editor::appearance_byte(word), editor::accent_byte(word)};
+}
+
+bool valid_tempo(float bpm) noexcept { return std::isfinite(bpm) && bpm > 0.0f; }
+
+}  // namespace
+
+AppModelParts::AppModelParts() = default;
+AppModelParts::~AppModelParts() = default;
+AppModelParts::AppModelParts(AppModelParts&&) noexcept = default;
+AppModelParts& AppModelParts::operator=(AppModelParts&&) noexcept = default;
+
+std::optional<std::string> TitleCache::take_change(const std::string& title) {
+  if (title == last) return std::nullopt;
+  last = title;
+  return title;
+}
+
+std::string window_title(std::string_view display_name, bool unsaved) {
+  if (display_name.empty()) return std::string(kProductName);
+  std::string title = fmt::format("{}{}{}", kProductName, kJoin, display_name);
+  if (unsaved) title += " \u2022";
+  return title;
+}
+
+AppModel::AppModel(AppModelParts parts) : parts_(std::move(parts)) {
+  if (!parts_.clock) parts_.clock = [] { return std::chrono::steady_clock::now(); };
+  std::optional<std::string> read_error;
+  AppSettings settings;
+  const SettingsLoad loaded = parts_.settings.load ? parts_.settings.load() : SettingsLoad{};
+  if (!loaded) {
+    settings.locale = parts_.system_language ? parts_.system_language() : Language{};
+  } else if (!*loaded) {
+    read_error = loaded->error();  // defaults with English
+  } else {
+    settings = **loaded;
+  }
+  language_ = settings.locale;
+  chord_display_ = settings.chordDisplay;
+  follow_playhead_ = settings.followPlayhead;
+  appearance_ = appearance_from(settings.appearance);
+  recent_files_ = settings.recentFiles;
+  if (recent_files_.size() > kMaxRecentFiles) recent_files_.resize(kMaxRecentFiles);
+  desktop_layout_ = settings.desktopLayout;
+  refresh_status_line();
+  if (read_error) status_message_ = text("settings.read_error") + std::string(kJoin) + *read_error;
+}
+
+AppModel::~AppModel() { shutdown(); }
+
+std::string AppModel::text(std::string_view key) const {
+  return std::string(tamblin_text(language_, key));
+}
+
+bool AppModel::has_audio() const noexcept {
+  return session_.audioMetadata.has_value() || session_.currentAudioPath.has_value();
+}
+
+bool AppModel::prompt_waiting() const noexcept {
+  return pending_.has_value() && !save_in_flight_ && !job_running();
+}
+
+std::string AppModel::display_name() const { return session_display_name(session_); }
+
+std::string AppModel::window_title() const {
+  return app::window_title(display_name(), has_unsaved_edits());
+}
+
+std::uint32_t AppModel::sample_rate() const {
+  if (output_rate_ != 0) return output_rate_;
+  if (session_.audioMetadata && session_.audioMetadata->sampleRate != 0)
+    return session_.audioMetadata->sampleRate;
+  return kFallbackSampleRate;
+}
+
+// ----- opens, saves, discarding actions -----
+
+void AppModel::open_path(const std::string& path) {
+  request_discarding_action(
+      {is_project_file(path) ? DiscardingKind::OpenProject : DiscardingKind::OpenAudio, path});
+}
+
+void AppModel::open_with_dialog() {
+  if (!parts_.dialogs) return;
+  if (auto chosen = parts_.dialogs->open_file(text("picker.open"), editor::media_filters()))
+    open_path(chosen->string());
+}
+
+void AppModel::open_project_with_dialog() {
+  if (!parts_.dialogs) return;
+  if (auto chosen =
+          parts_.dialogs->open_file(text("menu.open_project"), editor::project_filters()))
+    request_discarding_action({DiscardingKind::OpenProject, chosen->string()});
+}
+
+void AppModel::request_discarding_action(DiscardingAction action) {
+  if (quit_confirmed_ || pending_) return;
+  if (save_in_flight_) {
+    pending_ = std::move(action);
+    return;
+  }
+  if (job_running()) {
+    status_message_ = text("worker.busy");
+    return;
+  }
+  pending_ = std::move(action);
+  if (!has_unsaved_edits() || !has_audio()) perform_pending_action();
+}
+
+void AppModel::answer_prompt(PromptAnswer answer) {
+  if (answer == PromptAnswer::None || !pending_ || job_running()) return;
+  switch (answer) {
+    case PromptAnswer::Save:
+      save_project(false);
+      break;
+    case PromptAnswer::DontSave:
+      perform_pending_action();
+      break;
+    case PromptAnswer::Cancel:
+      pending_.reset();
+      break;
+    case PromptAnswer::None:
+      break;
+  }
+  if (parts_.repaint) parts_.repaint();
+}
+
+void AppModel::perform_pending_action() {
+  if (!pending_) return;
+  const DiscardingAction action = std::move(*pending_);
+  pending_.reset();
+  if (action.kind == DiscardingKind::Quit) {
+    stop_engine();
+    quit_confirmed_ = true;
+    return;
+  }
+  start_open(action);
+}
+
+void AppModel::start_open(const DiscardingAction& action) {
+  const JobTicket ticket{++next_job_id_, ++next_generation_};
+  open_path_ = action.path;
+  if (action.kind == DiscardingKind::OpenAudio) {
+    begin_worker_job(ticket, plain_stage(WorkerStage::Audio), OpenAudioJob{ticket, action.path});
+  } else {
+    begin_worker_job(ticket, plain_stage(WorkerStage::Project),
+                     OpenProjectJob{ticket, std::filesystem::path(action.path)});
+  }
+  opening_in_flight_ = job_running() && current_job_ == ticket;
+}
+
+void AppModel::save_project(bool save_as) {
+  if (job_running() || !has_audio()) return;
+  std::filesystem::path destination;
+  if (save_as || !project_path_) {
+    std::optional<std::filesystem::path> chosen;
+    if (parts_.dialogs) {
+      const std::string name = display_name();
+      const std::string suggested =
+          name.empty() ? std::string(editor::kSuggestedProjectName)
+                       : with_project_extension(std::filesystem::path(name)).filename().string();
+      chosen = parts_.dialogs->save_file(text("menu.save_project"), editor::project_filters(),
+                                         suggested);
+    }
+    if (!chosen) {
+      pending_.reset();
+      return;
+    }
+    destination = std::move(*chosen);
+  } else {
+    destination = *project_path_;
+  }
+  const JobTicket ticket{current_job_.generation, ++next_generation_};
+  begin_worker_job(ticket, plain_stage(WorkerStage::Save),
+                   SaveProjectJob{ticket, destination, session_});
+  if (job_running() && current_job_ == ticket) {
+    save_in_flight_ = true;
+    save_start_counter_ = edit_counter_;
+  } else {
+    pending_.reset();
+  }
+}
+
+// ----- jobs -----
+
+std::string AppModel::stage_label(const StageRecord& stage) const {
+  return views::worker_step_text(language_, stage);
+}
+
+void AppModel::begin_worker_job(JobTicket ticket, StageRecord stage, WorkerJob job) {
+  if (job_running()) {
+    status_message_ = text("worker.busy");
+    return;
+  }
+  if (!parts_.worker) {
+    status_message_ = text("worker.offline");
+    return;
+  }
+  if (auto submitted = parts_.worker->submit(std::move(job)); !submitted) {
+    status_message_ = submitted.error();
+    return;
+  }
+  current_job_ = ticket;
+  job_stage_ = stage.stage;
+  job_record_ = stage;
+  job_label_ = stage_label(stage);
+  progress_ = 0.0f;
+  job_started_ = parts_.clock();
+  status_message_.reset();
+}
+
+void AppModel::clear_job() {
+  job_stage_ = WorkerStage::Idle;
+  job_record_ = plain_stage(WorkerStage::Idle);
+  job_label_.clear();
+  progress_.reset();
+  job_started_.reset();
+}
+
+void AppModel::drain_worker_results() {
+  if (!parts_.worker) return;
+  while (auto event = parts_.worker->next_event()) {
+    if (auto* tempo = std::get_if<TempoEstimatedEvent>(&*event)) {
+      if (pending_tempo_ && *pending_tempo_ == tempo->ticket) {
+        pending_tempo_.reset();
+        if (!session_.bpm && tempo->found && valid_tempo(tempo->bpm)) session_.bpm = tempo->bpm;
+      }
+      continue;
+    }
+    if (!job_running() || event_ticket(*event) != current_job_) continue;  // stale
+    handle_result(*event);
+  }
+}
+
+void AppModel::handle_result(WorkerEvent& event) {
+  if (auto* progress = std::get_if<ProgressEvent>(&event)) {
+    if (progress->stage != job_record_) {
+      job_stage_ = progress->stage.stage;
+      job_record_ = progress->stage;
+      job_label_ = stage_label(progress->stage);
+    }
+    progress_ = progress->has_fraction ? std::optional<float>(progress->fraction) : progress_;
+    if (!job_started_) job_started_ = parts_.clock();
+    return;
+  }
+  const JobTicket ticket = current_job_;
+  clear_job();
+  std::visit(
+      Overloaded{
+          [](ProgressEvent&) {},
+          [](TempoEstimatedEvent&) {},
+          [&](AudioOpenedEvent& opened) {
+            stop_engine();
+            PracticeSession fresh;
+            fresh.currentAudioPath = opened.audio.path;
+            fresh.audioMetadata = opened.audio.audioMetadata;
+            fresh.waveform = opened.audio.waveform;
+            fresh.overviewLevels = opened.audio.overviewLevels;
+            session_ = std::move(fresh);
+            pending_tempo_ = ticket;
+            full_mix_ = file_source(opened.audio.path, opened.audio.decodedAudio);
+            source_ = full_mix_;
+            project_path_.reset();
+            reset_bookkeeping();
+            mix_preset_ = 0;
+            remember_recent_file(opened.audio.path);
+            status_line_ = text("status.audio");
+          },
+          [&](SeparatedEvent& separated) {
+            const bool was_playing = session_.playerState.playing;
+            stop_engine();
+            session_.stemPaths = separated.stemPaths;
+            source_ = separated.source;
+            install_source(session_, separated.source);
+            session_.bypass = false;
+            session_.playerState.playing = false;
+            edited();
+            status_line_ = text("status.stems");
+            if (was_playing) toggle_play();
+          },
+          [&](HarmonyAnalyzedEvent& analyzed) {
+            session_.chordTimeline = analyzed.result.chordTimeline;
+            session_.keySignature = analyzed.result.key;
+            edited();
+            const std::size_t events =
+                analyzed.result.chordTimeline ? analyzed.result.chordTimeline->size() : 0;
+            status_line_ = fmt::format("{} ({})", text("status.harmony"), events);
+          },
+          [&](ExportedEvent& exported) {
+            status_line_ = fmt::format("{} \u2192 {}", text("status.exported"), exported.path);
+          },
+          [&](ProjectSavedEvent& saved) {
+            if (save_in_flight_) saved_counter_ = save_start_counter_;
+            save_in_flight_ = false;
+            remember_recent_file(saved.path.string());
+            project_path_ = saved.path;
+            status_line_ = text("status.saved");
+            // Edited again while saving: the action stays and the prompt asks again.
+            if (!has_unsaved_edits()) perform_pending_action();
+          },
+          [&](ProjectOpenedEvent& opened) {
+            const std::string path = open_path_;
+            stop_engine();
+            session_ = std::move(opened.session);
+            source_ = opened.source;
+            full_mix_.reset();
+            if (opened.song)
+              full_mix_ = file_source(opened.song->path, opened.song->decodedAudio);
+            reset_bookkeeping();
+            project_path_ = std::filesystem::path(path);
+            mix_preset_ = kMixPresetHandEdited;
+            remember_recent_file(path);
+            for (const ProjectNotice& notice : opened.notices)
+              if (notice.id == kStemsFallbackNoticeId)
+                status_message_ = text("project.fallback") + std::string(kJoin) + notice.message;
+            status_line_ = text("status.project");
+          },
+          [&](FailedEvent& failed) {
+            opening_in_flight_ = false;
+            save_in_flight_ = false;
+            pending_.reset();
+            status_message_ = failed.message;
+            status_line_.clear();
+            refresh_status_line();
+          },
+      },
+      event);
+}
+
+void AppModel::reset_bookkeeping() {
+  edit_counter_ = 0;
+  saved_counter_ = 0;
+  save_in_flight_ = false;
+  pending_.reset();
+  opening_in_flight_ = false;
+  status_message_.reset();
+}
+
+void AppModel::separate(bool choose_folder) {
+  if (!session_.currentAudioPath) return;
+  std::filesystem::path folder;
+  if (choose_folder) {
+    if (!parts_.dialogs) return;
+    auto chosen = parts_.dialogs->choose_folder(text("menu.separate_folder"));
+    if (!chosen) return;
+    folder = std::move(*chosen);
+  } else {
+    folder = default_stems_base_dir(*session_.currentAudioPath);
+  }
+  const JobTicket ticket{current_job_.generation, ++next_generation_};
+  begin_worker_job(ticket, plain_stage(WorkerStage::Prepare),
+                   SeparateJob{ticket, *session_.currentAudioPath, folder});
+}
+
+void AppModel::analyze_harmony() {
+  if (!session_.currentAudioPath) return;
+  std::shared_ptr<const pcm::AudioBuffer> decoded;
+  if (source_ && full_mix_ && source_->key == full_mix_->key && !full_mix_->entries.empty())
+    decoded = full_mix_->entries.front().audio;
+  const JobTicket ticket{current_job_.generation, ++next_generation_};
+  begin_worker_job(ticket, plain_stage(WorkerStage::Harmony),
+                   AnalyzeHarmonyJob{ticket, *session_.currentAudioPath, decoded});
+}
+
+void AppModel::export_mix(const ExportRequest& request) {
+  if (job_running()) {
+    status_message_ = text("worker.busy");
+    return;
+  }
+  if (!has_audio() || !parts_.dialogs) return;
+  const bool mp3 = request.format && *request.format == "mp3";
+  std::filesystem::path stem = std::filesystem::path(display_name()).stem();
+  if (stem.empty()) stem = "tamblin";
+  static constexpr std::string_view kWav[] = {"wav"};
+  static constexpr std::string_view kMp3[] = {"mp3"};
+  const editor::FileFilter filter{mp3 ? "MP3" : "WAV", mp3 ? kMp3 : kWav};
+  auto chosen = parts_.dialogs->save_file(text("export.title"), std::span(&filter, 1),
+                                          stem.string() + (mp3 ? ".mp3" : ".wav"));
+  if (!chosen) return;
+  const JobTicket ticket{current_job_.generation, ++next_generation_};
+  begin_worker_job(ticket, plain_stage(WorkerStage::Export),
+                   ExportJob{ticket, session_, std::make_shared<const ExportRequest>(request),
+                             *chosen, nullptr});
+}
+
+// ----- session edits -----
+
+void AppModel::push_mix() {
+  if (!parts_.playback) return;
+  if (auto position = parts_.playback->sync_mix(session_)) {
+    session_.playerState.positionMs = position->ms;
+    session_.playerState.playing = position->playing;
+  }
+}
+
+void AppModel::set_stem_volume(StemKind stem, float volume) {
+  // NaN would pass std::clamp unchanged; it reads as silence.
+  session_.stem_state_mut(stem).volume = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 2.0f);
+  mix_preset_ = kMixPresetHandEdited;
+  edited();
+  push_mix();
+}
+
+void AppModel::toggle_stem_mute(StemKind stem) {
+  StemState& state = session_.stem_state_mut(stem);
+  state.muted = !state.muted;
+  mix_preset_ = kMixPresetHandEdited;
+  edited();
+  push_mix();
+}
+
+void AppModel::toggle_stem_solo(StemKind stem) {
+  StemState& state = session_.stem_state_mut(stem);
+  state.soloed = !state.soloed;
+  mix_preset_ = kMixPresetHandEdited;
+  edited();
+  push_mix();
+}
+
+void AppModel::apply_mix_preset(std::uint8_t preset) {
+  session_.apply_mix_focus(static_cast<MixFocus>(preset));
+  mix_preset_ = preset;
+  edited();
+  push_mix();
+}
+
+void AppModel::set_speed(double factor) {
+  session_.speedFactor = std::isnan(factor) ? 1.0 : std::clamp(factor, 0.25, 2.0);
+  edited();
+  push_mix();
+}
+
+void AppModel::set_pitch(float semitones) {
+  session_.pitchShift = std::isnan(semitones) ? 0.0f : std::clamp(semitones, -12.0f, 12.0f);
+  edited();
+  push_mix();
+}
+
+void AppModel::set_master_volume(float volume) {
+  session_.masterVolume = std::isnan(volume) ? 1.0f : std::clamp(volume, 0.0f, 2.0f);
+  edited();
+  push_mix();
+}
+
+void AppModel::set_loop(std::optional<LoopRegion> region) {
+  if (region == session_.loopRegion) return;
+  session_.loopRegion = region;
+  edited();
+  push_mix();
+}
+
+void AppModel::stop_engine() {
+  if (parts_.playback) parts_.playback->shutdown();
+  if (parts_.companions) parts_.companions->clear_all();
+  output_rate_ = 0;
+  session_.playerState.playing = false;
+}
+
+void AppModel::toggle_play() {
+  if (!parts_.playback) return;
+  if (session_.playerState.playing) {
+    if (auto position = parts_.playback->pause(session_)) {
+      session_.playerState.positionMs = position->ms;
+      session_.playerState.playing = position->playing;
+    }
+    return;
+  }
+  std::optional<PlaybackSource> request = source_;
+  if (session_.bypass && full_mix_) request = full_mix_;
+  if (!request) {
+    status_message_ = text("worker.requires_audio");
+    return;
+  }
+  auto rate = parts_.playback->ensure_source(*request, session_);
+  if (!rate) {
+    status_message_ = rate.error();
+    return;
+  }
+  output_rate_ = *rate;
+  auto played = parts_.playback->play(*request, session_);
+  if (!played) {
+    status_message_ = played.error();
+    return;
+  }
+  session_.playerState.positionMs = played->ms;
+  session_.playerState.playing = played->playing;
+  status_message_.reset();
+}
+
+void AppModel::stop() {
+  if (!parts_.playback) return;
+  // Nothing else needs the device: release it.
+  parts_.playback->shutdown();
+  output_rate_ = 0;
+  session_.playerState.playing = false;
+  session_.playerState.positionMs = 0;
+}
+
+void AppModel::seek(std::uint64_t ms) {
+  const std::uint64_t limited = std::min(ms, session_.duration_ms());
+  if (!parts_.playback) {
+    session_.playerState.positionMs = limited;
+    return;
+  }
+  const PlaybackPosition position = parts_.playback->seek(limited, limited);
+  session_.playerState.positionMs = position.ms;
+  session_.playerState.playing = position.playing;
+}
+
+void AppModel::poll_playback() {
+  if (parts_.playback) {
+    if (auto position = parts_.playback->position()) {
+      session_.playerState.positionMs = position->ms;
+      session_.playerState.playing = position->playing;
+    }
+  }
+  if (parts_.companions) {
+    parts_.companions->tick();
+    parts_.companions->update_transport(session_.playerState.playing,
+                                        static_cast<double>(session_.playerState.positionMs),
+                                        session_.bpm ? *session_.bpm : 120.0, session_.speedFactor,
+                                        sample_rate());
+  }
+}
+
+void AppModel::report_stream_error(std::string_view error) {
+  if (!parts_.playback || parts_.playback->is_unloaded()) return;
+  parts_.playback->shutdown();
+  output_rate_ = 0;
+  session_.playerState.playing = false;
+  status_message_ = load_failure_text(playback::PlaybackError::stream(std::string(error)));
+}
+
+void AppModel::shutdown() {
+  if (shut_down_) return;
+  shut_down_ = true;
+  if (parts_.playback) parts_.playback->shutdown();
+  if (parts_.companions) parts_.companions->shutdown();
+  if (parts_.worker) parts_.worker->shutdown();
+}
+
+// ----- settings -----
+
+void AppModel::save_setting(const std::function<void(AppSettings&)>& change) {
+  if (!parts_.settings.save) return;
+  AppSettings settings = AppSettings::with_locale(language_);
+  if (parts_.settings.load) {
+    const SettingsLoad loaded = parts_.settings.load();
+    if (loaded && *loaded) settings = **loaded;
+  }
+  change(settings);
+  if (!parts_.settings.save(settings)) status_message_ = text("settings.save_error");
+}
+
+void AppModel::set_language(Language language) {
+  language_ = language;
+  save_setting([&](AppSettings& s) { s.locale = language; });
+  if (job_running()) job_label_ = stage_label(job_record_);
+  status_line_.clear();
+}
+
+void AppModel::set_chord_display(ChordDisplay mode) {
+  chord_display_ = mode;
+  save_setting([&](AppSettings& s) { s.chordDisplay = mode; });
+}
+
+void AppModel::toggle_follow_playhead() {
+  follow_playhead_ = !follow_playhead_;
+  save_setting([&](AppSettings& s) { s.followPlayhead = follow_playhead_; });
+}
+
+void AppModel::set_appearance(Appearance appearance) {
+  appearance.mode = std::min<std::uint8_t>(appearance.mode, 2);
+  appearance.accent = std::min<std::uint8_t>(appearance.accent, 3);
+  appearance_ = appearance;
+  save_setting([&](AppSettings& s) {
+    s.appearance.appearance = std::string(kModeNames[appearance.mode]);
+    s.appearance.accent = std::string(kAccentNames[appearance.accent]);
+  });
+  theme_changed_ = true;
+}
+
+void AppModel::remember_recent_file(const std::string& path) {
+  std::erase(recent_files_, path);
+  recent_files_.insert(recent_files_.begin(), path);
+  if (recent_files_.size() > kMaxRecentFiles) recent_files_.resize(kMaxRecentFiles);
+  save_setting([&](AppSettings& s) { s.recentFiles = recent_files_; });
+}
+
+void AppModel::save_desktop_layout(const LayoutSettings& layout) {
+  if (desktop_layout_ == layout) return;
+  desktop_layout_ = layout;
+  save_setting([&](AppSettings& s) { s.desktopLayout = layout; });
+}
+
+// ----- frame -----
+
+void AppModel::refresh_status_line() {
+  if (!status_line_.empty()) return;
+  if (!session_.bypass && session_.stemPaths.any_present()) {
+    status_line_ = text("status.stems");
+  } else if (!has_audio()) {
+    status_line_ = text("status.empty");
+  } else {
+    status_line_ = text("oled.ready");
+  }
+}
+
+StatusBarModel AppModel::status_bar_model() {
+  StatusBarModel model;
+  model.sample_rate = sample_rate();
+  if (job_running()) {
+    model.job_label = job_label_;
+    model.progress = progress_;
+    if (job_started_) {
+      const auto elapsed = parts_.clock() - *job_started_;
+      model.elapsed_seconds = std::chrono::duration<double>(elapsed).count();
+    }
+  }
+  model.status_line = status_line_;
+  model.status_message = status_message_;
+  model.unsaved = has_unsaved_edits();
+  model.language = language_;
+  model.appearance = appearance_;
+  model.chord_display = chord_display_;
+  model.mix_preset = mix_preset_;
+  if (parts_.playback) model.stem_levels = parts_.playback->levels().stems;
+  return model;
+}
+
+void AppModel::apply_commands(const editor::CommandList& commands) {
+  using namespace editor::command;
+  std::optional<std::string> last_audio_open;
+  std::optional<std::string> last_project_open;
+  for (const editor::AppCommand& command : commands) {
+    if (opening_in_flight_ || pending_ || quit_confirmed_) break;
+    std::visit(
+        Overloaded{
+            [&](const OpenAudio&) { open_with_dialog(); },
+            [&](const OpenAudioPath& c) {
+              if (last_audio_open == c.path) return;
+              last_audio_open = c.path;
+              request_discarding_action({DiscardingKind::OpenAudio, c.path});
+            },
+            [&](const OpenProject&) { open_project_with_dialog(); },
+            [&](const OpenProjectPath& c) {
+              if (last_project_open == c.path) return;
+              last_project_open = c.path;
+              request_discarding_action({DiscardingKind::OpenProject, c.path});
+            },
+            [&](const SaveProject&) { save_project(false); },
+            [&](const SaveProjectAs&) { save_project(true); },
+            [&](const Separate&) { separate(false); },
+            [&](const SeparateToFolder&) { separate(true); },
+            [&](const AnalyzeHarmony&) { analyze_harmony(); },
+            [&](const TogglePlay&) { toggle_play(); },
+            [&](const Stop&) { stop(); },
+            [&](const JumpTo& c) { seek(c.positionMs); },
+            [&](const ToggleLoop&) { set_loop(session_.toggle_loop()); },
+            [&](const SetLoop& c) { set_loop(c.region); },
+            [&](const SetLoopA&) { set_loop(session_.set_loop_start_at_playhead()); },
+            [&](const SetLoopB&) { set_loop(session_.set_loop_end_at_playhead()); },
+            [&](const ClearLoop&) {
+              if (!session_.loopRegion) return;
+              LoopRegion off = *session_.loopRegion;
+              off.enabled = false;
+              set_loop(off);
+            },
+            [&](const SetSpeed& c) { set_speed(c.factor); },
+            [&](const SetPitch& c) { set_pitch(c.semitones); },
+            [&](const SetMaster& c) { set_master_volume(c.volume); },
+            [&](const SetStemVolume& c) {
+              if (c.stem < 6) set_stem_volume(static_cast<StemKind>(c.stem), c.volume);
+            },
+            [&](const ToggleMute& c) {
+              if (c.stem < 6) toggle_stem_mute(static_cast<StemKind>(c.stem));
+            },
+            [&](const ToggleSolo& c) {
+              if (c.stem < 6) toggle_stem_solo(static_cast<StemKind>(c.stem));
+            },
+            [&](const ResetMixer& c) { apply_mix_preset(c.preset); },
+            [&](const ToggleDawSync&) {
+              session_.hostSync = !session_.hostSync;
+              edited();
+            },
+            [&](const SetThru& c) {
+              session_.inputThru = std::isnan(c.level) ? 0.0f : std::clamp(c.level, 0.0f, 1.0f);
+              edited();
+            },
+            [&](const ToggleBypass&) {
+              session_.bypass = !session_.bypass;
+              edited();
+              push_mix();
+            },
+            [&](const RequestExport& c) { export_mix(c.request); },
+            [&](const SetAppearance& c) {
+              set_appearance({editor::appearance_byte(c.word), editor::accent_byte(c.word)});
+            },
+            [&](const SetLanguage& c) { set_language(c.language); },
+            [&](const SetChordDisplay& c) { set_chord_display(c.mode); },
+            [&](const ToggleFollow&) { toggle_follow_playhead(); },
+            [&](const DismissNotice&) { dismiss_status_message(); },
+            [&](const Quit&) { request_discarding_action({DiscardingKind::Quit, {}}); },
+            // Master insert, companions, gestures and dialog visibility are handled
+            // elsewhere (the views' own state) or have no standalone effect here.
+            [](const auto&) {},
+        },
+        command);
+  }
+  refresh_status_line();
+}
+
+}  // namespace tamblin::app

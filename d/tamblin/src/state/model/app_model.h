@@ -1,0 +1,294 @@
+#pragma once
+// AppModel: the standalone program's application state. It holds the practice
+// session, the bookkeeping that decides when work may start and when the session
+// counts as unsaved, the one background job of the engine's worker, the status
+// texts, mirrors of the user settings (saved the moment they change) and the engine
+// parts. It never blocks: everything slow runs on the worker and comes back as
+// worker events, drained once per frame.
+//
+// Job tickets: the ticket's `generation` is the job id (it names the loaded audio and
+// moves when an open starts), its `serial` the per-job generation (it moves for every
+// job started). A result whose ticket differs from the running job's is stale.
+//
+// [ui thread] The model lives on the user-interface thread and is never shared; only
+// the repaint callback it hands out is called from other threads.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state/editor/app_command.h"
+#include "state/editor/file_pickers.h"
+#include "tamblin/app_settings.h"
+#include "tamblin/config_files.h"
+#include "tamblin/playback_source.h"
+#include "tamblin/practice_session.h"
+#include "tamblin/worker_protocol.h"
+
+namespace tamblin {
+class PlaybackEngine;
+class CompanionHost;
+}  // namespace tamblin
+
+namespace tamblin::app {
+
+inline constexpr std::size_t kMaxRecentFiles = 8;
+inline constexpr std::uint32_t kFallbackSampleRate = 48000;
+inline constexpr std::uint8_t kMixPresetHandEdited = 8;
+inline constexpr std::string_view kProductName = "Tamblin";
+inline constexpr std::string_view kJoin = " \u00B7 ";
+
+// The engine's worker as the model sees it; the real one wraps JobWorker, tests
+// script one.
+class WorkerPort {
+ public:
+  virtual ~WorkerPort() = default;
+  // Never waits; the error text when the job was not taken.
+  virtual std::expected<void, std::string> submit(WorkerJob job) = 0;
+  // The next waiting event, or nothing. Never waits.
+  virtual std::optional<WorkerEvent> next_event() = 0;
+  virtual void shutdown() = 0;
+};
+
+// The native dialogs the model asks for a path. Each call waits for the user.
+class AppDialogs {
+ public:
+  virtual ~AppDialogs() = default;
+  virtual std::optional<std::filesystem::path> open_file(
+      std::string_view title, std::span<const editor::FileFilter> filters) = 0;
+  virtual std::optional<std::filesystem::path> choose_folder(std::string_view title) = 0;
+  virtual std::optional<std::filesystem::path> save_file(
+      std::string_view title, std::span<const editor::FileFilter> filters,
+      std::string_view suggested_name) = 0;
+};
+
+// Where the settings file is read and written (tests keep it in memory).
+struct SettingsStore {
+  std::function<SettingsLoad()> load = &load_app_settings;
+  std::function<std::expected<void, std::string>(const AppSettings&)> save = &save_app_settings;
+};
+
+// What the model is built from. Every part but the settings store may be missing:
+// no worker means background processing is unavailable, no playback engine or
+// companion host means those operations do nothing.
+struct AppModelParts {
+  // Out of line: the engine types are only declared here.
+  AppModelParts();
+  ~AppModelParts();
+  AppModelParts(AppModelParts&&) noexcept;
+  AppModelParts& operator=(AppModelParts&&) noexcept;
+
+  SettingsStore settings;
+  std::unique_ptr<WorkerPort> worker;
+  std::shared_ptr<AppDialogs> dialogs;
+  std::unique_ptr<PlaybackEngine> playback;
+  std::unique_ptr<CompanionHost> companions;
+  std::function<void()> repaint;                // [any thread]
+  std::function<Language()> system_language;    // used without a settings file
+  std::function<std::chrono::steady_clock::time_point()> clock;
+};
+
+enum class DiscardingKind : std::uint8_t { Quit, OpenAudio, OpenProject };
+struct DiscardingAction {
+  DiscardingKind kind = DiscardingKind::Quit;
+  std::string path;  // the opens only
+  friend bool operator==(const DiscardingAction&, const DiscardingAction&) = default;
+};
+
+enum class PromptAnswer : std::uint8_t { None, Save, DontSave, Cancel };
+
+// The theme mode (System, Light, Dark) and accent (Blue, Teal, Amber, Graphite) in
+// their index order.
+struct Appearance {
+  std::uint8_t mode = 0;
+  std::uint8_t accent = 1;
+  friend bool operator==(const Appearance&, const Appearance&) = default;
+};
+
+// What the views are given every frame.
+struct StatusBarModel {
+  std::uint32_t sample_rate = kFallbackSampleRate;
+  std::optional<std::string> job_label;  // while a job runs
+  std::optional<float> progress;
+  std::optional<double> elapsed_seconds;
+  std::string status_line;
+  std::optional<std::string> status_message;
+  bool unsaved = false;
+  std::string_view format_label = "VST3";
+  Language language;
+  Appearance appearance;
+  ChordDisplay chord_display = ChordDisplay::Absolute;
+  std::uint8_t mix_preset = 0;
+  bool hosted = false;
+  std::array<float, 6> stem_levels{};
+};
+
+// The last title sent to the window: a title goes out only when it changed.
+struct TitleCache {
+  std::string last;
+  // The title to send, or nothing when it equals the last one sent.
+  std::optional<std::string> take_change(const std::string& title);
+};
+
+// "Tamblin" for an empty name, else "Tamblin · <name>", with " •" while unsaved.
+std::string window_title(std::string_view display_name, bool unsaved);
+
+class AppModel {
+ public:
+  // Loads the settings, takes the parts and computes the status line.
+  explicit AppModel(AppModelParts parts);
+  ~AppModel();
+  AppModel(const AppModel&) = delete;
+  AppModel& operator=(const AppModel&) = delete;
+
+  // ----- opens, saves, discarding actions -----
+  // Open audio or a project, chosen by the project test of the path.
+  void open_path(const std::string& path);
+  void open_with_dialog();
+  void open_project_with_dialog();
+  void request_discarding_action(DiscardingAction action);
+  // The unsaved-changes prompt's answer; None changes nothing.
+  void answer_prompt(PromptAnswer answer);
+  void perform_pending_action();
+  void save_project(bool save_as);
+
+  // ----- jobs -----
+  // The job label of a stage in the current language.
+  std::string stage_label(const StageRecord& stage) const;
+  void begin_worker_job(JobTicket ticket, StageRecord stage, WorkerJob job);
+  void drain_worker_results();
+  void separate(bool choose_folder);
+  void analyze_harmony();
+  void export_mix(const ExportRequest& request);
+
+  // ----- session edits -----
+  void set_stem_volume(StemKind stem, float volume);
+  void toggle_stem_mute(StemKind stem);
+  void toggle_stem_solo(StemKind stem);
+  void apply_mix_preset(std::uint8_t preset);
+  void set_speed(double factor);
+  void set_pitch(float semitones);
+  void set_master_volume(float volume);
+  void set_loop(std::optional<LoopRegion> region);
+  void toggle_play();
+  void stop();
+  void seek(std::uint64_t ms);
+
+  // ----- settings -----
+  void set_language(Language language);
+  void set_chord_display(ChordDisplay mode);
+  void toggle_follow_playhead();
+  void set_appearance(Appearance appearance);
+  void remember_recent_file(const std::string& path);
+  void save_desktop_layout(const LayoutSettings& layout);
+
+  // ----- frame -----
+  // Applies one frame's commands in order: a repeated open of the same path is
+  // skipped; once an open is in flight, an action waits or quitting is confirmed the
+  // rest is dropped. Then the status line is refreshed.
+  void apply_commands(const editor::CommandList& commands);
+  void refresh_status_line();
+  StatusBarModel status_bar_model();
+  // The playhead from the playback engine, then the companions' frame work.
+  void poll_playback();
+  // The output stream failed (device removed): playback stops with the text.
+  void report_stream_error(std::string_view error);
+  // Shuts the engine parts down (the window's exit hook). Idempotent.
+  void shutdown();
+  void dismiss_status_message() { status_message_.reset(); }
+
+  // ----- reading -----
+  const PracticeSession& session() const noexcept { return session_; }
+  std::string display_name() const;
+  std::string window_title() const;
+  bool has_unsaved_edits() const noexcept { return edit_counter_ != saved_counter_; }
+  bool job_running() const noexcept { return job_stage_ != WorkerStage::Idle; }
+  WorkerStage job_stage() const noexcept { return job_stage_; }
+  const std::string& job_label() const noexcept { return job_label_; }
+  JobTicket current_job() const noexcept { return current_job_; }
+  const std::optional<DiscardingAction>& pending_action() const noexcept { return pending_; }
+  // An action waits for the unsaved-changes prompt.
+  bool prompt_waiting() const noexcept;
+  bool quit_confirmed() const noexcept { return quit_confirmed_; }
+  bool opening_in_flight() const noexcept { return opening_in_flight_; }
+  bool save_in_flight() const noexcept { return save_in_flight_; }
+  const std::string& status_line() const noexcept { return status_line_; }
+  const std::optional<std::string>& status_message() const noexcept { return status_message_; }
+  const std::optional<std::filesystem::path>& project_path() const noexcept {
+    return project_path_;
+  }
+  const std::vector<std::string>& recent_files() const noexcept { return recent_files_; }
+  Language language() const noexcept { return language_; }
+  Appearance appearance() const noexcept { return appearance_; }
+  ChordDisplay chord_display() const noexcept { return chord_display_; }
+  bool follow_playhead() const noexcept { return follow_playhead_; }
+  std::uint8_t mix_preset() const noexcept { return mix_preset_; }
+  const std::optional<LayoutSettings>& desktop_layout() const noexcept { return desktop_layout_; }
+  // Set by the appearance setting; the frame loop applies the theme and clears it.
+  bool take_theme_changed() noexcept { return std::exchange(theme_changed_, false); }
+  std::uint64_t edit_counter() const noexcept { return edit_counter_; }
+
+ private:
+  void edited() noexcept { ++edit_counter_; }
+  void push_mix();
+  void reset_bookkeeping();
+  void clear_job();
+  void stop_engine();
+  std::uint32_t sample_rate() const;
+  bool has_audio() const noexcept;
+  std::string text(std::string_view key) const;
+  void save_setting(const std::function<void(AppSettings&)>& change);
+  void handle_result(WorkerEvent& event);
+  void start_open(const DiscardingAction& action);
+
+  AppModelParts parts_;
+  PracticeSession session_;
+  std::optional<PlaybackSource> source_;     // what play loads
+  std::optional<PlaybackSource> full_mix_;   // the decoded song, when there is one
+  std::optional<JobTicket> pending_tempo_;
+  std::string open_path_;          // the path of the open in flight
+  std::uint32_t output_rate_ = 0;  // the device's rate while a source is loaded
+
+  std::uint64_t edit_counter_ = 0;
+  std::uint64_t saved_counter_ = 0;
+  bool save_in_flight_ = false;
+  std::uint64_t save_start_counter_ = 0;
+  std::optional<std::filesystem::path> project_path_;
+  std::uint8_t mix_preset_ = 0;
+
+  std::optional<DiscardingAction> pending_;
+  bool opening_in_flight_ = false;
+  bool quit_confirmed_ = false;
+
+  JobTicket current_job_;
+  std::uint64_t next_job_id_ = 0;
+  std::uint64_t next_generation_ = 0;
+  WorkerStage job_stage_ = WorkerStage::Idle;
+  StageRecord job_record_ = plain_stage(WorkerStage::Idle);
+  std::string job_label_;
+  std::optional<float> progress_;
+  std::optional<std::chrono::steady_clock::time_point> job_started_;
+
+  std::string status_line_;
+  std::optional<std::string> status_message_;
+
+  Language language_;
+  ChordDisplay chord_display_ = ChordDisplay::Absolute;
+  bool follow_playhead_ = true;
+  Appearance appearance_;
+  std::vector<std::string> recent_files_;
+  std::optional<LayoutSettings> desktop_layout_;
+  bool theme_changed_ = true;  // the first frame applies the stored appearance
+  bool shut_down_ = false;
+};
+
+}  // namespace tamblin::app

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "main/app_icon.h"
+#include "main/run_window.h"
+#include "state/host/engine_parts.h"
+#include "testing/commands.h"
+#include "testing/temp_dir.h"
+#include "ui_gl/virtual_display.h"
+
+namespace tamblin::app {
+namespace {
+
+TEST(WindowParts, TheEmbeddedIconDecodesAndBrokenBytesGiveNone) {
+  const auto icon = decode_icon(embedded_icon_png());
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->width, 256);
+  EXPECT_EQ(icon->height, 256);
+  ASSERT_EQ(icon->rgba.size(), 256u * 256u * 4u);
+  // The corner is outside the rounded tile; the middle is opaque.
+  EXPECT_EQ(icon->rgba[3], 0);
+  EXPECT_EQ(icon->rgba[(128 * 256 + 128) * 4 + 3], 255);
+
+  std::vector<std::uint8_t> cut(embedded_icon_png().begin(), embedded_icon_png().begin() + 60);
+  EXPECT_FALSE(decode_icon(cut));
+  EXPECT_FALSE(decode_icon({}));
+  const std::vector<std::uint8_t> noise(400, 0x5A);
+  EXPECT_FALSE(decode_icon(noise));
+}
+
+TEST(WindowParts, OptionsFollowTheSavedGeometryButNeverBelowTheMinimum) {
+  const ui::gl::WindowOptions first = window_options(std::nullopt, std::nullopt);
+  EXPECT_EQ(first.title, "Tamblin");
+  EXPECT_EQ(first.app_id, "com.orvathsoftware.tamblin");
+  EXPECT_EQ(std::pair(first.width, first.height), std::pair(1080, 680));
+  EXPECT_EQ(std::pair(first.min_width, first.min_height), std::pair(920, 620));
+  EXPECT_FALSE(first.x);
+  // (12, 12, 12) at alpha 180, premultiplied.
+  EXPECT_EQ(first.clear, ui::Color32::from_rgba_premultiplied(8, 8, 8, 180));
+
+  const ui::gl::WindowOptions small = window_options(std::nullopt, SavedGeometry{5, 6, 300, 200});
+  EXPECT_EQ(std::pair(small.width, small.height), std::pair(920, 620));
+  EXPECT_EQ(small.x, 5);
+  const ui::gl::WindowOptions big =
+      window_options(std::nullopt, SavedGeometry{-20, 40, 1400, 900, true});
+  EXPECT_EQ(std::pair(big.width, big.height), std::pair(1400, 900));
+  EXPECT_TRUE(big.maximized);
+}
+
+TEST(WindowParts, GeometryTextRoundTripsAndRefusesAnythingElse) {
+  const SavedGeometry g{-20, 40, 1400, 900, true};
+  EXPECT_EQ(format_geometry(g), "-20 40 1400 900 1\n");
+  EXPECT_EQ(parse_geometry(format_geometry(g)), g);
+  for (const char* bad : {"", "1 2 3 4", "1 2 3 4 5", "1 2 0 10 0", "1 2 10 99999 0",
+                          "1 2 10 10 0 7", "x 2 10 10 0", "99999999 0 10 10 0"})
+    EXPECT_FALSE(parse_geometry(bad)) << bad;
+
+  testing_support::TempDir dir;
+  const auto file = dir.path() / "deeper" / "window-geometry";
+  ASSERT_TRUE(save_geometry(file, g));
+  EXPECT_EQ(load_geometry(file), g);
+  EXPECT_FALSE(load_geometry(dir.path() / "missing"));
+}
+
+TEST(WindowParts, StartupPathsAreMadeAbsolute) {
+  EXPECT_EQ(absolute_startup_path(""), "");
+  EXPECT_EQ(absolute_startup_path("/a/b.wav"), "/a/b.wav");
+  const std::string relative = absolute_startup_path("song.wav");
+  EXPECT_TRUE(std::filesystem::path(relative).is_absolute());
+  EXPECT_TRUE(relative.ends_with("/song.wav"));
+}
+
+// The program itself: no display, then a window under a virtual X server that closes
+// with exit code 0.
+TEST(StandaloneWindow, StartsUnderXAndQuitsCleanly) {
+  testing_support::TempDir dir;
+  const std::string program = TAMBLIN_PROGRAM;
+  const std::string config = "XDG_CONFIG_HOME=" + testing_support::shell_quoted(dir.path()) + " ";
+  const auto no_display = testing_support::run_shell(
+      "DISPLAY= WAYLAND_DISPLAY= " + config + testing_support::shell_quoted(program) + " 2>&1");
+  EXPECT_EQ(WEXITSTATUS(no_display.status), 1);
+  EXPECT_TRUE(no_display.output.starts_with("Tamblin could not start: ")) << no_display.output;
+
+  auto display = ui::gl::VirtualDisplay::start();
+  if (!display) GTEST_SKIP() << display.error();
+  if (testing_support::run_shell("command -v xdotool").status != 0)
+    GTEST_SKIP() << "xdotool is not installed";
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The window appears under its name (polled: a slow machine takes longer).
+  std::string found;
+  for (int i = 0; i < 300 && found.empty(); ++i) {
+    found = testing_support::run_shell("xdotool search --name '^Tamblin$' 2>/dev/null").output;
+    if (found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(found.empty()) << "no window named Tamblin";
+  const std::string window_id = found.substr(0, found.find('\n'));
+  const auto wm_class = testing_support::run_shell("xprop -id " + window_id + " WM_CLASS");
+  EXPECT_NE(wm_class.output.find("com.orvathsoftware.tamblin"), std::string::npos)
+      << wm_class.output;
+
+  // A termination request reaches SDL as a quit, as the window manager's close does.
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "orvath-software" / "tamblin" /
+                                      "window-geometry"));
+}
+
+}  // namespace
+}  // namespace tamblin::app

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -83,16 +84,19 @@ class DescriptorHost final : public ostrel::FrameSurfaceHost {
     const std::size_t count = std::size_t{width} * height;
     if (width == 0 || height == 0 || pixels.size() < count) return;
     // The loop paints blue in the lowest byte; the surface takes red, green, blue, alpha.
-    rgba_.resize(count * 4);
-    std::uint8_t* out = rgba_.data();
-    for (std::size_t i = 0; i < count; ++i, out += 4) {
-      const std::uint32_t p = pixels[i];
-      out[0] = static_cast<std::uint8_t>(p >> 16);
-      out[1] = static_cast<std::uint8_t>(p >> 8);
-      out[2] = static_cast<std::uint8_t>(p);
-      out[3] = static_cast<std::uint8_t>(p >> 24);
+    // Word by word (red and blue swap places) into a word buffer: byte stores through
+    // a byte pointer would keep the loop from being vectorised, and a frame at scale 2
+    // is 2.5 million pixels.
+    static_assert(std::endian::native == std::endian::little);
+    rgba_.resize(count);
+    std::uint32_t* out = rgba_.data();
+    const std::uint32_t* in = pixels.data();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t p = in[i];
+      out[i] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
     }
-    surface_.present_frame(surface_.context, rgba_.data(), width, height);
+    surface_.present_frame(surface_.context, reinterpret_cast<const std::uint8_t*>(rgba_.data()),
+                          width, height);
   }
 
   void set_cursor(ui::CursorIcon icon) override {
@@ -110,7 +114,7 @@ class DescriptorHost final : public ostrel::FrameSurfaceHost {
 
  private:
   FrameSurfaceDescriptor surface_;
-  std::vector<std::uint8_t> rgba_;
+  std::vector<std::uint32_t> rgba_;  // red, green, blue, alpha bytes in memory order
   std::optional<std::uint32_t> sent_cursor_;
 };
 

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/utf8.h"
 #include "ostrel/hosting/external_link.h"
 #include "ui/context.h"
@@ -91,10 +95,23 @@ class DescriptorHost final : public ostrel::FrameSurfaceHost {
     rgba_.resize(count);
     std::uint32_t* out = rgba_.data();
     const std::uint32_t* in = pixels.data();
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::uint32_t p = in[i];
-      out[i] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    const auto swap = [](std::uint32_t p) {
+      return (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time (the compiler leaves this loop scalar at our optimisation level).
+    const __m128i green_alpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+    const __m128i low = _mm_set1_epi32(0xFF);
+    for (; i + 4 <= count; i += 4) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      const __m128i red = _mm_and_si128(_mm_srli_epi32(p, 16), low);
+      const __m128i blue = _mm_slli_epi32(_mm_and_si128(p, low), 16);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_or_si128(_mm_and_si128(p, green_alpha), _mm_or_si128(red, blue)));
     }
+#endif
+    for (; i < count; ++i) out[i] = swap(in[i]);
     surface_.present_frame(surface_.context, reinterpret_cast<const std::uint8_t*>(rgba_.data()),
                           width, height);
   }

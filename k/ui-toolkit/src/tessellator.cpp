@@ -10,6 +10,16 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
+// A cross-section of a stroke: the rings' vertices at one point of the path. A ring at
+// offset o lies at point + dir * o, dir being `outer` for rings on the outer side of a
+// turn (o * side > 0) and `inner` for the others.
+struct Section {
+  std::uint32_t point = 0;
+  Vec2 inner;
+  Vec2 outer;
+  float side = 0.0f;
+};
+
 struct Ctx {
   float ppp;
   float feather;  // points
@@ -17,6 +27,13 @@ struct Ctx {
   // Unit vectors of a quarter arc split into n chords, filled on first use per n.
   mutable std::array<std::vector<Vec2>, 65> quarter{};
   mutable std::vector<Vec2> scratch;
+  // Buffers of the path being drawn, kept from shape to shape so that a frame of
+  // thousands of polylines does not allocate per shape.
+  mutable std::vector<Vec2> path_points;
+  mutable std::vector<Color32> path_colors;
+  mutable std::vector<Vec2> normals;
+  mutable std::vector<Vec2> edge_normals;
+  mutable std::vector<Section> sections;
 
   const std::vector<Vec2>& quarter_arc(int n) const {
     auto& q = quarter[static_cast<std::size_t>(n)];
@@ -44,6 +61,24 @@ bool finite(const CornerRadius& r) {
 
 float safe(float v) {
   return std::isfinite(v) ? v : 0.0f;
+}
+
+// Room for `extra` more elements, growing geometrically: meshes of a frame reach hundreds
+// of thousands of vertices, and growing them step by step copies them many times.
+template <class T>
+void make_room(std::vector<T>& v, std::size_t extra) {
+  if (v.capacity() < v.size() + extra) v.reserve(std::max(v.size() + extra, 2 * v.capacity()));
+}
+
+// `count` new elements at the end, for the caller to write through the pointer (a
+// local pointer stays in a register where push_back would reload the vector's end
+// after every byte-sized colour store).
+template <class T>
+T* append(std::vector<T>& v, std::size_t count) {
+  make_room(v, count);
+  const std::size_t at = v.size();
+  v.resize(at + count);
+  return v.data() + at;
 }
 
 std::uint32_t add_vertex(Mesh& m, Vec2 pos, Color32 c) {
@@ -228,22 +263,22 @@ float cross(Vec2 a, Vec2 b) {
 
 // Points closer than this to the one kept before them are dropped (with their colours,
 // when there is one per point).
-std::vector<Vec2> dedup(const std::vector<Vec2>& in, bool closed,
-                        std::vector<Color32>* colors = nullptr) {
-  std::vector<Vec2> out;
-  std::vector<Color32> kept;
+// `out` (and `kept`, when the points have colours) are overwritten.
+void dedup(std::span<const Vec2> in, bool closed, std::vector<Vec2>& out,
+           const Color32* colors = nullptr, std::vector<Color32>* kept = nullptr) {
+  out.clear();
+  if (kept) kept->clear();
   out.reserve(in.size());
+  if (kept) kept->reserve(in.size());
   for (std::size_t i = 0; i < in.size(); ++i) {
     if (!out.empty() && (in[i] - out.back()).length() <= 1e-5f) continue;
     out.push_back(in[i]);
-    if (colors) kept.push_back((*colors)[i]);
+    if (kept) kept->push_back(colors[i]);
   }
   if (closed && out.size() > 1 && (out.front() - out.back()).length() <= 1e-5f) {
     out.pop_back();
-    if (colors) kept.pop_back();
+    if (kept) kept->pop_back();
   }
-  if (colors) *colors = std::move(kept);
-  return out;
 }
 
 float signed_area(const std::vector<Vec2>& p) {
@@ -255,13 +290,18 @@ float signed_area(const std::vector<Vec2>& p) {
 // Per-point offset directions (miter vectors, length 1/cos of half the turn, limited)
 // pointing to the left of the direction of travel in screen space, which is outwards for
 // a path of positive signed area.
-std::vector<Vec2> miter_normals(const std::vector<Vec2>& p, bool closed) {
+// `out` is overwritten; `edges` is a buffer for the edges' normals.
+void miter_normals(const std::vector<Vec2>& p, bool closed, std::vector<Vec2>& out,
+                   std::vector<Vec2>& edges) {
   const std::size_t n = p.size();
-  std::vector<Vec2> out(n);
-  auto edge_normal = [&](std::size_t i) {  // of edge i -> i + 1
+  out.resize(n);
+  // Each edge's normal once (every point needs two of them).
+  edges.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {  // edge i -> i + 1
     const Vec2 d = normalized(p[(i + 1) % n] - p[i]);
-    return Vec2{d.y, -d.x};
-  };
+    edges[i] = Vec2{d.y, -d.x};
+  }
+  auto edge_normal = [&](std::size_t i) { return edges[i]; };
   for (std::size_t i = 0; i < n; ++i) {
     Vec2 n0, n1;
     if (closed) {
@@ -283,7 +323,6 @@ std::vector<Vec2> miter_normals(const std::vector<Vec2>& p, bool closed) {
       out[i] = miter;
     }
   }
-  return out;
 }
 
 bool is_convex(const std::vector<Vec2>& p) {
@@ -384,7 +423,8 @@ void fill_path(Mesh& m, std::vector<Vec2> p, Color32 color, const Ctx& c) {
     for (auto& t : tris) add_triangle(m, first + t[0], first + t[1], first + t[2]);
     return;
   }
-  const auto normals = miter_normals(p, true);
+  std::vector<Vec2>& normals = c.normals;
+  miter_normals(p, true, normals, c.edge_normals);
   const float h = c.feather * 0.5f;
   const auto inner = static_cast<std::uint32_t>(m.vertices.size());
   for (std::uint32_t i = 0; i < n; ++i) add_vertex(m, p[i] - normals[i] * h, color);
@@ -405,16 +445,6 @@ struct StrokeStyle {
   LineJoin join = LineJoin::miter;
 
   Color32 color_at(std::size_t i) const { return colors ? (*colors)[i] : stroke.color; }
-};
-
-// A cross-section of a stroke: the rings' vertices at one point of the path. A ring at
-// offset o lies at point + dir * o, dir being `outer` for rings on the outer side of a
-// turn (o * side > 0) and `inner` for the others.
-struct Section {
-  std::uint32_t point = 0;
-  Vec2 inner;
-  Vec2 outer;
-  float side = 0.0f;
 };
 
 Vec2 rotated(Vec2 v, float angle) {
@@ -511,31 +541,49 @@ void stroke_path(Mesh& m, const std::vector<Vec2>& p, bool closed, const StrokeS
   if (!(s.width > 0.0f) || p.size() < 2) return;
   if (!style.colors && s.color.is_transparent()) return;
   if (closed && p.size() < 3) closed = false;
-  const auto normals = miter_normals(p, closed);
+  std::vector<Vec2>& normals = c.normals;
+  miter_normals(p, closed, normals, c.edge_normals);
   const StrokeRings shape = stroke_rings(s, c.feather);
   const auto n = static_cast<std::uint32_t>(p.size());
-  std::vector<Section> sections;
-  sections.reserve(n);
+  std::vector<Section>& sections = c.sections;
+  sections.clear();
   for (std::uint32_t i = 0; i < n; ++i)
     sections_at(p, closed, i, normals, style, shape.offset[shape.count - 1], c, sections);
-  // Vertices section by section, each section's rings from the most negative offset.
-  const auto base = static_cast<std::uint32_t>(m.vertices.size());
+  const auto count = static_cast<std::uint32_t>(sections.size());
+  const std::uint32_t spans = closed ? count : count - 1;
   const auto ring_count = static_cast<std::uint32_t>(shape.count);
+  if (!closed) {  // room for the caps too, so the mesh grows at most once here
+    const std::size_t cap_vertices =
+        style.cap == LineCap::round
+            ? 1 + (static_cast<std::size_t>(arc_segments(kPi, shape.offset[shape.count - 1], c)) + 1) *
+                      ring_count
+            : ring_count;
+    const std::size_t cap_indices =
+        style.cap == LineCap::round ? (cap_vertices - 1) * (3 + 6 * ring_count) : 6 * ring_count;
+    make_room(m.vertices, std::size_t{count} * ring_count + 2 * cap_vertices);
+    make_room(m.indices, std::size_t{spans} * (ring_count - 1) * 6 + 2 * cap_indices);
+  }
+  // Vertices section by section, each section's rings from the most negative offset.
+  // Only the colours differ between sections (the ring offsets depend on the width).
+  const auto base = static_cast<std::uint32_t>(m.vertices.size());
+  Vertex* v = append(m.vertices, std::size_t{count} * ring_count);
   for (const Section& sec : sections) {
-    const StrokeRings rings = stroke_rings(Stroke{s.width, style.color_at(sec.point)}, c.feather);
+    const StrokeRings rings =
+        style.colors ? stroke_rings(Stroke{s.width, (*style.colors)[sec.point]}, c.feather) : shape;
+    const Vec2 at = p[sec.point];
     for (int r = 0; r < rings.count; ++r) {
       const float o = rings.offset[r];
       const Vec2 dir = o * sec.side > 0.0f ? sec.outer : sec.inner;
-      add_vertex(m, p[sec.point] + dir * o, rings.color[r]);
+      *v++ = Vertex{at + dir * o, Vec2{0.0f, 0.0f}, rings.color[r]};
     }
   }
-  const auto count = static_cast<std::uint32_t>(sections.size());
-  const std::uint32_t spans = closed ? count : count - 1;
+  std::uint32_t* t = append(m.indices, std::size_t{spans} * (ring_count - 1) * 6);
   for (std::uint32_t k = 0; k < spans; ++k) {
     const std::uint32_t a = base + k * ring_count, b = base + ((k + 1) % count) * ring_count;
     for (std::uint32_t r = 0; r + 1 < ring_count; ++r) {
-      add_triangle(m, a + r, a + r + 1, b + r + 1);
-      add_triangle(m, a + r, b + r + 1, b + r);
+      t[0] = a + r, t[1] = a + r + 1, t[2] = b + r + 1;
+      t[3] = a + r, t[4] = b + r + 1, t[5] = b + r;
+      t += 6;
     }
   }
   if (closed) return;
@@ -600,7 +648,9 @@ struct Tess {
   }
   void operator()(const LineSegmentShape& s) const {
     if (!s.a.is_finite() || !s.b.is_finite() || !finite(s.stroke)) return;
-    auto pts = dedup({s.a, s.b}, false);
+    const std::array<Vec2, 2> ends{s.a, s.b};
+    std::vector<Vec2>& pts = c.path_points;
+    dedup(ends, false, pts);
     stroke_path(m, pts, false, StrokeStyle{s.stroke, nullptr, s.cap, LineJoin::miter}, c);
   }
   void operator()(const PathShape& s) const {
@@ -608,8 +658,10 @@ struct Tess {
       if (!p.is_finite()) return;
     if (!finite(s.stroke)) return;
     const bool per_point = !s.colors.empty() && s.colors.size() == s.points.size();
-    std::vector<Color32> colors = per_point ? s.colors : std::vector<Color32>{};
-    auto pts = dedup(s.points, s.closed, per_point ? &colors : nullptr);
+    std::vector<Vec2>& pts = c.path_points;
+    std::vector<Color32>& colors = c.path_colors;
+    dedup(s.points, s.closed, pts, per_point ? s.colors.data() : nullptr,
+          per_point ? &colors : nullptr);
     if (s.closed) fill_path(m, pts, s.fill, c);
     stroke_path(m, pts, s.closed,
                 StrokeStyle{s.stroke, per_point ? &colors : nullptr, s.cap, s.join}, c);
@@ -624,14 +676,14 @@ struct Tess {
     const auto& idx = s.mesh->indices;
     // Large meshes (waveforms of thousands of columns) are appended with room made once,
     // growing geometrically, instead of index by index.
-    const auto make_room = [](auto& v, std::size_t extra) {
-      if (v.capacity() < v.size() + extra) v.reserve(std::max(v.size() + extra, 2 * v.capacity()));
-    };
-    make_room(m.indices, idx.size() - idx.size() % 3);
+    std::uint32_t* t = append(m.indices, idx.size() - idx.size() % 3);
     make_room(m.vertices, count);
     for (std::size_t i = 0; i + 2 < idx.size(); i += 3)
-      if (idx[i] < count && idx[i + 1] < count && idx[i + 2] < count)
-        add_triangle(m, base + idx[i], base + idx[i + 1], base + idx[i + 2]);
+      if (idx[i] < count && idx[i + 1] < count && idx[i + 2] < count) {
+        t[0] = base + idx[i], t[1] = base + idx[i + 1], t[2] = base + idx[i + 2];
+        t += 3;
+      }
+    m.indices.resize(static_cast<std::size_t>(t - m.indices.data()));
     m.vertices.insert(m.vertices.end(), s.mesh->vertices.begin(), s.mesh->vertices.end());
   }
   void operator()(const TextShape& s) const {
@@ -705,6 +757,37 @@ Rect bounds_of(const Shape& s, float feather) {
   return std::visit(B{feather}, s);
 }
 
+// About how many vertices and indices a shape adds (more for round joins and caps and
+// big corner radii; the mesh then grows as usual). Only used to size a mesh once.
+struct MeshSize {
+  std::size_t vertices = 0;
+  std::size_t indices = 0;
+};
+
+MeshSize expected_size(const Shape& s) {
+  struct E {
+    MeshSize operator()(const PathShape& p) const {
+      const std::size_t n = p.points.size();
+      // Four rings along the stroke, two more along a closed fill.
+      return p.closed ? MeshSize{6 * n, 36 * n} : MeshSize{4 * n + 8, 18 * n + 12};
+    }
+    MeshSize operator()(const LineSegmentShape&) const { return {16, 30}; }
+    MeshSize operator()(const MeshShape& m) const {
+      return m.mesh ? MeshSize{m.mesh->vertices.size(), m.mesh->indices.size()} : MeshSize{};
+    }
+    MeshSize operator()(const TextShape& t) const {
+      const std::size_t g = t.galley ? t.galley->glyphs.size() : 0;
+      return {4 * g, 6 * g};
+    }
+    MeshSize operator()(const CallbackShape&) const { return {}; }
+    // Rectangles, circles and shadows: a few rings of a few chords per corner.
+    MeshSize operator()(const RectShape&) const { return {64, 192}; }
+    MeshSize operator()(const CircleShape&) const { return {64, 192}; }
+    MeshSize operator()(const ShadowShape&) const { return {64, 192}; }
+  };
+  return std::visit(E{}, s);
+}
+
 Ctx make_ctx(float pixels_per_point, const TessellationOptions& options) {
   const float ppp =
       pixels_per_point > 0.0f && std::isfinite(pixels_per_point) ? pixels_per_point : 1.0f;
@@ -750,6 +833,21 @@ std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> sh
     if (!current || !(current_clip == cs.clip_rect) || !(current->texture_id == tex)) {
       Mesh m;
       m.texture_id = tex;
+      // The shapes that will share this mesh (those culled below included): room for
+      // them at once rather than doubling through a frame's worth of vertices.
+      MeshSize room;
+      for (std::size_t j = static_cast<std::size_t>(&cs - shapes.data()); j < shapes.size(); ++j) {
+        const ClippedShape& next = shapes[j];
+        if (std::holds_alternative<CallbackShape>(next.shape)) break;
+        if (next.clip_rect.is_positive() && next.opacity > 0.0f &&
+            (!(next.clip_rect == cs.clip_rect) || !(texture_of(next.shape) == tex)))
+          break;
+        const MeshSize e = expected_size(next.shape);
+        room.vertices += e.vertices;
+        room.indices += e.indices;
+      }
+      m.vertices.reserve(room.vertices);
+      m.indices.reserve(room.indices);
       out.push_back({cs.clip_rect, std::move(m)});
       current = &std::get<Mesh>(out.back().primitive);
       current_clip = cs.clip_rect;

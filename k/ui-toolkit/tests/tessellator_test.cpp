@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 
@@ -482,6 +484,149 @@ TEST(Tessellator, RoundJoinsArcAroundTheCornerWithoutOverlap) {
         EXPECT_LE(d.length(), 3.5f + 1e-3f);
       }
     }
+  }
+}
+
+// ---- exact meshes ----
+// The tessellator's arithmetic is fixed: a faster build must give the very same bits.
+// Each case's whole mesh (positions, uvs and colours bit for bit, then the indices) is
+// folded into one digest recorded from a known-good build.
+
+std::uint64_t fold(std::uint64_t h, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) h = (h ^ ((v >> (8 * i)) & 0xFFu)) * 0x100000001B3ull;
+  return h;
+}
+
+std::uint64_t mesh_digest(const Mesh& m, std::uint64_t h = 0xCBF29CE484222325ull) {
+  h = fold(h, static_cast<std::uint32_t>(m.vertices.size()));
+  for (const Vertex& v : m.vertices) {
+    for (float f : {v.pos.x, v.pos.y, v.uv.x, v.uv.y}) h = fold(h, std::bit_cast<std::uint32_t>(f));
+    h = fold(h, std::bit_cast<std::uint32_t>(v.color));
+  }
+  h = fold(h, static_cast<std::uint32_t>(m.indices.size()));
+  for (std::uint32_t i : m.indices) h = fold(h, i);
+  return h;
+}
+
+std::vector<Vec2> wave(int n, float x0, float dx, float amp, float k) {
+  std::vector<Vec2> p;
+  for (int i = 0; i < n; ++i)
+    p.push_back({x0 + dx * static_cast<float>(i), 50.0f + amp * std::sin(k * static_cast<float>(i))});
+  return p;
+}
+
+std::vector<Color32> ramp(std::size_t n) {
+  std::vector<Color32> c;
+  for (std::size_t i = 0; i < n; ++i)
+    c.push_back(Color32::from_rgba_premultiplied(static_cast<std::uint8_t>(i * 7), 90,
+                                                 static_cast<std::uint8_t>(255 - i * 3), 255));
+  return c;
+}
+
+std::vector<Shape> exact_shapes() {
+  const Color32 col = Color32::from_rgba_premultiplied(200, 120, 40, 255);
+  const Color32 half = Color32::from_rgba_premultiplied(60, 30, 10, 128);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<Shape> s;
+  auto path = [&](std::vector<Vec2> p, bool closed, float width, Color32 fill = {},
+                  std::vector<Color32> colors = {}, LineCap cap = LineCap::butt,
+                  LineJoin join = LineJoin::miter) {
+    PathShape ps;
+    ps.points = std::move(p);
+    ps.closed = closed;
+    ps.fill = fill;
+    ps.stroke = Stroke{width, col};
+    ps.colors = std::move(colors);
+    ps.cap = cap;
+    ps.join = join;
+    s.push_back(ps);
+  };
+  path(wave(300, 0.0f, 0.75f, 20.0f, 0.21f), false, 0.5f);                       // hairline
+  path(wave(300, 0.0f, 0.75f, 20.0f, 0.21f), false, 3.0f);                       // thick
+  path(wave(40, 5.0f, 2.0f, 30.0f, 1.3f), false, 2.0f, {}, {}, LineCap::round);   // sharp turns
+  path(wave(40, 5.0f, 2.0f, 30.0f, 1.3f), false, 2.0f, {}, {}, LineCap::round, LineJoin::round);
+  path(wave(64, 0.0f, 1.0f, 10.0f, 0.3f), false, 1.5f, {}, ramp(64));            // per point
+  path(wave(64, 0.0f, 1.0f, 10.0f, 0.3f), false, 1.5f, {}, ramp(63));            // wrong count
+  path({{10, 10}, {60, 12}, {55, 70}, {30, 40}, {8, 66}}, true, 1.0f, half);      // concave
+  path({{10, 10}, {60, 10}, {60, 60}, {10, 60}}, true, 4.0f, col, ramp(4), LineCap::butt,
+       LineJoin::round);
+  path({{0, 0}, {0, 0}, {5, 5}, {5, 5}, {5.000001f, 5}, {9, 1}, {0, 0}}, true, 1.0f, half);
+  path({{3, 3}, {3, 3}, {3, 3}}, false, 2.0f);                                   // one point
+  path({{3, 3}, {8, 3}}, false, 0.0f);                                           // no width
+  path({{3, 3}, {nan, 3}, {9, 9}}, false, 2.0f);                                 // NaN point
+  path({{3, 3}, {9, 9}, {3, 3.5f}}, false, 2.0f, {}, {}, LineCap::round, LineJoin::round);
+  for (Shape& d : dashed_line(wave(100, 0.0f, 1.0f, 15.0f, 0.1f), Stroke{1.5f, col}, 6.0f, 3.0f,
+                              1.0f, LineCap::round))
+    s.push_back(std::move(d));
+  s.push_back(LineSegmentShape{{1, 1}, {40, 9}, Stroke{2.5f, col}, LineCap::butt});
+  s.push_back(RectShape{Rect{{5, 5}, {80, 40}}, CornerRadius::same(6.0f), half, Stroke{2.0f, col},
+                        StrokeKind::inside});
+  s.push_back(CircleShape{{50, 50}, 17.0f, half, Stroke{1.0f, col}});
+  s.push_back(ShadowShape{Rect{{5, 5}, {80, 40}}, CornerRadius::same(4.0f),
+                          Shadow{{2, 3}, 8.0f, 1.0f, half}});
+  return s;
+}
+
+TEST(TessellatorExact, MeshesKeepTheirBits) {
+  struct Options {
+    float ppp;
+    bool feathering;
+  };
+  const std::array<Options, 3> options{{{1.0f, true}, {2.0f, true}, {1.0f, false}}};
+  const std::vector<Shape> shapes = exact_shapes();
+  // One row per shape, one column per option set; then the whole list through
+  // tessellate_shapes at half opacity, so meshes grow across shapes.
+  const std::vector<std::array<std::uint64_t, 3>> expected{
+      {0xc4232ed16b5755ccull, 0xbd424151f5fc9ce0ull, 0x2bcdd3489776e6d2ull},
+      {0x0cd259780e2b8eddull, 0x6b9186e6ebc2b807ull, 0xf4599cf975aa7d83ull},
+      {0xeabef61132ee2ce9ull, 0x11fad89d0a1e10f4ull, 0xdf99e3ea94067b87ull},
+      {0x3f96f5c5fa498eb3ull, 0x29971b2641b11056ull, 0x8ceb8ac9f5f6dd15ull},
+      {0x57c2eca87a8d3ad4ull, 0x657de9b95467560eull, 0x75ae9bec39af1351ull},
+      {0xf8da05ea3d0449dcull, 0x5ca5094da6ca338eull, 0xbeadcb8b3c4629e1ull},
+      {0x2cf4241bea60b1c1ull, 0xb5ade6c0e501628dull, 0xdc1dca403f35a732ull},
+      {0x6f89217290f1fbc2ull, 0xd7ec89a86ceabde6ull, 0xc4031c84139232edull},
+      {0xea626ab263c41392ull, 0x8476131d1d9b658bull, 0x8325e08728b886bdull},
+      {0xa8c7f832281a39c5ull, 0xa8c7f832281a39c5ull, 0xa8c7f832281a39c5ull},
+      {0xa8c7f832281a39c5ull, 0xa8c7f832281a39c5ull, 0xa8c7f832281a39c5ull},
+      {0xa8c7f832281a39c5ull, 0xa8c7f832281a39c5ull, 0xa8c7f832281a39c5ull},
+      {0xc4041355b69c21a2ull, 0xff1966a14e7b578cull, 0x4e036feb4cc5d3f0ull},
+      {0x9017bf49f4c17a98ull, 0x8d154e8644532b89ull, 0x1b417210f61e5b0dull},
+      {0x6320686c073ea0eeull, 0x7108505190c3c322ull, 0xd6ecfed7ecda1161ull},
+      {0x000a91f52d552586ull, 0x64d31ecbef924b98ull, 0xfd3ec3b51d4aeb59ull},
+      {0x95981cdec05469cbull, 0xfbe76b4d2f25200aull, 0x6ff327859964dfd0ull},
+      {0x010937e7b292acb9ull, 0x403c5d2dd080b9fdull, 0x55f46028edf60cb3ull},
+      {0xbb31b8b9178343dfull, 0x8a31d79bafdfffb1ull, 0x432340f6858c2146ull},
+      {0x9eea06d0ea09877cull, 0x4c709b53c19177e1ull, 0xab2d8195a2322ec1ull},
+      {0xac9eedc66e5e32ecull, 0xe16e454059f4f2d0ull, 0xa37772452b3c829cull},
+      {0x3b09d69ed740bbacull, 0x3275e22ea137fd74ull, 0x2169117ece863dc1ull},
+      {0x87e493c13c9a9e91ull, 0xe376caff90b6cbf6ull, 0x50e4f74e1c0278c0ull},
+      {0x39725d0e42aaff0dull, 0x70fc1134c4ce55eeull, 0x8ef0eb697cb542f4ull},
+      {0xbcbfd3ba82fe38b6ull, 0x33b32350a9e2789dull, 0xf5809d961da5fe8full},
+      {0x335e54f99a7c0f35ull, 0x1031c0eb4dadf3f8ull, 0x784e8e10d481e27eull},
+      {0xf165d22573291ae6ull, 0xe393a2d57e2db06aull, 0x412c348d6bbe8bfaull},
+      {0x3a68a83ed39e62bcull, 0x15f9c8a352380725ull, 0x6b30f986efbef86bull},
+      {0x882fc5b7df5420c9ull, 0xf84a085af1959032ull, 0x6b35adcb0e7660aaull},
+      {0x3db4554bdf508939ull, 0xc7622e1d196c981aull, 0xfeb7d8d353ff5295ull},
+      {0xba582ad08aff490aull, 0x4daabd0cad88fb49ull, 0x30617b5fc7881b4dull},
+      {0x85674060677e0d0eull, 0x5c9cab90b08d0d77ull, 0xa3d2906f3094c1d1ull},
+      {0xbd8381f3c8c0309full, 0x604edee36b8d5405ull, 0xca7cea5d495b171eull},
+      {0xaa1462d5ff967da5ull, 0xb3d91158c83a7e53ull, 0xaa1462d5ff967da5ull},
+  };
+  const std::array<std::uint64_t, 3> expected_all{0xfdd3cb3888251d52ull, 0x1bebac3f9fc4f863ull, 0xe43038e184573520ull};
+  ASSERT_EQ(expected.size(), shapes.size());
+  for (std::size_t o = 0; o < options.size(); ++o) {
+    TessellationOptions opt;
+    opt.feathering = options[o].feathering;
+    std::vector<ClippedShape> clipped;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+      const std::uint64_t d = mesh_digest(tess(shapes[i], options[o].ppp, opt));
+      EXPECT_EQ(d, expected[i][o]) << "shape " << i << " options " << o << std::hex << " 0x" << d;
+      clipped.push_back({Rect{{-100, -100}, {400, 200}}, shapes[i], 0.5f});
+    }
+    std::uint64_t all = 0xCBF29CE484222325ull;
+    for (const ClippedPrimitive& p : tessellate_shapes(clipped, options[o].ppp, opt))
+      if (auto* m = std::get_if<Mesh>(&p.primitive)) all = mesh_digest(*m, all);
+    EXPECT_EQ(all, expected_all[o]) << "options " << o << std::hex << " 0x" << all;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <thread>
 
@@ -108,6 +109,27 @@ TEST(SurfaceHost, PresentsRgbaOnlyFromAFullBufferAndWaitsWholeMilliseconds) {
   EXPECT_EQ(surface.last_pixels[1], 0x20);
   EXPECT_EQ(surface.last_pixels[2], 0x30);
   EXPECT_EQ(surface.last_pixels[3], 0xFF);
+
+  // Every byte of every pixel lands in its place, whatever the run length (odd counts
+  // leave a tail after any whole blocks of pixels).
+  for (const std::uint32_t w : {1u, 7u, 33u}) {
+    std::vector<std::uint32_t> varied(w * 3);
+    for (std::size_t i = 0; i < varied.size(); ++i)
+      varied[i] = 0x01000000u * static_cast<std::uint32_t>(i * 37 + 255) +
+                  0x00010000u * static_cast<std::uint32_t>(i * 11 % 256) +
+                  0x00000100u * static_cast<std::uint32_t>(255 - i % 256) +
+                  static_cast<std::uint32_t>(i * 5 % 256);
+    host->present(varied, w, 3);
+    ASSERT_EQ(surface.last_pixels.size(), varied.size() * 4);
+    for (std::size_t i = 0; i < varied.size(); ++i) {
+      const std::uint32_t p = varied[i];
+      const std::array<std::uint8_t, 4> rgba{
+          static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+          static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 24)};
+      for (std::size_t b = 0; b < 4; ++b)
+        ASSERT_EQ(surface.last_pixels[4 * i + b], rgba[b]) << "pixel " << i << " byte " << b;
+    }
+  }
 
   using std::chrono::microseconds;
   using std::chrono::milliseconds;

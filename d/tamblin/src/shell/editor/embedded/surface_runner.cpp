@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/utf8.h"
 #include "ostrel/hosting/external_link.h"
@@ -83,16 +88,32 @@ class DescriptorHost final : public ostrel::FrameSurfaceHost {
     const std::size_t count = std::size_t{width} * height;
     if (width == 0 || height == 0 || pixels.size() < count) return;
     // The loop paints blue in the lowest byte; the surface takes red, green, blue, alpha.
-    rgba_.resize(count * 4);
-    std::uint8_t* out = rgba_.data();
-    for (std::size_t i = 0; i < count; ++i, out += 4) {
-      const std::uint32_t p = pixels[i];
-      out[0] = static_cast<std::uint8_t>(p >> 16);
-      out[1] = static_cast<std::uint8_t>(p >> 8);
-      out[2] = static_cast<std::uint8_t>(p);
-      out[3] = static_cast<std::uint8_t>(p >> 24);
+    // Word by word (red and blue swap places) into a word buffer: byte stores through
+    // a byte pointer would keep the loop from being vectorised, and a frame at scale 2
+    // is 2.5 million pixels.
+    static_assert(std::endian::native == std::endian::little);
+    rgba_.resize(count);
+    std::uint32_t* out = rgba_.data();
+    const std::uint32_t* in = pixels.data();
+    const auto swap = [](std::uint32_t p) {
+      return (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time (the compiler leaves this loop scalar at our optimisation level).
+    const __m128i green_alpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+    const __m128i low = _mm_set1_epi32(0xFF);
+    for (; i + 4 <= count; i += 4) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      const __m128i red = _mm_and_si128(_mm_srli_epi32(p, 16), low);
+      const __m128i blue = _mm_slli_epi32(_mm_and_si128(p, low), 16);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_or_si128(_mm_and_si128(p, green_alpha), _mm_or_si128(red, blue)));
     }
-    surface_.present_frame(surface_.context, rgba_.data(), width, height);
+#endif
+    for (; i < count; ++i) out[i] = swap(in[i]);
+    surface_.present_frame(surface_.context, reinterpret_cast<const std::uint8_t*>(rgba_.data()),
+                          width, height);
   }
 
   void set_cursor(ui::CursorIcon icon) override {
@@ -110,7 +131,7 @@ class DescriptorHost final : public ostrel::FrameSurfaceHost {
 
  private:
   FrameSurfaceDescriptor surface_;
-  std::vector<std::uint8_t> rgba_;
+  std::vector<std::uint32_t> rgba_;  // red, green, blue, alpha bytes in memory order
   std::optional<std::uint32_t> sent_cursor_;
 };
 

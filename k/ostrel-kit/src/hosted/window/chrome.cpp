@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "ostrel/components/button.h"
+#include "ostrel/components/badge.h"
 #include "ostrel/components/icon_button.h"
 #include "ostrel/components/spinner.h"
 #include "ostrel/hosted/window.h"
@@ -46,11 +46,12 @@ std::uint32_t editor_header(ui::Ui& ui, std::string_view title, bool bypassed,
             .clicked())
       answer |= kHostedAnswerPlayPause;
   }
-  const ui::Response badge =
-      Button::secondary(std::string(bypassed ? texts.bypassed : texts.active))
-          .size(ButtonSize::Small)
-          .tint(bypassed ? theme.warning : theme.success)
-          .show(bar);
+  // The badge reads the state in its tone and toggles it when clicked.
+  const ui::Response pill = Badge(std::string(bypassed ? texts.bypassed : texts.active),
+                                  bypassed ? BadgeTone::Warning : BadgeTone::Success)
+                                .show(bar);
+  const ui::Response badge = bar.interact(pill.rect, id.with("bypass"), ui::Sense::click_only());
+  if (badge.hovered) ui.ctx().set_cursor_icon(ui::CursorIcon::pointing_hand);
   ui::show_tooltip_text(badge, texts.bypass_tip);
   if (badge.clicked()) answer |= kHostedAnswerBypass;
 

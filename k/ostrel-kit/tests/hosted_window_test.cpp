@@ -182,6 +182,14 @@ TEST(HostedWindowInput, KeysOnlyWhileTheEditorHasTheFocus) {
   EXPECT_FALSE(keys[1].pressed);
   EXPECT_EQ(keys[2].value, 34);
   EXPECT_EQ(keys[2].modifiers, kHostedCtrl);
+  // The keys it was given are the editor's alone; the others stay for the program.
+  std::size_t left_q = 0, left_a = 0;
+  for (const auto& e : f.k.h.ctx().input().events) {
+    left_q += e.kind == ui::EventKind::key && e.key == ui::Key::q;
+    left_a += e.kind == ui::EventKind::key && e.key == ui::Key::a;
+  }
+  EXPECT_EQ(left_q, 2u);
+  EXPECT_EQ(left_a, 0u);
   const auto chars = f.surface.of(HostedEventKind::Character);
   ASSERT_EQ(chars.size(), 2u);
   EXPECT_EQ(chars[0].value, 0xE9);

@@ -41,9 +41,10 @@ struct TopBar : ::testing::Test {
 
 TEST_F(TopBar, TheTitleOpensAboutAndTheStatusStripDoesNot) {
   frame();
-  const ui::AccessNode* title = h.access_node_by_label("About Tamblin");
-  ASSERT_TRUE(title);
-  EXPECT_LE(title->bounds.max.x, strip.min.x) << "the strip starts right of the title";
+  const ui::AccessNode* node = h.access_node_by_label("About Tamblin");
+  ASSERT_TRUE(node);
+  const ui::Rect title = node->bounds;  // the node lives until the next frame
+  EXPECT_LE(title.max.x, strip.min.x) << "the strip starts right of the title";
   EXPECT_FLOAT_EQ(strip.max.x, 800.0f) << "and fills the rest without window buttons";
 
   h.click_at({strip.center().x, 13.0f});
@@ -52,7 +53,7 @@ TEST_F(TopBar, TheTitleOpensAboutAndTheStatusStripDoesNot) {
   EXPECT_FALSE(workspace.about_open);
   EXPECT_TRUE(commands.empty());
 
-  h.click_at(title->bounds.center());
+  h.click_at(title.center());
   frame();
   EXPECT_TRUE(workspace.about_open);
   ASSERT_EQ(commands.size(), 1u);

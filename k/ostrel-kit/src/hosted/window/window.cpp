@@ -211,18 +211,23 @@ void forward_input(ui::Context& ctx, HostedWindowSlot& slot, HostedEditorSurface
 
   if (!slot.keyboard_focus) return;
   // The editor owns the keys and text it is given: nothing behind it acts on them too.
-  for (const ui::Event& e :
-       ctx.input_mut().take_events({ui::EventKind::key, ui::EventKind::text})) {
+  // Keys it is never given stay for the program's own shortcuts.
+  std::vector<ui::Event>& events = ctx.input_mut().events;
+  for (auto it = events.begin(); it != events.end();) {
+    const ui::Event& e = *it;
     if (e.kind == ui::EventKind::key) {
       const auto code = hosted_key_code(e.key);
-      if (!code) continue;
+      if (!code) {
+        ++it;
+        continue;
+      }
       HostedEvent out;
       out.kind = HostedEventKind::Key;
       out.pressed = e.pressed;
       out.value = *code;
       out.modifiers = hosted_modifier_bits(e.modifiers);
       surface.post(out);
-    } else {
+    } else if (e.kind == ui::EventKind::text) {
       for (std::size_t i = 0; i < e.text.size();) {
         const base::Utf8Step step = base::decode_utf8_step(e.text, i);
         i += step.length;
@@ -232,7 +237,11 @@ void forward_input(ui::Context& ctx, HostedWindowSlot& slot, HostedEditorSurface
         out.modifiers = held_mods;
         surface.post(out);
       }
+    } else {
+      ++it;
+      continue;
     }
+    it = events.erase(it);
   }
 }
 

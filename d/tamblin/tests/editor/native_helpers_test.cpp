@@ -13,6 +13,7 @@
 #include "ostrel/hosting/editor_canvas.h"
 #include "shell/editor/embedded/editor_runner.h"
 #include "shell/editor/embedded/zenity_dialog.h"
+#include "state/model/export_destination.h"
 #include "testing/temp_dir.h"
 #include "ui/ui.h"
 
@@ -83,6 +84,27 @@ TEST(ZenityDialog, SavesWithTheSuggestedNameAndTakesExitOneAsCancelled) {
   ZenityFileDialog dialog;
   EXPECT_EQ(open_project_dialog(dialog, "Open"), std::nullopt);
   ASSERT_TRUE(cancelled.arguments().has_value());
+}
+
+TEST(ZenityDialog, TheExportProposesItsNameAsOneArgumentWithOneFilter) {
+  FakeProgram zenity("zenity", "/out/Song - Tamblin.mp3", 0);
+  ZenityFileDialog dialog;
+  PracticeSession session;
+  session.currentAudioPath = "C:\\Music\\Song.mp3";
+  ExportRequest chosen;
+  chosen.format = "mp3";
+  const app::SaveFileDialog save = [&](std::string_view title,
+                                       std::span<const FileFilter> filters,
+                                       std::string_view name) {
+    return dialog.save_file(title, filters, name);
+  };
+  const auto job = app::prepare_export_job(save, "Export Backing Track", session, chosen, {});
+  ASSERT_TRUE(job);
+  EXPECT_EQ(job->output_path, std::filesystem::path("/out/Song - Tamblin.mp3"));
+  EXPECT_EQ(zenity.arguments(),
+            (std::vector<std::string>{"--file-selection", "--title=Export Backing Track",
+                                      "--save", "--confirm-overwrite",
+                                      "--filename=Song - Tamblin.mp3", "--file-filter=MP3 | *.mp3"}));
 }
 
 // An editor whose frame asks for the given links.

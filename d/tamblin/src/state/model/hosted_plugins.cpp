@@ -27,9 +27,12 @@ HostedPlugins::HostedPlugins(HostedPluginModel model, MasterInsertLoader loader,
 
 // ----- master insert -----
 
+std::string HostedPlugins::text(std::string_view key) const {
+  return model_.text ? model_.text(key) : std::string(key);
+}
+
 void HostedPlugins::master_failed(std::string_view error) {
-  if (model_.set_status)
-    model_.set_status(model_.text("mixer.bus_error") + " · " + std::string(error));
+  if (model_.set_status) model_.set_status(text("mixer.bus_error") + " · " + std::string(error));
 }
 
 void HostedPlugins::take_master_state(PracticeSession& session) {
@@ -153,7 +156,7 @@ void HostedPlugins::open_companion(StemKind stem, const PracticeSession& session
   const std::size_t s = stem_index(stem);
   const std::optional<std::string> file = session.stem_path(stem);
   if (!file || session.bypass) {
-    if (model_.set_status) model_.set_status(model_.text("worker.requires_stems"));
+    if (model_.set_status) model_.set_status(text("worker.requires_stems"));
     return;
   }
   if (!companions_) return;
@@ -276,7 +279,7 @@ bool HostedPlugins::show_windows(ui::Context& ctx, PracticeSession& session) {
   if (master_window_open_ && master_) {
     if (ostrel::HostedEditorSurface* surface = master_->surface()) {
       ostrel::HostedWindowParams params;
-      params.title = model_.text ? model_.text("mixer.bus") : std::string("Nattle");
+      params.title = text("mixer.bus");
       params.identity = std::string(kMasterIdentity);
       params.default_size = kMasterDefaultSize;
       params.bypassed = master_->bypassed();

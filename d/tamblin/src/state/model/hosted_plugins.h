@@ -160,6 +160,7 @@ class HostedPlugins {
   std::uint32_t cascade_counter() const noexcept { return cascade_; }
 
  private:
+  std::string text(std::string_view key) const;
   void master_failed(std::string_view error);
   void take_master_state(PracticeSession& session);
   void install_master_processor();

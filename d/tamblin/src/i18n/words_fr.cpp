@@ -113,6 +113,7 @@ std::span<const ostrel::CatalogEntry> french_words() {
       {"worker.prepare", "Préparation des six stems"},
       {"worker.project", "Ouverture du projet"},
       {"worker.requires_audio", "Ouvrez d’abord un fichier audio."},
+      {"worker.requires_stems", "Séparez le morceau avant d’ouvrir un éditeur de stem."},
       {"worker.save", "Enregistrement du projet"},
       {"worker.separate", "Séparation en six stems"},
       {"worker.speed", "Application du changement de vitesse"},
@@ -165,6 +166,7 @@ std::span<const ostrel::CatalogEntry> french_words() {
       {"deck.speed", "VITESSE"},
       {"deck.thru", "Retour"},
       {"mixer.bus", "Nattle"},
+      {"mixer.bus_error", "Effet master indisponible"},
       {"mixer.bus_tip", "Traiter l’ensemble du mix stéréo"},
       {"mixer.fader",
        "Faites glisser pour régler le volume · Maj pour un réglage fin · Double-clic pour "

@@ -17,6 +17,7 @@
 #include "model/app_model_fakes.h"
 #include "shell/editor/embedded/zenity_dialog.h"
 #include "state/host/engine_parts.h"
+#include "state/model/export_destination.h"
 #include "testing/temp_dir.h"
 #include "ui/ui.h"
 
@@ -117,6 +118,27 @@ TEST(ZenityDialog, ChoosesAFolderAndProposesTheSongsNameAsOneArgument) {
   ASSERT_TRUE(args);
   EXPECT_NE(std::find(args->begin(), args->end(), "--filename=--help song.wendra"), args->end());
   EXPECT_FALSE(model.save_in_flight());  // cancelled
+}
+
+TEST(ZenityDialog, TheExportProposesItsNameAsOneArgumentWithOneFilter) {
+  FakeProgram zenity("zenity", "/out/Song - Tamblin.mp3", 0);
+  ZenityFileDialog dialog;
+  PracticeSession session;
+  session.currentAudioPath = "C:\\Music\\Song.mp3";
+  ExportRequest chosen;
+  chosen.format = "mp3";
+  const app::SaveFileDialog save = [&](std::string_view title,
+                                       std::span<const FileFilter> filters,
+                                       std::string_view name) {
+    return dialog.save_file(title, filters, name);
+  };
+  const auto job = app::prepare_export_job(save, "Export Backing Track", session, chosen, {});
+  ASSERT_TRUE(job);
+  EXPECT_EQ(job->output_path, std::filesystem::path("/out/Song - Tamblin.mp3"));
+  EXPECT_EQ(zenity.arguments(),
+            (std::vector<std::string>{"--file-selection", "--title=Export Backing Track",
+                                      "--save", "--confirm-overwrite",
+                                      "--filename=Song - Tamblin.mp3", "--file-filter=MP3 | *.mp3"}));
 }
 
 // An editor whose frame asks for the given links.

@@ -9,17 +9,19 @@ namespace {
 constexpr std::uint8_t kLight = 1;
 constexpr std::uint8_t kDark = 2;
 
-void apply_language(ui::Context& ctx, base::Language language) {
-  if (ostrel::active_language(ctx) != language) ostrel::store_language(ctx, language);
-}
-
 }  // namespace
+
+bool hand_language_to_kit(ui::Context& ctx, base::Language language) {
+  if (ostrel::active_language(ctx) == language) return false;
+  ostrel::store_language(ctx, language);
+  return true;
+}
 
 void sync_host_language(EditorPreferences& preferences, ui::Context& ctx) {
   if (!preferences.language_initialised) {
     ostrel::install_initial_language(ctx);
     if (preferences.language_chosen) {
-      apply_language(ctx, preferences.language);
+      hand_language_to_kit(ctx, preferences.language);
     } else {
       preferences.language = ostrel::active_language(ctx);
     }
@@ -30,7 +32,7 @@ void sync_host_language(EditorPreferences& preferences, ui::Context& ctx) {
   preferences.applied_host_language = code;
   preferences.language =
       base::Language::from_byte(static_cast<std::uint8_t>(code)).value_or(base::Language{});
-  apply_language(ctx, preferences.language);
+  hand_language_to_kit(ctx, preferences.language);
   ostrel::lock_host_language(ctx);
 }
 

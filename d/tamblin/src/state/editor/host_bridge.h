@@ -16,6 +16,11 @@ class Context;
 namespace tamblin::editor {
 
 void sync_host_language(EditorPreferences& preferences, ui::Context& ctx);
+
+// Hands a chosen language to the kit only when it differs from the kit's current one
+// (none counts as English): a repeated choice stores nothing and asks for no repaint.
+// True when it was handed over.
+bool hand_language_to_kit(ui::Context& ctx, base::Language language);
 void sync_host_appearance(EditorPreferences& preferences, ui::Context& ctx);
 
 }  // namespace tamblin::editor

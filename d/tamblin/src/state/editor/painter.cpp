@@ -269,7 +269,7 @@ void EditorState::carry_out(ui::Context& ctx, const AppCommand& any,
           if (preferences_.host_language_in_force()) return;
           preferences_.language = c.language;
           preferences_.language_chosen = true;
-          if (ostrel::active_language(ctx) != c.language) ostrel::store_language(ctx, c.language);
+          hand_language_to_kit(ctx, c.language);
           save_language(preferences_, c.language);
           request_repaint(ctx);
         } else if constexpr (std::is_same_v<C, command::SetChordDisplay>) {

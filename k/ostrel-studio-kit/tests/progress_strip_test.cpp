@@ -127,10 +127,11 @@ TEST(ProgressStrip, CancelButtonWithTextWhenRoomyElseTheIconAndItsClick) {
     const ui::AccessNode* button = f.h.access_node_by_label("Cancel");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->role, ui::Role::button);
-    const ui::Vec2 centre = button->bounds.center();
-    f.h.click_at(centre);
+    // The node belongs to the frame just drawn; keep what is needed before the next one.
+    const ui::Rect bounds = button->bounds;
+    f.h.click_at(bounds.center());
     EXPECT_TRUE(show_at(f, strip, width)) << width;
-    EXPECT_LE(button->bounds.max.x, width);
+    EXPECT_LE(bounds.max.x, width);
   }
 }
 

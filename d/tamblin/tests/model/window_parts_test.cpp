@@ -93,10 +93,16 @@ TEST(StandaloneWindow, StartsUnderXAndQuitsCleanly) {
   if (testing_support::run_shell("command -v xdotool").status != 0)
     GTEST_SKIP() << "xdotool is not installed";
 
+  // Under the address sanitizer the display's own libraries (D-Bus, the GL driver)
+  // keep small buffers to the end, which the leak check would turn into exit code 1.
+  const char* asan = getenv("ASAN_OPTIONS");
+  const std::string asan_options =
+      std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

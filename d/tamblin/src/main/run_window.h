@@ -39,7 +39,8 @@ std::string absolute_startup_path(const std::string& path);
 std::unique_ptr<editor::EditorState> standalone_views_state();
 
 // One frame's drawing: the workspace view, the open editor windows above it, then the
-// unsaved-changes prompt while an action waits for it. Only the last pass (one that is not discarded) answers.
+// unsaved-changes prompt while an action waits for it. Only the last pass (one that is
+// not discarded) answers.
 struct FrameAnswer {
   editor::CommandList commands;
   PromptAnswer answer = PromptAnswer::None;

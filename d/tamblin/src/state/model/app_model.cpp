@@ -618,7 +618,9 @@ void AppModel::poll_playback() {
   hosted_->poll_master_state(session_);
 }
 
-bool AppModel::show_hosted_windows(ui::Context& ctx) { return hosted_->show_windows(ctx, session_); }
+bool AppModel::show_hosted_windows(ui::Context& ctx) {
+  return hosted_->show_windows(ctx, session_);
+}
 
 void AppModel::report_stream_error(std::string_view error) {
   if (!parts_.playback || parts_.playback->is_unloaded()) return;
@@ -809,7 +811,8 @@ void AppModel::apply_commands(const editor::CommandList& commands) {
             [&](const BypassMasterInsert&) { hosted_->toggle_master_bypass(session_); },
             [&](const UnloadMasterInsert&) { hosted_->remove_master_insert(session_); },
             [&](const OpenCompanion& c) {
-              if (c.stem < 6) hosted_->open_companion(static_cast<StemKind>(c.stem), session_, ui_scale_);
+              if (c.stem < 6)
+                hosted_->open_companion(static_cast<StemKind>(c.stem), session_, ui_scale_);
             },
             [&](const ResyncCompanion& c) {
               if (c.stem < 6) hosted_->resend_companion(static_cast<StemKind>(c.stem), session_);

@@ -71,6 +71,21 @@ void build_frame_model(AppModel& model, views::StatusLineCache& status_cache, Fr
   w.follow_playhead = model.follow_playhead();
   w.mix_preset = bar.mix_preset;
   for (std::size_t i = 0; i < bar.stem_levels.size(); ++i) w.meters[i] = bar.stem_levels[i];
+  const HostedPlugins& hosted = model.hosted();
+  if (const MasterInsert* master = hosted.master())
+    w.master_insert = {1, static_cast<std::uint8_t>(master->bypassed() ? 1 : 0),
+                       static_cast<std::uint8_t>(hosted.master_window_open() ? 1 : 0)};
+  if (const CompanionHost* companions = model.companion_host()) {
+    w.companions = true;
+    for (StemKind stem : kAllStemKinds) {
+      const CompanionSlotState state = companions->slot_state(stem, companions->scan_pending());
+      editor::CompanionSlot& slot = w.insert_slots[stem_index(stem)];
+      slot.loaded = state.loaded;
+      slot.open = hosted.companion_window_open(stem);
+      slot.status = state.bypassed ? 1 : 0;
+      slot.detail = state.status_text;
+    }
+  }
 }
 
 // The unsaved-changes prompt while an action waits for it.
@@ -114,18 +129,21 @@ std::unique_ptr<editor::EditorState> standalone_views_state() {
   return std::make_unique<editor::EditorState>(std::make_shared<SilentEditorHost>());
 }
 
-FrameAnswer draw_frame(ui::Context& ctx, ui::RawInput input, const AppModel& model,
+FrameAnswer draw_frame(ui::Context& ctx, ui::RawInput input, AppModel& model,
                        const editor::WorkspaceModel& workspace, editor::EditorState& views,
                        const editor::WorkspaceView& view) {
   FrameAnswer answer;
   const std::string name = model.display_name();
   answer.output = ctx.run(std::move(input), [&](ui::Ui& root) {
     editor::CommandList pass_commands = view(root, workspace, views);
+    // The editor windows float above the workspace, the prompt above them.
+    const bool pass_play = model.show_hosted_windows(ctx);
     const PromptAnswer pass_answer = show_prompt(ctx, model, name);
     // A pass that will be drawn again applies nothing; its view state carries over.
     if (ctx.will_discard()) return;
     answer.commands = std::move(pass_commands);
     answer.answer = pass_answer;
+    answer.toggle_play = pass_play;
   });
   answer.pointer_held = std::ranges::any_of(ctx.input().pointer.down, [](bool d) { return d; });
   return answer;
@@ -232,6 +250,7 @@ std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> ic
     if (auto title = title_cache.take_change(model.window_title())) win.set_title(*title);
 
     // ----- drawing -----
+    model.set_ui_scale(ctx.pixels_per_point());
     build_frame_model(model, status_cache, frame);
     FrameAnswer drawn =
         draw_frame(ctx, win.take_input(), model, frame.workspace, views_state, &editor::show_workspace);
@@ -240,6 +259,7 @@ std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> ic
     const ui::FrameOutput& out = drawn.output;
 
     model.apply_commands(drawn.commands);
+    if (drawn.toggle_play && !model.quit_confirmed()) model.toggle_play();
     model.answer_prompt(drawn.answer);
     // A layout is kept once a splitter drag has ended, never halfway through it.
     if (!button_held) {

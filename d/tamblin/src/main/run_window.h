@@ -38,15 +38,17 @@ std::string absolute_startup_path(const std::string& path);
 // whose host has nothing to say, since every user action comes back as a command.
 std::unique_ptr<editor::EditorState> standalone_views_state();
 
-// One frame's drawing: the workspace view, then the unsaved-changes prompt while an
-// action waits for it. Only the last pass (one that is not discarded) answers.
+// One frame's drawing: the workspace view, the open editor windows above it, then the
+// unsaved-changes prompt while an action waits for it. Only the last pass (one that is
+// not discarded) answers.
 struct FrameAnswer {
   editor::CommandList commands;
   PromptAnswer answer = PromptAnswer::None;
   bool pointer_held = false;  // a pointer button is down after the frame
+  bool toggle_play = false;   // the master insert window's play or pause button
   ui::FrameOutput output;
 };
-FrameAnswer draw_frame(ui::Context& ctx, ui::RawInput input, const AppModel& model,
+FrameAnswer draw_frame(ui::Context& ctx, ui::RawInput input, AppModel& model,
                        const editor::WorkspaceModel& workspace, editor::EditorState& views,
                        const editor::WorkspaceView& view);
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,7 @@ struct DialogCall {
   std::string kind;  // "open", "folder", "save"
   std::string title;
   std::string suggested;
+  std::vector<std::string> filters;  // "<name>: <ext> <ext>…" per filter
 };
 
 struct DialogScript {
@@ -58,15 +60,21 @@ class ScriptedDialogs final : public AppDialogs {
   explicit ScriptedDialogs(std::shared_ptr<DialogScript> script) : script_(std::move(script)) {}
   std::optional<std::filesystem::path> open_file(std::string_view title,
                                                  std::span<const editor::FileFilter>) override {
-    return answer({"open", std::string(title), {}});
+    return answer({"open", std::string(title), {}, {}});
   }
   std::optional<std::filesystem::path> choose_folder(std::string_view title) override {
-    return answer({"folder", std::string(title), {}});
+    return answer({"folder", std::string(title), {}, {}});
   }
   std::optional<std::filesystem::path> save_file(std::string_view title,
-                                                 std::span<const editor::FileFilter>,
+                                                 std::span<const editor::FileFilter> filters,
                                                  std::string_view suggested) override {
-    return answer({"save", std::string(title), std::string(suggested)});
+    DialogCall call{"save", std::string(title), std::string(suggested), {}};
+    for (const editor::FileFilter& f : filters) {
+      std::string line = std::string(f.name) + ":";
+      for (std::string_view ext : f.extensions) line += " " + std::string(ext);
+      call.filters.push_back(std::move(line));
+    }
+    return answer(std::move(call));
   }
 
  private:
@@ -98,7 +106,8 @@ inline SettingsStore memory_store(std::shared_ptr<SettingsFile> file) {
   return store;
 }
 
-// A model on the scripted parts, with no playback engine and no companions.
+// A model on the scripted parts, with no playback engine and no companions unless
+// `adjust` adds them.
 struct ModelRig {
   std::shared_ptr<WorkerScript> worker = std::make_shared<WorkerScript>();
   std::shared_ptr<DialogScript> dialogs = std::make_shared<DialogScript>();
@@ -106,13 +115,15 @@ struct ModelRig {
   std::chrono::steady_clock::time_point now{std::chrono::seconds(100)};
   std::unique_ptr<AppModel> model;
 
-  explicit ModelRig(bool with_worker = true, std::unique_ptr<PlaybackEngine> playback = nullptr) {
+  explicit ModelRig(bool with_worker = true, std::unique_ptr<PlaybackEngine> playback = nullptr,
+                    const std::function<void(AppModelParts&)>& adjust = {}) {
     AppModelParts parts;
     parts.playback = std::move(playback);
     parts.settings = memory_store(settings);
     if (with_worker) parts.worker = std::make_unique<ScriptedWorker>(worker);
     parts.dialogs = std::make_shared<ScriptedDialogs>(dialogs);
     parts.clock = [this] { return now; };
+    if (adjust) adjust(parts);
     model = std::make_unique<AppModel>(std::move(parts));
   }
 

@@ -6,81 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "model/hosted_plugin_fakes.h"
+
 namespace tamblin::app {
 namespace {
 
-struct FakeNattleLog {
-  std::vector<std::pair<std::uint32_t, std::optional<std::string>>> loads;
-  int editors_opened = 0;
-  int alive = 0;
-};
-
-class FakeNattle final : public MasterInsert {
- public:
-  FakeNattle(FakeNattleLog& log, std::uint32_t rate, std::string state)
-      : log_(log), rate_(rate), state_(std::move(state)) {
-    ++log_.alive;
-  }
-  ~FakeNattle() override { --log_.alive; }
-  std::uint32_t rate() const override { return rate_; }
-  bool bypassed() const override { return bypassed_; }
-  const std::string& state() const override { return state_; }
-  std::expected<void, std::string> poll_state() override { return {}; }
-  std::expected<void, std::string> toggle_bypass() override {
-    bypassed_ = !bypassed_;
-    state_ = bypassed_ ? "bypassed" : "active";
-    return {};
-  }
-  bool editor_shown() const override { return shown_; }
-  std::expected<void, std::string> open_editor(float, std::function<void()>) override {
-    shown_ = true;
-    ++log_.editors_opened;
-    return {};
-  }
-  void close_editor() override { shown_ = false; }
-  ostrel::HostedEditorSurface* surface() override { return nullptr; }
-  playback::InsertBox processor() override { return nullptr; }
-
- private:
-  FakeNattleLog& log_;
-  std::uint32_t rate_;
-  std::string state_;
-  bool bypassed_ = false;
-  bool shown_ = false;
-};
-
-class FakeCompanions final : public CompanionPort {
- public:
-  bool focus_if_current(StemKind stem, const std::filesystem::path& file) override {
-    ++focus_calls;
-    return held[stem_index(stem)] == file;
-  }
-  std::expected<playback::InsertBox, std::string> open_for_stem(StemKind stem,
-                                                                const std::filesystem::path& file,
-                                                                std::optional<float>, std::uint32_t,
-                                                                float) override {
-    ++opens;
-    if (fail) return std::unexpected(std::string("companion failed"));
-    held[stem_index(stem)] = file;
-    return playback::InsertBox{};
-  }
-  playback::InsertBox insert_for_stem(StemKind, std::uint32_t) override { return nullptr; }
-  std::expected<void, std::string> hand_stem(StemKind, const std::filesystem::path&,
-                                             std::optional<float>) override {
-    return {};
-  }
-  void close_editor(StemKind) override {}
-  void unload_stem(StemKind stem) override { held[stem_index(stem)].reset(); }
-  void clear_all() override { held = {}; }
-  void toggle_bypass(StemKind) override {}
-  bool bypassed(StemKind) override { return false; }
-  ostrel::HostedEditorSurface* surface(StemKind) override { return nullptr; }
-  std::string product_name(StemKind) override { return "Fake"; }
-
-  std::array<std::optional<std::filesystem::path>, 6> held{};
-  int opens = 0, focus_calls = 0;
-  bool fail = false;
-};
+using testing::FakeCompanions;
+using testing::FakeNattle;
+using testing::FakeNattleLog;
 
 struct Fixture {
   PracticeSession session;

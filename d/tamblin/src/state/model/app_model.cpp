@@ -9,6 +9,7 @@
 
 #include "i18n/catalog.h"
 #include "state/editor/preferences.h"
+#include "state/model/export_destination.h"
 #include "tamblin/companion_host.h"
 #include "tamblin/playback_engine.h"
 #include "views/status_texts.h"
@@ -71,11 +72,56 @@ AppModel::AppModel(AppModelParts parts) : parts_(std::move(parts)) {
   recent_files_ = settings.recentFiles;
   if (recent_files_.size() > kMaxRecentFiles) recent_files_.resize(kMaxRecentFiles);
   desktop_layout_ = settings.desktopLayout;
+  MasterInsertLoader loader =
+      parts_.master_inserts ? std::move(parts_.master_inserts) : vst3_master_insert_loader();
+  std::unique_ptr<CompanionPort> port = std::move(parts_.companion_port);
+  if (!port && parts_.companions) port = companion_port(*parts_.companions);
+  hosted_ = std::make_unique<HostedPlugins>(hosted_model(), std::move(loader), std::move(port));
   refresh_status_line();
   if (read_error) status_message_ = text("settings.read_error") + std::string(kJoin) + *read_error;
 }
 
 AppModel::~AppModel() { shutdown(); }
+
+HostedPluginModel AppModel::hosted_model() {
+  HostedPluginModel m;
+  m.audio_loaded = [this] { return has_audio(); };
+  m.ensure_source = [this]() -> std::optional<SourceRate> {
+    if (!parts_.playback) return std::nullopt;
+    const std::optional<PlaybackSource> request = play_request();
+    if (!request) return std::nullopt;
+    auto loaded = load_source(*request, true);
+    if (!loaded) return std::nullopt;
+    return *loaded;
+  };
+  m.ensure_stem_source = [this]() -> std::expected<SourceRate, std::string> {
+    if (!source_ || session_.bypass) return std::unexpected(text("worker.requires_stems"));
+    // Without an engine nothing renders; the companion still opens at the song's rate.
+    if (!parts_.playback) return SourceRate{sample_rate(), false};
+    // The companion operation puts the master insert back itself after a fresh load.
+    return load_source(*source_, false);
+  };
+  m.install_master = [this](playback::InsertBox box) -> std::optional<std::string> {
+    if (!parts_.playback) return std::nullopt;
+    return parts_.playback->set_master_insert(std::move(box));
+  };
+  m.set_stem_insert = [this](std::uint8_t stem, playback::InsertBox box) {
+    if (parts_.playback) parts_.playback->set_stem_insert(stem, std::move(box));
+  };
+  m.set_stem_inserts =
+      [this](std::vector<std::pair<std::uint8_t, playback::InsertBox>> inserts) {
+        if (parts_.playback) parts_.playback->set_stem_inserts(std::move(inserts));
+      };
+  m.edited = [this] { edited(); };
+  m.set_status = [this](std::optional<std::string> message) {
+    status_message_ = std::move(message);
+  };
+  m.repaint = [this] {
+    if (parts_.repaint) parts_.repaint();
+  };
+  m.text = [this](std::string_view key) { return text(key); };
+  return m;
+}
 
 std::string AppModel::text(std::string_view key) const {
   return std::string(tamblin_text(language_, key));
@@ -280,6 +326,7 @@ void AppModel::handle_result(WorkerEvent& event) {
           [](TempoEstimatedEvent&) {},
           [&](AudioOpenedEvent& opened) {
             stop_engine();
+            hosted_->drop_master_insert();
             PracticeSession fresh;
             fresh.currentAudioPath = opened.audio.path;
             fresh.audioMetadata = opened.audio.audioMetadata;
@@ -330,6 +377,7 @@ void AppModel::handle_result(WorkerEvent& event) {
           [&](ProjectOpenedEvent& opened) {
             const std::string path = open_path_;
             stop_engine();
+            hosted_->drop_master_insert();
             session_ = std::move(opened.session);
             source_ = opened.source;
             full_mix_.reset();
@@ -397,19 +445,18 @@ void AppModel::export_mix(const ExportRequest& request) {
     return;
   }
   if (!has_audio() || !parts_.dialogs) return;
-  const bool mp3 = request.format && *request.format == "mp3";
-  std::filesystem::path stem = std::filesystem::path(display_name()).stem();
-  if (stem.empty()) stem = "tamblin";
-  static constexpr std::string_view kWav[] = {"wav"};
-  static constexpr std::string_view kMp3[] = {"mp3"};
-  const editor::FileFilter filter{mp3 ? "MP3" : "WAV", mp3 ? kMp3 : kWav};
-  auto chosen = parts_.dialogs->save_file(text("export.title"), std::span(&filter, 1),
-                                          stem.string() + (mp3 ? ".mp3" : ".wav"));
-  if (!chosen) return;
-  const JobTicket ticket{current_job_.generation, ++next_generation_};
-  begin_worker_job(ticket, plain_stage(WorkerStage::Export),
-                   ExportJob{ticket, session_, std::make_shared<const ExportRequest>(request),
-                             *chosen, nullptr});
+  AppDialogs& dialogs = *parts_.dialogs;
+  const SaveFileDialog save = [&dialogs](std::string_view title,
+                                         std::span<const editor::FileFilter> filters,
+                                         std::string_view suggested) {
+    return dialogs.save_file(title, filters, suggested);
+  };
+  const JobTicket ticket{current_job_.generation, next_generation_ + 1};
+  std::optional<ExportJob> job =
+      prepare_export_job(save, text("export.title"), session_, request, ticket);
+  if (!job) return;  // cancelled: nothing starts
+  ++next_generation_;
+  begin_worker_job(ticket, plain_stage(WorkerStage::Export), std::move(*job));
 }
 
 // ----- session edits -----
@@ -480,9 +527,30 @@ void AppModel::set_loop(std::optional<LoopRegion> region) {
 
 void AppModel::stop_engine() {
   if (parts_.playback) parts_.playback->shutdown();
-  if (parts_.companions) parts_.companions->clear_all();
+  // The companion windows close with their instances.
+  hosted_->reset_companions();
   output_rate_ = 0;
   session_.playerState.playing = false;
+}
+
+std::optional<PlaybackSource> AppModel::play_request() const {
+  if (session_.bypass && full_mix_) return full_mix_;
+  return source_;
+}
+
+std::expected<SourceRate, std::string> AppModel::load_source(const PlaybackSource& request,
+                                                             bool reinsert) {
+  const bool loaded_before = parts_.playback->has_source(request);
+  auto rate = parts_.playback->ensure_source(request, session_);
+  if (!rate) return std::unexpected(rate.error());
+  const SourceRate source{*rate, !loaded_before};
+  const bool rate_changed = *rate != output_rate_;
+  output_rate_ = *rate;
+  // A fresh load rebuilt the renderer without its master insert; a new rate needs an
+  // insert running at it.
+  if (reinsert && (source.loaded_now || rate_changed))
+    hosted_->reinsert_master(session_, *rate, ui_scale_);
+  return source;
 }
 
 void AppModel::toggle_play() {
@@ -494,18 +562,15 @@ void AppModel::toggle_play() {
     }
     return;
   }
-  std::optional<PlaybackSource> request = source_;
-  if (session_.bypass && full_mix_) request = full_mix_;
+  const std::optional<PlaybackSource> request = play_request();
   if (!request) {
     status_message_ = text("worker.requires_audio");
     return;
   }
-  auto rate = parts_.playback->ensure_source(*request, session_);
-  if (!rate) {
-    status_message_ = rate.error();
+  if (auto loaded = load_source(*request, true); !loaded) {
+    status_message_ = loaded.error();
     return;
   }
-  output_rate_ = *rate;
   auto played = parts_.playback->play(*request, session_);
   if (!played) {
     status_message_ = played.error();
@@ -550,6 +615,11 @@ void AppModel::poll_playback() {
                                         session_.bpm ? *session_.bpm : 120.0, session_.speedFactor,
                                         sample_rate());
   }
+  hosted_->poll_master_state(session_);
+}
+
+bool AppModel::show_hosted_windows(ui::Context& ctx) {
+  return hosted_->show_windows(ctx, session_);
 }
 
 void AppModel::report_stream_error(std::string_view error) {
@@ -564,6 +634,8 @@ void AppModel::shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
   if (parts_.playback) parts_.playback->shutdown();
+  // After the renderer let go of its processor.
+  hosted_->drop_master_insert();
   if (parts_.companions) parts_.companions->shutdown();
   if (parts_.worker) parts_.worker->shutdown();
 }
@@ -730,8 +802,29 @@ void AppModel::apply_commands(const editor::CommandList& commands) {
             [&](const ToggleFollow&) { toggle_follow_playhead(); },
             [&](const DismissNotice&) { dismiss_status_message(); },
             [&](const Quit&) { request_discarding_action({DiscardingKind::Quit, {}}); },
-            // Master insert, companions, gestures and dialog visibility are handled
-            // elsewhere (the views' own state) or have no standalone effect here.
+            [&](const ToggleMasterInsert&) {
+              if (hosted_->master_window_open())
+                hosted_->close_master_window(session_);
+              else
+                hosted_->open_master_insert(session_, ui_scale_);
+            },
+            [&](const BypassMasterInsert&) { hosted_->toggle_master_bypass(session_); },
+            [&](const UnloadMasterInsert&) { hosted_->remove_master_insert(session_); },
+            [&](const OpenCompanion& c) {
+              if (c.stem < 6)
+                hosted_->open_companion(static_cast<StemKind>(c.stem), session_, ui_scale_);
+            },
+            [&](const ResyncCompanion& c) {
+              if (c.stem < 6) hosted_->resend_companion(static_cast<StemKind>(c.stem), session_);
+            },
+            [&](const BypassCompanion& c) {
+              if (c.stem < 6) hosted_->bypass_companion(static_cast<StemKind>(c.stem));
+            },
+            [&](const UnloadCompanion& c) {
+              if (c.stem < 6) hosted_->unload_companion(static_cast<StemKind>(c.stem));
+            },
+            // Gestures and dialog visibility are the views' own state; they have no
+            // standalone effect here.
             [](const auto&) {},
         },
         command);

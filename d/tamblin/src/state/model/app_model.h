@@ -28,6 +28,7 @@
 
 #include "state/editor/app_command.h"
 #include "state/editor/file_pickers.h"
+#include "state/model/hosted_plugins.h"
 #include "tamblin/app_settings.h"
 #include "tamblin/config_files.h"
 #include "tamblin/playback_source.h"
@@ -92,6 +93,10 @@ struct AppModelParts {
   std::shared_ptr<AppDialogs> dialogs;
   std::unique_ptr<PlaybackEngine> playback;
   std::unique_ptr<CompanionHost> companions;
+  // The master insert's loader (the mix-bus plug-in beside the program when empty) and
+  // the companions as the hosted operations reach them (over `companions` when empty).
+  MasterInsertLoader master_inserts;
+  std::unique_ptr<CompanionPort> companion_port;
   std::function<void()> repaint;                // [any thread]
   std::function<Language()> system_language;    // used without a settings file
   std::function<std::chrono::steady_clock::time_point()> clock;
@@ -198,8 +203,14 @@ class AppModel {
   void apply_commands(const editor::CommandList& commands);
   void refresh_status_line();
   StatusBarModel status_bar_model();
-  // The playhead from the playback engine, then the companions' frame work.
+  // The playhead from the playback engine, the companions' frame work, then the
+  // master insert's new state into the session.
   void poll_playback();
+  // The window's scale (pixels per point), handed to the editors the model opens.
+  void set_ui_scale(float scale) noexcept { ui_scale_ = scale; }
+  // Draws the master insert and companion editor windows; must run inside the frame's
+  // pass, after the workspace. Answers whether the master window asked to play or pause.
+  bool show_hosted_windows(ui::Context& ctx);
   // The output stream failed (device removed): playback stops with the text.
   void report_stream_error(std::string_view error);
   // Shuts the engine parts down (the window's exit hook). Idempotent.
@@ -236,6 +247,9 @@ class AppModel {
   // Set by the appearance setting; the frame loop applies the theme and clears it.
   bool take_theme_changed() noexcept { return std::exchange(theme_changed_, false); }
   std::uint64_t edit_counter() const noexcept { return edit_counter_; }
+  const HostedPlugins& hosted() const noexcept { return *hosted_; }
+  // The companion host, when the model has one.
+  const CompanionHost* companion_host() const noexcept { return parts_.companions.get(); }
 
  private:
   void edited() noexcept { ++edit_counter_; }
@@ -249,6 +263,13 @@ class AppModel {
   void save_setting(const std::function<void(AppSettings&)>& change);
   void handle_result(WorkerEvent& event);
   void start_open(const DiscardingAction& action);
+  // What play loads: the stems (or the song while bypassed), if anything.
+  std::optional<PlaybackSource> play_request() const;
+  // Loads `request` into the engine unless it is loaded; after a fresh load or a new
+  // output rate the master insert goes back in when `reinsert` says so.
+  std::expected<SourceRate, std::string> load_source(const PlaybackSource& request,
+                                                     bool reinsert);
+  HostedPluginModel hosted_model();
 
   AppModelParts parts_;
   PracticeSession session_;
@@ -289,6 +310,9 @@ class AppModel {
   std::optional<LayoutSettings> desktop_layout_;
   bool theme_changed_ = true;  // the first frame applies the stored appearance
   bool shut_down_ = false;
+  float ui_scale_ = 1.0f;
+  // Last: it reaches the parts above through the model's callbacks.
+  std::unique_ptr<HostedPlugins> hosted_;
 };
 
 }  // namespace tamblin::app

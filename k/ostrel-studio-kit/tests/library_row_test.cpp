@@ -261,7 +261,7 @@ TEST(LibraryRow, SelectedLook) {
                               [](const auto& r) { return r.fill == kRowColour && r.rect.width() == 3.0f; }));
     }
   }
-  // The theme's accent when the spec has no colour.
+  // The theme's accent when the row is given no colour.
   LibraryRowSpec s = spec_with(0);
   s.colour.reset();
   s.selected = 1;

@@ -34,6 +34,8 @@ struct Record {
   std::vector<bool> focus;      // the focus flag of each drawn frame
   std::vector<bool> reachable;  // whether copies reach a clipboard, per frame
   int collects = 0;
+  int prepares = 0;
+  int prepares_before_first_collect = 0;
   int syncs = 0;
   int exits = 0;
   bool ready_before_first_present = false;
@@ -56,7 +58,7 @@ class FakeHost final : public FrameSurfaceHost {
   FakeHost(Record& r, Script& s, FakeClock& c, base::Receiver<bool>* ready)
       : r_(r), s_(s), c_(c), ready_(ready) {}
   Input collect_input(ui::Context&) override {
-    ++r_.collects;
+    if (r_.collects++ == 0) r_.prepares_before_first_collect = r_.prepares;
     Input in;
     if (!s_.inputs.empty()) in.raw = std::move(s_.inputs.front()), s_.inputs.pop_front();
     if (!s_.host_state.empty()) in.host_state = s_.host_state.front(), s_.host_state.pop_front();
@@ -91,6 +93,7 @@ class FakeHost final : public FrameSurfaceHost {
 class FakeApp final : public FrameSurfaceApp {
  public:
   FakeApp(Record& r, Script& s, FakeClock& c) : r_(r), s_(s), c_(c) {}
+  void prepare_context(ui::Context&) override { ++r_.prepares; }
   void sync_context(ui::Context&) override { ++r_.syncs; }
   void update(ui::Ui& ui) override {
     r_.scales.push_back(ui.ctx().pixels_per_point());
@@ -151,6 +154,9 @@ TEST_F(LoopTest, FirstPassDrawsWithEmptyInputAndIdlePassesOnlyWait) {
   EXPECT_EQ(record.waits,
             (std::vector<nanoseconds>{milliseconds(16), milliseconds(25), milliseconds(25)}));
   EXPECT_EQ(record.exits, 1);
+  // The context is set up for drawing once, before anything reads or draws with it.
+  EXPECT_EQ(record.prepares, 1);
+  EXPECT_EQ(record.prepares_before_first_collect, 1);
 }
 
 TEST_F(LoopTest, FramesArePaintedOverAnOpaqueBackgroundBlueInTheLowestByte) {
@@ -318,6 +324,7 @@ class ThreadHost final : public FrameSurfaceHost {
 class ThreadApp final : public FrameSurfaceApp {
  public:
   explicit ThreadApp(std::shared_ptr<SharedRecord> r) : r_(std::move(r)) {}
+  void prepare_context(ui::Context&) override {}
   void sync_context(ui::Context&) override {}
   void update(ui::Ui&) override {}
   bool needs_repaint() override { return false; }

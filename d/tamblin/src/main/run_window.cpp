@@ -9,6 +9,7 @@
 #include "ostrel/dialogs/unsaved_changes.h"
 #include "ostrel/i18n/window.h"
 #include "ostrel/state/kit_memory.h"
+#include "state/editor/drawing_context.h"
 #include "state/editor/painter.h"
 #include "state/editor/preferences.h"
 #include "tamblin/companion_host.h"
@@ -192,7 +193,7 @@ std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> ic
   ui::gl::SdlWindow& win = **window;
 
   ui::Context ctx;
-  ctx.set_text_layouter(std::make_shared<ui::TextEngine>());
+  editor::prepare_drawing_context(ctx, editor::initial_appearance_word());
   const std::shared_ptr<ui::RepaintSignal> repaint_signal = ctx.repaint_signal();
   repaint_signal->set_waker([] { ui::gl::SdlWindow::wake(); });
   const std::function<void()> repaint = [repaint_signal] { repaint_signal->request(); };

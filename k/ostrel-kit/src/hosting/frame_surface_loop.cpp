@@ -93,6 +93,7 @@ void run_frame_surface_editor(base::Receiver<RunnerMessage> messages, base::Send
     // Released in this order when the loop ends: raster state and pixels, host and
     // context first; the app (owned by the caller's unique_ptr) outlives them all.
     auto context = std::make_unique<ui::Context>();
+    app->prepare_context(*context);
     auto canvas = std::make_unique<EditorCanvas>();
     const Clock::time_point start = clock->now();
     state.set_deadline(start);

@@ -73,6 +73,9 @@ class FrameSurfaceHost {
 class FrameSurfaceApp {
  public:
   virtual ~FrameSurfaceApp() = default;
+  // Sets up the loop's fresh context for drawing (text engine, fonts, theme), once,
+  // before the first frame: a context without a text engine draws every label empty.
+  virtual void prepare_context(ui::Context& ctx) = 0;
   // Prepares the editor for the frame that follows.
   virtual void sync_context(ui::Context& ctx) = 0;
   // Draws one frame (once per pass of the toolkit's frame).

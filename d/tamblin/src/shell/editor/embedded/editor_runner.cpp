@@ -6,6 +6,7 @@
 #include "ostrel/hosting/clipboard.h"
 #include "ostrel/hosting/external_link.h"
 #include "raster/editor_surface.h"
+#include "state/editor/drawing_context.h"
 
 namespace tamblin::editor {
 
@@ -99,6 +100,7 @@ std::expected<X11Runner, ostrel::ChildWindowError> X11Runner::start(
     float scale) {
   auto state = std::make_shared<State>();
   state->app = std::move(app);
+  prepare_drawing_context(state->context, initial_appearance_word());
   auto window = ostrel::NativeChildWindow::create(parent, at_least_one(width), at_least_one(height),
                                                   std::move(run_loop));
   if (!window) return std::unexpected(window.error());

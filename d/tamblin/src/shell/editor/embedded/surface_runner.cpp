@@ -15,6 +15,7 @@
 
 #include "base/utf8.h"
 #include "ostrel/hosting/external_link.h"
+#include "state/editor/drawing_context.h"
 #include "ui/context.h"
 
 namespace tamblin::editor {
@@ -138,6 +139,9 @@ class DescriptorHost final : public ostrel::FrameSurfaceHost {
 class SurfaceApp final : public ostrel::FrameSurfaceApp {
  public:
   explicit SurfaceApp(std::unique_ptr<EditorApp> app) : app_(std::move(app)) {}
+  void prepare_context(ui::Context& ctx) override {
+    prepare_drawing_context(ctx, initial_appearance_word());
+  }
   void sync_context(ui::Context& ctx) override { app_->sync_context(ctx); }
   void update(ui::Ui& ui) override { app_->update(ui); }
   bool needs_repaint() override { return app_->needs_repaint(); }

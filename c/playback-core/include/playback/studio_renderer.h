@@ -74,6 +74,11 @@ class StudioRenderer {
   const MixState& mix() const noexcept { return mix_; }
   const std::vector<std::optional<ChannelStage>>& stages() const noexcept { return stages_; }
   const SharedPlayhead& playhead() const noexcept { return *playhead_; }
+  // Per track, the largest |gain x sample| of the last block on the plain road (the
+  // studio road meters through its meter ring instead); 0 for a silent, gated or
+  // stopped track. One entry per track of the renderer's creation. [audio thread, or
+  // the owner between blocks]
+  std::span<const float> track_peaks() const noexcept { return track_peaks_; }
 
   // Edge-fade gain at the current position (loop edges or the StopAt frame).
   double edge_fade_gain() const noexcept;
@@ -111,6 +116,7 @@ class StudioRenderer {
   std::vector<std::optional<ChannelStage>> stages_;
   std::vector<channel::PendingSender<ChannelStageSettings>> stage_senders_;
   std::vector<SilenceGates> gates_;
+  std::vector<float> track_peaks_;  // reserved at creation
   std::unique_ptr<fx::DynamicsStage> master_processor_;
   std::unique_ptr<LiveTrack> live_;
   std::unique_ptr<Studio> studio_;

@@ -61,6 +61,7 @@ StudioRenderer::Built StudioRenderer::create(std::uint32_t rate, std::vector<Tra
     controls.stages.push_back(std::move(slot));
   }
   r->gates_.resize(r->tracks_.size());
+  r->track_peaks_.assign(r->tracks_.size(), 0.0f);
   const auto start_frame = static_cast<std::uint64_t>(r->position_);
   r->playhead_ = std::make_shared<SharedPlayhead>(start_frame, snapshot.playing);
   controls.playhead = r->playhead_;
@@ -315,6 +316,7 @@ double StudioRenderer::edge_fade_gain() const noexcept {
 
 void StudioRenderer::plain_road(std::span<float> left, std::span<float> right) noexcept {
   const std::size_t n = std::min(left.size(), right.size());
+  std::fill(track_peaks_.begin(), track_peaks_.end(), 0.0f);
   for (std::size_t i = 0; i < n; ++i) {
     if (ended_ || !mix_.playing) {
       left[i] = right[i] = 0.0f;
@@ -337,6 +339,10 @@ void StudioRenderer::plain_road(std::span<float> left, std::span<float> right) n
       if (gated) return;
       mixed.left += g * s.left;
       mixed.right += g * s.right;
+      // A sample that is not a number never becomes the peak.
+      if (j < track_peaks_.size())
+        track_peaks_[j] =
+            std::max(track_peaks_[j], std::fabs(g) * std::max(std::fabs(s.left), std::fabs(s.right)));
     });
     const float m = mix_.master_gain.step();
     const float e = static_cast<float>(edge_fade_gain());

@@ -20,6 +20,7 @@
 #include "tamblin/playback_engine.h"
 #include "tamblin/playback_source.h"
 #include "tamblin/practice_session.h"
+#include "tamblin/stem_kind.h"
 #include "tamblin/waveform_overview.h"
 
 namespace audio_device {
@@ -117,6 +118,10 @@ class PluginPlayback {
   std::uint64_t blocks_rendered() const noexcept { return blocks_; }
   // Largest absolute output sample of the last block, left and right.
   std::array<float, 2> output_peaks() const noexcept { return peaks_; }
+  // Per stem (stem_index order), the largest |stem gain x sample| of the last block;
+  // 0 for a stem the session has not loaded, and for all of them after a block the
+  // mix did not render (bypass, no source at the host's rate).
+  std::array<float, kAllStemKinds.size()> stem_peaks() const noexcept { return stem_peaks_; }
 
  private:
   void push_mix(const PracticeSession& session) noexcept;
@@ -138,6 +143,8 @@ class PluginPlayback {
   std::array<std::unique_ptr<playback::MixSnapshot>, kMixBoxes> spare_boxes_;
   std::uint64_t blocks_ = 0;
   std::array<float, 2> peaks_{};
+  std::array<float, kAllStemKinds.size()> stem_peaks_{};
+  bool stems_measured_ = false;  // render ran since the last meter
 };
 
 }  // namespace tamblin

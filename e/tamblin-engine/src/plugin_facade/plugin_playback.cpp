@@ -166,6 +166,14 @@ void PluginPlayback::render(std::span<float> left, std::span<float> right) noexc
   const std::size_t n = std::min(left.size(), right.size());
   if (renderer_) {
     renderer_->render_block(left.first(n), right.first(n), std::nullopt);
+    stem_peaks_.fill(0.0f);
+    const std::span<const float> tracks = renderer_->renderer().track_peaks();
+    for (std::size_t j = 0; j < std::min(tracks.size(), stems_.size()); ++j) {
+      if (!stems_[j]) continue;  // the full mix is no stem
+      float& peak = stem_peaks_[stem_index(*stems_[j])];
+      peak = std::max(peak, tracks[j]);
+    }
+    stems_measured_ = true;
   } else {
     std::fill_n(left.begin(), n, 0.0f);
     std::fill_n(right.begin(), n, 0.0f);
@@ -179,6 +187,8 @@ void PluginPlayback::meter(std::span<const float> left, std::span<const float> r
     return p;
   };
   peaks_ = {peak(left), peak(right)};
+  if (!stems_measured_) stem_peaks_.fill(0.0f);
+  stems_measured_ = false;
   ++blocks_;
 }
 
@@ -196,6 +206,8 @@ void PluginPlayback::drop_source() {
 void PluginPlayback::clear_meters() noexcept {
   blocks_ = 0;
   peaks_ = {};
+  stem_peaks_ = {};
+  stems_measured_ = false;
 }
 
 }  // namespace tamblin

@@ -28,8 +28,8 @@ struct EditorSnapshot {
   EngineNotice notice;            // Kind::None: no notice
   std::optional<float> progress;  // 0..1 of the running job
   StageRecord job = plain_stage(WorkerStage::Idle);
-  // Six stem levels in StemKind order, then the output peaks (left, right) and two
-  // further levels; the plug-in's renderer keeps no per-stem levels, so those are 0.
+  // Six stem peaks in StemKind order (each stem's largest |gain x sample| of the last
+  // block), then the output peaks (left, right) and two further levels.
   std::array<float, kMeterWords> meters{};
   // The host's generation when the snapshot was taken (change counter + attaches).
   std::uint64_t revision = 0;

@@ -72,6 +72,8 @@ EditorSnapshot copy_engine_snapshot(const PluginEngineState& state) {
   snapshot.notice = state.notice();
   snapshot.job = state.status();
   if (!state.idle()) snapshot.progress = state.progress().fraction;
+  const auto stems = state.engine().stem_peaks();
+  std::copy(stems.begin(), stems.end(), snapshot.meters.begin());
   const std::array<float, 2> peaks = state.engine().output_peaks();
   snapshot.meters[kOutputPeakLeft] = peaks[0];
   snapshot.meters[kOutputPeakRight] = peaks[1];

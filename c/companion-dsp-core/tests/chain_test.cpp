@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -185,6 +187,122 @@ TEST(CompanionChain, SampleRateChanges) {
   }
   for (float rate : {0.0f, kNaN, kInf, 7999.0f})
     EXPECT_EQ(CompanionChain(rate).sample_rate(), 48000.0f) << rate;
+}
+
+// Every optional stage off, the tone EQ flat, the compressor at ratio 1 and the
+// limiter's ceiling out of reach: what remains is the EQ's 20 Hz .. 21.6 kHz band
+// and the output gain.
+ChainParams neutral(float output_db) {
+  ChainParams p = chain_presets()[0].params;
+  p[kGateThresholdDb] = -100.0f;
+  p[kDriveDb] = 0.0f;
+  p.drive_model = 0;
+  p[kExciterAmount] = 0.0f;
+  p[kHighPassHz] = 20.0f;
+  p[kLowPassHz] = 30000.0f;
+  p[kLowShelfDb] = p[kBellDb] = p[kHighShelfDb] = 0.0f;
+  p[kDeEsserThresholdDb] = 0.0f;
+  p[kCompressorThresholdDb] = 0.0f;
+  p[kCompressorRatio] = 1.0f;
+  p[kCompressorMakeupDb] = 0.0f;
+  p[kChorusMix] = p[kDelayMix] = p[kReverbMix] = 0.0f;
+  p[kOutputGainDb] = output_db;
+  return p;
+}
+
+float peak(std::span<const float> x) {
+  float m = 0.0f;
+  for (float v : x) m = std::max(m, std::abs(v));
+  return m;
+}
+
+// -6.02 dB is a factor of 0.5: a 1 kHz tone of peak 0.8 leaves at peak 0.4.
+TEST(CompanionChain, NeutralChainAppliesTheOutputGainInDecibels) {
+  struct Case {
+    float db, factor;
+  };
+  for (const Case c : {Case{-6.0206f, 0.5f}, Case{0.0f, 1.0f}, Case{-20.0f, 0.1f}}) {
+    CompanionChain chain(48000.0f);
+    chain.configure(neutral(c.db));
+    Stereo s{testing_support::sine(1000.0, 48000.0, 4800, 0.8),
+             testing_support::sine(1000.0, 48000.0, 4800, 0.6)};
+    chain.process(s.left, s.right);
+    // After the high-pass has settled.
+    EXPECT_NEAR(peak(std::span(s.left).subspan(2400)), 0.8f * c.factor, 0.002f) << c.db;
+    EXPECT_NEAR(peak(std::span(s.right).subspan(2400)), 0.6f * c.factor, 0.002f) << c.db;
+  }
+}
+
+// One stage switched on in the neutral chain gives what the effects library's stage
+// gives by itself after the flat EQ; switched off it leaves the EQ's output.
+TEST(CompanionChain, EachStageAloneMatchesTheLibraryStage) {
+  constexpr float kRate = 48000.0f;
+  struct Case {
+    const char* name;
+    std::function<void(ChainParams&)> set;
+    // The stage run by itself on one channel pair after the EQ, or nothing when off.
+    std::function<void(std::vector<float>&, std::vector<float>&, const ChainParams&)> stage;
+    float most_gain;  // the steady peak over the input peak stays at or below this
+  };
+  const auto de_esser = [](std::vector<float>& l, std::vector<float>& r, const ChainParams& p) {
+    for (std::vector<float>* ch : {&l, &r}) {
+      fx::DeEsser d(kRate, 6500.0f);
+      d.threshold_db = p[kDeEsserThresholdDb];
+      d.set_frequency(p[kDeEsserHz]);
+      for (float& x : *ch) x = d.process(x);
+    }
+  };
+  const Case cases[] = {
+      {"de-esser on",
+       [](ChainParams& p) {
+         p[kDeEsserThresholdDb] = -30.0f;
+         p[kDeEsserHz] = 5000.0f;
+       },
+       de_esser, 0.3f},
+      {"de-esser off",
+       [](ChainParams& p) {
+         p[kDeEsserThresholdDb] = -1.0f;
+         p[kDeEsserHz] = 5000.0f;
+       },
+       nullptr, 1.01f},
+      {"compressor",
+       [](ChainParams& p) {
+         p[kCompressorThresholdDb] = -20.0f;
+         p[kCompressorRatio] = 4.0f;
+         p[kCompressorMakeupDb] = -1.0f;  // the attack's overshoot stays below the limiter
+       },
+       [](std::vector<float>& l, std::vector<float>& r, const ChainParams& p) {
+         fx::PeakCompressor c(kRate, -18.0f, 2.5f, 10.0f, 90.0f);
+         c.set_threshold(p[kCompressorThresholdDb]);
+         c.set_ratio(p[kCompressorRatio]);
+         c.set_makeup_db(p[kCompressorMakeupDb]);
+         for (std::size_t i = 0; i < l.size(); ++i) c.process(l[i], r[i]);
+       },
+       0.5f},
+  };
+  for (const Case& c : cases) {
+    ChainParams p = neutral(0.0f);
+    c.set(p);
+    CompanionChain chain(kRate);
+    chain.configure(p);
+    // A loud sibilant: a 6.8 kHz tone, its right channel a little quieter.
+    const Stereo input{testing_support::sine(6800.0, kRate, 4800, 0.8),
+                       testing_support::sine(6800.0, kRate, 4800, 0.6)};
+    const Stereo got = run(chain, input);
+
+    Stereo expected = input;
+    for (std::vector<float>* ch : {&expected.left, &expected.right}) {
+      fx::BiquadCascade eq;
+      eq.set_sections(design_tone_eq(kRate, p));
+      for (float& x : *ch) x = eq.process(x);
+    }
+    if (c.stage) c.stage(expected.left, expected.right, p);
+    for (std::size_t i = 0; i < input.left.size(); ++i) {
+      ASSERT_NEAR(got.left[i], expected.left[i], 1e-5f) << c.name << " at " << i;
+      ASSERT_NEAR(got.right[i], expected.right[i], 1e-5f) << c.name << " at " << i;
+    }
+    EXPECT_LE(peak(std::span(got.left).subspan(2400)), 0.8f * c.most_gain) << c.name;
+  }
 }
 
 // What the audio thread calls allocates nothing, for every preset and rate; the

@@ -21,7 +21,7 @@
 
 #include "base/thread_name.h"
 #include "editor/native_editor_window.h"
-#include "ui_gl/virtual_display.h"
+#include "testing/virtual_display.h"
 #include "x11core/error_trap.h"
 #include "x11core/xlib_threads.h"
 
@@ -151,11 +151,11 @@ class XLook {
 class XServer {
  public:
   static std::string start() {
-    static std::unique_ptr<ui::gl::VirtualDisplay> server;
+    static std::unique_ptr<testing_support::VirtualDisplay> server;
     if (server) return {};
-    auto display = ui::gl::VirtualDisplay::start(1280, 1024);
+    auto display = testing_support::VirtualDisplay::start(1280, 1024);
     if (!display) return display.error();
-    server = std::make_unique<ui::gl::VirtualDisplay>(std::move(*display));
+    server = std::make_unique<testing_support::VirtualDisplay>(std::move(*display));
     return {};
   }
 };

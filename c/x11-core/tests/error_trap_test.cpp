@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "ui_gl/virtual_display.h"
+#include "testing/virtual_display.h"
 #include "x11core/error_trap.h"
 #include "x11core/xlib_threads.h"
 
@@ -27,9 +27,9 @@ int ignore_error(Display*, XErrorEvent*) {
 class ErrorTrap : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto display = ui::gl::VirtualDisplay::start(320, 240);
+    auto display = testing_support::VirtualDisplay::start(320, 240);
     ASSERT_TRUE(display) << display.error();
-    server_ = std::make_unique<ui::gl::VirtualDisplay>(std::move(*display));
+    server_ = std::make_unique<testing_support::VirtualDisplay>(std::move(*display));
     init_xlib_threads();
     ours_ = XOpenDisplay(nullptr);
     theirs_ = XOpenDisplay(nullptr);
@@ -44,7 +44,7 @@ class ErrorTrap : public ::testing::Test {
   // A request that fails: the window does not exist.
   static void bad_request(Display* d) { XUnmapWindow(d, 0x7fffff); }
 
-  std::unique_ptr<ui::gl::VirtualDisplay> server_;
+  std::unique_ptr<testing_support::VirtualDisplay> server_;
   Display* ours_ = nullptr;
   Display* theirs_ = nullptr;
 };

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ostrel/hosting/native_child_window.h"
-#include "ui_gl/virtual_display.h"
+#include "testing/virtual_display.h"
 #include "x11core/xlib_threads.h"
 
 namespace {
@@ -12,7 +12,7 @@ namespace {
 // One 1920 x 1080 frame handed to the plug-in editor's child window: the copy into the
 // window's frame and the image put to the X server (Xvfb), with its round trip.
 void BM_ChildWindowPresent1920x1080(benchmark::State& state) {
-  auto display = ui::gl::VirtualDisplay::start(2048, 1200);
+  auto display = testing_support::VirtualDisplay::start(2048, 1200);
   if (!display) {
     state.SkipWithError(display.error().c_str());
     return;

@@ -1,6 +1,6 @@
 // Every control in every variant, size and state, rendered through the software
 // rasterizer with the kit's real fonts in the light and the dark theme, and written as
-// "controls-gallery-light.png" and "controls-gallery-dark.png" in the test folder to look
+// "controls-gallery-light.png" and "controls-gallery-dark.png" in the picture folder to look
 // at.
 
 #include <gtest/gtest.h>

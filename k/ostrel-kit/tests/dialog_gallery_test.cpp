@@ -1,5 +1,5 @@
 // The kit's dialogs rendered through the software rasterizer with the kit's real fonts
-// in the light and the dark theme, written in the test folder to look at:
+// in the light and the dark theme, written in the picture folder to look at:
 // "dialog-gallery-light.png" / "-dark.png" (a modal with a badge header, a body and a
 // footer over a workspace of cards: static, outlined, elevated with a tint, selected,
 // interactive) and "sheet-gallery-light.png" / "-dark.png" (a

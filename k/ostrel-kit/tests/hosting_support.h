@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "ostrel/hosting/run_loop.h"
-#include "ui_gl/virtual_display.h"
+#include "testing/virtual_display.h"
 #include "x11core/xlib_threads.h"
 
 namespace ostrel::testing {
@@ -101,9 +101,9 @@ class PollRunLoop final : public HostRunLoop {
 class XServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto display = ui::gl::VirtualDisplay::start(640, 480);
+    auto display = testing_support::VirtualDisplay::start(640, 480);
     ASSERT_TRUE(display) << display.error();
-    server_ = std::make_unique<ui::gl::VirtualDisplay>(std::move(*display));
+    server_ = std::make_unique<testing_support::VirtualDisplay>(std::move(*display));
     x11core::init_xlib_threads();
     x_ = XOpenDisplay(nullptr);
     ASSERT_NE(x_, nullptr);
@@ -130,7 +130,7 @@ class XServerTest : public ::testing::Test {
     return ok != 0 && errors == 0;
   }
 
-  std::unique_ptr<ui::gl::VirtualDisplay> server_;
+  std::unique_ptr<testing_support::VirtualDisplay> server_;
   Display* x_ = nullptr;
   ::Window parent_ = 0;
   std::shared_ptr<PollRunLoop> loop_ = std::make_shared<PollRunLoop>();

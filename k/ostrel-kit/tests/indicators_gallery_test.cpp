@@ -2,7 +2,7 @@
 // swatches, faders, slider handles, slider rows, section headings) in their states,
 // rendered through the software rasterizer with the kit's real fonts in the light and
 // the dark theme, and written as "indicators-gallery-light.png" and
-// "indicators-gallery-dark.png" in the test folder to look at.
+// "indicators-gallery-dark.png" in the picture folder to look at.
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // a separator, a disabled row and the keyboard cursor, a closed ghost select, and the
 // status bar. Rendered through the software rasterizer with the kit's real fonts in the
 // light and the dark theme and written as "input-gallery-light.png" and
-// "input-gallery-dark.png" in the test folder to look at.
+// "input-gallery-dark.png" in the picture folder to look at.
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The menu bar with a menu reached by a hover switch and its submenu open, rendered
 // through the software rasterizer with the kit's real fonts in the light and the dark
 // theme and written as "menu-bar-gallery-light.png" and "menu-bar-gallery-dark.png" in
-// the test folder to look at: the open top-level button drawn selected, a disabled
+// the picture folder to look at: the open top-level button drawn selected, a disabled
 // top-level button, submenu rows with their marker (one drawn open) and a disabled row.
 
 #include <gtest/gtest.h>

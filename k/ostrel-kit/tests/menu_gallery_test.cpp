@@ -1,6 +1,6 @@
 // An open menu with a submenu, rendered through the software rasterizer with the kit's
 // real fonts in the light and the dark theme and written as "menu-gallery-light.png" and
-// "menu-gallery-dark.png" in the test folder to look at: check marks, icons, shortcut
+// "menu-gallery-dark.png" in the picture folder to look at: check marks, icons, shortcut
 // hints, a destructive, an attention and a disabled row, separators, the keyboard focus
 // on the submenu's first row and the pointer on another, and labeled list rows beside.
 

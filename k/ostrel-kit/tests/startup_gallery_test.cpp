@@ -1,5 +1,5 @@
 // The startup and unsaved-changes sheets rendered through the software rasterizer with
-// the kit's real fonts, written in the test folder to look at: "startup-dialog-light.png"
+// the kit's real fonts, written in the picture folder to look at: "startup-dialog-light.png"
 // / "-dark.png" (mark, version tag, hint, three actions with the pointer on the first,
 // recent files with a home folder, a Windows folder and a long one, the launch box) and
 // "unsaved-dialog-light.png" / "-dark.png" (a document card with a path; the dark one

@@ -1,12 +1,13 @@
 // The kit's controls and dialogs in each of the ten languages, rendered through the
-// software rasterizer with the kit's real fonts and written in the test folder to look
+// software rasterizer with the kit's real fonts and written in the picture folder to look
 // at for cut, overflowing or missing text and for characters drawn as boxes:
 // "language-<code>.png" (for example "language-ja.png", "language-ru.png"), one sheet of
 // six panels each: window buttons, a select, a search field, buttons and the Edit menu
 // open; the typed delete confirmation; a cancellable progress; an error with its hint;
 // the unsaved-changes question before switching documents; the startup sheet with
 // recent files; the shortcuts sheet filtered to nothing; a prompt over its length
-// limit; the about header over the system facts. The product texts the dialogs carry are kit words of the same language.
+// limit; the about header over the system facts. The product texts the dialogs carry are kit words
+// of the same language.
 
 #include <gtest/gtest.h>
 

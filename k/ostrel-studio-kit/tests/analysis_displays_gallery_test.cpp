@@ -1,7 +1,7 @@
 // The analysis displays on generated data: both waterfalls, the band field with a
 // hovered band, paired envelopes with a playhead, action cards in their states and
 // library rows, written as "analysis-displays-gallery-light.png" and
-// "analysis-displays-gallery-dark.png" in the test folder to look at.
+// "analysis-displays-gallery-dark.png" in the picture folder to look at.
 
 #include <gtest/gtest.h>
 

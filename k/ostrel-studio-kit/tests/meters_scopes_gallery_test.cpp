@@ -2,7 +2,7 @@
 // meters, the loudness history, the stereo-angle fan and arc, the vector scope in both
 // modes, band lanes, the level pair plot, gradient plot lines and a curve waterfall,
 // written as "meters-scopes-gallery-light.png" and "meters-scopes-gallery-dark.png"
-// in the test folder to look at.
+// in the picture folder to look at.
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Every studio widget of this library rendered with the kit's real fonts under the
 // light and the dark theme, written as "studio-gallery-light.png" and
-// "studio-gallery-dark.png" in the test folder to look at.
+// "studio-gallery-dark.png" in the picture folder to look at.
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The studio hardware rendered with the real display typefaces: the sixteen cap finishes,
 // nuts and push buttons, knob and fader faces, the studio knob's looks, the circuit
 // bezel, the tape reels and ring buttons, written as "studio-hardware-gallery-light.png"
-// and "studio-hardware-gallery-dark.png" in the test folder to look at.
+// and "studio-hardware-gallery-dark.png" in the picture folder to look at.
 
 #include <gtest/gtest.h>
 

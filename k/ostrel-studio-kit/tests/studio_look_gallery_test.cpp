@@ -1,7 +1,7 @@
 // The studio look rendered with the real display typefaces: the seven surface textures,
 // the panel recipes with a segment readout, and fitted captions and nameplates in every
 // display family, written as "studio-look-gallery-light.png" and
-// "studio-look-gallery-dark.png" in the test folder to look at.
+// "studio-look-gallery-dark.png" in the picture folder to look at.
 
 #include <gtest/gtest.h>
 

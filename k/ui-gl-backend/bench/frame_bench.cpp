@@ -3,18 +3,18 @@
 #include <cstdio>
 #include <memory>
 
+#include "testing/virtual_display.h"
 #include "ui/context.h"
 #include "ui/text_engine.h"
 #include "ui_gl/demo_window.h"
 #include "ui_gl/sdl_window.h"
-#include "ui_gl/virtual_display.h"
 
 namespace {
 
 // One full frame of the 1080x680 demo window: input, build, tessellation and drawing
 // through the OpenGL renderer (Mesa's software rasteriser under Xvfb), with the swap.
 void BM_DemoWindowFrame(benchmark::State& state) {
-  auto display = ui::gl::VirtualDisplay::start(1280, 800);
+  auto display = testing_support::VirtualDisplay::start(1280, 800);
   if (!display) {
     state.SkipWithError(display.error().c_str());
     return;

@@ -10,12 +10,12 @@
 
 #include "sdl_cursors.h"
 #include "testing/temp_dir.h"
+#include "testing/virtual_display.h"
 #include "ui/context.h"
 #include "ui/text_engine.h"
 #include "ui/x11_cursor.h"
 #include "ui_gl/demo_window.h"
 #include "ui_gl/sdl_window.h"
-#include "ui_gl/virtual_display.h"
 
 // Xlib last: its macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
@@ -69,7 +69,7 @@ void keep_gl_driver_loaded() {
 
 TEST(Window, DemoRendersLatinAndChineseLabelsUnderXvfb) {
   keep_gl_driver_loaded();
-  auto display = VirtualDisplay::start(1280, 800);
+  auto display = testing_support::VirtualDisplay::start(1280, 800);
   ASSERT_TRUE(display) << display.error();
   auto window = SdlWindow::open({"demo", 1080, 680, false, false, true});
   ASSERT_TRUE(window) << error_text(window.error());
@@ -144,7 +144,7 @@ int count_x_error(Display*, XErrorEvent*) {
 
 TEST(Window, EveryCursorIconIsMadeUnderXvfb) {
   keep_gl_driver_loaded();
-  auto display = VirtualDisplay::start(640, 480);
+  auto display = testing_support::VirtualDisplay::start(640, 480);
   ASSERT_TRUE(display) << display.error();
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   for (int i = 0; i < kCursorIconCount; ++i) {

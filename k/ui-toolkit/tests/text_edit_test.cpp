@@ -58,6 +58,34 @@ TEST(TextEdit, WordJumpsSelectionAndDeletion) {
   EXPECT_EQ(t.text(), "");
 }
 
+// A plain arrow with a selection collapses it to the side the arrow points to, whichever
+// way the selection was made, and the next typed text lands there.
+TEST(TextEdit, PlainArrowsCollapseASelectionToTheirSide) {
+  struct Case {
+    std::uint32_t anchor, cursor;  // "big" in "hello big world", either way round
+    Key arrow;
+    std::uint32_t caret;
+    const char* typed;
+  };
+  const Case cases[] = {
+      {6, 9, Key::arrow_left, 6, "hello Xbig world"},
+      {9, 6, Key::arrow_left, 6, "hello Xbig world"},
+      {6, 9, Key::arrow_right, 9, "hello bigX world"},
+      {9, 6, Key::arrow_right, 9, "hello bigX world"},
+  };
+  for (const Case& c : cases) {
+    TextEdit t("hello big world");
+    t.set_cursor(c.anchor, false);
+    t.set_cursor(c.cursor, true);
+    ASSERT_EQ(t.selected_text(), "big");
+    t.apply(std::vector<Event>{key(c.arrow)});
+    EXPECT_FALSE(t.has_selection()) << c.anchor << " " << c.cursor;
+    EXPECT_EQ(t.cursor(), c.caret) << c.anchor << " " << c.cursor;
+    t.apply(std::vector<Event>{Event::text_event("X")});
+    EXPECT_EQ(t.text(), c.typed) << c.anchor << " " << c.cursor;
+  }
+}
+
 TEST(TextEdit, ClipboardUndoAndRedo) {
   TextEdit t;
   const Modifiers ctrl = Modifiers::command_only();

@@ -1,6 +1,6 @@
 // The Software Update dialog in each of its ten statuses, rendered through the software
 // rasterizer with the kit's real fonts in the light and the dark theme, written in the
-// test folder to look at: "update-dialog-light.png" and "update-dialog-dark.png" (one
+// picture folder to look at: "update-dialog-light.png" and "update-dialog-dark.png" (one
 // English cell per status, in status order, left to right and top to bottom, then the
 // longest texts: French Idle and German Downloaded).
 

@@ -13,7 +13,7 @@
 #include "editor_fakes.h"
 #include "shell/editor/embedded/editor_constructor.h"
 #include "shell/editor/embedded/plugin_view.h"
-#include "ui_gl/virtual_display.h"
+#include "testing/virtual_display.h"
 #include "view_fakes.h"
 #include "x11core/xlib_threads.h"
 
@@ -28,7 +28,7 @@ using namespace vst3::abi;
 using testing::FakeFrame;
 
 TEST(editor_x11, TheChildShowsTheLastFrameAndRemovedTakesEverythingDown) {
-  auto server = ui::gl::VirtualDisplay::start(1280, 800);
+  auto server = testing_support::VirtualDisplay::start(1280, 800);
   ASSERT_TRUE(server) << server.error();
   x11core::init_xlib_threads();
   Display* x = XOpenDisplay(nullptr);

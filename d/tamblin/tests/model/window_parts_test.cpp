@@ -13,7 +13,7 @@
 #include "state/host/engine_parts.h"
 #include "testing/commands.h"
 #include "testing/temp_dir.h"
-#include "ui_gl/virtual_display.h"
+#include "testing/virtual_display.h"
 
 namespace tamblin::app {
 namespace {
@@ -88,7 +88,7 @@ TEST(StandaloneWindow, StartsUnderXAndQuitsCleanly) {
   EXPECT_EQ(WEXITSTATUS(no_display.status), 1);
   EXPECT_TRUE(no_display.output.starts_with("Tamblin could not start: ")) << no_display.output;
 
-  auto display = ui::gl::VirtualDisplay::start();
+  auto display = testing_support::VirtualDisplay::start();
   if (!display) GTEST_SKIP() << display.error();
   if (testing_support::run_shell("command -v xdotool").status != 0)
     GTEST_SKIP() << "xdotool is not installed";

@@ -120,6 +120,29 @@ TEST_F(CompanionInsertTest, PlayingRunsOnFromItsOwnCountUntilTheHostSeeks) {
   EXPECT_EQ(last_context(p).projectTimeMusic, 9.0);
 }
 
+// The plug-in hears the song at the practice speed, so its musical position runs at
+// the tempo it is told: at half speed a 120 BPM song is 60 BPM, and a 480-frame chunk
+// at 48 kHz is 0.01 quarter notes.
+TEST_F(CompanionInsertTest, PlayingPositionAdvancesAtThePracticeSpeedTempo) {
+  struct Case {
+    double tempo, speed, sent_tempo, quarters_per_chunk;
+  };
+  const Case cases[] = {
+      {120.0, 0.5, 60.0, 0.01}, {120.0, 1.0, 120.0, 0.02}, {100.0, 1.5, 150.0, 0.025}};
+  for (const Case& c : cases) {
+    Plugin p;
+    auto i = insert(p);
+    set_transport(c.tempo, c.speed, 4.0, true);
+    for (int chunk = 0; chunk <= 4; ++chunk) {
+      i->process(std::span(left).first(480), std::span(right).first(480), {});
+      const auto& context = last_context(p);
+      EXPECT_EQ(context.tempo, c.sent_tempo) << c.speed;
+      EXPECT_NEAR(context.projectTimeMusic, 4.0 + c.quarters_per_chunk * chunk, 1e-12)
+          << c.speed << " chunk " << chunk;
+    }
+  }
+}
+
 TEST_F(CompanionInsertTest, OfflineBlocksCapTheTempoBeforeSpeedAndAdvanceBySpeed) {
   Plugin p;
   auto i = insert(p);

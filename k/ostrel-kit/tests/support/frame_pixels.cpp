@@ -3,6 +3,7 @@
 #include "base/atomic_file.h"
 #include "png_encode.h"
 #include "raster/pipeline.h"
+#include "testing/pictures.h"
 
 namespace ostrel::testing {
 
@@ -25,7 +26,9 @@ bool write_frame_png(const FramePixels& frame, const std::filesystem::path& path
   pictures::PngImage image = pictures::rgba_png(frame.width, frame.height, frame.pixels);
   image.compression = 1;  // pictures to look at, not to ship
   const auto bytes = pictures::encode_png(image);
-  return bytes && base::write_file_atomically(path, *bytes).has_value();
+  const std::filesystem::path target =
+      path.is_relative() ? testing_support::picture_path(path) : path;
+  return bytes && base::write_file_atomically(target, *bytes).has_value();
 }
 
 }  // namespace ostrel::testing

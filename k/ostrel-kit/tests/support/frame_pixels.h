@@ -28,7 +28,8 @@ struct FramePixels {
 FramePixels render_frame_pixels(const ui::FrameOutput& output, std::uint32_t width,
                                 std::uint32_t height, std::optional<ui::Color32> background);
 
-// Writes the pixels as an RGBA PNG file (atomically); false on failure.
+// Writes the pixels as an RGBA PNG file (atomically); false on failure. A relative
+// path names a file in the build tree's picture folder (testing/pictures.h).
 bool write_frame_png(const FramePixels& frame, const std::filesystem::path& path);
 
 }  // namespace ostrel::testing

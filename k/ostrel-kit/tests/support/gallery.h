@@ -1,7 +1,7 @@
 #pragma once
 // A contact sheet of kit controls rendered through the software rasterizer with the
-// kit's real fonts, written as a PNG file in the test folder to look at. Each cell is
-// its own small frame with the pointer resting on, or pressing, the control (or with the
+// kit's real fonts, written as a PNG file in the build tree's picture folder to look at. Each cell
+// is its own small frame with the pointer resting on, or pressing, the control (or with the
 // keyboard focus on it); the cells are then laid out row by row on one sheet.
 
 #include <functional>

@@ -9,7 +9,7 @@
 #include <expected>
 #include <string>
 
-namespace ui::gl {
+namespace testing_support {
 
 class VirtualDisplay {
  public:
@@ -27,4 +27,4 @@ class VirtualDisplay {
   std::string display_;
 };
 
-}  // namespace ui::gl
+}  // namespace testing_support

@@ -1,4 +1,4 @@
-#include "ui_gl/virtual_display.h"
+#include "testing/virtual_display.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace ui::gl {
+namespace testing_support {
 
 std::expected<VirtualDisplay, std::string> VirtualDisplay::start(int width, int height) {
   int fds[2];
@@ -77,4 +77,4 @@ VirtualDisplay::~VirtualDisplay() {
   }
 }
 
-}  // namespace ui::gl
+}  // namespace testing_support

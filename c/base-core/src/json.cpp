@@ -154,6 +154,13 @@ std::expected<std::string, JsonError> read<std::string>(const Value& v) {
   return v.as_string();
 }
 
+std::expected<std::string, JsonError> read_path(const Value& v) {
+  if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
+  if (v.as_string().find('\0') != std::string::npos)
+    return std::unexpected(invalid_value(v, "a path without NUL characters"));
+  return std::string(v.as_string());
+}
+
 template <>
 std::expected<double, JsonError> read<double>(const Value& v) {
   if (!v.is_number()) return std::unexpected(invalid_type(v, "f64"));
@@ -165,14 +172,13 @@ std::expected<float, JsonError> read<float>(const Value& v) {
   if (!v.is_number()) return std::unexpected(invalid_type(v, "f32"));
   const double d = v.as_double();
   // A double beyond the float range converts with undefined behaviour in C++;
-  // round as IEEE does: up to FLT_MAX + half an ulp stays FLT_MAX, beyond is infinite.
+  // round as IEEE does: up to FLT_MAX + half an ulp stays FLT_MAX. A number that
+  // would round to infinity is refused: an infinite field is written as null,
+  // which no float field reads back, so the next save would lose the document.
   constexpr double kFloatMax = std::numeric_limits<float>::max();
   constexpr double kOverflow = 0x1.ffffffp127;
   if (std::isfinite(d) && std::fabs(d) > kFloatMax) {
-    if (std::fabs(d) >= kOverflow) {
-      return d > 0 ? std::numeric_limits<float>::infinity()
-                   : -std::numeric_limits<float>::infinity();
-    }
+    if (std::fabs(d) >= kOverflow) return std::unexpected(invalid_value(v, "f32"));
     return d > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
   }
   return static_cast<float>(d);

@@ -257,8 +257,51 @@ TEST(JsonRead, ConvertsTypesAndNamesWhatWasFound) {
   EXPECT_EQ(json::read<bool>(a[5]).error().message, "invalid type: null, expected a boolean");
   EXPECT_EQ(json::read<double>(a[6]).error().message, "invalid type: map, expected f64");
   EXPECT_EQ(json::read<std::int32_t>(a[7]).error().message, "invalid type: sequence, expected i32");
-  EXPECT_TRUE(std::isinf(json::read<float>(a[8]).value()));
+  EXPECT_EQ(json::read<float>(a[8]).error().message,
+            "invalid value: floating point `1e39`, expected f32");
   EXPECT_EQ(json::read<float>(a[9]).value(), 5.0f);  // an integer reads as a float
+}
+
+// A float field holds what a 32-bit float holds: a number that would round to
+// infinity (written back as null, which no float field reads) is refused with
+// the field's message; the largest float reads and saves back unchanged.
+TEST(JsonRecord, FloatFieldsRefuseNumbersBeyondTheFloatRange) {
+  struct Gain {
+    float gain = 0.0f;
+  };
+  static constexpr json::Field<Gain> kFields[] = {json::field<&Gain::gain>("gain")};
+  static constexpr json::RecordTable<Gain> kTable{"Gain", kFields};
+  using GainCodec = json::RecordCodec<Gain, kTable>;
+  struct Case {
+    const char* text;
+    const char* error;  // nullptr: reads
+  };
+  const Case cases[] = {
+      {R"({"gain":3.4028236e38})",
+       "invalid value: floating point `3.4028236e38`, expected f32 at line 1 column 9"},
+      {R"({"gain":1e39})", "invalid value: floating point `1e39`, expected f32 at line 1 column 9"},
+      {R"({"gain":-1e39})",
+       "invalid value: floating point `-1e39`, expected f32 at line 1 column 9"},
+      {R"({"gain":3.4028234e38})", nullptr},
+      {R"({"gain":3.40282356e38})", nullptr},  // under FLT_MAX + half an ulp
+      {R"({"gain":-3.4028235e38})", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto read = json::from_text<GainCodec>(c.text);
+    if (c.error != nullptr) {
+      ASSERT_FALSE(read.has_value());
+      EXPECT_EQ(read.error().text(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(std::fabs(read->gain), std::numeric_limits<float>::max());
+    const std::string saved = json::to_text<GainCodec>(*read);
+    auto again = json::from_text<GainCodec>(saved);
+    ASSERT_TRUE(again.has_value()) << saved;
+    EXPECT_EQ(again->gain, read->gain);
+    EXPECT_EQ(json::to_text<GainCodec>(*again), saved);
+  }
 }
 
 TEST(JsonRead, ChecksArraysAndVariants) {

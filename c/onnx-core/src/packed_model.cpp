@@ -39,10 +39,12 @@ struct DecodeResult {
   std::uint64_t total = 0;      // every decoded byte, kept or not
 };
 
-// Decodes every frame of `body` to its end. Output is kept up to `limit` bytes
-// and only counted beyond, and storage grows with the bytes actually produced,
-// so a header that lies about the length can neither make us reserve nor keep
-// more than the stream really holds, nor more than the header claims.
+// Decodes the frames of `body` until their end or one byte past `limit`, where
+// it stops: a total of limit + 1 means the stream holds more than the header
+// claims. Storage grows with the bytes actually produced, so a header that lies
+// about the length can neither make us reserve nor keep more than the stream
+// really holds, nor more than the header claims, and a stream of endless zeros
+// costs no more time than its claim.
 std::expected<DecodeResult, std::string> decode_zstd_stream(std::span<const std::byte> body,
                                                             std::uint64_t limit) {
   struct DStreamDeleter {
@@ -52,7 +54,7 @@ std::expected<DecodeResult, std::string> decode_zstd_stream(std::span<const std:
   if (!stream) return std::unexpected("packed-model zstd decode failed: out of memory");
 
   DecodeResult result;
-  std::vector<std::byte> scratch;  // receives the bytes past `limit`, to be counted
+  std::byte past;  // receives the one byte past `limit`
   ZSTD_inBuffer in{body.data(), body.size(), 0};
   std::size_t hint = 0;  // 0 once a frame has ended and been flushed
   try {
@@ -70,9 +72,8 @@ std::expected<DecodeResult, std::string> decode_zstd_stream(std::span<const std:
         target = result.kept.data() + kept;
         room = result.kept.size() - kept;
       } else {
-        scratch.resize(ZSTD_DStreamOutSize());
-        target = scratch.data();
-        room = scratch.size();
+        target = &past;
+        room = 1;
       }
       ZSTD_outBuffer out{target, room, 0};
       const std::size_t input_before = in.pos;
@@ -87,6 +88,7 @@ std::expected<DecodeResult, std::string> decode_zstd_stream(std::span<const std:
       if (out.pos == 0 && in.pos == input_before) break;
       hint = r;
       result.total += out.pos;
+      if (result.total > limit) return result;
       // Done when the input is used up and the decoder has nothing left to flush.
       if (in.pos == in.size && out.pos < room) break;
     }

@@ -270,6 +270,22 @@ TEST(PackedModel, HeadersBeyondWhatTheCallerExpectsAreRefusedBeforeDecoding) {
   }
 }
 
+// A stream holding far more than its header claims is cut one byte past the
+// claim: neither its memory nor its decoding time follows what it really holds.
+TEST(PackedModel, DecodingStopsOneBytePastTheClaimedLength) {
+  const Bytes frame = zero_frame(std::uint64_t{64} << 20);
+  Bytes body;
+  for (int i = 0; i < 320; ++i) body.insert(body.end(), frame.begin(), frame.end());  // 20 GiB
+  const Bytes endless = container({"OPAK", 1, 1, 1 << 20, onnx::sha256_digest(Bytes(1 << 20))},
+                                  body);
+  ASSERT_LT(endless.size(), 2'000'000u);
+  testing_support::PeakMemory peak;
+  auto result = unpack(endless);
+  EXPECT_LT(peak.growth_bytes(), std::uint64_t{64} << 20);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "packed-model length mismatch: expected 1048576, decoded 1048577");
+}
+
 TEST(PackedModel, DigestTextParsesInEitherCase) {
   const onnx::Sha256 abc = onnx::sha256_digest(text_bytes("abc"));
   EXPECT_EQ(

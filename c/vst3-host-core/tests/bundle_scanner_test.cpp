@@ -1,6 +1,7 @@
 #include "vst3host/bundle_scanner.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "base/program_path.h"
 #include "test_plugin/bundle.h"
+#include "testing/peak_memory.h"
 #include "testing/temp_dir.h"
 
 namespace vst3host {
@@ -154,6 +156,35 @@ TEST(BundleScanner, ReadsTheProductIdOnlyFromValidMetadata) {
     EXPECT_EQ(read_bundle_product(bundle), c.product) << c.text;
   }
   EXPECT_EQ(read_bundle_product(dir / "None.vst3"), std::nullopt);
+}
+
+// Metadata that would block the reader (a hang here) or take its memory reads as
+// none: a FIFO nobody writes, a link to an endless device, a sparse 3 GB file.
+TEST(BundleScanner, MetadataThatIsNoSmallRegularFileReadsAsNone) {
+  testing_support::TempDir dir;
+  const auto metadata = [&](const char* name) {
+    const fs::path file = dir / name / "Contents" / "Resources" / "build.json";
+    fs::create_directories(file.parent_path());
+    return file;
+  };
+  ASSERT_EQ(::mkfifo(metadata("Fifo.vst3").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", metadata("Zero.vst3"));
+  {
+    const fs::path sparse = metadata("Sparse.vst3");
+    touch(sparse, R"({"schema": "orvath.vst3-bundle.v1", "product": "dovrel"})");
+    fs::resize_file(sparse, std::uint64_t{3} << 30);
+  }
+  touch(metadata("Limit.vst3"), R"({"schema": "orvath.vst3-bundle.v1", "product": "dovrel"})" +
+                                    std::string(kMaxBundleMetadataBytes - 56, ' '));
+  ASSERT_EQ(fs::file_size(dir / "Limit.vst3" / std::string(kBundleMetadataPath)),
+            kMaxBundleMetadataBytes);
+  EXPECT_EQ(read_bundle_product(dir / "Limit.vst3"), "dovrel");
+
+  for (const char* name : {"Fifo.vst3", "Zero.vst3", "Sparse.vst3"}) {
+    testing_support::PeakMemory peak;
+    EXPECT_EQ(read_bundle_product(dir / name), std::nullopt) << name;
+    EXPECT_LT(peak.growth_bytes(), std::uint64_t{16} << 20) << name;
+  }
 }
 
 TEST(BundleScanner, SortsByLowerCaseNameKeepingScanOrder) {

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "ludmark/domain/plugin_state.h"
+#include "ludmark/domain/reference_json.h"
 #include "record_testing.h"
 
 namespace {
@@ -114,6 +117,37 @@ TEST(AudioAsset, APathThatIsNotUnicodeCannotBeWritten) {
   EXPECT_EQ(text.error().message, "path contains invalid UTF-8 characters");
   a.path = "/home/ana/t\xc3\xa9l\xc3\xa9.wav";
   EXPECT_TRUE(json::try_to_text<ludmark::AudioAssetCodec>(a));
+}
+
+// A NUL would cut the path short where the file is opened, while the document
+// kept the whole text: every record that names a file refuses it.
+TEST(AudioAsset, EveryRecordNamingAFileRefusesAPathHoldingANul) {
+  const std::string nul_path = R"("/home/ana/small.flac\u0000/x.wav")";
+  const std::string refused =
+      R"(invalid value: string "/home/ana/small.flac\u0000/x.wav", expected a path without NUL )"
+      "characters";
+  struct Case {
+    const char* record;
+    std::optional<json::JsonError> error;
+  };
+  const Case cases[] = {
+      {"audio asset",
+       error_of<ludmark::AudioAssetCodec>(parsed(
+           R"({"id":"01234567-89ab-cdef-fedc-ba9876543210","path":)" + nul_path +
+           R"(,"fingerprint":[1,"ab"],"sampleRate":48000,"channels":2,"sourceFrames":1})"))},
+      {"MIDI reference",
+       error_of<ludmark::ReferenceSourceCodec>(
+           parsed(R"({"kind":"midi","path":)" + nul_path + R"(,"fingerprint":[1,"a"]})"))},
+      {"plug-in state",
+       error_of<ludmark::PluginStateWireCodec>(parsed(
+           R"({"compareOriginal":false,"bypass":true,"outputGain":0.5,"originBeats":2.0,)"
+           R"("lockedTempoBpm":null,"title":"take","sourceWav":)" +
+           nul_path + R"(,"project":null,"analysis":null})"))},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.error) << c.record;
+    EXPECT_EQ(c.error->message, refused) << c.record;
+  }
 }
 
 }  // namespace

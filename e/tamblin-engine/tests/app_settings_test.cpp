@@ -91,6 +91,9 @@ TEST(AppSettings, RefusesTheWholeFileOnBadMembers) {
        "duplicate field `followPlayhead` at line 1 column 24"},
       {R"({"recentFiles":[1]})",
        "invalid type: integer `1`, expected a string at line 1 column 17"},
+      {R"({"recentFiles":["/m/a.flac","/m/small.flac\u0000/x.wav"]})",
+       "invalid value: string \"/m/small.flac\\u0000/x.wav\", expected a path without NUL "
+       "characters at line 1 column 29"},
       {R"({"schemaVersion":-1})", "invalid value: integer `-1`, expected u32 at line 1 column 18"},
       {"", "EOF while parsing a value at line 1 column 1"},
   };

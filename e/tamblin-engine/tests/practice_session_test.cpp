@@ -102,6 +102,17 @@ TEST(SessionJson, RefusesBadDocumentsWithTheReadersText) {
       {R"({"hostSync":null})", "invalid type: null, expected a boolean at line 1 column 13"},
       {"[1]", "invalid type: sequence, expected struct PracticeSession at line 1 column 1"},
       {"{", "EOF while parsing an object at line 1 column 2"},
+      // A NUL would cut the path short where the file is opened.
+      {R"({"currentAudioPath":"/m/small.flac\u0000/x.wav"})",
+       "invalid value: string \"/m/small.flac\\u0000/x.wav\", expected a path without NUL "
+       "characters at line 1 column 21"},
+      {R"({"audioMetadata":{"path":"a\u0000b","durationMs":1,"sampleRate":44100,"channels":2,)"
+       R"("format":"flac","fileSize":1}})",
+       "invalid value: string \"a\\u0000b\", expected a path without NUL characters at line 1 "
+       "column 26"},
+      {R"({"stemPaths":{"bass":"\u0000"}})",
+       "invalid value: string \"\\u0000\", expected a path without NUL characters at line 1 "
+       "column 22"},
   };
   for (const Case& c : cases) {
     auto s = tamblin::read_session_json(c.text);

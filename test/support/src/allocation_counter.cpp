@@ -1,5 +1,8 @@
 #include "testing/allocation_counter.h"
 
+#include <malloc.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -7,6 +10,12 @@ namespace {
 thread_local int t_armed = 0;
 thread_local std::size_t t_allocations = 0;
 thread_local std::size_t t_frees = 0;
+// Bytes this thread holds through operator new (frees of blocks other threads
+// made count here too, so the figure may go below zero), its highest value since
+// the last arming, and the largest request since then.
+thread_local std::int64_t t_live_bytes = 0;
+thread_local std::int64_t t_peak_live_bytes = 0;
+thread_local std::size_t t_largest_request = 0;
 thread_local std::size_t t_fail_countdown = 0;  // 0: no failure armed
 thread_local bool t_failure_fired = false;
 
@@ -16,23 +25,31 @@ void* counted_alloc(std::size_t size, std::size_t align) {
     return nullptr;
   }
   if (t_armed > 0) ++t_allocations;
+  if (size > t_largest_request) t_largest_request = size;
   if (size == 0) size = 1;
   void* p = align <= alignof(std::max_align_t)
                 ? std::malloc(size)
                 : std::aligned_alloc(align, (size + align - 1) / align * align);
+  if (p != nullptr) {
+    t_live_bytes += static_cast<std::int64_t>(malloc_usable_size(p));
+    if (t_live_bytes > t_peak_live_bytes) t_peak_live_bytes = t_live_bytes;
+  }
   return p;
 }
 
 void counted_free(void* p) noexcept {
   if (p == nullptr) return;
   if (t_armed > 0) ++t_frees;
+  t_live_bytes -= static_cast<std::int64_t>(malloc_usable_size(p));
   std::free(p);
 }
 }  // namespace
 
 namespace testing_support {
 AllocationCounter::AllocationCounter() noexcept
-    : start_allocations_(t_allocations), start_frees_(t_frees) {
+    : start_allocations_(t_allocations), start_frees_(t_frees), start_live_bytes_(t_live_bytes) {
+  t_peak_live_bytes = t_live_bytes;
+  t_largest_request = 0;
   ++t_armed;
 }
 AllocationCounter::~AllocationCounter() {
@@ -43,6 +60,13 @@ std::size_t AllocationCounter::allocations() const noexcept {
 }
 std::size_t AllocationCounter::frees() const noexcept {
   return t_frees - start_frees_;
+}
+std::size_t AllocationCounter::peak_bytes() const noexcept {
+  const std::int64_t growth = t_peak_live_bytes - start_live_bytes_;
+  return growth > 0 ? static_cast<std::size_t>(growth) : 0;
+}
+std::size_t AllocationCounter::largest_request() const noexcept {
+  return t_largest_request;
 }
 void AllocationCounter::pause() noexcept {
   --t_armed;

@@ -308,7 +308,8 @@ JsonError invalid_value(const Value& found, std::string_view expected);
 JsonError custom_error(const Value& at, std::string message);
 
 // Reads a value as T: bool ("a boolean"), std::string ("a string"), float ("f32",
-// any number, rounded to nearest; beyond the float range it becomes infinite),
+// any number, rounded to nearest; one that rounds beyond the float range is
+// "invalid value: floating point `1e39`, expected f32"),
 // double ("f64"), or an integer type ("u8" … "i64": only JSON integers in range;
 // out of range is "invalid value: integer `N`, expected u8").
 template <class T>
@@ -322,6 +323,11 @@ template <>
 std::expected<float, JsonError> read<float>(const Value& v);
 template <>
 std::expected<double, JsonError> read<double>(const Value& v);
+
+// A string that names a file. One holding a NUL is refused ("invalid value:
+// string \"a\\u0000b\", expected a path without NUL characters"): the system
+// would open the path cut short at the NUL while the record kept the whole text.
+std::expected<std::string, JsonError> read_path(const Value& v);
 
 namespace detail {
 std::expected<std::uint64_t, JsonError> read_unsigned(const Value& v, std::uint64_t max,

@@ -42,6 +42,7 @@ namespace {
 using u128 = unsigned __int128;
 constexpr std::size_t kReadAhead = 65536;
 constexpr const char* kAiffChunkError = "invalid or truncated AIFF chunk";
+constexpr const char* kRiffChunkError = "invalid or truncated RIFF chunk";
 
 // The decoding library counts an AIFF sound chunk's offset and block-size fields
 // inside its stated size, so the size field is presented as stored; patching it
@@ -64,10 +65,10 @@ std::uint32_t be32(const std::uint8_t* p) {
          std::uint32_t{p[3]};
 }
 
-// Validates an AIFF file's chunk structure until both its header chunk (COMM) and
-// its sound chunk (SSND) have been seen, in either order (chunk order is free in
-// AIFF), and returns the patch that would present the sound chunk's size without
-// its 8 header bytes.
+// Validates an AIFF file's chunk structure: its header chunk (COMM) and its sound
+// chunk (SSND) must both be there, in either order (chunk order is free in AIFF),
+// and every chunk must end inside the form. Returns the patch that would present
+// the sound chunk's size without its 8 header bytes.
 std::expected<std::optional<HeaderPatch>, AudioDecodeError> inspect_aiff(
     FileSnapshotSource& source, const std::uint8_t (&head)[12]) {
   if (std::memcmp(head, "FORM", 4) != 0 ||
@@ -102,10 +103,63 @@ std::expected<std::optional<HeaderPatch>, AudioDecodeError> inspect_aiff(
           {static_cast<std::uint8_t>(patched >> 24), static_cast<std::uint8_t>(patched >> 16),
            static_cast<std::uint8_t>(patched >> 8), static_cast<std::uint8_t>(patched)}};
     }
-    if (comm_seen && sound) return sound;
     pos = pos + 8 + size + (size % 2);
+    // The decoding library reads the chunks after the sound data too (names,
+    // tags), sizing buffers by their claims: those are checked up to the form's end.
+    if (comm_seen && sound) {
+      if (pos + 8 > form_size + 8) return sound;
+      continue;
+    }
     if (pos > form_size) return std::unexpected(AudioDecodeError::decode(kAiffChunkError));
   }
+}
+
+std::uint32_t le32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+         (std::uint32_t{p[3]} << 24);
+}
+
+// Checks a RIFF/WAVE file's chunks against the file's size before the decoding
+// library reads them: it sizes its buffers by what a chunk claims, so a chunk
+// claiming more than the file holds (a LIST whose INFO entries claim a gigabyte
+// within a 63-byte file) is refused here. Only the sound data may run past the
+// end, as in a recording cut short or one whose writer never patched the size;
+// it is streamed, never buffered whole, and nothing after it is looked at.
+std::expected<void, AudioDecodeError> inspect_riff(FileSnapshotSource& source,
+                                                   const std::uint8_t (&head)[12]) {
+  if ((std::memcmp(head, "RIFF", 4) != 0 && std::memcmp(head, "RF64", 4) != 0) ||
+      std::memcmp(head + 8, "WAVE", 4) != 0)
+    return {};
+  const std::uint64_t length = source.byte_length();
+  const auto refused = [] { return std::unexpected(AudioDecodeError::decode(kRiffChunkError)); };
+  const auto read_header = [&](std::uint64_t pos,
+                               std::uint8_t (&header)[8]) -> std::expected<void, AudioDecodeError> {
+    if (auto r = source.seek(SeekFrom::Start, static_cast<std::int64_t>(pos)); !r)
+      return std::unexpected(from_source(r.error()));
+    if (auto r = source.read_exact(header); !r) return std::unexpected(from_source(r.error()));
+    return {};
+  };
+  for (std::uint64_t pos = 12; pos + 8 <= length;) {
+    std::uint8_t header[8];
+    if (auto r = read_header(pos, header); !r) return r;
+    const std::uint64_t size = le32(header + 4);
+    const std::uint64_t end = pos + 8 + size;
+    if (std::memcmp(header, "data", 4) == 0) break;
+    if (end > length) return refused();
+    if (std::memcmp(header, "LIST", 4) == 0) {
+      // The list type, then entries that must each end inside the list.
+      if (size < 4) return refused();
+      for (std::uint64_t at = pos + 12; at + 8 <= end;) {
+        std::uint8_t entry[8];
+        if (auto r = read_header(at, entry); !r) return r;
+        const std::uint64_t entry_size = le32(entry + 4);
+        if (at + 8 + entry_size > end) return refused();
+        at += 8 + entry_size + (entry_size % 2);
+      }
+    }
+    pos = end + (size % 2);
+  }
+  return {};
 }
 
 // State shared with the decoding library's I/O callbacks.
@@ -399,9 +453,18 @@ std::string decode_hint_url(const std::filesystem::path& path) {
   return url;
 }
 
-void silence_library_logging() {
+// The decoding library's settings are process-wide, so they are made once, by
+// whichever decode starts first. No single allocation of the library may exceed
+// kLibraryAllocationCap: its demuxers size some buffers by what a header claims
+// (a metadata chunk, a tag), and no real song needs one this large.
+constexpr std::size_t kLibraryAllocationCap = std::size_t{256} << 20;
+
+void initialise_library() {
   static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+  std::call_once(once, [] {
+    av_log_set_level(AV_LOG_QUIET);
+    av_max_alloc(kLibraryAllocationCap);
+  });
 }
 
 // The file as the snapshot the decoding library reads. The open never waits on
@@ -438,6 +501,7 @@ std::expected<void, AudioDecodeError> inspect_head(FileSnapshotSource& source) {
   if (auto r = source.read_exact(head); !r) return std::unexpected(from_source(r.error()));
   auto patch = inspect_aiff(source, head);
   if (!patch) return std::unexpected(patch.error());
+  if (auto r = inspect_riff(source, head); !r) return r;
   if (*patch && kPatchAiffSoundSize) source.set_patch(**patch);
   if (auto r = source.seek(SeekFrom::Start, 0); !r) return std::unexpected(from_source(r.error()));
   return {};
@@ -493,11 +557,28 @@ std::expected<void, AudioDecodeError> open_demuxer(FileSnapshotSource& source,
   return {};
 }
 
+// The most samples (over all channels) that `bytes` of a stream of this codec can
+// decode to, so that a length the header merely claims is never reserved beyond
+// what the file could hold: PCM and ADPCM by their bits per sample; MPEG audio by
+// its smallest frame (72 bytes for 2 × 576 samples); any other codec by the
+// densest lossless frame (FLAC: 65,535 frames of 8 constant channels in 25 bytes).
+std::uint64_t most_samples_held(const AVCodecParameters& par, std::uint64_t bytes) {
+  std::uint64_t per_byte = 32768;
+  if (const int bits = av_get_bits_per_sample(par.codec_id); bits > 0) {
+    return bytes / static_cast<std::uint64_t>(bits) * 8 + 8;
+  }
+  if (par.codec_id == AV_CODEC_ID_MP3 || par.codec_id == AV_CODEC_ID_MP2 ||
+      par.codec_id == AV_CODEC_ID_MP1)
+    per_byte = 64;
+  std::uint64_t held;
+  return mul_overflows(bytes, per_byte, &held) ? UINT64_MAX : held;
+}
+
 // The limits checked against what the container states before anything is
 // decoded (rate, channels, length, packet frame size), and the accumulator that
-// checks them again on every decoded frame.
+// checks them again on every decoded frame. `encoded_bytes` is the file's size.
 std::expected<DecodeAccumulator, AudioDecodeError> check_declared_stream(
-    const Demuxer& demuxer, const AudioDecodeLimits& limits) {
+    const Demuxer& demuxer, const AudioDecodeLimits& limits, std::uint64_t encoded_bytes) {
   const AVStream& stream = demuxer.stream();
   const AVCodecParameters* par = stream.codecpar;
   std::optional<std::uint32_t> declared_rate;
@@ -524,7 +605,7 @@ std::expected<DecodeAccumulator, AudioDecodeError> check_declared_stream(
       if (declared_channels &&
           demuxer.format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
           !mul_overflows(static_cast<std::uint64_t>(total), *declared_channels, &samples))
-        acc.expect_samples(samples);
+        acc.expect_samples(std::min(samples, most_samples_held(*par, encoded_bytes)));
     }
   }
   if (par->frame_size > 0)
@@ -634,7 +715,7 @@ std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_file_with_limits(
   if (!limits.valid())
     return std::unexpected(AudioDecodeError::invalid_input(
         "audio decode limits must be non-zero and have an ordered sample-rate range"));
-  silence_library_logging();
+  initialise_library();
 
   auto source = open_snapshot(path, limits);
   if (!source) return std::unexpected(std::move(source.error()));
@@ -643,7 +724,7 @@ std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_file_with_limits(
   Demuxer demuxer;
   if (auto r = open_demuxer(**source, path, demuxer); !r)
     return std::unexpected(std::move(r.error()));
-  auto acc = check_declared_stream(demuxer, limits);
+  auto acc = check_declared_stream(demuxer, limits, (*source)->byte_length());
   if (!acc) return std::unexpected(std::move(acc.error()));
   auto decoder = open_decoder(*demuxer.stream().codecpar);
   if (!decoder) return std::unexpected(std::move(decoder.error()));
@@ -754,7 +835,7 @@ std::expected<StreamingDecoder, AudioDecodeError> StreamingDecoder::open(
         "audio decode limits must be non-zero and have an ordered sample-rate range"));
   if (packet_frames == 0)
     return std::unexpected(AudioDecodeError::invalid_input("packet frame limit must be positive"));
-  silence_library_logging();
+  initialise_library();
   auto state = std::make_unique<State>();
   state->packet_frames = packet_frames;
   auto source = open_snapshot(path, limits);
@@ -763,7 +844,7 @@ std::expected<StreamingDecoder, AudioDecodeError> StreamingDecoder::open(
   if (auto r = inspect_head(*state->source); !r) return std::unexpected(std::move(r.error()));
   if (auto r = open_demuxer(*state->source, path, state->demuxer); !r)
     return std::unexpected(std::move(r.error()));
-  auto checks = check_declared_stream(state->demuxer, limits);
+  auto checks = check_declared_stream(state->demuxer, limits, state->source->byte_length());
   if (!checks) return std::unexpected(std::move(checks.error()));
   state->checks.emplace(std::move(*checks));
   auto decoder = open_decoder(*state->demuxer.stream().codecpar);

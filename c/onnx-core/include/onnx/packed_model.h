@@ -54,7 +54,8 @@ std::optional<Sha256> parse_sha256_hex(std::string_view hex) noexcept;
 // contents do not match its header or whose header does not fit `expected`
 // ("packed-model length exceeds the expected size: {length} > {max}", or the
 // digest text). Memory use is bounded by the container's size plus twice the
-// header's length (decoded bytes beyond it are counted, not kept).
+// header's length; decoding stops one byte past that length ("packed-model
+// length mismatch: expected {length}, decoded {length + 1}").
 std::expected<std::vector<std::byte>, std::string> unpack_packed_model(
     std::span<const std::byte> container, const ModelExpectation& expected);
 

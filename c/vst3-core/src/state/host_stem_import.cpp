@@ -45,9 +45,10 @@ std::expected<HostStemImport, json::JsonError> host_stem_import_from_json(
   out.audio_path = std::move(*path);
   // Read wide and brought into the transport's clamps, so that a tempo beyond
   // the float range cannot become infinite and then null on the next save.
-  // (The f32 read only checks the type, with the record's own message.)
-  if (auto typed = reader->get_optional<float>("tempo_bpm"); !typed) {
-    return std::unexpected(std::move(typed.error()));
+  // (Another kind than a number gets the f32 type message.)
+  if (const json::Value* t = reader->find("tempo_bpm");
+      t != nullptr && !t->is_null() && !t->is_number()) {
+    return std::unexpected(json::invalid_type(*t, "f32"));
   }
   auto tempo = reader->get_optional<double>("tempo_bpm");
   if (!tempo) return std::unexpected(std::move(tempo.error()));

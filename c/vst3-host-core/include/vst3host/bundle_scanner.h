@@ -4,6 +4,7 @@
 // through probe children (never loading a module into this process).
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -22,6 +23,8 @@ namespace vst3host {
 inline constexpr std::string_view kArchitectureFolder = "x86_64-linux";
 inline constexpr std::string_view kBundleMetadataPath = "Contents/Resources/build.json";
 inline constexpr std::string_view kBundleMetadataSchema = "orvath.vst3-bundle.v1";
+// The largest bundle metadata file read; a larger one reads as none.
+inline constexpr std::uint64_t kMaxBundleMetadataBytes = 1u << 20;
 
 // The search roots in order, each present when its base is known: $HOME/.vst3 (HOME
 // set, its value used as is), /usr/lib/vst3, /usr/local/lib/vst3, and "plugins"
@@ -42,8 +45,9 @@ bool is_module_file(const std::filesystem::path& path);
 std::expected<std::filesystem::path, Vst3HostError> resolve_bundle_module(
     const std::filesystem::path& bundle_path);
 
-// The "product" of a valid Contents/Resources/build.json; nothing on any fault.
-// [any thread]
+// The "product" of a valid Contents/Resources/build.json; nothing on any fault,
+// also for a file that is not regular (a FIFO, a device) or larger than
+// kMaxBundleMetadataBytes, refused before it is read. [any thread]
 std::optional<std::string> read_bundle_product(const std::filesystem::path& bundle_path);
 
 // Appends the bundles under `path` walked at `level` (a root is level 0): bundle

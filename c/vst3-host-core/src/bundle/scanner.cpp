@@ -2,14 +2,13 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <system_error>
 
 #include "base/json.h"
 #include "base/program_path.h"
+#include "base/read_file.h"
 #include "base/utf8.h"
 #include "bundle/path_text.h"
 #include "vst3/abi/text.h"
@@ -131,12 +130,12 @@ std::expected<fs::path, Vst3HostError> resolve_bundle_module(const fs::path& bun
 }
 
 std::optional<std::string> read_bundle_product(const fs::path& bundle_path) {
-  std::ifstream in(bundle_path / std::string(kBundleMetadataPath), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  auto doc = base::json::parse(text.str());
+  // Bundles come from anywhere: the file may be a FIFO, a link to a device or a
+  // sparse giant, and this runs in the program's own process.
+  auto text = base::read_regular_file(bundle_path / std::string(kBundleMetadataPath),
+                                      {.max_bytes = kMaxBundleMetadataBytes});
+  if (!text) return std::nullopt;
+  auto doc = base::json::parse(*text);
   if (!doc || !doc->is_object()) return std::nullopt;
   const base::json::Value* schema = doc->find("schema");
   const base::json::Value* product = doc->find("product");

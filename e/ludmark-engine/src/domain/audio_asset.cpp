@@ -61,7 +61,7 @@ bool is_absolute_path(std::string_view path) noexcept {
 }
 
 std::expected<std::string, json::JsonError> PathCodec::read(const json::Value& v) {
-  return json::read<std::string>(v);
+  return json::read_path(v);
 }
 void PathCodec::write(json::Writer& w, const std::string& path) {
   if (!json::is_valid_utf8(path)) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ludmark/domain/audio_asset.h"
+
 namespace ludmark {
 namespace json = base::json;
 using json::field;
@@ -20,7 +22,7 @@ constexpr json::Field<PluginStateWire> kStateFields[] = {
     field<&PluginStateWire::locked_tempo_bpm, OptionalCodec<json::Codec<double>>>(
         "lockedTempoBpm", Presence::Default),
     field<&PluginStateWire::title>("title"),
-    field<&PluginStateWire::source_wav, OptionalCodec<json::Codec<std::string>>>(
+    field<&PluginStateWire::source_wav, OptionalCodec<PathCodec>>(
         "sourceWav", Presence::Default),
     field<&PluginStateWire::project, OptionalCodec<ProjectCodec>>("project", Presence::Default),
     field<&PluginStateWire::analysis, OptionalCodec<AnalysisResultCodec>>("analysis",

@@ -114,7 +114,7 @@ std::expected<AppSettings, Error> AppSettings::from_json(std::string_view bytes)
     auto array = json::read_array(*v);
     if (!array) return std::unexpected(std::move(array.error()));
     for (const json::Value& item : array->get()) {
-      auto f = json::read<std::string>(item);
+      auto f = json::read_path(item);
       if (!f) return std::unexpected(std::move(f.error()));
       s.recentFiles.push_back(std::move(*f));
     }

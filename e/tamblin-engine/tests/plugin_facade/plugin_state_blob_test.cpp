@@ -63,6 +63,9 @@ TEST(StateBlob, RefusesBadBlobsWithTheirTexts) {
       {bytes("TM01"), "malformed TM01 JSON: EOF while parsing a value at line 1 column 1"},
       {bytes("TM01{} x"), "malformed TM01 JSON: trailing characters at line 1 column 4"},
       {bytes("TM01{\"masterVolume\":\"loud\"}"), "malformed TM01 JSON: "},
+      {bytes(R"(TM01{"currentAudioPath":"/m/small.flac\u0000/x.wav"})"),
+       "malformed TM01 JSON: invalid value: string \"/m/small.flac\\u0000/x.wav\", expected a "
+       "path without NUL characters at line 1 column 21"},
   };
   for (const auto& c : cases) {
     auto decoded = decode_state_blob(c.blob);

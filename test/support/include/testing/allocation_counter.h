@@ -9,6 +9,7 @@
 // Counting is per thread: other threads' allocations are never included.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace testing_support {
 
@@ -21,12 +22,19 @@ class AllocationCounter {
 
   std::size_t allocations() const noexcept;  // operator new calls since arming
   std::size_t frees() const noexcept;        // operator delete calls (non-null) since arming
+  // The most heap bytes this thread held at once since arming, above what it held
+  // at arming (blocks as malloc sized them), whether counting was paused or not;
+  // and the largest single request since arming, also one that failed. Only
+  // operator new is seen: a C library's own malloc calls are not.
+  std::size_t peak_bytes() const noexcept;
+  std::size_t largest_request() const noexcept;
   void pause() noexcept;                     // stop counting (e.g. around gtest macros)
   void resume() noexcept;
 
  private:
   std::size_t start_allocations_;
   std::size_t start_frees_;
+  std::int64_t start_live_bytes_;
 };
 
 // Makes the calling thread's `nth` heap allocation from now on fail (operator

@@ -46,7 +46,7 @@ std::expected<KeySignature, json::JsonError> key_signature_from_json(const json:
   KeySignature key;
   TAMBLIN_READ(key.tonic, reader->get_or<std::string>("tonic", {}));
   TAMBLIN_READ(key.mode, reader->get_or<std::string>("mode", {}));
-  TAMBLIN_READ(key.confidence, reader->get_or<float>("confidence", 0.0f));
+  TAMBLIN_READ(key.confidence, project_f32_or(*reader, "confidence", 0.0f));
   return key;
 }
 
@@ -67,7 +67,7 @@ std::expected<ChordAlternative, json::JsonError> chord_alternative_from_json(
   TAMBLIN_READ(a.root, reader->get_or<std::string>("root", {}));
   TAMBLIN_READ(a.quality, reader->get_or<std::string>("quality", {}));
   TAMBLIN_READ(a.bass, reader->get_optional<std::string>("bass"));
-  TAMBLIN_READ(a.confidence, reader->get_or<float>("confidence", 0.0f));
+  TAMBLIN_READ(a.confidence, project_f32_or(*reader, "confidence", 0.0f));
   return a;
 }
 
@@ -99,11 +99,11 @@ std::expected<ChordTimelineEvent, json::JsonError> chord_timeline_event_from_jso
   if (const json::Value* t = reader->find("timestamp"); t != nullptr && t->is_null()) {
     e.timestamp = std::numeric_limits<float>::quiet_NaN();
   } else {
-    TAMBLIN_READ(e.timestamp, reader->get_or<float>("timestamp", 0.0f));
+    TAMBLIN_READ(e.timestamp, project_f32_or(*reader, "timestamp", 0.0f));
   }
-  TAMBLIN_READ(e.endTimestamp, reader->get_optional<float>("endTimestamp"));
+  TAMBLIN_READ(e.endTimestamp, optional_project_f32(*reader, "endTimestamp"));
   TAMBLIN_READ(e.chordName, reader->get_or<std::string>("chordName", {}));
-  TAMBLIN_READ(e.confidence, reader->get_optional<float>("confidence"));
+  TAMBLIN_READ(e.confidence, optional_project_f32(*reader, "confidence"));
   TAMBLIN_READ(e.root, reader->get_optional<std::string>("root"));
   TAMBLIN_READ(e.quality, reader->get_optional<std::string>("quality"));
   TAMBLIN_READ(e.bass, reader->get_optional<std::string>("bass"));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "base/utf8.h"
 #include "json_read.h"
@@ -41,6 +42,15 @@ constexpr json::RecordShape kPointShape{"WaveformPoint", kPointFields};
 
 using Error = json::JsonError;
 
+template <class F>
+std::expected<F, Error> read_float(const json::Value& v) {
+  if constexpr (std::is_same_v<F, float>) {
+    return read_project_f32(v);
+  } else {
+    return json::read<F>(v);
+  }
+}
+
 // A float field: absent gives the fallback; null is the written form of a
 // non-finite value and reads as NaN, which normalisation replaces.
 template <class F>
@@ -48,7 +58,7 @@ std::expected<F, Error> get_float(const json::RecordReader& r, std::string_view 
   const json::Value* v = r.find(field);
   if (v == nullptr) return fallback;
   if (v->is_null()) return std::numeric_limits<F>::quiet_NaN();
-  return json::read<F>(*v);
+  return read_float<F>(*v);
 }
 
 template <class F>
@@ -56,14 +66,14 @@ std::expected<F, Error> get_required_float(const json::RecordReader& r, std::str
   auto v = r.required(field);
   if (!v) return std::unexpected(std::move(v.error()));
   if (v->get().is_null()) return std::numeric_limits<F>::quiet_NaN();
-  return json::read<F>(v->get());
+  return read_float<F>(v->get());
 }
 
 std::expected<AudioMetadata, Error> read_metadata(const json::Value& v) {
   auto r = json::RecordReader::open(v, kMetadataShape);
   if (!r) return std::unexpected(std::move(r.error()));
   AudioMetadata m;
-  TAMBLIN_READ(m.path, r->get<std::string>("path"));
+  TAMBLIN_READ(m.path, r->get_with("path", json::read_path));
   TAMBLIN_READ(m.durationMs, r->get<std::uint64_t>("durationMs"));
   TAMBLIN_READ(m.sampleRate, r->get<std::uint32_t>("sampleRate"));
   TAMBLIN_READ(m.channels, r->get<std::uint64_t>("channels"));
@@ -79,7 +89,7 @@ std::expected<WaveformPoint, Error> read_point(const json::Value& v) {
   TAMBLIN_READ(p.offsetMs, r->get<std::uint64_t>("offsetMs"));
   TAMBLIN_READ(p.min, get_required_float<float>(*r, "min"));
   TAMBLIN_READ(p.max, get_required_float<float>(*r, "max"));
-  TAMBLIN_READ(p.rms, r->get_optional<float>("rms"));
+  TAMBLIN_READ(p.rms, optional_project_f32(*r, "rms"));
   return p;
 }
 
@@ -88,7 +98,7 @@ std::expected<StemPaths, Error> read_stem_paths(const json::Value& v) {
   if (!r) return std::unexpected(std::move(r.error()));
   StemPaths paths;
   for (StemKind kind : kAllStemKinds) {
-    TAMBLIN_READ(paths.paths[stem_index(kind)], r->get_optional<std::string>(stem_kind_name(kind)));
+    TAMBLIN_READ(paths.paths[stem_index(kind)], optional_path(*r, stem_kind_name(kind)));
   }
   return paths;
 }
@@ -234,7 +244,7 @@ std::expected<PracticeSession, json::JsonError> session_from_json(const json::Va
   if (!opened) return std::unexpected(std::move(opened.error()));
   const json::RecordReader& r = *opened;
   PracticeSession s;
-  TAMBLIN_READ(s.currentAudioPath, r.get_optional<std::string>("currentAudioPath"));
+  TAMBLIN_READ(s.currentAudioPath, optional_path(r, "currentAudioPath"));
   TAMBLIN_READ(s.audioMetadata, read_optional<AudioMetadata>(r, "audioMetadata", read_metadata));
   if (const json::Value* v = r.find("waveform")) {
     auto points = json::read_list<WaveformPoint>(*v, read_point);
@@ -247,7 +257,7 @@ std::expected<PracticeSession, json::JsonError> session_from_json(const json::Va
   TAMBLIN_READ(s.masterInsert, r.get_optional<std::string>("masterInsert"));
   TAMBLIN_READ(s.speedFactor, get_float<double>(r, "speedFactor", 1.0));
   TAMBLIN_READ(s.pitchShift, get_float<float>(r, "pitchShift", 0.0f));
-  TAMBLIN_READ(s.bpm, r.get_optional<float>("bpm"));
+  TAMBLIN_READ(s.bpm, optional_project_f32(r, "bpm"));
   TAMBLIN_READ(s.keySignature,
                read_optional<KeySignature>(r, "keySignature", key_signature_from_json));
   if (const json::Value* v = r.find("chordTimeline")) {

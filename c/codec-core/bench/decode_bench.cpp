@@ -1,5 +1,6 @@
 // Decoding five minutes of a stereo song as MP3 and as FLAC, the files users
-// time against the ffmpeg command line (scripts/compare-tools does, in one run).
+// time against the ffmpeg command line, and a WAV copy, timed against sox
+// (scripts/compare-tools does, in one run).
 // With SUITE_COMPARE_INPUT naming an audio file, each entry decodes that file
 // instead of its generated one. Items are decoded frames; the time is the call
 // alone, without freeing the buffer it returns.
@@ -8,12 +9,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "codec/decode.h"
+#include "codec/wav_export.h"
 
 namespace {
 
@@ -85,5 +88,44 @@ void BM_Decode5MinFlac(benchmark::State& state) {
   decode(state, "codec-bench-song-5min.flac", "flac -s -f -o {out} {in}");
 }
 BENCHMARK(BM_Decode5MinFlac)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A 16-bit WAV read and written back as 16-bit WAV: the copy users time against
+// `sox in.wav out.wav`. The counters split the time into its read and its write.
+void BM_WavCopy5MinStereo(benchmark::State& state) {
+  const char* given = std::getenv("SUITE_COMPARE_INPUT");
+  const fs::path file =
+      given ? fs::path(given) : generated("codec-bench-song-5min.copy.wav", "cp {in} {out}");
+  if (file.empty()) {
+    state.SkipWithError("sox could not make the test file");
+    return;
+  }
+  const fs::path out = fs::temp_directory_path() / "codec-bench-wav-copy.wav";
+  double read = 0.0, write = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto decoded = codec::decode_audio_file(file);
+    if (!decoded) {
+      state.SkipWithError(decoded.error().message().c_str());
+      return;
+    }
+    const auto middle = std::chrono::steady_clock::now();
+    if (auto written = codec::write_wav_export(out, *decoded); !written) {
+      state.SkipWithError(written.error().message().c_str());
+      return;
+    }
+    const auto end = std::chrono::steady_clock::now();
+    read += std::chrono::duration<double>(middle - start).count();
+    write += std::chrono::duration<double>(end - middle).count();
+    state.PauseTiming();
+    { const pcm::AudioBuffer dropped = std::move(*decoded); }
+    state.ResumeTiming();
+  }
+  std::error_code ec;
+  fs::remove(out, ec);
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["read_s"] = read / runs;
+  state.counters["write_s"] = write / runs;
+}
+BENCHMARK(BM_WavCopy5MinStereo)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -98,7 +98,7 @@ AudioBuffer song_like_mix(std::size_t frames, double rate) {
                      static_cast<std::uint32_t>(rate));
 }
 
-// The vocoder's overlap-add loses 2.4 to 3.7 dB on noise-like sound; the
+// The vocoder's overlap-add loses about a decibel on noise-like sound; the
 // transforms bring the output back to the level it came from, so neither pink
 // noise nor a mix comes out quieter (or louder), and a steady tone keeps its level.
 TEST(BufferTransforms, KeepTheInputLevel) {
@@ -119,6 +119,10 @@ TEST(BufferTransforms, KeepTheInputLevel) {
       {"pink, +2 semitones", pink, true, 2.0f},
       {"tone, speed 0.85", tone, false, 1.0f / 0.85f},
       {"mix, speed 0.85", mix, false, 1.0f / 0.85f},
+      {"mix, ratio 0.85", mix, false, 0.85f},
+      {"mix, ratio 1.25", mix, false, 1.25f},
+      {"mix, ratio 1.5", mix, false, 1.5f},
+      {"mix, ratio 2", mix, false, 2.0f},
       {"mix, +2 semitones", mix, true, 2.0f},
   };
   for (const auto& c : cases) {
@@ -127,6 +131,89 @@ TEST(BufferTransforms, KeepTheInputLevel) {
     ASSERT_TRUE(out) << c.what;
     const double change = rms_db(out->samples) - rms_db(c.in.samples);
     EXPECT_LT(std::fabs(change), 0.2) << c.what;
+  }
+}
+
+// Mean square of x[a, b).
+double mean_square(const std::vector<float>& x, std::size_t a, std::size_t b) {
+  double sum = 0.0;
+  for (std::size_t i = a; i < b; ++i) sum += static_cast<double>(x[i]) * x[i];
+  return sum / static_cast<double>(b - a);
+}
+
+// The level restoration follows the input's level, not a level of its own: noise
+// that steps from -30 to -6 dBFS keeps the 24 dB step a quarter second after it.
+TEST(BufferTransforms, StretchKeepsALevelStep) {
+  const std::uint32_t rate = 44100;
+  const std::size_t frames = rate * 3, step = rate * 3 / 2;
+  auto noise = testing_support::pink_noise(frames, 11, 1.0);
+  const double quiet = std::pow(10.0, -30.0 / 20.0), loud = std::pow(10.0, -6.0 / 20.0);
+  for (std::size_t i = 0; i < frames; ++i)
+    noise[i] = static_cast<float>(noise[i] * (i < step ? quiet : loud));
+  const AudioBuffer in(ChannelLayout::mono(), noise, rate);
+  for (const float ratio : {0.85f, 1.25f, 1.5f, 2.0f}) {
+    SCOPED_TRACE(ratio);
+    auto out = codec::time_stretch_buffer(in, ratio);
+    ASSERT_TRUE(out);
+    // Half a second from a quarter second before and after the step, against
+    // the input's step over the same stretch of music.
+    const auto out_step = static_cast<std::size_t>(std::llround(step * static_cast<double>(ratio)));
+    const std::size_t quarter = rate / 4;
+    const auto in_quarter = static_cast<std::size_t>(std::llround(quarter / ratio));
+    const double kept =
+        10.0 * std::log10(mean_square(out->samples, out_step + quarter, out_step + 3 * quarter) /
+                          mean_square(out->samples, out_step - 3 * quarter, out_step - quarter));
+    const double given =
+        10.0 * std::log10(mean_square(noise, step + in_quarter, step + 3 * in_quarter) /
+                          mean_square(noise, step - 3 * in_quarter, step - in_quarter));
+    EXPECT_NEAR(kept, given, 1.0);
+  }
+}
+
+// Energy left after the best-fitting sine of `freq` over x[a, b), relative to
+// that sine, in dB.
+double thd_plus_noise_db(const std::vector<float>& x, std::size_t a, std::size_t b, double freq,
+                         double rate) {
+  double ss = 0, cc = 0, sc = 0, xs = 0, xc = 0;
+  for (std::size_t n = a; n < b; ++n) {
+    const double w = 2.0 * std::numbers::pi * freq * static_cast<double>(n) / rate;
+    const double sn = std::sin(w), cs = std::cos(w);
+    ss += sn * sn, cc += cs * cs, sc += sn * cs, xs += x[n] * sn, xc += x[n] * cs;
+  }
+  const double det = ss * cc - sc * sc;
+  const double p = (xs * cc - xc * sc) / det, q = (xc * ss - xs * sc) / det;
+  double residual = 0.0, fitted = 0.0;
+  for (std::size_t n = a; n < b; ++n) {
+    const double w = 2.0 * std::numbers::pi * freq * static_cast<double>(n) / rate;
+    const double y = p * std::sin(w) + q * std::cos(w);
+    residual += (x[n] - y) * (x[n] - y);
+    fitted += y * y;
+  }
+  return 10.0 * std::log10(residual / fitted);
+}
+
+// A steady tone stretched keeps a steady level (frames turned bin by bin came
+// back with a ripple of -3/+2 dB every synthesis hop at 2x) and stays clean
+// (-40 dB THD+N at 1.25x).
+TEST(BufferTransforms, StretchedToneIsSteadyAndClean) {
+  const std::uint32_t rate = 44100;
+  const std::size_t frames = rate * 2;
+  const AudioBuffer tone(ChannelLayout::mono(), testing_support::sine(440, rate, frames, 0.5),
+                         rate);
+  for (const float ratio : {0.85f, 1.25f, 1.5f, 2.0f}) {
+    SCOPED_TRACE(ratio);
+    auto out = codec::time_stretch_buffer(tone, ratio);
+    ASSERT_TRUE(out);
+    const auto& y = out->samples;
+    const std::size_t a = 4096, b = y.size() - 4096;
+    const double mean = mean_square(y, a, b);
+    // Windows of two periods: whole cycles, and short against the synthesis hop.
+    const std::size_t window = static_cast<std::size_t>(std::llround(2.0 * rate / 440.0));
+    for (std::size_t i = a; i + window <= b; i += window / 4)
+      ASSERT_LT(std::fabs(10.0 * std::log10(mean_square(y, i, i + window) / mean)), 0.5)
+          << "at frame " << i;
+    const double thd = thd_plus_noise_db(y, a, b, 440.0, rate);
+    EXPECT_LT(thd, -55.0);
   }
 }
 

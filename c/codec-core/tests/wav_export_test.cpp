@@ -8,6 +8,7 @@
 #include "codec/decode.h"
 #include "codec/wav_writer.h"
 #include "codec_test_support.h"
+#include "testing/signals.h"
 #include "testing/temp_dir.h"
 
 using pcm::AudioBuffer;
@@ -60,6 +61,14 @@ TEST(WavExport, WritesMonoAndStereo) {
   EXPECT_EQ(std::filesystem::file_size(dir / "e.wav"), 44u);
   EXPECT_TRUE(codec::write_wav_export(dir / "fast.wav",
                                       AudioBuffer(ChannelLayout::stereo(), {}, 1073741823)));
+
+  // Longer than the blocks the samples are converted in: every sample, in order.
+  const auto noise = testing_support::noise(2 * 40001, 3, 1.2);
+  ASSERT_TRUE(codec::write_wav_export(dir / "long.wav",
+                                      AudioBuffer(ChannelLayout::stereo(), noise, 44100)));
+  std::vector<std::int16_t> expected;
+  for (float v : noise) expected.push_back(codec::float_to_pcm16(v));
+  EXPECT_EQ(data_samples(codec_test::read_bytes(dir / "long.wav")), expected);
 }
 
 TEST(WavExport, RefusesBadBuffersBeforeCreatingTheFile) {

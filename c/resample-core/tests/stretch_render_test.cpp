@@ -212,6 +212,39 @@ TEST(StretchRender, SteadyToneKeepsItsLevelAndPurityAcrossBlockSeams) {
   }
 }
 
+// Frequency of a steady tone from its rising zero crossings in [start, end)
+// (each placed between its two samples by linear interpolation).
+double zero_crossing_frequency(const std::vector<float>& x, std::size_t start, std::size_t end,
+                               double rate) {
+  double first = -1.0, last = -1.0;
+  std::size_t count = 0;
+  for (std::size_t i = start + 1; i < end; ++i)
+    if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
+      const double t = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+      if (count == 0) first = t;
+      last = t;
+      ++count;
+    }
+  return count < 2 ? 0.0 : static_cast<double>(count - 1) * rate / (last - first);
+}
+
+// A steady tone keeps its pitch at every ratio: grain chains started afresh at
+// each block met their predecessor a fraction of a period off, and reading the
+// block at a sliding offset to join them bent the tone by 4.5 to 4.8 cents.
+TEST(StretchRender, SteadyToneKeepsItsPitch) {
+  const std::uint32_t rate = 44100;
+  const WsolaProfile p = profile_at(rate);
+  const std::size_t frames = rate * 3;
+  const auto src = mono(testing_support::sine(440.0, rate, frames, 0.5), rate);
+  for (const double ratio : {0.85, 1.25, 1.5, 2.0}) {
+    SCOPED_TRACE(ratio);
+    const auto out_frames = static_cast<std::uint64_t>(std::llround(frames * ratio));
+    const Whole w = render_whole(p, src, map_of({{0, 0}, {frames, out_frames}}));
+    const double f = zero_crossing_frequency(w.out.samples, rate / 4, out_frames - rate / 4, rate);
+    EXPECT_LT(std::fabs(1200.0 * std::log2(f / 440.0)), 0.5) << f << " Hz";
+  }
+}
+
 TEST(StretchRender, ClickTrainKeepsEachClickUnstretchedAtItsMappedTime) {
   const std::uint32_t rate = 48000;
   const WsolaProfile p = profile_at(rate);
@@ -278,44 +311,72 @@ TEST(StretchRender, MirroredPositionsFoldBackIntoTheWindow) {
   for (const auto& c : cases) EXPECT_EQ(mirrored_position(w, c.p), c.read) << c.p;
 }
 
-// The straightforward search: every score through grain_similarity.
-GrainBlock reference_search(const WsolaProfile& p, const StretchSourceView& v,
-                            const StretchWindow& w, std::uint64_t b) {
+// The straightforward search: the chain of grains from the window's first up to
+// the last grain of block b, every score through grain_similarity.
+GrainBlock reference_chain(const WsolaProfile& p, const StretchSourceView& v,
+                           const StretchWindow& w, std::uint64_t b) {
   const std::uint64_t n = p.window_len, m = w.render_end - w.render_start,
                       ls = w.source_end - w.source_start;
   GrainBlock out;
-  out.first_grain = b > 0 ? 24 * b - 3 : 0;
   const std::uint64_t last = std::min((m - 1) / n, 24 * b + 24);
-  for (std::uint64_t k = out.first_grain; k <= last; ++k) {
+  for (std::uint64_t k = 0; k <= last; ++k) {
     const std::uint64_t nominal = w.source_start + *base::mul_div_floor(k * n, ls, m);
-    if (k == out.first_grain) {
+    if (k == 0) {
       out.offsets.push_back(nominal);
+      out.fractions.push_back(0.0);
       continue;
     }
     const std::uint64_t ref = out.offsets.back() + n;
+    const double frac = out.fractions.back();
+    const auto score = [&](std::uint64_t c, std::uint64_t step) {
+      return grain_similarity(p, v, w, ref, nominal, c, step, frac);
+    };
     const std::uint64_t lo =
         std::max(w.source_start, nominal > p.search_radius ? nominal - p.search_radius : 0);
     const std::uint64_t hi = std::min(w.source_end - 1, nominal + p.search_radius);
-    double best = grain_similarity(p, v, w, ref, nominal, nominal, p.search_stride);
+    double best = score(nominal, p.search_stride);
     std::uint64_t pos = nominal;
     for (std::uint64_t c = lo; c <= hi; c += p.search_stride) {
-      const double s = grain_similarity(p, v, w, ref, nominal, c, p.search_stride);
+      const double s = score(c, p.search_stride);
       if (s > best) best = s, pos = c;
     }
+    double fraction = 0.0;
     if (best < 0.2) {
       pos = nominal;
-    } else if (p.search_stride > 1) {
-      double best1 = grain_similarity(p, v, w, ref, nominal, pos, 1);
-      std::uint64_t fine = pos;
-      for (std::uint64_t c = std::max(pos - std::min(pos, p.search_stride), lo);
-           c <= std::min(pos + p.search_stride, hi); ++c) {
-        const double s = grain_similarity(p, v, w, ref, nominal, c, 1);
-        if (s > best1) best1 = s, fine = c;
+    } else {
+      if (p.search_stride > 1) {
+        double best1 = score(pos, 1);
+        std::uint64_t fine = pos;
+        for (std::uint64_t c = std::max(pos - std::min(pos, p.search_stride), lo);
+             c <= std::min(pos + p.search_stride, hi); ++c) {
+          const double s = score(c, 1);
+          if (s > best1) best1 = s, fine = c;
+        }
+        pos = fine;
       }
-      pos = fine;
+      if (pos > lo && pos < hi) {
+        const double l = score(pos - 1, 1), c = score(pos, 1), r = score(pos + 1, 1);
+        if (l - 2.0 * c + r < 0.0)
+          fraction = std::clamp(0.5 * (l - r) / (l - 2.0 * c + r), -0.5, 0.5);
+      }
     }
     out.offsets.push_back(pos);
+    out.fractions.push_back(fraction);
   }
+  return out;
+}
+
+// Block b of a chain: grains 24·b − 3 (0 for block 0) to 24·b + 24.
+GrainBlock block_of(const GrainBlock& chain, const WsolaProfile& p, const StretchWindow& w,
+                    std::uint64_t b) {
+  const std::uint64_t m = w.render_end - w.render_start;
+  GrainBlock out;
+  out.first_grain = b > 0 ? 24 * b - 3 : 0;
+  const std::uint64_t last = std::min((m - 1) / p.window_len, 24 * b + 24);
+  const auto from = static_cast<std::ptrdiff_t>(out.first_grain);
+  const auto to = static_cast<std::ptrdiff_t>(last + 1);
+  out.offsets.assign(chain.offsets.begin() + from, chain.offsets.begin() + to);
+  out.fractions.assign(chain.fractions.begin() + from, chain.fractions.begin() + to);
   return out;
 }
 
@@ -329,10 +390,11 @@ TEST(StretchRender, GrainSearchEqualsThePlainEvaluation) {
   const StretchWindow w{1000, 29000, 0, 40000, false, false};
   for (const auto& src : sources) {
     const auto v = view_of(src);
+    const GrainBlock chain = reference_chain(p, v, w, 2);
     for (std::uint64_t b : {0u, 1u, 2u}) {
       auto block = search_grain_block(p, v, w, b);
       ASSERT_TRUE(block);
-      EXPECT_EQ(*block, reference_search(p, v, w, b)) << b;
+      EXPECT_EQ(*block, block_of(chain, p, w, b)) << b;
     }
   }
   // Digital silence scores 0 everywhere: every grain sits at its nominal position.

@@ -38,9 +38,9 @@ std::vector<double> energy_prefix(const std::vector<std::vector<float>>& channel
 }
 
 // The vocoder's overlap-add is exact for steady tones, but the frames of
-// noise-like sound drift apart in phase from bin to bin and then add up partly
-// cancelled: pink noise comes out 3.4 to 3.7 dB quiet at speeds 0.85 to 1.2, a
-// dense mix 2.4 to 3.4 dB. The output is therefore brought back to the level of
+// noise-like sound drift apart in phase from region to region and then add up
+// partly cancelled: pink noise comes out 0.9 to 1.3 dB quiet at ratios 0.85 to
+// 2. The output is therefore brought back to the level of
 // the input it came from: one gain for all channels, the root of the ratio of
 // the mean squares of a quarter second of input and of the output it maps to,
 // measured every 50 ms (held to 0.5..2) and interpolated in between. Short

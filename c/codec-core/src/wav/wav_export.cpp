@@ -1,5 +1,8 @@
 #include "codec/wav_export.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "codec/wav_writer.h"
 
 namespace codec {
@@ -29,8 +32,18 @@ std::expected<void, AudioDecodeError> write_wav_export(const std::filesystem::pa
   const pcm::AudioBuffer interleaved_copy =
       buffer.planar && channels == 2 ? buffer.to_interleaved() : pcm::AudioBuffer{};
   const auto& samples = buffer.planar && channels == 2 ? interleaved_copy.samples : buffer.samples;
-  for (float s : samples) {
-    if (auto r = writer->write_i16(float_to_pcm16(s)); !r) {
+  // Converted a block at a time and handed over whole: a call per sample cost
+  // more than the conversion and the write together.
+  constexpr std::size_t kBlock = 32768;
+  std::uint8_t bytes[2 * kBlock];
+  for (std::size_t at = 0; at < samples.size(); at += kBlock) {
+    const std::size_t count = std::min(kBlock, samples.size() - at);
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto v = static_cast<std::uint16_t>(float_to_pcm16(samples[at + i]));
+      bytes[2 * i] = static_cast<std::uint8_t>(v);
+      bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+    if (auto r = writer->write_bytes(bytes, 2 * count); !r) {
       (void)writer->finalize();
       return std::unexpected(mapped(r.error()));
     }

@@ -1,7 +1,7 @@
 #pragma once
 // Offline time stretch of one channel without changing its pitch: STFT with
-// per-bin phase propagation and weighted overlap-add, normalised by the summed
-// squared window. Frames reuse the vocoder's own buffers and one FFT plan; not
+// phase propagation locked to the spectral peaks and weighted overlap-add,
+// normalised by the summed squared window. Frames reuse the vocoder's own buffers and one FFT plan; not
 // for the audio thread (push and finish grow their output).
 
 #include <cstdint>
@@ -51,6 +51,8 @@ class PhaseVocoder {
   std::vector<float> window_;
   std::vector<float> omega_;    // 2πk/N per bin
   std::vector<float> re_, im_;  // the frame being processed
+  std::vector<float> magnitude_, phase_;  // its analysis, per bin
+  std::vector<std::size_t> peak_bins_;    // its local maxima, ascending
   std::vector<float> prev_phase_;
   std::vector<float> synth_phase_;
   std::vector<float> input_;

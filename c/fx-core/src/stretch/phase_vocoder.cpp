@@ -44,6 +44,9 @@ PhaseVocoder::PhaseVocoder(float /*sample_rate*/, std::uint64_t fft_size)
     omega_[k] = kTwoPi * static_cast<float>(k) / static_cast<float>(n_);
   re_.resize(n_);
   im_.resize(n_);
+  magnitude_.resize(n_ / 2 + 1);
+  phase_.resize(n_ / 2 + 1);
+  peak_bins_.resize(n_ / 2 + 1);
   reset();
 }
 
@@ -75,20 +78,55 @@ void PhaseVocoder::process_frame(std::size_t offset, std::vector<float>& out) {
   last_out_pos_ = out_pos;
   const float ha = static_cast<float>(analysis_hop_);
   const float synthesis_hop = static_cast<float>(hs);
-  for (std::size_t k = 0; k <= n / 2; ++k) {
-    const float m = std::hypot(re[k], im[k]);
-    const float phi = std::atan2(im[k], re[k]);
-    if (first_frame_) {
-      synth_phase_[k] = phi;
-    } else {
-      const float omega = omega_[k];
-      const float d = wrap_phase(phi - prev_phase_[k] - omega * ha);
-      const float f = d / ha + omega;
-      synth_phase_[k] = wrap_phase(synth_phase_[k] + f * synthesis_hop);
+  const std::size_t bins = n / 2 + 1;
+  float* magnitude = magnitude_.data();
+  float* phase = phase_.data();
+  for (std::size_t k = 0; k < bins; ++k) {
+    magnitude[k] = std::hypot(re[k], im[k]);
+    phase[k] = std::atan2(im[k], re[k]);
+  }
+  if (first_frame_) {
+    std::copy_n(phase, bins, synth_phase_.begin());
+  } else {
+    // Each bin's own frequency estimate is only unambiguous within two bins of
+    // a partial (a phase step of ±π per hop of N/4); the side lobes further out
+    // would turn at aliased speeds and come back as distortion (−40 dB on a
+    // steady tone at 1.25×, a level ripple at the synthesis hop at 2×). So only
+    // the peaks turn by their measured frequency, and every other bin keeps its
+    // analysis phase relative to the peak whose region it lies in (regions end
+    // at the smallest bin between two peaks).
+    std::size_t peaks = 0;
+    for (std::size_t k = 0; k < bins; ++k) {
+      const float m = magnitude[k];
+      const bool peak = (k < 1 || m > magnitude[k - 1]) && (k < 2 || m > magnitude[k - 2]) &&
+                        (k + 1 >= bins || m >= magnitude[k + 1]) &&
+                        (k + 2 >= bins || m >= magnitude[k + 2]);
+      if (peak) peak_bins_[peaks++] = k;
     }
-    prev_phase_[k] = phi;
-    re[k] = m * std::cos(synth_phase_[k]);
-    im[k] = m * std::sin(synth_phase_[k]);
+    if (peaks == 0) peak_bins_[peaks++] = 0;  // silence: one region
+    std::size_t start = 0;
+    for (std::size_t p = 0; p < peaks; ++p) {
+      const std::size_t k = peak_bins_[p];
+      const float omega = omega_[k];
+      const float d = wrap_phase(phase[k] - prev_phase_[k] - omega * ha);
+      const float f = d / ha + omega;
+      const float turned = wrap_phase(synth_phase_[k] + f * synthesis_hop);
+      std::size_t end = bins;
+      if (p + 1 < peaks) {
+        std::size_t lowest = k + 1;
+        for (std::size_t j = k + 1; j < peak_bins_[p + 1]; ++j)
+          if (magnitude[j] < magnitude[lowest]) lowest = j;
+        end = lowest + 1;
+      }
+      const float rotation = turned - phase[k];
+      for (std::size_t j = start; j < end; ++j) synth_phase_[j] = wrap_phase(phase[j] + rotation);
+      start = end;
+    }
+  }
+  for (std::size_t k = 0; k < bins; ++k) {
+    prev_phase_[k] = phase[k];
+    re[k] = magnitude[k] * std::cos(synth_phase_[k]);
+    im[k] = magnitude[k] * std::sin(synth_phase_[k]);
   }
   first_frame_ = false;
   im[0] = 0.0f;

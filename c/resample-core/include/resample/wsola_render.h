@@ -1,10 +1,10 @@
 #pragma once
 // WSOLA rendering of a StretchPlan into PCM. Copy windows are copied; stretched
 // windows are assembled from 12 ms grains whose source positions a similarity
-// search picks, in blocks of 24 grains. A block depends only on its own search
-// and the previous block's (it aligns itself to that block's last grain), so
-// that any output range renders without what lies before it and equals the same
-// frames of a whole render bit for bit. Reads the plan, profile and source only: calls for
+// search picks, in blocks of 24 grains. The blocks of a window form one chain
+// (each continues the grains of the one before), so a range inside a window
+// searches the blocks before it too and equals the same frames of a whole
+// render bit for bit. Reads the plan, profile and source only: calls for
 // different ranges may run on different worker threads at once. [worker]
 
 #include <cstdint>
@@ -26,6 +26,7 @@ inline constexpr std::uint64_t kGrainsPerBlock = 24;
 struct GrainBlock {
   std::uint64_t first_grain = 0;       // 24·b - 3 for b > 0 (three grains of run-in), else 0
   std::vector<std::uint64_t> offsets;  // source frame of each grain from first_grain on
+  std::vector<double> fractions;       // and the fraction of a frame after it (-0.5 .. 0.5)
 
   // The grain signal at output offset i of the window (counted from its
   // render_start); i must lie in a slot this block holds. [worker]
@@ -46,7 +47,8 @@ StretchResult<pcm::AudioBuffer> render_stretch_plan(const WsolaProfile& profile,
                                                     const StretchSourceView& view,
                                                     StretchCancel cancel = {});
 
-// Searches block `block` of the stretched window. Cancelled at every grain. [worker]
+// Block `block` of the stretched window's grain chain, searched from the
+// window's first grain on. Cancelled at every grain. [worker]
 StretchResult<GrainBlock> search_grain_block(const WsolaProfile& profile,
                                              const StretchSourceView& view,
                                              const StretchWindow& window, std::uint64_t block,
@@ -57,10 +59,12 @@ StretchResult<GrainBlock> search_grain_block(const WsolaProfile& profile,
 std::uint64_t mirrored_position(const StretchWindow& window, std::uint64_t p) noexcept;
 
 // Score of candidate source frame `candidate` for a grain whose reference (the
-// previous grain's continuation) starts at `reference`: waveform similarity over N
-// frames sampled every `step`, minus 0.035·(|candidate - nominal| / R)².
+// previous grain's continuation) starts at `reference` + `reference_fraction`:
+// waveform similarity over N frames sampled every `step`, minus
+// 0.035·(|candidate - nominal| / R)².
 double grain_similarity(const WsolaProfile& profile, const StretchSourceView& view,
                         const StretchWindow& window, std::uint64_t reference, std::uint64_t nominal,
-                        std::uint64_t candidate, std::uint64_t step) noexcept;
+                        std::uint64_t candidate, std::uint64_t step,
+                        double reference_fraction = 0.0) noexcept;
 
 }  // namespace resample

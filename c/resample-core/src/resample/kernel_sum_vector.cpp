@@ -23,10 +23,32 @@ __attribute__((target("avx2"), always_inline)) inline void add_block(Lanes16& l,
   l.high = _mm256_add_ps(l.high, _mm256_mul_ps(_mm256_loadu_ps(x + 8), _mm256_loadu_ps(row + 8)));
 }
 
+// A loaded value the compiler must keep in its register: left to itself it loads
+// it again for its second product, and the loads, not the arithmetic, then set
+// the pace (two per cycle).
+__attribute__((target("avx2"), always_inline)) inline __m256 held_load(const float* p) noexcept {
+  __m256 v = _mm256_loadu_ps(p);
+  asm("" : "+x"(v));
+  return v;
+}
+
+// Eight taps of the four sums of two channels at two rows: pa += p·u, pb += p·v,
+// pc += q·u, pd += q·v, each vector loaded once.
+__attribute__((target("avx2"), always_inline)) inline void add_half_pair(
+    __m256& pa, __m256& pb, __m256& pc, __m256& pd, const float* x0, const float* x1,
+    const float* ra, const float* rb) noexcept {
+  const __m256 u = held_load(ra), v = held_load(rb);
+  const __m256 p = held_load(x0), q = held_load(x1);
+  pa = _mm256_add_ps(pa, _mm256_mul_ps(p, u));
+  pb = _mm256_add_ps(pb, _mm256_mul_ps(p, v));
+  pc = _mm256_add_ps(pc, _mm256_mul_ps(q, u));
+  pd = _mm256_add_ps(pd, _mm256_mul_ps(q, v));
+}
+
 // a += x·ra and b += x·rb over one block, loading x once.
 __attribute__((target("avx2"), always_inline)) inline void add_block_shared(
     Lanes16& a, Lanes16& b, const float* x, const float* ra, const float* rb) noexcept {
-  const __m256 x_low = _mm256_loadu_ps(x), x_high = _mm256_loadu_ps(x + 8);
+  const __m256 x_low = held_load(x), x_high = held_load(x + 8);
   a.low = _mm256_add_ps(a.low, _mm256_mul_ps(x_low, _mm256_loadu_ps(ra)));
   a.high = _mm256_add_ps(a.high, _mm256_mul_ps(x_high, _mm256_loadu_ps(ra + 8)));
   b.low = _mm256_add_ps(b.low, _mm256_mul_ps(x_low, _mm256_loadu_ps(rb)));
@@ -93,8 +115,8 @@ __attribute__((target("avx2"))) void kernel_sums_rows2_avx2(const float* x0, con
                                                             float* out) noexcept {
   Lanes16 a = zero(), b = zero(), c = zero(), d = zero();
   for (int i = 0; i < 256; i += 16) {
-    add_block_shared(a, b, x0 + i, ra + i, rb + i);
-    add_block_shared(c, d, x1 + i, ra + i, rb + i);
+    add_half_pair(a.low, b.low, c.low, d.low, x0 + i, x1 + i, ra + i, rb + i);
+    add_half_pair(a.high, b.high, c.high, d.high, x0 + i + 8, x1 + i + 8, ra + i + 8, rb + i + 8);
   }
   out[0] = join(a);
   out[1] = join(b);

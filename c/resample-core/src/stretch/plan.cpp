@@ -122,24 +122,15 @@ FrameSpan window_support(const WsolaProfile& profile, const StretchWindow& w, st
   } else {
     const std::uint64_t N = profile.window_len, R = profile.search_radius;
     const std::uint64_t G = 24 * N;
-    // Every block after the first aligns itself to the previous block's last
-    // grain, so that block is searched too; the alignment reads grains up to R
-    // later, and its sinc interpolation 16 frames beyond that.
-    std::uint64_t m = x / G;
-    if (m > 0) --m;
+    // The window's grains form one chain searched from its first grain, so
+    // every range reads the span from its start.
     const std::uint64_t l = (y - 1) / G;
     const std::uint64_t h = std::min((M - 1) / N, 24 * l + 24);
-    const std::uint64_t o_first = m > 0 ? (24 * m - 3) * N : 0;
-    s.start = std::max(w.source_start,
-                       saturating_sub(w.source_start + *base::mul_div_floor(o_first, Ls, M), R));
-    s.end = saturating_add(
-        saturating_add(w.source_start + *base::mul_div_floor(N * h, Ls, M), 2 * N), 2 * R + 16);
-    if (s.end > w.source_end) {
-      // Grains past the end read the span mirrored back from its end.
-      s.start = std::min(
-          s.start, std::max(w.source_start, saturating_sub(w.source_end, s.end - w.source_end)));
-      s.end = w.source_end;
-    }
+    s.start = w.source_start;
+    // Grains past the end read the span mirrored back from its end; a grain
+    // between two frames reads 17 beyond its last one.
+    s.end = std::min(w.source_end,
+                     saturating_add(w.source_start + *base::mul_div_floor(N * h, Ls, M), 2 * N + R + 17));
   }
   // The raw-source edge blends read the first and last E frames of the span.
   if (x < E) {

@@ -29,8 +29,8 @@
 #include "tamblin/plugin_state_blob.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
+#include "testing/virtual_display.h"
 #include "ui/context.h"
-#include "ui_gl/virtual_display.h"
 #include "view_fakes.h"
 #include "vst3host/editor.h"
 #include "vst3host/hosted_plugin.h"
@@ -203,7 +203,7 @@ Frame window_frame(Display* x, ::Window w) {
 }
 
 TEST(editor_texts, TheModulesEditorInTheHostsNativeWindowShowsTextsAndAStemMeter) {
-  auto server = ui::gl::VirtualDisplay::start(1280, 800);
+  auto server = testing_support::VirtualDisplay::start(1280, 800);
   ASSERT_TRUE(server) << server.error();
   x11core::init_xlib_threads();
   testing::ConfigHome home;

@@ -119,35 +119,6 @@ TEST(FrameScoring, FramesWithoutChordGiveOnlyNoChord) {
   EXPECT_EQ(score_frame_candidates(frame_with(triad(0, 4, 7), {}), config, {}).size(), 253u);
 }
 
-// A chord's root held in the bass while its upper tones die away sounds as one
-// harmonic series; it is scored, so the decoder can hold the chord through it.
-// The same note without a bass under it (a melody note) still carries no chord.
-TEST(FrameScoring, ASingleNoteInTheBassIsStillScored) {
-  const SpectralChordConfig config;
-  PitchProfile fading{};
-  fading[0] = 0.95f;
-  fading[7] = 0.03f;
-  fading[4] = 0.02f;
-  PitchProfile bass_c{};
-  bass_c[0] = 1.0f;
-  PitchProfile bass_g{};
-  bass_g[7] = 1.0f;
-  struct Case {
-    PitchProfile bass;
-    std::size_t candidates;
-  };
-  for (const Case& c : {Case{bass_c, 253u}, Case{bass_g, 1u}, Case{{}, 1u}}) {
-    FrameAnalysis f = frame_with(fading, c.bass);
-    f.single_note = true;
-    const auto list = score_frame_candidates(f, config, {});
-    ASSERT_EQ(list.size(), c.candidates);
-    if (c.candidates > 1) {
-      EXPECT_EQ(list.front().root, 0);
-      EXPECT_GT(candidate_emission(list.front()), list.back().score);  // above NoChord
-    }
-  }
-}
-
 TEST(FrameScoring, KeyContextConfirmationAndNoChordScore) {
   const SpectralChordConfig config;
   PitchProfile bass{};

@@ -89,9 +89,9 @@ Reading read_song(const HarmonyResult& result, const std::vector<float>& mix, st
   return r;
 }
 
-// The sustained bass under a decayed pluck sounds as one harmonic series; it
-// must neither end the chord nor read differently when the two channels are equal
-// (no side signal to blend in) or when there is only one.
+// The sustained bass under a decayed pluck sounds as one harmonic series; the
+// chord must neither end there nor read differently when the two channels are
+// equal (no side signal to blend in) or when there is only one.
 TEST(SynthesisedHarmony, PluckChordsReadAlikeInEveryChannelArrangement) {
   testing_support::TempDir dir;
   const std::uint32_t rate = 44100;
@@ -114,6 +114,20 @@ TEST(SynthesisedHarmony, PluckChordsReadAlikeInEveryChannelArrangement) {
     highest = std::max(highest, r.right);
   }
   EXPECT_LE(highest - lowest, 0.05);
+}
+
+// Lone plucked notes low enough to be read as bass notes, with no chord before
+// them: a melody, never a chord.
+TEST(SynthesisedHarmony, ALowMelodyAloneCarriesNoChord) {
+  testing_support::TempDir dir;
+  const std::vector<SynthChord> notes = {
+      {{48, 48, 48}, 0}, {{52, 52, 52}, 0}, {{55, 55, 55}, 0}, {{45, 45, 45}, 0}};
+  const auto song = write_synth_song(dir.path() / "melody.wav", notes, kSeconds, 44100,
+                                     Voice::Pluck, Channels::Mono);
+  const HarmonyResult result = analyse(song);
+  ASSERT_TRUE(result.chordTimeline);
+  for (const auto& e : *result.chordTimeline)
+    EXPECT_TRUE(e.is_no_chord()) << e.chordName << " at " << e.timestamp;
 }
 
 // Fm, C#, C#m, A and E as plain sine triads, with and without a root bass.

@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "spectrum/total_order.h"
-
 namespace tonality {
 
 namespace {
@@ -23,20 +21,6 @@ float peak_of(const PitchProfile& chroma) {
   float peak = 0.0f;
   for (float v : chroma) peak = std::max(peak, v);
   return peak;
-}
-
-// A frame that sounds as one note carries no chord, unless that note is the
-// frame's bass: a chord's root held under its decaying tones (or a bass line
-// under a pause of the harmony) sounds as one harmonic series, the upper tones
-// lying on its 4th to 6th harmonics, yet the chord still sounds. A single note
-// above the bass register (a melody note) finds no bass and still stops it.
-bool single_note_without_bass(const FrameAnalysis& frame) {
-  if (!frame.single_note) return false;
-  std::size_t dominant = 0;
-  for (std::size_t p = 1; p < 12; ++p) {
-    if (!spectrum::total_order_less(frame.chroma[p], frame.chroma[dominant])) dominant = p;
-  }
-  return !(frame.bass[dominant] > 0.5f);
 }
 
 const KeySegment* segment_at(std::span<const KeySegment> segments, float t) {
@@ -58,8 +42,7 @@ std::vector<ChordCandidate> score_frame_candidates(const FrameAnalysis& frame,
   for (float v : frame.chroma) {
     if (v >= 0.18f * peak) ++strong;
   }
-  if (frame.rms < config.min_rms || single_note_without_bass(frame) ||
-      (bass_sum == 0.0f && strong < 3)) {
+  if (frame.rms < config.min_rms || frame.single_note || (bass_sum == 0.0f && strong < 3)) {
     return {ChordCandidate{0.0f, 0.0f, ChordType::NoChord, 0}};
   }
 

@@ -169,5 +169,39 @@ TEST(ChordAnalysis, DegreesFollowTheSegmentMode) {
   }
 }
 
+// Frames of a C chord over its bass C whose upper tones die away until only the
+// bass sounds, read as one note; the same note after silence, after a chord over
+// another bass, or above no bass at all is not held.
+TEST(ChordAnalysis, ABassNoteLeftOfAChordIsHeld) {
+  auto frame = [](int bass, bool single, int dominant = 0, float rms = 0.1f) {
+    FrameAnalysis f;
+    f.rms = rms;
+    f.single_note = single;
+    f.chroma[static_cast<std::size_t>(dominant)] = single ? 0.95f : 0.5f;
+    f.chroma[7] += 0.03f;
+    f.chroma[4] += 0.02f;
+    if (bass >= 0) f.bass[static_cast<std::size_t>(bass)] = 1.0f;
+    return f;
+  };
+  const FrameAnalysis chord_c = frame(0, false), chord_g = frame(7, false, 7);
+  const FrameAnalysis lone_c = frame(0, true), quiet = frame(-1, false, 0, 0.001f);
+  struct Case {
+    const char* name;
+    std::vector<FrameAnalysis> frames;
+    std::vector<bool> held;
+  };
+  const Case cases[] = {
+      {"fading chord", {chord_c, chord_c, lone_c, lone_c}, {false, false, true, true}},
+      {"after silence", {chord_c, quiet, lone_c}, {false, false, false}},
+      {"after another bass", {chord_g, lone_c}, {false, false}},
+      {"above no bass", {chord_c, frame(-1, true)}, {false, false}},
+      {"another note than the bass", {chord_c, frame(0, true, 9)}, {false, false}},
+      {"a melody note ends the chord",
+       {chord_c, frame(-1, true, 9), lone_c},
+       {false, false, false}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(held_bass_frames(c.frames, 0.005f), c.held) << c.name;
+}
+
 }  // namespace
 }  // namespace tonality

@@ -28,7 +28,14 @@ namespace tamblin {
 
 inline constexpr std::uint8_t kNoChordQuality = 21;
 inline constexpr std::uint8_t kNoBass = 12;
-inline constexpr std::size_t kFeatureFrameSamples = 8192;  // frame length and hop
+inline constexpr std::size_t kFeatureFrameSamples = 8192;  // frame length and hop at 44.1 kHz
+inline constexpr std::uint32_t kFeatureFrameRate = 44100;
+
+// The feature frame (and hop) at a rate: 8192 samples at 44.1 kHz and the same
+// duration, about 0.186 s, at every other rate, so that a copy of a song at
+// another rate gives the key tracker the same frames and the same frequency
+// resolution. At least one sample. [any thread]
+std::size_t feature_frame_samples(std::uint32_t sample_rate) noexcept;
 
 // "C" .. "B" for 0 .. 11; empty otherwise.
 std::string_view pitch_class_name(std::uint8_t index) noexcept;
@@ -82,9 +89,10 @@ std::expected<std::vector<FeatureFrame>, std::string> extract_frame_features(
     std::span<const float> mono, std::uint32_t sample_rate, std::size_t frame, std::size_t hop);
 // Weighted 0.25 / 0.5 / 0.25 over neighbours, renormalised; only for 3 or more frames.
 void smooth_chroma(std::vector<FeatureFrame>& frames);
-// The key tracker over smoothed frames ("key-tracker-v2"). [worker]
+// The key tracker over smoothed frames, one every `frame_seconds` (the feature
+// frame's duration) ("key-tracker-v2"). [worker]
 tonality::KeyAnalysis track_song_key(std::span<const FeatureFrame> frames, float duration_seconds,
-                                     std::uint32_t sample_rate);
+                                     double frame_seconds);
 
 // The whole job; `identities` pins the chord model pair (the shipped one by
 // default). Without an installed pair (none given, or its files missing) the

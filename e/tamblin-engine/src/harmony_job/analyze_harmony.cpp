@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -66,6 +67,34 @@ class FrameKeySource final : public tonality::KeyProfileSource {
   double frame_seconds_;
 };
 
+// The pitch classes of a frame's spectral peaks between 55 and 5000 Hz, each peak
+// weighted ln(1 + 100 m / M) by its magnitude m against the frame's largest M,
+// peaks below M / 100 (-40 dB) left out. Summing every bin's power instead let
+// the loudest partial (mostly the bass) decide the profile, and a low note's
+// leakage, whose bins are wider than a semitone there, lit the semitones beside
+// it; a compressed peak count weighs the pitches that sound rather than their power.
+void add_peak_chroma(std::span<const float> magnitude, std::uint32_t sample_rate, std::size_t frame,
+                     std::array<float, 12>& chroma) {
+  float largest = 0.0f;
+  for (float m : magnitude) largest = std::max(largest, m);
+  if (!(largest > 0.0f)) return;
+  const double bin_hz = static_cast<double>(sample_rate) / static_cast<double>(frame);
+  for (std::size_t k = 1; k + 1 < magnitude.size(); ++k) {
+    const float m = magnitude[k];
+    if (!(m > magnitude[k - 1] && m >= magnitude[k + 1] && m > 0.01f * largest)) continue;
+    // Parabolic refinement on log magnitudes places the peak between bins.
+    const double a = std::log(std::max(magnitude[k - 1], 1e-12f));
+    const double b = std::log(m);
+    const double c = std::log(std::max(magnitude[k + 1], 1e-12f));
+    const double d = a - 2.0 * b + c;
+    const double offset = std::abs(d) > 1e-8 ? std::clamp(0.5 * (a - c) / d, -0.5, 0.5) : 0.0;
+    const double hz = (static_cast<double>(k) + offset) * bin_hz;
+    if (hz < kLowestHz || hz > kHighestHz) continue;
+    const long midi = std::lround(69.0 + 12.0 * std::log2(hz / 440.0));
+    chroma[static_cast<std::size_t>(midi % 12)] += std::log1p(100.0f * m / largest);
+  }
+}
+
 }  // namespace
 
 std::expected<std::vector<FeatureFrame>, std::string> extract_frame_features(
@@ -79,13 +108,7 @@ std::expected<std::vector<FeatureFrame>, std::string> extract_frame_features(
   if (!fft) return std::unexpected(fft.error());
   fft::AlignedBuffer<float> input(frame);
   fft::AlignedBuffer<std::complex<float>> output((*fft)->bins());
-  std::vector<int> bin_class((*fft)->bins(), -1);
-  for (std::size_t k = 1; k < bin_class.size(); ++k) {
-    const double hz = static_cast<double>(k) * sample_rate / static_cast<double>(frame);
-    if (hz < kLowestHz || hz > kHighestHz) continue;
-    const double midi = 69.0 + 12.0 * std::log2(hz / 440.0);
-    bin_class[k] = static_cast<int>(std::lround(midi)) % 12;
-  }
+  std::vector<float> magnitude((*fft)->bins());
   std::vector<float> window(frame);
   for (std::size_t i = 0; i < frame; ++i)
     window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / frame));
@@ -103,8 +126,8 @@ std::expected<std::vector<FeatureFrame>, std::string> extract_frame_features(
     (*fft)->execute(input, output);
     FeatureFrame out;
     out.rms = static_cast<float>(std::sqrt(energy / static_cast<double>(frame)));
-    for (std::size_t k = 0; k < bin_class.size(); ++k)
-      if (bin_class[k] >= 0) out.chroma[bin_class[k]] += std::norm(output[k]);
+    for (std::size_t k = 0; k < magnitude.size(); ++k) magnitude[k] = std::abs(output[k]);
+    add_peak_chroma(magnitude, sample_rate, frame, out.chroma);
     const float total = sum12(out.chroma);
     if (total > kEpsilon)
       for (float& c : out.chroma) c /= total;
@@ -138,10 +161,14 @@ void smooth_chroma(std::vector<FeatureFrame>& frames) {
   }
 }
 
+std::size_t feature_frame_samples(std::uint32_t sample_rate) noexcept {
+  const double samples =
+      static_cast<double>(kFeatureFrameSamples) * sample_rate / kFeatureFrameRate;
+  return std::max<std::size_t>(1, static_cast<std::size_t>(std::llround(samples)));
+}
+
 tonality::KeyAnalysis track_song_key(std::span<const FeatureFrame> frames, float duration_seconds,
-                                     std::uint32_t sample_rate) {
-  const double frame_seconds =
-      sample_rate == 0 ? 0.0 : static_cast<double>(kFeatureFrameSamples) / sample_rate;
+                                     double frame_seconds) {
   FrameKeySource source(frames, duration_seconds, frame_seconds);
   tonality::KeyConfig config;
   config.window_length = 4.0f;
@@ -188,11 +215,12 @@ std::expected<HarmonyResult, std::string> analyze_harmony(
   const float duration =
       rate == 0 ? 0.0f : static_cast<float>(static_cast<double>(mono.samples.size()) / rate);
 
-  auto frames =
-      extract_frame_features(mono.samples, rate, kFeatureFrameSamples, kFeatureFrameSamples);
+  const std::size_t frame = feature_frame_samples(rate);
+  auto frames = extract_frame_features(mono.samples, rate, frame, frame);
   if (!frames) return std::unexpected("analysis failed: " + frames.error());
   smooth_chroma(*frames);
-  const tonality::KeyAnalysis key = track_song_key(*frames, duration, rate);
+  const tonality::KeyAnalysis key =
+      track_song_key(*frames, duration, rate == 0 ? 0.0 : static_cast<double>(frame) / rate);
 
   auto posterior = chord_posterior(mono, chord_model, progress, identities);
   if (!posterior) return std::unexpected(std::move(posterior.error()));

@@ -105,19 +105,28 @@ TEST(ChromaSmoothing, WeightsNeighboursAndKeepsSilence) {
   for (float c : frames[3].chroma) EXPECT_EQ(c, 0.0f);  // zeros stay zeros
 }
 
-// At 2048 Hz a feature frame lasts 4 s, so the window from 2 to 6 s lies half
-// in the C major frame and half in the silent one after it: it still reads C major.
+// Frames of 4 s: the window from 2 to 6 s lies half in the C major frame and half
+// in the silent one after it: it still reads C major.
 TEST(KeyTracking, WindowsReadEveryFrameTheyOverlap) {
   FeatureFrame c_major;
   c_major.chroma[0] = c_major.chroma[4] = c_major.chroma[7] = 1.0f / 3.0f;
   c_major.rms = 0.1f;
   const std::vector<FeatureFrame> frames = {c_major, FeatureFrame{}, FeatureFrame{}};
-  const auto key = track_song_key(frames, 10.0f, 2048);
+  const auto key = track_song_key(frames, 10.0f, 4.0);
   const auto at_five = std::find_if(key.segments.begin(), key.segments.end(),
                                     [](const auto& s) { return s.start <= 5.0f && 5.0f <= s.end; });
   ASSERT_NE(at_five, key.segments.end());
   EXPECT_EQ(at_five->mode, tonality::KeyMode::Major);
   EXPECT_EQ(at_five->tonic, 0);
+}
+
+// A feature frame is 8192 samples at 44.1 kHz and lasts as long at every rate.
+TEST(KeyTracking, FeatureFramesLastAsLongAtEveryRate) {
+  EXPECT_EQ(feature_frame_samples(44100), 8192u);
+  for (std::uint32_t rate : {8000u, 22050u, 48000u, 96000u, 192000u}) {
+    const double seconds = static_cast<double>(feature_frame_samples(rate)) / rate;
+    EXPECT_NEAR(seconds, 8192.0 / 44100.0, 0.5 / rate) << rate;
+  }
 }
 
 // The job on the project's test models (a classifier that favours C major).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "spectrum/total_order.h"
 #include "tonality/chord_sequence.h"
 #include "tonality/frame_scoring.h"
 
@@ -73,7 +74,53 @@ void make_no_chord(ChordEvent& e) {
   e.degree.reset();
 }
 
+// The pitch class holding more than half of a profile, or 12 for none.
+std::size_t majority_of(const PitchProfile& profile) {
+  for (std::size_t p = 0; p < 12; ++p) {
+    if (profile[p] > 0.5f) return p;
+  }
+  return 12;
+}
+
+// The dominant pitch class as the smoothing reads it: the largest value, the
+// higher index on equal values.
+std::size_t dominant_of(const PitchProfile& chroma) {
+  std::size_t dominant = 0;
+  for (std::size_t p = 1; p < 12; ++p) {
+    if (!spectrum::total_order_less(chroma[p], chroma[dominant])) dominant = p;
+  }
+  return dominant;
+}
+
 }  // namespace
+
+// A root held in the bass while the chord's upper tones die away sounds as one
+// harmonic series (the tones of a major triad lie on its 4th to 6th harmonics,
+// and once they fall below the single-note test's floor nothing is left over),
+// so the single-note test takes the frame for a lone note although the chord
+// still sounds. Only a side signal carrying the harmony clears that flag, so
+// without this step a stereo song keeps the chord where the same song as mono or
+// as two equal channels loses it. A note alone after silence, or a melody note
+// with no chord over the same bass before it, is not held.
+std::vector<bool> held_bass_frames(std::span<const FrameAnalysis> frames, float min_rms) {
+  std::vector<bool> held(frames.size(), false);
+  std::size_t chord_bass = 12;  // the bass of the chord that sounds; 12 for none
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const FrameAnalysis& f = frames[i];
+    if (f.rms < min_rms) {
+      chord_bass = 12;
+      continue;
+    }
+    const std::size_t bass = majority_of(f.bass);
+    if (!f.single_note) {
+      chord_bass = bass;
+      continue;
+    }
+    held[i] = bass < 12 && bass == chord_bass && dominant_of(f.chroma) == bass;
+    if (!held[i]) chord_bass = 12;
+  }
+  return held;
+}
 
 std::optional<std::string> analysis_degree(PitchClass root, ChordType chord_type,
                                            const KeySegment& segment) {
@@ -105,8 +152,15 @@ std::expected<ChordAnalysis, SpectralAnalysisError> analyze_chords(
 
   std::vector<std::vector<ChordCandidate>> lists;
   lists.reserve(frames.size());
-  for (const FrameAnalysis& f : frames) {
-    lists.push_back(score_frame_candidates(f, config, key_segments));
+  const std::vector<bool> held = held_bass_frames(frames, config.min_rms);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (!held[i]) {
+      lists.push_back(score_frame_candidates(frames[i], config, key_segments));
+      continue;
+    }
+    FrameAnalysis chord_frame = frames[i];
+    chord_frame.single_note = false;
+    lists.push_back(score_frame_candidates(chord_frame, config, key_segments));
   }
   apply_chord_type_prior(frames, lists);
   if (!posterior.empty()) {

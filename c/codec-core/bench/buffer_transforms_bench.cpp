@@ -3,7 +3,8 @@
 // With SUITE_COMPARE_INPUT naming an audio file (scripts/compare-tools sets it)
 // they run on that file's decoded samples, else on a generated stereo minute.
 // Items are input frames; the counter level_dB is the output's RMS level
-// relative to the input's.
+// relative to the input's. With SUITE_COMPARE_OUTPUT naming a file, the last
+// output is written there as 16-bit WAV (for the script to measure).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include "codec/buffer_transforms.h"
 #include "codec/decode.h"
+#include "codec/wav_export.h"
 #include "resample/convert.h"
 
 namespace {
@@ -65,12 +67,21 @@ void run(benchmark::State& state, Transform transform) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(in.frames()));
   state.counters["level_dB"] = level_db(last) - level_db(in.samples);
+  if (const char* path = std::getenv("SUITE_COMPARE_OUTPUT")) {
+    const pcm::AudioBuffer out(in.layout, std::move(last), in.sample_rate, false);
+    if (!codec::write_wav_export(path, out)) state.SkipWithError("the output could not be written");
+  }
 }
 
 void BM_TimeStretchSpeed085(benchmark::State& state) {
   run(state, [](const pcm::AudioBuffer& b) { return codec::time_stretch_buffer(b, 1.0f / 0.85f); });
 }
 BENCHMARK(BM_TimeStretchSpeed085)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TimeStretch125(benchmark::State& state) {
+  run(state, [](const pcm::AudioBuffer& b) { return codec::time_stretch_buffer(b, 1.25f); });
+}
+BENCHMARK(BM_TimeStretch125)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PitchShiftPlus2(benchmark::State& state) {
   run(state, [](const pcm::AudioBuffer& b) { return codec::pitch_shift_buffer(b, 2.0f); });

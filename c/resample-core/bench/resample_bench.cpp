@@ -49,10 +49,22 @@ void BM_ResampleToStereoMinute(benchmark::State& state) {
 }
 BENCHMARK(BM_ResampleToStereoMinute)->Unit(benchmark::kMillisecond);
 
+// Five cutoffs in turn, one more than the process keeps: every call builds a table.
 void BM_KernelBuild(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(resample::SincKernel::build(48000.0 / 44100.0));
+  const double ratios[] = {0.25, 0.5, 0.6, 0.7, 0.8};
+  std::size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(resample::SincKernel::build(ratios[next]));
+    next = (next + 1) % 5;
+  }
 }
 BENCHMARK(BM_KernelBuild)->Unit(benchmark::kMicrosecond);
+
+// The same ratio again: the kept table.
+void BM_KernelKept(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(resample::SincKernel::build(48000.0 / 44100.0));
+}
+BENCHMARK(BM_KernelKept)->Unit(benchmark::kMicrosecond);
 
 // Planning a selection at output frame 10^9 costs a few operations per binade.
 void BM_PlanSelectionAtOneBillion(benchmark::State& state) {

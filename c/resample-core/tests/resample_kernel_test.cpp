@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -38,6 +39,20 @@ TEST(SincKernel, CutoffComesFromTheSingleRoundedRatio) {
   EXPECT_EQ(resample::kernel_cutoff(48000.0 / 44100.0), 0.95f);
   const double down = 8000.0 / 48000.0;
   EXPECT_EQ(SincKernel::build(down)->cutoff(), resample::kernel_cutoff(down));
+}
+
+// A table is built once per cutoff: ratios that share a cutoff share it, and a
+// table pushed out by newer cutoffs comes back with the same values.
+TEST(SincKernel, TablesAreBuiltOncePerCutoff) {
+  const auto a = SincKernel::build(48000.0 / 44100.0), b = SincKernel::build(96000.0 / 44100.0);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->row(0), b->row(0));  // both cut off at 0.95
+  const std::vector<float> first(a->row(0), a->row(0) + 256 * 256);
+  for (double r : {0.3, 0.4, 0.5, 0.6, 0.7}) ASSERT_TRUE(SincKernel::build(r));
+  const auto again = SincKernel::build(48000.0 / 44100.0);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(std::memcmp(first.data(), again->row(0), first.size() * sizeof(float)), 0);
+  EXPECT_NE(SincKernel::build(0.5)->row(0), again->row(0));
 }
 
 TEST(SincKernel, RowsHoldTheReversedWindowedSincGrid) {

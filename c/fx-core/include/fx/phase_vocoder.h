@@ -1,8 +1,9 @@
 #pragma once
 // Offline time stretch of one channel without changing its pitch: STFT with
 // phase propagation locked to the spectral peaks and weighted overlap-add,
-// normalised by the summed squared window. Frames reuse the vocoder's own buffers and one FFT plan; not
-// for the audio thread (push and finish grow their output).
+// normalised by the summed squared window. Frames reuse the vocoder's own
+// buffers and one FFT plan; not for the audio thread (push and finish grow
+// their output).
 
 #include <cstdint>
 #include <memory>
@@ -49,8 +50,8 @@ class PhaseVocoder {
   std::uint64_t analysis_hop_;
   std::shared_ptr<const fft::Radix2Plan> plan_;  // immutable: copies share it
   std::vector<float> window_;
-  std::vector<float> omega_;    // 2πk/N per bin
-  std::vector<float> re_, im_;  // the frame being processed
+  std::vector<float> omega_;              // 2πk/N per bin
+  std::vector<float> re_, im_;            // the frame being processed
   std::vector<float> magnitude_, phase_;  // its analysis, per bin
   std::vector<std::size_t> peak_bins_;    // its local maxima, ascending
   std::vector<float> prev_phase_;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,13 +40,16 @@ __int128 floor_to_i128(double x) noexcept;
 
 class SincKernel {
  public:
-  // Builds the table for a conversion at `ratio` (target / source). Nothing when the
-  // table cannot be allocated. [worker]
+  // The table for a conversion at `ratio` (target / source), built once per
+  // cutoff for the last few cutoffs used in the process. Nothing when the table
+  // cannot be allocated. [any thread]
   static std::optional<SincKernel> build(double ratio);
 
   float cutoff() const noexcept { return cutoff_; }
   // Row `phase` (0..255): 256 taps; tap i weighs source frame base + i.
-  const float* row(std::uint32_t phase) const noexcept { return table_.data() + phase * kSincTaps; }
+  const float* row(std::uint32_t phase) const noexcept {
+    return table_->data() + phase * kSincTaps;
+  }
 
   // K(n, p) = Σ x[i] × row_p[i] over the 256 taps, single precision; `x` points at
   // source frame n. [any thread]
@@ -74,7 +78,8 @@ class SincKernel {
     void (*rows2)(const float*, const float*, const float*, const float*,
                   float*) noexcept = nullptr;
   } sums_;
-  std::vector<float> table_;  // row-major: phase × 256 + tap
+  // Row-major (phase × 256 + tap), shared with every kernel of the same cutoff.
+  std::shared_ptr<const std::vector<float>> table_;
 };
 
 }  // namespace resample

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 
 #include "base/saturate.h"
@@ -37,23 +39,22 @@ KernelPoint kernel_point(double position) noexcept {
   return point;
 }
 
-std::optional<SincKernel> SincKernel::build(double ratio) {
+namespace {
+
+// The table for one cutoff, computed in single precision; nothing when it cannot
+// be allocated.
+std::shared_ptr<const std::vector<float>> computed_table(float cutoff) {
   constexpr std::size_t kPoints = kSincTaps * kSincPhases;  // M = 65,536
-  SincKernel kernel;
-  const detail::KernelSumSet sums = detail::select_kernel_sums();
-  kernel.sums_ = {sums.one, sums.two, sums.four, sums.rows, sums.rows2};
-  kernel.cutoff_ = kernel_cutoff(ratio);
   std::vector<float> y;
+  auto table = std::make_shared<std::vector<float>>();
   try {
     y.resize(kPoints);
-    kernel.table_.resize(kPoints);
+    table->resize(kPoints);
   } catch (const std::bad_alloc&) {
-    return std::nullopt;
+    return nullptr;
   }
-  // The whole table is computed in single precision.
   constexpr float kPi = 3.14159265358979323846f;
   const float points = static_cast<float>(kPoints);
-  const float cutoff = kernel.cutoff_;
   float sum = 0.0f;
   for (std::size_t k = 0; k < kPoints; ++k) {
     const float kf = static_cast<float>(k);
@@ -68,7 +69,49 @@ std::optional<SincKernel> SincKernel::build(double ratio) {
   const float norm = sum / static_cast<float>(kSincPhases);
   for (std::size_t p = 0; p < kSincPhases; ++p)
     for (std::size_t i = 0; i < kSincTaps; ++i)
-      kernel.table_[p * kSincTaps + i] = y[kSincPhases * i + (kSincPhases - 1 - p)] / norm;
+      (*table)[p * kSincTaps + i] = y[kSincPhases * i + (kSincPhases - 1 - p)] / norm;
+  return table;
+}
+
+// The tables of the last few cutoffs, shared by every converter in the process:
+// building one costs a millisecond and a half (65,536 sines and cosines), more
+// than converting a short window.
+std::shared_ptr<const std::vector<float>> table_for(float cutoff) {
+  struct Entry {
+    std::uint32_t bits;
+    std::shared_ptr<const std::vector<float>> table;
+  };
+  constexpr std::size_t kKept = 4;
+  static std::mutex mutex;
+  static std::vector<Entry> kept;
+  std::uint32_t bits;
+  std::memcpy(&bits, &cutoff, sizeof bits);
+  {
+    const std::lock_guard lock(mutex);
+    for (const Entry& e : kept)
+      if (e.bits == bits) return e.table;
+  }
+  auto table = computed_table(cutoff);
+  if (!table) return nullptr;
+  try {
+    const std::lock_guard lock(mutex);
+    if (kept.size() == kKept) kept.erase(kept.begin());
+    kept.push_back({bits, table});
+  } catch (const std::bad_alloc&) {
+    // Not kept: the next conversion at this cutoff builds it again.
+  }
+  return table;
+}
+
+}  // namespace
+
+std::optional<SincKernel> SincKernel::build(double ratio) {
+  SincKernel kernel;
+  const detail::KernelSumSet sums = detail::select_kernel_sums();
+  kernel.sums_ = {sums.one, sums.two, sums.four, sums.rows, sums.rows2};
+  kernel.cutoff_ = kernel_cutoff(ratio);
+  kernel.table_ = table_for(kernel.cutoff_);
+  if (!kernel.table_) return std::nullopt;
   return kernel;
 }
 

@@ -164,8 +164,7 @@ std::uint64_t refine(GrainSearch& search, std::uint64_t pos, std::uint64_t lo, s
 // positions would round every continuation the same way on a steady tone (for
 // 440 Hz at 44.1 kHz and 1.25×, a quarter of a frame per grain), and the chain
 // would add those errors up into a pitch error of about a cent.
-double vertex_offset(GrainSearch& search, std::uint64_t pos, std::uint64_t lo,
-                     std::uint64_t hi) {
+double vertex_offset(GrainSearch& search, std::uint64_t pos, std::uint64_t lo, std::uint64_t hi) {
   if (pos <= lo || pos >= hi) return 0.0;
   const double before = search.score(pos - 1, 1), at = search.score(pos, 1),
                after = search.score(pos + 1, 1);

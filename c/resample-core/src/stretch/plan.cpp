@@ -129,8 +129,9 @@ FrameSpan window_support(const WsolaProfile& profile, const StretchWindow& w, st
     s.start = w.source_start;
     // Grains past the end read the span mirrored back from its end; a grain
     // between two frames reads 17 beyond its last one.
-    s.end = std::min(w.source_end,
-                     saturating_add(w.source_start + *base::mul_div_floor(N * h, Ls, M), 2 * N + R + 17));
+    s.end = std::min(
+        w.source_end,
+        saturating_add(w.source_start + *base::mul_div_floor(N * h, Ls, M), 2 * N + R + 17));
   }
   // The raw-source edge blends read the first and last E frames of the span.
   if (x < E) {

@@ -6,11 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -696,7 +695,6 @@ TEST_F(HostedPluginTest, SavedStateIsRestoredAtCreation) {
   // The state arrives before the plug-in is activated.
   EXPECT_EQ(p.events({Event::ComponentSetState, Event::SetupProcessing}),
             (std::vector<Event>{Event::ComponentSetState, Event::SetupProcessing}));
-
 }
 
 TEST_F(HostedPluginTest, ARefusedSavedStateGivesTheDefaultsAndIsWrittenBackUntilChanged) {
@@ -711,8 +709,8 @@ TEST_F(HostedPluginTest, ARefusedSavedStateGivesTheDefaultsAndIsWrittenBackUntil
   };
   const Case cases[] = {
       {"the host sets a parameter",
-       R"({"component_state": "fresh", "component_set_state": "internal_error"})", "ZnJlc2g=",
-       [](HostedPlugin& p) { ASSERT_TRUE(p.set_param_normalized(1, 0.5)); }},
+       R"({"component_state": "fresh", "component_set_state": "internal_error"})",
+       "ZnJlc2g=", [](HostedPlugin& p) { ASSERT_TRUE(p.set_param_normalized(1, 0.5)); }},
       {"the plug-in's own editor changes it",
        R"({"controller": "single", "component_state": "fresh", "params_in_state": true,
            "parameters": [{"id": 1, "value": 0.25}], "component_set_state": "internal_error"})",
@@ -759,7 +757,8 @@ TEST_F(HostedPluginTest, ARefusedSavedStateGivesTheDefaultsAndIsWrittenBackUntil
   // A state that restores gives no notice and nothing kept.
   Plugin willing = load(R"({"component_state": "fresh"})");
   HostedPlugin::Options options;
-  options.saved_state = PluginStateBytes{std::vector<std::uint8_t>{'o', 'l', 'd'}, std::nullopt, true};
+  options.saved_state =
+      PluginStateBytes{std::vector<std::uint8_t>{'o', 'l', 'd'}, std::nullopt, true};
   auto plugin = open(willing, std::move(options));
   ASSERT_TRUE(plugin);
   EXPECT_FALSE((*plugin)->state_notice());

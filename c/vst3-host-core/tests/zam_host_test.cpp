@@ -1,6 +1,7 @@
 // Hosted instances of real, independently written plug-ins: Debian's zam-plugins.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,8 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 #include "testing/signals.h"
 #include "vst3host/hosted_plugin.h"
@@ -174,7 +173,8 @@ std::string standard_error_of(F&& f) {
   std::string text;
   char buffer[4096];
   ::lseek(file, 0, SEEK_SET);
-  for (ssize_t n; (n = ::read(file, buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+  for (ssize_t n; (n = ::read(file, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, std::size_t(n));
   ::close(file);
   return text;
 }
@@ -216,9 +216,9 @@ TEST_F(ZamHost, AStateThePluginRefusesLeavesItAtItsDefaultsAndIsSavedAgain) {
   auto classes = inspect_bundle("/usr/lib/vst3/ZamAutoSat.vst3").value();
   HostedPlugin::Options options;
   options.saved_state = std::move(*decoded);
-  auto reopened = HostedPlugin::create(SharedModule::load(classes[0].module_path).value(),
-                                       classes[0], "Tamblin", {48000, 512, false},
-                                       std::move(options));
+  auto reopened =
+      HostedPlugin::create(SharedModule::load(classes[0].module_path).value(), classes[0],
+                           "Tamblin", {48000, 512, false}, std::move(options));
   ASSERT_TRUE(reopened) << to_string(reopened.error());
   ASSERT_TRUE((*reopened)->state_notice());
   EXPECT_NE(to_string(*(*reopened)->state_notice()).find("IComponent::setState"),

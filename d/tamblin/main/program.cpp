@@ -10,8 +10,7 @@
 #include "main/run_window.h"
 #include "tamblin_shell/program_entry.h"
 
-extern "C" __attribute__((visibility("default"))) int tamblin_program_main(int argc,
-                                                                           char** argv) {
+extern "C" __attribute__((visibility("default"))) int tamblin_program_main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   return tamblin::shell::run_program(
       args, std::cout, std::cerr,

@@ -79,12 +79,14 @@ std::expected<std::unique_ptr<HostedPlugin>, Vst3HostError> HostedPlugin::create
     return block ? std::optional<std::span<const std::uint8_t>>(*block) : std::nullopt;
   };
   SavedPluginState record = SavedPluginState::from_blocks(
-      p.descriptor_.uid, saved.component ? std::span<const std::uint8_t>(*saved.component)
-                                         : std::span<const std::uint8_t>(),
+      p.descriptor_.uid,
+      saved.component ? std::span<const std::uint8_t>(*saved.component)
+                      : std::span<const std::uint8_t>(),
       span_of(saved.controller));
   auto started = p.capture_state();
   p.kept_ = std::make_shared<KeptState>(
-      std::move(record), started ? std::optional<SavedPluginState>(std::move(*started)) : std::nullopt);
+      std::move(record),
+      started ? std::optional<SavedPluginState>(std::move(*started)) : std::nullopt);
   p.state_notice_ = std::move(refusal);
   return plugin;
 }
@@ -176,8 +178,9 @@ std::expected<std::unique_ptr<HostedPlugin>, Vst3HostError> HostedPlugin::create
   auto events = HostEventList::create(kHostEventCapacity);
   if (!events) return std::unexpected(std::move(events.error()));
   p.event_list_ = std::move(*events);
-  auto dropped_parameters = OutputParameterChanges::create(
-      HostParameterChanges::kQueueCount, HostParameterChanges::kQueueCount * HostParamQueue::kCapacity);
+  auto dropped_parameters =
+      OutputParameterChanges::create(HostParameterChanges::kQueueCount,
+                                     HostParameterChanges::kQueueCount * HostParamQueue::kCapacity);
   if (!dropped_parameters) return std::unexpected(std::move(dropped_parameters.error()));
   p.dropped_parameters_ = std::move(*dropped_parameters);
   auto dropped_events = OutputEventList::create(kHostEventCapacity, 0, 0);

@@ -9,9 +9,9 @@
 
 #include "com/component_handler.h"
 #include "com/events.h"
-#include "com/params.h"
 #include "com/outputevents.h"
 #include "com/outputparams.h"
+#include "com/params.h"
 #include "runtime/automation.h"
 #include "runtime/capture.h"
 #include "runtime/eventinput.h"

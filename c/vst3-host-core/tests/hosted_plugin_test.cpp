@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -694,15 +695,74 @@ TEST_F(HostedPluginTest, SavedStateIsRestoredAtCreation) {
   // The state arrives before the plug-in is activated.
   EXPECT_EQ(p.events({Event::ComponentSetState, Event::SetupProcessing}),
             (std::vector<Event>{Event::ComponentSetState, Event::SetupProcessing}));
+}
 
-  Plugin refusing = load(R"({"component_set_state": "false"})");
-  HostedPlugin::Options bad;
-  bad.saved_state = PluginStateBytes{std::vector<std::uint8_t>{}, std::nullopt, true};
-  EXPECT_EQ(error_of(open(refusing, std::move(bad))),
-            "VST3 ABI call `IComponent::setState` failed with status 1");
-  EXPECT_EQ(refusing.calls().component_terminate, 1);
-  EXPECT_EQ(refusing.calls().controller_terminate, 1);
-  EXPECT_EQ(refusing.calls().components_alive + refusing.calls().controllers_alive, 0);
+TEST_F(HostedPluginTest, ARefusedSavedStateGivesTheDefaultsAndIsWrittenBackUntilChanged) {
+  // A plug-in whose setState refuses every state (status 4): the instance is still
+  // created, afresh and at its defaults, and says why; its captures keep handing out the
+  // saved bytes ("old", "c") until its state changes.
+  struct Case {
+    const char* name;
+    const char* config;
+    std::string defaults;  // the component block of the fresh instance, base64
+    std::function<void(HostedPlugin&)> change;
+  };
+  const Case cases[] = {
+      {"the host sets a parameter",
+       R"({"component_state": "fresh", "component_set_state": "internal_error"})",
+       "ZnJlc2g=", [](HostedPlugin& p) { ASSERT_TRUE(p.set_param_normalized(1, 0.5)); }},
+      {"the plug-in's own editor changes it",
+       R"({"controller": "single", "component_state": "fresh", "params_in_state": true,
+           "parameters": [{"id": 1, "value": 0.25}], "component_set_state": "internal_error"})",
+       "", [](HostedPlugin& p) { p.controller()->setParamNormalized(1, 0.75); }},
+      {"a state is applied",
+       R"({"component_state": "fresh", "component_set_state": "internal_error"})", "",
+       [](HostedPlugin& p) {
+         (void)p.apply_saved_state({p.descriptor().uid, "bmV3", ""});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Plugin refusing = load(c.config);
+    HostedPlugin::Options options;
+    options.saved_state = PluginStateBytes{std::vector<std::uint8_t>{'o', 'l', 'd'},
+                                           std::vector<std::uint8_t>{'c'}, false};
+    auto plugin = open(refusing, std::move(options));
+    ASSERT_TRUE(plugin) << error_of(plugin);
+    HostedPlugin& p = **plugin;
+    ASSERT_TRUE(p.state_notice());
+    EXPECT_EQ(to_string(*p.state_notice()),
+              "VST3 ABI call `IComponent::setState` failed with status 4");
+    // The refused attempt was torn down before the fresh instance was made.
+    EXPECT_EQ(refusing.calls().component_terminate, 1);
+    EXPECT_EQ(refusing.calls().components_alive, 1);
+    EXPECT_TRUE(p.processing());
+
+    const auto kept = p.capture_state();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->component, "b2xk");
+    EXPECT_EQ(kept->controller, "Yw==");
+    EXPECT_EQ(p.replacement_source()->capture_state().value().component, "b2xk");
+    EXPECT_TRUE(p.keeps_refused_state());
+
+    c.change(p);
+    const auto live = p.capture_state();
+    ASSERT_TRUE(live);
+    EXPECT_NE(live->component, "b2xk");
+    if (!c.defaults.empty()) EXPECT_EQ(live->component, c.defaults);
+    EXPECT_FALSE(p.keeps_refused_state());
+    EXPECT_NE(p.replacement_source()->capture_state().value().component, "b2xk");
+  }
+
+  // A state that restores gives no notice and nothing kept.
+  Plugin willing = load(R"({"component_state": "fresh"})");
+  HostedPlugin::Options options;
+  options.saved_state =
+      PluginStateBytes{std::vector<std::uint8_t>{'o', 'l', 'd'}, std::nullopt, true};
+  auto plugin = open(willing, std::move(options));
+  ASSERT_TRUE(plugin);
+  EXPECT_FALSE((*plugin)->state_notice());
+  EXPECT_FALSE((*plugin)->keeps_refused_state());
 }
 
 }  // namespace

@@ -179,10 +179,19 @@ TEST_F(MasterInsertTest, TheSavedStateIsRestoredStrictly) {
   for (const char* answer : {"not_implemented", "false"}) {
     const auto bundle =
         master_bundle(master_config(std::string(R"(, "component_set_state": ")") + answer + "\""));
+    // A refused state leaves the insert at its defaults, says why, and keeps the saved
+    // text for the session to write back.
     auto refused = open_master_insert_at(bundle, "Tamblin", kPlayback, "AQAAAHs=");
-    EXPECT_EQ(error_of(refused).rfind("VST3 ABI call `IComponent::setState` failed with status", 0),
+    ASSERT_TRUE(refused) << error_of(refused) << answer;
+    ASSERT_TRUE(refused->plugin->state_notice()) << answer;
+    EXPECT_EQ(to_string(*refused->plugin->state_notice())
+                  .rfind("VST3 ABI call `IComponent::setState` failed with status", 0),
               0u)
         << answer;
+    EXPECT_EQ(refused->plugin->capture_state().value().component, "AQAAAHs=") << answer;
+    auto slot = load_master_insert_slot(std::move(*refused), 48000);
+    ASSERT_TRUE(slot) << error_of(slot);
+    EXPECT_EQ(slot->state_text(), "AQAAAHs=") << answer;
   }
 }
 

@@ -117,9 +117,57 @@ TEST_F(RenderTest, SubBlocksFollowThePreparedBlockAndTheTransportAdvances) {
     EXPECT_EQ(records[i].inputs, 1);
     EXPECT_FALSE(records[i].parameters_given);  // nothing to change: no object at all
     EXPECT_FALSE(records[i].events_given);
-    EXPECT_FALSE(records[i].output_events_given);
+    // Output lists are passed even with no capture configured.
+    EXPECT_TRUE(records[i].output_parameters_given);
+    EXPECT_TRUE(records[i].output_events_given);
   }
   EXPECT_EQ(left, filled(10000, 0.5f));  // passed through
+}
+
+TEST_F(RenderTest, WithoutACaptureOutputIsTakenAndDroppedAfterEveryCall) {
+  // A plug-in that writes output in every call, hosted without any capture, and with a
+  // capture of parameters only (its events still need somewhere to go).
+  Plugin p = load(R"({"event_outputs": 1, "process": {
+      "output_events": [{"offset": 3}],
+      "output_points": [{"id": 9, "offset": 7, "value": 0.5}, {"id": 9, "offset": 2, "value": 0.25}]}})");
+  struct Case {
+    const char* name;
+    OutputCaptureConfig capture;
+    bool points_completed;
+  };
+  const Case cases[] = {{"no capture", {}, false}, {"parameters only", {{}, 0, 0, 0, 4, 64}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostedPlugin::Options options;
+    options.output_capture = c.capture;
+    auto plugin = host(p, std::move(options));
+    ASSERT_TRUE(plugin);
+    auto left = filled(10000, 0.0f), right = filled(10000, 0.0f);
+    const std::size_t first = p.calls().process_calls;
+    testing_support::AllocationCounter counter;
+    for (int chunk = 0; chunk < 3; ++chunk) ASSERT_TRUE(plugin->bounce(left, right, std::nullopt));
+    counter.pause();
+    EXPECT_EQ(counter.allocations(), 0u);
+    const auto records = since(p, first);
+    ASSERT_EQ(records.size(), 9u);
+    for (const ProcessRecord& r : records) {
+      EXPECT_TRUE(r.output_parameters_given);
+      EXPECT_TRUE(r.output_events_given);
+      EXPECT_EQ(r.point_results[0], kResultOk);
+      EXPECT_EQ(r.point_results[1], kResultOk);
+      // The earlier point goes first: the list holds this call's points alone.
+      EXPECT_EQ(r.point_indices[0], 0);
+      EXPECT_EQ(r.point_indices[1], 0);
+      // The event bus is not active without an event capture: refused, never kept.
+      EXPECT_EQ(r.event_results[0], kInvalidArgument);
+    }
+    auto output = plugin->completed_output();
+    EXPECT_EQ(output.has_value(), c.points_completed);
+    if (output) {
+      EXPECT_TRUE(output->events.empty());
+      EXPECT_EQ(output->points.size(), 6u);  // the last chunk's three calls, two each
+    }
+  }
 }
 
 TEST_F(RenderTest, TransportsAreMadeSafeAndNoneStandsStill) {

@@ -1,10 +1,15 @@
 // Hosted instances of real, independently written plug-ins: Debian's zam-plugins.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "testing/signals.h"
 #include "vst3host/hosted_plugin.h"
@@ -148,6 +153,77 @@ TEST_F(ZamHost, BouncesASineInRealTimeBlocksAndOffline) {
   ASSERT_TRUE(r) << to_string(r.error());
   EXPECT_EQ(percent.load(), 100u);
   expect_processed(samples, input);
+}
+
+// Everything the process writes to its standard error while `f` runs (the plug-ins'
+// assertions are printed there).
+template <class F>
+std::string standard_error_of(F&& f) {
+  std::fflush(stderr);
+  char path[] = "/tmp/zam-stderr-XXXXXX";
+  const int file = ::mkstemp(path);
+  if (file < 0) return "(no temporary file)";
+  ::unlink(path);
+  const int saved = ::dup(2);
+  ::dup2(file, 2);
+  f();
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  std::string text;
+  char buffer[4096];
+  ::lseek(file, 0, SEEK_SET);
+  for (ssize_t n; (n = ::read(file, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, std::size_t(n));
+  ::close(file);
+  return text;
+}
+
+TEST_F(ZamHost, TwoSecondsOfBlocksMeetNoAssertionAboutMissingOutputLists) {
+  // DPF plug-ins write their meters through the output parameter changes on every block
+  // and assert when the host passes none.
+  Opened opened = host("ZamComp.vst3");
+  ASSERT_TRUE(opened.plugin) << opened.error;
+  const std::vector<float> sine = testing_support::sine(440, 48000, 96000, 0.5);
+  std::vector<float> left = sine, right = sine;
+  bool ok = true;
+  const std::string printed = standard_error_of([&] {
+    HostTransport transport{48000, 120, 0, 0.0, 4, 4, true};
+    for (std::size_t at = 0; at < left.size() && ok; at += 512) {
+      const std::size_t n = std::min<std::size_t>(512, left.size() - at);
+      ok = opened.plugin
+               ->bounce(std::span(left).subspan(at, n), std::span(right).subspan(at, n), transport)
+               .has_value();
+      transport.position_samples += static_cast<std::int64_t>(n);
+    }
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(printed.find("assertion"), std::string::npos) << printed.substr(0, 400);
+  EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float v) { return std::isfinite(v); }));
+}
+
+TEST_F(ZamHost, AStateThePluginRefusesLeavesItAtItsDefaultsAndIsSavedAgain) {
+  // ZamAutoSat writes a one-byte state that its own setState refuses.
+  if (!fs::exists("/usr/lib/vst3/ZamAutoSat.vst3")) GTEST_SKIP() << "no ZamAutoSat";
+  Opened first = host("ZamAutoSat.vst3");
+  ASSERT_TRUE(first.plugin) << first.error;
+  auto saved = first.plugin->capture_state();
+  ASSERT_TRUE(saved) << to_string(saved.error());
+  auto decoded = decode_saved_state(first.plugin->descriptor().uid, *saved, true);
+  ASSERT_TRUE(decoded);
+  ASSERT_FALSE(first.plugin->apply_state(*decoded)) << "ZamAutoSat now takes its own state";
+
+  auto classes = inspect_bundle("/usr/lib/vst3/ZamAutoSat.vst3").value();
+  HostedPlugin::Options options;
+  options.saved_state = std::move(*decoded);
+  auto reopened =
+      HostedPlugin::create(SharedModule::load(classes[0].module_path).value(), classes[0],
+                           "Tamblin", {48000, 512, false}, std::move(options));
+  ASSERT_TRUE(reopened) << to_string(reopened.error());
+  ASSERT_TRUE((*reopened)->state_notice());
+  EXPECT_NE(to_string(*(*reopened)->state_notice()).find("IComponent::setState"),
+            std::string::npos);
+  EXPECT_EQ((*reopened)->capture_state().value(), *saved);
 }
 
 }  // namespace

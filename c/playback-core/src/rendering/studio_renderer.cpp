@@ -341,8 +341,8 @@ void StudioRenderer::plain_road(std::span<float> left, std::span<float> right) n
       mixed.right += g * s.right;
       // A sample that is not a number never becomes the peak.
       if (j < track_peaks_.size())
-        track_peaks_[j] =
-            std::max(track_peaks_[j], std::fabs(g) * std::max(std::fabs(s.left), std::fabs(s.right)));
+        track_peaks_[j] = std::max(track_peaks_[j],
+                                   std::fabs(g) * std::max(std::fabs(s.left), std::fabs(s.right)));
     });
     const float m = mix_.master_gain.step();
     const float e = static_cast<float>(edge_fade_gain());

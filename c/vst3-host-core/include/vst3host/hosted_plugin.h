@@ -81,8 +81,10 @@ class HostedPlugin final : public OfflineProcessor {
   };
 
   // Creates, initialises, connects, optionally restores and prepares an instance of
-  // the descriptor's class. On failure everything created so far is torn down.
-  // [ui thread]
+  // the descriptor's class. On failure everything created so far is torn down. A saved
+  // state the plug-in refuses costs nothing but the state: the instance is created
+  // afresh at its defaults, the refusal is its state_notice, and its captures write
+  // the saved state back until that state is changed (KeptState). [ui thread]
   static std::expected<std::unique_ptr<HostedPlugin>, Vst3HostError> create(
       std::shared_ptr<SharedModule> module, PluginDescriptor descriptor, std::string host_name,
       ProcessConfig config, Options options);
@@ -193,9 +195,18 @@ class HostedPlugin final : public OfflineProcessor {
   }
   const std::vector<EventBusInfo>& event_input_infos() const noexcept { return event_input_infos_; }
   const OutputCaptureState& output_capture() const noexcept { return capture_; }
+  // Why the saved state given at creation was not restored (the plug-in refused it);
+  // none when it was, or when none was given.
+  const std::optional<Vst3HostError>& state_notice() const noexcept { return state_notice_; }
+  // Whether captures still write back the refused saved state.
+  bool keeps_refused_state() const noexcept { return kept_ && kept_->kept(); }
 
  private:
   HostedPlugin();
+  // The creation itself; `refusal` receives the error when applying `saved` failed.
+  static std::expected<std::unique_ptr<HostedPlugin>, Vst3HostError> create_instance(
+      std::shared_ptr<SharedModule> module, PluginDescriptor descriptor, std::string host_name,
+      ProcessConfig config, Options options, std::optional<Vst3HostError>* refusal);
   void release_plugin() noexcept;
   std::expected<void, Vst3HostError> prepare_stopped(double rate, std::uint32_t block);
   // The chunk renderer, the process call of one sub-block and the prepared-state check.
@@ -225,7 +236,14 @@ class HostedPlugin final : public OfflineProcessor {
   std::optional<EventInputSelection> event_inputs_;
   std::vector<EventBusInfo> event_input_infos_;
   OutputCaptureState capture_;
+  // The output objects every process call gets where the capture configures none
+  // (plug-ins may write output unasked, and some assert on a null list): what they
+  // hold is dropped after each call. 256 queues of 32 points, 256 events.
+  vst3::abi::ComPtr<vst3::abi::IParameterChanges> dropped_parameters_;
+  vst3::abi::ComPtr<vst3::abi::IEventList> dropped_events_;
   std::shared_ptr<ReplacementSource> replacement_;
+  std::shared_ptr<KeptState> kept_;
+  std::optional<Vst3HostError> state_notice_;
   std::shared_ptr<SharedModule> module_;
 
   double prepared_rate_ = 0.0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,13 +68,38 @@ std::expected<void, Vst3HostError> apply_plugin_state(const PluginStateBytes& st
                                                       vst3::abi::IEditController* controller,
                                                       bool controller_is_separate);
 
+// The saved state a plug-in refused when its instance was created (the instance then
+// starts at its defaults): every capture writes it back instead of the live state
+// while the instance still holds the state it started with, so a refusal never loses
+// a preset. Once a capture finds the live state changed, or the host changes it, the
+// kept state is dropped for good. Shared by the instance and its replacement source.
+class KeptState {
+ public:
+  // `started`: the instance's state right after it was created at its defaults; none
+  // when it could not be read (then only a change the host makes drops the kept state).
+  KeptState(SavedPluginState saved, std::optional<SavedPluginState> started);
+  // The kept state while it stands, else `live`. [ui thread]
+  SavedPluginState choose(SavedPluginState live);
+  // The host changed the instance's state (a parameter set, a state applied). [ui thread]
+  void drop() noexcept;
+  bool kept() const noexcept;
+
+ private:
+  mutable std::mutex lock_;
+  SavedPluginState saved_;
+  std::optional<SavedPluginState> started_;
+  bool dropped_ = false;
+};
+
 // A shared record through which others capture an instance's state while it lives;
 // retired (emptied) when the instance is torn down.
 class ReplacementSource {
  public:
-  // `separate_controller` is null unless the controller is an object of its own.
+  // `separate_controller` is null unless the controller is an object of its own;
+  // `kept` is the instance's kept state, when it refused the saved one.
   ReplacementSource(std::string class_uid, vst3::abi::ComPtr<vst3::abi::IComponent> component,
-                    vst3::abi::ComPtr<vst3::abi::IEditController> separate_controller);
+                    vst3::abi::ComPtr<vst3::abi::IEditController> separate_controller,
+                    std::shared_ptr<KeptState> kept = nullptr);
   ~ReplacementSource();
   ReplacementSource(const ReplacementSource&) = delete;
   ReplacementSource& operator=(const ReplacementSource&) = delete;

@@ -5,6 +5,8 @@
 #include "com/component_handler.h"
 #include "com/events.h"
 #include "com/host_application.h"
+#include "com/outputevents.h"
+#include "com/outputparams.h"
 #include "com/params.h"
 #include "com/stream.h"
 #include "runtime/automation.h"
@@ -57,6 +59,41 @@ std::expected<std::unique_ptr<HostedPlugin>, Vst3HostError> HostedPlugin::create
 std::expected<std::unique_ptr<HostedPlugin>, Vst3HostError> HostedPlugin::create(
     std::shared_ptr<SharedModule> module, PluginDescriptor descriptor, std::string host_name,
     ProcessConfig config, Options options) {
+  if (!options.saved_state)
+    return create_instance(std::move(module), std::move(descriptor), std::move(host_name), config,
+                           std::move(options), nullptr);
+  const PluginStateBytes saved = *options.saved_state;
+  Options fresh = options;
+  fresh.saved_state.reset();
+  std::optional<Vst3HostError> refusal;
+  auto restored =
+      create_instance(module, descriptor, host_name, config, std::move(options), &refusal);
+  if (restored || !refusal) return restored;
+  // The refused attempt is gone (torn down) before the fresh instance is made: whatever
+  // the plug-in half took of the state does not reach the defaults.
+  auto plugin = create_instance(std::move(module), std::move(descriptor), std::move(host_name),
+                                config, std::move(fresh), nullptr);
+  if (!plugin) return plugin;
+  HostedPlugin& p = **plugin;
+  const auto span_of = [](const std::optional<std::vector<std::uint8_t>>& block) {
+    return block ? std::optional<std::span<const std::uint8_t>>(*block) : std::nullopt;
+  };
+  SavedPluginState record = SavedPluginState::from_blocks(
+      p.descriptor_.uid,
+      saved.component ? std::span<const std::uint8_t>(*saved.component)
+                      : std::span<const std::uint8_t>(),
+      span_of(saved.controller));
+  auto started = p.capture_state();
+  p.kept_ = std::make_shared<KeptState>(
+      std::move(record),
+      started ? std::optional<SavedPluginState>(std::move(*started)) : std::nullopt);
+  p.state_notice_ = std::move(refusal);
+  return plugin;
+}
+
+std::expected<std::unique_ptr<HostedPlugin>, Vst3HostError> HostedPlugin::create_instance(
+    std::shared_ptr<SharedModule> module, PluginDescriptor descriptor, std::string host_name,
+    ProcessConfig config, Options options, std::optional<Vst3HostError>* refusal) {
   // Everything that can be refused without the plug-in is checked before any of its
   // objects exists.
   auto class_id = parse_class_uid(descriptor.uid);
@@ -141,6 +178,14 @@ std::expected<std::unique_ptr<HostedPlugin>, Vst3HostError> HostedPlugin::create
   auto events = HostEventList::create(kHostEventCapacity);
   if (!events) return std::unexpected(std::move(events.error()));
   p.event_list_ = std::move(*events);
+  auto dropped_parameters =
+      OutputParameterChanges::create(HostParameterChanges::kQueueCount,
+                                     HostParameterChanges::kQueueCount * HostParamQueue::kCapacity);
+  if (!dropped_parameters) return std::unexpected(std::move(dropped_parameters.error()));
+  p.dropped_parameters_ = std::move(*dropped_parameters);
+  auto dropped_events = OutputEventList::create(kHostEventCapacity, 0, 0);
+  if (!dropped_events) return std::unexpected(std::move(dropped_events.error()));
+  p.dropped_events_ = std::move(*dropped_events);
   try {
     p.pending_edits_ = std::make_unique<PendingEdits>();
   } catch (const std::bad_alloc&) {
@@ -156,8 +201,10 @@ std::expected<std::unique_ptr<HostedPlugin>, Vst3HostError> HostedPlugin::create
   p.capture_ = std::move(*capture);
 
   if (options.saved_state) {
-    if (auto applied = p.apply_state(*options.saved_state); !applied)
+    if (auto applied = p.apply_state(*options.saved_state); !applied) {
+      if (refusal != nullptr) *refusal = applied.error();
       return std::unexpected(std::move(applied.error()));
+    }
     // What restoring announced is already taken care of by the preparation below.
     p.handler().clear_restart_flags(static_cast<std::uint32_t>(kIoChanged | kLatencyChanged));
   }
@@ -203,23 +250,31 @@ HostedPlugin::~HostedPlugin() {
   event_inputs_.reset();
   event_input_infos_.clear();
   capture_ = OutputCaptureState{};
+  dropped_parameters_.reset();
+  dropped_events_.reset();
   replacement_.reset();
+  kept_.reset();
   module_.reset();
 }
 
 std::expected<SavedPluginState, Vst3HostError> HostedPlugin::capture_state() {
-  return capture_plugin_state(descriptor_.uid, component_.get(),
-                              separate_ ? controller_.get() : nullptr);
+  auto live = capture_plugin_state(descriptor_.uid, component_.get(),
+                                   separate_ ? controller_.get() : nullptr);
+  if (live && kept_) return kept_->choose(std::move(*live));
+  return live;
 }
 
 std::expected<void, Vst3HostError> HostedPlugin::apply_state(const PluginStateBytes& state) {
-  return apply_plugin_state(state, component_.get(), controller_.get(), separate_);
+  auto applied = apply_plugin_state(state, component_.get(), controller_.get(), separate_);
+  // Whatever it took of the new state, the instance no longer holds its defaults.
+  if (kept_) kept_->drop();
+  return applied;
 }
 
 std::shared_ptr<ReplacementSource> HostedPlugin::replacement_source() {
   if (!replacement_)
     replacement_ = std::make_shared<ReplacementSource>(
-        descriptor_.uid, component_, separate_ ? controller_ : ComPtr<IEditController>{});
+        descriptor_.uid, component_, separate_ ? controller_ : ComPtr<IEditController>{}, kept_);
   return replacement_;
 }
 

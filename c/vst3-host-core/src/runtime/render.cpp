@@ -9,6 +9,8 @@
 
 #include "com/component_handler.h"
 #include "com/events.h"
+#include "com/outputevents.h"
+#include "com/outputparams.h"
 #include "com/params.h"
 #include "runtime/automation.h"
 #include "runtime/capture.h"
@@ -194,6 +196,23 @@ std::expected<void, Vst3HostError> HostedPlugin::process_call(const ClockPositio
     if (!opened) return std::unexpected(std::move(opened.error()));
     output = *opened;
   }
+  // Where the capture takes nothing, the plug-in still gets somewhere to write.
+  OutputParameterChanges* dropped_parameters = nullptr;
+  OutputEventList* dropped_events = nullptr;
+  if (output.parameters == nullptr) {
+    OutputParameterChanges& list = OutputParameterChanges::of(dropped_parameters_.get());
+    if (list.open(start, frames)) {
+      dropped_parameters = &list;
+      output.parameters = dropped_parameters_.get();
+    }
+  }
+  if (output.events == nullptr) {
+    OutputEventList& list = OutputEventList::of(dropped_events_.get());
+    if (list.open(start, frames)) {
+      dropped_events = &list;
+      output.events = dropped_events_.get();
+    }
+  }
   ProcessContext context = context_of(position, prepared_rate_);
   ProcessData data{};
   data.processMode = offline_ ? kOffline : kRealtime;
@@ -209,8 +228,10 @@ std::expected<void, Vst3HostError> HostedPlugin::process_call(const ClockPositio
   if (HostEventList::of(event_list_.get()).count() > 0) data.inputEvents = event_list_.get();
   data.outputEvents = output.events;
   data.processContext = &context;
-  if (const tresult r = processor_->process(&data); r != kResultOk)
-    return fail(Vst3HostError::AbiCallFailed{"IAudioProcessor::process", r});
+  const tresult r = processor_->process(&data);
+  if (dropped_parameters != nullptr) dropped_parameters->reset();
+  if (dropped_events != nullptr) dropped_events->reset();
+  if (r != kResultOk) return fail(Vst3HostError::AbiCallFailed{"IAudioProcessor::process", r});
   // A restart the plug-in requested while processing fails the call at once.
   return check_prepared();
 }

@@ -139,6 +139,25 @@ std::expected<void, Vst3HostError> apply_plugin_state(const PluginStateBytes& st
   return {};
 }
 
+KeptState::KeptState(SavedPluginState saved, std::optional<SavedPluginState> started)
+    : saved_(std::move(saved)), started_(std::move(started)) {}
+
+SavedPluginState KeptState::choose(SavedPluginState live) {
+  std::lock_guard lock(lock_);
+  if (!dropped_ && started_ && live != *started_) dropped_ = true;
+  return dropped_ ? live : saved_;
+}
+
+void KeptState::drop() noexcept {
+  std::lock_guard lock(lock_);
+  dropped_ = true;
+}
+
+bool KeptState::kept() const noexcept {
+  std::lock_guard lock(lock_);
+  return !dropped_;
+}
+
 struct ReplacementSource::State {
   struct Content {
     std::string class_uid;
@@ -147,13 +166,16 @@ struct ReplacementSource::State {
   };
   base::PoisonMutex lock;
   std::optional<Content> content;  // guarded by lock
+  std::shared_ptr<KeptState> kept;
 };
 
 ReplacementSource::ReplacementSource(std::string class_uid, ComPtr<IComponent> component,
-                                     ComPtr<IEditController> separate_controller)
+                                     ComPtr<IEditController> separate_controller,
+                                     std::shared_ptr<KeptState> kept)
     : state_(std::make_unique<State>()) {
   state_->content =
       State::Content{std::move(class_uid), std::move(component), std::move(separate_controller)};
+  state_->kept = std::move(kept);
 }
 
 ReplacementSource::~ReplacementSource() = default;
@@ -175,6 +197,7 @@ std::expected<SavedPluginState, Vst3HostError> ReplacementSource::capture_state(
   }
   if (!usable || !result)
     return std::unexpected(Vst3HostError{Vst3HostError::SharedProcessorUnavailable{}});
+  if (*result && state_->kept) return state_->kept->choose(std::move(**result));
   return std::move(*result);
 }
 

@@ -81,7 +81,8 @@ std::size_t differing(const Frame& a, const Frame& b, const Rect& r) {
       const std::uint32_t p = a.rgb[std::size_t{y} * a.width + x];
       const std::uint32_t q = b.rgb[std::size_t{y} * b.width + x];
       int d = 0;
-      for (int shift : {0, 8, 16}) d += std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF));
+      for (int shift : {0, 8, 16})
+        d += std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF));
       if (d > 60) ++n;
     }
   return n;
@@ -97,11 +98,13 @@ void keep_picture(const Frame& f, const std::string& name) {
   image.color_type = 2;
   image.rows.reserve(f.rgb.size() * 3);
   for (std::uint32_t p : f.rgb)
-    for (int shift : {16, 8, 0}) image.rows.push_back(static_cast<std::uint8_t>((p >> shift) & 0xFF));
+    for (int shift : {16, 8, 0})
+      image.rows.push_back(static_cast<std::uint8_t>((p >> shift) & 0xFF));
   image.compression = 1;
   if (auto png = ostrel::pictures::encode_png(image)) {
     std::ofstream out(std::string(folder) + "/" + name + ".png", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    out.write(reinterpret_cast<const char*>(png->data()),
+              static_cast<std::streamsize>(png->size()));
   }
 }
 
@@ -292,7 +295,8 @@ TEST(editor_texts, TheFrameSurfaceRunnerShowsTextsAndAStemMeter) {
   std::vector<float> left(512), right(512);
   const auto render = [&](int blocks) {
     for (int i = 0; i < blocks; ++i)
-      (void)in.engine().lock.with_lock([&] { in.engine().state.engine_process({}, {}, left, right); });
+      (void)in.engine().lock.with_lock(
+          [&] { in.engine().state.engine_process({}, {}, left, right); });
   };
   const auto shown = [&] {
     std::lock_guard lock(surface.mutex);

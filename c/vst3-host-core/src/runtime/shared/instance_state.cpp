@@ -28,6 +28,7 @@ std::expected<void, Vst3HostError> HostedPlugin::apply_saved_state(const SavedPl
   // once the plug-in has taken the new one; the generations stay moved on failure too.
   h.bump_midi_mapping_generation();
   if (event_inputs_) h.bump_io_generation();
+  if (kept_) kept_->drop();
   if (auto applied = apply_plugin_state(*state, component_.get(), controller_.get(), separate_);
       !applied)
     return applied;
@@ -48,6 +49,7 @@ std::expected<void, Vst3HostError> HostedPlugin::set_param_normalized(std::uint3
       return std::unexpected(Vst3HostError{Vst3HostError::AbiCallFailed{"setParamNormalized", r}});
   }
   pending_edits_->push(HostEdit{v, id, 0});
+  if (kept_) kept_->drop();
   return {};
 }
 

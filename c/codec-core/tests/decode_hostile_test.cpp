@@ -27,7 +27,9 @@ using Bytes = std::vector<unsigned char>;
 
 constexpr std::uint64_t kBudget = 300'000'000;  // bytes of address space
 
-void append(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+void append(Bytes& out, std::string_view text) {
+  out.insert(out.end(), text.begin(), text.end());
+}
 void le16(Bytes& out, std::uint16_t v) {
   for (int i = 0; i < 2; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }

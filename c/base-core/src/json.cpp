@@ -4,7 +4,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "json_utf8.h"
 
@@ -19,19 +22,153 @@ std::ostream& operator<<(std::ostream& os, const JsonError& e) {
   return os << e.text();
 }
 
-double Value::as_double() const {
-  const Number& n = std::get<Number>(data_);
-  switch (n.kind) {
-    case NumberKind::Unsigned:
-      return static_cast<double>(n.u);
-    case NumberKind::Signed:
-      return static_cast<double>(n.i);
+// ---------------------------------------------------------------------------
+// String
+
+namespace {
+struct StringBlock {
+  std::size_t size;
+  char* bytes() noexcept { return reinterpret_cast<char*>(this + 1); }
+};
+constexpr std::size_t kInlineBytes = sizeof(std::uintptr_t) - 1;
+static_assert(std::endian::native == std::endian::little, "inline text follows the tag byte");
+}  // namespace
+
+String::String(std::string_view text) {
+  if (text.empty()) return;
+  if (text.size() <= kInlineBytes) {
+    std::uintptr_t bits = (text.size() << 1) | 1u;
+    std::memcpy(reinterpret_cast<char*>(&bits) + 1, text.data(), text.size());
+    bits_ = bits;
+    return;
+  }
+  auto* block = static_cast<StringBlock*>(::operator new(sizeof(StringBlock) + text.size()));
+  block->size = text.size();
+  std::memcpy(block->bytes(), text.data(), text.size());
+  bits_ = reinterpret_cast<std::uintptr_t>(block);
+}
+
+String& String::operator=(const String& other) {
+  if (this != &other) *this = String(other);
+  return *this;
+}
+
+String& String::operator=(String&& other) noexcept {
+  if (this != &other) {
+    release();
+    bits_ = std::exchange(other.bits_, 0);
+  }
+  return *this;
+}
+
+std::string_view String::view() const noexcept {
+  if (bits_ == 0) return {};
+  if ((bits_ & 1) != 0)
+    return {reinterpret_cast<const char*>(&bits_) + 1, static_cast<std::size_t>((bits_ >> 1) & 7u)};
+  auto* block = reinterpret_cast<StringBlock*>(bits_);
+  return {block->bytes(), block->size};
+}
+
+void String::release() noexcept {
+  if (bits_ != 0 && (bits_ & 1) == 0) ::operator delete(reinterpret_cast<StringBlock*>(bits_));
+  bits_ = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Value
+
+Value::Value(const Value& other) : meta_(other.meta_), column_(other.column_), bits_(0) {
+  switch (other.kind()) {
+    case Kind::String:
+      new (&string_) String(other.string_);
+      break;
+    case Kind::Array:
+      new (&array_) Array(other.array_);
+      break;
+    case Kind::Object:
+      new (&object_) Object(other.object_);
+      break;
     default:
-      return n.d;
+      bits_ = other.bits_;
   }
 }
 
-Value& Value::set(std::string key, Value v) {
+Value::Value(Value&& other) noexcept : bits_(0) {
+  take(std::move(other));
+}
+
+Value& Value::operator=(const Value& other) {
+  if (this != &other) *this = Value(other);
+  return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+  if (this != &other) {
+    destroy();
+    take(std::move(other));
+  }
+  return *this;
+}
+
+// Every payload is one word whose zero is the empty state, so moving is copying
+// the word and leaving null behind.
+void Value::take(Value&& other) noexcept {
+  meta_ = std::exchange(other.meta_, 0);
+  column_ = std::exchange(other.column_, 0);
+  bits_ = std::exchange(other.bits_, 0);
+}
+
+void Value::destroy() noexcept {
+  switch (kind()) {
+    case Kind::String:
+      string_.~String();
+      break;
+    case Kind::Array:
+      array_.~Array();
+      break;
+    case Kind::Object:
+      object_.~Object();
+      break;
+    default:
+      break;
+  }
+  bits_ = 0;
+  meta_ = 0;
+}
+
+double Value::as_double() const {
+  expect(Kind::Number);
+  switch (number_kind()) {
+    case NumberKind::Unsigned:
+      return static_cast<double>(bits_);
+    case NumberKind::Signed:
+      return static_cast<double>(static_cast<std::int64_t>(bits_));
+    default:
+      return std::bit_cast<double>(bits_);
+  }
+}
+
+Position Value::end_position() const noexcept {
+  switch (kind()) {
+    case Kind::Array:
+      return array_.end_position();
+    case Kind::Object:
+      return object_.end_position();
+    default:
+      return position();
+  }
+}
+
+void Value::set_positions(Position begin, Position end) noexcept {
+  constexpr std::uint32_t kMaxLine = (1u << 27) - 1;
+  meta_ = (meta_ & 31u) | (std::min(begin.line, kMaxLine) << 5);
+  column_ = begin.column;
+  // An empty container keeps its end in its handle; one with items has a block.
+  if (is_array()) array_.set_end_position(end);
+  if (is_object()) object_.set_end_position(end);
+}
+
+Value& Value::set(String key, Value v) {
   Object& o = as_object();
   for (Member& m : o) {
     if (m.key == key) {
@@ -80,15 +217,8 @@ bool operator==(const Value& a, const Value& b) {
       return a.as_string() == b.as_string();
     case Kind::Array:
       return a.as_array() == b.as_array();
-    case Kind::Object: {
-      const Object& x = a.as_object();
-      const Object& y = b.as_object();
-      if (x.size() != y.size()) return false;
-      for (std::size_t i = 0; i < x.size(); ++i) {
-        if (x[i].key != y[i].key || !(x[i].value == y[i].value)) return false;
-      }
-      return true;
-    }
+    case Kind::Object:
+      return a.as_object() == b.as_object();
   }
   return false;
 }
@@ -151,12 +281,12 @@ std::expected<bool, JsonError> read<bool>(const Value& v) {
 template <>
 std::expected<std::string, JsonError> read<std::string>(const Value& v) {
   if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
-  return v.as_string();
+  return std::string(v.as_string());
 }
 
 std::expected<std::string, JsonError> read_path(const Value& v) {
   if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
-  if (v.as_string().find('\0') != std::string::npos)
+  if (v.as_string().find('\0') != std::string_view::npos)
     return std::unexpected(invalid_value(v, "a path without NUL characters"));
   return std::string(v.as_string());
 }

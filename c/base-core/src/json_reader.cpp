@@ -1,6 +1,7 @@
 // Strict pull reader with line and column in every error, and the document
 // model built on it.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -463,26 +464,87 @@ std::string PullReader::take_text() noexcept {
   return std::move(impl_->text_);
 }
 
-std::expected<Value, JsonError> parse(std::string_view text, const ParseOptions& options) {
-  // The document is built from the token stream on an explicit stack, like the
-  // tokenizer itself: no depth of input reaches the thread's stack.
+namespace {
+
+// The number of items of every array and object, in the order they open: the
+// first reading of a document checks it whole and counts, so that the second
+// gives each container a block of exactly its size. A document then costs its
+// nodes (16 bytes a value, 32 a member), no growth slack and no copies.
+std::expected<std::vector<std::uint32_t>, JsonError> count_items(std::string_view text,
+                                                                 const ParseOptions& options) {
+  std::vector<std::uint32_t> counts;
+  // Every container opens with a bracket; those inside strings make it a bound.
+  counts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '[') +
+                                          std::count(text.begin(), text.end(), '{')));
   struct Open {
-    Value container;
-    Position begin;
-    std::string key;
-    Position key_position;
+    std::size_t index;
+    bool object;
   };
-  PullReader reader(text, options);
   std::vector<Open> open;
+  PullReader reader(text, options);
+  const auto count_one = [&]() -> std::expected<void, JsonError> {
+    if (open.empty()) return {};
+    std::uint32_t& n = counts[open.back().index];
+    if (n == UINT32_MAX) {
+      const Position at = reader.position();
+      return std::unexpected(
+          JsonError{"too many items in one array or object", at.line, at.column});
+    }
+    ++n;
+    return {};
+  };
+  for (;;) {
+    auto token = reader.next();
+    if (!token) return std::unexpected(std::move(token.error()));
+    switch (*token) {
+      case Token::End:
+        return counts;
+      case Token::BeginArray:
+      case Token::BeginObject:
+        if (!open.empty() && !open.back().object) {
+          if (auto r = count_one(); !r) return std::unexpected(std::move(r.error()));
+        }
+        open.push_back({counts.size(), *token == Token::BeginObject});
+        counts.push_back(0);
+        break;
+      case Token::Key:
+        if (auto r = count_one(); !r) return std::unexpected(std::move(r.error()));
+        break;
+      case Token::EndArray:
+      case Token::EndObject:
+        open.pop_back();
+        break;
+      default:
+        if (!open.empty() && !open.back().object) {
+          if (auto r = count_one(); !r) return std::unexpected(std::move(r.error()));
+        }
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+std::expected<Value, JsonError> parse(std::string_view text, const ParseOptions& options) {
+  auto counts = count_items(text, options);
+  if (!counts) return std::unexpected(std::move(counts.error()));
+  // The document is built from the token stream on an explicit stack, like the
+  // tokenizer itself: no depth of input reaches the thread's stack. Containers
+  // are reserved at their exact size, so the places handed out stay put.
+  PullReader reader(text, options);
+  std::vector<Value*> open;
+  std::size_t next_count = 0;
   Value top;
-  const auto attach = [&](Value v) {
+  const auto place = [&](Value v) -> Value* {
     if (open.empty()) {
       top = std::move(v);
-    } else if (Open& o = open.back(); o.container.is_array()) {
-      o.container.as_array().push_back(std::move(v));
-    } else {
-      o.container.as_object().push_back(Member{std::move(o.key), std::move(v), o.key_position});
+      return &top;
     }
+    Value& parent = *open.back();
+    if (parent.is_array()) return &parent.as_array().emplace_back(std::move(v));
+    Value& slot = parent.as_object().back().value;
+    slot = std::move(v);
+    return &slot;
   };
   for (;;) {
     auto token = reader.next();
@@ -493,21 +555,26 @@ std::expected<Value, JsonError> parse(std::string_view text, const ParseOptions&
       case Token::End:
         return top;
       case Token::BeginArray:
-        open.push_back(Open{Value::array(), at, {}, {}});
+      case Token::BeginObject: {
+        Value container = *token == Token::BeginArray ? Value::array() : Value::object();
+        const std::uint32_t n = (*counts)[next_count++];
+        if (container.is_array()) {
+          container.as_array().reserve(n);
+        } else {
+          container.as_object().reserve(n);
+        }
+        container.set_positions(at, {});
+        open.push_back(place(std::move(container)));
         continue;
-      case Token::BeginObject:
-        open.push_back(Open{Value::object(), at, {}, {}});
-        continue;
+      }
       case Token::Key:
-        open.back().key = reader.take_text();
-        open.back().key_position = at;
+        open.back()->as_object().emplace_back(Member{String(reader.text()), Value(), at});
         continue;
       case Token::EndArray:
       case Token::EndObject: {
-        Open done = std::move(open.back());
+        Value& done = *open.back();
+        done.set_positions(done.position(), at);
         open.pop_back();
-        done.container.set_positions(done.begin, at);
-        attach(std::move(done.container));
         continue;
       }
       case Token::Null:
@@ -525,11 +592,11 @@ std::expected<Value, JsonError> parse(std::string_view text, const ParseOptions&
         v = Value(reader.float_value());
         break;
       case Token::String:
-        v = Value(reader.take_text());
+        v = Value(String(reader.text()));
         break;
     }
     v.set_positions(at, at);
-    attach(std::move(v));
+    place(std::move(v));
   }
 }
 

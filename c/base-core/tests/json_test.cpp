@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/sha256.h"
+#include "testing/allocation_counter.h"
 
 namespace {
 
@@ -226,6 +227,53 @@ TEST(JsonReader, ReportsSyntaxErrorsWithLineAndColumn) {
     auto r = json::parse(c.text);
     ASSERT_FALSE(r.has_value()) << c.text;
     EXPECT_EQ(r.error().text(), c.error) << c.text;
+  }
+}
+
+// A parsed document costs at most eight times its text (and the reader's few
+// kilobytes): values are 16-byte nodes, members 32, short strings sit in their
+// node, and every array and object gets a block of exactly its size. Each shape is
+// about 1 MiB of one kind of item; the densest, a digit every two bytes, is 8.0.
+TEST(JsonReader, ParsesADocumentInAtMostEightTimesItsSize) {
+  const auto repeated = [](std::string_view open, std::string_view item, std::string_view close) {
+    std::string text(open);
+    for (std::size_t i = 0; text.size() < (1u << 20); ++i) {
+      if (i) text += ',';
+      text += item;
+    }
+    return text + std::string(close);
+  };
+  std::string members = "{";
+  for (int i = 0; members.size() < (1u << 20); ++i)
+    members += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i % 10);
+  members += "}";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"single digits", repeated("[", "7", "]")},
+      {"floats", repeated("[", "0.25", "]")},
+      {"empty arrays", repeated("[", "[]", "]")},
+      {"empty objects", repeated("[", "{}", "]")},
+      {"empty strings", repeated("[", R"("")", "]")},
+      {"short strings", repeated("[", R"("abcdefg")", "]")},
+      {"strings of eight bytes", repeated("[", R"("abcdefgh")", "]")},
+      {"escaped strings", repeated("[", R"("a\n\u00e9b\"c")", "]")},
+      {"members", members},
+      {"records", repeated("[", R"({"offsetMs":120,"min":-0.5,"max":0.5,"rms":0.25})", "]")},
+      {"records with lists",
+       repeated("[", R"({"timestamp":1.5,"chordName":"Am","alternatives":[{"chordName":"C",)"
+                     R"("confidence":0.5}]})", "]")},
+  };
+  for (const Case& c : cases) {
+    testing_support::AllocationCounter counter;
+    auto v = json::parse(c.text);
+    const std::size_t peak = counter.peak_bytes();
+    ASSERT_TRUE(v.has_value()) << c.name;
+    EXPECT_LE(peak, 8 * c.text.size() + 16384)
+        << c.name << ": " << static_cast<double>(peak) / static_cast<double>(c.text.size())
+        << " times the text";
   }
 }
 

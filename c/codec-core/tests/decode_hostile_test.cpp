@@ -27,7 +27,9 @@ using Bytes = std::vector<unsigned char>;
 
 constexpr std::uint64_t kBudget = 300'000'000;  // bytes of address space
 
-void append(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+void append(Bytes& out, std::string_view text) {
+  out.insert(out.end(), text.begin(), text.end());
+}
 void le16(Bytes& out, std::uint16_t v) {
   for (int i = 0; i < 2; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
@@ -121,7 +123,8 @@ TEST(DecodeHostile, SmallFilesClaimingHugeSizesAreRefusedWithinTheBudget) {
   ASSERT_TRUE(run("sox -n -r 44100 -c 2 -b 16 " + q(src) + " synth 0.05 sine 440"));
 
   // An MP3 of a few frames whose Info frame's count is patched to 2^31 - 1: about
-  // 5 × 10^12 samples claimed by 1.7 kB. It decodes to what it holds.
+  // 5 × 10^12 samples claimed by 1.7 kB. Both it and the FLAC below decode to what
+  // they hold, reserving no more than their size can.
   ASSERT_TRUE(run("lame --quiet -b 128 " + q(src) + " " + q(dir / "full.mp3")));
   Bytes mp3 = read_bytes(dir / "full.mp3");
   std::size_t tag = 0;
@@ -132,14 +135,22 @@ TEST(DecodeHostile, SmallFilesClaimingHugeSizesAreRefusedWithinTheBudget) {
   ASSERT_TRUE(mp3[tag + 7] & 1);  // the frame count is present
   for (int i = 0; i < 4; ++i) mp3[tag + 8 + i] = i == 0 ? 0x7f : 0xff;
 
-  // A FLAC stream of metadata alone whose STREAMINFO claims 2^36 - 1 samples.
+  // A FLAC stream of its STREAMINFO, claiming 2^36 - 1 samples, and its frames
+  // (the other metadata blocks dropped).
   ASSERT_TRUE(run("flac -s -f -o " + q(dir / "full.flac") + " " + q(src)));
-  Bytes flac = read_bytes(dir / "full.flac");
-  ASSERT_EQ(std::memcmp(flac.data(), "fLaC", 4), 0);
+  const Bytes encoded = read_bytes(dir / "full.flac");
+  ASSERT_EQ(std::memcmp(encoded.data(), "fLaC", 4), 0);
+  std::size_t frames_at = 4;
+  for (bool last = false; !last;) {
+    last = (encoded[frames_at] & 0x80) != 0;
+    frames_at += 4 + (std::size_t{encoded[frames_at + 1]} << 16) +
+                 (std::size_t{encoded[frames_at + 2]} << 8) + encoded[frames_at + 3];
+  }
+  Bytes flac(encoded.begin(), encoded.begin() + 8 + 34);  // "fLaC" and STREAMINFO
+  flac.insert(flac.end(), encoded.begin() + static_cast<long>(frames_at), encoded.end());
+  flac[4] |= 0x80;   // STREAMINFO is the last metadata block
   flac[21] |= 0x0f;  // the total's top 4 bits, then its 32 low bits
   for (int i = 22; i < 26; ++i) flac[i] = 0xff;
-  flac.resize(8 + 34);  // "fLaC", the STREAMINFO header and its body
-  flac[4] |= 0x80;      // STREAMINFO is the last metadata block
 
   // AIFF whose sound is complete and whose name chunk after it claims 200 MB.
   Bytes aiff_body;
@@ -159,7 +170,6 @@ TEST(DecodeHostile, SmallFilesClaimingHugeSizesAreRefusedWithinTheBudget) {
   aiff.insert(aiff.end(), aiff_body.begin(), aiff_body.end());
 
   const std::string riff = "decode failed: invalid or truncated RIFF chunk";
-  const std::string no_frames = "decode failed: decoded audio contains no frames";
   struct Case {
     const char* name;
     Bytes bytes;
@@ -174,7 +184,7 @@ TEST(DecodeHostile, SmallFilesClaimingHugeSizesAreRefusedWithinTheBudget) {
       {"AIFF with a chunk beyond the form after its sound", aiff,
        "decode failed: invalid or truncated AIFF chunk"},
       {"MP3 claiming 2^31 frames", mp3, "decoded 2351 frames"},
-      {"FLAC claiming 2^36 samples", flac, no_frames},
+      {"FLAC claiming 2^36 samples", flac, "decoded 2205 frames"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,7 +195,7 @@ TEST(DecodeHostile, SmallFilesClaimingHugeSizesAreRefusedWithinTheBudget) {
                              : name.starts_with("AIFF") ? "hostile.aiff"
                                                         : "hostile.wav");
     write_bytes(path, c.bytes);
-    ASSERT_LT(c.bytes.size(), 2000u);
+    ASSERT_LT(c.bytes.size(), 10'000u);
     std::size_t largest = 0;
     EXPECT_EQ(message_within_budget(path, largest), c.message);
     EXPECT_LT(largest, kBudget);

@@ -276,8 +276,8 @@ TEST(PackedModel, DecodingStopsOneBytePastTheClaimedLength) {
   const Bytes frame = zero_frame(std::uint64_t{64} << 20);
   Bytes body;
   for (int i = 0; i < 320; ++i) body.insert(body.end(), frame.begin(), frame.end());  // 20 GiB
-  const Bytes endless = container({"OPAK", 1, 1, 1 << 20, onnx::sha256_digest(Bytes(1 << 20))},
-                                  body);
+  const Bytes endless =
+      container({"OPAK", 1, 1, 1 << 20, onnx::sha256_digest(Bytes(1 << 20))}, body);
   ASSERT_LT(endless.size(), 2'000'000u);
   testing_support::PeakMemory peak;
   auto result = unpack(endless);

@@ -132,17 +132,17 @@ TEST(AudioAsset, EveryRecordNamingAFileRefusesAPathHoldingANul) {
   };
   const Case cases[] = {
       {"audio asset",
-       error_of<ludmark::AudioAssetCodec>(parsed(
-           R"({"id":"01234567-89ab-cdef-fedc-ba9876543210","path":)" + nul_path +
-           R"(,"fingerprint":[1,"ab"],"sampleRate":48000,"channels":2,"sourceFrames":1})"))},
+       error_of<ludmark::AudioAssetCodec>(
+           parsed(R"({"id":"01234567-89ab-cdef-fedc-ba9876543210","path":)" + nul_path +
+                  R"(,"fingerprint":[1,"ab"],"sampleRate":48000,"channels":2,"sourceFrames":1})"))},
       {"MIDI reference",
        error_of<ludmark::ReferenceSourceCodec>(
            parsed(R"({"kind":"midi","path":)" + nul_path + R"(,"fingerprint":[1,"a"]})"))},
       {"plug-in state",
-       error_of<ludmark::PluginStateWireCodec>(parsed(
-           R"({"compareOriginal":false,"bypass":true,"outputGain":0.5,"originBeats":2.0,)"
-           R"("lockedTempoBpm":null,"title":"take","sourceWav":)" +
-           nul_path + R"(,"project":null,"analysis":null})"))},
+       error_of<ludmark::PluginStateWireCodec>(
+           parsed(R"({"compareOriginal":false,"bypass":true,"outputGain":0.5,"originBeats":2.0,)"
+                  R"("lockedTempoBpm":null,"title":"take","sourceWav":)" +
+                  nul_path + R"(,"project":null,"analysis":null})"))},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(c.error) << c.record;

@@ -29,8 +29,9 @@ inline std::expected<float, base::json::JsonError> read_project_f32(const base::
 }
 
 // Such a field; absent or null gives `fallback`.
-inline std::expected<float, base::json::JsonError> project_f32_or(
-    const base::json::RecordReader& r, std::string_view field, float fallback) {
+inline std::expected<float, base::json::JsonError> project_f32_or(const base::json::RecordReader& r,
+                                                                  std::string_view field,
+                                                                  float fallback) {
   const base::json::Value* v = r.find(field);
   if (v == nullptr || v->is_null()) return fallback;
   return read_project_f32(*v);

@@ -44,7 +44,7 @@ int hex(char ch) {
 
 std::string text_or(const json::Value& v, const char* key, std::string fallback) {
   const json::Value* f = v.find(key);
-  return f != nullptr && f->is_string() ? f->as_string() : fallback;
+  return f != nullptr && f->is_string() ? std::string(f->as_string()) : fallback;
 }
 
 std::int64_t number_or(const json::Value& v, const char* key, std::int64_t fallback) {
@@ -59,7 +59,7 @@ std::int32_t result_or(const json::Value& v, const char* key, std::int32_t fallb
   if (f == nullptr) return fallback;
   if (f->is_number()) return static_cast<std::int32_t>(f->as_double());
   if (!f->is_string()) return fallback;
-  const std::string& name = f->as_string();
+  const std::string name(f->as_string());
   if (name == "ok") return vst3::abi::kResultOk;
   if (name == "false") return vst3::abi::kResultFalse;
   if (name == "not_implemented") return vst3::abi::kNotImplemented;
@@ -274,7 +274,8 @@ Config load_config() {
                       : interfaces == "unicode" ? Config::Interfaces::Unicode
                                                 : Config::Interfaces::Factory2;
   if (const json::Value* vendor = v.find("factory_vendor"))
-    config.factory_vendor = vendor->is_string() ? std::optional(vendor->as_string()) : std::nullopt;
+    config.factory_vendor =
+        vendor->is_string() ? std::optional(std::string(vendor->as_string())) : std::nullopt;
   if (const json::Value* count = v.find("reported_count"); count && count->is_number())
     config.reported_count = static_cast<std::int32_t>(count->as_double());
   config.noise = text_or(v, "noise", "");

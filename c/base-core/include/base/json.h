@@ -13,16 +13,20 @@
 //
 // Everything here is pure and allocates; call it off the audio thread. [any thread]
 
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -54,8 +58,118 @@ std::ostream& operator<<(std::ostream& os, const JsonError& e);
 
 class Value;
 struct Member;
-using Array = std::vector<Value>;
-using Object = std::vector<Member>;  // members in document (or insertion) order
+
+// Text held by the document: up to 7 bytes inside the handle itself, longer text
+// in one heap block of exactly its size, so a parsed string costs no more than
+// its bytes and a word. Reads as a std::string_view.
+class String {
+ public:
+  String() noexcept = default;
+  String(std::string_view text);  // NOLINT: text converts implicitly, as std::string does
+  String(const std::string& text) : String(std::string_view(text)) {}
+  String(const char* text) : String(std::string_view(text)) {}
+  String(const String& other) : String(other.view()) {}
+  String(String&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
+  String& operator=(const String& other);
+  String& operator=(String&& other) noexcept;
+  ~String() { release(); }
+
+  std::string_view view() const noexcept;
+  operator std::string_view() const noexcept { return view(); }
+  std::size_t size() const noexcept { return view().size(); }
+  bool empty() const noexcept { return bits_ == 0; }
+  std::string str() const { return std::string(view()); }
+
+  friend bool operator==(const String& a, const String& b) noexcept { return a.view() == b.view(); }
+  friend bool operator==(const String& a, std::string_view b) noexcept { return a.view() == b; }
+  friend bool operator==(const String& a, const char* b) noexcept { return a.view() == b; }
+  friend std::ostream& operator<<(std::ostream& os, const String& s) { return os << s.view(); }
+
+ private:
+  void release() noexcept;
+  // 0: empty; low bit set: inline, the length in bits 1-3 and the bytes in bytes
+  // 1-7; otherwise a pointer to a block of its size and then its bytes.
+  std::uintptr_t bits_ = 0;
+};
+
+namespace detail {
+
+// The storage of Array and Object: one heap block holding the size, the capacity,
+// the closing bracket's position and the items. A parsed container gets a block of
+// exactly its size; an empty one none, its closing position kept in the handle.
+template <class T>
+class Items {
+ public:
+  Items() noexcept = default;
+  Items(std::initializer_list<T> items);
+  Items(const Items& other);
+  Items(Items&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
+  Items& operator=(const Items& other);
+  Items& operator=(Items&& other) noexcept;
+  ~Items() { release(); }
+
+  std::size_t size() const noexcept { return block() ? block()->size : 0; }
+  bool empty() const noexcept { return size() == 0; }
+  std::size_t capacity() const noexcept { return block() ? block()->capacity : 0; }
+  T* data() noexcept { return block() ? block()->items() : nullptr; }
+  const T* data() const noexcept { return block() ? block()->items() : nullptr; }
+  T* begin() noexcept { return data(); }
+  T* end() noexcept { return data() + size(); }
+  const T* begin() const noexcept { return data(); }
+  const T* end() const noexcept { return data() + size(); }
+  T& operator[](std::size_t i) noexcept { return data()[i]; }
+  const T& operator[](std::size_t i) const noexcept { return data()[i]; }
+  T& front() noexcept { return data()[0]; }
+  const T& front() const noexcept { return data()[0]; }
+  T& back() noexcept { return data()[size() - 1]; }
+  const T& back() const noexcept { return data()[size() - 1]; }
+
+  // Room for `n` items in all (never less than held); growth by push_back doubles.
+  void reserve(std::size_t n);
+  void push_back(T item);
+  template <class... A>
+  T& emplace_back(A&&... args) {
+    grow_for_one();
+    T* slot = block()->items() + block()->size;
+    new (slot) T(std::forward<A>(args)...);
+    ++block()->size;
+    return *slot;
+  }
+  void clear() noexcept;
+
+  Position end_position() const noexcept;
+  void set_end_position(Position at) noexcept;
+
+  friend bool operator==(const Items& a, const Items& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (!(a[i] == b[i])) return false;
+    return true;
+  }
+
+ private:
+  struct Block {
+    std::uint32_t size;
+    std::uint32_t capacity;
+    Position end;
+    T* items() noexcept { return reinterpret_cast<T*>(this + 1); }
+  };
+  Block* block() const noexcept {
+    return (bits_ & 1) != 0 ? nullptr : reinterpret_cast<Block*>(bits_);
+  }
+  void grow_for_one();
+  void reallocate(std::size_t capacity);
+  void release() noexcept;
+  // 0: empty, no position; low bit set: empty with the closing position inline
+  // (line in bits 33-63, column in bits 1-32); otherwise the block.
+  std::uintptr_t bits_ = 0;
+};
+
+}  // namespace detail
+
+// An array's elements; an object's members in document (or insertion) order.
+using Array = detail::Items<Value>;
+using Object = detail::Items<Member>;
 
 enum class Kind : std::uint8_t { Null, Bool, Number, String, Array, Object };
 
@@ -67,27 +181,32 @@ enum class NumberKind : std::uint8_t { Unsigned, Signed, Float64, Float32 };
 
 class Value {
  public:
-  Value() noexcept = default;  // null
-  Value(std::nullptr_t) noexcept {}
-  Value(bool b) noexcept : data_(b) {}
+  Value() noexcept : bits_(0) {}  // null
+  Value(std::nullptr_t) noexcept : bits_(0) {}
+  Value(bool b) noexcept : meta_(tags(Kind::Bool)), bits_(b ? 1 : 0) {}
   template <std::integral T>
   requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T v)
-  noexcept {
+  noexcept : meta_(tags(Kind::Number, NumberKind::Unsigned)), bits_(static_cast<std::uint64_t>(v)) {
     if constexpr (std::is_signed_v<T>) {
-      if (v < 0) {
-        data_ = Number{NumberKind::Signed, 0, static_cast<std::int64_t>(v), 0.0};
-        return;
-      }
+      if (v < 0) meta_ = tags(Kind::Number, NumberKind::Signed);
     }
-    data_ = Number{NumberKind::Unsigned, static_cast<std::uint64_t>(v), 0, 0.0};
   }
-  Value(double d) noexcept : data_(Number{NumberKind::Float64, 0, 0, d}) {}
-  Value(float f) noexcept : data_(Number{NumberKind::Float32, 0, 0, static_cast<double>(f)}) {}
-  Value(std::string s) noexcept : data_(std::move(s)) {}
-  Value(std::string_view s) : data_(std::string(s)) {}
-  Value(const char* s) : data_(std::string(s)) {}
-  Value(Array a) noexcept : data_(std::move(a)) {}
-  Value(Object o) noexcept : data_(std::move(o)) {}
+  Value(double d) noexcept
+      : meta_(tags(Kind::Number, NumberKind::Float64)), bits_(std::bit_cast<std::uint64_t>(d)) {}
+  Value(float f) noexcept
+      : meta_(tags(Kind::Number, NumberKind::Float32)),
+        bits_(std::bit_cast<std::uint64_t>(static_cast<double>(f))) {}
+  Value(String s) noexcept : meta_(tags(Kind::String)), string_(std::move(s)) {}
+  Value(const std::string& s) : Value(String(s)) {}
+  Value(std::string_view s) : Value(String(s)) {}
+  Value(const char* s) : Value(String(s)) {}
+  Value(Array a) noexcept : meta_(tags(Kind::Array)), array_(std::move(a)) {}
+  Value(Object o) noexcept : meta_(tags(Kind::Object)), object_(std::move(o)) {}
+  Value(const Value& other);
+  Value(Value&& other) noexcept;
+  Value& operator=(const Value& other);
+  Value& operator=(Value&& other) noexcept;
+  ~Value() { destroy(); }
 
   static Value array() { return Value(Array{}); }
   static Value object() { return Value(Object{}); }
@@ -97,7 +216,7 @@ class Value {
     return v ? Value(*v) : Value();
   }
 
-  Kind kind() const noexcept { return static_cast<Kind>(data_.index()); }
+  Kind kind() const noexcept { return static_cast<Kind>(meta_ & 7u); }
   bool is_null() const noexcept { return kind() == Kind::Null; }
   bool is_bool() const noexcept { return kind() == Kind::Bool; }
   bool is_number() const noexcept { return kind() == Kind::Number; }
@@ -107,54 +226,175 @@ class Value {
 
   // Accessors of the held kind; calling one on another kind is a programming error
   // (std::bad_variant_access). Use read<T>() for checked reading with messages.
-  bool as_bool() const { return std::get<bool>(data_); }
-  const std::string& as_string() const { return std::get<std::string>(data_); }
-  const Array& as_array() const { return std::get<Array>(data_); }
-  Array& as_array() { return std::get<Array>(data_); }
-  const Object& as_object() const { return std::get<Object>(data_); }
-  Object& as_object() { return std::get<Object>(data_); }
-  NumberKind number_kind() const { return std::get<Number>(data_).kind; }
-  std::uint64_t as_unsigned() const { return std::get<Number>(data_).u; }  // Unsigned only
-  std::int64_t as_signed() const { return std::get<Number>(data_).i; }     // Signed only
-  double as_double() const;                                                // any number, converted
+  bool as_bool() const { return expect(Kind::Bool).bits_ != 0; }
+  std::string_view as_string() const { return expect(Kind::String).string_.view(); }
+  const Array& as_array() const { return expect(Kind::Array).array_; }
+  Array& as_array() { return const_cast<Value&>(expect(Kind::Array)).array_; }
+  const Object& as_object() const { return expect(Kind::Object).object_; }
+  Object& as_object() { return const_cast<Value&>(expect(Kind::Object)).object_; }
+  NumberKind number_kind() const {
+    return static_cast<NumberKind>((expect(Kind::Number).meta_ >> 3) & 3u);
+  }
+  std::uint64_t as_unsigned() const { return expect(Kind::Number).bits_; }  // Unsigned only
+  std::int64_t as_signed() const {                                           // Signed only
+    return static_cast<std::int64_t>(expect(Kind::Number).bits_);
+  }
+  double as_double() const;  // any number, converted
 
   // Appends a member (objects) keeping insertion order; a key already present is
   // replaced where it stands. Returns *this for chaining.
-  Value& set(std::string key, Value v);
+  Value& set(String key, Value v);
   // Appends an element (arrays).
   Value& push(Value v);
   // The first member named `key`, or nullptr (also when this is not an object).
   const Value* find(std::string_view key) const noexcept;
 
   // Where the value began in the parsed text, and for arrays and objects where
-  // its closing bracket stands; unknown for values built in code.
-  Position position() const noexcept { return begin_; }
-  Position end_position() const noexcept { return end_; }
-  void set_positions(Position begin, Position end) noexcept {
-    begin_ = begin;
-    end_ = end;
-  }
+  // its closing bracket stands (a scalar ends where it begins); unknown for values
+  // built in code. Lines beyond 2^27 - 1 read as that line.
+  Position position() const noexcept { return {meta_ >> 5, column_}; }
+  Position end_position() const noexcept;
+  void set_positions(Position begin, Position end) noexcept;
 
   // Structural equality (numbers compare by kind and value; positions ignored).
   friend bool operator==(const Value& a, const Value& b);
 
  private:
-  struct Number {
-    NumberKind kind;
-    std::uint64_t u;
-    std::int64_t i;
-    double d;
+  static constexpr std::uint32_t tags(Kind k, NumberKind n = NumberKind::Unsigned) noexcept {
+    return static_cast<std::uint32_t>(k) | (static_cast<std::uint32_t>(n) << 3);
+  }
+  const Value& expect(Kind k) const {
+    if (kind() != k) throw std::bad_variant_access();
+    return *this;
+  }
+  void destroy() noexcept;
+  void take(Value&& other) noexcept;
+
+  // Kind in bits 0-2, number kind in bits 3-4, the line of `position()` above.
+  std::uint32_t meta_ = 0;
+  std::uint32_t column_ = 0;
+  union {
+    std::uint64_t bits_;  // null 0, boolean 0/1, the number's bits (a float as a double)
+    String string_;
+    Array array_;
+    Object object_;
   };
-  std::variant<std::monostate, bool, Number, std::string, Array, Object> data_;
-  Position begin_{};
-  Position end_{};
 };
 
 struct Member {
-  std::string key;
+  String key;
   Value value;
   Position key_position{};  // where the key's opening quote stood
+  friend bool operator==(const Member& a, const Member& b) {
+    return a.key == b.key && a.value == b.value;
+  }
 };
+static_assert(sizeof(Value) == 16 && sizeof(Member) == 32);
+
+namespace detail {
+
+template <class T>
+Items<T>::Items(std::initializer_list<T> items) {
+  reserve(items.size());
+  for (const T& item : items) emplace_back(item);
+}
+
+template <class T>
+Items<T>::Items(const Items& other) {
+  if (other.block() == nullptr) {
+    bits_ = other.bits_;
+    return;
+  }
+  reserve(other.size());
+  for (const T& item : other) emplace_back(item);
+  block()->end = other.block()->end;
+}
+
+template <class T>
+Items<T>& Items<T>::operator=(const Items& other) {
+  if (this != &other) *this = Items(other);
+  return *this;
+}
+
+template <class T>
+Items<T>& Items<T>::operator=(Items&& other) noexcept {
+  if (this != &other) {
+    release();
+    bits_ = std::exchange(other.bits_, 0);
+  }
+  return *this;
+}
+
+template <class T>
+void Items<T>::reserve(std::size_t n) {
+  if (n > capacity()) reallocate(n);
+}
+
+template <class T>
+void Items<T>::push_back(T item) {
+  emplace_back(std::move(item));
+}
+
+template <class T>
+void Items<T>::grow_for_one() {
+  const std::size_t held = size();
+  if (held == capacity()) reallocate(held < 2 ? 4 : 2 * held);
+}
+
+template <class T>
+void Items<T>::reallocate(std::size_t n) {
+  if (n > UINT32_MAX) throw std::length_error("JSON container too large");
+  const Position end = end_position();
+  static_assert(sizeof(Block) == 16 && alignof(T) <= alignof(Block) * 2);
+  auto* grown = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(T)));
+  grown->size = 0;
+  grown->capacity = static_cast<std::uint32_t>(n);
+  grown->end = end;
+  if (Block* old = block()) {
+    for (std::uint32_t i = 0; i < old->size; ++i) {
+      new (grown->items() + i) T(std::move(old->items()[i]));
+      old->items()[i].~T();
+    }
+    grown->size = old->size;
+    ::operator delete(old);
+  }
+  bits_ = reinterpret_cast<std::uintptr_t>(grown);
+}
+
+template <class T>
+void Items<T>::clear() noexcept {
+  if (Block* b = block()) {
+    for (std::uint32_t i = 0; i < b->size; ++i) b->items()[i].~T();
+    b->size = 0;
+  }
+}
+
+template <class T>
+void Items<T>::release() noexcept {
+  clear();
+  if (Block* b = block()) ::operator delete(b);
+  bits_ = 0;
+}
+
+template <class T>
+Position Items<T>::end_position() const noexcept {
+  if (const Block* b = block()) return b->end;
+  if (bits_ == 0) return {};
+  return {static_cast<std::uint32_t>(bits_ >> 33), static_cast<std::uint32_t>(bits_ >> 1)};
+}
+
+template <class T>
+void Items<T>::set_end_position(Position at) noexcept {
+  if (Block* b = block()) {
+    b->end = at;
+  } else if (at == Position{}) {
+    bits_ = 0;
+  } else {
+    bits_ = (std::uintptr_t{at.line & 0x7fffffffu} << 33) | (std::uintptr_t{at.column} << 1) | 1u;
+  }
+}
+
+}  // namespace detail
 
 // ---------------------------------------------------------------------------
 // Reading text

@@ -133,7 +133,7 @@ std::expected<void, AudioDecodeError> inspect_riff(FileSnapshotSource& source,
   const std::uint64_t length = source.byte_length();
   const auto refused = [] { return std::unexpected(AudioDecodeError::decode(kRiffChunkError)); };
   const auto read_header = [&](std::uint64_t pos,
-                               std::uint8_t (&header)[8]) -> std::expected<void, AudioDecodeError> {
+                               std::uint8_t(&header)[8]) -> std::expected<void, AudioDecodeError> {
     if (auto r = source.seek(SeekFrom::Start, static_cast<std::int64_t>(pos)); !r)
       return std::unexpected(from_source(r.error()));
     if (auto r = source.read_exact(header); !r) return std::unexpected(from_source(r.error()));

@@ -142,7 +142,7 @@ std::optional<std::string> read_bundle_product(const fs::path& bundle_path) {
   if (schema == nullptr || !schema->is_string() || schema->as_string() != kBundleMetadataSchema)
     return std::nullopt;
   if (product == nullptr || !product->is_string()) return std::nullopt;
-  return product->as_string();
+  return std::string(product->as_string());
 }
 
 void collect_bundles(const fs::path& path, std::size_t level, std::vector<fs::path>& list) {

@@ -22,8 +22,7 @@ constexpr json::Field<PluginStateWire> kStateFields[] = {
     field<&PluginStateWire::locked_tempo_bpm, OptionalCodec<json::Codec<double>>>(
         "lockedTempoBpm", Presence::Default),
     field<&PluginStateWire::title>("title"),
-    field<&PluginStateWire::source_wav, OptionalCodec<PathCodec>>(
-        "sourceWav", Presence::Default),
+    field<&PluginStateWire::source_wav, OptionalCodec<PathCodec>>("sourceWav", Presence::Default),
     field<&PluginStateWire::project, OptionalCodec<ProjectCodec>>("project", Presence::Default),
     field<&PluginStateWire::analysis, OptionalCodec<AnalysisResultCodec>>("analysis",
                                                                           Presence::Default),

@@ -120,8 +120,8 @@ std::expected<std::map<std::string, StemState>, Error> read_stem_states(const js
     auto s = read_stem_state(m.value);
     if (!s) return std::unexpected(std::move(s.error()));
     if (!states.emplace(m.key, *s).second) {
-      return std::unexpected(
-          Error{"duplicate field `" + m.key + "`", m.key_position.line, m.key_position.column});
+      return std::unexpected(Error{"duplicate field `" + m.key.str() + "`", m.key_position.line,
+                                   m.key_position.column});
     }
   }
   return states;

@@ -136,109 +136,110 @@ Response central_panel(Context& ctx, const std::function<void(Ui&)>& add,
   return ui.interact(avail, Id::from("central_panel"), Sense::hover());
 }
 
-ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add) const {
-  Context& ctx = ui.ctx();
-  const Id id = ui.make_id(salt_);
-  const bool known = ctx.memory().contains<ScrollState>(id);
-  ScrollState st = ctx.memory().read_or<ScrollState>(id, ScrollState{});
-  const bool forced = offset_ && offset_->is_finite();
-  if (forced) st.offset = *offset_;
+namespace {
 
+// The directions an area scrolls in.
+struct ScrollAxes {
+  bool horizontal = false;
+  bool vertical = false;
+};
+
+// The offset within what the contents leave to scroll; none along a fixed axis.
+void clamp_offset(ScrollState& st, const Rect& viewport, ScrollAxes axes) {
+  const Vec2 max_off{std::max(0.0f, st.content_size.x - viewport.width()),
+                     std::max(0.0f, st.content_size.y - viewport.height())};
+  st.offset.x = axes.horizontal
+                    ? std::clamp(std::isfinite(st.offset.x) ? st.offset.x : 0.0f, 0.0f, max_off.x)
+                    : 0.0f;
+  st.offset.y = axes.vertical
+                    ? std::clamp(std::isfinite(st.offset.y) ? st.offset.y : 0.0f, 0.0f, max_off.y)
+                    : 0.0f;
+}
+
+// The first, invisible pass of a new area: the contents measured at any size they
+// like, the area as large as they are within its limits.
+ScrollAreaOutput measure_scroll_area(Ui& ui, Id id, ScrollAxes axes, Vec2 max_size,
+                                     std::string_view salt, const std::function<void(Ui&)>& add) {
   const Vec2 avail = ui.available_size();
-  const float bar = ui.style().spacing.scroll.bar_width;
-  Vec2 view{avail.x, avail.y};
-  // A new area in an invisible sizing pass measures its contents first and takes only
-  // what they need, so the region around it is measured at its real size.
-  if (!known && ui.is_sizing_pass() && auto_shrink_ && !forced) {
-    Ui probe = ui.child(Rect{ui.cursor(),
-                             {horizontal_ ? 1e30f : ui.cursor().x + avail.x,
-                              vertical_ ? 1e30f : ui.cursor().y + avail.y}},
-                        Layout::top_down(), salt_);
-    if (add) add(probe);
-    st.content_size = probe.min_rect().size();
-    st.offset = {};
-    ctx.memory().write(id, st);
-    Vec2 fit{avail.x, avail.y};
-    if (vertical_) fit.y = std::min({avail.y, max_height_, std::max(st.content_size.y, 0.0f)});
-    if (horizontal_) fit.x = std::min({avail.x, max_width_, std::max(st.content_size.x, 0.0f)});
-    if (!fit.is_finite()) fit = {0.0f, 0.0f};
-    const Response outer = ui.allocate_response(fit, Sense::hover());
-    return ScrollAreaOutput{id, outer.rect, st.content_size, st.offset};
-  }
-  // Until the contents have been measured the area takes all the room it may.
-  const bool shrink = known && auto_shrink_;
-  if (vertical_)
-    view.y = std::min({avail.y, max_height_, shrink ? std::max(st.content_size.y, 0.0f) : 1e30f});
-  if (horizontal_)
-    view.x = std::min({avail.x, max_width_, shrink ? std::max(st.content_size.x, 0.0f) : 1e30f});
-  if (!view.is_finite()) view = {0.0f, 0.0f};
-  const Response outer = ui.allocate_response(view, Sense::hover());
-  const Rect viewport = outer.rect.is_positive() ? outer.rect : Rect{ui.cursor(), ui.cursor()};
+  ScrollState st;
+  Ui probe = ui.child(Rect{ui.cursor(),
+                           {axes.horizontal ? 1e30f : ui.cursor().x + avail.x,
+                            axes.vertical ? 1e30f : ui.cursor().y + avail.y}},
+                      Layout::top_down(), salt);
+  if (add) add(probe);
+  st.content_size = probe.min_rect().size();
+  st.offset = {};
+  ui.ctx().memory().write(id, st);
+  Vec2 fit{avail.x, avail.y};
+  if (axes.vertical) fit.y = std::min({avail.y, max_size.y, std::max(st.content_size.y, 0.0f)});
+  if (axes.horizontal) fit.x = std::min({avail.x, max_size.x, std::max(st.content_size.x, 0.0f)});
+  if (!fit.is_finite()) fit = {0.0f, 0.0f};
+  const Response outer = ui.allocate_response(fit, Sense::hover());
+  return ScrollAreaOutput{id, outer.rect, st.content_size, st.offset};
+}
 
-  auto clamp_offset = [&] {
-    const Vec2 max_off{std::max(0.0f, st.content_size.x - viewport.width()),
-                       std::max(0.0f, st.content_size.y - viewport.height())};
-    st.offset.x = horizontal_
-                      ? std::clamp(std::isfinite(st.offset.x) ? st.offset.x : 0.0f, 0.0f, max_off.x)
-                      : 0.0f;
-    st.offset.y = vertical_
-                      ? std::clamp(std::isfinite(st.offset.y) ? st.offset.y : 0.0f, 0.0f, max_off.y)
-                      : 0.0f;
-  };
-
-  // The wheel scrolls the innermost area under the pointer: it takes the delta.
-  InputState& in = ctx.input_mut();
-  if (outer.contains_pointer && wheel_ && !forced) {
-    if (horizontal_ && shift_wheel_ && in.modifiers.shift) {
-      if (in.scroll_delta.x != 0.0f || in.scroll_delta.y != 0.0f) {
-        st.offset.x -= in.scroll_delta.x + in.scroll_delta.y;
-        in.scroll_delta = {};
-      }
-    } else {
-      if (vertical_ && in.scroll_delta.y != 0.0f) {
-        st.offset.y -= in.scroll_delta.y;
-        in.scroll_delta.y = 0.0f;
-      }
-      if (horizontal_ && in.scroll_delta.x != 0.0f) {
-        st.offset.x -= in.scroll_delta.x;
-        in.scroll_delta.x = 0.0f;
-      }
+// The wheel scrolls the innermost area under the pointer: it takes the delta. With
+// Shift held an area that asks for it scrolls sideways by either delta.
+void take_wheel(InputState& in, ScrollState& st, ScrollAxes axes, bool shift_wheel) {
+  if (axes.horizontal && shift_wheel && in.modifiers.shift) {
+    if (in.scroll_delta.x != 0.0f || in.scroll_delta.y != 0.0f) {
+      st.offset.x -= in.scroll_delta.x + in.scroll_delta.y;
+      in.scroll_delta = {};
     }
+    return;
   }
-  clamp_offset();
+  if (axes.vertical && in.scroll_delta.y != 0.0f) {
+    st.offset.y -= in.scroll_delta.y;
+    in.scroll_delta.y = 0.0f;
+  }
+  if (axes.horizontal && in.scroll_delta.x != 0.0f) {
+    st.offset.x -= in.scroll_delta.x;
+    in.scroll_delta.x = 0.0f;
+  }
+}
 
-  const bool show_v = vertical_ && st.content_size.y > viewport.height() + 0.5f;
-  const bool show_h = horizontal_ && st.content_size.x > viewport.width() + 0.5f;
+// Scrolls just far enough to bring the contents' scroll request into the viewport.
+void follow_scroll_target(Context& ctx, ScrollState& st, const Rect& viewport, const Rect& t,
+                          ScrollAxes axes) {
+  const Vec2 before = st.offset;
+  if (axes.vertical) {
+    if (t.min.y < viewport.min.y)
+      st.offset.y -= viewport.min.y - t.min.y;
+    else if (t.max.y > viewport.max.y)
+      st.offset.y += std::min(t.max.y - viewport.max.y, t.min.y - viewport.min.y);
+  }
+  if (axes.horizontal) {
+    if (t.min.x < viewport.min.x)
+      st.offset.x -= viewport.min.x - t.min.x;
+    else if (t.max.x > viewport.max.x)
+      st.offset.x += std::min(t.max.x - viewport.max.x, t.min.x - viewport.min.x);
+  }
+  if (st.offset != before) ctx.request_repaint();
+}
 
+// The contents, laid out from the scrolled origin and clipped to the viewport; their
+// measured size goes into `st`.
+void show_scrolled_contents(Ui& ui, ScrollState& st, const Rect& viewport, ScrollAxes axes,
+                            std::string_view salt, const std::function<void(Ui&)>& add) {
   const Vec2 origin = viewport.min - st.offset;
   Ui content = ui.child(Rect{origin,
-                             {horizontal_ ? 1e30f : origin.x + viewport.width(),
-                              vertical_ ? 1e30f : origin.y + viewport.height()}},
-                        Layout::top_down(), salt_);
+                             {axes.horizontal ? 1e30f : origin.x + viewport.width(),
+                              axes.vertical ? 1e30f : origin.y + viewport.height()}},
+                        Layout::top_down(), salt);
   content.set_clip_rect(ui.clip_rect().intersect(viewport));
   // A scroll request made by the contents belongs to this area, not to one around it.
-  ContextImpl& impl = ctx.impl();
+  ContextImpl& impl = ui.ctx().impl();
   const std::optional<Rect> outer_target = std::exchange(impl.scroll_target, std::nullopt);
   if (add) add(content);
   st.content_size = content.min_rect().size();
-  if (const std::optional<Rect> t = std::exchange(impl.scroll_target, outer_target)) {
-    const Vec2 before = st.offset;
-    if (vertical_) {
-      if (t->min.y < viewport.min.y)
-        st.offset.y -= viewport.min.y - t->min.y;
-      else if (t->max.y > viewport.max.y)
-        st.offset.y += std::min(t->max.y - viewport.max.y, t->min.y - viewport.min.y);
-    }
-    if (horizontal_) {
-      if (t->min.x < viewport.min.x)
-        st.offset.x -= viewport.min.x - t->min.x;
-      else if (t->max.x > viewport.max.x)
-        st.offset.x += std::min(t->max.x - viewport.max.x, t->min.x - viewport.min.x);
-    }
-    if (st.offset != before) ctx.request_repaint();
-  }
-  // Scroll bars, registered after the contents so that they lie above them: dragging
-  // a bar scrolls from the next pass on. They take no keyboard focus.
+  if (const std::optional<Rect> t = std::exchange(impl.scroll_target, outer_target))
+    follow_scroll_target(ui.ctx(), st, viewport, *t, axes);
+}
+
+// Scroll bars, registered after the contents so that they lie above them: dragging
+// a bar scrolls from the next pass on. They take no keyboard focus.
+void drag_scroll_bars(Ui& ui, Id id, ScrollState& st, const Rect& viewport, float bar, bool show_v,
+                      bool show_h) {
   constexpr Sense kBarSense{false, true, false};
   if (show_v) {
     const Rect track{{viewport.max.x - bar, viewport.min.y}, viewport.max};
@@ -252,11 +253,10 @@ ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add) c
     if (r.dragged && viewport.width() > 0.0f)
       st.offset.x += r.drag_delta.x * st.content_size.x / viewport.width();
   }
+}
 
-  if (!known) ctx.request_repaint();  // the next pass fits the area to what was measured
-  clamp_offset();
-  ctx.memory().write(id, st);
-
+void paint_scroll_handles(Ui& ui, const ScrollState& st, const Rect& viewport, float bar,
+                          bool show_v, bool show_h) {
   const Painter p = ui.painter().with_clip_rect(viewport);
   const Color32 handle = ui.visuals().widgets.inactive.bg_fill;
   if (show_v) {
@@ -279,6 +279,49 @@ ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add) c
     p.rect_filled({{left, viewport.max.y - bar}, {left + len, viewport.max.y}},
                   CornerRadius::same(bar * 0.5f), handle);
   }
+}
+
+}  // namespace
+
+ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& add) const {
+  Context& ctx = ui.ctx();
+  const Id id = ui.make_id(salt_);
+  const bool known = ctx.memory().contains<ScrollState>(id);
+  ScrollState st = ctx.memory().read_or<ScrollState>(id, ScrollState{});
+  const bool forced = offset_ && offset_->is_finite();
+  if (forced) st.offset = *offset_;
+  const ScrollAxes axes{horizontal_, vertical_};
+
+  const Vec2 avail = ui.available_size();
+  const float bar = ui.style().spacing.scroll.bar_width;
+  // A new area in an invisible sizing pass measures its contents first and takes only
+  // what they need, so the region around it is measured at its real size.
+  if (!known && ui.is_sizing_pass() && auto_shrink_ && !forced)
+    return measure_scroll_area(ui, id, axes, {max_width_, max_height_}, salt_, add);
+  // Until the contents have been measured the area takes all the room it may.
+  Vec2 view{avail.x, avail.y};
+  const bool shrink = known && auto_shrink_;
+  if (vertical_)
+    view.y = std::min({avail.y, max_height_, shrink ? std::max(st.content_size.y, 0.0f) : 1e30f});
+  if (horizontal_)
+    view.x = std::min({avail.x, max_width_, shrink ? std::max(st.content_size.x, 0.0f) : 1e30f});
+  if (!view.is_finite()) view = {0.0f, 0.0f};
+  const Response outer = ui.allocate_response(view, Sense::hover());
+  const Rect viewport = outer.rect.is_positive() ? outer.rect : Rect{ui.cursor(), ui.cursor()};
+
+  if (outer.contains_pointer && wheel_ && !forced)
+    take_wheel(ctx.input_mut(), st, axes, shift_wheel_);
+  clamp_offset(st, viewport, axes);
+
+  const bool show_v = vertical_ && st.content_size.y > viewport.height() + 0.5f;
+  const bool show_h = horizontal_ && st.content_size.x > viewport.width() + 0.5f;
+  show_scrolled_contents(ui, st, viewport, axes, salt_, add);
+  drag_scroll_bars(ui, id, st, viewport, bar, show_v, show_h);
+
+  if (!known) ctx.request_repaint();  // the next pass fits the area to what was measured
+  clamp_offset(st, viewport, axes);
+  ctx.memory().write(id, st);
+  paint_scroll_handles(ui, st, viewport, bar, show_v, show_h);
   return ScrollAreaOutput{id, viewport, st.content_size, st.offset};
 }
 

@@ -332,13 +332,253 @@ std::optional<LoopDrag> loop_handle_at(const std::optional<LoopRegion>& loop,
 
 // ---- the canvas ----
 
+namespace {
+
+// Where the canvas's parts sit: the stem names' header at the left, the ruler, the
+// chord band and the lanes.
+struct CanvasLayout {
+  Rect canvas;
+  bool header = false;
+  float left = 0.0f;
+  float top = 0.0f;
+  float chord_h = 0.0f;
+  Rect ruler, band, lanes;
+};
+
+CanvasLayout canvas_layout(ui::Ui& ui, bool has_chords, bool header) {
+  CanvasLayout l;
+  l.chord_h = has_chords ? kChordHeight : 0.0f;
+  const Vec2 avail = ui.available_size();
+  const float width = std::max(std::isfinite(avail.x) ? avail.x : 0.0f, 320.0f);
+  const float height =
+      std::max((std::isfinite(avail.y) ? avail.y : 0.0f) - kRulerHeight - l.chord_h, 20.0f) +
+      kRulerHeight + l.chord_h;
+  l.canvas = ui.allocate_response({width, height}, ui::Sense::hover()).rect;
+  l.header = header;
+  l.left = l.canvas.min.x + (header ? kHeaderWidth : 0.0f);
+  l.top = l.canvas.min.y;
+  l.ruler = Rect{{l.left, l.top}, {l.canvas.max.x, l.top + kRulerHeight}};
+  l.band = Rect{{l.left, l.top + kRulerHeight}, {l.canvas.max.x, l.top + kRulerHeight + l.chord_h}};
+  l.lanes = Rect{{l.left, l.band.max.y}, l.canvas.max};
+  return l;
+}
+
+// The wheel scrolls a zoomed song and a pinch (or Ctrl and the wheel) zooms about the
+// pointer.
+void wheel_and_pinch(ui::Context& ctx, TimelineViewState& view, const Rect& area,
+                     const Rect& lanes) {
+  const ostrel::TimelineZoomInput zi = ostrel::timeline_zoom_input(ctx);
+  const std::optional<Vec2> hover = ctx.pointer_hover_pos();
+  if (!hover || !area.contains(*hover)) return;
+  const float f = frame_zoom_factor(zi);
+  bool used = false;
+  if (std::fabs(f - 1.0f) > 1e-4f) {
+    const float a =
+        zi.hover_present
+            ? std::clamp((zi.hover_x - lanes.min.x) / std::max(lanes.width(), 1.0f), 0.0f, 1.0f)
+            : 0.5f;
+    zoom_timeline_about(view, f, a);
+    used = true;
+  } else if (view.zoom > 1.01f &&
+             (std::fabs(zi.scroll.x) > 0.5f || std::fabs(zi.scroll.y) > 0.5f)) {
+    const float delta = std::fabs(zi.scroll.x) > std::fabs(zi.scroll.y) ? zi.scroll.x : zi.scroll.y;
+    view.scroll = std::min(
+        max_scroll(view.zoom),
+        std::max(view.scroll - (1.0f / view.zoom) * delta / std::max(lanes.width(), 1.0f), 0.0f));
+    used = true;
+  }
+  if (used) {
+    ctx.input_mut().scroll_delta = {};
+    ctx.input_mut().consume_zoom();
+  }
+}
+
+// What the pointer steps of an open song read.
+struct CanvasPointer {
+  ui::Context& ctx;
+  const ui::Response& r;
+  const TimeWindow& window;
+  const ChordLaneLayout& lane;
+  std::span<const GuideItem> chords;
+  const std::optional<LoopRegion>& session_loop;
+  std::uint64_t duration = 0;
+  TimelineViewState& view;
+  CommandList& commands;
+};
+
+// A drag starts as a scrub, on a loop handle as that handle's move, and with Shift in
+// the lanes as a new loop range.
+void begin_canvas_drag(const CanvasPointer& c, const Rect& lanes) {
+  const ui::InputState& input = c.ctx.input();
+  const std::optional<Vec2> press =
+      input.pointer.press_origin ? input.pointer.press_origin : c.r.interact_pointer_pos;
+  c.view.drag = LoopDrag::Scrub;
+  if (!press) return;
+  if (const auto handle = loop_handle_at(c.session_loop, c.window, *press)) {
+    c.view.drag = *handle;
+  } else if (input.modifiers.shift && lanes.contains(*press)) {
+    c.view.drag = LoopDrag::NewRange;
+    c.view.drag_anchor_ms = c.window.ms_of_x(press->x);
+  }
+}
+
+// The resize cursor over a loop handle under the pointer.
+void show_handle_cursor(const CanvasPointer& c) {
+  if (!c.r.hovered) return;
+  if (std::optional<Vec2> p = c.ctx.pointer_hover_pos()) {
+    const ui::LayerTransform t = c.ctx.layer_transform(c.r.layer);
+    if (!t.is_identity()) p = t.invert(*p);
+    if (loop_handle_at(c.session_loop, c.window, *p))
+      c.ctx.set_cursor_icon(ui::CursorIcon::resize_horizontal);
+  }
+}
+
+// The running drag at the pointer: a scrub jumps there, a loop drag previews its range.
+void follow_canvas_drag(const CanvasPointer& c) {
+  TimelineViewState& view = c.view;
+  const std::uint64_t t = c.window.ms_of_x(c.r.interact_pointer_pos->x);
+  switch (view.drag) {
+    case LoopDrag::MoveStart:
+      view.loop_preview =
+          c.session_loop ? LoopRegion::with_start(*c.session_loop, t, c.duration) : std::nullopt;
+      break;
+    case LoopDrag::MoveEnd:
+      view.loop_preview =
+          c.session_loop ? LoopRegion::with_end(*c.session_loop, t, c.duration) : std::nullopt;
+      break;
+    case LoopDrag::NewRange:
+      view.loop_preview = LoopRegion::from_points(view.drag_anchor_ms, t, c.duration);
+      break;
+    case LoopDrag::Cancelled:
+      view.loop_preview.reset();
+      break;
+    case LoopDrag::Scrub:
+      c.commands.push_back(editor::command::JumpTo{t});
+      view.loop_preview.reset();
+      break;
+  }
+}
+
+// A click jumps to its time, or to the start of the chord under it; a double click on a
+// chord also loops it.
+void click_canvas(const CanvasPointer& c) {
+  const ui::Response& r = c.r;
+  const std::uint64_t t = c.window.ms_of_x(r.interact_pointer_pos->x);
+  const std::optional<std::size_t> chord =
+      chord_under(c.lane, c.chords, c.window, *r.interact_pointer_pos);
+  if (chord && r.double_clicked) {
+    const GuideItem& g = c.chords[*chord];
+    if (const auto loop = LoopRegion::from_points(g.startMs, g.endMs, c.duration))
+      c.commands.push_back(editor::command::SetLoop{*loop});
+    c.commands.push_back(editor::command::JumpTo{g.startMs});
+  } else if (chord) {
+    c.commands.push_back(editor::command::JumpTo{c.chords[*chord].startMs});
+  } else {
+    c.commands.push_back(editor::command::JumpTo{t});
+  }
+}
+
+// The pointer on an open song: scrubbing, loop handles and new ranges, clicks. Returns
+// the loop to draw: the session's, or the drag's preview.
+std::optional<LoopRegion> canvas_pointer(const CanvasPointer& c, const Rect& lanes) {
+  const ui::InputState& input = c.ctx.input();
+  const ui::Response& r = c.r;
+  TimelineViewState& view = c.view;
+  std::optional<LoopRegion> drawn_loop = c.session_loop;
+  const bool cancel = input.key_pressed(ui::Key::escape) || !input.focused;
+  const bool primary_down = input.pointer.is_down(ui::PointerButton::primary);
+  if (r.drag_started_by(ui::PointerButton::primary) && primary_down) begin_canvas_drag(c, lanes);
+  bool cancelled = false;
+  if (cancel && view.drag != LoopDrag::Scrub) {
+    view.drag = LoopDrag::Cancelled;
+    view.loop_preview.reset();
+    cancelled = true;
+  } else if (view.drag == LoopDrag::MoveStart || view.drag == LoopDrag::MoveEnd) {
+    c.ctx.set_cursor_icon(ui::CursorIcon::resize_horizontal);
+  }
+  show_handle_cursor(c);
+  const bool stopped = r.drag_stopped_by(ui::PointerButton::primary);
+  if (((r.dragged_by(ui::PointerButton::primary) && primary_down) || stopped) &&
+      r.interact_pointer_pos)
+    follow_canvas_drag(c);
+  if (view.loop_preview) drawn_loop = view.loop_preview;
+  if (!primary_down || stopped) {
+    view.drag = LoopDrag::Scrub;
+    const std::optional<LoopRegion> preview = std::exchange(view.loop_preview, std::nullopt);
+    drawn_loop = c.session_loop;
+    if (stopped && !cancelled && preview) {
+      c.commands.push_back(editor::command::SetLoop{*preview});
+      drawn_loop = preview;
+    }
+  }
+  if (r.clicked() && !r.key_activated && r.interact_pointer_pos) click_canvas(c);
+  return drawn_loop;
+}
+
+// The ruler, the chord lane with its tooltip, the stem names, the time grid, the stem or
+// mix lanes, the loop and the playhead of an open song.
+struct CanvasPaint {
+  const ui::Painter& painter;
+  const ostrel::Theme& theme;
+  const LanePalette& pal;
+};
+
+void paint_song_canvas(ui::Ui& ui, const CanvasPaint& paint, const TimelineFacts& facts,
+                       std::span<const GuideItem> chords, const TimelineViewState& view,
+                       CommandList& commands, const CanvasLayout& l, const ui::Response& r,
+                       const TimeWindow& window, const ChordLaneLayout& lane,
+                       std::optional<std::size_t> chord_hovered,
+                       const std::optional<LoopRegion>& drawn_loop) {
+  const PracticeSession& session = *facts.session;
+  const ui::Painter& painter = paint.painter;
+  const ostrel::Theme& theme = paint.theme;
+  const LanePalette& pal = paint.pal;
+  {
+    ui::Ui row = ui.child(l.ruler, ui::Layout::top_down(), "tmb-timeline-ruler");
+    ostrel::studio::show_waveform_ruler(row, l.ruler.min.x, l.ruler.max.x, window.start_ms,
+                                        window.end_ms());
+  }
+  if (lane.band.is_positive()) {
+    if (r.hovered && view.drag == LoopDrag::Scrub && !r.dragged && chord_hovered) {
+      ui::show_tooltip_text(r,
+                            chords[*chord_hovered].label + " \u00B7 " +
+                                std::string(tamblin_text(facts.language, "canvas.chord_gesture")));
+      ui.ctx().set_cursor_icon(ui::CursorIcon::pointing_hand);
+    }
+    paint_chord_lane(painter, lane, chords, window, pal, r.hovered ? chord_hovered : std::nullopt);
+  }
+  if (l.header) {
+    const ui::FontId font{11.5f, "proportional"};
+    const auto head = [&](std::string_view key, float y) {
+      painter.text({l.canvas.min.x + 9.0f, y}, {ui::Align::min, ui::Align::center},
+                   tamblin_text(facts.language, key), font, theme.text_muted);
+    };
+    head("menu.stems", l.ruler.center().y);
+    if (l.chord_h > 0.0f) head("tb.chords", l.band.center().y);
+  }
+  const Rect& lanes = l.lanes;
+  ostrel::studio::paint_time_grid(ui, lanes, window.start_ms, window.end_ms());
+  const std::uint64_t d = std::max<std::uint64_t>(session.duration_ms(), 1);
+  const float playhead_x = window.x_of_ms(std::min(session.playerState.positionMs, d));
+  const float fraction = lanes.width() > 0.0f ? (playhead_x - lanes.min.x) / lanes.width() : 0.0f;
+  if (l.header) {
+    paint_stem_lanes(ui, session, facts.language, lanes, window.start_ms, window.end_ms(), fraction,
+                     commands);
+  } else {
+    paint_mix_lane(painter, session, lanes, window.start_ms, window.end_ms(), fraction, theme);
+  }
+  if (drawn_loop) paint_loop(painter, *drawn_loop, window, l.ruler.max.y, pal, theme);
+  paint_playhead(painter, playhead_x, l.top, l.chord_h, window, pal);
+}
+
+}  // namespace
+
 void show_timeline_canvas(ui::Ui& ui, const TimelineFacts& facts, std::span<const GuideItem> chords,
                           TimelineViewState& view, CommandList& commands) {
   ui::Context& ctx = ui.ctx();
   const PracticeSession* session = facts.session;
   const bool open = song_open(session);
   const std::uint64_t duration = session ? session->duration_ms() : 0;
-  const std::uint64_t d = std::max<std::uint64_t>(duration, 1);
   const std::uint64_t position = session ? session->playerState.positionMs : 0;
   const std::optional<LoopRegion> session_loop = session ? session->loopRegion : std::nullopt;
   const bool stems = session && !session->stemsStale && session->stemPaths.any_present();
@@ -352,29 +592,14 @@ void show_timeline_canvas(ui::Ui& ui, const TimelineFacts& facts, std::span<cons
   view.scroll =
       std::isfinite(view.scroll) ? std::clamp(view.scroll, 0.0f, max_scroll(view.zoom)) : 0.0f;
 
-  // 1. Follow the playhead.
   if (open && facts.follow_playhead && session->playerState.playing && !any_button)
     follow_playhead(view, position, duration);
+  const CanvasLayout l = canvas_layout(ui, !chords.empty(), open && stems && view.show_stem_lanes);
 
-  // 2. Layout.
-  const float chord_h = chords.empty() ? 0.0f : kChordHeight;
-  const Vec2 avail = ui.available_size();
-  const float width = std::max(std::isfinite(avail.x) ? avail.x : 0.0f, 320.0f);
-  const float height =
-      std::max((std::isfinite(avail.y) ? avail.y : 0.0f) - kRulerHeight - chord_h, 20.0f) +
-      kRulerHeight + chord_h;
-  const Rect canvas = ui.allocate_response({width, height}, ui::Sense::hover()).rect;
-  const bool header = open && stems && view.show_stem_lanes;
-  const float left = canvas.min.x + (header ? kHeaderWidth : 0.0f);
-  const float top = canvas.min.y;
-  const Rect ruler{{left, top}, {canvas.max.x, top + kRulerHeight}};
-  const Rect band{{left, top + kRulerHeight}, {canvas.max.x, top + kRulerHeight + chord_h}};
-  const Rect lanes{{left, band.max.y}, canvas.max};
-
-  // 3. and 4. The interaction area.
+  // The interaction area: seeking on an open song, the open-file click on the empty one.
   const bool interactive = ui.is_enabled() && !facts.job_running && !view.export_open &&
                            !view.settings_open && !view.about_open && !ctx.any_popup_open();
-  const Rect area{{left, top}, canvas.max};
+  const Rect area{{l.left, l.top}, l.canvas.max};
   const ui::Sense sense = open          ? ui::Sense{true, true, false}
                           : interactive ? ui::Sense::click_only()
                                         : ui::Sense::hover();
@@ -388,134 +613,21 @@ void show_timeline_canvas(ui::Ui& ui, const TimelineFacts& facts, std::span<cons
     return info;
   });
 
-  // 5. Wheel and pinch.
-  if (open && !any_button) {
-    const ostrel::TimelineZoomInput zi = ostrel::timeline_zoom_input(ctx);
-    const std::optional<Vec2> hover = ctx.pointer_hover_pos();
-    if (hover && area.contains(*hover)) {
-      const float f = frame_zoom_factor(zi);
-      bool used = false;
-      if (std::fabs(f - 1.0f) > 1e-4f) {
-        const float a =
-            zi.hover_present
-                ? std::clamp((zi.hover_x - lanes.min.x) / std::max(lanes.width(), 1.0f), 0.0f, 1.0f)
-                : 0.5f;
-        zoom_timeline_about(view, f, a);
-        used = true;
-      } else if (view.zoom > 1.01f &&
-                 (std::fabs(zi.scroll.x) > 0.5f || std::fabs(zi.scroll.y) > 0.5f)) {
-        const float delta =
-            std::fabs(zi.scroll.x) > std::fabs(zi.scroll.y) ? zi.scroll.x : zi.scroll.y;
-        view.scroll = std::min(
-            max_scroll(view.zoom),
-            std::max(view.scroll - (1.0f / view.zoom) * delta / std::max(lanes.width(), 1.0f),
-                     0.0f));
-        used = true;
-      }
-      if (used) {
-        ctx.input_mut().scroll_delta = {};
-        ctx.input_mut().consume_zoom();
-      }
-    }
-  }
-
-  // 6. and 7. The window and the chord lane.
-  const TimeWindow window = TimeWindow::of(view, duration, lanes);
-  const ChordLaneLayout lane = chord_lane_layout(ctx, band, chords, window);
-
-  // 8. The chord under the pointer.
-  std::optional<std::size_t> chord_hovered;
+  if (open && !any_button) wheel_and_pinch(ctx, view, area, l.lanes);
+  const TimeWindow window = TimeWindow::of(view, duration, l.lanes);
+  const ChordLaneLayout lane = chord_lane_layout(ctx, l.band, chords, window);
+  std::optional<std::size_t> chord_hovered;  // the chord under the pointer
   if (r.hovered)
     if (const std::optional<Vec2> p = r.interact_pointer_pos)
       chord_hovered = chord_under(lane, chords, window, *p);
 
-  // 9. Pointer interaction.
   std::optional<LoopRegion> drawn_loop = session_loop;
   if (open) {
-    const ui::Modifiers mods = input.modifiers;
-    const bool cancel = input.key_pressed(ui::Key::escape) || !input.focused;
-    const bool primary_down = input.pointer.is_down(ui::PointerButton::primary);
-    if (r.drag_started_by(ui::PointerButton::primary) && primary_down) {
-      const std::optional<Vec2> press =
-          input.pointer.press_origin ? input.pointer.press_origin : r.interact_pointer_pos;
-      view.drag = LoopDrag::Scrub;
-      if (press) {
-        if (const auto handle = loop_handle_at(session_loop, window, *press)) {
-          view.drag = *handle;
-        } else if (mods.shift && lanes.contains(*press)) {
-          view.drag = LoopDrag::NewRange;
-          view.drag_anchor_ms = window.ms_of_x(press->x);
-        }
-      }
-    }
-    bool cancelled = false;
-    if (cancel && view.drag != LoopDrag::Scrub) {
-      view.drag = LoopDrag::Cancelled;
-      view.loop_preview.reset();
-      cancelled = true;
-    } else if (view.drag == LoopDrag::MoveStart || view.drag == LoopDrag::MoveEnd) {
-      ctx.set_cursor_icon(ui::CursorIcon::resize_horizontal);
-    }
-    if (r.hovered) {
-      if (std::optional<Vec2> p = ctx.pointer_hover_pos()) {
-        const ui::LayerTransform t = ctx.layer_transform(r.layer);
-        if (!t.is_identity()) p = t.invert(*p);
-        if (loop_handle_at(session_loop, window, *p))
-          ctx.set_cursor_icon(ui::CursorIcon::resize_horizontal);
-      }
-    }
-    const bool stopped = r.drag_stopped_by(ui::PointerButton::primary);
-    if (((r.dragged_by(ui::PointerButton::primary) && primary_down) || stopped) &&
-        r.interact_pointer_pos) {
-      const std::uint64_t t = window.ms_of_x(r.interact_pointer_pos->x);
-      switch (view.drag) {
-        case LoopDrag::MoveStart:
-          view.loop_preview =
-              session_loop ? LoopRegion::with_start(*session_loop, t, duration) : std::nullopt;
-          break;
-        case LoopDrag::MoveEnd:
-          view.loop_preview =
-              session_loop ? LoopRegion::with_end(*session_loop, t, duration) : std::nullopt;
-          break;
-        case LoopDrag::NewRange:
-          view.loop_preview = LoopRegion::from_points(view.drag_anchor_ms, t, duration);
-          break;
-        case LoopDrag::Cancelled:
-          view.loop_preview.reset();
-          break;
-        case LoopDrag::Scrub:
-          commands.push_back(editor::command::JumpTo{t});
-          view.loop_preview.reset();
-          break;
-      }
-    }
-    if (view.loop_preview) drawn_loop = view.loop_preview;
-    if (!primary_down || stopped) {
-      view.drag = LoopDrag::Scrub;
-      const std::optional<LoopRegion> preview = std::exchange(view.loop_preview, std::nullopt);
-      drawn_loop = session_loop;
-      if (stopped && !cancelled && preview) {
-        commands.push_back(editor::command::SetLoop{*preview});
-        drawn_loop = preview;
-      }
-    }
-    if (r.clicked() && !r.key_activated && r.interact_pointer_pos) {
-      const std::uint64_t t = window.ms_of_x(r.interact_pointer_pos->x);
-      const std::optional<std::size_t> chord =
-          chord_under(lane, chords, window, *r.interact_pointer_pos);
-      if (chord && r.double_clicked) {
-        const GuideItem& c = chords[*chord];
-        if (const auto loop = LoopRegion::from_points(c.startMs, c.endMs, duration))
-          commands.push_back(editor::command::SetLoop{*loop});
-        commands.push_back(editor::command::JumpTo{c.startMs});
-      } else if (chord) {
-        commands.push_back(editor::command::JumpTo{chords[*chord].startMs});
-      } else {
-        commands.push_back(editor::command::JumpTo{t});
-      }
-    }
+    drawn_loop = canvas_pointer(
+        CanvasPointer{ctx, r, window, lane, chords, session_loop, duration, view, commands},
+        l.lanes);
   } else {
-    // 11. The empty canvas.
+    // The empty canvas.
     view.drag = LoopDrag::Scrub;
     view.loop_preview.reset();
     if (interactive) {
@@ -524,50 +636,17 @@ void show_timeline_canvas(ui::Ui& ui, const TimelineFacts& facts, std::span<cons
     }
   }
 
-  // 12. Painting.
-  if (!ui.is_visible() || !canvas.intersects(ui.clip_rect())) return;
+  if (!ui.is_visible() || !l.canvas.intersects(ui.clip_rect())) return;
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
   const LanePalette pal = lane_palette(theme);
   const ui::Painter painter = ui.painter();
-  painter.rect_filled({{left, top}, canvas.max}, ui::CornerRadius::same(0.0f), pal.base);
+  painter.rect_filled({{l.left, l.top}, l.canvas.max}, ui::CornerRadius::same(0.0f), pal.base);
   if (!open) {
     paint_empty_canvas(painter, r, theme, interactive, facts.plugin, facts.language);
     return;
   }
-  {
-    ui::Ui row = ui.child(ruler, ui::Layout::top_down(), "tmb-timeline-ruler");
-    ostrel::studio::show_waveform_ruler(row, ruler.min.x, ruler.max.x, window.start_ms,
-                                        window.end_ms());
-  }
-  if (lane.band.is_positive()) {
-    if (r.hovered && view.drag == LoopDrag::Scrub && !r.dragged && chord_hovered) {
-      ui::show_tooltip_text(r,
-                            chords[*chord_hovered].label + " \u00B7 " +
-                                std::string(tamblin_text(facts.language, "canvas.chord_gesture")));
-      ctx.set_cursor_icon(ui::CursorIcon::pointing_hand);
-    }
-    paint_chord_lane(painter, lane, chords, window, pal, r.hovered ? chord_hovered : std::nullopt);
-  }
-  if (header) {
-    const ui::FontId font{11.5f, "proportional"};
-    const auto head = [&](std::string_view key, float y) {
-      painter.text({canvas.min.x + 9.0f, y}, {ui::Align::min, ui::Align::center},
-                   tamblin_text(facts.language, key), font, theme.text_muted);
-    };
-    head("menu.stems", ruler.center().y);
-    if (chord_h > 0.0f) head("tb.chords", band.center().y);
-  }
-  ostrel::studio::paint_time_grid(ui, lanes, window.start_ms, window.end_ms());
-  const float playhead_x = window.x_of_ms(std::min(position, d));
-  const float fraction = lanes.width() > 0.0f ? (playhead_x - lanes.min.x) / lanes.width() : 0.0f;
-  if (header) {
-    paint_stem_lanes(ui, *session, facts.language, lanes, window.start_ms, window.end_ms(),
-                     fraction, commands);
-  } else {
-    paint_mix_lane(painter, *session, lanes, window.start_ms, window.end_ms(), fraction, theme);
-  }
-  if (drawn_loop) paint_loop(painter, *drawn_loop, window, ruler.max.y, pal, theme);
-  paint_playhead(painter, playhead_x, top, chord_h, window, pal);
+  paint_song_canvas(ui, CanvasPaint{painter, theme, pal}, facts, chords, view, commands, l, r,
+                    window, lane, chord_hovered, drawn_loop);
 }
 
 // ---- the editor's entry ----

@@ -55,6 +55,68 @@ struct SdlWindow::Impl {
   std::array<SDL_Cursor*, kCursorIconCount> cursors{};  // made on first use
   std::optional<CursorIcon> shown_cursor;
   Uint64 start = 0;
+  // The last frame's drag and resize zones, which the system's hit test reads.
+  WindowZones zones;
+  bool hit_test_on = false;
+  Uint64 last_drag_press = 0;
+  SDL_Point last_drag_point{};
+  bool toggle_maximized = false;
+
+  // Called by SDL on a press (X11) with the point in window coordinates, which are
+  // the toolkit's points here; answers from the last frame's zones.
+  static SDL_HitTestResult hit_test(SDL_Window* w, const SDL_Point* p, void* data) {
+    Impl& m = *static_cast<Impl*>(data);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w, &width, &height);
+    WindowZones zones = m.zones;
+    const Uint32 flags = SDL_GetWindowFlags(w);
+    if ((flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN)) != 0) zones.resize_edges = false;
+    const WindowHitAnswer a =
+        window_hit(zones, {static_cast<float>(p->x), static_cast<float>(p->y)},
+                   {static_cast<float>(width), static_cast<float>(height)});
+    switch (a.hit) {
+      case WindowHit::normal:
+        return SDL_HITTEST_NORMAL;
+      case WindowHit::drag: {
+        // The system's move loop takes the press, so the widgets never see a double
+        // click there: the second press of one toggles the maximised state instead.
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double since = static_cast<double>(now - m.last_drag_press) /
+                             static_cast<double>(SDL_GetPerformanceFrequency());
+        const bool near = std::abs(p->x - m.last_drag_point.x) <= 4 &&
+                          std::abs(p->y - m.last_drag_point.y) <= 4;
+        m.last_drag_point = *p;
+        if (m.last_drag_press != 0 && since < 0.4 && near) {
+          m.last_drag_press = 0;
+          m.toggle_maximized = true;
+          return SDL_HITTEST_NORMAL;
+        }
+        m.last_drag_press = now;
+        return SDL_HITTEST_DRAGGABLE;
+      }
+      case WindowHit::resize:
+        break;
+    }
+    switch (a.edge) {
+      case ResizeEdge::north:
+        return SDL_HITTEST_RESIZE_TOP;
+      case ResizeEdge::south:
+        return SDL_HITTEST_RESIZE_BOTTOM;
+      case ResizeEdge::east:
+        return SDL_HITTEST_RESIZE_RIGHT;
+      case ResizeEdge::west:
+        return SDL_HITTEST_RESIZE_LEFT;
+      case ResizeEdge::north_east:
+        return SDL_HITTEST_RESIZE_TOPRIGHT;
+      case ResizeEdge::south_east:
+        return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+      case ResizeEdge::north_west:
+        return SDL_HITTEST_RESIZE_TOPLEFT;
+      case ResizeEdge::south_west:
+        return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+    }
+    return SDL_HITTEST_NORMAL;
+  }
 
   ~Impl() {
     renderer.reset();
@@ -84,6 +146,11 @@ struct SdlWindow::Impl {
   }
 
   void carry_out(const PlatformOutput& out) {
+    zones = out.window_zones;
+    const bool wants_hit_test = zones.resize_edges || !zones.drag.empty();
+    if (wants_hit_test != hit_test_on)
+      hit_test_on = SDL_SetWindowHitTest(window, wants_hit_test ? &Impl::hit_test : nullptr,
+                                         this) == 0 && wants_hit_test;
     if (!shown_cursor || *shown_cursor != out.cursor_icon) {
       if (out.cursor_icon == CursorIcon::none) {
         SDL_ShowCursor(SDL_DISABLE);
@@ -170,6 +237,7 @@ std::expected<std::unique_ptr<SdlWindow>, WindowError> SdlWindow::open(const Win
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (o.borderless) flags |= SDL_WINDOW_BORDERLESS;
   flags |= o.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
   if (o.maximized) flags |= SDL_WINDOW_MAXIMIZED;
   m.window = SDL_CreateWindow(o.title.c_str(), o.x.value_or(SDL_WINDOWPOS_CENTERED),
@@ -207,6 +275,12 @@ void SdlWindow::wait_events(double seconds) {
     if (ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, std::max(ms, 1))) impl_->handle(e);
   }
   while (SDL_PollEvent(&e)) impl_->handle(e);
+  if (std::exchange(impl_->toggle_maximized, false)) {
+    if ((SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MAXIMIZED) != 0)
+      SDL_RestoreWindow(impl_->window);
+    else
+      SDL_MaximizeWindow(impl_->window);
+  }
 }
 
 RawInput SdlWindow::take_input() {

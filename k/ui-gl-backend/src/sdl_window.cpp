@@ -1,6 +1,10 @@
 #include "ui_gl/sdl_window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <array>
 #include <cmath>
@@ -319,6 +323,28 @@ void SdlWindow::cancel_close() { impl_->close = false; }
 
 void SdlWindow::set_title(const std::string& title) {
   SDL_SetWindowTitle(impl_->window, title.c_str());
+  // On X11, SDL writes the title through the C locale: WM_NAME comes out as raw UTF-8
+  // bytes typed Latin-1 and _NET_WM_NAME loses whatever follows a character outside
+  // it (the unsaved bullet). Both are written again from the UTF-8 text, through the
+  // window SDL made.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(impl_->window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  const Window xwindow = info.info.x11.window;
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  const Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
+  XChangeProperty(display, xwindow, net_wm_name, utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title.data()),
+                  static_cast<int>(title.size()));
+  // Latin-1 when the text fits it, else compound text, as the ICCCM asks.
+  char* list[] = {const_cast<char*>(title.c_str())};
+  XTextProperty name{};
+  if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &name) >= Success) {
+    XSetWMName(display, xwindow, &name);
+    XFree(name.value);
+  }
+  XFlush(display);
 }
 
 WindowGeometry SdlWindow::geometry() const {

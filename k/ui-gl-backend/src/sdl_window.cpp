@@ -62,9 +62,6 @@ struct SdlWindow::Impl {
   // The last frame's drag and resize zones, which the system's hit test reads.
   WindowZones zones;
   bool hit_test_on = false;
-  Uint64 last_drag_press = 0;
-  SDL_Point last_drag_point{};
-  bool toggle_maximized = false;
 
   // Called by SDL on a press (X11) with the point in window coordinates, which are
   // the toolkit's points here; answers from the last frame's zones.
@@ -81,23 +78,8 @@ struct SdlWindow::Impl {
     switch (a.hit) {
       case WindowHit::normal:
         return SDL_HITTEST_NORMAL;
-      case WindowHit::drag: {
-        // The system's move loop takes the press, so the widgets never see a double
-        // click there: the second press of one toggles the maximised state instead.
-        const Uint64 now = SDL_GetPerformanceCounter();
-        const double since = static_cast<double>(now - m.last_drag_press) /
-                             static_cast<double>(SDL_GetPerformanceFrequency());
-        const bool near = std::abs(p->x - m.last_drag_point.x) <= 4 &&
-                          std::abs(p->y - m.last_drag_point.y) <= 4;
-        m.last_drag_point = *p;
-        if (m.last_drag_press != 0 && since < 0.4 && near) {
-          m.last_drag_press = 0;
-          m.toggle_maximized = true;
-          return SDL_HITTEST_NORMAL;
-        }
-        m.last_drag_press = now;
+      case WindowHit::drag:
         return SDL_HITTEST_DRAGGABLE;
-      }
       case WindowHit::resize:
         break;
     }
@@ -279,12 +261,6 @@ void SdlWindow::wait_events(double seconds) {
     if (ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, std::max(ms, 1))) impl_->handle(e);
   }
   while (SDL_PollEvent(&e)) impl_->handle(e);
-  if (std::exchange(impl_->toggle_maximized, false)) {
-    if ((SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MAXIMIZED) != 0)
-      SDL_RestoreWindow(impl_->window);
-    else
-      SDL_MaximizeWindow(impl_->window);
-  }
 }
 
 RawInput SdlWindow::take_input() {

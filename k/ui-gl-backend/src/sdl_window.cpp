@@ -1,6 +1,10 @@
 #include "ui_gl/sdl_window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <array>
 #include <cmath>
@@ -55,6 +59,50 @@ struct SdlWindow::Impl {
   std::array<SDL_Cursor*, kCursorIconCount> cursors{};  // made on first use
   std::optional<CursorIcon> shown_cursor;
   Uint64 start = 0;
+  // The last frame's drag and resize zones, which the system's hit test reads.
+  WindowZones zones;
+  bool hit_test_on = false;
+
+  // Called by SDL on a press (X11) with the point in window coordinates, which are
+  // the toolkit's points here; answers from the last frame's zones.
+  static SDL_HitTestResult hit_test(SDL_Window* w, const SDL_Point* p, void* data) {
+    Impl& m = *static_cast<Impl*>(data);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w, &width, &height);
+    WindowZones zones = m.zones;
+    const Uint32 flags = SDL_GetWindowFlags(w);
+    if ((flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN)) != 0) zones.resize_edges = false;
+    const WindowHitAnswer a =
+        window_hit(zones, {static_cast<float>(p->x), static_cast<float>(p->y)},
+                   {static_cast<float>(width), static_cast<float>(height)});
+    switch (a.hit) {
+      case WindowHit::normal:
+        return SDL_HITTEST_NORMAL;
+      case WindowHit::drag:
+        return SDL_HITTEST_DRAGGABLE;
+      case WindowHit::resize:
+        break;
+    }
+    switch (a.edge) {
+      case ResizeEdge::north:
+        return SDL_HITTEST_RESIZE_TOP;
+      case ResizeEdge::south:
+        return SDL_HITTEST_RESIZE_BOTTOM;
+      case ResizeEdge::east:
+        return SDL_HITTEST_RESIZE_RIGHT;
+      case ResizeEdge::west:
+        return SDL_HITTEST_RESIZE_LEFT;
+      case ResizeEdge::north_east:
+        return SDL_HITTEST_RESIZE_TOPRIGHT;
+      case ResizeEdge::south_east:
+        return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+      case ResizeEdge::north_west:
+        return SDL_HITTEST_RESIZE_TOPLEFT;
+      case ResizeEdge::south_west:
+        return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+    }
+    return SDL_HITTEST_NORMAL;
+  }
 
   ~Impl() {
     renderer.reset();
@@ -84,6 +132,11 @@ struct SdlWindow::Impl {
   }
 
   void carry_out(const PlatformOutput& out) {
+    zones = out.window_zones;
+    const bool wants_hit_test = zones.resize_edges || !zones.drag.empty();
+    if (wants_hit_test != hit_test_on)
+      hit_test_on = SDL_SetWindowHitTest(window, wants_hit_test ? &Impl::hit_test : nullptr,
+                                         this) == 0 && wants_hit_test;
     if (!shown_cursor || *shown_cursor != out.cursor_icon) {
       if (out.cursor_icon == CursorIcon::none) {
         SDL_ShowCursor(SDL_DISABLE);
@@ -170,6 +223,7 @@ std::expected<std::unique_ptr<SdlWindow>, WindowError> SdlWindow::open(const Win
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (o.borderless) flags |= SDL_WINDOW_BORDERLESS;
   flags |= o.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
   if (o.maximized) flags |= SDL_WINDOW_MAXIMIZED;
   m.window = SDL_CreateWindow(o.title.c_str(), o.x.value_or(SDL_WINDOWPOS_CENTERED),
@@ -245,6 +299,28 @@ void SdlWindow::cancel_close() { impl_->close = false; }
 
 void SdlWindow::set_title(const std::string& title) {
   SDL_SetWindowTitle(impl_->window, title.c_str());
+  // On X11, SDL writes the title through the C locale: WM_NAME comes out as raw UTF-8
+  // bytes typed Latin-1 and _NET_WM_NAME loses whatever follows a character outside
+  // it (the unsaved bullet). Both are written again from the UTF-8 text, through the
+  // window SDL made.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(impl_->window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  const Window xwindow = info.info.x11.window;
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  const Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
+  XChangeProperty(display, xwindow, net_wm_name, utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title.data()),
+                  static_cast<int>(title.size()));
+  // Latin-1 when the text fits it, else compound text, as the ICCCM asks.
+  char* list[] = {const_cast<char*>(title.c_str())};
+  XTextProperty name{};
+  if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &name) >= Success) {
+    XSetWMName(display, xwindow, &name);
+    XFree(name.value);
+  }
+  XFlush(display);
 }
 
 WindowGeometry SdlWindow::geometry() const {

@@ -909,4 +909,18 @@ void Context::send_command(WindowCommand command) {
   impl_->platform.commands.push_back(command);
 }
 
+void Context::add_window_drag_area(Rect rect) {
+  std::vector<Rect>& drag = impl_->platform.window_zones.drag;
+  // Every pass of a frame records its row again.
+  if (rect.is_positive() && std::ranges::find(drag, rect) == drag.end()) drag.push_back(rect);
+}
+
+void Context::set_window_resize_edges(float corner, float edge, std::optional<Rect> keep_out) {
+  WindowZones& z = impl_->platform.window_zones;
+  z.resize_edges = true;
+  z.corner = corner;
+  z.edge = edge;
+  z.keep_out = keep_out;
+}
+
 }  // namespace ui

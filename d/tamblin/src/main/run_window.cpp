@@ -6,6 +6,7 @@
 
 #include "audio_device/sdl_backend.h"
 #include "i18n/catalog.h"
+#include "main/desktop_appearance.h"
 #include "ostrel/dialogs/unsaved_changes.h"
 #include "ostrel/i18n/window.h"
 #include "ostrel/state/kit_memory.h"
@@ -17,6 +18,8 @@
 #include "ui/context.h"
 #include "ui/text_engine.h"
 #include "ui/ui.h"
+#include "update/update_controller.h"
+#include "views/dialogs.h"
 #include "views/status_line.h"
 #include "x11core/xlib_threads.h"
 
@@ -47,7 +50,8 @@ struct FrameModel {
   editor::WorkspaceModel workspace;
 };
 
-void build_frame_model(AppModel& model, views::StatusLineCache& status_cache, FrameModel& out) {
+void build_frame_model(AppModel& model, views::StatusLineCache& status_cache, bool maximized,
+                       FrameModel& out) {
   StatusBarModel bar = model.status_bar_model();
   out.snapshot = {};
   out.snapshot.session = model.session();
@@ -71,6 +75,7 @@ void build_frame_model(AppModel& model, views::StatusLineCache& status_cache, Fr
   w.chord_display = bar.chord_display;
   w.follow_playhead = model.follow_playhead();
   w.mix_preset = bar.mix_preset;
+  add_window_chrome(w, bar.unsaved, maximized);
   for (std::size_t i = 0; i < bar.stem_levels.size(); ++i) w.meters[i] = bar.stem_levels[i];
   const HostedPlugins& hosted = model.hosted();
   if (const MasterInsert* master = hosted.master())
@@ -126,6 +131,13 @@ SavedGeometry saved_from(const ui::gl::WindowGeometry& g) {
 
 }  // namespace
 
+void add_window_chrome(editor::WorkspaceModel& w, bool unsaved, bool maximized) {
+  w.unsaved = unsaved;
+  w.top_bar = true;
+  w.maximized = maximized;
+  w.update_row = [](ui::Ui& ui) { return update::update_menu_entry(ui); };
+}
+
 std::unique_ptr<editor::EditorState> standalone_views_state() {
   return std::make_unique<editor::EditorState>(std::make_shared<SilentEditorHost>());
 }
@@ -140,6 +152,9 @@ FrameAnswer draw_frame(ui::Context& ctx, ui::RawInput input, AppModel& model,
     // The editor windows float above the workspace, the prompt above them.
     const bool pass_play = model.show_hosted_windows(ctx);
     const PromptAnswer pass_answer = show_prompt(ctx, model, name);
+    // The updater's notice and dialog come last, above everything of the program's.
+    if (update::find_update_controller(ctx))
+      update::show_update_dialog(ctx, kUpdateProduct, views::kProductVersion);
     // A pass that will be drawn again applies nothing; its view state carries over.
     if (ctx.will_discard()) return;
     answer.commands = std::move(pass_commands);
@@ -171,6 +186,8 @@ ui::gl::WindowOptions window_options(std::optional<ui::gl::WindowIcon> icon,
   o.video_driver = "x11";
   o.icon = std::move(icon);
   o.clear = ui::Color32::from_rgba_unmultiplied(12, 12, 12, 180);
+  // The views draw the title bar, the window buttons and the edges that size it.
+  o.borderless = true;
   return o;
 }
 
@@ -194,6 +211,9 @@ std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> ic
 
   ui::Context ctx;
   editor::prepare_drawing_context(ctx, editor::initial_appearance_word());
+  // The release service, the user's folders and a thread per job.
+  update::install_update_controller(ctx, kUpdateProduct, views::kProductVersion,
+                                    update::UpdateServices::standard());
   const std::shared_ptr<ui::RepaintSignal> repaint_signal = ctx.repaint_signal();
   repaint_signal->set_waker([] { ui::gl::SdlWindow::wake(); });
   const std::function<void()> repaint = [repaint_signal] { repaint_signal->request(); };
@@ -210,6 +230,8 @@ std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> ic
     return ostrel::active_language(ctx);
   };
   AppModel model(std::move(parts));
+  // The System appearance follows the desktop's preference, as the portal tells it.
+  const std::unique_ptr<DesktopAppearance> desktop = DesktopAppearance::start(repaint);
   if (startup_path) model.open_path(absolute_startup_path(*startup_path));
 
   const std::unique_ptr<editor::EditorState> views_owner = standalone_views_state();
@@ -244,7 +266,9 @@ std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> ic
     if (model.quit_confirmed()) break;
     model.poll_playback();
     model.refresh_status_line();
-    if (model.take_theme_changed())
+    const bool system_changed = ctx.system_theme() != desktop->current();
+    if (system_changed) ctx.set_system_theme(desktop->current());
+    if (model.take_theme_changed() || system_changed)
       editor::apply_appearance(ctx, appearance_word(model.appearance()));
     if (ostrel::active_language(ctx) != model.language())
       ostrel::store_language(ctx, model.language());
@@ -252,7 +276,7 @@ std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> ic
 
     // ----- drawing -----
     model.set_ui_scale(ctx.pixels_per_point());
-    build_frame_model(model, status_cache, frame);
+    build_frame_model(model, status_cache, win.geometry().maximized, frame);
     FrameAnswer drawn =
         draw_frame(ctx, win.take_input(), model, frame.workspace, views_state, &editor::show_workspace);
     const bool button_held = drawn.pointer_held;

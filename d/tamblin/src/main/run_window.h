@@ -23,10 +23,13 @@ inline constexpr int kInitialHeight = 680;
 inline constexpr int kMinimumWidth = 920;
 inline constexpr int kMinimumHeight = 620;
 inline constexpr double kGeometrySaveSeconds = 30.0;
+// The product the updater asks the release service about.
+inline constexpr std::string_view kUpdateProduct = "tamblin";
 
 // The window options: title "Tamblin", 1080 x 680 (or the saved geometry), minimum
-// 920 x 620, the app id as the X11 class, the icon when it decoded and the clear
-// colour (12, 12, 12) at alpha 180, premultiplied.
+// 920 x 620, the app id as the X11 class, the icon when it decoded, the clear colour
+// (12, 12, 12) at alpha 180, premultiplied, and no system decoration (the views draw
+// the title bar and window buttons; their zones move and size the window).
 ui::gl::WindowOptions window_options(std::optional<ui::gl::WindowIcon> icon,
                                      const std::optional<SavedGeometry>& saved);
 
@@ -34,13 +37,18 @@ ui::gl::WindowOptions window_options(std::optional<ui::gl::WindowIcon> icon,
 // empty path, or one that cannot be resolved, stays as it is.
 std::string absolute_startup_path(const std::string& path);
 
+// What the standalone window adds to the views' frame model: the unsaved flag of the
+// title row's bullet, the top bar (title, status strip, window buttons) above the
+// title row, the window's maximised state and the Help menu's "Software Update" row.
+void add_window_chrome(editor::WorkspaceModel& workspace, bool unsaved, bool maximized);
+
 // The views' own state (layout, dialogs) for the standalone window: an editor state
 // whose host has nothing to say, since every user action comes back as a command.
 std::unique_ptr<editor::EditorState> standalone_views_state();
 
-// One frame's drawing: the workspace view, the open editor windows above it, then the
-// unsaved-changes prompt while an action waits for it. Only the last pass (one that is
-// not discarded) answers.
+// One frame's drawing: the workspace view, the open editor windows above it, the
+// unsaved-changes prompt while an action waits for it, and last the updater's notice
+// and dialog. Only the last pass (one that is not discarded) answers.
 struct FrameAnswer {
   editor::CommandList commands;
   PromptAnswer answer = PromptAnswer::None;

@@ -10,6 +10,7 @@
 #include "ui/area.h"
 #include "ui/menu.h"
 #include "ui/ui.h"
+#include "views/menus.h"
 
 namespace tamblin::views {
 namespace {
@@ -19,20 +20,9 @@ using namespace editor::command;
 constexpr ostrel::Icon kBypassedIcon = static_cast<ostrel::Icon>(211);
 constexpr ostrel::Icon kLoadedIcon = static_cast<ostrel::Icon>(131);
 constexpr ostrel::Icon kPlainIcon = static_cast<ostrel::Icon>(115);
-constexpr ostrel::Icon kResyncIcon = static_cast<ostrel::Icon>(93);
-constexpr ostrel::Icon kUnloadIcon = static_cast<ostrel::Icon>(76);
 
 std::string text(base::Language language, std::string_view key) {
   return std::string(tamblin_text(language, key));
-}
-
-bool menu_row(ui::Ui& menu, std::string label, ostrel::Icon icon, bool checked) {
-  ostrel::MenuItem item = ostrel::menu_item_label(label);
-  item.icon = icon;
-  item.checked = checked;
-  const bool chosen = item.show(menu).clicked();
-  if (chosen) ui::close_menu(menu.ctx());
-  return chosen;
 }
 
 }  // namespace
@@ -82,13 +72,8 @@ void show_companion_slot(ui::Ui& ui, std::uint8_t stem, const editor::CompanionS
   if (face.enabled && response.clicked()) commands.push_back(OpenCompanion{stem});
   if (!face.loaded) return;
   ui::context_menu(response, [&](ui::Ui& menu) {
-    if (menu_row(menu, text(language, "mixer.score_resync"), kResyncIcon, false))
-      commands.push_back(ResyncCompanion{stem});
-    if (menu_row(menu, text(language, "mixer.score_bypass"), kBypassedIcon, face.bypassed))
-      commands.push_back(BypassCompanion{stem});
-    ostrel::menu_separator(menu);
-    if (menu_row(menu, text(language, "mixer.score_unload"), kUnloadIcon, false))
-      commands.push_back(UnloadCompanion{stem});
+    show_insert_menu(menu, companion_insert_menu_entries(language, stem, face.bypassed),
+                     commands);
   });
 }
 

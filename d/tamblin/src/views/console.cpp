@@ -37,7 +37,6 @@ constexpr std::array<std::uint8_t, 6> kStemIcons{119, 177, 102, 115, 123, 43};
 constexpr std::uint8_t kMasterIcon = 116;
 constexpr ostrel::Icon kBypassedIcon = static_cast<ostrel::Icon>(211);
 constexpr ostrel::Icon kBusIcon = static_cast<ostrel::Icon>(100);
-constexpr ostrel::Icon kUnloadIcon = static_cast<ostrel::Icon>(76);
 
 std::string text(base::Language language, std::string_view key) {
   return std::string(tamblin_text(language, key));
@@ -205,20 +204,7 @@ void show_master_bus_slot(ui::Ui& ui, const ConsoleInputs& in, editor::CommandLi
   if (!loaded && !in.session->masterInsert) return;
   // The insert's own menu: bypass (checked while bypassed) and unload.
   ui::context_menu(response, [&](ui::Ui& menu) {
-    ostrel::MenuItem bypass = ostrel::menu_item_label(text(in.language, "mixer.score_bypass"));
-    bypass.icon = kBypassedIcon;
-    bypass.checked = bypassed;
-    if (bypass.show(menu).clicked()) {
-      commands.push_back(BypassMasterInsert{});
-      ui::close_menu(menu.ctx());
-    }
-    ostrel::menu_separator(menu);
-    ostrel::MenuItem unload = ostrel::menu_item_label(text(in.language, "mixer.score_unload"));
-    unload.icon = kUnloadIcon;
-    if (unload.show(menu).clicked()) {
-      commands.push_back(UnloadMasterInsert{});
-      ui::close_menu(menu.ctx());
-    }
+    show_insert_menu(menu, master_insert_menu_entries(in.language, loaded, bypassed), commands);
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "i18n/catalog.h"
 #include "ostrel/components/status_bar.h"
@@ -16,6 +17,7 @@
 #include "ui/area.h"
 #include "ui/painter.h"
 #include "ui/ui.h"
+#include "views/panel_contents.h"
 
 namespace tamblin::views {
 namespace {
@@ -224,20 +226,38 @@ float paint_display_caption(const DisplayStyle& style, const ui::Painter& painte
   return paint_display_value(painter, rect, rect.max.y - 9.5f, text, font, style.colours.secondary);
 }
 
-void display_hover_region(ui::Ui& ui, ui::Rect rect, std::string_view section,
-                          std::string_view label, std::optional<std::string_view> summary) {
+namespace {
+
+// The hover area of a section; its tooltip is the label with the summary, drawn by
+// `tooltip` (the status display's tooltip forms).
+void hover_region(ui::Ui& ui, ui::Rect rect, std::string_view section, std::string_view label,
+                  std::optional<std::string_view> summary,
+                  const std::function<void(ui::Ui&, std::string_view)>& tooltip) {
   const ui::Id id = ui::Id::from("instrument").with(section);
   const ui::Response r = ui.interact(rect, id, ui::Sense::hover());
   std::string text(label);
   if (summary) text += std::string(kJoin) + std::string(*summary);
-  ui::show_tooltip_text(r, text);
+  ui::show_tooltip_for(r, [&](ui::Ui& tip) { tooltip(tip, text); });
+}
+
+}  // namespace
+
+void display_hover_region(ui::Ui& ui, ui::Rect rect, std::string_view section,
+                          std::string_view label, std::optional<std::string_view> summary) {
+  hover_region(ui, rect, section, label, summary,
+               [](ui::Ui& tip, std::string_view text) { plain_status_tooltip(tip, text); });
 }
 
 void paint_chord_section(const DisplayStyle& style, ui::Ui& ui, const ui::Painter& painter,
                          ui::Rect rect, std::span<const ChordMarker> markers) {
   const std::uint64_t position = style.session ? style.session->playerState.positionMs : 0;
   const ChordSectionText t = chord_section_text(style.language, markers, position);
-  display_hover_region(ui, rect, "chord", tamblin_text(style.language, "oled.chord"), t.hover);
+  // While a chord is shown its tooltip also names the notes the mini keyboard marks.
+  const bool chord_shown = t.notes.has_value();
+  hover_region(ui, rect, "chord", tamblin_text(style.language, "oled.chord"), t.hover,
+               [&](ui::Ui& tip, std::string_view text) {
+                 chord_status_tooltip(tip, text, chord_shown, style.language);
+               });
   paint_display_label(style, painter, rect, "oled.chord");
   const float value_width = paint_display_value(painter, rect, rect.max.y - 11.0f, t.value,
                                                 value_font(rect), style.colours.of(t.tone));

@@ -108,7 +108,23 @@ bool text_button(ui::Ui& ui, ostrel::Button button, std::string_view hover) {
   return r.clicked();
 }
 
+// The toolbar's labels: 12 points in the kit's button face.
+const ui::FontId kToolbarFont{12.0f, "ostrel-button"};
+
+// The toolbar's emphasised button, at the toolbar buttons' size.
+ostrel::Button toolbar_primary(std::string label) {
+  return ostrel::Button::primary(std::move(label))
+      .with_font(kToolbarFont)
+      .size(ostrel::ButtonSize::Medium);
+}
+
 }  // namespace
+
+ostrel::Button toolbar_button(std::string label) {
+  return ostrel::Button::ghost(std::move(label))
+      .with_font(kToolbarFont)
+      .size(ostrel::ButtonSize::Medium);
+}
 
 MenuFacts menu_facts(const WorkspaceModel& model) {
   MenuFacts f;
@@ -358,6 +374,20 @@ std::vector<MenuEntry> companion_insert_menu_entries(base::Language language, st
   return rows;
 }
 
+void show_insert_menu(ui::Ui& menu, std::span<const MenuEntry> entries, CommandList& commands) {
+  for (const MenuEntry& entry : entries) {
+    if (entry.kind == Kind::Separator) {
+      ostrel::menu_separator(menu);
+      continue;
+    }
+    ostrel::MenuItem row = ostrel::menu_item_label(entry.label);
+    row.enabled = entry.enabled;
+    row.checked = entry.checked;
+    row.icon = entry.icon;
+    if (add_item(menu, row) && entry.command) commands.push_back(*entry.command);
+  }
+}
+
 std::vector<MenuEntry> help_menu_entries(const MenuFacts& f) {
   const Texts text{f.language};
   std::vector<MenuEntry> rows;
@@ -404,7 +434,8 @@ void add_command_item(ui::Ui& ui, const ostrel::MenuItem& item, AppCommand comma
 }
 
 void show_menu_entries(ui::Ui& ui, const MenuPopup& popup, std::span<const MenuEntry> entries,
-                       CommandList& commands, WorkspaceState& workspace) {
+                       CommandList& commands, WorkspaceState& workspace,
+                       const std::function<void(ui::Ui&)>& after) {
   ostrel::menu_style_apply(ui.style_mut(), popup.theme);
   ui.set_min_width(ostrel::menu_min_width(ui.ctx(), popup.context.menu));
   ostrel::menu_body(ui, popup.context, [&](ui::Ui& rows) {
@@ -436,6 +467,7 @@ void show_menu_entries(ui::Ui& ui, const MenuPopup& popup, std::span<const MenuE
         }
       }
     }
+    if (after) after(rows);
   });
 }
 
@@ -457,7 +489,14 @@ void view_menu(ui::Ui& ui, const MenuPopup& popup, const WorkspaceModel& model,
 }
 void help_menu(ui::Ui& ui, const MenuPopup& popup, const WorkspaceModel& model,
                CommandList& commands, WorkspaceState& workspace) {
-  show_menu_entries(ui, popup, help_menu_entries(menu_facts(model)), commands, workspace);
+  std::function<void(ui::Ui&)> update_row;
+  if (model.update_row)
+    update_row = [&](ui::Ui& rows) {
+      ostrel::menu_separator(rows);
+      (void)model.update_row(rows);
+    };
+  show_menu_entries(ui, popup, help_menu_entries(menu_facts(model)), commands, workspace,
+                    update_row);
 }
 
 void show_menus(ui::Ui& ui, const WorkspaceModel& model, CommandList& commands,
@@ -546,9 +585,13 @@ void transport_group(ui::Ui& ui, const MenuFacts& f, const ToolbarGroupFlags& fl
                  .show(row)
                  .clicked();
     } else {
-      ostrel::Button button = flags.emphasise_play ? ostrel::Button::primary(play_text)
-                                                   : ostrel::Button::secondary(play_text);
-      play = button.leading_icon(play_icon).show(row).clicked();
+      ostrel::Button button =
+          flags.emphasise_play ? toolbar_primary(play_text) : toolbar_button(play_text);
+      // As wide as the wider of Play and Pause, so nothing after it moves when it turns.
+      const float widest =
+          std::max(toolbar_button(text("tb.play")).leading_icon(icon_of(104)).width(row),
+                   toolbar_button(text("tb.pause")).leading_icon(icon_of(105)).width(row));
+      play = button.leading_icon(play_icon).min_width(widest).show(row).clicked();
     }
     if (play) commands.push_back(TogglePlay{});
     if (ostrel::IconButton(icon_of(106), text("tb.stop")).show(row).clicked())
@@ -571,15 +614,15 @@ void loop_group(ui::Ui& ui, const MenuFacts& f, const ToolbarGroupFlags& flags,
                    .clicked();
     } else {
       toggle = text_button(row,
-                           ostrel::Button::secondary(text("tb.loop"))
+                           toolbar_button(text("tb.loop"))
                                .leading_icon(icon_of(112))
                                .selected(enabled_loop),
                            text("menu.loop_toggle"));
     }
     if (toggle) commands.push_back(ToggleLoop{});
-    if (text_button(row, ostrel::Button::secondary(text("loop.a")), text("menu.loop_set_a")))
+    if (text_button(row, toolbar_button(text("loop.a")), text("menu.loop_set_a")))
       commands.push_back(SetLoopA{});
-    if (text_button(row, ostrel::Button::secondary(text("loop.b")), text("menu.loop_set_b")))
+    if (text_button(row, toolbar_button(text("loop.b")), text("menu.loop_set_b")))
       commands.push_back(SetLoopB{});
     if (f.loop && ostrel::IconButton(icon_of(76), text("menu.loop_clear")).show(row).clicked())
       commands.push_back(ClearLoop{});
@@ -612,8 +655,7 @@ void analysis_group(ui::Ui& ui, const MenuFacts& f, const ToolbarGroupFlags& fla
     } else {
       const std::string label = text(re ? (flags.compact ? "tb.reseparate_short" : "tb.reseparate")
                                         : (flags.compact ? "tb.stems_short" : "tb.stems"));
-      ostrel::Button button =
-          emphasise ? ostrel::Button::primary(label) : ostrel::Button::secondary(label);
+      ostrel::Button button = emphasise ? toolbar_primary(label) : toolbar_button(label);
       if (icons) button.leading_icon(split_icon);
       separate = text_button(row, std::move(button), hover);
     }
@@ -622,8 +664,8 @@ void analysis_group(ui::Ui& ui, const MenuFacts& f, const ToolbarGroupFlags& fla
     std::string tip = text("tb.harmony_tip");
     if (f.chords_present || f.key_present)
       tip = fmt::format("{} \u00B7 {}", text("tb.reanalyze"), tip);
-    ostrel::Button analyze = ostrel::Button::secondary(
-        text(flags.compact ? "tb.harmony_short" : "menu.analyze_harmony"));
+    ostrel::Button analyze =
+        toolbar_button(text(flags.compact ? "tb.harmony_short" : "menu.analyze_harmony"));
     if (icons) analyze.leading_icon(icon_of(115));
     if (text_button(row, std::move(analyze), tip)) commands.push_back(AnalyzeHarmony{});
   });
@@ -661,7 +703,7 @@ void timeline_view_group(ui::Ui& ui, const MenuFacts& f, bool compact, std::uint
       bool clicked = false;
       if (width_class < 3) {
         clicked = text_button(row,
-                              ostrel::Button::secondary(text(degrees ? "tb.degree" : "tb.absolute"))
+                              toolbar_button(text(degrees ? "tb.degree" : "tb.absolute"))
                                   .leading_icon(icon_of(216)),
                               text("tb.chord_tip"));
       } else {
@@ -684,7 +726,7 @@ void timeline_view_group(ui::Ui& ui, const MenuFacts& f, bool compact, std::uint
     if (ostrel::IconButton(icon_of(44), text("tb.zoom_in")).show(row).clicked()) step(true);
     if (!compact || workspace.timeline_zoom > 1.05f) {
       if (text_button(row,
-                      ostrel::Button::ghost(zoom_value_text(f.language, workspace.timeline_zoom)),
+                      toolbar_button(zoom_value_text(f.language, workspace.timeline_zoom)),
                       text("tb.zoom_reset")))
         apply_direct_action(DirectAction::ResetZoom, workspace);
     }

@@ -13,12 +13,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "base/language.h"
+#include "ostrel/components/button.h"
 #include "ostrel/components/menu_item.h"
 #include "ostrel/menu/behavior_state.h"
 #include "ostrel/primitives/icon.h"
@@ -112,6 +114,9 @@ std::vector<MenuEntry> master_insert_menu_entries(base::Language language, bool 
                                                   bool bypassed);
 std::vector<MenuEntry> companion_insert_menu_entries(base::Language language, std::uint8_t stem,
                                                      bool bypassed);
+// An insert's entries as kit menu rows inside a context menu; an activated row appends
+// its command and closes the menu.
+void show_insert_menu(ui::Ui& menu, std::span<const MenuEntry> entries, CommandList& commands);
 
 // The five menus in the bar drawn in `ui` (the kit's menu bar and its keyboard
 // navigation), each entry appending its command when activated in this pass.
@@ -125,8 +130,10 @@ struct MenuPopup {
   const ostrel::Theme& theme;
   const ostrel::MenuContext& context;
 };
+// `after` draws further rows of the program's own below the entries (the updater's).
 void show_menu_entries(ui::Ui& ui, const MenuPopup& popup, std::span<const MenuEntry> entries,
-                       CommandList& commands, WorkspaceState& workspace);
+                       CommandList& commands, WorkspaceState& workspace,
+                       const std::function<void(ui::Ui&)>& after = {});
 void file_menu(ui::Ui& ui, const MenuPopup& popup, const WorkspaceModel& model,
                CommandList& commands, WorkspaceState& workspace);
 void playback_menu(ui::Ui& ui, const MenuPopup& popup, const WorkspaceModel& model,
@@ -135,6 +142,7 @@ void stems_menu(ui::Ui& ui, const MenuPopup& popup, const WorkspaceModel& model,
                 CommandList& commands, WorkspaceState& workspace);
 void view_menu(ui::Ui& ui, const MenuPopup& popup, const WorkspaceModel& model,
                CommandList& commands, WorkspaceState& workspace);
+// The Help menu's entries, then the model's "Software Update" row when it has one.
 void help_menu(ui::Ui& ui, const MenuPopup& popup, const WorkspaceModel& model,
                CommandList& commands, WorkspaceState& workspace);
 
@@ -204,6 +212,10 @@ void timeline_view_group(ui::Ui& ui, const MenuFacts& facts, bool compact, std::
 // "tmb-tb-loop", "tmb-tb-analysis"), with dividers between them in the wide layout.
 void toolbar_command_groups(ui::Ui& ui, const MenuFacts& facts, const ToolbarGroupFlags& flags,
                             CommandList& commands);
+
+// A toolbar text button: Ghost at the Medium size (size class 2) with 12-point labels.
+// The toolbar's level is measured with these, as they are drawn.
+ostrel::Button toolbar_button(std::string label);
 
 // A 13 x 18 cell with a 1-point vertical line in the theme's border colour at its
 // centre, from 1 point below its top to 1 point above its bottom.

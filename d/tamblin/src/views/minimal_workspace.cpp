@@ -24,6 +24,7 @@
 #include "views/display.h"
 #include "views/menus.h"
 #include "views/shell/settings.h"
+#include "views/shell/top_bar.h"
 #include "views/title_row.h"
 #include "views/workspace.h"
 
@@ -48,10 +49,14 @@ CommandList show_workspace(ui::Ui& ui, const WorkspaceModel& model, EditorState&
   if (std::optional<std::string> path = ostrel::first_dropped_file_path(ctx); path && drop.accept)
     commands.push_back(views::drop_command(std::move(*path)));
 
+  if (model.top_bar && !model.hosted) views::show_window_top_bar(ctx, model, workspace, commands);
   views::TitleRowView title;
   title.display_name = session_display_name(session);
+  title.unsaved = model.unsaved;
   title.language = language;
   title.plugin = model.hosted;
+  title.maximized = model.maximized;
+  title.top_bar = model.top_bar && !model.hosted;
   views::show_menu_bar(ui, title, model, workspace, commands);
   views::status_bar_panel(ui, model.status_text);
 
@@ -80,7 +85,7 @@ CommandList show_workspace(ui::Ui& ui, const WorkspaceModel& model, EditorState&
 
   if (drop.shortcuts && shortcuts_active(ctx, workspace, false))
     dispatch_editor_shortcuts(ctx, shortcut_conditions(model), commands, workspace);
-  if (!model.hosted) ostrel::borderless_window_edges(ctx, false);
+  if (!model.hosted) ostrel::borderless_window_edges(ctx, model.maximized);
   return commands;
 }
 

@@ -50,10 +50,10 @@ void busy_panel(ui::Ui& ui, ui::Vec2 size, const std::function<void(ui::Ui&)>& h
     const float progress = std::isfinite(job->progress.value_or(0.0f))
                                ? std::clamp(job->progress.value_or(0.0f), 0.0f, 1.0f)
                                : 0.0f;
-    ostrel::studio::ProgressStrip(ui::Id::from("tmb-busy-progress"), job->text)
-        .fraction(progress)
-        .indeterminate(!job->progress.has_value())
-        .show(panel);
+    ostrel::studio::ProgressStrip strip(ui::Id::from("tmb-busy-progress"), job->text);
+    strip.fraction(progress).indeterminate(!job->progress.has_value());
+    if (job->elapsed_seconds) strip.elapsed(*job->elapsed_seconds);
+    strip.show(panel);
   } else {
     panel.add_space(kBusyLineSpace);
     const ui::Rect rule = panel.allocate_space({std::max(panel.available_size().x, 0.0f), 1.0f});

@@ -35,6 +35,7 @@ void plain_status_tooltip(ui::Ui& ui, std::string_view text);
 struct BusyJob {
   std::string text;
   std::optional<float> progress;
+  std::optional<float> elapsed_seconds;  // shown by the strip when known
 };
 
 // A panel of exactly `size`: its header, then while a job runs the progress strip

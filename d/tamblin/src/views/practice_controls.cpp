@@ -57,7 +57,9 @@ void show_chip(ui::Ui& ui, const Chip<T>& chip, T current, bool selected, const 
                               .sense(ui::Sense::click_and_drag());
   if (selected) button.tint(theme.dark ? kAmberDark : kAmberLight);
   const ui::Response r = button.show(ui);
-  ui::show_tooltip_text(r, tip);
+  const ui::Id popup = ui.id().with(chip.popover);
+  // The tooltip would cover the open popover's header.
+  if (!ctx.is_popup_open(popup)) ui::show_tooltip_text(r, tip);
 
   const ui::Id acc_id = ui.id().with(chip.accumulator);
   ui::Memory& memory = ctx.memory();
@@ -89,7 +91,6 @@ void show_chip(ui::Ui& ui, const Chip<T>& chip, T current, bool selected, const 
   if (r.drag_stopped || !r.dragged || !primary_down)
     if (memory.take<T>(acc_id)) commands.push_back(EndGesture{chip.group, 0});
 
-  const ui::Id popup = ui.id().with(chip.popover);
   if (handled)
     ctx.close_popup(popup);
   else if (r.clicked())

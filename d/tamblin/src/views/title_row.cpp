@@ -89,10 +89,10 @@ ui::Response paint_brand_mark(ui::Ui& ui, std::string_view tooltip) {
 }
 
 bool show_brand_and_title(ui::Ui& ui, std::string_view display_name, bool unsaved,
-                          float menus_width, std::string_view tooltip) {
+                          float menus_width, std::string_view tooltip, bool product_name) {
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
   const bool clicked = paint_brand_mark(ui, tooltip).clicked();
-  label(ui, "Tamblin", 12.5f, theme.text);
+  if (product_name) label(ui, "Tamblin", 12.5f, theme.text);
   if (display_name.empty()) return clicked;
   const float spacing = ui.item_spacing().x;
   const float room = std::max(ui.available_size().x - menus_width - spacing, 0.0f);
@@ -132,7 +132,8 @@ TitleRowClicks show_title_row_content(ui::Ui& ui, const TitleRowView& view,
   TitleRowClicks clicks;
   const float spacing = ui.item_spacing().x;
   const bool own_window = !view.plugin;
-  const float reserve = own_window ? kWindowButtonArea + spacing : 0.0f;
+  const bool window_buttons = own_window && !view.top_bar;
+  const float reserve = window_buttons ? kWindowButtonArea + spacing : 0.0f;
   const ui::Rect row = ui.max_rect();
   const float menus = menus_width(ui, view.language);
 
@@ -140,7 +141,7 @@ TitleRowClicks show_title_row_content(ui::Ui& ui, const TitleRowView& view,
   const ui::Rect left_rect{row.min, {row.min.x + left_width, row.min.y + kTitleRowHeight}};
   ui::Ui left = ui.child(left_rect, ui::Layout::left_to_right(ui::Align::center), "title-left");
   clicks.about = show_brand_and_title(left, view.display_name, view.unsaved, menus,
-                                      tamblin_text(view.language, "menu.about"));
+                                      tamblin_text(view.language, "menu.about"), !view.top_bar);
   const float used = left.min_rect().is_positive() ? left.min_rect().width() : 0.0f;
 
   const float menus_x = std::min(row.min.x + used + spacing, left_rect.max.x);
@@ -149,8 +150,14 @@ TitleRowClicks show_title_row_content(ui::Ui& ui, const TitleRowView& view,
   const ui::Rect menus_rect{{menus_x, row.min.y}, {menus_end, row.min.y + kTitleRowHeight}};
   ui::Ui bar = ui.child(menus_rect, ui::Layout::left_to_right(ui::Align::center), "title-menus");
   show_menus(bar, model, commands, workspace);
-
   if (own_window) {
+    // The free room right of the menus moves the window.
+    const float free_x = bar.min_rect().is_positive() ? bar.min_rect().max.x : menus_end;
+    ostrel::window_drag_area(ui.ctx(), {{free_x + spacing, row.min.y},
+                                        {row.max.x - reserve, row.min.y + kTitleRowHeight}});
+  }
+
+  if (window_buttons) {
     const ui::Rect buttons{{row.max.x - kWindowButtonArea, row.min.y},
                            {row.max.x, row.min.y + kTitleRowHeight}};
     ui::Ui right = ui.child(buttons, ui::Layout::left_to_right(ui::Align::center), "title-window");

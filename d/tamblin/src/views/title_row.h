@@ -36,6 +36,9 @@ struct TitleRowView {
   bool maximized = false;                     // the window's state, as its owner knows it
   bool window_active = true;                  // the window has the focus (the buttons' lights)
   ostrel::WindowHost* window_host = nullptr;  // moves the window when there is one
+  // The standalone window's top bar above shows the product name and the window
+  // buttons: the row keeps the brand mark, the file name with its bullet and the menus.
+  bool top_bar = false;
 };
 
 // The title row inside the editor's title bar; afterwards `ShowAbout` {true} when the
@@ -59,15 +62,17 @@ TitleRowClicks show_title_strip(ui::Ui& ui, const TitleRowView& view,
                                 const editor::WorkspaceModel& model,
                                 editor::WorkspaceState& workspace, editor::CommandList& commands);
 // Brand and title, menus, and the window buttons (own window) or nothing at the right.
+// In an own window the room right of the menus is recorded as the window's drag area.
 TitleRowClicks show_title_row_content(ui::Ui& ui, const TitleRowView& view,
                                       const editor::WorkspaceModel& model,
                                       editor::WorkspaceState& workspace,
                                       editor::CommandList& commands);
 // The left block: the brand mark, "Tamblin" at 12.5 points and, with room of at least
 // 36 points beside the menus, "·", the file name elided with "…" (the whole name on
-// hover) and the unsaved bullet. True when the brand mark was clicked.
+// hover) and the unsaved bullet. True when the brand mark was clicked. Without
+// `product_name` the name "Tamblin" is left to the window's top bar.
 bool show_brand_and_title(ui::Ui& ui, std::string_view display_name, bool unsaved,
-                          float menus_width, std::string_view tooltip);
+                          float menus_width, std::string_view tooltip, bool product_name = true);
 // The 23 x 24 brand glyph: two open rings, a dot and a short line pointing right.
 ui::Response paint_brand_mark(ui::Ui& ui, std::string_view tooltip);
 

@@ -28,8 +28,8 @@ ToolbarLevelFlags toolbar_level_flags(ToolbarLevel level) noexcept {
 
 ToolbarMeasure toolbar_button_measure(const ui::Ui& ui) {
   return [&ui](std::string_view label, bool with_icon) {
-    ostrel::Button button = ostrel::Button::secondary(std::string(label));
-    button.with_font(ui::FontId{12.0f, "ostrel-button"}).size(ostrel::ButtonSize::Medium);
+    // The buttons the groups draw.
+    ostrel::Button button = toolbar_button(std::string(label));
     if (with_icon) button.leading_icon(ostrel::Icon::Info);
     return button.width(ui);
   };

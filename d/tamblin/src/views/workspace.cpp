@@ -7,7 +7,6 @@
 
 #include "i18n/catalog.h"
 #include "ostrel/components/split_pane.h"
-#include "ostrel/studio/progressstrip/widget.h"
 #include "ostrel/theme/theme.h"
 #include "tamblin/config_files.h"
 #include "ui/context.h"
@@ -15,6 +14,7 @@
 #include "ui/ui.h"
 #include "views/console.h"
 #include "views/display.h"
+#include "views/panel_contents.h"
 #include "views/practice_controls.h"
 #include "views/timeline/timeline.h"
 #include "views/toolbar.h"
@@ -42,34 +42,33 @@ void append(CommandList& to, CommandList more) {
   for (editor::AppCommand& c : more) to.push_back(std::move(c));
 }
 
-// The timeline pane: the transport toolbar, the job's progress strip while a job runs
-// (else a 1-point rule), then the timeline.
+// The timeline pane as a busy panel: the transport toolbar, the job's progress strip
+// while a job runs (else a 1-point rule), then the timeline.
 void show_timeline_pane(ui::Ui& ui, const WorkspaceModel& model, WorkspaceState& workspace,
                         CommandList& commands) {
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
   const PracticeSession& session = model.snapshot->session;
   ui.style_mut().spacing.item_spacing.y = 0.0f;
-  show_toolbar(ui, model, workspace, commands,
-               [&](ui::Ui& row, const ToolbarLevelFlags& level) {
-                 show_practice_group(row, {session, model.language, model.hosted}, level.compact,
-                                     level.compact_host, commands);
-               });
-  if (job_running(model)) {
-    ostrel::studio::ProgressStrip strip(ui.make_id("tmb-job-progress"),
-                                        model.job_text.value_or(model.phase_label));
-    if (model.progress) strip.fraction(*model.progress);
-    if (model.busy_seconds) strip.elapsed(*model.busy_seconds);
-    ui.scope([&](ui::Ui& row) {
-      row.set_min_height(kProgressRow);
-      strip.show(row);
-    });
-  } else {
-    const ui::Rect rule = ui.allocate_space({std::max(ui.available_size().x, 1.0f), 1.0f});
-    ui.painter().rect_filled(rule, ui::CornerRadius{}, theme.border);
-  }
-  const ui::Vec2 room = ui.available_size();
-  const ui::Rect rest = ui.allocate_space({std::max(room.x, 1.0f), std::max(room.y, 1.0f)});
-  show_timeline(ui, rest, model, workspace, commands);
+  std::optional<BusyJob> job;
+  if (job_running(model))
+    job = BusyJob{model.job_text.value_or(model.phase_label), model.progress, model.busy_seconds};
+  const ui::Vec2 pane = ui.available_size();
+  busy_panel(
+      ui, {std::max(pane.x, 1.0f), std::max(pane.y, 1.0f)},
+      [&](ui::Ui& header) {
+        show_toolbar(header, model, workspace, commands,
+                     [&](ui::Ui& row, const ToolbarLevelFlags& level) {
+                       show_practice_group(row, {session, model.language, model.hosted},
+                                           level.compact, level.compact_host, commands);
+                     });
+      },
+      job, theme.border,
+      [&](ui::Ui& rest) {
+        const ui::Vec2 room = rest.available_size();
+        const ui::Rect area =
+            rest.allocate_space({std::max(room.x, 1.0f), std::max(room.y, 1.0f)});
+        show_timeline(rest, area, model, workspace, commands);
+      });
 }
 
 std::vector<ChordMarker> markers_of(std::span<const GuideItem> chords) {
@@ -227,7 +226,12 @@ void show_workspace_body(ui::Ui& ui, const WorkspaceModel& model, WorkspaceState
       [&](ui::Ui& pane, ui::Rect) {
         append(commands, show_console(pane, console, master, model.companions && !model.hosted));
       });
-  workspace.timeline_fraction = size / h;
+  // A window too small for the kept share squeezes the panes only while it is small:
+  // the share changes when the handle moves, not when the limits clamp it.
+  const std::pair<float, float> range = split.divider_position(h);
+  const float squeezed = std::clamp(fraction * h, range.first, std::max(range.first, range.second));
+  if (!std::isfinite(fraction) || std::abs(size - squeezed) > 0.5f)
+    workspace.timeline_fraction = size / h;
   workspace.master_fraction = master;
 }
 

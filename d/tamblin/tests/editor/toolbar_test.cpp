@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "i18n/catalog.h"
@@ -133,6 +134,28 @@ TEST(Toolbar, AWideRowKeepsItsLabelsAndANarrowOneDropsThem) {
     });
     EXPECT_EQ(k.texts_shown("Play"), labelled ? 1u : 0u) << width;
     EXPECT_EQ(practice_calls, 1);
+  }
+}
+
+TEST(Toolbar, PlayAndPauseTakeOneWidthSoNothingAfterThemMoves) {
+  editor::EditorSnapshot snapshot;
+  snapshot.session.currentAudioPath = "/music/song.wav";
+  editor::WorkspaceModel model;
+  model.snapshot = &snapshot;
+  model.language = Language::English;
+  editor::WorkspaceState workspace;
+  editor::CommandList commands;
+  ostrel::testing::KitHarness k({2400.0f, 200.0f});
+  k.h.ctx().enable_accessibility(true);
+  std::optional<float> loop_x;
+  for (const bool playing : {false, true, false}) {
+    snapshot.session.playerState.playing = playing;
+    k.step([&](ui::Ui& ui) { show_toolbar(ui, model, workspace, commands, {}); });
+    EXPECT_EQ(k.texts_shown(playing ? "Pause" : "Play"), 1u);
+    const ui::AccessNode* loop = k.h.access_node_by_label("A");
+    ASSERT_TRUE(loop);
+    if (!loop_x) loop_x = loop->bounds.min.x;
+    EXPECT_FLOAT_EQ(loop->bounds.min.x, *loop_x) << (playing ? "playing" : "paused");
   }
 }
 

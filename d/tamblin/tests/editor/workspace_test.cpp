@@ -180,9 +180,30 @@ TEST_F(EditorFrames, TheConsoleShrinksToItsMinimum) {
   editor->workspace().timeline_fraction = 0.99f;
   frame();
   frame();
-  const float h_body = 640.0f - 44.0f - 29.0f - 64.0f - kSplitHandle;
-  EXPECT_NEAR(editor->workspace().timeline_fraction, (h_body - 144.0f) / h_body, 1e-4)
+  const std::optional<ui::WidgetRecord> handle =
+      h.widget(ui::Id::from("tmb-timeline-console-split").with("resize"));
+  ASSERT_TRUE(handle);
+  EXPECT_NEAR(640.0f - 29.0f - handle->rect.max.y, 144.0f, 1e-3)
       << "the plug-in console shrinks to 144 points";
+  EXPECT_FLOAT_EQ(editor->workspace().timeline_fraction, 0.99f)
+      << "the kept share is only squeezed, not changed";
+}
+
+TEST_F(EditorFrames, AWindowTooSmallForTheShareKeepsItForLater) {
+  editor->workspace().timeline_fraction = 0.5f;
+  h.set_screen_size({980.0f, 400.0f});  // the panes' minimums exceed half of the body
+  frame();
+  frame();
+  EXPECT_FLOAT_EQ(editor->workspace().timeline_fraction, 0.5f);
+  h.set_screen_size({980.0f, 900.0f});
+  frame();
+  frame();
+  const std::optional<ui::WidgetRecord> handle =
+      h.widget(ui::Id::from("tmb-timeline-console-split").with("resize"));
+  ASSERT_TRUE(handle);
+  const float body_top = 44.0f + 74.0f;  // the title bar and the display strip
+  const float body = 900.0f - 29.0f - body_top - kSplitHandle;
+  EXPECT_NEAR(handle->rect.min.y - body_top, 0.5f * body, 1.0f) << "the old split is back";
 }
 
 TEST_F(EditorFrames, ADroppedFileOpensUnlessAJobRuns) {

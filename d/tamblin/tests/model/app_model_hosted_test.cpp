@@ -19,6 +19,7 @@ using namespace editor::command;
 // A model whose master insert and companions are fakes, with a song loaded.
 struct HostedRig {
   FakeNattleLog nattle;
+  std::optional<std::string> refuse_load;  // the next loads fail with this text
   FakeCompanions* companions = nullptr;
   std::unique_ptr<ModelRig> rig;
 
@@ -27,6 +28,7 @@ struct HostedRig {
       parts.master_inserts = [this](std::uint32_t rate, const std::optional<std::string>& saved)
           -> std::expected<std::unique_ptr<MasterInsert>, std::string> {
         nattle.loads.emplace_back(rate, saved);
+        if (refuse_load) return std::unexpected(*refuse_load);
         return std::make_unique<FakeNattle>(nattle, rate, saved.value_or("active"));
       };
       auto port = std::make_unique<FakeCompanions>();
@@ -115,13 +117,60 @@ TEST(AppModelHosted, OpeningAudioOrAProjectDropsTheMasterInsert) {
       audio.audioMetadata.path = audio.path;
       h.rig->deliver(AudioOpenedEvent{h.rig->last_ticket(), audio});
     }
-    EXPECT_FALSE(m.hosted().master());
     EXPECT_FALSE(m.hosted().master_window_open());
-    EXPECT_EQ(h.nattle.alive, 0);
-    // Polling without an insert leaves the opened project's saved state alone.
+    if (project) {
+      // The old insert went; a new one runs from the project's saved state.
+      ASSERT_TRUE(m.hosted().master());
+      EXPECT_EQ(h.nattle.alive, 1);
+      ASSERT_EQ(h.nattle.loads.size(), 2u);
+      EXPECT_EQ(h.nattle.loads[1].second, "from-the-project");
+      EXPECT_EQ(h.nattle.editors_opened, 1) << "restored with its editor closed";
+    } else {
+      EXPECT_FALSE(m.hosted().master());
+      EXPECT_EQ(h.nattle.alive, 0);
+    }
     m.poll_playback();
     EXPECT_EQ(m.session().masterInsert,
               project ? std::optional<std::string>("from-the-project") : std::nullopt);
+    EXPECT_EQ(m.has_unsaved_edits(), false) << "a restored state is no edit";
+  }
+}
+
+TEST(AppModelHosted, AProjectsMasterStateIsRestoredOnOpenOrNoticed) {
+  struct Case {
+    std::optional<std::string> saved;
+    std::optional<std::string> refuse;
+    bool loaded;
+    std::optional<std::string> notice;
+  };
+  const Case cases[] = {
+      {"saved-state", std::nullopt, true, std::nullopt},
+      {std::nullopt, std::nullopt, false, std::nullopt},
+      {"saved-state", "VST3 bundle not found at Nattle.vst3", false,
+       "Master effect unavailable \u00B7 VST3 bundle not found at Nattle.vst3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved.value_or("no state") + " / " + c.refuse.value_or("loads"));
+    HostedRig h;
+    AppModel& m = h.model();
+    h.refuse_load = c.refuse;
+    m.open_path("/music/song.wendra");
+    PracticeSession opened;
+    opened.currentAudioPath = "/music/song.wav";
+    opened.audioMetadata = AudioMetadata{};
+    opened.audioMetadata->sampleRate = 44100;
+    opened.masterInsert = c.saved;
+    h.rig->deliver(ProjectOpenedEvent{h.rig->last_ticket(), opened, {}, std::nullopt, {}});
+    EXPECT_EQ(m.hosted().master() != nullptr, c.loaded);
+    if (c.saved) {
+      ASSERT_EQ(h.nattle.loads.size(), 1u);
+      EXPECT_EQ(h.nattle.loads[0], std::make_pair(44100u, c.saved)) << "the song's rate";
+    } else {
+      EXPECT_TRUE(h.nattle.loads.empty());
+    }
+    EXPECT_FALSE(m.hosted().master_window_open());
+    EXPECT_EQ(m.status_message(), c.notice);
+    EXPECT_EQ(m.session().masterInsert, c.saved) << "a failed load keeps the state";
   }
 }
 

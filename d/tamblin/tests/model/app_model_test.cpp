@@ -122,6 +122,16 @@ TEST(AppModel, StemVolumeIsLimitedToZeroToTwo) {
   }
 }
 
+TEST(AppModel, ClearingTheLoopRemovesItWithItsMarkers) {
+  ModelRig rig;
+  rig.load_audio("/music/song.wav");
+  rig->apply_commands({editor::command::SetLoop{{1'000, 5'000, true}}});
+  ASSERT_TRUE(rig->session().loopRegion);
+  rig->apply_commands({editor::command::ClearLoop{}});
+  EXPECT_FALSE(rig->session().loopRegion) << "not only switched off";
+  EXPECT_TRUE(rig->has_unsaved_edits());
+}
+
 TEST(AppModel, TitleNamesTheSongAndMarksUnsavedEdits) {
   ModelRig rig;
   TitleCache cache;

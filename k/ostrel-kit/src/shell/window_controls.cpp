@@ -11,12 +11,16 @@
 #include "ui/area.h"
 #include "ui/context.h"
 #include "ui/ui.h"
+#include "ui/window_zones.h"
 
 namespace ostrel {
 
 namespace {
 
 constexpr ui::Color32 kInactiveLight = ui::Color32::from_rgb(0x55, 0x55, 0x5C);
+constexpr float kCornerZone = 12.0f, kEdgeZone = 7.0f;  // points
+static_assert(static_cast<int>(ResizeDirection::SouthWest) ==
+              static_cast<int>(ui::ResizeEdge::south_west));
 
 }  // namespace
 
@@ -136,28 +140,29 @@ void begin_window_drag(ui::Context& ctx) {
   ctx.send_command(ui::WindowCommand::start_drag);
 }
 
+void window_drag_area(ui::Context& ctx, ui::Rect rect) { ctx.add_window_drag_area(rect); }
+
 void begin_window_resize(ui::Context&, ResizeDirection) {}
 
 std::optional<ResizeDirection> resize_zone(ui::Context& ctx, ui::Rect w, ui::Vec2 p) {
   if (window_controls_cover(ctx, p)) return std::nullopt;
-  constexpr float corner = 12.0f, edge = 7.0f;
-  const bool left = p.x <= w.min.x + corner, right = p.x >= w.max.x - corner;
-  const bool top = p.y <= w.min.y + corner, bottom = p.y >= w.max.y - corner;
-  if (left && top) return ResizeDirection::NorthWest;
-  if (left && bottom) return ResizeDirection::SouthWest;
-  if (right && top) return ResizeDirection::NorthEast;
-  if (right && bottom) return ResizeDirection::SouthEast;
-  if (p.x <= w.min.x + edge) return ResizeDirection::West;
-  if (p.x >= w.max.x - edge) return ResizeDirection::East;
-  if (p.y <= w.min.y + edge) return ResizeDirection::North;
-  if (p.y >= w.max.y - edge) return ResizeDirection::South;
-  return std::nullopt;
+  const std::optional<ui::ResizeEdge> edge = ui::resize_edge_at(w, p, kCornerZone, kEdgeZone);
+  if (!edge) return std::nullopt;
+  return static_cast<ResizeDirection>(*edge);
 }
 
 std::optional<ResizeDirection> borderless_window_edges(ui::Context& ctx, bool maximized_or_full,
                                                        WindowHost* host) {
+  if (maximized_or_full) return std::nullopt;
+  // The window layer resizes from the system's hit test, which sees the same zones.
+  const auto controls =
+      state::read<WindowControlsRect>(ctx, key_fixed(keys::kWindowControlsRect));
+  ctx.set_window_resize_edges(
+      kCornerZone, kEdgeZone,
+      controls && controls->pass == ctx.cumulative_pass_nr() ? std::optional(controls->rect)
+                                                              : std::nullopt);
   const std::optional<ui::Vec2> pointer = ctx.input().pointer.pos;
-  if (!pointer || maximized_or_full) return std::nullopt;
+  if (!pointer) return std::nullopt;
   const std::optional<ResizeDirection> zone = resize_zone(ctx, ctx.screen_rect(), *pointer);
   if (!zone) return zone;
   switch (*zone) {

@@ -63,6 +63,9 @@ struct WindowOptions {
   bool vsync = true;
   bool resizable = true;
   bool visible = true;
+  // No system title bar or frame: the frame's window zones (platform output) move
+  // and size the window through the system's hit test.
+  bool borderless = false;
 };
 
 class SdlWindow {

@@ -190,6 +190,10 @@ class Context {
   void send_command(WindowCommand command);
   // Where the input method should show its candidates this frame (a focused text field).
   void set_ime_rect(Rect rect);
+  // A press in `rect` moves an undecorated window (a title row's free room).
+  void add_window_drag_area(Rect rect);
+  // The edges of an undecorated window resize it this frame, except in `keep_out`.
+  void set_window_resize_edges(float corner, float edge, std::optional<Rect> keep_out);
 
   ContextImpl& impl() { return *impl_; }
   const ContextImpl& impl() const { return *impl_; }

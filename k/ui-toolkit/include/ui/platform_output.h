@@ -10,6 +10,7 @@
 #include "ui/accessibility.h"
 #include "ui/frame_output.h"
 #include "ui/geometry.h"
+#include "ui/window_zones.h"
 
 namespace ui {
 
@@ -49,6 +50,8 @@ struct PlatformOutput {
   // Where the input method should show its candidates (points), while a text
   // field has focus.
   std::optional<Rect> ime_rect;
+  // The drag and resize zones of a window without system decoration.
+  WindowZones window_zones;
   // Seconds until the window should run the next frame even without input:
   // 0 = as soon as possible, infinity = only on input.
   double repaint_after = std::numeric_limits<double>::infinity();

@@ -79,6 +79,15 @@ struct WorkspaceModel {
   bool hosted = true;                 // plug-in: standalone-only entries are hidden
   bool companions = false;            // companion plug-ins available (never in the plug-in)
   bool host_language_locked = false;  // the host's language is in force
+  bool unsaved = false;               // unsaved edits (the standalone program's; the plug-in's
+                                      // session is saved with the host's project)
+  // The standalone window: its top bar above the title row (which then leaves the
+  // product name and the window buttons to the bar), and whether it is maximised.
+  bool top_bar = false;
+  bool maximized = false;
+  // The Help menu's "Software Update" row of the standalone program's updater; true
+  // when clicked. None in the plug-in.
+  std::function<bool(ui::Ui&)> update_row;
   ChordDisplay chord_display = ChordDisplay::Absolute;
   bool follow_playhead = true;
   std::uint8_t mix_preset = kNoMixPreset;

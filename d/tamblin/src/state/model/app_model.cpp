@@ -386,6 +386,7 @@ void AppModel::handle_result(WorkerEvent& event) {
             reset_bookkeeping();
             project_path_ = std::filesystem::path(path);
             mix_preset_ = kMixPresetHandEdited;
+            hosted_->restore_master_insert(session_);
             remember_recent_file(path);
             for (const ProjectNotice& notice : opened.notices)
               if (notice.id == kStemsFallbackNoticeId)
@@ -578,7 +579,8 @@ void AppModel::toggle_play() {
   }
   session_.playerState.positionMs = played->ms;
   session_.playerState.playing = played->playing;
-  status_message_.reset();
+  // The master effect's load notice stays while its saved state waits for an insert.
+  if (!session_.masterInsert || hosted_->master()) status_message_.reset();
 }
 
 void AppModel::stop() {
@@ -761,12 +763,8 @@ void AppModel::apply_commands(const editor::CommandList& commands) {
             [&](const SetLoop& c) { set_loop(c.region); },
             [&](const SetLoopA&) { set_loop(session_.set_loop_start_at_playhead()); },
             [&](const SetLoopB&) { set_loop(session_.set_loop_end_at_playhead()); },
-            [&](const ClearLoop&) {
-              if (!session_.loopRegion) return;
-              LoopRegion off = *session_.loopRegion;
-              off.enabled = false;
-              set_loop(off);
-            },
+            // The markers go with the region, as in the plug-in.
+            [&](const ClearLoop&) { set_loop(std::nullopt); },
             [&](const SetSpeed& c) { set_speed(c.factor); },
             [&](const SetPitch& c) { set_pitch(c.semitones); },
             [&](const SetMaster& c) { set_master_volume(c.volume); },

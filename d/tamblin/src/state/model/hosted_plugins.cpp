@@ -65,16 +65,31 @@ void HostedPlugins::open_master_insert(PracticeSession& session, float ui_scale)
     rate = source->output_rate;
   else if (session.audioMetadata && session.audioMetadata->sampleRate > 0)
     rate = session.audioMetadata->sampleRate;
+  master_ = load_master(rate, session);
+  if (!master_) return;
+  install_master_processor();
+  show_master_editor(ui_scale);
+}
+
+std::unique_ptr<MasterInsert> HostedPlugins::load_master(std::uint32_t rate,
+                                                         const PracticeSession& session) {
   auto loaded = loader_ ? loader_(rate, session.masterInsert)
                         : std::expected<std::unique_ptr<MasterInsert>, std::string>(
                               std::unexpected(std::string("no master insert loader")));
   if (!loaded || !*loaded) {
     master_failed(loaded ? "no master insert" : loaded.error());
-    return;
+    return nullptr;
   }
-  master_ = std::move(*loaded);
+  return std::move(*loaded);
+}
+
+void HostedPlugins::restore_master_insert(const PracticeSession& session) {
+  if (!session.masterInsert || master_) return;
+  std::uint32_t rate = kFallbackMasterRate;
+  if (session.audioMetadata && session.audioMetadata->sampleRate > 0)
+    rate = session.audioMetadata->sampleRate;
+  master_ = load_master(rate, session);
   install_master_processor();
-  show_master_editor(ui_scale);
 }
 
 void HostedPlugins::show_master_editor(float ui_scale) {
@@ -128,16 +143,11 @@ void HostedPlugins::reinsert_master(const PracticeSession& session, std::uint32_
     install_master_processor();
     return;
   }
-  auto loaded = loader_ ? loader_(output_rate, session.masterInsert)
-                        : std::expected<std::unique_ptr<MasterInsert>, std::string>(
-                              std::unexpected(std::string("no master insert loader")));
-  if (!loaded || !*loaded) {
-    master_failed(loaded ? "no master insert" : loaded.error());
-    return;
-  }
+  std::unique_ptr<MasterInsert> loaded = load_master(output_rate, session);
+  if (!loaded) return;
   const bool was_shown = master_->editor_shown();
   master_->close_editor();
-  master_ = std::move(*loaded);
+  master_ = std::move(loaded);
   if (was_shown) show_master_editor(ui_scale);
   install_master_processor();
 }

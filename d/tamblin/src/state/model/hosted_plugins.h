@@ -133,6 +133,10 @@ class HostedPlugins {
   void reinsert_master(const PracticeSession& session, std::uint32_t output_rate, float ui_scale);
   // On exit and before opening audio or a project.
   void drop_master_insert();
+  // A project just opened with a saved master state: loads the insert from it (at the
+  // song's rate, 48000 without one; playing later moves it to the output's rate) and
+  // installs it, its editor closed. A failure is the master error message.
+  void restore_master_insert(const PracticeSession& session);
 
   // ----- companions -----
   void open_companion(StemKind stem, const PracticeSession& session, float ui_scale);
@@ -162,6 +166,9 @@ class HostedPlugins {
  private:
   std::string text(std::string_view key) const;
   void master_failed(std::string_view error);
+  // A new insert at `rate` from the session's saved state; null after a failure,
+  // which is reported.
+  std::unique_ptr<MasterInsert> load_master(std::uint32_t rate, const PracticeSession& session);
   void take_master_state(PracticeSession& session);
   void install_master_processor();
   void drop_companion_window(std::size_t stem);

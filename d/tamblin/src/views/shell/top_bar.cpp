@@ -7,7 +7,9 @@
 #include "ostrel/primitives/text.h"
 #include "ostrel/shell/window_controls.h"
 #include "ostrel/theme/theme.h"
+#include "ui/containers.h"
 #include "ui/context.h"
+#include "ui/painter.h"
 #include "ui/ui.h"
 #include "views/title_row.h"
 
@@ -41,6 +43,8 @@ void show_top_bar(ui::Ui& ui, const TopBarView& view, editor::WorkspaceState& wo
   }
 
   const ui::Rect strip{{title_rect.max.x + spacing, bar.min.y}, bar.max};
+  // The strip shows text only, so a press there can move the window.
+  if (view.window_controls && strip.width() > 0.0f) ostrel::window_drag_area(ui.ctx(), strip);
   if (strip.width() > 0.0f && status_strip) {
     ui::Ui strip_ui = ui.child(strip, ui::Layout::left_to_right(), "tmb-top-bar-status");
     status_strip(strip_ui);
@@ -53,6 +57,34 @@ void show_top_bar(ui::Ui& ui, const TopBarView& view, editor::WorkspaceState& wo
                                 ostrel::window_control_labels(view.language)))
       commands.push_back(editor::command::Quit{});
   }
+}
+
+void show_window_top_bar(ui::Context& ctx, const editor::WorkspaceModel& model,
+                         editor::WorkspaceState& workspace, editor::CommandList& commands) {
+  const ostrel::Theme theme = ostrel::Theme::for_ctx(ctx);
+  ui::Frame frame;
+  frame.fill = theme.surface;
+  frame.inner_margin = {6.0f, 6.0f, 0.0f, 0.0f};
+  TopBarView view;
+  view.language = model.language;
+  view.window_controls = true;
+  view.maximized = model.maximized;
+  std::string line = model.job_text.value_or(model.phase_label);
+  if (line.empty() && model.notice_text) line = *model.notice_text;
+  ui::Panel(ui::PanelSide::top, ui::Id::from("tmb-top-bar"))
+      .exact_size(kTopBarHeight)
+      .frame(frame)
+      .show(ctx, [&](ui::Ui& ui) {
+        show_top_bar(ui, view, workspace, commands, [&](ui::Ui& strip) {
+          const ui::FontId font{11.5f, "proportional"};
+          const ostrel::ElidedLine text =
+              ostrel::layout_elided(strip.ctx(), line, font, strip.max_rect().width());
+          const ui::Rect r = strip.max_rect();
+          ostrel::paint_laid_out_text(strip.painter(),
+                                      {r.min.x, r.center().y - text.text->size.y * 0.5f},
+                                      text.text, theme.text_muted);
+        });
+      });
 }
 
 }  // namespace tamblin::views

@@ -13,7 +13,8 @@
 
 namespace ui {
 class Ui;
-}
+class Context;
+}  // namespace ui
 
 namespace tamblin::views {
 
@@ -29,9 +30,16 @@ struct TopBarView {
 
 // Draws the bar at the top of `ui`. A click on the title sets the workspace's about
 // flag and appends ShowAbout {true}; the close button appends Quit. `status_strip`
-// draws the views' status strip into the room right of the title.
+// draws the views' status strip into the room right of the title. With the window
+// buttons (an undecorated window) the strip's room is the window's drag area too.
 void show_top_bar(ui::Ui& ui, const TopBarView& view, editor::WorkspaceState& workspace,
                   editor::CommandList& commands,
                   const std::function<void(ui::Ui&)>& status_strip);
+
+// The standalone window's bar as a top panel of the context, above the title row: the
+// status strip shows the running job's step, else the last thing done, else the
+// notice; the window buttons are the kit's own.
+void show_window_top_bar(ui::Context& ctx, const editor::WorkspaceModel& model,
+                         editor::WorkspaceState& workspace, editor::CommandList& commands);
 
 }  // namespace tamblin::views

@@ -74,17 +74,23 @@ class WindowHost {
 // drag command). A plug-in's view has no window of its own to move: nothing happens.
 void begin_window_drag(ui::Context& ctx);
 // The toolkit's window layers size undecorated windows through their own hit test
-// (frame edges), so there is no command to send: nothing happens here.
+// (frame edges, see borderless_window_edges), so there is no command to send:
+// nothing happens here.
 void begin_window_resize(ui::Context& ctx, ResizeDirection direction);
+// A press in `rect` moves the window through the window layer's hit test: the free
+// room of a title row, where no widget takes the press.
+void window_drag_area(ui::Context& ctx, ui::Rect rect);
 
 // The edge zone under a pointer: 12-point corners first, then 7-point edges (west,
 // east, north, south); none inside the window controls drawn in this pass.
 std::optional<ResizeDirection> resize_zone(ui::Context& ctx, ui::Rect window, ui::Vec2 pointer);
 
-// The edge-resize zones of a window without system decoration, while the pointer
-// position is known and the window is neither maximized nor full screen: sets the
-// cursor of the zone and, on a primary press in it, begins the resize through `host`
-// (or the kit's own call without one). The zone under the pointer, if any.
+// The edge-resize zones of a window without system decoration, while the window is
+// neither maximized nor full screen: records them for the window layer's hit test
+// (the window controls of this pass left out) and, while the pointer position is
+// known, sets the cursor of the zone and, on a primary press in it, begins the resize
+// through `host` (or the kit's own call without one). The zone under the pointer, if
+// any.
 std::optional<ResizeDirection> borderless_window_edges(ui::Context& ctx, bool maximized_or_full,
                                                        WindowHost* host = nullptr);
 

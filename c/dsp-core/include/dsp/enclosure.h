@@ -17,6 +17,8 @@
 #include <ostream>
 #include <string>
 
+#include "dsp/invariant.h"
+
 namespace dsp {
 
 // The next binary64 value toward plus infinity, stepped on the bit pattern: +inf stays,
@@ -124,6 +126,84 @@ struct Enclosure {
         lane = add(lane, e);
       }
     }
+  }
+
+  // Zero-aware operations: an exactly zero operand passes through, or gives [+0, +0],
+  // without the one-ulp widening, so sums of silent terms stay exact.
+
+  // a + b; a when b is exactly zero and b when a is (bit for bit). [any thread]
+  static Enclosure sparse_add(Enclosure a, Enclosure b) noexcept {
+    if (a.is_exact_zero()) return b;
+    if (b.is_exact_zero()) return a;
+    return add(a, b);
+  }
+
+  // e x k; [+0, +0] when either is exactly zero (also for infinite bounds). [any thread]
+  static Enclosure sparse_scale(Enclosure e, double k) noexcept {
+    if (e.is_exact_zero() || k == 0.0) return {0.0, 0.0};
+    const double p0 = e.lower * k;
+    const double p1 = e.upper * k;
+    if (p0 != p0 || p1 != p1) return whole();
+    return p0 < p1 ? round_outward(p0, p1) : round_outward(p1, p0);
+  }
+
+  // a x b; [+0, +0] when either is exactly zero. [any thread]
+  static Enclosure sparse_mul(Enclosure a, Enclosure b) noexcept {
+    if (a.is_exact_zero() || b.is_exact_zero()) return {0.0, 0.0};
+    return mul(a, b);
+  }
+
+  // -e: exact for a finite ordered e; otherwise the hull of the negated bounds rounded
+  // outward, the whole line for a NaN bound. [any thread]
+  static Enclosure neg(Enclosure e) noexcept {
+    const bool finite = e.lower - e.lower == 0.0 && e.upper - e.upper == 0.0;
+    if (finite && e.lower <= e.upper) return {-e.upper, -e.lower};
+    if (e.lower != e.lower || e.upper != e.upper) return whole();
+    const double a = -e.upper;
+    const double b = -e.lower;
+    return a < b ? round_outward(a, b) : round_outward(b, a);
+  }
+
+  // -e exactly; e must be finite and ordered, else the program aborts. [any thread]
+  static Enclosure neg_strict(Enclosure e) noexcept {
+    const bool finite = e.lower - e.lower == 0.0 && e.upper - e.upper == 0.0;
+    if (!finite || !(e.lower <= e.upper)) {
+      invariant_failure("negation needs a finite ordered enclosure");
+    }
+    return {-e.upper, -e.lower};
+  }
+
+  // The largest absolute value in e. [any thread]
+  static double magnitude(Enclosure e) noexcept {
+    if (e.lower >= 0.0) return e.upper;
+    if (e.upper <= 0.0) return -e.lower;
+    return -e.lower > e.upper ? -e.lower : e.upper;
+  }
+
+  // The magnitudes of a batch of 20 or 8 enclosures, lane by lane. [any thread]
+  template <std::size_t N>
+    requires(N == 20 || N == 8)
+  static std::array<double, N> coefficient_magnitudes(const std::array<Enclosure, N>& e) noexcept {
+    std::array<double, N> out{};
+    for (std::size_t i = 0; i < N; ++i) out[i] = magnitude(e[i]);
+    return out;
+  }
+
+  // Midpoint inside e and a radius covering it; e must be ordered, else the program
+  // aborts. [any thread]
+  static MidpointRadius to_ball(Enclosure e) noexcept {
+    if (!(e.lower <= e.upper)) invariant_failure("a ball needs an ordered enclosure");
+    double m = 0.5 * e.upper + 0.5 * e.lower;
+    if (m < e.lower) m = e.lower;
+    if (m > e.upper) m = e.upper;
+    const double r_low = e.lower == m ? 0.0 : next_up(m - e.lower);
+    const double r_high = e.upper == m ? 0.0 : next_up(e.upper - m);
+    return {m, r_low > r_high ? r_low : r_high};
+  }
+
+  // to_ball of four consecutive enclosures, in order. [any thread]
+  static std::array<MidpointRadius, 4> to_ball(const std::array<Enclosure, 4>& e) noexcept {
+    return {to_ball(e[0]), to_ball(e[1]), to_ball(e[2]), to_ball(e[3])};
   }
 
   friend bool operator==(const Enclosure&, const Enclosure&) = default;

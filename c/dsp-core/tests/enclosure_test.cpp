@@ -46,8 +46,7 @@ TEST(NextUpDown, StepOnTheBitPattern) {
   for (const Case& c : cases) {
     EXPECT_EQ(std::bit_cast<std::uint64_t>(next_up(c.x)), std::bit_cast<std::uint64_t>(c.up))
         << c.x;
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(next_down(c.x)),
-              std::bit_cast<std::uint64_t>(c.down))
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(next_down(c.x)), std::bit_cast<std::uint64_t>(c.down))
         << c.x;
   }
 }
@@ -92,10 +91,18 @@ TEST(Enclosure, ArithmeticEdgeCases) {
   for (const Case& c : cases) {
     Enclosure got{};
     switch (c.kind) {
-      case Add: got = Enclosure::add(c.a, c.b); break;
-      case Sub: got = Enclosure::sub(c.a, c.b); break;
-      case Mul: got = Enclosure::mul(c.a, c.b); break;
-      case Div: got = Enclosure::div(c.a, c.b); break;
+      case Add:
+        got = Enclosure::add(c.a, c.b);
+        break;
+      case Sub:
+        got = Enclosure::sub(c.a, c.b);
+        break;
+      case Mul:
+        got = Enclosure::mul(c.a, c.b);
+        break;
+      case Div:
+        got = Enclosure::div(c.a, c.b);
+        break;
     }
     expect_bits(got, c.want, c.what);
   }
@@ -146,7 +153,8 @@ TEST(Enclosure, AddToEachKeepsExactZeros) {
 }
 
 TEST(Enclosure, DebugText) {
-  EXPECT_EQ(debug_text({1, 2.0000000000000004}), "Enclosure { lower: 1.0, upper: 2.0000000000000004 }");
+  EXPECT_EQ(debug_text({1, 2.0000000000000004}),
+            "Enclosure { lower: 1.0, upper: 2.0000000000000004 }");
   EXPECT_EQ(debug_text(Enclosure::whole()), "Enclosure { lower: -inf, upper: inf }");
   EXPECT_EQ(debug_text({-kTiny, 0.1}), "Enclosure { lower: -5e-324, upper: 0.1 }");
 }
@@ -154,8 +162,25 @@ TEST(Enclosure, DebugText) {
 // The operands of the oracle test: random magnitudes over the whole binary64 range and
 // near one, plus the values where rounding and the special rules meet.
 std::vector<double> edge_values() {
-  return {0.0, -0.0, kTiny, -kTiny, 0x1p-1022, -0x1p-1022, 1.0, -1.0, 0.1, -3.0, 1e300,
-          -1e300, kMax, -kMax, kInf, -kInf, 0x1p-1000, 1.0000000000000002, 0.9999999999999999};
+  return {0.0,
+          -0.0,
+          kTiny,
+          -kTiny,
+          0x1p-1022,
+          -0x1p-1022,
+          1.0,
+          -1.0,
+          0.1,
+          -3.0,
+          1e300,
+          -1e300,
+          kMax,
+          -kMax,
+          kInf,
+          -kInf,
+          0x1p-1000,
+          1.0000000000000002,
+          0.9999999999999999};
 }
 
 double random_double(base::SplitMix64& rng) {
@@ -165,18 +190,25 @@ double random_double(base::SplitMix64& rng) {
       const double v = std::bit_cast<double>(rng.next());
       return std::isfinite(v) ? v : 1.5;
     }
-    case 1: return (base::unit_interval_from_bits(rng.next()) - 0.5) * 8.0;  // near one
-    case 2: return std::ldexp(base::unit_interval_from_bits(rng.next()), int(bits >> 54) % 80 - 40);
-    default: return -std::ldexp(base::unit_interval_from_bits(rng.next()), -1030 - int(bits >> 60));
+    case 1:
+      return (base::unit_interval_from_bits(rng.next()) - 0.5) * 8.0;  // near one
+    case 2:
+      return std::ldexp(base::unit_interval_from_bits(rng.next()), int(bits >> 54) % 80 - 40);
+    default:
+      return -std::ldexp(base::unit_interval_from_bits(rng.next()), -1030 - int(bits >> 60));
   }
 }
 
 Enclosure apply(dsp_test::Op op, Enclosure a, Enclosure b) {
   switch (op) {
-    case dsp_test::Op::Add: return Enclosure::add(a, b);
-    case dsp_test::Op::Sub: return Enclosure::sub(a, b);
-    case dsp_test::Op::Mul: return Enclosure::mul(a, b);
-    case dsp_test::Op::Div: return Enclosure::div(a, b);
+    case dsp_test::Op::Add:
+      return Enclosure::add(a, b);
+    case dsp_test::Op::Sub:
+      return Enclosure::sub(a, b);
+    case dsp_test::Op::Mul:
+      return Enclosure::mul(a, b);
+    case dsp_test::Op::Div:
+      return Enclosure::div(a, b);
   }
   return {};
 }
@@ -241,8 +273,12 @@ TEST(EnclosureOracle, ExactResultLiesInEveryEnclosure) {
 // environment.
 // Not analysed across calls, so that the compiler neither folds the arithmetic nor moves
 // it past the change of the control register.
-[[gnu::noipa]] Enclosure product_of(Enclosure a, Enclosure b) { return Enclosure::mul(a, b); }
-[[gnu::noipa]] bool reads_as_zero(double x) { return x == 0.0; }
+[[gnu::noipa]] Enclosure product_of(Enclosure a, Enclosure b) {
+  return Enclosure::mul(a, b);
+}
+[[gnu::noipa]] bool reads_as_zero(double x) {
+  return x == 0.0;
+}
 
 TEST(EnclosureEnvironment, FlushToZeroLosesSubnormalBounds) {
   const Enclosure a = Enclosure::point(kTiny);

@@ -22,10 +22,18 @@ inline std::pair<double, double> exact_bounds(Op op, double a, double b) {
   mpfr_set_d(y, b, MPFR_RNDN);
   for (auto [r, rnd] : {std::pair{down, MPFR_RNDD}, std::pair{up, MPFR_RNDU}}) {
     switch (op) {
-      case Op::Add: mpfr_add(r, x, y, rnd); break;
-      case Op::Sub: mpfr_sub(r, x, y, rnd); break;
-      case Op::Mul: mpfr_mul(r, x, y, rnd); break;
-      case Op::Div: mpfr_div(r, x, y, rnd); break;
+      case Op::Add:
+        mpfr_add(r, x, y, rnd);
+        break;
+      case Op::Sub:
+        mpfr_sub(r, x, y, rnd);
+        break;
+      case Op::Mul:
+        mpfr_mul(r, x, y, rnd);
+        break;
+      case Op::Div:
+        mpfr_div(r, x, y, rnd);
+        break;
     }
   }
   // Rounding a directed result again in the same direction onto the coarser binary64

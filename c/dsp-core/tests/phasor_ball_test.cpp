@@ -17,7 +17,9 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+std::uint64_t bits(double x) {
+  return std::bit_cast<std::uint64_t>(x);
+}
 
 void expect_bits(Enclosure got, Enclosure want, const char* what) {
   EXPECT_EQ(bits(got.lower), bits(want.lower)) << what << ": got " << got << ", want " << want;
@@ -34,16 +36,19 @@ TEST(ZeroAwareEnclosure, ExactZerosPassThrough) {
       {"zero plus [1, 2]", Enclosure::sparse_add({0, 0}, {1, 2}), {1, 2}},
       {"signed zeros plus the whole line", Enclosure::sparse_add({-0.0, 0.0}, whole), whole},
       {"[1, 2] plus zero", Enclosure::sparse_add({1, 2}, {0, -0.0}), {1, 2}},
-      {"non-zero sum widens", Enclosure::sparse_add({1, 1}, {2, 2}),
+      {"non-zero sum widens",
+       Enclosure::sparse_add({1, 1}, {2, 2}),
        {2.9999999999999996, 3.0000000000000004}},
       {"scale", Enclosure::sparse_scale({0.5, 1}, 2), {0.9999999999999999, 2.0000000000000004}},
-      {"scale by a negative", Enclosure::sparse_scale({0.5, 1}, -2),
+      {"scale by a negative",
+       Enclosure::sparse_scale({0.5, 1}, -2),
        {-2.0000000000000004, -0.9999999999999999}},
       {"scale by zero", Enclosure::sparse_scale({1, kInf}, 0.0), {0, 0}},
       {"zero scaled", Enclosure::sparse_scale({0, 0}, kInf), {0, 0}},
       {"scale to NaN", Enclosure::sparse_scale({1, 2}, kNaN), whole},
       {"zero times the whole line", Enclosure::sparse_mul({0, 0}, whole), {0, 0}},
-      {"non-zero product", Enclosure::sparse_mul({-1, 2}, {3, 4}),
+      {"non-zero product",
+       Enclosure::sparse_mul({-1, 2}, {3, 4}),
        {-4.000000000000001, 8.000000000000002}},
       {"neg exact", Enclosure::neg({1, 2}), {-2, -1}},
       {"neg of an infinite bound", Enclosure::neg({-kInf, 3}), {-3.0000000000000004, kInf}},

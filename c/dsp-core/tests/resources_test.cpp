@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include "dsp/memory/shared.h"
 #include "memory/pool_state.h"
+#include "testing/allocation_counter.h"
 
 namespace dsp {
 
@@ -128,9 +130,9 @@ TEST(SharedBacking, ReservationIsReleasedWithTheLastClone) {
   const ResourcePool pool({1 << 20, 8});
   using Backing = SharedBacking<std::vector<int>>;
   const StorageSize layout = Backing::block_layout();
-  std::optional<Backing> first;
-  first.emplace(*pool.reserve(layout.bytes, layout.allocations), std::vector<int>{1, 2, 3});
-  std::optional<Backing> second = *first;
+  auto first = std::make_unique<Backing>(*pool.reserve(layout.bytes, layout.allocations),
+                                         std::vector<int>{1, 2, 3});
+  auto second = std::make_unique<Backing>(*first);
   EXPECT_EQ(first->strong_count(), 2u);
   EXPECT_EQ((**second)[2], 3);
   first.reset();
@@ -149,7 +151,8 @@ TEST(SharedBackingDeath, BrokenInvariantsAbort) {
   const std::uint64_t bytes = Backing::block_layout().bytes;
   EXPECT_DEATH(Backing(*pool.reserve(bytes + 1, 1), 1.0),
                "shared backing must consume its exact reserved layout \\(reserved StorageSize "
-               "\\{ bytes: " + std::to_string(bytes + 1) +
+               "\\{ bytes: " +
+                   std::to_string(bytes + 1) +
                    ", allocations: 1 \\}, block StorageSize \\{ bytes: " + std::to_string(bytes) +
                    ", allocations: 1 \\}\\)");
   EXPECT_DEATH(Backing(*pool.reserve(Backing::block_layout().bytes, 2), 1.0),
@@ -169,6 +172,23 @@ TEST(SharedBackingDeath, BrokenInvariantsAbort) {
     EXPECT_EQ(b.strong_count(), (std::uint64_t{1} << 63) - 1);
   }
   SharedBackingTestAccess::set_count(b, 1);
+}
+
+// Reservations are plain values: taking, carving, moving and releasing them allocates
+// nothing.
+TEST(ResourcePool, ReservingAllocatesNothing) {
+  const ResourcePool pool({1 << 20, 100});
+  testing_support::AllocationCounter counter;
+  for (int i = 0; i < 10; ++i) {
+    auto r = pool.reserve(1000, 10);
+    ASSERT_TRUE(r.has_value());
+    ResourceCredit credit(std::move(*r));
+    auto part = credit.take(10, 1);
+    ASSERT_TRUE(part.has_value());
+    auto refused = pool.reserve(1 << 21, 1);
+    ASSERT_FALSE(refused.has_value());
+  }
+  EXPECT_EQ(counter.allocations(), 0u);
 }
 
 // Many threads reserving, carving and releasing at once leave the pool where it began,

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "dsp/enclosure.h"
+#include "testing/allocation_counter.h"
 
 namespace dsp {
 namespace {
@@ -18,7 +19,9 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kQuarterPi = 0.7853981633974483;
 constexpr double kHalfSqrt2 = 0.7071067811865476;
 
-bool contains(Enclosure e, double x) { return e.lower <= x && x <= e.upper; }
+bool contains(Enclosure e, double x) {
+  return e.lower <= x && x <= e.upper;
+}
 
 // Units in the last place between the bounds. Each of the 15 series rounds widens both
 // bounds by one step, so a point angle gives about 32 units.
@@ -125,7 +128,8 @@ TEST(RotateQuadrant, TurnsByQuarters) {
 TEST(RotateQuadrantDeath, NegatingANonFiniteOperandAborts) {
   const Enclosure whole = Enclosure::whole();
   EXPECT_DEATH(rotate_quadrant(whole, {0, 1}, 1), "quarter-turn rotation needs a finite enclosure");
-  EXPECT_DEATH(rotate_quadrant({0, 1}, {2, 1}, 3), "quarter-turn rotation needs a finite enclosure");
+  EXPECT_DEATH(rotate_quadrant({0, 1}, {2, 1}, 3),
+               "quarter-turn rotation needs a finite enclosure");
 }
 
 TEST(PiEnclosure, HoldsPi) {
@@ -147,7 +151,7 @@ TEST(TurnSinCosRational, QuarterTurnsAreExact) {
     std::uint64_t b;
     double sine, cosine;
   };
-  const Case cases[] = {{1, 4, 1, 0}, {3, 4, -1, 0}, {-1, 4, -1, 0}, {5, 4, 1, 0},
+  const Case cases[] = {{1, 4, 1, 0}, {3, 4, -1, 0}, {-1, 4, -1, 0},  {5, 4, 1, 0},
                         {0, 7, 0, 1}, {2, 4, 0, -1}, {-6, 12, 0, -1}, {INT64_MIN, 1, 0, 1}};
   for (const Case& c : cases) {
     const TurnSinCos t = turn_sincos_rational(c.a, c.b);
@@ -176,7 +180,8 @@ TEST(TurnSinCosRational, HoldsTheHighPrecisionValue) {
   for (std::uint64_t n = 1; n <= 4096; ++n) {
     const std::uint64_t stride = n / 12 + 1;
     for (std::uint64_t j = 0; j < n; j += stride) {
-      for (std::int64_t k : {static_cast<std::int64_t>(j), static_cast<std::int64_t>(j) - 3 * static_cast<std::int64_t>(n),
+      for (std::int64_t k : {static_cast<std::int64_t>(j),
+                             static_cast<std::int64_t>(j) - 3 * static_cast<std::int64_t>(n),
                              static_cast<std::int64_t>(j + 1)}) {
         const TurnSinCos t = turn_sincos_rational(k, n);
         ASSERT_TRUE(t.present);
@@ -279,6 +284,19 @@ TEST(TurnSinCosInterval, HoldsEveryAngleInside) {
       mpfr_clears(angle, s, c, static_cast<mpfr_ptr>(nullptr));
     }
   }
+}
+
+// The turn routines run on the audio thread.
+TEST(TurnSinCos, AllocatesNothing) {
+  (void)pi_enclosure();
+  testing_support::AllocationCounter counter;
+  double sink = 0;
+  for (std::int64_t k = -5; k < 40; ++k) {
+    sink += turn_sincos_rational(k, 37).sine.upper;
+    sink += turn_sincos_interval(k * 0.01, k * 0.01 + 0.003).cosine.lower;
+  }
+  EXPECT_EQ(counter.allocations(), 0u);
+  EXPECT_TRUE(std::isfinite(sink));
 }
 
 }  // namespace

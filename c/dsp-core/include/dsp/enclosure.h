@@ -57,9 +57,7 @@ struct Enclosure {
   // The whole real line: the answer to NaN input and to every undefined case.
   static constexpr Enclosure whole() noexcept { return {-kInfinity, kInfinity}; }
   // [x, x] without rounding; the whole line for NaN.
-  static constexpr Enclosure point(double x) noexcept {
-    return x != x ? whole() : Enclosure{x, x};
-  }
+  static constexpr Enclosure point(double x) noexcept { return x != x ? whole() : Enclosure{x, x}; }
 
   // Both bounds compare equal to zero (+0 or -0).
   constexpr bool is_exact_zero() const noexcept { return lower == 0.0 && upper == 0.0; }
@@ -182,8 +180,8 @@ struct Enclosure {
 
   // The magnitudes of a batch of 20 or 8 enclosures, lane by lane. [any thread]
   template <std::size_t N>
-    requires(N == 20 || N == 8)
-  static std::array<double, N> coefficient_magnitudes(const std::array<Enclosure, N>& e) noexcept {
+  requires(N == 20 || N == 8) static std::array<double, N> coefficient_magnitudes(
+      const std::array<Enclosure, N>& e) noexcept {
     std::array<double, N> out{};
     for (std::size_t i = 0; i < N; ++i) out[i] = magnitude(e[i]);
     return out;

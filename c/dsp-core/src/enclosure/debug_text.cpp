@@ -21,6 +21,8 @@ std::string debug_text(const Enclosure& e) {
   return "Enclosure { lower: " + bound_text(e.lower) + ", upper: " + bound_text(e.upper) + " }";
 }
 
-std::ostream& operator<<(std::ostream& os, const Enclosure& e) { return os << debug_text(e); }
+std::ostream& operator<<(std::ostream& os, const Enclosure& e) {
+  return os << debug_text(e);
+}
 
 }  // namespace dsp

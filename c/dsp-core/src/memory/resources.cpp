@@ -37,7 +37,9 @@ void shared_count_overflow() noexcept {
 
 }  // namespace detail
 
-std::shared_ptr<detail::PoolState> pool_state(const ResourcePool& pool) { return pool.state_; }
+std::shared_ptr<detail::PoolState> pool_state(const ResourcePool& pool) {
+  return pool.state_;
+}
 
 std::string debug_text(StorageLayoutError e) {
   return e == StorageLayoutError::InvalidShape ? "InvalidShape" : "CapacityOverflow";
@@ -58,7 +60,9 @@ std::string debug_text(const ResourceError& e) {
                      debug_text(e.required), debug_text(e.retained), debug_text(e.limits));
 }
 
-std::ostream& operator<<(std::ostream& os, const ResourceError& e) { return os << debug_text(e); }
+std::ostream& operator<<(std::ostream& os, const ResourceError& e) {
+  return os << debug_text(e);
+}
 
 SynthesisReservation::SynthesisReservation(SynthesisReservation&& other) noexcept
     : pool_(std::move(other.pool_)), bytes_(other.bytes_), allocations_(other.allocations_) {
@@ -78,7 +82,9 @@ SynthesisReservation& SynthesisReservation::operator=(SynthesisReservation&& oth
   return *this;
 }
 
-SynthesisReservation::~SynthesisReservation() { release(); }
+SynthesisReservation::~SynthesisReservation() {
+  release();
+}
 
 void SynthesisReservation::release() noexcept {
   if (!pool_) return;
@@ -143,7 +149,9 @@ std::expected<SynthesisReservation, ResourceError> ResourcePool::reserve(
   return SynthesisReservation(state_, bytes, allocations);
 }
 
-ResourceLimits ResourcePool::limits() const noexcept { return state_->limits; }
+ResourceLimits ResourcePool::limits() const noexcept {
+  return state_->limits;
+}
 
 StorageSize ResourcePool::reserved() const {
   std::lock_guard<std::mutex> lock(state_->mutex);

@@ -4,9 +4,12 @@ namespace dsp {
 
 std::string_view debug_text(SourceProgramFault fault) noexcept {
   switch (fault) {
-    case SourceProgramFault::EventCapacity: return "EventCapacity";
-    case SourceProgramFault::ExternalCommand: return "ExternalCommand";
-    case SourceProgramFault::CursorCommit: return "CursorCommit";
+    case SourceProgramFault::EventCapacity:
+      return "EventCapacity";
+    case SourceProgramFault::ExternalCommand:
+      return "ExternalCommand";
+    case SourceProgramFault::CursorCommit:
+      return "CursorCommit";
   }
   return "EventCapacity";
 }

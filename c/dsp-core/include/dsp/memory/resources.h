@@ -36,9 +36,9 @@ struct ResourceError {
   enum class Kind : std::uint8_t { Layout, LimitExceeded };
   Kind kind = Kind::Layout;
   StorageLayoutError layout = StorageLayoutError::InvalidShape;  // Layout
-  StorageSize required;     // LimitExceeded: the amount asked for
-  StorageSize retained;     // LimitExceeded: what the pool held before the request
-  ResourceLimits limits;    // LimitExceeded: the pool's limits
+  StorageSize required;   // LimitExceeded: the amount asked for
+  StorageSize retained;   // LimitExceeded: what the pool held before the request
+  ResourceLimits limits;  // LimitExceeded: the pool's limits
 
   static ResourceError of_layout(StorageLayoutError e) { return {Kind::Layout, e, {}, {}, {}}; }
   static ResourceError limit_exceeded(StorageSize required, StorageSize retained,

@@ -20,7 +20,9 @@ Enclosure next_term(Enclosure term, Enclosure square, double divisor) {
   return t;
 }
 
-Enclosure negate(Enclosure e) { return {-e.upper, -e.lower}; }
+Enclosure negate(Enclosure e) {
+  return {-e.upper, -e.lower};
+}
 
 Enclosure widen_and_clamp(Enclosure sum, double tail) {
   const double lo = sum.lower - tail;
@@ -78,10 +80,14 @@ SinCos rotate_quadrant(Enclosure s, Enclosure c, std::uint32_t quadrant) noexcep
     return negate(e);
   };
   switch (quadrant % 4) {
-    case 0: return {s, c};
-    case 1: return {c, exact_negation(s)};
-    case 2: return {exact_negation(s), exact_negation(c)};
-    default: return {exact_negation(c), s};
+    case 0:
+      return {s, c};
+    case 1:
+      return {c, exact_negation(s)};
+    case 2:
+      return {exact_negation(s), exact_negation(c)};
+    default:
+      return {exact_negation(c), s};
   }
 }
 

@@ -1,15 +1,46 @@
-# Checks the compiled kernel builds: the baseline and SSE4.1 objects hold no 256-bit
-# (ymm) instruction, the AVX2 object does, and the SSE4.1 and AVX2 objects define no
-# global or weak symbol outside their own namespace (a weak inline function compiled for
-# AVX2 could otherwise be picked by the linker for baseline callers).
+# Checks compiled objects whose arithmetic is pinned to the bit.
+#
+# Every object: no fused multiply-add instruction (vfmadd, vfmsub, vfnmadd, vfnmsub), which
+# would change results between builds.
+#
+# With -DLEVELS_DIR=<folder> -DNAMESPACE=<ns>, the kernel builds found there
+# (baseline.cpp.o, sse41.cpp.o, avx2.cpp.o) are checked too: the baseline and SSE4.1
+# objects hold no 256-bit (ymm) instruction, the AVX2 object does, and the SSE4.1 and
+# AVX2 objects define no global or weak symbol outside <ns>::<level> (a weak inline
+# function compiled for AVX2 could otherwise be picked by the linker for baseline callers).
 # Run with -DOBJECTS=<objects joined by |> -DOBJDUMP=<tool> -DNM=<tool>.
 
 string(REPLACE "|" ";" objects "${OBJECTS}")
+function(disassemble object out)
+  execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${object}"
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} failed on ${object}")
+  endif()
+  set(${out} "${listing}" PARENT_SCOPE)
+endfunction()
+
+if(objects STREQUAL "")
+  message(FATAL_ERROR "no object files given")
+endif()
+foreach(object IN LISTS objects)
+  disassemble("${object}" listing)
+  string(REGEX MATCHALL "vfn?m(add|sub)[a-z0-9]*" hits "${listing}")
+  if(hits)
+    list(GET hits 0 first)
+    message(FATAL_ERROR "${object} holds fused multiply-add instructions (${first})")
+  endif()
+endforeach()
+if(NOT DEFINED LEVELS_DIR)
+  message(STATUS "objects: no fused multiply-add")
+  return()
+endif()
+
 set(found "")
 foreach(object IN LISTS objects)
   get_filename_component(name "${object}" NAME)
   foreach(level baseline sse41 avx2)
-    if(name STREQUAL "${level}.cpp.o" AND object MATCHES "/src/color/")
+    if(name STREQUAL "${level}.cpp.o" AND object MATCHES "${LEVELS_DIR}")
       set(object_${level} "${object}")
       list(APPEND found ${level})
     endif()
@@ -22,11 +53,7 @@ foreach(level baseline sse41 avx2)
 endforeach()
 
 function(count_ymm object out)
-  execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${object}"
-                  OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${OBJDUMP} failed on ${object}")
-  endif()
+  disassemble("${object}" listing)
   string(REGEX MATCHALL "%ymm[0-9]+" hits "${listing}")
   list(LENGTH hits n)
   set(${out} ${n} PARENT_SCOPE)
@@ -56,10 +83,10 @@ foreach(level sse41 avx2)
       set(symbol "${CMAKE_MATCH_1}")
       # DW.ref.* (the unwinder's personality pointer) and __odr_asan.* (the address
       # sanitizer's one-definition markers) are data that the compiler adds to every object.
-      if(NOT symbol MATCHES "^raster::${level}::" AND NOT symbol MATCHES "^(DW\\.ref\\.|__odr_asan\\.)")
+      if(NOT symbol MATCHES "^${NAMESPACE}::${level}::" AND NOT symbol MATCHES "^(DW\\.ref\\.|__odr_asan\\.)")
         message(FATAL_ERROR "the ${level} kernels export ${symbol}, which other code may link to")
       endif()
     endif()
   endforeach()
 endforeach()
-message(STATUS "kernel objects: baseline and sse41 without ymm, avx2 with; no shared symbols")
+message(STATUS "kernel objects: no fused multiply-add; baseline and sse41 without ymm, avx2 with; no shared symbols")

@@ -113,9 +113,13 @@ std::vector<ImportedTrack> extract_tracks(const SmfTrack& track) {
   }
   for (std::uint8_t channel : channel_order) {
     std::vector<SmfNote>& list = notes[channel];
-    std::stable_sort(list.begin(), list.end(), [](const SmfNote& a, const SmfNote& b) {
+    auto by_start_then_key = [](const SmfNote& a, const SmfNote& b) {
       return a.start != b.start ? a.start < b.start : a.key < b.key;
-    });
+    };
+    // Notes close in the order they end, which for most files is already the order.
+    if (!std::is_sorted(list.begin(), list.end(), by_start_then_key)) {
+      std::stable_sort(list.begin(), list.end(), by_start_then_key);
+    }
     out.push_back(ImportedTrack{std::move(list), name, channel, programs[channel], channel == 9});
   }
   return out;

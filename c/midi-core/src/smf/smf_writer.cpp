@@ -211,22 +211,25 @@ TrackEvents build_tempo_track(const SmfExportHeader& header, const ExportTempos&
 }
 
 TrackEvents build_note_track(const SmfExportHeader& header, const ExportTrack& track) {
-  struct Timed {
+  // One compact key per event: at one tick every Note Off (top bit clear) sorts before
+  // every Note On, and the note index keeps the given order within each group. The
+  // keys are unique; a merge sort runs fastest over notes given nearly in order.
+  struct Key {
     std::uint64_t tick;
-    std::uint8_t priority;  // Note Off 0 before Note On 2 at one tick
-    TrackEvent event;
+    std::uint32_t order;  // bit 31: Note On; bits 0..30: the note's index
   };
-  std::vector<Timed> notes;
-  notes.reserve(2 * track.notes.size());
-  for (const SmfNote& n : track.notes) {
-    notes.push_back({n.start, 2, TrackEvent{0, TrackEventKind::NoteOn, track.channel, n.key, n.velocity, 0, {}}});
-    notes.push_back({n.end, 0, TrackEvent{0, TrackEventKind::NoteOff, track.channel, n.key, 0, 0, {}}});
+  constexpr std::uint32_t kNoteOn = 1u << 31;
+  std::vector<Key> keys;
+  keys.reserve(2 * track.notes.size());
+  for (std::uint32_t i = 0; i < track.notes.size(); ++i) {
+    keys.push_back({track.notes[i].start, kNoteOn | i});
+    keys.push_back({track.notes[i].end, i});
   }
-  std::stable_sort(notes.begin(), notes.end(), [](const Timed& a, const Timed& b) {
-    return a.tick != b.tick ? a.tick < b.tick : a.priority < b.priority;
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
   });
   TrackEvents events;
-  events.reserve(3 + notes.size() + 1);
+  events.reserve(3 + keys.size());
   TrackEvent name = meta(TrackEventKind::TrackName);
   name.text = track.name;
   events.push_back(name);
@@ -234,9 +237,13 @@ TrackEvents build_note_track(const SmfExportHeader& header, const ExportTrack& t
     events.push_back(TrackEvent{0, TrackEventKind::ProgramChange, track.channel, *track.program, 0, 0, {}});
   }
   std::uint64_t previous = 0;
-  for (const Timed& t : notes) {
-    push_track_event(events, previous, t.tick, t.event);
-    previous = t.tick;
+  for (const Key& k : keys) {
+    const SmfNote& n = track.notes[k.order & ~kNoteOn];
+    const bool on = (k.order & kNoteOn) != 0;
+    push_track_event(events, previous, k.tick,
+                     TrackEvent{0, on ? TrackEventKind::NoteOn : TrackEventKind::NoteOff, track.channel,
+                                n.key, on ? n.velocity : std::uint8_t{0}, 0, {}});
+    previous = k.tick;
   }
   push_track_event(events, previous, header.end_tick, meta(TrackEventKind::EndOfTrack));
   return events;

@@ -19,15 +19,17 @@ std::vector<std::uint8_t> large_file(std::size_t bytes) {
   while (track.size() < bytes) {
     const auto channel = static_cast<std::uint8_t>((n / 4096) % 4);
     const auto key = static_cast<std::uint8_t>(24 + n % 72);
-    if (n % 4096 == 0) track.push_back(0x00), track.push_back(0x90 | channel), track.push_back(key),
-        track.push_back(100);
-    else track.insert(track.end(), {0x00, key, 100});
+    if (n % 4096 == 0)
+      track.push_back(0x00), track.push_back(0x90 | channel), track.push_back(key),
+          track.push_back(100);
+    else
+      track.insert(track.end(), {0x00, key, 100});
     track.insert(track.end(), {0x01, key, 0});  // velocity 0 ends the note
     ++n;
   }
   track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-  std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0x01, 0xE0,
-                                    'M', 'T', 'r', 'k'};
+  std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd',  0,    0,   0,   6,   0,
+                                    1,   0,   1,   0x01, 0xE0, 'M', 'T', 'r', 'k'};
   const auto length = static_cast<std::uint32_t>(track.size());
   for (int s = 24; s >= 0; s -= 8) file.push_back(static_cast<std::uint8_t>(length >> s));
   file.insert(file.end(), track.begin(), track.end());
@@ -52,7 +54,8 @@ void BM_EncodeSmf262144Notes(benchmark::State& state) {
     tracks[t].channel = static_cast<std::uint8_t>(t);
     tracks[t].name = "Track";
     for (std::uint64_t i = 0; i < 262'144 / 4; ++i) {
-      tracks[t].notes.push_back({i * 120, i * 120 + 240, static_cast<std::uint8_t>(36 + i % 48), 90});
+      tracks[t].notes.push_back(
+          {i * 120, i * 120 + 240, static_cast<std::uint8_t>(36 + i % 48), 90});
     }
   }
   const midi::SmfExportHeader header{262'144 / 4 * 120 + 240, 500'000, 480};
@@ -71,7 +74,8 @@ BENCHMARK(BM_EncodeSmf262144Notes)->Unit(benchmark::kMillisecond);
 
 void BM_TickAtSeconds10000TempoPoints(benchmark::State& state) {
   std::vector<midi::Tempo> tempos;
-  for (std::uint32_t i = 0; i < 10'000; ++i) tempos.push_back({i * 960ull, 300'000 + (i % 97) * 4'000});
+  for (std::uint32_t i = 0; i < 10'000; ++i)
+    tempos.push_back({i * 960ull, 300'000 + (i % 97) * 4'000});
   auto map = midi::TempoMap::create(960, tempos, {});
   const double end = map->seconds_at_tick(10'000ull * 960);
   double s = 0.0;

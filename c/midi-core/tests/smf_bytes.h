@@ -22,14 +22,15 @@ inline Bytes chunk(std::string_view id, const Bytes& body) {
 }
 
 inline Bytes header(std::uint16_t format, std::uint16_t tracks, std::uint16_t division) {
-  return chunk("MThd", Bytes{static_cast<std::uint8_t>(format >> 8), static_cast<std::uint8_t>(format),
-                             static_cast<std::uint8_t>(tracks >> 8), static_cast<std::uint8_t>(tracks),
-                             static_cast<std::uint8_t>(division >> 8),
-                             static_cast<std::uint8_t>(division)});
+  return chunk(
+      "MThd", Bytes{static_cast<std::uint8_t>(format >> 8), static_cast<std::uint8_t>(format),
+                    static_cast<std::uint8_t>(tracks >> 8), static_cast<std::uint8_t>(tracks),
+                    static_cast<std::uint8_t>(division >> 8), static_cast<std::uint8_t>(division)});
 }
 
 // A file of the given track bodies (raw event bytes each).
-inline Bytes smf(std::uint16_t format, std::uint16_t division, std::initializer_list<Bytes> tracks) {
+inline Bytes smf(std::uint16_t format, std::uint16_t division,
+                 std::initializer_list<Bytes> tracks) {
   Bytes out = header(format, static_cast<std::uint16_t>(tracks.size()), division);
   for (const Bytes& t : tracks) {
     Bytes c = chunk("MTrk", t);
@@ -44,7 +45,9 @@ inline Bytes cat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-inline Bytes end_of_track(std::uint8_t delta = 0) { return {delta, 0xFF, 0x2F, 0x00}; }
+inline Bytes end_of_track(std::uint8_t delta = 0) {
+  return {delta, 0xFF, 0x2F, 0x00};
+}
 
 inline Bytes riff_wrapped(const Bytes& smf_bytes) {
   auto le = [](Bytes& out, std::uint32_t v) {

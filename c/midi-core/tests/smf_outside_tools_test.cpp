@@ -31,9 +31,13 @@ bool has_program(const char* name) {
 struct TwoStaffFile {
   SmfExportHeader header{3840, 500'000, 480};
   std::vector<ExportTrack> tracks = {
-      ExportTrack{"Right hand", {{0, 480, 72, 90}, {480, 960, 74, 80}, {960, 1920, 76, 70},
-                                 {1920, 3840, 79, 100}}, 0, 0},
-      ExportTrack{"Left hand", {{0, 1920, 48, 60}, {1920, 3840, 43, 61}, {1920, 3840, 55, 62}}, 0, 1},
+      ExportTrack{
+          "Right hand",
+          {{0, 480, 72, 90}, {480, 960, 74, 80}, {960, 1920, 76, 70}, {1920, 3840, 79, 100}},
+          0,
+          0},
+      ExportTrack{
+          "Left hand", {{0, 1920, 48, 60}, {1920, 3840, 43, 61}, {1920, 3840, 55, 62}}, 0, 1},
   };
   ExportTempos tempos{{{0, 500'000}, {1920, 400'000}}, TimeSignature{4, 4}};
   std::vector<Meter> meters = {{1920, 3, 4}};
@@ -42,7 +46,8 @@ struct TwoStaffFile {
 fs::path write_file(const testing_support::TempDir& dir, const std::vector<std::uint8_t>& bytes) {
   const fs::path path = dir / "two_staff.mid";
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
@@ -98,7 +103,8 @@ TEST(SmfOutsideTools, MidoReadsWhatOurReaderReads) {
   for (const ImportedTrack& t : ours->tracks) {
     expected << "track " << t.name.value_or("") << "\n";
     for (const SmfNote& n : t.notes) {
-      expected << "note " << n.start << " " << n.end << " " << int(n.key) << " " << int(n.velocity) << "\n";
+      expected << "note " << n.start << " " << n.end << " " << int(n.key) << " " << int(n.velocity)
+               << "\n";
     }
   }
   const std::string before_length = text.substr(0, text.find("length "));
@@ -112,8 +118,9 @@ TEST(SmfOutsideTools, TimidityLosesNoNote) {
   if (!has_program("timidity")) GTEST_SKIP() << "timidity is not installed";
   testing_support::TempDir dir;
   const fs::path midi = write_file(dir, encoded(TwoStaffFile{}));
-  const std::string text = checked_output("cd " + shell_quoted(dir.path()) +
-                                          " && timidity -Ow -o t.wav " + shell_quoted(midi) + " 2>&1");
+  const std::string text =
+      checked_output("cd " + shell_quoted(dir.path()) + " && timidity -Ow -o t.wav " +
+                     shell_quoted(midi) + " 2>&1");
   EXPECT_NE(text.find("Notes lost totally: 0"), std::string::npos) << text;
 }
 

@@ -28,8 +28,11 @@ std::string parse_error(const Bytes& bytes) {
 
 TEST(SmfReader, ReStruckKeyEndsTheSoundingNote) {
   // On C4 at 0, on again at 480 (running status), off at 960.
-  Bytes file = smf(0, 480, {cat({{0x00, 0x90, 60, 100}, {0x83, 0x60, 60, 90}, {0x83, 0x60, 0x80, 60, 0},
-                                 end_of_track()})});
+  Bytes file = smf(0, 480,
+                   {cat({{0x00, 0x90, 60, 100},
+                         {0x83, 0x60, 60, 90},
+                         {0x83, 0x60, 0x80, 60, 0},
+                         end_of_track()})});
   SmfImport imported = parse_ok(file);
   ASSERT_EQ(imported.tracks.size(), 1u);
   EXPECT_EQ(imported.tracks[0].notes,
@@ -42,15 +45,16 @@ TEST(SmfReader, ReStruckKeyEndsTheSoundingNote) {
 TEST(SmfReader, ChannelsOfOneTrackBecomeRecordsInOrderOfFirstNotes) {
   // Channel 10 sounds after channel 1 but its note starts ... later; a velocity-0
   // Note On ends a note; a note left sounding ends at the end of the track.
-  Bytes file = smf(0, 96, {cat({{0x00, 0xFF, 0x03, 0x04, 'L', 'e', 'a', 'd'},
-                                {0x00, 0x90, 64, 80},
-                                {0x10, 0x99, 36, 127},
-                                {0x10, 0x90, 64, 0},
-                                {0x00, 0xC0, 40},   // program after the channel's first note
-                                {0x00, 0xC0, 41},   // ignored
-                                {0x00, 0xFF, 0x03, 0x01, 'X'},  // a second name is ignored
-                                {0x00, 0x90, 62, 70},
-                                end_of_track(0x40)})});
+  Bytes file = smf(0, 96,
+                   {cat({{0x00, 0xFF, 0x03, 0x04, 'L', 'e', 'a', 'd'},
+                         {0x00, 0x90, 64, 80},
+                         {0x10, 0x99, 36, 127},
+                         {0x10, 0x90, 64, 0},
+                         {0x00, 0xC0, 40},               // program after the channel's first note
+                         {0x00, 0xC0, 41},               // ignored
+                         {0x00, 0xFF, 0x03, 0x01, 'X'},  // a second name is ignored
+                         {0x00, 0x90, 62, 70},
+                         end_of_track(0x40)})});
   SmfImport imported = parse_ok(file);
   ASSERT_EQ(imported.tracks.size(), 2u);
   const ImportedTrack& lead = imported.tracks[0];
@@ -69,16 +73,21 @@ TEST(SmfReader, ChannelsOfOneTrackBecomeRecordsInOrderOfFirstNotes) {
 }
 
 TEST(SmfReader, NotesSortByStartThenKey) {
-  Bytes file = smf(0, 96, {cat({{0x00, 0x90, 67, 1}, {0x00, 0x90, 60, 2}, {0x10, 0x80, 60, 0},
-                                {0x00, 0x80, 67, 0}, end_of_track()})});
+  Bytes file = smf(0, 96,
+                   {cat({{0x00, 0x90, 67, 1},
+                         {0x00, 0x90, 60, 2},
+                         {0x10, 0x80, 60, 0},
+                         {0x00, 0x80, 67, 0},
+                         end_of_track()})});
   SmfImport imported = parse_ok(file);
   ASSERT_EQ(imported.tracks.size(), 1u);
   EXPECT_EQ(imported.tracks[0].notes, (std::vector<SmfNote>{{0, 16, 60, 2}, {0, 16, 67, 1}}));
 }
 
 TEST(SmfReader, TrackWithoutNotesGivesOneEmptyRecord) {
-  Bytes file = smf(1, 480, {cat({{0x00, 0xFF, 0x03, 0x02, 0xC3, 0x28}, end_of_track(0x10)}),
-                            cat({{0x00, 0x90, 60, 0}, end_of_track()})});
+  Bytes file = smf(1, 480,
+                   {cat({{0x00, 0xFF, 0x03, 0x02, 0xC3, 0x28}, end_of_track(0x10)}),
+                    cat({{0x00, 0x90, 60, 0}, end_of_track()})});
   SmfImport imported = parse_ok(file);
   ASSERT_EQ(imported.tracks.size(), 2u);
   EXPECT_TRUE(imported.tracks[0].notes.empty());
@@ -89,13 +98,13 @@ TEST(SmfReader, TrackWithoutNotesGivesOneEmptyRecord) {
 }
 
 TEST(SmfReader, TempoAndMeterEventsOfEveryTrackBuildTheMap) {
-  Bytes tempo_track = cat({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20},  // 500,000
-                           {0x00, 0xFF, 0x58, 0x04, 0x00, 0x02, 24, 8},  // numerator 0: 4/4
+  Bytes tempo_track = cat({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20},        // 500,000
+                           {0x00, 0xFF, 0x58, 0x04, 0x00, 0x02, 24, 8},       // numerator 0: 4/4
                            {0x83, 0x60, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00},  // tempo 0 skipped
                            end_of_track()});
   Bytes notes = cat({{0x00, 0x90, 60, 100},
                      {0x83, 0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90},  // 250,000 at 480
-                     {0x00, 0xFF, 0x58, 0x04, 0x03, 0x09, 24, 8},     // power 9: unit 128
+                     {0x00, 0xFF, 0x58, 0x04, 0x03, 0x09, 24, 8},       // power 9: unit 128
                      {0x83, 0x60, 0x80, 60, 0},
                      end_of_track()});
   SmfImport imported = parse_ok(smf(1, 480, {tempo_track, notes}));
@@ -116,8 +125,11 @@ TEST(SmfReader, TempoAndMeterEventsOfEveryTrackBuildTheMap) {
 }
 
 TEST(SmfReader, RiffCopyReadsLikeTheBareFile) {
-  Bytes file = smf(1, 480, {cat({{0x00, 0xFF, 0x03, 0x03, 'a', 'b', 'c'}, {0x00, 0x90, 60, 100},
-                                 {0x60, 0x80, 60, 0}, end_of_track()})});
+  Bytes file = smf(1, 480,
+                   {cat({{0x00, 0xFF, 0x03, 0x03, 'a', 'b', 'c'},
+                         {0x00, 0x90, 60, 100},
+                         {0x60, 0x80, 60, 0},
+                         end_of_track()})});
   SmfImport bare = parse_ok(file);
   SmfImport wrapped = parse_ok(test::riff_wrapped(file));
   ASSERT_EQ(wrapped.tracks.size(), bare.tracks.size());
@@ -139,11 +151,14 @@ TEST(SmfReader, RefusesBadFilesWithTheirReason) {
     std::string message;
   };
   const Case cases[] = {
-      {"foreign magic", Bytes{'X', 'X', 'X', 'X', 0, 0, 0, 6}, "invalid SMF data: invalid midi: not a midi file"},
-      {"shorter than four bytes", Bytes{'M', 'T', 'h'}, "invalid SMF data: invalid midi: not a midi file"},
+      {"foreign magic", Bytes{'X', 'X', 'X', 'X', 0, 0, 0, 6},
+       "invalid SMF data: invalid midi: not a midi file"},
+      {"shorter than four bytes", Bytes{'M', 'T', 'h'},
+       "invalid SMF data: invalid midi: not a midi file"},
       {"empty", Bytes{}, "invalid SMF data: invalid midi: not a midi file"},
       {"header length 5", bad_header_length, "invalid SMF data: invalid midi: invalid midi header"},
-      {"header cut short", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1}, "invalid SMF data: invalid midi: invalid midi header"},
+      {"header cut short", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1},
+       "invalid SMF data: invalid midi: invalid midi header"},
       {"format 3", smf(3, 480, {good_track}), "invalid SMF data: invalid midi: invalid smf format"},
       {"chunk length past the end", truncated_chunk,
        "invalid SMF data: malformed midi: chunk length exceeds the file"},
@@ -157,7 +172,8 @@ TEST(SmfReader, RefusesBadFilesWithTheirReason) {
        "invalid SMF data: malformed midi: varlen slice exceeds 28 bits"},
       {"data byte without running status", smf(0, 480, {Bytes{0x00, 60, 100}}),
        "invalid SMF data: malformed midi: invalid running status without top bit set"},
-      {"running status after a meta event", smf(0, 480, {Bytes{0x00, 0x90, 60, 1, 0x00, 0xFF, 0x01, 0x00, 0x00, 60, 0}}),
+      {"running status after a meta event",
+       smf(0, 480, {Bytes{0x00, 0x90, 60, 1, 0x00, 0xFF, 0x01, 0x00, 0x00, 60, 0}}),
        "invalid SMF data: malformed midi: invalid running status without top bit set"},
       {"note cut short", smf(0, 480, {Bytes{0x00, 0x90, 60}}),
        "invalid SMF data: malformed midi: failed to read the expected integer"},
@@ -183,8 +199,9 @@ TEST(SmfReader, RefusesBadFilesWithTheirReason) {
 }
 
 TEST(SmfReader, SkipsForeignChunksAndIgnoresBytesAfterEndOfTrack) {
-  Bytes file = cat({test::header(0, 1, 480), test::chunk("XFIH", Bytes{1, 2, 3}),
-                    test::chunk("MTrk", cat({{0x00, 0x90, 60, 100}, end_of_track(0x10), {0x55, 0x66}}))});
+  Bytes file =
+      cat({test::header(0, 1, 480), test::chunk("XFIH", Bytes{1, 2, 3}),
+           test::chunk("MTrk", cat({{0x00, 0x90, 60, 100}, end_of_track(0x10), {0x55, 0x66}}))});
   SmfImport imported = parse_ok(file);
   ASSERT_EQ(imported.tracks.size(), 1u);
   EXPECT_EQ(imported.tracks[0].notes, (std::vector<SmfNote>{{0, 16, 60, 100}}));

@@ -29,10 +29,12 @@ Bytes encode_ok(const SmfExportHeader& header, const std::vector<ExportTrack>& t
 Bytes track_body(const Bytes& file, std::size_t index) {
   std::size_t pos = 14;
   for (;;) {
-    const std::uint32_t length = (std::uint32_t{file[pos + 4]} << 24) | (std::uint32_t{file[pos + 5]} << 16) |
+    const std::uint32_t length = (std::uint32_t{file[pos + 4]} << 24) |
+                                 (std::uint32_t{file[pos + 5]} << 16) |
                                  (std::uint32_t{file[pos + 6]} << 8) | file[pos + 7];
-    if (index-- == 0) return Bytes(file.begin() + static_cast<std::ptrdiff_t>(pos + 8),
-                                   file.begin() + static_cast<std::ptrdiff_t>(pos + 8 + length));
+    if (index-- == 0)
+      return Bytes(file.begin() + static_cast<std::ptrdiff_t>(pos + 8),
+                   file.begin() + static_cast<std::ptrdiff_t>(pos + 8 + length));
     pos += 8 + length;
   }
 }
@@ -48,27 +50,22 @@ TEST(SmfWriter, EmptyExportMatchesTheCommittedFile) {
 TEST(SmfWriter, NoteOffBeforeNoteOnAtOneTickAndRunningStatus) {
   const Bytes file = encode_ok(kHeader, one_track({{0, 480, 60, 100}, {480, 960, 60, 90}}));
   const Bytes expected = {
-      0x00, 0xFF, 0x03, 0x05, 'P', 'i', 'a', 'n', 'o',
-      0x00, 0x90, 60, 100,        // Note On with its status
-      0x83, 0x60, 0x80, 60, 0,    // Note Off at 480 writes its own status
-      0x00, 0x90, 60, 90,         // then the second Note On
-      0x83, 0x60, 0x80, 60, 0,
-      0x87, 0x40, 0xFF, 0x2F, 0x00,
+      0x00, 0xFF, 0x03, 0x05, 'P', 'i',  'a',  'n',  'o',  0x00,
+      0x90, 60,   100,            // Note On with its status
+      0x83, 0x60, 0x80, 60,   0,  // Note Off at 480 writes its own status
+      0x00, 0x90, 60,   90,       // then the second Note On
+      0x83, 0x60, 0x80, 60,   0,   0x87, 0x40, 0xFF, 0x2F, 0x00,
   };
   EXPECT_EQ(track_body(file, 1), expected);
 }
 
 TEST(SmfWriter, ConsecutiveNoteOnsShareTheirStatusByte) {
-  std::vector<ExportTrack> tracks = {ExportTrack{"", {{0, 960, 60, 100}, {0, 960, 64, 101}}, 40, 3}};
+  std::vector<ExportTrack> tracks = {
+      ExportTrack{"", {{0, 960, 60, 100}, {0, 960, 64, 101}}, 40, 3}};
   const Bytes file = encode_ok(kHeader, tracks);
   const Bytes expected = {
-      0x00, 0xFF, 0x03, 0x00,
-      0x00, 0xC3, 40,
-      0x00, 0x93, 60, 100,
-      0x00, 64, 101,
-      0x87, 0x40, 0x83, 60, 0,
-      0x00, 64, 0,
-      0x87, 0x40, 0xFF, 0x2F, 0x00,
+      0x00, 0xFF, 0x03, 0x00, 0x00, 0xC3, 40, 0x00, 0x93, 60,   100,  0x00, 64,   101,
+      0x87, 0x40, 0x83, 60,   0,    0x00, 64, 0,    0x87, 0x40, 0xFF, 0x2F, 0x00,
   };
   EXPECT_EQ(track_body(file, 1), expected);
 }
@@ -78,12 +75,9 @@ TEST(SmfWriter, TempoTrackOrdersTempoChangesBeforeMeters) {
   const std::vector<Meter> meters = {{960, 3, 4}};
   const Bytes file = encode_ok(kHeader, one_track({}), tempos, meters);
   const Bytes expected = {
-      0x00, 0xFF, 0x03, 0x05, 'T', 'e', 'm', 'p', 'o',
-      0x00, 0xFF, 0x51, 0x03, 0x06, 0x1A, 0x80,
-      0x00, 0xFF, 0x58, 0x04, 6, 3, 24, 8,
-      0x87, 0x40, 0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0,
-      0x00, 0xFF, 0x58, 0x04, 3, 2, 24, 8,
-      0x87, 0x40, 0xFF, 0x2F, 0x00,
+      0x00, 0xFF, 0x03, 0x05, 'T',  'e',  'm', 'p', 'o', 0x00, 0xFF, 0x51, 0x03, 0x06, 0x1A,
+      0x80, 0x00, 0xFF, 0x58, 0x04, 6,    3,   24,  8,   0x87, 0x40, 0xFF, 0x51, 0x03, 0x09,
+      0x27, 0xC0, 0x00, 0xFF, 0x58, 0x04, 3,   2,   24,  8,    0x87, 0x40, 0xFF, 0x2F, 0x00,
   };
   EXPECT_EQ(track_body(file, 0), expected);
   // An opening that is not a signature writes none.
@@ -95,8 +89,7 @@ TEST(SmfWriter, LongDeltasAreBridgedWithEmptyTexts) {
   const SmfExportHeader header{1ull << 29, 500'000, 480};
   const Bytes file = encode_ok(header, one_track({}));
   const Bytes tail = {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00,  // delta 268,435,455
-                      0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00,
-                      0x02, 0xFF, 0x2F, 0x00};
+                      0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00, 0x02, 0xFF, 0x2F, 0x00};
   const Bytes body = track_body(file, 0);
   ASSERT_GE(body.size(), tail.size());
   EXPECT_EQ(Bytes(body.end() - static_cast<std::ptrdiff_t>(tail.size()), body.end()), tail);
@@ -113,35 +106,102 @@ TEST(SmfWriter, RefusesBadExportsWithTheirText) {
     std::string text;
   };
   std::vector<ExportTrack> many(129, ExportTrack{"", {}, std::nullopt, 0});
-  std::vector<ExportTrack> crowded(2, ExportTrack{"", std::vector<SmfNote>(131'073, SmfNote{0, 1, 60, 1}), std::nullopt, 0});
-  const std::string meter_order = "invalid SMF export: meter changes must follow the opening in tick order within the file";
+  std::vector<ExportTrack> crowded(
+      2, ExportTrack{"", std::vector<SmfNote>(131'073, SmfNote{0, 1, 60, 1}), std::nullopt, 0});
+  const std::string meter_order =
+      "invalid SMF export: meter changes must follow the opening in tick order within the file";
   const std::string bad_note = "invalid SMF export: invalid note pitch, velocity or tick interval";
   const std::string size = "SMF export exceeds its supported size bounds";
   const Case cases[] = {
       {"meter change at 0", kHeader, one_track({}), {}, {{0, 3, 4}}, meter_order},
-      {"meter changes out of order", kHeader, one_track({}), {}, {{960, 3, 4}, {960, 4, 4}}, meter_order},
+      {"meter changes out of order",
+       kHeader,
+       one_track({}),
+       {},
+       {{960, 3, 4}, {960, 4, 4}},
+       meter_order},
       {"meter change after the end", kHeader, one_track({}), {}, {{1921, 3, 4}}, meter_order},
-      {"meter unit 3", kHeader, one_track({}), {}, {{480, 3, 3}}, "invalid SMF export: unrepresentable time signature"},
-      {"meter beats 0", kHeader, one_track({}), {}, {{480, 0, 4}}, "invalid SMF export: unrepresentable time signature"},
-      {"ppq 0", {1920, 500'000, 0}, one_track({}), {}, {}, "invalid SMF export: tempo or PPQ outside SMF bounds"},
-      {"ppq 32768", {1920, 500'000, 32768}, one_track({}), {}, {}, "invalid SMF export: tempo or PPQ outside SMF bounds"},
-      {"base micros 0", {1920, 0, 480}, one_track({}), {}, {}, "invalid SMF export: tempo or PPQ outside SMF bounds"},
+      {"meter unit 3",
+       kHeader,
+       one_track({}),
+       {},
+       {{480, 3, 3}},
+       "invalid SMF export: unrepresentable time signature"},
+      {"meter beats 0",
+       kHeader,
+       one_track({}),
+       {},
+       {{480, 0, 4}},
+       "invalid SMF export: unrepresentable time signature"},
+      {"ppq 0",
+       {1920, 500'000, 0},
+       one_track({}),
+       {},
+       {},
+       "invalid SMF export: tempo or PPQ outside SMF bounds"},
+      {"ppq 32768",
+       {1920, 500'000, 32768},
+       one_track({}),
+       {},
+       {},
+       "invalid SMF export: tempo or PPQ outside SMF bounds"},
+      {"base micros 0",
+       {1920, 0, 480},
+       one_track({}),
+       {},
+       {},
+       "invalid SMF export: tempo or PPQ outside SMF bounds"},
       {"no note track", kHeader, {}, {}, {}, size},
       {"129 note tracks", kHeader, many, {}, {}, size},
       {"end tick 2^32", {1ull << 32, 500'000, 480}, one_track({}), {}, {}, size},
       {"more than 262,144 notes", kHeader, crowded, {}, {}, size},
-      {"a name of 1,025 bytes", kHeader, {ExportTrack{std::string(1025, 'a'), {}, std::nullopt, 0}}, {}, {}, size},
-      {"channel 16", kHeader, {ExportTrack{"", {}, std::nullopt, 16}}, {}, {}, "invalid SMF export: channel or program outside MIDI bounds"},
-      {"program 128", kHeader, {ExportTrack{"", {}, 128, 0}}, {}, {}, "invalid SMF export: channel or program outside MIDI bounds"},
+      {"a name of 1,025 bytes",
+       kHeader,
+       {ExportTrack{std::string(1025, 'a'), {}, std::nullopt, 0}},
+       {},
+       {},
+       size},
+      {"channel 16",
+       kHeader,
+       {ExportTrack{"", {}, std::nullopt, 16}},
+       {},
+       {},
+       "invalid SMF export: channel or program outside MIDI bounds"},
+      {"program 128",
+       kHeader,
+       {ExportTrack{"", {}, 128, 0}},
+       {},
+       {},
+       "invalid SMF export: channel or program outside MIDI bounds"},
       {"velocity 0", kHeader, one_track({{0, 10, 60, 0}}), {}, {}, bad_note},
       {"velocity 128", kHeader, one_track({{0, 10, 60, 128}}), {}, {}, bad_note},
       {"start = end", kHeader, one_track({{10, 10, 60, 1}}), {}, {}, bad_note},
       {"key 128", kHeader, one_track({{0, 10, 128, 1}}), {}, {}, bad_note},
       {"note past the end", kHeader, one_track({{0, 1921, 60, 1}}), {}, {}, bad_note},
-      {"tempo 0", kHeader, one_track({}), {{{0, 0}}, {}}, {}, "invalid SMF export: tempo outside 1..=0xffffff"},
-      {"tempo past the end", kHeader, one_track({}), {{{0, 1}, {1921, 1}}, {}}, {}, "invalid SMF export: a tempo change lies past the end of the file"},
-      {"tempos out of order", kHeader, one_track({}), {{{0, 1}, {0, 2}}, {}}, {}, "invalid SMF export: a tempo map is not in tick order"},
-      {"first tempo at tick 10", kHeader, one_track({}), {{{10, 500'000}}, {}}, {}, "invalid SMF export: a tempo map opens at the first tick"},
+      {"tempo 0",
+       kHeader,
+       one_track({}),
+       {{{0, 0}}, {}},
+       {},
+       "invalid SMF export: tempo outside 1..=0xffffff"},
+      {"tempo past the end",
+       kHeader,
+       one_track({}),
+       {{{0, 1}, {1921, 1}}, {}},
+       {},
+       "invalid SMF export: a tempo change lies past the end of the file"},
+      {"tempos out of order",
+       kHeader,
+       one_track({}),
+       {{{0, 1}, {0, 2}}, {}},
+       {},
+       "invalid SMF export: a tempo map is not in tick order"},
+      {"first tempo at tick 10",
+       kHeader,
+       one_track({}),
+       {{{10, 500'000}}, {}},
+       {},
+       "invalid SMF export: a tempo map opens at the first tick"},
   };
   for (const Case& c : cases) {
     auto bytes = encode_smf(c.header, c.tracks, c.tempos, c.meters);

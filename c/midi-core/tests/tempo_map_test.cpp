@@ -61,7 +61,11 @@ TEST(TempoMap, RefusesBadInput) {
       {"ppq 0", 0, {}, {}, TempoMapError::TicksPerQuarter},
       {"ppq 32768", 32768, {}, {}, TempoMapError::TicksPerQuarter},
       {"ppq 65535", 65535, {}, {}, TempoMapError::TicksPerQuarter},
-      {"decreasing tempo ticks", 480, {{480, 250'000}, {240, 500'000}}, {}, TempoMapError::TempoPoints},
+      {"decreasing tempo ticks",
+       480,
+       {{480, 250'000}, {240, 500'000}},
+       {},
+       TempoMapError::TempoPoints},
       {"micros 0", 480, {{0, 0}}, {}, TempoMapError::TempoPoints},
       {"micros above 24 bits", 480, {{0, 0x1000000}}, {}, TempoMapError::TempoPoints},
       {"decreasing meter ticks", 480, {}, {{960, 3, 4}, {480, 4, 4}}, TempoMapError::Meters},
@@ -77,7 +81,8 @@ TEST(TempoMap, RefusesBadInput) {
     ASSERT_FALSE(map.has_value()) << c.what;
     EXPECT_EQ(map.error(), c.error) << c.what;
   }
-  EXPECT_EQ(error_text(TempoMapError::TicksPerQuarter), "MIDI ticks per quarter must be in 1..=32767");
+  EXPECT_EQ(error_text(TempoMapError::TicksPerQuarter),
+            "MIDI ticks per quarter must be in 1..=32767");
   EXPECT_EQ(error_text(TempoMapError::TempoPoints),
             "MIDI tempo points need ordered ticks and a representable tempo");
   EXPECT_EQ(error_text(TempoMapError::Meters),
@@ -130,16 +135,21 @@ TEST(TempoMap, MeterPointsNumberTheirBars) {
   };
   const Case cases[] = {
       {"last of tick 0 replaces the opening", {{0, 3, 4}, {0, 6, 8}}, {{0, 6, 8, 1, 7'680}}},
-      {"change inside the first bar", {{0, 4, 4}, {1000, 3, 4}},
+      {"change inside the first bar",
+       {{0, 4, 4}, {1000, 3, 4}},
        {{0, 4, 4, 1, 15'360}, {1000, 3, 4, 2, 15'360}}},
-      {"change on the third bar line", {{0, 4, 4}, {3840, 3, 4}},
+      {"change on the third bar line",
+       {{0, 4, 4}, {3840, 3, 4}},
        {{0, 4, 4, 1, 15'360}, {3840, 3, 4, 3, 15'360}}},
       {"repeated signature adds nothing", {{0, 4, 4}, {1920, 4, 4}}, {{0, 4, 4, 1, 15'360}}},
-      {"last of a later run counts", {{960, 5, 4}, {960, 7, 8}},
+      {"last of a later run counts",
+       {{960, 5, 4}, {960, 7, 8}},
        {{0, 4, 4, 1, 15'360}, {960, 7, 8, 2, 7'680}}},
-      {"bars of 6/8 after 3/4", {{0, 6, 8}, {1440 * 2, 3, 4}, {1440 * 2 + 1440 * 5, 2, 2}},
+      {"bars of 6/8 after 3/4",
+       {{0, 6, 8}, {1440 * 2, 3, 4}, {1440 * 2 + 1440 * 5, 2, 2}},
        {{0, 6, 8, 1, 7'680}, {2880, 3, 4, 3, 15'360}, {10'080, 2, 2, 8, 30'720}}},
-      {"unit 1 and 128", {{0, 1, 1}, {480 * 4, 3, 128}},
+      {"unit 1 and 128",
+       {{0, 1, 1}, {480 * 4, 3, 128}},
        {{0, 1, 1, 1, 61'440}, {1920, 3, 128, 2, 480}}},
   };
   for (const Case& c : cases) {

@@ -25,8 +25,8 @@ struct SmfNote {
 };
 
 struct ImportedTrack {
-  std::vector<SmfNote> notes;  // by start tick, then key
-  std::optional<std::string> name;  // the file track's first Track Name, as UTF-8
+  std::vector<SmfNote> notes;           // by start tick, then key
+  std::optional<std::string> name;      // the file track's first Track Name, as UTF-8
   std::optional<std::uint8_t> channel;  // 0..15; absent only for a track without notes
   std::optional<std::uint8_t> program;  // the channel's first Program Change
   bool drum = false;                    // channel index 9

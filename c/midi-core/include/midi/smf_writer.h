@@ -17,9 +17,9 @@
 namespace midi {
 
 struct SmfExportHeader {
-  std::uint64_t end_tick = 0;      // every event lies at or before it; every track ends there
-  std::uint32_t base_micros = 0;   // per quarter, used when the tempo list is empty
-  std::uint16_t ppq = 0;           // 1..=32767
+  std::uint64_t end_tick = 0;     // every event lies at or before it; every track ends there
+  std::uint32_t base_micros = 0;  // per quarter, used when the tempo list is empty
+  std::uint16_t ppq = 0;          // 1..=32767
 };
 
 struct ExportTrack {

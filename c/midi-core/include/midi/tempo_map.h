@@ -37,8 +37,8 @@ struct TempoPoint {
 
 struct MeterPoint {
   std::uint64_t tick = 0;
-  std::uint8_t beats = 4;  // at least 1
-  std::uint8_t unit = 4;   // a power of two 1..=128
+  std::uint8_t beats = 4;             // at least 1
+  std::uint8_t unit = 4;              // a power of two 1..=128
   unsigned __int128 bar = 1;          // 1-based bar in which the meter takes effect
   unsigned __int128 beat_length = 0;  // one beat in thirty-seconds of a tick: ppq x 128 / unit
   friend bool operator==(const MeterPoint&, const MeterPoint&) = default;

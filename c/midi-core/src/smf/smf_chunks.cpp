@@ -14,12 +14,16 @@ std::unexpected<std::string> malformed(std::string_view reason) {
 }
 
 std::uint32_t be32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         p[3];
 }
 std::uint32_t le32(const std::uint8_t* p) {
-  return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+  return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) |
+         p[0];
 }
-std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+std::uint16_t be16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
 
 bool has_id(std::span<const std::uint8_t> bytes, std::size_t at, const char* id) {
   return bytes.size() - at >= 4 && std::memcmp(bytes.data() + at, id, 4) == 0;
@@ -58,10 +62,14 @@ std::expected<std::span<const std::uint8_t>, std::string> riff_payload(
 
 std::string_view smpte_fps_name(SmpteFps fps) {
   switch (fps) {
-    case SmpteFps::Fps24: return "Fps24";
-    case SmpteFps::Fps25: return "Fps25";
-    case SmpteFps::Fps29: return "Fps29";
-    case SmpteFps::Fps30: return "Fps30";
+    case SmpteFps::Fps24:
+      return "Fps24";
+    case SmpteFps::Fps25:
+      return "Fps25";
+    case SmpteFps::Fps29:
+      return "Fps29";
+    case SmpteFps::Fps30:
+      return "Fps30";
   }
   return "";
 }
@@ -88,11 +96,20 @@ std::expected<SmfChunks, std::string> read_smf_chunks(std::span<const std::uint8
   if (division & 0x8000u) {
     chunks.header.smpte = true;
     switch (static_cast<std::int8_t>(division >> 8)) {
-      case -24: chunks.header.fps = SmpteFps::Fps24; break;
-      case -25: chunks.header.fps = SmpteFps::Fps25; break;
-      case -29: chunks.header.fps = SmpteFps::Fps29; break;
-      case -30: chunks.header.fps = SmpteFps::Fps30; break;
-      default: return invalid("invalid midi header");
+      case -24:
+        chunks.header.fps = SmpteFps::Fps24;
+        break;
+      case -25:
+        chunks.header.fps = SmpteFps::Fps25;
+        break;
+      case -29:
+        chunks.header.fps = SmpteFps::Fps29;
+        break;
+      case -30:
+        chunks.header.fps = SmpteFps::Fps30;
+        break;
+      default:
+        return invalid("invalid midi header");
     }
     chunks.header.ticks_per_frame = static_cast<std::uint8_t>(division & 0xFFu);
   } else {

@@ -39,8 +39,8 @@ std::expected<TimeEvents, std::string> collect_time_events(const SmfChunks& chun
       tick += e.delta;
       if (e.status != 0xFF) continue;
       if (e.meta_type == 0x51 && e.data.size() >= 3) {
-        const std::uint32_t micros = (std::uint32_t{e.data[0]} << 16) |
-                                     (std::uint32_t{e.data[1]} << 8) | e.data[2];
+        const std::uint32_t micros =
+            (std::uint32_t{e.data[0]} << 16) | (std::uint32_t{e.data[1]} << 8) | e.data[2];
         if (micros != 0) out.tempos.push_back(Tempo{tick, micros});
       } else if (e.meta_type == 0x58 && e.data.size() >= 2) {
         const std::uint8_t numerator = e.data[0];
@@ -133,7 +133,8 @@ std::expected<SmfImport, std::string> parse_smf(std::span<const std::uint8_t> by
   const SmfHeader& header = chunks->header;
   if (header.format == 2) {
     return std::unexpected(
-        "SMF format 2 (sequential independent tracks) is not supported; re-export as format 0 or 1");
+        "SMF format 2 (sequential independent tracks) is not supported; re-export as format 0 or "
+        "1");
   }
   if (header.smpte) {
     return std::unexpected("SMPTE timecode division (" + std::string(smpte_fps_name(header.fps)) +
@@ -141,7 +142,8 @@ std::expected<SmfImport, std::string> parse_smf(std::span<const std::uint8_t> by
                            " subframes) is not supported; only metrical ticks-per-beat files can "
                            "be imported");
   }
-  if (header.ticks_per_quarter == 0) return std::unexpected("metrical division declares zero ticks per beat");
+  if (header.ticks_per_quarter == 0)
+    return std::unexpected("metrical division declares zero ticks per beat");
   std::stable_sort(time->tempos.begin(), time->tempos.end(),
                    [](const Tempo& a, const Tempo& b) { return a.tick < b.tick; });
   std::stable_sort(time->meters.begin(), time->meters.end(),

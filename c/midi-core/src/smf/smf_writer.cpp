@@ -16,9 +16,13 @@ constexpr std::size_t kMaxNameBytes = 1'024;
 constexpr std::uint8_t kClocksPerClick = 24;
 constexpr std::uint8_t kThirtySecondsPerQuarter = 8;
 
-bool is_power_of_two_unit(std::uint8_t unit) { return unit != 0 && (unit & (unit - 1)) == 0; }
+bool is_power_of_two_unit(std::uint8_t unit) {
+  return unit != 0 && (unit & (unit - 1)) == 0;
+}
 
-std::uint8_t log2_unit(std::uint8_t unit) { return static_cast<std::uint8_t>(std::countr_zero(unit)); }
+std::uint8_t log2_unit(std::uint8_t unit) {
+  return static_cast<std::uint8_t>(std::countr_zero(unit));
+}
 
 std::unexpected<SmfExportError> invalid(const char* message) {
   return std::unexpected(SmfExportError{SmfExportError::Kind::Invalid, message});
@@ -36,7 +40,8 @@ std::optional<std::unexpected<SmfExportError>> check(const SmfExportHeader& head
     if (m.tick <= previous || m.tick > header.end_tick) {
       return invalid("meter changes must follow the opening in tick order within the file");
     }
-    if (m.beats < 1 || !is_power_of_two_unit(m.unit)) return invalid("unrepresentable time signature");
+    if (m.beats < 1 || !is_power_of_two_unit(m.unit))
+      return invalid("unrepresentable time signature");
     previous = m.tick;
   }
   if (static_cast<std::int16_t>(header.ppq) < 1 || header.base_micros < 1 ||
@@ -64,7 +69,8 @@ std::optional<std::unexpected<SmfExportError>> check(const SmfExportHeader& head
     const Tempo& t = tempos.tempos[i];
     if (t.micros < 1 || t.micros > 0xFFFFFF) return invalid("tempo outside 1..=0xffffff");
     if (t.tick > header.end_tick) return invalid("a tempo change lies past the end of the file");
-    if (i > 0 && t.tick <= tempos.tempos[i - 1].tick) return invalid("a tempo map is not in tick order");
+    if (i > 0 && t.tick <= tempos.tempos[i - 1].tick)
+      return invalid("a tempo map is not in tick order");
   }
   if (!tempos.tempos.empty() && tempos.tempos.front().tick != 0) {
     return invalid("a tempo map opens at the first tick");
@@ -72,7 +78,9 @@ std::optional<std::unexpected<SmfExportError>> check(const SmfExportHeader& head
   return std::nullopt;
 }
 
-TrackEvent meta(TrackEventKind kind) { return TrackEvent{0, kind, 0, 0, 0, 0, {}}; }
+TrackEvent meta(TrackEventKind kind) {
+  return TrackEvent{0, kind, 0, 0, 0, 0, {}};
+}
 
 void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
@@ -82,7 +90,8 @@ void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
 }
 
-void put_meta(std::vector<std::uint8_t>& out, std::uint8_t type, std::span<const std::uint8_t> data) {
+void put_meta(std::vector<std::uint8_t>& out, std::uint8_t type,
+              std::span<const std::uint8_t> data) {
   out.push_back(0xFF);
   out.push_back(type);
   append_varlen(out, static_cast<std::uint32_t>(data.size()));
@@ -101,10 +110,12 @@ void encode_track(std::vector<std::uint8_t>& out, const TrackEvents& events) {
     const auto channel = static_cast<std::uint8_t>(e.channel & 0x0Fu);
     switch (e.kind) {
       case TrackEventKind::NoteOff:
-        channel_message(0x80 | channel, {static_cast<std::uint8_t>(e.data1 & 0x7F), static_cast<std::uint8_t>(e.data2 & 0x7F)});
+        channel_message(0x80 | channel, {static_cast<std::uint8_t>(e.data1 & 0x7F),
+                                         static_cast<std::uint8_t>(e.data2 & 0x7F)});
         break;
       case TrackEventKind::NoteOn:
-        channel_message(0x90 | channel, {static_cast<std::uint8_t>(e.data1 & 0x7F), static_cast<std::uint8_t>(e.data2 & 0x7F)});
+        channel_message(0x90 | channel, {static_cast<std::uint8_t>(e.data1 & 0x7F),
+                                         static_cast<std::uint8_t>(e.data2 & 0x7F)});
         break;
       case TrackEventKind::ProgramChange:
         channel_message(0xC0 | channel, {static_cast<std::uint8_t>(e.data1 & 0x7F)});
@@ -234,15 +245,21 @@ TrackEvents build_note_track(const SmfExportHeader& header, const ExportTrack& t
   name.text = track.name;
   events.push_back(name);
   if (track.program) {
-    events.push_back(TrackEvent{0, TrackEventKind::ProgramChange, track.channel, *track.program, 0, 0, {}});
+    events.push_back(
+        TrackEvent{0, TrackEventKind::ProgramChange, track.channel, *track.program, 0, 0, {}});
   }
   std::uint64_t previous = 0;
   for (const Key& k : keys) {
     const SmfNote& n = track.notes[k.order & ~kNoteOn];
     const bool on = (k.order & kNoteOn) != 0;
     push_track_event(events, previous, k.tick,
-                     TrackEvent{0, on ? TrackEventKind::NoteOn : TrackEventKind::NoteOff, track.channel,
-                                n.key, on ? n.velocity : std::uint8_t{0}, 0, {}});
+                     TrackEvent{0,
+                                on ? TrackEventKind::NoteOn : TrackEventKind::NoteOff,
+                                track.channel,
+                                n.key,
+                                on ? n.velocity : std::uint8_t{0},
+                                0,
+                                {}});
     previous = k.tick;
   }
   push_track_event(events, previous, header.end_tick, meta(TrackEventKind::EndOfTrack));
@@ -267,7 +284,8 @@ std::expected<std::vector<std::uint8_t>, std::string> write_smf_chunks(
     encode_track(out, t);
     const std::uint64_t length = out.size() - body;
     if (length > 0xFFFFFFFFull) return std::unexpected("midi chunk size exceeds 32 bit range");
-    for (int i = 0; i < 4; ++i) out[body - 4 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+      out[body - 4 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
   }
   return out;
 }

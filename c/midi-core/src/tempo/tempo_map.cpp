@@ -11,7 +11,9 @@ namespace {
 constexpr std::uint32_t kDefaultMicros = 500'000;
 constexpr std::uint32_t kMaxMicros = 0xFFFFFF;  // the 24 bits of a Set Tempo event
 
-bool is_power_of_two_unit(std::uint8_t unit) { return unit != 0 && (unit & (unit - 1)) == 0; }
+bool is_power_of_two_unit(std::uint8_t unit) {
+  return unit != 0 && (unit & (unit - 1)) == 0;
+}
 
 unsigned __int128 beat_length_of(std::uint16_t ppq, std::uint8_t unit) {
   return static_cast<unsigned __int128>(static_cast<std::uint32_t>(ppq) * 128u / unit);
@@ -68,7 +70,8 @@ std::expected<std::vector<MeterPoint>, TempoMapError> build_meter_points(
     const unsigned __int128 span = static_cast<unsigned __int128>(m.tick - last.tick) * 32u;
     const unsigned __int128 bar_length = last.beats * last.beat_length;
     const unsigned __int128 bars = span / bar_length + (span % bar_length != 0 ? 1 : 0);
-    points.push_back(MeterPoint{m.tick, m.beats, m.unit, last.bar + bars, beat_length_of(ppq, m.unit)});
+    points.push_back(
+        MeterPoint{m.tick, m.beats, m.unit, last.bar + bars, beat_length_of(ppq, m.unit)});
   }
   return points;
 }

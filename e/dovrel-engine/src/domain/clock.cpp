@@ -51,8 +51,9 @@ ClockData Clock::to_data() const {
 
 float Clock::bpm_at(std::uint64_t tick) const noexcept {
   auto points = map_.tempo_points();
-  auto after = std::upper_bound(points.begin(), points.end(), tick,
-                                [](std::uint64_t t, const midi::TempoPoint& p) { return t < p.tick; });
+  auto after =
+      std::upper_bound(points.begin(), points.end(), tick,
+                       [](std::uint64_t t, const midi::TempoPoint& p) { return t < p.tick; });
   if (after == points.begin()) return 120.0f;
   return 60'000'000.0f / static_cast<float>((after - 1)->micros);
 }
@@ -65,9 +66,11 @@ std::vector<MeasureSpan> Clock::measures(std::uint64_t from, std::uint64_t to) c
   std::vector<MeasureSpan> spans;
   auto points = map_.meter_points();
   if (points.empty()) return spans;
-  auto after = std::upper_bound(points.begin(), points.end(), from,
-                                [](std::uint64_t t, const midi::MeterPoint& p) { return t < p.tick; });
-  std::size_t governing = after == points.begin() ? 0 : static_cast<std::size_t>(after - points.begin()) - 1;
+  auto after =
+      std::upper_bound(points.begin(), points.end(), from,
+                       [](std::uint64_t t, const midi::MeterPoint& p) { return t < p.tick; });
+  std::size_t governing =
+      after == points.begin() ? 0 : static_cast<std::size_t>(after - points.begin()) - 1;
   const std::uint64_t ppq = map_.ppq();
   std::uint64_t anchor = from;
   std::uint64_t start = from;

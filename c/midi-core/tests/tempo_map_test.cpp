@@ -49,6 +49,14 @@ TEST(TempoMap, ElapsedSumsStayExactBeyondSixtyFourBits) {
   EXPECT_EQ(map.seconds_at_tick(2 * big), static_cast<double>(expected) / 1e6);
 }
 
+TEST(TempoMap, ElapsedConvertsToDoubleRoundingToNearest) {
+  // 2^60 + 129 lies just above the midpoint between the doubles 2^60 and 2^60 + 256:
+  // a truncating conversion would give 2^60.
+  TempoMap map = make(1, {{0, 1}});
+  const std::uint64_t tick = (1ull << 60) + 129;
+  EXPECT_EQ(map.seconds_at_tick(tick), static_cast<double>((1ull << 60) + 256) / 1e6);
+}
+
 TEST(TempoMap, RefusesBadInput) {
   struct Case {
     const char* what;

@@ -2,15 +2,14 @@
 
 #include <cmath>
 
-#include "base/saturate.h"
-
 namespace synth {
 
 namespace {
 
 CaptureMode capture_mode(float x) noexcept {
   const float v = sanitize_control(x, 0.0f, 0.0f, 4.0f);
-  return static_cast<CaptureMode>(base::saturating_round<int>(v));
+  // v is within 0..4: adding one half and truncating rounds half away from zero.
+  return static_cast<CaptureMode>(static_cast<int>(v + 0.5f));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/saturate.h"
 #include "synth/trigger_delay.h"
 
 namespace synth {
@@ -10,7 +9,8 @@ namespace {
 
 BusyRetrigger busy_mode(float x) noexcept {
   const float v = sanitize_control(x, 1.0f, 0.0f, 2.0f);
-  return static_cast<BusyRetrigger>(base::saturating_round<int>(v));
+  // v is within 0..2: adding one half and truncating rounds half away from zero.
+  return static_cast<BusyRetrigger>(static_cast<int>(v + 0.5f));
 }
 
 struct Sanitized {

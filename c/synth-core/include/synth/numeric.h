@@ -21,6 +21,16 @@ inline TwoSum two_sum(double a, double b) noexcept {
   return {s, (a - (s - bb)) + (b - bb)};
 }
 
+// Compensated (Kahan) running sum: returns sum + addend and keeps the rounding error
+// of the step in `compensation` for the next one. Long running sums (envelope
+// level, slew value, sequencer phase) all step through this.
+inline double compensated_add(double sum, double addend, double& compensation) noexcept {
+  const double y = addend - compensation;
+  const double next = sum + y;
+  compensation = (next - sum) - y;
+  return next;
+}
+
 // min(max(x, lo), hi) with the lower bound first; a NaN x stays NaN.
 template <typename T>
 constexpr T clamp_keep_nan(T x, T lo, T hi) noexcept {

@@ -46,10 +46,7 @@ float clamp_unit(float x) noexcept {
 
 float step(AdsrLaw64& a) noexcept {
   const auto update = [&a](double target, double c) {
-    const double s = (target - a.level) * c - a.compensation;
-    const double next = a.level + s;
-    a.compensation = (next - a.level) - s;
-    a.level = next;
+    a.level = compensated_add(a.level, (target - a.level) * c, a.compensation);
   };
   const double sustain = a.controls[2];
   switch (a.stage) {

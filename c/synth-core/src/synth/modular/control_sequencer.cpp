@@ -225,10 +225,7 @@ SequencerOutputs ControlSequencer::process_frame(const SequencerParams& params,
     const float fraction = sanitize_control(step ? step->gate_fraction : 0.5f, 0.5f, 0.0f, 1.0f);
     out.gate = rate > 0.0f && phase < static_cast<double>(fraction) * step_length;
     out.progress = phase / step_length;
-    const double y = static_cast<double>(rate) - phase_compensation;
-    const double next = phase + y;
-    phase_compensation = (next - phase) - y;
-    phase = next;
+    phase = compensated_add(phase, rate, phase_compensation);
     if (phase >= step_length) {
       phase -= step_length;
       if (!addressed) advance_step(false);

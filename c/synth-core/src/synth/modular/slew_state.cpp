@@ -31,9 +31,7 @@ double SlewState::step(double coefficient, bool exponential, double current, dou
     compensation = 0.0;
     return target;
   }
-  const double s = std::copysign(std::fabs(coefficient), d) - compensation;
-  const double n = current + s;
-  compensation = (n - current) - s;
+  const double n = compensated_add(current, std::copysign(std::fabs(coefficient), d), compensation);
   const double r = clamp_between(n, lo, hi);
   // A NaN n compares unequal to its clamp as well: the compensation is cleared.
   if (r == target || r != n) compensation = 0.0;

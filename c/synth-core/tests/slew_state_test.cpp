@@ -76,3 +76,15 @@ TEST(SlewStateStep, NaNCurrentStaysNaN) {
 
 }  // namespace
 }  // namespace synth
+
+namespace synth {
+namespace {
+
+TEST(SlewStateDeathTest, NaNTargetBoundAborts) {
+  double c = 0.0;
+  EXPECT_DEATH(SlewState::step(0.5, true, 0.0, std::numeric_limits<double>::quiet_NaN(), c),
+               "NaN bound");
+}
+
+}  // namespace
+}  // namespace synth

@@ -222,6 +222,21 @@ TEST(SampleHoldBank, Binary64KeepsWideBitsAndMatchesBinary32) {
   EXPECT_EQ(out.raw[0], 0.1);  // not narrowed
 }
 
+TEST(SampleHoldBank, EmptyFrameOnlyInitialises) {
+  SampleHoldBank bank;
+  SampleHoldInputs<float> in;
+  in.reset = {true, 1.0f};
+  SampleHoldOutputs<float> out;
+  bank.process_frame({}, in, 0, out);
+  EXPECT_TRUE(bank.initialised);
+  EXPECT_FALSE(bank.common_reset.high);
+  // The initial load is past: a later frame keeps held values until a capture.
+  bank.held[0] = 3.0;
+  in.reset = {};
+  bank.process_frame({}, in, 1, out);
+  EXPECT_EQ(out.raw[0], 3.0f);
+}
+
 TEST(SampleHoldBankDeathTest, MoreThan32LanesAborts) {
   SampleHoldBank bank;
   SampleHoldInputs<float> in;

@@ -19,6 +19,11 @@ void SampleHoldBank::frame(std::span<const SampleHoldLaneParams> params,
                            const SampleHoldInputs<T>& inputs, std::uint32_t lane_count,
                            SampleHoldOutputs<T>& outputs) noexcept {
   if (lane_count > kSampleHoldLanes) invariant_failure("sample and hold: more than 32 lanes");
+  if (lane_count == 0) {
+    outputs.any_sampled = outputs.any_tracking = false;
+    initialised = true;
+    return;
+  }
   const bool common_reset_rose =
       common_reset.update_reset(inputs.reset.connected, inputs.reset.value);
   outputs.any_sampled = false;

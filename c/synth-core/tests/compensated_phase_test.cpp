@@ -1,0 +1,151 @@
+#include "synth/compensated_phase.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace synth {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+CompensatedPhase phase_at(double hi, double lo = 0.0) {
+  CompensatedPhase p = CompensatedPhase::at_sample_rate(48000.0);
+  p.phase_hi = hi;
+  p.phase_lo = lo;
+  return p;
+}
+
+TEST(CompensatedPhaseAdvance, WrapsAndReportsTheCrossing) {
+  struct Case {
+    double start, rate, time;
+    bool wrapped;
+    double crossing;
+    int direction;
+    double end;
+  };
+  const Case cases[] = {
+      {47999.0, 2.0, 1.0, true, 0.5, 1, 1.0},
+      {50.0, -100.0, 1.0, true, 0.5, -1, 47950.0},
+      {0.0, -100.0, 1.0, false, 1.0, 0, 47900.0},  // the wrap at 0 was already reported
+      {100.0, 0.0, 1.0, false, 1.0, 0, 100.0},
+      {47000.0, 1000.0, 1.0, true, 1.0, 1, 0.0},  // lands exactly on the period
+      {100.0, -100.0, 1.0, true, 1.0, -1, 0.0},   // lands exactly on 0: stays 0
+      {10.0, 440.0, 1.0, false, 1.0, 0, 450.0},
+  };
+  for (const Case& c : cases) {
+    CompensatedPhase p = phase_at(c.start);
+    const PhaseAdvance a = p.advance(c.rate, c.time);
+    SCOPED_TRACE(c.start);
+    EXPECT_EQ(a.wrapped, c.wrapped);
+    EXPECT_EQ(a.time, c.crossing);
+    if (c.wrapped) {
+      EXPECT_EQ(a.direction, c.direction);
+    }
+    EXPECT_EQ(p.phase_hi + p.phase_lo, c.end);
+    EXPECT_EQ(a.start_fraction, c.start / 48000.0);
+  }
+  CompensatedPhase p = phase_at(47999.0);
+  EXPECT_EQ(p.advance(2.0, 1.0).end_fraction, 1.0 / 48000.0);
+}
+
+TEST(CompensatedPhaseAdvance, FractionsAreClampedAndNaNReadsAsZero) {
+  CompensatedPhase p = phase_at(kNaN);
+  EXPECT_EQ(p.advance(0.0, 1.0).start_fraction, 0.0);
+  // Just below the period: the plain quotient rounds to 1.0.
+  CompensatedPhase q = phase_at(std::nextafter(48000.0, 0.0), -1e-13);
+  EXPECT_EQ(q.advance(0.0, 1.0).start_fraction, 0.9999999999999999);
+}
+
+TEST(CompensatedPhaseAdvance, LongRunStaysExactInHertzFrames) {
+  // 1e6 frames at a rate with a long binary expansion: the double-double phase
+  // keeps the exact count that a plain binary64 sum loses.
+  CompensatedPhase p = phase_at(0.0);
+  const double rate = 440.1;
+  double plain = 0.0;
+  long double wide = 0.0L;
+  for (int i = 0; i < 1000000; ++i) {
+    p.advance(rate, 1.0);
+    plain = std::fmod(plain + rate, 48000.0);
+    wide = std::fmod(wide + static_cast<long double>(rate), 48000.0L);
+  }
+  const long double got = static_cast<long double>(p.phase_hi) + p.phase_lo;
+  EXPECT_LT(std::fabs(static_cast<double>(got - wide)), 1e-9);
+  EXPECT_GT(std::fabs(static_cast<double>(plain - wide)), 1e-9);
+}
+
+TEST(CompensatedPhaseReset, PhaseAndTriangle) {
+  struct Case {
+    double cycles;
+    double phase;
+    double triangle;
+  };
+  const Case cases[] = {
+      {-0.25, 0.75 * 48000.0, 0.0}, {2.5, 0.5 * 48000.0, 1.0},      {kNaN, 0.0, -1.0},
+      {INFINITY, 0.0, -1.0},        {0.125, 0.125 * 48000.0, -0.5}, {0.875, 0.875 * 48000.0, -0.5},
+  };
+  for (const Case& c : cases) {
+    CompensatedPhase p = CompensatedPhase::at_sample_rate(48000.0);
+    p.triangle_auxiliary = 3.0;
+    p.reset_to(c.cycles);
+    SCOPED_TRACE(c.cycles);
+    EXPECT_EQ(p.phase_hi + p.phase_lo, c.phase);
+    EXPECT_EQ(p.triangle_state, c.triangle);
+    EXPECT_EQ(p.triangle_auxiliary, 0.0);
+  }
+  CompensatedPhase p = CompensatedPhase::at_sample_rate(48000.0);
+  p.reset_to_binary32(-0.25f);
+  EXPECT_EQ(p.phase_hi, 36000.0);
+}
+
+TEST(CompensatedPhaseReset, PhaseKeepsTheProductError) {
+  // 0.1 x 48000 is not exact in binary64: lo carries the rounding error.
+  CompensatedPhase p = CompensatedPhase::at_sample_rate(48000.0);
+  p.reset_to(0.1);
+  EXPECT_EQ(p.phase_lo, std::fma(0.1, 48000.0, -p.phase_hi));
+}
+
+TEST(CompensatedPhaseWaveform, TriangleIsInitialisedOnlyOnEntry) {
+  CompensatedPhase p = CompensatedPhase::at_sample_rate(48000.0);
+  p.reset_to(0.5);
+  p.set_waveform(Waveform::Triangle);
+  EXPECT_EQ(p.triangle_state, 1.0);
+  p.triangle_state = 0.25;
+  p.set_waveform(Waveform::Triangle);
+  EXPECT_EQ(p.triangle_state, 0.25);
+  p.set_waveform(Waveform::Saw);
+  EXPECT_EQ(p.triangle_state, 0.25);
+  EXPECT_EQ(p.waveform, Waveform::Saw);
+}
+
+TEST(CompensatedPhaseFrequency, LimitsToTheAudioBand) {
+  struct Case {
+    double hz;
+    double stored;
+  };
+  const Case cases[] = {
+      {30000.0, 21600.0}, {-5.0, 0.0}, {kNaN, 440.0}, {INFINITY, 440.0}, {1000.0, 1000.0}};
+  for (const Case& c : cases) {
+    CompensatedPhase p = CompensatedPhase::at_sample_rate(48000.0);
+    p.set_frequency(c.hz);
+    EXPECT_EQ(p.frequency, c.stored) << c.hz;
+    CompensatedPhase q = CompensatedPhase::at_sample_rate(48000.0);
+    q.set_frequency_binary32(static_cast<float>(c.hz));
+    EXPECT_EQ(q.frequency, c.stored) << c.hz;
+  }
+  CompensatedPhase p = CompensatedPhase::at_sample_rate(48000.0);
+  p.set_frequency(440.0);
+  EXPECT_EQ(p.increment, 440.0 / 48000.0);
+  EXPECT_EQ(p.quarter_rate, 0.25 * (440.0 / 48000.0));
+  p.set_frequency(10.0);
+  EXPECT_EQ(p.quarter_rate, 1.0 / (0.15 * 48000.0));
+  EXPECT_NEAR(p.quarter_rate, 1.0 / 7200.0, 1e-18);
+  // The binary32 form limits in binary32: 21600.5 is not representable there.
+  CompensatedPhase q = CompensatedPhase::at_sample_rate(44100.0);
+  q.set_frequency_binary32(30000.0f);
+  EXPECT_EQ(q.frequency, static_cast<double>(44100.0f * 0.45f));
+}
+
+}  // namespace
+}  // namespace synth

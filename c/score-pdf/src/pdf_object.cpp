@@ -279,51 +279,71 @@ void PdfObjects::compress_streams() {
     if (filled) object.compress();
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> PdfObjects::serialise(
-    std::string_view version) const {
-  std::string out = "%PDF-";
-  out += version;
-  out += "\n%\xBB\xAD\xC0\xDE\n";
-  std::vector<std::uint64_t> offsets;
-  const auto write_indirect = [&](std::uint32_t number, const PdfObject& object) {
-    offsets.push_back(out.size());
-    out += std::to_string(number);
-    out += " 0 obj\n";
-    if (is_spaced(object.kind())) out += ' ';
-    write_object(out, object);
-    if (is_spaced(object.kind()) || object.kind() == PdfObject::Kind::Name ||
-        object.kind() == PdfObject::Kind::Stream)
-      out += ' ';
-    out += "\nendobj\n";
-  };
+namespace {
+
+void write_indirect(PdfBody& body, std::uint32_t number, const PdfObject& object) {
+  std::string& out = body.bytes;
+  body.offsets.push_back(out.size());
+  out += std::to_string(number);
+  out += " 0 obj\n";
+  if (is_spaced(object.kind())) out += ' ';
+  write_object(out, object);
+  if (is_spaced(object.kind()) || object.kind() == PdfObject::Kind::Name ||
+      object.kind() == PdfObject::Kind::Stream)
+    out += ' ';
+  out += "\nendobj\n";
+}
+
+}  // namespace
+
+std::expected<PdfBody, std::string> PdfObjects::write_objects(std::string_view version) const {
+  PdfBody body;
+  body.bytes = "%PDF-";
+  body.bytes += version;
+  body.bytes += "\n%\xBB\xAD\xC0\xDE\n";
   for (std::uint32_t i = 0; i < objects_.size(); ++i) {
     if (!objects_[i].first)
       return std::unexpected("PDF object " + std::to_string(i + 1) + " was never written");
-    write_indirect(i + 1, objects_[i].second);
+    write_indirect(body, i + 1, objects_[i].second);
   }
-  const std::uint32_t xref = count() + 1;
-  if (out.size() > 0xFFFFFFFFull) return std::unexpected(std::string("PDF file too large"));
-  offsets.push_back(out.size());
+  return body;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> append_xref_stream(
+    PdfBody body, const PdfObject::Entries& trailer) {
+  const auto xref = static_cast<std::uint32_t>(body.offsets.size() + 1);
+  const std::uint64_t xref_offset = body.bytes.size();
+  if (xref_offset > 0xFFFFFFFFull)
+    return std::unexpected(std::string("The PDF file is too large."));
   std::string table;
-  for (std::uint64_t offset : offsets) {
+  const auto entry = [&](std::uint64_t offset) {
     table += '\x01';
     put_be(table, offset, 4);
     put_be(table, 0, 2);
-  }
-  PdfObject::Entries entries = trailer_;
+  };
+  for (std::uint64_t offset : body.offsets) entry(offset);
+  entry(xref_offset);
+  PdfObject::Entries entries = trailer;
   entries.emplace_back("Type", PdfObject::name("XRef"));
   entries.emplace_back("Size", PdfObject::integer(xref + 1));
   entries.emplace_back(
       "W", PdfObject::array({PdfObject::integer(1), PdfObject::integer(4), PdfObject::integer(2)}));
   entries.emplace_back("Index",
                        PdfObject::array({PdfObject::integer(1), PdfObject::integer(xref)}));
-  const std::uint64_t xref_offset = out.size();
-  write_indirect(xref, PdfObject::stream(std::move(entries),
-                                         std::vector<std::uint8_t>(table.begin(), table.end())));
-  out += "\nstartxref\n";
-  out += std::to_string(xref_offset);
-  out += "\n%%EOF";
-  return std::vector<std::uint8_t>(out.begin(), out.end());
+  write_indirect(
+      body, xref,
+      PdfObject::stream(std::move(entries), std::vector<std::uint8_t>(table.begin(), table.end())));
+  body.bytes += "\nstartxref\n";
+  body.bytes += std::to_string(xref_offset);
+  body.bytes += "\n%%EOF";
+  return std::vector<std::uint8_t>(body.bytes.begin(), body.bytes.end());
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> PdfObjects::serialise(
+    std::string_view version) const {
+  auto body = write_objects(version);
+  if (!body) return std::unexpected(std::move(body.error()));
+  return append_xref_stream(std::move(*body), trailer_);
 }
 
 }  // namespace score_pdf

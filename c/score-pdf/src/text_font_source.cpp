@@ -26,6 +26,12 @@ constexpr std::string_view kPackedFileName = "NotoSansCJKsc-Regular.otf.br";
 constexpr std::string_view kSubFolders[] = {"share/orvath-software/fonts", "Resources/fonts",
                                             "resources/fonts", "fonts"};
 constexpr int kAncestors = 5;
+// The system's CJK collection, face 0, when the program carries no font of its own.
+#ifdef _WIN32
+constexpr const char* kSystemCollection = "C:\\Windows\\Fonts\\msyh.ttc";
+#else
+constexpr const char* kSystemCollection = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+#endif
 
 std::vector<std::uint8_t> read_file(const fs::path& path) {
   auto bytes = base::read_regular_file_bytes(path, kMaxFontBytes);
@@ -105,16 +111,20 @@ std::vector<std::uint8_t> find_text_font(std::span<const fs::path> start_folders
       folder = folder.parent_path();
     }
   }
-#ifdef _WIN32
-  if (auto bytes = read_file("C:\\Windows\\Fonts\\msyh.ttc"); has_font_signature(bytes))
-    return bytes;
-#endif
   return {};
 }
 
+std::vector<std::uint8_t> system_text_font() {
+  auto bytes = read_file(kSystemCollection);
+  return has_font_signature(bytes) ? bytes : std::vector<std::uint8_t>{};
+}
+
 const FontFileBytes& text_font_bytes() {
-  static const FontFileBytes bytes =
-      std::make_shared<const std::vector<std::uint8_t>>(find_text_font(text_font_start_folders()));
+  static const FontFileBytes bytes = [] {
+    auto found = find_text_font(text_font_start_folders());
+    if (found.empty()) found = system_text_font();
+    return std::make_shared<const std::vector<std::uint8_t>>(std::move(found));
+  }();
   return bytes;
 }
 

@@ -11,6 +11,7 @@
 
 #include "pdf_test_support.h"
 #include "score_pdf/pdf_document.h"
+#include "score_pdf/text_font_source.h"
 
 namespace score_pdf {
 namespace {
@@ -112,6 +113,22 @@ TEST(PdfFontCjk, LoadTextFontUsesTheProcessWideSource) {
   EXPECT_EQ(font->glyphs.size(), 97u);
   // A character the font lacks fails the whole font.
   EXPECT_FALSE(load_text_font("\U0010FFFD", labels));
+}
+
+TEST(PdfFontCjk, SystemCollectionFaceZeroServesAsFallback) {
+  const auto collection = system_text_font();
+  if (collection.empty()) GTEST_SKIP() << "no system CJK collection (fonts-noto-cjk)";
+  ASSERT_EQ(std::string(collection.begin(), collection.begin() + 4), "ttcf");
+  const auto font = PdfFont::load(collection, 0, required_characters("\u4E2D\u6587", {}));
+  ASSERT_TRUE(font);
+  EXPECT_TRUE(font->is_cff);
+  Face program(font->program);
+  ASSERT_TRUE(program.face);
+  for (FT_UInt gid = 0; gid < static_cast<FT_UInt>(program.face->num_glyphs); ++gid) {
+    FT_UInt cid = 0xFFFF;
+    ASSERT_EQ(FT_Get_CID_From_Glyph_Index(program.face, gid, &cid), 0);
+    EXPECT_EQ(cid, gid);
+  }
 }
 
 TEST(PdfFontTrueType, SubsetEmbedsAsCidTrueTypeWithIdentityMap) {

@@ -78,6 +78,18 @@ std::string format_real(float v);
 // Appends the PDF syntax of one value.
 void write_object(std::string& out, const PdfObject& object);
 
+// The file up to its cross-reference section.
+struct PdfBody {
+  std::string bytes;
+  std::vector<std::uint64_t> offsets;  // of objects 1, 2, …
+};
+
+// Ends the file with a cross-reference stream (one more object, holding the trailer
+// entries, Type /XRef, Size, W [1 4 2], Index and Length), startxref and %%EOF.
+// Fails when an offset does not fit four bytes.
+std::expected<std::vector<std::uint8_t>, std::string> append_xref_stream(
+    PdfBody body, const PdfObject::Entries& trailer);
+
 // The indirect objects of one file, numbered from 1.
 class PdfObjects {
  public:
@@ -89,10 +101,15 @@ class PdfObjects {
   std::uint32_t count() const { return static_cast<std::uint32_t>(objects_.size()); }
   void set_trailer(std::string_view key, PdfObject value);
 
+  const PdfObject::Entries& trailer() const { return trailer_; }
+
   // Every stream without Filter, by PdfObject::compress.
   void compress_streams();
-  // The file: header, objects in number order, cross-reference stream, startxref.
+  // The header and the objects in number order, with the offset of each; the
+  // cross-reference section is the caller's (append_xref_stream, or a classic table).
   // Fails when a reserved number was never filled.
+  std::expected<PdfBody, std::string> write_objects(std::string_view version) const;
+  // write_objects, then append_xref_stream with this trailer.
   std::expected<std::vector<std::uint8_t>, std::string> serialise(std::string_view version) const;
 
  private:

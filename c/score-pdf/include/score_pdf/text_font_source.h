@@ -22,13 +22,18 @@ std::vector<std::filesystem::path> text_font_start_folders();
 // "share/orvath-software/fonts", "Resources/fonts", "resources/fonts" and "fonts",
 // first "NotoSansCJKsc-Regular.otf.br" (Brotli-packed, unpacked here), then
 // "NotoSansCJKsc-Regular.otf": the bytes of the first that reads to more than 11
-// bytes beginning with a font signature (00 01 00 00, "OTTO", "true", "ttcf"); on
-// Windows then the system collection msyh.ttc; empty when none does. Reads and
-// unpacks at most 256 MiB per file. [any thread, blocking I/O]
+// bytes beginning with a font signature (00 01 00 00, "OTTO", "true", "ttcf"); empty
+// when none does. Reads and unpacks at most 256 MiB per file. [any thread, blocking I/O]
 std::vector<std::uint8_t> find_text_font(std::span<const std::filesystem::path> start_folders);
 
-// The process-wide font: found at the first call under a one-time initialiser, the
-// same bytes afterwards; empty when none was found. [any thread]
+// The system's CJK font collection (Windows: msyh.ttc; Linux: the Noto Sans CJK
+// collection of fonts-noto-cjk), whose face 0 serves when the program carries no
+// font; empty when it is missing or not a font. [any thread, blocking I/O]
+std::vector<std::uint8_t> system_text_font();
+
+// The process-wide font: found at the first call under a one-time initialiser
+// (find_text_font from text_font_start_folders, else system_text_font), the same
+// bytes afterwards; empty when none was found. [any thread]
 const FontFileBytes& text_font_bytes();
 
 // A read-only view of text_font_bytes. [any thread]

@@ -249,8 +249,9 @@ std::optional<PdfFont> PdfFont::load(std::span<const std::uint8_t> bytes, int fa
 
   const float scale = 1000 / upem;
   const FT_Face f = ft.face;
-  font.bbox = {metric(f->bbox.xMin, scale), metric(f->bbox.yMin, scale),
-               metric(f->bbox.xMax, scale), metric(f->bbox.yMax, scale)};
+  if (const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(f, FT_SFNT_HEAD)))
+    font.bbox = {metric(head->xMin, scale), metric(head->yMin, scale), metric(head->xMax, scale),
+                 metric(head->yMax, scale)};
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
   const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(f, FT_SFNT_HHEA));
   const bool has_os2 = os2 && os2->version != 0xFFFF;

@@ -142,6 +142,9 @@ TEST(PdfFontTrueType, SubsetEmbedsAsCidTrueTypeWithIdentityMap) {
   EXPECT_EQ(objects[1].find("Subtype"), std::string::npos);
   EXPECT_TRUE(objects[1].starts_with("2 0 obj\n<</Length1 " + std::to_string(font->program.size()) +
                                      "/Length "));
+  EXPECT_NE(objects[2].find("/FontName/" + font->base_name + "/Flags 4/FontBBox[0 0 450 700]"),
+            std::string::npos)
+      << objects[2];
   EXPECT_NE(objects[2].find("/ItalicAngle 0/Ascent 880/Descent -120/CapHeight 700/StemV 80"
                             "/FontFile2 2 0 R>>"),
             std::string::npos)

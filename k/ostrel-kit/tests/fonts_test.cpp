@@ -227,7 +227,10 @@ std::vector<std::uint8_t> bytes_of(std::string_view s) {
 }
 
 TEST(KitFonts, CjkSearchWalksStartFoldersAndFiveAncestors) {
-  const std::vector<std::uint8_t> plain = bytes_of("plain font"), packed = bytes_of("packed font");
+  // The search takes only files that begin with a font signature.
+  const std::string plain_font = "OTTOplain font", packed_font = "ttcfpacked font";
+  const std::vector<std::uint8_t> plain = bytes_of(plain_font), packed = bytes_of(packed_font),
+                                  stray = bytes_of("not a font file");
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
@@ -235,19 +238,21 @@ TEST(KitFonts, CjkSearchWalksStartFoldersAndFiveAncestors) {
   };
   const std::string otf = "NotoSansCJKsc-Regular.otf", br = "NotoSansCJKsc-Regular.otf.br";
   const Case cases[] = {
-      {"in the start folder", {{"s/1/2/3/4/5/fonts/" + otf, plain}}, "plain font"},
-      {"five folders up", {{"s/resources/fonts/" + otf, plain}}, "plain font"},
+      {"in the start folder", {{"s/1/2/3/4/5/fonts/" + otf, plain}}, plain_font},
+      {"five folders up", {{"s/resources/fonts/" + otf, plain}}, plain_font},
       {"six folders up", {{"resources/fonts/" + otf, plain}}, ""},
-      {"maker's share folder", {{"s/1/share/orvath-software/fonts/" + otf, plain}}, "plain font"},
-      {"bundle resources", {{"s/1/2/Resources/fonts/" + otf, plain}}, "plain font"},
-      {"packed first",
-       {{"s/fonts/" + otf, plain}, {"s/fonts/" + br, brotli(packed)}},
-       "packed font"},
-      {"damaged packed file", {{"s/fonts/" + otf, plain}, {"s/fonts/" + br, plain}}, "plain font"},
+      {"maker's share folder", {{"s/1/share/orvath-software/fonts/" + otf, plain}}, plain_font},
+      {"bundle resources", {{"s/1/2/Resources/fonts/" + otf, plain}}, plain_font},
+      {"packed first", {{"s/fonts/" + otf, plain}, {"s/fonts/" + br, brotli(packed)}}, packed_font},
+      {"damaged packed file", {{"s/fonts/" + otf, plain}, {"s/fonts/" + br, plain}}, plain_font},
       {"nearer wins",
        {{"s/1/2/3/4/5/fonts/" + br, brotli(packed)}, {"s/fonts/" + otf, plain}},
-       "packed font"},
-      {"the second start folder", {{"t/1/2/3/4/5/fonts/" + otf, plain}}, "plain font"},
+       packed_font},
+      {"the second start folder", {{"t/1/2/3/4/5/fonts/" + otf, plain}}, plain_font},
+      {"a stray file of that name",
+       {{"s/fonts/" + otf, stray}, {"t/fonts/" + otf, plain}},
+       plain_font},
+      {"too short to be a font", {{"s/fonts/" + otf, bytes_of("OTTO")}}, ""},
       {"nothing", {}, ""},
   };
   for (const Case& c : cases) {

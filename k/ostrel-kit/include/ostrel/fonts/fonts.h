@@ -46,8 +46,9 @@ std::vector<std::filesystem::path> cjk_font_start_folders();
 // Each start folder and up to five of its ancestors, in its sub-folders
 // "share/orvath-software/fonts", "Resources/fonts", "resources/fonts" and "fonts",
 // first "NotoSansCJKsc-Regular.otf.br" (Brotli-packed, unpacked here), then
-// "NotoSansCJKsc-Regular.otf": the bytes of the first that reads; empty when none
-// does. [any thread, blocking I/O]
+// "NotoSansCJKsc-Regular.otf": the bytes of the first that reads to more than 11
+// bytes beginning with a font signature; empty when none does. The search is the one
+// of the score PDF's text font (score_pdf::find_text_font). [any thread, blocking I/O]
 std::vector<std::uint8_t> find_cjk_font(std::span<const std::filesystem::path> start_folders);
 
 // [ui thread] Installs the three Inter instances at the front of the proportional,

@@ -8,29 +8,14 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "codec/decode.h"
+#include "testing/peak_memory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// VmRSS or VmHWM of this process, in MiB.
-double status_mib(const std::string& key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
-  }
-  return 0.0;
-}
-
-// Resets the peak to the present size, so the next peak belongs to what follows.
-void reset_peak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 void BM_DecodeHourOfSilenceFlacPeakMemory(benchmark::State& state) {
   const fs::path file = fs::temp_directory_path() / "codec-bench-hour-of-silence.flac";
@@ -46,14 +31,13 @@ void BM_DecodeHourOfSilenceFlacPeakMemory(benchmark::State& state) {
   }
   double growth = 0.0, final_mib = 0.0;
   for (auto _ : state) {
-    const double before = status_mib("VmRSS");
-    reset_peak();
+    const testing_support::PeakMemory peak;
     auto decoded = codec::decode_audio_file(file);
     if (!decoded) {
       state.SkipWithError(decoded.error().message().c_str());
       return;
     }
-    growth = status_mib("VmHWM") - before;
+    growth = static_cast<double>(peak.growth_bytes()) / 1048576.0;
     final_mib = static_cast<double>(decoded->samples.size() * sizeof(float)) / 1048576.0;
   }
   state.counters["file_MiB"] = static_cast<double>(fs::file_size(file)) / 1048576.0;

@@ -13,20 +13,11 @@
 #include <string>
 
 #include "tamblin/config_files.h"
+#include "testing/peak_memory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// VmRSS or VmHWM of this process, in MiB.
-double status_mib(const std::string& key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
-  }
-  return 0.0;
-}
 
 // A project of just under `bytes`: `item(i)` repeated inside "<head>[" … "]}".
 template <class Item>
@@ -47,10 +38,9 @@ fs::path write_project(const std::string& name, std::uint64_t bytes, const std::
 void report_open(benchmark::State& state, const fs::path& file) {
   double growth = 0.0;
   for (auto _ : state) {
-    const double before = status_mib("VmRSS");
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts from here
+    const testing_support::PeakMemory peak;  // the peak starts from here
     auto session = tamblin::open_project(file);
-    growth = status_mib("VmHWM") - before;
+    growth = static_cast<double>(peak.growth_bytes()) / 1048576.0;
     if (!session) {
       state.SkipWithError(session.error().c_str());
       break;

@@ -1,9 +1,9 @@
+#include "synth/fm_voice.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "synth/fm_voice.h"
 
 namespace synth {
 namespace {
@@ -68,7 +68,8 @@ TEST(FmVoice, FrequencyCapAndGains) {
   EXPECT_EQ(v.phase_increment(2), static_cast<double>(0.45f * kRate) / kRate);
   const float base = 440.0f * std::exp2((100.0f - 69.0f) / 12.0f);
   EXPECT_EQ(v.phase_increment(0), static_cast<double>(base) / kRate);
-  EXPECT_EQ(v.phase_increment(3), static_cast<double>(base * 1.0f * std::exp2(100.0f / 1200.0f)) / kRate);
+  EXPECT_EQ(v.phase_increment(3),
+            static_cast<double>(base * 1.0f * std::exp2(100.0f / 1200.0f)) / kRate);
   EXPECT_EQ(v.operator_gain(0), 1.0f);
   EXPECT_EQ(v.operator_gain(1), 0.5f);
 }

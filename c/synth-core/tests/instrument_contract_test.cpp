@@ -46,7 +46,9 @@ class FakeModel final : public Instrument {
 
 using Log = std::vector<std::string>;
 
-SustainHold held(Log* log, bool native = false) { return SustainHold(std::make_unique<FakeModel>(log, native)); }
+SustainHold held(Log* log, bool native = false) {
+  return SustainHold(std::make_unique<FakeModel>(log, native));
+}
 
 TEST(SustainHold, PedalHoldsNoteOffsUntilReleased) {
   Log log;
@@ -60,7 +62,8 @@ TEST(SustainHold, PedalHoldsNoteOffsUntilReleased) {
   EXPECT_TRUE(layer.note_held(60));
   log.push_back("request pedal up");
   layer.set_sustain(false);
-  EXPECT_EQ(log, (Log{"pedal down", "on 64 127", "request pedal up", "off 60", "off 64", "pedal up"}));
+  EXPECT_EQ(log,
+            (Log{"pedal down", "on 64 127", "request pedal up", "off 60", "off 64", "pedal up"}));
   EXPECT_FALSE(layer.note_held(60));
 }
 
@@ -152,15 +155,17 @@ TEST(SustainHold, PedalEventsDoNotAllocate) {
 }
 
 // Stand-ins for the instrument factory.
-std::expected<std::unique_ptr<Instrument>, InstrumentBuildError> builds(float rate, const InstrumentSpec&,
-                                                                        const dsp::ResourcePool* pool,
-                                                                        bool budgeted) {
-  if (pool != nullptr || budgeted || rate != 48000.0f) return std::unexpected(InstrumentBuildError{});
+std::expected<std::unique_ptr<Instrument>, InstrumentBuildError> builds(
+    float rate, const InstrumentSpec&, const dsp::ResourcePool* pool, bool budgeted) {
+  if (pool != nullptr || budgeted || rate != 48000.0f)
+    return std::unexpected(InstrumentBuildError{});
   return std::make_unique<SustainHold>(std::make_unique<FakeModel>(nullptr, false));
 }
 std::expected<std::unique_ptr<Instrument>, InstrumentBuildError> fails(float, const InstrumentSpec&,
-                                                                       const dsp::ResourcePool*, bool) {
-  return std::unexpected(InstrumentBuildError::of(dsp::ResourceError::of_layout(dsp::StorageLayoutError::CapacityOverflow)));
+                                                                       const dsp::ResourcePool*,
+                                                                       bool) {
+  return std::unexpected(InstrumentBuildError::of(
+      dsp::ResourceError::of_layout(dsp::StorageLayoutError::CapacityOverflow)));
 }
 
 TEST(BuildOrdinary, PassesNoBudget) {
@@ -168,27 +173,34 @@ TEST(BuildOrdinary, PassesNoBudget) {
 }
 
 TEST(BuildOrdinaryDeathTest, AnErrorIsABrokenInvariant) {
-  EXPECT_DEATH((void)build_ordinary_with(&fails, 48000.0f, {}),
-               "ordinary instrument construction has no resource limit: Layout\\(CapacityOverflow\\)");
+  EXPECT_DEATH(
+      (void)build_ordinary_with(&fails, 48000.0f, {}),
+      "ordinary instrument construction has no resource limit: Layout\\(CapacityOverflow\\)");
 }
 
 TEST(InstrumentErrors, DebugTexts) {
   using K = InstrumentBuildError::Kind;
-  EXPECT_EQ(debug_text(InstrumentBuildError{K::UnsupportedInstrument, {}}), "UnsupportedInstrument");
+  EXPECT_EQ(debug_text(InstrumentBuildError{K::UnsupportedInstrument, {}}),
+            "UnsupportedInstrument");
   EXPECT_EQ(debug_text(InstrumentBuildError{K::UnadmittedAssets, {}}), "UnadmittedAssets");
-  EXPECT_EQ(debug_text(InstrumentBuildError{K::UnadmittedPreparation, {}}), "UnadmittedPreparation");
-  const auto limit = InstrumentBuildError::of(dsp::ResourceError::limit_exceeded({50, 1}, {60, 1}, {100, 2}));
+  EXPECT_EQ(debug_text(InstrumentBuildError{K::UnadmittedPreparation, {}}),
+            "UnadmittedPreparation");
+  const auto limit =
+      InstrumentBuildError::of(dsp::ResourceError::limit_exceeded({50, 1}, {60, 1}, {100, 2}));
   EXPECT_EQ(limit.kind, K::LimitExceeded);
   EXPECT_EQ(debug_text(limit).rfind("LimitExceeded { required: StorageSize { bytes: 50", 0), 0u);
 
   using C = InstrumentRenderCause::Kind;
-  EXPECT_EQ(debug_text(InstrumentRenderFault{std::nullopt, std::nullopt, std::nullopt, {C::NonfiniteSample}}),
-            "InstrumentRenderFault { voice: None, node: None, lane: None, cause: NonfiniteSample }");
+  EXPECT_EQ(
+      debug_text(
+          InstrumentRenderFault{std::nullopt, std::nullopt, std::nullopt, {C::NonfiniteSample}}),
+      "InstrumentRenderFault { voice: None, node: None, lane: None, cause: NonfiniteSample }");
   InstrumentRenderFault f{std::uint8_t{3}, 4000000000u, std::uint8_t{255}, {C::SourceProgram}};
   f.cause.program = dsp::SourceProgramFault::CursorCommit;
-  EXPECT_EQ(debug_text(f),
-            "InstrumentRenderFault { voice: Some(3), node: Some(4000000000), lane: Some(255), cause: "
-            "SourceProgram(CursorCommit) }");
+  EXPECT_EQ(
+      debug_text(f),
+      "InstrumentRenderFault { voice: Some(3), node: Some(4000000000), lane: Some(255), cause: "
+      "SourceProgram(CursorCommit) }");
   EXPECT_EQ(debug_text(InstrumentRenderCause{C::WorkOverflow}), "WorkOverflow");
   EXPECT_EQ(debug_text(InstrumentRenderCause{C::SourceRejected}), "SourceRejected");
 }

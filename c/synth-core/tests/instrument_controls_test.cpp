@@ -1,10 +1,12 @@
+#include "synth/instrument_controls.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include "synth/instrument_controls.h"
+#include "synth/numeric.h"
 
 namespace synth {
 namespace {
@@ -143,6 +145,38 @@ TEST(Sanitizers, Fm) {
   EXPECT_EQ(s.level, 0.0f);
   EXPECT_EQ(s.algorithm, 9);
   EXPECT_EQ(s.reserved[6], 77);
+}
+
+// The four-lane sanitizing equals the one-control rule for every value class.
+TEST(Sanitizers, LanesEqualTheScalarRule) {
+  const float values[] = {kNaN, kInf, -kInf, -1e30f, -30.0f, -0.0f,
+                          0.0f, 0.3f, 0.01f, 7.0f,   50.0f,  1e30f};
+  struct Field {
+    float FmOperatorParams::*member;
+    float fallback, lo, hi;
+  };
+  const Field fields[] = {{&FmOperatorParams::attack_ms, 5, 0.5f, 20000},
+                          {&FmOperatorParams::decay_ms, 150, 1, 20000},
+                          {&FmOperatorParams::sustain_level, 0.7f, 0, 1},
+                          {&FmOperatorParams::release_ms, 250, 2, 30000},
+                          {&FmOperatorParams::ratio, 1, 0.25f, 16},
+                          {&FmOperatorParams::detune_cents, 0, -100, 100},
+                          {&FmOperatorParams::level, 1, 0, 1},
+                          {&FmOperatorParams::velocity_sensitivity, 0, 0, 1}};
+  for (const float v : values) {
+    FmParams p;
+    for (auto& op : p.operators) {
+      for (const Field& f : fields) op.*f.member = v;
+    }
+    const FmParams s = p.sanitized();
+    for (const auto& op : s.operators) {
+      for (const Field& f : fields) {
+        const float want = sanitize_control(v, f.fallback, f.lo, f.hi);
+        EXPECT_EQ(std::signbit(op.*f.member), std::signbit(want)) << v;
+        EXPECT_EQ(op.*f.member, want) << v;
+      }
+    }
+  }
 }
 
 }  // namespace

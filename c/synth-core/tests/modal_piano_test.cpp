@@ -1,9 +1,9 @@
+#include "synth/modal_piano.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "synth/modal_piano.h"
 
 namespace synth {
 namespace {
@@ -27,7 +27,9 @@ float stretched(const ModalPianoVoice& v, int n) {
   return std::sqrt(b * n * n + 1.0f) * (f0 * n);
 }
 
-double string_hz(double s, double c, float rate) { return std::atan2(s, c) * rate / 6.283185307179586; }
+double string_hz(double s, double c, float rate) {
+  return std::atan2(s, c) * rate / 6.283185307179586;
+}
 
 TEST(ModalPiano, TopNoteKeepsPartialsBelowTheLimit) {
   const ModalPianoVoice v = tuned(127);
@@ -55,7 +57,8 @@ TEST(ModalPiano, StringFrequenciesAreDetunedPartials) {
     const ModalPartial& p = v.partials[n - 1];
     const float j = (0.032f * n + 0.24f + 0.28f * k) * v.controls.spread;
     const double fn = stretched(v, n);
-    EXPECT_NEAR(string_hz(p.a_sin, p.a_cos, 48000.0f), fn * std::exp2(1.15f * j / 1200.0f), 1e-6 * fn);
+    EXPECT_NEAR(string_hz(p.a_sin, p.a_cos, 48000.0f), fn * std::exp2(1.15f * j / 1200.0f),
+                1e-6 * fn);
     EXPECT_NEAR(string_hz(p.b_sin, p.b_cos, 48000.0f), fn * std::exp2(-j / 1200.0f), 1e-6 * fn);
   }
 }
@@ -66,7 +69,8 @@ TEST(ModalPiano, NanTuningPlaysA440) {
   c.spread = 0.0f;
   const ModalPianoVoice v = tuned(30, c);
   const ModalPartial& p = v.partials[0];
-  const double f1 = std::sqrt((0.000042f + 0.00046f * std::pow(30.0f / 127.0f, 2.2f)) + 1.0f) * 440.0;
+  const double f1 =
+      std::sqrt((0.000042f + 0.00046f * std::pow(30.0f / 127.0f, 2.2f)) + 1.0f) * 440.0;
   EXPECT_NEAR(string_hz(p.a_sin, p.a_cos, 48000.0f), f1, 1e-4);
 }
 

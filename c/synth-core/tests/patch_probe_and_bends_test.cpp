@@ -11,14 +11,16 @@ namespace {
 TEST(ContourProbe, NodesAndParameters) {
   EXPECT_FALSE(uses_contour_semantics({}));
   const std::vector<ParameterAssignment<float>> none32;
-  const std::vector<PatchNode> contour{{12, std::span(none32)}, {kNodeKindContourEnvelope, std::span(none32)}};
+  const std::vector<PatchNode> contour{{12, std::span(none32)},
+                                       {kNodeKindContourEnvelope, std::span(none32)}};
   EXPECT_TRUE(uses_contour_semantics(contour));
 
   struct Case {
     std::uint32_t id;
     bool counts;
   };
-  for (const Case c : {Case{173, false}, Case{174, true}, Case{176, true}, Case{184, true}, Case{185, false}}) {
+  for (const Case c :
+       {Case{173, false}, Case{174, true}, Case{176, true}, Case{184, true}, Case{185, false}}) {
     const std::vector<ParameterAssignment<float>> narrow{{3, 0, 1.0f}, {c.id, 7, 0.5f}};
     const std::vector<ParameterAssignment<double>> wide{{3, 0, 1.0}, {c.id, 7, 0.5}};
     const std::vector<PatchNode> a{{12, std::span(none32)}, {5, std::span(narrow)}};
@@ -33,10 +35,13 @@ TEST(PitchBends, FrameTimes) {
   EXPECT_EQ(model_frame_time_ms(1), 12u);
   EXPECT_EQ(model_frame_time_ms(171), 1985u);
   EXPECT_EQ(model_frame_time_ms(172), 1987u);
-  for (std::uint64_t f = 1; f < 5000; ++f) ASSERT_GE(model_frame_time_ms(f), model_frame_time_ms(f - 1)) << f;
+  for (std::uint64_t f = 1; f < 5000; ++f)
+    ASSERT_GE(model_frame_time_ms(f), model_frame_time_ms(f - 1)) << f;
 }
 
-std::vector<float> frames(int count) { return std::vector<float>(static_cast<std::size_t>(count) * 88, 0.0f); }
+std::vector<float> frames(int count) {
+  return std::vector<float>(static_cast<std::size_t>(count) * 88, 0.0f);
+}
 
 TEST(PitchBends, WeightedOffsets) {
   const std::uint8_t pitch = 60;
@@ -45,10 +50,11 @@ TEST(PitchBends, WeightedOffsets) {
   act[2 * 88 + d] = 0.5f;
   act[2 * 88 + d + 1] = 0.5f;
   act[4 * 88 + d - 2] = 0.9f;
-  act[5 * 88 + d] = 0.05f;  // at the threshold: no point
+  act[5 * 88 + d] = 0.05f;     // at the threshold: no point
   act[6 * 88 + d + 3] = 0.9f;  // outside the examined bins
   const auto points = note_pitch_bends(act, pitch, 0, 1000);
-  const std::vector<PitchBendPoint> expected{{model_frame_time_ms(2), 0.5f}, {model_frame_time_ms(4), -2.0f}};
+  const std::vector<PitchBendPoint> expected{{model_frame_time_ms(2), 0.5f},
+                                             {model_frame_time_ms(4), -2.0f}};
   EXPECT_EQ(points, expected);
 }
 
@@ -66,12 +72,13 @@ TEST(PitchBends, SpanSelectsFrames) {
 
 TEST(PitchBends, EdgesOfTheRange) {
   auto act = frames(4);
-  act[0] = 0.7f;       // bin 0
-  act[3] = 0.7f;       // bin 3: beyond pitch 21's bins
+  act[0] = 0.7f;        // bin 0
+  act[3] = 0.7f;        // bin 3: beyond pitch 21's bins
   act[88 + 87] = 0.7f;  // bin 87
   act[88 + 84] = 0.7f;  // bin 84: beyond pitch 108's bins
   EXPECT_EQ(note_pitch_bends(act, 21, 0, 1000), (std::vector<PitchBendPoint>{{0, 0.0f}}));
-  EXPECT_EQ(note_pitch_bends(act, 108, 0, 1000), (std::vector<PitchBendPoint>{{model_frame_time_ms(1), 0.0f}}));
+  EXPECT_EQ(note_pitch_bends(act, 108, 0, 1000),
+            (std::vector<PitchBendPoint>{{model_frame_time_ms(1), 0.0f}}));
   for (std::uint8_t p : {std::uint8_t{20}, std::uint8_t{109}, std::uint8_t{255}}) {
     EXPECT_TRUE(note_pitch_bends(act, p, 0, 1000).empty()) << int(p);
   }

@@ -29,7 +29,8 @@ struct ParameterAssignment {
 // A node as the validator sees it: its kind and its assignments.
 struct PatchNode {
   std::uint32_t kind = 0;
-  std::variant<std::span<const ParameterAssignment<float>>, std::span<const ParameterAssignment<double>>>
+  std::variant<std::span<const ParameterAssignment<float>>,
+               std::span<const ParameterAssignment<double>>>
       parameters;
 };
 

@@ -89,18 +89,23 @@ class Instrument {
 
   virtual std::optional<PerformanceControls> performance_controls() const { return std::nullopt; }
   virtual bool enable_staged_rendering(const dsp::ResourcePool&) { return false; }
-  virtual std::expected<bool, dsp::ResourceError> try_enable_staged_rendering(const dsp::ResourcePool&) {
+  virtual std::expected<bool, dsp::ResourceError> try_enable_staged_rendering(
+      const dsp::ResourcePool&) {
     return false;
   }
   virtual StagedRenderer* staged_renderer() { return nullptr; }
-  virtual std::expected<ProbeObservation, ProbeError> observe(const ProbeRequest&, ProbeSelectors, double) {
+  virtual std::expected<ProbeObservation, ProbeError> observe(const ProbeRequest&, ProbeSelectors,
+                                                              double) {
     return std::unexpected(ProbeError{0});
   }
-  virtual std::expected<ProbeReading, ProbeError> probe(const ProbeRequest&, ProbeSelectors, double) {
+  virtual std::expected<ProbeReading, ProbeError> probe(const ProbeRequest&, ProbeSelectors,
+                                                        double) {
     return std::unexpected(ProbeError{0});
   }
   virtual std::optional<ProgramSummary> program_summary() const { return std::nullopt; }
-  virtual MappingStatus check_mapping(const ControlMapping&, const MappingOptions&) const { return {}; }
+  virtual MappingStatus check_mapping(const ControlMapping&, const MappingOptions&) const {
+    return {};
+  }
   virtual MappingStatus apply_mapping(const ControlMapping&, const MappingOptions&) { return {}; }
   virtual bool supports_expression() const { return false; }
   virtual bool set_expression(float, float, float, float) { return false; }
@@ -201,10 +206,13 @@ class SustainHold final : public Instrument {
 
   std::optional<PerformanceControls> performance_controls() const override;
   bool enable_staged_rendering(const dsp::ResourcePool& pool) override;
-  std::expected<bool, dsp::ResourceError> try_enable_staged_rendering(const dsp::ResourcePool& pool) override;
+  std::expected<bool, dsp::ResourceError> try_enable_staged_rendering(
+      const dsp::ResourcePool& pool) override;
   StagedRenderer* staged_renderer() override;
-  std::expected<ProbeObservation, ProbeError> observe(const ProbeRequest& r, ProbeSelectors s, double t) override;
-  std::expected<ProbeReading, ProbeError> probe(const ProbeRequest& r, ProbeSelectors s, double t) override;
+  std::expected<ProbeObservation, ProbeError> observe(const ProbeRequest& r, ProbeSelectors s,
+                                                      double t) override;
+  std::expected<ProbeReading, ProbeError> probe(const ProbeRequest& r, ProbeSelectors s,
+                                                double t) override;
   std::optional<ProgramSummary> program_summary() const override;
   MappingStatus check_mapping(const ControlMapping& m, const MappingOptions& o) const override;
   MappingStatus apply_mapping(const ControlMapping& m, const MappingOptions& o) override;
@@ -231,7 +239,9 @@ class SustainHold final : public Instrument {
   void reset() override;
 
   bool sustain() const noexcept { return sustain_; }
-  bool note_held(std::uint8_t note) const noexcept { return deferred_notes_[note > 127 ? 127 : note]; }
+  bool note_held(std::uint8_t note) const noexcept {
+    return deferred_notes_[note > 127 ? 127 : note];
+  }
   Instrument& model() noexcept { return *model_; }
 
  private:

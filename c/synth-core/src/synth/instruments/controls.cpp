@@ -26,18 +26,24 @@ void sanitize4(float* x, const Rule4& r) noexcept {
 }
 
 void sanitize_envelope(float* envelope) noexcept {
-  const AdsrControls c = sanitize_adsr_controls({envelope[0], envelope[1], envelope[2], envelope[3]});
+  const AdsrControls c =
+      sanitize_adsr_controls({envelope[0], envelope[1], envelope[2], envelope[3]});
   std::copy(c.begin(), c.end(), envelope);
 }
 
-float level_control(float x) noexcept { return sanitize_control(x, 1.0f, 0.0f, 4.0f); }
+float level_control(float x) noexcept {
+  return sanitize_control(x, 1.0f, 0.0f, 4.0f);
+}
 
-std::int8_t clamp_step(std::int8_t s) noexcept { return std::clamp<std::int8_t>(s, -3, 3); }
+std::int8_t clamp_step(std::int8_t s) noexcept {
+  return std::clamp<std::int8_t>(s, -3, 3);
+}
 
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) noexcept {
   std::int64_t r = 0;
   if (__builtin_add_overflow(a, b, &r)) {
-    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    return b > 0 ? std::numeric_limits<std::int64_t>::max()
+                 : std::numeric_limits<std::int64_t>::min();
   }
   return r;
 }
@@ -71,7 +77,8 @@ float catmull_rom_sample(std::span<const float> table, double position) noexcept
   }
   const std::int64_t last = static_cast<std::int64_t>(table.size()) - 1;
   const auto at = [&](std::int64_t offset) {
-    return table[static_cast<std::size_t>(std::clamp<std::int64_t>(saturating_add(i, offset), 0, last))];
+    return table[static_cast<std::size_t>(
+        std::clamp<std::int64_t>(saturating_add(i, offset), 0, last))];
   };
   const float y0 = at(-1);
   const float y1 = at(0);
@@ -93,7 +100,8 @@ AdditiveParams AdditiveParams::sanitized() const noexcept {
   r.sustain_level = env[2];
   r.release_ms = env[3];
   float shape[4] = {r.tilt_db_per_octave, r.even_balance, r.inharmonicity, r.partial_damping};
-  sanitize4(shape, {{-9.0f, 0.0f, 0.0006f, 0.5f}, {-24.0f, -1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.02f, 1.0f}});
+  sanitize4(shape,
+            {{-9.0f, 0.0f, 0.0006f, 0.5f}, {-24.0f, -1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.02f, 1.0f}});
   r.tilt_db_per_octave = shape[0];
   r.even_balance = shape[1];
   r.inharmonicity = shape[2];
@@ -112,8 +120,8 @@ SamplerSettings SamplerSettings::sanitized(std::uint64_t sample_frames) const no
   r.sustain = env[2];
   r.release_ms = env[3];
   r.fine_tune_cents = sanitize_control(r.fine_tune_cents, 0.0f, -100.0f, 100.0f);
-  const bool keeps = r.loop_end <= sample_frames &&
-                     static_cast<std::uint64_t>(r.loop_start) + 8 < r.loop_end;
+  const bool keeps =
+      r.loop_end <= sample_frames && static_cast<std::uint64_t>(r.loop_start) + 8 < r.loop_end;
   if (!keeps) {
     r.loop_start = 0;
     r.loop_end = static_cast<std::uint32_t>(std::min<std::uint64_t>(sample_frames, 0xffffffffu));
@@ -130,7 +138,9 @@ SubtractiveParams SubtractiveParams::sanitized(float sample_rate) const noexcept
   const float cutoff_max = 0.45f * sample_rate;
   if (!(cutoff_max >= 20.0f)) invariant_failure("filter cutoff range is empty at this sample rate");
   float mod[4] = {r.lfo_rate_hz, r.lfo_pitch_cents, r.noise_level, r.cutoff_hz};
-  sanitize4(mod, {{5.0f, 0.0f, 0.0f, 1200.0f}, {0.0f, 0.0f, 0.0f, 20.0f}, {12.0f, 100.0f, 1.0f, cutoff_max}});
+  sanitize4(
+      mod,
+      {{5.0f, 0.0f, 0.0f, 1200.0f}, {0.0f, 0.0f, 0.0f, 20.0f}, {12.0f, 100.0f, 1.0f, cutoff_max}});
   r.lfo_rate_hz = mod[0];
   r.lfo_pitch_cents = mod[1];
   r.noise_level = mod[2];
@@ -143,7 +153,9 @@ SubtractiveParams SubtractiveParams::sanitized(float sample_rate) const noexcept
   r.velocity_to_cutoff = tone[3];
   r.level = level_control(r.level);
   float osc1[4] = {r.osc1_detune_cents, r.osc1_level, r.osc1_pulse_width, r.osc2_detune_cents};
-  sanitize4(osc1, {{0.0f, 1.0f, 0.5f, 0.0f}, {-100.0f, 0.0f, 0.05f, -100.0f}, {100.0f, 1.0f, 0.95f, 100.0f}});
+  sanitize4(
+      osc1,
+      {{0.0f, 1.0f, 0.5f, 0.0f}, {-100.0f, 0.0f, 0.05f, -100.0f}, {100.0f, 1.0f, 0.95f, 100.0f}});
   r.osc1_detune_cents = osc1[0];
   r.osc1_level = osc1[1];
   r.osc1_pulse_width = osc1[2];
@@ -161,7 +173,9 @@ FmParams FmParams::sanitized() const noexcept {
     float env[4] = {op.attack_ms, op.decay_ms, op.sustain_level, op.release_ms};
     sanitize_envelope(env);
     float tone[4] = {op.ratio, op.detune_cents, op.level, op.velocity_sensitivity};
-    sanitize4(tone, {{1.0f, 0.0f, 1.0f, 0.0f}, {0.25f, -100.0f, 0.0f, 0.0f}, {16.0f, 100.0f, 1.0f, 1.0f}});
+    sanitize4(
+        tone,
+        {{1.0f, 0.0f, 1.0f, 0.0f}, {0.25f, -100.0f, 0.0f, 0.0f}, {16.0f, 100.0f, 1.0f, 1.0f}});
     op = {env[0], env[1], env[2], env[3], tone[0], tone[1], tone[2], tone[3]};
   }
   r.feedback = sanitize_control(r.feedback, 0.0f, 0.0f, 1.0f);

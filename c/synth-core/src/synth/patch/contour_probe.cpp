@@ -8,7 +8,8 @@ bool uses_contour_semantics(std::span<const PatchNode> nodes) noexcept {
     const bool found = std::visit(
         [](auto assignments) {
           for (const auto& a : assignments) {
-            if (a.id >= kParameterPartialEnvelopeAmount && a.id <= kParameterPartialEnvelopeRetrigger) {
+            if (a.id >= kParameterPartialEnvelopeAmount &&
+                a.id <= kParameterPartialEnvelopeRetrigger) {
               return true;
             }
           }

@@ -57,7 +57,8 @@ std::vector<PitchBendPoint> note_pitch_bends(std::span<const float> activations,
         total += v;
       }
     }
-    if (total > 0.0f) points.push_back({model_frame_time_ms(f), std::clamp(sum / total, -2.0f, 2.0f)});
+    if (total > 0.0f)
+      points.push_back({model_frame_time_ms(f), std::clamp(sum / total, -2.0f, 2.0f)});
   }
   return points;
 }

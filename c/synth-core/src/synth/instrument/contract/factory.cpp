@@ -20,14 +20,17 @@ std::string debug_text(const InstrumentBuildError& e) {
   return "UnsupportedInstrument";
 }
 
-std::ostream& operator<<(std::ostream& os, const InstrumentBuildError& e) { return os << debug_text(e); }
+std::ostream& operator<<(std::ostream& os, const InstrumentBuildError& e) {
+  return os << debug_text(e);
+}
 
 std::unique_ptr<Instrument> build_ordinary_with(InstrumentBuilder builder, float sample_rate,
                                                 const InstrumentSpec& spec) {
   auto built = builder(sample_rate, spec, nullptr, false);
   if (!built) {
     // Without a pool no budget can fail: an error here is a broken factory.
-    invariant_failure("ordinary instrument construction has no resource limit: " + debug_text(built.error()));
+    invariant_failure("ordinary instrument construction has no resource limit: " +
+                      debug_text(built.error()));
   }
   return std::move(*built);
 }
@@ -59,10 +62,13 @@ std::string optional_text(const std::optional<T>& v) {
 }  // namespace
 
 std::string debug_text(const InstrumentRenderFault& f) {
-  return "InstrumentRenderFault { voice: " + optional_text(f.voice) + ", node: " + optional_text(f.node) +
-         ", lane: " + optional_text(f.lane) + ", cause: " + debug_text(f.cause) + " }";
+  return "InstrumentRenderFault { voice: " + optional_text(f.voice) +
+         ", node: " + optional_text(f.node) + ", lane: " + optional_text(f.lane) +
+         ", cause: " + debug_text(f.cause) + " }";
 }
 
-std::ostream& operator<<(std::ostream& os, const InstrumentRenderFault& f) { return os << debug_text(f); }
+std::ostream& operator<<(std::ostream& os, const InstrumentRenderFault& f) {
+  return os << debug_text(f);
+}
 
 }  // namespace synth

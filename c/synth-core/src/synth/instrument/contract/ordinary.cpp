@@ -3,7 +3,8 @@
 
 namespace synth {
 
-std::unique_ptr<Instrument> Instrument::build_ordinary(float sample_rate, const InstrumentSpec& spec) {
+std::unique_ptr<Instrument> Instrument::build_ordinary(float sample_rate,
+                                                       const InstrumentSpec& spec) {
   return build_ordinary_with(&Instrument::build, sample_rate, spec);
 }
 

@@ -5,7 +5,9 @@
 namespace synth {
 namespace {
 
-std::uint8_t clamp_note(std::uint8_t note) noexcept { return note > 127 ? 127 : note; }
+std::uint8_t clamp_note(std::uint8_t note) noexcept {
+  return note > 127 ? 127 : note;
+}
 
 bool is_start(const VoiceEvent& e) noexcept {
   return e.kind == VoiceEvent::Kind::Start || e.kind == VoiceEvent::Kind::StartAtPitch;
@@ -101,36 +103,68 @@ std::optional<PerformanceControls> SustainHold::performance_controls() const {
 bool SustainHold::enable_staged_rendering(const dsp::ResourcePool& pool) {
   return model_->enable_staged_rendering(pool);
 }
-std::expected<bool, dsp::ResourceError> SustainHold::try_enable_staged_rendering(const dsp::ResourcePool& pool) {
+std::expected<bool, dsp::ResourceError> SustainHold::try_enable_staged_rendering(
+    const dsp::ResourcePool& pool) {
   return model_->try_enable_staged_rendering(pool);
 }
-StagedRenderer* SustainHold::staged_renderer() { return model_->staged_renderer(); }
-std::expected<ProbeObservation, ProbeError> SustainHold::observe(const ProbeRequest& r, ProbeSelectors s,
-                                                                 double t) {
+StagedRenderer* SustainHold::staged_renderer() {
+  return model_->staged_renderer();
+}
+std::expected<ProbeObservation, ProbeError> SustainHold::observe(const ProbeRequest& r,
+                                                                 ProbeSelectors s, double t) {
   return model_->observe(r, s, t);
 }
-std::expected<ProbeReading, ProbeError> SustainHold::probe(const ProbeRequest& r, ProbeSelectors s, double t) {
+std::expected<ProbeReading, ProbeError> SustainHold::probe(const ProbeRequest& r, ProbeSelectors s,
+                                                           double t) {
   return model_->probe(r, s, t);
 }
-std::optional<ProgramSummary> SustainHold::program_summary() const { return model_->program_summary(); }
+std::optional<ProgramSummary> SustainHold::program_summary() const {
+  return model_->program_summary();
+}
 MappingStatus SustainHold::check_mapping(const ControlMapping& m, const MappingOptions& o) const {
   return model_->check_mapping(m, o);
 }
 MappingStatus SustainHold::apply_mapping(const ControlMapping& m, const MappingOptions& o) {
   return model_->apply_mapping(m, o);
 }
-bool SustainHold::supports_expression() const { return model_->supports_expression(); }
-bool SustainHold::set_expression(float a, float b, float c, float d) { return model_->set_expression(a, b, c, d); }
-bool SustainHold::supports_voice_events() const { return model_->supports_voice_events(); }
-bool SustainHold::is_voice_active(std::uint64_t id) const { return model_->is_voice_active(id); }
-float SustainHold::latency_samples() const { return model_->latency_samples(); }
-bool SustainHold::mono_voice_sounding() const { return model_->mono_voice_sounding(); }
-void SustainHold::apply_spec(const InstrumentSpec& spec) { model_->apply_spec(spec); }
-void SustainHold::render(std::span<float> left, std::span<float> right) { model_->render(left, right); }
-void SustainHold::set_transport(const MusicalTransport& t) { model_->set_transport(t); }
-bool SustainHold::is_idle() const { return model_->is_idle(); }
-std::uint32_t SustainHold::active_voice_count() const { return model_->active_voice_count(); }
-bool SustainHold::is_note_active(std::uint8_t note) const { return model_->is_note_active(note); }
-bool SustainHold::one_voice_per_note() const { return model_->one_voice_per_note(); }
+bool SustainHold::supports_expression() const {
+  return model_->supports_expression();
+}
+bool SustainHold::set_expression(float a, float b, float c, float d) {
+  return model_->set_expression(a, b, c, d);
+}
+bool SustainHold::supports_voice_events() const {
+  return model_->supports_voice_events();
+}
+bool SustainHold::is_voice_active(std::uint64_t id) const {
+  return model_->is_voice_active(id);
+}
+float SustainHold::latency_samples() const {
+  return model_->latency_samples();
+}
+bool SustainHold::mono_voice_sounding() const {
+  return model_->mono_voice_sounding();
+}
+void SustainHold::apply_spec(const InstrumentSpec& spec) {
+  model_->apply_spec(spec);
+}
+void SustainHold::render(std::span<float> left, std::span<float> right) {
+  model_->render(left, right);
+}
+void SustainHold::set_transport(const MusicalTransport& t) {
+  model_->set_transport(t);
+}
+bool SustainHold::is_idle() const {
+  return model_->is_idle();
+}
+std::uint32_t SustainHold::active_voice_count() const {
+  return model_->active_voice_count();
+}
+bool SustainHold::is_note_active(std::uint8_t note) const {
+  return model_->is_note_active(note);
+}
+bool SustainHold::one_voice_per_note() const {
+  return model_->one_voice_per_note();
+}
 
 }  // namespace synth

@@ -32,7 +32,9 @@ AdsrLaw default_envelope(float rate) noexcept {
   return AdsrLaw(rate, c, false);
 }
 
-float finite_or_zero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
+float finite_or_zero(float x) noexcept {
+  return std::isfinite(x) ? x : 0.0f;
+}
 
 }  // namespace
 

@@ -9,7 +9,9 @@ namespace {
 constexpr float kTwoPi32 = 6.2831855f;
 constexpr double kTwoPi = 6.283185307179586;
 
-float one_pole(float hz, float rate) noexcept { return 1.0f - std::exp(-kTwoPi32 * hz / rate); }
+float one_pole(float hz, float rate) noexcept {
+  return 1.0f - std::exp(-kTwoPi32 * hz / rate);
+}
 
 float cents_factor(float cents) noexcept {
   if (!std::isfinite(cents)) cents = 0.0f;
@@ -21,7 +23,9 @@ float per_frame_decay(float seconds, float rate) noexcept {
   return std::exp(-11.512925f / (std::max(seconds, 0.001f) * rate));
 }
 
-float gain_of(float x) noexcept { return std::sqrt(std::isnan(x) ? 0.1f : std::max(0.1f, x)); }
+float gain_of(float x) noexcept {
+  return std::sqrt(std::isnan(x) ? 0.1f : std::max(0.1f, x));
+}
 
 }  // namespace
 

@@ -1,0 +1,123 @@
+#pragma once
+// Building blocks shared by the fixed instrument models: the output-level smoother that
+// jumps a whole block in closed form, uniform Catmull-Rom table reads, and the parameter
+// records of the models with their sanitizers. A model sanitizes its record when it is
+// built and whenever a new one arrives, so its render code uses the values unchecked.
+// Everything here is plain values and pure functions, safe on the audio thread.
+
+#include <cstdint>
+#include <span>
+
+namespace synth {
+
+// A one-pole smoother: value approaches target by coeff of the remaining distance per frame.
+struct OnePoleSmoother {
+  float value = 0.0f;
+  float target = 0.0f;
+  float coeff = 1.0f;  // 0..1
+
+  // The models' output-level smoother: value = target = level, a 15 ms time constant.
+  static OnePoleSmoother for_level(float level, float sample_rate) noexcept;
+
+  // Moves n frames ahead with one power evaluation and returns the new value; equal up to
+  // rounding to n per-frame steps value += coeff * (target - value).
+  float advance(std::uint32_t frames) noexcept;
+};
+
+// Uniform Catmull-Rom read of a table at a fractional position; the first and last
+// entries repeat beyond the ends. An empty table or a non-finite position gives 0.
+float catmull_rom_sample(std::span<const float> table, double position) noexcept;
+
+// Additive model. Envelope fields first, as in every model.
+struct AdditiveParams {
+  float attack_ms = 5.0f;
+  float decay_ms = 150.0f;
+  float sustain_level = 0.7f;
+  float release_ms = 250.0f;
+  float tilt_db_per_octave = -9.0f;
+  float even_balance = 0.0f;
+  float inharmonicity = 0.0006f;
+  float partial_damping = 0.5f;
+  float level = 1.0f;
+  std::uint8_t partials = 16;
+
+  AdditiveParams sanitized() const noexcept;
+  friend bool operator==(const AdditiveParams&, const AdditiveParams&) = default;
+};
+
+// Sampler model; the loop region is judged against the sample's length.
+struct SamplerSettings {
+  float attack_ms = 5.0f;
+  float decay_ms = 150.0f;
+  float sustain = 0.7f;
+  float release_ms = 250.0f;
+  float fine_tune_cents = 0.0f;
+  std::uint32_t loop_start = 0;
+  std::uint32_t loop_end = 0;
+  float output_gain = 1.0f;
+  std::uint8_t root_key = 60;
+  std::uint8_t looped = 0;
+
+  // A loop of at most 8 frames, or one ending past the sample, becomes the whole sample.
+  SamplerSettings sanitized(std::uint64_t sample_frames) const noexcept;
+  friend bool operator==(const SamplerSettings&, const SamplerSettings&) = default;
+};
+
+enum class Waveform : std::uint8_t { Sine = 0, Saw = 1, Pulse = 2, Triangle = 3 };
+
+// Subtractive model: two envelopes, vibrato, noise, a swept lowpass and two oscillators.
+struct SubtractiveParams {
+  float filter_envelope[4] = {5.0f, 150.0f, 0.7f, 250.0f};
+  float amp_envelope[4] = {5.0f, 150.0f, 0.7f, 250.0f};
+  float lfo_rate_hz = 5.0f;
+  float lfo_pitch_cents = 0.0f;
+  float noise_level = 0.0f;
+  float cutoff_hz = 1200.0f;
+  float resonance = 0.2f;
+  float filter_envelope_octaves = 2.5f;
+  float key_tracking = 0.5f;
+  float velocity_to_cutoff = 0.4f;
+  float level = 1.0f;
+  float osc1_detune_cents = 0.0f;
+  float osc1_level = 1.0f;
+  float osc1_pulse_width = 0.5f;
+  std::int8_t osc1_octave = 0;
+  Waveform osc1_waveform = Waveform::Saw;
+  float osc2_detune_cents = 0.0f;
+  float osc2_level = 1.0f;
+  float osc2_pulse_width = 0.5f;
+  std::int8_t osc2_octave = 0;
+  Waveform osc2_waveform = Waveform::Saw;
+
+  // The cutoff's upper limit is 0.45 x sample_rate; callers pass a rate already clamped
+  // to 8000..384000 Hz (a rate whose limit falls below 20 Hz aborts).
+  SubtractiveParams sanitized(float sample_rate) const noexcept;
+  friend bool operator==(const SubtractiveParams&, const SubtractiveParams&) = default;
+};
+
+struct FmOperatorParams {
+  float attack_ms = 5.0f;
+  float decay_ms = 150.0f;
+  float sustain_level = 0.7f;
+  float release_ms = 250.0f;
+  float ratio = 1.0f;
+  float detune_cents = 0.0f;
+  float level = 1.0f;
+  float velocity_sensitivity = 0.0f;
+  friend bool operator==(const FmOperatorParams&, const FmOperatorParams&) = default;
+};
+
+// FM model: four operators, then the globals and eight bytes copied unchanged, the first
+// of which is the algorithm.
+struct FmParams {
+  FmOperatorParams operators[4];
+  float feedback = 0.0f;
+  float level = 1.0f;
+  std::uint8_t algorithm = 0;
+  std::uint8_t reserved[7] = {};
+
+  FmParams sanitized() const noexcept;
+  friend bool operator==(const FmParams&, const FmParams&) = default;
+};
+
+}  // namespace synth

@@ -1,0 +1,163 @@
+// The standalone window's frame loop driven by recorded SDL events under a virtual X
+// server, as a user's clicks and keys reach it: every click and key acts, at once.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string_view>
+#include <thread>
+
+#include "main/run_window.h"
+#include "model/app_model_fakes.h"
+#include "ui/text_engine.h"
+#include "ui_gl/virtual_display.h"
+
+namespace tamblin::app {
+namespace {
+
+// One recorded event of the window's queue.
+SDL_Event motion(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  return e;
+}
+SDL_Event button(int x, int y, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = 1;
+  e.button.x = x;
+  e.button.y = y;
+  return e;
+}
+SDL_Event key(SDL_Keycode code, bool down, Uint16 mod = KMOD_NONE) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = code;
+  e.key.keysym.mod = mod;
+  return e;
+}
+
+struct WindowLoopTest : ::testing::Test {
+  std::optional<ui::gl::VirtualDisplay> display;
+  std::unique_ptr<ui::gl::SdlWindow> window;
+  ui::Context ctx;
+  std::unique_ptr<testing::ModelRig> rig;
+  std::unique_ptr<WindowLoop> loop;
+
+  // The model's parts; the fake worker unless a test wants the engine's own.
+  virtual std::unique_ptr<testing::ModelRig> make_rig() {
+    return std::make_unique<testing::ModelRig>();
+  }
+  virtual void load_song() { rig->load_audio("/music/song.wav"); }
+
+  void SetUp() override {
+    auto started = ui::gl::VirtualDisplay::start();
+    if (!started) GTEST_SKIP() << started.error();
+    display.emplace(std::move(*started));
+    auto opened = ui::gl::SdlWindow::open(window_options(std::nullopt, std::nullopt));
+    if (!opened) GTEST_SKIP() << ui::gl::error_text(opened.error());
+    window = std::move(*opened);
+    ctx.set_text_layouter(std::make_shared<ui::TextEngine>());
+    ctx.enable_accessibility(true);
+    // Other threads (the worker) ask for frames as in the program.
+    ctx.repaint_signal()->set_waker([] { ui::gl::SdlWindow::wake(); });
+    rig = make_rig();
+    load_song();
+    loop = std::make_unique<WindowLoop>(*window, ctx, **rig, repaint());
+    run({});
+    run({});
+  }
+  std::function<void()> repaint() {
+    return [signal = ctx.repaint_signal()] { signal->request(); };
+  }
+  // Frames until `done` holds (false after `seconds`).
+  bool run_until(const std::function<bool()>& done, double seconds = 20.0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      ui::gl::SdlWindow::wake();
+      if (!loop->frame()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+  void TearDown() override {
+    loop.reset();
+    rig.reset();
+    window.reset();
+    ctx.repaint_signal()->set_waker({});
+  }
+
+  // One frame with these events in the window's queue.
+  void run(std::vector<SDL_Event> events) {
+    for (SDL_Event& e : events) SDL_PushEvent(&e);
+    if (events.empty()) ui::gl::SdlWindow::wake();
+    ASSERT_TRUE(loop->frame());
+  }
+  // A user's pause: what was moving (a menu opening, hover fades) comes to rest.
+  void pause() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    run({});
+  }
+  // Where the last frame drew the widget named `label`.
+  std::optional<ui::Vec2> centre_of(std::string_view label) const {
+    const auto& tree = loop->last_frame().accessibility;
+    if (!tree) return std::nullopt;
+    for (const ui::AccessNode& n : tree->nodes)
+      if (n.label == label) return n.bounds.center();
+    return std::nullopt;
+  }
+  // A press and its release in one frame, where the pointer already is.
+  void click(std::string_view label) {
+    const std::optional<ui::Vec2> at = centre_of(label);
+    ASSERT_TRUE(at) << label;
+    const int x = static_cast<int>(at->x), y = static_cast<int>(at->y);
+    run({motion(x, y)});
+    run({button(x, y, true), button(x, y, false)});
+  }
+};
+
+TEST_F(WindowLoopTest, AClickOfOneFrameOnTheTimelineSeeksAndIsDrawnAtOnce) {
+  click("Seek · Shift-drag to loop · Double-click a chord to loop it");
+  const std::uint64_t position = rig->model->session().playerState.positionMs;
+  EXPECT_GT(position, 0u);
+  EXPECT_LT(position, 60000u);
+  EXPECT_EQ(loop->next_wait(), 0.0) << "the new playhead is drawn without another event";
+}
+
+TEST_F(WindowLoopTest, ThreeKeyPressesOfOneFrameAreThreeSpeedSteps) {
+  run({key(SDLK_MINUS, true), key(SDLK_MINUS, false), key(SDLK_MINUS, true), key(SDLK_MINUS, false),
+       key(SDLK_MINUS, true), key(SDLK_MINUS, false)});
+  EXPECT_DOUBLE_EQ(rig->model->session().speedFactor, 0.85);
+  EXPECT_EQ(loop->next_wait(), 0.0);
+}
+
+TEST_F(WindowLoopTest, OneClickOnASubmenuRowAppliesIt) {
+  click("View");
+  pause();
+  const std::optional<ui::Vec2> appearance = centre_of("Appearance");
+  ASSERT_TRUE(appearance);
+  run({motion(static_cast<int>(appearance->x), static_cast<int>(appearance->y))});
+  pause();
+  const std::optional<ui::Vec2> light = centre_of("Light");
+  ASSERT_TRUE(light);
+  const int x = static_cast<int>(light->x), y = static_cast<int>(light->y);
+  run({motion(x, y)});
+  pause();
+  run({button(x, y, true)});
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  run({button(x, y, false)});
+  EXPECT_EQ(rig->model->appearance().mode, 1);
+  EXPECT_EQ(loop->next_wait(), 0.0);
+  run({});
+  EXPECT_FALSE(centre_of("Light")) << "the menu closed in the frame drawn at once";
+}
+
+}  // namespace
+}  // namespace tamblin::app

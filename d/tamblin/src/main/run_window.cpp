@@ -88,6 +88,14 @@ void build_frame_model(AppModel& model, views::StatusLineCache& status_cache, Fr
   }
 }
 
+// What the views leave to the editor that draws them: the export entry and its
+// shortcut open the export dialog, whose request then reaches the model.
+void open_view_dialogs(editor::WorkspaceState& workspace, const editor::CommandList& commands) {
+  for (const editor::AppCommand& command : commands)
+    if (std::holds_alternative<editor::command::OpenExport>(command))
+      workspace.export_choices.open = true;
+}
+
 // The unsaved-changes prompt while an action waits for it.
 PromptAnswer show_prompt(ui::Context& ctx, const AppModel& model, const std::string& name) {
   const auto& pending = model.pending_action();
@@ -286,6 +294,7 @@ bool WindowLoop::frame() {
   win.present(drawn.output);
   ++st.presented;
 
+  open_view_dialogs(views_state.workspace(), drawn.commands);
   model.apply_commands(drawn.commands);
   if (drawn.toggle_play && !model.quit_confirmed()) model.toggle_play();
   model.answer_prompt(drawn.answer);

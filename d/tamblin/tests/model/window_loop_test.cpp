@@ -8,8 +8,12 @@
 #include <string_view>
 #include <thread>
 
+#include "codec/decode.h"
+#include "codec/wav_export.h"
 #include "main/run_window.h"
 #include "model/app_model_fakes.h"
+#include "testing/signals.h"
+#include "testing/temp_dir.h"
 #include "ui/text_engine.h"
 #include "ui_gl/virtual_display.h"
 
@@ -157,6 +161,55 @@ TEST_F(WindowLoopTest, OneClickOnASubmenuRowAppliesIt) {
   EXPECT_EQ(loop->next_wait(), 0.0);
   run({});
   EXPECT_FALSE(centre_of("Light")) << "the menu closed in the frame drawn at once";
+}
+
+// The engine's own worker on a song written here.
+struct WindowExportTest : WindowLoopTest {
+  testing_support::TempDir dir;
+  std::filesystem::path song = dir.path() / "Song.wav";
+  std::filesystem::path exported = dir.path() / "out" / "Song - Tamblin.wav";
+  static constexpr std::uint32_t kRate = 44100;
+
+  std::unique_ptr<testing::ModelRig> make_rig() override {
+    return std::make_unique<testing::ModelRig>(false, nullptr, [this](AppModelParts& parts) {
+      auto worker = start_worker(repaint());
+      if (worker) parts.worker = std::move(*worker);
+    });
+  }
+  void load_song() override {
+    const auto tone = testing_support::sine(330.0, kRate, kRate * 2, 0.4);
+    ASSERT_TRUE(codec::write_wav_export(
+        song, pcm::AudioBuffer(pcm::ChannelLayout::stereo(),
+                               testing_support::interleave({tone, tone}), kRate)));
+    std::filesystem::create_directories(exported.parent_path());
+    rig->model->open_path(song.string());
+  }
+};
+
+TEST_F(WindowExportTest, CtrlEOpensTheExportDialogAndTheFileComesOutAtTheSpeed) {
+  ASSERT_TRUE(run_until([&] { return rig->model->session().audioMetadata.has_value(); }))
+      << rig->model->status_message().value_or("the song never opened");
+  rig->model->set_speed(0.5);
+  rig->model->set_pitch(2.0f);
+  run({key(SDLK_e, true, KMOD_LCTRL), key(SDLK_e, false, KMOD_LCTRL)});
+  ASSERT_TRUE(run_until([&] { return centre_of("WAV · Lossless").has_value(); }, 2.0))
+      << "the dialog opens";
+  rig->dialogs->answers.push_back(exported);
+  click("Export…");
+  ASSERT_TRUE(run_until([&] {
+    return std::filesystem::exists(exported) && !rig->model->job_running();
+  })) << rig->model->status_message().value_or("no export");
+  ASSERT_EQ(rig->dialogs->calls.size(), 1u);
+  EXPECT_EQ(rig->dialogs->calls[0].title, "Export Backing Track");
+  EXPECT_EQ(rig->dialogs->calls[0].suggested, "Song - Tamblin.wav");
+  EXPECT_EQ(rig->model->status_line(), "Exported \u2192 " + exported.string());
+  // Two seconds played at half speed last four.
+  const auto audio = codec::decode_audio_file(exported);
+  ASSERT_TRUE(audio.has_value());
+  const double seconds =
+      static_cast<double>(audio->frames()) / static_cast<double>(audio->sample_rate);
+  EXPECT_NEAR(seconds, 4.0, 0.05);
+  EXPECT_TRUE(run_until([&] { return !centre_of("WAV · Lossless"); }, 2.0)) << "the dialog closed";
 }
 
 }  // namespace

@@ -71,6 +71,9 @@ void build_frame_model(AppModel& model, views::StatusLineCache& status_cache, Fr
   w.follow_playhead = model.follow_playhead();
   w.mix_preset = bar.mix_preset;
   for (std::size_t i = 0; i < bar.stem_levels.size(); ++i) w.meters[i] = bar.stem_levels[i];
+  // The master strip and the stereo output read the words after the stems.
+  for (std::size_t i = 0; i < bar.master_levels.size(); ++i)
+    w.meters[editor::kOutputPeakLeft + i] = bar.master_levels[i];
   const HostedPlugins& hosted = model.hosted();
   if (const MasterInsert* master = hosted.master())
     w.master_insert = {1, static_cast<std::uint8_t>(master->bypassed() ? 1 : 0),

@@ -725,7 +725,11 @@ StatusBarModel AppModel::status_bar_model() {
   model.appearance = appearance_;
   model.chord_display = chord_display_;
   model.mix_preset = mix_preset_;
-  if (parts_.playback) model.stem_levels = parts_.playback->levels().stems;
+  if (parts_.playback) {
+    const PlaybackEngine::Levels levels = parts_.playback->levels();
+    model.stem_levels = levels.stems;
+    model.master_levels = levels.master;
+  }
   return model;
 }
 

@@ -135,6 +135,8 @@ struct StatusBarModel {
   std::uint8_t mix_preset = 0;
   bool hosted = false;
   std::array<float, 6> stem_levels{};
+  // The output after the master: peaks left and right, then RMS left and right.
+  std::array<float, 4> master_levels{};
 };
 
 // The last title sent to the window: a title goes out only when it changed.

@@ -69,6 +69,7 @@ void build_frame_model(AppModel& model, views::StatusLineCache& status_cache, Fr
   w.sample_rate = bar.sample_rate;
   w.chord_display = bar.chord_display;
   w.follow_playhead = model.follow_playhead();
+  w.tempo_estimating = model.tempo_pending();
   w.mix_preset = bar.mix_preset;
   for (std::size_t i = 0; i < bar.stem_levels.size(); ++i) w.meters[i] = bar.stem_levels[i];
   // The master strip and the stereo output read the words after the stems.

@@ -233,6 +233,8 @@ class AppModel {
   bool prompt_waiting() const noexcept;
   bool quit_confirmed() const noexcept { return quit_confirmed_; }
   bool opening_in_flight() const noexcept { return opening_in_flight_; }
+  // The loaded song's tempo analysis has not answered yet.
+  bool tempo_pending() const noexcept { return pending_tempo_.has_value(); }
   bool save_in_flight() const noexcept { return save_in_flight_; }
   const std::string& status_line() const noexcept { return status_line_; }
   const std::optional<std::string>& status_message() const noexcept { return status_message_; }

@@ -350,6 +350,7 @@ std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> ic
   AppModelParts parts;
   if (auto worker = start_worker(repaint)) parts.worker = std::move(*worker);
   parts.dialogs = zenity_dialogs();
+  parts.dialogs_on_thread = true;
   parts.playback = std::make_unique<PlaybackEngine>(&audio_device::make_sdl_host);
   parts.playback->start_ticker(repaint);
   parts.companions = std::make_unique<CompanionHost>(repaint);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string_view>
 #include <thread>
 
@@ -210,6 +212,73 @@ TEST_F(WindowExportTest, CtrlEOpensTheExportDialogAndTheFileComesOutAtTheSpeed) 
       static_cast<double>(audio->frames()) / static_cast<double>(audio->sample_rate);
   EXPECT_NEAR(seconds, 4.0, 0.05);
   EXPECT_TRUE(run_until([&] { return !centre_of("WAV · Lossless"); }, 2.0)) << "the dialog closed";
+}
+
+// The program's own zenity dialogs on a picker thread, with a stand-in zenity on PATH.
+struct WindowDialogTest : WindowLoopTest {
+  testing_support::TempDir bin;
+  std::string saved_path = getenv("PATH") ? getenv("PATH") : "";
+  std::string saved_lang = getenv("LANG") ? getenv("LANG") : "";
+
+  std::unique_ptr<testing::ModelRig> make_rig() override {
+    setenv("PATH", bin.path().c_str(), 1);
+    return std::make_unique<testing::ModelRig>(true, nullptr, [](AppModelParts& parts) {
+      parts.dialogs = zenity_dialogs();
+      parts.dialogs_on_thread = true;
+    });
+  }
+  void TearDown() override {
+    WindowLoopTest::TearDown();
+    setenv("PATH", saved_path.c_str(), 1);
+    setenv("LANG", saved_lang.c_str(), 1);
+  }
+  void fake_zenity(const std::string& body) {
+    const auto path = bin.path() / "zenity";
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+  void open_dialog() { run({key(SDLK_o, true, KMOD_LCTRL), key(SDLK_o, false, KMOD_LCTRL)}); }
+};
+
+TEST_F(WindowDialogTest, TheWindowKeepsDrawingWhileTheDialogIsOpen) {
+  fake_zenity("/bin/sleep 1.5\nexit 1");
+  open_dialog();
+  ASSERT_TRUE(rig->model->dialog_open());
+  // A second of frames while zenity waits for its user.
+  const std::uint64_t before = loop->frames_presented();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < end) run({});
+  EXPECT_GT(loop->frames_presented() - before, 20u) << "the window never waits for zenity";
+  EXPECT_TRUE(rig->model->dialog_open());
+  ASSERT_TRUE(run_until([&] { return !rig->model->dialog_open(); }, 5.0));
+  EXPECT_FALSE(rig->model->status_message()) << "a cancel says nothing";
+}
+
+TEST_F(WindowDialogTest, UnderTheCLocaleTheDialogGetsAUtf8Locale) {
+  setenv("LANG", "C", 1);
+  unsetenv("LC_ALL");
+  // As zenity does: arguments it cannot read in its locale end it with status 255.
+  fake_zenity(R"(case "$LC_ALL" in *UTF-8*) echo /music/picked.wav ;; *) exit 255 ;; esac)");
+  open_dialog();
+  ASSERT_TRUE(run_until([&] { return !rig->model->dialog_open(); }, 5.0));
+  EXPECT_FALSE(rig->model->status_message());
+  ASSERT_FALSE(rig->worker->jobs.empty());
+  EXPECT_EQ(std::get<OpenAudioJob>(rig->worker->jobs.back()).path, "/music/picked.wav");
+}
+
+TEST_F(WindowDialogTest, AMissingOrFailingZenityIsToldInTheUiLanguage) {
+  setenv("LANG", "C", 1);
+  open_dialog();  // no zenity on PATH at all
+  ASSERT_TRUE(run_until([&] { return !rig->model->dialog_open(); }, 5.0));
+  EXPECT_EQ(rig->model->status_message(), "zenity was not found: file dialogs need it");
+
+  rig->model->dismiss_status_message();
+  rig->model->set_language(Language::German);
+  fake_zenity("exit 3");
+  open_dialog();
+  ASSERT_TRUE(run_until([&] { return !rig->model->dialog_open(); }, 5.0));
+  EXPECT_EQ(rig->model->status_message(),
+            "Der Dateidialog konnte nicht geöffnet werden \u00B7 zenity exited with status 3");
 }
 
 }  // namespace

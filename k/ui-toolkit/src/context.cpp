@@ -17,6 +17,23 @@ int button_index(PointerButton b) {
   return static_cast<int>(b);
 }
 
+bool is_primary_button(const Event& e, bool pressed) {
+  return e.kind == EventKind::pointer_button && e.button == PointerButton::primary &&
+         e.pressed == pressed;
+}
+
+// Where this frame's events end: before a primary press that follows a primary release.
+// Only one primary click fits a frame (a response names one click per button), so the
+// next one starts the next frame instead of replacing the first.
+std::size_t first_event_of_next_frame(const std::vector<Event>& events) {
+  bool released = false;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (released && is_primary_button(events[i], true)) return i;
+    if (is_primary_button(events[i], false)) released = true;
+  }
+  return events.size();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -227,6 +244,19 @@ void ContextImpl::begin_frame(RawInput& raw) {
       (std::isfinite(raw.pixels_per_point) && raw.pixels_per_point > 0.0f ? raw.pixels_per_point
                                                                           : 1.0f) *
       zoom;
+  // Events held back last frame come first, still in the window's points.
+  if (!deferred_events.empty()) {
+    deferred_events.insert(deferred_events.end(), std::make_move_iterator(raw.events.begin()),
+                           std::make_move_iterator(raw.events.end()));
+    raw.events = std::move(deferred_events);
+    deferred_events.clear();
+  }
+  const std::size_t cut = first_event_of_next_frame(raw.events);
+  if (cut < raw.events.size()) {
+    deferred_events.assign(std::make_move_iterator(raw.events.begin() + static_cast<long>(cut)),
+                           std::make_move_iterator(raw.events.end()));
+    raw.events.erase(raw.events.begin() + static_cast<long>(cut), raw.events.end());
+  }
   if (zoom != 1.0f) {
     // The window speaks in unzoomed points; the interface in zoomed ones.
     const float inv = 1.0f / zoom;
@@ -242,6 +272,7 @@ void ContextImpl::begin_frame(RawInput& raw) {
   input.events = std::move(raw.events);
   input.dropped_files = std::move(raw.dropped_files);
   input.hovered_files = std::move(raw.hovered_files);
+  pass_has_input = !input.events.empty() || !input.dropped_files.empty();
   platform = PlatformOutput{};
   discard_reasons.clear();
   clear_pass_events();
@@ -508,6 +539,7 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
     ++passes;
     if (!discard) break;
     // A pass run again sees no events: what they caused happened in the discarded pass.
+    m.pass_has_input = false;
     m.input.events.clear();
     m.input.dropped_files.clear();
     m.input.pointer.moved = false;
@@ -576,7 +608,7 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
   out.textures = std::move(m.textures_delta);
   m.textures_delta = {};
   out.pixels_per_point = m.input.pixels_per_point;
-  if (m.repaint_signal->take()) m.platform.repaint_after = 0.0;
+  if (m.repaint_signal->take() || !m.deferred_events.empty()) m.platform.repaint_after = 0.0;
   out.platform = std::move(m.platform);
   m.platform = {};
   if (m.accessibility_on) {
@@ -614,6 +646,9 @@ void Context::request_discard(std::string_view reason) {
 }
 bool Context::will_discard() const {
   return impl_->discard_requested;
+}
+bool Context::pass_has_input() const {
+  return impl_->pass_has_input;
 }
 void Context::request_repaint() {
   impl_->platform.repaint_after = 0.0;

@@ -37,6 +37,10 @@ struct ContextImpl {
 
   // ---- input ----
   InputState input;
+  bool pass_has_input = false;
+  // Events held back for the next frame: a primary press after a primary release of
+  // the same frame starts the next frame, so each click is seen in a frame of its own.
+  std::vector<Event> deferred_events;
   bool first_frame = true;
   double last_time = 0.0;
   std::array<std::optional<Id>, kPointerButtonCount> press_id{};

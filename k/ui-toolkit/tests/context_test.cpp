@@ -183,6 +183,24 @@ TEST_F(HarnessTest, ClickEffectsHappenOnceWhenPassIsDiscarded) {
   EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(HarnessTest, OnlyThePassThatSawTheFramesInputSaysSo) {
+  std::vector<bool> seen;
+  auto build = [&](Ui& ui) {
+    seen.push_back(ui.ctx().pass_has_input());
+    if (ui.ctx().current_pass_index() == 0) ui.ctx().request_discard("measure");
+  };
+  h.step(build);
+  EXPECT_EQ(seen, (std::vector<bool>{false, false})) << "a frame without events";
+  seen.clear();
+  h.key_press(Key::a);
+  h.step(build);
+  EXPECT_EQ(seen, (std::vector<bool>{true, false})) << "the pass run again sees none";
+  seen.clear();
+  h.drop_files({"/music/song.wav"});
+  h.step(build);
+  EXPECT_EQ(seen, (std::vector<bool>{true, false})) << "a dropped file is input too";
+}
+
 TEST_F(HarnessTest, EveryLinkOfAFrameIsOpenedInOrderAndOnceAcrossADiscard) {
   auto build = [&](Ui& ui) {
     if (ui.ctx().current_pass_index() == 0) {

@@ -111,6 +111,41 @@ TEST_F(PointerTest, PressesInARowCountOneTwoThree) {
   EXPECT_TRUE(b.clicked_secondary);
 }
 
+TEST_F(PointerTest, EveryClickOfAFrameReachesItsWidgetInOrder) {
+  Response first, second;
+  std::vector<int> clicks;
+  auto build = [&](Ui& ui) {
+    first = button(ui, "first");
+    second = button(ui, "second");
+    if (first.clicked()) clicks.push_back(1);
+    if (second.clicked()) clicks.push_back(2);
+  };
+  h.step(build);
+  // Two clicks and a key in one frame: the second click and what follows it wait for
+  // the next frame, which is asked for at once.
+  h.click_at(first.rect.center());
+  h.click_at(second.rect.center());
+  h.key_press(Key::a);
+  bool key_seen = true;
+  const FrameOutput& out = h.step([&](Ui& ui) {
+    build(ui);
+    key_seen = ui.ctx().input().key_pressed(Key::a);
+  });
+  EXPECT_EQ(out.platform.repaint_after, 0.0);
+  EXPECT_EQ(clicks, std::vector<int>{1});
+  EXPECT_FALSE(key_seen);
+  h.step([&](Ui& ui) {
+    build(ui);
+    key_seen = ui.ctx().input().key_pressed(Key::a);
+  });
+  EXPECT_EQ(clicks, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(key_seen);
+  // A press and its release in one frame stay one click of that frame.
+  h.click_at(first.rect.center());
+  h.step(build);
+  EXPECT_EQ(clicks, (std::vector<int>{1, 2, 1}));
+}
+
 TEST_F(PointerTest, PressOriginLastsThroughTheFrameOfTheRelease) {
   Response r;
   auto build = [&](Ui& ui) { r = ui.allocate_response({200, 200}, Sense::click_and_drag()); };

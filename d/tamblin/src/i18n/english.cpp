@@ -230,6 +230,8 @@ constexpr CatalogEntry kEnglish[] = {
     {"common.dismiss", "Dismiss"},
     {"common.done", "Done"},
     {"picker.open", "Open Audio or Project"},
+    {"picker.zenity_missing", "zenity was not found: file dialogs need it"},
+    {"picker.failed", "The file dialog could not be opened"},
     {"unit.bpm", "BPM"},
     {"unit.db", "dB"},
     {"unit.khz", "kHz"},

@@ -232,6 +232,8 @@ std::span<const ostrel::CatalogEntry> german_words() {
       {"common.dismiss", "Ausblenden"},
       {"common.done", "Fertig"},
       {"picker.open", "Audio oder Projekt öffnen"},
+      {"picker.zenity_missing", "zenity wurde nicht gefunden: Dateidialoge benötigen es"},
+      {"picker.failed", "Der Dateidialog konnte nicht geöffnet werden"},
       {"unit.bpm", "BPM"},
       {"unit.db", "dB"},
       {"unit.khz", "kHz"},

@@ -229,6 +229,8 @@ std::span<const ostrel::CatalogEntry> spanish_words() {
       {"common.dismiss", "Descartar"},
       {"common.done", "Listo"},
       {"picker.open", "Abrir audio o proyecto"},
+      {"picker.zenity_missing", "No se encontró zenity: los diálogos de archivos lo necesitan"},
+      {"picker.failed", "No se pudo abrir el diálogo de archivos"},
       {"unit.bpm", "BPM"},
       {"unit.db", "dB"},
       {"unit.khz", "kHz"},

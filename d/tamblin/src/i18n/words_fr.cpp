@@ -233,6 +233,8 @@ std::span<const ostrel::CatalogEntry> french_words() {
       {"common.dismiss", "Ignorer"},
       {"common.done", "Terminé"},
       {"picker.open", "Ouvrir un fichier audio ou un projet"},
+      {"picker.zenity_missing", "zenity est introuvable : les boîtes de dialogue de fichiers en ont besoin"},
+      {"picker.failed", "Impossible d’ouvrir la boîte de dialogue de fichiers"},
       {"unit.bpm", "BPM"},
       {"unit.db", "dB"},
       {"unit.khz", "kHz"},

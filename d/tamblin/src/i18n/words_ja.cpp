@@ -223,6 +223,8 @@ std::span<const ostrel::CatalogEntry> japanese_words() {
       {"common.dismiss", "閉じる"},
       {"common.done", "完了"},
       {"picker.open", "オーディオまたはプロジェクトを開く"},
+      {"picker.zenity_missing", "zenity が見つかりません：ファイルダイアログに必要です"},
+      {"picker.failed", "ファイルダイアログを開けませんでした"},
       {"unit.bpm", "BPM"},
       {"unit.db", "dB"},
       {"unit.khz", "kHz"},

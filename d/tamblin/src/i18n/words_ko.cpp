@@ -222,6 +222,8 @@ std::span<const ostrel::CatalogEntry> korean_words() {
       {"common.dismiss", "닫기"},
       {"common.done", "완료"},
       {"picker.open", "오디오 또는 프로젝트 열기"},
+      {"picker.zenity_missing", "zenity를 찾을 수 없습니다: 파일 대화 상자에 필요합니다"},
+      {"picker.failed", "파일 대화 상자를 열 수 없습니다"},
       {"unit.bpm", "BPM"},
       {"unit.db", "dB"},
       {"unit.khz", "kHz"},

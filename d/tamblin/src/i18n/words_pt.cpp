@@ -231,6 +231,8 @@ std::span<const ostrel::CatalogEntry> portuguese_words() {
       {"common.dismiss", "Dispensar"},
       {"common.done", "Concluído"},
       {"picker.open", "Abrir áudio ou projeto"},
+      {"picker.zenity_missing", "O zenity não foi encontrado: as caixas de diálogo de arquivos precisam dele"},
+      {"picker.failed", "Não foi possível abrir a caixa de diálogo de arquivos"},
       {"unit.bpm", "BPM"},
       {"unit.db", "dB"},
       {"unit.khz", "kHz"},

@@ -228,6 +228,8 @@ std::span<const ostrel::CatalogEntry> russian_words() {
       {"common.dismiss", "Скрыть"},
       {"common.done", "Готово"},
       {"picker.open", "Открыть аудио или проект"},
+      {"picker.zenity_missing", "zenity не найден: он нужен для диалогов выбора файлов"},
+      {"picker.failed", "Не удалось открыть диалог выбора файлов"},
       {"unit.bpm", "уд/мин"},
       {"unit.db", "дБ"},
       {"unit.khz", "кГц"},

@@ -220,6 +220,8 @@ std::span<const ostrel::CatalogEntry> chinese_simplified_words() {
       {"common.dismiss", "关闭"},
       {"common.done", "完成"},
       {"picker.open", "打开音频或项目"},
+      {"picker.zenity_missing", "未找到 zenity：文件对话框需要它"},
+      {"picker.failed", "无法打开文件对话框"},
       {"unit.bpm", "BPM"},
       {"unit.db", "dB"},
       {"unit.khz", "kHz"},

@@ -220,6 +220,8 @@ std::span<const ostrel::CatalogEntry> chinese_traditional_words() {
       {"common.dismiss", "關閉"},
       {"common.done", "完成"},
       {"picker.open", "開啟音訊或專案"},
+      {"picker.zenity_missing", "找不到 zenity：檔案對話框需要它"},
+      {"picker.failed", "無法開啟檔案對話框"},
       {"unit.bpm", "BPM"},
       {"unit.db", "dB"},
       {"unit.khz", "kHz"},

@@ -74,9 +74,13 @@ void build_frame_model(AppModel& model, views::StatusLineCache& status_cache, bo
   w.sample_rate = bar.sample_rate;
   w.chord_display = bar.chord_display;
   w.follow_playhead = model.follow_playhead();
+  w.tempo_estimating = model.tempo_pending();
   w.mix_preset = bar.mix_preset;
   add_window_chrome(w, bar.unsaved, maximized);
   for (std::size_t i = 0; i < bar.stem_levels.size(); ++i) w.meters[i] = bar.stem_levels[i];
+  // The master strip and the stereo output read the words after the stems.
+  for (std::size_t i = 0; i < bar.master_levels.size(); ++i)
+    w.meters[editor::kOutputPeakLeft + i] = bar.master_levels[i];
   const HostedPlugins& hosted = model.hosted();
   if (const MasterInsert* master = hosted.master())
     w.master_insert = {1, static_cast<std::uint8_t>(master->bypassed() ? 1 : 0),
@@ -92,6 +96,14 @@ void build_frame_model(AppModel& model, views::StatusLineCache& status_cache, bo
       slot.detail = state.status_text;
     }
   }
+}
+
+// What the views leave to the editor that draws them: the export entry and its
+// shortcut open the export dialog, whose request then reaches the model.
+void open_view_dialogs(editor::WorkspaceState& workspace, const editor::CommandList& commands) {
+  for (const editor::AppCommand& command : commands)
+    if (std::holds_alternative<editor::command::OpenExport>(command))
+      workspace.export_choices.open = true;
 }
 
 // The unsaved-changes prompt while an action waits for it.
@@ -147,6 +159,9 @@ FrameAnswer draw_frame(ui::Context& ctx, ui::RawInput input, AppModel& model,
                        const editor::WorkspaceView& view) {
   FrameAnswer answer;
   const std::string name = model.display_name();
+  // What a discarded pass made of the frame's input: the pass drawn again sees none of
+  // it, so these answers would otherwise be lost.
+  FrameAnswer carried;
   answer.output = ctx.run(std::move(input), [&](ui::Ui& root) {
     editor::CommandList pass_commands = view(root, workspace, views);
     // The editor windows float above the workspace, the prompt above them.
@@ -155,11 +170,19 @@ FrameAnswer draw_frame(ui::Context& ctx, ui::RawInput input, AppModel& model,
     // The updater's notice and dialog come last, above everything of the program's.
     if (update::find_update_controller(ctx))
       update::show_update_dialog(ctx, kUpdateProduct, views::kProductVersion);
-    // A pass that will be drawn again applies nothing; its view state carries over.
-    if (ctx.will_discard()) return;
-    answer.commands = std::move(pass_commands);
-    answer.answer = pass_answer;
-    answer.toggle_play = pass_play;
+    // A pass that will be drawn again applies nothing of its own; its view state
+    // carries over, and so does what the frame's input asked for.
+    if (ctx.will_discard()) {
+      if (!ctx.pass_has_input()) return;
+      for (editor::AppCommand& c : pass_commands) carried.commands.push_back(std::move(c));
+      if (pass_answer != PromptAnswer::None) carried.answer = pass_answer;
+      carried.toggle_play = carried.toggle_play || pass_play;
+      return;
+    }
+    answer.commands = std::move(carried.commands);
+    for (editor::AppCommand& c : pass_commands) answer.commands.push_back(std::move(c));
+    answer.answer = pass_answer != PromptAnswer::None ? pass_answer : carried.answer;
+    answer.toggle_play = pass_play || carried.toggle_play;
   });
   answer.pointer_held = std::ranges::any_of(ctx.input().pointer.down, [](bool d) { return d; });
   return answer;
@@ -198,6 +221,140 @@ std::string absolute_startup_path(const std::string& path) {
   return ec ? path : absolute.string();
 }
 
+// Everything one frame of the loop reads and keeps besides the window, the context and
+// the model.
+struct WindowLoop::State {
+  State(ui::gl::SdlWindow& w, ui::Context& c, AppModel& m, std::function<void()> r,
+        std::optional<std::filesystem::path> g)
+      : win(w), ctx(c), model(m), repaint(std::move(r)), geometry_file(std::move(g)) {}
+  ui::gl::SdlWindow& win;
+  ui::Context& ctx;
+  AppModel& model;
+  std::function<void()> repaint;
+  std::optional<std::filesystem::path> geometry_file;
+  std::shared_ptr<ui::RepaintSignal> repaint_signal = ctx.repaint_signal();
+  std::unique_ptr<editor::EditorState> views = standalone_views_state();
+  views::StatusLineCache status_cache;
+  TitleCache title_cache;
+  FrameModel frame;
+  std::chrono::steady_clock::time_point last_geometry_save = std::chrono::steady_clock::now();
+  double wait = 0.0;
+  bool ended = false;
+  ui::FrameOutput last;
+  std::uint64_t presented = 0;
+  const DesktopAppearance* desktop = nullptr;
+};
+
+WindowLoop::WindowLoop(ui::gl::SdlWindow& window, ui::Context& ctx, AppModel& model,
+                       std::function<void()> repaint,
+                       std::optional<std::filesystem::path> geometry_file)
+    : state_(std::make_unique<State>(window, ctx, model, std::move(repaint),
+                                     std::move(geometry_file))) {
+  // The window's own layout, not the plug-in editor's.
+  if (const auto& layout = model.desktop_layout())
+    editor::apply_layout(
+        state_->views->workspace(),
+        {true, layout->timelinePerMille, layout->masterPerMille, layout->stackedStems});
+  else
+    editor::reset_layout(state_->views->workspace());
+}
+
+WindowLoop::~WindowLoop() = default;
+
+editor::EditorState& WindowLoop::views() {
+  return *state_->views;
+}
+double WindowLoop::next_wait() const {
+  return state_->wait;
+}
+const ui::FrameOutput& WindowLoop::last_frame() const {
+  return state_->last;
+}
+std::uint64_t WindowLoop::frames_presented() const {
+  return state_->presented;
+}
+
+void WindowLoop::follow_desktop(const DesktopAppearance* desktop) {
+  state_->desktop = desktop;
+}
+
+void WindowLoop::keep_geometry() {
+  if (state_->geometry_file)
+    (void)save_geometry(*state_->geometry_file, saved_from(state_->win.geometry()));
+}
+
+bool WindowLoop::frame() {
+  State& st = *state_;
+  if (st.ended) return false;
+  ui::gl::SdlWindow& win = st.win;
+  ui::Context& ctx = st.ctx;
+  AppModel& model = st.model;
+  editor::EditorState& views_state = *st.views;
+  win.wait_events(st.wait);
+  if (win.take_audio_output_removed())
+    model.report_stream_error("the audio output device was removed");
+
+  // ----- logic -----
+  model.drain_worker_results();
+  if (win.close_requested() && !model.quit_confirmed()) {
+    win.cancel_close();
+    model.request_discarding_action({DiscardingKind::Quit, {}});
+  }
+  if (model.quit_confirmed()) {
+    st.ended = true;
+    return false;
+  }
+  model.poll_playback();
+  model.refresh_status_line();
+  const bool system_changed = st.desktop && ctx.system_theme() != st.desktop->current();
+  if (system_changed) ctx.set_system_theme(st.desktop->current());
+  if (model.take_theme_changed() || system_changed)
+    editor::apply_appearance(ctx, appearance_word(model.appearance()));
+  if (ostrel::active_language(ctx) != model.language())
+    ostrel::store_language(ctx, model.language());
+  if (auto title = st.title_cache.take_change(model.window_title())) win.set_title(*title);
+
+  // ----- drawing -----
+  model.set_ui_scale(ctx.pixels_per_point());
+  build_frame_model(model, st.status_cache, win.geometry().maximized, st.frame);
+  FrameAnswer drawn = draw_frame(ctx, win.take_input(), model, st.frame.workspace, views_state,
+                                 &editor::show_workspace);
+  const bool button_held = drawn.pointer_held;
+  win.present(drawn.output);
+  ++st.presented;
+
+  open_view_dialogs(views_state.workspace(), drawn.commands);
+  model.apply_commands(drawn.commands);
+  if (drawn.toggle_play && !model.quit_confirmed()) model.toggle_play();
+  model.answer_prompt(drawn.answer);
+  // A layout is kept once a splitter drag has ended, never halfway through it.
+  if (!button_held) {
+    const editor::PluginLayout layout = editor::pack_layout(views_state.workspace());
+    if (layout.stored)
+      model.save_desktop_layout(
+          {layout.timeline_per_mille, layout.master_per_mille, layout.stacked_stems});
+  }
+  if (model.quit_confirmed()) {
+    st.ended = true;
+    return false;
+  }
+
+  const auto now = std::chrono::steady_clock::now();
+  if (now - st.last_geometry_save >= std::chrono::duration<double>(kGeometrySaveSeconds)) {
+    keep_geometry();
+    st.last_geometry_save = now;
+  }
+  // What the frame's actions changed is drawn at once, not at the next input event.
+  if (!drawn.commands.empty() || drawn.toggle_play || drawn.answer != PromptAnswer::None)
+    st.repaint();
+  st.wait = drawn.output.platform.repaint_after;
+  if (model.opening_in_flight() || model.prompt_waiting() || st.repaint_signal->take())
+    st.wait = 0.0;
+  st.wait = std::min(st.wait, kGeometrySaveSeconds);
+  st.last = std::move(drawn.output);
+  return true;
+}
+
 std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> icon,
                                             const std::optional<std::string>& startup_path) {
   // Native editor windows talk Xlib on threads of their own.
@@ -221,6 +378,7 @@ std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> ic
   AppModelParts parts;
   if (auto worker = start_worker(repaint)) parts.worker = std::move(*worker);
   parts.dialogs = zenity_dialogs();
+  parts.dialogs_on_thread = true;
   parts.playback = std::make_unique<PlaybackEngine>(&audio_device::make_sdl_host);
   parts.playback->start_ticker(repaint);
   parts.companions = std::make_unique<CompanionHost>(repaint);
@@ -234,77 +392,11 @@ std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> ic
   const std::unique_ptr<DesktopAppearance> desktop = DesktopAppearance::start(repaint);
   if (startup_path) model.open_path(absolute_startup_path(*startup_path));
 
-  const std::unique_ptr<editor::EditorState> views_owner = standalone_views_state();
-  editor::EditorState& views_state = *views_owner;
-  // The window's own layout, not the plug-in editor's.
-  if (const auto& layout = model.desktop_layout())
-    editor::apply_layout(views_state.workspace(),
-                         {true, layout->timelinePerMille, layout->masterPerMille,
-                          layout->stackedStems});
-  else
-    editor::reset_layout(views_state.workspace());
-  views::StatusLineCache status_cache;
-  TitleCache title_cache;
-  FrameModel frame;
-  auto last_geometry_save = std::chrono::steady_clock::now();
-  const auto keep_geometry = [&] {
-    if (geometry_file) (void)save_geometry(*geometry_file, saved_from(win.geometry()));
-  };
-
-  double wait = 0.0;
-  for (;;) {
-    win.wait_events(wait);
-    if (win.take_audio_output_removed())
-      model.report_stream_error("the audio output device was removed");
-
-    // ----- logic -----
-    model.drain_worker_results();
-    if (win.close_requested() && !model.quit_confirmed()) {
-      win.cancel_close();
-      model.request_discarding_action({DiscardingKind::Quit, {}});
-    }
-    if (model.quit_confirmed()) break;
-    model.poll_playback();
-    model.refresh_status_line();
-    const bool system_changed = ctx.system_theme() != desktop->current();
-    if (system_changed) ctx.set_system_theme(desktop->current());
-    if (model.take_theme_changed() || system_changed)
-      editor::apply_appearance(ctx, appearance_word(model.appearance()));
-    if (ostrel::active_language(ctx) != model.language())
-      ostrel::store_language(ctx, model.language());
-    if (auto title = title_cache.take_change(model.window_title())) win.set_title(*title);
-
-    // ----- drawing -----
-    model.set_ui_scale(ctx.pixels_per_point());
-    build_frame_model(model, status_cache, win.geometry().maximized, frame);
-    FrameAnswer drawn =
-        draw_frame(ctx, win.take_input(), model, frame.workspace, views_state, &editor::show_workspace);
-    const bool button_held = drawn.pointer_held;
-    win.present(drawn.output);
-    const ui::FrameOutput& out = drawn.output;
-
-    model.apply_commands(drawn.commands);
-    if (drawn.toggle_play && !model.quit_confirmed()) model.toggle_play();
-    model.answer_prompt(drawn.answer);
-    // A layout is kept once a splitter drag has ended, never halfway through it.
-    if (!button_held) {
-      const editor::PluginLayout layout = editor::pack_layout(views_state.workspace());
-      if (layout.stored)
-        model.save_desktop_layout(
-            {layout.timeline_per_mille, layout.master_per_mille, layout.stacked_stems});
-    }
-    if (model.quit_confirmed()) break;
-
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_geometry_save >= std::chrono::duration<double>(kGeometrySaveSeconds)) {
-      keep_geometry();
-      last_geometry_save = now;
-    }
-    wait = out.platform.repaint_after;
-    if (model.opening_in_flight() || model.prompt_waiting() || repaint_signal->take()) wait = 0.0;
-    wait = std::min(wait, kGeometrySaveSeconds);
+  WindowLoop loop(win, ctx, model, repaint, geometry_file);
+  loop.follow_desktop(desktop.get());
+  while (loop.frame()) {
   }
-  keep_geometry();
+  loop.keep_geometry();
   model.shutdown();
   return {};
 }

@@ -5,6 +5,8 @@
 // [ui thread] The thread that calls run_window becomes SDL's video thread.
 
 #include <expected>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +18,8 @@
 #include "ui_gl/sdl_window.h"
 
 namespace tamblin::app {
+
+class DesktopAppearance;
 
 inline constexpr std::string_view kAppId = "com.orvathsoftware.tamblin";
 inline constexpr int kInitialWidth = 1080;
@@ -59,6 +63,37 @@ struct FrameAnswer {
 FrameAnswer draw_frame(ui::Context& ctx, ui::RawInput input, AppModel& model,
                        const editor::WorkspaceModel& workspace, editor::EditorState& views,
                        const editor::WorkspaceView& view);
+
+// The frame loop of the window, one frame per call: wait for events (no longer than the
+// last frame allows), the frame's logic, drawing, presenting, then the frame's actions.
+// run_window drives it until the user quits; tests drive it with recorded SDL events.
+class WindowLoop {
+ public:
+  // The views start from the model's desktop layout. The window geometry is kept in
+  // `geometry_file` every 30 seconds.
+  WindowLoop(ui::gl::SdlWindow& window, ui::Context& ctx, AppModel& model,
+             std::function<void()> repaint,
+             std::optional<std::filesystem::path> geometry_file = std::nullopt);
+  ~WindowLoop();
+  WindowLoop(const WindowLoop&) = delete;
+  WindowLoop& operator=(const WindowLoop&) = delete;
+  // One frame; false once quitting is confirmed (then no frame is drawn any more).
+  bool frame();
+  editor::EditorState& views();
+  // The System appearance follows this watcher of the desktop's preference (none: the
+  // context's own system theme stays).
+  void follow_desktop(const DesktopAppearance* desktop);
+  void keep_geometry();
+  // The seconds the next frame waits for an event before it draws anyway (0: at once).
+  double next_wait() const;
+  // The last frame drawn (its accessibility tree when the context builds one).
+  const ui::FrameOutput& last_frame() const;
+  std::uint64_t frames_presented() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Opens the window, runs the frame loop until the user quits and shuts the engine
 // down: success, or the display text of why the window could not start.

@@ -124,7 +124,8 @@ KeySectionText key_section_text(base::Language language, const PracticeSession& 
   return out;
 }
 
-TempoSectionText tempo_section_text(base::Language language, const PracticeSession& session) {
+TempoSectionText tempo_section_text(base::Language language, const PracticeSession& session,
+                                    bool estimating) {
   const Texts text{language};
   TempoSectionText out;
   const bool has_audio = session.currentAudioPath.has_value() || session.audioMetadata.has_value();
@@ -139,8 +140,8 @@ TempoSectionText tempo_section_text(base::Language language, const PracticeSessi
     out.caption = text("unit.bpm");
     out.summary = fmt::format("{} {}", out.value, text("unit.bpm"));
   } else {
-    out.pending = has_audio;
-    out.value = has_audio ? text("oled.tempo_pending") : std::string(kDash);
+    out.pending = has_audio && estimating;
+    out.value = out.pending ? text("oled.tempo_pending") : std::string(kDash);
     out.summary = out.value;
   }
   if (out.known && std::abs(speed - 1.0) > 0.005) {
@@ -288,7 +289,8 @@ void paint_key_section(const DisplayStyle& style, ui::Ui& ui, const ui::Painter&
 void paint_tempo_section(const DisplayStyle& style, ui::Ui& ui, const ui::Painter& painter,
                          ui::Rect rect) {
   if (!style.session) return;
-  const TempoSectionText t = tempo_section_text(style.language, *style.session);
+  const TempoSectionText t =
+      tempo_section_text(style.language, *style.session, style.tempo_estimating);
   const std::string summary = t.summary + "\n" + t.second_line;
   display_hover_region(ui, rect, "tempo", tamblin_text(style.language, "oled.tempo"), summary);
   paint_display_label(style, painter, rect, "oled.tempo");

@@ -79,7 +79,10 @@ struct TempoSectionText {
   std::string summary;
   std::string second_line;  // "Original · 120 BPM" or the tempo tip
 };
-TempoSectionText tempo_section_text(base::Language language, const PracticeSession& session);
+// `estimating`: the tempo analysis of the song still runs; once it has ended without a
+// tempo the section shows "—".
+TempoSectionText tempo_section_text(base::Language language, const PracticeSession& session,
+                                    bool estimating = true);
 
 struct PositionSectionText {
   std::string value;    // "01:01.2"
@@ -112,6 +115,7 @@ struct DisplayStyle {
   float level_left = 0.0f;
   float level_right = 0.0f;
   bool host_transport = false;
+  bool tempo_estimating = true;  // the tempo analysis of the song still runs
   DisplayColours colours;
   bool accent_keys = false;  // the chord keyboard's accent flag
   bool dark = false;

@@ -165,6 +165,7 @@ void show_display_strip(ui::Ui& ui, const WorkspaceModel& model,
   style.level_left = model.meters[6];
   style.level_right = model.meters[7];
   style.host_transport = model.hosted;
+  style.tempo_estimating = model.tempo_estimating;
   style.colours = display_colours(theme);
   style.dark = theme.dark;
   const std::vector<ChordMarker> markers = markers_of(chords);

@@ -55,6 +55,10 @@ TEST(DisplayTexts, TempoFollowsTheSpeed) {
   EXPECT_TRUE(t.pending);
   EXPECT_EQ(t.value, "Estimating…");
   EXPECT_EQ(tempo_section_text(Language::English, PracticeSession{}).value, "\u2014");
+  // The analysis ended without a tempo: no more estimating.
+  t = tempo_section_text(Language::English, s, false);
+  EXPECT_FALSE(t.pending);
+  EXPECT_EQ(t.value, "\u2014");
 }
 
 TEST(DisplayTexts, KeyCaptionIsTheRoundedShift) {

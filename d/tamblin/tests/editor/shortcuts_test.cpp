@@ -97,7 +97,16 @@ TEST_F(Shortcuts, PlainKeysFireOnEveryPressIncludingRepeats) {
                             ui::Event::key_event(Key::minus, true, {}, true)});
   EXPECT_EQ(held, (Codes{17, 17, 17})) << "every repeat steps";
   for (const AppCommand& c : commands)
-    EXPECT_DOUBLE_EQ(std::get<command::SetSpeed>(c).factor, 0.25) << "from the frame's speed";
+    EXPECT_DOUBLE_EQ(std::get<command::SetSpeed>(c).factor, 0.25) << "held at the lowest speed";
+  conditions.speed = 1.0;
+  press({ui::Event::key_event(Key::minus, true), ui::Event::key_event(Key::minus, false),
+         ui::Event::key_event(Key::minus, true), ui::Event::key_event(Key::minus, false),
+         ui::Event::key_event(Key::equals, true)});
+  ASSERT_EQ(commands.size(), 3u);
+  EXPECT_DOUBLE_EQ(std::get<command::SetSpeed>(commands[0]).factor, 0.95);
+  EXPECT_DOUBLE_EQ(std::get<command::SetSpeed>(commands[1]).factor, 0.9)
+      << "each press steps from the speed the one before left";
+  EXPECT_DOUBLE_EQ(std::get<command::SetSpeed>(commands[2]).factor, 0.95);
   conditions.speed = 0.25;
   press(Key::minus, {}, true);
   EXPECT_DOUBLE_EQ(std::get<command::SetSpeed>(commands[0]).factor, 0.25);

@@ -110,6 +110,15 @@ TEST(AppModel, TempoResultsOnlyFillAnEmptyTempoWithAPositiveFiniteValue) {
   }
 }
 
+TEST(AppModel, ATempoAnalysisWithoutATempoEndsTheEstimate) {
+  ModelRig rig;
+  rig.load_audio("/music/sine.wav");
+  EXPECT_TRUE(rig->tempo_pending()) << "estimating while the analysis runs";
+  rig.deliver(TempoEstimatedEvent{rig.last_ticket(), false, 0.0f});
+  EXPECT_FALSE(rig->tempo_pending()) << "the no-tempo state, not estimating for ever";
+  EXPECT_FALSE(rig->session().bpm);
+}
+
 TEST(AppModel, StemVolumeIsLimitedToZeroToTwo) {
   struct Case {
     float given, stored;

@@ -46,6 +46,32 @@ TEST(WindowFrame, ADiscardedPassAppliesNoneOfItsActions) {
   EXPECT_EQ(drawn.answer, PromptAnswer::None);
 }
 
+TEST(WindowFrame, WhatADiscardedPassMadeOfTheFramesInputIsKept) {
+  ui::Context ctx;
+  ctx.set_text_layouter(ui::test::make_fixed_font());
+  testing::ModelRig rig;
+  const auto views = standalone_views_state();
+  editor::WorkspaceModel workspace;
+  // The key's command comes in the pass that sees the key, which the layout then throws
+  // away; the pass drawn again sees no key and adds only its own.
+  const editor::WorkspaceView view = [&](ui::Ui& ui, const editor::WorkspaceModel&,
+                                         editor::EditorState&) {
+    editor::CommandList commands;
+    if (ui.ctx().input().key_pressed(ui::Key::l)) commands.push_back(editor::command::ToggleLoop{});
+    if (ui.ctx().current_pass_index() == 0)
+      ui.ctx().request_discard("measure");
+    else
+      commands.push_back(editor::command::SetMaster{0.3f});
+    return commands;
+  };
+  FrameAnswer drawn = draw_frame(ctx, frame_input(0.0, {ui::Event::key_event(ui::Key::l, true)}),
+                                 *rig, workspace, *views, view);
+  EXPECT_EQ(drawn.output.passes, 2u);
+  ASSERT_EQ(drawn.commands.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<editor::command::ToggleLoop>(drawn.commands[0]));
+  EXPECT_TRUE(std::holds_alternative<editor::command::SetMaster>(drawn.commands[1]));
+}
+
 TEST(WindowFrame, ThePromptAnswersOnlyWhileAnActionWaits) {
   struct Case {
     ui::Key key;

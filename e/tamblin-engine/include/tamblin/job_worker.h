@@ -82,7 +82,12 @@ using ExportJobHandler =
 // The tempo of a decoded song in beats per minute, or the failure text.
 using TempoEstimator = std::function<std::expected<float, std::string>(const pcm::AudioBuffer&)>;
 
-// The tempo analysis limited to 70..180 BPM; "analysis failed: …" on failure. [worker]
+// The tempo a song may have, in BPM; an estimate outside it counts as none.
+inline constexpr float kLowestSongTempo = 70.0f;
+inline constexpr float kHighestSongTempo = 180.0f;
+
+// The tempo analysis limited to 70..180 BPM; "analysis failed: …" on failure, and a
+// failure too when the estimate lies outside that range. [worker]
 std::expected<float, std::string> estimate_song_tempo(const pcm::AudioBuffer& audio);
 
 struct WorkerServices {

@@ -1,5 +1,7 @@
 #include "tamblin/job_worker.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -45,9 +47,16 @@ void ProgressSink::send(WorkerEvent event) {
 // ----- tempo -----
 
 std::expected<float, std::string> estimate_song_tempo(const pcm::AudioBuffer& audio) {
-  auto analysis = bpm::responsive::analyze_tempo(audio, bpm::responsive::BpmRange{70.0f, 180.0f});
+  auto analysis = bpm::responsive::analyze_tempo(
+      audio, bpm::responsive::BpmRange{kLowestSongTempo, kHighestSongTempo});
   if (!analysis) return std::unexpected(bpm::responsive::error_text(analysis.error()));
-  return analysis->bpm;
+  // Outside the preferred range the analysis found no beat it could fold into it (a
+  // sustained chord reads as 240): the song has no tempo rather than a wrong one.
+  const float bpm = analysis->bpm;
+  if (!(bpm >= kLowestSongTempo && bpm <= kHighestSongTempo))
+    return std::unexpected(
+        fmt::format("no tempo between {} and {} BPM", kLowestSongTempo, kHighestSongTempo));
+  return bpm;
 }
 
 // ----- separation progress -----

@@ -117,6 +117,19 @@ TEST(SeparationProgressMap, MapsEveryKindToItsStageAndBand) {
   }
 }
 
+TEST(SongTempo, ASineHasNoTempoAndAClickTrackKeepsItsOwn) {
+  // Ten seconds of one steady tone: nothing beats, so the song has no tempo (absent,
+  // never a value outside 70..180 BPM).
+  EXPECT_FALSE(estimate_song_tempo(engine_test::stereo_sine(441000, 44100)));
+  // Clicks every half second: 120 BPM, inside the range.
+  const auto clicks = testing_support::clicks(441000, 22050, 0, 0.9f);
+  const auto tempo = estimate_song_tempo(pcm::AudioBuffer(
+      pcm::ChannelLayout::stereo(), testing_support::interleave({clicks, clicks}), 44100));
+  ASSERT_TRUE(tempo) << tempo.error();
+  EXPECT_GE(*tempo, kLowestSongTempo);
+  EXPECT_LE(*tempo, kHighestSongTempo);
+}
+
 TEST(WorkerStages, KeysAndTextsFollowTheirCodes) {
   EXPECT_EQ(worker_stage_key(WorkerStage::Audio), "worker.audio");
   EXPECT_EQ(worker_stage_key(WorkerStage::WriteStems), "worker.write_stems");

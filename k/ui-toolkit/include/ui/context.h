@@ -83,6 +83,10 @@ class Context {
   // another pass is still allowed in this frame. The reason is kept for diagnostics.
   void request_discard(std::string_view reason);
   bool will_discard() const;
+  // True while the pass sees the frame's input: the first pass of a frame that brought
+  // events or dropped files. A pass run again after a discard sees none, so whatever
+  // the discarded pass made of that input is the caller's to keep.
+  bool pass_has_input() const;
   void request_repaint();
   void request_repaint_after(double seconds);
   // The thread-safe handle for repaint requests from other threads. Requests made

@@ -70,6 +70,7 @@ struct WorkspaceModel {
   std::string host_label;
   std::vector<std::string> recent_files;  // the plug-in keeps none
   std::array<float, kMeterWords> meters{};
+  bool tempo_estimating = true;  // the song's tempo analysis still runs
   // The master insert: loaded (bit 0), bypassed, slot selected; all 0 in the plug-in.
   std::array<std::uint8_t, 3> master_insert{};
   std::optional<std::string> job_text;

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <utility>
 
 #include "shell/editor/embedded/zenity_dialog.h"
 #include "tamblin/config_files.h"
@@ -30,19 +32,37 @@ class ZenityDialogs final : public AppDialogs {
  public:
   std::optional<std::filesystem::path> open_file(
       std::string_view title, std::span<const editor::FileFilter> filters) override {
-    return zenity_.open_file(title, filters);
+    return ask(editor::zenity_arguments(title, filters, false, {}));
   }
   std::optional<std::filesystem::path> choose_folder(std::string_view title) override {
-    return zenity_.choose_folder(title);
+    return ask(editor::zenity_folder_arguments(title));
   }
   std::optional<std::filesystem::path> save_file(std::string_view title,
                                                  std::span<const editor::FileFilter> filters,
                                                  std::string_view suggested_name) override {
-    return zenity_.save_file(title, filters, suggested_name);
+    return ask(editor::zenity_arguments(title, filters, true, suggested_name));
   }
+  std::optional<DialogFailure> take_failure() override {
+    std::lock_guard lock(mutex_);
+    return std::exchange(failure_, std::nullopt);
+  }
+  void cancel_pending() override { zenity_.cancel_pending(); }
 
  private:
+  std::optional<std::filesystem::path> ask(std::vector<std::string> arguments) {
+    editor::ZenityAnswer answer = zenity_.ask(std::move(arguments));
+    std::lock_guard lock(mutex_);
+    failure_.reset();
+    if (answer.failure == editor::ZenityAnswer::Failure::Missing)
+      failure_ = DialogFailure{true, {}};
+    else if (answer.failure == editor::ZenityAnswer::Failure::Failed)
+      failure_ = DialogFailure{false, std::move(answer.detail)};
+    return std::move(answer.path);
+  }
+
   editor::ZenityFileDialog zenity_;
+  std::mutex mutex_;
+  std::optional<DialogFailure> failure_;  // of the last dialog, under mutex_
 };
 
 constexpr int kMaxSide = 16384;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
+#include "base/thread_name.h"
 #include "i18n/catalog.h"
 #include "state/editor/preferences.h"
 #include "state/model/export_destination.h"
@@ -148,6 +150,58 @@ std::uint32_t AppModel::sample_rate() const {
   return kFallbackSampleRate;
 }
 
+// ----- dialogs -----
+
+template <class T>
+void AppModel::ask(std::function<std::optional<T>(AppDialogs&)> show,
+                   std::function<void(std::optional<T>)> then) {
+  if (!parts_.dialogs || dialog_open_) return;
+  std::shared_ptr<AppDialogs> dialogs = parts_.dialogs;
+  if (!parts_.dialogs_on_thread) {
+    std::optional<T> answer = show(*dialogs);
+    if (std::optional<DialogFailure> failure = dialogs->take_failure())
+      report_dialog_failure(*failure);
+    else
+      then(std::move(answer));
+    return;
+  }
+  dialog_open_ = true;
+  std::thread picker([dialogs, answers = dialog_answers_, repaint = parts_.repaint,
+                      show = std::move(show), then = std::move(then), this]() mutable {
+    base::set_current_thread_name("tamblin-pick");
+    std::optional<T> answer = show(*dialogs);
+    std::optional<DialogFailure> failure = dialogs->take_failure();
+    {
+      // Run on the ui thread by drain_dialog_answers, while the model lives.
+      std::lock_guard lock(answers->mutex);
+      answers->ready.push_back([this, failure = std::move(failure), answer = std::move(answer),
+                                then = std::move(then)]() mutable {
+        dialog_open_ = false;
+        if (failure)
+          report_dialog_failure(*failure);
+        else
+          then(std::move(answer));
+      });
+    }
+    if (repaint) repaint();
+  });
+  picker.detach();
+}
+
+void AppModel::drain_dialog_answers() {
+  std::vector<std::function<void()>> ready;
+  {
+    std::lock_guard lock(dialog_answers_->mutex);
+    ready.swap(dialog_answers_->ready);
+  }
+  for (std::function<void()>& answer : ready) answer();
+}
+
+void AppModel::report_dialog_failure(const DialogFailure& failure) {
+  status_message_ = failure.missing ? text("picker.zenity_missing")
+                                    : text("picker.failed") + std::string(kJoin) + failure.detail;
+}
+
 // ----- opens, saves, discarding actions -----
 
 void AppModel::open_path(const std::string& path) {
@@ -156,16 +210,22 @@ void AppModel::open_path(const std::string& path) {
 }
 
 void AppModel::open_with_dialog() {
-  if (!parts_.dialogs) return;
-  if (auto chosen = parts_.dialogs->open_file(text("picker.open"), editor::media_filters()))
-    open_path(chosen->string());
+  using Path = std::filesystem::path;
+  ask<Path>([title = text("picker.open")](
+                AppDialogs& d) { return d.open_file(title, editor::media_filters()); },
+            [this](std::optional<Path> chosen) {
+              if (chosen) open_path(chosen->string());
+            });
 }
 
 void AppModel::open_project_with_dialog() {
-  if (!parts_.dialogs) return;
-  if (auto chosen =
-          parts_.dialogs->open_file(text("menu.open_project"), editor::project_filters()))
-    request_discarding_action({DiscardingKind::OpenProject, chosen->string()});
+  using Path = std::filesystem::path;
+  ask<Path>([title = text("menu.open_project")](
+                AppDialogs& d) { return d.open_file(title, editor::project_filters()); },
+            [this](std::optional<Path> chosen) {
+              if (chosen)
+                request_discarding_action({DiscardingKind::OpenProject, chosen->string()});
+            });
 }
 
 void AppModel::request_discarding_action(DiscardingAction action) {
@@ -226,24 +286,34 @@ void AppModel::start_open(const DiscardingAction& action) {
 
 void AppModel::save_project(bool save_as) {
   if (job_running() || !has_audio()) return;
-  std::filesystem::path destination;
-  if (save_as || !project_path_) {
-    std::optional<std::filesystem::path> chosen;
-    if (parts_.dialogs) {
-      const std::string name = display_name();
-      const std::string suggested =
-          name.empty() ? std::string(editor::kSuggestedProjectName)
-                       : with_project_extension(std::filesystem::path(name)).filename().string();
-      chosen = parts_.dialogs->save_file(text("menu.save_project"), editor::project_filters(),
-                                         suggested);
-    }
-    if (!chosen) {
-      pending_.reset();
-      return;
-    }
-    destination = std::move(*chosen);
-  } else {
-    destination = *project_path_;
+  if (!save_as && project_path_) {
+    start_save(*project_path_);
+    return;
+  }
+  if (!parts_.dialogs) {
+    pending_.reset();
+    return;
+  }
+  const std::string name = display_name();
+  const std::string suggested =
+      name.empty() ? std::string(editor::kSuggestedProjectName)
+                   : with_project_extension(std::filesystem::path(name)).filename().string();
+  using Path = std::filesystem::path;
+  ask<Path>([title = text("menu.save_project"), suggested](
+                AppDialogs& d) { return d.save_file(title, editor::project_filters(), suggested); },
+            [this](std::optional<Path> chosen) {
+              if (!chosen) {
+                pending_.reset();
+                return;
+              }
+              start_save(*chosen);
+            });
+}
+
+void AppModel::start_save(const std::filesystem::path& destination) {
+  if (job_running() || !has_audio()) {
+    pending_.reset();
+    return;
   }
   const JobTicket ticket{current_job_.generation, ++next_generation_};
   begin_worker_job(ticket, plain_stage(WorkerStage::Save),
@@ -293,6 +363,7 @@ void AppModel::clear_job() {
 }
 
 void AppModel::drain_worker_results() {
+  drain_dialog_answers();
   if (!parts_.worker) return;
   while (auto event = parts_.worker->next_event()) {
     if (auto* tempo = std::get_if<TempoEstimatedEvent>(&*event)) {
@@ -416,18 +487,22 @@ void AppModel::reset_bookkeeping() {
 
 void AppModel::separate(bool choose_folder) {
   if (!session_.currentAudioPath) return;
-  std::filesystem::path folder;
-  if (choose_folder) {
-    if (!parts_.dialogs) return;
-    auto chosen = parts_.dialogs->choose_folder(text("menu.separate_folder"));
-    if (!chosen) return;
-    folder = std::move(*chosen);
-  } else {
-    folder = default_stems_base_dir(*session_.currentAudioPath);
+  const auto start = [this](const std::filesystem::path& folder) {
+    if (!session_.currentAudioPath) return;
+    const JobTicket ticket{current_job_.generation, ++next_generation_};
+    begin_worker_job(ticket, plain_stage(WorkerStage::Prepare),
+                     SeparateJob{ticket, *session_.currentAudioPath, folder});
+  };
+  if (!choose_folder) {
+    start(default_stems_base_dir(*session_.currentAudioPath));
+    return;
   }
-  const JobTicket ticket{current_job_.generation, ++next_generation_};
-  begin_worker_job(ticket, plain_stage(WorkerStage::Prepare),
-                   SeparateJob{ticket, *session_.currentAudioPath, folder});
+  using Path = std::filesystem::path;
+  ask<Path>(
+      [title = text("menu.separate_folder")](AppDialogs& d) { return d.choose_folder(title); },
+      [start](std::optional<Path> chosen) {
+        if (chosen) start(*chosen);
+      });
 }
 
 void AppModel::analyze_harmony() {
@@ -446,18 +521,26 @@ void AppModel::export_mix(const ExportRequest& request) {
     return;
   }
   if (!has_audio() || !parts_.dialogs) return;
-  AppDialogs& dialogs = *parts_.dialogs;
-  const SaveFileDialog save = [&dialogs](std::string_view title,
-                                         std::span<const editor::FileFilter> filters,
-                                         std::string_view suggested) {
-    return dialogs.save_file(title, filters, suggested);
-  };
-  const JobTicket ticket{current_job_.generation, next_generation_ + 1};
-  std::optional<ExportJob> job =
-      prepare_export_job(save, text("export.title"), session_, request, ticket);
-  if (!job) return;  // cancelled: nothing starts
-  ++next_generation_;
-  begin_worker_job(ticket, plain_stage(WorkerStage::Export), std::move(*job));
+  // The session as it is now: later edits do not change the export.
+  ask<ExportJob>(
+      [title = text("export.title"), session = session_, request](AppDialogs& dialogs) {
+        const SaveFileDialog save = [&dialogs](std::string_view t,
+                                               std::span<const editor::FileFilter> filters,
+                                               std::string_view suggested) {
+          return dialogs.save_file(t, filters, suggested);
+        };
+        return prepare_export_job(save, title, session, request, JobTicket{});
+      },
+      [this](std::optional<ExportJob> job) {
+        if (!job) return;  // cancelled: nothing starts
+        if (job_running()) {
+          status_message_ = text("worker.busy");
+          return;
+        }
+        const JobTicket ticket{current_job_.generation, ++next_generation_};
+        job->ticket = ticket;
+        begin_worker_job(ticket, plain_stage(WorkerStage::Export), std::move(*job));
+      });
 }
 
 // ----- session edits -----
@@ -635,6 +718,8 @@ void AppModel::report_stream_error(std::string_view error) {
 void AppModel::shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
+  // A dialog still shown ends with the window; its answer is never carried out.
+  if (parts_.dialogs) parts_.dialogs->cancel_pending();
   if (parts_.playback) parts_.playback->shutdown();
   // After the renderer let go of its processor.
   hosted_->drop_master_insert();
@@ -727,7 +812,11 @@ StatusBarModel AppModel::status_bar_model() {
   model.appearance = appearance_;
   model.chord_display = chord_display_;
   model.mix_preset = mix_preset_;
-  if (parts_.playback) model.stem_levels = parts_.playback->levels().stems;
+  if (parts_.playback) {
+    const PlaybackEngine::Levels levels = parts_.playback->levels();
+    model.stem_levels = levels.stems;
+    model.master_levels = levels.master;
+  }
   return model;
 }
 

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,10 +61,21 @@ class WorkerPort {
   virtual void shutdown() = 0;
 };
 
+// Why a file dialog showed nothing: its program is missing, or it failed (`detail`).
+struct DialogFailure {
+  bool missing = false;
+  std::string detail;
+};
+
 // The native dialogs the model asks for a path. Each call waits for the user.
 class AppDialogs {
  public:
   virtual ~AppDialogs() = default;
+  // Why the last dialog shown answered nothing, taken (nothing after a choice or a
+  // cancel).
+  virtual std::optional<DialogFailure> take_failure() { return std::nullopt; }
+  // Ends every dialog being shown (they answer as cancelled). [any thread]
+  virtual void cancel_pending() {}
   virtual std::optional<std::filesystem::path> open_file(
       std::string_view title, std::span<const editor::FileFilter> filters) = 0;
   virtual std::optional<std::filesystem::path> choose_folder(std::string_view title) = 0;
@@ -91,6 +103,10 @@ struct AppModelParts {
   SettingsStore settings;
   std::unique_ptr<WorkerPort> worker;
   std::shared_ptr<AppDialogs> dialogs;
+  // The window shows each dialog on a picker thread of its own, so that it keeps
+  // drawing, and the answer comes back in a later frame; without it (tests) a dialog
+  // answers at once.
+  bool dialogs_on_thread = false;
   std::unique_ptr<PlaybackEngine> playback;
   std::unique_ptr<CompanionHost> companions;
   // The master insert's loader (the mix-bus plug-in beside the program when empty) and
@@ -135,6 +151,8 @@ struct StatusBarModel {
   std::uint8_t mix_preset = 0;
   bool hosted = false;
   std::array<float, 6> stem_levels{};
+  // The output after the master: peaks left and right, then RMS left and right.
+  std::array<float, 4> master_levels{};
 };
 
 // The last title sent to the window: a title goes out only when it changed.
@@ -171,6 +189,10 @@ class AppModel {
   std::string stage_label(const StageRecord& stage) const;
   void begin_worker_job(JobTicket ticket, StageRecord stage, WorkerJob job);
   void drain_worker_results();
+  // The answers of the dialogs shown on picker threads, carried out. [ui thread]
+  void drain_dialog_answers();
+  // A dialog is being shown.
+  bool dialog_open() const noexcept { return dialog_open_; }
   void separate(bool choose_folder);
   void analyze_harmony();
   void export_mix(const ExportRequest& request);
@@ -231,6 +253,8 @@ class AppModel {
   bool prompt_waiting() const noexcept;
   bool quit_confirmed() const noexcept { return quit_confirmed_; }
   bool opening_in_flight() const noexcept { return opening_in_flight_; }
+  // The loaded song's tempo analysis has not answered yet.
+  bool tempo_pending() const noexcept { return pending_tempo_.has_value(); }
   bool save_in_flight() const noexcept { return save_in_flight_; }
   const std::string& status_line() const noexcept { return status_line_; }
   const std::optional<std::string>& status_message() const noexcept { return status_message_; }
@@ -270,8 +294,23 @@ class AppModel {
   std::expected<SourceRate, std::string> load_source(const PlaybackSource& request,
                                                      bool reinsert);
   HostedPluginModel hosted_model();
+  // Shows a dialog through `show` (on a picker thread when the parts say so) and hands
+  // its answer to `then` on the ui thread; a failure becomes the status message. One
+  // dialog at a time: a request while one is shown is dropped.
+  template <class T>
+  void ask(std::function<std::optional<T>(AppDialogs&)> show,
+           std::function<void(std::optional<T>)> then);
+  void report_dialog_failure(const DialogFailure& failure);
+  void start_save(const std::filesystem::path& destination);
 
   AppModelParts parts_;
+  // Answers of picker threads waiting for the ui thread, under their own lock.
+  struct DialogAnswers {
+    std::mutex mutex;
+    std::vector<std::function<void()>> ready;
+  };
+  std::shared_ptr<DialogAnswers> dialog_answers_ = std::make_shared<DialogAnswers>();
+  bool dialog_open_ = false;
   PracticeSession session_;
   std::optional<PlaybackSource> source_;     // what play loads
   std::optional<PlaybackSource> full_mix_;   // the decoded song, when there is one

@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <string_view>
 
 #include "base/child_process.h"
 
@@ -61,13 +64,54 @@ void ZenityFileDialog::cancel_pending() {
   for (const pid_t pid : running_) kill(pid, SIGTERM);
 }
 
+namespace {
+
+bool names_utf8(std::string_view locale) {
+  std::string lower;
+  for (char c : locale)
+    lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
+}  // namespace
+
+std::vector<std::string> zenity_environment(char** environment) {
+  std::vector<std::string> env;
+  std::string_view all, ctype, lang;
+  for (char** e = environment; e && *e; ++e) {
+    const std::string_view entry(*e);
+    if (entry.starts_with("LC_ALL=")) all = entry.substr(7);
+    if (entry.starts_with("LC_CTYPE=")) ctype = entry.substr(9);
+    if (entry.starts_with("LANG=")) lang = entry.substr(5);
+    env.emplace_back(entry);
+  }
+  const std::string_view in_force = !all.empty() ? all : !ctype.empty() ? ctype : lang;
+  if (names_utf8(in_force)) return env;
+  std::erase_if(env, [](const std::string& e) { return e.starts_with("LC_ALL="); });
+  env.emplace_back("LC_ALL=C.UTF-8");
+  return env;
+}
+
 std::optional<std::filesystem::path> ZenityFileDialog::run(std::vector<std::string> arguments) {
+  return ask(std::move(arguments)).path;
+}
+
+ZenityAnswer ZenityFileDialog::ask(std::vector<std::string> arguments) {
+  ZenityAnswer failed;
+  failed.failure = ZenityAnswer::Failure::Failed;
   int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    failed.detail = "no pipe for zenity";
+    return failed;
+  }
   std::string program = "zenity";
   std::vector<char*> argv = {program.data()};
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env_text = zenity_environment(environ);
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
 
   base::SpawnSetup setup;
   posix_spawn_file_actions_adddup2(&setup.actions, out[1], STDOUT_FILENO);
@@ -77,13 +121,16 @@ std::optional<std::filesystem::path> ZenityFileDialog::run(std::vector<std::stri
   {
     // Registered before anything can cancel, so a cancel never misses a dialog.
     std::lock_guard lock(mutex_);
-    started = posix_spawnp(&pid, "zenity", &setup.actions, &setup.attributes, argv.data(), environ);
+    started =
+        posix_spawnp(&pid, "zenity", &setup.actions, &setup.attributes, argv.data(), env.data());
     if (started == 0) running_.insert(pid);
   }
   close(out[1]);
   if (started != 0) {
     close(out[0]);
-    return std::nullopt;
+    if (started == ENOENT) return {std::nullopt, ZenityAnswer::Failure::Missing, {}};
+    failed.detail = std::string("zenity could not start: ") + std::strerror(started);
+    return failed;
   }
 
   std::string answer;
@@ -112,11 +159,21 @@ std::optional<std::filesystem::path> ZenityFileDialog::run(std::vector<std::stri
   do {
     reaped = waitpid(pid, &status, 0);
   } while (reaped < 0 && errno == EINTR);
-  if (reaped != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  if (answer.size() >= kMaxAnswerBytes) return std::nullopt;
+  // Exit status 1 is the user's cancel, and so is the end a cancel_pending brings.
+  if (reaped != pid || (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)) return {};
+  if (!WIFEXITED(status)) {
+    failed.detail = "zenity ended abnormally";
+    return failed;
+  }
+  if (WEXITSTATUS(status) == 1) return {};
+  if (WEXITSTATUS(status) != 0) {
+    failed.detail = "zenity exited with status " + std::to_string(WEXITSTATUS(status));
+    return failed;
+  }
+  if (answer.size() >= kMaxAnswerBytes) return {};
   while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
-  if (answer.empty()) return std::nullopt;
-  return std::filesystem::path(answer);
+  if (answer.empty()) return {};
+  return {std::filesystem::path(answer), ZenityAnswer::Failure::None, {}};
 }
 
 }  // namespace tamblin::editor

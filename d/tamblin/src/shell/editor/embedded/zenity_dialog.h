@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -28,8 +30,24 @@ std::vector<std::string> zenity_arguments(std::string_view title,
 // A folder selection: the mode, "--directory" and the title.
 std::vector<std::string> zenity_folder_arguments(std::string_view title);
 
+// The environment zenity runs in: the caller's, but under the C.UTF-8 locale when the
+// caller's character locale (LC_ALL, else LC_CTYPE, else LANG) is not UTF-8, since
+// zenity refuses arguments it cannot read in its locale (a "·" under LANG=C).
+std::vector<std::string> zenity_environment(char** environment);
+
+// What one zenity run gave: the chosen path, nothing (cancelled), or why it could not
+// be shown.
+struct ZenityAnswer {
+  enum class Failure : std::uint8_t { None, Missing, Failed };
+  std::optional<std::filesystem::path> path;
+  Failure failure = Failure::None;
+  std::string detail;  // for Failed: how zenity ended
+};
+
 class ZenityFileDialog final : public FileDialog {
  public:
+  // The argument vector run as a dialog, with the failure told apart from a cancel.
+  ZenityAnswer ask(std::vector<std::string> arguments);
   std::optional<std::filesystem::path> choose_folder(std::string_view title);
   std::optional<std::filesystem::path> open_file(std::string_view title,
                                                  std::span<const FileFilter> filters) override;

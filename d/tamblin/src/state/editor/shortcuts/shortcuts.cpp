@@ -125,11 +125,16 @@ void dispatch_editor_shortcuts(ui::Context& ctx, const ShortcutConditions& c, Co
   }
   const ui::Modifiers& held = input.modifiers;
   if (held.alt || held.command_held() || !c.song_loaded) return;
+  // Every press (and repeat) of the frame acts once, each on the speed the one before
+  // it left: three presses of "-" are three steps.
+  ShortcutConditions now = c;
   for (const ui::Event& e : input.events) {
     if (e.kind != ui::EventKind::key || !e.pressed) continue;
     if (e.modifiers.alt || e.modifiers.command_held()) continue;
-    if (std::optional<AppCommand> command = plain_key(e, c))
+    if (std::optional<AppCommand> command = plain_key(e, now)) {
+      if (const auto* speed = std::get_if<SetSpeed>(&*command)) now.speed = speed->factor;
       commands.push_back(std::move(*command));
+    }
   }
 }
 

@@ -1,0 +1,285 @@
+// The standalone window's frame loop driven by recorded SDL events under a virtual X
+// server, as a user's clicks and keys reach it: every click and key acts, at once.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string_view>
+#include <thread>
+
+#include "codec/decode.h"
+#include "codec/wav_export.h"
+#include "main/run_window.h"
+#include "model/app_model_fakes.h"
+#include "testing/signals.h"
+#include "testing/temp_dir.h"
+#include "ui/text_engine.h"
+#include "ui_gl/virtual_display.h"
+
+namespace tamblin::app {
+namespace {
+
+// One recorded event of the window's queue.
+SDL_Event motion(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  return e;
+}
+SDL_Event button(int x, int y, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = 1;
+  e.button.x = x;
+  e.button.y = y;
+  return e;
+}
+SDL_Event key(SDL_Keycode code, bool down, Uint16 mod = KMOD_NONE) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = code;
+  e.key.keysym.mod = mod;
+  return e;
+}
+
+struct WindowLoopTest : ::testing::Test {
+  std::optional<ui::gl::VirtualDisplay> display;
+  std::unique_ptr<ui::gl::SdlWindow> window;
+  ui::Context ctx;
+  std::unique_ptr<testing::ModelRig> rig;
+  std::unique_ptr<WindowLoop> loop;
+
+  // The model's parts; the fake worker unless a test wants the engine's own.
+  virtual std::unique_ptr<testing::ModelRig> make_rig() {
+    return std::make_unique<testing::ModelRig>();
+  }
+  virtual void load_song() { rig->load_audio("/music/song.wav"); }
+
+  void SetUp() override {
+    auto started = ui::gl::VirtualDisplay::start();
+    if (!started) GTEST_SKIP() << started.error();
+    display.emplace(std::move(*started));
+    auto opened = ui::gl::SdlWindow::open(window_options(std::nullopt, std::nullopt));
+    if (!opened) GTEST_SKIP() << ui::gl::error_text(opened.error());
+    window = std::move(*opened);
+    ctx.set_text_layouter(std::make_shared<ui::TextEngine>());
+    ctx.enable_accessibility(true);
+    // Other threads (the worker) ask for frames as in the program.
+    ctx.repaint_signal()->set_waker([] { ui::gl::SdlWindow::wake(); });
+    rig = make_rig();
+    load_song();
+    loop = std::make_unique<WindowLoop>(*window, ctx, **rig, repaint());
+    run({});
+    run({});
+  }
+  std::function<void()> repaint() {
+    return [signal = ctx.repaint_signal()] { signal->request(); };
+  }
+  // Frames until `done` holds (false after `seconds`).
+  bool run_until(const std::function<bool()>& done, double seconds = 20.0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      ui::gl::SdlWindow::wake();
+      if (!loop->frame()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+  void TearDown() override {
+    loop.reset();
+    rig.reset();
+    window.reset();
+    ctx.repaint_signal()->set_waker({});
+  }
+
+  // One frame with these events in the window's queue.
+  void run(std::vector<SDL_Event> events) {
+    for (SDL_Event& e : events) SDL_PushEvent(&e);
+    if (events.empty()) ui::gl::SdlWindow::wake();
+    ASSERT_TRUE(loop->frame());
+  }
+  // A user's pause: what was moving (a menu opening, hover fades) comes to rest.
+  void pause() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    run({});
+  }
+  // Where the last frame drew the widget named `label`.
+  std::optional<ui::Vec2> centre_of(std::string_view label) const {
+    const auto& tree = loop->last_frame().accessibility;
+    if (!tree) return std::nullopt;
+    for (const ui::AccessNode& n : tree->nodes)
+      if (n.label == label) return n.bounds.center();
+    return std::nullopt;
+  }
+  // A press and its release in one frame, where the pointer already is.
+  void click(std::string_view label) {
+    const std::optional<ui::Vec2> at = centre_of(label);
+    ASSERT_TRUE(at) << label;
+    const int x = static_cast<int>(at->x), y = static_cast<int>(at->y);
+    run({motion(x, y)});
+    run({button(x, y, true), button(x, y, false)});
+  }
+};
+
+TEST_F(WindowLoopTest, AClickOfOneFrameOnTheTimelineSeeksAndIsDrawnAtOnce) {
+  click("Seek · Shift-drag to loop · Double-click a chord to loop it");
+  const std::uint64_t position = rig->model->session().playerState.positionMs;
+  EXPECT_GT(position, 0u);
+  EXPECT_LT(position, 60000u);
+  EXPECT_EQ(loop->next_wait(), 0.0) << "the new playhead is drawn without another event";
+}
+
+TEST_F(WindowLoopTest, ThreeKeyPressesOfOneFrameAreThreeSpeedSteps) {
+  run({key(SDLK_MINUS, true), key(SDLK_MINUS, false), key(SDLK_MINUS, true), key(SDLK_MINUS, false),
+       key(SDLK_MINUS, true), key(SDLK_MINUS, false)});
+  EXPECT_DOUBLE_EQ(rig->model->session().speedFactor, 0.85);
+  EXPECT_EQ(loop->next_wait(), 0.0);
+}
+
+TEST_F(WindowLoopTest, OneClickOnASubmenuRowAppliesIt) {
+  click("View");
+  pause();
+  const std::optional<ui::Vec2> appearance = centre_of("Appearance");
+  ASSERT_TRUE(appearance);
+  run({motion(static_cast<int>(appearance->x), static_cast<int>(appearance->y))});
+  pause();
+  const std::optional<ui::Vec2> light = centre_of("Light");
+  ASSERT_TRUE(light);
+  const int x = static_cast<int>(light->x), y = static_cast<int>(light->y);
+  run({motion(x, y)});
+  pause();
+  run({button(x, y, true)});
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  run({button(x, y, false)});
+  EXPECT_EQ(rig->model->appearance().mode, 1);
+  EXPECT_EQ(loop->next_wait(), 0.0);
+  run({});
+  EXPECT_FALSE(centre_of("Light")) << "the menu closed in the frame drawn at once";
+}
+
+// The engine's own worker on a song written here.
+struct WindowExportTest : WindowLoopTest {
+  testing_support::TempDir dir;
+  std::filesystem::path song = dir.path() / "Song.wav";
+  std::filesystem::path exported = dir.path() / "out" / "Song - Tamblin.wav";
+  static constexpr std::uint32_t kRate = 44100;
+
+  std::unique_ptr<testing::ModelRig> make_rig() override {
+    return std::make_unique<testing::ModelRig>(false, nullptr, [this](AppModelParts& parts) {
+      auto worker = start_worker(repaint());
+      if (worker) parts.worker = std::move(*worker);
+    });
+  }
+  void load_song() override {
+    const auto tone = testing_support::sine(330.0, kRate, kRate * 2, 0.4);
+    ASSERT_TRUE(codec::write_wav_export(
+        song, pcm::AudioBuffer(pcm::ChannelLayout::stereo(),
+                               testing_support::interleave({tone, tone}), kRate)));
+    std::filesystem::create_directories(exported.parent_path());
+    rig->model->open_path(song.string());
+  }
+};
+
+TEST_F(WindowExportTest, CtrlEOpensTheExportDialogAndTheFileComesOutAtTheSpeed) {
+  ASSERT_TRUE(run_until([&] { return rig->model->session().audioMetadata.has_value(); }))
+      << rig->model->status_message().value_or("the song never opened");
+  rig->model->set_speed(0.5);
+  rig->model->set_pitch(2.0f);
+  run({key(SDLK_e, true, KMOD_LCTRL), key(SDLK_e, false, KMOD_LCTRL)});
+  ASSERT_TRUE(run_until([&] { return centre_of("WAV · Lossless").has_value(); }, 2.0))
+      << "the dialog opens";
+  rig->dialogs->answers.push_back(exported);
+  click("Export…");
+  ASSERT_TRUE(run_until([&] {
+    return std::filesystem::exists(exported) && !rig->model->job_running();
+  })) << rig->model->status_message().value_or("no export");
+  ASSERT_EQ(rig->dialogs->calls.size(), 1u);
+  EXPECT_EQ(rig->dialogs->calls[0].title, "Export Backing Track");
+  EXPECT_EQ(rig->dialogs->calls[0].suggested, "Song - Tamblin.wav");
+  EXPECT_EQ(rig->model->status_line(), "Exported \u2192 " + exported.string());
+  // Two seconds played at half speed last four.
+  const auto audio = codec::decode_audio_file(exported);
+  ASSERT_TRUE(audio.has_value());
+  const double seconds =
+      static_cast<double>(audio->frames()) / static_cast<double>(audio->sample_rate);
+  EXPECT_NEAR(seconds, 4.0, 0.05);
+  EXPECT_TRUE(run_until([&] { return !centre_of("WAV · Lossless"); }, 2.0)) << "the dialog closed";
+}
+
+// The program's own zenity dialogs on a picker thread, with a stand-in zenity on PATH.
+struct WindowDialogTest : WindowLoopTest {
+  testing_support::TempDir bin;
+  std::string saved_path = getenv("PATH") ? getenv("PATH") : "";
+  std::string saved_lang = getenv("LANG") ? getenv("LANG") : "";
+
+  std::unique_ptr<testing::ModelRig> make_rig() override {
+    setenv("PATH", bin.path().c_str(), 1);
+    return std::make_unique<testing::ModelRig>(true, nullptr, [](AppModelParts& parts) {
+      parts.dialogs = zenity_dialogs();
+      parts.dialogs_on_thread = true;
+    });
+  }
+  void TearDown() override {
+    WindowLoopTest::TearDown();
+    setenv("PATH", saved_path.c_str(), 1);
+    setenv("LANG", saved_lang.c_str(), 1);
+  }
+  void fake_zenity(const std::string& body) {
+    const auto path = bin.path() / "zenity";
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+  void open_dialog() { run({key(SDLK_o, true, KMOD_LCTRL), key(SDLK_o, false, KMOD_LCTRL)}); }
+};
+
+TEST_F(WindowDialogTest, TheWindowKeepsDrawingWhileTheDialogIsOpen) {
+  fake_zenity("/bin/sleep 1.5\nexit 1");
+  open_dialog();
+  ASSERT_TRUE(rig->model->dialog_open());
+  // A second of frames while zenity waits for its user.
+  const std::uint64_t before = loop->frames_presented();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < end) run({});
+  EXPECT_GT(loop->frames_presented() - before, 20u) << "the window never waits for zenity";
+  EXPECT_TRUE(rig->model->dialog_open());
+  ASSERT_TRUE(run_until([&] { return !rig->model->dialog_open(); }, 5.0));
+  EXPECT_FALSE(rig->model->status_message()) << "a cancel says nothing";
+}
+
+TEST_F(WindowDialogTest, UnderTheCLocaleTheDialogGetsAUtf8Locale) {
+  setenv("LANG", "C", 1);
+  unsetenv("LC_ALL");
+  // As zenity does: arguments it cannot read in its locale end it with status 255.
+  fake_zenity(R"(case "$LC_ALL" in *UTF-8*) echo /music/picked.wav ;; *) exit 255 ;; esac)");
+  open_dialog();
+  ASSERT_TRUE(run_until([&] { return !rig->model->dialog_open(); }, 5.0));
+  EXPECT_FALSE(rig->model->status_message());
+  ASSERT_FALSE(rig->worker->jobs.empty());
+  EXPECT_EQ(std::get<OpenAudioJob>(rig->worker->jobs.back()).path, "/music/picked.wav");
+}
+
+TEST_F(WindowDialogTest, AMissingOrFailingZenityIsToldInTheUiLanguage) {
+  setenv("LANG", "C", 1);
+  open_dialog();  // no zenity on PATH at all
+  ASSERT_TRUE(run_until([&] { return !rig->model->dialog_open(); }, 5.0));
+  EXPECT_EQ(rig->model->status_message(), "zenity was not found: file dialogs need it");
+
+  rig->model->dismiss_status_message();
+  rig->model->set_language(Language::German);
+  fake_zenity("exit 3");
+  open_dialog();
+  ASSERT_TRUE(run_until([&] { return !rig->model->dialog_open(); }, 5.0));
+  EXPECT_EQ(rig->model->status_message(),
+            "Der Dateidialog konnte nicht geöffnet werden \u00B7 zenity exited with status 3");
+}
+
+}  // namespace
+}  // namespace tamblin::app

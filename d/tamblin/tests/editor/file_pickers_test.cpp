@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "base/thread_name.h"
@@ -12,6 +13,7 @@
 #include "plugin/component_fixture.h"
 #include "shell/editor/embedded/editor_host_link.h"
 #include "shell/editor/embedded/picker_threads.h"
+#include "shell/editor/embedded/zenity_dialog.h"
 
 namespace tamblin::editor {
 namespace {
@@ -149,6 +151,42 @@ TEST(PickerThreads, TheLastComponentsReleaseEndsAPendingPick) {
   EXPECT_TRUE(dialog->cancelled());
   EXPECT_EQ(picker_thread_count(), 0u);
   EXPECT_TRUE(watched.expired());
+}
+
+}  // namespace
+}  // namespace tamblin::editor
+
+namespace tamblin::editor {
+namespace {
+
+TEST(ZenityEnvironment, ALocaleThatIsNotUtf8RunsZenityUnderCUtf8) {
+  struct Case {
+    std::vector<std::string> given;
+    std::optional<std::string> lc_all;  // LC_ALL handed to zenity
+  };
+  const Case cases[] = {
+      {{"LANG=C"}, "C.UTF-8"},
+      {{"LANG=de_DE.UTF-8"}, std::nullopt},
+      {{"LANG=en_US.utf8", "LC_ALL=POSIX"}, "C.UTF-8"},
+      {{"LANG=C", "LC_CTYPE=fr_FR.UTF-8"}, std::nullopt},
+      {{"LC_ALL=ja_JP.UTF-8", "LANG=C"}, "ja_JP.UTF-8"},
+      {{"PATH=/usr/bin"}, "C.UTF-8"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> owned = c.given;
+    std::vector<char*> env;
+    for (std::string& e : owned) env.push_back(e.data());
+    env.push_back(nullptr);
+    const std::vector<std::string> out = zenity_environment(env.data());
+    std::optional<std::string> lc_all;
+    for (const std::string& e : out)
+      if (e.starts_with("LC_ALL=")) lc_all = e.substr(7);
+    EXPECT_EQ(lc_all, c.lc_all) << c.given.front();
+    for (const std::string& e : c.given) {
+      if (e.starts_with("LC_ALL=")) continue;
+      EXPECT_NE(std::find(out.begin(), out.end(), e), out.end()) << e << " is kept";
+    }
+  }
 }
 
 }  // namespace

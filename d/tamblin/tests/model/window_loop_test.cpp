@@ -17,7 +17,7 @@
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
 #include "ui/text_engine.h"
-#include "ui_gl/virtual_display.h"
+#include "testing/virtual_display.h"
 
 namespace tamblin::app {
 namespace {
@@ -50,7 +50,7 @@ SDL_Event key(SDL_Keycode code, bool down, Uint16 mod = KMOD_NONE) {
 }
 
 struct WindowLoopTest : ::testing::Test {
-  std::optional<ui::gl::VirtualDisplay> display;
+  std::optional<testing_support::VirtualDisplay> display;
   std::unique_ptr<ui::gl::SdlWindow> window;
   ui::Context ctx;
   std::unique_ptr<testing::ModelRig> rig;
@@ -63,7 +63,7 @@ struct WindowLoopTest : ::testing::Test {
   virtual void load_song() { rig->load_audio("/music/song.wav"); }
 
   void SetUp() override {
-    auto started = ui::gl::VirtualDisplay::start();
+    auto started = testing_support::VirtualDisplay::start();
     if (!started) GTEST_SKIP() << started.error();
     display.emplace(std::move(*started));
     auto opened = ui::gl::SdlWindow::open(window_options(std::nullopt, std::nullopt));

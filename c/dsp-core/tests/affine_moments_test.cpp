@@ -39,8 +39,8 @@ Poly power(const Poly& a, unsigned n) {
 
 // The exact integral over s from s0 to s1 of p(x(s)) B_(k,7)(s) ds, x running affinely
 // from x0 to x1: with s = s0 + L u, it is L times the integral over u in [0, 1].
-mpq_class exact_moment(const std::array<double, 8>& c, double x0, double x1, double s0,
-                       double s1, unsigned k) {
+mpq_class exact_moment(const std::array<double, 8>& c, double x0, double x1, double s0, double s1,
+                       unsigned k) {
   static constexpr unsigned kBinomial[8] = {1, 7, 21, 35, 35, 21, 7, 1};
   const mpq_class l = mpq_class(s1) - mpq_class(s0);
   const Poly x{mpq_class(x0), mpq_class(x1) - mpq_class(x0)};

@@ -1,5 +1,3 @@
-#include "dsp/gauss16/rule.h"
-
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -10,6 +8,7 @@
 
 #include "base/splitmix64.h"
 #include "dsp/enclosure.h"
+#include "dsp/gauss16/rule.h"
 
 namespace dsp {
 namespace {
@@ -96,7 +95,8 @@ TEST(Gauss16Node, FirstNodeOnTheUnitInterval) {
   ASSERT_TRUE(n);
   EXPECT_TRUE(holds_text(n->node, "0.00529953250417503370")) << n->node;
   EXPECT_TRUE(holds_text(n->weight, "0.01357622970587704743")) << n->weight;
-  EXPECT_LT(n->node.upper - n->node.lower, 8 * (std::nextafter(n->node.lower, 1.0) - n->node.lower));
+  EXPECT_LT(n->node.upper - n->node.lower,
+            8 * (std::nextafter(n->node.lower, 1.0) - n->node.lower));
 }
 
 TEST(Gauss16Node, EveryNodeAndWeightHoldsTheExactRule) {
@@ -104,8 +104,8 @@ TEST(Gauss16Node, EveryNodeAndWeightHoldsTheExactRule) {
   struct Interval {
     double a, b;
   };
-  for (const Interval iv : {Interval{0, 1}, Interval{0.25, 0.5}, Interval{0.1, 0.1000001},
-                            Interval{0.3, 0.9}}) {
+  for (const Interval iv :
+       {Interval{0, 1}, Interval{0.25, 0.5}, Interval{0.1, 0.1000001}, Interval{0.3, 0.9}}) {
     mpfr_t x, w, h;
     mpfr_inits2(kBits, x, w, h, static_cast<mpfr_ptr>(nullptr));
     mpfr_set_d(h, iv.b, MPFR_RNDN);
@@ -139,9 +139,9 @@ TEST(Gauss16Node, InputsOutsideTheRuleAnswerNothing) {
     std::size_t index;
     double a, b;
   };
-  for (const Case c : {Case{16, 0, 1}, Case{0, 0.5, 0.5}, Case{0, -0.1, 0.5}, Case{0, 0.5, 1.5},
-                       Case{0, 0.6, 0.5}, Case{0, kNaN, 0.5}, Case{0, 0, kInf},
-                       Case{0, -kInf, 1}}) {
+  for (const Case c :
+       {Case{16, 0, 1}, Case{0, 0.5, 0.5}, Case{0, -0.1, 0.5}, Case{0, 0.5, 1.5}, Case{0, 0.6, 0.5},
+        Case{0, kNaN, 0.5}, Case{0, 0, kInf}, Case{0, -kInf, 1}}) {
     EXPECT_FALSE(gauss16_node(c.index, c.a, c.b)) << c.index << " " << c.a << " " << c.b;
   }
 }
@@ -176,8 +176,8 @@ TEST(BernsteinBasis, HoldsEveryBasisValueOfTheInterval) {
       sum = Enclosure::sparse_add(sum, (*basis)[k]);
       for (double t : {a, b, a + (b - a) * 0.5}) {
         exact_bernstein(v, t, k);
-        EXPECT_TRUE(holds((*basis)[k], v)) << "B" << k << " at " << t << " in [" << a << ", " << b
-                                           << "]: " << (*basis)[k];
+        EXPECT_TRUE(holds((*basis)[k], v))
+            << "B" << k << " at " << t << " in [" << a << ", " << b << "]: " << (*basis)[k];
       }
       EXPECT_GE((*basis)[k].lower, 0.0);
       EXPECT_LE((*basis)[k].upper, 1.0);

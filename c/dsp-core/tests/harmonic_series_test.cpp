@@ -1,5 +1,3 @@
-#include "dsp/periodic/taylor/series.h"
-
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -12,6 +10,7 @@
 #include "base/splitmix64.h"
 #include "dsp/enclosure.h"
 #include "dsp/memory/resources.h"
+#include "dsp/periodic/taylor/series.h"
 
 namespace dsp {
 namespace {

@@ -1,5 +1,3 @@
-#include "dsp/periodic/table.h"
-
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +10,7 @@
 #include "dsp/enclosure.h"
 #include "dsp/periodic/harmonic/certificate.h"
 #include "dsp/periodic/moment_tree/bernstein.h"
+#include "dsp/periodic/table.h"
 
 namespace dsp {
 namespace {
@@ -94,11 +93,13 @@ TEST(PeriodicTable, CellsReproduceTheirSamples) {
   for (std::size_t e = 0; e < 64; ++e) {
     EXPECT_EQ(cells[e].c[0], samples[e]);
     for (int off = -3; off <= 4; ++off) {
-      EXPECT_NEAR(evaluate(cells[e].c, off), samples[(e + 64 + off) % 64], 1e-12) << e << " " << off;
+      EXPECT_NEAR(evaluate(cells[e].c, off), samples[(e + 64 + off) % 64], 1e-12)
+          << e << " " << off;
     }
   }
   const std::vector<double> constant(16, 0.75);
-  for (const CellPolynomial& cell : interpolate_periodic_table(16, constant, 15, lagrange8_matrix())) {
+  for (const CellPolynomial& cell :
+       interpolate_periodic_table(16, constant, 15, lagrange8_matrix())) {
     EXPECT_EQ(cell.c[0], 0.75);
     for (std::size_t p = 1; p < 8; ++p) EXPECT_NEAR(cell.c[p], 0.0, 1e-14);
   }

@@ -64,8 +64,7 @@ Lanes8 bernstein_monomial_moments(std::size_t i) noexcept {
   std::uint64_t rising = 1;
   for (std::size_t k = 1; k < 8; ++k) {
     rising *= i + k;
-    const double q =
-        static_cast<double>(rising) / static_cast<double>(kMomentDenominators[k]);
+    const double q = static_cast<double>(rising) / static_cast<double>(kMomentDenominators[k]);
     out[k] = {next_down(q), next_up(q)};
   }
   return out;
@@ -158,8 +157,8 @@ std::optional<Lanes8> affine_bernstein_moments(const std::array<double, 8>& c, E
   // [0, 1]: the larger of the caller's bound and the summed magnitudes is sound either way.
   double magnitudes = 0.0;
   for (double cj : c) magnitudes = next_up(magnitudes + (cj < 0.0 ? -cj : cj));
-  const double g = Enclosure::magnitude(bound) > magnitudes ? Enclosure::magnitude(bound)
-                                                            : magnitudes;
+  const double g =
+      Enclosure::magnitude(bound) > magnitudes ? Enclosure::magnitude(bound) : magnitudes;
   const double err = affine_moment_error({-g, g}, rx, rs, rsum, length);
   if (!finite(err)) return std::nullopt;
 

@@ -169,6 +169,19 @@ TEST(AffineBernsteinMoments, InputsOutsideTheDomainAnswerNothing) {
   }
 }
 
+TEST(AffineMomentPiecesDeathTest, BrokenTablesAndIndicesAbort) {
+  Lanes8 table{};
+  table.fill({0.25, 0.5});
+  EXPECT_EQ(check_gauss8_table(table), table);
+  EXPECT_DEATH(gauss8_node_map({0, 0}, {1, 1}, table, 8), "at most 7");
+  EXPECT_DEATH(bernstein_monomial_moments(8), "at most 7");
+  EXPECT_DEATH(moment_row_dot(table, MomentMatrix{}, 8), "at most 7");
+  table[6] = {0.5, 0.25};
+  EXPECT_DEATH(check_gauss8_table(table), "broken enclosure");
+  table[6] = {0.25, kInf};
+  EXPECT_DEATH(check_gauss8_table(table), "broken enclosure");
+}
+
 TEST(AffineBernsteinMomentsDeathTest, CrossedEndAborts) {
   const std::array<double, 8> c{1, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_DEATH(affine_bernstein_moments(c, {1, 1}, {0.6, 0.5}, {1, 1}, {0, 0}, {1, 1}),

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "base/splitmix64.h"
@@ -11,6 +12,7 @@
 #include "dsp/periodic/scalar_bounds.h"
 #include "dsp/periodic/taylor/preparation.h"
 #include "dsp/spectral_proof/trig.h"
+#include "testing/allocation_counter.h"
 
 namespace dsp {
 namespace {
@@ -190,6 +192,46 @@ TEST(TaylorPreparation, TermsHoldTheScaledDerivatives) {
     }
   }
   mpfr_clears(pi, sum, term, angle, factor, cs, sn, fact, static_cast<mpfr_ptr>(nullptr));
+}
+
+TEST(TaylorPreparation, AllocatesNothing) {
+  const auto table = table_of(8);
+  const HarmonicSeries s = series_of({{1, 0}, {0, 0}, {0.5, 0.5}}, table);
+  const HarmonicSeries z = series_of({{0, 0}}, table);
+  testing_support::AllocationCounter counter;
+  auto quad = prepare_taylor(s, z, s, s, 0.25, 0.5);
+  auto single = prepare_taylor(s, 0.1, 0.1);
+  EXPECT_EQ(counter.allocations(), 0u);
+  EXPECT_EQ(quad[0], quad[2]);
+  EXPECT_EQ(single.present, 1u);
+}
+
+// Tables, series and the pi cell behind them are shared by threads that build and prepare
+// at once; every thread gets the slots of a lone preparation.
+TEST(ThreadedTaylorPreparation, SharedSeriesGiveTheSameSlots) {
+  std::vector<std::thread> threads;
+  std::vector<TaylorSlot> got(8);
+  std::vector<std::shared_ptr<const HarmonicTable>> tables(8);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] { tables[t] = table_of(64); });
+  }
+  for (std::thread& t : threads) t.join();
+  threads.clear();
+  const std::vector<HarmonicCoefficient> c{{1, 0}, {0.25, -0.5}, {0, 0}, {0.125, 0.125}};
+  const HarmonicSeries shared = series_of(c, tables[0]);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) got[t] = prepare_taylor(shared, 0.3, 0.3125);
+      auto own = HarmonicSeries::build(c, tables[t], c.size());
+      EXPECT_TRUE(own);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  const TaylorSlot alone = prepare_taylor(shared, 0.3, 0.3125);
+  for (int t = 0; t < 8; ++t) {
+    EXPECT_EQ(got[t], alone) << t;
+    EXPECT_EQ(tables[t]->two_pi(), tables[0]->two_pi());
+  }
 }
 
 }  // namespace

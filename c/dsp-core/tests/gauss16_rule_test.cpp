@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "base/splitmix64.h"
@@ -25,8 +27,7 @@ bool holds(Enclosure e, const mpfr_t v) {
 bool holds_text(Enclosure e, const char* decimal) {
   mpfr_t v;
   mpfr_init2(v, kBits);
-  mpfr_set_str(v, decimal, 10, MPFR_RNDN);
-  const bool ok = holds(e, v);
+  const bool ok = mpfr_set_str(v, decimal, 10, MPFR_RNDN) == 0 && holds(e, v);
   mpfr_clear(v);
   return ok;
 }
@@ -125,6 +126,27 @@ TEST(Gauss16Node, EveryNodeAndWeightHoldsTheExactRule) {
     }
     EXPECT_TRUE(holds(weight_sum, h)) << weight_sum;
     mpfr_clears(x, w, h, static_cast<mpfr_ptr>(nullptr));
+  }
+}
+
+// A second, independent oracle: mpmath's Legendre roots, mapped to [0, 1], 40 digits each.
+TEST(Gauss16Node, NodesHoldTheRootsFromMpmath) {
+  const char* script =
+      "python3 -c \"import mpmath as m; m.mp.dps = 60; "
+      "[print(m.nstr((1 + r) / 2, 40)) for r in sorted(m.polyroots("
+      "m.taylor(lambda x: m.legendre(16, x), 0, 16)[::-1], maxsteps=400, extraprec=400))]\"";
+  FILE* pipe = popen(script, "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<std::string> roots;
+  char line[128];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    roots.emplace_back(line);
+    while (!roots.back().empty() && roots.back().back() == '\n') roots.back().pop_back();
+  }
+  ASSERT_EQ(pclose(pipe), 0) << "python3 with mpmath is needed by this test";
+  ASSERT_EQ(roots.size(), 16u);
+  for (std::size_t i = 0; i < 16; ++i) {
+    EXPECT_TRUE(holds_text(gauss16_node(i, 0, 1)->node, roots[i].c_str())) << i << " " << roots[i];
   }
 }
 

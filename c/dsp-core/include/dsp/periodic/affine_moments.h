@@ -1,0 +1,56 @@
+#pragma once
+// Building blocks of the affine-moment rule: the 8-point Gauss-Legendre nodes mapped onto
+// a segment, the exact moments of the degree-7 Bernstein basis against monomials, lane
+// scaling and row dot products, and the eight Bernstein moments of a polynomial along an
+// affine segment by binary64 quadrature with one certified error term.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+
+#include "dsp/enclosure.h"
+
+namespace dsp {
+
+using Lanes8 = std::array<Enclosure, 8>;
+// 8 rows of 8 enclosures; row i, lane k.
+using MomentMatrix = std::array<Lanes8, 8>;
+
+// origin + scale x node i, within [0, 1]; [0, 1] when the sum is undefined. i above 7
+// aborts. [any thread]
+Enclosure gauss8_node_map(Enclosure origin, Enclosure scale, const Lanes8& nodes,
+                          std::size_t i) noexcept;
+
+// The table unchanged; a non-finite or crossed entry aborts (the tables are constants).
+// [any thread]
+Lanes8 check_gauss8_table(const Lanes8& table) noexcept;
+
+// Integrals over [0, 1] of B_(i,7)(t) t^k for k = 0..7, each within one step of the
+// exact rational; i above 7 aborts. [any thread]
+Lanes8 bernstein_monomial_moments(std::size_t i) noexcept;
+
+// Sum over lanes j of matrix[row][j] x v_j, exact zeros kept; row above 7 aborts.
+// [any thread]
+Enclosure moment_row_dot(const Lanes8& v, const MomentMatrix& matrix, std::size_t row) noexcept;
+
+// Each lane times f, exact zeros kept (an exactly zero f gives eight exact zeros).
+// [any thread]
+Lanes8 scale_lanes(const Lanes8& lanes, Enclosure f) noexcept;
+
+// The symmetric error radius of affine_bernstein_moments: `bound`'s magnitude G must be at
+// least the sum of the coefficient magnitudes of the polynomial, rx and rs the inflated end
+// radii of the two variables, rsum the summed Bernstein-side end radius (with the rounding
+// of the segment length), A the binary64 segment length in [0, 1]. Rounded upward; not
+// finite when an input is not. [any thread]
+double affine_moment_error(Enclosure bound, double rx, double rs, double rsum, double a) noexcept;
+
+// For k = 0..7, the integral over s from mid(e2) to mid(e3) of p(x(s)) B_(k,7)(s) ds, with
+// p(x) = sum c_j x^j and x(s) running affinely from mid(e0) to mid(e1); the enclosures also
+// hold it for any ends inside e0..e3. `bound` encloses the values of p on [0, 1]; absent
+// for non-finite input, ends outside [0, 1], mid(e2) > mid(e3) or a non-finite result. A
+// crossed end enclosure aborts. [any thread]
+std::optional<Lanes8> affine_bernstein_moments(const std::array<double, 8>& c, Enclosure bound,
+                                               Enclosure e0, Enclosure e1, Enclosure e2,
+                                               Enclosure e3) noexcept;
+
+}  // namespace dsp

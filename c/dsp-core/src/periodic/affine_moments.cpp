@@ -1,0 +1,192 @@
+#include "dsp/periodic/affine_moments.h"
+
+#include <cstdint>
+
+#include "dsp/invariant.h"
+#include "dsp/phasor_ball.h"
+
+namespace dsp {
+
+namespace {
+
+// The 8-point rule on [0, 1] in plain binary64, increasing node. Each entry lies within a
+// few units in the last place of the exact value; the error term below allows for that.
+constexpr std::array<double, 8> kNodes8 = {
+    0.019855071751231884, 0.10166676129318661, 0.23723379504183553, 0.40828267875217505,
+    0.5917173212478248,   0.7627662049581644,  0.8983332387068134,  0.9801449282487681,
+};
+constexpr std::array<double, 8> kWeights8 = {
+    0.05061426814518813, 0.11119051722668721, 0.15685332293894366, 0.181341891689181,
+    0.181341891689181,   0.15685332293894366, 0.11119051722668721, 0.05061426814518813,
+};
+
+// 8 x 9 x ... x (8 + k) for k = 1..7.
+constexpr std::array<std::uint64_t, 8> kMomentDenominators = {
+    8, 72, 720, 7920, 95040, 1235520, 17297280, 259459200,
+};
+
+constexpr std::array<double, 8> kBinomials = {1, 7, 21, 35, 35, 21, 7, 1};
+
+bool finite(double x) noexcept {
+  return x - x == 0.0;
+}
+
+double clamp(double x, double lo, double hi) noexcept {
+  if (x < lo) return lo;
+  if (x > hi) return hi;
+  return x;
+}
+
+}  // namespace
+
+Enclosure gauss8_node_map(Enclosure origin, Enclosure scale, const Lanes8& nodes,
+                          std::size_t i) noexcept {
+  if (i > 7) invariant_failure("a Gauss-8 node index is at most 7");
+  const Enclosure product = Enclosure::sparse_mul(scale, nodes[i]);
+  const Enclosure sum = Enclosure::sparse_add(origin, product);
+  if (sum.lower != sum.lower || sum.upper != sum.upper) return {0.0, 1.0};
+  return {clamp(sum.lower, 0.0, 1.0), clamp(sum.upper, 0.0, 1.0)};
+}
+
+Lanes8 check_gauss8_table(const Lanes8& table) noexcept {
+  for (const Enclosure& e : table) {
+    if (!finite(e.lower) || !finite(e.upper) || !(e.lower <= e.upper)) {
+      invariant_failure("the Gauss-8 table holds a broken enclosure");
+    }
+  }
+  return table;
+}
+
+Lanes8 bernstein_monomial_moments(std::size_t i) noexcept {
+  if (i > 7) invariant_failure("a Bernstein-monomial row is at most 7");
+  Lanes8 out{};
+  out[0] = {0.12499999999999999, 0.12500000000000003};
+  std::uint64_t rising = 1;
+  for (std::size_t k = 1; k < 8; ++k) {
+    rising *= i + k;
+    const double q = static_cast<double>(rising) / static_cast<double>(kMomentDenominators[k]);
+    out[k] = {next_down(q), next_up(q)};
+  }
+  return out;
+}
+
+Enclosure moment_row_dot(const Lanes8& v, const MomentMatrix& matrix, std::size_t row) noexcept {
+  if (row > 7) invariant_failure("a moment matrix row is at most 7");
+  Enclosure sum{0.0, 0.0};
+  for (std::size_t j = 0; j < 8; ++j) {
+    sum = Enclosure::sparse_add(sum, Enclosure::sparse_mul(matrix[row][j], v[j]));
+  }
+  return sum;
+}
+
+Lanes8 scale_lanes(const Lanes8& lanes, Enclosure f) noexcept {
+  Lanes8 out{};
+  if (f.is_exact_zero()) return out;
+  for (std::size_t j = 0; j < 8; ++j) out[j] = Enclosure::sparse_mul(lanes[j], f);
+  return out;
+}
+
+// Why the radius holds. Write G for a bound of sum |c_j|; on [0, 1] it bounds |p| and
+// |p'| / 7, and |B_(k,7)| <= 1, |B_(k,7)'| <= 7. With ends s0, s1 and x0, x1 anywhere in
+// their enclosures, L = s1 - s0 and the exact rule (nodes xi_i, weights omega_i, sum 1)
+//   I_k = L sum_i omega_i p(x(xi_i)) B_k(s0 + L xi_i)
+// holds exactly, the integrand having degree 14. Against the computed sum A S_k:
+// 1. Ends. |L - A| <= rsum (r2 + r3 plus the rounding of m3 - m2, at most 2^-53 as A <= 1).
+//    The computed x node lies within rx + 2^-49 of the exact one (the end radii, a table
+//    node within a few units of its exact value, three roundings of values at most 1),
+//    the computed s node within rs + rsum + 2^-49; so each integrand value moves by at
+//    most 7 G (rx + rs + rsum + 2^-48), and summed with weights 1 and the factor |L| <=
+//    A + rsum this gives e1. Replacing L by A costs rsum G (e2).
+// 2. Evaluation. Horner's rule errs by at most gamma_14 sum |c_j| |x|^j <= gamma_14 G; the
+//    weight (a few units off), the binomial, the powers, 1 - s and the products add about
+//    25 relative roundings, the eight-term sum gamma_7 of the sum of magnitudes (<= G),
+//    the final product A S_k one more: below 2^-45 A G together (e3, 256 roundings of
+//    2^-53). Underflow adds at most 2^-1075 per operation, far below 2^-1000.
+// Each step rounds to nearest and then steps up, so the radius is an upper bound.
+double affine_moment_error(Enclosure bound, double rx, double rs, double rsum, double a) noexcept {
+  const double g = Enclosure::magnitude(bound);
+  const double lb = next_up(a + rsum);
+  const double d = next_up(next_up(next_up(rx + rs) + rsum) + 0x1p-48);
+  const double e1 = next_up(next_up(next_up(7.0 * g) * d) * lb);
+  const double e2 = next_up(rsum * g);
+  const double e3 = next_up(next_up(a * g) * 0x1p-45);
+  return next_up(next_up(next_up(e1 + e2) + e3) + 0x1p-1000);
+}
+
+std::optional<Lanes8> affine_bernstein_moments(const std::array<double, 8>& c, Enclosure bound,
+                                               Enclosure e0, Enclosure e1, Enclosure e2,
+                                               Enclosure e3) noexcept {
+  if (!finite(bound.lower) || !finite(bound.upper)) return std::nullopt;
+  for (double cj : c) {
+    if (!finite(cj)) return std::nullopt;
+  }
+  for (const Enclosure& e : {e0, e1, e2, e3}) {
+    if (!finite(e.lower) || !finite(e.upper) || e.lower < 0.0 || e.upper > 1.0) {
+      return std::nullopt;
+    }
+  }
+  if (!(e2.lower <= e3.upper)) return std::nullopt;
+  const MidpointRadius b0 = Enclosure::to_ball(e0);
+  const MidpointRadius b1 = Enclosure::to_ball(e1);
+  const MidpointRadius b2 = Enclosure::to_ball(e2);
+  const MidpointRadius b3 = Enclosure::to_ball(e3);
+  const double m0 = b0.midpoint;
+  const double m1 = b1.midpoint;
+  const double m2 = b2.midpoint;
+  const double m3 = b3.midpoint;
+  if (m2 > m3) return std::nullopt;
+  const double length = m3 - m2;
+  bool all_zero = true;
+  for (double cj : c) all_zero = all_zero && cj == 0.0;
+  if (all_zero) return Lanes8{};
+
+  const double rx = inflate_radius(b0.radius > b1.radius ? b0.radius : b1.radius);
+  const double rs = inflate_radius(b2.radius > b3.radius ? b2.radius : b3.radius);
+  double rsum;
+  if (b3.radius == 0.0) {
+    rsum = b2.radius;
+  } else if (b2.radius == 0.0) {
+    rsum = b3.radius;
+  } else {
+    rsum = next_up(b2.radius + b3.radius);
+  }
+  constexpr double kAboveHalfUlpOfOne = 1.1102230246251568e-16;
+  rsum = rsum == 0.0 ? kAboveHalfUlpOfOne : next_up(rsum + kAboveHalfUlpOfOne);
+
+  // The error term needs a bound of the coefficient magnitudes, which also bounds |p| on
+  // [0, 1]: the larger of the caller's bound and the summed magnitudes is sound either way.
+  double magnitudes = 0.0;
+  for (double cj : c) magnitudes = next_up(magnitudes + (cj < 0.0 ? -cj : cj));
+  const double g =
+      Enclosure::magnitude(bound) > magnitudes ? Enclosure::magnitude(bound) : magnitudes;
+  const double err = affine_moment_error({-g, g}, rx, rs, rsum, length);
+  if (!finite(err)) return std::nullopt;
+
+  std::array<double, 8> sums{};
+  for (std::size_t i = 0; i < 8; ++i) {
+    const double x = clamp((m1 - m0) * kNodes8[i] + m0, 0.0, 1.0);
+    double y = c[7];
+    for (std::size_t j = 7; j-- > 0;) y = y * x + c[j];
+    if (!finite(y)) return std::nullopt;
+    const double s = clamp(kNodes8[i] * length + m2, 0.0, 1.0);
+    const double l = clamp(1.0 - s, 0.0, 1.0);
+    y = y * kWeights8[i];
+    for (std::size_t k = 0; k < 8; ++k) {
+      double s_power = 1.0;
+      for (std::size_t p = 0; p < k; ++p) s_power = s_power * s;
+      double l_power = 1.0;
+      for (std::size_t p = 0; p < 7 - k; ++p) l_power = l_power * l;
+      sums[k] = sums[k] + y * kBinomials[k] * s_power * l_power;
+    }
+  }
+  Lanes8 out{};
+  for (std::size_t k = 0; k < 8; ++k) {
+    const double centre = length * sums[k];
+    const Enclosure m{next_down(centre - err), next_up(centre + err)};
+    if (!finite(m.lower) || !finite(m.upper) || m.lower > m.upper) return std::nullopt;
+    out[k] = m;
+  }
+  return out;
+}
+
+}  // namespace dsp

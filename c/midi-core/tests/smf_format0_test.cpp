@@ -65,13 +65,16 @@ TEST(Format0Writer, ProgramFollowsTheCentredBend) {
 TEST(Format0Writer, OneTickHoldsNoteOffBendControllerNoteOnInThatOrder) {
   Input in;
   in.track.notes = {{0, 480, 60, 100}, {480, 960, 62, 90}};
-  in.bends = {{0, 480, 1.0f}};
-  in.controls = {{0, 480, 1, 5}};
+  // Given out of tick order, and two of each kind at 480 to show their given order.
+  in.controls = {{0, 480, 7, 5}, {0, 480, 1, 6}};
+  in.bends = {{0, 480, 1.0f}, {0, 480, -1.0f}};
   const Bytes expected = {
       0x00, 0x90, 60,   100,         // note-on at 0 carries its status after the bend
       0x83, 0x60, 0x80, 60,   0,     // at 480: the note-off (a real Note Off),
-      0x00, 0xE0, 0x00, 0x60,        // the bend (+1 of 2 semitones: 12288),
-      0x00, 0xB0, 1,    5,           // the controller,
+      0x00, 0xE0, 0x00, 0x60,        // the bends (+1 of 2 semitones: 12288,
+      0x00, 0x00, 0x20,              // then -1: 4096, running status),
+      0x00, 0xB0, 7,    5,           // the controllers in their given order,
+      0x00, 1,    6,                 //
       0x00, 0x90, 62,   90,          // then the note-on
       0x83, 0x60, 0x80, 62,   0,     // note-off at 960
       0x87, 0x40, 0xFF, 0x2F, 0x00,  // End of Track at 1920

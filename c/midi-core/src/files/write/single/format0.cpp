@@ -52,40 +52,37 @@ TrackEvent channel_event(TrackEventKind kind, std::uint8_t channel, std::uint8_t
   return TrackEvent{0, kind, channel, data1, data2, 0, {}};
 }
 
-// At one tick: note-offs, then bends and controller changes, then note-ons.
-struct Timed {
+// One compact key per timed event. At one tick the class orders note-offs, then
+// bends and controller changes, then note-ons; within a class the collection
+// index keeps the given order (notes, then bends, then controls). The keys are
+// unique, so sorting them is the stable sort by tick and class.
+struct Key {
   std::uint64_t tick;
-  std::uint32_t cls;  // 0 note-off, 1 controller or bend, 2 note-on
-  TrackEvent event;
+  std::uint32_t order;  // bits 30..31: class (0 note-off, 1 bend or controller, 2 note-on);
+                        // bits 0..29: the event's index in collection order
 };
+constexpr int kClassShift = 30;
 
 TrackEvents build_format0_track(const SmfExportHeader& song, const ExportTrack& track,
                                 std::span<const SmfBend> bends,
                                 std::span<const SmfControl> controls, std::uint8_t bend_range) {
   const std::uint8_t ch = track.channel;
-  std::vector<Timed> timed;
-  timed.reserve(controls.size() + 2 * track.notes.size() + bends.size());
+  const std::size_t note_events = 2 * track.notes.size();
+  std::vector<Key> keys;
+  keys.reserve(controls.size() + note_events + bends.size());
+  std::uint32_t index = 0;
   for (const SmfNote& n : track.notes) {
-    timed.push_back({n.start, 2, channel_event(TrackEventKind::NoteOn, ch, n.key, n.velocity)});
-    timed.push_back({n.end, 0, channel_event(TrackEventKind::NoteOff, ch, n.key, 0)});
+    keys.push_back({n.start, (2u << kClassShift) | index++});
+    keys.push_back({n.end, index++});
   }
-  for (const SmfBend& b : bends) {
-    const std::uint16_t v = pitch_bend_value(b.semitones, bend_range);
-    timed.push_back(
-        {b.tick, 1,
-         channel_event(TrackEventKind::PitchBend, ch, static_cast<std::uint8_t>(v & 0x7F),
-                       static_cast<std::uint8_t>(v >> 7))});
-  }
-  for (const SmfControl& c : controls) {
-    timed.push_back(
-        {c.tick, 1, channel_event(TrackEventKind::ControlChange, ch, c.controller, c.value)});
-  }
-  std::stable_sort(timed.begin(), timed.end(), [](const Timed& a, const Timed& b) {
-    return a.tick != b.tick ? a.tick < b.tick : a.cls < b.cls;
+  for (const SmfBend& b : bends) keys.push_back({b.tick, (1u << kClassShift) | index++});
+  for (const SmfControl& c : controls) keys.push_back({c.tick, (1u << kClassShift) | index++});
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
   });
 
   TrackEvents events;
-  events.reserve(11 + timed.size());
+  events.reserve(11 + keys.size());
   TrackEvent name{0, TrackEventKind::TrackName, 0, 0, 0, 0, track.name};
   events.push_back(name);
   events.push_back(TrackEvent{0, TrackEventKind::SetTempo, 0, 0, 0, song.base_micros, {}});
@@ -99,9 +96,23 @@ TrackEvents build_format0_track(const SmfExportHeader& song, const ExportTrack& 
   if (track.program)
     events.push_back(channel_event(TrackEventKind::ProgramChange, ch, *track.program, 0));
   std::uint64_t previous = 0;
-  for (const Timed& t : timed) {
-    push_track_event(events, previous, t.tick, t.event);
-    previous = t.tick;
+  for (const Key& k : keys) {
+    const std::size_t i = k.order & ((1u << kClassShift) - 1);
+    TrackEvent event;
+    if (i < note_events) {
+      const SmfNote& n = track.notes[i / 2];
+      event = i % 2 == 0 ? channel_event(TrackEventKind::NoteOn, ch, n.key, n.velocity)
+                         : channel_event(TrackEventKind::NoteOff, ch, n.key, 0);
+    } else if (i < note_events + bends.size()) {
+      const std::uint16_t v = pitch_bend_value(bends[i - note_events].semitones, bend_range);
+      event = channel_event(TrackEventKind::PitchBend, ch, static_cast<std::uint8_t>(v & 0x7F),
+                            static_cast<std::uint8_t>(v >> 7));
+    } else {
+      const SmfControl& c = controls[i - note_events - bends.size()];
+      event = channel_event(TrackEventKind::ControlChange, ch, c.controller, c.value);
+    }
+    push_track_event(events, previous, k.tick, event);
+    previous = k.tick;
   }
   push_track_event(events, previous, song.end_tick,
                    TrackEvent{0, TrackEventKind::EndOfTrack, 0, 0, 0, 0, {}});

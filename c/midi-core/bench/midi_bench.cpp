@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "midi/smf_format0.h"
 #include "midi/smf_reader.h"
 #include "midi/smf_writer.h"
 #include "midi/tempo_map.h"
@@ -71,6 +72,31 @@ void BM_EncodeSmf262144Notes(benchmark::State& state) {
   state.counters["file_MiB"] = static_cast<double>(size) / (1 << 20);
 }
 BENCHMARK(BM_EncodeSmf262144Notes)->Unit(benchmark::kMillisecond);
+
+// A melody of the largest size: 262,144 notes and as many bend points, one of
+// each every 120 ticks, in order.
+void BM_WriteFormat0262144NotesAndBends(benchmark::State& state) {
+  constexpr std::uint64_t kCount = 262'144;
+  midi::ExportTrack track{"Lead", {}, std::nullopt, 0};
+  std::vector<midi::SmfBend> bends;
+  track.notes.reserve(kCount);
+  bends.reserve(kCount);
+  for (std::uint64_t i = 0; i < kCount; ++i) {
+    track.notes.push_back({i * 120, i * 120 + 110, static_cast<std::uint8_t>(36 + i % 48), 90});
+    bends.push_back({0, i * 120 + 60, static_cast<float>(i % 9) * 0.25f - 1.0f});
+  }
+  const midi::SmfExportHeader song{kCount * 120, 500'000, 960};
+  std::size_t size = 0;
+  for (auto _ : state) {
+    auto bytes = midi::write_format0(song, track, bends, {}, 2);
+    if (!bytes) state.SkipWithError("write failed");
+    size = bytes->size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCount));
+  state.counters["file_MiB"] = static_cast<double>(size) / (1 << 20);
+}
+BENCHMARK(BM_WriteFormat0262144NotesAndBends)->Unit(benchmark::kMillisecond);
 
 void BM_TickAtSeconds10000TempoPoints(benchmark::State& state) {
   std::vector<midi::Tempo> tempos;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/smf_format0.h"
 #include "midi/smf_reader.h"
 #include "midi/smf_writer.h"
 #include "testing/commands.h"
@@ -112,6 +113,48 @@ TEST(SmfOutsideTools, MidoReadsWhatOurReaderReads) {
   const double length = std::stod(text.substr(text.find("length ") + 7));
   EXPECT_NEAR(length, ours->tempo_map.seconds_at_tick(ours->end_tick), 1e-9);
   EXPECT_EQ(ours->tempo_map.seconds_at_tick(ours->end_tick), 3.6);
+}
+
+// A melody export as mido reads it: format 0, one track, its notes, the announced
+// bend range and the bend curve.
+TEST(SmfOutsideTools, MidoReadsAFormat0Melody) {
+  if (run_shell("/usr/bin/python3 -c 'import mido' 2>/dev/null").status != 0) {
+    GTEST_SKIP() << "python3-mido is not installed";
+  }
+  testing_support::TempDir dir;
+  const SmfExportHeader song{3840, 500'000, 960};
+  const ExportTrack track{"Lead", {{0, 960, 60, 100}, {960, 1920, 62, 90}}, std::nullopt, 0};
+  const std::vector<SmfBend> bends = {{0, 480, 1.0f}, {0, 960, -2.0f}};
+  const std::vector<SmfControl> controls = {{0, 960, 64, 127}};
+  auto bytes = write_format0(song, track, bends, controls, 2);
+  ASSERT_TRUE(bytes.has_value());
+  const fs::path midi = write_file(dir, *bytes);
+  const fs::path script = dir / "read0.py";
+  std::ofstream(script) << R"(import sys
+import mido
+m = mido.MidiFile(sys.argv[1])
+print("type", m.type, "ppq", m.ticks_per_beat, "tracks", len(m.tracks))
+now = 0
+for msg in m.tracks[0]:
+    now += msg.time
+    if msg.type == "note_on":
+        print(now, "on", msg.note, msg.velocity)
+    elif msg.type == "note_off":
+        print(now, "off", msg.note)
+    elif msg.type == "pitchwheel":
+        print(now, "bend", msg.pitch)
+    elif msg.type == "control_change":
+        print(now, "cc", msg.control, msg.value)
+    elif msg.type == "end_of_track":
+        print(now, "end")
+)";
+  const std::string text =
+      checked_output("/usr/bin/python3 " + shell_quoted(script) + " " + shell_quoted(midi));
+  EXPECT_EQ(text,
+            "type 0 ppq 960 tracks 1\n"
+            "0 cc 101 0\n0 cc 100 0\n0 cc 6 2\n0 cc 38 0\n0 cc 101 127\n0 cc 100 127\n"
+            "0 bend 0\n0 on 60 100\n480 bend 4096\n960 off 60\n960 bend -8192\n"
+            "960 cc 64 127\n960 on 62 90\n1920 off 62\n3840 end\n");
 }
 
 TEST(SmfOutsideTools, TimidityLosesNoNote) {

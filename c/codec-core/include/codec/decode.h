@@ -48,6 +48,21 @@ std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_file_with_limits(
 std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_file_with_limits(
     const std::filesystem::path& path, const AudioDecodeLimits& limits, DecodeReport& report);
 
+// Checks the chunk list of AIFF and AIFF-C bytes before they are decoded: the form
+// must fit in the bytes, every chunk must end inside the form, and a header chunk
+// (COMM) of at least 18 bytes must come before a sound chunk (SSND) of at least 8.
+// Anything else fails "decode failed: invalid or truncated AIFF chunk". Bytes of
+// any other kind pass. The bytes are not changed.
+std::expected<void, AudioDecodeError> check_aiff_chunks(std::span<const std::uint8_t> bytes);
+
+// Decodes a whole file held in memory under `limits`, as the file decoder does,
+// after `check_aiff_chunks`. Empty bytes fail "invalid input: audio bytes are
+// empty". [worker]
+std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_bytes(
+    std::span<const std::uint8_t> bytes, const AudioDecodeLimits& limits);
+std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_bytes(
+    std::span<const std::uint8_t> bytes, const AudioDecodeLimits& limits, DecodeReport& report);
+
 // The container a streamed file was found to be.
 enum class ContainerKind : std::uint8_t { Wav, Flac, Mp3, Aiff, Ogg, Other };
 

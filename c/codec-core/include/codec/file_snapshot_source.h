@@ -1,7 +1,7 @@
 #pragma once
 // The byte source handed to the decoding library: it never reads or seeks beyond
 // the size the file had when it was opened, and can present four patched bytes
-// in place of the bytes on disk.
+// in place of the bytes on disk. It can also read bytes held in memory.
 
 #include <array>
 #include <cstdint>
@@ -28,6 +28,9 @@ class FileSnapshotSource {
  public:
   // Takes ownership of `fd` (closed on destruction); `length` is the inspected size.
   FileSnapshotSource(int fd, std::uint64_t length) noexcept : fd_(fd), length_(length) {}
+  // Reads `bytes`, which must outlive the source.
+  explicit FileSnapshotSource(std::span<const std::uint8_t> bytes) noexcept
+      : fd_(-1), length_(bytes.size()), memory_(bytes.data()) {}
   ~FileSnapshotSource();
   FileSnapshotSource(const FileSnapshotSource&) = delete;
   FileSnapshotSource& operator=(const FileSnapshotSource&) = delete;
@@ -47,6 +50,7 @@ class FileSnapshotSource {
   int fd_;
   std::uint64_t length_;
   std::uint64_t pos_ = 0;
+  const std::uint8_t* memory_ = nullptr;  // set: the bytes are read from here, not `fd_`
   std::optional<HeaderPatch> patch_;
 };
 

@@ -65,12 +65,21 @@ std::uint32_t be32(const std::uint8_t* p) {
          std::uint32_t{p[3]};
 }
 
-// Validates an AIFF file's chunk structure: its header chunk (COMM) and its sound
-// chunk (SSND) must both be there, in either order (chunk order is free in AIFF),
-// and every chunk must end inside the form. Returns the patch that would present
-// the sound chunk's size without its 8 header bytes.
+// How strictly an AIFF chunk walk takes the order of the header chunk (COMM) and
+// the sound chunk (SSND).
+enum class AiffOrder {
+  // Either order, as chunk order is free in AIFF; every chunk up to the form's end
+  // is checked, since the decoding library reads the chunks after the sound too.
+  Free,
+  // The header chunk must come before the sound chunk, where the walk ends.
+  HeaderFirst,
+};
+
+// Validates an AIFF file's chunk structure: its header chunk and its sound chunk
+// must both be there and every chunk must end inside the form. Returns the patch
+// that would present the sound chunk's size without its 8 header bytes.
 std::expected<std::optional<HeaderPatch>, AudioDecodeError> inspect_aiff(
-    FileSnapshotSource& source, const std::uint8_t (&head)[12]) {
+    FileSnapshotSource& source, const std::uint8_t (&head)[12], AiffOrder order) {
   if (std::memcmp(head, "FORM", 4) != 0 ||
       (std::memcmp(head + 8, "AIFF", 4) != 0 && std::memcmp(head + 8, "AIFC", 4) != 0))
     return std::optional<HeaderPatch>{};
@@ -96,12 +105,14 @@ std::expected<std::optional<HeaderPatch>, AudioDecodeError> inspect_aiff(
       if (auto r = source.read_exact(body); !r) return std::unexpected(from_source(r.error()));
       comm_seen = true;
     } else if (std::memcmp(header, "SSND", 4) == 0 && !sound) {
-      if (size < 8) return std::unexpected(AudioDecodeError::decode(kAiffChunkError));
+      if (size < 8 || (order == AiffOrder::HeaderFirst && !comm_seen))
+        return std::unexpected(AudioDecodeError::decode(kAiffChunkError));
       const std::uint32_t patched = static_cast<std::uint32_t>(size - 8);
       sound = HeaderPatch{
           pos + 4,
           {static_cast<std::uint8_t>(patched >> 24), static_cast<std::uint8_t>(patched >> 16),
            static_cast<std::uint8_t>(patched >> 8), static_cast<std::uint8_t>(patched)}};
+      if (order == AiffOrder::HeaderFirst) return sound;
     }
     pos = pos + 8 + size + (size % 2);
     // The decoding library reads the chunks after the sound data too (names,
@@ -499,7 +510,7 @@ std::expected<void, AudioDecodeError> inspect_head(FileSnapshotSource& source) {
   if (source.byte_length() < 12) return {};
   std::uint8_t head[12];
   if (auto r = source.read_exact(head); !r) return std::unexpected(from_source(r.error()));
-  auto patch = inspect_aiff(source, head);
+  auto patch = inspect_aiff(source, head, AiffOrder::Free);
   if (!patch) return std::unexpected(patch.error());
   if (auto r = inspect_riff(source, head); !r) return r;
   if (*patch && kPatchAiffSoundSize) source.set_patch(**patch);
@@ -697,6 +708,27 @@ std::expected<void, AudioDecodeError> decode_packets(Demuxer& demuxer, AVCodecCo
   return drain();
 }
 
+// Decodes the whole of an opened source; `path` only steers the format probe.
+std::expected<pcm::AudioBuffer, AudioDecodeError> decode_source(FileSnapshotSource& source,
+                                                                const std::filesystem::path& path,
+                                                                const AudioDecodeLimits& limits,
+                                                                DecodeReport& report) {
+  if (auto r = inspect_head(source); !r) return std::unexpected(std::move(r.error()));
+
+  Demuxer demuxer;
+  if (auto r = open_demuxer(source, path, demuxer); !r)
+    return std::unexpected(std::move(r.error()));
+  auto acc = check_declared_stream(demuxer, limits, source.byte_length());
+  if (!acc) return std::unexpected(std::move(acc.error()));
+  auto decoder = open_decoder(*demuxer.stream().codecpar);
+  if (!decoder) return std::unexpected(std::move(decoder.error()));
+
+  if (auto r = decode_packets(demuxer, **decoder, *acc); !r)
+    return std::unexpected(std::move(r.error()));
+  report.non_finite_samples = acc->non_finite_samples();
+  return std::move(*acc).finish();
+}
+
 }  // namespace
 
 std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_file(
@@ -719,20 +751,39 @@ std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_file_with_limits(
 
   auto source = open_snapshot(path, limits);
   if (!source) return std::unexpected(std::move(source.error()));
-  if (auto r = inspect_head(**source); !r) return std::unexpected(std::move(r.error()));
+  return decode_source(**source, path, limits, report);
+}
 
-  Demuxer demuxer;
-  if (auto r = open_demuxer(**source, path, demuxer); !r)
-    return std::unexpected(std::move(r.error()));
-  auto acc = check_declared_stream(demuxer, limits, (*source)->byte_length());
-  if (!acc) return std::unexpected(std::move(acc.error()));
-  auto decoder = open_decoder(*demuxer.stream().codecpar);
-  if (!decoder) return std::unexpected(std::move(decoder.error()));
+std::expected<void, AudioDecodeError> check_aiff_chunks(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 12) return {};
+  FileSnapshotSource source(bytes);
+  std::uint8_t head[12];
+  std::memcpy(head, bytes.data(), sizeof head);
+  auto sound = inspect_aiff(source, head, AiffOrder::HeaderFirst);
+  if (!sound) return std::unexpected(std::move(sound.error()));
+  return {};
+}
 
-  if (auto r = decode_packets(demuxer, **decoder, *acc); !r)
-    return std::unexpected(std::move(r.error()));
-  report.non_finite_samples = acc->non_finite_samples();
-  return std::move(*acc).finish();
+std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_bytes(
+    std::span<const std::uint8_t> bytes, const AudioDecodeLimits& limits) {
+  DecodeReport ignored;
+  return decode_audio_bytes(bytes, limits, ignored);
+}
+
+std::expected<pcm::AudioBuffer, AudioDecodeError> decode_audio_bytes(
+    std::span<const std::uint8_t> bytes, const AudioDecodeLimits& limits, DecodeReport& report) {
+  if (!limits.valid())
+    return std::unexpected(AudioDecodeError::invalid_input(
+        "audio decode limits must be non-zero and have an ordered sample-rate range"));
+  if (bytes.size() > limits.max_encoded_bytes)
+    return std::unexpected(AudioDecodeError::limit_exceeded("encoded byte count", bytes.size(),
+                                                            limits.max_encoded_bytes));
+  if (bytes.empty())
+    return std::unexpected(AudioDecodeError::invalid_input("audio bytes are empty"));
+  if (auto r = check_aiff_chunks(bytes); !r) return std::unexpected(std::move(r.error()));
+  initialise_library();
+  FileSnapshotSource source(bytes);
+  return decode_source(source, {}, limits, report);
 }
 
 namespace {

@@ -21,9 +21,14 @@ std::expected<std::size_t, SourceIoError> FileSnapshotSource::read(std::span<std
   if (buffer.empty() || pos_ >= length_) return 0;
   const std::uint64_t want = std::min<std::uint64_t>(buffer.size(), length_ - pos_);
   ssize_t n;
-  do {
-    n = ::pread(fd_, buffer.data(), static_cast<std::size_t>(want), static_cast<off_t>(pos_));
-  } while (n < 0 && errno == EINTR);
+  if (memory_ != nullptr) {
+    std::memcpy(buffer.data(), memory_ + pos_, static_cast<std::size_t>(want));
+    n = static_cast<ssize_t>(want);
+  } else {
+    do {
+      n = ::pread(fd_, buffer.data(), static_cast<std::size_t>(want), static_cast<off_t>(pos_));
+    } while (n < 0 && errno == EINTR);
+  }
   if (n < 0) return std::unexpected(os_error(errno));
   const std::uint64_t start = pos_;
   const std::uint64_t end = pos_ + static_cast<std::uint64_t>(n);
@@ -49,7 +54,7 @@ std::expected<void, SourceIoError> FileSnapshotSource::read_exact(std::span<std:
 }
 
 std::expected<std::uint64_t, SourceIoError> FileSnapshotSource::seek(SeekFrom from,
-                                                                      std::int64_t offset) {
+                                                                     std::int64_t offset) {
   std::int64_t base = 0;
   if (from == SeekFrom::Start) {
     if (offset < 0 || static_cast<std::uint64_t>(offset) > length_)

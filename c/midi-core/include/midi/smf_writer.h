@@ -49,6 +49,24 @@ struct SmfExportError {
 
 std::string error_text(const SmfExportError& error);
 
+// One controller change of an export: the track it belongs to (its index among the
+// note tracks), its tick, controller number and value.
+struct SmfControl {
+  std::uint64_t track = 0;
+  std::uint64_t tick = 0;
+  std::uint8_t controller = 0;
+  std::uint8_t value = 0;
+};
+
+// The checks every writer makes of its header, note tracks and controls, in this
+// order, stopping at the first failure: PPQ 1..=32767 and tempo 1..=0xFFFFFF; 1..=128
+// tracks, an end tick below 2^32 and at most 262,144 controls; per track, notes
+// (counted over all tracks) and name length; channel and program; every note; then
+// every control.
+std::expected<void, SmfExportError> validate_smf_input(const SmfExportHeader& header,
+                                                       std::span<const ExportTrack> tracks,
+                                                       std::span<const SmfControl> controls);
+
 enum class TrackEventKind : std::uint8_t {
   NoteOff,
   NoteOn,
@@ -58,11 +76,15 @@ enum class TrackEventKind : std::uint8_t {
   SetTempo,
   TimeSignature,
   EndOfTrack,
+  ControlChange,
+  PitchBend,
 };
 
 // One event of a track under construction with its delta time. Note events: key
 // and velocity in data1/data2; Program Change: program in data1; Time Signature:
-// numerator and log2 of the denominator in data1/data2; Track Name and Text: `text`
+// numerator and log2 of the denominator in data1/data2; Control Change: controller and
+// value in data1/data2; Pitch Bend: the low and high seven bits in data1/data2; Track
+// Name and Text: `text`
 // (the bytes must outlive the encoding).
 struct TrackEvent {
   std::uint32_t delta = 0;

@@ -12,6 +12,7 @@ namespace {
 constexpr std::uint32_t kMaxDelta = 0x0FFFFFFF;  // the largest four-byte quantity
 constexpr std::size_t kMaxNoteTracks = 128;
 constexpr std::size_t kMaxNotes = 262'144;
+constexpr std::size_t kMaxControls = 262'144;
 constexpr std::size_t kMaxNameBytes = 1'024;
 constexpr std::uint8_t kClocksPerClick = 24;
 constexpr std::uint8_t kThirtySecondsPerQuarter = 8;
@@ -44,27 +45,8 @@ std::optional<std::unexpected<SmfExportError>> check(const SmfExportHeader& head
       return invalid("unrepresentable time signature");
     previous = m.tick;
   }
-  if (static_cast<std::int16_t>(header.ppq) < 1 || header.base_micros < 1 ||
-      header.base_micros > 0xFFFFFF) {
-    return invalid("tempo or PPQ outside SMF bounds");
-  }
-  if (tracks.empty() || tracks.size() > kMaxNoteTracks || header.end_tick >= (1ull << 32)) {
-    return too_large();
-  }
-  std::size_t total = 0;
-  for (const ExportTrack& t : tracks) {
-    total += t.notes.size();
-    if (total > kMaxNotes || t.name.size() > kMaxNameBytes) return too_large();
-    if (t.channel > 15 || (t.program && *t.program >= 128)) {
-      return invalid("channel or program outside MIDI bounds");
-    }
-    for (const SmfNote& n : t.notes) {
-      if (!(n.start < n.end) || n.end > header.end_tick || n.key >= 128 || n.velocity < 1 ||
-          n.velocity > 127) {
-        return invalid("invalid note pitch, velocity or tick interval");
-      }
-    }
-  }
+  if (auto valid = validate_smf_input(header, tracks, {}); !valid)
+    return std::unexpected(valid.error());
   for (std::size_t i = 0; i < tempos.tempos.size(); ++i) {
     const Tempo& t = tempos.tempos[i];
     if (t.micros < 1 || t.micros > 0xFFFFFF) return invalid("tempo outside 1..=0xffffff");
@@ -145,6 +127,14 @@ void encode_track(std::vector<std::uint8_t>& out, const TrackEvents& events) {
         put_meta(out, 0x2F, {});
         running = 0;
         break;
+      case TrackEventKind::ControlChange:
+        channel_message(0xB0 | channel, {static_cast<std::uint8_t>(e.data1 & 0x7F),
+                                         static_cast<std::uint8_t>(e.data2 & 0x7F)});
+        break;
+      case TrackEventKind::PitchBend:
+        channel_message(0xE0 | channel, {static_cast<std::uint8_t>(e.data1 & 0x7F),
+                                         static_cast<std::uint8_t>(e.data2 & 0x7F)});
+        break;
     }
   }
 }
@@ -159,6 +149,40 @@ std::string error_text(const SmfExportError& error) {
       return "SMF export exceeds its supported size bounds";
     case SmfExportError::Kind::Encoding:
       return "SMF encoding failed: " + error.message;
+  }
+  return {};
+}
+
+std::expected<void, SmfExportError> validate_smf_input(const SmfExportHeader& header,
+                                                       std::span<const ExportTrack> tracks,
+                                                       std::span<const SmfControl> controls) {
+  if (static_cast<std::int16_t>(header.ppq) < 1 || header.base_micros < 1 ||
+      header.base_micros > 0xFFFFFF) {
+    return invalid("tempo or PPQ outside SMF bounds");
+  }
+  if (tracks.empty() || tracks.size() > kMaxNoteTracks || header.end_tick >= (1ull << 32) ||
+      controls.size() > kMaxControls) {
+    return too_large();
+  }
+  std::size_t total = 0;
+  for (const ExportTrack& t : tracks) {
+    total += t.notes.size();
+    if (total > kMaxNotes || t.name.size() > kMaxNameBytes) return too_large();
+    if (t.channel > 15 || (t.program && *t.program >= 128)) {
+      return invalid("channel or program outside MIDI bounds");
+    }
+    for (const SmfNote& n : t.notes) {
+      if (!(n.start < n.end) || n.end > header.end_tick || n.key >= 128 || n.velocity < 1 ||
+          n.velocity > 127) {
+        return invalid("invalid note pitch, velocity or tick interval");
+      }
+    }
+  }
+  for (const SmfControl& c : controls) {
+    if (c.track >= tracks.size() || c.tick > header.end_tick || c.controller >= 128 ||
+        c.value >= 128) {
+      return invalid("invalid control track, tick, controller or value");
+    }
   }
   return {};
 }

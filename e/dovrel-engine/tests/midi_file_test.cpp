@@ -100,6 +100,16 @@ TEST(ImportMidiFile, Refusals) {
   ASSERT_FALSE(long_song);
   EXPECT_EQ(long_song.error(), "The score exceeds the supported project limits.");
 
+  // One note beyond the project limit, also when it would be dropped anyway.
+  std::vector<midi::SmfNote> many;
+  for (std::uint64_t i = 0; i < 120'000; ++i) many.push_back({i * 2, i * 2 + 1, 60, 80});
+  many.push_back({240'000, 240'001, 109, 80});
+  auto crowded = import_midi_file(write(dir, "many.mid", smf({{"Piano", 0, 0, many}}, 240'002)));
+  ASSERT_FALSE(crowded);
+  EXPECT_EQ(crowded.error(), "The MIDI file exceeds the project note limit.");
+  many.pop_back();
+  EXPECT_TRUE(import_midi_file(write(dir, "full.mid", smf({{"Piano", 0, 0, many}}, 240'002))));
+
   auto missing = import_midi_file(dir / "absent.mid");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "No such file or directory");

@@ -31,6 +31,15 @@ struct PreviewSequence {
   double origin = 0.0;              // host position, beats, of sequence beat 0
   double length = 0.0;              // beats; <= 0: nothing to preview on the player's own clock
   double tempo = 120.0;             // BPM of the player's own clock
+
+  // The sequence a builder publishes: tempo 20..300 (120 when not finite); notes
+  // with a negative or non-finite start or a non-finite end removed; channel and
+  // pitch masked, velocity 0 -> 1 and above 127 -> 127, an end at most 0.01 beats
+  // after the start moved to start + 0.0625; notes ordered by start (total order),
+  // channel, pitch; length the largest end; origin `offset` when finite, at least
+  // 0, else 0. [any thread, allocates]
+  static PreviewSequence build(std::uint64_t generation, double offset, double tempo,
+                               std::vector<SequenceNote> notes);
 };
 
 struct AuditionRequest {

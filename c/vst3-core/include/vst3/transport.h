@@ -48,10 +48,22 @@ struct HostMidiEvent {
 // The playing velocity of a stored 7-bit value: clamp(v, 1, 127) / 127.
 float velocity_from_7bit(std::uint8_t v) noexcept;
 
-// A note-on / note-off with channel and pitch masked; note-offs carry velocity 0.
+// A note-on / note-off with a negative offset raised to 0 and channel and pitch
+// masked; note-offs carry velocity 0.
 HostMidiEvent make_note_on(std::int32_t offset, std::uint8_t channel, std::uint8_t pitch,
                            float velocity) noexcept;
 HostMidiEvent make_note_off(std::int32_t offset, std::uint8_t channel, std::uint8_t pitch) noexcept;
+// A note-on from a 7-bit velocity: 0 plays as 1, above 127 as 127, stored as v / 127.
+HostMidiEvent make_note_on_7bit(std::int32_t offset, std::uint8_t channel, std::uint8_t pitch,
+                                std::uint8_t velocity) noexcept;
+
+// Beats per sample and the sample rate of a snapshot, both clamped as `sanitized`
+// clamps them, so a raw host snapshot is safe here too.
+struct BeatRate {
+  double beats_per_sample = 0.0;
+  double sample_rate = 0.0;
+};
+BeatRate beats_per_sample(const TransportSnapshot& snapshot) noexcept;
 
 // Stable insertion sort by offset, then note-off before note-on, then channel,
 // then pitch. [audio thread]

@@ -4,8 +4,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 
 namespace vst3 {
+
+PreviewSequence PreviewSequence::build(std::uint64_t generation, double offset, double tempo,
+                                       std::vector<SequenceNote> notes) {
+  PreviewSequence seq;
+  seq.revision = generation;
+  seq.tempo = TransportSnapshot::sanitized_tempo(tempo);
+  std::erase_if(notes, [](const SequenceNote& n) {
+    return !std::isfinite(n.start) || n.start < 0.0 || !std::isfinite(n.end);
+  });
+  for (SequenceNote& n : notes) {
+    n.channel &= 0x0F;
+    n.pitch &= 0x7F;
+    n.velocity = n.velocity == 0 ? 1 : (n.velocity > 127 ? 127 : n.velocity);
+    if (n.end <= n.start + 0.01) n.end = n.start + 0.0625;
+  }
+  std::stable_sort(notes.begin(), notes.end(), [](const SequenceNote& a, const SequenceNote& b) {
+    if (const auto c = std::strong_order(a.start, b.start); c != 0) return c < 0;
+    if (a.channel != b.channel) return a.channel < b.channel;
+    return a.pitch < b.pitch;
+  });
+  for (const SequenceNote& n : notes) seq.length = std::max(seq.length, n.end);
+  seq.origin = std::isfinite(offset) && offset > 0.0 ? offset : 0.0;
+  seq.notes = std::move(notes);
+  return seq;
+}
+
 namespace {
 
 // The sequence the player holds before the engine publishes one.

@@ -50,14 +50,25 @@ float velocity_from_7bit(std::uint8_t v) noexcept {
 
 HostMidiEvent make_note_on(std::int32_t offset, std::uint8_t channel, std::uint8_t pitch,
                            float velocity) noexcept {
-  return HostMidiEvent{offset, velocity, static_cast<std::uint8_t>(channel & 0x0F),
+  return HostMidiEvent{offset < 0 ? 0 : offset, velocity, static_cast<std::uint8_t>(channel & 0x0F),
                        static_cast<std::uint8_t>(pitch & 0x7F), true};
 }
 
 HostMidiEvent make_note_off(std::int32_t offset, std::uint8_t channel,
                             std::uint8_t pitch) noexcept {
-  return HostMidiEvent{offset, 0.0f, static_cast<std::uint8_t>(channel & 0x0F),
+  return HostMidiEvent{offset < 0 ? 0 : offset, 0.0f, static_cast<std::uint8_t>(channel & 0x0F),
                        static_cast<std::uint8_t>(pitch & 0x7F), false};
+}
+
+HostMidiEvent make_note_on_7bit(std::int32_t offset, std::uint8_t channel, std::uint8_t pitch,
+                                std::uint8_t velocity) noexcept {
+  return make_note_on(offset, channel, pitch, velocity_from_7bit(velocity));
+}
+
+BeatRate beats_per_sample(const TransportSnapshot& snapshot) noexcept {
+  const double rate = TransportSnapshot::sanitized_sample_rate(snapshot.sample_rate);
+  const double tempo = TransportSnapshot::sanitized_tempo(snapshot.tempo);
+  return {tempo / 60.0 / rate, rate};
 }
 
 namespace {

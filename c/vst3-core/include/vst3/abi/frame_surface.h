@@ -59,6 +59,34 @@ inline bool usable_frame_surface(const void* parent) noexcept {
          d->poll_input != nullptr && d->wait_input != nullptr && d->set_cursor != nullptr;
 }
 
+// The editor calls the host's callbacks only through these guards. [plug-in]
+// Presents only a non-empty frame that fits in `pixel_count` pixels (4 bytes each).
+inline void present_frame_checked(const FrameSurfaceDescriptor& d, const std::uint8_t* pixels,
+                                  std::size_t pixel_count, std::uint32_t width,
+                                  std::uint32_t height) noexcept {
+  const std::uint64_t area = std::uint64_t{width} * height;
+  if (area == 0 || area - 1 >= pixel_count) return;
+  d.present_frame(d.context, pixels, width, height);
+}
+// Up to `capacity` events into `events`; the host's answer never exceeds the room.
+inline std::size_t poll_input_checked(const FrameSurfaceDescriptor& d, EditorInputEvent* events,
+                                      std::size_t capacity) noexcept {
+  if (capacity == 0) return 0;
+  const auto asked = static_cast<std::uint32_t>(capacity > UINT32_MAX ? UINT32_MAX : capacity);
+  const std::size_t got = d.poll_input(d.context, events, asked);
+  return got < capacity ? got : capacity;
+}
+// Waits for input at most `delay_ms` (the host caps the wait at 100 ms); whether
+// input, a wake-up or the close is pending.
+inline bool wait_input_checked(const FrameSurfaceDescriptor& d, std::uint32_t delay_ms) noexcept {
+  return d.wait_input(d.context, delay_ms) != 0;
+}
+// The editor's wait until its next frame: 1..100 ms.
+inline constexpr std::uint32_t editor_frame_delay(std::uint32_t delay_ms) noexcept {
+  return delay_ms < 1 ? 1 : (delay_ms > 100 ? 100 : delay_ms);
+}
+inline constexpr std::size_t kEditorPollCapacity = 64;  // input records per poll
+
 // One input event (24 bytes). Fields an event kind does not name are 0.
 struct EditorInputEvent {
   std::uint32_t kind;       // EditorInputKind

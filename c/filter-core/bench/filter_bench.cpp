@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "filter/ladder_filter.h"
 #include "filter/state_variable_filter.h"
 
 namespace {
@@ -27,6 +28,33 @@ void BM_StateVariableFilterStep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * input.size());
 }
 
+// Per sample, driven hard enough that the saturating solve iterates.
+void BM_LadderBasic(benchmark::State& state) {
+  const auto input = noise(4096);
+  filter::LadderFilter f(48000);
+  f.apply_parameters({2000, 1.0f, 12, 1, 0});
+  for (auto _ : state) {
+    float acc = 0;
+    for (float x : input) acc += f.process(x)[3];
+    benchmark::DoNotOptimize(acc);
+  }
+  state.SetItemsProcessed(state.iterations() * input.size());
+}
+
+void BM_LadderAccurate(benchmark::State& state) {
+  const auto input = noise(4096);
+  filter::LadderFilter f(48000);
+  f.apply_parameters_precise({2000, 1.0, 12, 1, 0});
+  for (auto _ : state) {
+    double acc = 0;
+    for (float x : input) acc += f.process_precise(x)[3];
+    benchmark::DoNotOptimize(acc);
+  }
+  state.SetItemsProcessed(state.iterations() * input.size());
+}
+
 }  // namespace
 
 BENCHMARK(BM_StateVariableFilterStep);
+BENCHMARK(BM_LadderBasic);
+BENCHMARK(BM_LadderAccurate);

@@ -31,6 +31,29 @@ struct LanesOf<8> {
 template <int N>
 using Lanes = typename LanesOf<N>::type;
 
+template <int N>
+struct FloatLanesOf;
+template <>
+struct FloatLanesOf<2> {
+  typedef float type __attribute__((vector_size(8)));
+};
+template <>
+struct FloatLanesOf<4> {
+  typedef float type __attribute__((vector_size(16)));
+};
+template <>
+struct FloatLanesOf<8> {
+  typedef float type __attribute__((vector_size(32)));
+};
+
+// N consecutive binary32 values widened exactly to binary64 lanes.
+template <int N>
+[[maybe_unused]] inline Lanes<N> load_widened(const float* p) noexcept {
+  typename FloatLanesOf<N>::type narrow;
+  __builtin_memcpy(&narrow, p, sizeof narrow);
+  return __builtin_convertvector(narrow, Lanes<N>);
+}
+
 [[maybe_unused]] inline double sinc_tap(const float* row, std::size_t j, double a, double ia,
                                         double b, double ib) noexcept {
   const double near = ia * double(row[j]) + a * double(row[kNextRow + j]);
@@ -48,15 +71,12 @@ template <int N>
   const float* const row = read.row;
   double sum_l = 0.0, sum_r = 0.0;
   for (std::size_t j0 = 0; j0 < dsp::kSincTaps; j0 += N) {
-    Lanes<N> t0, t1, t2, t3, l, r;
-    for (int i = 0; i < N; ++i) {
-      t0[i] = row[j0 + i];
-      t1[i] = row[kNextRow + j0 + i];
-      t2[i] = row[kNextBlock + j0 + i];
-      t3[i] = row[kNextBlock + kNextRow + j0 + i];
-      l[i] = left[j0 + i];
-      r[i] = right[j0 + i];
-    }
+    const Lanes<N> t0 = load_widened<N>(row + j0);
+    const Lanes<N> t1 = load_widened<N>(row + kNextRow + j0);
+    const Lanes<N> t2 = load_widened<N>(row + kNextBlock + j0);
+    const Lanes<N> t3 = load_widened<N>(row + kNextBlock + kNextRow + j0);
+    const Lanes<N> l = load_widened<N>(left + j0);
+    const Lanes<N> r = load_widened<N>(right + j0);
     const Lanes<N> t = ib * (ia * t0 + a * t1) + b * (ia * t2 + a * t3);
     const Lanes<N> pl = t * l, pr = t * r;
     for (int i = 0; i < N; ++i) {
@@ -67,43 +87,70 @@ template <int N>
   return {static_cast<float>(sum_l), static_cast<float>(sum_r)};
 }
 
-// Plain form, N reads in N lanes. With `may_skip`, block k + 1 is not read when
+// Four taps of four reads (p[i] holds read i) regrouped by tap: c[j] holds tap j
+// of every read.
+[[maybe_unused]] inline void transpose4(const Lanes<4>* p, Lanes<4>* c) noexcept {
+  const Lanes<4> u0 = __builtin_shufflevector(p[0], p[1], 0, 4, 2, 6);
+  const Lanes<4> u1 = __builtin_shufflevector(p[0], p[1], 1, 5, 3, 7);
+  const Lanes<4> u2 = __builtin_shufflevector(p[2], p[3], 0, 4, 2, 6);
+  const Lanes<4> u3 = __builtin_shufflevector(p[2], p[3], 1, 5, 3, 7);
+  c[0] = __builtin_shufflevector(u0, u2, 0, 1, 4, 5);
+  c[1] = __builtin_shufflevector(u1, u3, 0, 1, 4, 5);
+  c[2] = __builtin_shufflevector(u0, u2, 2, 3, 6, 7);
+  c[3] = __builtin_shufflevector(u1, u3, 2, 3, 6, 7);
+}
+
+template <int N>
+[[maybe_unused]] inline void by_tap(const Lanes<4>* p, Lanes<N>* c) noexcept {
+  if constexpr (N == 4) {
+    transpose4(p, c);
+  } else {
+    static_assert(N == 8);
+    Lanes<4> low[4], high[4];
+    transpose4(p, low);
+    transpose4(p + 4, high);
+    for (int j = 0; j < 4; ++j)
+      c[j] = __builtin_shufflevector(low[j], high[j], 0, 1, 2, 3, 4, 5, 6, 7);
+  }
+}
+
+// Plain form, N reads in N lanes: each read's taps and products are formed four
+// taps at a time, then turned so that lane i carries read i and each lane's sum
+// still runs in tap order from +0. With `may_skip`, block k + 1 is not read when
 // every bandwidth fraction is 0: (1 − 0)·x + 0·y is x for every tap (no tap is −0).
 template <int N>
 [[maybe_unused]] void plain_lanes(dsp::SincSample* out, const dsp::SincRowRef* reads,
                                   const dsp::SincWindowPair* windows, bool may_skip) noexcept {
-  Lanes<N> a, ia, b, ib;
   bool all_zero = true;
-  for (int i = 0; i < N; ++i) {
-    a[i] = reads[i].phase_fraction;
-    ia[i] = 1.0 - a[i];
-    b[i] = reads[i].bandwidth_fraction;
-    ib[i] = 1.0 - b[i];
-    all_zero = all_zero && b[i] == 0.0;
-  }
+  for (int i = 0; i < N; ++i) all_zero = all_zero && reads[i].bandwidth_fraction == 0.0;
   const bool skip = may_skip && all_zero;
   Lanes<N> sum_l = {}, sum_r = {};
-  for (std::size_t j = 0; j < dsp::kSincTaps; ++j) {
-    Lanes<N> t0, t1, l, r;
+  for (std::size_t j0 = 0; j0 < dsp::kSincTaps; j0 += 4) {
+    Lanes<4> pl[N], pr[N];
     for (int i = 0; i < N; ++i) {
-      t0[i] = reads[i].row[j];
-      t1[i] = reads[i].row[kNextRow + j];
-      l[i] = windows[i].left[j];
-      r[i] = windows[i].right[j];
-    }
-    Lanes<N> t;
-    if (skip) {
-      t = ia * t0 + a * t1;
-    } else {
-      Lanes<N> t2 = {}, t3 = {};
-      for (int i = 0; i < N; ++i) {
-        t2[i] = reads[i].row[kNextBlock + j];
-        t3[i] = reads[i].row[kNextBlock + kNextRow + j];
+      const double a = reads[i].phase_fraction, ia = 1.0 - a;
+      const float* const row = reads[i].row;
+      const Lanes<4> t0 = load_widened<4>(row + j0);
+      const Lanes<4> t1 = load_widened<4>(row + kNextRow + j0);
+      Lanes<4> t;
+      if (skip) {
+        t = ia * t0 + a * t1;
+      } else {
+        const double b = reads[i].bandwidth_fraction, ib = 1.0 - b;
+        const Lanes<4> t2 = load_widened<4>(row + kNextBlock + j0);
+        const Lanes<4> t3 = load_widened<4>(row + kNextBlock + kNextRow + j0);
+        t = ib * (ia * t0 + a * t1) + b * (ia * t2 + a * t3);
       }
-      t = ib * (ia * t0 + a * t1) + b * (ia * t2 + a * t3);
+      pl[i] = t * load_widened<4>(windows[i].left + j0);
+      pr[i] = t * load_widened<4>(windows[i].right + j0);
     }
-    sum_l = sum_l + t * l;
-    sum_r = sum_r + t * r;
+    Lanes<N> tl[4], tr[4];
+    by_tap<N>(pl, tl);
+    by_tap<N>(pr, tr);
+    for (int jj = 0; jj < 4; ++jj) {
+      sum_l = sum_l + tl[jj];
+      sum_r = sum_r + tr[jj];
+    }
   }
   for (int i = 0; i < N; ++i)
     out[i] = dsp::SincSample{static_cast<float>(sum_l[i]), static_cast<float>(sum_r[i])};
@@ -122,23 +169,17 @@ template <int W>
   const bool near_only = b == 0.0;
   Lanes<W> part_l[kGroups], part_r[kGroups];
   for (int m = 0; m < kGroups; ++m) {
-    Lanes<W> t0, t1, l, r;
     const std::size_t j0 = std::size_t(m) * W;
-    for (int i = 0; i < W; ++i) {
-      t0[i] = row[j0 + i];
-      t1[i] = row[kNextRow + j0 + i];
-      l[i] = left[j0 + i];
-      r[i] = right[j0 + i];
-    }
+    const Lanes<W> t0 = load_widened<W>(row + j0);
+    const Lanes<W> t1 = load_widened<W>(row + kNextRow + j0);
+    const Lanes<W> l = load_widened<W>(left + j0);
+    const Lanes<W> r = load_widened<W>(right + j0);
     Lanes<W> t;
     if (near_only) {
       t = ia * t0 + a * t1;
     } else {
-      Lanes<W> t2 = {}, t3 = {};
-      for (int i = 0; i < W; ++i) {
-        t2[i] = row[kNextBlock + j0 + i];
-        t3[i] = row[kNextBlock + kNextRow + j0 + i];
-      }
+      const Lanes<W> t2 = load_widened<W>(row + kNextBlock + j0);
+      const Lanes<W> t3 = load_widened<W>(row + kNextBlock + kNextRow + j0);
       t = ib * (ia * t0 + a * t1) + b * (ia * t2 + a * t3);
     }
     part_l[m] = t * l;

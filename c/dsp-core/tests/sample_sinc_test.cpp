@@ -11,6 +11,7 @@
 #include "base/cpu_features.h"
 #include "dsp/sample_sinc/sinc_table.h"
 #include "sample_sinc/levels.h"
+#include "testing/allocation_counter.h"
 
 namespace dsp {
 namespace {
@@ -219,6 +220,23 @@ TEST(SincKernels, ConstantWindowsKeepTheirLevel) {
       }
     }
   }
+}
+
+TEST(SincKernels, ReadsDoNotAllocate) {
+  const Fixture f;
+  const SincKernels& plain = SincKernels::plain();
+  const SincKernels& balanced = SincKernels::balanced();
+  SincSample out[8];
+  float sink = 0;
+  testing_support::AllocationCounter counter;
+  for (const SincKernels* set : {&plain, &balanced}) {
+    sink += set->read1(f.reads[3], f.left[3].data(), f.right[3].data()).left;
+    set->read4(out, f.reads.data(), f.windows.data());
+    set->read8(out, f.reads.data(), f.windows.data());
+    sink += out[7].right;
+  }
+  EXPECT_EQ(counter.allocations(), 0u);
+  EXPECT_TRUE(std::isfinite(sink));
 }
 
 TEST(SincKernels, SetsFollowTheFeatureWord) {

@@ -6,7 +6,9 @@
 #include <limits>
 #include <random>
 
+#include "filter/state_variable_filter.h"
 #include "scipy_reference.h"
+#include "testing/allocation_counter.h"
 
 namespace filter {
 namespace {
@@ -261,6 +263,23 @@ TEST(LadderFilter, LinearLadderMatchesItsTransferFunctions) {
   EXPECT_LT(worst_precise, 1e-10);
   EXPECT_LT(worst_single, 1e-5);
   EXPECT_EQ(precise.solver_misses, 0u);
+}
+
+TEST(FilterAudioThread, SamplesAndParameterUpdatesDoNotAllocate) {
+  LadderFilter ladder(48000);
+  StateVariableFilter svf(48000);
+  double sink = 0;
+  testing_support::AllocationCounter counter;
+  for (int n = 0; n < 300; ++n) {
+    ladder.apply_parameters({1000.0f + n, 1.0f, 12, 1, 0.5f});
+    sink += ladder.process(std::sin(0.1f * n))[3];
+    ladder.apply_parameters_precise({900.0 + n, 1.2, 6, 0.7, 0});
+    sink += ladder.process_precise(std::sin(0.1 * n))[9];
+    svf.set_cutoff_resonance(500.0f + n, 0.5f);
+    sink += svf.step(0.25f);
+  }
+  EXPECT_EQ(counter.allocations(), 0u);
+  EXPECT_TRUE(std::isfinite(sink));
 }
 
 }  // namespace

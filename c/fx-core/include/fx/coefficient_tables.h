@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/bessel.h"
+
 namespace fx {
 
 // Inclusive [i0, i1], length n > 0: 1 / ((2/π) sin(πx) + (1 - 2x) cos(πx)), x = k / n.
@@ -14,10 +16,8 @@ void formant_normaliser_table(std::vector<float>& out, std::int64_t i0, std::int
 // Inclusive [i0, i1], length n (0 is taken as 1): cos²(u π / 2), u = max(0, (k/n - 0.55) / 0.45).
 void formant_taper_table(std::vector<float>& out, std::int64_t i0, std::int64_t i1, std::int64_t n);
 
-// I0(x), the zeroth-order modified Bessel function, by its power series
-// 1 + sum ((x/2)^k / k!)^2 in double precision: terms are added for k = 1, 2, ...
-// up to the first one below 1e-12 of the sum, or through k = 23. [any thread]
-double bessel_i0_series(double x) noexcept;
+// I0(x) by the power series the Kaiser designs share.
+using base::bessel_i0_series;
 
 // Half-open [i0, i1): Kaiser (β = 7) windowed sinc with cutoff 0.435 of Nyquist,
 // centred on `centre`, divided by `normaliser`.

@@ -27,19 +27,6 @@ void formant_taper_table(std::vector<float>& out, std::int64_t i0, std::int64_t 
   }
 }
 
-double bessel_i0_series(double x) noexcept {
-  const double h = x / 2.0;
-  double sum = 1.0;
-  double term = 1.0;
-  for (int k = 1; k <= 23; ++k) {
-    const double q = h / static_cast<double>(k);
-    term *= q * q;
-    sum += term;
-    if (term < sum * 1e-12) break;
-  }
-  return sum;
-}
-
 void oversampler_taps(std::vector<float>& out, std::int64_t i0, std::int64_t i1, float centre,
                       float normaliser) {
   const float pi = std::numbers::pi_v<float>;

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/bessel.h"
+#include "base/cpu_features.h"
+
+namespace base {
+namespace {
+
+TEST(BesselI0Series, MatchesTheLibraryBesselFunctionOverKaiserArguments) {
+  EXPECT_EQ(bessel_i0_series(0.0), 1.0);
+  for (double x : {0.5, 3.0, 7.0, 8.0, 8.6, 12.0}) {
+    const double reference = std::cyl_bessel_i(0.0, x);
+    EXPECT_NEAR(bessel_i0_series(x) / reference, 1.0, 1e-11) << x;
+  }
+}
+
+TEST(CpuFeatures, AgreeWithTheCompilersDetectionAndAreCached) {
+  const std::uint32_t f = cpu_features();
+  EXPECT_EQ(f, detect_cpu_features());
+  __builtin_cpu_init();
+  if (f & kCpuAvx) {
+    EXPECT_TRUE(__builtin_cpu_supports("avx"));
+  }
+  if (f & kCpuAvx2) {
+    EXPECT_TRUE(__builtin_cpu_supports("avx2"));
+  }
+  if (f & kCpuAvx512f) {
+    EXPECT_TRUE(__builtin_cpu_supports("avx512f"));
+  }
+  // A wider level is never reported without the narrower one it builds on.
+  if (f & (kCpuAvx2 | kCpuAvx512f)) {
+    EXPECT_TRUE(f & kCpuAvx);
+  }
+}
+
+}  // namespace
+}  // namespace base

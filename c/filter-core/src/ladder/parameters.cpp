@@ -1,0 +1,177 @@
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "filter/ladder_filter.h"
+
+namespace filter {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr float kDefaultResonance = 0.2f;
+
+template <typename T>
+T sanitized(T x, T fallback, T lo, T hi) noexcept {
+  if (!std::isfinite(x)) x = fallback;
+  x = x > lo ? x : lo;
+  return x < hi ? x : hi;
+}
+
+// The highest cutoff; the clamp needs it to reach 20 Hz in binary32.
+double top_cutoff(double fs) noexcept {
+  const double top = 0.45 * fs;
+  if (!(top >= 19.999999046325684)) {
+    std::fputs("ladder filter: rate too low for the cutoff range\n", stderr);
+    std::abort();
+  }
+  return top;
+}
+
+void set_gains(LadderFilter& f, double resonance, double drive, double compensation) noexcept {
+  f.k = 4.0 * resonance;
+  f.input_gain = (compensation * f.k + 1.0) * std::pow(10.0, drive / 20.0);
+}
+
+}  // namespace
+
+LadderFilter::LadderFilter(float fs) noexcept {
+  fs = sanitized(fs, 48000.0f, 8000.0f, 1536000.0f);
+  sample_rate = fs;
+  const double top = top_cutoff(sample_rate);
+  const float top32 = static_cast<float>(top);
+  const float fc = top32 < 1200.0f ? top32 : 1200.0f;
+  g = std::tan(kPi * static_cast<double>(fc) / sample_rate);
+  precision = 0;
+  parameters.single[kLadderCutoff] = fc;
+  parameters.single[kLadderResonance] = kDefaultResonance;
+  parameters.single[kLadderDrive] = 0.0f;
+  parameters.single[kLadderSaturation] = 1.0f;
+  parameters.single[kLadderPassbandCompensation] = 0.0f;
+  k = 4.0 * static_cast<double>(kDefaultResonance);
+  input_gain = 1.0;
+  for (int i = 0; i < 4; ++i) states[i] = outputs[i] = 0.0;
+  last_residual = 0.0;
+  solver_misses = 0;
+  sanitized_values = 0;
+  last_iterations = 0;
+}
+
+void LadderFilter::apply_parameters(const std::array<float, 5>& values) noexcept {
+  const float top = static_cast<float>(top_cutoff(sample_rate));
+  const float cutoff = sanitized(values[kLadderCutoff], 1200.0f, 20.0f, top);
+  const float resonance = sanitized(values[kLadderResonance], kDefaultResonance, 0.0f, 1.25f);
+  const float drive = sanitized(values[kLadderDrive], 0.0f, -24.0f, 36.0f);
+  const float compensation = sanitized(values[kLadderPassbandCompensation], 0.0f, 0.0f, 1.0f);
+  const float saturation = sanitized(values[kLadderSaturation], 1.0f, 0.0f, 1.0f);
+  const bool was_precise = precision == 1;
+  const auto stored = [&](int i) {
+    return was_precise ? static_cast<float>(parameters.precise[i]) : parameters.single[i];
+  };
+  if (was_precise || cutoff != stored(kLadderCutoff))
+    g = std::tan(kPi * static_cast<double>(cutoff) / sample_rate);
+  if (was_precise || resonance != stored(kLadderResonance) || drive != stored(kLadderDrive) ||
+      compensation != stored(kLadderPassbandCompensation))
+    set_gains(*this, resonance, drive, compensation);
+  parameters.single[kLadderCutoff] = cutoff;
+  parameters.single[kLadderResonance] = resonance;
+  parameters.single[kLadderDrive] = drive;
+  parameters.single[kLadderSaturation] = saturation;
+  parameters.single[kLadderPassbandCompensation] = compensation;
+  precision = 0;
+}
+
+void LadderFilter::apply_parameters_precise(const std::array<double, 5>& values) noexcept {
+  const double top = top_cutoff(sample_rate);
+  const double cutoff = sanitized(values[kLadderCutoff], 1200.0, 20.0, top);
+  const double resonance =
+      sanitized(values[kLadderResonance], static_cast<double>(kDefaultResonance), 0.0, 1.25);
+  const double drive = sanitized(values[kLadderDrive], 0.0, -24.0, 36.0);
+  const double compensation = sanitized(values[kLadderPassbandCompensation], 0.0, 0.0, 1.0);
+  const double saturation = sanitized(values[kLadderSaturation], 1.0, 0.0, 1.0);
+  const bool was_single = precision == 0;
+  const auto stored = [&](int i) {
+    return was_single ? static_cast<double>(parameters.single[i]) : parameters.precise[i];
+  };
+  if (was_single || cutoff != stored(kLadderCutoff)) g = std::tan(kPi * cutoff / sample_rate);
+  if (was_single || resonance != stored(kLadderResonance) || drive != stored(kLadderDrive) ||
+      compensation != stored(kLadderPassbandCompensation))
+    set_gains(*this, resonance, drive, compensation);
+  parameters.precise[kLadderCutoff] = cutoff;
+  parameters.precise[kLadderResonance] = resonance;
+  parameters.precise[kLadderDrive] = drive;
+  parameters.precise[kLadderSaturation] = saturation;
+  parameters.precise[kLadderPassbandCompensation] = compensation;
+  precision = 1;
+}
+
+namespace {
+
+double clamp_output(double v) noexcept {
+  if (!std::isfinite(v)) return 0.0;
+  return v < -1e6 ? -1e6 : (v > 1e6 ? 1e6 : v);
+}
+
+LadderOutputsPrecise outputs_of(const LadderStepResult& s) noexcept {
+  const double u = s.u, y1 = s.y[0], y2 = s.y[1], y3 = s.y[2], y4 = s.y[3];
+  LadderOutputsPrecise out = {y1,
+                              y2,
+                              y3,
+                              y4,
+                              u - y1,
+                              (u - 2.0 * y1) + y2,
+                              (3.0 * y2 + (u - 3.0 * y1)) - y3,
+                              ((6.0 * y2 + (u - 4.0 * y1)) - 4.0 * y3) + y4,
+                              2.0 * (y1 - y2),
+                              4.0 * (y4 + (y2 - 2.0 * y3))};
+  for (double& v : out) v = clamp_output(v);
+  return out;
+}
+
+double gained_input(double x, double gain) noexcept {
+  if (!std::isfinite(x)) x = 0.0;
+  x = x < -1e6 ? -1e6 : (x > 1e6 ? 1e6 : x);
+  return x * gain;
+}
+
+template <typename Outputs, typename T>
+T slope_response(const Outputs& outputs, LadderMode mode, T slope) noexcept {
+  if (!std::isfinite(slope)) slope = T(24);
+  slope = slope > T(6) ? slope : T(6);
+  slope = slope < T(24) ? slope : T(24);
+  const T b = slope / T(6) - T(1);
+  const auto i = static_cast<unsigned>(std::floor(b));
+  if (i >= 4) {
+    std::fputs("ladder slope index out of range\n", stderr);
+    std::abort();
+  }
+  const std::size_t base = mode == LadderMode::Highpass ? 4 : 0;
+  const T low = outputs[base + i];
+  const T high = outputs[base + (i < 2 ? i : 2) + 1];
+  return low + (high - low) * (b - static_cast<T>(i));
+}
+
+}  // namespace
+
+LadderOutputs LadderFilter::process(float x) noexcept {
+  const double wide = static_cast<double>(x);
+  const LadderOutputsPrecise precise = outputs_of(ladder_step(*this, gained_input(wide, input_gain), false));
+  LadderOutputs out;
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(precise[i]);
+  return out;
+}
+
+LadderOutputsPrecise LadderFilter::process_precise(double x) noexcept {
+  return outputs_of(ladder_step(*this, gained_input(x, input_gain), true));
+}
+
+float ladder_slope_response(const LadderOutputs& outputs, LadderMode mode, float slope) noexcept {
+  return slope_response(outputs, mode, slope);
+}
+
+double ladder_slope_response(const LadderOutputsPrecise& outputs, LadderMode mode,
+                             double slope) noexcept {
+  return slope_response(outputs, mode, slope);
+}
+
+}  // namespace filter

@@ -1,0 +1,286 @@
+#include "filter/ladder_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "filter/state_variable_filter.h"
+#include "scipy_reference.h"
+#include "testing/allocation_counter.h"
+
+namespace filter {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+
+TEST(LadderFilter, ConstructionClampsTheRateAndSetsDefaults) {
+  struct Case {
+    float fs;
+    double rate;
+  } cases[] = {{44100, 44100}, {2000000, 1536000}, {kNaNf, 48000}, {100, 8000}};
+  for (const Case& c : cases) {
+    const LadderFilter f(c.fs);
+    EXPECT_EQ(f.sample_rate, c.rate);
+    EXPECT_EQ(f.precision, 0u);
+    EXPECT_EQ(f.parameters.single[kLadderCutoff], 1200.0f);
+    EXPECT_EQ(f.parameters.single[kLadderResonance], 0.2f);
+    EXPECT_EQ(f.parameters.single[kLadderSaturation], 1.0f);
+    EXPECT_EQ(f.k, 0.800000011920929);
+    EXPECT_EQ(f.input_gain, 1.0);
+    EXPECT_EQ(f.g, std::tan(3.141592653589793 * 1200.0 / c.rate));
+  }
+}
+
+TEST(LadderFilter, ParametersAreSanitisedInBothForms) {
+  struct Case {
+    std::array<double, 5> in;
+    std::array<double, 5> stored;
+    double k, gain;
+  } cases[] = {
+      {{50000, 2, 48, 0.5, 0}, {21600, 1.25, 36, 0.5, 0}, 5, std::pow(10.0, 36.0 / 20.0)},
+      {{5, -1, -100, 2, 7}, {20, 0, -24, 1, 1}, 0, std::pow(10.0, -24.0 / 20.0)},
+      {{kNaN, kNaN, kNaN, kNaN, kNaN}, {1200, 0.20000000298023224, 0, 1, 0}, 0.800000011920929, 1},
+      {{1000, 1, 0, 0, 1}, {1000, 1, 0, 0, 1}, 4, 5},
+  };
+  for (const Case& c : cases) {
+    LadderFilter single(48000), precise(48000);
+    std::array<float, 5> in32;
+    for (int i = 0; i < 5; ++i) in32[i] = static_cast<float>(c.in[i]);
+    single.apply_parameters(in32);
+    precise.apply_parameters_precise(c.in);
+    EXPECT_EQ(single.precision, 0u);
+    EXPECT_EQ(precise.precision, 1u);
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(single.parameters.single[i], static_cast<float>(c.stored[i])) << i;
+      EXPECT_EQ(precise.parameters.precise[i], c.stored[i]) << i;
+    }
+    for (const LadderFilter* f : {&single, &precise}) {
+      EXPECT_EQ(f->k, c.k);
+      EXPECT_NEAR(f->input_gain, c.gain, 1e-12 * c.gain);
+      EXPECT_EQ(f->g, std::tan(3.141592653589793 * c.stored[0] / 48000.0));
+    }
+  }
+}
+
+// Planted coefficients show whether anything was evaluated.
+TEST(LadderFilter, CoefficientsAreEvaluatedOnChangeAndAfterEverySwitchOfForm) {
+  LadderFilter f(48000);
+  const std::array<float, 5> set{3000, 0.5f, 6, 1, 0.5f};
+  f.apply_parameters(set);
+  f.g = f.k = f.input_gain = -7.0;
+  f.apply_parameters(set);
+  EXPECT_EQ(f.g, -7.0);
+  EXPECT_EQ(f.k, -7.0);
+  std::array<double, 5> wide;
+  for (int i = 0; i < 5; ++i) wide[i] = set[i];
+  f.apply_parameters_precise(wide);
+  EXPECT_EQ(f.g, std::tan(3.141592653589793 * 3000.0 / 48000.0));
+  EXPECT_EQ(f.k, 2.0);
+  f.g = f.k = -7.0;
+  f.apply_parameters_precise(wide);
+  EXPECT_EQ(f.g, -7.0);
+  f.apply_parameters(set);
+  EXPECT_EQ(f.g, std::tan(3.141592653589793 * 3000.0 / 48000.0));
+  EXPECT_EQ(f.k, 2.0);
+  f.g = -7.0;
+  f.apply_parameters({3000, 0.25f, 6, 1, 0.5f});
+  EXPECT_EQ(f.g, -7.0);  // only the gains changed
+  EXPECT_EQ(f.k, 1.0);
+}
+
+TEST(LadderSlope, BlendsNeighbouringPoleCounts) {
+  LadderOutputsPrecise v{1, 2, 4, 8, -1, -2, -4, -8, 100, 200};
+  LadderOutputs vf;
+  for (int i = 0; i < 10; ++i) vf[i] = static_cast<float>(v[i]);
+  struct Case {
+    double slope;
+    LadderMode mode;
+    double expected;
+  } cases[] = {{6, LadderMode::Lowpass, 1},    {12, LadderMode::Lowpass, 2},
+               {18, LadderMode::Lowpass, 4},   {24, LadderMode::Lowpass, 8},
+               {9, LadderMode::Lowpass, 1.5},  {21, LadderMode::Highpass, -6},
+               {kNaN, LadderMode::Lowpass, 8}, {kNaN, LadderMode::Highpass, -8},
+               {0, LadderMode::Highpass, -1},  {1000, LadderMode::Lowpass, 8}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ladder_slope_response(v, c.mode, c.slope), c.expected) << c.slope;
+    EXPECT_EQ(ladder_slope_response(vf, c.mode, static_cast<float>(c.slope)),
+              static_cast<float>(c.expected))
+        << c.slope;
+  }
+}
+
+TEST(LadderStep, TanhDifferenceKeepsWhatPlainSubtractionLoses) {
+  EXPECT_EQ(std::tanh(20.0) - std::tanh(20.000001), 0.0);
+  EXPECT_NEAR(ladder_tanh_difference(20.0, 20.000001), -1.6993e-23, 1e-27);
+  EXPECT_NEAR(ladder_tanh_difference(-20.0, -20.000001), 1.6993e-23, 1e-27);
+  for (double a : {0.0, -0.0, 0.3, -5.0, 30.0}) EXPECT_EQ(ladder_tanh_difference(a, a), 0.0);
+  struct Case {
+    double a, b;
+  } cases[] = {{0.5, 0.25}, {0.25, 0.5}, {-0.5, -0.25}, {-0.25, 0.75}, {3.0, -2.0}, {1e-3, 2e-3}};
+  for (const Case& c : cases)
+    EXPECT_NEAR(ladder_tanh_difference(c.a, c.b), std::tanh(c.a) - std::tanh(c.b), 1e-16)
+        << c.a << " " << c.b;
+}
+
+TEST(LadderStep, ScaledMaxRatioRules) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double r[4], e[4], expected;
+  } cases[] = {{{0, 0, 0, 0}, {0, 0, 0, 0}, 0},
+               {{1, -2, 0, 3}, {2, 1, 0, 4}, 2},
+               {{0, 1e-20, 0, 0}, {1, 0, 1, 1}, inf},
+               {{0, kNaN, 0, 0}, {1, 1, 1, 1}, inf},
+               {{0, 0, 0, 0}, {1, inf, 1, 1}, inf}};
+  for (const Case& c : cases) EXPECT_EQ(scaled_max_ratio(c.r, c.e), c.expected);
+}
+
+// The saturating equations solved: the stage equations hold at the stored outputs,
+// checked with plain tanh.
+TEST(LadderStep, NonlinearSolutionsSatisfyTheStageEquations) {
+  for (bool accurate : {false, true}) {
+    LadderFilter f(48000);
+    f.apply_parameters_precise({2500, 1.0, 12, 1, 0});
+    double worst = 0;
+    for (int n = 0; n < 2000; ++n) {
+      double s[4];
+      for (int i = 0; i < 4; ++i) s[i] = f.states[i];
+      const double x = 0.8 * std::sin(n * 0.05) * f.input_gain;
+      const LadderStepResult r = ladder_step(f, x, accurate);
+      if (std::abs(r.y[0]) < 1e-30) continue;
+      const double u = x - f.k * r.y[3];
+      const double prev[4] = {u, r.y[0], r.y[1], r.y[2]};
+      for (int i = 0; i < 4; ++i) {
+        const double eq = r.y[i] - s[i] - f.g * (std::tanh(prev[i]) - std::tanh(r.y[i]));
+        worst = std::max(worst, std::abs(eq) / (1 + std::abs(s[i])));
+      }
+    }
+    EXPECT_LT(worst, 1e-9) << accurate;
+    EXPECT_EQ(f.solver_misses, 0u) << accurate;
+    EXPECT_LE(f.last_iterations, 3);
+  }
+}
+
+TEST(LadderStep, SilenceStopsAtTheFirstIteration) {
+  for (bool accurate : {false, true}) {
+    LadderFilter f(44100);
+    ladder_step(f, 0.0, accurate);
+    EXPECT_EQ(f.last_iterations, 0);
+    EXPECT_EQ(f.last_residual, 0.0);
+  }
+}
+
+TEST(LadderStep, RunawayStageIsClampedAndCountedOnce) {
+  for (bool accurate : {false, true}) {
+    LadderFilter f(48000);
+    f.apply_parameters_precise({1200, 0, 0, 0, 0});
+    const double a = f.g / (f.g + 1);
+    const LadderStepResult r = ladder_step(f, 2e6 / a, accurate);
+    EXPECT_EQ(f.sanitized_values, 1u) << accurate;
+    EXPECT_EQ(f.outputs[0], 1e6);
+    EXPECT_EQ(f.states[0], 1e6);
+    EXPECT_EQ(r.y[0], 1e6);
+    EXPECT_LT(std::abs(f.outputs[1]), 1e6);
+    EXPECT_EQ(f.last_iterations, 0);
+  }
+}
+
+TEST(LadderStep, FullResonanceWithHugeInputStaysBounded) {
+  for (bool precise : {false, true}) {
+    LadderFilter f(48000);
+    if (precise) {
+      f.apply_parameters_precise({8000, 1.25, 36, 1, 1});
+    } else {
+      f.apply_parameters({8000, 1.25f, 36, 1, 1});
+    }
+    EXPECT_EQ(f.k, 5.0);
+    for (int n = 0; n < 500; ++n) {
+      const double x = (n % 3 == 0 ? 1e9 : -1e9);
+      if (precise) {
+        const auto out = f.process_precise(x);
+        for (double v : out) ASSERT_TRUE(std::isfinite(v) && std::abs(v) <= 1e6);
+      } else {
+        const auto out = f.process(static_cast<float>(x));
+        for (float v : out) ASSERT_TRUE(std::isfinite(v) && std::abs(v) <= 1e6f);
+      }
+      for (int i = 0; i < 4; ++i) {
+        ASSERT_LE(std::abs(f.states[i]), 1e6);
+        ASSERT_LE(std::abs(f.outputs[i]), 1e6);
+      }
+    }
+  }
+}
+
+TEST(LadderFilter, NanInputIsProcessedAsZero) {
+  LadderFilter a(48000), b(48000);
+  a.process_precise(0.3);
+  b.process_precise(0.3);
+  const auto x = a.process(kNaNf);
+  const auto y = b.process(0.0f);
+  EXPECT_EQ(x, y);
+  EXPECT_EQ(a.process_precise(kNaN), b.process_precise(0.0));
+}
+
+// Without saturation the ladder is linear: four bilinear one-poles
+// H1 = g (1 + z^-1) / ((1 + g) + (g - 1) z^-1) under feedback k.
+TEST(LadderFilter, LinearLadderMatchesItsTransferFunctions) {
+  std::mt19937 gen(4);
+  std::uniform_real_distribution<double> noise(-0.5, 0.5);
+  std::vector<double> input(1200);
+  for (auto& x : input) x = noise(gen);
+  input[0] = 0.9;
+  const std::array<double, 5> parameters{900, 0.9, 3, 0, 0.5};
+  LadderFilter precise(44100), single(44100);
+  precise.apply_parameters_precise(parameters);
+  single.apply_parameters({900, 0.9f, 3, 0, 0.5f});
+  const std::string g = filter_test::number(precise.g), k = filter_test::number(precise.k),
+                    gain = filter_test::number(precise.input_gain);
+  const std::string N = "[" + g + ", " + g + "]", D = "[1 + " + g + ", " + g + " - 1]";
+  const std::string den = "P.polyadd(P.polypow(" + D + ", 4), " + k + " * P.polypow(" + N + ", 4))";
+  const std::vector<filter_test::RationalFunction> functions = {
+      {gain + " * P.polymul(" + N + ", P.polypow(" + D + ", 3))", den},   // y1
+      {gain + " * P.polypow(" + N + ", 4)", den},                          // y4
+      {gain + " * P.polypow(P.polysub(" + D + ", " + N + "), 4)", den},  // 4-pole high-pass
+      {gain + " * 2 * P.polymul(P.polymul(" + N + ", P.polysub(" + D + ", " + N + ")), P.polypow(" +
+           D + ", 2))",
+       den},  // 2-pole band-pass
+  };
+  const auto reference = filter_test::scipy_lfilter(functions, input);
+  const int columns[] = {0, 3, 7, 8};
+  double worst_precise = 0, worst_single = 0;
+  for (std::size_t n = 0; n < input.size(); ++n) {
+    const auto a = precise.process_precise(input[n]);
+    const auto b = single.process(static_cast<float>(input[n]));
+    EXPECT_EQ(precise.last_iterations, 0);
+    for (int c = 0; c < 4; ++c) {
+      if (reference[c].size() != input.size()) continue;
+      worst_precise = std::max(worst_precise, std::abs(a[columns[c]] - reference[c][n]));
+      worst_single = std::max(worst_single, std::abs(b[columns[c]] - reference[c][n]));
+    }
+  }
+  EXPECT_LT(worst_precise, 1e-10);
+  EXPECT_LT(worst_single, 1e-5);
+  EXPECT_EQ(precise.solver_misses, 0u);
+}
+
+TEST(FilterAudioThread, SamplesAndParameterUpdatesDoNotAllocate) {
+  LadderFilter ladder(48000);
+  StateVariableFilter svf(48000);
+  double sink = 0;
+  testing_support::AllocationCounter counter;
+  for (int n = 0; n < 300; ++n) {
+    ladder.apply_parameters({1000.0f + n, 1.0f, 12, 1, 0.5f});
+    sink += ladder.process(std::sin(0.1f * n))[3];
+    ladder.apply_parameters_precise({900.0 + n, 1.2, 6, 0.7, 0});
+    sink += ladder.process_precise(std::sin(0.1 * n))[9];
+    svf.set_cutoff_resonance(500.0f + n, 0.5f);
+    sink += svf.step(0.25f);
+  }
+  EXPECT_EQ(counter.allocations(), 0u);
+  EXPECT_TRUE(std::isfinite(sink));
+}
+
+}  // namespace
+}  // namespace filter

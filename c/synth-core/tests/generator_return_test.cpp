@@ -1,0 +1,210 @@
+#include "synth/generator_return.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <sstream>
+
+#include "testing/allocation_counter.h"
+#include "testing/commands.h"
+
+namespace synth {
+namespace {
+
+std::vector<double> scipy_kaiser(int length, double beta) {
+  std::ostringstream command;
+  command << "/usr/bin/python3 -c 'from scipy.signal.windows import kaiser\n"
+             "for v in kaiser("
+          << length << ", " << beta << "): print(repr(float(v)))'";
+  std::istringstream lines(testing_support::checked_output(command.str()));
+  std::vector<double> out;
+  for (double v; lines >> v;) out.push_back(v);
+  EXPECT_EQ(out.size(), std::size_t(length));
+  out.resize(std::size_t(length));
+  return out;
+}
+
+// Each tap over its ideal response is the Kaiser window at that offset.
+TEST(GeneratorReturnPlan, DesignsAreKaiserWindowedIdealResponses) {
+  const auto plan = GeneratorReturnPlan::build();
+  const auto halfband_window = scipy_kaiser(47, 8);
+  const auto lowpass_window = scipy_kaiser(79, 7);
+  for (std::size_t j = 0; j < kHalfbandTaps; ++j) {
+    const double t = 2.0 * j - 23.0;
+    const double ideal = std::sin(t * M_PI / 2) / (t * M_PI);
+    EXPECT_NEAR(plan.halfband()[j], ideal * halfband_window[2 * j], 2e-7) << j;
+    EXPECT_NE(plan.halfband()[j], 0.0);
+  }
+  for (std::size_t n = 0; n < kReturnLowpassTaps; ++n) {
+    const double t = double(n) - 39.0;
+    const double ideal = t == 0 ? 0.435 : std::sin(t * 0.435 * M_PI) / (t * M_PI);
+    EXPECT_NEAR(plan.lowpass()[n], ideal * lowpass_window[n], 2e-7) << n;
+  }
+}
+
+TEST(GeneratorReturnPlan, CentreOuterAndMirroredTaps) {
+  const auto plan = GeneratorReturnPlan::build();
+  EXPECT_EQ(plan.values[63], static_cast<double>(0.435f));
+  struct Outer {
+    std::size_t index;
+    double t, angle, beta;
+  } outer[] = {{0, -23, 1.5707964, 8}, {23, 23, 1.5707964, 8},
+               {24, -39, 1.3665929, 7}, {102, 39, 1.3665929, 7}};
+  for (const Outer& o : outer) {
+    const double ideal = std::sin(o.t * o.angle) / (o.t * 3.1415927);
+    EXPECT_NEAR(plan.values[o.index] / ideal, 1.0 / std::cyl_bessel_i(0.0, o.beta), 1e-6) << o.index;
+  }
+  for (std::size_t j = 0; j < kHalfbandTaps / 2; ++j)
+    EXPECT_EQ(std::memcmp(&plan.values[j], &plan.values[23 - j], sizeof(double)), 0) << j;
+  for (std::size_t m = 0; m <= 39; ++m)
+    EXPECT_EQ(std::memcmp(&plan.values[24 + m], &plan.values[102 - m], sizeof(double)), 0) << m;
+  for (std::size_t i = 0; i < plan.values.size(); ++i)
+    EXPECT_EQ(plan.values[i], static_cast<double>(static_cast<float>(plan.values[i])));
+}
+
+// The chain written as plain convolutions at the full rate, then every second
+// output: the reference both return forms must follow.
+std::vector<double> reference_chain(const std::vector<double>& x, const std::vector<double>& hb,
+                                    const std::vector<double>& lp, bool halfband) {
+  auto filter_and_drop = [](const std::vector<double>& in, const std::vector<double>& taps) {
+    std::vector<double> out;
+    for (std::size_t n = 1; n < in.size(); n += 2) {
+      double acc = 0;
+      for (std::size_t j = 0; j < taps.size() && j <= n; ++j) acc += taps[j] * in[n - j];
+      out.push_back(acc);
+    }
+    return out;
+  };
+  return filter_and_drop(halfband ? filter_and_drop(x, hb) : x, lp);
+}
+
+struct Chain {
+  std::vector<double> halfband, lowpass;
+  Chain() {
+    const auto plan = GeneratorReturnPlan::build();
+    halfband.assign(47, 0.0);
+    halfband[23] = 0.5;
+    for (std::size_t j = 0; j < kHalfbandTaps; ++j) halfband[2 * j] = plan.halfband()[j];
+    lowpass.assign(plan.lowpass(), plan.lowpass() + kReturnLowpassTaps);
+  }
+};
+
+TEST(ReturnDecimator, FollowsTheConvolutionReferenceInBothModes) {
+  const auto plan = GeneratorReturnPlan::build();
+  const Chain chain;
+  std::mt19937 gen(8);
+  std::uniform_real_distribution<double> v(-1, 1);
+  for (std::uint8_t mode : {1, 2}) {
+    const std::size_t per_output = mode == 1 ? 2 : 4;
+    std::vector<double> x(per_output * 150);
+    for (auto& s : x) s = v(gen);
+    const auto expected = reference_chain(x, chain.halfband, chain.lowpass, mode == 2);
+    ReturnDecimatorState state{};
+    for (std::size_t i = 0; i < 150; ++i)
+      ASSERT_NEAR(return_decimate(state, plan, mode, &x[per_output * i]), expected[i], 1e-13)
+          << int(mode) << " " << i;
+  }
+}
+
+TEST(ReturnDecimator, ModeZeroPassesAnythingThrough) {
+  const auto plan = GeneratorReturnPlan::build();
+  ReturnDecimatorState state{};
+  const double values[] = {std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::infinity(), -0.0, 3.5};
+  for (double x : values) {
+    const double out = return_decimate(state, plan, 0, &x);
+    EXPECT_EQ(std::memcmp(&out, &x, sizeof x), 0);
+  }
+  EXPECT_EQ(state.halfband_position, 0u);
+  EXPECT_EQ(state.lowpass_position, 0u);
+}
+
+// An impulse first in its pair comes out through the odd lowpass taps, second
+// through the even ones, exactly.
+TEST(ReturnDecimator, ImpulsesReadOutAlternateLowpassTaps) {
+  const auto plan = GeneratorReturnPlan::build();
+  for (std::size_t slot : {0u, 1u}) {
+    ReturnDecimatorState state{};
+    for (std::size_t call = 0; call < 45; ++call) {
+      double in[2] = {0, 0};
+      if (call == 0) in[slot] = 1.0;
+      const double out = return_decimate(state, plan, 1, in);
+      const std::size_t tap = 2 * call + (slot == 0 ? 1 : 0);
+      EXPECT_EQ(out, tap < kReturnLowpassTaps ? plan.lowpass()[tap] : 0.0) << slot << " " << call;
+    }
+  }
+}
+
+TEST(GraphReturnStage, DefaultLengthAndConstruction) {
+  EXPECT_EQ(graph_return_default_length(), (std::pair<std::size_t, std::size_t>{79, 316}));
+  const GraphReturnStage stage(2, 79);
+  const auto plan = GeneratorReturnPlan::build();
+  for (std::size_t i = 0; i < kHalfbandTaps; ++i) EXPECT_EQ(stage.halfband_taps[i], plan.halfband()[i]);
+  ASSERT_EQ(stage.lowpass_taps.size(), 79u);
+  for (std::size_t i = 0; i < 79; ++i) EXPECT_EQ(stage.lowpass_taps[i], plan.lowpass()[i]);
+  GraphReturnStage empty(1, 0);
+  const float in[2] = {1.0f, -1.0f};
+  const float out = empty.process(in);
+  EXPECT_EQ(out, 0.0f);
+  EXPECT_FALSE(std::signbit(out));
+}
+
+TEST(GraphReturnStage, FactorZeroPassesTheFirstInputAndTouchesNoRing) {
+  GraphReturnStage stage(0, 79);
+  const float in[1] = {std::numeric_limits<float>::quiet_NaN()};
+  EXPECT_TRUE(std::isnan(stage.process(in)));
+  EXPECT_EQ(stage.lowpass_position, 0u);
+  EXPECT_EQ(stage.halfband_position, 0u);
+}
+
+TEST(GraphReturnStage, ImpulsesReadOutAlternateTaps) {
+  for (std::size_t slot : {0u, 1u}) {
+    GraphReturnStage stage(1, 79);
+    for (std::size_t call = 0; call < 45; ++call) {
+      float in[2] = {0, 0};
+      if (call == 0) in[slot] = 1.0f;
+      const std::size_t tap = 2 * call + (slot == 0 ? 1 : 0);
+      EXPECT_EQ(stage.process(in), tap < 79 ? stage.lowpass_taps[tap] : 0.0f) << slot << " " << call;
+    }
+  }
+}
+
+TEST(GraphReturnStage, FollowsTheConvolutionReference) {
+  const Chain chain;
+  std::mt19937 gen(12);
+  std::uniform_real_distribution<float> v(-1, 1);
+  for (std::uint8_t factor : {1, 2}) {
+    const std::size_t per_output = factor == 1 ? 2 : 4;
+    std::vector<float> x(per_output * 150);
+    for (auto& s : x) s = v(gen);
+    const auto expected = reference_chain(std::vector<double>(x.begin(), x.end()), chain.halfband,
+                                          chain.lowpass, factor == 2);
+    GraphReturnStage stage(factor, 79);
+    for (std::size_t i = 0; i < 150; ++i)
+      ASSERT_NEAR(stage.process(std::span<const float>(&x[per_output * i], per_output)), expected[i],
+                  2e-6)
+          << int(factor) << " " << i;
+  }
+}
+
+TEST(GeneratorReturnAudioThread, DecimationDoesNotAllocate) {
+  const auto plan = GeneratorReturnPlan::build();
+  ReturnDecimatorState state{};
+  GraphReturnStage stage(2, 79);
+  const double wide[4] = {0.1, -0.2, 0.3, 0.4};
+  const float narrow[4] = {0.1f, -0.2f, 0.3f, 0.4f};
+  double sink = 0;
+  testing_support::AllocationCounter counter;
+  for (int i = 0; i < 500; ++i) {
+    sink += return_decimate(state, plan, static_cast<std::uint8_t>(i % 3), wide);
+    sink += stage.process(narrow);
+  }
+  EXPECT_EQ(counter.allocations(), 0u);
+  EXPECT_TRUE(std::isfinite(sink));
+}
+
+}  // namespace
+}  // namespace synth

@@ -114,14 +114,24 @@ RenderRuntime::RenderRuntime(const EngineConfig& config, std::shared_ptr<const M
       opener_(std::move(opener)),
       workers_(workers) {}
 
-std::shared_ptr<const void> DetectorRegistry::get() {
+DetectorRegistry::Detector DetectorRegistry::get() {
   std::lock_guard lock(mutex_);
   return detector_;
 }
 
-void DetectorRegistry::set(std::shared_ptr<const void> detector) {
+void DetectorRegistry::set(Detector detector) {
   std::lock_guard lock(mutex_);
   detector_ = std::move(detector);
+}
+
+std::expected<DetectorRegistry::Detector, EngineError> DetectorRegistry::get_or_create(
+    const Factory& create) {
+  std::lock_guard lock(mutex_);
+  if (detector_) return detector_;
+  auto made = create();
+  if (!made) return std::unexpected(std::move(made.error()));
+  detector_ = *made;
+  return detector_;
 }
 
 std::expected<AnalysisDigests, EngineError> AnalysisDigestCache::digests(

@@ -13,6 +13,7 @@
 #include <deque>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -109,12 +110,19 @@ class AnalysisDigestCache {
 // The neural pitch detector, made on the first analysis that needs it.
 class DetectorRegistry {
  public:
-  std::shared_ptr<const void> get();
-  void set(std::shared_ptr<const void> detector);
+  using Detector = std::shared_ptr<const pitch::ContourDetector>;
+  using Factory = std::function<std::expected<Detector, EngineError>()>;
+
+  Detector get();
+  void set(Detector detector);
+  // The held detector, else the one `create` makes: kept when made, while a
+  // failure is only returned, so the next call tries again. Concurrent callers
+  // wait for one creation rather than opening two sessions. [worker]
+  std::expected<Detector, EngineError> get_or_create(const Factory& create);
 
  private:
   std::mutex mutex_;
-  std::shared_ptr<const void> detector_;  // guarded by mutex_
+  Detector detector_;  // guarded by mutex_
 };
 
 struct WorkerSettings {

@@ -1,0 +1,105 @@
+#include "ludmark/api/pluginoutput/pitch_runtime.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "base/program_path.h"
+#include "base/user_dirs.h"
+#include "onnx/runtime_binding.h"
+#include "pitch/contour/swift_f0_detector.h"
+
+namespace ludmark {
+namespace {
+
+constexpr const char* kSupplyHint =
+    ". Supply an ONNX Runtime library via swift_f0.onnx_runtime or --ort-library.";
+
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace
+
+RuntimeSearchPlaces RuntimeSearchPlaces::current() {
+  RuntimeSearchPlaces places;
+  places.ort_dylib_path = environment("ORT_DYLIB_PATH");
+  if (auto resources = environment("LUDMARK_RESOURCES")) places.resources = *resources;
+  places.executable_folder = base::running_executable_folder();
+  places.config_home = base::xdg_base_dir("XDG_CONFIG_HOME", ".config");
+  return places;
+}
+
+onnx::RuntimeLookup pitch_runtime_lookup(const EngineConfig& config,
+                                         const RuntimeSearchPlaces& places) {
+  onnx::RuntimeLookup lookup;
+  if (config.onnx_runtime) return std::move(lookup).with_library_path(*config.onnx_runtime);
+  if (places.ort_dylib_path) return std::move(lookup).with_library_text(*places.ort_dylib_path);
+  if (places.resources) {
+    const auto& r = *places.resources;
+    lookup = std::move(lookup)
+                 .with_directory(r / "models/onnxruntime")
+                 .with_directory(r / "onnxruntime")
+                 .with_directory(r);
+  }
+  if (const auto& e = places.executable_folder) {
+    if (e->has_parent_path() && e->parent_path() != *e) {
+      const auto s = e->parent_path() / "Resources";
+      lookup = std::move(lookup)
+                   .with_directory(s / "resources/models/onnxruntime")
+                   .with_directory(s / "resources/onnxruntime")
+                   .with_directory(s / "models/onnxruntime")
+                   .with_directory(s / "onnxruntime")
+                   .with_directory(s);
+    }
+    lookup = std::move(lookup)
+                 .with_directory(*e)
+                 .with_directory(*e / "lib")
+                 .with_directory(*e / "resources/models/onnxruntime")
+                 .with_directory(*e / "resources/onnxruntime");
+  }
+  if (places.config_home) {
+    const auto p = *places.config_home / "ludmark";
+    lookup = std::move(lookup)
+                 .with_directory(p / "models/onnxruntime")
+                 .with_directory(p / "onnxruntime");
+  }
+  return lookup;
+}
+
+std::expected<std::filesystem::path, std::string> resolve_pitch_runtime(
+    const EngineConfig& config, const RuntimeSearchPlaces& places, onnx::RuntimeBinding& binding) {
+  auto found = pitch_runtime_lookup(config, places).resolve();
+  if (!found) return std::unexpected(found.error() + kSupplyHint);
+  // Bind exactly the file found: measured and loaded through one descriptor.
+  onnx::RuntimeRequest request;
+  request.explicit_path = *found;
+  auto loaded = binding.load_verified_runtime(request);
+  if (!loaded) return std::unexpected(onnx::error_text(loaded.error()));
+  return *loaded;
+}
+
+std::expected<std::shared_ptr<const pitch::ContourDetector>, EngineError> create_pitch_detector(
+    const EngineConfig& config, const RuntimeSearchPlaces& places, onnx::RuntimeBinding& binding) {
+  auto resolved = resolve_pitch_runtime(config, places, binding);
+  if (!resolved)
+    return std::unexpected(
+        EngineError(pitch::PitchAnalysisError::model_unavailable(std::move(resolved.error()))));
+  const onnx::Runtime* runtime = binding.runtime();
+  if (runtime == nullptr)
+    return std::unexpected(EngineError(
+        pitch::PitchAnalysisError::model_unavailable("ONNX Runtime library is not bound")));
+  auto session = pitch::SwiftF0Detector::create(
+      *runtime, config.model_path,
+      static_cast<int>(std::min<std::uint64_t>(config.cpu_threads, 65)));
+  if (!session) {
+    if (session.error().kind == pitch::PitchAnalysisError::Kind::Cancelled)
+      return std::unexpected(EngineError::cancelled());
+    return std::unexpected(EngineError(std::move(session.error())));
+  }
+  return std::shared_ptr<const pitch::ContourDetector>(std::move(*session));
+}
+
+}  // namespace ludmark

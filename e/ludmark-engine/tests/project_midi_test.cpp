@@ -181,6 +181,27 @@ TEST(ProjectMidi, SelectionDecidesWhichClipsAreExported) {
   EXPECT_EQ(text_of(f.run().error()), "invalid input: clip asset is absent");
 }
 
+TEST(ProjectMidi, HarmonyVoicesBecomeTracksOfTheirOwn) {
+  Fixture f;
+  pitch::VoiceSpec voice;
+  voice.id = 3;
+  voice.mode.rule = pitch::VoiceMode::Fixed{7};
+  voice.settings.offset_frames = 24000;  // half a second late
+  f.project.tracks[0].clips[0].voices.push_back(voice);
+  RenderRequest corrected;
+  corrected.corrected = true;
+  const auto bytes = f.run(corrected);
+  ASSERT_TRUE(bytes) << bytes.error().text();
+  EXPECT_EQ(read_with_mido(*bytes),
+            "480|Tempo:tempo@0=600000|Lead Vocal \u00b7 Take 1:0/69/96,800/62/96"
+            "|Lead Vocal \u00b7 Take 1 \u00b7 Harmony 3:400/76/96,1200/69/96");
+
+  RenderRequest lead_only = corrected;
+  lead_only.lead_only = true;
+  EXPECT_EQ(read_with_mido(f.run(lead_only).value()),
+            "480|Tempo:tempo@0=600000|Lead Vocal \u00b7 Take 1:0/69/96,800/62/96");
+}
+
 TEST(ProjectMidi, CancelledExportGivesNoFile) {
   const Fixture f;
   pcm::CancelToken token;

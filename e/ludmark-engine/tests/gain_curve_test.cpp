@@ -178,6 +178,27 @@ TEST(GainCurve, ApplyMeetsAdjacentSpansHalfwayAndShortSpansRampOverHalf) {
   EXPECT_EQ(one.samples, (std::vector<float>{1, 1, 0.25f, 0.25f, 1, 1}));
 }
 
+TEST(GainCurve, ApplyInPiecesEqualsApplyingWhole) {
+  const GainCurve curve{{{100, 900, 0.5f}, {900, 1500, 0.0f}, {2000, 2600, 1.5f}}};
+  pcm::AudioBuffer whole(pcm::ChannelLayout::stereo(), std::vector<float>(6000, 1.0f), 8000);
+  curve.apply(whole, 0, 8000);
+  std::vector<float> pieces;
+  const std::uint64_t cuts[] = {0, 450, 1200, 2300, 3000};
+  for (std::size_t p = 0; p + 1 < std::size(cuts); ++p) {
+    const std::uint64_t first = cuts[p];
+    const std::uint64_t last = cuts[p + 1];
+    pcm::AudioBuffer piece(pcm::ChannelLayout::stereo(), std::vector<float>(2 * (last - first), 1.0f), 8000);
+    curve.apply(piece, first, 8000);
+    pieces.insert(pieces.end(), piece.samples.begin(), piece.samples.end());
+  }
+  EXPECT_EQ(pieces, whole.samples);
+  for (std::uint64_t f = 0; f < 3000; ++f) {
+    if (curve.gain_at(f) == 1.0f) {
+      EXPECT_EQ(whole.samples[2 * f], 1.0f) << f;
+    }
+  }
+}
+
 TEST(GainCurve, ApplyStoresAnOverflowingProductAsZero) {
   pcm::AudioBuffer buffer(pcm::ChannelLayout::mono(), {3e38f, 1.0f}, 48000);
   GainCurve{{{0, 1, 4.0f}}}.apply(buffer, 0, 48000);

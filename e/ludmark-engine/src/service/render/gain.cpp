@@ -223,9 +223,12 @@ void GainCurve::apply(pcm::AudioBuffer& buffer, std::uint64_t first_frame,
   const std::uint64_t channels = channel_count(buffer);
   const std::uint64_t size = buffer.samples.size();
   constexpr float kPi = std::numbers::pi_v<float>;
+  // Frames rise one by one, so the span search walks forward from the first
+  // frame's span instead of searching again for every frame.
+  std::size_t k = span_index(spans, first_frame);
   for (std::uint64_t i = 0; i < frames; ++i) {
     const std::uint64_t f = saturating_add(first_frame, i);
-    const std::size_t k = span_index(spans, f);
+    while (k < spans.size() && spans[k].end <= f) ++k;
     if (k >= spans.size() || f < spans[k].start) {
       continue;
     }

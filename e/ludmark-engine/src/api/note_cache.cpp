@@ -3,21 +3,11 @@
 #include <optional>
 
 #include "base/saturate.h"
+#include "ludmark/domain/project/digests.h"
 
 namespace ludmark {
 
 namespace {
-
-void write_settings(base::json::Writer& w, const pitch::NoteSplitSettings& s) {
-  w.begin_object();
-  w.key("min_note_frames");
-  w.unsigned_integer(s.min_note_frames);
-  w.key("change_cents");
-  w.f32(s.change_cents);
-  w.key("reattack_db");
-  w.f32(s.reattack_db);
-  w.end_object();
-}
 
 template <class T>
 std::shared_ptr<const T> shared(T value) {
@@ -49,8 +39,7 @@ enum class DecodeRoad : std::uint8_t { Silent, Reporting };
 
 std::expected<pitch::NoteSequence, EngineError> segment(const SegmentationRequest& r,
                                                         DecodeRoad road) {
-  auto key = cache_key("project/spectrum-v1",
-                       [&](base::json::Writer& w) { write_digest(w, r.pitch_track_key); });
+  auto key = spectrum_key(r.pitch_track_key);
   if (!key) return std::unexpected(std::move(key.error()));
   std::shared_ptr<const pitch::NoteSpectrum> spectrum = r.runtime->spectra.get(*key);
   if (!spectrum) {
@@ -74,12 +63,7 @@ std::expected<SharedNotes, EngineError> segment_cached(pcm::ResultCache<pitch::N
                                                        DecodeRoad road) {
   return through_slot(
       slot,
-      [&] {
-        return cache_key("project/notes-v3", [&](base::json::Writer& w) {
-          write_digest(w, request.pitch_track_key);
-          write_settings(w, request.settings);
-        });
-      },
+      [&] { return notes_key(request.pitch_track_key, request.settings); },
       [&] { return segment(request, road); });
 }
 
@@ -119,15 +103,7 @@ std::expected<std::shared_ptr<const pitch::NoteSequence>, EngineError> region_no
   auto make_key = [&]() -> std::expected<CacheKey, EngineError> {
     auto digests = r.runtime->contour_identity().digests(r.analysis);
     if (!digests) return std::unexpected(std::move(digests.error()));
-    return cache_key("project/note-region-v1", [&](base::json::Writer& w) {
-      AssetFingerprintCodec::write(w, r.asset->fingerprint);
-      write_digest(w, digests->pitch);
-      w.begin_array();
-      w.unsigned_integer(r.region.start);
-      w.unsigned_integer(r.region.end);
-      w.end_array();
-      write_settings(w, r.settings);
-    });
+    return note_region_key(r.asset->fingerprint, digests->pitch, r.region, r.settings);
   };
   return through_slot(slot, make_key, [&] { return region_notes(r); });
 }

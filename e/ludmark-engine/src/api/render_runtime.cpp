@@ -7,6 +7,7 @@
 
 #include "base/saturate.h"
 #include "ludmark/domain/pitch_track_json.h"
+#include "ludmark/domain/project/digests.h"
 #include "pitch/contour/source_pitch_curve.h"
 #include "vst3/job_progress.h"
 
@@ -28,29 +29,6 @@ class FileOpener final : public MediaOpener {
 template <class T>
 std::unexpected<EngineError> fail(T error) {
   return std::unexpected(EngineError(std::move(error)));
-}
-
-// The record's digest as the record writer writes it.
-template <class Codec, class T>
-std::expected<base::Sha256Digest, EngineError> record_digest(const T& record) {
-  base::Sha256 digest;
-  {
-    base::json::Writer w(digest);
-    Codec::write(w, record);
-    if (auto done = w.finish(); !done) return fail(std::move(done.error()));
-  }
-  return digest.finish();
-}
-
-void write_range(base::json::Writer& w, std::optional<pitch::FrameSpan> range) {
-  if (!range) {
-    w.null();
-    return;
-  }
-  w.begin_array();
-  w.unsigned_integer(range->first);
-  w.unsigned_integer(range->second);
-  w.end_array();
 }
 
 // A file check stopped by the token is the operation's cancellation.
@@ -146,9 +124,9 @@ std::expected<AnalysisDigests, EngineError> AnalysisDigestCache::digests(
       return it->digests;
   }
   AnalysisDigests computed;
-  auto pitch = record_digest<PitchTrackCodec>(analysis->pitch);
+  auto pitch = pitch_track_digest(analysis->pitch);
   if (!pitch) return std::unexpected(std::move(pitch.error()));
-  auto notes = record_digest<NoteSequenceCodec>(analysis->notes);
+  auto notes = note_sequence_digest(analysis->notes);
   if (!notes) return std::unexpected(std::move(notes.error()));
   computed = {*pitch, *notes};
   std::lock_guard lock(mutex_);
@@ -212,12 +190,7 @@ namespace {
 std::expected<std::shared_ptr<const pcm::AudioBuffer>, EngineError> decode_asset_reporting(
     RenderRuntime& runtime, const Project& project, const AudioAsset& asset,
     const pcm::CancelToken& cancel, const ProgressSink* progress) {
-  auto key = cache_key("ludmark/decode-v1", [&](base::json::Writer& w) {
-    AssetFingerprintCodec::write(w, asset.fingerprint);
-    w.unsigned_integer(asset.sample_rate);
-    w.unsigned_integer(asset.channels);
-    w.unsigned_integer(asset.source_frames);
-  });
+  auto key = decode_key(asset);
   if (!key) return std::unexpected(std::move(key.error()));
   if (auto hit = runtime.decoded.get(*key)) return hit;
 
@@ -293,11 +266,7 @@ std::expected<std::shared_ptr<const pitch::PreparedSource>, EngineError> prepare
   auto digests = runtime.contour_identity().digests(analysis);
   if (!digests) return std::unexpected(std::move(digests.error()));
   auto key_for = [&](std::optional<pitch::FrameSpan> r) {
-    return cache_key("ludmark/prepared-v2", [&](base::json::Writer& w) {
-      AssetFingerprintCodec::write(w, asset.fingerprint);
-      write_digest(w, digests->pitch);
-      write_range(w, r);
-    });
+    return prepared_key(asset.fingerprint, digests->pitch, r);
   };
   auto key = key_for(std::nullopt);
   if (!key) return std::unexpected(std::move(key.error()));

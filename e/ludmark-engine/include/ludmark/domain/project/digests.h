@@ -1,0 +1,43 @@
+#pragma once
+// The keys of the cached analysis and render products whose inputs are plain
+// records: each is the SHA-256 of the compact JSON array [tag, inputs…], the
+// text streamed straight into the hash. A changed input or tag version gives a
+// new key, so a stale entry is never found again. JSON when a record cannot be
+// written. [any thread]
+
+#include <expected>
+#include <optional>
+
+#include "base/sha256.h"
+#include "ludmark/api/engine_error.h"
+#include "ludmark/domain/audio_asset.h"
+#include "pcm/sample_span.h"
+#include "pitch/contour/pitch_track.h"
+#include "pitch/notes/analysis/note_segmentation.h"
+#include "pitch/notes/sequence/note_sequence.h"
+#include "pitch/synthesis/geometry.h"
+
+namespace ludmark {
+
+using Digest = base::Sha256Digest;
+
+// The SHA-256 of the record's own compact JSON (no tag, no array).
+std::expected<Digest, EngineError> note_sequence_digest(const pitch::NoteSequence& notes);
+std::expected<Digest, EngineError> pitch_track_digest(const pitch::PitchTrack& track);
+
+// "ludmark/decode-v1": fingerprint, sampleRate, channels, sourceFrames.
+std::expected<Digest, EngineError> decode_key(const AudioAsset& asset);
+// "project/notes-v3": pitch-track digest, split settings.
+std::expected<Digest, EngineError> notes_key(const Digest& pitch,
+                                             const pitch::NoteSplitSettings& settings);
+// "project/note-region-v1": fingerprint, pitch-track digest, [start, end], split settings.
+std::expected<Digest, EngineError> note_region_key(const AssetFingerprint& asset,
+                                                   const Digest& pitch, pcm::SampleSpan region,
+                                                   const pitch::NoteSplitSettings& settings);
+// "project/spectrum-v1": pitch-track digest.
+std::expected<Digest, EngineError> spectrum_key(const Digest& pitch);
+// "ludmark/prepared-v2": fingerprint, pitch-track digest, [start, end] or null.
+std::expected<Digest, EngineError> prepared_key(const AssetFingerprint& asset, const Digest& pitch,
+                                                std::optional<pitch::FrameSpan> range);
+
+}  // namespace ludmark

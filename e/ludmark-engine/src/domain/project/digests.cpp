@@ -1,0 +1,94 @@
+#include "ludmark/domain/project/digests.h"
+
+#include "ludmark/api/render_runtime.h"
+#include "ludmark/domain/note_json.h"
+#include "ludmark/domain/pitch_track_json.h"
+
+namespace ludmark {
+namespace {
+
+template <class Codec, class T>
+std::expected<Digest, EngineError> record_digest(const T& record) {
+  base::Sha256 digest;
+  {
+    base::json::Writer w(digest);
+    Codec::write(w, record);
+    if (auto done = w.finish(); !done) return std::unexpected(EngineError(std::move(done.error())));
+  }
+  return digest.finish();
+}
+
+void write_split_settings(base::json::Writer& w, const pitch::NoteSplitSettings& s) {
+  w.begin_object();
+  w.key("min_note_frames");
+  w.unsigned_integer(s.min_note_frames);
+  w.key("change_cents");
+  w.f32(s.change_cents);
+  w.key("reattack_db");
+  w.f32(s.reattack_db);
+  w.end_object();
+}
+
+void write_span(base::json::Writer& w, std::uint64_t start, std::uint64_t end) {
+  w.begin_array();
+  w.unsigned_integer(start);
+  w.unsigned_integer(end);
+  w.end_array();
+}
+
+}  // namespace
+
+std::expected<Digest, EngineError> note_sequence_digest(const pitch::NoteSequence& notes) {
+  return record_digest<NoteSequenceCodec>(notes);
+}
+
+std::expected<Digest, EngineError> pitch_track_digest(const pitch::PitchTrack& track) {
+  return record_digest<PitchTrackCodec>(track);
+}
+
+std::expected<Digest, EngineError> decode_key(const AudioAsset& asset) {
+  return cache_key("ludmark/decode-v1", [&](base::json::Writer& w) {
+    AssetFingerprintCodec::write(w, asset.fingerprint);
+    w.unsigned_integer(asset.sample_rate);
+    w.unsigned_integer(asset.channels);
+    w.unsigned_integer(asset.source_frames);
+  });
+}
+
+std::expected<Digest, EngineError> notes_key(const Digest& pitch,
+                                             const pitch::NoteSplitSettings& settings) {
+  return cache_key("project/notes-v3", [&](base::json::Writer& w) {
+    write_digest(w, pitch);
+    write_split_settings(w, settings);
+  });
+}
+
+std::expected<Digest, EngineError> note_region_key(const AssetFingerprint& asset,
+                                                   const Digest& pitch, pcm::SampleSpan region,
+                                                   const pitch::NoteSplitSettings& settings) {
+  return cache_key("project/note-region-v1", [&](base::json::Writer& w) {
+    AssetFingerprintCodec::write(w, asset);
+    write_digest(w, pitch);
+    write_span(w, region.start, region.end);
+    write_split_settings(w, settings);
+  });
+}
+
+std::expected<Digest, EngineError> spectrum_key(const Digest& pitch) {
+  return cache_key("project/spectrum-v1", [&](base::json::Writer& w) { write_digest(w, pitch); });
+}
+
+std::expected<Digest, EngineError> prepared_key(const AssetFingerprint& asset, const Digest& pitch,
+                                                std::optional<pitch::FrameSpan> range) {
+  return cache_key("ludmark/prepared-v2", [&](base::json::Writer& w) {
+    AssetFingerprintCodec::write(w, asset);
+    write_digest(w, pitch);
+    if (range) {
+      write_span(w, range->first, range->second);
+    } else {
+      w.null();
+    }
+  });
+}
+
+}  // namespace ludmark

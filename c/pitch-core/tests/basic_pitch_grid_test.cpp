@@ -30,10 +30,16 @@ TEST(BasicPitchGrid, ReadsByFrameAndKey) {
     std::optional<float> note;
   };
   const Case cases[] = {
-      {0, 21, 0.0f},   {0, 108, 87.0f}, {1, 21, 88.0f},  {2, 108, 263.0f},
-      {0, 20, std::nullopt},            {2, 20, std::nullopt},
-      {0, 109, std::nullopt},           {1, 255, std::nullopt},
-      {3, 21, std::nullopt},            {3, 108, std::nullopt},
+      {0, 21, 0.0f},
+      {0, 108, 87.0f},
+      {1, 21, 88.0f},
+      {2, 108, 263.0f},
+      {0, 20, std::nullopt},
+      {2, 20, std::nullopt},
+      {0, 109, std::nullopt},
+      {1, 255, std::nullopt},
+      {3, 21, std::nullopt},
+      {3, 108, std::nullopt},
       {std::numeric_limits<std::uint64_t>::max(), 21, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -12,8 +12,7 @@ class RepeatingStream final : public ludmark::PcmSourceStream {
  public:
   RepeatingStream(std::uint64_t total_frames) : total_(total_frames), packet_(2 * 4096, 0.25f) {}
   ludmark::SourceFormat format() const override { return {2, 48000, "bench", total_}; }
-  std::expected<std::optional<ludmark::SourcePacket>, ludmark::EngineError> next_packet()
-      override {
+  std::expected<std::optional<ludmark::SourcePacket>, ludmark::EngineError> next_packet() override {
     if (frames_ >= total_) return std::optional<ludmark::SourcePacket>();
     const std::uint64_t n = std::min<std::uint64_t>(4096, total_ - frames_);
     ludmark::SourcePacket p{std::span<const float>(packet_).first(2 * n), frames_};

@@ -2,6 +2,8 @@
 // file, a cancellation wins over the encoder's error, and each encoding makes
 // the file its name says (checked by flac and soxi).
 
+#include "ludmark/service/export_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "ludmark/service/export_writer.h"
 #include "service/export/encoded_export.h"
 #include "testing/commands.h"
 #include "testing/temp_dir.h"
@@ -115,7 +116,7 @@ TEST(ExportWriter, EachEncodingWritesItsFormat) {
     const char* bits;  // as soxi -b shows them
   };
   const Case cases[] = {
-      {AudioEncoding::Wav16, "a.wav", "16"},   {AudioEncoding::Wav24, "a.wav", "24"},
+      {AudioEncoding::Wav16, "a.wav", "16"},    {AudioEncoding::Wav24, "a.wav", "24"},
       {AudioEncoding::WavFloat, "a.wav", "32"}, {AudioEncoding::Flac16, "a.flac", "16"},
       {AudioEncoding::Flac24, "a.flac", "24"},
   };

@@ -2,14 +2,14 @@
 // import budget at its exact edge, cancellation, and the frame, automation and
 // slot helpers of the render services.
 
+#include "ludmark/service/source_import.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
-
-#include "ludmark/service/source_import.h"
 
 namespace {
 
@@ -67,20 +67,31 @@ TEST(SourceDrains, RefuseBadFormatsAndPacketsAlike) {
     int reads;  // packets asked for before the failure
   };
   const Case cases[] = {
-      {"three channels", 3, 48000, {{ramp(6), 0}},
-       "invalid input: source must be mono or stereo at 8000 to 192000 Hz", 0},
-      {"7999 Hz", 1, 7999, {{ramp(6), 0}},
-       "invalid input: source must be mono or stereo at 8000 to 192000 Hz", 0},
-      {"192001 Hz", 2, 192001, {{ramp(6), 0}},
-       "invalid input: source must be mono or stereo at 8000 to 192000 Hz", 0},
+      {"three channels",
+       3,
+       48000,
+       {{ramp(6), 0}},
+       "invalid input: source must be mono or stereo at 8000 to 192000 Hz",
+       0},
+      {"7999 Hz",
+       1,
+       7999,
+       {{ramp(6), 0}},
+       "invalid input: source must be mono or stereo at 8000 to 192000 Hz",
+       0},
+      {"192001 Hz",
+       2,
+       192001,
+       {{ramp(6), 0}},
+       "invalid input: source must be mono or stereo at 8000 to 192000 Hz",
+       0},
       {"empty", 2, 48000, {}, "invalid input: source has no audio frames", 1},
       {"first frame skipped", 2, 48000, {{ramp(4), 1}}, kBadPacket, 1},
       {"gap after a packet", 2, 48000, {{ramp(4), 0}, {ramp(4), 3}}, kBadPacket, 2},
       {"half a stereo frame", 2, 48000, {{ramp(3), 0}}, kBadPacket, 1},
       {"empty packet", 1, 48000, {{{}, 0}}, kBadPacket, 1},
       {"NaN sample", 2, 48000, {{{0.1f, nan, 0.2f, 0.3f}, 0}}, kBadPacket, 1},
-      {"infinite sample", 1, 48000, {{{std::numeric_limits<float>::infinity()}, 0}}, kBadPacket,
-       1},
+      {"infinite sample", 1, 48000, {{{std::numeric_limits<float>::infinity()}, 0}}, kBadPacket, 1},
   };
   pcm::CancelToken token;
   for (const Case& c : cases) {
@@ -104,8 +115,7 @@ TEST(SourceDrains, ImportKeepsTheSamplesAndTheDescription) {
   pcm::CancelToken token;
   std::vector<std::uint64_t> progress;
   auto imported = ludmark::import_source_reporting(
-      stream, 1 << 20, token,
-      [&](const SourceFormat& f, std::uint64_t frames) {
+      stream, 1 << 20, token, [&](const SourceFormat& f, std::uint64_t frames) {
         EXPECT_EQ(f.name, "take 3");
         progress.push_back(frames);
       });
@@ -215,10 +225,9 @@ TEST(ScaleFramesByRate, RoundsHalvesAwayAndRefusesBadInput) {
   }
   EXPECT_EQ(ludmark::scale_frames_by_rate(1, 0, 1).error().text(),
             "invalid input: harmony offset has no source rate");
-  EXPECT_EQ(ludmark::scale_frames_by_rate(std::numeric_limits<std::int64_t>::max(), 1, 3)
-                .error()
-                .text(),
-            "invalid input: harmony offset exceeds the mix clock");
+  EXPECT_EQ(
+      ludmark::scale_frames_by_rate(std::numeric_limits<std::int64_t>::max(), 1, 3).error().text(),
+      "invalid input: harmony offset exceeds the mix clock");
 }
 
 TEST(Automation, ValuesAndChangedSpans) {

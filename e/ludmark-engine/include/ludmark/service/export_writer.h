@@ -30,12 +30,10 @@ struct AudioExportRequest {
 // anything is written. Cancelled before and after encoding, Codec for the
 // encoder's error, Io for the file steps. [worker, blocking I/O]
 std::expected<void, EngineError> write_audio_export(const AudioExportRequest& request,
-                                                    const pcm::AudioBuffer& buffer,
-                                                    bool overwrite,
+                                                    const pcm::AudioBuffer& buffer, bool overwrite,
                                                     const pcm::CancelToken& cancel);
 std::expected<void, EngineError> write_bytes_export(const std::filesystem::path& path,
                                                     std::span<const std::uint8_t> bytes,
-                                                    bool overwrite,
-                                                    const pcm::CancelToken& cancel);
+                                                    bool overwrite, const pcm::CancelToken& cancel);
 
 }  // namespace ludmark

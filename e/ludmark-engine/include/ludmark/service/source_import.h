@@ -97,9 +97,10 @@ struct ImportedSource {
 std::expected<ImportedSource, EngineError> import_source(PcmSourceStream& stream,
                                                          std::uint64_t budget_bytes,
                                                          const pcm::CancelToken& cancel);
-std::expected<ImportedSource, EngineError> import_source_reporting(
-    PcmSourceStream& stream, std::uint64_t budget_bytes, const pcm::CancelToken& cancel,
-    const DrainProgress& progress);
+std::expected<ImportedSource, EngineError> import_source_reporting(PcmSourceStream& stream,
+                                                                   std::uint64_t budget_bytes,
+                                                                   const pcm::CancelToken& cancel,
+                                                                   const DrainProgress& progress);
 
 // round(|offset| * to / from), halves away from zero, sign restored. Invalid
 // input when from is 0 or the magnitude leaves 64 bits. [any thread]

@@ -15,12 +15,15 @@ namespace {
 
 constexpr std::size_t kWriteBuffer = 8192;
 
-IoError io_from(const codec::SinkError& e) { return {e.os_error, e.text}; }
+IoError io_from(const codec::SinkError& e) {
+  return {e.os_error, e.text};
+}
 
 std::optional<EngineError> refuse_existing(const std::filesystem::path& path, bool overwrite) {
   std::error_code ec;
-  if (!overwrite && std::filesystem::symlink_status(path, ec).type() !=
-                        std::filesystem::file_type::not_found && !ec)
+  if (!overwrite &&
+      std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found &&
+      !ec)
     return EngineError(IoError::from_os(EEXIST));
   return std::nullopt;
 }
@@ -39,8 +42,8 @@ std::expected<void, EngineError> write_through_temporary(const std::filesystem::
         return {};
       });
   if (failure) return std::unexpected(std::move(*failure));
-  if (!written) return std::unexpected(EngineError(IoError{written.error().os_error,
-                                                           written.error().message}));
+  if (!written)
+    return std::unexpected(EngineError(IoError{written.error().os_error, written.error().message}));
   return {};
 }
 
@@ -86,14 +89,12 @@ std::expected<void, EngineError> write_encoded_export(const std::filesystem::pat
 }
 
 std::expected<void, EngineError> write_audio_export(const AudioExportRequest& request,
-                                                    const pcm::AudioBuffer& buffer,
-                                                    bool overwrite,
+                                                    const pcm::AudioBuffer& buffer, bool overwrite,
                                                     const pcm::CancelToken& cancel) {
-  return write_encoded_export(
-      request.path, overwrite, cancel,
-      [&](codec::SeekableSink& sink, const pcm::CancelToken& token) {
-        return encode(sink, request, buffer, token);
-      });
+  return write_encoded_export(request.path, overwrite, cancel,
+                              [&](codec::SeekableSink& sink, const pcm::CancelToken& token) {
+                                return encode(sink, request, buffer, token);
+                              });
 }
 
 std::expected<void, EngineError> write_bytes_export(const std::filesystem::path& path,

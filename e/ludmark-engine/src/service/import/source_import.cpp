@@ -57,8 +57,7 @@ std::expected<void, EngineError> append_within(std::vector<float>& store,
                                                std::span<const float> samples,
                                                std::uint64_t budget_bytes) {
   const std::uint64_t limit = budget_bytes / 4;
-  const unsigned __int128 wanted =
-      static_cast<unsigned __int128>(store.size()) + samples.size();
+  const unsigned __int128 wanted = static_cast<unsigned __int128>(store.size()) + samples.size();
   if (wanted > limit) {
     const unsigned __int128 bytes = wanted * 4;
     const std::uint64_t needed = bytes > std::numeric_limits<std::uint64_t>::max()
@@ -104,8 +103,8 @@ std::expected<DrainResult, EngineError> collect(PcmSourceStream& stream, std::ve
 std::expected<ImportedSource, EngineError> to_imported(std::expected<DrainResult, EngineError> r,
                                                        std::vector<float> store) {
   if (!r) return std::unexpected(std::move(r.error()));
-  const auto layout = r->format.channels == 1 ? pcm::ChannelLayout::mono()
-                                              : pcm::ChannelLayout::stereo();
+  const auto layout =
+      r->format.channels == 1 ? pcm::ChannelLayout::mono() : pcm::ChannelLayout::stereo();
   const std::uint32_t rate = r->format.sample_rate;
   return ImportedSource{std::move(r->format), pcm::AudioBuffer(layout, std::move(store), rate)};
 }
@@ -163,9 +162,10 @@ std::expected<ImportedSource, EngineError> import_source(PcmSourceStream& stream
   return to_imported(std::move(r), std::move(store));
 }
 
-std::expected<ImportedSource, EngineError> import_source_reporting(
-    PcmSourceStream& stream, std::uint64_t budget_bytes, const pcm::CancelToken& cancel,
-    const DrainProgress& progress) {
+std::expected<ImportedSource, EngineError> import_source_reporting(PcmSourceStream& stream,
+                                                                   std::uint64_t budget_bytes,
+                                                                   const pcm::CancelToken& cancel,
+                                                                   const DrainProgress& progress) {
   std::vector<float> store;
   auto r = drain_source_collect_reporting(stream, store, budget_bytes, cancel, progress);
   return to_imported(std::move(r), std::move(store));
@@ -232,7 +232,8 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> changed_automation_spans(
   for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
     const std::uint64_t b = bounds[i];
     const std::uint64_t e = bounds[i + 1];
-    if (automation_value_at(old_list, b) != automation_value_at(new_list, b)) spans.emplace_back(b, e);
+    if (automation_value_at(old_list, b) != automation_value_at(new_list, b))
+      spans.emplace_back(b, e);
   }
   return spans;
 }

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "codec/wav_export.h"
+#include "testing/temp_dir.h"
+
 namespace {
 
 using ludmark::AutomationEntry;
@@ -263,6 +266,28 @@ TEST(LabelledEntries, SlotsSkipNineAndWrapAtFifteen) {
   EXPECT_EQ(slots, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 0, 1}));
   EXPECT_EQ(list[9].slot, 10);
   EXPECT_EQ(list[15].slot, 0);
+}
+
+TEST(SourceDrains, DecoderStreamImportsAFileInPackets) {
+  // 2500 stereo frames in packets of at most 1024: positions must carry on
+  // across packets for the import to succeed.
+  std::vector<float> samples = ramp(2 * 2500, -0.9f);
+  const pcm::AudioBuffer written(pcm::ChannelLayout::stereo(), samples, 22050);
+  testing_support::TempDir dir;
+  ASSERT_TRUE(codec::write_wav_export(dir / "take.wav", written));
+  codec::AudioDecodeLimits limits;
+  limits.max_channels = 2;
+  limits.min_sample_rate = 8000;
+  limits.max_sample_rate = 192000;
+  auto decoder = codec::StreamingDecoder::open(dir / "take.wav", limits, 1024);
+  ASSERT_TRUE(decoder);
+  ludmark::DecoderSourceStream stream(std::move(*decoder), "take.wav");
+  pcm::CancelToken token;
+  auto imported = ludmark::import_source(stream, 1 << 20, token);
+  ASSERT_TRUE(imported) << imported.error().text();
+  EXPECT_EQ(imported->format.name, "take.wav");
+  EXPECT_EQ(imported->audio.sample_rate, 22050u);
+  EXPECT_EQ(imported->audio.frames(), 2500u);
 }
 
 }  // namespace

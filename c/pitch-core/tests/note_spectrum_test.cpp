@@ -169,5 +169,27 @@ TEST(NoteSpectrum, RefusesAudioOfAnotherSourceAndBrokenTracks) {
   EXPECT_EQ(NoteSpectrum::analyze(track, audio, cancel).error(), NoteAnalysisError::cancelled());
 }
 
+TEST(NoteSpectrum, FramePositionsFollowTheHopAndRoundToTheSource) {
+  // A hop of 160 at 16 kHz over a 44.1 kHz source: frame 1 sits at
+  // (160 x 44100 + 8000) / 16000 = 441 source frames, neither 440 nor 442.
+  PitchTrack track = TrackBuilder(44100).hold(4, 220.0f).build();
+  track.analysis_hop = 160;
+  for (std::size_t k = 0; k < track.frames.size(); ++k) {
+    track.frames[k].analysis_position = 160 * k;
+    track.frames[k].source_position = (160 * k * 44100 + 8000) / 16000;
+  }
+  const pcm::AudioBuffer audio = silent(track);
+  for (std::uint64_t position : {440u, 441u, 442u}) {
+    SCOPED_TRACE(position);
+    PitchTrack t = track;
+    t.frames[1].source_position = position;
+    auto s = NoteSpectrum::analyze(t, audio, pcm::CancelToken());
+    EXPECT_EQ(s.has_value(), position == 441);
+  }
+  PitchTrack skewed = track;
+  skewed.frames[2].analysis_position = 2 * 160 + 1;
+  EXPECT_FALSE(NoteSpectrum::analyze(skewed, audio, pcm::CancelToken()));
+}
+
 }  // namespace
 }  // namespace pitch

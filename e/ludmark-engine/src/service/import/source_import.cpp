@@ -7,6 +7,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "service/span_boundaries.h"
+
 namespace ludmark {
 namespace {
 
@@ -220,15 +222,7 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> changed_automation_spans(
     const AutomationList& old_list, const AutomationList& new_list) {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
   if (identical(old_list, new_list)) return spans;
-  std::vector<std::uint64_t> bounds;
-  bounds.reserve(2 * (old_list.entries.size() + new_list.entries.size()));
-  for (const auto* list : {&old_list, &new_list})
-    for (const auto& e : list->entries) {
-      bounds.push_back(e.start);
-      bounds.push_back(e.end);
-    }
-  std::sort(bounds.begin(), bounds.end());
-  bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+  const std::vector<std::uint64_t> bounds = span_boundaries(old_list.entries, new_list.entries);
   for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
     const std::uint64_t b = bounds[i];
     const std::uint64_t e = bounds[i + 1];

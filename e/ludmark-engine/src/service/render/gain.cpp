@@ -7,6 +7,8 @@
 #include <limits>
 #include <numbers>
 
+#include "service/span_boundaries.h"
+
 namespace ludmark {
 namespace {
 
@@ -294,16 +296,7 @@ std::vector<FrameRange> changed_gain_spans(const GainCurve& old_curve, const Gai
   if (old_curve.eq(new_curve)) {
     return changed;
   }
-  std::vector<std::uint64_t> bounds;
-  bounds.reserve(2 * (old_curve.spans.size() + new_curve.spans.size()));
-  for (const GainCurve* curve : {&old_curve, &new_curve}) {
-    for (const auto& span : curve->spans) {
-      bounds.push_back(span.start);
-      bounds.push_back(span.end);
-    }
-  }
-  std::sort(bounds.begin(), bounds.end());
-  bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+  const std::vector<std::uint64_t> bounds = span_boundaries(old_curve.spans, new_curve.spans);
   for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
     if (auto span = gain_change_span(old_curve, new_curve, bounds[i], bounds[i + 1])) {
       changed.push_back(*span);

@@ -124,6 +124,7 @@ TEST(ScoreMidi, FailuresAreTyped) {
   ASSERT_FALSE(too_long.has_value());
   EXPECT_EQ(too_long.error().kind, MidiExportError::Kind::Writer);
   EXPECT_FALSE(too_long.error().message.empty());
+  EXPECT_EQ(encode_score_midi(ScoreSession(SingleTrackScore{}), "").error(), "nothing to export");
 }
 
 TEST(ScoreMidi, ReadsWhatItWrote) {

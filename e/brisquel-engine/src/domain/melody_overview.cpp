@@ -34,28 +34,16 @@ double pearson(const std::array<double, 12>& weights, std::size_t tonic,
   return spread > 1e-12 ? cross / spread : 0.0;
 }
 
-}  // namespace
+// A note's weight in its pitch class: its length (at least 20 ms), a little more
+// when played louder.
+double note_weight(const MidiNote& n) {
+  const double v = std::clamp<int>(n.velocity, 1, 127);
+  return (std::max(v / 127.0, 0.25) * 0.35 + 0.65) * std::max(n.endS - n.startS, 0.02);
+}
 
-MelodyOverview melody_overview(const SingleTrackScore& score) {
-  MelodyOverview out;
-  std::array<double, 12> bins{};
-  for (const MidiNote& n : score.notes) {
-    const double v = std::clamp<int>(n.velocity, 1, 127);
-    const double weight =
-        (std::max(v / 127.0, 0.25) * 0.35 + 0.65) * std::max(n.endS - n.startS, 0.02);
-    bins[n.midiPitch % 12] += weight;
-    out.lowest = std::min(out.lowest.value_or(n.midiPitch), n.midiPitch);
-    out.highest = std::max(out.highest.value_or(n.midiPitch), n.midiPitch);
-    if (std::any_of(n.bend.begin(), n.bend.end(),
-                    [](const PitchPoint& p) { return std::fabs(p.semitones) > 0.01f; }))
-      ++out.bent_notes;
-  }
-  const double largest = *std::max_element(bins.begin(), bins.end());
-  if (largest > 0.0)
-    for (std::size_t i = 0; i < 12; ++i) out.profile[i] = static_cast<float>(bins[i] / largest);
-
+std::optional<KeyEstimate> key_of(const std::array<double, 12>& bins, std::size_t note_count) {
   const auto classes = std::count_if(bins.begin(), bins.end(), [](double b) { return b > 0.0; });
-  if (score.notes.size() < 3 || classes < 3) return out;
+  if (note_count < 3 || classes < 3) return std::nullopt;
   double best = 0.0;
   KeyEstimate key;
   bool first = true;
@@ -70,9 +58,35 @@ MelodyOverview melody_overview(const SingleTrackScore& score) {
       }
     }
   }
-  if (!std::isfinite(best) || best < 0.15) return out;
+  if (!std::isfinite(best) || best < 0.15) return std::nullopt;
   key.confidence = static_cast<float>(std::min(best, 1.0));
-  out.key = key;
+  return key;
+}
+
+}  // namespace
+
+std::optional<KeyEstimate> estimate_key(std::span<const MidiNote> notes) {
+  std::array<double, 12> bins{};
+  for (const MidiNote& n : notes) bins[n.midiPitch % 12] += note_weight(n);
+  return key_of(bins, notes.size());
+}
+
+MelodyOverview melody_overview(const SingleTrackScore& score) {
+  MelodyOverview out;
+  std::array<double, 12> bins{};
+  for (const MidiNote& n : score.notes) {
+    bins[n.midiPitch % 12] += note_weight(n);
+    out.lowest = std::min(out.lowest.value_or(n.midiPitch), n.midiPitch);
+    out.highest = std::max(out.highest.value_or(n.midiPitch), n.midiPitch);
+    if (std::any_of(n.bend.begin(), n.bend.end(),
+                    [](const PitchPoint& p) { return std::fabs(p.semitones) > 0.01f; }))
+      ++out.bent_notes;
+  }
+  const double largest = *std::max_element(bins.begin(), bins.end());
+  if (largest > 0.0)
+    for (std::size_t i = 0; i < 12; ++i) out.profile[i] = static_cast<float>(bins[i] / largest);
+
+  out.key = key_of(bins, score.notes.size());
   return out;
 }
 

@@ -312,8 +312,11 @@ std::vector<PitchPoint> held_curve(const MidiNote& n, std::span<const OverlapRan
   const std::vector<PitchPoint>& p = n.bend;
   const double s = n.startS;
   const double e = n.endS;
-  std::size_t r = 0;
-  while (r < ranges.size() && ranges[r].end <= s) ++r;
+  // The ranges are ordered and disjoint: find the first one ending after the start.
+  std::size_t r = static_cast<std::size_t>(
+      std::partition_point(ranges.begin(), ranges.end(),
+                           [&](const OverlapRange& x) { return x.end <= s; }) -
+      ranges.begin());
   if (p.empty() || r == ranges.size() || ranges[r].start >= e) return p;
 
   std::vector<PitchPoint> out;

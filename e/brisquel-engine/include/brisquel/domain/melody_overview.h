@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "brisquel/domain/score.h"
@@ -27,6 +28,8 @@ struct MelodyOverview {
 };
 
 MelodyOverview melody_overview(const SingleTrackScore& score);
+// The key of the notes alone (the overview's `key`).
+std::optional<KeyEstimate> estimate_key(std::span<const MidiNote> notes);
 // "Db" in major and "C#" in minor; F# and Bb in both.
 std::string_view tonic_name(const KeyEstimate& key);
 // The last note in score order sounding at `t`, or none.

@@ -100,4 +100,13 @@ std::vector<OverlapRange> channel_overlap_ranges(std::span<const MidiNote> notes
 std::vector<PitchPoint> channel_bend_curve(const MidiNote& note,
                                            std::span<const OverlapRange> ranges);
 
+// The names the editor shell calls these by.
+inline std::vector<OverlapRange> overlap_intervals(std::span<const MidiNote> notes) {
+  return channel_overlap_ranges(notes);
+}
+inline std::vector<PitchPoint> effective_bend(std::span<const OverlapRange> ranges,
+                                              const MidiNote& note) {
+  return channel_bend_curve(note, ranges);
+}
+
 }  // namespace brisquel

@@ -82,11 +82,19 @@ class ScoreSession {
   std::expected<NoteSplit, EditOutcome> split_note(std::uint64_t id, double time);
   std::expected<std::uint64_t, EditOutcome> merge_notes(const NoteSelection& sel);
   std::expected<std::uint64_t, EditOutcome> join_next(std::uint64_t id);
+  std::expected<std::uint64_t, EditOutcome> merge_with_next(std::uint64_t id) {
+    return join_next(id);
+  }
 
   // Moves the selected starts onto a grid of `grid_beats`; answers how many notes
   // could reach neither neighbouring line without an overlap.
   std::expected<std::uint64_t, EditOutcome> quantize_notes(const NoteSelection& sel,
                                                            double grid_beats);
+  // The editor's name for the same edit; the grid is in beats here too.
+  std::expected<std::uint64_t, EditOutcome> quantize_starts(const NoteSelection& sel,
+                                                            double grid_beats) {
+    return quantize_notes(sel, grid_beats);
+  }
 
   // The steps every edit is made of.
   void sort_notes();

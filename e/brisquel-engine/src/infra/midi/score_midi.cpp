@@ -109,6 +109,16 @@ std::expected<std::vector<std::uint8_t>, MidiExportError> export_midi(
   return std::move(*bytes);
 }
 
+std::expected<std::vector<std::uint8_t>, std::string> encode_score_midi(
+    const ScoreSession& session, std::string_view track_name) {
+  auto bytes = export_midi(session.score(), track_name);
+  if (!bytes)
+    return std::unexpected(bytes.error().kind == MidiExportError::Kind::Empty
+                               ? std::string("nothing to export")
+                               : bytes.error().message);
+  return std::move(*bytes);
+}
+
 std::expected<midi::SmfImport, std::string> read_midi_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::unexpected("cannot open " + path.string() + ": " + std::strerror(errno));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "brisquel/domain/score.h"
+#include "brisquel/domain/score_session.h"
 #include "midi/smf_reader.h"
 
 namespace brisquel {
@@ -31,6 +32,10 @@ std::uint64_t score_ticks(double seconds, std::uint32_t quarter_micros);
 
 std::expected<std::vector<std::uint8_t>, MidiExportError> export_midi(
     const SingleTrackScore& score, std::string_view track_name);
+
+// The session's score as the editor saves it; the error is the failure's text.
+std::expected<std::vector<std::uint8_t>, std::string> encode_score_midi(
+    const ScoreSession& session, std::string_view track_name);
 
 // The whole file read and parsed; the error is the reader's text or the read failure.
 std::expected<midi::SmfImport, std::string> read_midi_file(const std::filesystem::path& path);

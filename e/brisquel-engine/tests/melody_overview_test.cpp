@@ -32,8 +32,8 @@ TEST(MelodyOverview, EmptyScore) {
 }
 
 TEST(MelodyOverview, KeyNeedsThreeNotesOfThreeClasses) {
-  const MelodyOverview triad =
-      melody_overview(score_of({note(60, 0, 1), note(64, 1, 2), note(67, 2, 3, 100, {{2.5, 0.5f}})}));
+  const MelodyOverview triad = melody_overview(
+      score_of({note(60, 0, 1), note(64, 1, 2), note(67, 2, 3, 100, {{2.5, 0.5f}})}));
   ASSERT_TRUE(triad.key.has_value());
   EXPECT_EQ(triad.key->tonic, 0);
   EXPECT_FALSE(triad.key->minor);

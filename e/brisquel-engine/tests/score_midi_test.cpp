@@ -135,7 +135,8 @@ TEST(ScoreMidi, ReadsWhatItWrote) {
   testing_support::TempDir dir;
   const std::filesystem::path path = dir / "melody.mid";
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   const auto read = read_midi_file(path);
   std::filesystem::remove(path);
   ASSERT_TRUE(read.has_value()) << read.error();
@@ -157,7 +158,8 @@ TEST(ScoreMidi, MidoReadsTheExport) {
   const auto bytes = export_midi(s, "Melody").value();
   const std::filesystem::path midi = dir / "melody.mid";
   std::ofstream(midi, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   const std::filesystem::path script = dir / "read.py";
   std::ofstream(script) << R"(import sys
 import mido

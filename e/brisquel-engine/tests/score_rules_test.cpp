@@ -80,7 +80,10 @@ TEST(ScoreRules, NormalizationTable) {
        {note(60, kNaN, 1), note(60, 0, kInf), note(128, 0, 1), note(61, 0, 1)},
        {{0, 1}},
        {2, 1, 0, 0}},
-      {"velocities fixed", {note(60, 0, 1, 0), note(62, 0, 1, 200)}, {{0, 1}, {0, 1}}, {0, 0, 2, 0}},
+      {"velocities fixed",
+       {note(60, 0, 1, 0), note(62, 0, 1, 200)},
+       {{0, 1}, {0, 1}},
+       {0, 0, 2, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -129,8 +132,8 @@ TEST(ScoreRules, CleanCheckRefusesEachBrokenRule) {
     SCOPED_TRACE(c.what);
     EXPECT_FALSE(is_clean_score(c.notes));
   }
-  EXPECT_TRUE(is_clean_score(std::vector<MidiNote>{note(60, 0, 1, 100, {{0.5, 2.0f}}, 0),
-                                                   note(60, 1, 2, 100, {}, 1)}));
+  EXPECT_TRUE(is_clean_score(
+      std::vector<MidiNote>{note(60, 0, 1, 100, {{0.5, 2.0f}}, 0), note(60, 1, 2, 100, {}, 1)}));
 }
 
 TEST(ScoreRules, BendValueAt) {
@@ -232,13 +235,14 @@ TEST(BendCurve, ChannelRuleHoldsBendsWhereTwoPitchesSound) {
   EXPECT_EQ(counted[0].bend.front(), (PitchPoint{0.5, 1.0f}));  // counted, not applied
   std::vector<MidiNote> applied = notes;
   normalize_bends(applied, 2.0f, true);
-  EXPECT_EQ(applied[0].bend, (std::vector<PitchPoint>{
-                                 {0.5, 1.0f}, {0.75, 0.0f}, {1.25, 1.0f}, {2.0, 0.0f}}));
+  EXPECT_EQ(applied[0].bend,
+            (std::vector<PitchPoint>{{0.5, 1.0f}, {0.75, 0.0f}, {1.25, 1.0f}, {2.0, 0.0f}}));
 
   // No bends at all, or notes that only touch: nothing to hold.
-  EXPECT_TRUE(channel_overlap_ranges(std::vector<MidiNote>{note(60, 0, 2), note(62, 1, 3)}).empty());
-  EXPECT_TRUE(channel_overlap_ranges(std::vector<MidiNote>{note(60, 0, 1, 100, {{0.5, 1.0f}}),
-                                                           note(62, 1, 2)})
+  EXPECT_TRUE(
+      channel_overlap_ranges(std::vector<MidiNote>{note(60, 0, 2), note(62, 1, 3)}).empty());
+  EXPECT_TRUE(channel_overlap_ranges(
+                  std::vector<MidiNote>{note(60, 0, 1, 100, {{0.5, 1.0f}}), note(62, 1, 2)})
                   .empty());
 }
 

@@ -42,7 +42,8 @@ TEST(ScoreSession, HistoryIsBoundedAndUndoRedoRestoreRevisions) {
   ASSERT_TRUE(s.redo());
   EXPECT_EQ(s.revision(), before);
   EXPECT_EQ(s.score().tempoBpm, 124.0);
-  while (s.undo()) {}
+  while (s.undo()) {
+  }
   EXPECT_EQ(s.score().tempoBpm, 60.0);  // the first edit can no longer be undone
   EXPECT_EQ(s.edit_depth(), 1u);
   // A new edit after undo clears the redo history.
@@ -140,7 +141,7 @@ TEST(ScoreBatch, ShiftAndResize) {
   EXPECT_FALSE(s.can_undo());  // below the time tolerance: nothing to do
   EXPECT_EQ(s.shift_notes({1}, 0, -0.5), EditOutcome::Done);
   EXPECT_EQ(s.shift_notes({1}, 0, 0.5 + 1e-10), EditOutcome::Done);
-  EXPECT_EQ(s.score().notes[1].endS, 2.0);  // clamped to the extent
+  EXPECT_EQ(s.score().notes[1].endS, 2.0);                                 // clamped to the extent
   EXPECT_EQ(s.resize_notes({0}, true, -1.0), EditOutcome::InvalidTiming);  // would vanish
   EXPECT_EQ(s.resize_notes({0}, true, -0.5), EditOutcome::Done);
   EXPECT_EQ(s.score().notes[0].endS, 0.5);

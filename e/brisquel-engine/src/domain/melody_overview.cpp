@@ -91,10 +91,10 @@ MelodyOverview melody_overview(const SingleTrackScore& score) {
 }
 
 std::string_view tonic_name(const KeyEstimate& key) {
-  static constexpr std::array<std::string_view, 12> kFlats = {
-      "C", "Db", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"};
-  static constexpr std::array<std::string_view, 12> kSharps = {
-      "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "Bb", "B"};
+  static constexpr std::array<std::string_view, 12> kFlats = {"C",  "Db", "D",  "Eb", "E",  "F",
+                                                              "F#", "G",  "Ab", "A",  "Bb", "B"};
+  static constexpr std::array<std::string_view, 12> kSharps = {"C",  "C#", "D",  "D#", "E",  "F",
+                                                               "F#", "G",  "G#", "A",  "Bb", "B"};
   return (key.minor ? kSharps : kFlats)[key.tonic % 12];
 }
 

@@ -25,8 +25,7 @@ SingleTrackScore score_new(std::vector<MidiNote> notes, double source_duration_s
 }
 
 double effective_tempo(const SingleTrackScore& score) {
-  if (score.tempoBpm && *score.tempoBpm >= 20.0 && *score.tempoBpm <= 300.0)
-    return *score.tempoBpm;
+  if (score.tempoBpm && *score.tempoBpm >= 20.0 && *score.tempoBpm <= 300.0) return *score.tempoBpm;
   return 120.0;
 }
 
@@ -34,8 +33,12 @@ bool loop_region_usable(const LoopRegion& r) {
   return std::isfinite(r.start) && std::isfinite(r.end) && r.end > r.start + 0.05;
 }
 
-std::size_t note_count(const SingleTrackScore& score) { return score.notes.size(); }
-bool is_empty(const SingleTrackScore& score) { return score.notes.empty(); }
+std::size_t note_count(const SingleTrackScore& score) {
+  return score.notes.size();
+}
+bool is_empty(const SingleTrackScore& score) {
+  return score.notes.empty();
+}
 
 const MidiNote* find_note(const SingleTrackScore& score, std::uint64_t id) {
   for (const MidiNote& n : score.notes)
@@ -214,24 +217,23 @@ void sweep(const std::vector<Edge>& edges, Visit visit) {
 
 PolyphonyStats polyphony_stats(std::span<const MidiNote> notes, std::size_t min_pitches) {
   PolyphonyStats st;
-  sweep(sorted_edges(notes, false),
-        [&](double t, std::optional<double> next, const std::array<long long, 256>& counts,
-            std::size_t s) {
-          if (!next) return;
-          const double diff = *next - t;
-          const double d = diff > 0.0 ? diff : 0.0;
-          if (s >= 1) st.sounding_seconds += d;
-          if (d > 0.0 && s >= min_pitches && s >= 1) {
-            st.poly_seconds += d;
-            int lo = -1, hi = -1;
-            for (int p = 0; p < 256; ++p) {
-              if (counts[p] < 1) continue;
-              if (lo < 0) lo = p;
-              hi = p;
-            }
-            st.max_span = std::max<std::uint8_t>(st.max_span, static_cast<std::uint8_t>(hi - lo));
-          }
-        });
+  sweep(sorted_edges(notes, false), [&](double t, std::optional<double> next,
+                                        const std::array<long long, 256>& counts, std::size_t s) {
+    if (!next) return;
+    const double diff = *next - t;
+    const double d = diff > 0.0 ? diff : 0.0;
+    if (s >= 1) st.sounding_seconds += d;
+    if (d > 0.0 && s >= min_pitches && s >= 1) {
+      st.poly_seconds += d;
+      int lo = -1, hi = -1;
+      for (int p = 0; p < 256; ++p) {
+        if (counts[p] < 1) continue;
+        if (lo < 0) lo = p;
+        hi = p;
+      }
+      st.max_span = std::max<std::uint8_t>(st.max_span, static_cast<std::uint8_t>(hi - lo));
+    }
+  });
   st.poly_ratio =
       st.sounding_seconds > 0.0 ? std::min(st.poly_seconds / st.sounding_seconds, 1.0) : 0.0;
   return st;
@@ -244,7 +246,8 @@ std::vector<OverlapRange> two_pitch_stretches(std::span<const MidiNote> notes) {
   std::optional<double> open;
   sweep(sorted_edges(notes, true),
         [&](double t, std::optional<double>, const std::array<long long, 256>&, std::size_t s) {
-          if (!open && s >= 2) open = t;
+          if (!open && s >= 2)
+            open = t;
           else if (open && s < 2) {
             out.push_back({*open, t});
             open.reset();
@@ -265,9 +268,12 @@ double longest_polyphonic_span(std::span<const MidiNote> notes) {
 
 double prune_min_length(std::uint8_t profile) {
   switch (profile) {
-    case 1: return 0.055;
-    case 2: return 0.025;
-    default: return 0.04;
+    case 1:
+      return 0.055;
+    case 2:
+      return 0.025;
+    default:
+      return 0.04;
   }
 }
 
@@ -385,9 +391,8 @@ BendRepairStats normalize_bends(std::vector<MidiNote>& notes, float range_semito
     std::erase_if(p, [](const PitchPoint& q) {
       return !std::isfinite(q.timeS) || !std::isfinite(q.semitones);
     });
-    stable_sort_by(p, [](const PitchPoint& x, const PitchPoint& y) {
-      return time_less(x.timeS, y.timeS);
-    });
+    stable_sort_by(
+        p, [](const PitchPoint& x, const PitchPoint& y) { return time_less(x.timeS, y.timeS); });
     std::vector<PitchPoint> kept;
     for (const PitchPoint& q : p) {
       if (!kept.empty() && q.timeS - kept.back().timeS <= 1e-4) {

@@ -13,7 +13,9 @@ namespace {
 
 constexpr double kSameTime = 1e-9;
 
-bool finite_non_negative(double t) { return std::isfinite(t) && t >= 0.0; }  // -0.0 passes
+bool finite_non_negative(double t) {
+  return std::isfinite(t) && t >= 0.0;
+}  // -0.0 passes
 
 // The larger of two values where a NaN yields the other side.
 double max_known(double a, double b) {
@@ -38,9 +40,13 @@ std::uint64_t ScoreSession::next_revision() {
   return revision_counter_;
 }
 
-void ScoreSession::sort_notes() { brisquel::sort_notes(score_.notes); }
+void ScoreSession::sort_notes() {
+  brisquel::sort_notes(score_.notes);
+}
 
-UndoEntry ScoreSession::snapshot() const { return {score_, revision_, notes_revision_}; }
+UndoEntry ScoreSession::snapshot() const {
+  return {score_, revision_, notes_revision_};
+}
 
 std::uint64_t ScoreSession::commit(UndoEntry entry, bool notes_changed) {
   undo_.push_back(std::move(entry));
@@ -104,7 +110,9 @@ bool ScoreSession::set_tempo(double bpm) {
   return true;
 }
 
-MidiNote* ScoreSession::note_by_id(std::uint64_t id) { return find_note(score_, id); }
+MidiNote* ScoreSession::note_by_id(std::uint64_t id) {
+  return find_note(score_, id);
+}
 
 EditOutcome ScoreSession::move_note(std::uint64_t id, std::uint8_t pitch, double start) {
   if (pitch >= 128) return EditOutcome::PitchOutOfRange;
@@ -216,8 +224,10 @@ EditOutcome ScoreSession::resize_notes(const NoteSelection& sel, bool at_end, do
   UndoEntry entry = snapshot();
   for (std::size_t i : picked) {
     MidiNote& n = score_.notes[i];
-    if (at_end) trim_note(n, n.startS, std::min(n.endS + seconds, extent));
-    else trim_note(n, std::max(n.startS + seconds, 0.0), n.endS);
+    if (at_end)
+      trim_note(n, n.startS, std::min(n.endS + seconds, extent));
+    else
+      trim_note(n, std::max(n.startS + seconds, 0.0), n.endS);
   }
   if (!at_end) sort_notes();
   return commit_validated(std::move(entry));

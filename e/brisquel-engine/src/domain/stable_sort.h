@@ -26,7 +26,9 @@ void stable_sort_by(std::vector<T>& items, Less less) {
   std::stable_sort(items.begin(), items.end(), less);
 }
 
-inline bool time_less(double a, double b) { return spectrum::total_order_less(a, b); }
+inline bool time_less(double a, double b) {
+  return spectrum::total_order_less(a, b);
+}
 inline bool time_equal(double a, double b) {
   return spectrum::total_order_key(a) == spectrum::total_order_key(b);
 }

@@ -69,8 +69,7 @@ class ScoreSession {
   EditOutcome set_note_start(std::uint64_t id, double start);
   EditOutcome set_note_end(std::uint64_t id, double end);
   EditOutcome delete_note(std::uint64_t id);
-  std::expected<std::uint64_t, EditOutcome> add_note(std::uint8_t pitch, double start,
-                                                     double end);
+  std::expected<std::uint64_t, EditOutcome> add_note(std::uint8_t pitch, double start, double end);
 
   // Selection edits.
   EditOutcome shift_notes(const NoteSelection& sel, std::int32_t semitones, double seconds);

@@ -36,8 +36,8 @@ std::uint64_t score_ticks(double seconds, std::uint32_t quarter_micros) {
   return static_cast<std::uint64_t>(std::clamp(ticks, 0.0, kMaxTick));
 }
 
-std::expected<std::vector<std::uint8_t>, MidiExportError> export_midi(
-    const SingleTrackScore& score, std::string_view track_name) {
+std::expected<std::vector<std::uint8_t>, MidiExportError> export_midi(const SingleTrackScore& score,
+                                                                      std::string_view track_name) {
   const MidiExportError empty{MidiExportError::Kind::Empty, {}};
   const std::uint32_t q = score_quarter_micros(score);
   if (score.notes.empty()) return std::unexpected(empty);

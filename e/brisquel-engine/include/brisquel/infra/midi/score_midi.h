@@ -30,8 +30,8 @@ std::uint32_t score_quarter_micros(const SingleTrackScore& score);
 // Seconds to ticks at 960 PPQ and `quarter_micros`; negative or non-finite is 0.
 std::uint64_t score_ticks(double seconds, std::uint32_t quarter_micros);
 
-std::expected<std::vector<std::uint8_t>, MidiExportError> export_midi(
-    const SingleTrackScore& score, std::string_view track_name);
+std::expected<std::vector<std::uint8_t>, MidiExportError> export_midi(const SingleTrackScore& score,
+                                                                      std::string_view track_name);
 
 // The session's score as the editor saves it; the error is the failure's text.
 std::expected<std::vector<std::uint8_t>, std::string> encode_score_midi(

@@ -19,7 +19,8 @@ MeasureAttributes grand_staff_attributes() {
 int key_alteration(std::int8_t fifths, char letter) {
   constexpr std::string_view kSharps = "FCGDAEB";
   constexpr std::string_view kFlats = "BEADGCF";
-  const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+  const char upper =
+      (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
   if (fifths > 0) {
     const auto n = static_cast<std::size_t>(std::min<int>(fifths, 7));
     return kSharps.substr(0, n).find(upper) != std::string_view::npos ? 1 : 0;

@@ -8,7 +8,8 @@ namespace {
 
 std::uint64_t content_end(const Measure& measure) {
   std::uint64_t end = 0;
-  for (const ScoreEvent& event : measure.events) end = std::max<std::uint64_t>(end, event.end_tick());
+  for (const ScoreEvent& event : measure.events)
+    end = std::max<std::uint64_t>(end, event.end_tick());
   return end;
 }
 
@@ -29,8 +30,8 @@ std::pair<std::uint64_t, std::uint64_t> measure_length(const std::vector<ScorePa
   for (const ScorePart& part : parts) {
     if (index >= part.measures.size()) continue;
     const Measure& measure = part.measures[index];
-    const std::pair<std::uint64_t, std::uint64_t> offer{content_end(measure),
-                                                        std::max<std::uint64_t>(measure.attributes.divisions, 1)};
+    const std::pair<std::uint64_t, std::uint64_t> offer{
+        content_end(measure), std::max<std::uint64_t>(measure.attributes.divisions, 1)};
     if (!candidate) {
       candidate = offer;
       first = &measure.attributes;
@@ -42,7 +43,8 @@ std::pair<std::uint64_t, std::uint64_t> measure_length(const std::vector<ScorePa
   }
   if (!candidate) return {0, 1};
   // Content of at least half a tick at this PPQ counts; shorter is an empty measure.
-  const auto half_tick = static_cast<unsigned __int128>(ppq) * candidate->first + candidate->second / 2;
+  const auto half_tick =
+      static_cast<unsigned __int128>(ppq) * candidate->first + candidate->second / 2;
   if (half_tick >= candidate->second) return *candidate;
   return {std::uint64_t{first->beats} * 4, first->beat_type == 0 ? 1u : first->beat_type};
 }

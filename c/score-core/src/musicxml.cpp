@@ -14,8 +14,9 @@ namespace {
 
 constexpr std::string_view kLetters = "ABCDEFG";
 constexpr std::string_view kClefSigns[] = {"G", "F", "C", "percussion", "TAB"};
-constexpr std::string_view kBarStyles[] = {"",       "light-light", "light-heavy", "heavy-light", "heavy-heavy",
-                                           "dashed", "dotted",      "short",       "none"};
+constexpr std::string_view kBarStyles[] = {
+    "",       "light-light", "light-heavy", "heavy-light", "heavy-heavy",
+    "dashed", "dotted",      "short",       "none"};
 
 char letter(Step step) {
   const auto i = static_cast<std::size_t>(step);
@@ -35,10 +36,10 @@ class Writer {
     return *this;
   }
   template <typename Int>
-    requires std::is_integral_v<Int>
-  Writer& operator<<(Int value) {
+  requires std::is_integral_v<Int> Writer& operator<<(Int value) {
     char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
     out_.append(digits, end);
     return *this;
   }
@@ -53,11 +54,21 @@ class Writer {
   Writer& text(std::string_view text) {
     for (const char c : text) {
       switch (c) {
-        case '&': out_.append("&amp;"); break;
-        case '<': out_.append("&lt;"); break;
-        case '>': out_.append("&gt;"); break;
-        case '"': out_.append("&quot;"); break;
-        case '\'': out_.append("&apos;"); break;
+        case '&':
+          out_.append("&amp;");
+          break;
+        case '<':
+          out_.append("&lt;");
+          break;
+        case '>':
+          out_.append("&gt;");
+          break;
+        case '"':
+          out_.append("&quot;");
+          break;
+        case '\'':
+          out_.append("&apos;");
+          break;
         default:
           if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
           out_.push_back(c);
@@ -76,9 +87,10 @@ void move(Writer& w, std::uint32_t from, std::uint32_t to) {
 }
 
 bool attributes_differ(const MeasureAttributes& a, const MeasureAttributes& b) {
-  return a.key_mode != b.key_mode || a.fifths != b.fifths || a.divisions != b.divisions || a.beats != b.beats ||
-         a.beat_type != b.beat_type || a.clefs.size() != b.clefs.size() || !clefs_equal(a.clefs, b.clefs) ||
-         a.chromatic != b.chromatic || a.octave_change != b.octave_change;
+  return a.key_mode != b.key_mode || a.fifths != b.fifths || a.divisions != b.divisions ||
+         a.beats != b.beats || a.beat_type != b.beat_type || a.clefs.size() != b.clefs.size() ||
+         !clefs_equal(a.clefs, b.clefs) || a.chromatic != b.chromatic ||
+         a.octave_change != b.octave_change;
 }
 
 void write_attributes(Writer& w, const MeasureAttributes& a) {
@@ -88,7 +100,8 @@ void write_attributes(Writer& w, const MeasureAttributes& a) {
   if (a.key_mode == 0) w << "<mode>major</mode>";
   if (a.key_mode == 1) w << "<mode>minor</mode>";
   w << "</key>\n";
-  w << "        <time><beats>" << a.beats << "</beats><beat-type>" << a.beat_type << "</beat-type></time>\n";
+  w << "        <time><beats>" << a.beats << "</beats><beat-type>" << a.beat_type
+    << "</beat-type></time>\n";
   const std::size_t staves = std::clamp<std::size_t>(a.clefs.size(), 1, 8);
   if (staves > 1) w << "        <staves>" << staves << "</staves>\n";
   for (std::size_t k = 0; k < a.clefs.size(); ++k) {
@@ -96,8 +109,10 @@ void write_attributes(Writer& w, const MeasureAttributes& a) {
     const auto sign = static_cast<std::size_t>(clef.sign);
     // Clef numbers are 8-bit; a longer list wraps as the number field does.
     w << "        <clef number=\"" << static_cast<std::uint8_t>(k + 1) << "\"><sign>"
-      << (sign < std::size(kClefSigns) ? kClefSigns[sign] : "G") << "</sign><line>" << clef.line << "</line>";
-    if (clef.octave_change != 0) w << "<clef-octave-change>" << clef.octave_change << "</clef-octave-change>";
+      << (sign < std::size(kClefSigns) ? kClefSigns[sign] : "G") << "</sign><line>" << clef.line
+      << "</line>";
+    if (clef.octave_change != 0)
+      w << "<clef-octave-change>" << clef.octave_change << "</clef-octave-change>";
     w << "</clef>\n";
   }
   if (a.chromatic != 0 || a.octave_change != 0) {
@@ -113,7 +128,8 @@ void write_directions(Writer& w, const Measure& m) {
   for (const MeasureDirection& d : m.directions) {
     move(w, position, d.position);
     if (d.beat_unit) {
-      w << "      <direction placement=\"" << (d.below ? "below" : "above") << "\"><direction-type><metronome";
+      w << "      <direction placement=\"" << (d.below ? "below" : "above")
+        << "\"><direction-type><metronome";
       if (d.no_print) w << " print-object=\"no\"";
       if (d.parentheses) w << " parentheses=\"yes\"";
       w << "><beat-unit>";
@@ -122,7 +138,8 @@ void write_directions(Writer& w, const Measure& m) {
       w << "<per-minute>";
       w.text(d.per_minute) << "</per-minute></metronome></direction-type>";
       if (d.offset != 0) {
-        w << "<offset sound=\"" << (d.offset_sound ? "yes" : "no") << "\">" << d.offset << "</offset>";
+        w << "<offset sound=\"" << (d.offset_sound ? "yes" : "no") << "\">" << d.offset
+          << "</offset>";
       }
     }
     if (d.sound_tempo) {
@@ -159,20 +176,25 @@ void write_harmony(Writer& w, const ScoreHarmony& h, bool hidden) {
 }
 
 void write_pitch(Writer& w, const SpelledPitch& p) {
-  w << "<pitch><step>" << letter(p.step) << "</step><alter>" << p.alter << "</alter><octave>" << p.octave
-    << "</octave></pitch>";
+  w << "<pitch><step>" << letter(p.step) << "</step><alter>" << p.alter << "</alter><octave>"
+    << p.octave << "</octave></pitch>";
 }
 
 void write_tuplets(Writer& w, const std::vector<TupletMark>& marks) {
   constexpr std::string_view kShow[] = {"actual", "both", "none"};
   for (const TupletMark& t : marks) {
-    w << "<tuplet type=\"" << (t.kind != 0 ? "start" : "stop") << "\" number=\"" << t.number << "\" bracket=\""
-      << (t.bracket ? "yes" : "no") << "\" placement=\"" << (t.placement != 0 ? "below" : "above")
-      << "\" show-number=\"" << (t.show_number < 3 ? kShow[t.show_number] : "actual") << "\"";
+    w << "<tuplet type=\"" << (t.kind != 0 ? "start" : "stop") << "\" number=\"" << t.number
+      << "\" bracket=\"" << (t.bracket ? "yes" : "no") << "\" placement=\""
+      << (t.placement != 0 ? "below" : "above") << "\" show-number=\""
+      << (t.show_number < 3 ? kShow[t.show_number] : "actual") << "\"";
     if (t.actual_number || t.normal_number) {
       w << ">";
-      if (t.actual_number) w << "<tuplet-actual><tuplet-number>" << *t.actual_number << "</tuplet-number></tuplet-actual>";
-      if (t.normal_number) w << "<tuplet-normal><tuplet-number>" << *t.normal_number << "</tuplet-number></tuplet-normal>";
+      if (t.actual_number)
+        w << "<tuplet-actual><tuplet-number>" << *t.actual_number
+          << "</tuplet-number></tuplet-actual>";
+      if (t.normal_number)
+        w << "<tuplet-normal><tuplet-number>" << *t.normal_number
+          << "</tuplet-number></tuplet-normal>";
       w << "</tuplet>";
     } else {
       w << "/>";
@@ -189,7 +211,8 @@ void write_note_type(Writer& w, const Measure& m, std::uint64_t id, std::uint32_
     value = m.note_value_for(id, duration);
     modification = r->second.time_modification;
   } else {
-    NoteRhythm derived = NoteRhythm::from_duration(duration, m.attributes.divisions == 0 ? 1 : m.attributes.divisions);
+    NoteRhythm derived = NoteRhythm::from_duration(
+        duration, m.attributes.divisions == 0 ? 1 : m.attributes.divisions);
     value = std::move(derived.note_value);
     modification = derived.time_modification;
   }
@@ -198,8 +221,9 @@ void write_note_type(Writer& w, const Measure& m, std::uint64_t id, std::uint32_
     for (int i = 0; i < value->dots; ++i) w << "<dot/>";
   }
   if (modification.counts()) {
-    w << "<time-modification><actual-notes>" << *modification.actual << "</actual-notes><normal-notes>"
-      << *modification.normal << "</normal-notes></time-modification>";
+    w << "<time-modification><actual-notes>" << *modification.actual
+      << "</actual-notes><normal-notes>" << *modification.normal
+      << "</normal-notes></time-modification>";
   }
 }
 
@@ -218,7 +242,8 @@ void write_event(Writer& w, const Measure& m, const ScoreEvent& event, bool chor
   w << ">";
   if (chord) w << "<chord/>";
   if (rest) {
-    w << (r && r->duration == duration && r->whole_measure_rest ? "<rest measure=\"yes\"/>" : "<rest/>");
+    w << (r && r->duration == duration && r->whole_measure_rest ? "<rest measure=\"yes\"/>"
+                                                                : "<rest/>");
   } else {
     write_pitch(w, note->pitch);
   }
@@ -234,7 +259,8 @@ void write_event(Writer& w, const Measure& m, const ScoreEvent& event, bool chor
     if (note->tie_stop) w << "<tied type=\"stop\"/>";
     if (note->tie_start) w << "<tied type=\"start\"/>";
     for (const SlurMark& s : note->slurs) {
-      w << "<slur number=\"" << s.number << "\" type=\"" << (s.kind != 0 ? "start" : "stop") << "\"/>";
+      w << "<slur number=\"" << s.number << "\" type=\"" << (s.kind != 0 ? "start" : "stop")
+        << "\"/>";
     }
     if (tuplets) write_tuplets(w, r->tuplets);
     w << "</notations>";
@@ -246,8 +272,12 @@ void write_event(Writer& w, const Measure& m, const ScoreEvent& event, bool chor
   w << "</note>\n";
 }
 
-std::uint16_t voice_of(const ScoreEvent& e) { return e.note() ? e.note()->voice : e.rest()->voice; }
-std::uint8_t staff_of(const ScoreEvent& e) { return e.note() ? e.note()->staff : e.rest()->staff; }
+std::uint16_t voice_of(const ScoreEvent& e) {
+  return e.note() ? e.note()->voice : e.rest()->voice;
+}
+std::uint8_t staff_of(const ScoreEvent& e) {
+  return e.note() ? e.note()->staff : e.rest()->staff;
+}
 
 void write_voices(Writer& w, const Measure& m) {
   std::vector<std::pair<std::uint8_t, std::uint16_t>> groups;
@@ -300,8 +330,8 @@ void write_voices(Writer& w, const Measure& m) {
           for (const GraceNote& grace : *it->second) {
             w << "      <note>" << (grace.slash ? "<grace slash=\"yes\"/>" : "<grace/>");
             write_pitch(w, grace.pitch);
-            w.operator<<("<voice>").unsigned_value(note->voice) << "</voice><type>" << grace.note_type
-                                                                << "</type><staff>";
+            w.operator<<("<voice>").unsigned_value(note->voice)
+                << "</voice><type>" << grace.note_type << "</type><staff>";
             w.unsigned_value(note->staff) << "</staff></note>\n";
           }
         }
@@ -343,13 +373,16 @@ void write_barlines(Writer& w, const Measure& m) {
   if (m.end_repeat || m.forward_repeat_right || !right.empty() || m.bar_style != 0) {
     w << "      <barline location=\"right\">";
     if (m.bar_style != 0) {
-      w << "<bar-style>" << (m.bar_style < std::size(kBarStyles) ? kBarStyles[m.bar_style] : "regular")
+      w << "<bar-style>"
+        << (m.bar_style < std::size(kBarStyles) ? kBarStyles[m.bar_style] : "regular")
         << "</bar-style>";
     } else if (m.end_repeat || m.forward_repeat_right) {
       w << "<bar-style>light-heavy</bar-style>";
     }
     for (const Ending* e : right) write_ending(w, *e);
-    if (m.end_repeat) w << "<repeat direction=\"backward\" times=\"" << (m.repeat_times == 0 ? 1 : m.repeat_times) << "\"/>";
+    if (m.end_repeat)
+      w << "<repeat direction=\"backward\" times=\"" << (m.repeat_times == 0 ? 1 : m.repeat_times)
+        << "\"/>";
     if (m.forward_repeat_right) w << "<repeat direction=\"forward\"/>";
     w << "</barline>\n";
   }
@@ -359,7 +392,8 @@ void write_barlines(Writer& w, const Measure& m) {
 
 std::string tempo_text(float tempo) {
   char digits[64];
-  const auto end = std::to_chars(digits, digits + sizeof digits, tempo, std::chars_format::fixed).ptr;
+  const auto end =
+      std::to_chars(digits, digits + sizeof digits, tempo, std::chars_format::fixed).ptr;
   return std::string(digits, end);
 }
 
@@ -372,7 +406,8 @@ std::string write_musicxml(const ScoreTimeline& score, const std::vector<ScoreHa
   for (const ScoreHarmony& h : harmonies) by_measure[{h.part_index, h.measure_index}].push_back(&h);
 
   w << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\">\n";
-  if (score.title) w.operator<<("  <work><work-title>").text(*score.title) << "</work-title></work>\n";
+  if (score.title)
+    w.operator<<("  <work><work-title>").text(*score.title) << "</work-title></work>\n";
   if (score.composer) {
     w.operator<<("  <identification><creator type=\"composer\">").text(*score.composer)
         << "</creator></identification>\n";
@@ -383,13 +418,14 @@ std::string write_musicxml(const ScoreTimeline& score, const std::vector<ScoreHa
     std::string id;
     do {
       id = "I" + std::to_string(instrument++);
-    } while (std::any_of(score.parts.begin(), score.parts.end(), [&](const ScorePart& p) { return p.id == id; }));
+    } while (std::any_of(score.parts.begin(), score.parts.end(),
+                         [&](const ScorePart& p) { return p.id == id; }));
     w.operator<<("    <score-part id=\"").text(part.id) << "\">\n";
     w.operator<<("      <part-name>").text(part.name) << "</part-name>\n";
     w << "      <score-instrument id=\"" << id << "\"><instrument-name>";
     w.text(part.name) << "</instrument-name></score-instrument>\n";
-    w << "      <midi-instrument id=\"" << id << "\"><midi-program>" << (std::min<int>(part.program, 127) + 1)
-      << "</midi-program></midi-instrument>\n";
+    w << "      <midi-instrument id=\"" << id << "\"><midi-program>"
+      << (std::min<int>(part.program, 127) + 1) << "</midi-program></midi-instrument>\n";
     w << "    </score-part>\n";
   }
   w << "  </part-list>\n";
@@ -399,8 +435,8 @@ std::string write_musicxml(const ScoreTimeline& score, const std::vector<ScoreHa
     w.operator<<("  <part id=\"").text(part.id) << "\">\n";
     for (std::size_t mi = 0; mi < part.measures.size(); ++mi) {
       const Measure& m = part.measures[mi];
-      w.operator<<("    <measure number=\"").text(m.number) << "\"" << (m.implicit ? " implicit=\"yes\"" : "")
-                                                         << ">\n";
+      w.operator<<("    <measure number=\"").text(m.number)
+          << "\"" << (m.implicit ? " implicit=\"yes\"" : "") << ">\n";
       if (m.new_system || m.new_page) {
         w << "      <print";
         if (m.new_system) w << (*m.new_system ? " new-system=\"yes\"" : " new-system=\"no\"");
@@ -413,9 +449,11 @@ std::string write_musicxml(const ScoreTimeline& score, const std::vector<ScoreHa
       if (!m.directions.empty()) {
         write_directions(w, m);
       } else if (m.show_tempo && std::isfinite(m.tempo_bpm) && m.tempo_bpm > 0) {
-        w << "      <direction placement=\"above\"><direction-type><metronome><beat-unit>quarter</beat-unit>"
+        w << "      <direction "
+             "placement=\"above\"><direction-type><metronome><beat-unit>quarter</beat-unit>"
              "<per-minute>"
-          << base::saturating_round<std::int64_t>(m.tempo_bpm) << "</per-minute></metronome></direction-type>"
+          << base::saturating_round<std::int64_t>(m.tempo_bpm)
+          << "</per-minute></metronome></direction-type>"
           << "<sound tempo=\"" << tempo_text(m.tempo_bpm) << "\"/></direction>\n";
       }
       if (const auto it = by_measure.find({p, mi}); it != by_measure.end()) {

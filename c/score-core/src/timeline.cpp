@@ -28,8 +28,8 @@ constexpr std::array<std::pair<const char*, Fraction>, 7> kValues{{
 constexpr std::array<Fraction, 3> kDots{{{1, 1}, {3, 2}, {7, 4}}};
 
 // Ratios in matching order; 6:4 stays listed although 3:2 always takes its hits.
-constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 6> kTuplets{{
-    {3, 2}, {2, 3}, {5, 4}, {6, 4}, {7, 4}, {9, 8}}};
+constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 6> kTuplets{
+    {{3, 2}, {2, 3}, {5, 4}, {6, 4}, {7, 4}, {9, 8}}};
 
 // t × scale_t × d × b == q × scale_q × n × a, in exact 128-bit products.
 std::optional<NoteValue> find_value(std::uint64_t t, std::uint64_t q, std::uint64_t scale_t,
@@ -37,8 +37,10 @@ std::optional<NoteValue> find_value(std::uint64_t t, std::uint64_t q, std::uint6
   for (const auto& [name, length] : kValues) {
     for (std::size_t dots = 0; dots < kDots.size(); ++dots) {
       const auto& f = kDots[dots];
-      const unsigned __int128 lhs = static_cast<unsigned __int128>(t) * scale_t * length.den * f.den;
-      const unsigned __int128 rhs = static_cast<unsigned __int128>(q) * scale_q * length.num * f.num;
+      const unsigned __int128 lhs =
+          static_cast<unsigned __int128>(t) * scale_t * length.den * f.den;
+      const unsigned __int128 rhs =
+          static_cast<unsigned __int128>(q) * scale_q * length.num * f.num;
       if (lhs == rhs) return NoteValue{name, static_cast<std::uint8_t>(dots)};
     }
   }
@@ -88,11 +90,13 @@ std::optional<NoteValue> plain_note_value(std::uint32_t ticks, std::uint32_t tic
   return find_value(ticks, ticks_per_quarter, 1, 1);
 }
 
-std::optional<NoteValue> note_value_for_duration(std::uint32_t ticks, std::uint16_t ticks_per_quarter) {
+std::optional<NoteValue> note_value_for_duration(std::uint32_t ticks,
+                                                 std::uint16_t ticks_per_quarter) {
   return plain_note_value(ticks, ticks_per_quarter);
 }
 
-std::optional<TupletMatch> match_tuplet_duration(std::uint32_t ticks, std::uint32_t ticks_per_quarter) {
+std::optional<TupletMatch> match_tuplet_duration(std::uint32_t ticks,
+                                                 std::uint32_t ticks_per_quarter) {
   if (ticks == 0 || ticks_per_quarter == 0) return std::nullopt;
   if (plain_note_value(ticks, ticks_per_quarter)) return std::nullopt;
   for (const auto& [actual, normal] : kTuplets) {
@@ -116,8 +120,12 @@ NoteRhythm NoteRhythm::from_duration(std::uint32_t ticks, std::uint32_t ticks_pe
   return rhythm;
 }
 
-std::uint32_t ScoreNote::end_tick() const { return base::saturating_add(onset, duration); }
-std::uint32_t ScoreRest::end_tick() const { return base::saturating_add(onset, duration); }
+std::uint32_t ScoreNote::end_tick() const {
+  return base::saturating_add(onset, duration);
+}
+std::uint32_t ScoreRest::end_tick() const {
+  return base::saturating_add(onset, duration);
+}
 
 std::uint64_t ScoreEvent::event_id() const {
   return std::visit([](const auto& e) { return e.event_id; }, value);
@@ -139,9 +147,11 @@ Measure Measure::new_measure(std::string number, MeasureAttributes attributes) {
   return measure;
 }
 
-std::optional<NoteValue> Measure::note_value_for(std::uint64_t event_id, std::uint32_t duration) const {
+std::optional<NoteValue> Measure::note_value_for(std::uint64_t event_id,
+                                                 std::uint32_t duration) const {
   const std::uint16_t divisions = attributes.divisions;
-  if (auto found = rhythm.find(event_id); found != rhythm.end() && found->second.duration == duration) {
+  if (auto found = rhythm.find(event_id);
+      found != rhythm.end() && found->second.duration == duration) {
     const NoteRhythm& record = found->second;
     if (record.note_value) return record.note_value;
     if (record.time_modification.counts()) {

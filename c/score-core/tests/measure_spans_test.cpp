@@ -53,7 +53,8 @@ TEST(MeasureSpans, LongerContentThanTheSignatureStretchesTheSpan) {
 }
 
 TEST(MeasureSpans, EqualLengthsTakeTheLaterPartsFraction) {
-  const std::vector<ScorePart> parts{part_of({measure_at(480, 1920)}), part_of({measure_at(240, 960)})};
+  const std::vector<ScorePart> parts{part_of({measure_at(480, 1920)}),
+                                     part_of({measure_at(240, 960)})};
   EXPECT_EQ(measure_length(parts, 0, 960), (std::pair<std::uint64_t, std::uint64_t>{960, 240}));
   EXPECT_EQ(measure_length(parts, 5, 960), (std::pair<std::uint64_t, std::uint64_t>{0, 1}));
 }

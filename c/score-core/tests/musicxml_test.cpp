@@ -10,7 +10,9 @@
 namespace score {
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 ScorePart one_measure_part(std::string id = "P1") {
   ScorePart part;
@@ -22,8 +24,8 @@ ScorePart one_measure_part(std::string id = "P1") {
   return part;
 }
 
-ScoreNote note_at(std::uint64_t id, std::uint32_t onset, std::uint32_t duration, std::uint16_t voice = 1,
-                  std::uint8_t staff = 1) {
+ScoreNote note_at(std::uint64_t id, std::uint32_t onset, std::uint32_t duration,
+                  std::uint16_t voice = 1, std::uint8_t staff = 1) {
   ScoreNote n;
   n.event_id = id;
   n.onset = onset;
@@ -64,7 +66,8 @@ TEST(MusicXml, ModelTextsAreEscapedAndControlCharactersDropped) {
   ScoreTimeline t = ScoreTimeline::new_timeline(0);
   t.title = std::string("A&B <x> \"q\" 'a'\x01\x1f\tend", 21);
   const std::string xml = write_musicxml(t, {}, false);
-  EXPECT_TRUE(contains(xml, "<work-title>A&amp;B &lt;x&gt; &quot;q&quot; &apos;a&apos;\tend</work-title>"));
+  EXPECT_TRUE(
+      contains(xml, "<work-title>A&amp;B &lt;x&gt; &quot;q&quot; &apos;a&apos;\tend</work-title>"));
   EXPECT_FALSE(contains(xml, "\x01"));
   EXPECT_FALSE(contains(xml, "\x1f"));
 }
@@ -82,7 +85,8 @@ TEST(MusicXml, DynamicsTypesAndTimeModifications) {
       {64, 480, "<note dynamics=\"71\">"},
       {0, 480, "<note dynamics=\"0\">"},
       {90, 160,
-       "<type>eighth</type><time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+       "<type>eighth</type><time-modification><actual-notes>3</actual-notes><normal-notes>2</"
+       "normal-notes>"
        "</time-modification>"},
       {90, 720, "<type>quarter</type><dot/><staff>"},
   };
@@ -93,7 +97,8 @@ TEST(MusicXml, DynamicsTypesAndTimeModifications) {
     m.events.emplace_back(n);
     EXPECT_TRUE(contains(write_one(m), c.expected)) << c.expected;
   }
-  EXPECT_TRUE(contains(write_one(m), "<pitch><step>C</step><alter>0</alter><octave>5</octave></pitch>"));
+  EXPECT_TRUE(
+      contains(write_one(m), "<pitch><step>C</step><alter>0</alter><octave>5</octave></pitch>"));
 }
 
 TEST(MusicXml, ChordsForwardsAndBackupsBetweenVoiceGroups) {
@@ -116,8 +121,10 @@ TEST(MusicXml, ChordsForwardsAndBackupsBetweenVoiceGroups) {
   EXPECT_EQ(xml.substr(first, 20), "      <note dynamics");
   EXPECT_TRUE(contains(xml, "<note dynamics=\"100\"><chord/><pitch><step>E</step>"));
   // The rest steps back to its onset; the next group returns from the group's end.
-  EXPECT_TRUE(contains(xml, "      <backup><duration>480</duration></backup>\n      <note><rest/><duration>480"));
-  EXPECT_TRUE(contains(xml, "      <backup><duration>960</duration></backup>\n      <note dynamics"));
+  EXPECT_TRUE(contains(
+      xml, "      <backup><duration>480</duration></backup>\n      <note><rest/><duration>480"));
+  EXPECT_TRUE(
+      contains(xml, "      <backup><duration>960</duration></backup>\n      <note dynamics"));
 }
 
 TEST(MusicXml, AnEmptyVoiceGroupEndWritesNoZeroBackup) {
@@ -150,11 +157,12 @@ TEST(MusicXml, RestsTupletMarksAndWholeMeasureRecords) {
   numbered.actual_number = 3;
   m.rhythm[2].duration = 999;
   m.rhythm[2].tuplets = {plain, numbered};
-  EXPECT_TRUE(contains(write_one(m),
-                       "<notations><tuplet type=\"start\" number=\"1\" bracket=\"no\" placement=\"above\" "
-                       "show-number=\"actual\"/><tuplet type=\"stop\" number=\"1\" bracket=\"no\" "
-                       "placement=\"above\" show-number=\"actual\"><tuplet-actual><tuplet-number>3"
-                       "</tuplet-number></tuplet-actual></tuplet></notations>"));
+  EXPECT_TRUE(
+      contains(write_one(m),
+               "<notations><tuplet type=\"start\" number=\"1\" bracket=\"no\" placement=\"above\" "
+               "show-number=\"actual\"/><tuplet type=\"stop\" number=\"1\" bracket=\"no\" "
+               "placement=\"above\" show-number=\"actual\"><tuplet-actual><tuplet-number>3"
+               "</tuplet-number></tuplet-actual></tuplet></notations>"));
 }
 
 TEST(MusicXml, AttributesStavesAndClefs) {
@@ -163,8 +171,10 @@ TEST(MusicXml, AttributesStavesAndClefs) {
   t.parts[0].measures.push_back(t.parts[0].measures[0]);
   std::string xml = write_musicxml(t, {}, false);
   EXPECT_EQ(xml.find("<attributes>"), xml.rfind("<attributes>"));  // not repeated when unchanged
-  EXPECT_TRUE(contains(xml, "        <staves>2</staves>\n        <clef number=\"1\"><sign>G</sign><line>2</line>"
-                            "</clef>\n        <clef number=\"2\"><sign>F</sign><line>4</line></clef>\n"));
+  EXPECT_TRUE(
+      contains(xml,
+               "        <staves>2</staves>\n        <clef number=\"1\"><sign>G</sign><line>2</line>"
+               "</clef>\n        <clef number=\"2\"><sign>F</sign><line>4</line></clef>\n"));
   t.parts[0].measures.resize(1);
   t.parts[0].measures[0].attributes.clefs.resize(1);
   xml = write_musicxml(t, {}, false);
@@ -188,8 +198,9 @@ TEST(MusicXml, SimpleTempoMarksOnlyForPositiveFiniteTempos) {
     EXPECT_FALSE(contains(write_one(m), "<direction")) << bpm;
   }
   m.tempo_bpm = 92.5f;
-  EXPECT_TRUE(contains(write_one(m), "<per-minute>93</per-minute></metronome></direction-type>"
-                                     "<sound tempo=\"92.5\"/></direction>\n"));
+  EXPECT_TRUE(contains(write_one(m),
+                       "<per-minute>93</per-minute></metronome></direction-type>"
+                       "<sound tempo=\"92.5\"/></direction>\n"));
   EXPECT_EQ(tempo_text(120.0f), "120");
   EXPECT_EQ(tempo_text(92.5f), "92.5");
   EXPECT_EQ(tempo_text(0.1f), "0.1");
@@ -201,11 +212,24 @@ TEST(MusicXml, BarlinesWriteEndingsBeforeRepeats) {
   m.endings = {Ending{{1, 2}, 1, 1}, Ending{{}, 0, 0}};
   m.start_repeat = true;
   const std::string xml = write_one(m);
-  EXPECT_TRUE(contains(xml, "      <barline location=\"left\"><bar-style>heavy-light</bar-style>"
-                            "<ending number=\"1\" type=\"start\"/><repeat direction=\"forward\"/></barline>\n"));
-  EXPECT_TRUE(contains(xml, "      <barline location=\"right\"><bar-style>light-heavy</bar-style>"
-                            "<ending number=\"1,2\" type=\"stop\"/><repeat direction=\"backward\" times=\"1\"/>"
-                            "</barline>\n"));
+  EXPECT_TRUE(
+      contains(xml,
+               "      <barline location=\"left\"><bar-style>heavy-light</bar-style>"
+               "<ending number=\"1\" type=\"start\"/><repeat direction=\"forward\"/></barline>\n"));
+  EXPECT_TRUE(
+      contains(xml,
+               "      <barline location=\"right\"><bar-style>light-heavy</bar-style>"
+               "<ending number=\"1,2\" type=\"stop\"/><repeat direction=\"backward\" times=\"1\"/>"
+               "</barline>\n"));
+}
+
+TEST(MusicXml, DivisionsZeroReadsAsOne) {
+  Measure m = one_measure_part().measures[0];
+  m.attributes.divisions = 0;
+  m.events.emplace_back(note_at(1, 0, 1));
+  const std::string xml = write_one(m);
+  EXPECT_TRUE(contains(xml, "        <divisions>1</divisions>\n"));
+  EXPECT_TRUE(contains(xml, "<duration>1</duration><voice>1</voice><type>quarter</type>"));
 }
 
 TEST(MusicXml, HarmoniesAndDirections) {
@@ -225,14 +249,18 @@ TEST(MusicXml, HarmoniesAndDirections) {
   h.kind_text = "m";
   h.offset = 960;
   std::string xml = write_musicxml(t, {h}, false);
-  EXPECT_TRUE(contains(xml, "      <forward><duration>480</duration></forward>\n"
-                            "      <direction placement=\"above\"><direction-type><metronome><beat-unit>quarter"
-                            "</beat-unit><per-minute>120.0</per-minute></metronome></direction-type>"
-                            "<sound tempo=\"120\"/></direction>\n"
-                            "      <backup><duration>480</duration></backup>\n"));
-  EXPECT_TRUE(contains(xml, "      <harmony placement=\"above\"><root><root-step>F</root-step><root-alter>1"
-                            "</root-alter></root><kind text=\"m\">minor</kind><bass><bass-step>A</bass-step>"
-                            "</bass><offset>960</offset><staff>1</staff></harmony>\n"));
+  EXPECT_TRUE(
+      contains(xml,
+               "      <forward><duration>480</duration></forward>\n"
+               "      <direction placement=\"above\"><direction-type><metronome><beat-unit>quarter"
+               "</beat-unit><per-minute>120.0</per-minute></metronome></direction-type>"
+               "<sound tempo=\"120\"/></direction>\n"
+               "      <backup><duration>480</duration></backup>\n"));
+  EXPECT_TRUE(
+      contains(xml,
+               "      <harmony placement=\"above\"><root><root-step>F</root-step><root-alter>1"
+               "</root-alter></root><kind text=\"m\">minor</kind><bass><bass-step>A</bass-step>"
+               "</bass><offset>960</offset><staff>1</staff></harmony>\n"));
   xml = write_musicxml(t, {h}, true);
   EXPECT_TRUE(contains(xml, "      <harmony print-object=\"no\"><root>"));
 }

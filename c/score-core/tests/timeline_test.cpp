@@ -41,10 +41,10 @@ TEST(NoteValues, TupletMatchesTakeTheFirstFittingRatio) {
     std::uint8_t dots, actual, normal;
   };
   const Case cases[] = {
-      {160, 480, "eighth", 0, 3, 2},  {640, 480, "half", 0, 3, 2},
-      {96, 480, "16th", 0, 5, 4},     {80, 480, "16th", 0, 3, 2},  // never 6:4
+      {160, 480, "eighth", 0, 3, 2},   {640, 480, "half", 0, 3, 2},
+      {96, 480, "16th", 0, 5, 4},      {80, 480, "16th", 0, 3, 2},    // never 6:4
       {1080, 480, "quarter", 1, 2, 3}, {720, 480, nullptr, 0, 0, 0},  // plain dotted quarter
-      {0, 480, nullptr, 0, 0, 0},     {480, 0, nullptr, 0, 0, 0},
+      {0, 480, nullptr, 0, 0, 0},      {480, 0, nullptr, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.ticks << " at " << c.per_quarter);
@@ -169,8 +169,8 @@ TEST(GrandStaff, AttributesKeysAndClefs) {
     char letter;
     int alteration;
   };
-  const Case cases[] = {{1, 'F', 1}, {1, 'C', 0}, {7, 'b', 1},  {12, 'B', 1},  {-1, 'B', -1},
-                        {-1, 'E', 0}, {-7, 'F', -1}, {-9, 'f', -1}, {0, 'F', 0}, {3, 'A', 0}};
+  const Case cases[] = {{1, 'F', 1},  {1, 'C', 0},   {7, 'b', 1},   {12, 'B', 1}, {-1, 'B', -1},
+                        {-1, 'E', 0}, {-7, 'F', -1}, {-9, 'f', -1}, {0, 'F', 0},  {3, 'A', 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(key_alteration(c.fifths, c.letter), c.alteration) << int{c.fifths} << c.letter;
   }

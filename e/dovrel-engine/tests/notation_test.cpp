@@ -12,7 +12,8 @@ using score::ScoreNote;
 using score::ScoreRest;
 using score::Step;
 
-Note note(std::uint64_t start, std::uint64_t end, std::uint8_t pitch = 72, Hand hand = Hand::Right) {
+Note note(std::uint64_t start, std::uint64_t end, std::uint8_t pitch = 72,
+          Hand hand = Hand::Right) {
   Note n;
   n.start = start;
   n.end = end;
@@ -26,7 +27,8 @@ std::vector<ScoreNote> notes_of(const score::Measure& m) {
   for (const auto& e : m.events) {
     if (const ScoreNote* n = e.note()) out.push_back(*n);
   }
-  std::sort(out.begin(), out.end(), [](const ScoreNote& a, const ScoreNote& b) { return a.onset < b.onset; });
+  std::sort(out.begin(), out.end(),
+            [](const ScoreNote& a, const ScoreNote& b) { return a.onset < b.onset; });
   return out;
 }
 
@@ -49,12 +51,9 @@ TEST(Notation, SpellPitchUsesFlatsOnlyInFlatKeys) {
     score::SpelledPitch expected;
   };
   const Case cases[] = {
-      {61, std::nullopt, {Step::C, 1, 4}},
-      {61, TonalKey{3, false, -3}, {Step::D, -1, 4}},
-      {61, TonalKey{7, false, 1}, {Step::C, 1, 4}},
-      {21, std::nullopt, {Step::A, 0, 0}},
-      {11, std::nullopt, {Step::B, 0, -1}},
-      {70, TonalKey{5, false, -1}, {Step::B, -1, 4}},
+      {61, std::nullopt, {Step::C, 1, 4}},          {61, TonalKey{3, false, -3}, {Step::D, -1, 4}},
+      {61, TonalKey{7, false, 1}, {Step::C, 1, 4}}, {21, std::nullopt, {Step::A, 0, 0}},
+      {11, std::nullopt, {Step::B, 0, -1}},         {70, TonalKey{5, false, -1}, {Step::B, -1, 4}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(spell_pitch(c.pitch, c.key), c.expected.packed()) << int{c.pitch};
@@ -66,7 +65,7 @@ TEST(Notation, SnapTickRoundsHalfUpWithinEachMeasure) {
   struct Case {
     std::uint64_t tick, expected;
   };
-  const Case cases[] = {{130, 240}, {119, 0},     {120, 240},   {4790, 4800},
+  const Case cases[] = {{130, 240},   {119, 0},     {120, 240},   {4790, 4800},
                         {3900, 3840}, {3960, 4080}, {4810, 4800}, {4930, 5040}};
   for (const Case& c : cases) EXPECT_EQ(snap_tick(bars, c.tick, 240), c.expected) << c.tick;
   EXPECT_EQ(snap_tick({}, 130, 240), 240u);
@@ -83,7 +82,7 @@ TEST(Notation, NotatableDurationsOfTheEighthAndTripletGrids) {
 
 TEST(Notation, NotesAreCutAtBarLinesAndTied) {
   Project p("T");
-  p.push_note(note(0, 3840));          // exactly one measure
+  p.push_note(note(0, 3840));                     // exactly one measure
   p.push_note(note(5760, 9600, 48, Hand::Left));  // over the line at 7680
   const ScoreLayout layout = build_score(p);
   const auto first = notes_of(measure(layout, 0));
@@ -228,7 +227,7 @@ TEST(Notation, KeyAndVoicesOfOverlappingNotes) {
   Project p("T");
   p.key = TonalKey{9, true, 0};
   p.push_note(note(0, 1920, 72));
-  p.push_note(note(960, 2880, 74));  // overlaps: a second voice on staff 1
+  p.push_note(note(960, 2880, 74));   // overlaps: a second voice on staff 1
   p.push_note(note(1920, 3840, 76));  // fits after the first: back to voice 1
   const ScoreLayout layout = build_score(p);
   const auto& m = measure(layout, 0);

@@ -97,15 +97,18 @@ for track in m.tracks:
 
 TEST(ScoreGolden, MuseScoreReadsOurNotesBack) {
   if (!has_program("mscore3")) GTEST_SKIP() << "mscore3 is not installed";
-  if (run_shell("/usr/bin/python3 -c 'import mido' 2>/dev/null").status != 0) GTEST_SKIP() << "no python3-mido";
+  if (run_shell("/usr/bin/python3 -c 'import mido' 2>/dev/null").status != 0)
+    GTEST_SKIP() << "no python3-mido";
   const testing_support::TempDir dir;
   std::ofstream(dir / "s.musicxml", std::ios::binary) << golden_score();
   std::ofstream(dir / "notes.py") << kMidoNotes;
   const auto convert = run_shell("cd " + shell_quoted(dir.path()) +
                                  " && QT_QPA_PLATFORM=offscreen mscore3 -o s.mid s.musicxml 2>&1");
   ASSERT_EQ(convert.status, 0) << convert.output;
-  EXPECT_EQ(convert.output.find("is not a valid MusicXML file"), std::string::npos) << convert.output;
-  const auto read = run_shell("/usr/bin/python3 " + shell_quoted(dir / "notes.py") + " " + shell_quoted(dir / "s.mid"));
+  EXPECT_EQ(convert.output.find("is not a valid MusicXML file"), std::string::npos)
+      << convert.output;
+  const auto read = run_shell("/usr/bin/python3 " + shell_quoted(dir / "notes.py") + " " +
+                              shell_quoted(dir / "s.mid"));
   ASSERT_EQ(read.status, 0);
   std::istringstream lines(read.output);
   std::uint64_t ppq = 0;
@@ -115,7 +118,9 @@ TEST(ScoreGolden, MuseScoreReadsOurNotesBack) {
     std::uint64_t onset;
     int pitch;
     int velocity;
-    bool operator<(const Heard& o) const { return onset != o.onset ? onset < o.onset : pitch < o.pitch; }
+    bool operator<(const Heard& o) const {
+      return onset != o.onset ? onset < o.onset : pitch < o.pitch;
+    }
   };
   std::vector<Heard> heard;
   for (Heard h{}; lines >> h.onset >> h.pitch >> h.velocity;) heard.push_back(h);
@@ -123,7 +128,8 @@ TEST(ScoreGolden, MuseScoreReadsOurNotesBack) {
   // Every note once (the tie over the bar line merged), at its onset rescaled.
   const Project p = golden_project();
   std::vector<Heard> expected;
-  for (const Note& n : p.notes) expected.push_back({n.start * ppq / p.clock.ppq(), n.pitch, n.velocity});
+  for (const Note& n : p.notes)
+    expected.push_back({n.start * ppq / p.clock.ppq(), n.pitch, n.velocity});
   std::sort(expected.begin(), expected.end());
   ASSERT_EQ(heard.size(), expected.size()) << read.output;
   for (std::size_t i = 0; i < heard.size(); ++i) {
@@ -134,30 +140,33 @@ TEST(ScoreGolden, MuseScoreReadsOurNotesBack) {
 }
 
 TEST(ScoreGolden, LilyPondEngravesTheText) {
-  if (!has_program("musicxml2ly") || !has_program("lilypond")) GTEST_SKIP() << "lilypond is not installed";
+  if (!has_program("musicxml2ly") || !has_program("lilypond"))
+    GTEST_SKIP() << "lilypond is not installed";
   const testing_support::TempDir dir;
   std::ofstream(dir / "s.musicxml", std::ios::binary) << golden_score();
-  const auto engrave = run_shell("cd " + shell_quoted(dir.path()) +
-                                 " && musicxml2ly s.musicxml >/dev/null 2>&1 && lilypond s.ly >/dev/null 2>&1");
+  const auto engrave =
+      run_shell("cd " + shell_quoted(dir.path()) +
+                " && musicxml2ly s.musicxml >/dev/null 2>&1 && lilypond s.ly >/dev/null 2>&1");
   EXPECT_EQ(engrave.status, 0);
 }
 
 TEST(ScoreGolden, OutsideParserAcceptsTheText) {
-  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
+  if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "xmllint is not installed";
   const std::string xml = golden_score();
-  {
-    std::ofstream("outside.musicxml", std::ios::binary) << xml;
-  }
+  { std::ofstream("outside.musicxml", std::ios::binary) << xml; }
   EXPECT_EQ(std::system("xmllint --noout --nonet outside.musicxml"), 0);
 }
 
 TEST(ScoreGolden, ControlCharactersInTheTitleKeepTheFileReadable) {
-  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
+  if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "xmllint is not installed";
   score::ScoreTimeline t = score::ScoreTimeline::new_timeline(0);
-  t.title = std::string("take\x01\x1b" "1", 7);
-  {
-    std::ofstream("control.musicxml", std::ios::binary) << score::write_musicxml(t, {}, false);
-  }
+  t.title = std::string(
+      "take\x01\x1b"
+      "1",
+      7);
+  { std::ofstream("control.musicxml", std::ios::binary) << score::write_musicxml(t, {}, false); }
   EXPECT_EQ(std::system("xmllint --noout --nonet control.musicxml 2>/dev/null"), 0);
 }
 

@@ -14,9 +14,9 @@ namespace score {
 struct ScoreMeasureSpan {
   std::string number;
   std::size_t index = 0;
-  std::size_t measure_index = 0;  // the same index
-  std::uint64_t start = 0;        // ticks at the requested PPQ
-  std::uint64_t end = 0;          // exclusive
+  std::size_t measure_index = 0;   // the same index
+  std::uint64_t start = 0;         // ticks at the requested PPQ
+  std::uint64_t end = 0;           // exclusive
   std::uint64_t quarters_num = 0;  // length in quarter notes as num/den
   std::uint64_t quarters_den = 1;
   std::uint8_t beats = 0;

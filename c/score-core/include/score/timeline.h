@@ -53,10 +53,12 @@ struct TupletMatch {
 
 // The undotted, dotted or double-dotted note value lasting exactly `ticks`.
 std::optional<NoteValue> plain_note_value(std::uint32_t ticks, std::uint32_t ticks_per_quarter);
-std::optional<NoteValue> note_value_for_duration(std::uint32_t ticks, std::uint16_t ticks_per_quarter);
+std::optional<NoteValue> note_value_for_duration(std::uint32_t ticks,
+                                                 std::uint16_t ticks_per_quarter);
 // The first tuplet (3:2, 2:3, 5:4, 6:4, 7:4, 9:8) whose written value fits a
 // duration that has no plain value.
-std::optional<TupletMatch> match_tuplet_duration(std::uint32_t ticks, std::uint32_t ticks_per_quarter);
+std::optional<TupletMatch> match_tuplet_duration(std::uint32_t ticks,
+                                                 std::uint32_t ticks_per_quarter);
 
 enum class ClefSign : std::uint8_t { G = 0, F = 1, C = 2, Percussion = 3, Tab = 4 };
 
@@ -149,9 +151,9 @@ struct GraceNote {
 struct TupletMark {
   std::optional<std::uint16_t> actual_number;
   std::optional<std::uint16_t> normal_number;
-  std::uint8_t kind = 0;       // 0 stop, non-zero start
+  std::uint8_t kind = 0;  // 0 stop, non-zero start
   bool bracket = false;
-  std::uint8_t placement = 0;  // 0 above, non-zero below
+  std::uint8_t placement = 0;    // 0 above, non-zero below
   std::uint8_t show_number = 0;  // 0 "actual", 1 "both", 2 "none"
   std::uint8_t number = 1;
   std::uint8_t layout_flag = 0;  // read only by the notation layout

@@ -19,12 +19,30 @@ struct Spelling {
   std::int8_t alter;
 };
 
-constexpr std::array<Spelling, 12> kSharps{{{Step::C, 0}, {Step::C, 1}, {Step::D, 0}, {Step::D, 1},
-                                            {Step::E, 0}, {Step::F, 0}, {Step::F, 1}, {Step::G, 0},
-                                            {Step::G, 1}, {Step::A, 0}, {Step::A, 1}, {Step::B, 0}}};
-constexpr std::array<Spelling, 12> kFlats{{{Step::C, 0}, {Step::D, -1}, {Step::D, 0}, {Step::E, -1},
-                                           {Step::E, 0}, {Step::F, 0}, {Step::G, -1}, {Step::G, 0},
-                                           {Step::A, -1}, {Step::A, 0}, {Step::B, -1}, {Step::B, 0}}};
+constexpr std::array<Spelling, 12> kSharps{{{Step::C, 0},
+                                            {Step::C, 1},
+                                            {Step::D, 0},
+                                            {Step::D, 1},
+                                            {Step::E, 0},
+                                            {Step::F, 0},
+                                            {Step::F, 1},
+                                            {Step::G, 0},
+                                            {Step::G, 1},
+                                            {Step::A, 0},
+                                            {Step::A, 1},
+                                            {Step::B, 0}}};
+constexpr std::array<Spelling, 12> kFlats{{{Step::C, 0},
+                                           {Step::D, -1},
+                                           {Step::D, 0},
+                                           {Step::E, -1},
+                                           {Step::E, 0},
+                                           {Step::F, 0},
+                                           {Step::G, -1},
+                                           {Step::G, 0},
+                                           {Step::A, -1},
+                                           {Step::A, 0},
+                                           {Step::B, -1},
+                                           {Step::B, 0}}};
 
 score::SpelledPitch unpack(std::uint32_t packed) {
   return {static_cast<Step>(packed & 0xFF), static_cast<std::int8_t>((packed >> 8) & 0xFF),
@@ -47,7 +65,8 @@ std::size_t measure_after(std::span<const MeasureSpan> measures, std::uint64_t t
 // Greedy cut of `length` into the listed lengths (longest first); a remainder
 // shorter than every listed length is one piece.
 template <typename Emit>
-void split_greedily(std::uint32_t length, const std::vector<std::uint32_t>& durations, Emit&& emit) {
+void split_greedily(std::uint32_t length, const std::vector<std::uint32_t>& durations,
+                    Emit&& emit) {
   std::uint32_t at = 0;
   std::size_t next = 0;
   while (at < length) {
@@ -93,7 +112,8 @@ std::uint32_t spell_pitch(std::uint8_t pitch, const std::optional<TonalKey>& key
   return score::SpelledPitch{s.step, s.alter, octave}.packed();
 }
 
-std::uint64_t snap_tick(std::span<const MeasureSpan> measures, std::uint64_t tick, std::uint64_t step) {
+std::uint64_t snap_tick(std::span<const MeasureSpan> measures, std::uint64_t tick,
+                        std::uint64_t step) {
   step = std::max<std::uint64_t>(step, 1);
   const std::size_t i = measure_after(measures, tick);
   if (i < measures.size()) {
@@ -102,7 +122,8 @@ std::uint64_t snap_tick(std::span<const MeasureSpan> measures, std::uint64_t tic
   return round_to_step(measures.empty() ? 0 : measures.back().end, tick, step);
 }
 
-std::vector<std::uint32_t> notatable_durations(std::uint32_t ppq, std::uint32_t grid_step, Grid grid) {
+std::vector<std::uint32_t> notatable_durations(std::uint32_t ppq, std::uint32_t grid_step,
+                                               Grid grid) {
   std::vector<std::uint32_t> out;
   if (ppq == 0) return out;
   grid_step = std::max<std::uint32_t>(grid_step, 1);
@@ -129,7 +150,7 @@ std::optional<std::pair<std::size_t, std::uint64_t>> locate_span_at(
 ScoreLayout build_score(const Project& project) {
   const std::vector<MeasureSpan> measures = project.measures();
   const std::uint16_t ppq = project.clock.ppq();
-  const std::uint64_t d = project.grid == Grid::Eighth        ? 2
+  const std::uint64_t d = project.grid == Grid::Eighth         ? 2
                           : project.grid == Grid::Sixteenth    ? 4
                           : project.grid == Grid::ThirtySecond ? 8
                                                                : 6;
@@ -164,14 +185,16 @@ ScoreLayout build_score(const Project& project) {
     m.implicit = span.partial;
     if (i > 0 && i % 4 == 0) m.new_system = true;
     for (const midi::TempoPoint& point : tempos) {
-      const bool inside = i == 0 ? point.tick < span.end : point.tick >= span.start && point.tick < span.end;
+      const bool inside =
+          i == 0 ? point.tick < span.end : point.tick >= span.start && point.tick < span.end;
       if (!inside) continue;
       const float bpm = 60'000'000.0f / static_cast<float>(point.micros);
       score::MeasureDirection direction;
       direction.beat_unit = "quarter";
       direction.per_minute = per_minute_text(bpm);
       direction.sound_tempo = bpm;
-      direction.position = static_cast<std::uint32_t>(point.tick > span.start ? point.tick - span.start : 0);
+      direction.position =
+          static_cast<std::uint32_t>(point.tick > span.start ? point.tick - span.start : 0);
       m.directions.push_back(std::move(direction));
     }
     part.measures.push_back(std::move(m));
@@ -198,14 +221,17 @@ ScoreLayout build_score(const Project& project) {
     // Transcribed chords end together, at the middle note's end and before the next onset.
     for (std::size_t group_end = placed.size(); group_end > 0;) {
       std::size_t group_start = group_end - 1;
-      while (group_start > 0 && placed[group_start - 1].start == placed[group_end - 1].start) --group_start;
-      const bool transcribed = std::all_of(placed.begin() + static_cast<std::ptrdiff_t>(group_start),
-                                           placed.begin() + static_cast<std::ptrdiff_t>(group_end),
-                                           [](const Placed& p) { return p.note->confidence.has_value(); });
+      while (group_start > 0 && placed[group_start - 1].start == placed[group_end - 1].start)
+        --group_start;
+      const bool transcribed =
+          std::all_of(placed.begin() + static_cast<std::ptrdiff_t>(group_start),
+                      placed.begin() + static_cast<std::ptrdiff_t>(group_end),
+                      [](const Placed& p) { return p.note->confidence.has_value(); });
       if (transcribed) {
         const std::uint64_t next = group_end < placed.size() ? placed[group_end].start : score_end;
         const std::uint64_t middle = placed[group_start + (group_end - group_start) / 2].end;
-        for (std::size_t k = group_start; k < group_end; ++k) placed[k].end = std::min(next, middle);
+        for (std::size_t k = group_start; k < group_end; ++k)
+          placed[k].end = std::min(next, middle);
       }
       group_end = group_start;
     }
@@ -221,30 +247,32 @@ ScoreLayout build_score(const Project& project) {
         if (voice == voice_ends.size()) voice_ends.push_back(0);
         voice_ends[voice] = p.end;
       }
-      const auto voice_number = static_cast<std::uint16_t>(
-          std::min<std::uint64_t>(hand_index + 2 * voice + 1, std::numeric_limits<std::uint16_t>::max()));
+      const auto voice_number = static_cast<std::uint16_t>(std::min<std::uint64_t>(
+          hand_index + 2 * voice + 1, std::numeric_limits<std::uint16_t>::max()));
       const score::SpelledPitch pitch = unpack(spell_pitch(p.note->pitch, project.key));
-      for (std::size_t mi = measure_after(measures, p.start); mi < measures.size() && measures[mi].start < p.end;
-           ++mi) {
+      for (std::size_t mi = measure_after(measures, p.start);
+           mi < measures.size() && measures[mi].start < p.end; ++mi) {
         const MeasureSpan& span = measures[mi];
         const std::uint64_t from = p.start > span.start ? p.start - span.start : 0;
         const std::uint64_t to = std::min(p.end, span.end) - span.start;
-        split_greedily(static_cast<std::uint32_t>(to - from), durations, [&](std::uint32_t at, std::uint32_t length) {
-          score::ScoreNote event;
-          event.event_id = timeline.take_next_id();
-          event.onset = static_cast<std::uint32_t>(from) + at;
-          event.duration = length;
-          event.voice = voice_number;
-          event.staff = static_cast<std::uint8_t>(hand_index + 1);
-          event.velocity = p.note->velocity;
-          event.pitch = pitch;
-          const std::uint64_t piece_start = span.start + event.onset;
-          event.tie_stop = piece_start > p.start;
-          event.tie_start = piece_start + length < p.end;
-          if (layout.event_notes.size() <= event.event_id) layout.event_notes.resize(event.event_id + 1, 0);
-          layout.event_notes[event.event_id] = p.note->id;
-          part.measures[mi].events.emplace_back(std::move(event));
-        });
+        split_greedily(static_cast<std::uint32_t>(to - from), durations,
+                       [&](std::uint32_t at, std::uint32_t length) {
+                         score::ScoreNote event;
+                         event.event_id = timeline.take_next_id();
+                         event.onset = static_cast<std::uint32_t>(from) + at;
+                         event.duration = length;
+                         event.voice = voice_number;
+                         event.staff = static_cast<std::uint8_t>(hand_index + 1);
+                         event.velocity = p.note->velocity;
+                         event.pitch = pitch;
+                         const std::uint64_t piece_start = span.start + event.onset;
+                         event.tie_stop = piece_start > p.start;
+                         event.tie_start = piece_start + length < p.end;
+                         if (layout.event_notes.size() <= event.event_id)
+                           layout.event_notes.resize(event.event_id + 1, 0);
+                         layout.event_notes[event.event_id] = p.note->id;
+                         part.measures[mi].events.emplace_back(std::move(event));
+                       });
       }
     }
   }
@@ -280,8 +308,9 @@ ScoreLayout build_score(const Project& project) {
       m.events.emplace_back(rest);
     };
     const auto fill = [&](const Lane& lane, std::uint32_t from, std::uint32_t to) {
-      split_greedily(to - from, durations,
-                     [&](std::uint32_t at, std::uint32_t piece) { add_rest(lane, from + at, piece); });
+      split_greedily(to - from, durations, [&](std::uint32_t at, std::uint32_t piece) {
+        add_rest(lane, from + at, piece);
+      });
     };
     for (Lane& lane : lanes) {
       if (lane.intervals.empty()) {

@@ -130,10 +130,12 @@ namespace {
 std::uint64_t note_pieces_of(const std::vector<Note>& notes, const std::vector<MeasureSpan>& bars) {
   std::uint64_t pieces = 0;
   for (const Note& n : notes) {
-    const auto first = std::upper_bound(bars.begin(), bars.end(), n.start,
-                                        [](std::uint64_t t, const MeasureSpan& m) { return t < m.end; });
-    const auto last = std::lower_bound(first, bars.end(), n.end,
-                                       [](const MeasureSpan& m, std::uint64_t t) { return m.start < t; });
+    const auto first =
+        std::upper_bound(bars.begin(), bars.end(), n.start,
+                         [](std::uint64_t t, const MeasureSpan& m) { return t < m.end; });
+    const auto last =
+        std::lower_bound(first, bars.end(), n.end,
+                         [](const MeasureSpan& m, std::uint64_t t) { return m.start < t; });
     pieces += static_cast<std::uint64_t>(last - first);
     if (pieces > Project::kMaxNotePieces) break;
   }

@@ -35,11 +35,13 @@ std::uint32_t spell_pitch(std::uint8_t pitch, const std::optional<TonalKey>& key
 
 // The tick rounded half up to a multiple of `step` (≥ 1) counted from the start of
 // its measure, at most that measure's end; past the last measure, counted from its end.
-std::uint64_t snap_tick(std::span<const MeasureSpan> measures, std::uint64_t tick, std::uint64_t step);
+std::uint64_t snap_tick(std::span<const MeasureSpan> measures, std::uint64_t tick,
+                        std::uint64_t step);
 
 // Tick lengths up to a whole note that are multiples of the grid step and plain
 // note values (or triplet values on the triplet grid), longest first.
-std::vector<std::uint32_t> notatable_durations(std::uint32_t ppq, std::uint32_t grid_step, Grid grid);
+std::vector<std::uint32_t> notatable_durations(std::uint32_t ppq, std::uint32_t grid_step,
+                                               Grid grid);
 
 // The score of a validated project.
 ScoreLayout build_score(const Project& project);

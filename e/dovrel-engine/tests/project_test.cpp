@@ -181,6 +181,19 @@ TEST(ProjectValidate, NoteAndChordCounts) {
   EXPECT_EQ(error_text(ProjectError::ChordOrKey), "The project contains an invalid chord or key.");
 }
 
+TEST(ProjectValidate, NotePiecesAcrossMeasuresAreLimited) {
+  // 10,000 notes over 100 bars make exactly the limit of pieces; one more bar's
+  // worth of note goes past it.
+  Project p("T");
+  p.end_tick = 100 * 3840;
+  for (int i = 0; i < 10'000; ++i) p.push_note(note(0, p.end_tick));
+  EXPECT_EQ(p.note_pieces(p.measures()), Project::kMaxNotePieces);
+  EXPECT_EQ(check(p), std::nullopt);
+  p.push_note(note(3840, 2 * 3840));
+  EXPECT_EQ(check(p), ProjectError::Limits);
+  EXPECT_EQ(error_text(ProjectError::Limits), "The score exceeds the supported project limits.");
+}
+
 TEST(Project, NewNormalizeAndLookups) {
   Project p("Song");
   EXPECT_EQ(p.end_tick, 30720u);

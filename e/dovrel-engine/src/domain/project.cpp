@@ -123,6 +123,31 @@ vst3::PreviewSequence Project::preview_sequence(std::uint64_t generation,
   return vst3::PreviewSequence::build(generation, origin_beats, tempo, std::move(out));
 }
 
+namespace {
+
+// How many measures the notes touch, summed over the notes; stops counting past
+// the piece limit.
+std::uint64_t note_pieces_of(const std::vector<Note>& notes, const std::vector<MeasureSpan>& bars) {
+  std::uint64_t pieces = 0;
+  for (const Note& n : notes) {
+    const auto first =
+        std::upper_bound(bars.begin(), bars.end(), n.start,
+                         [](std::uint64_t t, const MeasureSpan& m) { return t < m.end; });
+    const auto last =
+        std::lower_bound(first, bars.end(), n.end,
+                         [](const MeasureSpan& m, std::uint64_t t) { return m.start < t; });
+    pieces += static_cast<std::uint64_t>(last - first);
+    if (pieces > Project::kMaxNotePieces) break;
+  }
+  return pieces;
+}
+
+}  // namespace
+
+std::uint64_t Project::note_pieces(const std::vector<MeasureSpan>& bars) const {
+  return note_pieces_of(notes, bars);
+}
+
 std::expected<void, ProjectError> Project::validate() const {
   const auto fail = [](ProjectError e) { return std::unexpected(e); };
   // Limits.
@@ -145,6 +170,7 @@ std::expected<void, ProjectError> Project::validate() const {
       return fail(ProjectError::Note);
     }
   }
+  if (note_pieces(measures()) > kMaxNotePieces) return fail(ProjectError::Limits);
 
   // Chords and key.
   if (chords.size() > kMaxChords) return fail(ProjectError::ChordOrKey);

@@ -57,6 +57,9 @@ class Project {
   static constexpr double kMaxSeconds = 1800.0;
   static constexpr std::uint64_t kMaxNextId = UINT64_MAX - 2;
   static constexpr std::size_t kMaxChordLabelBytes = 64;
+  // Pieces of notes (one per measure a note touches): the score of every valid
+  // project stays small enough to lay out.
+  static constexpr std::uint64_t kMaxNotePieces = 1'000'000;
 
   // 960 PPQ at 120 BPM in 4/4, eight bars long, split at middle C, sixteenths.
   explicit Project(std::string title);
@@ -87,6 +90,8 @@ class Project {
   // The notes in quarter-note beats for the preview synthesizer and MIDI output.
   vst3::PreviewSequence preview_sequence(std::uint64_t generation, double origin_beats) const;
   std::expected<void, ProjectError> validate() const;
+  // The measures of `bars` each note touches, summed (stops past kMaxNotePieces).
+  std::uint64_t note_pieces(const std::vector<MeasureSpan>& bars) const;
 
   friend bool operator==(const Project&, const Project&) = default;
 };

@@ -5,6 +5,48 @@
 
 namespace dsp {
 
+Enclosure cell_polynomial_enclosure(const CellPolynomial& cell, Enclosure x) noexcept {
+  Enclosure acc = Enclosure::point(cell.c[7]);
+  for (int k = 6; k >= 0; --k) {
+    acc = Enclosure::add(Enclosure::mul(x, acc), Enclosure::point(cell.c[static_cast<std::size_t>(k)]));
+  }
+  return acc;
+}
+
+std::optional<std::array<Enclosure, 8>> cell_taylor_shift(const CellPolynomial& cell,
+                                                          Enclosure x) noexcept {
+  for (const double c : cell.c) {
+    if (c - c != 0.0) return std::nullopt;
+  }
+  if (x.lower - x.lower != 0.0 || x.upper - x.upper != 0.0) return std::nullopt;
+  if (!(x.lower >= 0.0) || !(x.upper <= 1.0)) return std::nullopt;
+  std::array<Enclosure, 8> s{};
+  s[0] = Enclosure::point(cell.c[7]);
+  const bool zero_x = x.is_exact_zero();
+  for (std::size_t i = 0; i < 7; ++i) {
+    const Enclosure ck = Enclosure::point(cell.c[6 - i]);
+    if (zero_x) {
+      for (std::size_t j = i + 1; j >= 1; --j) s[j] = s[j - 1];
+      s[0] = ck;
+      continue;
+    }
+    for (std::size_t j = i + 1; j >= 1; --j) {
+      s[j] = Enclosure::sparse_add(s[j - 1], Enclosure::sparse_mul(x, s[j]));
+    }
+    s[0] = Enclosure::sparse_add(ck, Enclosure::sparse_mul(x, s[0]));
+  }
+  for (const Enclosure& e : s) {
+    if (e.lower - e.lower != 0.0 || e.upper - e.upper != 0.0) return std::nullopt;
+  }
+  return s;
+}
+
+std::expected<EnclosureRowLayout, StorageLayoutError> enclosure_row_layout(
+    std::uint64_t n) noexcept {
+  if (n - 1 > 2046) return std::unexpected(StorageLayoutError::InvalidShape);
+  return EnclosureRowLayout{n, n * 16};
+}
+
 Enclosure tail_power(Enclosure x) noexcept {
   if (x.is_exact_zero()) return {0.0, 0.0};
   if (x.lower != x.lower || x.upper != x.upper) return Enclosure::whole();

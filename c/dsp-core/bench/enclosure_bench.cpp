@@ -2,7 +2,11 @@
 
 #include <array>
 
+#include <vector>
+
+#include "base/cpu_features.h"
 #include "dsp/enclosure.h"
+#include "dsp/enclosure/packed.h"
 
 namespace {
 
@@ -34,5 +38,64 @@ void BM_AddToEach(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AddToEach)->Name("Enclosure/add_to_each");
+
+}  // namespace
+
+namespace {
+
+// 24 lanes: a row of 24-tap coefficients, as in the certified integrators' inner loops.
+std::vector<dsp::Enclosure> packed_row(double base) {
+  std::vector<dsp::Enclosure> row(24);
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const double v = base + 0.01 * static_cast<double>(i);
+    row[i] = {v, v + 1e-9};
+  }
+  return row;
+}
+
+void BM_PackedHorner(benchmark::State& state) {
+  const auto source = packed_row(0.5);
+  auto destination = packed_row(0.25);
+  const dsp::Enclosure x{0.125, 0.1250001};
+  const bool avx2 = state.range(0) != 0;
+  if (avx2 && !(base::cpu_features() & base::kCpuAvx2)) {
+    state.SkipWithError("no AVX2");
+    return;
+  }
+  for (auto _ : state) {
+    (avx2 ? dsp::packed_enclosure_horner_avx2 : dsp::packed_enclosure_horner_sse2)(x, source,
+                                                                                  destination);
+    benchmark::DoNotOptimize(destination.data());
+  }
+}
+BENCHMARK(BM_PackedHorner)->Name("packed_enclosure_horner/24")->ArgName("avx2")->Arg(0)->Arg(1);
+
+void BM_PackedEval(benchmark::State& state) {
+  const auto source = packed_row(0.5);
+  auto destination = packed_row(0.25);
+  const dsp::Enclosure x{1e-3, 1.0000001e-3};
+  const bool avx2 = state.range(0) != 0;
+  if (avx2 && !(base::cpu_features() & base::kCpuAvx2)) {
+    state.SkipWithError("no AVX2");
+    return;
+  }
+  for (auto _ : state) {
+    (avx2 ? dsp::packed_enclosure_eval_avx2 : dsp::packed_enclosure_eval_sse2)(x, source,
+                                                                              destination);
+    benchmark::DoNotOptimize(destination.data());
+  }
+}
+BENCHMARK(BM_PackedEval)->Name("packed_enclosure_eval/24")->ArgName("avx2")->Arg(0)->Arg(1);
+
+void BM_PackedSymmetric(benchmark::State& state) {
+  const auto first = packed_row(0.5);
+  const auto second = packed_row(0.75);
+  auto destination = packed_row(0.25);
+  for (auto _ : state) {
+    dsp::packed_enclosure_eval_symmetric(1e-3, first, second, destination);
+    benchmark::DoNotOptimize(destination.data());
+  }
+}
+BENCHMARK(BM_PackedSymmetric)->Name("packed_enclosure_eval_symmetric/24");
 
 }  // namespace

@@ -98,4 +98,29 @@ void BM_PackedSymmetric(benchmark::State& state) {
 }
 BENCHMARK(BM_PackedSymmetric)->Name("packed_enclosure_eval_symmetric/24");
 
+void BM_GaussRow(benchmark::State& state) {
+  std::array<dsp::Enclosure, 8> a, b, acc{};
+  for (std::size_t m = 0; m < 8; ++m) {
+    a[m] = {0.25 + 0.01 * m, 0.25 + 0.01 * m + 1e-12};
+    b[m] = {0.75 - 0.01 * m, 0.75 - 0.01 * m + 1e-12};
+  }
+  const std::array<double, 8> w{1, 7, 21, 35, 35, 21, 7, 1};
+  const dsp::Enclosure x{1e-3, 1.0000001e-3};
+  const bool avx2 = state.range(0) != 0;
+  if (avx2 && !(base::cpu_features() & base::kCpuAvx2)) {
+    state.SkipWithError("no AVX2");
+    return;
+  }
+  for (auto _ : state) {
+    if (avx2) {
+      dsp::gauss_row_accumulate_avx2(x, a, b, w, acc);
+    } else {
+      dsp::reflected_product_accumulate4(x, a, b, w, acc, 0);
+      dsp::reflected_product_accumulate4(x, a, b, w, acc, 4);
+    }
+    benchmark::DoNotOptimize(acc.data());
+  }
+}
+BENCHMARK(BM_GaussRow)->Name("gauss_row_accumulate")->ArgName("avx2")->Arg(0)->Arg(1);
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dsp/invariant.h"
+
 namespace dsp {
 
 namespace {
@@ -58,6 +60,24 @@ void packed_enclosure_eval_symmetric(double s, std::span<const Enclosure> first,
   for (std::size_t i = 0; i < n; ++i) {
     const Enclosure q = sum(first[i], second[i]);
     destination[i] = sum(destination[i], point_product(s, q));
+  }
+}
+
+void reflected_product_accumulate4(Enclosure t, const std::array<Enclosure, 8>& x,
+                                   const std::array<Enclosure, 8>& y,
+                                   const std::array<double, 8>& w,
+                                   std::array<Enclosure, 8>& out, std::size_t first) noexcept {
+  if (first > 4) invariant_failure("a block of four lanes starts at lane 4 at the latest");
+  for (std::size_t k = first; k < first + 4; ++k) {
+    const Enclosure q = product(x[k], y[7 - k]);
+    const Enclosure r = w[k] == 0.0 ? Enclosure{0.0, 0.0} : product(Enclosure::point(w[k]), q);
+    const Enclosure s = product(t, r);
+    // The accumulator's zero is checked first: an exactly zero lane takes s as it is.
+    if (out[k].is_exact_zero()) {
+      out[k] = s;
+    } else if (!s.is_exact_zero()) {
+      out[k] = Enclosure::add(out[k], s);
+    }
   }
 }
 

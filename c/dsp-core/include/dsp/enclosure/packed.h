@@ -6,6 +6,8 @@
 // give their results bit for bit and may only run where the feature word reports AVX2.
 // A kernel processes as many lanes as its shortest row has.
 
+#include <array>
+#include <cstddef>
 #include <span>
 
 #include "dsp/enclosure.h"
@@ -33,5 +35,22 @@ void packed_enclosure_eval_avx2(Enclosure x, std::span<const Enclosure> source,
 void packed_enclosure_horner_lanes_avx2(std::span<const Enclosure> xs,
                                         std::span<const Enclosure> source,
                                         std::span<Enclosure> destination) noexcept;
+
+// One Gauss node spread over eight moment accumulators: for k = first .. first + 3,
+// out[k] = out[k] + t * (w[k] * (x[k] * y[7 - k])), lane k pairing x with y mirrored.
+// Exact zeros short-cut every product and sum; first above 4 aborts. [any thread]
+void reflected_product_accumulate4(Enclosure t, const std::array<Enclosure, 8>& x,
+                                   const std::array<Enclosure, 8>& y,
+                                   const std::array<double, 8>& w,
+                                   std::array<Enclosure, 8>& out, std::size_t first) noexcept;
+
+// The same update for all eight lanes, four at a time on AVX2 vectors; a block whose
+// inputs or intermediate results are not all finite and ordered is computed by
+// reflected_product_accumulate4 instead, so the results are the same bit for bit.
+// AVX2 processors only.
+void gauss_row_accumulate_avx2(Enclosure t, const std::array<Enclosure, 8>& x,
+                               const std::array<Enclosure, 8>& y,
+                               const std::array<double, 8>& w,
+                               std::array<Enclosure, 8>& out) noexcept;
 
 }  // namespace dsp

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <gmpxx.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,12 @@ Row run(Kernel k, bool avx2, Enclosure x, const Row& source, Row destination) {
     (avx2 ? packed_enclosure_eval_avx2 : packed_enclosure_eval_sse2)(x, source, destination);
   }
   return destination;
+}
+
+// Round to nearest, exceptions masked, no flush-to-zero or denormals-are-zero: under FTZ
+// or DAZ the subnormal steps read as zero and the enclosures stop containing their values.
+TEST(PackedEnclosureKernels, RunUnderTheDefaultFloatingPointEnvironment) {
+  EXPECT_EQ(_mm_getcsr() & ~0x3Fu, 0x1F80u);  // the low six bits are sticky flags
 }
 
 TEST(PackedEnclosureKernels, EdgeLanes) {

@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-
 #include <vector>
 
 #include "base/cpu_features.h"
@@ -64,7 +63,7 @@ void BM_PackedHorner(benchmark::State& state) {
   }
   for (auto _ : state) {
     (avx2 ? dsp::packed_enclosure_horner_avx2 : dsp::packed_enclosure_horner_sse2)(x, source,
-                                                                                  destination);
+                                                                                   destination);
     benchmark::DoNotOptimize(destination.data());
   }
 }
@@ -81,7 +80,7 @@ void BM_PackedEval(benchmark::State& state) {
   }
   for (auto _ : state) {
     (avx2 ? dsp::packed_enclosure_eval_avx2 : dsp::packed_enclosure_eval_sse2)(x, source,
-                                                                              destination);
+                                                                               destination);
     benchmark::DoNotOptimize(destination.data());
   }
 }

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <gmpxx.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
@@ -28,7 +28,8 @@ mpq_class exact_value(const CellPolynomial& cell, const mpq_class& u) {
 
 CellPolynomial random_cell(base::SplitMix64& rng) {
   CellPolynomial cell;
-  for (double& c : cell.c) c = std::ldexp(rng.next_unit() - 0.5, static_cast<int>(rng.next() % 20) - 10);
+  for (double& c : cell.c)
+    c = std::ldexp(rng.next_unit() - 0.5, static_cast<int>(rng.next() % 20) - 10);
   return cell;
 }
 
@@ -95,8 +96,11 @@ TEST(CellTaylorShift, RefusedInputs) {
     CellPolynomial cell;
     Enclosure x;
   } cases[] = {
-      {kSeventh, {-0.1, 0.5}}, {kSeventh, {0.5, 1.5}},  {kSeventh, {kNaN, 0.5}},
-      {kSeventh, {0, kInf}},   {{{0, 0, kInf, 0, 0, 0, 0, 0}}, {0, 1}},
+      {kSeventh, {-0.1, 0.5}},
+      {kSeventh, {0.5, 1.5}},
+      {kSeventh, {kNaN, 0.5}},
+      {kSeventh, {0, kInf}},
+      {{{0, 0, kInf, 0, 0, 0, 0, 0}}, {0, 1}},
       {{{0, 0, 0, 0, 0, 0, 0, kNaN}}, {0, 1}},
       // Finite inputs whose shift overflows.
       {{{0, 0, 0, 0, 0, 0, 1e308, 1e308}}, {1, 1}},
@@ -144,7 +148,8 @@ TEST(BernsteinBasisExpansion, RefusedArguments) {
   const struct {
     std::size_t k;
     double a, b;
-  } cases[] = {{8, 0, 1}, {0, -0.1, 1}, {0, 0, 1.5}, {3, kNaN, 0.5}, {3, 0.5, kNaN}, {3, -kInf, 0.5}};
+  } cases[] = {{8, 0, 1},      {0, -0.1, 1},   {0, 0, 1.5},
+               {3, kNaN, 0.5}, {3, 0.5, kNaN}, {3, -kInf, 0.5}};
   for (const auto& c : cases) {
     EXPECT_EQ(bernstein_basis_expansion(c.k, c.a, c.b), std::nullopt) << c.k << " " << c.a;
   }

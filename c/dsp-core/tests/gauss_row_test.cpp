@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <gmpxx.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
@@ -19,9 +19,13 @@ constexpr std::array<double, 8> kBinomial{1, 7, 21, 35, 35, 21, 7, 1};
 
 using Lanes = std::array<Enclosure, 8>;
 
-bool has_avx2() { return (base::cpu_features() & base::kCpuAvx2) != 0; }
+bool has_avx2() {
+  return (base::cpu_features() & base::kCpuAvx2) != 0;
+}
 
-bool same_bits(const Lanes& a, const Lanes& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(const Lanes& a, const Lanes& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 Lanes scalar(Enclosure t, const Lanes& x, const Lanes& y, const std::array<double, 8>& w,
              Lanes out) {
@@ -106,14 +110,22 @@ Enclosure salted(base::SplitMix64& rng) {
   const double a = std::ldexp(rng.next_unit() - 0.5, static_cast<int>(rng.next() % 40) - 20);
   const double b = a + std::ldexp(rng.next_unit(), static_cast<int>(rng.next() % 40) - 30);
   switch (rng.next() % 14) {
-    case 0: return {0, 0};
-    case 1: return {-0.0, 0};
-    case 2: return {-kInf, b};
-    case 3: return {a, kInf};
-    case 4: return {kNaN, b};
-    case 5: return {1e200, 1e250};
-    case 6: return {b, a};
-    default: return {a, b};
+    case 0:
+      return {0, 0};
+    case 1:
+      return {-0.0, 0};
+    case 2:
+      return {-kInf, b};
+    case 3:
+      return {a, kInf};
+    case 4:
+      return {kNaN, b};
+    case 5:
+      return {1e200, 1e250};
+    case 6:
+      return {b, a};
+    default:
+      return {a, b};
   }
 }
 

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <gmpxx.h>
+#include <gtest/gtest.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
@@ -22,7 +22,9 @@ constexpr double kTiny = 4.9406564584124654e-324;
 
 using Row = std::vector<Enclosure>;
 
-bool has_avx2() { return (base::cpu_features() & base::kCpuAvx2) != 0; }
+bool has_avx2() {
+  return (base::cpu_features() & base::kCpuAvx2) != 0;
+}
 
 bool same_bits(const Row& a, const Row& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Enclosure)) == 0;
@@ -61,19 +63,30 @@ TEST(PackedEnclosureKernels, EdgeLanes) {
     Enclosure x;
     Enclosure source, destination, expected;
   } cases[] = {
-      {"product widened once, sum short cut", Kernel::Horner, {1, 1}, {0, 0}, {1, 2},
+      {"product widened once, sum short cut",
+       Kernel::Horner,
+       {1, 1},
+       {0, 0},
+       {1, 2},
        {below_one, above_two}},
-      {"exact-zero sum", Kernel::Horner, {1, 1}, {-p11.lower, -p11.upper}, {1, 1},
-       {-kTiny, kTiny}},
+      {"exact-zero sum", Kernel::Horner, {1, 1}, {-p11.lower, -p11.upper}, {1, 1}, {-kTiny, kTiny}},
       {"zero times infinity", Kernel::Horner, {-kInf, 1}, {0, 0}, {0, 1}, Enclosure::whole()},
       {"zero x copies the source", Kernel::Horner, {-0.0, 0}, {3, 4}, {kNaN, kInf}, {3, 4}},
       {"zero destination takes the source", Kernel::Horner, {5, 6}, {3, 4}, {0, -0.0}, {3, 4}},
       {"NaN destination", Kernel::Horner, {1, 2}, {3, 4}, {kNaN, 1}, Enclosure::whole()},
-      {"NaN source passes a zero destination", Kernel::Horner, {1, 2}, {kNaN, 1}, {0, 0},
+      {"NaN source passes a zero destination",
+       Kernel::Horner,
+       {1, 2},
+       {kNaN, 1},
+       {0, 0},
        {kNaN, 1}},
       {"zero x leaves the accumulator", Kernel::Eval, {0, 0}, {3, 4}, {1, 2}, {1, 2}},
       {"zero source leaves the accumulator", Kernel::Eval, {1, 2}, {0, 0}, {kNaN, 2}, {kNaN, 2}},
-      {"zero accumulator takes the product", Kernel::Eval, {1, 1}, {1, 2}, {0, 0},
+      {"zero accumulator takes the product",
+       Kernel::Eval,
+       {1, 1},
+       {1, 2},
+       {0, 0},
        {below_one, above_two}},
   };
   for (const auto& c : cases) {
@@ -103,7 +116,9 @@ TEST(PackedEnclosureKernels, SymmetricZeroPairs) {
 // dest + s (first + second) holds the exact value for every corner of the inputs.
 TEST(PackedEnclosureKernels, ResultsContainTheExactValues) {
   base::SplitMix64 rng(21);
-  auto value = [&] { return std::ldexp(rng.next_unit() - 0.5, static_cast<int>(rng.next() % 40) - 20); };
+  auto value = [&] {
+    return std::ldexp(rng.next_unit() - 0.5, static_cast<int>(rng.next() % 40) - 20);
+  };
   auto interval = [&] {
     const double a = value(), b = value();
     return Enclosure{std::min(a, b), std::max(a, b)};
@@ -140,14 +155,30 @@ Row salted_row(base::SplitMix64& rng, std::size_t n) {
     const double a = std::ldexp(rng.next_unit() - 0.5, static_cast<int>(rng.next() % 60) - 30);
     const double b = a + std::ldexp(rng.next_unit(), static_cast<int>(rng.next() % 60) - 40);
     switch (pick) {
-      case 0: e = {0, 0}; break;
-      case 1: e = {-0.0, 0}; break;
-      case 2: e = {-kInf, b}; break;
-      case 3: e = {a, kInf}; break;
-      case 4: e = {kNaN, b}; break;
-      case 5: e = {1e300, 1e305}; break;
-      case 6: e = {b, a}; break;
-      default: e = {a, b}; break;
+      case 0:
+        e = {0, 0};
+        break;
+      case 1:
+        e = {-0.0, 0};
+        break;
+      case 2:
+        e = {-kInf, b};
+        break;
+      case 3:
+        e = {a, kInf};
+        break;
+      case 4:
+        e = {kNaN, b};
+        break;
+      case 5:
+        e = {1e300, 1e305};
+        break;
+      case 6:
+        e = {b, a};
+        break;
+      default:
+        e = {a, b};
+        break;
     }
   }
   return r;
@@ -164,13 +195,16 @@ TEST(PackedEnclosureKernels, Avx2EqualsBaselineBitForBit) {
     const Enclosure x = salted_row(rng, 1)[0];
     SCOPED_TRACE(testing::Message() << "trial " << trial << " x " << debug_text(x));
     if (!x.is_exact_zero()) {
-      EXPECT_TRUE(same_bits(run(Kernel::Horner, true, x, src, dst), run(Kernel::Horner, false, x, src, dst)));
-      EXPECT_TRUE(same_bits(run(Kernel::Eval, true, x, src, dst), run(Kernel::Eval, false, x, src, dst)));
+      EXPECT_TRUE(same_bits(run(Kernel::Horner, true, x, src, dst),
+                            run(Kernel::Horner, false, x, src, dst)));
+      EXPECT_TRUE(
+          same_bits(run(Kernel::Eval, true, x, src, dst), run(Kernel::Eval, false, x, src, dst)));
     }
     Row lanes = dst, expected = dst;
     packed_enclosure_horner_lanes_avx2(xs, src, lanes);
     for (std::size_t i = 0; i < n; ++i) {
-      packed_enclosure_horner_sse2(xs[i], std::span(src).subspan(i, 1), std::span(expected).subspan(i, 1));
+      packed_enclosure_horner_sse2(xs[i], std::span(src).subspan(i, 1),
+                                   std::span(expected).subspan(i, 1));
     }
     EXPECT_TRUE(same_bits(lanes, expected)) << text(lanes) << "\n" << text(expected);
   }

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <gmpxx.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,7 @@
-#include <gtest/gtest.h>
+#include "dsp/periodic/scalar_bounds.h"
+
 #include <gmpxx.h>
+#include <gtest/gtest.h>
 #include <mpfr.h>
 
 #include <bit>
@@ -10,7 +12,6 @@
 #include "base/splitmix64.h"
 #include "dsp/cauchy/exp_bound.h"
 #include "dsp/enclosure.h"
-#include "dsp/periodic/scalar_bounds.h"
 
 namespace dsp {
 namespace {
@@ -29,8 +30,8 @@ TEST(ExpUpperBound, RefusedArguments) {
 
 // At or above MPFR's upward e^a, and close to it.
 TEST(ExpUpperBound, BoundsTheExponentialFromAbove) {
-  const double args[] = {5e-324, 1e-300, 1e-8,  0.0625, 0.0625 * 8, 0.5,
-                         1.0,    2.5,    10.0,  100.0,  0.0625 * 1024, 700.0, 709.0};
+  const double args[] = {5e-324, 1e-300, 1e-8,  0.0625,        0.0625 * 8, 0.5,  1.0,
+                         2.5,    10.0,   100.0, 0.0625 * 1024, 700.0,      709.0};
   mpfr_t x;
   mpfr_init2(x, 53);
   for (const double a : args) {
@@ -95,7 +96,7 @@ TEST(EvaluationErrorBound, AllZerosGiveTheFloor) {
 TEST(EvaluationErrorBound, BoundsTheExactFormula) {
   const struct {
     double v, p, q, d, r, w;
-  } cases[] = {{1, 0, 0, 0, 0, 0},    {1, 2, 3, 4, 0.5, 0.25}, {0, 1, 1, 0, 0, 1},
+  } cases[] = {{1, 0, 0, 0, 0, 0},      {1, 2, 3, 4, 0.5, 0.25},          {0, 1, 1, 0, 0, 1},
                {1e-300, 0, 0, 7, 1, 1}, {3.5, 1e-3, 2e-3, 2, 1e-15, 1e3}, {0, 0, 0, 7, 1, 1}};
   const mpq_class eta(std::bit_cast<double>(std::uint64_t{1}));
   const mpq_class two_47(std::ldexp(1.0, -47)), two_49(std::ldexp(1.0, -49));

@@ -65,8 +65,8 @@ TEST(TailPower, EdgeValues) {
 
 // lower <= t^24 <= upper for each end t of x, in exact arithmetic (24 x 53 bits).
 TEST(TailPower, ContainsTheExactPowersOfItsEnds) {
-  const Enclosure xs[] = {{0.3, 0.3},     {0.29, 0.31}, {-0.5, 0.25},     {1e-13, 2e-13},
-                          {-2.0, -1.5},   {0.999, 1.0}, {5e-324, 5e-324}, {0.5, 0.75}};
+  const Enclosure xs[] = {{0.3, 0.3},   {0.29, 0.31}, {-0.5, 0.25},     {1e-13, 2e-13},
+                          {-2.0, -1.5}, {0.999, 1.0}, {5e-324, 5e-324}, {0.5, 0.75}};
   mpfr_t exact;
   mpfr_init2(exact, 24 * 53 + 8);
   for (const Enclosure x : xs) {
@@ -86,9 +86,17 @@ TEST(TailPowerCache, UnusableRadiiAndHalfWidthsLeaveTheCacheEmpty) {
   const struct {
     double a;
     double r;
-  } cases[] = {{0.3, 3.0},      {0.3, 0.5},  {0.3, std::ldexp(1.0, 31)}, {0.0, 1.0},
-               {-0.3, 1.0},     {kInf, 1.0}, {kNaN, 1.0},                {2.0, 2.0},
-               {0.3, -1.0},     {0.3, kInf}, {0.3, std::nextafter(1.0, 2.0)}};
+  } cases[] = {{0.3, 3.0},
+               {0.3, 0.5},
+               {0.3, std::ldexp(1.0, 31)},
+               {0.0, 1.0},
+               {-0.3, 1.0},
+               {kInf, 1.0},
+               {kNaN, 1.0},
+               {2.0, 2.0},
+               {0.3, -1.0},
+               {0.3, kInf},
+               {0.3, std::nextafter(1.0, 2.0)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "a=" << c.a << " r=" << c.r);
     TailPowerCache cache;

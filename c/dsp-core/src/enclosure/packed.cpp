@@ -65,8 +65,8 @@ void packed_enclosure_eval_symmetric(double s, std::span<const Enclosure> first,
 
 void reflected_product_accumulate4(Enclosure t, const std::array<Enclosure, 8>& x,
                                    const std::array<Enclosure, 8>& y,
-                                   const std::array<double, 8>& w,
-                                   std::array<Enclosure, 8>& out, std::size_t first) noexcept {
+                                   const std::array<double, 8>& w, std::array<Enclosure, 8>& out,
+                                   std::size_t first) noexcept {
   if (first > 4) invariant_failure("a block of four lanes starts at lane 4 at the latest");
   for (std::size_t k = first; k < first + 4; ++k) {
     const Enclosure q = product(x[k], y[7 - k]);

@@ -35,7 +35,9 @@ __m256d finite(__m256d v) noexcept {
   return _mm256_cmp_pd(_mm256_sub_pd(v, v), _mm256_setzero_pd(), _CMP_EQ_OQ);
 }
 
-__m256d finite(Bounds b) noexcept { return _mm256_and_pd(finite(b.lo), finite(b.hi)); }
+__m256d finite(Bounds b) noexcept {
+  return _mm256_and_pd(finite(b.lo), finite(b.hi));
+}
 
 __m256d exact_zero(Bounds b) noexcept {
   const __m256d z = _mm256_setzero_pd();
@@ -80,19 +82,23 @@ Bounds select(Bounds otherwise, Bounds chosen, __m256d mask) noexcept {
           _mm256_blendv_pd(otherwise.hi, chosen.hi, mask)};
 }
 
-bool all(__m256d mask) noexcept { return _mm256_movemask_pd(mask) == 0xF; }
+bool all(__m256d mask) noexcept {
+  return _mm256_movemask_pd(mask) == 0xF;
+}
 
 // A result the baseline rules would give too: finite and ordered in every lane.
 bool storable(Bounds r, __m256d ordered) noexcept {
-  return all(_mm256_and_pd(_mm256_and_pd(finite(r), ordered),
-                           _mm256_cmp_pd(r.lo, r.hi, _CMP_LE_OQ)));
+  return all(
+      _mm256_and_pd(_mm256_and_pd(finite(r), ordered), _mm256_cmp_pd(r.lo, r.hi, _CMP_LE_OQ)));
 }
 
 bool finite_point(Enclosure x) noexcept {
   return x.lower - x.lower == 0.0 && x.upper - x.upper == 0.0;
 }
 
-bool zero_point(Enclosure x) noexcept { return x.lower == 0.0 && x.upper == 0.0; }
+bool zero_point(Enclosure x) noexcept {
+  return x.lower == 0.0 && x.upper == 0.0;
+}
 
 // source + x * destination for one group; false when the baseline rules must decide.
 bool horner_group(Bounds x, const Enclosure* source, Enclosure* destination) noexcept {

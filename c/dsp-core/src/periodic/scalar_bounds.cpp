@@ -62,8 +62,7 @@ double product_up(double x, double y) noexcept {
 
 }  // namespace
 
-double evaluation_error_bound(double v, double p, double q, double d, double r,
-                              double w) noexcept {
+double evaluation_error_bound(double v, double p, double q, double d, double r, double w) noexcept {
   constexpr double kTwoPowMinus49 = 1.7763568394002505e-15;
   constexpr double kTwoPowMinus47 = 7.105427357601002e-15;
   constexpr double kAboveTwoPowMinus47 = 7.105427357601003e-15;

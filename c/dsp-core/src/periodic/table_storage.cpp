@@ -21,8 +21,8 @@ PeriodicTable PeriodicTable::from_samples(std::size_t n, std::span<const double>
   const std::vector<CellPolynomial> built =
       interpolate_periodic_table(n, samples, static_cast<std::uint64_t>(n - 1), matrix);
   PeriodicTable table;
-  auto* raw = static_cast<CellPolynomial*>(
-      ::operator new[](n * sizeof(CellPolynomial), kCellAlignment));
+  auto* raw =
+      static_cast<CellPolynomial*>(::operator new[](n * sizeof(CellPolynomial), kCellAlignment));
   std::memcpy(static_cast<void*>(raw), built.data(), n * sizeof(CellPolynomial));
   table.cells_.reset(raw);
   table.size_ = n;

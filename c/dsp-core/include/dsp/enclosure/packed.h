@@ -41,16 +41,15 @@ void packed_enclosure_horner_lanes_avx2(std::span<const Enclosure> xs,
 // Exact zeros short-cut every product and sum; first above 4 aborts. [any thread]
 void reflected_product_accumulate4(Enclosure t, const std::array<Enclosure, 8>& x,
                                    const std::array<Enclosure, 8>& y,
-                                   const std::array<double, 8>& w,
-                                   std::array<Enclosure, 8>& out, std::size_t first) noexcept;
+                                   const std::array<double, 8>& w, std::array<Enclosure, 8>& out,
+                                   std::size_t first) noexcept;
 
 // The same update for all eight lanes, four at a time on AVX2 vectors; a block whose
 // inputs or intermediate results are not all finite and ordered is computed by
 // reflected_product_accumulate4 instead, so the results are the same bit for bit.
 // AVX2 processors only.
 void gauss_row_accumulate_avx2(Enclosure t, const std::array<Enclosure, 8>& x,
-                               const std::array<Enclosure, 8>& y,
-                               const std::array<double, 8>& w,
+                               const std::array<Enclosure, 8>& y, const std::array<double, 8>& w,
                                std::array<Enclosure, 8>& out) noexcept;
 
 }  // namespace dsp

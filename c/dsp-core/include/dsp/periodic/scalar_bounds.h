@@ -20,7 +20,6 @@ MidpointRadius midpoint_radius(double a, double b) noexcept;
 // A one-sided error bound accumulated from a value bound v, a product bound p x q, a
 // degree term d, a relative factor r and a width w (all expected non-negative); at least
 // 128 subnormal steps. [any thread]
-double evaluation_error_bound(double v, double p, double q, double d, double r,
-                              double w) noexcept;
+double evaluation_error_bound(double v, double p, double q, double d, double r, double w) noexcept;
 
 }  // namespace dsp

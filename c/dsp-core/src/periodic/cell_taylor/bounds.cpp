@@ -8,7 +8,8 @@ namespace dsp {
 Enclosure cell_polynomial_enclosure(const CellPolynomial& cell, Enclosure x) noexcept {
   Enclosure acc = Enclosure::point(cell.c[7]);
   for (int k = 6; k >= 0; --k) {
-    acc = Enclosure::add(Enclosure::mul(x, acc), Enclosure::point(cell.c[static_cast<std::size_t>(k)]));
+    acc = Enclosure::add(Enclosure::mul(x, acc),
+                         Enclosure::point(cell.c[static_cast<std::size_t>(k)]));
   }
   return acc;
 }
@@ -77,8 +78,8 @@ int radius_exponent(double r) noexcept {
 
 Enclosure tail_power_at_radius(TailPowerCache* cache, double a, double r, Enclosure q) noexcept {
   const int e = radius_exponent(r);
-  const bool usable = cache != nullptr && a > 0.0 &&
-                      a < std::numeric_limits<double>::infinity() && e >= 0 && a < r;
+  const bool usable =
+      cache != nullptr && a > 0.0 && a < std::numeric_limits<double>::infinity() && e >= 0 && a < r;
   if (!usable) return tail_power(q);
   if (cache->keyed != 1) {
     cache->keyed = 1;

@@ -28,7 +28,6 @@ Bounds gather(const std::array<Enclosure, 8>& v, std::size_t first, bool mirrore
           _mm256_setr_pd(d[at(0) + 1], d[at(1) + 1], d[at(2) + 1], d[at(3) + 1])};
 }
 
-
 // Finite bounds with lower <= upper in every lane.
 __m256d sound(Bounds b) noexcept {
   const __m256d z = _mm256_setzero_pd();
@@ -45,8 +44,8 @@ __m256d exact_zero(Bounds b) noexcept {
 __m256d step(__m256d v, bool up) noexcept {
   const __m256d z = _mm256_setzero_pd();
   const __m256i toward = _mm256_castpd_si256(_mm256_cmp_pd(v, z, up ? _CMP_GT_OQ : _CMP_LT_OQ));
-  const __m256i delta = _mm256_sub_epi64(_mm256_and_si256(toward, _mm256_set1_epi64x(2)),
-                                         _mm256_set1_epi64x(1));
+  const __m256i delta =
+      _mm256_sub_epi64(_mm256_and_si256(toward, _mm256_set1_epi64x(2)), _mm256_set1_epi64x(1));
   const __m256d stepped = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(v), delta));
   const __m256d tiny = _mm256_castsi256_pd(
       _mm256_set1_epi64x(up ? 1 : static_cast<long long>(0x8000000000000001ull)));
@@ -70,7 +69,9 @@ Bounds product(Bounds a, Bounds b) noexcept {
   return select_zero(p, _mm256_or_pd(exact_zero(a), exact_zero(b)));
 }
 
-bool all(__m256d mask) noexcept { return _mm256_movemask_pd(mask) == 0xF; }
+bool all(__m256d mask) noexcept {
+  return _mm256_movemask_pd(mask) == 0xF;
+}
 
 bool block(Bounds t, const std::array<Enclosure, 8>& x, const std::array<Enclosure, 8>& y,
            const std::array<double, 8>& w, std::array<Enclosure, 8>& out,
@@ -85,9 +86,9 @@ bool block(Bounds t, const std::array<Enclosure, 8>& x, const std::array<Enclosu
   const __m256d wv = _mm256_loadu_pd(w.data() + first);
   const __m256d w_lo = _mm256_mul_pd(wv, p1.lo);
   const __m256d w_hi = _mm256_mul_pd(wv, p1.hi);
-  const Bounds p2 = select_zero(hull(w_lo, w_hi, w_lo, w_hi),
-                                _mm256_or_pd(_mm256_cmp_pd(wv, _mm256_setzero_pd(), _CMP_EQ_OQ),
-                                             exact_zero(p1)));
+  const Bounds p2 =
+      select_zero(hull(w_lo, w_hi, w_lo, w_hi),
+                  _mm256_or_pd(_mm256_cmp_pd(wv, _mm256_setzero_pd(), _CMP_EQ_OQ), exact_zero(p1)));
   if (!all(sound(p2))) return false;
   const Bounds p3 = product(t, p2);
   if (!all(sound(p3))) return false;
@@ -109,8 +110,7 @@ bool block(Bounds t, const std::array<Enclosure, 8>& x, const std::array<Enclosu
 }  // namespace
 
 void gauss_row_accumulate_avx2(Enclosure t, const std::array<Enclosure, 8>& x,
-                               const std::array<Enclosure, 8>& y,
-                               const std::array<double, 8>& w,
+                               const std::array<Enclosure, 8>& y, const std::array<double, 8>& w,
                                std::array<Enclosure, 8>& out) noexcept {
   const Bounds tv{_mm256_set1_pd(t.lower), _mm256_set1_pd(t.upper)};
   const bool t_sound = t.lower - t.lower == 0.0 && t.upper - t.upper == 0.0 && t.lower <= t.upper;

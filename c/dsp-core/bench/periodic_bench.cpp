@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dsp/gauss16/rule.h"
+#include "dsp/periodic/cell_taylor/bounds.h"
 #include "dsp/periodic/table.h"
 #include "dsp/periodic/taylor/preparation.h"
 #include "dsp/periodic/taylor/series.h"
@@ -57,6 +58,27 @@ void BM_InterpolatePeriodicTable(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_InterpolatePeriodicTable)->Name("interpolate_periodic_table/65536");
+
+void BM_PeriodicTableFromSamples(benchmark::State& state) {
+  std::vector<double> samples(4096);
+  for (std::size_t j = 0; j < samples.size(); ++j) samples[j] = std::sin(0.001 * j);
+  for (auto _ : state) {
+    auto table = dsp::PeriodicTable::from_samples(samples.size(), samples);
+    benchmark::DoNotOptimize(table.cells().data());
+  }
+}
+BENCHMARK(BM_PeriodicTableFromSamples)->Name("periodic_table_from_samples/4096");
+
+void BM_CellPolynomialEnclosure(benchmark::State& state) {
+  const dsp::CellPolynomial cell{{0.5, -1, 2, 0.25, 3, -0.25, 1e-3, 0.7}};
+  dsp::Enclosure x{0.25, 0.375};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(x);
+    auto e = dsp::cell_polynomial_enclosure(cell, x);
+    benchmark::DoNotOptimize(e);
+  }
+}
+BENCHMARK(BM_CellPolynomialEnclosure)->Name("cell_polynomial_enclosure");
 
 void BM_Gauss16Node(benchmark::State& state) {
   std::size_t i = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// Midpoint-radius enclosures of phase rotations.
+// Midpoint-radius conversions and one-sided error bounds, every rounding a one-unit step.
 
 #include <optional>
 
@@ -12,5 +12,14 @@ namespace dsp {
 // not available. The radius is at most 4. [any thread]
 std::optional<PhasorBall> phase_rotation_enclosure(double k1, double k2, double c,
                                                    double d) noexcept;
+
+// [a, b] as midpoint 0.5 b + 0.5 a and the larger of the outward-stepped half-widths; a
+// NaN bound or an unordered difference gives an infinite radius. [any thread]
+MidpointRadius midpoint_radius(double a, double b) noexcept;
+
+// A one-sided error bound accumulated from a value bound v, a product bound p x q, a
+// degree term d, a relative factor r and a width w (all expected non-negative); at least
+// 128 subnormal steps. [any thread]
+double evaluation_error_bound(double v, double p, double q, double d, double r, double w) noexcept;
 
 }  // namespace dsp

@@ -5,8 +5,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
+
+#include "dsp/enclosure.h"
 
 namespace dsp {
 
@@ -32,5 +36,36 @@ std::vector<CellPolynomial> interpolate_periodic_table(std::size_t cells,
                                                        std::span<const double> samples,
                                                        std::uint64_t mask,
                                                        const InterpolationMatrix& m);
+
+// One period of a waveform as N cells (N a power of two), cell j covering phases
+// [j/N, (j+1)/N) in its local coordinate [0, 1]. The cells are 64-byte aligned, one cache
+// line each. Read-only once built; may be read from any thread.
+class PeriodicTable {
+ public:
+  // The table through `samples` (s_j at phase j/N): cell j is the degree-7 polynomial
+  // through s_(j-3) .. s_(j+4), taken cyclically, with c0 = s_j exactly. A count that is
+  // not a power of two or differs from the samples aborts, as does a failed allocation.
+  // Non-finite samples are carried into the cells. [builder's thread]
+  static PeriodicTable from_samples(std::size_t n, std::span<const double> samples);
+
+  std::size_t size() const noexcept { return size_; }
+  std::span<const CellPolynomial> cells() const noexcept { return {cells_.get(), size_}; }
+
+  // An enclosure of every value the waveform takes on [a, b] (cycles), cell by cell; absent
+  // for more than one period boundary, more than four cells in a period, or a NaN or
+  // infinite end. [any thread]
+  std::optional<Enclosure> hull(double a, double b) const noexcept;
+
+  // The hull over [a, b] relative to the period starting at the integer phase `origin`;
+  // absent for more than four cells. [any thread]
+  std::optional<Enclosure> segment_hull(double a, double b, double origin) const noexcept;
+
+ private:
+  struct AlignedFree {
+    void operator()(CellPolynomial* p) const noexcept;
+  };
+  std::unique_ptr<CellPolynomial[], AlignedFree> cells_;
+  std::size_t size_ = 0;
+};
 
 }  // namespace dsp

@@ -131,7 +131,8 @@ class Instrument {
   virtual bool one_voice_per_note() const { return true; }
   virtual void reset() = 0;
 
-  // The instrument factory: a clamped rate, the spec, an optional budget. [builder thread]
+  // The instrument factory: a clamped rate, the instrument description, an optional
+  // budget. [builder thread]
   static std::expected<std::unique_ptr<Instrument>, InstrumentBuildError> build(
       float sample_rate, const InstrumentSpec& spec, const dsp::ResourcePool* pool, bool budgeted);
   // Construction without a budget (the preview synthesizer's); cannot fail.

@@ -73,30 +73,28 @@ EditOutcome ScoreSession::commit_validated(UndoEntry entry) {
   return EditOutcome::Done;
 }
 
-bool ScoreSession::undo() {
-  if (undo_.empty()) return false;
-  UndoEntry entry = std::move(undo_.back());
-  undo_.pop_back();
+template <class From, class To>
+void ScoreSession::restore_from(From& from, To& to) {
+  UndoEntry entry = std::move(from.back());
+  from.pop_back();
   UndoEntry current{std::move(score_), revision_, notes_revision_};
   score_ = std::move(entry.score);
   revision_ = entry.revision;
   notes_revision_ = entry.notes_revision;
   next_revision();
-  redo_.push_back(std::move(current));
+  to.push_back(std::move(current));
+}
+
+bool ScoreSession::undo() {
+  if (undo_.empty()) return false;
+  restore_from(undo_, redo_);
   if (edit_depth_ > 0) --edit_depth_;
   return true;
 }
 
 bool ScoreSession::redo() {
   if (redo_.empty()) return false;
-  UndoEntry entry = std::move(redo_.back());
-  redo_.pop_back();
-  UndoEntry current{std::move(score_), revision_, notes_revision_};
-  score_ = std::move(entry.score);
-  revision_ = entry.revision;
-  notes_revision_ = entry.notes_revision;
-  next_revision();
-  undo_.push_back(std::move(current));
+  restore_from(redo_, undo_);
   ++edit_depth_;
   return true;
 }

@@ -103,6 +103,9 @@ class ScoreSession {
 
  private:
   std::uint64_t next_revision();
+  // The score of `from`'s last entry comes back; the present one goes onto `to`.
+  template <class From, class To>
+  void restore_from(From& from, To& to);
   // Indexes of the selected notes in score order, or none when one is missing.
   bool select(const NoteSelection& sel, std::vector<std::size_t>& out) const;
   MidiNote* note_by_id(std::uint64_t id);

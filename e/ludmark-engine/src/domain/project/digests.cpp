@@ -55,6 +55,18 @@ std::expected<Digest, EngineError> decode_key(const AudioAsset& asset) {
   });
 }
 
+std::expected<Digest, EngineError> pitch_track_key(const AssetFingerprint& asset,
+                                                   std::uint32_t sample_rate,
+                                                   pitch::PitchDetector detector,
+                                                   const pitch::ContourThresholds& thresholds) {
+  return cache_key("project/pitch-v1", [&](base::json::Writer& w) {
+    AssetFingerprintCodec::write(w, asset);
+    w.unsigned_integer(sample_rate);
+    w.string(pitch::detector_id(detector));
+    ContourThresholdsCodec::write(w, thresholds);
+  });
+}
+
 std::expected<Digest, EngineError> notes_key(const Digest& pitch,
                                              const pitch::NoteSplitSettings& settings) {
   return cache_key("project/notes-v3", [&](base::json::Writer& w) {

@@ -5,6 +5,7 @@
 // new key, so a stale entry is never found again. JSON when a record cannot be
 // written. [any thread]
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "ludmark/api/engine_error.h"
 #include "ludmark/domain/audio_asset.h"
 #include "pcm/sample_span.h"
+#include "pitch/contour/contour_thresholds.h"
 #include "pitch/contour/pitch_track.h"
 #include "pitch/notes/analysis/note_segmentation.h"
 #include "pitch/notes/sequence/note_sequence.h"
@@ -27,6 +29,11 @@ std::expected<Digest, EngineError> pitch_track_digest(const pitch::PitchTrack& t
 
 // "ludmark/decode-v1": fingerprint, sampleRate, channels, sourceFrames.
 std::expected<Digest, EngineError> decode_key(const AudioAsset& asset);
+// "project/pitch-v1": fingerprint, sampleRate, detector id, thresholds.
+std::expected<Digest, EngineError> pitch_track_key(const AssetFingerprint& asset,
+                                                   std::uint32_t sample_rate,
+                                                   pitch::PitchDetector detector,
+                                                   const pitch::ContourThresholds& thresholds);
 // "project/notes-v3": pitch-track digest, split settings.
 std::expected<Digest, EngineError> notes_key(const Digest& pitch,
                                              const pitch::NoteSplitSettings& settings);

@@ -316,6 +316,10 @@ TEST(VocalAnalysis, WithTheRuntimeTheNeuralDetectorAnalysesACapturedTake) {
   onnx::RuntimeBinding& binding = onnx::RuntimeBinding::process();
   auto resolved = ludmark::resolve_pitch_runtime(s.runtime->config(),
                                                  ludmark::RuntimeSearchPlaces::current(), binding);
+  // A library another binding of this process loaded first cannot be bound
+  // again here (the whole binary run in one process; ctest runs each alone).
+  if (!resolved && resolved.error().find("initialized outside") != std::string::npos)
+    GTEST_SKIP() << resolved.error();
   ASSERT_TRUE(resolved) << resolved.error();
   auto stand_in = pitch::detail::create_swift_f0_detector(
       *binding.runtime(), fs::path(LUDMARK_STAND_IN_MODEL), 1, {{}, LUDMARK_STAND_IN_SHA256});

@@ -81,8 +81,7 @@ struct Session {
     if (runtime_missing) config.onnx_runtime = dir / "missing" / "libonnxruntime.so.1";
     runtime = *ludmark::RenderRuntime::build(config, opener);
     write_take(dir / "take.wav");
-    auto imported = session.import_asset(dir / "take.wav", config.byte_ceiling,
-                                         config.decode_limits(), config.packet_capacity, cancel);
+    auto imported = ludmark::import_session_asset(session, dir / "take.wav", *runtime, cancel);
     EXPECT_TRUE(imported) << imported.error().text();
     asset = imported->first;
     ludmark::ProjectState placed = session.state();
@@ -304,6 +303,31 @@ TEST(VocalAnalysis, ASelectionIsSegmentedAgainAndSplicedIntoTheClip) {
   ASSERT_TRUE(installed) << installed.error().text();
   EXPECT_EQ(installed->changes.clips, std::vector<ludmark::ClipId>{s.clip});
   EXPECT_EQ(s.session.state().project().tracks[0].clips[0].notes, first->notes);
+}
+
+// The canvas view of the analysed take, from a job context: its two notes where
+// they were sung; without an analysis or a clip it names what is missing.
+TEST(VocalAnalysis, TheClipContourOfAnAnalysedTake) {
+  Session s;
+  auto none = ludmark::render_clip_contour(s.session.job_context(), s.clip, s.cancel);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().text(), "invalid input: clip asset has not been analyzed yet");
+  ASSERT_TRUE(
+      ludmark::analyze_and_install(*s.runtime, s.session, s.asset, s.yin(), s.cancel, nullptr));
+  auto unknown = ludmark::render_clip_contour(s.session.job_context(),
+                                              ludmark::ClipId{base::Uuid{8, 8}}, s.cancel);
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().text(), "invalid input: clip not found in project");
+
+  auto view = ludmark::render_clip_contour(s.session.job_context(), s.clip, s.cancel);
+  ASSERT_TRUE(view) << view.error().text();
+  EXPECT_DOUBLE_EQ(view->duration, 3.0);
+  ASSERT_GE(view->notes.size(), 2u);
+  EXPECT_NEAR(view->notes.front().measured, 57.0f, 0.3f);
+  EXPECT_NEAR(view->notes.back().measured, 59.0f, 0.3f);
+  EXPECT_LT(view->notes.front().start, 1.5);
+  EXPECT_GT(view->notes.back().end, 1.5);
+  EXPECT_GT(view->original.size(), 100u);
 }
 
 // The stand-in model through the real runtime: the neural road is taken and

@@ -202,4 +202,28 @@ std::expected<ClipNoteAnalysis, EngineError> reanalyze_clip_notes(RenderRuntime&
   return ClipNoteAnalysis{clip_id, std::move(spliced), job.snapshot.revision, job.session_id};
 }
 
+std::expected<ClipView, EngineError> render_clip_contour(const JobContext& job,
+                                                         const ClipId& clip_id,
+                                                         const pcm::CancelToken& cancel) {
+  const Project& project = *job.snapshot.project;
+  auto at = find_clip_position(project, clip_id);
+  if (!at) return std::unexpected(EngineError::invalid_input("clip not found in project"));
+  const Track& track = project.tracks[at->first];
+  const Clip& clip = track.clips[at->second];
+  auto analysis = job.analysis_of(clip.asset);
+  if (!analysis)
+    return std::unexpected(EngineError::invalid_input("clip asset has not been analyzed yet"));
+  return build_clip_view(project, track.id, clip, *analysis, cancel);
+}
+
+std::expected<std::pair<AssetId, CommitOutcome>, EngineError> import_session_asset(
+    PitchEngine& session, const std::filesystem::path& path, const RenderRuntime& runtime,
+    const pcm::CancelToken& cancel) {
+  const EngineConfig& config = runtime.config();
+  auto imported = session.import_asset(path, config.byte_ceiling, config.decode_limits(),
+                                       config.packet_capacity, cancel);
+  if (!imported) return fail(std::move(imported.error()));
+  return std::move(*imported);
+}
+
 }  // namespace ludmark

@@ -14,6 +14,7 @@
 #include "ludmark/api/engine_error.h"
 #include "ludmark/api/render_runtime.h"
 #include "ludmark/domain/project/session.h"
+#include "ludmark/service/render/contour.h"
 #include "pcm/cancel_token.h"
 #include "pcm/sample_span.h"
 #include "pitch/contour/contour_thresholds.h"
@@ -89,5 +90,17 @@ std::expected<ClipNoteAnalysis, EngineError> reanalyze_clip_notes(RenderRuntime&
                                                                   const ClipId& clip,
                                                                   pcm::SampleSpan selection,
                                                                   const pcm::CancelToken& cancel);
+
+// The view of clip `clip` from the context: InvalidInput "clip not found in
+// project" or "clip asset has not been analyzed yet", then the view's own
+// failures.
+std::expected<ClipView, EngineError> render_clip_contour(const JobContext& job, const ClipId& clip,
+                                                         const pcm::CancelToken& cancel);
+
+// Imports an audio file as a project asset under the runtime's import limits;
+// the session's failure as Project.
+std::expected<std::pair<AssetId, CommitOutcome>, EngineError> import_session_asset(
+    PitchEngine& session, const std::filesystem::path& path, const RenderRuntime& runtime,
+    const pcm::CancelToken& cancel);
 
 }  // namespace ludmark

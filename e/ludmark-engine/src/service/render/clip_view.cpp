@@ -47,6 +47,11 @@ NoteTargetKind kind_of(const pitch::NoteTarget& target) {
 
 }  // namespace
 
+bool contour_has_pitch_at(const ContourView& contour, std::uint64_t frame) {
+  auto after = std::ranges::upper_bound(contour.frames, frame, {}, &ContourFrame::source_frame);
+  return after != contour.frames.begin() && std::prev(after)->voiced;
+}
+
 LevelFrames level_frames_of(const pitch::PitchTrack& track) {
   LevelFrames levels;
   levels.frames = track.source_frames;

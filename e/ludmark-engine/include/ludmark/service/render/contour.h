@@ -42,6 +42,10 @@ struct ContourView {
   static ContourView of(const pitch::PitchTrack& track);
 };
 
+// Whether source frame `frame` lies in a voiced stretch: the last contour frame
+// at or before it is voiced.
+bool contour_has_pitch_at(const ContourView& contour, std::uint64_t frame);
+
 struct CurvePoint {
   std::uint32_t voiced = 0;  // 1 or 0
   float midi = 0.0f;

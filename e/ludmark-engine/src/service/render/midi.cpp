@@ -84,17 +84,6 @@ const AnalysisResult* analysis_of(std::span<const AnalysisResult> analyses, cons
   return it == analyses.end() ? nullptr : &*it;
 }
 
-// The voice's start: the clip's start moved by the voice offset (asset frames,
-// rescaled to the project rate), never before frame 0.
-u128 voice_start(u128 clip_start, std::int64_t offset_frames, std::uint32_t asset_rate,
-                 std::uint32_t project_rate) {
-  const std::uint64_t magnitude = offset_frames < 0 ? 0 - static_cast<std::uint64_t>(offset_frames)
-                                                    : static_cast<std::uint64_t>(offset_frames);
-  const u128 moved = rescale_rounded(magnitude, asset_rate, project_rate).value_or(kU64Max);
-  if (offset_frames >= 0) return clip_start + moved;
-  return moved > clip_start ? 0 : clip_start - moved;
-}
-
 }  // namespace
 
 std::expected<MidiFile, EngineError> MidiFile::create(std::uint16_t ticks_per_quarter,
@@ -273,7 +262,7 @@ std::expected<void, EngineError> append_clip_midi(MidiFile& file,
     auto plan = pitch::plan_harmony_voices(voice, notes, *curve, project.tuning.concert_pitch_hz, cancel);
     if (!plan) return std::unexpected(EngineError(std::move(plan.error())));
     ClipPlacement shifted = clip_placement;
-    shifted.start = voice_start(clip_placement.start, voice.settings.offset_frames, clip_placement.rate,
+    shifted.start = voice_placement(clip_placement.start, voice.settings.offset_frames, clip_placement.rate,
                                 placement.project_rate);
     std::vector<MidiNoteEvent> events;
     for (const pitch::VoiceTarget& target : plan->targets) {

@@ -273,8 +273,11 @@ TEST(ClipView, TheEditedFlag) {
 
 TEST(ClipView, VoiceLanesAreNumberedAndSoloDecidesWhatIsHeard) {
   Fixture f(400);
+  // Sung at 57 then 59; the second note's record says 58, but voices follow the
+  // lead as measured on its (here uncorrected) contour.
+  for (std::uint64_t k = 100; k < 200; ++k) f.analysis.pitch.frames[k].pitch = hz(midi_hz(59.0));
   f.add_note(note(1, 0, 100 * kHop, 57.0));
-  f.add_note(note(2, 100 * kHop, 200 * kHop, 59.0));
+  f.add_note(note(2, 100 * kHop, 200 * kHop, 58.0));
   for (std::uint64_t id : {7, 8, 9}) {
     pitch::VoiceSpec voice;
     voice.id = id;
@@ -297,6 +300,26 @@ TEST(ClipView, VoiceLanesAreNumberedAndSoloDecidesWhatIsHeard) {
     EXPECT_NEAR(view->voices[i].spans[0].midi, 61.0, 1e-3);
     EXPECT_NEAR(view->voices[i].spans[1].midi, 63.0, 1e-3);
   }
+}
+
+// Notes rebuilt on a contour keep their ids and ranges and take its pitch; a
+// note the contour leaves unvoiced keeps its centre.
+TEST(ClipView, NotesRebuiltFromAContour) {
+  Fixture f(300);
+  for (std::uint64_t k = 100; k < 200; ++k) f.analysis.pitch.frames[k].pitch = std::nullopt;
+  f.add_note(note(4, 10 * kHop, 90 * kHop, 55.0));
+  f.add_note(note(9, 120 * kHop, 180 * kHop, 62.0));
+  auto rebuilt = ludmark::rebuild_from_contour(f.analysis.notes, f.analysis.pitch);
+  ASSERT_TRUE(rebuilt) << rebuilt.error().text();
+  ASSERT_EQ(rebuilt->notes.size(), 2u);
+  EXPECT_EQ(rebuilt->next_id, f.analysis.notes.next_id);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(rebuilt->notes[i].id, f.analysis.notes.notes[i].id);
+    EXPECT_EQ(rebuilt->notes[i].range, f.analysis.notes.notes[i].range);
+  }
+  EXPECT_NEAR(rebuilt->notes[0].center.hz(), midi_hz(57.0), 1e-3);
+  EXPECT_EQ(rebuilt->notes[1].center, f.analysis.notes.notes[1].center);
+  EXPECT_TRUE(rebuilt->validate());
 }
 
 }  // namespace

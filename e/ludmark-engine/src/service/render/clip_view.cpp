@@ -8,6 +8,7 @@
 #include "ludmark/service/render/contour.h"
 #include "ludmark/service/render/note_key.h"
 #include "pitch/correction/trajectory.h"
+#include "pitch/notes/sequence/note_builder.h"
 #include "pitch/voices/voice_plan.h"
 
 namespace ludmark {
@@ -122,6 +123,30 @@ std::expected<ContourView, EngineError> corrected_contour(
     f.pitch_hz = hz.value_or(0.0f);
   }
   return view;
+}
+
+pitch::PitchTrack track_with_contour(const pitch::PitchTrack& track, const ContourView& contour) {
+  pitch::PitchTrack out = track;
+  for (std::size_t i = 0; i < out.frames.size() && i < contour.frames.size(); ++i) {
+    const ContourFrame& f = contour.frames[i];
+    out.frames[i].pitch = f.voiced ? pitch::PitchHz::from_hz(f.pitch_hz) : std::nullopt;
+  }
+  return out;
+}
+
+std::expected<pitch::NoteSequence, EngineError> rebuild_from_contour(
+    const pitch::NoteSequence& notes, const pitch::PitchTrack& contour) {
+  pitch::NoteSequence rebuilt = notes;
+  for (pitch::Note& n : rebuilt.notes) {
+    const bool voiced = std::ranges::any_of(contour.frames, [&](const pitch::PitchFrame& f) {
+      return f.pitch && f.source_position >= n.range.start && f.source_position < n.range.end;
+    });
+    auto note = pitch::build_note(contour, n.id, n.range.start, n.range.end,
+                                  voiced ? std::nullopt : std::optional(n.center));
+    if (!note) return fail(std::move(note.error()));
+    n = std::move(*note);
+  }
+  return rebuilt;
 }
 
 NoteViewConstants note_view_constants(const NoteViewInputs& inputs) {
@@ -336,9 +361,14 @@ std::expected<ClipView, EngineError> build_clip_view(const Project& project, con
   view.notes = note_views(inputs);
 
   if (!clip.voices.empty()) {
-    auto curve = pitch::SourcePitchCurve::from_track(analysis.pitch);
+    // Voices follow the lead as corrected: its notes measured again on the
+    // corrected contour.
+    const pitch::PitchTrack corrected_track = track_with_contour(analysis.pitch, *corrected);
+    auto lead = rebuild_from_contour(notes, corrected_track);
+    if (!lead) return std::unexpected(std::move(lead.error()));
+    auto curve = pitch::SourcePitchCurve::from_track(corrected_track);
     if (!curve) return fail(std::move(curve.error()));
-    auto lanes = voice_lanes(clip, notes, *curve, map, a4, cancel);
+    auto lanes = voice_lanes(clip, *lead, *curve, map, a4, cancel);
     if (!lanes) return std::unexpected(std::move(lanes.error()));
     view.voices = std::move(*lanes);
   }

@@ -124,6 +124,15 @@ std::expected<ContourView, EngineError> corrected_contour(
     const ClipContext& context, const pitch::NoteSequence& notes, const pitch::PitchTrack& track,
     std::span<const harmony::TargetChoice> plan, double a4, const pcm::CancelToken& cancel);
 
+// `track` with the pitches of `contour` (frame by frame, the same frames).
+pitch::PitchTrack track_with_contour(const pitch::PitchTrack& track, const ContourView& contour);
+
+// The notes rebuilt over their own ranges from `contour`: ids and ranges kept,
+// centre, confidence, curve and expression derived again; a note the contour
+// leaves without voiced frames keeps its centre. Failures as Notes.
+std::expected<pitch::NoteSequence, EngineError> rebuild_from_contour(
+    const pitch::NoteSequence& notes, const pitch::PitchTrack& contour);
+
 // What a note's edit or the plan makes of it.
 enum class NoteTargetKind : std::uint8_t { Keep = 0, Bypass = 1, Fixed = 2, Deferred = 3 };
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <vector>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "base/sha256.h"
 #include "ludmark/domain/project/digests.h"
@@ -128,7 +128,8 @@ TEST(RenderDigests, VoiceInputKeysTellAbsentFromEmptySpans) {
   const auto fp = test_asset().fingerprint;
   const resample::TimeMap map = resample::TimeMap::identity(96000);
   const auto curve = *pitch::SourcePitchCurve::create({}, 48000, 96000);
-  ludmark::VoiceInputKey request{&fp, {}, pitch::RenderMode::Classic, &curve, 440.0f, std::nullopt, &map};
+  ludmark::VoiceInputKey request{&fp,          {},  pitch::RenderMode::Classic, &curve, 440.0f,
+                                 std::nullopt, &map};
   const auto absent = ludmark::voice_input_key(request);
   request.spans.emplace();
   const auto empty = ludmark::voice_input_key(request);
@@ -153,10 +154,10 @@ TEST(RenderDigests, LeadWindowKeyChangesWithEveryInput) {
   const fx::FormantSettings formant;
   const ludmark::RenderSettings render;
   const ludmark::TuningSettings tuning;
-  const ludmark::LeadRenderKey base{&fp,     &map,     ludmark::TransientSource::Corrected,
-                                    std::nullopt, {},       {},
-                                    &correction, std::nullopt, &formant,
-                                    &render, &tuning,  ludmark::SourceVersion::Corrected,
+  const ludmark::LeadRenderKey base{&fp,          &map,         ludmark::TransientSource::Corrected,
+                                    std::nullopt, {},           {},
+                                    &correction,  std::nullopt, &formant,
+                                    &render,      &tuning,      ludmark::SourceVersion::Corrected,
                                     {0, 48000}};
   const auto reference = ludmark::lead_render_key(base);
   ASSERT_TRUE(reference);
@@ -175,7 +176,9 @@ TEST(RenderDigests, LeadWindowKeyChangesWithEveryInput) {
       [](auto& r) { r.analysis = ludmark::AnalysisIdentity{}; },
       [&](auto& r) { r.tuning = &a432; },
       [](auto& r) { r.version = ludmark::SourceVersion::Original; },
-      [](auto& r) { r.window = {0, 48001}; },
+      [](auto& r) {
+        r.window = {0, 48001};
+      },
   };
   for (std::size_t i = 0; i < changes.size(); ++i) {
     SCOPED_TRACE(i);

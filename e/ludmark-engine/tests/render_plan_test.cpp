@@ -187,9 +187,10 @@ namespace {
 TEST(RenderPlan, SelectionVoiceOverlapsFollowPlacementsAndTheFilter) {
   ludmark::Clip clip;
   clip.position = 48000;
-  for (const auto& [id, offset, mute] : {std::tuple<std::uint64_t, std::int64_t, bool>{1, 12000, false},
-                                         {2, -48000, false},
-                                         {3, 0, true}}) {
+  for (const auto& [id, offset, mute] :
+       {std::tuple<std::uint64_t, std::int64_t, bool>{1, 12000, false},
+        {2, -48000, false},
+        {3, 0, true}}) {
     pitch::VoiceSpec v;
     v.id = id;
     v.settings.offset_frames = offset;
@@ -212,7 +213,8 @@ TEST(RenderPlan, SelectionVoiceOverlapsFollowPlacementsAndTheFilter) {
   EXPECT_EQ(all[1].end_offset, 96000u);
 
   // Named, a muted voice counts: it covers [48000, 144000).
-  const auto muted = ludmark::selection_voice_overlaps(clip, {0, 96000}, 3, 0, 50000, 24000, 48000, true);
+  const auto muted =
+      ludmark::selection_voice_overlaps(clip, {0, 96000}, 3, 0, 50000, 24000, 48000, true);
   ASSERT_EQ(muted.size(), 1u);
   EXPECT_EQ(muted[0].start_offset, 0u);
   EXPECT_EQ(muted[0].end_offset, 2000u);
@@ -243,7 +245,8 @@ TEST(RenderPlan, WindowsScoresAndAutomationSegments) {
   EXPECT_EQ(kept[0].id, 1);
   EXPECT_EQ(kept[1].id, 4);
 
-  const std::vector<ludmark::AutomationEntry> a{{0, 10, {1.0f, 0.0f, 0.5f}}, {10, 20, {2.0f, 0.0f, 0.5f}}};
+  const std::vector<ludmark::AutomationEntry> a{{0, 10, {1.0f, 0.0f, 0.5f}},
+                                                {10, 20, {2.0f, 0.0f, 0.5f}}};
   std::vector<ludmark::AutomationEntry> b = a;
   EXPECT_TRUE(ludmark::automation_segments_equal(a, b));
   b[1].values[2] = 0.25f;

@@ -181,10 +181,12 @@ struct LeadCorrection {
   std::vector<std::uint64_t> splits;
 };
 
-std::expected<LeadCorrection, EngineError> lead_correction(
-    const Project& project, const Track& track, const Clip& clip, const AnalysisResult& analysis,
-    const pitch::NoteSequence& notes, const RenderRequest& request,
-    const pcm::CancelToken& cancel) {
+std::expected<LeadCorrection, EngineError> lead_correction(const Project& project,
+                                                           const Track& track, const Clip& clip,
+                                                           const AnalysisResult& analysis,
+                                                           const pitch::NoteSequence& notes,
+                                                           const RenderRequest& request,
+                                                           const pcm::CancelToken& cancel) {
   LeadCorrection out;
   if (!request.corrected || request.voice != 0) return out;
   auto context = project.resolve_clip(track.id, clip.id);
@@ -195,7 +197,8 @@ std::expected<LeadCorrection, EngineError> lead_correction(
   const double a4 = project.tuning.concert_pitch_hz;
   auto key = estimate_note_key(std::span<const pitch::Note>(notes.notes), a4);
   if (!key) return std::unexpected(std::move(key.error()));
-  auto plan = clip_note_targets(notes.notes, key->key, project.tuning.rules, clip.target_regions, a4);
+  auto plan =
+      clip_note_targets(notes.notes, key->key, project.tuning.rules, clip.target_regions, a4);
   if (!plan) return std::unexpected(std::move(plan.error()));
   auto contour = corrected_contour(*context, notes, analysis.pitch, *plan, a4, cancel);
   if (!contour) return std::unexpected(std::move(contour.error()));
@@ -262,8 +265,8 @@ std::expected<void, EngineError> append_clip_midi(MidiFile& file,
     auto plan = pitch::plan_harmony_voices(voice, notes, *curve, project.tuning.concert_pitch_hz, cancel);
     if (!plan) return std::unexpected(EngineError(std::move(plan.error())));
     ClipPlacement shifted = clip_placement;
-    shifted.start = voice_placement(clip_placement.start, voice.settings.offset_frames, clip_placement.rate,
-                                placement.project_rate);
+    shifted.start = voice_placement(clip_placement.start, voice.settings.offset_frames,
+                                    clip_placement.rate, placement.project_rate);
     std::vector<MidiNoteEvent> events;
     for (const pitch::VoiceTarget& target : plan->targets) {
       for (const resample::FrameSpan& span : plan->time_map.mapped_spans(target.start, target.end)) {

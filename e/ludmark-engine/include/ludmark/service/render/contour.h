@@ -113,8 +113,8 @@ LevelFrames level_frames_of(const pitch::PitchTrack& track);
 // resolution's failures Theory with its text.
 std::expected<std::vector<harmony::TargetChoice>, EngineError> clip_note_targets(
     std::span<const pitch::Note> notes, const std::optional<tonality::melody::KeyCandidate>& key,
-    const std::optional<harmony::TargetRules>& rules, std::span<const harmony::TargetRegion> regions,
-    double a4);
+    const std::optional<harmony::TargetRules>& rules,
+    std::span<const harmony::TargetRegion> regions, double a4);
 
 // The clip's contour after correction toward the plan's targets with the clip's
 // edits, frame by frame beside the analysed one. A target frequency that is no
@@ -202,11 +202,9 @@ struct VoiceLane {
 
 // Each voice planned over the lead notes and contour (failures as Harmony) and
 // its planned notes placed on the render timeline.
-std::expected<std::vector<VoiceLane>, EngineError> voice_lanes(const Clip& clip,
-                                                              const pitch::NoteSequence& notes,
-                                                              const pitch::SourcePitchCurve& contour,
-                                                              const VoiceSpanMap& map, double a4,
-                                                              const pcm::CancelToken& cancel);
+std::expected<std::vector<VoiceLane>, EngineError> voice_lanes(
+    const Clip& clip, const pitch::NoteSequence& notes, const pitch::SourcePitchCurve& contour,
+    const VoiceSpanMap& map, double a4, const pcm::CancelToken& cancel);
 
 struct ClipView {
   std::vector<NoteView> notes;

@@ -123,12 +123,10 @@ struct VoiceOverlap {
 // Where the voices of `clip` (the one named by `voice`, else the audible ones)
 // cover [lower, upper]: each voice covers [placement + selection begin,
 // placement + selection end). Empty when not `enabled`.
-std::vector<VoiceOverlap> selection_voice_overlaps(const Clip& clip,
-                                                   std::pair<std::uint64_t, std::uint64_t> selection,
-                                                   std::optional<std::uint64_t> voice,
-                                                   unsigned __int128 lower, unsigned __int128 upper,
-                                                   std::uint32_t asset_rate,
-                                                   std::uint32_t project_rate, bool enabled);
+std::vector<VoiceOverlap> selection_voice_overlaps(
+    const Clip& clip, std::pair<std::uint64_t, std::uint64_t> selection,
+    std::optional<std::uint64_t> voice, unsigned __int128 lower, unsigned __int128 upper,
+    std::uint32_t asset_rate, std::uint32_t project_rate, bool enabled);
 
 // The windows as given; a window ending before its start is a broken invariant.
 std::vector<std::pair<std::uint64_t, std::uint64_t>> check_ordered_windows(

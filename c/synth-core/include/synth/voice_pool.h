@@ -263,6 +263,12 @@ class VoicePool {
                             notes_[*pick], &v};
   }
 
+  // Every hold record cleared and the pedal up, nothing released (a model's stop).
+  void clear_holds() noexcept {
+    for (HoldRecord& h : holds_) h = {};
+    sustain_ = false;
+  }
+
   void release_all() noexcept {
     for (HoldRecord& h : holds_) h = {};
     sustain_ = false;

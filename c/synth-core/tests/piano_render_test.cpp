@@ -191,3 +191,17 @@ TEST(PianoVoiceRender, SampledVoiceGoesIdlePastTheSampleEnd) {
 
 }  // namespace
 }  // namespace synth
+
+namespace synth {
+namespace {
+
+TEST(PianoVoiceRenderDeath, ModeCountPastTheTableIsABrokenInvariant) {
+  PianoVoice v = PianoVoice::create(48000.0f, PianoControls{});
+  v.modal->active = true;
+  v.modal->partial_count = 21;
+  std::vector<float> left(1), right(1);
+  EXPECT_DEATH(v.render_add(left, right), "partial count");
+}
+
+}  // namespace
+}  // namespace synth

@@ -223,6 +223,37 @@ TEST(NoiseBank, ChoosesTheRetunerFormOnce) {
   EXPECT_DOUBLE_EQ(bank.freqs[4], 1600.0);
 }
 
+TEST(RetunedNoise, UnitScaleIsTheWhiteNoiseAndRetuningFollowsTheScale) {
+  // At scale 1 each section's numerator equals its denominator: the noise passes
+  // unchanged. Another scale retunes every section before the block and shapes it.
+  RetunedNoise unit{NoiseBank::build(16, 40.0, 10000.0, 48000.0, 0.3, false, false), 1.0};
+  WhiteNoise white, reference;
+  std::vector<float> out(256);
+  retuned_noise_render(unit, white, {out});
+  for (float x : out) EXPECT_EQ(x, reference.next());
+
+  RetunedNoise scaled = unit;
+  scaled.scale = 1.5;
+  retuned_noise_render(scaled, white, {out});
+  EXPECT_EQ(scaled.bank.b, 1.5);
+  EXPECT_NE(scaled.bank.coefficients[0][4], 1.0);
+  bool differs = false;
+  for (float x : out) {
+    EXPECT_TRUE(std::isfinite(x));
+    differs = differs || x != reference.next();
+  }
+  EXPECT_TRUE(differs);
+  // A broken memory clears every section and gives 0 for that sample.
+  scaled.bank.coefficients[3][2] = std::numeric_limits<double>::infinity();
+  std::vector<float> one(1);
+  retuned_noise_render(scaled, white, {one});
+  EXPECT_EQ(one[0], 0.0f);
+  for (std::uint32_t s = 0; s < scaled.bank.count; ++s) {
+    EXPECT_EQ(scaled.bank.coefficients[s][2], 0.0);
+    EXPECT_EQ(scaled.bank.coefficients[s][3], 0.0);
+  }
+}
+
 TEST(NoiseSource, DispatchesToTheRetunerWhenOneIsAttached) {
   std::vector<float> shelf(64), retuned(64), direct(64);
   NoiseSource plain;

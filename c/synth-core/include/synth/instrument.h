@@ -19,6 +19,7 @@
 #include "dsp/memory/resources.h"
 #include "dsp/source_program_fault.h"
 #include "synth/instrument_controls.h"
+#include "synth/velocity.h"
 
 namespace synth {
 
@@ -269,8 +270,5 @@ class SustainHold final : public Instrument {
   bool bypass_ = false;
   bool sustain_ = false;
 };
-
-// A velocity as a MIDI value 0..127 (non-finite counts as 0, half away from zero).
-std::uint8_t midi_velocity(float velocity) noexcept;
 
 }  // namespace synth

@@ -18,6 +18,7 @@
 
 #include "synth/adsr_law.h"
 #include "synth/numeric.h"
+#include "synth/velocity.h"
 
 namespace synth {
 
@@ -179,9 +180,7 @@ class VoicePool {
                                         const std::array<float, 4>& values,
                                         const std::array<float, 4>& expression,
                                         std::uint8_t hold_tag, Start&& start, Express&& express) {
-    float v = std::isfinite(velocity) ? velocity : 0.0f;
-    v = std::clamp(v, 0.0f, 1.0f);
-    if (std::round(v * 127.0f) == 0.0f) return release_identified(id, false, hold_tag);
+    if (midi_velocity(velocity) == 0) return release_identified(id, false, hold_tag);
     if (!start_identified(id, note, values, start)) return false;
     Voice& voice = voices_[last_started_];
     if (!voice.sounding()) return true;

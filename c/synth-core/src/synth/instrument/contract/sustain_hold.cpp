@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "base/saturate.h"
 #include "synth/instrument.h"
 
 namespace synth {
@@ -18,7 +19,7 @@ bool is_start(const VoiceEvent& e) noexcept {
 std::uint8_t midi_velocity(float velocity) noexcept {
   float v = std::isfinite(velocity) ? velocity : 0.0f;
   v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-  return static_cast<std::uint8_t>(std::round(v * 127.0f));
+  return base::saturating_round<std::uint8_t>(v * 127.0f);
 }
 
 SustainHold::SustainHold(std::unique_ptr<Instrument> model)

@@ -182,9 +182,13 @@ TEST(VoicePoolIdentities, StartsReleasesAndLanes) {
   pool.voice(0).state = TinyVoice::Idle;
   EXPECT_TRUE(start_id(pool, 9, 60));  // silent again: starts anew
   EXPECT_FALSE(pool.release_identified(77, false, 0));
-  EXPECT_TRUE(pool.set_voice_lanes(9, {-500.0f, 0.5f, 0.5f, 0.5f},
-                                   [](TinyVoice& v, auto l) { v.lanes = l; }));
+  EXPECT_TRUE(pool.set_voice_values(9, {-500.0f, 0.5f, 0.5f, 0.5f},
+                                    [](TinyVoice& v, auto l) { v.lanes = l; }));
   EXPECT_EQ(pool.voice(0).lanes[0], -120.0f);
+  EXPECT_TRUE(pool.set_voice_expression(9, {1.0f, NAN, 0.25f, 4.0f},
+                                        [](TinyVoice& v, auto l) { v.expression = l; }));
+  EXPECT_EQ(pool.voice(0).expression, (std::array<float, 4>{1.0f, 0.0f, 0.25f, 1.0f}));
+  EXPECT_FALSE(pool.set_voice_values(123, {}, [](TinyVoice&, auto) {}));
 }
 
 TEST(VoicePoolIdentities, StartWithExpressionAndZeroVelocity) {
@@ -238,6 +242,11 @@ TEST(VoicePoolQueries, NoteOffAllReleasesEveryKeyHeldVoiceOfTheNote) {
   EXPECT_FALSE(pool.holds()[0].key_down);
   pool.set_sustain(false);
   EXPECT_EQ(states(pool), "RRG");
+}
+
+TEST(VoicePoolDeath, BankSizeMismatchIsABrokenInvariant) {
+  EXPECT_EQ(Pool::with_voices(std::vector<TinyVoice>(3), 3).size(), 3u);
+  EXPECT_DEATH(Pool::with_voices(std::vector<TinyVoice>(3), 4), "bookkeeping size");
 }
 
 TEST(VoicePoolQueries, OperationsDoNotAllocate) {

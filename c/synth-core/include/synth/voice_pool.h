@@ -82,6 +82,15 @@ class VoicePool {
         holds_(voices_.size()),
         stack_repeated_notes_(stack_repeated_notes) {}
 
+  // The modular bank's form: the voice count must equal the bookkeeping size it planned;
+  // a mismatch is a broken invariant and aborts. [any thread]
+  static VoicePool with_voices(std::vector<Voice> voices, std::size_t bookkeeping_count) {
+    if (voices.size() != bookkeeping_count) {
+      invariant_failure("voice pool: voice count differs from its bookkeeping size");
+    }
+    return VoicePool(std::move(voices), false);
+  }
+
   std::size_t size() const noexcept { return voices_.size(); }
   Voice& voice(std::size_t i) noexcept { return voices_[i]; }
   const Voice& voice(std::size_t i) const noexcept { return voices_[i]; }
@@ -186,6 +195,18 @@ class VoicePool {
     if (!voice.sounding()) return true;
     express(voice, clamp_voice_lanes(expression));
     return true;
+  }
+
+  // The first sounding voice of the identity takes the clamped lanes as the targets of
+  // its first value set (`apply(voice, lanes)`); false when none sounds.
+  template <class Apply>
+  bool set_voice_values(std::uint64_t id, const std::array<float, 4>& values, Apply&& apply) {
+    return set_voice_lanes(id, values, apply);
+  }
+  // As set_voice_values, for the second (expression) value set.
+  template <class Apply>
+  bool set_voice_expression(std::uint64_t id, const std::array<float, 4>& values, Apply&& apply) {
+    return set_voice_lanes(id, values, apply);
   }
 
   // `apply(voice, lanes)` for the first sounding voice of the identity.

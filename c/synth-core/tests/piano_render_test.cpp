@@ -205,3 +205,47 @@ TEST(PianoVoiceRenderDeath, ModeCountPastTheTableIsABrokenInvariant) {
 
 }  // namespace
 }  // namespace synth
+
+namespace synth {
+namespace {
+
+TEST(PianoSampledFrame, StagesAndPan) {
+  auto sample = std::make_shared<PianoSample>();
+  sample->left.assign(100000, 0.5f);
+  sample->right.assign(100000, 0.5f);
+  PianoVoice v;
+  v.kind = PianoVoiceKind::Attack;
+  v.layers[0] = {60, 0.0f, sample};
+  v.layer_count = 1;
+  v.attack_coeff = 0.5f;
+  v.decay_coeff = 0.5f;
+  v.sustain = 0.5f;
+  v.release_coeff = 0.5f;
+  v.note = 64;  // centred
+  // Attack aims at 1.3: 0.65, then 0.975, then 1 and decay.
+  std::array<float, 2> f = v.render_sampled_frame();
+  EXPECT_EQ(v.kind, PianoVoiceKind::Attack);
+  EXPECT_FLOAT_EQ(v.envelope, 0.65f);
+  EXPECT_EQ(f[0], f[1]);
+  v.render_sampled_frame();
+  v.render_sampled_frame();
+  EXPECT_EQ(v.kind, PianoVoiceKind::Decay);
+  EXPECT_EQ(v.envelope, 1.0f);
+  for (int i = 0; i < 40 && v.kind == PianoVoiceKind::Decay; ++i) v.render_sampled_frame();
+  EXPECT_EQ(v.kind, PianoVoiceKind::Sustain);
+  EXPECT_EQ(v.envelope, 0.5f);
+  v.kind = PianoVoiceKind::Release;
+  for (int i = 0; i < 40 && v.kind == PianoVoiceKind::Release; ++i) v.render_sampled_frame();
+  EXPECT_EQ(v.kind, PianoVoiceKind::Idle);
+  // High notes lean right by (note - 64) / 64 x 0.28 x width.
+  v.kind = PianoVoiceKind::Sustain;
+  v.envelope = 0.5f;
+  v.note = 127;
+  v.tone_state = {0.5f, 0.5f};
+  f = v.render_sampled_frame();
+  const float pan = 63.0f / 64.0f * 0.28f;
+  EXPECT_FLOAT_EQ(f[1] / f[0], (1.0f + pan) / (1.0f - pan));
+}
+
+}  // namespace
+}  // namespace synth

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "synth/waveform.h"
+
 namespace synth {
 
 // A one-pole smoother: value approaches target by coeff of the remaining distance per frame.
@@ -62,8 +64,6 @@ struct SamplerSettings {
   SamplerSettings sanitized(std::uint64_t sample_frames) const noexcept;
   friend bool operator==(const SamplerSettings&, const SamplerSettings&) = default;
 };
-
-enum class Waveform : std::uint8_t { Sine = 0, Saw = 1, Pulse = 2, Triangle = 3 };
 
 // Subtractive model: two envelopes, vibrato, noise, a swept lowpass and two oscillators.
 struct SubtractiveParams {

@@ -1,12 +1,17 @@
 #pragma once
-// The synthesized piano voice used when no validated sample bank is available: each note
-// is up to 20 stretched partials, each sounded by two slightly detuned strings that decay
-// in two stages and are cut by the damper. Retuning derives every coefficient from the
-// note and the piano controls so that rendering only rotates phasors.
+// The piano voice: a note played from recorded sample layers, or, when no validated
+// sample bank is available, a synthesized modal body: up to 20 stretched partials, each
+// sounded by two slightly detuned strings (unit phasors panned apart) that decay in two
+// stages and are cut by the damper, with a filtered noise burst for the hammer.
+// Retuning derives every coefficient from the note and the piano controls so that
+// rendering only rotates phasors.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "synth/instrument_controls.h"
 
@@ -32,9 +37,32 @@ struct ModalPartial {
   float prompt = 0.0f;
   float aftersound = 0.0f;
   float damper = 0.0f;
-  // Render state of the two strings (real and imaginary parts), cleared on silence.
+  // The two strings' unit phasors: (cos, sin) of string A, then of string B.
   std::array<double, 4> state{};
+  // Render levels: the smoothed level and the two decaying parts it follows.
+  float level = 0.0f;
+  float excitation = 0.0f;  // decays at `prompt` while held
+  float amplitude = 0.0f;   // decays at `aftersound` while held
 };
+
+// The hammer's noise burst: band-passed white noise under a sine window.
+struct HammerBurst {
+  float velocity = 0.0f;
+  float gain = 0.0f;
+  std::uint32_t position = 0;
+  std::uint32_t length = 0;
+  std::uint32_t noise = 1;
+  float lowpass1 = 0.0f;
+  float lowpass2 = 0.0f;
+  float highpass = 0.0f;
+  float lowpass_coeff = 0.0f;
+  float highpass_coeff = 0.0f;
+
+  bool running() const noexcept { return position < length; }
+};
+
+// max(sin(pi (position + 0.5) / length), 0)^1.6.
+float hammer_window(std::uint32_t position, std::uint32_t length) noexcept;
 
 struct ModalPianoVoice {
   static constexpr int kPartials = 20;
@@ -53,20 +81,96 @@ struct ModalPianoVoice {
   float coeff_75 = 0.0f;      // one-pole filter at 75 Hz
   float coeff_smooth = 0.0f;  // 1.4 ms smoother
 
+  // Render state: the output smoother follows the tone filter, the partial levels the
+  // 1.4 ms smoother; the burst is band-limited by the 420 Hz and 75 Hz filters.
+  std::array<float, 2> out{};
+  HammerBurst burst;
+  bool active = false;
+  bool damped = false;
+
   ModalPianoVoice(float sample_rate, const PianoControls& controls) noexcept;
 
   // Derives every partial coefficient again for the current note, offset, velocity and
   // controls: at every note start, and for sounding voices when the controls change.
   void retune() noexcept;
+
+  // [audio thread] One stereo frame of a sounding body. When the burst has ended and
+  // every level and output is below 0.00001 the body deactivates (its render state
+  // cleared) and the frame is 0.
+  std::array<float, 2> render_frame() noexcept;
+  // Clears the flags, partial count, levels, outputs and burst.
+  void clear_render_state() noexcept;
+};
+
+// A recorded sample of a piano layer: both channels at the sample's own rate.
+struct PianoSample {
+  std::uint32_t native_rate = 48000;
+  std::vector<float> left;
+  std::vector<float> right;
+};
+
+struct PianoLayer {
+  std::uint8_t root_key = 60;
+  float fine_cents = 0.0f;
+  std::shared_ptr<const PianoSample> sample;
+};
+
+enum class PianoVoiceKind : std::uint8_t {
+  Idle = 0,
+  Attack = 1,
+  Decay = 2,
+  Sustain = 3,
+  Release = 4,
+  Modal = 5,
 };
 
 // A piano voice and its 3 ms release smoother (value 1, target 0).
 struct PianoVoice {
+  static constexpr std::size_t kMaxLayers = 4;
+
+  PianoVoiceKind kind = PianoVoiceKind::Idle;
+  std::array<PianoLayer, kMaxLayers> layers{};
+  std::size_t layer_count = 0;
+  float output_rate = 48000.0f;
+  float tuning_offset = 0.0f;  // cents
+  double increment = 1.0;      // source frames per output frame
+  double position = 0.0;
+  std::uint8_t note = 60;
+  // The sampled voice's tone and envelope.
+  float velocity = 1.0f;
+  float brightness = 1.0f;
+  float width = 1.0f;
+  float envelope = 0.0f;
+  float attack_coeff = 1.0f;
+  float decay_coeff = 0.001f;
+  float sustain = 0.7f;
+  float release_coeff = 0.001f;
+  std::array<float, 2> tone_state{};
+  // Release fade: the frame is scaled by the gain, which then falls by the factor.
+  bool fading = false;
+  float fade_gain = 1.0f;
+  float fade_factor = 1.0f;
+
   std::unique_ptr<ModalPianoVoice> modal;
   OnePoleSmoother level;
 
   // The sample rate is the piano model's, already guarded.
   static PianoVoice create(float sample_rate, const PianoControls& controls);
+
+  // [audio thread] Back to idle: a modal voice clears its body (result 0); a sampled
+  // voice goes idle at note 60 and returns its playback increment for layer 0 (a voice
+  // without layers keeps its increment). Either way the release fade ends.
+  double reset() noexcept;
+
+  // [audio thread] Adds min(left, right) frames of the voice into both buffers; stops
+  // (leaving the rest untouched) once the voice is idle or its body is silent.
+  void render_add(std::span<float> left, std::span<float> right) noexcept;
+
+  // [audio thread] One frame of the sampled voice: the layer read at the playback
+  // position (linear interpolation), a velocity- and brightness-dependent one-pole
+  // low-pass, the stage envelope and a note-dependent pan. Past the sample's end the
+  // voice goes idle and the frame is 0.
+  std::array<float, 2> render_sampled_frame() noexcept;
 };
 
 }  // namespace synth

@@ -131,6 +131,12 @@ SamplerSettings SamplerSettings::sanitized(std::uint64_t sample_frames) const no
   return r;
 }
 
+namespace {
+Waveform known_waveform(Waveform w) noexcept {
+  return static_cast<std::uint8_t>(w) > 3 ? Waveform::Saw : w;
+}
+}  // namespace
+
 SubtractiveParams SubtractiveParams::sanitized(float sample_rate) const noexcept {
   SubtractiveParams r = *this;
   sanitize_envelope(r.filter_envelope);
@@ -164,6 +170,9 @@ SubtractiveParams SubtractiveParams::sanitized(float sample_rate) const noexcept
   r.osc2_pulse_width = sanitize_control(r.osc2_pulse_width, 0.5f, 0.05f, 0.95f);
   r.osc1_octave = clamp_step(r.osc1_octave);
   r.osc2_octave = clamp_step(r.osc2_octave);
+  // A byte beyond the four waveforms plays the waveform every new voice starts with.
+  r.osc1_waveform = known_waveform(r.osc1_waveform);
+  r.osc2_waveform = known_waveform(r.osc2_waveform);
   return r;
 }
 

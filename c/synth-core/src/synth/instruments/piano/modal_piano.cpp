@@ -34,7 +34,10 @@ ModalPianoVoice::ModalPianoVoice(float rate, const PianoControls& c) noexcept
       controls(c),
       coeff_420(one_pole(420.0f, rate)),
       coeff_75(one_pole(75.0f, rate)),
-      coeff_smooth(1.0f - std::exp(-1.0f / (0.0014f * rate))) {}
+      coeff_smooth(1.0f - std::exp(-1.0f / (0.0014f * rate))) {
+  burst.lowpass_coeff = coeff_420;
+  burst.highpass_coeff = coeff_75;
+}
 
 void ModalPianoVoice::retune() noexcept {
   const float rate = sample_rate;
@@ -90,6 +93,8 @@ void ModalPianoVoice::retune() noexcept {
 
 PianoVoice PianoVoice::create(float sample_rate, const PianoControls& controls) {
   PianoVoice v;
+  v.kind = PianoVoiceKind::Modal;
+  v.output_rate = sample_rate;
   v.modal = std::make_unique<ModalPianoVoice>(sample_rate, controls);
   v.level.value = 1.0f;
   v.level.target = 0.0f;

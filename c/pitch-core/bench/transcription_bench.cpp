@@ -1,14 +1,17 @@
 // Transcription speed without a model: decoding ten minutes of note-model
-// activations (a melody of 0.4 s notes walking the keyboard, with noise) and the
+// activations (a melody of 0.4 s notes walking the keyboard, with noise), ten
+// minutes of piano-model activations in its 5 s decoding steps, and the
 // one-block autocorrelation pitch of 2048 samples at 44.1 kHz.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "pitch/backends/simple_pitch.h"
 #include "pitch/transcription/basic_pitch_decode.h"
+#include "pitch/transcription/piano_notes.h"
 #include "testing/signals.h"
 
 namespace {
@@ -41,6 +44,34 @@ void BM_DecodeTenMinutes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DecodeTenMinutes)->Unit(benchmark::kMillisecond);
+
+void BM_PianoDecodeTenMinutes(benchmark::State& state) {
+  // One 10 s segment's matrices, decoded 120 times as the middle halves of
+  // consecutive segments are: 60,000 frames of 88 keys.
+  constexpr std::size_t kFrames = 1001;
+  const auto noise = testing_support::noise(kFrames * 88, 7, 0.05);
+  std::vector<float> onsets(kFrames * 88), offsets(kFrames * 88), activity(kFrames * 88),
+      velocity(kFrames * 88, 0.5f);
+  for (std::size_t i = 0; i < kFrames * 88; ++i) {
+    const float n = noise[i] > 0 ? noise[i] : -noise[i];
+    onsets[i] = n;
+    offsets[i] = n;
+    activity[i] = 0.2f + n;
+  }
+  for (std::size_t f = 0; f < kFrames; f += 40) {
+    const std::size_t key = 20 + (f / 40 * 5) % 48;
+    onsets[f * 88 + key] = 0.9f;
+    for (std::size_t g = f + 30; g < std::min(f + 34, kFrames); ++g) activity[g * 88 + key] = 0.0f;
+  }
+  const pitch::PianoActivations segment{onsets, offsets, activity, velocity, kFrames};
+  for (auto _ : state) {
+    pitch::PianoNoteDecoder decoder(0.5f);
+    for (std::uint64_t s = 0; s < 120; ++s) decoder.decode_frames(segment, s * 500, 250, 750);
+    auto notes = decoder.finish(600000);
+    benchmark::DoNotOptimize(notes);
+  }
+}
+BENCHMARK(BM_PianoDecodeTenMinutes)->Unit(benchmark::kMillisecond);
 
 void BM_EstimatePitch2048(benchmark::State& state) {
   const std::vector<float> block = testing_support::sine(440.0, 44100.0, 2048, 0.5);

@@ -75,6 +75,10 @@ std::optional<std::filesystem::path> find_model_file(std::span<const std::filesy
 std::span<const std::string_view> basic_pitch_candidates() noexcept;
 std::span<const std::string_view> model_file_extensions() noexcept;
 
+// The model file this build trusts, from the build's identities file (an
+// empty digest when it names none: then no file passes the check).
+ModelFileIdentity configured_basic_pitch_identity();
+
 // A session of the model with the output names it declares.
 struct BasicPitchSession {
   onnx::Session session;

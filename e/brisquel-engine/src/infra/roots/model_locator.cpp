@@ -62,7 +62,7 @@ std::vector<fs::path> locate_resource_roots() {
 }
 
 pitch::ModelFileIdentity expected_basic_pitch_identity() {
-  return {BRISQUEL_BASIC_PITCH_BYTES, BRISQUEL_BASIC_PITCH_SHA256};
+  return pitch::configured_basic_pitch_identity();
 }
 
 ModelStatus locate_basic_pitch_model(const std::vector<fs::path>& roots,

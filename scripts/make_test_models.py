@@ -540,7 +540,9 @@ def write_transcription_models(out):
         if file_name == "basic_pitch_stand_in.onnx":
             write_packed(data, os.path.join(out, file_name + ".opak"), 4)
     for file_name, options in CREPE_MODELS.items():
-        save(crepe_model(file_name.removesuffix(".onnx"), **options), os.path.join(out, file_name))
+        data = save(crepe_model(file_name.removesuffix(".onnx"), **options), os.path.join(out, file_name))
+        if file_name == "crepe_stand_in.onnx":
+            write_packed(data, os.path.join(out, file_name + ".opak"), 4)
     for file_name, options in PIANO_MODELS.items():
         data = save(piano_model(file_name.removesuffix(".onnx"), **options),
                     os.path.join(out, file_name))

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "pitch_test/fixtures.h"
+#include "testing/temp_dir.h"
 
 namespace pitch {
 namespace {
@@ -146,7 +147,19 @@ TEST_F(CrepeRun, WrongShapesEmptyAudioAndCancel) {
   EXPECT_EQ(cancelled.error(), ModelStageError::cancelled());
   auto missing = create_crepe_session("/nonexistent/crepe.onnx", runtime, 4);
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().kind, ModelStageError::Kind::Setup);
+  EXPECT_EQ(missing.error(),
+            ModelStageError::setup("ONNX model file was not found: /nonexistent/crepe.onnx"));
+  // A packed container of the model, under the model's own name, runs alike.
+  testing_support::TempDir dir;
+  fs::copy_file(pitch_test::model_path("crepe_stand_in.onnx.opak"), dir / "crepe.onnx");
+  auto packed = create_crepe_session(dir / "crepe.onnx", runtime, 4);
+  ASSERT_TRUE(packed) << packed.error();
+  auto same = run_crepe(*packed, pitch_test::mono(ramp(16000), kCrepeRate), std::nullopt, 0.0f,
+                        pcm::CancelToken(), {});
+  auto plain = run_crepe(session, pitch_test::mono(ramp(16000), kCrepeRate), std::nullopt, 0.0f,
+                         pcm::CancelToken(), {});
+  ASSERT_TRUE(same && plain);
+  EXPECT_EQ(*same, *plain);
 }
 
 }  // namespace

@@ -104,6 +104,16 @@ TEST_F(PianoModel, ThresholdsEmptyAudioShapesAndCancel) {
     ASSERT_FALSE(r);
     EXPECT_EQ(error_text(r.error()), "analysis failed: invalid piano onset threshold");
   }
+  // The threshold is checked before the audio: a buffer without a rate fails it first.
+  auto first =
+      PianoTranscriber::transcribe(pcm::AudioBuffer(pcm::ChannelLayout::mono(), {0.1f}, 0), runtime,
+                                   2.0f, pcm::CancelToken(), {}, StoredModel{}, 4);
+  ASSERT_FALSE(first);
+  EXPECT_EQ(first.error().kind, TranscriptionError::Kind::Analysis);
+  auto rate = PianoTranscriber::transcribe(pcm::AudioBuffer(pcm::ChannelLayout::mono(), {0.1f}, 0),
+                                           runtime, 0.5f, pcm::CancelToken(), {}, StoredModel{}, 4);
+  ASSERT_FALSE(rate);
+  EXPECT_EQ(rate.error().kind, TranscriptionError::Kind::Resample);
   for (float edge : {0.0f, 1.0f}) EXPECT_TRUE(transcribe(levels(1000, note(2, 5)), nullptr, edge));
 
   // Nothing is bound or unpacked for empty audio: an unusable runtime and no model pass.

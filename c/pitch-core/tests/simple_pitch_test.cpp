@@ -57,6 +57,8 @@ TEST(SimplePitch, GatesGiveNoEstimate) {
       estimate_pitch(std::vector<float>(2048, 0.3f), 44100, {}));  // no power after the mean
   // 440 Hz outside a 500..1000 Hz range: the lag range holds no true peak.
   EXPECT_FALSE(estimate_pitch(sine(440), 44100, {500.0f, 1000.0f, 0.00000001f, 0.9f}));
+  // Bounds that are not numbers give no crash (and here no estimate).
+  EXPECT_FALSE(estimate_pitch(sine(440), 44100, {std::nanf(""), std::nanf(""), 0.00000001f, 0.9f}));
   // Noise has no clear peak.
   EXPECT_FALSE(
       estimate_pitch(testing_support::noise(2048), 44100, {80.0f, 1000.0f, 0.00000001f, 0.9f}));

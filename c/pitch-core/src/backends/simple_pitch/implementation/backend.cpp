@@ -39,10 +39,9 @@ std::optional<PitchEstimate> estimate_pitch(std::span<const float> samples, std:
   if (std::max(settings.min_mean_power, kTiny) > power) return std::nullopt;
 
   const float rate_f = static_cast<float>(rate);
-  const float lowest = std::max(settings.lowest_hz, 1.0f);
-  const float highest = std::isnan(settings.highest_hz)
-                            ? lowest + 1.0f
-                            : std::max(settings.highest_hz, lowest + 1.0f);
+  // fmax: a bound that is not a number gives way to the other operand.
+  const float lowest = std::fmax(settings.lowest_hz, 1.0f);
+  const float highest = std::fmax(settings.highest_hz, lowest + 1.0f);
   const std::size_t lo =
       std::max<std::size_t>(static_cast<std::size_t>(std::floor(rate_f / highest)), 1);
   const double longest = std::ceil(static_cast<double>(rate_f / lowest));

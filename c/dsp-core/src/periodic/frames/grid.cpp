@@ -12,6 +12,10 @@ std::span<const CellPolynomial> FrameGrid::frame(std::size_t i) const noexcept {
   return frames_[i];
 }
 
+std::optional<HarmonicCertificate> FrameGrid::spectrum(std::size_t i, std::uint64_t count) const {
+  return HarmonicCertificate::build(frame(i), count);
+}
+
 std::pair<double, double> FrameGrid::range_or(std::size_t i, double t0, double t1,
                                               std::pair<double, double> fallback) const noexcept {
   const auto range = frame_phase_range(frame(i), t0, t1);

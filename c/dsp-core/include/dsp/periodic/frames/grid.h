@@ -6,12 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "dsp/enclosure.h"
 #include "dsp/memory/resources.h"
+#include "dsp/periodic/harmonic/certificate.h"
 #include "dsp/periodic/table.h"
 
 namespace dsp {
@@ -25,6 +27,10 @@ class FrameGrid {
 
   std::size_t size() const noexcept { return frames_.size(); }
   std::span<const CellPolynomial> frame(std::size_t i) const noexcept;
+
+  // The harmonic certificate of frame i for harmonics 1..count (absent unless 0 < count <
+  // half the frame's cells, and whenever HarmonicCertificate::build is). [any thread]
+  std::optional<HarmonicCertificate> spectrum(std::size_t i, std::uint64_t count) const;
 
   // (lower, upper) enclosing frame i's periodic interpolant over phases [t0, t1] (cycles);
   // the fallback, unchanged, when that range is not available (more than one wrap of the

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "base/splitmix64.h"
@@ -266,6 +267,80 @@ TEST(MomentTree, MergedConstantCellsHoldTheConstantsMoments) {
   const auto merged = merge_halves(*half, *half);
   ASSERT_TRUE(merged);
   for (const Enclosure& e : *merged) EXPECT_TRUE(holds(e, mpq_class(0.8) / 8));
+}
+
+std::vector<CellPolynomial> random_table(std::size_t n, base::SplitMix64& rng) {
+  std::vector<CellPolynomial> cells(n);
+  for (auto& cell : cells) cell = random_cell(rng);
+  return cells;
+}
+
+TEST(BuildMomentTrees, TreesPerTableWithTheirBounds) {
+  base::SplitMix64 rng(31);
+  const auto sixteen = random_table(16, rng), sixty_four = random_table(64, rng);
+  const auto other = random_table(16, rng);
+  MomentTreePlan plan{{{2, 0, 7, 16, 3, 0, 16}, {1, 0, 9, 64, 20, 0, 64}}, 2};
+  const std::vector<MomentTreeSource> source{{{sixteen, other}, 7}, {{sixty_four}, 9}};
+  const auto trees = build_moment_trees(plan, source);
+  ASSERT_TRUE(trees);
+  ASSERT_EQ(trees->size(), 2u);
+  ASSERT_EQ((*trees)[0].size(), 2u);
+  ASSERT_EQ((*trees)[1].size(), 1u);
+
+  // 16 cells: leaves at nodes 1 and 2, the root their merge.
+  const MomentTree& small = (*trees)[0][0];
+  const auto direct = MomentTree::build(sixteen);
+  ASSERT_TRUE(direct);
+  EXPECT_EQ(std::vector(small.nodes().begin(), small.nodes().end()),
+            std::vector(direct->nodes().begin(), direct->nodes().end()));
+  EXPECT_EQ(small.nodes()[0], *merge_halves(small.nodes()[1], small.nodes()[2]));
+  const auto [value, slope] = cell_bounds(sixteen);
+  EXPECT_EQ(small.value_bound, value);
+  EXPECT_EQ(small.slope_bound, slope);
+  // 64 cells in 20 nodes: blocks at 7..14, the heap above them, nodes past 14 zero.
+  const MomentTree& big = (*trees)[1][0];
+  ASSERT_EQ(big.nodes().size(), 20u);
+  EXPECT_EQ(big.nodes()[6], *merge_halves(big.nodes()[13], big.nodes()[14]));
+  for (std::size_t k = 15; k < 20; ++k) EXPECT_EQ(big.nodes()[k], Lanes8{}) << k;
+
+  // The plan and the source must agree.
+  const struct {
+    const char* name;
+    MomentTreePlan plan;
+  } refused[] = {
+      {"group count", {plan.rows, 3}},
+      {"table count", {{{1, 0, 7, 16, 3, 0, 16}, plan.rows[1]}, 2}},
+      {"tag", {{{2, 0, 8, 16, 3, 0, 16}, plan.rows[1]}, 2}},
+      {"table cells", {{{2, 0, 7, 32, 3, 0, 16}, plan.rows[1]}, 2}},
+      {"tree cells", {{{2, 0, 7, 16, 3, 0, 32}, plan.rows[1]}, 2}},
+  };
+  for (const auto& c : refused) EXPECT_FALSE(build_moment_trees(c.plan, source)) << c.name;
+  const std::vector<MomentTreeSource> twelve{{{random_table(12, rng)}, 1}};
+  EXPECT_FALSE(build_moment_trees({{{1, 0, 1, 12, 3, 0, 12}}, 1}, twelve));
+  const std::vector<MomentTreeSource> twenty_four{{{random_table(24, rng)}, 1}};
+  EXPECT_TRUE(build_moment_trees({{{1, 0, 1, 24, 5, 0, 24}}, 1}, twenty_four));
+}
+
+TEST(BuildMomentTrees, CellBounds) {
+  CellPolynomial a, b;
+  a.c = {1, -2, 0, 0, 0, 0, 0, 0.5};
+  b.c = {-4, 0, 0, 0, 0, 0, 0, 0};
+  const auto [value, slope] = cell_bounds(std::vector{a, b});
+  EXPECT_GE(value, 4.0);
+  EXPECT_LT(value, 4.0 + 1e-14);
+  EXPECT_GE(slope, 2.0 + 3.5);
+  EXPECT_LT(slope, 5.5 + 1e-14);
+  const double inf = std::numeric_limits<double>::infinity();
+  b.c[3] = std::nan("");
+  EXPECT_EQ(cell_bounds(std::vector{a, b}), std::pair(inf, inf));
+  EXPECT_EQ(cell_bounds({}), std::pair(inf, inf));
+}
+
+TEST(BuildMomentTreesDeathTest, TooFewNodesStop) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  base::SplitMix64 rng(2);
+  const std::vector<MomentTreeSource> source{{{random_table(32, rng)}, 1}};
+  EXPECT_DEATH(build_moment_trees({{{1, 0, 1, 32, 6, 0, 32}}, 1}, source), "nodes");
 }
 
 }  // namespace

@@ -46,13 +46,58 @@ class MomentTree {
   std::optional<std::pair<std::size_t, std::uint64_t>> find_run(std::uint64_t start,
                                                                 std::uint64_t count) const noexcept;
 
+  // The tree of a run of whole leaf blocks (a positive multiple of 8 cells) in `node_count`
+  // nodes, at least 2 (cells / 8) - 1 (fewer abort); nodes past the heap stay zero. Absent
+  // for any other cell count or when a moment is. [builder's thread]
+  static std::optional<MomentTree> build_nodes(std::span<const CellPolynomial> cells,
+                                               std::size_t node_count);
+
   std::span<const Lanes8> nodes() const noexcept { return nodes_; }
   std::uint64_t cell_count() const noexcept { return cells_; }
+
+  // Upper bounds of |p| and |p'| over every cell of the table (cell_bounds); set by
+  // build_moment_trees, +infinity otherwise.
+  double value_bound = Enclosure::kInfinity;
+  double slope_bound = Enclosure::kInfinity;
 
  private:
   std::vector<Lanes8> nodes_;
   std::uint64_t cells_ = 0;
 };
+
+// Upper bounds over all cells of |p| (the sum of the absolute coefficients) and of |p'|
+// (the sum of k |c_k|), each step rounded up; +infinity for both when a coefficient is not
+// finite or there are no cells. [any thread]
+std::pair<double, double> cell_bounds(std::span<const CellPolynomial> cells) noexcept;
+
+// One group of a bank's tree plan: its table count, tag, the cell count each table must
+// have, and the node and cell counts of its trees. The two other words are not read here.
+struct MomentTreePlanRow {
+  std::uint64_t tables = 0;
+  std::uint64_t reserved0 = 0;
+  std::uint64_t tag = 0;
+  std::uint64_t table_cells = 0;
+  std::uint64_t nodes = 0;
+  std::uint64_t reserved1 = 0;
+  std::uint64_t tree_cells = 0;
+};
+
+struct MomentTreePlan {
+  std::vector<MomentTreePlanRow> rows;
+  std::uint64_t groups = 0;  // declared group count
+};
+
+// One group of the source: its tables (each a run of cells) and its tag.
+struct MomentTreeSource {
+  std::vector<std::vector<CellPolynomial>> tables;
+  std::uint64_t tag = 0;
+};
+
+// A tree for every table of every group, in order; nothing at all when the plan and the
+// source disagree (group count, table counts, tags, cell counts) or any tree cannot be
+// built. The plan is consumed. Allocates. [builder's thread]
+std::optional<std::vector<std::vector<MomentTree>>> build_moment_trees(
+    MomentTreePlan plan, std::span<const MomentTreeSource> source);
 
 // The moments of one cell over its own span: row j of the Bernstein-monomial table dotted
 // with the coefficients. Absent for a non-finite coefficient or moment. [any thread]

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "dsp/invariant.h"
 #include "dsp/periodic/moment_tree/bernstein.h"
@@ -151,13 +152,20 @@ std::expected<MomentTreeLayout, StorageLayoutError> MomentTree::layout(
 std::optional<MomentTree> MomentTree::build(std::span<const CellPolynomial> cells) {
   const auto shape = layout(cells.size());
   if (!shape) return std::nullopt;
+  return build_nodes(cells, shape->nodes);
+}
+
+std::optional<MomentTree> MomentTree::build_nodes(std::span<const CellPolynomial> cells,
+                                                  std::size_t node_count) {
+  if (cells.size() < 8 || cells.size() % 8 != 0) return std::nullopt;
+  const std::size_t leaves = cells.size() / 8;
+  if (node_count < 2 * leaves - 1) invariant_failure("a moment tree needs 2 (cells / 8) - 1 nodes");
   MomentMatrix table;
   for (std::size_t j = 0; j < 8; ++j) table[j] = bernstein_monomial_moments(j);
 
   MomentTree tree;
   tree.cells_ = cells.size();
-  tree.nodes_.assign(shape->nodes, Lanes8{});
-  const std::size_t leaves = cells.size() / 8;
+  tree.nodes_.assign(node_count, Lanes8{});
   for (std::size_t block = 0; block < leaves; ++block) {
     std::array<Lanes8, 8> run;
     for (std::size_t i = 0; i < 8; ++i) {
@@ -181,6 +189,57 @@ std::optional<MomentTree> MomentTree::build(std::span<const CellPolynomial> cell
     tree.nodes_[o - 1] = *merged;
   }
   return tree;
+}
+
+std::pair<double, double> cell_bounds(std::span<const CellPolynomial> cells) noexcept {
+  constexpr double kInf = Enclosure::kInfinity;
+  if (cells.empty()) return {kInf, kInf};
+  double value = 0.0, slope = 0.0;
+  for (const CellPolynomial& cell : cells) {
+    double v = 0.0, s = 0.0;
+    for (std::size_t k = 0; k < 8; ++k) {
+      const double c = std::abs(cell.c[k]);
+      if (!finite(c)) return {kInf, kInf};
+      v = next_up(v + c);
+      if (k > 0) s = next_up(s + next_up(static_cast<double>(k) * c));
+    }
+    value = std::max(value, v);
+    slope = std::max(slope, s);
+  }
+  return {value, slope};
+}
+
+std::optional<std::vector<std::vector<MomentTree>>> build_moment_trees(
+    MomentTreePlan plan, std::span<const MomentTreeSource> source) {
+  if (plan.groups != source.size()) return std::nullopt;
+  const std::size_t pairs = std::min(plan.rows.size(), source.size());
+  for (std::size_t g = 0; g < pairs; ++g) {
+    const MomentTreePlanRow& row = plan.rows[g];
+    const MomentTreeSource& group = source[g];
+    if (row.tables != group.tables.size() || row.tag != group.tag) return std::nullopt;
+    for (const auto& table : group.tables) {
+      if (table.size() != row.table_cells) return std::nullopt;
+    }
+  }
+  std::vector<std::vector<MomentTree>> result;
+  for (std::size_t g = 0; g < pairs; ++g) {
+    const MomentTreePlanRow& row = plan.rows[g];
+    std::vector<MomentTree> trees;
+    for (const auto& table : source[g].tables) {
+      const auto [value, slope] = cell_bounds(table);
+      if (table.size() != row.tree_cells) return std::nullopt;
+      auto tree = MomentTree::build_nodes(table, static_cast<std::size_t>(row.nodes));
+      if (!tree) return std::nullopt;
+      tree->value_bound = value;
+      tree->slope_bound = slope;
+      trees.push_back(std::move(*tree));
+    }
+    trees.shrink_to_fit();
+    result.push_back(std::move(trees));
+  }
+  result.shrink_to_fit();
+  plan.rows.clear();
+  return result;
 }
 
 std::optional<std::pair<std::size_t, std::uint64_t>> MomentTree::find_run(

@@ -103,6 +103,26 @@ TEST(CellTaylorBound, ExactAndRejectedInputs) {
   EXPECT_EQ(cell_taylor_bound_uncached(p7, q3, one, 536870912.0).radii_tried, 1u);
 }
 
+TEST(CellTaylorBound, RadiusSearchCandidates) {
+  // Steep majorants (P(Q) ~ t^133): the growth index passes 24 at the first doubling, so
+  // only r0, 2 r0 and 4 r0 are tried.
+  Outer p{};
+  p[7] = {1.0, 1.0};
+  TaylorFactor q{}, r{};
+  q[19] = {1.0, 1.0};
+  r[0] = r[1] = {1.0, 1.0};
+  EXPECT_EQ(cell_taylor_bound_uncached(p, q, std::vector{r}, 0.5).radii_tried, 3u);
+
+  // Just below 1: at r = 1 the ratio steps up to exactly 1, so that radius fails and the
+  // bound comes from the larger ones.
+  base::SplitMix64 rng(3);
+  const Outer p3 = poly<8>(3, 0.1, 1.0, rng);
+  const TaylorFactor q3 = poly<20>(3, 0.0, 0.5, rng), r3 = poly<20>(19, 1.0, 0.5, rng);
+  const CellTaylorBound below = cell_taylor_bound_uncached(p3, q3, std::vector{r3}, 1.0 - 0x1p-53);
+  EXPECT_TRUE(below.bound.has_value());
+  EXPECT_GE(below.radii_tried, 2u);
+}
+
 // Random polynomial integrands: every bound holds the exact tail, and a cache (fresh, or
 // reused by later calls with the same half-width) gives the same bits as none.
 TEST(CellTaylorBound, HoldsTheExactTailWithAndWithoutACache) {

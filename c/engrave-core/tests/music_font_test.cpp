@@ -19,6 +19,9 @@ TEST(MusicFont, TheEmbeddedFileIsTheInstalledFontAndHasTheScoreGlyphs) {
   EXPECT_EQ(std::memcmp(bytes.data(), file.data(), file.size()), 0);
   EXPECT_EQ(std::memcmp(bytes.data(), "OTTO", 4), 0);
 
+  EXPECT_NE(music_font_license().find("SIL Open Font License"), std::string_view::npos);
+  EXPECT_NE(music_font_license().find("Bravura"), std::string_view::npos);
+
   const auto font = score_pdf::MusicFont::load(bytes);
   ASSERT_TRUE(font.has_value()) << font.error();
   for (char32_t code : {0xE050u, 0xE062u, 0xE0A2u, 0xE0A3u, 0xE0A4u, 0xE080u, 0xE089u, 0xE1E7u,

@@ -5,12 +5,18 @@
 #include "base/utf8.h"
 
 std::span<const std::byte> engrave_music_font_otf() noexcept;
+std::span<const std::byte> engrave_music_font_license() noexcept;
 
 namespace engrave {
 
 std::span<const std::uint8_t> music_font_bytes() {
   const std::span<const std::byte> bytes = engrave_music_font_otf();
   return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+std::string_view music_font_license() {
+  const std::span<const std::byte> text = engrave_music_font_license();
+  return {reinterpret_cast<const char*>(text.data()), text.size()};
 }
 
 char32_t accidental_code(std::int8_t alteration) {

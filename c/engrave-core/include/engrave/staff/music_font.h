@@ -11,6 +11,8 @@ namespace engrave {
 
 // The embedded font file, in the program image for the whole run (never copied).
 std::span<const std::uint8_t> music_font_bytes();
+// The font's licence (the SIL Open Font License 1.1 text shipped with it), for notices.
+std::string_view music_font_license();
 
 inline constexpr char32_t kFlat = 0xE260;
 inline constexpr char32_t kNatural = 0xE261;

@@ -64,4 +64,15 @@ void BM_RenderScorePdf200Measures(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderScorePdf200Measures)->Unit(benchmark::kMillisecond);
 
+// The engraving alone (what is drawn where), without fonts, drawing or finishing.
+void BM_EngraveScorePages200Measures(benchmark::State& state) {
+  const score::ScoreTimeline score = long_score();
+  const auto width = [](std::string_view s) { return 0.5f * static_cast<float>(s.size()); };
+  for (auto _ : state) {
+    auto pages = engrave_score_pages(score.parts[0], *score.title, {}, width);
+    benchmark::DoNotOptimize(pages);
+  }
+}
+BENCHMARK(BM_EngraveScorePages200Measures)->Unit(benchmark::kMillisecond);
+
 }  // namespace

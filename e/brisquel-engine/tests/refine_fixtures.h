@@ -5,11 +5,19 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <vector>
 
 #include "brisquel/service/refinement.h"
 #include "testing/signals.h"
+
+namespace brisquel {
+inline void PrintTo(const DetectedNote& n, std::ostream* os) {
+  *os << "[" << n.start_ms << ", " << n.end_ms << "] pitch " << int(n.pitch) << " velocity "
+      << int(n.velocity);
+}
+}  // namespace brisquel
 
 namespace refine_test {
 

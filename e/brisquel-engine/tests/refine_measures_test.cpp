@@ -30,6 +30,36 @@ TEST(RefineMeasures, PeriodicityTellsToneFromNoiseAndNeedsRoom) {
   EXPECT_FALSE(periodicity(mono48(std::vector<float>(48000)), 100, 69));
 }
 
+// The definition written out: lags round(r / 1.05 f0) .. round(1.05 r / f0), a
+// window of 24..50 ms, and every sum over the even offsets of the window only.
+TEST(RefineMeasures, PeriodicityMatchesItsDefinition) {
+  const std::vector<float> s = testing_support::noise(48000, 5);
+  const auto audio = mono48(s);
+  for (std::uint8_t pitch : {45, 69, 90}) {
+    const double f0 = 440.0 * std::exp2((pitch - 69.0) / 12.0);
+    const long l1 = std::max(std::lround(48000.0 / (1.05 * f0)), 2L);
+    const long l2 = std::lround(48000.0 * 1.05 / f0);
+    const long w =
+        std::lround(std::min(std::max(1.5 * 48000.0 / f0, 0.024 * 48000.0), 0.05 * 48000.0));
+    const std::size_t start = 200 * 48;
+    double e = 0.0;
+    for (long i = 0; i < w; i += 2) e += double(s[start + i]) * s[start + i];
+    double best = 1e300;
+    for (long k = l1; k <= l2; ++k) {
+      double num = 0.0, lag = 0.0;
+      for (long i = 0; i < w; i += 2) {
+        const double a = s[start + i], b = s[start + i + k];
+        num += (a - b) * (a - b);
+        lag += b * b;
+      }
+      best = std::min(best, num / (lag + e + 1e-12));
+    }
+    const auto v = periodicity(audio, 200, pitch);
+    ASSERT_TRUE(v);
+    EXPECT_FLOAT_EQ(*v, static_cast<float>(std::min(best, 2.0))) << int(pitch);
+  }
+}
+
 TEST(RefineMeasures, RmsMapsMillisecondsToSamples) {
   Take t(100);
   t.samples[refine_test::at_ms(10)] = 1.0f;
@@ -52,7 +82,8 @@ TEST(RefineMeasures, MedianPeriodicityProbesAtItsMargins) {
   const std::uint64_t a = 100;
   for (const Case& c : cases) {
     Take t(1000);
-    for (std::size_t i = refine_test::at_ms(a + c.pulse_ms); i < refine_test::at_ms(a + c.pulse_ms + 1); ++i)
+    for (std::size_t i = refine_test::at_ms(a + c.pulse_ms);
+         i < refine_test::at_ms(a + c.pulse_ms + 1); ++i)
       t.samples[i] = 0.1f;
     const auto v = median_periodicity(t.mono(), a, a + c.span, 69);
     EXPECT_EQ(v.has_value(), c.value) << c.span << " ms span, pulse at +" << c.pulse_ms;
@@ -70,7 +101,7 @@ TEST(RefineFinalNotes, IdsFollowInputPositionAndBendsBecomeSemitones) {
   std::vector<TranscribedNote> in(4);
   in[0] = {{{1000, 50.0f}, {1100, std::nanf("")}}, 1000, 1500, 60, 0};
   in[1] = {{}, 200, 400, 62, 200};
-  in[2] = {{}, 500, 500, 64, 90};  // empty span: dropped
+  in[2] = {{}, 500, 500, 64, 90};   // empty span: dropped
   in[3] = {{}, 200, 300, 128, 90};  // no MIDI pitch: dropped
   in.push_back({{}, 100, 900, 65, 90});
   const std::vector<MidiNote> out = finish_notes(in);
@@ -106,7 +137,7 @@ TEST(RefineBends, SalienceGivesWeightedCentsAndContourIsTheFallback) {
   };
   const std::size_t j = bin_of(60.4);
   matrix[kSalienceBins + j] = 0.5f;
-  matrix[kSalienceBins + bin_of(70.0)] = 0.9f;  // more than 2 st away: ignored
+  matrix[kSalienceBins + bin_of(70.0)] = 0.9f;   // more than 2 st away: ignored
   matrix[kSalienceBins + bin_of(60.0)] = 0.01f;  // too weak: ignored
   const double bin_pitch =
       69.0 + 12.0 * std::log2(10.0 * std::exp2((20.0 * j + 1997.379408437619) / 1200.0) / 440.0);
@@ -135,7 +166,8 @@ TEST(RefineModel, LocatorDecidesAndNoneWithoutIt) {
   const std::vector<std::filesystem::path> folders = {"/a", "/b"};
   EXPECT_FALSE(find_basic_pitch_model(folders, nullptr));
   const auto found = find_basic_pitch_model(
-      folders, [](std::span<const std::filesystem::path> f) -> std::optional<std::filesystem::path> {
+      folders,
+      [](std::span<const std::filesystem::path> f) -> std::optional<std::filesystem::path> {
         return f.back() / "model.onnx";
       });
   EXPECT_EQ(found, std::filesystem::path("/b/model.onnx"));

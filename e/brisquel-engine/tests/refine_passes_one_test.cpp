@@ -35,7 +35,8 @@ TEST(RefineSplit, CutsWhereTheOctaveReattacksOnlyWithRoomOnBothSides) {
     Take t(700);
     t.sine(0, 700, 57, 0.4).noise(c.octave_start - 28, c.octave_start + 15, 0.4);
     const pcm::CancelToken cancel;
-    std::vector<DetectedNote> notes = {note(200, 400, 57), note(c.octave_start, c.octave_start + 80, 69)};
+    std::vector<DetectedNote> notes = {note(200, 400, 57),
+                                       note(c.octave_start, c.octave_start + 80, 69)};
     notes[0].payload = std::vector<float>{0.25f};
     const RefineResult r = split_harmonic_reattacks(notes, t.mono(), cancel);
     ASSERT_TRUE(r);
@@ -63,7 +64,8 @@ Take decaying_take() {
   Take t(900);
   t.sine(0, 370, 60, 0.5);
   for (std::size_t i = refine_test::at_ms(300); i < refine_test::at_ms(370); ++i)
-    t.samples[i] *= static_cast<float>(std::exp(-(i - refine_test::at_ms(300)) / (0.05 * refine_test::kRate)));
+    t.samples[i] *=
+        static_cast<float>(std::exp(-(i - refine_test::at_ms(300)) / (0.05 * refine_test::kRate)));
   return t;
 }
 

@@ -7,9 +7,9 @@
 namespace brisquel {
 
 std::expected<std::vector<MidiNote>, RefineError> refine_transcription(
-    std::vector<DetectedNote> notes, const pcm::AudioBuffer& audio,
-    const pcm::CancelToken& cancel, const PitchDetector& detector, const PitchEvidence& evidence,
-    float p, const std::function<void(float)>& progress) {
+    std::vector<DetectedNote> notes, const pcm::AudioBuffer& audio, const pcm::CancelToken& cancel,
+    const PitchDetector& detector, const PitchEvidence& evidence, float p,
+    const std::function<void(float)>& progress) {
   auto r = split_harmonic_reattacks(std::move(notes), audio, cancel);
   if (r) r = trim_release_tails(std::move(*r), audio, cancel);
   if (r) r = gate_and_join(std::move(*r), audio, cancel);

@@ -2,13 +2,13 @@
 // What every refinement pass shares: its preconditions and the mean square of a
 // span of milliseconds.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "brisquel/service/refinement.h"
-#include <algorithm>
 
 namespace brisquel::detail {
 

@@ -13,8 +13,7 @@ namespace brisquel {
 using detail::pitch_hz;
 
 std::uint64_t sample_at_ms(const pcm::AudioBuffer& audio, std::uint64_t t_ms) {
-  const unsigned __int128 s =
-      static_cast<unsigned __int128>(t_ms) * audio.sample_rate / 1000u;
+  const unsigned __int128 s = static_cast<unsigned __int128>(t_ms) * audio.sample_rate / 1000u;
   const std::uint64_t len = audio.samples.size();
   return s >= len ? len : static_cast<std::uint64_t>(s);
 }
@@ -31,8 +30,7 @@ std::optional<float> periodicity(const pcm::AudioBuffer& audio, std::uint64_t t_
   const double f0 = pitch_hz(pitch);
   const std::int64_t l1 = std::max<std::int64_t>(std::llround(r / (1.05 * f0)), 2);
   const std::int64_t l2 = std::llround(r * 1.05 / f0);
-  const std::int64_t w =
-      std::llround(std::min(std::max(1.5 * r / f0, 0.024 * r), 0.05 * r));
+  const std::int64_t w = std::llround(std::min(std::max(1.5 * r / f0, 0.024 * r), 0.05 * r));
   if (l1 >= l2) return std::nullopt;
   const unsigned __int128 s128 = static_cast<unsigned __int128>(t_ms) * audio.sample_rate / 1000u;
   const std::uint64_t len = audio.samples.size();

@@ -61,8 +61,8 @@ std::expected<TranscriptionOutcome, std::uint8_t> finish_transcription(
   report(3, 0.0f);
 
   TranscriptionOutcome out;
-  out.score = score_new(std::move(*notes), source.duration_s, std::move(version),
-                        source.fingerprint);
+  out.score =
+      score_new(std::move(*notes), source.duration_s, std::move(version), source.fingerprint);
   add(out.normalize_stats, normalize_score(out.score));
   out.prune_counts = {prune_notes(out.score.notes, out.score.sourceDurationS, pruning_profile),
                       pruning_profile};

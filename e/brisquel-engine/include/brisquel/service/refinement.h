@@ -102,8 +102,7 @@ RefineResult consolidate_vibrato(std::vector<DetectedNote> notes, const pcm::Aud
                                  const pcm::CancelToken& cancel, const PitchDetector& detector);
 RefineResult merge_sustained(std::vector<DetectedNote> notes, const pcm::AudioBuffer& audio,
                              const pcm::CancelToken& cancel, const PitchDetector& detector);
-RefineResult remove_harmonic_ghosts(std::vector<DetectedNote> notes,
-                                    const pcm::AudioBuffer& audio,
+RefineResult remove_harmonic_ghosts(std::vector<DetectedNote> notes, const pcm::AudioBuffer& audio,
                                     const pcm::CancelToken& cancel);
 
 // --- Bends and final notes ---------------------------------------------------------
@@ -142,9 +141,9 @@ std::vector<MidiNote> finish_notes(std::vector<TranscribedNote> notes);
 // The six passes, then the progress step, one more cancellation check, bends and
 // final notes. `progress` gets min(p + 0.02, 0.98) after the passes.
 std::expected<std::vector<MidiNote>, RefineError> refine_transcription(
-    std::vector<DetectedNote> notes, const pcm::AudioBuffer& audio,
-    const pcm::CancelToken& cancel, const PitchDetector& detector, const PitchEvidence& evidence,
-    float p, const std::function<void(float)>& progress);
+    std::vector<DetectedNote> notes, const pcm::AudioBuffer& audio, const pcm::CancelToken& cancel,
+    const PitchDetector& detector, const PitchEvidence& evidence, float p,
+    const std::function<void(float)>& progress);
 
 // Finds the Basic Pitch model through the model locator built from the folders;
 // none when no locator is given or it finds nothing.

@@ -81,8 +81,7 @@ float frame_channel_sum(std::span<const float> interleaved, std::uint64_t frame,
 }
 
 std::vector<float> channel_samples(std::span<const float> interleaved, std::uint64_t channel,
-                                   std::uint64_t channels, std::uint64_t first,
-                                   std::uint64_t end) {
+                                   std::uint64_t channels, std::uint64_t first, std::uint64_t end) {
   std::vector<float> out;
   if (channels == 0 || channel >= channels) return out;
   end = std::min<std::uint64_t>(end, interleaved.size() / channels);

@@ -66,10 +66,10 @@ Analysis analyse(const std::vector<DetectedNote>& notes, const Group& g,
   const std::uint32_t r = audio.sample_rate;
   const double f_lo = detail::pitch_hz(static_cast<double>(g.lo) - 1.0);
   const double f_hi = detail::pitch_hz(static_cast<double>(g.hi) + 1.0);
-  const std::size_t n = std::max<std::size_t>(
-      std::max(base::saturating_ceil<std::size_t>(4.0 * r / f_lo),
-               base::saturating_cast<std::size_t>(0.025 * r)),
-      1);
+  const std::size_t n =
+      std::max<std::size_t>(std::max(base::saturating_ceil<std::size_t>(4.0 * r / f_lo),
+                                     base::saturating_cast<std::size_t>(0.025 * r)),
+                            1);
   const std::size_t hop = std::max<std::size_t>(r / 100, 1);
   const DetectorSettings settings{f_lo, f_hi, 1e-8, 0.96};
   const std::size_t a = sample_at_ms_f64(audio, notes[g.first].start_ms);
@@ -130,8 +130,8 @@ RefineResult consolidate_vibrato(std::vector<DetectedNote> notes, const pcm::Aud
     const bool long_run =
         g.end - g.first >= 3 && g.end_ms >= first_start && g.end_ms - first_start >= 360;
     std::uint8_t centre = 0;
-    const Analysis verdict = long_run ? analyse(notes, g, audio, cancel, detector, centre)
-                                      : Analysis::Keep;
+    const Analysis verdict =
+        long_run ? analyse(notes, g, audio, cancel, detector, centre) : Analysis::Keep;
     if (verdict == Analysis::Cancelled) return std::unexpected(RefineError::Cancelled);
     if (verdict == Analysis::Consolidate) {
       DetectedNote one = std::move(notes[g.first]);

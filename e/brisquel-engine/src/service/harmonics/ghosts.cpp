@@ -33,8 +33,7 @@ bool condemns(const pcm::AudioBuffer& audio, const DetectedNote& c, const Detect
 
 }  // namespace
 
-RefineResult remove_harmonic_ghosts(std::vector<DetectedNote> notes,
-                                    const pcm::AudioBuffer& audio,
+RefineResult remove_harmonic_ghosts(std::vector<DetectedNote> notes, const pcm::AudioBuffer& audio,
                                     const pcm::CancelToken& cancel) {
   if (!detail::pass_applies(notes, audio, 2)) return notes;
   std::vector<bool> removed(notes.size(), false);

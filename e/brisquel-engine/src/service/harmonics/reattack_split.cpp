@@ -55,11 +55,13 @@ RefineResult split_harmonic_reattacks(std::vector<DetectedNote> notes,
                distance(x.start_ms, m.start_ms) < 76;
       });
       if (fresh_same_pitch) continue;
-      const bool near_cut = std::any_of(cuts[ni].begin(), cuts[ni].end(),
-                                        [&](std::uint64_t t) { return distance(t, m.start_ms) < 76; });
+      const bool near_cut = std::any_of(cuts[ni].begin(), cuts[ni].end(), [&](std::uint64_t t) {
+        return distance(t, m.start_ms) < 76;
+      });
       if (near_cut) continue;
       const float before =
-          probe_extreme(audio, m.start_ms, n.pitch, std::array{-100, -80, -60}, true).value_or(0.0f);
+          probe_extreme(audio, m.start_ms, n.pitch, std::array{-100, -80, -60}, true)
+              .value_or(0.0f);
       const float around =
           probe_extreme(audio, m.start_ms, n.pitch, std::array{-40, -30, -20, -10, 0, 10}, true)
               .value_or(0.0f);

@@ -110,8 +110,8 @@ bool joins(const pcm::AudioBuffer& audio, const DetectedNote& i, const DetectedN
   const std::uint64_t b_start = std::max(i.end_ms >= 30 ? i.end_ms - 30 : 0, i.start_ms);
   const float before = rms(audio, b_start, 30);
   const float after = rms(audio, i.end_ms, 30);
-  const bool louder_successor = before > kFloor && after <= 1.45f * before &&
-                                j.velocity >= std::min(i.velocity + 15, 255);
+  const bool louder_successor =
+      before > kFloor && after <= 1.45f * before && j.velocity >= std::min(i.velocity + 15, 255);
   if (i.velocity < j.velocity) return louder_successor;
   return before > kFloor && (after <= 1.15f * before || louder_successor);
 }

@@ -34,8 +34,7 @@ float frame_channel_sum(std::span<const float> interleaved, std::uint64_t frame,
 // The samples of one channel over frames [first, end) of interleaved audio;
 // frames past the end of the samples are left out.
 std::vector<float> channel_samples(std::span<const float> interleaved, std::uint64_t channel,
-                                   std::uint64_t channels, std::uint64_t first,
-                                   std::uint64_t end);
+                                   std::uint64_t channels, std::uint64_t first, std::uint64_t end);
 
 // The largest population standard deviation across the channels of one frame,
 // over the frames [first, end); 0 for mono. Tells real stereo from one signal on

@@ -155,6 +155,12 @@ TEST(RefineBends, SalienceGivesWeightedCentsAndContourIsTheFallback) {
   EXPECT_NEAR(out[0].bend[0].cents, (bin_pitch - 60.0) * 100.0, 1e-3);
   EXPECT_TRUE(out[1].bend.empty());
 
+  // Without the tracker's mapping: the frames whose time lies inside the span.
+  PitchEvidence own = ev;
+  own.salience->frames_for_span = nullptr;
+  EXPECT_EQ(attach_bends({refine_test::note(5, 20, 60)}, own)[0].bend.size(), 1u);
+  EXPECT_TRUE(attach_bends({refine_test::note(11, 20, 60)}, own)[0].bend.empty());
+
   ev.salience.reset();
   out = attach_bends(notes, ev);
   ASSERT_EQ(out[0].bend.size(), 1u);

@@ -90,7 +90,7 @@ std::vector<BendPointMs> salience_bend(const SalienceView& view, const DetectedN
   std::vector<BendPointMs> out;
   const std::size_t frames = view.values.size() / kSalienceBins;
   FrameRange range = view.frames_for_span ? view.frames_for_span(n.start_ms, n.end_ms)
-                                          : FrameRange{n.start_ms / 10, n.end_ms / 10 + 1};
+                                          : FrameRange{(n.start_ms + 9) / 10, n.end_ms / 10 + 1};
   range.end = std::min(range.end, frames);
   const double p = n.pitch;
   for (std::size_t f = range.first; f < range.end; ++f) {

@@ -116,6 +116,8 @@ struct FrameRange {
 // CREPE salience of the take: 360 bins per frame, one frame per 10 ms.
 struct SalienceView {
   std::span<const float> values;  // frame after frame, 360 values each
+  // The pitch tracker's frames of a span; when empty, the frames whose time
+  // (index x 10 ms) lies inside [start, end].
   std::function<FrameRange(std::uint64_t start_ms, std::uint64_t end_ms)> frames_for_span;
 };
 

@@ -96,6 +96,37 @@ TEST(RefineSustain, ReDetectionOverASteadyToneMergesANewAttackDoesNot) {
   }
 }
 
+// A semitone ornament that fills the seam exactly: when the tone leaves the note's
+// pitch for it, the ornament goes and the halves join; when the tone stays on the
+// note's pitch through the whole gap, the ornament counts as real and all three stay.
+TEST(RefineSustain, OrnamentBetweenTwoHalvesOfOneTone) {
+  struct Case {
+    double gap_pitch;
+    bool merged;
+  } cases[] = {{61.0, true}, {60.0, false}};
+  for (const Case& c : cases) {
+    Take t(900);
+    double phase = 0.0;
+    for (std::size_t i = 0; i < t.samples.size(); ++i) {
+      const double ms = 1000.0 * i / kRate;
+      const double pitch = ms >= 300 && ms < 340 ? c.gap_pitch : 60.0;
+      phase += 2.0 * M_PI * refine_test::hz(pitch) / kRate;
+      t.samples[i] = static_cast<float>(0.4 * std::sin(phase));
+    }
+    const std::vector<DetectedNote> notes = {note(0, 300, 60), note(300, 340, 61),
+                                             note(340, 600, 60)};
+    const RefineResult r = merge_sustained(notes, t.mono(), pcm::CancelToken(), kDetector);
+    ASSERT_TRUE(r);
+    if (c.merged) {
+      ASSERT_EQ(r->size(), 1u);
+      EXPECT_EQ((*r)[0].end_ms, 600u);
+      EXPECT_EQ((*r)[0].pitch, 60);
+    } else {
+      EXPECT_EQ(*r, notes);
+    }
+  }
+}
+
 TEST(RefineSustain, ATimbreChangeKeepsTheNotesApart) {
   // Same pitch and level, but the second half is a square wave: the band profile moves.
   Take t(900);

@@ -4,8 +4,12 @@
 #include <cmath>
 #include <utility>
 
+#include "ostrel/pitch/canvas/canvas_pointer.h"
+#include "ostrel/pitch/canvas/canvas_wheel.h"
+#include "ostrel/pitch/canvas/gesture_overlay.h"
 #include "ostrel/pitch/canvas/key_column.h"
 #include "ostrel/pitch/canvas/note_blobs.h"
+#include "ostrel/pitch/canvas/note_context_menu.h"
 #include "ostrel/pitch/canvas/numeric.h"
 #include "ostrel/theme/theme.h"
 #include "ui/containers.h"
@@ -17,13 +21,7 @@ namespace {
 constexpr float kRulerHeight = 26.0f;
 constexpr float kBarWidth = 13.0f;
 
-// What the pointer layer learnt about this frame's pointer.
-struct FramePointer {
-  std::optional<NoteId> hovered;
-  std::optional<ui::Rect> hovered_rect;
-  std::optional<float> pointer_pitch;
-  float vertical_pan = 0.0f;
-};
+using FramePointer = HoverSummary;
 
 // Removes the toolkit's item spacing below the item just placed, to 1/32 point.
 void close_gap(ui::Ui& ui) {
@@ -112,7 +110,16 @@ void paint_viewport(const CanvasInput& input, ui::Ui& ui, CanvasView& view, cons
   const CanvasLayout layout =
       CanvasLayout::over(rect, window.start, window.window, view.row_height);
 
-  FramePointer pointer;
+  PointerInput pin;
+  pin.notes = input.notes;
+  pin.warp_markers = input.warp_markers;
+  pin.selection = &input.selection;
+  pin.scale = input.scale;
+  pin.total = input.total;
+  pin.editable = input.editable;
+  const FramePointer pointer =
+      handle_canvas_pointer(ui, grid, ui.clip_rect().min.y, layout, pin, view, response.events);
+  response.vertical_pan = pointer.vertical_pan;
 
   const ui::Painter painter = ui.painter().with_clip_rect(rect);
   BlobPassInput blobs;
@@ -124,6 +131,16 @@ void paint_viewport(const CanvasInput& input, ui::Ui& ui, CanvasView& view, cons
   blobs.scale = input.scale;
   blobs.playhead = input.playhead;
   paint_note_blobs(painter, layout, theme.dark, blobs);
+  OverlayInput overlay;
+  overlay.notes = input.notes;
+  overlay.view = &view;
+  overlay.lane_names = &input.texts.lane_names;
+  overlay.scale = input.scale;
+  overlay.pointer = pointer.pointer;
+  overlay.hovered = pointer.hovered;
+  overlay.hovered_rect = pointer.hovered_rect;
+  overlay.alt = ui.ctx().input().modifiers.alt;
+  paint_gesture_overlay(painter, layout, theme, overlay);
   paint_key_column(painter, layout, theme, input.scale, hovered_key(input, view, pointer), playing);
 
   const ui::Rect clip = painter.clip_rect();
@@ -132,8 +149,19 @@ void paint_viewport(const CanvasInput& input, ui::Ui& ui, CanvasView& view, cons
   painter.rect_stroke({rect.min, {rect.max.x, clip.max.y}}, {},
                       {1.0f, at_percent(theme.border, 50.0f)}, ui::StrokeKind::inside);
 
+  if (input.editable) {
+    MenuInput menu;
+    menu.notes = input.notes;
+    menu.selection = &input.selection;
+    menu.texts = &input.texts;
+    menu.paste_available = input.paste_available;
+    show_note_context_menu(ui, grid, menu, view, response.events);
+  }
+
   response.hovered = pointer.hovered;
-  response.pointer_pitch = pointer.pointer_pitch;
+  // Over the note area only.
+  if (pointer.pointer && layout.notes.contains(*pointer.pointer))
+    response.pointer_pitch = pointer.pointer_pitch;
 }
 
 }  // namespace
@@ -152,6 +180,13 @@ CanvasResponse PitchCanvas::show(const CanvasInput& input, ui::Ui& ui, CanvasVie
   view.viewport_height = m;
   const ui::Vec2 origin = ui.cursor();
 
+  {
+    const ui::Rect whole{origin, {origin.x + v, origin.y + h}};
+    const TimeView::Range before = view.time.visible_range(input.total);
+    handle_canvas_wheel(ui.ctx(), whole,
+                        CanvasLayout::over(whole, before.start, before.window, view.row_height),
+                        input.total, view);
+  }
   const TimeView::Range window = view.time.visible_range(input.total);
 
   // The ruler row; its right end above the vertical bar is a plain panel.
@@ -187,6 +222,11 @@ CanvasResponse PitchCanvas::show(const CanvasInput& input, ui::Ui& ui, CanvasVie
     paint_viewport(input, content, view, theme, v, place.content_height, playing, response);
   });
   view.scroll_offset = shown.offset.y;
+  if (response.vertical_pan != 0.0f && std::isfinite(response.vertical_pan)) {
+    // A pan drag moves the rows with the pointer from the next frame on.
+    view.scroll_pending = true;
+    view.scroll_request = std::fmax(shown.offset.y - response.vertical_pan, 0.0f);
+  }
   if (place.offset && std::fabs(shown.offset.y - *place.offset) > 0.5f && !retry) {
     // The area limits an imposed offset by the contents it measured before, which on a
     // first frame (or after the rows grew) is too little: impose it again next frame.

@@ -71,6 +71,8 @@ struct CanvasResponse {
   float key_column_width = 64.0f;
   // The interaction of the note area (context menus attach to it).
   ui::Response content;
+  // Points the pan drag of this frame moved the pointer vertically.
+  float vertical_pan = 0.0f;
 };
 
 class PitchCanvas {

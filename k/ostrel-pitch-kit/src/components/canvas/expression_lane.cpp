@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "carried_events.h"
 #include "ostrel/pitch/canvas/key_column.h"
 #include "ostrel/pitch/canvas/numeric.h"
 #include "ostrel/theme/theme.h"
@@ -88,7 +89,8 @@ ExpressionLane ExpressionLane::with_playhead(double seconds) const {
 std::vector<LaneEvent> ExpressionLane::show(ui::Ui& ui) const {
   const Theme theme = Theme::for_ui(ui);
   const bool dark = theme.dark;
-  std::vector<LaneEvent> events;
+  std::vector<LaneEvent> events =
+      take_carried_events<LaneEvent>(ui.ctx(), base_id.with("carried-events"));
   const ui::Vec2 avail = ui.available_size();
   const ui::Rect lane =
       ui.allocate_space({std::fmax(avail.x, 180.0f), clamp_value(avail.y, 84.0f, 200.0f)});
@@ -244,6 +246,7 @@ std::vector<LaneEvent> ExpressionLane::show(ui::Ui& ui) const {
     painter.line_segment({xp, lane.min.y}, {xp, lane.max.y},
                          {1.2f, at_percent(dark ? rgb(241, 245, 249) : rgb(30, 41, 59), 90.0f)});
   painter.rect_stroke(lane, {}, {1.0f, at_percent(theme.border, 50.0f)}, ui::StrokeKind::inside);
+  carry_events(ctx, base_id.with("carried-events"), events);
   return events;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "carried_events.h"
 #include "ostrel/pitch/canvas/canvas_pointer.h"
 #include "ostrel/pitch/canvas/canvas_wheel.h"
 #include "ostrel/pitch/canvas/gesture_overlay.h"
@@ -170,6 +171,8 @@ CanvasResponse PitchCanvas::show(const CanvasInput& input, ui::Ui& ui, CanvasVie
   if (input.snap_override != 2) view.snap_default = input.snap_override != 0;
   if (input.property_override != kNoPropertyKind) view.property_kind = input.property_override;
   CanvasResponse response;
+  response.events =
+      take_carried_events<CanvasEvent>(ui.ctx(), input.base_id.with("carried-events"));
   const Theme theme = Theme::for_ui(ui);
 
   const ui::Vec2 avail = ui.available_size();
@@ -237,6 +240,7 @@ CanvasResponse PitchCanvas::show(const CanvasInput& input, ui::Ui& ui, CanvasVie
   close_gap(ui);
   ui.allocate_space({w, kBarWidth});
 
+  carry_events(ui.ctx(), input.base_id.with("carried-events"), response.events);
   response.visible_start = window.start;
   response.visible_end = window.start + window.window;
   response.key_column_width = 64.0f;

@@ -1,6 +1,7 @@
 #include "ostrel/pitch/canvas/canvas_wheel.h"
 
 #include <cmath>
+#include <limits>
 
 #include "ostrel/pitch/canvas/canvas_drag.h"
 #include "ostrel/pitch/canvas/numeric.h"
@@ -19,8 +20,10 @@ void handle_canvas_wheel(ui::Context& ctx, ui::Rect rect, const CanvasLayout& la
   const float anchor_y = std::fmax(pos->y - rect.min.y, 0.0f);
   const ui::Vec2 d = input.scroll_delta;
 
+  // The factor arrives as a 32-bit float, in which 1.0001 lies a hair above 1 + 1e-4:
+  // the threshold allows for that one step of rounding.
   const float zoom = input.zoom_delta();
-  if (std::fabs(zoom - 1.0f) > 1e-4f) {
+  if (std::fabs(zoom - 1.0f) > 1e-4f + std::numeric_limits<float>::epsilon()) {
     const float f = clamp_value(std::pow(zoom, 1.35f), 0.45f, 2.25f);
     if (m.alt || m.shift)
       view.zoom_rows(f, anchor_y);

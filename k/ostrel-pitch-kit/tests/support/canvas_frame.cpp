@@ -31,6 +31,7 @@ std::shared_ptr<ui::TextEngine> mono_engine() {
 
 CanvasFrame::CanvasFrame(ui::Vec2 screen, bool dark) : h(screen, keep_shapes()), screen_(screen) {
   h.ctx().set_text_layouter(mono_engine());
+  h.ctx().enable_accessibility(true);
   set_dark(dark);
 }
 

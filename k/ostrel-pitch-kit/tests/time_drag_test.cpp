@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "ostrel/pitch/canvas/note_blobs.h"
+#include "ostrel/pitch/canvas/numeric.h"
+#include "support/canvas_frame.h"
 
 namespace ostrel::pitch {
 namespace {
@@ -152,6 +154,48 @@ TEST(HitTest, WarpMarkersWithinTheirRow) {
   EXPECT_EQ(warp_marker_at(x_at(4.1) + 8.0f, 30.0f, 20.0f, markers, kLayout)->id, 2u);
   EXPECT_FALSE(warp_marker_at(x_at(4.1) + 8.5f, 30.0f, 20.0f, markers, kLayout));
   EXPECT_FALSE(warp_marker_at(x_at(2.0), 31.0f, 20.0f, markers, kLayout));
+}
+
+}  // namespace
+}  // namespace ostrel::pitch
+
+namespace ostrel::pitch {
+namespace {
+
+// The hover marks before a drag, as painted lines.
+std::vector<ui::LineSegmentShape> hover_marks(std::uint8_t tool, bool busy, bool ripple,
+                                              float pointer_x, float width = 60.0f) {
+  testing::CanvasFrame f;
+  const std::vector<CanvasNote> notes = {note(1, 1.0, 2.0), note(2, 2.0, 3.0)};
+  const ui::Rect r{{100, 100}, {100 + width, 120}};
+  f.step([&](ui::Ui& ui) {
+    paint_edge_hover_marks(ui.painter(), notes, tool, busy, ripple, ui::Vec2{pointer_x, 110.0f},
+                           NoteId{2}, r, false);
+  });
+  return f.shapes_of<ui::LineSegmentShape>();
+}
+
+TEST(EdgeHoverMarks, ShowWhichEdgeAPressTakes) {
+  const ui::Color32 violet = at_percent(ui::Color32::from_rgb(124, 58, 237), 88.0f);
+  const ui::Color32 sky = at_percent(ui::Color32::from_rgb(2, 132, 199), 88.0f);
+  const ui::Color32 amber = at_percent(ui::Color32::from_rgb(217, 119, 6), 88.0f);
+  // Warp tool near the left edge: note 2's left neighbour would be joined.
+  auto marks = hover_marks(7, false, false, 103.0f);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks[0].stroke.color, violet);
+  EXPECT_FLOAT_EQ(marks[0].a.x, 101.0f);
+  // Near the right edge with the ripple modifier.
+  marks = hover_marks(7, false, true, 158.0f);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks[0].stroke.color, amber);
+  // In the body: both edges, fainter.
+  EXPECT_EQ(hover_marks(7, false, false, 130.0f).size(), 2u);
+  // Select tool: zones on wide notes only; nothing while a drag runs.
+  marks = hover_marks(0, false, false, 158.0f);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks[0].stroke.color, sky);
+  EXPECT_TRUE(hover_marks(0, false, false, 101.0f, 20.0f).empty());
+  EXPECT_TRUE(hover_marks(7, true, false, 103.0f).empty());
 }
 
 }  // namespace

@@ -244,6 +244,31 @@ TEST(CanvasPointer, CursorsByPlace) {
   EXPECT_EQ(r.f.cursor(), ui::CursorIcon::grab);
 }
 
+TEST(CanvasPointer, MarqueeFromEmptyCanvasSelectsOnRelease) {
+  PointerRig r;
+  const ui::Rect a = r.rect(0);
+  const ui::Rect b = r.rect(1);
+  const ui::Vec2 from{b.max.x + 5.0f, b.min.y - 30.0f};  // right of note 2, dragged leftwards
+  r.drag(from, {a.center().x, a.max.y + 30.0f});
+  EXPECT_TRUE(r.view.marquee);
+  r.release();
+  EXPECT_FALSE(r.view.marquee);
+  const auto sel = r.of<CanvasEvent::SelectNotes>();
+  ASSERT_EQ(sel.size(), 1u);
+  EXPECT_EQ(sel[0].ids, (NoteSelection{1, 2}));
+}
+
+TEST(CanvasPointer, CtrlAltDragZoomsWithTheZoomCursor) {
+  PointerRig r;
+  r.f.h.set_modifiers({true, true, false, false, true});
+  const ui::Vec2 p = r.empty();
+  r.drag(p, p + ui::Vec2{110.0f, 0.0f});
+  EXPECT_EQ(r.f.cursor(), ui::CursorIcon::zoom_in);
+  EXPECT_NEAR(r.view.time.zoom, 2.0, 1e-6);
+  r.release();
+  EXPECT_FALSE(r.view.drag);
+}
+
 TEST(CanvasPointer, LongTouchOnANoteTargetsTheMenu) {
   PointerRig r;
   const ui::Vec2 p = r.rect(2).center();

@@ -137,6 +137,13 @@ std::expected<AnalysisDigests, EngineError> AnalysisDigestCache::digests(
   return computed;
 }
 
+bool AnalysisDigestCache::holds(const std::shared_ptr<const AnalysisResult>& analysis) {
+  std::lock_guard lock(mutex_);
+  return std::ranges::any_of(entries_, [&](const Entry& e) {
+    return !e.owner.owner_before(analysis) && !analysis.owner_before(e.owner);
+  });
+}
+
 std::size_t AnalysisDigestCache::size() {
   std::lock_guard lock(mutex_);
   return entries_.size();

@@ -97,6 +97,8 @@ class AnalysisDigestCache {
   std::expected<AnalysisDigests, EngineError> digests(
       const std::shared_ptr<const AnalysisResult>& analysis);
   std::size_t size();
+  // Whether the digests of this very analysis object are held.
+  bool holds(const std::shared_ptr<const AnalysisResult>& analysis);
 
  private:
   struct Entry {

@@ -323,3 +323,65 @@ TEST(RenderWorkers, ChunkedStretchIsBitIdenticalToTheSerialOne) {
 
 }  // namespace
 }  // namespace ludmark
+
+namespace ludmark {
+namespace {
+
+pcm::AudioBuffer sung(std::uint64_t frames) {
+  std::vector<float> s(frames);
+  for (std::uint64_t i = 0; i < frames; ++i)
+    s[i] = static_cast<float>(0.3 * std::sin(0.02 * i) + 0.2 * std::sin(0.057 * i) + 0.1 * std::sin(0.13 * i));
+  return pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::move(s), 48000);
+}
+
+TEST(RenderWorkers, FormantPassesInBlocksEqualOnePass) {
+  auto plan = fx::FormantPlan::create(48000);
+  ASSERT_TRUE(plan);
+  const auto source = sung(150000);
+  const fx::FormantSettings up{3.0f, 0.0f, 0.0f};
+  pcm::CancelToken token;
+  auto whole = plan->apply(source, 0, source.frames(), 1000, 149000,
+                           fx::FormantSettingsSource::constant(up), token);
+  ASSERT_TRUE(whole);
+  RenderWorkers parallel(4, 1u << 30);
+  RenderWorkers serial(1, 1u << 30);
+  auto a = parallel.formant_pass_constant(*plan, source, 0, source.frames(), up, 1000, 149000, token);
+  auto b = serial.formant_pass_constant(*plan, source, 0, source.frames(), up, 1000, 149000, token);
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(*a == *whole);
+  EXPECT_TRUE(*b == *whole);
+
+  const std::vector<fx::NoteFormantSpan> notes = {{20000, 60000, {5.0f, 0.0f, 0.0f}}};
+  auto per_note = plan->apply(source, 0, source.frames(), 0, 150000,
+                              fx::FormantSettingsSource::per_note(notes, {}), token);
+  auto c = parallel.formant_pass_segments(*plan, source, 0, source.frames(), notes, {}, 0, 150000, token);
+  ASSERT_TRUE(per_note && c);
+  EXPECT_TRUE(*c == *per_note);
+
+  // The corrected voice rendered per chunk over its widened range.
+  std::atomic<int> voice_renders{0};
+  RenderWorkers::CorrectedFormantContext ctx;
+  ctx.plan = &*plan;
+  ctx.recording_frames = source.frames();
+  const auto constant = fx::FormantSettingsSource::constant(up);
+  ctx.settings = &constant;
+  ctx.render_voice_source = [&](std::uint64_t e, std::uint64_t f)
+      -> std::expected<pcm::AudioBuffer, EngineError> {
+    ++voice_renders;
+    return *source.slice_frames(e, f);
+  };
+  auto block = plan->block_frames();
+  ASSERT_TRUE(block);
+  auto d = parallel.corrected_formant_blocks(1000, 149000, *block, 4, 1, ctx, token);
+  ASSERT_TRUE(d) << d.error();
+  EXPECT_TRUE(*d == *whole);
+  EXPECT_GT(voice_renders.load(), 1);
+
+  token.cancel();
+  auto stopped = parallel.formant_pass_constant(*plan, source, 0, source.frames(), up, 0, 1000, token);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().kind(), EngineError::Kind::Cancelled);
+}
+
+}  // namespace
+}  // namespace ludmark

@@ -137,6 +137,59 @@ std::expected<pcm::AudioBuffer, EngineError> RenderWorkers::voice_stem_blocks(
   return render_blocks({start, end, block_frames, min_blocks_per_task, channels}, voice, token);
 }
 
+std::expected<pcm::AudioBuffer, EngineError> RenderWorkers::formant_pass(
+    const fx::FormantPlan& plan, const pcm::AudioBuffer& source, std::uint64_t source_start,
+    std::uint64_t source_frames, const fx::FormantSettingsSource& settings, std::uint64_t start,
+    std::uint64_t end, const pcm::CancelToken& token) {
+  auto block = plan.block_frames();
+  if (!block) return std::unexpected(EngineError(block.error()));
+  return render_blocks(
+      {start, end, *block, 2, source.channels()},
+      [&](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
+        auto out = plan.apply(source, source_start, source_frames, a, b, settings, token);
+        if (!out) return std::unexpected(EngineError(out.error()));
+        return std::move(*out);
+      },
+      token);
+}
+
+std::expected<pcm::AudioBuffer, EngineError> RenderWorkers::formant_pass_segments(
+    const fx::FormantPlan& plan, const pcm::AudioBuffer& source, std::uint64_t source_start,
+    std::uint64_t source_frames, std::vector<fx::NoteFormantSpan> segments,
+    fx::FormantSettings fallback, std::uint64_t start, std::uint64_t end,
+    const pcm::CancelToken& token) {
+  const auto settings = fx::FormantSettingsSource::per_note(std::move(segments), fallback);
+  return formant_pass(plan, source, source_start, source_frames, settings, start, end, token);
+}
+
+std::expected<pcm::AudioBuffer, EngineError> RenderWorkers::formant_pass_constant(
+    const fx::FormantPlan& plan, const pcm::AudioBuffer& source, std::uint64_t source_start,
+    std::uint64_t source_frames, fx::FormantSettings settings, std::uint64_t start,
+    std::uint64_t end, const pcm::CancelToken& token) {
+  const auto constant = fx::FormantSettingsSource::constant(settings);
+  return formant_pass(plan, source, source_start, source_frames, constant, start, end, token);
+}
+
+std::expected<pcm::AudioBuffer, EngineError> RenderWorkers::corrected_formant_blocks(
+    std::uint64_t start, std::uint64_t end, std::uint64_t block_frames,
+    std::uint64_t min_blocks_per_task, std::uint64_t channels,
+    const CorrectedFormantContext& context, const pcm::CancelToken& token) {
+  const fx::FormantPlan& plan = *context.plan;
+  return render_blocks(
+      {start, end, block_frames, min_blocks_per_task, channels},
+      [&](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
+        auto reach = fx::FormantPlan::affected_range(plan.geometry(), context.recording_frames, a, b);
+        if (!reach) return std::unexpected(EngineError(reach.error()));
+        auto voice = context.render_voice_source(reach->first, reach->second);
+        if (!voice) return std::unexpected(std::move(voice.error()));
+        auto out = plan.apply(*voice, reach->first, context.recording_frames, a, b,
+                              *context.settings, token);
+        if (!out) return std::unexpected(EngineError(out.error()));
+        return std::move(*out);
+      },
+      token);
+}
+
 std::expected<std::shared_ptr<const pcm::AudioBuffer>, EngineError>
 RenderWorkers::render_lead_and_harmony(const LeadHalf& lead, const HarmonyHalf& harmony,
                                        const pcm::CancelToken& token) {

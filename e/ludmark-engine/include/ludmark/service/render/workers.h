@@ -13,7 +13,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
+#include "fx/formant/plan.h"
+#include "fx/formant/settings.h"
 #include "ludmark/api/engine_error.h"
 #include "pcm/audio_buffer.h"
 #include "pcm/cancel_token.h"
@@ -119,6 +122,36 @@ class RenderWorkers {
       std::uint64_t min_blocks_per_task, std::uint64_t channels, const ChunkRender& voice,
       const pcm::CancelToken& token);
 
+  // A formant pass over frames [start, end) of `source` (whose first frame is
+  // source frame `source_start` of a recording of `source_frames`), in the plan's
+  // blocks, 2 a task at least; the block length's failure is Formant even when
+  // the token is cancelled, and so is the pass's. One call with settings looked
+  // up per note span, one with a single setting.
+  std::expected<pcm::AudioBuffer, EngineError> formant_pass_segments(
+      const fx::FormantPlan& plan, const pcm::AudioBuffer& source, std::uint64_t source_start,
+      std::uint64_t source_frames, std::vector<fx::NoteFormantSpan> segments,
+      fx::FormantSettings fallback, std::uint64_t start, std::uint64_t end,
+      const pcm::CancelToken& token);
+  std::expected<pcm::AudioBuffer, EngineError> formant_pass_constant(
+      const fx::FormantPlan& plan, const pcm::AudioBuffer& source, std::uint64_t source_start,
+      std::uint64_t source_frames, fx::FormantSettings settings, std::uint64_t start,
+      std::uint64_t end, const pcm::CancelToken& token);
+
+  // The corrected voice in formant blocks: each chunk widens its range to whole
+  // blocks plus the plan's margin (Formant on failure), renders the voice over
+  // that (its error unchanged) and shifts the formants of exactly the chunk.
+  struct CorrectedFormantContext {
+    const fx::FormantPlan* plan = nullptr;
+    std::uint64_t recording_frames = 0;
+    const fx::FormantSettingsSource* settings = nullptr;
+    // The corrected voice over recording frames [e, f).
+    ChunkRender render_voice_source;
+  };
+  std::expected<pcm::AudioBuffer, EngineError> corrected_formant_blocks(
+      std::uint64_t start, std::uint64_t end, std::uint64_t block_frames,
+      std::uint64_t min_blocks_per_task, std::uint64_t channels,
+      const CorrectedFormantContext& context, const pcm::CancelToken& token);
+
   // The lead and the harmony half of one render as the two branches of one
   // fork-join (the lead on the forking pool thread), or one after the other on
   // this thread when the pool is unavailable (the harmony half then skipped after
@@ -131,6 +164,10 @@ class RenderWorkers {
       const LeadHalf& lead, const HarmonyHalf& harmony, const pcm::CancelToken& token);
 
  private:
+  std::expected<pcm::AudioBuffer, EngineError> formant_pass(
+      const fx::FormantPlan& plan, const pcm::AudioBuffer& source, std::uint64_t source_start,
+      std::uint64_t source_frames, const fx::FormantSettingsSource& settings, std::uint64_t start,
+      std::uint64_t end, const pcm::CancelToken& token);
   std::expected<pcm::AudioBuffer, EngineError> render_chunks(PoolAccess& access,
                                                              const ChunkPlan& plan,
                                                              const ChunkRender& render,

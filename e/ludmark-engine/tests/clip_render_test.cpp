@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -26,7 +27,8 @@ ClipRenderContext clip_of(SharedBuffer buffer, const resample::TimeMap& map) {
 }
 
 // Stands for a resynthesis: the stored frames, so that both roads can be compared.
-RevisionRender stored_frames(SharedBuffer buffer, int* calls) {
+// The calls are counted from the pool's threads.
+RevisionRender stored_frames(SharedBuffer buffer, std::atomic<int>* calls) {
   return [buffer, calls](const pitch::RenderRequest*, std::uint64_t a, std::uint64_t b,
                          const pcm::CancelToken&) -> std::expected<pcm::AudioBuffer, pitch::SynthesisError> {
     ++*calls;
@@ -46,7 +48,7 @@ TEST(ClipRender, SourceFramesAreBorrowedWholeCopiedOrResynthesised) {
   ASSERT_FALSE(past);
   EXPECT_EQ(past.error().kind(), EngineError::Kind::Audio);
 
-  int calls = 0;
+  std::atomic<int> calls{0};
   clip.revision = stored_frames(clip.buffer, &calls);
   auto whole = clip_source_range(clip, nullptr, 0, 1000, token);
   ASSERT_TRUE(whole);
@@ -62,7 +64,7 @@ TEST(ClipRender, SourceFramesAreBorrowedWholeCopiedOrResynthesised) {
 TEST(ClipRender, DirectEditsNeedAnUnstretchedProjectRenderedClipByClip) {
   const auto identity = resample::TimeMap::identity(1000);
   const auto stretched = *resample::TimeMap::from_points({{0, 0}, {1000, 1500}});
-  int calls = 0;
+  std::atomic<int> calls{0};
   struct Case {
     bool render_flag, stretch, formant, revision, edit_flag, direct;
   };
@@ -111,7 +113,7 @@ TEST(ClipRender, FormantReachAndBothFormantRoadsAgree) {
   ASSERT_TRUE(over_source) << over_source.error();
   EXPECT_TRUE(**over_source == *whole);
 
-  int calls = 0;
+  std::atomic<int> calls{0};
   clip.revision = stored_frames(clip.buffer, &calls);
   const auto curve = *pitch::SourcePitchCurve::create({}, 48000, frames);
   const pitch::RenderRequest request{std::nullopt, *clip.buffer, curve, curve, 48000};

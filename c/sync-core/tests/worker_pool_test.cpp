@@ -83,9 +83,8 @@ TEST(WorkerPool, NestedBatchesFinishEvenOnOneThread) {
     auto pool = make_pool(threads);
     std::atomic<int> inner{0};
     pool->run(3, [&](std::uint64_t) {
-      pool->run(5, [&](std::uint64_t) {
-        pool->run(2, [&](std::uint64_t) { inner.fetch_add(1); });
-      });
+      pool->run(5,
+                [&](std::uint64_t) { pool->run(2, [&](std::uint64_t) { inner.fetch_add(1); }); });
     });
     EXPECT_EQ(inner.load(), 30) << threads;
   }

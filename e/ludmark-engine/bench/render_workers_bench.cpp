@@ -23,7 +23,8 @@ pcm::AudioBuffer voice(std::uint64_t frames, std::uint64_t channels, std::uint64
   std::vector<float> s(frames * channels);
   for (std::uint64_t i = 0; i < frames; ++i) {
     const double t = static_cast<double>(first + i);
-    const float v = static_cast<float>(((first + i) % 9000 < 400 ? 0.8 : 0.25) * std::sin(0.031 * t));
+    const float v =
+        static_cast<float>(((first + i) % 9000 < 400 ? 0.8 : 0.25) * std::sin(0.031 * t));
     for (std::uint64_t c = 0; c < channels; ++c) s[i * channels + c] = v;
   }
   return pcm::AudioBuffer(channels == 1 ? pcm::ChannelLayout::mono() : pcm::ChannelLayout::stereo(),
@@ -49,7 +50,12 @@ void BM_StretchSelection60s(benchmark::State& state) {
     benchmark::DoNotOptimize(out);
   }
 }
-BENCHMARK(BM_StretchSelection60s)->Arg(1)->Arg(2)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StretchSelection60s)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(6)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ForkJoinRoundTrip(benchmark::State& state) {
   RenderWorkers workers(2, std::uint64_t{1} << 30);
@@ -58,7 +64,8 @@ void BM_ForkJoinRoundTrip(benchmark::State& state) {
     return std::shared_ptr<const pcm::AudioBuffer>();
   };
   auto harmony = []() -> std::expected<void, EngineError> { return {}; };
-  for (auto _ : state) benchmark::DoNotOptimize(workers.render_lead_and_harmony(lead, harmony, token));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(workers.render_lead_and_harmony(lead, harmony, token));
 }
 BENCHMARK(BM_ForkJoinRoundTrip)->UseRealTime();
 
@@ -68,7 +75,8 @@ void BM_AttackCacheHit(benchmark::State& state) {
   const AssetFingerprint print{1000, std::string(64, 'a')};
   pcm::CancelToken token;
   (void)cached_voice_attacks(*runtime, print, asset, token);
-  for (auto _ : state) benchmark::DoNotOptimize(cached_voice_attacks(*runtime, print, asset, token));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(cached_voice_attacks(*runtime, print, asset, token));
 }
 BENCHMARK(BM_AttackCacheHit);
 
@@ -108,9 +116,11 @@ void BM_LeadReplan(benchmark::State& state) {
   ctx.read = [](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
     return voice(b - a, 1, a);
   };
-  ctx.compare.curve_changes = [](const LeadCorrectionInputs&, const LeadCorrectionInputs&,
-                                 const pitch::PreparedSource*)
-      -> std::expected<std::vector<FrameSpan>, EngineError> { return std::vector<FrameSpan>{}; };
+  ctx.compare.curve_changes =
+      [](const LeadCorrectionInputs&, const LeadCorrectionInputs&,
+         const pitch::PreparedSource*) -> std::expected<std::vector<FrameSpan>, EngineError> {
+    return std::vector<FrameSpan>{};
+  };
   ctx.compare.point_changes = [&](const auto&, const auto&) { return dirty; };
   ctx.compare.edit_changes = [](const auto&, const auto&) { return std::vector<FrameSpan>{}; };
   const WindowRequest window{48000, 0, 48000 * 10};

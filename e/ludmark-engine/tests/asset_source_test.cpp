@@ -37,7 +37,8 @@ class MemorySink final : public codec::SeekableSink {
 std::vector<std::uint8_t> wav_of(const pcm::AudioBuffer& audio) {
   MemorySink sink;
   pcm::CancelToken token;
-  auto done = codec::write_wav(sink, audio, codec::WavSampleFormat::Float32, codec::Dither::none(), token);
+  auto done =
+      codec::write_wav(sink, audio, codec::WavSampleFormat::Float32, codec::Dither::none(), token);
   EXPECT_TRUE(done);
   return sink.bytes;
 }

@@ -29,8 +29,9 @@ ClipRenderContext clip_of(SharedBuffer buffer, const resample::TimeMap& map) {
 // Stands for a resynthesis: the stored frames, so that both roads can be compared.
 // The calls are counted from the pool's threads.
 RevisionRender stored_frames(SharedBuffer buffer, std::atomic<int>* calls) {
-  return [buffer, calls](const pitch::RenderRequest*, std::uint64_t a, std::uint64_t b,
-                         const pcm::CancelToken&) -> std::expected<pcm::AudioBuffer, pitch::SynthesisError> {
+  return [buffer, calls](
+             const pitch::RenderRequest*, std::uint64_t a, std::uint64_t b,
+             const pcm::CancelToken&) -> std::expected<pcm::AudioBuffer, pitch::SynthesisError> {
     ++*calls;
     return *buffer->slice_frames(a, b);
   };
@@ -54,8 +55,11 @@ TEST(ClipRender, SourceFramesAreBorrowedWholeCopiedOrResynthesised) {
   ASSERT_TRUE(whole);
   EXPECT_NE(whole->get(), clip.buffer.get());  // the revision's own render
   EXPECT_EQ(calls, 1);
-  clip.revision = [](const pitch::RenderRequest*, std::uint64_t, std::uint64_t, const pcm::CancelToken&)
-      -> std::expected<pcm::AudioBuffer, pitch::SynthesisError> { return std::unexpected(pitch::SynthesisError{}); };
+  clip.revision =
+      [](const pitch::RenderRequest*, std::uint64_t, std::uint64_t,
+         const pcm::CancelToken&) -> std::expected<pcm::AudioBuffer, pitch::SynthesisError> {
+    return std::unexpected(pitch::SynthesisError{});
+  };
   auto failed = clip_source_range(clip, nullptr, 0, 10, token);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().kind(), EngineError::Kind::Synthesis);
@@ -100,7 +104,8 @@ TEST(ClipRender, FormantReachAndBothFormantRoadsAgree) {
   EXPECT_EQ(clip_affected_range(clip, 0, frames).value().end, frames);  // clipped to the buffer
   EXPECT_EQ(clip_affected_range(clip, 0, frames + 1).error().kind(), EngineError::Kind::Formant);
 
-  const auto whole = clip.formant->apply(*clip.buffer, 0, frames, 2000, 148000, clip.formant_settings, token);
+  const auto whole =
+      clip.formant->apply(*clip.buffer, 0, frames, 2000, 148000, clip.formant_settings, token);
   ASSERT_TRUE(whole);
   RenderWorkers workers(4, 1u << 30);
   std::vector<FrameSpan> heard;

@@ -1,11 +1,11 @@
 // Clip window planning and rendering, the delivery positions and input assembly.
-#include "ludmark/service/render/window.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include "ludmark/service/render/window.h"
 
 namespace ludmark {
 namespace {
@@ -14,8 +14,8 @@ pcm::AudioBuffer tone(std::uint64_t frames, std::uint32_t rate, std::uint64_t fi
   std::vector<float> s(frames);
   for (std::uint64_t i = 0; i < frames; ++i) {
     const double t = static_cast<double>(first + i);
-    s[i] = static_cast<float>(0.3 * std::sin(0.031 * t) + 0.2 * std::sin(0.0071 * t) *
-                                                               ((first + i) % 9000 < 300 ? 2.5 : 1.0));
+    s[i] = static_cast<float>(0.3 * std::sin(0.031 * t) +
+                              0.2 * std::sin(0.0071 * t) * ((first + i) % 9000 < 300 ? 2.5 : 1.0));
   }
   return pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::move(s), rate);
 }
@@ -29,8 +29,8 @@ resample::TimeMap stretch_map(std::uint64_t frames, double ratio) {
 
 // A provider that must not be asked.
 struct NoProvider {
-  ProviderResult operator()(const resample::WsolaProfile&, const resample::TimeMap&,
-                            std::uint64_t, std::uint64_t) const {
+  ProviderResult operator()(const resample::WsolaProfile&, const resample::TimeMap&, std::uint64_t,
+                            std::uint64_t) const {
     ADD_FAILURE() << "provider asked";
     return std::optional<PlannedStretch>();
   }
@@ -107,7 +107,8 @@ TEST(ClipWindow, PlannedAndUnplannedStretchesAreBitIdenticalSerialOrChunked) {
   ASSERT_TRUE(planned) << planned.error();
   ASSERT_TRUE(planned->planned);
   const FrameSpan range = planned->source_range();
-  auto input = std::make_shared<const pcm::AudioBuffer>(*source->slice_frames(range.start, range.end));
+  auto input =
+      std::make_shared<const pcm::AudioBuffer>(*source->slice_frames(range.start, range.end));
   for (std::uint64_t threads : {1u, 4u}) {
     RenderWorkers workers(threads, 1u << 30);
     auto out = render_clip_window(*planned, input, workers, token);
@@ -147,7 +148,8 @@ TEST(DeliveryPositions, ConvertAndCheckWithoutWrapping) {
       {0, 1, 4, 0},
       {44100, 44100, 48000, 48000},
       {1ull << 63, 1, 4, std::nullopt},
-      {std::numeric_limits<std::uint64_t>::max(), 48000, 48000, std::numeric_limits<std::uint64_t>::max()},
+      {std::numeric_limits<std::uint64_t>::max(), 48000, 48000,
+       std::numeric_limits<std::uint64_t>::max()},
   };
   for (const Case& c : cases) {
     auto out = convert_position(c.position, c.from, c.to);
@@ -165,7 +167,8 @@ TEST(DeliveryPositions, ConvertAndCheckWithoutWrapping) {
   EXPECT_EQ(invalid_text(over.error()), "mix position exceeds its signed frame range");
 
   EXPECT_EQ(window_offsets(15, 30, 10).value(), (std::pair<std::uint64_t, std::uint64_t>{5, 20}));
-  for (auto [start, end, origin] : {std::tuple{5ull, 20ull, 10ull}, std::tuple{12ull, 11ull, 10ull}}) {
+  for (auto [start, end, origin] :
+       {std::tuple{5ull, 20ull, 10ull}, std::tuple{12ull, 11ull, 10ull}}) {
     auto bad = window_offsets(start, end, origin);
     ASSERT_FALSE(bad);
     EXPECT_EQ(invalid_text(bad.error()), "PCM selection precedes its source");
@@ -176,15 +179,17 @@ TEST(DeliveryPositions, ConvertAndCheckWithoutWrapping) {
 struct CountingReader {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> reads;
   WindowReader reader() {
-    return [this](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
-      reads.emplace_back(a, b);
-      return tone(b - a, 48000, a);
-    };
+    return
+        [this](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
+          reads.emplace_back(a, b);
+          return tone(b - a, 48000, a);
+        };
   }
 };
 
 TEST(WindowInput, APieceServesItsFramesAndOnlyTheRestIsReadFresh) {
-  const SourcePiece piece{1000, 3000, std::make_shared<const pcm::AudioBuffer>(tone(2000, 48000, 1000))};
+  const SourcePiece piece{1000, 3000,
+                          std::make_shared<const pcm::AudioBuffer>(tone(2000, 48000, 1000))};
   {
     CountingReader rec;
     auto same = assemble_window_input(1000, 3000, piece, rec.reader());
@@ -203,7 +208,8 @@ TEST(WindowInput, APieceServesItsFramesAndOnlyTheRestIsReadFresh) {
     CountingReader rec;
     auto wide = assemble_window_input(400, 3700, piece, rec.reader());
     ASSERT_TRUE(wide);
-    EXPECT_EQ(rec.reads, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{400, 1000}, {3000, 3700}}));
+    EXPECT_EQ(rec.reads,
+              (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{400, 1000}, {3000, 3700}}));
     EXPECT_EQ(**wide, tone(3300, 48000, 400));
   }
   {

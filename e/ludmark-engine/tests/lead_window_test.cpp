@@ -1,12 +1,11 @@
 // Lead windows planned against the cached lead stretch state, with hand-made
 // requests and a reader that counts what it renders.
-#include "ludmark/service/render/profile.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "ludmark/service/render/profile.h"
 #include "resample/stretch_source.h"
 
 namespace ludmark {
@@ -96,7 +95,8 @@ struct Rig {
   Rig() {
     request.channels = 1;
     request.samples = kFrames;
-    request.correction.curve = std::make_shared<const LeadCurve>(LeadCurve{{0, 0.0}, {kFrames, 10.0}});
+    request.correction.curve =
+        std::make_shared<const LeadCurve>(LeadCurve{{0, 0.0}, {kFrames, 10.0}});
     request.correction.formant = {0.0f, 1.0f, 0.0f};
   }
 
@@ -108,19 +108,24 @@ struct Rig {
     ctx.reuse = reuse;
     ctx.runtime = runtime.get();
     ctx.token = &token;
-    ctx.read = [this](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
+    ctx.read = [this](std::uint64_t a,
+                      std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
       reads.emplace_back(a, b);
       on_read();
       return lead_pcm(a, b - a, kRate);
     };
-    ctx.plain_attacks = [this]() -> std::expected<std::shared_ptr<const resample::AttackList>, EngineError> {
+    ctx.plain_attacks =
+        [this]() -> std::expected<std::shared_ptr<const resample::AttackList>, EngineError> {
       ++plain_calls;
       auto profile = resample::WsolaProfile::create(kRate);
-      return std::make_shared<const resample::AttackList>(*profile->prepare(lead_pcm(0, kFrames, kRate)));
+      return std::make_shared<const resample::AttackList>(
+          *profile->prepare(lead_pcm(0, kFrames, kRate)));
     };
-    ctx.compare.curve_changes = [](const LeadCorrectionInputs&, const LeadCorrectionInputs&,
-                                   const pitch::PreparedSource*)
-        -> std::expected<std::vector<FrameSpan>, EngineError> { return std::vector<FrameSpan>{}; };
+    ctx.compare.curve_changes =
+        [](const LeadCorrectionInputs&, const LeadCorrectionInputs&,
+           const pitch::PreparedSource*) -> std::expected<std::vector<FrameSpan>, EngineError> {
+      return std::vector<FrameSpan>{};
+    };
     ctx.compare.point_changes = [this](const auto&, const auto&) { return point_dirty; };
     ctx.compare.edit_changes = [](const auto&, const auto&) { return std::vector<FrameSpan>{}; };
     return ctx;
@@ -133,7 +138,8 @@ struct Rig {
   }
   std::shared_ptr<const CachedResult> stored() {
     LeadContext ctx = context();
-    return runtime->lead_attacks.get(*lead_state_key(ctx.clip, ctx.fingerprint, std::nullopt, ctx.render));
+    return runtime->lead_attacks.get(
+        *lead_state_key(ctx.clip, ctx.fingerprint, std::nullopt, ctx.render));
   }
 };
 
@@ -264,7 +270,8 @@ TEST(LeadWindow, ChunkedAndSerialRendersOfALeadWindowAreBitIdentical) {
 TEST(LeadWindow, TheChargedSizeCountsTheCurveListsAndPages) {
   LeadStretchState state;
   state.pages = pages_at_256(1024);
-  state.assembled = std::make_shared<const resample::AttackList>(resample::AttackList{{1, 2}, 1024, 1000});
+  state.assembled =
+      std::make_shared<const resample::AttackList>(resample::AttackList{{1, 2}, 1024, 1000});
   const std::uint64_t bare = lead_state_size(state);
   state.inputs.curve = std::make_shared<const LeadCurve>(LeadCurve(3));
   EXPECT_EQ(lead_state_size(state), bare + 40 + 48);

@@ -2,15 +2,21 @@
 // playback steps it shares with capture import and state restore.
 #include "ludmark/api/pluginoutput/render_worker.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
+
+#include "base/thread_name.h"
+#include "ludmark/service/render/workers.h"
 
 namespace ludmark {
 namespace {
@@ -56,7 +62,9 @@ RenderInputs inputs_of(int id) {
   in.sample_rate = 48000;
   return in;
 }
-int id_of(const RenderInputs& in) { return *static_cast<const int*>(in.session.get()); }
+int id_of(const RenderInputs& in) {
+  return *static_cast<const int*>(in.session.get());
+}
 
 struct Rig {
   Gate gate;
@@ -82,17 +90,20 @@ struct Rig {
 
   Rig() {
     WorkerSteps steps;
-    steps.render_project_vocal = [this](const RenderInputs& in, bool corrected,
-                                        const pcm::CancelToken& token)
-        -> std::expected<pcm::AudioBuffer, EngineError> {
+    steps.render_project_vocal =
+        [this](const RenderInputs& in, bool corrected,
+               const pcm::CancelToken& token) -> std::expected<pcm::AudioBuffer, EngineError> {
       EXPECT_TRUE(corrected);
       note("render " + std::to_string(id_of(in)));
       during_render(token);
       if (token.is_cancelled()) return std::unexpected(EngineError::cancelled());
       return pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::vector<float>(480, 0.5f), 48000);
     };
-    steps.waveform_overview = [](const pcm::AudioBuffer&, std::size_t bins)
-        -> std::expected<std::vector<float>, EngineError> { return std::vector<float>(bins, 0.5f); };
+    steps.waveform_overview =
+        [](const pcm::AudioBuffer&,
+           std::size_t bins) -> std::expected<std::vector<float>, EngineError> {
+      return std::vector<float>(bins, 0.5f);
+    };
     steps.export_audio = [this](const AudioExportRequest& r) -> std::expected<void, EngineError> {
       note("export " + r.job->path.string() + (r.dither ? " dither" : ""));
       during_export(r.job->token);
@@ -235,8 +246,8 @@ TEST(RenderWorker, ShutdownLetsARunningExportFinishAndReport) {
 }
 
 TEST(PlaybackSteps, HostRatesClampAndResampleOnlyWhenNeeded) {
-  auto buffer = std::make_shared<const pcm::AudioBuffer>(
-      pcm::ChannelLayout::mono(), std::vector<float>(4800, 0.25f), 48000);
+  auto buffer = std::make_shared<const pcm::AudioBuffer>(pcm::ChannelLayout::mono(),
+                                                         std::vector<float>(4800, 0.25f), 48000);
   struct Case {
     std::uint32_t rate, expected;
   };
@@ -283,10 +294,12 @@ TEST(PlaybackSteps, OnlyASingleMonoAssetIsRaisedThreeDecibels) {
   // The pair renders original then corrected, both raised, both at the host rate.
   std::vector<bool> asked;
   WorkerSteps steps;
-  steps.render_project_vocal = [&](const RenderInputs&, bool corrected, const pcm::CancelToken&)
-      -> std::expected<pcm::AudioBuffer, EngineError> {
+  steps.render_project_vocal =
+      [&](const RenderInputs&, bool corrected,
+          const pcm::CancelToken&) -> std::expected<pcm::AudioBuffer, EngineError> {
     asked.push_back(corrected);
-    return pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::vector<float>(100, corrected ? 0.5f : 0.25f), 48000);
+    return pcm::AudioBuffer(pcm::ChannelLayout::mono(),
+                            std::vector<float>(100, corrected ? 0.5f : 0.25f), 48000);
   };
   RenderInputs in;
   in.project = std::make_shared<const Project>(project_with({1}));
@@ -297,8 +310,9 @@ TEST(PlaybackSteps, OnlyASingleMonoAssetIsRaisedThreeDecibels) {
   EXPECT_EQ(pair->original->samples[0], 0.25f * 1.4142135f);
   EXPECT_EQ(pair->corrected->samples[0], 0.5f * 1.4142135f);
 
-  steps.render_project_vocal = [](const RenderInputs&, bool corrected, const pcm::CancelToken&)
-      -> std::expected<pcm::AudioBuffer, EngineError> {
+  steps.render_project_vocal =
+      [](const RenderInputs&, bool corrected,
+         const pcm::CancelToken&) -> std::expected<pcm::AudioBuffer, EngineError> {
     if (corrected) return std::unexpected(EngineError::cancelled());
     return pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::vector<float>(10), 48000);
   };
@@ -317,7 +331,8 @@ TEST(PlaybackSteps, VoiceListsCountTheirBytesAgainstTheLimit) {
   EXPECT_EQ(job.rendered.size(), 2u);
   auto over = render_voice_list(1, voice, job);  // 120 bytes
   ASSERT_FALSE(over);
-  EXPECT_EQ(over.error().text(), "decoded audio needs 120 PCM bytes, configured import limit is 100");
+  EXPECT_EQ(over.error().text(),
+            "decoded audio needs 120 PCM bytes, configured import limit is 100");
   EXPECT_EQ(job.rendered.size(), 2u);
 
   VoiceListJob empty;
@@ -339,6 +354,44 @@ TEST(PlaybackSteps, VoiceListsCountTheirBytesAgainstTheLimit) {
   partial.limit = 1000;
   EXPECT_FALSE(render_voice_list(3, failing, partial));
   EXPECT_EQ(partial.rendered.size(), 1u);
+}
+
+}  // namespace
+}  // namespace ludmark
+
+namespace ludmark {
+namespace {
+
+std::set<std::string> thread_names() {
+  std::set<std::string> names;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(dir)) {
+      std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+      std::string name;
+      if (std::getline(comm, name)) names.insert(name);
+    }
+    closedir(dir);
+  }
+  return names;
+}
+
+TEST(RenderWorker, TheThreadsCarryTheirNames) {
+  Rig rig;
+  const std::string worker = base::os_thread_name("lmk-plugin-render");
+  EXPECT_TRUE(eventually([&] { return thread_names().count(worker) == 1; }));
+
+  RenderWorkers pool(3, 1u << 30);
+  pcm::CancelToken token;
+  auto chunk = [](std::uint64_t a,
+                  std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
+    return pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::vector<float>(b - a), 48000);
+  };
+  ASSERT_TRUE(pool.render_blocks({0, 4096, 1024, 1, 1}, chunk, token));
+  EXPECT_TRUE(eventually([&] {
+    auto names = thread_names();
+    return names.count("pitch-render-0") && names.count("pitch-render-1") &&
+           names.count("pitch-render-2") && !names.count("pitch-render-3");
+  }));
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "ludmark/service/render/workers.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "ludmark/service/render/workers.h"
 #include "resample/time_map.h"
 
 namespace ludmark {
@@ -52,13 +51,13 @@ TEST(RenderWorkers, ChunkPlansFollowTheBlockLaw) {
     std::uint64_t tasks;
   };
   const Case cases[] = {
-      {10, 10, 1024, 1, 6, false, 0},           // empty range
-      {0, 5000, 0, 1, 6, false, 0},             // blocks of 0 frames
-      {0, 15 * 100, 100, 8, 6, true, 1},        // 15 blocks at 8 a task: one task
-      {0, 100 * 64, 64, 4, 6, true, 12},        // min(12, 25)
-      {0, 100 * 64, 64, 4, 2, true, 4},         // two threads: at most four tasks
-      {1000, 10000, 1024, 1, 2, true, 4},       // blocks 0..9
-      {0, 16 * 13824, 13824, 8, 6, true, 2},    // 16 stretch blocks at 48 kHz
+      {10, 10, 1024, 1, 6, false, 0},         // empty range
+      {0, 5000, 0, 1, 6, false, 0},           // blocks of 0 frames
+      {0, 15 * 100, 100, 8, 6, true, 1},      // 15 blocks at 8 a task: one task
+      {0, 100 * 64, 64, 4, 6, true, 12},      // min(12, 25)
+      {0, 100 * 64, 64, 4, 2, true, 4},       // two threads: at most four tasks
+      {1000, 10000, 1024, 1, 2, true, 4},     // blocks 0..9
+      {0, 16 * 13824, 13824, 8, 6, true, 2},  // 16 stretch blocks at 48 kHz
       {0, 16 * 13824 - 1, 13824, 8, 6, true, 2},
       {0, 15 * 13824, 13824, 8, 6, true, 1},
   };
@@ -84,10 +83,10 @@ TEST(RenderWorkers, ShortEmptyOrOversizedRangesRenderOnceOnTheCaller) {
     std::uint64_t budget;
   };
   const Case cases[] = {
-      {{500, 500, 64, 1, 1}, 1u << 30},          // empty
-      {{0, 64000, 0, 1, 1}, 1u << 30},           // block 0
-      {{0, 15 * 64, 64, 8, 1}, 1u << 30},        // one task
-      {{0, 64000, 64, 1, 2}, 8u * 2 * 64000 - 1}, // one byte over the budget
+      {{500, 500, 64, 1, 1}, 1u << 30},            // empty
+      {{0, 64000, 0, 1, 1}, 1u << 30},             // block 0
+      {{0, 15 * 64, 64, 8, 1}, 1u << 30},          // one task
+      {{0, 64000, 64, 1, 2}, 8u * 2 * 64000 - 1},  // one byte over the budget
   };
   for (const Case& c : cases) {
     RenderWorkers workers(4, c.budget);
@@ -205,7 +204,9 @@ TEST(RenderWorkers, ASecondOutsideThreadRendersAloneWithoutWaiting) {
 
   Recorder rec;
   std::expected<Buffer, EngineError> second = std::unexpected(EngineError::cancelled());
-  std::thread other([&] { second = workers.render_blocks({0, 4096, 1024, 1, 1}, rec.render(), token); });
+  std::thread other([&] {
+    second = workers.render_blocks({0, 4096, 1024, 1, 1}, rec.render(), token);
+  });
   other.join();  // finishes while the first is still blocked
   ASSERT_TRUE(second);
   EXPECT_EQ(rec.ranges.size(), 1u);
@@ -282,8 +283,8 @@ TEST(RenderWorkers, LeadAndHarmonyErrorsInBothRoads) {
   }
 }
 
-resample::StretchPlan long_stretch_plan(const resample::WsolaProfile& profile,
-                                        std::uint64_t frames, double ratio) {
+resample::StretchPlan long_stretch_plan(const resample::WsolaProfile& profile, std::uint64_t frames,
+                                        double ratio) {
   const auto render_end = static_cast<std::uint64_t>(frames * ratio);
   auto map = resample::TimeMap::from_points({{0, 0}, {frames, render_end}});
   EXPECT_TRUE(map);
@@ -330,7 +331,8 @@ namespace {
 pcm::AudioBuffer sung(std::uint64_t frames) {
   std::vector<float> s(frames);
   for (std::uint64_t i = 0; i < frames; ++i)
-    s[i] = static_cast<float>(0.3 * std::sin(0.02 * i) + 0.2 * std::sin(0.057 * i) + 0.1 * std::sin(0.13 * i));
+    s[i] = static_cast<float>(0.3 * std::sin(0.02 * i) + 0.2 * std::sin(0.057 * i) +
+                              0.1 * std::sin(0.13 * i));
   return pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::move(s), 48000);
 }
 
@@ -345,7 +347,8 @@ TEST(RenderWorkers, FormantPassesInBlocksEqualOnePass) {
   ASSERT_TRUE(whole);
   RenderWorkers parallel(4, 1u << 30);
   RenderWorkers serial(1, 1u << 30);
-  auto a = parallel.formant_pass_constant(*plan, source, 0, source.frames(), up, 1000, 149000, token);
+  auto a =
+      parallel.formant_pass_constant(*plan, source, 0, source.frames(), up, 1000, 149000, token);
   auto b = serial.formant_pass_constant(*plan, source, 0, source.frames(), up, 1000, 149000, token);
   ASSERT_TRUE(a && b);
   EXPECT_TRUE(*a == *whole);
@@ -354,7 +357,8 @@ TEST(RenderWorkers, FormantPassesInBlocksEqualOnePass) {
   const std::vector<fx::NoteFormantSpan> notes = {{20000, 60000, {5.0f, 0.0f, 0.0f}}};
   auto per_note = plan->apply(source, 0, source.frames(), 0, 150000,
                               fx::FormantSettingsSource::per_note(notes, {}), token);
-  auto c = parallel.formant_pass_segments(*plan, source, 0, source.frames(), notes, {}, 0, 150000, token);
+  auto c = parallel.formant_pass_segments(*plan, source, 0, source.frames(), notes, {}, 0, 150000,
+                                          token);
   ASSERT_TRUE(per_note && c);
   EXPECT_TRUE(*c == *per_note);
 
@@ -365,8 +369,8 @@ TEST(RenderWorkers, FormantPassesInBlocksEqualOnePass) {
   ctx.recording_frames = source.frames();
   const auto constant = fx::FormantSettingsSource::constant(up);
   ctx.settings = &constant;
-  ctx.render_voice_source = [&](std::uint64_t e, std::uint64_t f)
-      -> std::expected<pcm::AudioBuffer, EngineError> {
+  ctx.render_voice_source = [&](std::uint64_t e,
+                                std::uint64_t f) -> std::expected<pcm::AudioBuffer, EngineError> {
     ++voice_renders;
     return *source.slice_frames(e, f);
   };
@@ -378,7 +382,8 @@ TEST(RenderWorkers, FormantPassesInBlocksEqualOnePass) {
   EXPECT_GT(voice_renders.load(), 1);
 
   token.cancel();
-  auto stopped = parallel.formant_pass_constant(*plan, source, 0, source.frames(), up, 0, 1000, token);
+  auto stopped =
+      parallel.formant_pass_constant(*plan, source, 0, source.frames(), up, 0, 1000, token);
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error().kind(), EngineError::Kind::Cancelled);
 }

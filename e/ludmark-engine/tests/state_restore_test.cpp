@@ -50,7 +50,8 @@ TEST(PitchStateBlob, RoundTripsAndRefusesBadFraming) {
   auto v2 = *blob;
   v2[4] = 2;
   const Case cases[] = {
-      {std::vector<std::uint8_t>(blob->begin(), blob->begin() + 9), PluginStateError::Kind::BufferTooShort},
+      {std::vector<std::uint8_t>(blob->begin(), blob->begin() + 9),
+       PluginStateError::Kind::BufferTooShort},
       {v2, PluginStateError::Kind::UnsupportedVersion},
       {header(1, 16'777'217), PluginStateError::Kind::PayloadTooLarge},  // whatever its real size
       {header(1, 40), PluginStateError::Kind::PayloadTruncated},
@@ -97,12 +98,13 @@ struct Steps {
   bool prepare_fails = false;
   RestoreSteps steps() {
     RestoreSteps s;
-    s.decode_vocal_with_overview = [this](const std::filesystem::path&, std::size_t bins,
-                                          const pcm::CancelToken&)
-        -> std::expected<DecodedVocal, EngineError> {
+    s.decode_vocal_with_overview =
+        [this](const std::filesystem::path&, std::size_t bins,
+               const pcm::CancelToken&) -> std::expected<DecodedVocal, EngineError> {
       ++decodes;
-      return DecodedVocal{pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::vector<float>(4800, 0.1f), 48000),
-                          std::vector<float>(bins, 0.1f)};
+      return DecodedVocal{
+          pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::vector<float>(4800, 0.1f), 48000),
+          std::vector<float>(bins, 0.1f)};
     };
     s.build_render_inputs = [](const ProjectSnapshot& snap) {
       RenderInputs in;
@@ -110,15 +112,17 @@ struct Steps {
       in.sample_rate = 48000;
       return in;
     };
-    s.prepare_clip_render = [this](const RenderInputs&, const ClipId&, const SharedBuffer&)
-        -> std::expected<std::shared_ptr<const void>, EngineError> {
+    s.prepare_clip_render =
+        [this](const RenderInputs&, const ClipId&,
+               const SharedBuffer&) -> std::expected<std::shared_ptr<const void>, EngineError> {
       ++prepares;
       if (prepare_fails)
         return std::unexpected(EngineError::invalid_input("clip asset has not been analyzed yet"));
       return std::make_shared<const int>(1);
     };
-    s.render.render_project_vocal = [this](const RenderInputs&, bool, const pcm::CancelToken&)
-        -> std::expected<pcm::AudioBuffer, EngineError> {
+    s.render.render_project_vocal =
+        [this](const RenderInputs&, bool,
+               const pcm::CancelToken&) -> std::expected<pcm::AudioBuffer, EngineError> {
       ++renders;
       return pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::vector<float>(4800, 0.2f), 48000);
     };

@@ -34,9 +34,9 @@ TEST(ClipWindowExtent, RequestsAreClampedMappedOrLeftOut) {
     std::optional<FrameSpan> expected;
   };
   const Case cases[] = {
-      {{{0, 900}, false}, std::nullopt},             // ends before the clip starts
-      {{{5001, 6000}, false}, std::nullopt},         // starts after it ends
-      {{{0, 1000}, false}, FrameSpan{2200, 2200}},   // touches its start
+      {{{0, 900}, false}, std::nullopt},            // ends before the clip starts
+      {{{5001, 6000}, false}, std::nullopt},        // starts after it ends
+      {{{0, 1000}, false}, FrameSpan{2200, 2200}},  // touches its start
       {{{1500, 2500}, false}, FrameSpan{3200, 5200}},
       {{{500, 9000}, false}, FrameSpan{2200, 10200}},  // clamped to [1000, 5000)
       {{{500, 9000}, true}, FrameSpan{1000, 16000}},   // source stage only
@@ -48,7 +48,8 @@ TEST(ClipWindowExtent, RequestsAreClampedMappedOrLeftOut) {
     EXPECT_EQ(*out, c.expected) << c.request.window.start << ".." << c.request.window.end;
   }
   auto failing = profile;
-  failing.source.map = [](FrameSpan, const pcm::CancelToken&) -> std::expected<FrameSpan, EngineError> {
+  failing.source.map = [](FrameSpan,
+                          const pcm::CancelToken&) -> std::expected<FrameSpan, EngineError> {
     return std::unexpected(EngineError::cancelled());
   };
   auto err = clip_window_in_extent(failing, {{1500, 2500}, false}, token);
@@ -60,10 +61,12 @@ TEST(ClipWindowExtent, RequestsAreClampedMappedOrLeftOut) {
 struct Stem {
   std::atomic<int> calls{0};
   ChunkRender render() {
-    return [this](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
-      ++calls;
-      return pcm::AudioBuffer(pcm::ChannelLayout::stereo(), std::vector<float>(2 * (b - a), 0.5f), 48000);
-    };
+    return
+        [this](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
+          ++calls;
+          return pcm::AudioBuffer(pcm::ChannelLayout::stereo(),
+                                  std::vector<float>(2 * (b - a), 0.5f), 48000);
+        };
   }
 };
 
@@ -74,7 +77,8 @@ TEST(VoiceBlock, DeletedNotesAreSilentOnBothRoads) {
   const std::uint64_t start = 10000, end = 210000;
   std::vector<pcm::AudioBuffer> results;
   for (auto [shift, single, parallel] :
-       {std::tuple{0.0f, false, false}, std::tuple{3.0f, true, false}, std::tuple{3.0f, false, true}}) {
+       {std::tuple{0.0f, false, false}, std::tuple{3.0f, true, false},
+        std::tuple{3.0f, false, true}}) {
     Stem stem;
     VoiceBlockSpec spec{48000, 2, shift, single};
     auto out = render_voice_block(spec, start, end, stem.render(), removed, workers, token);
@@ -110,11 +114,11 @@ TEST(RefreshNotePitches, MedianOfTheContourOrTheNotesOwnPitch) {
   notes.rate = 48000;
   notes.source_frames = 100000;
   notes.notes = {
-      note(1, 0, 1000, 200.0f),      // frames at 0, 256, 512, 768: upper median 230
-      note(2, 1000, 1500, 300.0f),   // frames only NaN: kept
-      note(3, 1540, 1690, 400.0f),   // no frame inside, none voiced at its middle: 0
-      note(4, 1750, 1800, 500.0f),   // no frame inside, voiced at its middle: kept
-      note(5, 2500, 3000, 600.0f),   // one unvoiced and two voiced values, NaN sorted last
+      note(1, 0, 1000, 200.0f),     // frames at 0, 256, 512, 768: upper median 230
+      note(2, 1000, 1500, 300.0f),  // frames only NaN: kept
+      note(3, 1540, 1690, 400.0f),  // no frame inside, none voiced at its middle: 0
+      note(4, 1750, 1800, 500.0f),  // no frame inside, voiced at its middle: kept
+      note(5, 2500, 3000, 600.0f),  // one unvoiced and two voiced values, NaN sorted last
   };
   std::vector<pitch::PitchFrame> frames;
   std::vector<float> contour;

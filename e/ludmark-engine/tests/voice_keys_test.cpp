@@ -34,7 +34,9 @@ TEST(VoiceKeys, PlacementAndMixNeverChangeTheRequest) {
   const AnalysisDigests d{};
   const auto base = request_with(analysis(-20.0f));
   auto key = [&](const pitch::VoiceSpec& v, pitch::RenderMode m = pitch::RenderMode::Natural,
-                 float a4 = 440.0f) { return *voice_request_key(base.fingerprint, base.clip, d, v, m, a4); };
+                 float a4 = 440.0f) {
+    return *voice_request_key(base.fingerprint, base.clip, d, v, m, a4);
+  };
   const auto original = key(base.voice);
   auto moved = base.voice;
   moved.settings.offset_frames = 4800;
@@ -65,8 +67,8 @@ TEST(VoiceKeys, PlacementAndMixNeverChangeTheRequest) {
 struct Preparer {
   int calls = 0;
   PrepareVoiceInput prepare(bool cancel_during = false, pcm::CancelToken* token = nullptr) {
-    return [this, cancel_during, token](const pcm::CancelToken&)
-               -> std::expected<PreparedVoiceInput, EngineError> {
+    return [this, cancel_during,
+            token](const pcm::CancelToken&) -> std::expected<PreparedVoiceInput, EngineError> {
       ++calls;
       if (cancel_during) token->cancel();
       PreparedVoiceInput p;
@@ -108,12 +110,18 @@ TEST(VoiceKeys, RequestsArePreparedOnceAndNeverStoredWhenCancelled) {
   const auto map = resample::TimeMap::identity(4800);
   EXPECT_FALSE(*voice_render_cached(*runtime, request_with(analysis(-30.0f)), map,
                                     ComparisonSource::Corrected, 48000, 0, 100));
-  EXPECT_FALSE(*voice_render_cached(*runtime, request, map, ComparisonSource::Corrected, 48000, 0, 100));
-  auto render = voice_render_key(std::get<0>(*stored)->input, map, ComparisonSource::Corrected, 48000, 0, 100);
-  runtime->rendered.insert(*render, std::make_shared<const pcm::AudioBuffer>(
-                                        pcm::ChannelLayout::mono(), std::vector<float>(100), 48000), 400);
-  EXPECT_TRUE(*voice_render_cached(*runtime, request, map, ComparisonSource::Corrected, 48000, 0, 100));
-  EXPECT_FALSE(*voice_render_cached(*runtime, request, map, ComparisonSource::Recording, 48000, 0, 100));
+  EXPECT_FALSE(
+      *voice_render_cached(*runtime, request, map, ComparisonSource::Corrected, 48000, 0, 100));
+  auto render = voice_render_key(std::get<0>(*stored)->input, map, ComparisonSource::Corrected,
+                                 48000, 0, 100);
+  runtime->rendered.insert(*render,
+                           std::make_shared<const pcm::AudioBuffer>(pcm::ChannelLayout::mono(),
+                                                                    std::vector<float>(100), 48000),
+                           400);
+  EXPECT_TRUE(
+      *voice_render_cached(*runtime, request, map, ComparisonSource::Corrected, 48000, 0, 100));
+  EXPECT_FALSE(
+      *voice_render_cached(*runtime, request, map, ComparisonSource::Recording, 48000, 0, 100));
 }
 
 }  // namespace

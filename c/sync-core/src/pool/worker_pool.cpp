@@ -17,7 +17,7 @@ struct WorkerPool::Batch {
   std::uint64_t next = 0;  // guarded by the pool's mutex: the first unclaimed index
   std::mutex mutex;
   std::condition_variable finished;
-  std::uint64_t done = 0;                // guarded by mutex
+  std::uint64_t done = 0;                  // guarded by mutex
   std::vector<std::exception_ptr> errors;  // one per index, written by its runner
 
   void run_one(std::uint64_t i) {
@@ -62,7 +62,9 @@ WorkerPool::~WorkerPool() {
   for (auto& t : threads_) t.join();
 }
 
-bool WorkerPool::owns_current_thread() const noexcept { return t_owner == this; }
+bool WorkerPool::owns_current_thread() const noexcept {
+  return t_owner == this;
+}
 
 void WorkerPool::work_loop() {
   for (;;) {

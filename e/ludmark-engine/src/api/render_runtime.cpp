@@ -90,7 +90,9 @@ RenderRuntime::RenderRuntime(const EngineConfig& config, std::shared_ptr<const M
       spectra(b.analysis[2]),
       config_(config),
       opener_(std::move(opener)),
-      workers_(workers) {}
+      workers_(workers),
+      render_workers_(
+          std::make_unique<RenderWorkers>(workers.render_parallelism, workers.memory_budget)) {}
 
 DetectorRegistry::Detector DetectorRegistry::get() {
   std::lock_guard lock(mutex_);

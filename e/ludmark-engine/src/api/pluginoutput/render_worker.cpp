@@ -78,11 +78,9 @@ std::unique_ptr<RenderWorker> RenderWorker::spawn(
   worker->config_ = std::move(config);
   worker->steps_ = std::move(steps);
   if (!worker->steps_.debounce_wait)
-    worker->steps_.debounce_wait = [](std::unique_lock<std::mutex>& lock,
-                                      std::condition_variable& wake,
-                                      std::chrono::nanoseconds timeout) {
-      wake.wait_for(lock, timeout);
-    };
+    worker->steps_.debounce_wait =
+        [](std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+           std::chrono::nanoseconds timeout) { wake.wait_for(lock, timeout); };
   worker->outcome_counter_ = std::move(outcomes);
   worker->shared_ = std::move(shared);
   worker->handoff_ = std::move(handoff);

@@ -21,10 +21,9 @@ std::expected<std::vector<std::uint8_t>, vst3::PluginStateError> write_pitch_sta
 
 std::expected<PluginStateWire, vst3::PluginStateError> read_pitch_state_blob(
     std::span<const std::uint8_t> bytes) {
-  return vst3::read_plugin_state_blob(vst3::kPitchEditorStateMagic, vst3::kPluginStateVersion,
-                                      bytes, [](const base::json::Value& v) {
-                                        return PluginStateWireCodec::read(v);
-                                      });
+  return vst3::read_plugin_state_blob(
+      vst3::kPitchEditorStateMagic, vst3::kPluginStateVersion, bytes,
+      [](const base::json::Value& v) { return PluginStateWireCodec::read(v); });
 }
 
 std::expected<std::optional<RestoredSession>, std::string> restore_session(

@@ -31,8 +31,8 @@ std::expected<std::optional<SourcePacket>, EngineError> AssetSource::next_block(
   const std::uint64_t count = std::min(block_frames_, frames - next_frame_);
   const std::uint64_t channels = audio_.channels();
   SourcePacket packet;
-  packet.samples = std::span<const float>(audio_.samples).subspan(next_frame_ * channels,
-                                                                  count * channels);
+  packet.samples =
+      std::span<const float>(audio_.samples).subspan(next_frame_ * channels, count * channels);
   packet.first_frame = next_frame_;
   next_frame_ += count;
   return std::optional<SourcePacket>(packet);

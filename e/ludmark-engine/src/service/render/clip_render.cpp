@@ -25,8 +25,8 @@ bool clip_has_direct_edits(const ClipRenderContext& clip) noexcept {
 std::expected<FrameSpan, EngineError> clip_affected_range(const ClipRenderContext& clip,
                                                           std::uint64_t start, std::uint64_t end) {
   if (!clip.formant) return FrameSpan{start, end};
-  auto reach = fx::FormantPlan::affected_range(clip.formant->geometry(), clip.buffer->frames(),
-                                               start, end);
+  auto reach =
+      fx::FormantPlan::affected_range(clip.formant->geometry(), clip.buffer->frames(), start, end);
   if (!reach) return std::unexpected(EngineError(reach.error()));
   return FrameSpan{reach->first, reach->second};
 }
@@ -50,8 +50,8 @@ std::expected<SharedBuffer, EngineError> render_clip_range(const ClipRenderConte
       ctx.plan = &plan;
       ctx.recording_frames = frames;
       ctx.settings = &clip.formant_settings;
-      ctx.render_voice_source = [&](std::uint64_t e, std::uint64_t f)
-          -> std::expected<pcm::AudioBuffer, EngineError> {
+      ctx.render_voice_source =
+          [&](std::uint64_t e, std::uint64_t f) -> std::expected<pcm::AudioBuffer, EngineError> {
         auto source = clip_source_range(clip, request, e, f, cancel);
         if (!source) return std::unexpected(std::move(source.error()));
         return **source;
@@ -68,7 +68,8 @@ std::expected<SharedBuffer, EngineError> render_clip_range(const ClipRenderConte
       shifted = workers.render_blocks(
           {start, end, *block, 2, (*source)->channels()},
           [&](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
-            auto part = plan.apply(**source, reach->start, frames, a, b, clip.formant_settings, cancel);
+            auto part =
+                plan.apply(**source, reach->start, frames, a, b, clip.formant_settings, cancel);
             if (!part) return std::unexpected(EngineError(part.error()));
             return std::move(*part);
           },

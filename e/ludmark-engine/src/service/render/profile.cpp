@@ -130,8 +130,10 @@ std::expected<ClipWindowPlan, EngineError> plan_lead_window(std::uint32_t clip_r
   const FrameSpan window = plan.stretch_window;
   if (window.end < window.start) detail::unordered_clip_window();
 
-  auto finish = [&](const resample::AttackList& source) -> std::expected<ClipWindowPlan, EngineError> {
-    auto planned = stretch_prepared_window(*plan.profile, source, map, window.start, window.end, token);
+  auto finish =
+      [&](const resample::AttackList& source) -> std::expected<ClipWindowPlan, EngineError> {
+    auto planned =
+        stretch_prepared_window(*plan.profile, source, map, window.start, window.end, token);
     if (!planned) return std::unexpected(std::move(planned.error()));
     plan.planned = std::move(*planned);
     return std::move(plan);
@@ -145,7 +147,8 @@ std::expected<ClipWindowPlan, EngineError> plan_lead_window(std::uint32_t clip_r
 
   auto key = lead_state_key(ctx.clip, ctx.fingerprint, ctx.analysis_digest, ctx.render);
   if (!key) return std::unexpected(std::move(key.error()));
-  auto stored = std::dynamic_pointer_cast<const LeadStretchState>(ctx.runtime->lead_attacks.get(*key));
+  auto stored =
+      std::dynamic_pointer_cast<const LeadStretchState>(ctx.runtime->lead_attacks.get(*key));
   const std::uint64_t total = lead.total_frames();
 
   std::vector<FrameSpan> dirty;

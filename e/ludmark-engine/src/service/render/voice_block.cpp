@@ -30,13 +30,9 @@ std::expected<std::optional<FrameSpan>, EngineError> clip_window_in_extent(
   return std::optional<FrameSpan>(*mapped);
 }
 
-std::expected<pcm::AudioBuffer, EngineError> render_voice_block(const VoiceBlockSpec& spec,
-                                                                std::uint64_t start,
-                                                                std::uint64_t end,
-                                                                const ChunkRender& stem,
-                                                                const GainCurve& removed,
-                                                                RenderWorkers& workers,
-                                                                const pcm::CancelToken& token) {
+std::expected<pcm::AudioBuffer, EngineError> render_voice_block(
+    const VoiceBlockSpec& spec, std::uint64_t start, std::uint64_t end, const ChunkRender& stem,
+    const GainCurve& removed, RenderWorkers& workers, const pcm::CancelToken& token) {
   std::expected<pcm::AudioBuffer, EngineError> block;
   if (spec.single_pass || spec.formant_shift == 0.0f) {
     block = stem(start, end);

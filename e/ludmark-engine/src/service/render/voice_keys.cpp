@@ -93,12 +93,9 @@ resolve_voice_input(RenderRuntime& runtime, const VoiceRequest& request,
   return Out(std::move(*prepared));
 }
 
-std::expected<bool, EngineError> voice_render_cached(RenderRuntime& runtime,
-                                                     const VoiceRequest& request,
-                                                     const resample::TimeMap& map,
-                                                     ComparisonSource comparison,
-                                                     std::uint32_t rate, std::uint64_t start,
-                                                     std::uint64_t end) {
+std::expected<bool, EngineError> voice_render_cached(
+    RenderRuntime& runtime, const VoiceRequest& request, const resample::TimeMap& map,
+    ComparisonSource comparison, std::uint32_t rate, std::uint64_t start, std::uint64_t end) {
   auto key = request_key_of(runtime, request);
   if (!key) return std::unexpected(std::move(key.error()));
   auto stored = std::dynamic_pointer_cast<const VoiceInputDigests>(runtime.voice_inputs.get(*key));

@@ -50,7 +50,8 @@ std::expected<PlannedStretch, EngineError> stretch_prepared_window(
     const resample::TimeMap& map, std::uint64_t start, std::uint64_t end,
     const pcm::CancelToken& token) {
   if (prepared.sample_rate != profile.rate)
-    return std::unexpected(EngineError(resample::StretchError(resample::StretchErrorKind::SourceFormat)));
+    return std::unexpected(
+        EngineError(resample::StretchError(resample::StretchErrorKind::SourceFormat)));
   auto plan = resample::plan_wsola_windows(profile, prepared, map, start, end, token);
   if (!plan) return std::unexpected(EngineError(plan.error()));
   PlannedStretch out;
@@ -82,11 +83,12 @@ resample::StretchResult<pcm::AudioBuffer> stretch_window_from_input(
 }
 
 ProviderResult PreparedSourceProvider::operator()(const resample::WsolaProfile& profile,
-                                                  const resample::TimeMap& map,
-                                                  std::uint64_t start, std::uint64_t end) const {
+                                                  const resample::TimeMap& map, std::uint64_t start,
+                                                  std::uint64_t end) const {
   static const pcm::CancelToken never;
   if (!prepared) return std::optional<PlannedStretch>();
-  auto planned = stretch_prepared_window(profile, *prepared, map, start, end, token ? *token : never);
+  auto planned =
+      stretch_prepared_window(profile, *prepared, map, start, end, token ? *token : never);
   if (!planned) return std::unexpected(std::move(planned.error()));
   return std::optional<PlannedStretch>(std::move(*planned));
 }

@@ -92,11 +92,11 @@ std::expected<pcm::AudioBuffer, EngineError> RenderWorkers::render_chunks(
 std::expected<pcm::AudioBuffer, EngineError> RenderWorkers::render_blocks(
     const BlockRender& spec, const ChunkRender& render, const pcm::CancelToken& token) {
   if (token.is_cancelled()) return std::unexpected(EngineError::cancelled());
-  if (auto plan = plan_chunks(spec.start, spec.end, spec.block_frames, spec.min_blocks_per_task,
-                              threads_);
+  if (auto plan =
+          plan_chunks(spec.start, spec.end, spec.block_frames, spec.min_blocks_per_task, threads_);
       plan && plan->tasks >= 2) {
-    const unsigned __int128 bytes = static_cast<unsigned __int128>(8) * spec.channels *
-                                    (spec.end - spec.start);
+    const unsigned __int128 bytes =
+        static_cast<unsigned __int128>(8) * spec.channels * (spec.end - spec.start);
     if (bytes <= budget_bytes_) {
       PoolAccess access = acquire();
       if (access.kind() != PoolAccess::Kind::Unavailable)
@@ -178,7 +178,8 @@ std::expected<pcm::AudioBuffer, EngineError> RenderWorkers::corrected_formant_bl
   return render_blocks(
       {start, end, block_frames, min_blocks_per_task, channels},
       [&](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
-        auto reach = fx::FormantPlan::affected_range(plan.geometry(), context.recording_frames, a, b);
+        auto reach =
+            fx::FormantPlan::affected_range(plan.geometry(), context.recording_frames, a, b);
         if (!reach) return std::unexpected(EngineError(reach.error()));
         auto voice = context.render_voice_source(reach->first, reach->second);
         if (!voice) return std::unexpected(std::move(voice.error()));

@@ -66,9 +66,9 @@ using ExportJob = std::variant<AudioExportJob, MidiExportJob>;
 struct RenderOutcome {
   enum class Kind : std::uint8_t { Rendered, Exported, Failed };
   Kind kind = Kind::Failed;
-  std::uint64_t revision = 0;     // Rendered
-  std::vector<float> overview;    // Rendered: 420 bins of the corrected render
-  std::string text;               // Exported: "Exported <path>"; Failed: the error's text
+  std::uint64_t revision = 0;   // Rendered
+  std::vector<float> overview;  // Rendered: 420 bins of the corrected render
+  std::string text;             // Exported: "Exported <path>"; Failed: the error's text
 };
 
 inline constexpr std::size_t kOverviewBins = 420;
@@ -97,8 +97,8 @@ struct MidiExportRequest {
 // The steps the worker runs; each polls the token it is given.
 struct WorkerSteps {
   // The project's vocal, corrected or as recorded.
-  std::function<std::expected<pcm::AudioBuffer, EngineError>(
-      const RenderInputs&, bool corrected, const pcm::CancelToken&)>
+  std::function<std::expected<pcm::AudioBuffer, EngineError>(const RenderInputs&, bool corrected,
+                                                             const pcm::CancelToken&)>
       render_project_vocal;
   std::function<std::expected<std::vector<float>, EngineError>(const pcm::AudioBuffer&,
                                                                std::size_t bins)>

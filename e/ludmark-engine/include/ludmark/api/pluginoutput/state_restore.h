@@ -42,8 +42,8 @@ struct DecodedVocal {
 };
 
 struct RestoreSteps {
-  std::function<std::expected<DecodedVocal, EngineError>(
-      const std::filesystem::path&, std::size_t bins, const pcm::CancelToken&)>
+  std::function<std::expected<DecodedVocal, EngineError>(const std::filesystem::path&,
+                                                         std::size_t bins, const pcm::CancelToken&)>
       decode_vocal_with_overview;
   std::function<RenderInputs(const ProjectSnapshot&)> build_render_inputs;
   // The render state of one clip with its decoded vocal (opaque to the restore).
@@ -56,8 +56,8 @@ struct RestoreSteps {
 struct RestoredSession {
   explicit RestoredSession(PitchEngine opened) : engine(std::move(opened)) {}
   PitchEngine engine;
-  SharedBuffer vocal;            // empty at the host rate when the file is gone
-  std::vector<float> overview;   // 420 bins when the file was decoded
+  SharedBuffer vocal;           // empty at the host rate when the file is gone
+  std::vector<float> overview;  // 420 bins when the file was decoded
   RenderInputs inputs;
   std::shared_ptr<const void> clip_render;
   TrackId track;

@@ -33,9 +33,9 @@ using RevisionRender = std::function<std::expected<pcm::AudioBuffer, pitch::Synt
 inline constexpr std::uint64_t kVoiceFormantMinBlocks = 4;
 
 struct ClipRenderContext {
-  SharedBuffer buffer;            // the clip's stored source
-  std::uint32_t source_rate = 0;  // of the buffer
-  std::size_t index = 0;          // the clip's place in the render
+  SharedBuffer buffer;                     // the clip's stored source
+  std::uint32_t source_rate = 0;           // of the buffer
+  std::size_t index = 0;                   // the clip's place in the render
   const resample::TimeMap* map = nullptr;  // the project's
   bool render_flag = false;  // the project's: renders whole, so no clip edits directly
   bool edit_flag = false;    // the clip's own

@@ -54,10 +54,10 @@ std::expected<std::optional<FrameSpan>, EngineError> clip_window_in_extent(
 
 // What a voice block render needs of the clip and the voice plan.
 struct VoiceBlockSpec {
-  std::uint32_t rate = 0;          // the voice plan's rate
-  std::uint64_t channels = 1;      // of the clip
-  float formant_shift = 0.0f;      // the voice plan's formant shift, semitones
-  bool single_pass = false;        // the clip's single-pass flag
+  std::uint32_t rate = 0;      // the voice plan's rate
+  std::uint64_t channels = 1;  // of the clip
+  float formant_shift = 0.0f;  // the voice plan's formant shift, semitones
+  bool single_pass = false;    // the clip's single-pass flag
 };
 
 inline constexpr std::uint64_t kVoiceMinBlocksPerTask = 4;
@@ -66,13 +66,9 @@ inline constexpr std::uint64_t kVoiceMinBlocksPerTask = 4;
 // or the formant shift is exactly 0, else formant blocks (at least 4 a task) on
 // the pool (the block length's failure as Formant). Then `removed` (the clip's
 // deleted-note curve) is imposed from frame `start` on at the plan's rate.
-std::expected<pcm::AudioBuffer, EngineError> render_voice_block(const VoiceBlockSpec& spec,
-                                                                std::uint64_t start,
-                                                                std::uint64_t end,
-                                                                const ChunkRender& stem,
-                                                                const GainCurve& removed,
-                                                                RenderWorkers& workers,
-                                                                const pcm::CancelToken& token);
+std::expected<pcm::AudioBuffer, EngineError> render_voice_block(
+    const VoiceBlockSpec& spec, std::uint64_t start, std::uint64_t end, const ChunkRender& stem,
+    const GainCurve& removed, RenderWorkers& workers, const pcm::CancelToken& token);
 
 // The frequency of every note measured again on a corrected contour (one value
 // per pitch frame, NaN where unvoiced): the upper median of the values of the

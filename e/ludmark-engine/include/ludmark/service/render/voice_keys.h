@@ -87,11 +87,8 @@ resolve_voice_input(RenderRuntime& runtime, const VoiceRequest& request,
 
 // Whether the rendered voice of the request over [start, end) is in the render
 // slot (never when the request itself was not prepared yet).
-std::expected<bool, EngineError> voice_render_cached(RenderRuntime& runtime,
-                                                     const VoiceRequest& request,
-                                                     const resample::TimeMap& map,
-                                                     ComparisonSource comparison,
-                                                     std::uint32_t rate, std::uint64_t start,
-                                                     std::uint64_t end);
+std::expected<bool, EngineError> voice_render_cached(
+    RenderRuntime& runtime, const VoiceRequest& request, const resample::TimeMap& map,
+    ComparisonSource comparison, std::uint32_t rate, std::uint64_t start, std::uint64_t end);
 
 }  // namespace ludmark

@@ -163,12 +163,11 @@ struct SourcePiece {
 // when they are all of it, else a copy (PcmError as Audio).
 std::expected<SharedBuffer, EngineError> slice_source_piece(const SourcePiece& piece,
                                                             std::uint64_t origin,
-                                                            std::uint64_t start,
-                                                            std::uint64_t end);
+                                                            std::uint64_t start, std::uint64_t end);
 
 // Reads source frames [start, end) fresh.
-using WindowReader = std::function<std::expected<pcm::AudioBuffer, EngineError>(std::uint64_t,
-                                                                                 std::uint64_t)>;
+using WindowReader =
+    std::function<std::expected<pcm::AudioBuffer, EngineError>(std::uint64_t, std::uint64_t)>;
 
 // The input for [start, end) from a piece covering part of it: the head before
 // and the tail after the piece read fresh, the overlap taken from the piece,

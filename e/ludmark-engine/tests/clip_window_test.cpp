@@ -236,3 +236,45 @@ TEST(WindowInput, APieceServesItsFramesAndOnlyTheRestIsReadFresh) {
 
 }  // namespace
 }  // namespace ludmark
+
+#include "ludmark/api/render_runtime.h"
+
+namespace ludmark {
+namespace {
+
+TEST(ClipWindow, TheAttackProviderUsesTheContextsPairElseTheAttackCache) {
+  const std::uint64_t frames = 96000;
+  const auto asset = tone(frames, 48000);
+  const auto map = stretch_map(frames, 1.2);
+  const WindowRequest request{48000, 1000, 50000};
+  auto runtime = *RenderRuntime::create(EngineConfig{});
+  const AssetFingerprint print{8, std::string(64, 'f')};
+  pcm::CancelToken token;
+
+  AttackCacheProvider cached{nullptr, false, runtime.get(), &print, &asset, &token};
+  auto a = plan_clip_window(48000, map, request, false, cached);
+  ASSERT_TRUE(a) << a.error();
+  EXPECT_EQ(runtime->attacks.size(), 1u);
+  auto profile = resample::WsolaProfile::create(48000);
+  PreparedSourceProvider direct{
+      std::make_shared<const resample::AttackList>(*prepare_stretch_source(*profile, asset, token)),
+      &token};
+  auto b = plan_clip_window(48000, map, request, false, direct);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(a->planned->plan, b->planned->plan);
+
+  // A held pair is used as it is: the retargeted source only when asked for.
+  resample::AttackList other_rate = *direct.prepared;
+  other_rate.sample_rate = 44100;
+  const PreparedPair pair{direct.prepared,
+                          std::make_shared<const resample::AttackList>(other_rate)};
+  AttackCacheProvider plain{&pair, false, nullptr, nullptr, nullptr, &token};
+  EXPECT_TRUE(plan_clip_window(48000, map, request, false, plain));
+  AttackCacheProvider retargeted{&pair, true, nullptr, nullptr, nullptr, &token};
+  auto refused = plan_clip_window(48000, map, request, false, retargeted);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), EngineError::Kind::Stretch);
+}
+
+}  // namespace
+}  // namespace ludmark

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/muldiv.h"
+#include "ludmark/service/render/attacks.h"
 #include "resample/stretch_source.h"
 #include "resample/wsola_render.h"
 
@@ -89,6 +90,22 @@ ProviderResult PreparedSourceProvider::operator()(const resample::WsolaProfile& 
   if (!prepared) return std::optional<PlannedStretch>();
   auto planned =
       stretch_prepared_window(profile, *prepared, map, start, end, token ? *token : never);
+  if (!planned) return std::unexpected(std::move(planned.error()));
+  return std::optional<PlannedStretch>(std::move(*planned));
+}
+
+ProviderResult AttackCacheProvider::operator()(const resample::WsolaProfile& profile,
+                                               const resample::TimeMap& map, std::uint64_t start,
+                                               std::uint64_t end) const {
+  std::shared_ptr<const resample::AttackList> source;
+  if (pair && pair->plain) {
+    source = retarget && pair->retargeted ? pair->retargeted : pair->plain;
+  } else {
+    auto cached = cached_voice_attacks(*runtime, *fingerprint, *asset, *token);
+    if (!cached) return std::unexpected(std::move(cached.error()));
+    source = std::move(*cached);
+  }
+  auto planned = stretch_prepared_window(profile, *source, map, start, end, *token);
   if (!planned) return std::unexpected(std::move(planned.error()));
   return std::optional<PlannedStretch>(std::move(*planned));
 }

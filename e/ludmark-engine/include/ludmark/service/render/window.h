@@ -91,6 +91,30 @@ struct PreparedSourceProvider {
                             std::uint64_t start, std::uint64_t end) const;
 };
 
+// The clip's prepared sources when its render context already holds them.
+struct PreparedPair {
+  std::shared_ptr<const resample::AttackList> plain;
+  std::shared_ptr<const resample::AttackList> retargeted;  // may be absent
+};
+
+class RenderRuntime;
+struct AssetFingerprint;
+
+// The attack-prepared provider: the context's prepared pair (the retargeted
+// source when asked for and present, else the plain one), else the asset's
+// attack analysis from the runtime's attack cache.
+struct AttackCacheProvider {
+  const PreparedPair* pair = nullptr;
+  bool retarget = false;
+  RenderRuntime* runtime = nullptr;
+  const AssetFingerprint* fingerprint = nullptr;
+  const pcm::AudioBuffer* asset = nullptr;
+  const pcm::CancelToken* token = nullptr;
+
+  ProviderResult operator()(const resample::WsolaProfile& profile, const resample::TimeMap& map,
+                            std::uint64_t start, std::uint64_t end) const;
+};
+
 namespace detail {
 // Steps 1 and 2 of every planner: the conversion stage, the stretch window and
 // the identity test. Returns true when the plan is complete (identity map).

@@ -1,8 +1,8 @@
 // The render pool and clip windows: a 60 s planned stretch at 48 kHz on 1, 2 and
-// 6 threads; the round trip of one empty fork-join; a cache hit of an asset's
-// attack analysis; a 10 s stereo window stretched 1.3×, serial and chunked; and
-// a lead window re-planned after a one-note change against profiling a whole
-// three-minute clip.
+// 6 threads (a window's blocks continue the grains of the blocks before them,
+// so chunks gain only where the plan splits at attacks); the round trip of one empty fork-join; a
+// cache hit of an asset's attack analysis; a 10 s stereo window stretched 1.3×, serial and chunked;
+// and a lead window re-planned after a one-note change against profiling a whole three-minute clip.
 
 #include <benchmark/benchmark.h>
 
@@ -19,13 +19,18 @@ namespace {
 
 using namespace ludmark;
 
+// Sung notes of 9000 frames, each after a short rest and with a loud onset, so
+// the stretch plan splits at the attacks as it does for a real vocal.
 pcm::AudioBuffer voice(std::uint64_t frames, std::uint64_t channels, std::uint64_t first = 0) {
   std::vector<float> s(frames * channels);
   for (std::uint64_t i = 0; i < frames; ++i) {
-    const double t = static_cast<double>(first + i);
-    const float v =
-        static_cast<float>(((first + i) % 9000 < 400 ? 0.8 : 0.25) * std::sin(0.031 * t));
-    for (std::uint64_t c = 0; c < channels; ++c) s[i * channels + c] = v;
+    const std::uint64_t f = first + i;
+    const std::uint64_t in_note = f % 9000;
+    const double t = static_cast<double>(f);
+    double v = 0.0;
+    if (in_note >= 1125) v = 0.3 * std::sin(0.031 * t);
+    if (in_note >= 1125 && in_note < 1525) v += 0.6 * std::sin(1.3 * t);
+    for (std::uint64_t c = 0; c < channels; ++c) s[i * channels + c] = static_cast<float>(v);
   }
   return pcm::AudioBuffer(channels == 1 ? pcm::ChannelLayout::mono() : pcm::ChannelLayout::stereo(),
                           std::move(s), 48000);

@@ -19,6 +19,7 @@
 #include "dsp/memory/resources.h"
 #include "dsp/source_program_fault.h"
 #include "synth/instrument_controls.h"
+#include "synth/performance_controls.h"
 #include "synth/velocity.h"
 
 namespace synth {
@@ -45,7 +46,6 @@ struct InstrumentSpec {
 
 // Records of the operations only the modular host gives meaning to; the fixed models
 // answer them with the defaults.
-struct PerformanceControls {};
 class StagedRenderer {
  public:
   virtual ~StagedRenderer() = default;

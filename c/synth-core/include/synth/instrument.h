@@ -36,12 +36,20 @@ enum class InstrumentKind : std::uint32_t {
   GuitarString = 8,
 };
 
+struct SampleData;
+struct PianoBank;
+
 // The kind tag, that kind's parameter record and the requested polyphony (0 asks for the
-// kind's default). Kinds whose records come with their models hold no record yet.
+// kind's default). Kinds whose records come with their models hold no record yet. The
+// sampler plays `sample`; the piano plays `piano_bank` when given one.
 struct InstrumentSpec {
   InstrumentKind kind = InstrumentKind::Subtractive;
-  std::variant<std::monostate, SubtractiveParams, AdditiveParams, FmParams, SamplerSettings> params;
+  std::variant<std::monostate, SubtractiveParams, AdditiveParams, FmParams, SamplerSettings,
+               PianoSettings>
+      params;
   std::uint64_t polyphony = 0;
+  std::shared_ptr<const SampleData> sample;
+  std::shared_ptr<const PianoBank> piano_bank;
 };
 
 // Records of the operations only the modular host gives meaning to; the fixed models

@@ -99,6 +99,7 @@ PianoVoice PianoVoice::create(float sample_rate, const PianoControls& controls) 
   v.level.value = 1.0f;
   v.level.target = 0.0f;
   v.level.coeff = std::exp(-6.9077554f / (std::max(sample_rate, 8000.0f) * 0.003f));
+  v.fade_factor = v.level.coeff;
   return v;
 }
 

@@ -167,6 +167,11 @@ struct InstrumentBuildError {
 std::string debug_text(const InstrumentBuildError& e);
 std::ostream& operator<<(std::ostream& os, const InstrumentBuildError& e);
 
+// The admission of an instrument's storage for staged rendering fails with the same
+// values as a budgeted construction, and a reservation with the pool's own error.
+using AdmissionError = InstrumentBuildError;
+using ReservationError = dsp::ResourceError;
+
 // The factory entry build_ordinary goes through.
 using InstrumentBuilder = std::expected<std::unique_ptr<Instrument>, InstrumentBuildError> (*)(
     float, const InstrumentSpec&, const dsp::ResourcePool*, bool);

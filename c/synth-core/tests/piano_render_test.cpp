@@ -11,7 +11,7 @@ namespace {
 
 // A sounding modal voice with one partial at a quarter turn per frame.
 PianoVoice sounding_modal(float level) {
-  PianoVoice v = PianoVoice::create(48000.0f, PianoControls{});
+  PianoVoice v = PianoVoice::create(48000.0f, PianoSettings{});
   ModalPianoVoice& m = *v.modal;
   m.partial_count = 1;
   ModalPartial& p = m.partials[0];
@@ -53,7 +53,7 @@ TEST(PianoVoiceRender, IdleAndSilentVoicesLeaveTheBuffersUntouched) {
   std::vector<float> left(16, 0.25f), right(16, -0.25f);
   PianoVoice idle;
   idle.render_add(left, right);
-  PianoVoice modal = PianoVoice::create(48000.0f, PianoControls{});  // body not active
+  PianoVoice modal = PianoVoice::create(48000.0f, PianoSettings{});  // body not active
   modal.render_add(left, right);
   for (float x : left) EXPECT_EQ(x, 0.25f);
   for (float x : right) EXPECT_EQ(x, -0.25f);
@@ -202,7 +202,7 @@ namespace synth {
 namespace {
 
 TEST(PianoVoiceRenderDeath, ModeCountPastTheTableIsABrokenInvariant) {
-  PianoVoice v = PianoVoice::create(48000.0f, PianoControls{});
+  PianoVoice v = PianoVoice::create(48000.0f, PianoSettings{});
   v.modal->active = true;
   v.modal->partial_count = 21;
   std::vector<float> left(1), right(1);

@@ -18,17 +18,8 @@
 
 namespace synth {
 
-// Already sanitized by the piano model; only tone, decay_scale, spread, damper_ms and
-// tuning_cents enter the coefficients.
-struct PianoControls {
-  float tone = 0.62f;
-  float body = 0.52f;
-  float decay_scale = 0.68f;
-  float spread = 0.72f;
-  float damper_ms = 650.0f;
-  float tuning_cents = 0.0f;
-  float level = 0.9f;
-};
+// The body reads the piano's sanitized settings; only brightness, decay_length, spread,
+// release_ms and fine_tune_cents enter the partial coefficients.
 
 struct ModalPartial {
   // Per-frame rotation of each string, (sin w, cos w).
@@ -71,7 +62,7 @@ struct ModalPianoVoice {
   std::array<ModalPartial, kPartials> partials{};
   int partial_count = 0;
   float sample_rate = 48000.0f;
-  PianoControls controls;
+  PianoSettings controls;
   std::uint8_t note = 60;
   float pitch_offset = 0.0f;  // cents
   float velocity = 0.0f;
@@ -90,7 +81,7 @@ struct ModalPianoVoice {
   bool damped = false;
   std::uint32_t strike_count = 0;
 
-  ModalPianoVoice(float sample_rate, const PianoControls& controls) noexcept;
+  ModalPianoVoice(float sample_rate, const PianoSettings& controls) noexcept;
 
   // Derives every partial coefficient again for the current note, offset, velocity and
   // controls: at every note start, and for sounding voices when the controls change.
@@ -134,9 +125,6 @@ enum class PianoVoiceKind : std::uint8_t {
   Modal = 5,
 };
 
-// The modal body's inputs from the piano's settings.
-PianoControls modal_controls(const PianoSettings& s) noexcept;
-
 // One slot of the piano's pool: a sampled voice (its stage is `kind`) or a modal body.
 struct PianoVoice {
   PianoVoiceKind kind = PianoVoiceKind::Idle;
@@ -168,7 +156,7 @@ struct PianoVoice {
   OnePoleSmoother level;
 
   // The sample rate is the piano model's, already guarded.
-  static PianoVoice create(float sample_rate, const PianoControls& controls);
+  static PianoVoice create(float sample_rate, const PianoSettings& settings);
   // A sampled voice on a valid bank, idle on note 60 of layer 0. [any thread]
   static PianoVoice create_sampled(float sample_rate, std::shared_ptr<const PianoBank> bank,
                                    const PianoSettings& settings);

@@ -23,7 +23,7 @@ std::vector<PianoVoice> make_voices(float rate, std::uint64_t polyphony, const s
   voices.reserve(n);
   for (std::uint64_t i = 0; i < n; ++i) {
     voices.push_back(bank ? PianoVoice::create_sampled(rate, bank, settings)
-                          : PianoVoice::create(rate, modal_controls(settings)));
+                          : PianoVoice::create(rate, settings));
     voices.back().settings = settings;
   }
   return voices;

@@ -26,11 +26,6 @@ bool PianoBank::valid() const noexcept {
   return true;
 }
 
-PianoControls modal_controls(const PianoSettings& s) noexcept {
-  return PianoControls{s.brightness, s.hardness, s.decay_length, s.spread,
-                       s.release_ms, s.fine_tune_cents, s.output_gain};
-}
-
 PianoVoice PianoVoice::create_sampled(float sample_rate, std::shared_ptr<const PianoBank> bank,
                                       const PianoSettings& settings) {
   PianoVoice v;
@@ -76,7 +71,7 @@ void PianoVoice::take_settings(const PianoSettings& s) noexcept {
   settings = s;
   if (kind == PianoVoiceKind::Modal) {
     if (!modal) return;
-    modal->controls = modal_controls(s);
+    modal->controls = s;
     if (modal->active) modal->retune();
     return;
   }
@@ -133,16 +128,16 @@ void PianoVoice::strike(std::uint8_t n, float detune, float velocity) noexcept {
   m.damped = false;
   m.retune();
   const float rate = m.sample_rate;
-  const PianoControls& c = m.controls;
-  const float h = std::clamp(c.body * 0.52f + 0.48f * v, 0.0f, 1.0f);
+  const PianoSettings& c = m.controls;
+  const float h = std::clamp(c.hardness * 0.52f + 0.48f * v, 0.0f, 1.0f);
   const float tau = std::clamp(0.0034f - 0.0026f * h, 0.00065f, 0.004f);
   m.coeff_smooth = 1.0f - std::exp(-1.0f / (tau * rate));
   if (m.partial_count > 0) {
-    float pitch = c.tuning_cents / 100.0f + static_cast<float>(n) + m.pitch_offset / 100.0f;
+    float pitch = c.fine_tune_cents / 100.0f + static_cast<float>(n) + m.pitch_offset / 100.0f;
     if (!std::isfinite(pitch)) pitch = 69.0f;
     pitch = std::clamp(pitch, -150.0f, 150.0f);
     const float f0 = 440.0f * std::exp2((pitch - 69.0f) / 12.0f);
-    const float b = std::clamp((0.58f * v + 0.42f) * c.tone, 0.0f, 1.0f);
+    const float b = std::clamp((0.58f * v + 0.42f) * c.brightness, 0.0f, 1.0f);
     const float split = 0.16f * v + 0.5f;
     const float r = std::max((0.55f * h + 0.45f) * 12.5f * b + 3.2f, 2.0f);
     const float x0 = 0.13157895f - 0.026f * std::min(static_cast<float>(n) / 127.0f, 1.0f);
@@ -172,7 +167,7 @@ void PianoVoice::strike(std::uint8_t n, float detune, float velocity) noexcept {
   burst.lowpass1 = 0.0f;
   burst.lowpass2 = 0.0f;
   burst.highpass = 0.0f;
-  burst.velocity = c.body;
+  burst.velocity = c.hardness;
   burst.gain = e;
 }
 

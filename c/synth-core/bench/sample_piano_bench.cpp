@@ -15,7 +15,8 @@ SampleAsset stereo_asset(std::size_t frames) {
   SampleAsset a;
   a.channels = 2;
   a.points.resize(frames * 2);
-  for (std::size_t i = 0; i < a.points.size(); ++i) a.points[i] = static_cast<float>(std::sin(0.001 * i));
+  for (std::size_t i = 0; i < a.points.size(); ++i)
+    a.points[i] = static_cast<float>(std::sin(0.001 * i));
   return a;
 }
 
@@ -29,7 +30,8 @@ void BM_PreparedLevelsBuild2M(benchmark::State& state) {
     const PreparedLevels& l = *p->levels;
     held = static_cast<double>((l.source->left.capacity() + l.source->right.capacity()) * 4 +
                                l.levels.capacity() * sizeof(SampleLevel));
-    for (const SampleLevel& level : l.levels) held += static_cast<double>((level.left.capacity() + level.right.capacity()) * 4);
+    for (const SampleLevel& level : l.levels)
+      held += static_cast<double>((level.left.capacity() + level.right.capacity()) * 4);
   }
   state.counters["bytes_held"] = held;
 }
@@ -59,7 +61,8 @@ void BM_Sampler16Voices(benchmark::State& state) {
   SamplerSettings s;
   s.looped = 1;
   SamplerInstrument sampler(48000.0f, 16, sample_data(48000), s);
-  for (std::uint8_t n = 0; n < 16; ++n) sampler.note_on(static_cast<std::uint8_t>(48 + n), 0.0f, 0.8f);
+  for (std::uint8_t n = 0; n < 16; ++n)
+    sampler.note_on(static_cast<std::uint8_t>(48 + n), 0.0f, 0.8f);
   std::vector<float> left(256), right(256);
   for (auto _ : state) {
     sampler.render(left, right);
@@ -80,7 +83,8 @@ std::shared_ptr<const PianoBank> bank() {
 // The piano with 32 sounding voices, sampled (range 1) or modal (range 0), per frame.
 void BM_Piano32Voices(benchmark::State& state) {
   PianoInstrument piano(48000.0f, 32, state.range(0) ? bank() : nullptr, {});
-  for (std::uint8_t n = 0; n < 32; ++n) piano.note_on(static_cast<std::uint8_t>(40 + n), 0.0f, 0.8f);
+  for (std::uint8_t n = 0; n < 32; ++n)
+    piano.note_on(static_cast<std::uint8_t>(40 + n), 0.0f, 0.8f);
   std::vector<float> left(256), right(256);
   for (auto _ : state) {
     piano.render(left, right);

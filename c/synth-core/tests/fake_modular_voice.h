@@ -55,7 +55,9 @@ struct FakeVoice {
     copies_in = received;
     return true;
   }
-  bool same_topology(const FakeVoice& o) const { return program == o.program && factor == o.factor; }
+  bool same_topology(const FakeVoice& o) const {
+    return program == o.program && factor == o.factor;
+  }
   TransportWindow& transport() { return window; }
   const TransportWindow& transport() const { return window; }
   std::uint32_t oversampling_factor() const { return factor; }

@@ -7,8 +7,12 @@ namespace {
 
 using List = HeldNoteList<int>;
 
-HeldNotePayload note_payload(std::uint8_t n) { return HeldNotePayload{0, {}, 0.0f, 1.0f, n}; }
-bool press(List& l, std::uint8_t n) { return l.press(NoteIdentity::by_note(n), note_payload(n), 0); }
+HeldNotePayload note_payload(std::uint8_t n) {
+  return HeldNotePayload{0, {}, 0.0f, 1.0f, n};
+}
+bool press(List& l, std::uint8_t n) {
+  return l.press(NoteIdentity::by_note(n), note_payload(n), 0);
+}
 bool press_id(List& l, std::uint64_t id, std::uint8_t n) {
   return l.press(NoteIdentity::identified(id), note_payload(n), 0);
 }

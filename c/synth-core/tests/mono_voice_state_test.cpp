@@ -10,7 +10,8 @@ namespace {
 using testing_voice::FakeVoice;
 using State = MonoVoiceState<FakeVoice>;
 
-MonoControls controls(std::uint8_t priority, std::uint8_t legato = 1, std::uint8_t legato_velocity = 0) {
+MonoControls controls(std::uint8_t priority, std::uint8_t legato = 1,
+                      std::uint8_t legato_velocity = 0) {
   return MonoControls{0, 0.0f, 0.0f, legato, legato_velocity, 1, priority};
 }
 
@@ -27,10 +28,18 @@ void run(State& s, std::initializer_list<Step> steps) {
   for (const Step& st : steps) {
     const std::size_t starts = s.voice().starts.size();
     switch (st.op) {
-      case 'n': s.note_on(static_cast<std::uint8_t>(st.note), 0.0f, 0.8f); break;
-      case 'r': s.release(NoteIdentity::by_note(static_cast<std::uint8_t>(st.note)), false, 0); break;
-      case 'p': s.set_sustain(true); break;
-      case 'u': s.set_sustain(false); break;
+      case 'n':
+        s.note_on(static_cast<std::uint8_t>(st.note), 0.0f, 0.8f);
+        break;
+      case 'r':
+        s.release(NoteIdentity::by_note(static_cast<std::uint8_t>(st.note)), false, 0);
+        break;
+      case 'p':
+        s.set_sustain(true);
+        break;
+      case 'u':
+        s.set_sustain(false);
+        break;
     }
     const std::string now = s.voice().key_gated() ? std::to_string(s.current_note()) : "-";
     EXPECT_EQ(now, st.expect) << "step " << i;
@@ -46,8 +55,12 @@ void run(State& s, std::initializer_list<Step> steps) {
 
 TEST(MonoVoiceState, LastPlayedFallsBackWithLegato) {
   State s(FakeVoice{}, controls(0));
-  run(s, {{'n', 60, "60", 0}, {'n', 64, "64", 1}, {'n', 67, "67", 1}, {'r', 67, "64", 1},
-          {'r', 64, "60", 1}, {'r', 60, "-", -1}});
+  run(s, {{'n', 60, "60", 0},
+          {'n', 64, "64", 1},
+          {'n', 67, "67", 1},
+          {'r', 67, "64", 1},
+          {'r', 64, "60", 1},
+          {'r', 60, "-", -1}});
 }
 
 TEST(MonoVoiceState, HighestKeyStaysOnTheTopNote) {
@@ -57,8 +70,12 @@ TEST(MonoVoiceState, HighestKeyStaysOnTheTopNote) {
 
 TEST(MonoVoiceState, PedalKeepsReleasedNotesUntilItLifts) {
   State s(FakeVoice{}, controls(0));
-  run(s, {{'p', 0, "-", -1}, {'n', 60, "60", 0}, {'r', 60, "60", -1}, {'n', 62, "62", 1},
-          {'r', 62, "62", -1}, {'u', 0, "-", -1}});
+  run(s, {{'p', 0, "-", -1},
+          {'n', 60, "60", 0},
+          {'r', 60, "60", -1},
+          {'n', 62, "62", 1},
+          {'r', 62, "62", -1},
+          {'u', 0, "-", -1}});
   EXPECT_EQ(s.held().count(), 0u);
 }
 
@@ -102,7 +119,8 @@ TEST(MonoVoiceState, TableLimits) {
 
 TEST(MonoVoiceState, IdentifiedStartsValuesAndZeroVelocity) {
   State s(FakeVoice{}, controls(0));
-  ASSERT_TRUE(s.start_identified({{200.0f, 0.5f, 2.0f, NAN}, 7, 0.0f, 0.5f, 200}, {0.0f, 0.25f, 0.0f, 0.0f}));
+  ASSERT_TRUE(s.start_identified({{200.0f, 0.5f, 2.0f, NAN}, 7, 0.0f, 0.5f, 200},
+                                 {0.0f, 0.25f, 0.0f, 0.0f}));
   EXPECT_EQ(s.current_note(), 127);
   ASSERT_TRUE(s.voice().starts.back().values);
   EXPECT_EQ(*s.voice().starts.back().values, (std::array<float, 4>{120.0f, 0.5f, 1.0f, 0.0f}));

@@ -20,7 +20,8 @@ TEST(PerformanceControls, DefaultsReadAsTheCatalogDefaults) {
   const PerformanceControls p = fresh();
   ASSERT_TRUE(p.validate());
   for (std::uint32_t i = 0; i < 20; ++i) {
-    EXPECT_EQ(static_cast<float>(p.signal(i)), static_cast<float>(performance_signals()[i].default_value))
+    EXPECT_EQ(static_cast<float>(p.signal(i)),
+              static_cast<float>(performance_signals()[i].default_value))
         << i;
   }
 }
@@ -48,8 +49,9 @@ TEST(PerformanceControls, RefusedSignalsChangeNothing) {
     double value;
   };
   const Case cases[] = {
-      {7, 1.5},   {12, 2e9},  {0, 0.4},   {3, 30001}, {6, 2},
-      {19, 0.0},  {16, 96.5}, {11, 3},    {0, std::numeric_limits<double>::quiet_NaN()},
+      {7, 1.5},   {12, 2e9},   {0, 0.4},
+      {3, 30001}, {6, 2},      {19, 0.0},
+      {16, 96.5}, {11, 3},     {0, std::numeric_limits<double>::quiet_NaN()},
       {20, 1.0},  {14, 0.005},
   };
   for (const Case& c : cases) {
@@ -173,12 +175,18 @@ TEST(GlobalControlMemory, Validity) {
   GlobalControlMemory ref_ok;
   ref_ok.reference_override = 1e6;
   const Case cases[] = {
-      {with_mono(0, -5.0f, NAN), true},   {with_mono(3, -5.0f, NAN), true},
-      {with_mono(1, 0.0f, 1e9f), true},   {with_mono(1, 0.0f, 2e9f), false},
-      {with_mono(2, 0.0f, 10.0f), false}, {with_mono(7, 1.0f, 10.0f), true},
-      {with_mono(2, 1.0f, INFINITY), false}, {lin_neg_zero, true},
-      {exp_low, true},                    {exp_too_low, false},
-      {ref_bad, false},                   {ref_ok, true},
+      {with_mono(0, -5.0f, NAN), true},
+      {with_mono(3, -5.0f, NAN), true},
+      {with_mono(1, 0.0f, 1e9f), true},
+      {with_mono(1, 0.0f, 2e9f), false},
+      {with_mono(2, 0.0f, 10.0f), false},
+      {with_mono(7, 1.0f, 10.0f), true},
+      {with_mono(2, 1.0f, INFINITY), false},
+      {lin_neg_zero, true},
+      {exp_low, true},
+      {exp_too_low, false},
+      {ref_bad, false},
+      {ref_ok, true},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(cases[i].m.is_valid(), cases[i].valid) << i;
@@ -197,9 +205,9 @@ TEST(GlobalControlMemory, SignalSources) {
     double state;
   };
   const Case cases[] = {
-      {7, std::nullopt, true, 2},  {8, std::nullopt, true, 0},  {9, std::nullopt, true, 1},
-      {10, std::nullopt, true, 0}, {11, std::nullopt, true, 1}, {12, 7.0, true, 3},
-      {13, 8.0, true, 4},          {14, std::nullopt, false, 0}, {19, 432.0, false, 0},
+      {7, std::nullopt, true, 2},   {8, std::nullopt, true, 0},   {9, std::nullopt, true, 1},
+      {10, std::nullopt, true, 0},  {11, std::nullopt, true, 1},  {12, 7.0, true, 3},
+      {13, 8.0, true, 4},           {14, std::nullopt, false, 0}, {19, 432.0, false, 0},
       {16, std::nullopt, false, 0},
   };
   for (const Case& c : cases) {

@@ -28,9 +28,10 @@ PianoVoice sounding_modal(float level) {
 }
 
 // A one-layer bank of a constant 0.5 sample; every zone entry names the layer.
-std::shared_ptr<const PianoBank> flat_bank(std::uint32_t rate, std::size_t frames, std::uint8_t root = 60,
-                                           float tune = 0.0f) {
-  auto data = SampleData::create(std::vector<float>(frames, 0.5f), std::vector<float>(frames, 0.5f), rate);
+std::shared_ptr<const PianoBank> flat_bank(std::uint32_t rate, std::size_t frames,
+                                           std::uint8_t root = 60, float tune = 0.0f) {
+  auto data =
+      SampleData::create(std::vector<float>(frames, 0.5f), std::vector<float>(frames, 0.5f), rate);
   auto bank = std::make_shared<PianoBank>();
   bank->layers = std::make_shared<const std::vector<PianoLayer>>(
       std::vector<PianoLayer>{PianoLayer{*data, tune, 1.0f, root}});
@@ -161,14 +162,14 @@ TEST(PianoVoiceReset, SampledVoiceTakesItsIncrementFromLayerZero) {
       {48, 44100, 48000.0f, 0.0f, 0.0f, 1.8375},    {60, 48000, 48000.0f, 0.0f, 0.0f, 1.0},
       {60, 48000, 48000.0f, NAN, 0.0f, 1.0},   // non-finite cents count as 0
       {0, 48000, 48000.0f, 0.0f, 0.0f, 32.0},  // 6000 cents up, within the clamp
-      {72, 24000, 48000.0f, -1200.0f, 0.0f, 0.125},
-      {72, 24000, 48000.0f, 0.0f, -1200.0f, 0.125},
+      {72, 24000, 48000.0f, -1200.0f, 0.0f, 0.125}, {72, 24000, 48000.0f, 0.0f, -1200.0f, 0.125},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.root));
     PianoSettings settings;
     settings.fine_tune_cents = c.tuning;
-    PianoVoice v = PianoVoice::create_sampled(c.out, flat_bank(c.native, 16, c.root, c.fine), settings);
+    PianoVoice v =
+        PianoVoice::create_sampled(c.out, flat_bank(c.native, 16, c.root, c.fine), settings);
     v.kind = PianoVoiceKind::Sustain;
     v.note = 71;
     v.position = 5.0;

@@ -32,7 +32,9 @@ void render(PianoInstrument& p, std::size_t frames) {
   p.render(l, r);
 }
 
-std::size_t sounding(const PianoInstrument& p) { return p.active_voice_count(); }
+std::size_t sounding(const PianoInstrument& p) {
+  return p.active_voice_count();
+}
 
 TEST(Piano, ZoneMapPicksTheLayerOfNoteAndVelocity) {
   // Entry 60 x 128 + 127 = 7807 names layer 1 alone.

@@ -25,7 +25,8 @@ std::vector<float> ramp(std::size_t n) {
 }
 std::vector<float> sine(std::size_t n, double cycles_per_frame) {
   std::vector<float> v(n);
-  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * cycles_per_frame * i));
+  for (std::size_t i = 0; i < n; ++i)
+    v[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * cycles_per_frame * i));
   return v;
 }
 
@@ -73,7 +74,10 @@ TEST(PreparedLevels, LevelChainLengthsAndScales) {
     std::vector<double> scales;
   };
   const Case cases[] = {
-      {1, {}, {}}, {2, {1}, {2.0}}, {3, {2, 1}, {1.5, 3.0}}, {8, {4, 2, 1}, {2.0, 4.0, 8.0}},
+      {1, {}, {}},
+      {2, {1}, {2.0}},
+      {3, {2, 1}, {1.5, 3.0}},
+      {8, {4, 2, 1}, {2.0, 4.0, 8.0}},
   };
   for (const Case& c : cases) {
     const auto p = PreparedLevels::build(asset_of(ramp(c.frames)));
@@ -132,7 +136,8 @@ TEST(SampleAssets, ChecksAndTexts) {
   const Case cases[] = {
       {bad_rate, "invalid sample 3 source rate/root frequency"},
       {bad_root, "invalid sample 3 source rate/root frequency"},
-      {asset_of({0.0f, 0.0f, 0.0f}, 2, 7), "invalid sample 7 mono/stereo frame shape or point budget"},
+      {asset_of({0.0f, 0.0f, 0.0f}, 2, 7),
+       "invalid sample 7 mono/stereo frame shape or point budget"},
       {asset_of({}, 1, 7), "invalid sample 7 mono/stereo frame shape or point budget"},
       {no_channels, "invalid sample 2 mono/stereo frame shape or point budget"},
       {at_four, "ok"},
@@ -147,7 +152,8 @@ TEST(SampleAssets, ChecksAndTexts) {
   ASSERT_TRUE(direct);
   EXPECT_EQ((*direct)->left, (std::vector<float>{0.0f, 1.0f}));
   EXPECT_EQ((*direct)->right, (std::vector<float>{2.0f, 0.0f}));
-  EXPECT_EQ(SampleData::create({1.0f}, {1.0f}, 0).error().message, "sample data has zero sample rate");
+  EXPECT_EQ(SampleData::create({1.0f}, {1.0f}, 0).error().message,
+            "sample data has zero sample rate");
   EXPECT_EQ(SampleData::create({}, {}, 1).error().message, "sample data has zero frames");
   EXPECT_EQ(SampleData::create({1.0f}, {1.0f, 2.0f}, 1).error().message,
             "stereo sample channel lengths differ: left=1, right=2");
@@ -164,7 +170,8 @@ TEST(SampleAssets, BankChecks) {
   EXPECT_EQ(error_of(full), "ok");
   full.push_back(asset_of({0.0f}, 1, 9));
   EXPECT_EQ(error_of(full), "at most 2097152 sample PCM points");
-  std::vector<SampleAsset> order{asset_of({0.0f}, 1, 8), asset_of({0.0f}, 1, 3), asset_of({0.0f}, 1, 5)};
+  std::vector<SampleAsset> order{asset_of({0.0f}, 1, 8), asset_of({0.0f}, 1, 3),
+                                 asset_of({0.0f}, 1, 5)};
   const auto sorted = validate_sample_bank(order);
   ASSERT_TRUE(sorted);
   EXPECT_EQ((*sorted)[0]->id, 3u);
@@ -200,7 +207,8 @@ TEST(PreparedLevels, ReservedBuildAccountsExactlyWhatItHolds) {
     EXPECT_EQ(bytes, layout->total.bytes);
     const auto free = PreparedLevels::build(a);
     ASSERT_TRUE(free);
-    for (std::size_t i = 0; i < p.levels.size(); ++i) EXPECT_EQ(p.levels[i].left, free->levels->levels[i].left);
+    for (std::size_t i = 0; i < p.levels.size(); ++i)
+      EXPECT_EQ(p.levels[i].left, free->levels->levels[i].left);
   }
   EXPECT_EQ(pool.reserved(), (dsp::StorageSize{0, 0}));
   SampleAsset invalid = a;
@@ -226,8 +234,8 @@ TEST(PreparedLevels, ReadsChooseAndBlendLevels) {
   const StereoFrame a = p.read_level(0, pos, 1.5);
   const StereoFrame b = p.read_level(1, pos, 1.5);
   EXPECT_EQ(p.read(pos, 1.5).left, static_cast<float>(0.5 * a.left + 0.5 * b.left));
-  const dsp::SincSample half = dsp::SincWindow::address(*p.kernel, p.levels[0].left, p.levels[0].right,
-                                                        pos / 2.0, 0.75, false);
+  const dsp::SincSample half = dsp::SincWindow::address(*p.kernel, p.levels[0].left,
+                                                        p.levels[0].right, pos / 2.0, 0.75, false);
   EXPECT_EQ(b.left, half.left);
   EXPECT_EQ(p.read(pos, 2.0), p.read_level(1, pos, 2.0));
   // Far above the top level: the 1-frame level at kernel ratio 2.
@@ -240,14 +248,16 @@ TEST(PreparedLevels, ReadsChooseAndBlendLevels) {
 
   const auto looped = PreparedLevels::build(asset_of(sine(64, 0.03), 1, 1, true));
   EXPECT_EQ(looped->levels->read(-1.0, 1.0), looped->levels->read(63.0, 1.0));
-  EXPECT_NEAR(looped->levels->read(-1.0, 1.0).left, reference_read(looped->levels->source->left, 63.0, 1.0, true),
-              2e-6);
+  EXPECT_NEAR(looped->levels->read(-1.0, 1.0).left,
+              reference_read(looped->levels->source->left, 63.0, 1.0, true), 2e-6);
 }
 
 TEST(PreparedLevels, LaneReadsAgreeWithSingleReads) {
   const auto prepared = PreparedLevels::build(asset_of(sine(300, 0.02), 1, 1, true));
   const PreparedLevels& p = *prepared->levels;
-  auto ulp_close = [](float x, float y) { return std::fabs(x - y) <= std::fabs(std::nextafter(x, INFINITY) - x); };
+  auto ulp_close = [](float x, float y) {
+    return std::fabs(x - y) <= std::fabs(std::nextafter(x, INFINITY) - x);
+  };
   const std::array<double, 8> pos{0.0, 3.5, 100.25, 299.9, -4.0, 1e3, 57.0, 12.0};
   const std::array<double, 8> rat{1.0, 1.5, 3.0, 0.25, 7.0, 2.0, -2.5, 40.0};
   const std::uint64_t before = p.lane_batches;
@@ -262,7 +272,8 @@ TEST(PreparedLevels, LaneReadsAgreeWithSingleReads) {
   const std::uint64_t mid = p.lane_batches;
   const auto four = p.read_lanes4(pos4, rat4);
   EXPECT_EQ(p.lane_batches - mid, 1u);  // every weight is 0
-  for (std::size_t k = 0; k < 4; ++k) EXPECT_TRUE(ulp_close(four[k].left, p.read(pos4[k], rat4[k]).left)) << k;
+  for (std::size_t k = 0; k < 4; ++k)
+    EXPECT_TRUE(ulp_close(four[k].left, p.read(pos4[k], rat4[k]).left)) << k;
 }
 
 TEST(PreparedLevelsDeath, ReadingPastTheTopLevelAborts) {

@@ -39,8 +39,11 @@ TEST(Sampler, StepFollowsTheNoteFromTheRootKey) {
     double step;
   };
   const Case cases[] = {
-      {60, 48000, 0.0f, 1.0}, {72, 48000, 0.0f, 2.0}, {48, 48000, 0.0f, 0.5},
-      {60, 24000, 0.0f, 0.5}, {60, 48000, 100.0f, std::exp2(1.0 / 12.0)},
+      {60, 48000, 0.0f, 1.0},
+      {72, 48000, 0.0f, 2.0},
+      {48, 48000, 0.0f, 0.5},
+      {60, 24000, 0.0f, 0.5},
+      {60, 48000, 100.0f, std::exp2(1.0 / 12.0)},
   };
   for (const Case& c : cases) {
     SamplerSettings st = settings();

@@ -99,15 +99,11 @@ TEST(VoiceBankDeath, BrokenCheckpointInvariantsAbort) {
         a.copy_state_from(poly(2, 5));
       },
       "all voices admitted before copying any state");
+  EXPECT_DEATH(capture(poly(3), poly(2), false), "cold frame voice counts");
   EXPECT_DEATH(
-capture(poly(3), poly(2), false),
-      "cold frame voice counts");
-  EXPECT_DEATH(
-capture(poly(1), mono(), false),
+      capture(poly(1), mono(), false),
       "internal error: entered unreachable code: cold frame twins retain one bank topology");
-  EXPECT_DEATH(
-capture(poly(1), poly(1, 9), true),
-      "private frame twins retain exact resources");
+  EXPECT_DEATH(capture(poly(1), poly(1, 9), true), "private frame twins retain exact resources");
   EXPECT_DEATH(
       {
         Bank a = poly(2);
@@ -138,8 +134,10 @@ TEST(VoiceBank, ColdFrameKeepsExactlyTheSoundingVoices) {
       const bool s = i == 1 || i == 4 || i == 6;
       EXPECT_EQ(frame.sounding[i], s);
       copied += frame.twin.voice(i).copies_in;
-      EXPECT_EQ(frame.twin.voice(i).node_value, s ? 100 + static_cast<int>(i) : static_cast<int>(i));
-      EXPECT_EQ(frame.twin.voice(i).window.beat_position, s || copy_windows ? static_cast<double>(i) : 0.0);
+      EXPECT_EQ(frame.twin.voice(i).node_value,
+                s ? 100 + static_cast<int>(i) : static_cast<int>(i));
+      EXPECT_EQ(frame.twin.voice(i).window.beat_position,
+                s || copy_windows ? static_cast<double>(i) : 0.0);
     }
     EXPECT_EQ(copied, 3);
     // Render ahead, then restore.
@@ -273,9 +271,11 @@ TEST(VoiceBank, Broadcasts) {
 
 // The storage and admission values print in one form.
 TEST(StorageErrors, TextForms) {
-  EXPECT_EQ(dsp::debug_text(dsp::StorageSize{4096, 3}), "StorageSize { bytes: 4096, allocations: 3 }");
-  EXPECT_EQ(dsp::debug_text(dsp::ResourceError::of_layout(dsp::StorageLayoutError::CapacityOverflow)),
-            "Layout(CapacityOverflow)");
+  EXPECT_EQ(dsp::debug_text(dsp::StorageSize{4096, 3}),
+            "StorageSize { bytes: 4096, allocations: 3 }");
+  EXPECT_EQ(
+      dsp::debug_text(dsp::ResourceError::of_layout(dsp::StorageLayoutError::CapacityOverflow)),
+      "Layout(CapacityOverflow)");
   EXPECT_EQ(debug_text(Incompatible{}), "Incompatible");
   InstrumentBuildError unsupported;
   EXPECT_EQ(debug_text(unsupported), "UnsupportedInstrument");
@@ -286,7 +286,8 @@ TEST(StorageErrors, TextForms) {
   ASSERT_TRUE(first);
   const auto overflow = pool.reserve(6, 1);
   ASSERT_FALSE(overflow);
-  EXPECT_EQ(overflow.error(), dsp::ResourceError::of_layout(dsp::StorageLayoutError::CapacityOverflow));
+  EXPECT_EQ(overflow.error(),
+            dsp::ResourceError::of_layout(dsp::StorageLayoutError::CapacityOverflow));
 
   dsp::ResourcePool small({100, 2});
   auto held = small.reserve(60, 1);

@@ -42,8 +42,8 @@ struct HeldNote {
   HeldNotePayload payload;
   NoteIdentity identity;
   PerNoteState per_note{};
-  bool held = false;          // the key or identified note is physically down
-  std::uint8_t latched = 0;   // 1: kept by a latch source (a hold tag)
+  bool held = false;         // the key or identified note is physically down
+  std::uint8_t latched = 0;  // 1: kept by a latch source (a hold tag)
   std::uint8_t latch_source = 0;
   bool empty() const noexcept { return payload.state == 2; }
 };

@@ -165,7 +165,8 @@ struct PianoVoice {
     return kind == PianoVoiceKind::Modal ? (modal && modal->active) : kind != PianoVoiceKind::Idle;
   }
   bool released() const noexcept {
-    return kind == PianoVoiceKind::Modal ? (modal && modal->damped) : kind == PianoVoiceKind::Release;
+    return kind == PianoVoiceKind::Modal ? (modal && modal->damped)
+                                         : kind == PianoVoiceKind::Release;
   }
   // Sounding, not stopping, not released.
   bool key_gated() const noexcept { return sounding() && !fading && !released(); }

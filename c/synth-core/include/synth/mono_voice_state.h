@@ -216,7 +216,8 @@ class MonoVoiceState {
       PerformanceSmoothers& s = voice_.smoothers();
       for (std::size_t i = 0; i < 4; ++i) (expression ? s.second : s.first)[i].target = lanes[i];
       if (expression) {
-        s.expression_present = std::any_of(lanes.begin(), lanes.end(), [](float x) { return x != 0.0f; });
+        s.expression_present =
+            std::any_of(lanes.begin(), lanes.end(), [](float x) { return x != 0.0f; });
       }
     }
     if (slot) return true;

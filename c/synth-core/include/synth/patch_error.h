@@ -11,6 +11,8 @@ struct PatchError {
   friend bool operator==(const PatchError&, const PatchError&) = default;
 };
 
-inline PatchError message_error(std::string_view text) { return PatchError{std::string(text)}; }
+inline PatchError message_error(std::string_view text) {
+  return PatchError{std::string(text)};
+}
 
 }  // namespace synth

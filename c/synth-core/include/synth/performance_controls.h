@@ -36,10 +36,10 @@ bool same_rates(const RatePair& a, const RatePair& b) noexcept;
 
 // The patch's remembered master controls; a patch may carry none (an empty optional).
 struct GlobalControlMemory {
-  std::optional<double> reference_override;  // Hz
-  MonoControls mono;                         // glide law 3: no remembered controls
-  std::optional<RatePair> linear_rates;      // st/s
-  std::optional<RatePair> exponential_rates; // ms
+  std::optional<double> reference_override;   // Hz
+  MonoControls mono;                          // glide law 3: no remembered controls
+  std::optional<RatePair> linear_rates;       // st/s
+  std::optional<RatePair> exponential_rates;  // ms
 
   // Laws and rates within their ranges, the reference within 0.000001..1000000 Hz.
   bool is_valid() const noexcept;
@@ -56,9 +56,10 @@ struct GlobalControlMemory {
 
   // Three-way merge that keeps local changes unless the incoming program changed the
   // same value.
-  static std::optional<GlobalControlMemory> merge(const std::optional<GlobalControlMemory>& base,
-                                                  const std::optional<GlobalControlMemory>& current,
-                                                  const std::optional<GlobalControlMemory>& incoming);
+  static std::optional<GlobalControlMemory> merge(
+      const std::optional<GlobalControlMemory>& base,
+      const std::optional<GlobalControlMemory>& current,
+      const std::optional<GlobalControlMemory>& incoming);
 };
 bool same_memory(const GlobalControlMemory& a, const GlobalControlMemory& b) noexcept;
 
@@ -146,7 +147,8 @@ struct PerformanceSignalSpec {
   double default_value;
   bool integral;
 };
-const std::array<PerformanceSignalSpec, PerformanceControls::kSignalCount>& performance_signals() noexcept;
+const std::array<PerformanceSignalSpec, PerformanceControls::kSignalCount>&
+performance_signals() noexcept;
 
 // What the host passes to change the performance state.
 struct PerformanceChange {

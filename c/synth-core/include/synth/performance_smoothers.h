@@ -23,7 +23,7 @@ struct PerformanceSmoothers {
   std::array<double, 4> inputs{};  // the latest global expression inputs
   std::array<SmoothedLane, 4> first{};
   std::array<SmoothedLane, 4> second{};
-  bool set_up = false;     // the first value set came with the start
+  bool set_up = false;  // the first value set came with the start
   bool per_start = false;
   bool hold = false;
   bool expression_present = false;

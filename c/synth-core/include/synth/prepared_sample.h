@@ -53,9 +53,8 @@ struct SampleData {
   std::size_t frames() const noexcept { return left.size(); }
 
   // Non-finite values become 0. [builder thread]
-  static std::expected<std::shared_ptr<const SampleData>, PatchError> create(std::vector<float> left,
-                                                                             std::vector<float> right,
-                                                                             std::uint32_t rate);
+  static std::expected<std::shared_ptr<const SampleData>, PatchError> create(
+      std::vector<float> left, std::vector<float> right, std::uint32_t rate);
   // The reservation must hold exactly frames x 8 bytes in 2 allocations.
   static std::expected<std::shared_ptr<const SampleData>, dsp::ResourceError> create_reserved(
       std::vector<float> left, std::vector<float> right, std::uint32_t rate,
@@ -80,7 +79,8 @@ struct LevelLayout {
   dsp::StorageSize source;
   dsp::StorageSize total;
 
-  static std::expected<LevelLayout, dsp::StorageLayoutError> plan(const SampleAsset& asset) noexcept;
+  static std::expected<LevelLayout, dsp::StorageLayoutError> plan(
+      const SampleAsset& asset) noexcept;
 };
 
 // Why a reserved preparation failed: the asset's text, or a reservation's error (a
@@ -131,9 +131,9 @@ struct PreparedLevels {
 };
 
 // The levels of a source; with a layout and a reservation, sized and accounted by them.
-std::shared_ptr<const PreparedLevels> build_levels(std::shared_ptr<const SampleData> source, bool looped,
-                                                   bool balanced_reads, const LevelLayout* layout,
-                                                   std::optional<dsp::SynthesisReservation> reservation);
+std::shared_ptr<const PreparedLevels> build_levels(
+    std::shared_ptr<const SampleData> source, bool looped, bool balanced_reads,
+    const LevelLayout* layout, std::optional<dsp::SynthesisReservation> reservation);
 std::expected<std::shared_ptr<const PreparedLevels>, dsp::ResourceError> build_levels_reserved(
     const LevelLayout& layout, std::shared_ptr<const SampleData> source, bool looped,
     bool balanced_reads, dsp::SynthesisReservation reservation);

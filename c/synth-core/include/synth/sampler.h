@@ -19,7 +19,8 @@ namespace synth {
 class SamplerVoice {
  public:
   // [any thread] Idle on its root key. `settings` are sanitized for the sample.
-  SamplerVoice(float rate, std::shared_ptr<const SampleData> sample, const SamplerSettings& settings) noexcept;
+  SamplerVoice(float rate, std::shared_ptr<const SampleData> sample,
+               const SamplerSettings& settings) noexcept;
 
   // [audio thread] New settings: envelope coefficients again and the step for the
   // present pitch, so a sounding voice follows a retune at once.
@@ -70,8 +71,8 @@ class SamplerInstrument final : public Instrument {
 
   // A non-finite rate plays at 48000 Hz, one below 8000 at 8000; polyphony 0 gives 16
   // voices, more than 64 gives 64. `sample` must hold at least one frame. [any thread]
-  SamplerInstrument(float sample_rate, std::uint64_t polyphony, std::shared_ptr<const SampleData> sample,
-                    const SamplerSettings& settings);
+  SamplerInstrument(float sample_rate, std::uint64_t polyphony,
+                    std::shared_ptr<const SampleData> sample, const SamplerSettings& settings);
 
   void note_on(std::uint8_t note, float detune_cents, float velocity) override;
   void note_off(std::uint8_t note) override;

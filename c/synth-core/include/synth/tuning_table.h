@@ -30,7 +30,7 @@ struct Interval {
 // Degree 0 is the implicit unison; degree k is the k-th listed interval, the last one
 // the period.
 struct Scale {
-  std::string description;  // at most 4096 UTF-8 bytes
+  std::string description;        // at most 4096 UTF-8 bytes
   std::vector<Interval> degrees;  // at most 4096
 
   std::expected<void, std::string> validate() const;

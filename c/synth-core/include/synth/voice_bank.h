@@ -30,7 +30,9 @@ namespace synth {
 struct Incompatible {
   friend bool operator==(const Incompatible&, const Incompatible&) = default;
 };
-inline std::string debug_text(const Incompatible&) { return "Incompatible"; }
+inline std::string debug_text(const Incompatible&) {
+  return "Incompatible";
+}
 
 // A voice's musical position: the frame in its internal (oversampled) samples.
 struct TransportWindow {
@@ -58,7 +60,8 @@ constexpr std::uint32_t oversampling_factor(std::uint8_t render_quality) noexcep
 
 // The window of a voice oversampling by `factor`. A position whose scaled value passes
 // 128 bits restarts at 0 and carries the unscaled position into the beats instead.
-inline void apply_transport(TransportWindow& w, const TransportRecord& t, std::uint32_t factor) noexcept {
+inline void apply_transport(TransportWindow& w, const TransportRecord& t,
+                            std::uint32_t factor) noexcept {
   const unsigned __int128 f = factor;
   const unsigned __int128 max = ~static_cast<unsigned __int128>(0);
   if (f != 0 && t.frame_position > max / f) {
@@ -175,18 +178,20 @@ class VoiceBank {
     std::vector<Voice> voices;
     voices.reserve(static_cast<std::size_t>(spec.voice_count));
     for (std::size_t i = 0; i < spec.voice_count; ++i) voices.push_back(build(i));
-    return VoiceBank(
-        VoicePool<Voice>::with_voices(std::move(voices), static_cast<std::size_t>(spec.bookkeeping[0])));
+    return VoiceBank(VoicePool<Voice>::with_voices(std::move(voices),
+                                                   static_cast<std::size_t>(spec.bookkeeping[0])));
   }
 
   // The storage a bank of the spec holds. [any thread]
-  static std::expected<dsp::StorageSize, dsp::StorageLayoutError> storage_size(const BankSpec& spec) noexcept {
+  static std::expected<dsp::StorageSize, dsp::StorageLayoutError> storage_size(
+      const BankSpec& spec) noexcept {
     if (spec.mode == BankMode::Mono) return dsp::StorageSize{sizeof(Mono), 1};
-    const std::array<std::uint64_t, 5> counts{spec.voice_count, spec.bookkeeping[0], spec.bookkeeping[1],
-                                              spec.bookkeeping[2], spec.bookkeeping[3]};
+    const std::array<std::uint64_t, 5> counts{spec.voice_count, spec.bookkeeping[0],
+                                              spec.bookkeeping[1], spec.bookkeeping[2],
+                                              spec.bookkeeping[3]};
     const std::array<std::uint64_t, 5> sizes{sizeof(Voice), sizeof(std::uint8_t),
-                                             sizeof(std::optional<std::uint64_t>), sizeof(std::uint64_t),
-                                             sizeof(HoldRecord)};
+                                             sizeof(std::optional<std::uint64_t>),
+                                             sizeof(std::uint64_t), sizeof(HoldRecord)};
     dsp::StorageSize total;
     for (std::size_t i = 0; i < 5; ++i) {
       std::uint64_t bytes = 0;
@@ -206,7 +211,9 @@ class VoiceBank {
   const VoicePool<Voice>& pool() const noexcept { return std::get<VoicePool<Voice>>(bank_); }
   std::size_t voice_count() const noexcept { return is_mono() ? 1 : pool().size(); }
   Voice& voice(std::size_t i) noexcept { return is_mono() ? mono().voice() : pool().voice(i); }
-  const Voice& voice(std::size_t i) const noexcept { return is_mono() ? mono().voice() : pool().voice(i); }
+  const Voice& voice(std::size_t i) const noexcept {
+    return is_mono() ? mono().voice() : pool().voice(i);
+  }
 
   // Same topology as a twin: mode, voice count, bookkeeping lengths and every voice.
   bool matches(const VoiceBank& other) const noexcept {
@@ -231,12 +238,14 @@ class VoiceBank {
       mono().copy_bookkeeping_from(twin.mono());
       return;
     }
-    pool().copy_state_from(twin.pool(), [](Voice& v, const Voice& t) { return v.copy_state_from(t); });
+    pool().copy_state_from(twin.pool(),
+                           [](Voice& v, const Voice& t) { return v.copy_state_from(t); });
   }
 
   // The sounding voices in full into the frame's twin, the silent ones' windows only
   // when `copy_windows`.
-  void capture_cold_frame(VoiceBank& twin, std::array<bool, 64>& sounding, bool copy_windows) noexcept {
+  void capture_cold_frame(VoiceBank& twin, std::array<bool, 64>& sounding,
+                          bool copy_windows) noexcept {
     check_frame(twin);
     for (std::size_t i = 0; i < voice_count(); ++i) {
       Voice& v = voice(i);
@@ -316,9 +325,15 @@ class VoiceBank {
     const NoteIdentity& c = *m.current();
     bool hit = false;
     switch (q.kind) {
-      case VoiceQueryKind::Newest: hit = true; break;
-      case VoiceQueryKind::ByIndex: hit = q.index == 0; break;
-      case VoiceQueryKind::ByIdentity: hit = c == NoteIdentity::identified(q.identity); break;
+      case VoiceQueryKind::Newest:
+        hit = true;
+        break;
+      case VoiceQueryKind::ByIndex:
+        hit = q.index == 0;
+        break;
+      case VoiceQueryKind::ByIdentity:
+        hit = c == NoteIdentity::identified(q.identity);
+        break;
     }
     if (!hit) return std::nullopt;
     std::optional<std::uint64_t> id;
@@ -366,7 +381,8 @@ class VoiceBank {
           "internal error: entered unreachable code: cold frame twins retain one bank topology");
     }
     if (voice_count() != twin.voice_count()) {
-      VoicePool<Voice>::count_mismatch("cold frame voice counts", voice_count(), twin.voice_count());
+      VoicePool<Voice>::count_mismatch("cold frame voice counts", voice_count(),
+                                       twin.voice_count());
     }
     if (voice_count() > kMaxVoices) invariant_failure("cold frame of more than 64 voices");
   }

@@ -9,7 +9,9 @@ constexpr std::size_t kMaxText = 4096;
 constexpr std::size_t kMaxDegrees = 4096;
 constexpr std::size_t kMaxEntries = 4096;
 
-bool hz_in_range(double hz) noexcept { return std::isfinite(hz) && hz >= 0.000001 && hz <= 1000000.0; }
+bool hz_in_range(double hz) noexcept {
+  return std::isfinite(hz) && hz >= 0.000001 && hz <= 1000000.0;
+}
 
 // Floor division with a non-negative remainder, for any dividend and a positive divisor.
 struct FloorSplit {
@@ -86,7 +88,9 @@ std::expected<double, std::string> Scale::cents_between(std::int64_t from, std::
   if (n == 0) return 0.0;
   const FloorSplit t = floor_split(to, n);
   const FloorSplit f = floor_split(from, n);
-  auto at = [this](std::int64_t r) { return r == 0 ? 0.0 : *degrees[static_cast<std::size_t>(r - 1)].cents(); };
+  auto at = [this](std::int64_t r) {
+    return r == 0 ? 0.0 : *degrees[static_cast<std::size_t>(r - 1)].cents();
+  };
   const double period = *degrees.back().cents();
   // The period count difference spans 65 bits.
   const __int128 periods = static_cast<__int128>(t.quotient) - static_cast<__int128>(f.quotient);
@@ -128,7 +132,8 @@ std::expected<PreparedTuning, std::string> PreparedTuning::prepare(const TuningS
     const std::int64_t reference =
         key_degree(map, static_cast<std::int64_t>(map.reference_key) - map.middle_key, &entry);
     for (int k = map.first_key; k <= map.last_key; ++k) {
-      const std::int64_t degree = key_degree(map, static_cast<std::int64_t>(k) - map.middle_key, &entry);
+      const std::int64_t degree =
+          key_degree(map, static_cast<std::int64_t>(k) - map.middle_key, &entry);
       if (entry != nullptr && !entry->mapped) continue;
       const std::expected<double, std::string> cents = sm->scale.cents_between(reference, degree);
       if (!cents) return std::unexpected(cents.error());
@@ -145,7 +150,8 @@ std::expected<PreparedTuning, std::string> PreparedTuning::prepare(const TuningS
     return t;
   }
   const AbsoluteTuning& a = std::get<AbsoluteTuning>(source);
-  if (a.description.size() > kMaxText) return std::unexpected("description exceeds 4096 UTF-8 bytes");
+  if (a.description.size() > kMaxText)
+    return std::unexpected("description exceeds 4096 UTF-8 bytes");
   if (a.keys.size() != 128 || a.reference_key > 127) {
     return std::unexpected("absolute tuning requires 128 keys and a 0..127 reference");
   }

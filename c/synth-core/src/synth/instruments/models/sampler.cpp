@@ -12,7 +12,9 @@ float guarded_rate(float rate) noexcept {
   return rate < 8000.0f ? 8000.0f : rate;
 }
 
-std::uint64_t frames_of(const std::shared_ptr<const SampleData>& s) noexcept { return s ? s->frames() : 0; }
+std::uint64_t frames_of(const std::shared_ptr<const SampleData>& s) noexcept {
+  return s ? s->frames() : 0;
+}
 
 std::vector<SamplerVoice> make_voices(float rate, std::uint64_t polyphony,
                                       const std::shared_ptr<const SampleData>& sample,
@@ -59,7 +61,8 @@ void SamplerVoice::retune() noexcept {
   const float p = std::clamp(pitch_, -150.0f, 150.0f);
   const float tune = std::isfinite(settings_.fine_tune_cents) ? settings_.fine_tune_cents : 0.0f;
   const double c = std::clamp(static_cast<double>(tune), -9600.0, 9600.0);
-  step_ = std::exp2((static_cast<double>(p) - settings_.root_key) / 12.0) * std::exp2(c / 1200.0) * ratio_;
+  step_ = std::exp2((static_cast<double>(p) - settings_.root_key) / 12.0) * std::exp2(c / 1200.0) *
+          ratio_;
 }
 
 void SamplerVoice::start(std::uint8_t note, float detune_cents, float velocity) noexcept {
@@ -110,7 +113,8 @@ void SamplerVoice::render_add(std::span<float> left, std::span<float> right) noe
       if (settings_.looped) {
         const double start = settings_.loop_start;
         const double end = settings_.loop_end;
-        if (position_ >= end && end > start) position_ = std::fmod(position_ - start, end - start) + start;
+        if (position_ >= end && end > start)
+          position_ = std::fmod(position_ - start, end - start) + start;
       } else if (position_ >= static_cast<double>(frames)) {
         ended_ = true;
         stage_ = 4;
@@ -131,7 +135,9 @@ void SamplerVoice::render_add(std::span<float> left, std::span<float> right) noe
         level_ += ((sustain_ - 0.001f) - level_) * decay_coeff_;
         if (sustain_ >= level_) stage_ = 3;
         break;
-      case 3: level_ += (sustain_ - level_) * decay_coeff_; break;
+      case 3:
+        level_ += (sustain_ - level_) * decay_coeff_;
+        break;
       case 4:
         level_ += (-0.0001f - level_) * release_coeff_;
         if (level_ <= 0.0001f) {
@@ -139,7 +145,8 @@ void SamplerVoice::render_add(std::span<float> left, std::span<float> right) noe
           stage_ = 0;
         }
         break;
-      default: break;
+      default:
+        break;
     }
     const float g = std::clamp(level_, 0.0f, 1.0f) * amplitude_;
     float out_l = l * g;
@@ -156,8 +163,10 @@ void SamplerVoice::render_add(std::span<float> left, std::span<float> right) noe
 }
 
 SamplerInstrument::SamplerInstrument(float sample_rate, std::uint64_t polyphony,
-                                     std::shared_ptr<const SampleData> sample, const SamplerSettings& settings)
-    : pool_(make_voices(guarded_rate(sample_rate), polyphony, sample, settings.sanitized(frames_of(sample))),
+                                     std::shared_ptr<const SampleData> sample,
+                                     const SamplerSettings& settings)
+    : pool_(make_voices(guarded_rate(sample_rate), polyphony, sample,
+                        settings.sanitized(frames_of(sample))),
             false),
       sample_(std::move(sample)),
       settings_(settings.sanitized(frames_of(sample_))),
@@ -167,9 +176,13 @@ void SamplerInstrument::note_on(std::uint8_t note, float detune_cents, float vel
   pool_.note_on(note, [&](SamplerVoice& v) { v.start(note, detune_cents, velocity); });
 }
 
-void SamplerInstrument::note_off(std::uint8_t note) { pool_.note_off(note); }
+void SamplerInstrument::note_off(std::uint8_t note) {
+  pool_.note_off(note);
+}
 
-void SamplerInstrument::release_all() { pool_.release_all(); }
+void SamplerInstrument::release_all() {
+  pool_.release_all();
+}
 
 void SamplerInstrument::stop_all() {
   pool_.clear_holds();
@@ -199,7 +212,8 @@ void SamplerInstrument::render(std::span<float> left, std::span<float> right) {
     std::fill_n(scratch_left_.begin(), count, 0.0f);
     std::fill_n(scratch_right_.begin(), count, 0.0f);
     for (SamplerVoice& v : pool_.voices()) {
-      v.render_add(std::span<float>(scratch_left_.data(), count), std::span<float>(scratch_right_.data(), count));
+      v.render_add(std::span<float>(scratch_left_.data(), count),
+                   std::span<float>(scratch_right_.data(), count));
     }
     for (std::size_t j = 0; j < count; ++j) {
       level_.value = level_.value + (level_.target - level_.value) * level_.coeff;
@@ -210,7 +224,9 @@ void SamplerInstrument::render(std::span<float> left, std::span<float> right) {
   }
 }
 
-bool SamplerInstrument::is_idle() const { return active_voice_count() == 0; }
+bool SamplerInstrument::is_idle() const {
+  return active_voice_count() == 0;
+}
 
 std::uint32_t SamplerInstrument::active_voice_count() const {
   std::uint32_t count = 0;
@@ -218,7 +234,9 @@ std::uint32_t SamplerInstrument::active_voice_count() const {
   return count;
 }
 
-bool SamplerInstrument::is_note_active(std::uint8_t note) const { return pool_.is_note_active(note); }
+bool SamplerInstrument::is_note_active(std::uint8_t note) const {
+  return pool_.is_note_active(note);
+}
 
 void SamplerInstrument::reset() {
   pool_.clear();

@@ -16,7 +16,8 @@ std::shared_ptr<const PianoBank> usable(std::shared_ptr<const PianoBank> bank) {
   return bank && bank->valid() ? bank : nullptr;
 }
 
-std::vector<PianoVoice> make_voices(float rate, std::uint64_t polyphony, const std::shared_ptr<const PianoBank>& bank,
+std::vector<PianoVoice> make_voices(float rate, std::uint64_t polyphony,
+                                    const std::shared_ptr<const PianoBank>& bank,
                                     const PianoSettings& settings) {
   const std::uint64_t n = polyphony == 0 ? 32 : std::min<std::uint64_t>(polyphony, 64);
   std::vector<PianoVoice> voices;
@@ -31,7 +32,8 @@ std::vector<PianoVoice> make_voices(float rate, std::uint64_t polyphony, const s
 
 }  // namespace
 
-PianoInstrument::PianoInstrument(float sample_rate, std::uint64_t polyphony, std::shared_ptr<const PianoBank> bank,
+PianoInstrument::PianoInstrument(float sample_rate, std::uint64_t polyphony,
+                                 std::shared_ptr<const PianoBank> bank,
                                  const PianoSettings& settings)
     : pool_(make_voices(guarded_rate(sample_rate), polyphony, usable(bank), settings.sanitized()),
             usable(bank) != nullptr),
@@ -55,14 +57,18 @@ void PianoInstrument::note_on(std::uint8_t note, float detune_cents, float veloc
   pool_.note_on(n, [&](PianoVoice& v) { v.start(n, detune_cents, velocity); });
 }
 
-void PianoInstrument::note_off(std::uint8_t note) { release_note(std::min<std::uint8_t>(note, 127)); }
+void PianoInstrument::note_off(std::uint8_t note) {
+  release_note(std::min<std::uint8_t>(note, 127));
+}
 
 void PianoInstrument::set_sustain(bool down) {
   if (down == pedal_) return;
   pedal_ = down;
   if (down) return;
   for (int n = 0; n < 128; ++n) {
-    if (!key_down_[n]) pool_.note_off_all(static_cast<std::uint8_t>(n), [](const PianoVoice& v) { return v.key_gated(); });
+    if (!key_down_[n])
+      pool_.note_off_all(static_cast<std::uint8_t>(n),
+                         [](const PianoVoice& v) { return v.key_gated(); });
   }
 }
 
@@ -109,7 +115,8 @@ void PianoInstrument::render(std::span<float> left, std::span<float> right) {
     std::fill_n(scratch_left_.begin(), count, 0.0f);
     std::fill_n(scratch_right_.begin(), count, 0.0f);
     for (PianoVoice& v : pool_.voices()) {
-      v.render_add(std::span<float>(scratch_left_.data(), count), std::span<float>(scratch_right_.data(), count));
+      v.render_add(std::span<float>(scratch_left_.data(), count),
+                   std::span<float>(scratch_right_.data(), count));
     }
     for (std::size_t j = 0; j < count; ++j) {
       level_.value = level_.value + (level_.target - level_.value) * level_.coeff;
@@ -120,7 +127,9 @@ void PianoInstrument::render(std::span<float> left, std::span<float> right) {
   }
 }
 
-bool PianoInstrument::is_idle() const { return active_voice_count() == 0; }
+bool PianoInstrument::is_idle() const {
+  return active_voice_count() == 0;
+}
 
 std::uint32_t PianoInstrument::active_voice_count() const {
   std::uint32_t count = 0;

@@ -6,9 +6,13 @@
 namespace synth {
 namespace {
 
-float finite_or_zero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
+float finite_or_zero(float x) noexcept {
+  return std::isfinite(x) ? x : 0.0f;
+}
 
-float pan_gain(float x) noexcept { return std::sqrt(std::isnan(x) ? 0.1f : std::max(x, 0.1f)); }
+float pan_gain(float x) noexcept {
+  return std::sqrt(std::isnan(x) ? 0.1f : std::max(x, 0.1f));
+}
 
 }  // namespace
 
@@ -60,10 +64,12 @@ void PianoVoice::sampled_coefficients() noexcept {
 double PianoVoice::sampled_step(std::uint8_t for_note, std::uint16_t for_layer) const noexcept {
   if (!bank || !bank->layers || for_layer >= bank->layers->size()) return increment;
   const PianoLayer& l = (*bank->layers)[for_layer];
-  float c = detune_cents + static_cast<float>(static_cast<int>(for_note) - static_cast<int>(l.root_key)) * 100.0f +
+  float c = detune_cents +
+            static_cast<float>(static_cast<int>(for_note) - static_cast<int>(l.root_key)) * 100.0f +
             settings.fine_tune_cents + l.tune_cents;
   c = std::clamp(finite_or_zero(c), -9600.0f, 9600.0f);
-  const double ratio = static_cast<double>(l.sample->sample_rate) / static_cast<double>(output_rate);
+  const double ratio =
+      static_cast<double>(l.sample->sample_rate) / static_cast<double>(output_rate);
   return std::exp2(static_cast<double>(c) / 1200.0) * ratio;
 }
 
@@ -158,12 +164,15 @@ void PianoVoice::strike(std::uint8_t n, float detune, float velocity) noexcept {
     }
   }
   m.strike_count += 1;
-  const std::uint32_t seed = (m.strike_count * 0xC2B2AE35u) ^ (static_cast<std::uint32_t>(n) * 0x85EBCA6Bu) ^ 0x9E3779B9u;
+  const std::uint32_t seed =
+      (m.strike_count * 0xC2B2AE35u) ^ (static_cast<std::uint32_t>(n) * 0x85EBCA6Bu) ^ 0x9E3779B9u;
   HammerBurst& burst = m.burst;
   burst.noise = seed;
   burst.position = 0;
   const double contact = std::round((((1.0f - h) * 0.0045f + 0.0085f) * rate));
-  burst.length = contact >= 4294967295.0 ? 0xffffffffu : std::max<std::uint32_t>(1, static_cast<std::uint32_t>(contact));
+  burst.length = contact >= 4294967295.0
+                     ? 0xffffffffu
+                     : std::max<std::uint32_t>(1, static_cast<std::uint32_t>(contact));
   burst.lowpass1 = 0.0f;
   burst.lowpass2 = 0.0f;
   burst.highpass = 0.0f;
@@ -209,7 +218,9 @@ std::array<float, 2> PianoVoice::render_sampled_frame() noexcept {
       envelope += ((sustain - 0.001f) - envelope) * decay_coeff;
       if (sustain >= envelope) kind = PianoVoiceKind::Sustain;
       break;
-    case PianoVoiceKind::Sustain: envelope += (sustain - envelope) * decay_coeff; break;
+    case PianoVoiceKind::Sustain:
+      envelope += (sustain - envelope) * decay_coeff;
+      break;
     case PianoVoiceKind::Release:
       envelope += (-0.0001f - envelope) * release_coeff;
       if (envelope <= 0.0001f) {
@@ -217,11 +228,13 @@ std::array<float, 2> PianoVoice::render_sampled_frame() noexcept {
         kind = PianoVoiceKind::Idle;
       }
       break;
-    default: break;
+    default:
+      break;
   }
   const float amplitude = velocity_squared * std::clamp(envelope, 0.0f, 1.0f) * l.gain;
   const float pan = (static_cast<float>(note) - 64.0f) / 64.0f * 0.28f * settings.spread;
-  return {pan_gain(1.0f - pan) * amplitude * (mid + side), pan_gain(1.0f + pan) * amplitude * (mid - side)};
+  return {pan_gain(1.0f - pan) * amplitude * (mid + side),
+          pan_gain(1.0f + pan) * amplitude * (mid - side)};
 }
 
 }  // namespace synth

@@ -16,7 +16,9 @@ bool shape_ok(std::uint8_t channels, std::size_t points) noexcept {
          points % channels == 0;
 }
 
-bool amplitude_ok(float x) noexcept { return std::isfinite(x) && std::fabs(x) <= 4.0f; }
+bool amplitude_ok(float x) noexcept {
+  return std::isfinite(x) && std::fabs(x) <= 4.0f;
+}
 
 dsp::ResourceError invalid_shape() {
   return dsp::ResourceError::of_layout(dsp::StorageLayoutError::InvalidShape);
@@ -58,16 +60,18 @@ SampleLevel halve(const std::vector<float>& left, const std::vector<float>& righ
 std::expected<void, PatchError> validate_sample_asset(const SampleAsset& a) {
   if (a.source_rate < 8000 || a.source_rate > 384000 || !std::isfinite(a.root_frequency) ||
       a.root_frequency < 1.0f || a.root_frequency > 384000.0f) {
-    return std::unexpected(message_error(id_text("invalid sample ", a.id, " source rate/root frequency")));
+    return std::unexpected(
+        message_error(id_text("invalid sample ", a.id, " source rate/root frequency")));
   }
   if (!shape_ok(a.channels, a.points.size())) {
-    return std::unexpected(
-        message_error(id_text("invalid sample ", a.id, " mono/stereo frame shape or point budget")));
+    return std::unexpected(message_error(
+        id_text("invalid sample ", a.id, " mono/stereo frame shape or point budget")));
   }
   for (std::size_t i = 0; i < a.points.size(); ++i) {
     if (!amplitude_ok(a.points[i])) {
-      return std::unexpected(message_error("invalid sample " + std::to_string(a.id) + " PCM value " +
-                                           std::to_string(i) + "; expected finite +/-4"));
+      return std::unexpected(message_error("invalid sample " + std::to_string(a.id) +
+                                           " PCM value " + std::to_string(i) +
+                                           "; expected finite +/-4"));
     }
   }
   return {};
@@ -75,33 +79,35 @@ std::expected<void, PatchError> validate_sample_asset(const SampleAsset& a) {
 
 std::expected<std::vector<const SampleAsset*>, PatchError> validate_sample_bank(
     std::span<const SampleAsset> assets) {
-  if (assets.size() > kMaxSampleBanks) return std::unexpected(message_error("at most 16 sample banks"));
+  if (assets.size() > kMaxSampleBanks)
+    return std::unexpected(message_error("at most 16 sample banks"));
   std::vector<const SampleAsset*> sorted;
   sorted.reserve(assets.size());
   for (const SampleAsset& a : assets) sorted.push_back(&a);
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const SampleAsset* x, const SampleAsset* y) { return x->id < y->id; });
   for (std::size_t i = 1; i < sorted.size(); ++i) {
-    if (sorted[i]->id == sorted[i - 1]->id) return std::unexpected(message_error("duplicate sample identity"));
+    if (sorted[i]->id == sorted[i - 1]->id)
+      return std::unexpected(message_error("duplicate sample identity"));
   }
   std::uint64_t total = 0;
   for (const SampleAsset* a : sorted) {
     total += a->points.size();
-    if (total > kMaxSamplePoints) return std::unexpected(message_error("at most 2097152 sample PCM points"));
+    if (total > kMaxSamplePoints)
+      return std::unexpected(message_error("at most 2097152 sample PCM points"));
     if (auto ok = validate_sample_asset(*a); !ok) return std::unexpected(ok.error());
   }
   return sorted;
 }
 
-std::expected<std::shared_ptr<const SampleData>, PatchError> SampleData::create(std::vector<float> left,
-                                                                                 std::vector<float> right,
-                                                                                 std::uint32_t rate) {
+std::expected<std::shared_ptr<const SampleData>, PatchError> SampleData::create(
+    std::vector<float> left, std::vector<float> right, std::uint32_t rate) {
   if (rate == 0) return std::unexpected(message_error("sample data has zero sample rate"));
   if (left.empty()) return std::unexpected(message_error("sample data has zero frames"));
   if (left.size() != right.size()) {
-    return std::unexpected(message_error("stereo sample channel lengths differ: left=" +
-                                         std::to_string(left.size()) +
-                                         ", right=" + std::to_string(right.size())));
+    return std::unexpected(
+        message_error("stereo sample channel lengths differ: left=" + std::to_string(left.size()) +
+                      ", right=" + std::to_string(right.size())));
   }
   for (float& x : left) x = std::isfinite(x) ? x : 0.0f;
   for (float& x : right) x = std::isfinite(x) ? x : 0.0f;
@@ -117,10 +123,12 @@ std::expected<std::shared_ptr<const SampleData>, PatchError> SampleData::create(
 std::expected<std::shared_ptr<const SampleData>, dsp::ResourceError> SampleData::create_reserved(
     std::vector<float> left, std::vector<float> right, std::uint32_t rate,
     dsp::SynthesisReservation reservation) {
-  if (left.empty() || left.size() != right.size() || rate == 0) return std::unexpected(invalid_shape());
+  if (left.empty() || left.size() != right.size() || rate == 0)
+    return std::unexpected(invalid_shape());
   std::uint64_t bytes = 0;
   if (__builtin_mul_overflow(static_cast<std::uint64_t>(left.size()), std::uint64_t{8}, &bytes)) {
-    return std::unexpected(dsp::ResourceError::of_layout(dsp::StorageLayoutError::CapacityOverflow));
+    return std::unexpected(
+        dsp::ResourceError::of_layout(dsp::StorageLayoutError::CapacityOverflow));
   }
   if (reservation.size() != dsp::StorageSize{bytes, 2}) return std::unexpected(invalid_shape());
   auto d = std::make_shared<SampleData>();
@@ -131,17 +139,21 @@ std::expected<std::shared_ptr<const SampleData>, dsp::ResourceError> SampleData:
   return std::shared_ptr<const SampleData>(std::move(d));
 }
 
-std::expected<LevelLayout, dsp::StorageLayoutError> LevelLayout::plan(const SampleAsset& asset) noexcept {
-  if (!shape_ok(asset.channels, asset.points.size())) return std::unexpected(dsp::StorageLayoutError::InvalidShape);
+std::expected<LevelLayout, dsp::StorageLayoutError> LevelLayout::plan(
+    const SampleAsset& asset) noexcept {
+  if (!shape_ok(asset.channels, asset.points.size()))
+    return std::unexpected(dsp::StorageLayoutError::InvalidShape);
   LevelLayout l;
   l.asset = &asset;
   l.frames = asset.points.size() / asset.channels;
   auto overflow = [] { return std::unexpected(dsp::StorageLayoutError::CapacityOverflow); };
-  if (__builtin_mul_overflow(l.frames, std::uint64_t{4}, &l.source_channel_bytes)) return overflow();
+  if (__builtin_mul_overflow(l.frames, std::uint64_t{4}, &l.source_channel_bytes))
+    return overflow();
   std::uint64_t h = l.frames;
   while (h >= 2) {
     h = h - h / 2;
-    if (l.level_count == kMaxSampleLevels) return std::unexpected(dsp::StorageLayoutError::InvalidShape);
+    if (l.level_count == kMaxSampleLevels)
+      return std::unexpected(dsp::StorageLayoutError::InvalidShape);
     l.level_frames[l.level_count] = h;
     std::uint64_t bytes8 = 0;
     if (__builtin_mul_overflow(h, std::uint64_t{4}, &l.level_channel_bytes[l.level_count]) ||
@@ -152,8 +164,8 @@ std::expected<LevelLayout, dsp::StorageLayoutError> LevelLayout::plan(const Samp
     ++l.level_count;
   }
   std::uint64_t records = 0;
-  if (__builtin_mul_overflow(static_cast<std::uint64_t>(l.level_count), std::uint64_t{sizeof(SampleLevel)},
-                             &records) ||
+  if (__builtin_mul_overflow(static_cast<std::uint64_t>(l.level_count),
+                             std::uint64_t{sizeof(SampleLevel)}, &records) ||
       __builtin_add_overflow(l.levels.bytes, records, &l.levels.bytes)) {
     return overflow();
   }
@@ -165,9 +177,9 @@ std::expected<LevelLayout, dsp::StorageLayoutError> LevelLayout::plan(const Samp
   return l;
 }
 
-std::shared_ptr<const PreparedLevels> build_levels(std::shared_ptr<const SampleData> source, bool looped,
-                                                   bool balanced_reads, const LevelLayout* layout,
-                                                   std::optional<dsp::SynthesisReservation> reservation) {
+std::shared_ptr<const PreparedLevels> build_levels(
+    std::shared_ptr<const SampleData> source, bool looped, bool balanced_reads,
+    const LevelLayout* layout, std::optional<dsp::SynthesisReservation> reservation) {
   auto p = std::make_shared<PreparedLevels>();
   const double source_frames = static_cast<double>(source->frames());
   if (layout != nullptr) p->levels.reserve(layout->level_count);
@@ -193,9 +205,10 @@ std::shared_ptr<const PreparedLevels> build_levels(std::shared_ptr<const SampleD
 }
 
 std::expected<std::shared_ptr<const PreparedLevels>, dsp::ResourceError> build_levels_reserved(
-    const LevelLayout& layout, std::shared_ptr<const SampleData> source, bool looped, bool balanced_reads,
-    dsp::SynthesisReservation reservation) {
-  if (source->frames() != layout.frames || reservation.size() != layout.levels || !source->reservation ||
+    const LevelLayout& layout, std::shared_ptr<const SampleData> source, bool looped,
+    bool balanced_reads, dsp::SynthesisReservation reservation) {
+  if (source->frames() != layout.frames || reservation.size() != layout.levels ||
+      !source->reservation ||
       !dsp::SynthesisReservation::can_transfer_to(*source->reservation, reservation, 0, 0)) {
     return std::unexpected(invalid_shape());
   }
@@ -208,20 +221,24 @@ std::expected<PreparedSample, PatchError> PreparedLevels::build(const SampleAsse
   auto data = SampleData::create(std::move(left), std::move(right), asset.source_rate);
   if (!data) return std::unexpected(data.error());
   const SampleData& d = **data;
-  if (d.frames() > kMaxSamplePoints) return std::unexpected(message_error("sample exceeds 2097152 source frames"));
+  if (d.frames() > kMaxSamplePoints)
+    return std::unexpected(message_error("sample exceeds 2097152 source frames"));
   for (std::size_t i = 0; i < d.frames(); ++i) {
     if (!amplitude_ok(d.left[i]) || !amplitude_ok(d.right[i])) {
       return std::unexpected(message_error("sample amplitudes must be finite and within +/-4"));
     }
   }
-  return PreparedSample{build_levels(*data, asset.looped, asset.balanced_reads, nullptr, std::nullopt),
-                        static_cast<double>(asset.root_frequency), asset.id};
+  return PreparedSample{
+      build_levels(*data, asset.looped, asset.balanced_reads, nullptr, std::nullopt),
+      static_cast<double>(asset.root_frequency), asset.id};
 }
 
 std::expected<PreparedSample, SamplePreparationError> PreparedLevels::build_reserved(
     const LevelLayout& layout, dsp::SynthesisReservation reservation) {
   const SampleAsset& asset = *layout.asset;
-  auto fail = [](dsp::ResourceError e) { return std::unexpected(SamplePreparationError{std::nullopt, e}); };
+  auto fail = [](dsp::ResourceError e) {
+    return std::unexpected(SamplePreparationError{std::nullopt, e});
+  };
   if (auto ok = validate_sample_asset(asset); !ok) {
     return std::unexpected(SamplePreparationError{ok.error(), {}});
   }
@@ -231,7 +248,8 @@ std::expected<PreparedSample, SamplePreparationError> PreparedLevels::build_rese
   if (!child) return fail(invalid_shape());
   std::vector<float> left, right;
   deinterleave(asset, left, right);
-  auto data = SampleData::create_reserved(std::move(left), std::move(right), asset.source_rate, std::move(*child));
+  auto data = SampleData::create_reserved(std::move(left), std::move(right), asset.source_rate,
+                                          std::move(*child));
   if (!data) return fail(data.error());
   auto levels = build_levels_reserved(layout, *data, asset.looped, asset.balanced_reads,
                                       std::move(credit.reservation()));

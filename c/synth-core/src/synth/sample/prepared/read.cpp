@@ -67,12 +67,15 @@ LevelRead locate(const PreparedLevels& p, std::size_t n, double position, double
 }
 
 StereoFrame blend(const dsp::SincSample& a, const dsp::SincSample& b, double w) noexcept {
-  return {static_cast<float>(static_cast<double>(a.left) * (1.0 - w) + static_cast<double>(b.left) * w),
-          static_cast<float>(static_cast<double>(a.right) * (1.0 - w) + static_cast<double>(b.right) * w)};
+  return {
+      static_cast<float>(static_cast<double>(a.left) * (1.0 - w) + static_cast<double>(b.left) * w),
+      static_cast<float>(static_cast<double>(a.right) * (1.0 - w) +
+                         static_cast<double>(b.right) * w)};
 }
 
 template <std::size_t N>
-std::array<StereoFrame, N> read_lanes(const PreparedLevels& p, const std::array<double, N>& positions,
+std::array<StereoFrame, N> read_lanes(const PreparedLevels& p,
+                                      const std::array<double, N>& positions,
                                       const std::array<double, N>& ratios) noexcept {
   std::array<LevelChoice, N> choice;
   std::array<dsp::SincReadRequest, N> requests;
@@ -87,9 +90,11 @@ std::array<StereoFrame, N> read_lanes(const PreparedLevels& p, const std::array<
   auto batch = [&](std::array<dsp::SincSample, N>& out) {
     ++p.lane_batches;
     if constexpr (N == 8) {
-      dsp::SincWindow::read8(out.data(), *p.kernel, std::span<const dsp::SincReadRequest, 8>(requests), p.looped);
+      dsp::SincWindow::read8(out.data(), *p.kernel,
+                             std::span<const dsp::SincReadRequest, 8>(requests), p.looped);
     } else {
-      dsp::SincWindow::read4(out.data(), *p.kernel, std::span<const dsp::SincReadRequest, 4>(requests), p.looped);
+      dsp::SincWindow::read4(out.data(), *p.kernel,
+                             std::span<const dsp::SincReadRequest, 4>(requests), p.looped);
     }
   };
   batch(first);
@@ -115,9 +120,11 @@ std::array<StereoFrame, N> read_lanes(const PreparedLevels& p, const std::array<
 
 }  // namespace
 
-StereoFrame PreparedLevels::read_level(std::size_t n, double position, double ratio) const noexcept {
+StereoFrame PreparedLevels::read_level(std::size_t n, double position,
+                                       double ratio) const noexcept {
   const LevelRead l = locate(*this, n, position, ratio);
-  const dsp::SincSample s = dsp::SincWindow::address(*kernel, l.left, l.right, l.x, l.ratio, looped);
+  const dsp::SincSample s =
+      dsp::SincWindow::address(*kernel, l.left, l.right, l.x, l.ratio, looped);
   return {s.left, s.right};
 }
 
@@ -130,13 +137,13 @@ StereoFrame PreparedLevels::read(double position, double ratio) const noexcept {
   return blend({first.left, first.right}, {second.left, second.right}, c.w);
 }
 
-std::array<StereoFrame, 8> PreparedLevels::read_lanes8(const std::array<double, 8>& positions,
-                                                       const std::array<double, 8>& ratios) const noexcept {
+std::array<StereoFrame, 8> PreparedLevels::read_lanes8(
+    const std::array<double, 8>& positions, const std::array<double, 8>& ratios) const noexcept {
   return read_lanes(*this, positions, ratios);
 }
 
-std::array<StereoFrame, 4> PreparedLevels::read_lanes4(const std::array<double, 4>& positions,
-                                                       const std::array<double, 4>& ratios) const noexcept {
+std::array<StereoFrame, 4> PreparedLevels::read_lanes4(
+    const std::array<double, 4>& positions, const std::array<double, 4>& ratios) const noexcept {
   return read_lanes(*this, positions, ratios);
 }
 

@@ -29,7 +29,9 @@ bool reference_valid(double hz) noexcept {
   return std::isfinite(hz) && hz >= 0.000001 && hz <= 1000000.0;
 }
 
-MonoControls law_off() noexcept { return MonoControls{}; }
+MonoControls law_off() noexcept {
+  return MonoControls{};
+}
 
 bool same_optional_rates(const std::optional<RatePair>& a, const std::optional<RatePair>& b) {
   if (a.has_value() != b.has_value()) return false;
@@ -180,11 +182,21 @@ GlobalControlMemory::SignalSource GlobalControlMemory::signal_source(
     out.state_value = v;
   };
   switch (signal) {
-    case 7: state(m.mono.note_priority); break;
-    case 8: state(m.mono.legato); break;
-    case 9: state(m.mono.legato_velocity); break;
-    case 10: state(m.mono.glide_application); break;
-    case 11: state(m.mono.glide_law); break;
+    case 7:
+      state(m.mono.note_priority);
+      break;
+    case 8:
+      state(m.mono.legato);
+      break;
+    case 9:
+      state(m.mono.legato_velocity);
+      break;
+    case 10:
+      state(m.mono.glide_application);
+      break;
+    case 11:
+      state(m.mono.glide_law);
+      break;
     case 12:
     case 13:
       if (m.mono.glide_law == 1) state(signal == 12 ? m.mono.rise : m.mono.fall);
@@ -193,13 +205,15 @@ GlobalControlMemory::SignalSource GlobalControlMemory::signal_source(
     case 15:
       if (m.mono.glide_law == 2) state(signal == 14 ? m.mono.rise : m.mono.fall);
       break;
-    default: break;
+    default:
+      break;
   }
   return out;
 }
 
 std::optional<GlobalControlMemory> GlobalControlMemory::merge(
-    const std::optional<GlobalControlMemory>& base, const std::optional<GlobalControlMemory>& current,
+    const std::optional<GlobalControlMemory>& base,
+    const std::optional<GlobalControlMemory>& current,
     const std::optional<GlobalControlMemory>& incoming) {
   if (!base && !incoming) return current;
   if (!base || !incoming || !current) return incoming;
@@ -208,13 +222,15 @@ std::optional<GlobalControlMemory> GlobalControlMemory::merge(
   const GlobalControlMemory& i = *incoming;
   if (same_memory(i, b)) return current;
   GlobalControlMemory out;
-  out.reference_override =
-      same_optional_reference(i.reference_override, b.reference_override) ? c.reference_override
-                                                                          : i.reference_override;
-  const std::optional<MonoControls> mono = merge_mono(stored(b.mono), stored(c.mono), stored(i.mono));
+  out.reference_override = same_optional_reference(i.reference_override, b.reference_override)
+                               ? c.reference_override
+                               : i.reference_override;
+  const std::optional<MonoControls> mono =
+      merge_mono(stored(b.mono), stored(c.mono), stored(i.mono));
   out.mono = mono ? *mono : MonoControls{3, 0.0f, 0.0f, 1, 0, 1, 0};
   out.linear_rates = merge_rates(b.linear_rates, c.linear_rates, i.linear_rates);
-  out.exponential_rates = merge_rates(b.exponential_rates, c.exponential_rates, i.exponential_rates);
+  out.exponential_rates =
+      merge_rates(b.exponential_rates, c.exponential_rates, i.exponential_rates);
   return out;
 }
 
@@ -312,30 +328,50 @@ bool PerformanceControls::validate() const noexcept {
 double PerformanceControls::signal(std::uint32_t index) const noexcept {
   const MonoControls e = effective_mono();
   switch (index) {
-    case 0: return attack;
-    case 1: return decay;
-    case 2: return sustain;
-    case 3: return release;
-    case 4: return voice_gain;
-    case 5: return velocity_amount;
-    case 6: return monophonic() ? 1.0 : 0.0;
-    case 7: return e.note_priority;
-    case 8: return e.legato;
-    case 9: return e.legato_velocity;
-    case 10: return e.glide_application;
-    case 11: return e.glide_law;
-    case 12: return linear_rates_in_force().rise;
-    case 13: return linear_rates_in_force().fall;
-    case 14: return exponential_rates_in_force().rise;
-    case 15: return exponential_rates_in_force().fall;
-    case 16: return master_transpose;
-    case 17: return master_fine_tune;
-    case 18: return override_reference ? 1.0 : 0.0;
+    case 0:
+      return attack;
+    case 1:
+      return decay;
+    case 2:
+      return sustain;
+    case 3:
+      return release;
+    case 4:
+      return voice_gain;
+    case 5:
+      return velocity_amount;
+    case 6:
+      return monophonic() ? 1.0 : 0.0;
+    case 7:
+      return e.note_priority;
+    case 8:
+      return e.legato;
+    case 9:
+      return e.legato_velocity;
+    case 10:
+      return e.glide_application;
+    case 11:
+      return e.glide_law;
+    case 12:
+      return linear_rates_in_force().rise;
+    case 13:
+      return linear_rates_in_force().fall;
+    case 14:
+      return exponential_rates_in_force().rise;
+    case 15:
+      return exponential_rates_in_force().fall;
+    case 16:
+      return master_transpose;
+    case 17:
+      return master_fine_tune;
+    case 18:
+      return override_reference ? 1.0 : 0.0;
     case 19:
       if (override_reference) return override_frequency;
       if (has(kStoredReference)) return stored_reference;
       return default_reference;
-    default: return std::nan("");
+    default:
+      return std::nan("");
   }
 }
 
@@ -363,12 +399,24 @@ bool PerformanceControls::set_signal(std::uint32_t index, double x) noexcept {
     }
   };
   switch (index) {
-    case 0: copy.attack = f; break;
-    case 1: copy.decay = f; break;
-    case 2: copy.sustain = f; break;
-    case 3: copy.release = f; break;
-    case 4: copy.voice_gain = f; break;
-    case 5: copy.velocity_amount = f; break;
+    case 0:
+      copy.attack = f;
+      break;
+    case 1:
+      copy.decay = f;
+      break;
+    case 2:
+      copy.sustain = f;
+      break;
+    case 3:
+      copy.release = f;
+      break;
+    case 4:
+      copy.voice_gain = f;
+      break;
+    case 5:
+      copy.velocity_amount = f;
+      break;
     case 6: {
       const MonoControls next = x == 0.0 ? MonoControls{3, 0.0f, 0.0f, 1, 0, 1, 0} : e;
       return apply_mono_controls(next);
@@ -430,8 +478,12 @@ bool PerformanceControls::set_signal(std::uint32_t index, double x) noexcept {
       }
       break;
     }
-    case 16: copy.master_transpose = f; break;
-    case 17: copy.master_fine_tune = f; break;
+    case 16:
+      copy.master_transpose = f;
+      break;
+    case 17:
+      copy.master_fine_tune = f;
+      break;
     case 18:
       if (x != 0.0) {
         copy.override_frequency = signal(19);
@@ -452,7 +504,8 @@ bool PerformanceControls::set_signal(std::uint32_t index, double x) noexcept {
         copy.present |= kPatchSettings | kStoredReference;
       }
       break;
-    default: return false;
+    default:
+      return false;
   }
   if (!copy.validate()) return false;
   *this = copy;
@@ -494,7 +547,8 @@ bool PerformanceControls::apply_change(const PerformanceChange& change) noexcept
       [this](const auto& c) -> bool {
         using C = std::decay_t<decltype(c)>;
         if constexpr (std::is_same_v<C, PerformanceChange::Replace>) {
-          if (!c.controls.validate() || !same_bits(c.controls.default_reference, default_reference) ||
+          if (!c.controls.validate() ||
+              !same_bits(c.controls.default_reference, default_reference) ||
               c.controls.monophonic() != monophonic()) {
             return false;
           }
@@ -515,7 +569,8 @@ bool PerformanceControls::apply_change(const PerformanceChange& change) noexcept
           return true;
         } else if constexpr (std::is_same_v<C, PerformanceChange::Tuning>) {
           PerformanceControls copy = *this;
-          if (std::isfinite(c.transpose)) copy.master_transpose = std::clamp(c.transpose, -96.0f, 96.0f);
+          if (std::isfinite(c.transpose))
+            copy.master_transpose = std::clamp(c.transpose, -96.0f, 96.0f);
           if (std::isfinite(c.fine_tune)) {
             copy.master_fine_tune = std::clamp(c.fine_tune, -1200.0f, 1200.0f);
           }

@@ -64,6 +64,14 @@ TEST(PerformanceControls, RefusedSignalsChangeNothing) {
 }
 
 TEST(PerformanceControls, OverrideTakesTheReferenceInForceAndKeepsIt) {
+  PerformanceControls plain = fresh();
+  ASSERT_TRUE(plain.set_signal(18, 1));
+  EXPECT_EQ(plain.override_frequency, 440.0);
+  ASSERT_TRUE(plain.set_signal(18, 0));
+  EXPECT_TRUE(plain.has(PerformanceControls::kStoredReference));
+  EXPECT_EQ(plain.stored_reference, 440.0);
+  EXPECT_EQ(plain.signal(19), 440.0);
+
   PerformanceControls p = fresh();
   ASSERT_TRUE(p.set_signal(18, 1));
   EXPECT_TRUE(p.override_reference);

@@ -72,6 +72,18 @@ TEST(Sampler, LoopRegions) {
   EXPECT_TRUE(s.pool().voice(0).key_gated());
 }
 
+TEST(Sampler, NoteOffAndReleaseAllMoveToRelease) {
+  SamplerInstrument s(48000.0f, 2, ramp_sample(48000), settings(true));
+  s.note_on(60, 0.0f, 1.0f);
+  s.note_on(64, 0.0f, 1.0f);
+  s.note_off(60);
+  EXPECT_EQ(s.pool().voice(0).stage(), 4);
+  EXPECT_TRUE(s.pool().voice(1).key_gated());
+  EXPECT_TRUE(s.is_note_active(60));
+  s.release_all();
+  EXPECT_EQ(s.pool().voice(1).stage(), 4);
+}
+
 TEST(Sampler, OneShotEndsAndReleases) {
   SamplerInstrument s(48000.0f, 1, ramp_sample(100), settings());
   s.note_on(60, 0.0f, 1.0f);

@@ -35,7 +35,7 @@ BENCHMARK(BM_NoiseRetune32);
 
 // A modal piano voice with all 20 modes sounding, per 256-frame block.
 void BM_ModalPianoRender20(benchmark::State& state) {
-  PianoVoice voice = PianoVoice::create(48000.0f, PianoControls{});
+  PianoVoice voice = PianoVoice::create(48000.0f, PianoSettings{});
   ModalPianoVoice& m = *voice.modal;
   m.note = 28;
   m.velocity = 0.8f;

@@ -11,7 +11,7 @@ namespace {
 
 // A sounding modal voice with one partial at a quarter turn per frame.
 PianoVoice sounding_modal(float level) {
-  PianoVoice v = PianoVoice::create(48000.0f, PianoControls{});
+  PianoVoice v = PianoVoice::create(48000.0f, PianoSettings{});
   ModalPianoVoice& m = *v.modal;
   m.partial_count = 1;
   ModalPartial& p = m.partials[0];
@@ -27,21 +27,34 @@ PianoVoice sounding_modal(float level) {
   return v;
 }
 
-std::shared_ptr<const PianoSample> ramp_sample(std::uint32_t rate, std::size_t frames) {
-  auto s = std::make_shared<PianoSample>();
-  s->native_rate = rate;
-  for (std::size_t i = 0; i < frames; ++i) {
-    s->left.push_back(0.5f);
-    s->right.push_back(0.5f);
-  }
-  return s;
+// A one-layer bank of a constant 0.5 sample; every zone entry names the layer.
+std::shared_ptr<const PianoBank> flat_bank(std::uint32_t rate, std::size_t frames,
+                                           std::uint8_t root = 60, float tune = 0.0f) {
+  auto data =
+      SampleData::create(std::vector<float>(frames, 0.5f), std::vector<float>(frames, 0.5f), rate);
+  auto bank = std::make_shared<PianoBank>();
+  bank->layers = std::make_shared<const std::vector<PianoLayer>>(
+      std::vector<PianoLayer>{PianoLayer{*data, tune, 1.0f, root}});
+  bank->zone_map = std::make_shared<const std::vector<std::uint16_t>>(PianoBank::kZoneEntries, 0);
+  return bank;
+}
+
+// A sampled voice on `bank` holding its note at full velocity.
+PianoVoice sustained(std::shared_ptr<const PianoBank> bank) {
+  PianoSettings settings;
+  settings.spread = 1.0f;
+  PianoVoice v = PianoVoice::create_sampled(48000.0f, std::move(bank), settings);
+  v.kind = PianoVoiceKind::Sustain;
+  v.envelope = 1.0f;
+  v.velocity_squared = 1.0f;
+  return v;
 }
 
 TEST(PianoVoiceRender, IdleAndSilentVoicesLeaveTheBuffersUntouched) {
   std::vector<float> left(16, 0.25f), right(16, -0.25f);
   PianoVoice idle;
   idle.render_add(left, right);
-  PianoVoice modal = PianoVoice::create(48000.0f, PianoControls{});  // body not active
+  PianoVoice modal = PianoVoice::create(48000.0f, PianoSettings{});  // body not active
   modal.render_add(left, right);
   for (float x : left) EXPECT_EQ(x, 0.25f);
   for (float x : right) EXPECT_EQ(x, -0.25f);
@@ -149,16 +162,15 @@ TEST(PianoVoiceReset, SampledVoiceTakesItsIncrementFromLayerZero) {
       {48, 44100, 48000.0f, 0.0f, 0.0f, 1.8375},    {60, 48000, 48000.0f, 0.0f, 0.0f, 1.0},
       {60, 48000, 48000.0f, NAN, 0.0f, 1.0},   // non-finite cents count as 0
       {0, 48000, 48000.0f, 0.0f, 0.0f, 32.0},  // 6000 cents up, within the clamp
-      {72, 24000, 48000.0f, -1200.0f, 0.0f, 0.125},
+      {72, 24000, 48000.0f, -1200.0f, 0.0f, 0.125}, {72, 24000, 48000.0f, 0.0f, -1200.0f, 0.125},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.root));
-    PianoVoice v;
+    PianoSettings settings;
+    settings.fine_tune_cents = c.tuning;
+    PianoVoice v =
+        PianoVoice::create_sampled(c.out, flat_bank(c.native, 16, c.root, c.fine), settings);
     v.kind = PianoVoiceKind::Sustain;
-    v.layers[0] = {c.root, c.fine, ramp_sample(c.native, 16)};
-    v.layer_count = 1;
-    v.output_rate = c.out;
-    v.tuning_offset = c.tuning;
     v.note = 71;
     v.position = 5.0;
     v.fading = true;
@@ -174,19 +186,14 @@ TEST(PianoVoiceReset, SampledVoiceTakesItsIncrementFromLayerZero) {
   }
 }
 
-TEST(PianoVoiceRender, SampledVoiceGoesIdlePastTheSampleEnd) {
-  PianoVoice v;
-  v.kind = PianoVoiceKind::Sustain;
-  v.envelope = 1.0f;
-  v.sustain = 1.0f;
-  v.layers[0] = {60, 0.0f, ramp_sample(48000, 8)};
-  v.layer_count = 1;
-  v.increment = 1.0;
+TEST(PianoVoiceRender, SampledVoiceGoesIdleAtTheSampleEnd) {
+  PianoVoice v = sustained(flat_bank(48000, 8));
   std::vector<float> left(12, 0.0f), right(12, 0.0f);
   v.render_add(left, right);
   EXPECT_EQ(v.kind, PianoVoiceKind::Idle);
-  EXPECT_GT(left[0], 0.0f);
-  for (std::size_t i = 7; i < 12; ++i) EXPECT_EQ(left[i], 0.0f) << i;
+  EXPECT_EQ(v.envelope, 0.0f);
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_GT(left[i], 0.0f) << i;
+  for (std::size_t i = 8; i < 12; ++i) EXPECT_EQ(left[i], 0.0f) << i;
 }
 
 }  // namespace
@@ -196,7 +203,7 @@ namespace synth {
 namespace {
 
 TEST(PianoVoiceRenderDeath, ModeCountPastTheTableIsABrokenInvariant) {
-  PianoVoice v = PianoVoice::create(48000.0f, PianoControls{});
+  PianoVoice v = PianoVoice::create(48000.0f, PianoSettings{});
   v.modal->active = true;
   v.modal->partial_count = 21;
   std::vector<float> left(1), right(1);
@@ -210,13 +217,9 @@ namespace synth {
 namespace {
 
 TEST(PianoSampledFrame, StagesAndPan) {
-  auto sample = std::make_shared<PianoSample>();
-  sample->left.assign(100000, 0.5f);
-  sample->right.assign(100000, 0.5f);
-  PianoVoice v;
+  PianoVoice v = sustained(flat_bank(48000, 100000));
   v.kind = PianoVoiceKind::Attack;
-  v.layers[0] = {60, 0.0f, sample};
-  v.layer_count = 1;
+  v.envelope = 0.0f;
   v.attack_coeff = 0.5f;
   v.decay_coeff = 0.5f;
   v.sustain = 0.5f;
@@ -233,18 +236,20 @@ TEST(PianoSampledFrame, StagesAndPan) {
   EXPECT_EQ(v.envelope, 1.0f);
   for (int i = 0; i < 40 && v.kind == PianoVoiceKind::Decay; ++i) v.render_sampled_frame();
   EXPECT_EQ(v.kind, PianoVoiceKind::Sustain);
-  EXPECT_EQ(v.envelope, 0.5f);
+  EXPECT_LE(v.envelope, 0.5f);
+  EXPECT_GT(v.envelope, 0.499f);
   v.kind = PianoVoiceKind::Release;
   for (int i = 0; i < 40 && v.kind == PianoVoiceKind::Release; ++i) v.render_sampled_frame();
   EXPECT_EQ(v.kind, PianoVoiceKind::Idle);
-  // High notes lean right by (note - 64) / 64 x 0.28 x width.
+  EXPECT_EQ(v.envelope, 0.0f);
+  // High notes lean right: gains sqrt(1 -+ (note - 64) / 64 x 0.28 x spread).
   v.kind = PianoVoiceKind::Sustain;
   v.envelope = 0.5f;
   v.note = 127;
   v.tone_state = {0.5f, 0.5f};
   f = v.render_sampled_frame();
-  const float pan = 63.0f / 64.0f * 0.28f;
-  EXPECT_FLOAT_EQ(f[1] / f[0], (1.0f + pan) / (1.0f - pan));
+  EXPECT_FLOAT_EQ(f[0], std::sqrt(0.724375f) * 0.5f * 0.5f);
+  EXPECT_FLOAT_EQ(f[1], std::sqrt(1.275625f) * 0.5f * 0.5f);
 }
 
 }  // namespace

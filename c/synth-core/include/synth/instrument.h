@@ -19,6 +19,7 @@
 #include "dsp/memory/resources.h"
 #include "dsp/source_program_fault.h"
 #include "synth/instrument_controls.h"
+#include "synth/performance_controls.h"
 #include "synth/velocity.h"
 
 namespace synth {
@@ -35,17 +36,24 @@ enum class InstrumentKind : std::uint32_t {
   GuitarString = 8,
 };
 
+struct SampleData;
+struct PianoBank;
+
 // The kind tag, that kind's parameter record and the requested polyphony (0 asks for the
-// kind's default). Kinds whose records come with their models hold no record yet.
+// kind's default). Kinds whose records come with their models hold no record yet. The
+// sampler plays `sample`; the piano plays `piano_bank` when given one.
 struct InstrumentSpec {
   InstrumentKind kind = InstrumentKind::Subtractive;
-  std::variant<std::monostate, SubtractiveParams, AdditiveParams, FmParams, SamplerSettings> params;
+  std::variant<std::monostate, SubtractiveParams, AdditiveParams, FmParams, SamplerSettings,
+               PianoSettings>
+      params;
   std::uint64_t polyphony = 0;
+  std::shared_ptr<const SampleData> sample;
+  std::shared_ptr<const PianoBank> piano_bank;
 };
 
 // Records of the operations only the modular host gives meaning to; the fixed models
 // answer them with the defaults.
-struct PerformanceControls {};
 class StagedRenderer {
  public:
   virtual ~StagedRenderer() = default;
@@ -158,6 +166,11 @@ struct InstrumentBuildError {
 };
 std::string debug_text(const InstrumentBuildError& e);
 std::ostream& operator<<(std::ostream& os, const InstrumentBuildError& e);
+
+// The admission of an instrument's storage for staged rendering fails with the same
+// values as a budgeted construction, and a reservation with the pool's own error.
+using AdmissionError = InstrumentBuildError;
+using ReservationError = dsp::ResourceError;
 
 // The factory entry build_ordinary goes through.
 using InstrumentBuilder = std::expected<std::unique_ptr<Instrument>, InstrumentBuildError> (*)(

@@ -65,6 +65,22 @@ struct SamplerSettings {
   friend bool operator==(const SamplerSettings&, const SamplerSettings&) = default;
 };
 
+// Piano model. Non-finite values take the defaults, then each is clamped: the first four
+// and `spread` to 0..1, `release_ms` to 20..5000, `fine_tune_cents` to -100..100,
+// `output_gain` to 0..4.
+struct PianoSettings {
+  float brightness = 0.62f;
+  float hardness = 0.52f;
+  float decay_length = 0.68f;
+  float spread = 0.72f;
+  float release_ms = 650.0f;
+  float fine_tune_cents = 0.0f;
+  float output_gain = 0.9f;
+
+  PianoSettings sanitized() const noexcept;
+  friend bool operator==(const PianoSettings&, const PianoSettings&) = default;
+};
+
 // Subtractive model: two envelopes, vibrato, noise, a swept lowpass and two oscillators.
 struct SubtractiveParams {
   float filter_envelope[4] = {5.0f, 150.0f, 0.7f, 250.0f};

@@ -14,20 +14,12 @@
 #include <vector>
 
 #include "synth/instrument_controls.h"
+#include "synth/prepared_sample.h"
 
 namespace synth {
 
-// Already sanitized by the piano model; only tone, decay_scale, spread, damper_ms and
-// tuning_cents enter the coefficients.
-struct PianoControls {
-  float tone = 0.62f;
-  float body = 0.52f;
-  float decay_scale = 0.68f;
-  float spread = 0.72f;
-  float damper_ms = 650.0f;
-  float tuning_cents = 0.0f;
-  float level = 0.9f;
-};
+// The body reads the piano's sanitized settings; only brightness, decay_length, spread,
+// release_ms and fine_tune_cents enter the partial coefficients.
 
 struct ModalPartial {
   // Per-frame rotation of each string, (sin w, cos w).
@@ -70,7 +62,7 @@ struct ModalPianoVoice {
   std::array<ModalPartial, kPartials> partials{};
   int partial_count = 0;
   float sample_rate = 48000.0f;
-  PianoControls controls;
+  PianoSettings controls;
   std::uint8_t note = 60;
   float pitch_offset = 0.0f;  // cents
   float velocity = 0.0f;
@@ -87,8 +79,9 @@ struct ModalPianoVoice {
   HammerBurst burst;
   bool active = false;
   bool damped = false;
+  std::uint32_t strike_count = 0;
 
-  ModalPianoVoice(float sample_rate, const PianoControls& controls) noexcept;
+  ModalPianoVoice(float sample_rate, const PianoSettings& controls) noexcept;
 
   // Derives every partial coefficient again for the current note, offset, velocity and
   // controls: at every note start, and for sounding voices when the controls change.
@@ -102,17 +95,25 @@ struct ModalPianoVoice {
   void clear_render_state() noexcept;
 };
 
-// A recorded sample of a piano layer: both channels at the sample's own rate.
-struct PianoSample {
-  std::uint32_t native_rate = 48000;
-  std::vector<float> left;
-  std::vector<float> right;
+// One multisample of a piano bank: plays at its own pitch on `root_key`.
+struct PianoLayer {
+  std::shared_ptr<const SampleData> sample;
+  float tune_cents = 0.0f;
+  float gain = 1.0f;  // linear
+  std::uint8_t root_key = 60;
 };
 
-struct PianoLayer {
-  std::uint8_t root_key = 60;
-  float fine_cents = 0.0f;
-  std::shared_ptr<const PianoSample> sample;
+// Velocity-layered multisamples: entry note x 128 + velocity step of the zone map names
+// the layer that plays.
+struct PianoBank {
+  static constexpr std::size_t kZoneEntries = 16384;
+  std::shared_ptr<const std::vector<PianoLayer>> layers;
+  std::shared_ptr<const std::vector<std::uint16_t>> zone_map;
+
+  // At least one layer, a full zone map naming only existing layers, and every layer's
+  // sample with frames and a rate: a bank that breaks these would read out of bounds or
+  // never end, so the piano plays modal strings instead.
+  bool valid() const noexcept;
 };
 
 enum class PianoVoiceKind : std::uint8_t {
@@ -124,29 +125,29 @@ enum class PianoVoiceKind : std::uint8_t {
   Modal = 5,
 };
 
-// A piano voice and its 3 ms release smoother (value 1, target 0).
+// One slot of the piano's pool: a sampled voice (its stage is `kind`) or a modal body.
 struct PianoVoice {
-  static constexpr std::size_t kMaxLayers = 4;
-
   PianoVoiceKind kind = PianoVoiceKind::Idle;
-  std::array<PianoLayer, kMaxLayers> layers{};
-  std::size_t layer_count = 0;
+  // The sampled engine: the bank, the layer the zone map chose, the envelope.
+  std::shared_ptr<const PianoBank> bank;
+  std::uint16_t layer = 0;
+  PianoSettings settings;
   float output_rate = 48000.0f;
-  float tuning_offset = 0.0f;  // cents
-  double increment = 1.0;      // source frames per output frame
+  float attack_ms = 0.5f;
+  float decay_ms = 1.0f;
+  float sustain = 1.0f;
+  float release_ms = 650.0f;
+  double increment = 1.0;  // source frames per output frame
   double position = 0.0;
   std::uint8_t note = 60;
-  // The sampled voice's tone and envelope.
-  float velocity = 1.0f;
-  float brightness = 1.0f;
-  float width = 1.0f;
+  float detune_cents = 0.0f;
+  float velocity_squared = 0.0f;
   float envelope = 0.0f;
   float attack_coeff = 1.0f;
   float decay_coeff = 0.001f;
-  float sustain = 0.7f;
   float release_coeff = 0.001f;
-  std::array<float, 2> tone_state{};
-  // Release fade: the frame is scaled by the gain, which then falls by the factor.
+  std::array<float, 2> tone_state{};  // the low-pass of each channel
+  // Stop fade: the frame is scaled by the gain, which then falls by the factor.
   bool fading = false;
   float fade_gain = 1.0f;
   float fade_factor = 1.0f;
@@ -155,11 +156,35 @@ struct PianoVoice {
   OnePoleSmoother level;
 
   // The sample rate is the piano model's, already guarded.
-  static PianoVoice create(float sample_rate, const PianoControls& controls);
+  static PianoVoice create(float sample_rate, const PianoSettings& settings);
+  // A sampled voice on a valid bank, idle on note 60 of layer 0. [any thread]
+  static PianoVoice create_sampled(float sample_rate, std::shared_ptr<const PianoBank> bank,
+                                   const PianoSettings& settings);
+
+  bool sounding() const noexcept {
+    return kind == PianoVoiceKind::Modal ? (modal && modal->active) : kind != PianoVoiceKind::Idle;
+  }
+  bool released() const noexcept {
+    return kind == PianoVoiceKind::Modal ? (modal && modal->damped)
+                                         : kind == PianoVoiceKind::Release;
+  }
+  // Sounding, not stopping, not released.
+  bool key_gated() const noexcept { return sounding() && !fading && !released(); }
+  void release() noexcept;
+
+  // [audio thread] The step of a note on a layer with the voice's detune and tunes.
+  double sampled_step(std::uint8_t for_note, std::uint16_t for_layer) const noexcept;
+  // [audio thread] A stopping voice is cleared first; then the engine starts: the layer
+  // of the note and velocity, or a hammer strike on the modal strings.
+  void start(std::uint8_t note, float detune_cents, float velocity) noexcept;
+  void strike(std::uint8_t note, float detune_cents, float velocity) noexcept;
+  // [audio thread] New settings: a sampled voice recomputes its envelope and step, an
+  // active modal body is prepared again (its strike energy stays).
+  void take_settings(const PianoSettings& s) noexcept;
 
   // [audio thread] Back to idle: a modal voice clears its body (result 0); a sampled
-  // voice goes idle at note 60 and returns its playback increment for layer 0 (a voice
-  // without layers keeps its increment). Either way the release fade ends.
+  // voice goes idle at note 60 and returns its step for layer 0. Either way the stop
+  // fade ends.
   double reset() noexcept;
 
   // [audio thread] Adds min(left, right) frames of the voice into both buffers; stops
@@ -167,10 +192,13 @@ struct PianoVoice {
   void render_add(std::span<float> left, std::span<float> right) noexcept;
 
   // [audio thread] One frame of the sampled voice: the layer read at the playback
-  // position (linear interpolation), a velocity- and brightness-dependent one-pole
-  // low-pass, the stage envelope and a note-dependent pan. Past the sample's end the
-  // voice goes idle and the frame is 0.
+  // position (Catmull-Rom), a velocity- and brightness-dependent one-pole low-pass,
+  // width, the stage envelope and key-position panning. At the sample's end the voice
+  // goes idle at once and the frame is 0.
   std::array<float, 2> render_sampled_frame() noexcept;
+
+ private:
+  void sampled_coefficients() noexcept;
 };
 
 }  // namespace synth

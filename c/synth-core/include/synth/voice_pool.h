@@ -12,6 +12,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <vector>
@@ -281,6 +282,49 @@ class VoicePool {
     Voice& v = voices_[*pick];
     return VoiceView<Voice>{identities_[*pick], !v.key_gated(), static_cast<std::uint8_t>(*pick),
                             notes_[*pick], &v};
+  }
+
+  std::span<const std::optional<std::uint64_t>> identities() const noexcept { return identities_; }
+  std::uint64_t clock() const noexcept { return clock_; }
+
+  // Every bookkeeping array as long as the voice array.
+  bool bookkeeping_matches() const noexcept {
+    const std::size_t n = voices_.size();
+    return notes_.size() == n && identities_.size() == n && stamps_.size() == n &&
+           holds_.size() == n;
+  }
+
+  // The checkpoint copy from an equally shaped twin: `copy(voice, twin_voice)` copies one
+  // voice's state and answers false when it refuses. Shape mismatches and refusals are
+  // broken invariants and abort. [audio thread]
+  template <class CopyVoice>
+  void copy_state_from(const VoicePool& twin, CopyVoice&& copy) {
+    if (voices_.size() != twin.voices_.size()) {
+      count_mismatch("checkpoint voice counts must match", voices_.size(), twin.voices_.size());
+    }
+    if (!bookkeeping_matches() || !twin.bookkeeping_matches()) {
+      invariant_failure("checkpoint bookkeeping must match the voice count");
+    }
+    for (std::size_t i = 0; i < voices_.size(); ++i) {
+      if (!copy(voices_[i], twin.voices_[i])) {
+        invariant_failure("all voices admitted before copying any state");
+      }
+    }
+    std::copy(twin.notes_.begin(), twin.notes_.end(), notes_.begin());
+    std::copy(twin.identities_.begin(), twin.identities_.end(), identities_.begin());
+    std::copy(twin.stamps_.begin(), twin.stamps_.end(), stamps_.begin());
+    clock_ = twin.clock_;
+    stack_repeated_notes_ = twin.stack_repeated_notes_;
+    std::copy(twin.holds_.begin(), twin.holds_.end(), holds_.begin());
+    sustain_ = twin.sustain_;
+  }
+
+  // An equality assertion: the message with both sides.
+  [[noreturn]] static void count_mismatch(const char* message, std::size_t left,
+                                          std::size_t right) noexcept {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s (left: %zu, right: %zu)", message, left, right);
+    invariant_failure(text);
   }
 
   // Every hold record cleared and the pedal up, nothing released (a model's stop).

@@ -99,20 +99,14 @@ double PianoVoice::reset() noexcept {
     if (modal) modal->clear_render_state();
   } else {
     kind = PianoVoiceKind::Idle;
-    position = 0.0;
     envelope = 0.0f;
-    tone_state = {0.0f, 0.0f};
+    layer = 0;
+    position = 0.0;
     note = 60;
-    if (layer_count > 0 && layers[0].sample) {
-      const PianoLayer& layer = layers[0];
-      float cents = static_cast<float>(60 - static_cast<int>(layer.root_key)) * 100.0f + 0.0f +
-                    tuning_offset + layer.fine_cents;
-      if (!std::isfinite(cents)) cents = 0.0f;
-      cents = std::clamp(cents, -9600.0f, 9600.0f);
-      increment =
-          (static_cast<double>(layer.sample->native_rate) / static_cast<double>(output_rate)) *
-          static_cast<double>(std::exp2(cents / 1200.0f));
-    }
+    detune_cents = 0.0f;
+    velocity_squared = 0.0f;
+    tone_state = {0.0f, 0.0f};
+    increment = sampled_step(60, 0);
     result = increment;
   }
   fading = false;

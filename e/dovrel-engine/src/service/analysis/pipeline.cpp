@@ -6,7 +6,9 @@
 #include "codec/conform.h"
 #include "codec/decode.h"
 #include "dovrel/domain/harmony.h"
+#include "demix/separate_stream.h"
 #include "dovrel/infra/resource_locator.h"
+#include "dovrel/service/keyboard_isolation.h"
 #include "dovrel/service/rhythm.h"
 
 namespace dovrel {
@@ -57,11 +59,14 @@ std::expected<AnalysisModels, std::string> installed_analysis_models(
   models.keyboard = KeyboardModels::stored(*runtime, cancel);
   models.note_model = stored_note_model(*runtime, cancel);
   models.chords = ChordModelSource{roots};
-  models.isolate = [roots](const pcm::AudioBuffer&, const std::function<void(float)>&)
+  models.isolate = [roots, identity = *runtime, cancel](const pcm::AudioBuffer& recording,
+                                                        const std::function<void(float)>& progress)
       -> std::expected<pcm::AudioBuffer, std::string> {
     auto model = locate_separation_model(roots);
     if (!model) return std::unexpected(model.error());
-    return std::unexpected(std::string("Piano separation is not available in this build."));
+    auto separator = open_keyboard_separator(*model, identity);
+    if (!separator) return std::unexpected(separator.error());
+    return separate_keyboard(*separator, recording, cancel, progress, demix::separate_stream);
   };
   return models;
 }

@@ -79,6 +79,7 @@ class FeatureExtractor {
  private:
   FrameSpec spec_;
   std::optional<fft::StftSpectrum> plan_;
+  std::string plan_error_;  // the planner's text when there is no plan
 };
 
 // One frame's values before the sequence normalisation (flux_norm and

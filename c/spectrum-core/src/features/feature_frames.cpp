@@ -40,6 +40,7 @@ FeatureExtractor::FeatureExtractor(const FrameSpec& spec) : spec_(spec) {
       std::abort();
     }
     // A planner refusal is reported by extract, like a failing transform.
+    plan_error_ = fft::error_text(plan.error());
     return;
   }
   plan_.emplace(std::move(*plan));
@@ -48,7 +49,7 @@ FeatureExtractor::FeatureExtractor(const FrameSpec& spec) : spec_(spec) {
 std::expected<std::vector<FeatureFrame>, FeatureError> FeatureExtractor::extract(
     std::span<const float> samples) const {
   const auto size = static_cast<std::size_t>(spec_.frame_size);
-  if (!plan_) return std::unexpected(FeatureError{"FFT failed: no plan for this frame size"});
+  if (!plan_) return std::unexpected(FeatureError{plan_error_});
   if (plan_->frame_size() < size) {
     return std::unexpected(
         FeatureError{fft::error_text(fft::StftError::input_limit(size, plan_->frame_size()))});

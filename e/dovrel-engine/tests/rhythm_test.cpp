@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace dovrel {
@@ -55,6 +56,36 @@ TEST(SearchPeriod, GridOnsetsKeepTheirPeriodAndPhase) {
   Project p = long_project();
   refine_rhythm(p, every(0, 250, 41), {}, 22050);
   EXPECT_FLOAT_EQ(p.clock.bpm_at(0), 120.0f);
+}
+
+// Onsets every 0.504 s on a 0.252 s eighth grid (119.05 BPM), every fifth one
+// from the third moved half an eighth off it: the fit scores (on - off) / n.
+std::vector<pitch::TranscribedNote> mostly_on_grid(std::size_t count) {
+  std::vector<pitch::TranscribedNote> notes;
+  for (std::size_t k = 0; k < count; ++k) {
+    const double t = 0.504 * static_cast<double>(k) + (k % 5 == 2 ? 0.126 : 0.0);
+    notes.push_back(at(static_cast<std::uint64_t>(std::llround(t * 1000.0))));
+  }
+  return notes;
+}
+
+TEST(RefineRhythm, AFitBelowTheAcceptanceScoreChangesNothing) {
+  // 21 onsets, 4 off the grid: 13 / 21 = 0.619; 60 onsets, 12 off: 0.6.
+  struct Case {
+    std::size_t count;
+    bool changed;
+  };
+  for (const Case c : {Case{21, false}, {60, false}}) {
+    Project p = long_project();
+    refine_rhythm(p, mostly_on_grid(c.count), {}, 22050);
+    EXPECT_EQ(p.clock.bpm_at(0) != 120.0f, c.changed) << c.count << " " << p.clock.bpm_at(0);
+  }
+  auto accepted = mostly_on_grid(21);
+  for (std::size_t k = 21; k < 30; ++k) accepted.push_back(at(static_cast<std::uint64_t>(504 * k)));
+  // 30 onsets, 4 off: 22 / 30 = 0.733.
+  Project p = long_project();
+  refine_rhythm(p, accepted, {}, 22050);
+  EXPECT_NEAR(p.clock.bpm_at(0), 30.0f / 0.252f, 0.05f);
 }
 
 TEST(SearchPeriod, StrideSkipsOnsets) {

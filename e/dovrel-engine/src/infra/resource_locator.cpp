@@ -39,13 +39,17 @@ std::vector<fs::path> resource_roots() {
   return roots;
 }
 
+std::optional<fs::path> chord_model_in_folder(const fs::path& folder) {
+  const auto classifier = onnx::find_model_or_packed_variant(folder / "btc-170-log-cqt.onnx");
+  const auto front_end = onnx::find_model_or_packed_variant(folder / "btc-170-cqt.onnx");
+  if (classifier && front_end) return classifier;
+  return std::nullopt;
+}
+
 std::optional<fs::path> find_chord_model(const std::vector<fs::path>& roots) {
   for (const fs::path& root : roots) {
     for (const char* folder : {"models/btc-170", "btc-170"}) {
-      const auto classifier =
-          onnx::find_model_or_packed_variant(root / folder / "btc-170-log-cqt.onnx");
-      const auto front_end = onnx::find_model_or_packed_variant(root / folder / "btc-170-cqt.onnx");
-      if (classifier && front_end) return classifier;
+      if (auto hit = chord_model_in_folder(root / folder)) return hit;
     }
   }
   return std::nullopt;

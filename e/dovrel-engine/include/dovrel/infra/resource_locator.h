@@ -21,6 +21,10 @@ namespace dovrel {
 // whose base is unknown is left out.
 std::vector<std::filesystem::path> resource_roots();
 
+// "btc-170-log-cqt.onnx" of `folder` (plain, else its packed twin) when the
+// folder holds both chord model files, each plain or packed.
+std::optional<std::filesystem::path> chord_model_in_folder(const std::filesystem::path& folder);
+
 // "btc-170-log-cqt.onnx" of the first root/"models/btc-170" or root/"btc-170"
 // folder holding both chord model files (each plain or as its packed twin).
 std::optional<std::filesystem::path> find_chord_model(

@@ -8,6 +8,7 @@
 #include "dsp/invariant.h"
 #include "dsp/periodic/cell_taylor/bounds.h"
 #include "fft/prepared_fft.h"
+#include "synth/wavetable/payload_plan.h"
 
 namespace synth {
 
@@ -150,16 +151,14 @@ std::optional<ReconstructionBound> ReconstructionBound::compute(
   ReconstructionBound result;
   double m0 = 0.0, m1 = 0.0;
   for (const ReconstructionLevel& level : prepared->levels()) {
-    std::vector<dsp::HarmonicCertificate> row;
-    for (const dsp::PeriodicTable& frame : level.frames) {
-      std::optional<dsp::HarmonicCertificate> certificate =
-          dsp::HarmonicCertificate::build(frame.cells(), level.harmonics);
-      if (!certificate) return std::nullopt;
-      if (certificate->total_error > m0) m0 = certificate->total_error;
-      if (certificate->amplitude_bound > m1) m1 = certificate->amplitude_bound;
-      row.push_back(std::move(*certificate));
+    std::optional<std::vector<dsp::HarmonicCertificate>> row = collect_certificates(level);
+    if (!row) return std::nullopt;
+    for (const dsp::HarmonicCertificate& certificate : *row) {
+      // A NaN never passes the comparison, so it is skipped.
+      if (certificate.total_error > m0) m0 = certificate.total_error;
+      if (certificate.amplitude_bound > m1) m1 = certificate.amplitude_bound;
     }
-    result.certificates.push_back(std::move(row));
+    result.certificates.push_back(std::move(*row));
   }
   const Enclosure g = Enclosure::add(Enclosure::point(m0), Enclosure::point(m1));
   const Enclosure e1 = rounding_allowance(g);

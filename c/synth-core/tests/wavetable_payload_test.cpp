@@ -48,7 +48,8 @@ TEST(PayloadCounting, AddsTablesWithCheckedSums) {
        LayoutError::CapacityOverflow},
       {"no trees", [](StorageSize& t) { return count_moment_tree_items(t, 3, 0); },
        LayoutError::InvalidShape},
-      {"h = 2^64 - 1", [](StorageSize& t) { return count_moment_tree_items(t, ~std::uint64_t{0}, 1); },
+      {"h = 2^64 - 1",
+       [](StorageSize& t) { return count_moment_tree_items(t, ~std::uint64_t{0}, 1); },
        LayoutError::CapacityOverflow},
       {"trees of 96 cells", [](StorageSize& t) { return count_moment_tree_items(t, 2, 1); },
        LayoutError::InvalidShape},
@@ -84,10 +85,11 @@ TEST(ReservedConstruction, CarvesExactlyThePlanAndReusesForFree) {
   const WavetableBank a = bank(1), b = bank(2);
   const auto existing = std::make_shared<const FakePrepared>(FakePrepared{7, std::nullopt});
   using Entry = PlannedEntry<WavetableBank, FakePrepared>;
-  const Entry entries[] = {{&a, nullptr, {1000, 3}}, {nullptr, existing, {5000, 9}}, {&b, nullptr, {24, 1}}};
+  const Entry entries[] = {
+      {&a, nullptr, {1000, 3}}, {nullptr, existing, {5000, 9}}, {&b, nullptr, {24, 1}}};
   int builds = 0;
-  auto build = [&](const WavetableBank& d, dsp::SynthesisReservation lease)
-      -> std::expected<SharedFake, Error> {
+  auto build = [&](const WavetableBank& d,
+                   dsp::SynthesisReservation lease) -> std::expected<SharedFake, Error> {
     ++builds;
     return std::make_shared<const FakePrepared>(FakePrepared{d.id, std::move(lease)});
   };
@@ -96,7 +98,8 @@ TEST(ReservedConstruction, CarvesExactlyThePlanAndReusesForFree) {
     dsp::ResourceCredit credit(*pool.reserve(1024, 4));
     std::optional<Error> error;
     const auto built = build_reserved<WavetableBank, FakePrepared, Error>(
-        std::span<const Entry>(entries), credit, build, "complete wavetable payload reservation", error);
+        std::span<const Entry>(entries), credit, build, "complete wavetable payload reservation",
+        error);
     EXPECT_FALSE(error.has_value());
     ASSERT_EQ(built.size(), 3u);
     EXPECT_EQ(built[1], existing);
@@ -111,9 +114,11 @@ TEST(ReservedConstruction, CarvesExactlyThePlanAndReusesForFree) {
   dsp::ResourceCredit short_credit(*pool.reserve(1023, 4));
   std::optional<Error> error;
   const auto partial = build_reserved<WavetableBank, FakePrepared, Error>(
-      std::span<const Entry>(entries), short_credit, build, "complete wavetable payload reservation", error);
+      std::span<const Entry>(entries), short_credit, build,
+      "complete wavetable payload reservation", error);
   ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(std::get<dsp::ResourceError>(*error), dsp::ResourceError::of_layout(LayoutError::InvalidShape));
+  EXPECT_EQ(std::get<dsp::ResourceError>(*error),
+            dsp::ResourceError::of_layout(LayoutError::InvalidShape));
   EXPECT_EQ(builds, 1);
   EXPECT_EQ(partial.size(), 2u);
   EXPECT_EQ(short_credit.remaining(), (StorageSize{23, 1}));
@@ -121,8 +126,9 @@ TEST(ReservedConstruction, CarvesExactlyThePlanAndReusesForFree) {
 
 TEST(BankReuse, SharesOnlyIdenticalDefinitions) {
   const std::vector<WavetableBank> old_definitions = {bank(1), bank(2), bank(2)};
-  const std::vector<SharedFake> old_prepared = {std::make_shared<const FakePrepared>(FakePrepared{2}),
-                                                std::make_shared<const FakePrepared>(FakePrepared{1})};
+  const std::vector<SharedFake> old_prepared = {
+      std::make_shared<const FakePrepared>(FakePrepared{2}),
+      std::make_shared<const FakePrepared>(FakePrepared{1})};
   const EarlierBanks<WavetableBank, FakePrepared> earlier{old_definitions, old_prepared};
   int prepared = 0;
   auto prepare = [&](const WavetableBank& d) {

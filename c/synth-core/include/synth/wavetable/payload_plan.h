@@ -92,8 +92,8 @@ std::vector<std::shared_ptr<const Prepared>> build_reserved(
 // Every definition validated again and built without a reservation; one that does not
 // validate aborts ("validated wavetable construction shape"). [builder's thread]
 template <class Prepared, class Build>
-std::vector<std::shared_ptr<const Prepared>> build_unreserved(std::vector<WavetableBank> definitions,
-                                                              Build&& build) {
+std::vector<std::shared_ptr<const Prepared>> build_unreserved(
+    std::vector<WavetableBank> definitions, Build&& build) {
   std::vector<std::shared_ptr<const Prepared>> out;
   for (const WavetableBank& definition : definitions) {
     if (!WavetableFrames::validate(definition)) {

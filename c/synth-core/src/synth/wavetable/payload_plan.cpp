@@ -9,7 +9,9 @@ namespace {
 
 using Result = std::expected<void, LayoutError>;
 
-Result overflow() noexcept { return std::unexpected(LayoutError::CapacityOverflow); }
+Result overflow() noexcept {
+  return std::unexpected(LayoutError::CapacityOverflow);
+}
 
 // Adds `item` to `total` when both sums fit.
 Result add(StorageSize& total, StorageSize item) noexcept {
@@ -30,10 +32,18 @@ Result count_table(StorageSize& total, std::uint64_t n, std::uint64_t width) noe
 
 }  // namespace
 
-Result count_value_table(StorageSize& total, std::uint64_t n) noexcept { return count_table(total, n, 8); }
-Result count_pair_table(StorageSize& total, std::uint64_t n) noexcept { return count_table(total, n, 16); }
-Result count_cell_table(StorageSize& total, std::uint64_t n) noexcept { return count_table(total, n, 32); }
-Result count_entry_table(StorageSize& total, std::uint64_t n) noexcept { return count_table(total, n, 40); }
+Result count_value_table(StorageSize& total, std::uint64_t n) noexcept {
+  return count_table(total, n, 8);
+}
+Result count_pair_table(StorageSize& total, std::uint64_t n) noexcept {
+  return count_table(total, n, 16);
+}
+Result count_cell_table(StorageSize& total, std::uint64_t n) noexcept {
+  return count_table(total, n, 32);
+}
+Result count_entry_table(StorageSize& total, std::uint64_t n) noexcept {
+  return count_table(total, n, 40);
+}
 
 Result count_nested_table(StorageSize& total, std::span<const std::uint64_t> entries,
                           std::uint64_t m) noexcept {
@@ -63,7 +73,8 @@ Result count_moment_tree_items(StorageSize& total, std::uint64_t h, std::uint64_
   if (f == 0) return std::unexpected(LayoutError::InvalidShape);
   std::uint64_t entries = 0;
   if (h == ~std::uint64_t{0} || h >= (std::uint64_t{1} << 59) - 1 ||
-      __builtin_mul_overflow(std::uint64_t{40}, f, &entries) || entries > (std::uint64_t{1} << 63) - 1) {
+      __builtin_mul_overflow(std::uint64_t{40}, f, &entries) ||
+      entries > (std::uint64_t{1} << 63) - 1) {
     return overflow();
   }
   const auto layout = dsp::MomentTree::layout(32 * h + 32);

@@ -61,6 +61,21 @@ TEST(PayloadCounting, AddsTablesWithCheckedSums) {
     EXPECT_EQ(r.error(), c.error) << c.name;
     EXPECT_EQ(t, (StorageSize{5, 1})) << c.name;
   }
+  StorageSize optional;
+  EXPECT_TRUE(count_optional_entry_table(optional, std::nullopt).has_value());
+  EXPECT_EQ(optional, (StorageSize{0, 0}));
+  EXPECT_TRUE(count_optional_entry_table(optional, 3).has_value());
+  EXPECT_EQ(optional, (StorageSize{120, 1}));
+  StorageSize cells;
+  EXPECT_TRUE(count_table_with_cells(cells, TableWidth::Binary32, 10, 2, {100, 2}).has_value());
+  EXPECT_TRUE(count_table_with_cells(cells, TableWidth::Binary64, 10, 0, {}).has_value());
+  EXPECT_EQ(cells, (StorageSize{40 + 64 + 100 + 80, 5}));
+  EXPECT_EQ(
+      count_table_with_cells(cells, TableWidth::Binary64, std::uint64_t{1} << 60, 0, {}).error(),
+      LayoutError::CapacityOverflow);
+  EXPECT_TRUE(count_table_with_cells(cells, TableWidth::Binary32, std::uint64_t{1} << 60, 0, {})
+                  .has_value());
+
   StorageSize near_full{~std::uint64_t{0} - 10, 0};
   EXPECT_EQ(count_pair_table(near_full, 1).error(), LayoutError::CapacityOverflow);
 }
@@ -127,13 +142,13 @@ TEST(ReservedConstruction, CarvesExactlyThePlanAndReusesForFree) {
 TEST(BankReuse, SharesOnlyIdenticalDefinitions) {
   const std::vector<WavetableBank> old_definitions = {bank(1), bank(2), bank(2)};
   const std::vector<SharedFake> old_prepared = {
-      std::make_shared<const FakePrepared>(FakePrepared{2}),
-      std::make_shared<const FakePrepared>(FakePrepared{1})};
+      std::make_shared<const FakePrepared>(FakePrepared{2, std::nullopt}),
+      std::make_shared<const FakePrepared>(FakePrepared{1, std::nullopt})};
   const EarlierBanks<WavetableBank, FakePrepared> earlier{old_definitions, old_prepared};
   int prepared = 0;
   auto prepare = [&](const WavetableBank& d) {
     ++prepared;
-    return std::make_shared<const FakePrepared>(FakePrepared{d.id});
+    return std::make_shared<const FakePrepared>(FakePrepared{d.id, std::nullopt});
   };
 
   const std::vector<WavetableBank> next = {bank(2), bank(2), bank(1, -0.0f), bank(1, 0.5f),
@@ -170,6 +185,50 @@ TEST(BankReuse, SharesOnlyIdenticalDefinitions) {
   EXPECT_TRUE(identical_definitions(s, t));
   t.frames[0][0].phase = std::nextafter(0.0f, 1.0f);
   EXPECT_FALSE(identical_definitions(s, t));
+}
+
+// A sample description and an earlier program's admitted sample, reduced to what the match
+// compares.
+struct Sample {
+  std::uint32_t id = 0;
+  std::uint32_t rate = 0;
+  std::vector<float> points;
+};
+struct Levels {
+  std::uint32_t id = 0;
+};
+
+TEST(SampleLevelReuse, SharesMatchingSamplesAndStopsAtTheFirstError) {
+  const std::vector<Sample> admitted = {{4, 48000, {0.5f}}, {9, 44100, {0.25f}}};
+  const std::vector<std::shared_ptr<const Levels>> levels = {
+      std::make_shared<const Levels>(Levels{9})};
+  auto same = [](const Sample& a, const Sample& b) {
+    return a.id == b.id && a.rate == b.rate && a.points == b.points;
+  };
+  auto id_of = [](const Sample& s) { return s.id; };
+  int builds = 0;
+  auto build = [&](const Sample& s) -> std::expected<std::shared_ptr<const Levels>, std::string> {
+    ++builds;
+    if (s.points.size() > 2)
+      return std::unexpected(std::string("sample exceeds 2097152 source frames"));
+    return std::make_shared<const Levels>(Levels{s.id});
+  };
+  const std::vector<Sample> next = {{9, 44100, {0.25f}}, {4, 48000, {0.5f}}, {9, 48000, {0.25f}}};
+  const auto result = reuse_or_build_levels<Levels, std::string>(
+      std::span<const Sample>(next), std::span<const Sample>(admitted),
+      std::span<const std::shared_ptr<const Levels>>(levels), same, id_of, build);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ((*result)[0], levels[0]);  // shared
+  EXPECT_EQ(builds, 2);                // no levels object for sample 4; another rate for 9
+
+  const std::vector<Sample> failing = {{1, 1, {1, 2, 3}}, {9, 44100, {0.25f}}};
+  builds = 0;
+  const auto failed = reuse_or_build_levels<Levels, std::string>(
+      std::span<const Sample>(failing), std::span<const Sample>(admitted),
+      std::span<const std::shared_ptr<const Levels>>(levels), same, id_of, build);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), "sample exceeds 2097152 source frames");
+  EXPECT_EQ(builds, 1);
 }
 
 }  // namespace

@@ -33,6 +33,16 @@ std::expected<void, LayoutError> count_entry_table(StorageSize& total, std::uint
 std::expected<void, LayoutError> count_nested_table(StorageSize& total,
                                                     std::span<const std::uint64_t> entries,
                                                     std::uint64_t m) noexcept;
+// A tagged item of which only the variant carrying n 40-byte entries is counted (present
+// `entries`); other variants pass through unchanged.
+std::expected<void, LayoutError> count_optional_entry_table(
+    StorageSize& total, std::optional<std::uint64_t> entries) noexcept;
+// n values of 4 bytes (binary32, n below 2^61) or 8 bytes (binary64, n below 2^60), k
+// 32-byte cells and a storage block sized by the patch compiler.
+enum class TableWidth : std::uint8_t { Binary32 = 0, Binary64 = 1 };
+std::expected<void, LayoutError> count_table_with_cells(StorageSize& total, TableWidth width,
+                                                        std::uint64_t n, std::uint64_t k,
+                                                        StorageSize block) noexcept;
 // F frames of one mixture level: 256 F + F x (the enclosure rows of h coefficients).
 std::expected<void, LayoutError> count_mixture_frame_items(StorageSize& total, std::uint64_t h,
                                                            std::uint64_t f) noexcept;
@@ -85,6 +95,39 @@ std::vector<std::shared_ptr<const Prepared>> build_reserved(
       return out;
     }
     out.push_back(std::move(*built));
+  }
+  return out;
+}
+
+// Prepared sample levels per description, in order: shared from the earlier program when
+// `same(description, admitted)` finds its admitted sample and a levels object carries that
+// sample's id (`levels->id == id_of(admitted)`), else `build(description)` (a shared
+// object or the kind's error, which ends the loop). [builder's thread]
+template <class Levels, class Error, class Description, class Admitted, class Same, class IdOf,
+          class Build>
+std::expected<std::vector<std::shared_ptr<const Levels>>, Error> reuse_or_build_levels(
+    std::span<const Description> descriptions, std::span<const Admitted> admitted,
+    std::span<const std::shared_ptr<const Levels>> levels, Same&& same, IdOf&& id_of,
+    Build&& build) {
+  std::vector<std::shared_ptr<const Levels>> out;
+  for (const Description& description : descriptions) {
+    std::shared_ptr<const Levels> shared;
+    for (const Admitted& sample : admitted) {
+      if (!same(description, sample)) continue;
+      for (const auto& object : levels) {
+        if (object && object->id == id_of(sample)) {
+          shared = object;
+          break;
+        }
+      }
+      break;
+    }
+    if (!shared) {
+      auto built = build(description);
+      if (!built) return std::unexpected(std::move(built.error()));
+      shared = std::move(*built);
+    }
+    out.push_back(std::move(shared));
   }
   return out;
 }

@@ -45,6 +45,23 @@ Result count_entry_table(StorageSize& total, std::uint64_t n) noexcept {
   return count_table(total, n, 40);
 }
 
+Result count_optional_entry_table(StorageSize& total,
+                                  std::optional<std::uint64_t> entries) noexcept {
+  if (!entries) return {};
+  return count_entry_table(total, *entries);
+}
+
+Result count_table_with_cells(StorageSize& total, TableWidth width, std::uint64_t n,
+                              std::uint64_t k, StorageSize block) noexcept {
+  const bool wide = width == TableWidth::Binary64;
+  if (n >= (std::uint64_t{1} << (wide ? 60 : 61))) return overflow();
+  StorageSize item;
+  if (auto r = count_table(item, n, wide ? 8 : 4); !r) return r;
+  if (auto r = count_table(item, k, 32); !r) return r;
+  if (auto r = add(item, block); !r) return r;
+  return add(total, item);
+}
+
 Result count_nested_table(StorageSize& total, std::span<const std::uint64_t> entries,
                           std::uint64_t m) noexcept {
   if (entries.size() > 384307168202282325ull) return overflow();

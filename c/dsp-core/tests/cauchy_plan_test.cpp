@@ -68,33 +68,33 @@ TEST(CauchyPhasePlan, MajorantEnclosesTheSeriesAndRotatesItsSlots) {
 
   CauchyPhasePlan zeros(coefficients);
   EXPECT_EQ(zeros.majorant(4.0, Magnitudes{}, {4.0, 4.0}), (Enclosure{0.0, 0.0}));
-  EXPECT_EQ(zeros.exp_bound(4.0, nullptr, {0.0, 0.0}, {2.0, 3.0}), exp_upper_bound(0.0));
+  EXPECT_EQ(zeros.exp_bound(4.0, 0, {0.0, 0.0}, {2.0, 3.0}), exp_upper_bound(0.0));
 }
 
 TEST(CauchyPhasePlan, ExponentialBoundsAreKeptPerFactor) {
   const Enclosure coefficients[20]{};
   CauchyPhasePlan plan(coefficients);
-  const int factor_a = 0, factor_b = 0;
+  const std::uint64_t factor_a = 1, factor_b = 2;
   const Enclosure majorant{0.5, 0.75}, f{1.0, 2.0};
   const ExpUpperBound expected = exp_upper_bound(next_up(1.5));
 
   // No slot for the radius: computed, never stored.
-  EXPECT_EQ(plan.exp_bound(2.0, &factor_a, majorant, f), expected);
+  EXPECT_EQ(plan.exp_bound(2.0, factor_a, majorant, f), expected);
   for (const auto& slot : plan.slots()) EXPECT_EQ(slot.state, PhasePlanSlot::kEmpty);
 
   plan.majorant(2.0, filled(0.1), {2.0, 2.0});
-  EXPECT_EQ(plan.exp_bound(2.0, &factor_a, majorant, f), expected);
+  EXPECT_EQ(plan.exp_bound(2.0, factor_a, majorant, f), expected);
   EXPECT_EQ(plan.slots()[0].state, 1u);
-  EXPECT_EQ(plan.slots()[0].factor, &factor_a);
+  EXPECT_EQ(plan.slots()[0].factor, factor_a);
   // The same factor: the stored pair, even for other operands.
-  EXPECT_EQ(plan.exp_bound(2.0, &factor_a, {5.0, 6.0}, {7.0, 8.0}), expected);
+  EXPECT_EQ(plan.exp_bound(2.0, factor_a, {5.0, 6.0}, {7.0, 8.0}), expected);
   // Another factor computes again and overwrites.
-  const ExpUpperBound other = plan.exp_bound(2.0, &factor_b, {5.0, 6.0}, {7.0, 8.0});
+  const ExpUpperBound other = plan.exp_bound(2.0, factor_b, {5.0, 6.0}, {7.0, 8.0});
   EXPECT_EQ(other, exp_upper_bound(next_up(48.0)));
-  EXPECT_EQ(plan.slots()[0].factor, &factor_b);
+  EXPECT_EQ(plan.slots()[0].factor, factor_b);
   EXPECT_EQ(plan.slots()[0].exp_bound, other.value);
   // A bound that does not exist is kept as flag 0.
-  EXPECT_FALSE(plan.exp_bound(2.0, &factor_a, {1e3, 2e3}, {1.0, 1.0}).ok);
+  EXPECT_FALSE(plan.exp_bound(2.0, factor_a, {1e3, 2e3}, {1.0, 1.0}).ok);
   EXPECT_EQ(plan.slots()[0].state, 0u);
 }
 

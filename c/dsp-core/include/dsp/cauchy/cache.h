@@ -20,7 +20,7 @@ struct PhasePlanSlot {
 
   std::uint64_t state = kEmpty;  // 3 empty; 2 majorant; 0 or 1 also the exponential flag
   double exp_bound = 0.0;        // valid in states 0 and 1
-  const void* factor = nullptr;  // identity of the factor the exponential bound used
+  std::uint64_t factor = 0;      // key of the factor the exponential bound used
   double radius = 0.0;           // the key, compared bit for bit
   double majorant_lower = 0.0;
   double majorant_upper = 0.0;
@@ -46,8 +46,9 @@ class CauchyPhasePlan {
                      Enclosure point_r) noexcept;
 
   // exp_upper_bound of the stepped-up upper bound of M x F (0 when either is exactly zero),
-  // remembered in r's slot for `factor`. [owner's thread]
-  ExpUpperBound exp_bound(double r, const void* factor, Enclosure majorant, Enclosure f) noexcept;
+  // remembered in r's slot for the factor's key (the Cauchy bounds key it by the harmonic
+  // number, which alone decides F = 2 pi d). [owner's thread]
+  ExpUpperBound exp_bound(double r, std::uint64_t factor, Enclosure majorant, Enclosure f) noexcept;
 
   // sum_{k=1..19} k m_k t^k in binary64 (the caller passes t = r), remembered per radius.
   // [owner's thread]
@@ -69,5 +70,10 @@ class CauchyPhasePlan {
 
 // The exponent k of a radius that is exactly 2^k with 0 <= k <= 30, else -1.
 int cacheable_radius_exponent(double r) noexcept;
+
+// sum_{k=1..19} k m_k t^k in binary64, always in the same order (Horner from k = 19), so
+// a plan's remembered sums and a direct computation agree to the bit. [any thread]
+double cauchy_derivative_sum(const std::array<double, CauchyPhasePlan::kCoefficients>& m,
+                             double t) noexcept;
 
 }  // namespace dsp

@@ -13,6 +13,17 @@ int cacheable_radius_exponent(double r) noexcept {
   return exponent >= 0 && exponent <= 30 ? exponent : -1;
 }
 
+double cauchy_derivative_sum(const std::array<double, CauchyPhasePlan::kCoefficients>& m,
+                             double t) noexcept {
+  double s = 19.0 * m[19] + 0.0 * t;
+  for (std::size_t j = 18; j >= 2; --j) {
+    const double term = j == 2 ? m[2] + m[2] : static_cast<double>(j) * m[j];
+    s = term + s * t;
+  }
+  s = m[1] + s * t;
+  return 0.0 * m[0] + s * t;
+}
+
 PhasePlanSlot* CauchyPhasePlan::find(double r) noexcept {
   const auto key = std::bit_cast<std::uint64_t>(r);
   for (PhasePlanSlot& slot : slots_) {
@@ -45,7 +56,7 @@ Enclosure CauchyPhasePlan::majorant(double r, const std::array<double, kCoeffici
   return result;
 }
 
-ExpUpperBound CauchyPhasePlan::exp_bound(double r, const void* factor, Enclosure majorant,
+ExpUpperBound CauchyPhasePlan::exp_bound(double r, std::uint64_t factor, Enclosure majorant,
                                          Enclosure f) noexcept {
   PhasePlanSlot* hit = find(r);
   if (hit != nullptr && hit->state <= 1 && hit->factor == factor) {
@@ -72,13 +83,7 @@ double CauchyPhasePlan::derivative_sum(double r, const std::array<double, kCoeff
   const int k = cacheable_radius_exponent(r);
   if (k >= 0 && (derivative_filled_ >> k) & 1u)
     return derivative_sums_[static_cast<std::size_t>(k)];
-  double s = 19.0 * m[19] + 0.0 * t;
-  for (std::size_t j = 18; j >= 2; --j) {
-    const double term = j == 2 ? m[2] + m[2] : static_cast<double>(j) * m[j];
-    s = term + s * t;
-  }
-  s = m[1] + s * t;
-  const double result = 0.0 * m[0] + s * t;
+  const double result = cauchy_derivative_sum(m, t);
   if (k >= 0) {
     derivative_sums_[static_cast<std::size_t>(k)] = result;
     derivative_filled_ |= 1u << k;

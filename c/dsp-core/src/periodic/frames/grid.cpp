@@ -46,6 +46,18 @@ std::expected<FramesGridShape, StorageLayoutError> cell_layout(std::uint64_t cou
   return FramesGridShape{count, 16 * count, size, 64 * size};
 }
 
+std::expected<StorageSize, StorageLayoutError> grid_storage_size(
+    const FramesGridShape& shape) noexcept {
+  std::uint64_t bytes = 0;
+  if (__builtin_mul_overflow(shape.frames, shape.cell_bytes, &bytes) ||
+      __builtin_add_overflow(bytes, shape.frame_bytes, &bytes)) {
+    return std::unexpected(StorageLayoutError::CapacityOverflow);
+  }
+  const std::uint64_t allocations =
+      (shape.cell_bytes != 0 ? shape.frames : 0) + (shape.frame_bytes != 0 ? 1 : 0);
+  return StorageSize{bytes, allocations};
+}
+
 std::expected<SpanCount, StorageLayoutError> checked_span(std::uint64_t a, std::uint64_t b,
                                                           std::uint64_t c) noexcept {
   std::uint64_t product, length, blocks;

@@ -59,6 +59,15 @@ struct TailPowerCache {
   // Stores tail_power(q) into an entry that is not yet filled and returns it; an entry
   // already filled is a broken invariant and aborts.
   static const Enclosure& fill_entry(Entry& entry, Enclosure q) noexcept;
+
+  // Empties every entry and keys the cache to `half_width`. The cell Taylor bound never
+  // does this (its first half-width keeps the cache); the Cauchy tail bounds follow the
+  // evaluation radius they are called with, so a new radius starts the cache afresh.
+  void rekey(double half_width) noexcept {
+    keyed = 1;
+    key = half_width;
+    for (Entry& entry : entries) entry = Entry{};
+  }
 };
 
 // tail_power(q) for q enclosing a / r, read through the cache when it is usable: a cache

@@ -61,6 +61,12 @@ struct FramesGridShape {
 std::expected<FramesGridShape, StorageLayoutError> cell_layout(std::uint64_t count,
                                                                std::uint64_t size) noexcept;
 
+// The storage of a grid: F cell tables of 64 W bytes and one array of F 16-byte records,
+// an allocation each when not empty; CapacityOverflow when a sum leaves 64 bits.
+// [any thread]
+std::expected<StorageSize, StorageLayoutError> grid_storage_size(
+    const FramesGridShape& shape) noexcept;
+
 // a whole blocks of b samples and a remainder of c: the total length a b + c and the
 // number of blocks counting a partial one; CapacityOverflow when either wraps. [any thread]
 struct SpanCount {

@@ -13,6 +13,7 @@
 
 #include "dsp/enclosure.h"
 #include "dsp/periodic/table.h"
+#include "dsp/periodic/taylor/series.h"
 #include "dsp/spectral_proof/fft.h"
 
 namespace dsp {
@@ -21,12 +22,8 @@ namespace dsp {
 // each within one step of the exact rational; k above 7 aborts. [any thread]
 std::array<Enclosure, 8> lagrange8_basis_certified(std::size_t k) noexcept;
 
-// c_k of S_a(x) = sum_k 2 Re(c_k e^(2 pi i k x)).
-struct HarmonicCoefficient {
-  double re = 0.0;
-  double im = 0.0;
-  friend bool operator==(const HarmonicCoefficient&, const HarmonicCoefficient&) = default;
-};
+// The coefficients c_k of S_a(x) = sum_k 2 Re(c_k e^(2 pi i k x)) are the harmonic series'
+// own HarmonicCoefficient, so a certificate's harmonics feed a series directly.
 
 struct HarmonicCertificate {
   std::vector<HarmonicCoefficient> coefficients;  // c_1 .. c_a

@@ -1,0 +1,52 @@
+#pragma once
+// A patch's wavetable bank (a set of single-cycle frames) and the rules every bank meets
+// before a patch is admitted: 1..32 frames of one power-of-two length in 256..4096, at most
+// 65536 samples, every sample finite within +/-4.
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace synth {
+
+using WavetableId = std::uint32_t;
+
+struct WavetableBank {
+  std::vector<std::vector<float>> frames;
+  WavetableId id = 0;
+  friend bool operator==(const WavetableBank&, const WavetableBank&) = default;
+};
+
+// The figures a valid bank yields for the resource claim, with L = log2(s) - 1 mip levels.
+struct WavetableShape {
+  std::uint64_t levels = 0;             // L
+  std::uint64_t level_table_bytes = 0;  // 32 L
+  std::uint64_t frames = 0;             // n
+  std::uint64_t frame_table_bytes = 0;  // 16 n
+  std::uint64_t frame_size = 0;         // s
+  std::uint64_t frame_bytes = 0;        // 4 s
+  std::uint64_t total_bytes = 0;        // L n (4 s + 16) + 32 L
+  std::uint64_t allocations = 0;        // L (n + 1) + 1
+  friend bool operator==(const WavetableShape&, const WavetableShape&) = default;
+};
+
+// Why one bank is refused: it breaks a rule, or a figure does not fit 64 bits.
+enum class WavetableFramesError : std::uint8_t { BreaksRule, Overflow };
+
+struct WavetableFrames {
+  // The shape of one bank on its own. [any thread]
+  static std::expected<WavetableShape, WavetableFramesError> validate(
+      const WavetableBank& bank) noexcept;
+};
+
+// The patch's banks in identity order, or the first rule broken: "at most 16 wavetable
+// banks", "duplicate wavetable identity", "expected 1..=32 wavetable frames", "wavetable
+// frame size must be a power of two in 256..=4096", "at most 65536 wavetable source
+// samples", "wavetable frames must have equal sizes and finite samples in +/-4".
+// [any thread]
+std::expected<std::vector<const WavetableBank*>, std::string> validate_banks(
+    std::span<const WavetableBank> banks);
+
+}  // namespace synth

@@ -398,10 +398,11 @@ void WorkerHandle::stop_capture() noexcept {
   const bool jobs = s.job_thread_running.load(std::memory_order_acquire);
   if (drain && jobs) {
     s.busy.store(true, std::memory_order_release);
+    s.captures_finished.fetch_add(1, std::memory_order_acq_rel);
   } else {
+    // Nothing could finish the take: say so once instead of waiting forever.
     s.start_failure_pending.store(true, std::memory_order_release);
   }
-  if (drain) s.captures_finished.fetch_add(1, std::memory_order_acq_rel);
   s.bump();
   s.drain_wake.notify_one();
 }

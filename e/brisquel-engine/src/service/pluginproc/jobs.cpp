@@ -3,32 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "brisquel/domain/score_rules.h"
+#include "brisquel/service/pluginconvert/conversions.h"
 
 namespace brisquel {
 
 PlayerContent build_player_content(const SingleTrackScore& score, std::uint64_t generation,
                                    double origin_beats) {
-  const double tempo = effective_tempo(score);
-  const double per_second = tempo / 60.0;
-  std::vector<vst3::SequenceNote> notes;
-  notes.reserve(score.notes.size());
-  for (const MidiNote& n : score.notes) {
-    vst3::SequenceNote e;
-    e.start = std::max(n.startS, 0.0) * per_second;
-    e.end = e.start + std::max(n.endS - n.startS, 0.03) * per_second;
-    e.channel = 0;
-    e.pitch = std::min<std::uint8_t>(n.midiPitch, 127);
-    e.velocity = std::clamp<std::uint8_t>(n.velocity, 1, 127);
-    notes.push_back(e);
-  }
-  return std::make_shared<const vst3::PreviewSequence>(
-      vst3::PreviewSequence::build(generation, origin_beats, tempo, std::move(notes)));
+  return score_to_playback_clip(&score, generation, origin_beats);
 }
 
 PlayerContent empty_player_content(std::uint64_t generation) {
-  return std::make_shared<const vst3::PreviewSequence>(
-      vst3::PreviewSequence::build(generation, 0.0, 120.0, {}));
+  return score_to_playback_clip(nullptr, generation, 0.0);
 }
 
 JobBodies unavailable_job_bodies() {

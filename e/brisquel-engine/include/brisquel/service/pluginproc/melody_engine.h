@@ -19,6 +19,7 @@
 
 #include "base/json.h"
 #include "brisquel/domain/score.h"
+#include "brisquel/service/pluginconvert/conversions.h"
 #include "brisquel/service/pluginproc/jobs.h"
 #include "brisquel/service/pluginproc/preview_synth.h"
 #include "brisquel/service/pluginproc/worker.h"
@@ -130,7 +131,7 @@ std::expected<PluginStateWire, std::string> decode_plugin_state(
 // What the engine is built from; the defaults are the product's.
 struct EngineParts {
   std::unique_ptr<PreviewVoices> voices;  // none: silence
-  JobBodies bodies = unavailable_job_bodies();
+  JobBodies bodies = conversion_job_bodies();
   ThreadStarter thread_starter = default_thread_starter();
 };
 

@@ -8,6 +8,7 @@
 
 #include "base/thread_name.h"
 #include "engine_fixture.h"
+#include "testing/allocation_counter.h"
 
 namespace brisquel {
 namespace {
@@ -219,8 +220,20 @@ TEST(ThreadedMelodyWorker, ACaptureArmedFromTheBlockCancelsTheRunningJobOnTheDra
   MelodyEngine e(48000, parts_with(c));
   e.apply_command(command::TranscribeAudioFile{"/songs/a.wav"});
   ASSERT_TRUE(wait_until([&] { return c->started.load() == 1; }));
-  e.set_parameter_from_block(1, 1.0f);
+  ASSERT_TRUE(e.worker().shared().results.send(NoticeMessage{"an old failure"}));
+  e.take_messages();
+  ASSERT_TRUE(e.notice().has_value());
+  {
+    // On the audio thread: no new token, no waiting lock, nothing freed.
+    testing_support::AllocationCounter counter;
+    e.set_parameter_from_block(1, 1.0f);
+    const std::size_t allocations = counter.allocations();
+    const std::size_t frees = counter.frees();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(frees, 0u);
+  }
   EXPECT_EQ(e.get_parameter(1), 1.0f);
+  EXPECT_FALSE(e.snapshot_full().notice.has_value());
   ASSERT_TRUE(wait_until([&] { return c->saw_cancel.load() == 1; }));
   ASSERT_TRUE(wait_until([&] { return !e.worker().busy(); }));
   c->slow = false;

@@ -301,5 +301,18 @@ TEST(ThreadedBlockRoad, FinishedContentArrivesAndRetiresThroughTheSlots) {
   for (const PlayerContent& c : w.shared().retired_content) EXPECT_EQ(c, nullptr);
 }
 
+TEST(ThreadedBlockRoad, ContentLeftByAJobNeverReplacesAScoreEditedSince) {
+  auto c = std::make_shared<testing::BodyControl>();
+  MelodyEngine e(48000, testing::parts_with(c));
+  e.apply_command(command::ImportMidiFile{"/m/four.mid"});
+  ASSERT_TRUE(wait_until([&] { return !e.worker().busy(); }));
+  e.take_messages();
+  ASSERT_EQ(e.score()->notes.size(), 4u);
+  e.apply_command(command::ReplaceScore{score_of(1)});
+  Block b(64);
+  b.run(e);
+  EXPECT_EQ(e.player_content()->notes.size(), 1u);
+}
+
 }  // namespace
 }  // namespace brisquel

@@ -225,7 +225,7 @@ TEST_F(ThreadedMidiImport, TheEngineImportsAFileWithTheProductBodies) {
     e.take_messages();
     return e.notice().has_value();
   }));
-  EXPECT_EQ(*e.notice(), "Transcription is not available in this build.");
+  EXPECT_EQ(*e.notice(), "Unreadable");  // no such file
 }
 
 }  // namespace

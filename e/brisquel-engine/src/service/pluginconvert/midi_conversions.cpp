@@ -8,6 +8,7 @@
 #include "base/utf8.h"
 #include "brisquel/domain/score_rules.h"
 #include "brisquel/infra/midi/score_midi.h"
+#include "brisquel/service/pluginconvert/audio_conversions.h"
 #include "brisquel/service/pluginconvert/conversions.h"
 #include "midi/smf_reader.h"
 
@@ -171,7 +172,18 @@ PlayerContent score_to_playback_clip(const SingleTrackScore* score, std::uint64_
 }
 
 JobBodies conversion_job_bodies() {
-  JobBodies b = unavailable_job_bodies();
+  JobBodies b;
+  b.captured_audio = [](const vst3::CapturedAudio& take, const pcm::CancelToken& cancel,
+                        vst3::JobProgress& progress) -> JobOutcome {
+    auto score = convert_captured_audio(take, cancel, progress);
+    if (!score) return std::unexpected(std::move(score.error()));
+    return JobScore{std::move(*score), std::nullopt};
+  };
+  b.audio_file = [](const std::filesystem::path& path, bool has_tempo, float tempo,
+                    const pcm::CancelToken& cancel, vst3::JobProgress& progress) -> JobOutcome {
+    return convert_audio_file(path, has_tempo ? std::optional<float>(tempo) : std::nullopt, cancel,
+                              progress);
+  };
   b.captured_midi = [](const vst3::CapturedMidi& take, const pcm::CancelToken&,
                        vst3::JobProgress&) -> JobOutcome {
     auto score = convert_captured_midi(take);

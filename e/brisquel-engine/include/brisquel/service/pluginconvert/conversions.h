@@ -35,8 +35,8 @@ std::expected<JobScore, std::string> import_midi_file(const std::filesystem::pat
 PlayerContent score_to_playback_clip(const SingleTrackScore* score, std::uint64_t revision,
                                      double origin_beats);
 
-// The job table with the conversions that exist: MIDI captures and MIDI files;
-// the audio jobs answer "Transcription is not available in this build.".
+// The job table of the product: every job through the conversions above and the
+// audio road (direct pitch until a note model is plugged in).
 JobBodies conversion_job_bodies();
 
 }  // namespace brisquel

@@ -94,6 +94,20 @@ TEST(MelodyDirectPitch, ToneBecomesOneNote) {
   EXPECT_TRUE((*notes)[0].bend.empty());
 }
 
+TEST(MelodyDirectPitch, AHarmonicRichNoteIsNotReadOctavesLow) {
+  // Middle C with eight harmonics: its period of 84.3 samples is matched more
+  // closely by four periods (337 samples) than by one.
+  std::vector<float> x(kRate, 0.0f);
+  for (int h = 1; h <= 8; ++h) {
+    const std::vector<float> partial = sine(kRate, 261.6256 * h, 0.3f / h);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] += partial[i];
+  }
+  auto notes = direct_pitch_notes(x, kRate, pcm::CancelToken{});
+  ASSERT_TRUE(notes.has_value());
+  ASSERT_EQ(notes->size(), 1u);
+  EXPECT_EQ((*notes)[0].midiPitch, 60);
+}
+
 TEST(MelodyDirectPitch, ThreeHopsSurviveTwoDoNot) {
   const pcm::CancelToken token;
   // Windows of 1102 samples every 551: a tone of 1550 samples voices three

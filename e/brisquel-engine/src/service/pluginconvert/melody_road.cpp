@@ -9,6 +9,7 @@ namespace {
 
 constexpr float kNoLevel = 0.0045f;
 constexpr double kMinNoteSeconds = 0.06;
+constexpr double kPeakShare = 0.9;
 
 std::string cancelled() { return "Cancelled"; }
 
@@ -127,6 +128,7 @@ std::expected<std::vector<MidiNote>, std::string> direct_pitch_notes(
     std::uint8_t pitch = 0, velocity = 0;
   };
   std::optional<Running> running;
+  std::vector<double> correlation(hi + 1, 0.0);
   auto emit = [&] {
     if (running && running->end - running->start >= kMinNoteSeconds) {
       MidiNote n;
@@ -156,9 +158,23 @@ std::expected<std::vector<MidiNote>, std::string> direct_pitch_notes(
           energy += static_cast<double>(x[k]) * x[k];
         }
         const double corr = energy <= 0.000001 ? 0.0 : num / energy;
+        correlation[lag] = corr;
         if (corr > best) {
           best = corr;
           best_lag = lag;
+        }
+      }
+      // Every multiple of the period correlates almost as well as the period
+      // itself, and a rising note even better: take the first peak that comes
+      // close to the best one, so a note is not read octaves too low.
+      if (best_lag != 0) {
+        for (std::size_t lag = lo; lag < best_lag; ++lag) {
+          if (correlation[lag] >= best * kPeakShare) {
+            while (lag < best_lag && correlation[lag + 1] > correlation[lag]) ++lag;
+            best = correlation[lag];
+            best_lag = lag;
+            break;
+          }
         }
       }
       if (best_lag != 0 && best > 0.55) {

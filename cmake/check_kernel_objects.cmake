@@ -1,7 +1,8 @@
 # Checks compiled objects whose arithmetic is pinned to the bit.
 #
 # Every object: no fused multiply-add instruction (vfmadd, vfmsub, vfnmadd, vfnmsub), which
-# would change results between builds.
+# would change results between builds. With -DWIDE_OBJECTS=<regex>, every object whose path
+# does not match holds no ymm or zmm register.
 #
 # With -DLEVELS_DIR=<folder> -DNAMESPACE=<ns>, the kernel builds found there
 # (baseline.cpp.o, sse41.cpp.o, avx2.cpp.o) are checked too: the baseline and SSE4.1
@@ -31,6 +32,19 @@ foreach(object IN LISTS objects)
     message(FATAL_ERROR "${object} holds fused multiply-add instructions (${first})")
   endif()
 endforeach()
+# With -DWIDE_OBJECTS=<regex>: every object whose path does not match it is baseline code
+# and holds no 256-bit or 512-bit register.
+if(DEFINED WIDE_OBJECTS)
+  foreach(object IN LISTS objects)
+    if(NOT object MATCHES "${WIDE_OBJECTS}")
+      disassemble("${object}" listing)
+      string(REGEX MATCH "%[yz]mm[0-9]+" hit "${listing}")
+      if(hit)
+        message(FATAL_ERROR "${object} is baseline code but uses ${hit}")
+      endif()
+    endif()
+  endforeach()
+endif()
 if(NOT DEFINED LEVELS_DIR)
   message(STATUS "objects: no fused multiply-add")
   return()

@@ -2,6 +2,8 @@
 """Builds the small deterministic ONNX models (and packed containers) that the
 model-loading, separation, chord and pitch tests run.
 Usage: make_test_models.py OUTPUT_DIR [--chord | --pitch]
+(--pitch also builds the note-model, pitch-salience, piano and sound-class
+stand-ins.)
 
 Run with Debian's /usr/bin/python3 (python3-onnx). Every output is a pure
 function of this script, so repeated runs write identical bytes.
@@ -352,11 +354,208 @@ def write_swift_f0_models(out):
         assert len(data) == SWIFT_F0_BYTES
 
 
+# Note-model stand-ins: "serving_default_input_2:0" [1, 43844, 1] in, note
+# (":1") and onset (":2") activations [1, 172, 88] out, plus ":0" that readers
+# ignore. The note grid is the window's first 172 x 88 samples and the onset grid
+# the next 172 x 88, so a test writes the activations it wants into the audio.
+BP_WINDOW = 43_844
+BP_FRAMES = 172
+BP_KEYS = 88
+
+
+def basic_pitch_model(name, note_frames=BP_FRAMES, note_keys=BP_KEYS, onsets=True,
+                      melody=False, slow_steps=0):
+    x = helper.make_tensor_value_info("serving_default_input_2:0", TensorProto.FLOAT,
+                                      [1, BP_WINDOW, 1])
+    inits = [helper.make_tensor("flat_shape", TensorProto.INT64, [1], [-1]),
+             helper.make_tensor("axis0", TensorProto.INT64, [1], [0]),
+             helper.make_tensor("zero", TensorProto.FLOAT, [], [0.0])]
+    nodes = [helper.make_node("Reshape", ["serving_default_input_2:0", "flat_shape"], ["flat"]),
+             helper.make_node("ReduceSum", ["flat"], ["total"], keepdims=0),
+             helper.make_node("Mul", ["total", "zero"], ["nothing"]),
+             helper.make_node("Identity", ["nothing"], ["input_zero"])]
+    if slow_steps:
+        # The matrix depends on the input, so no constant folding can do the
+        # work when the session is made.
+        n = 384
+        eye = [1.0 if i == j else 0.0 for i in range(n) for j in range(n)]
+        inits.append(const("eye", eye, [n, n]))
+        nodes.append(helper.make_node("Add", ["eye", "input_zero"], ["eye_live"]))
+        work = zero_from_work(nodes, "eye_live", slow_steps, "zero", "w")
+        nodes.append(helper.make_node("Add", ["nothing", work], ["nothing_slow"]))
+        nothing = "nothing_slow"
+    else:
+        nothing = "nothing"
+
+    def grid(out, start, frames, keys, constant=None):
+        count = frames * keys
+        if constant is not None:
+            inits.append(const(f"{out}_values", constant, [1, frames, keys]))
+            nodes.append(helper.make_node("Add", [f"{out}_values", nothing], [out]))
+            return
+        inits.extend([helper.make_tensor(f"{out}_start", TensorProto.INT64, [1], [start]),
+                      helper.make_tensor(f"{out}_end", TensorProto.INT64, [1], [start + count]),
+                      helper.make_tensor(f"{out}_shape", TensorProto.INT64, [3], [1, frames, keys])])
+        nodes.extend([helper.make_node("Slice", ["flat", f"{out}_start", f"{out}_end", "axis0"],
+                                   [f"{out}_flat"]),
+                  helper.make_node("Reshape", [f"{out}_flat", f"{out}_shape"], [f"{out}_raw"]),
+                  helper.make_node("Add", [f"{out}_raw", nothing], [out])])
+
+    if melody:
+        # Every window: MIDI 69 sounding from frame 20 to 99 with an onset at 20.
+        notes = [0.0] * (BP_FRAMES * BP_KEYS)
+        onset_values = [0.0] * (BP_FRAMES * BP_KEYS)
+        for f in range(20, 100):
+            notes[f * BP_KEYS + 48] = 0.8
+        onset_values[20 * BP_KEYS + 48] = 0.9
+        grid("StatefulPartitionedCall:1", 0, BP_FRAMES, BP_KEYS, notes)
+        grid("StatefulPartitionedCall:2", 0, BP_FRAMES, BP_KEYS, onset_values)
+    else:
+        grid("StatefulPartitionedCall:1", 0, note_frames, note_keys)
+        if onsets:
+            grid("StatefulPartitionedCall:2", BP_FRAMES * BP_KEYS, BP_FRAMES, BP_KEYS)
+    nodes.append(helper.make_node("Identity", ["serving_default_input_2:0"],
+                                  ["StatefulPartitionedCall:0"]))
+    outputs = [helper.make_tensor_value_info("StatefulPartitionedCall:0", TensorProto.FLOAT,
+                                             [1, BP_WINDOW, 1]),
+               helper.make_tensor_value_info("StatefulPartitionedCall:1", TensorProto.FLOAT,
+                                             [1, note_frames, note_keys])]
+    if onsets or melody:
+        outputs.append(helper.make_tensor_value_info("StatefulPartitionedCall:2",
+                                                     TensorProto.FLOAT, [1, BP_FRAMES, BP_KEYS]))
+    return make_model(helper.make_graph(nodes, name, [x], outputs, initializer=inits))
+
+
+BASIC_PITCH_MODELS = {
+    "basic_pitch_stand_in.onnx": {},
+    "basic_pitch_melody.onnx": {"melody": True},
+    "basic_pitch_87_keys.onnx": {"note_keys": 87},
+    "basic_pitch_30_frames.onnx": {"note_frames": 30},
+    "basic_pitch_no_onsets.onnx": {"onsets": False},
+    "basic_pitch_slow.onnx": {"slow_steps": 600},
+}
+
+
+# Pitch-salience stand-ins: "frames" [B, 1024] in, "probabilities" [B, 360] out,
+# each row the first 360 samples of its frame (361 in the wrong-shaped one).
+def crepe_model(name, bins=360):
+    x = helper.make_tensor_value_info("frames", TensorProto.FLOAT, ["batch", 1024])
+    y = helper.make_tensor_value_info("probabilities", TensorProto.FLOAT, ["batch", bins])
+    inits = [helper.make_tensor("starts", TensorProto.INT64, [1], [0]),
+             helper.make_tensor("ends", TensorProto.INT64, [1], [bins]),
+             helper.make_tensor("axes", TensorProto.INT64, [1], [1])]
+    nodes = [helper.make_node("Slice", ["frames", "starts", "ends", "axes"], ["probabilities"])]
+    return make_model(helper.make_graph(nodes, name, [x], [y], initializer=inits))
+
+
+CREPE_MODELS = {"crepe_stand_in.onnx": {}, "crepe_361_bins.onnx": {"bins": 361}}
+
+
+# Piano stand-ins: "waveform" [1, 160000] in; "reg_onset_output",
+# "reg_offset_output", "frame_output" and "velocity_output" [1, 1001, 88] out.
+# Only key 60 (column 39) is ever non-zero: frame t's value is the mean |x| of
+# samples 160t .. 160t + 159 (zeros past the end) times the output's scale, so a
+# test writes the activations it wants as levels of the audio.
+PIANO_SAMPLES = 160_000
+PIANO_FRAMES = 1001
+PIANO_OUTPUTS = [("reg_onset_output", 1.0), ("reg_offset_output", 0.5),
+                 ("frame_output", 2.0), ("velocity_output", 0.25)]
+
+
+def piano_model(name, frames=PIANO_FRAMES, slow_steps=0):
+    x = helper.make_tensor_value_info("waveform", TensorProto.FLOAT, [1, PIANO_SAMPLES])
+    pad_total = frames * 160 - PIANO_SAMPLES
+    inits = [helper.make_tensor("pads", TensorProto.INT64, [4], [0, 0, 0, max(pad_total, 0)]),
+             helper.make_tensor("starts", TensorProto.INT64, [1], [0]),
+             helper.make_tensor("ends", TensorProto.INT64, [1], [frames * 160]),
+             helper.make_tensor("axis1", TensorProto.INT64, [1], [1]),
+             helper.make_tensor("hop_shape", TensorProto.INT64, [3], [1, frames, 160]),
+             helper.make_tensor("key_pads", TensorProto.INT64, [6], [0, 0, 39, 0, 0, 48]),
+             helper.make_tensor("zero", TensorProto.FLOAT, [], [0.0])]
+    nodes = [helper.make_node("Pad", ["waveform", "pads"], ["padded"]),
+             helper.make_node("Slice", ["padded", "starts", "ends", "axis1"], ["used"]),
+             helper.make_node("Reshape", ["used", "hop_shape"], ["hops"]),
+             helper.make_node("Abs", ["hops"], ["magnitudes"]),
+             helper.make_node("ReduceMean", ["magnitudes"], ["energy"], axes=[2], keepdims=1),
+             helper.make_node("Pad", ["energy", "key_pads"], ["keyed"])]
+    source = "keyed"
+    if slow_steps:
+        nodes += [helper.make_node("ReduceSum", ["waveform"], ["total"], keepdims=0),
+                  helper.make_node("Mul", ["total", "zero"], ["input_zero"])]
+        # The matrix depends on the input, so no constant folding can do the
+        # work when the session is made.
+        n = 384
+        eye = [1.0 if i == j else 0.0 for i in range(n) for j in range(n)]
+        inits.append(const("eye", eye, [n, n]))
+        nodes.append(helper.make_node("Add", ["eye", "input_zero"], ["eye_live"]))
+        work = zero_from_work(nodes, "eye_live", slow_steps, "zero", "w")
+        nodes.append(helper.make_node("Add", ["keyed", work], ["keyed_slow"]))
+        source = "keyed_slow"
+    outputs = []
+    for out, scale in PIANO_OUTPUTS:
+        inits.append(helper.make_tensor(f"{out}_scale", TensorProto.FLOAT, [], [scale]))
+        nodes.append(helper.make_node("Mul", [source, f"{out}_scale"], [out]))
+        outputs.append(helper.make_tensor_value_info(out, TensorProto.FLOAT, [1, frames, 88]))
+    return make_model(helper.make_graph(nodes, name, [x], outputs, initializer=inits))
+
+
+PIANO_MODELS = {"piano_stand_in.onnx": {}, "piano_1000_frames.onnx": {"frames": 1000},
+                "piano_slow.onnx": {"slow_steps": 600}}
+
+
+# Sound-class stand-in: "waveform" [N] in, "output_0" [floor(N / 7680), 521] out;
+# column 148 of row r is the mean |x| of samples 7680r .. 7680r + 7679, every
+# other column 0.
+def sound_class_model(name):
+    x = helper.make_tensor_value_info("waveform", TensorProto.FLOAT, ["samples"])
+    y = helper.make_tensor_value_info("output_0", TensorProto.FLOAT, ["rows", 521])
+    inits = [helper.make_tensor("hop", TensorProto.INT64, [], [7680]),
+             helper.make_tensor("axis0", TensorProto.INT64, [1], [0]),
+             helper.make_tensor("index0", TensorProto.INT64, [], [0]),
+             helper.make_tensor("hop_shape", TensorProto.INT64, [2], [-1, 7680]),
+             helper.make_tensor("column_pads", TensorProto.INT64, [4], [0, 148, 0, 372])]
+    nodes = [helper.make_node("Shape", ["waveform"], ["shape"]),
+             helper.make_node("Gather", ["shape", "index0"], ["n"], axis=0),
+             helper.make_node("Div", ["n", "hop"], ["rows"]),
+             helper.make_node("Mul", ["rows", "hop"], ["used_n"]),
+             helper.make_node("Unsqueeze", ["used_n", "axis0"], ["used_end"]),
+             helper.make_node("Slice", ["waveform", "axis0", "used_end", "axis0"], ["used"]),
+             helper.make_node("Reshape", ["used", "hop_shape"], ["hops"]),
+             helper.make_node("Abs", ["hops"], ["magnitudes"]),
+             helper.make_node("ReduceMean", ["magnitudes"], ["energy"], axes=[1], keepdims=1),
+             helper.make_node("Pad", ["energy", "column_pads"], ["output_0"])]
+    return make_model(helper.make_graph(nodes, name, [x], [y], initializer=inits))
+
+
+def write_packed(data, path, stride):
+    with open(path + ".tmp", "wb") as f:
+        f.write(packed(data, stride))
+    os.replace(path + ".tmp", path)
+
+
+def write_transcription_models(out):
+    for file_name, options in BASIC_PITCH_MODELS.items():
+        data = save(basic_pitch_model(file_name.removesuffix(".onnx"), **options),
+                    os.path.join(out, file_name))
+        if file_name == "basic_pitch_stand_in.onnx":
+            write_packed(data, os.path.join(out, file_name + ".opak"), 4)
+    for file_name, options in CREPE_MODELS.items():
+        data = save(crepe_model(file_name.removesuffix(".onnx"), **options), os.path.join(out, file_name))
+        if file_name == "crepe_stand_in.onnx":
+            write_packed(data, os.path.join(out, file_name + ".opak"), 4)
+    for file_name, options in PIANO_MODELS.items():
+        data = save(piano_model(file_name.removesuffix(".onnx"), **options),
+                    os.path.join(out, file_name))
+        write_packed(data, os.path.join(out, file_name + ".opak"), 4)
+    save(sound_class_model("sound_class_stand_in"), os.path.join(out, "sound_class_stand_in.onnx"))
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     if len(sys.argv) > 2 and sys.argv[2] == "--pitch":
         write_swift_f0_models(out)
+        write_transcription_models(out)
         return
     identity = save(identity_model(), os.path.join(out, "identity.onnx"))
     save(slow_model(), os.path.join(out, "slow_matmul.onnx"))

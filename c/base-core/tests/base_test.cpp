@@ -62,6 +62,13 @@ TEST(MulDiv, UsesFull128BitProduct) {
   EXPECT_FALSE(base::mul_div_floor(1, 1, 0).has_value());
   EXPECT_FALSE(base::mul_div_floor(UINT64_MAX, 2, 1).has_value());
   EXPECT_EQ(base::mul_div_floor_saturating(UINT64_MAX, 2, 1), UINT64_MAX);
+  // Half up: 2/3 → 1, 1/2 → 1, 1/3 → 0; the product is not wrapped first.
+  EXPECT_EQ(base::mul_div_half_up(1, 2, 3), 1u);
+  EXPECT_EQ(base::mul_div_half_up(1, 1, 2), 1u);
+  EXPECT_EQ(base::mul_div_half_up(1, 1, 3), 0u);
+  EXPECT_EQ(base::mul_div_half_up(UINT64_MAX, UINT64_MAX, UINT64_MAX), UINT64_MAX);
+  EXPECT_FALSE(base::mul_div_half_up(1ull << 63, 4, 1).has_value());
+  EXPECT_FALSE(base::mul_div_half_up(1, 1, 0).has_value());
 }
 
 std::string read_all(const std::filesystem::path& p) {

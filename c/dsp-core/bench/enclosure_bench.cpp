@@ -90,12 +90,22 @@ void BM_PackedSymmetric(benchmark::State& state) {
   const auto first = packed_row(0.5);
   const auto second = packed_row(0.75);
   auto destination = packed_row(0.25);
+  const bool avx2 = state.range(0) != 0;
+  if (avx2 && !(base::cpu_features() & base::kCpuAvx2)) {
+    state.SkipWithError("no AVX2");
+    return;
+  }
   for (auto _ : state) {
-    dsp::packed_enclosure_eval_symmetric(1e-3, first, second, destination);
+    dsp::packed_enclosure_symmetric(avx2, 1e-3, first, second, destination);
     benchmark::DoNotOptimize(destination.data());
   }
+  state.SetItemsProcessed(state.iterations() * 24);  // lanes
 }
-BENCHMARK(BM_PackedSymmetric)->Name("packed_enclosure_eval_symmetric/24");
+BENCHMARK(BM_PackedSymmetric)
+    ->Name("packed_enclosure_symmetric/24")
+    ->ArgName("avx2")
+    ->Arg(0)
+    ->Arg(1);
 
 void BM_GaussRow(benchmark::State& state) {
   std::array<dsp::Enclosure, 8> a, b, acc{};

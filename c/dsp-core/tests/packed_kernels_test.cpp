@@ -222,5 +222,118 @@ TEST(PackedEnclosureKernels, SevenLanesAndAnOverflowingGroup) {
   for (std::size_t i : {0u, 2u, 3u, 4u, 5u, 6u}) EXPECT_TRUE(std::isfinite(vector[i].upper)) << i;
 }
 
+// The dispatchers: their short cuts and the figures of the three steps, both kernels.
+TEST(PackedEnclosureSteps, ShortCutsAndFirstSteps) {
+  const double below_two = std::nextafter(2.0, 0.0), above_two = std::nextafter(2.0, 3.0);
+  for (bool avx2 : {false, true}) {
+    if (avx2 && !has_avx2()) continue;
+    SCOPED_TRACE(avx2 ? "avx2" : "baseline");
+    const Row coef{{1, 1}, {0, 0}, {-3, 5}, {kNaN, 1}, {1, 2}};
+    const Row out0{{0.5, 0.75}, {kNaN, kInf}, {-0.0, 0}, {2, 3}, {1e300, 1e301}};
+
+    Row out = out0;
+    packed_enclosure_eval(avx2, {0, -0.0}, coef, out);
+    EXPECT_TRUE(same_bits(out, out0));
+    out = out0;
+    packed_enclosure_horner(avx2, {-0.0, 0}, coef, out);
+    EXPECT_TRUE(same_bits(out, coef));
+    out = out0;
+    packed_enclosure_symmetric(avx2, -0.0, coef, coef, out);
+    EXPECT_TRUE(same_bits(out, out0));
+
+    // A zero coefficient lane stays as it is even for the whole line t.
+    out = out0;
+    packed_enclosure_eval(avx2, Enclosure::whole(), coef, out);
+    EXPECT_TRUE(same_bits({out[1]}, {out0[1]}));
+
+    Row acc{{0, 0}};
+    packed_enclosure_eval(avx2, {2, 2}, Row{{1, 1}}, acc);
+    EXPECT_TRUE(same_bits(acc, Row{{below_two, above_two}})) << text(acc);
+    Row h{{0, 0}};
+    packed_enclosure_horner(avx2, {2, 3}, Row{{4, 5}}, h);
+    EXPECT_TRUE(same_bits(h, Row{{4, 5}}));
+    Row sym{{0, 0}};
+    packed_enclosure_symmetric(avx2, 2.0, Row{{1, 1}}, Row{{0, 0}}, sym);
+    EXPECT_TRUE(same_bits(sym, Row{{below_two, above_two}})) << text(sym);
+  }
+}
+
+// Ten lanes: two vector blocks and a tail of two, salted with non-finite, crossed and
+// zero lanes; the AVX2 kernels must give the baseline's bits in every step.
+TEST(PackedEnclosureSteps, Avx2EqualsBaselineOverBlocksAndTails) {
+  if (!has_avx2()) GTEST_SKIP() << "no AVX2";
+  base::SplitMix64 rng(71);
+  for (int trial = 0; trial < 3000; ++trial) {
+    const std::size_t n = trial < 1000 ? 10 : rng.next() % 14;
+    const Row a = salted_row(rng, n), b = salted_row(rng, n), dst = salted_row(rng, n);
+    const Enclosure t = salted_row(rng, 1)[0];
+    const double pick = rng.next_unit();
+    const double x = pick < 0.05 ? kInf
+                                 : (pick < 0.1  ? 0.0
+                                    : a.empty() ? 1.5
+                                                : rng.next_unit() * 8 - 4);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " x " << x);
+    Row fast = dst, slow = dst;
+    packed_enclosure_symmetric(true, x, a, b, fast);
+    packed_enclosure_symmetric(false, x, a, b, slow);
+    EXPECT_TRUE(same_bits(fast, slow)) << text(fast) << "\n" << text(slow);
+    fast = dst, slow = dst;
+    packed_enclosure_eval(true, t, a, fast);
+    packed_enclosure_eval(false, t, a, slow);
+    EXPECT_TRUE(same_bits(fast, slow));
+    fast = dst, slow = dst;
+    packed_enclosure_horner(true, t, a, fast);
+    packed_enclosure_horner(false, t, a, slow);
+    EXPECT_TRUE(same_bits(fast, slow));
+  }
+  // One infinite bound in the first block.
+  Row a(10, Enclosure{0.5, 1.5}), b(10, Enclosure{-1, 2}), out(10, Enclosure{3, 4});
+  a[2].upper = kInf;
+  Row fast = out, slow = out;
+  packed_enclosure_symmetric(true, 0.75, a, b, fast);
+  packed_enclosure_symmetric(false, 0.75, a, b, slow);
+  EXPECT_TRUE(same_bits(fast, slow));
+  EXPECT_EQ(fast[2].upper, kInf);
+}
+
+TEST(PackedEnclosureSteps, SymmetricHoldsTheExactValues) {
+  base::SplitMix64 rng(5);
+  auto value = [&] { return std::ldexp(rng.next_unit() - 0.5, int(rng.next() % 40) - 20); };
+  auto interval = [&] {
+    const double p = value(), q = value();
+    return Enclosure{std::min(p, q), std::max(p, q)};
+  };
+  for (int i = 0; i < 300; ++i) {
+    Row a(6), b(6), out(6);
+    for (std::size_t k = 0; k < 6; ++k) a[k] = interval(), b[k] = interval(), out[k] = interval();
+    const double x = value();
+    Row got = out;
+    packed_enclosure_symmetric(has_avx2(), x, a, b, got);
+    for (std::size_t k = 0; k < 6; ++k) {
+      for (double av : {a[k].lower, a[k].upper}) {
+        for (double bv : {b[k].lower, b[k].upper}) {
+          for (double ov : {out[k].lower, out[k].upper}) {
+            const mpq_class y = mpq_class(ov) + mpq_class(x) * (mpq_class(av) + mpq_class(bv));
+            EXPECT_TRUE(mpq_class(got[k].lower) <= y && y <= mpq_class(got[k].upper));
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(PackedEnclosureStepsDeathTest, UnequalRowsAndLateBlocksStop) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Row three(3), four(4);
+  const Row c3(3), c4(4);
+  EXPECT_DEATH(packed_enclosure_eval(false, {1, 2}, c3, four), "left: 3, right: 4");
+  EXPECT_DEATH(packed_enclosure_horner(false, {0, 0}, c4, three), "left: 4, right: 3");
+  EXPECT_DEATH(packed_enclosure_symmetric(false, 1.0, c3, c4, three), "left: 3, right: 4");
+  EXPECT_DEATH(packed_enclosure_symmetric(false, 1.0, c3, c3, four), "left: 3, right: 4");
+  std::array<Enclosure, 8> x{}, y{}, out{};
+  const std::array<double, 8> w{};
+  EXPECT_DEATH(reflected_product_accumulate4({1, 1}, x, y, w, out, 5), "lane 4");
+}
+
 }  // namespace
 }  // namespace dsp

@@ -4,6 +4,11 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_ADVANCES_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+
+#include <algorithm>
+#include <cstring>
 
 #include "base/utf8.h"
 
@@ -43,6 +48,41 @@ std::optional<MusicFont> MusicFont::open(std::vector<std::uint8_t> bytes, int fa
                          static_cast<FT_Long>(face->bytes.size()), face_index, &face->face) != 0)
     return std::nullopt;
   if (face->face->units_per_EM == 0) return std::nullopt;
+  return MusicFont(std::move(face));
+}
+
+std::expected<MusicFont, std::string> MusicFont::load(std::span<const std::uint8_t> bytes,
+                                                      int face_index) {
+  // The font file signatures: TrueType, CFF OpenType, Apple TrueType, a collection.
+  constexpr std::string_view kMagics[] = {std::string_view("\0\1\0\0", 4), "OTTO", "true", "ttcf"};
+  const bool known =
+      bytes.size() >= 4 && std::any_of(std::begin(kMagics), std::end(kMagics), [&](auto magic) {
+        return std::memcmp(bytes.data(), magic.data(), 4) == 0;
+      });
+  if (!known) return std::unexpected("unknown magic");
+  auto face = std::make_unique<Face>();
+  if (FT_Init_FreeType(&face->library) != 0) return std::unexpected("malformed font");
+  const auto size = static_cast<FT_Long>(bytes.size());
+  // Face -1 only counts the faces, so that a bad index is told apart from bad data.
+  FT_Face probe = nullptr;
+  if (FT_New_Memory_Face(face->library, bytes.data(), size, -1, &probe) != 0) {
+    return std::unexpected("malformed font");
+  }
+  const FT_Long faces = probe->num_faces;
+  FT_Done_Face(probe);
+  if (face_index < 0 || face_index >= faces) return std::unexpected("face index is out of bounds");
+  if (FT_New_Memory_Face(face->library, bytes.data(), size, face_index, &face->face) != 0) {
+    return std::unexpected("malformed font");
+  }
+  // FreeType takes a CFF face's em from its own matrix; the table must still be there.
+  std::uint8_t head[16] = {};
+  FT_ULong length = sizeof head;
+  if (FT_Load_Sfnt_Table(face->face, TTAG_head, 0, head, &length) != 0 ||
+      (std::uint32_t{head[12]} << 24 | std::uint32_t{head[13]} << 16 |
+       std::uint32_t{head[14]} << 8 | head[15]) != 0x5F0F3CF5u ||
+      face->face->units_per_EM == 0) {
+    return std::unexpected("the head table is missing or malformed");
+  }
   return MusicFont(std::move(face));
 }
 

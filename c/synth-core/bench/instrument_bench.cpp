@@ -31,7 +31,7 @@ BENCHMARK(BM_FmVoiceRender512)->ArgName("algorithm")->Arg(0)->Arg(5);
 
 // The piano's per-note retune, over the keyboard.
 void BM_ModalPianoRetune(benchmark::State& state) {
-  ModalPianoVoice voice(48000.0f, PianoControls{});
+  ModalPianoVoice voice(48000.0f, PianoSettings{});
   voice.velocity = 0.7f;
   std::uint8_t note = 21;
   for (auto _ : state) {

@@ -118,7 +118,7 @@ TEST(Sanitizers, Subtractive) {
   EXPECT_EQ(s.osc1_octave, -3);
   EXPECT_EQ(s.osc2_octave, 3);
   EXPECT_EQ(s.osc1_pulse_width, 0.05f);
-  EXPECT_EQ(static_cast<int>(s.osc2_waveform), 9);
+  EXPECT_EQ(s.osc2_waveform, Waveform::Saw);  // an unknown byte plays the new voice's waveform
   EXPECT_EQ(s.lfo_rate_hz, 5.0f);
   EXPECT_EQ(s.filter_envelope[2], 1.0f);
   EXPECT_EQ(SubtractiveParams{}.sanitized(48000.0f), SubtractiveParams{});

@@ -8,7 +8,7 @@
 namespace synth {
 namespace {
 
-ModalPianoVoice tuned(std::uint8_t note, PianoControls c = {}, float rate = 48000.0f,
+ModalPianoVoice tuned(std::uint8_t note, PianoSettings c = {}, float rate = 48000.0f,
                       float velocity = 0.8f) {
   ModalPianoVoice v(rate, c);
   v.note = note;
@@ -20,7 +20,7 @@ ModalPianoVoice tuned(std::uint8_t note, PianoControls c = {}, float rate = 4800
 // Stretched frequency of partial n, as the voice computes it.
 float stretched(const ModalPianoVoice& v, int n) {
   const float k = std::min(1.0f, v.note / 127.0f);
-  float pos = v.note + (v.pitch_offset + v.controls.tuning_cents) / 100.0f;
+  float pos = v.note + (v.pitch_offset + v.controls.fine_tune_cents) / 100.0f;
   if (!std::isfinite(pos)) pos = 69.0f;
   const float f0 = 440.0f * std::exp2((pos - 69.0f) / 12.0f);
   const float b = 0.000042f + 0.00046f * std::pow(k, 2.2f);
@@ -64,8 +64,8 @@ TEST(ModalPiano, StringFrequenciesAreDetunedPartials) {
 }
 
 TEST(ModalPiano, NanTuningPlaysA440) {
-  PianoControls c;
-  c.tuning_cents = std::numeric_limits<float>::quiet_NaN();
+  PianoSettings c;
+  c.fine_tune_cents = std::numeric_limits<float>::quiet_NaN();
   c.spread = 0.0f;
   const ModalPianoVoice v = tuned(30, c);
   const ModalPartial& p = v.partials[0];
@@ -75,7 +75,7 @@ TEST(ModalPiano, NanTuningPlaysA440) {
 }
 
 TEST(ModalPiano, SpreadAndPlacement) {
-  PianoControls none;
+  PianoSettings none;
   none.spread = 0.0f;
   const ModalPianoVoice flat = tuned(80, none);
   for (int n = 0; n < flat.partial_count; ++n) {
@@ -85,7 +85,7 @@ TEST(ModalPiano, SpreadAndPlacement) {
   EXPECT_EQ(flat.gain_left, 1.0f);
   EXPECT_EQ(flat.gain_right, 1.0f);
 
-  PianoControls wide;
+  PianoSettings wide;
   wide.spread = 1.0f;
   const ModalPianoVoice centre = tuned(62, wide);
   EXPECT_EQ(centre.gain_left, 1.0f);
@@ -96,20 +96,20 @@ TEST(ModalPiano, SpreadAndPlacement) {
 }
 
 TEST(ModalPiano, DecayFactors) {
-  PianoControls c;
-  c.damper_ms = 0.0f;
+  PianoSettings c;
+  c.release_ms = 0.0f;
   const ModalPianoVoice v = tuned(50, c);
   const float floor = std::exp(-11.512925f / (0.001f * 48000.0f));
   for (int n = 0; n < v.partial_count; ++n) EXPECT_EQ(v.partials[n].damper, floor) << n;
   // Prompt decay of partial 1 from the documented law.
   const float k = 50.0f / 127.0f;
-  const float d = 1.18f * c.decay_scale + 0.45f;
+  const float d = 1.18f * c.decay_length + 0.45f;
   const float i = (0.45f * d + 0.65f) * std::max(1.35f - 0.85f * k, 0.28f);
   EXPECT_EQ(v.partials[0].prompt, std::exp(-11.512925f / (i * 48000.0f)));
 }
 
 TEST(ModalPiano, ToneFilterAndConstruction) {
-  PianoVoice voice = PianoVoice::create(48000.0f, PianoControls{});
+  PianoVoice voice = PianoVoice::create(48000.0f, PianoSettings{});
   ASSERT_NE(voice.modal, nullptr);
   EXPECT_EQ(voice.modal->note, 60);
   EXPECT_EQ(voice.modal->tone_coeff, 0.5f);
@@ -117,8 +117,8 @@ TEST(ModalPiano, ToneFilterAndConstruction) {
   EXPECT_EQ(voice.level.value, 1.0f);
   EXPECT_EQ(voice.level.target, 0.0f);
   EXPECT_EQ(voice.level.coeff, std::exp(-6.9077554f / (48000.0f * 0.003f)));
-  PianoControls bright;
-  bright.tone = 1.0f;
+  PianoSettings bright;
+  bright.brightness = 1.0f;
   const ModalPianoVoice v = tuned(60, bright, 8000.0f, 1.0f);
   EXPECT_EQ(v.tone_coeff, 1.0f - std::exp(-6.2831855f * (0.42f * 8000.0f) / 8000.0f));
 }

@@ -15,7 +15,7 @@ namespace {
 
 TEST(VoiceAudioThread, StartsRendersAndRetunesDoNotAllocate) {
   FmVoice fm(48000.0f);
-  PianoVoice piano = PianoVoice::create(48000.0f, PianoControls{});
+  PianoVoice piano = PianoVoice::create(48000.0f, PianoSettings{});
   std::vector<float> left(512, 0.0f), right(512, 0.0f);
   const std::vector<float> table{0.0f, 1.0f, 0.5f, -1.0f};
   FmParams fm_params;

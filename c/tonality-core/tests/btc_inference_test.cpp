@@ -219,21 +219,6 @@ TEST(BtcModelPair, PresentOnlyWhenBothFilesExist) {
   EXPECT_EQ(btc_front_end_path("btc-170-log-cqt.onnx"), fs::path(".") / "btc-170-cqt.onnx");
 }
 
-TEST(BtcRuntimeSearch, FoldersNearestFirstWithoutRepeats) {
-  const auto dirs = btc_runtime_search_dirs("/opt/app/models/btc-170/btc-170-log-cqt.onnx");
-  const auto at = [&](const fs::path& p) {
-    return std::find(dirs.begin(), dirs.end(), p) - dirs.begin();
-  };
-  ASSERT_GE(dirs.size(), 3u);
-  EXPECT_EQ(dirs[0], "/opt/app/models/btc-170/btc-170-log-cqt.onnx/Frameworks");
-  EXPECT_EQ(dirs[3], "/opt/app/models/btc-170/Frameworks");
-  // models/onnxruntime is reached from "models" (as its onnxruntime folder) before
-  // the installation folder would list it again.
-  EXPECT_LT(at("/opt/app/models/onnxruntime"), at("/opt/app/Frameworks"));
-  EXPECT_EQ(std::count(dirs.begin(), dirs.end(), fs::path("/opt/app/models/onnxruntime")), 1);
-  EXPECT_EQ(dirs.back(), "/onnxruntime");
-}
-
 TEST_F(BtcModels, HybridAnalysisLabelsItsEvents) {
   const BtcModelPair pair = load("btc");
   constexpr std::uint32_t kRate = 22050;

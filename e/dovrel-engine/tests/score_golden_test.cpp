@@ -153,9 +153,10 @@ TEST(ScoreGolden, LilyPondEngravesTheText) {
 TEST(ScoreGolden, OutsideParserAcceptsTheText) {
   if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "xmllint is not installed";
-  const std::string xml = golden_score();
-  { std::ofstream("outside.musicxml", std::ios::binary) << xml; }
-  EXPECT_EQ(std::system("xmllint --noout --nonet outside.musicxml"), 0);
+  const testing_support::TempDir dir;
+  const auto path = dir / "outside.musicxml";
+  { std::ofstream(path, std::ios::binary) << golden_score(); }
+  EXPECT_EQ(std::system(("xmllint --noout --nonet " + shell_quoted(path.string())).c_str()), 0);
 }
 
 TEST(ScoreGolden, ControlCharactersInTheTitleKeepTheFileReadable) {
@@ -166,8 +167,12 @@ TEST(ScoreGolden, ControlCharactersInTheTitleKeepTheFileReadable) {
       "take\x01\x1b"
       "1",
       7);
-  { std::ofstream("control.musicxml", std::ios::binary) << score::write_musicxml(t, {}, false); }
-  EXPECT_EQ(std::system("xmllint --noout --nonet control.musicxml 2>/dev/null"), 0);
+  const testing_support::TempDir dir;
+  const auto path = dir / "control.musicxml";
+  { std::ofstream(path, std::ios::binary) << score::write_musicxml(t, {}, false); }
+  EXPECT_EQ(
+      std::system(("xmllint --noout --nonet " + shell_quoted(path.string()) + " 2>/dev/null").c_str()),
+      0);
 }
 
 }  // namespace

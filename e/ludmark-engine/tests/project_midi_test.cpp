@@ -202,6 +202,35 @@ TEST(ProjectMidi, HarmonyVoicesBecomeTracksOfTheirOwn) {
             "480|Tempo:tempo@0=600000|Lead Vocal \u00b7 Take 1:0/69/96,800/62/96");
 }
 
+// A corrected lead is cut at the bounds of its patched selections; a piece whose
+// middle the corrected contour leaves without pitch sounds no note. One 2 s
+// note over a contour unvoiced from frame 40 to 80 (of 125).
+TEST(ProjectMidi, CorrectedLeadNotesAreCutWhereTheContourHasNoPitch) {
+  Fixture f;
+  for (std::uint64_t k = 0; k < 125; ++k) {
+    const bool voiced = k < 40 || k >= 80;
+    f.analyses[0].pitch.frames.push_back({k * 256, k * 768, 440.0, 0.9f, 0.9f,
+                                          voiced ? pitch::PitchHz::from_hz(440.0f) : std::nullopt,
+                                          -12.0f});
+  }
+  f.analyses[0].notes.notes = {note_at(1, 0, 96000, 440.0f)};
+  f.analyses[0].notes.next_id = 2;
+  RenderRequest corrected;
+  corrected.corrected = true;
+  const std::string whole = "480|Tempo:tempo@0=600000|Lead Vocal \u00b7 Take 1:0/69/96";
+  EXPECT_EQ(read_with_mido(f.run(corrected).value()), whole);  // default correction: no contour
+
+  f.project.correction.fine_cents = 10.0f;
+  pitch::ParameterPatch patch;
+  patch.shift_semitones = 0.0f;
+  f.project.tracks[0].clips[0].selections.push_back({{40 * 768, 80 * 768}, patch});
+  // 40 frames of 768 at 48 kHz: 0.64 s, 512 ticks; the cut piece from 1.28 s.
+  EXPECT_EQ(read_with_mido(f.run(corrected).value()),
+            "480|Tempo:tempo@0=600000|Lead Vocal \u00b7 Take 1:0/69/96,1024/69/96");
+  RenderRequest analysed;  // uncorrected exports keep the notes whole
+  EXPECT_EQ(read_with_mido(f.run(analysed).value()), whole);
+}
+
 TEST(ProjectMidi, CancelledExportGivesNoFile) {
   const Fixture f;
   pcm::CancelToken token;

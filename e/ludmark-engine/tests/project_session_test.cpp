@@ -134,8 +134,8 @@ TEST(ProjectSession, FailuresLeaveTheSessionAsItWas) {
       {"nothing to redo", [](PitchEngine& e) { return e.redo(); }, "nothing to redo"},
       {"a note analysis of an unknown clip",
        [](PitchEngine& e) {
-         return e.apply_note_analysis(
-             {ludmark::ClipId{base::Uuid{9, 9}}, pitch::NoteSequence{}, e.revision()});
+         return e.apply_note_analysis({ludmark::ClipId{base::Uuid{9, 9}}, pitch::NoteSequence{},
+                                       e.revision(), e.session_id()});
        },
        "project object does not exist: clip ClipId(00000000-0000-0009-0000-000000000009)"},
   };
@@ -279,7 +279,7 @@ TEST(ProjectSession, ImportsAnalysesAndNoteAnalyses) {
   ASSERT_TRUE(s.commit(std::move(placed), EditOrigin{}));
   const ludmark::ClipId clip = s.state().project().tracks[0].clips[0].id;
   pitch::NoteSequence notes{48000, 4800, {}, 1};
-  auto unanalysed = s.apply_note_analysis({clip, notes, s.revision()});
+  auto unanalysed = s.apply_note_analysis({clip, notes, s.revision(), s.session_id()});
   ASSERT_FALSE(unanalysed);
   EXPECT_EQ(unanalysed.error().text(),
             "project object does not exist: analysis for " + base::to_string(asset.id.uuid));
@@ -303,13 +303,107 @@ TEST(ProjectSession, ImportsAnalysesAndNoteAnalyses) {
   notes.notes.push_back(
       {pitch::NoteId{1}, {0, 2400}, *pitch::PitchHz::from_hz(220.0f), 0.9f, {}, {}});
   notes.next_id = 2;
-  auto stale = s.apply_note_analysis({clip, notes, Revision{s.revision().value - 1}});
+  auto stale =
+      s.apply_note_analysis({clip, notes, Revision{s.revision().value - 1}, s.session_id()});
   ASSERT_FALSE(stale);
   EXPECT_EQ(stale.error().kind, ProjectError::Kind::Revision);
-  auto applied = s.apply_note_analysis({clip, notes, s.revision()});
+  auto applied = s.apply_note_analysis({clip, notes, s.revision(), s.session_id()});
   ASSERT_TRUE(applied) << applied.error().text();
   EXPECT_EQ(s.state().project().tracks[0].clips[0].notes, notes);
   EXPECT_EQ(applied->changes.clips, std::vector<ludmark::ClipId>{clip});
+}
+
+// The generation token is replaced exactly when the revision moves: failures
+// and changes to nothing keep the very same object, and a job context taken
+// before keeps the token it was given.
+TEST(ProjectSession, TheGenerationFollowsTheRevisionAndJobContextsKeepTheirs) {
+  PitchEngine s = PitchEngine::create(ProjectState(one_track()), Revision{0}, false);
+  struct Case {
+    const char* what;
+    std::function<std::expected<ludmark::CommitOutcome, ProjectError>(PitchEngine&)> run;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"a change", [](PitchEngine& e) { return e.commit(with_gain(e, -1.0f), EditOrigin{}); },
+       true},
+      {"the same state", [](PitchEngine& e) { return e.commit(e.state(), EditOrigin{}); }, false},
+      {"an invalid state",
+       [](PitchEngine& e) { return e.commit(with_gain(e, 30.0f), EditOrigin{}); }, false},
+      {"a stale edit batch",
+       [](PitchEngine& e) {
+         return e.apply_edits({Revision{99}, {}, EditOrigin{}});
+       },
+       false},
+      {"an undo", [](PitchEngine& e) { return e.undo(); }, true},
+      {"nothing to undo", [](PitchEngine& e) { return e.undo(); }, false},
+      {"a redo", [](PitchEngine& e) { return e.redo(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ludmark::JobContext earlier = s.job_context();
+    const ludmark::GenerationToken before = s.generation();
+    const Revision at = s.revision();
+    (void)c.run(s);
+    EXPECT_EQ(s.revision() != at, c.moves);
+    EXPECT_EQ(s.generation() != before, c.moves);
+    EXPECT_EQ(earlier.generation, before);
+    EXPECT_EQ(earlier.snapshot.revision, at);
+    EXPECT_NE(s.generation(), nullptr);
+  }
+}
+
+TEST(ProjectSession, TheSessionIdIsARandomVersionFourUuidFixedForTheSession) {
+  PitchEngine a = *PitchEngine::new_project("Vocal Session", 48000);
+  PitchEngine b = *PitchEngine::open(one_track());
+  EXPECT_EQ(a.state().project().name, "Vocal Session");
+  EXPECT_EQ(a.state().project().render.sample_rate, 48000u);
+  for (const PitchEngine* s : {&a, &b}) {
+    const base::Uuid id = s->session_id();
+    EXPECT_EQ((id.high >> 12) & 0xF, 4u);  // version nibble
+    EXPECT_EQ(id.low >> 62, 0b10u);        // variant bits
+  }
+  EXPECT_NE(a.session_id(), b.session_id());
+  const base::Uuid id = b.session_id();
+  ASSERT_TRUE(b.commit(with_gain(b, -1.0f), EditOrigin{}));
+  ASSERT_TRUE(b.undo());
+  EXPECT_EQ(b.session_id(), id);
+  EXPECT_EQ(b.job_context().session_id, id);
+  EXPECT_FALSE(PitchEngine::new_project("", 48000));
+}
+
+TEST(ProjectSession, AJobContextIndexesTheInstalledAnalyses) {
+  ludmark::AnalysisResult analysis;
+  analysis.asset = ludmark::AssetId{base::Uuid{5, 5}};
+  ludmark::AnalysisTable table;
+  table[analysis.asset] = std::make_shared<const ludmark::AnalysisResult>(analysis);
+  PitchEngine s = PitchEngine::create(ProjectState(one_track(), table), Revision{2}, true);
+  const ludmark::JobContext job = s.job_context();
+  EXPECT_EQ(job.analysis_of(analysis.asset), table.at(analysis.asset));
+  EXPECT_EQ(job.analysis_of(ludmark::AssetId{base::Uuid{6, 6}}), nullptr);
+  EXPECT_EQ(job.snapshot.project, s.state().project_handle());
+  EXPECT_EQ(job.snapshot.revision, Revision{2});
+  EXPECT_FALSE(job.snapshot.dirty);
+  EXPECT_EQ(job.generation, s.generation());
+}
+
+// A note analysis carries the session it was made in; a reopened project is a
+// new session, so what was computed before is refused and nothing changes.
+TEST(ProjectSession, ANoteAnalysisOfAnotherSessionIsRefused) {
+  PitchEngine s = *PitchEngine::open(one_track());
+  PitchEngine reopened = *PitchEngine::open(s.state().project());
+  ludmark::ClipNoteAnalysis foreign{ludmark::ClipId{base::Uuid{9, 9}}, pitch::NoteSequence{},
+                                    reopened.revision(), s.session_id()};
+  const auto before = reopened.state_handle();
+  const auto token = reopened.generation();
+  auto refused = reopened.install_note_analysis(foreign);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(),
+            "invalid project: note analysis belongs to another editing session");
+  EXPECT_EQ(reopened.state_handle(), before);
+  EXPECT_EQ(reopened.generation(), token);
+  // Of its own session it goes on to the clip lookup.
+  foreign.session = reopened.session_id();
+  EXPECT_EQ(reopened.install_note_analysis(foreign).error().kind, ProjectError::Kind::Missing);
 }
 
 }  // namespace

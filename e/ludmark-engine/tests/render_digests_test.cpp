@@ -7,8 +7,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "base/sha256.h"
 #include "ludmark/domain/project/digests.h"
@@ -81,6 +83,111 @@ TEST(RenderDigests, SequencesDifferingOnlyInNextIdDigestDifferently) {
   EXPECT_NE(*ludmark::note_sequence_digest(a), *ludmark::note_sequence_digest(b));
   EXPECT_EQ(base::lower_hex(*ludmark::note_sequence_digest(a)),
             outside_sha256(R"({"rate":48000,"source_frames":1000,"notes":[],"next_id":1})"));
+}
+
+const std::string kZeros = "[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]";
+
+// The pitch-track key names the detector and writes the five thresholds.
+TEST(RenderDigests, PitchTrackKeyHashesTheCompactArrayText) {
+  const pitch::ContourThresholds t{46.875f, 2093.75f, 0.5f, -65.0f, true};
+  const auto key =
+      ludmark::pitch_track_key(test_asset().fingerprint, 48000, pitch::PitchDetector::Yin, t);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(base::lower_hex(*key),
+            outside_sha256(R"(["project/pitch-v1",{"encodedBytes":123456,"sha256":")" + kSha +
+                           R"("},48000,"yin",{"min_hz":46.875,"max_hz":2093.75,)"
+                           R"("confidence_threshold":0.5,"min_level_dbfs":-65.0,)"
+                           R"("repair_isolated_errors":true}])"));
+  const auto neural =
+      ludmark::pitch_track_key(test_asset().fingerprint, 48000, pitch::PitchDetector::SwiftF0, t);
+  ASSERT_TRUE(neural);
+  EXPECT_NE(*neural, *key);
+}
+
+TEST(RenderDigests, VoiceWindowKeyHashesTheCompactArrayText) {
+  const resample::TimeMap map = resample::TimeMap::identity(96000);
+  ludmark::VoiceRenderKey request;
+  request.time_map = &map;
+  request.source = ludmark::TransientSource::Recording;
+  request.sample_rate = 44100;
+  request.window = {100, 200};
+  const auto key = ludmark::voice_render_key(request);
+  ASSERT_TRUE(key);
+  std::string map_text;
+  {
+    base::json::Writer w(map_text);
+    ludmark::TimeMapCodec::write(w, map);
+    ASSERT_TRUE(w.finish());
+  }
+  EXPECT_EQ(base::lower_hex(*key), outside_sha256(R"(["ludmark/voice-v4",)" + kZeros + "," +
+                                                  map_text + R"(,"recording",44100,[100,200]])"));
+}
+
+// Absent spans and no spans differ; a NaN pitch reference writes null either way.
+TEST(RenderDigests, VoiceInputKeysTellAbsentFromEmptySpans) {
+  const auto fp = test_asset().fingerprint;
+  const resample::TimeMap map = resample::TimeMap::identity(96000);
+  const auto curve = *pitch::SourcePitchCurve::create({}, 48000, 96000);
+  ludmark::VoiceInputKey request{&fp,          {},  pitch::RenderMode::Classic, &curve, 440.0f,
+                                 std::nullopt, &map};
+  const auto absent = ludmark::voice_input_key(request);
+  request.spans.emplace();
+  const auto empty = ludmark::voice_input_key(request);
+  request.spans->push_back({0, 10});
+  const auto one = ludmark::voice_input_key(request);
+  ASSERT_TRUE(absent && empty && one);
+  EXPECT_NE(*absent, *empty);
+  EXPECT_NE(*empty, *one);
+  request.concert_pitch_hz = NAN;
+  const auto nan_a = ludmark::voice_input_key(request);
+  request.concert_pitch_hz = -NAN;
+  const auto nan_b = ludmark::voice_input_key(request);
+  ASSERT_TRUE(nan_a && nan_b);
+  EXPECT_EQ(*nan_a, *nan_b);
+}
+
+// Every input of a lead window changes its key; equal inputs give equal keys.
+TEST(RenderDigests, LeadWindowKeyChangesWithEveryInput) {
+  const auto fp = test_asset().fingerprint;
+  const resample::TimeMap map = resample::TimeMap::identity(96000);
+  const pitch::CorrectionEdits correction;
+  const fx::FormantSettings formant;
+  const ludmark::RenderSettings render;
+  const ludmark::TuningSettings tuning;
+  const ludmark::LeadRenderKey base{&fp,          &map,         ludmark::TransientSource::Corrected,
+                                    std::nullopt, {},           {},
+                                    &correction,  std::nullopt, &formant,
+                                    &render,      &tuning,      ludmark::SourceVersion::Corrected,
+                                    {0, 48000}};
+  const auto reference = ludmark::lead_render_key(base);
+  ASSERT_TRUE(reference);
+  EXPECT_EQ(*ludmark::lead_render_key(base), *reference);
+
+  pitch::CorrectionEdits tuned = correction;
+  tuned.global.center = 1.0f;
+  ludmark::TuningSettings a432 = tuning;
+  a432.concert_pitch_hz = 432.0;
+  const ludmark::NoteFormant formant_entry{pitch::NoteId{1}, {2.0f, 0.0f, 0.0f}};
+  std::vector<std::function<void(ludmark::LeadRenderKey&)>> changes{
+      [](auto& r) { r.source = ludmark::TransientSource::Recording; },
+      [](auto& r) { r.attacks = Digest{}; },
+      [&](auto& r) { r.note_formants = std::span(&formant_entry, 1); },
+      [&](auto& r) { r.correction = &tuned; },
+      [](auto& r) { r.analysis = ludmark::AnalysisIdentity{}; },
+      [&](auto& r) { r.tuning = &a432; },
+      [](auto& r) { r.version = ludmark::SourceVersion::Original; },
+      [](auto& r) {
+        r.window = {0, 48001};
+      },
+  };
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    SCOPED_TRACE(i);
+    ludmark::LeadRenderKey changed = base;
+    changes[i](changed);
+    const auto key = ludmark::lead_render_key(changed);
+    ASSERT_TRUE(key);
+    EXPECT_NE(*key, *reference);
+  }
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "ludmark/service/render/plan.h"
+#include "ludmark/service/source_import.h"
 
 namespace {
 
@@ -172,6 +175,91 @@ TEST(RenderPlan, CorrectionSettingsDifferOnAnyValueOrEdit) {
   EXPECT_FALSE(ludmark::patch_is_set(patch));
   patch.drift = 0.0f;
   EXPECT_TRUE(ludmark::patch_is_set(patch));
+}
+
+}  // namespace
+
+namespace {
+
+// Voices over a project selection: each voice's placement is the clip's start
+// moved by its offset (rescaled from 24 to 48 kHz); only the audible voices,
+// or the named one, and only where they meet the bounds.
+TEST(RenderPlan, SelectionVoiceOverlapsFollowPlacementsAndTheFilter) {
+  ludmark::Clip clip;
+  clip.position = 48000;
+  for (const auto& [id, offset, mute] :
+       {std::tuple<std::uint64_t, std::int64_t, bool>{1, 12000, false},
+        {2, -48000, false},
+        {3, 0, true}}) {
+    pitch::VoiceSpec v;
+    v.id = id;
+    v.settings.offset_frames = offset;
+    v.settings.mix.mute = mute;
+    clip.voices.push_back(v);
+  }
+  EXPECT_EQ(ludmark::voice_placement(48000, 12000, 24000, 48000), 72000u);
+  EXPECT_EQ(ludmark::voice_placement(48000, -48000, 24000, 48000), 0u);  // stops at 0
+  EXPECT_EQ(ludmark::voice_placement(48000, 1, 48000, 44100), 48001u);   // 0.91875 rounds up
+
+  const auto all = ludmark::selection_voice_overlaps(clip, {0, 96000}, std::nullopt, 60000, 100000,
+                                                     24000, 48000, true);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].voice, 1u);  // covers [72000, 168000)
+  EXPECT_EQ(all[0].start_offset, 0u);
+  EXPECT_EQ(all[0].end_offset, 28000u);
+  EXPECT_EQ(all[0].start, 72000u);
+  EXPECT_EQ(all[1].voice, 2u);  // covers [0, 96000)
+  EXPECT_EQ(all[1].start_offset, 60000u);
+  EXPECT_EQ(all[1].end_offset, 96000u);
+
+  // Named, a muted voice counts: it covers [48000, 144000).
+  const auto muted =
+      ludmark::selection_voice_overlaps(clip, {0, 96000}, 3, 0, 50000, 24000, 48000, true);
+  ASSERT_EQ(muted.size(), 1u);
+  EXPECT_EQ(muted[0].start_offset, 0u);
+  EXPECT_EQ(muted[0].end_offset, 2000u);
+  clip.voices[1].settings.mix.solo = true;
+  const auto solo = ludmark::selection_voice_overlaps(clip, {0, 96000}, std::nullopt, 0, 200000,
+                                                      24000, 48000, true);
+  ASSERT_EQ(solo.size(), 1u);
+  EXPECT_EQ(solo[0].voice, 2u);
+  EXPECT_TRUE(ludmark::selection_voice_overlaps(clip, {0, 96000}, std::nullopt, 0, 200000, 24000,
+                                                48000, false)
+                  .empty());
+  EXPECT_TRUE(ludmark::selection_voice_overlaps(clip, {0, 96000}, std::nullopt, 300000, 400000,
+                                                24000, 48000, true)
+                  .empty());
+}
+
+TEST(RenderPlan, WindowsScoresAndAutomationSegments) {
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>> windows{{0, 10}, {10, 10}, {20, 30}};
+  EXPECT_EQ(ludmark::check_ordered_windows(windows), windows);
+
+  struct Scored {
+    int id;
+    float score;
+  };
+  const std::vector<Scored> items{{1, 0.2f}, {2, 0.5f}, {3, NAN}, {4, 0.49f}};
+  const auto kept = ludmark::filter_below_threshold(std::span<const Scored>(items), 0.5f);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].id, 1);
+  EXPECT_EQ(kept[1].id, 4);
+
+  const std::vector<ludmark::AutomationEntry> a{{0, 10, {1.0f, 0.0f, 0.5f}},
+                                                {10, 20, {2.0f, 0.0f, 0.5f}}};
+  std::vector<ludmark::AutomationEntry> b = a;
+  EXPECT_TRUE(ludmark::automation_segments_equal(a, b));
+  b[1].values[2] = 0.25f;
+  EXPECT_FALSE(ludmark::automation_segments_equal(a, b));
+  b = a;
+  b[1].end = 21;
+  EXPECT_FALSE(ludmark::automation_segments_equal(a, b));
+  b = a;
+  b.pop_back();
+  EXPECT_FALSE(ludmark::automation_segments_equal(a, b));
+  std::vector<ludmark::AutomationEntry> nan = a;
+  nan[0].values[0] = NAN;
+  EXPECT_FALSE(ludmark::automation_segments_equal(nan, nan));
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ TEST(RenderRuntime, TheDefaultBudgetSplit) {
   EXPECT_GE(threads, 1u);
   EXPECT_LE(threads, 6u);
   EXPECT_EQ((*runtime)->workers().memory_budget, EngineConfig{}.render_budget);
+  // The render pool takes the same count and budget.
+  EXPECT_EQ((*runtime)->render_workers().threads(), threads);
+  EXPECT_EQ((*runtime)->render_workers().budget_bytes(), EngineConfig{}.render_budget);
   EXPECT_FALSE((*runtime)->detectors().get());
 }
 

@@ -114,6 +114,7 @@ void ContextImpl::pointer_pressed(const Event& e, int b) {
   }
   if (b == 0) {
     press_started_id = press_id[0];
+    long_touch_reported = false;
     // A press gives focus to a focusable widget and takes it from any other.
     if (rec && rec->sense.focusable) {
       focused = rec->id;
@@ -133,6 +134,9 @@ void ContextImpl::pointer_released(const Event& e, int b) {
   if (drag_id && button == drag_button) {
     drag_stopped_id = drag_id;
     drag_id.reset();
+  } else if (b == 0 && long_touch_reported) {
+    // The press was a long touch (it opened what a secondary click opens): lifting the
+    // finger is no click, or it would close that again.
   } else {
     bool on_widget = false;
     if (press_id[b]) {
@@ -216,12 +220,27 @@ void ContextImpl::process_events() {
         break;
     }
   }
+  // A primary press that rests (no drag, within the drag threshold) becomes a long touch
+  // once; until then the frame asks to be run again when the time is reached.
+  if (!long_touch_reported && press_id[0] && p.is_down(PointerButton::primary) && !drag_id &&
+      last_press_button == PointerButton::primary && p.press_origin && p.pos &&
+      (*p.pos - *p.press_origin).length() < threshold) {
+    const double waited = input.time - last_press_time;
+    const double needed = style->interaction.long_touch_time;
+    if (waited >= needed) {
+      long_touched_id = press_id[0];
+      long_touch_reported = true;
+    } else {
+      platform.repaint_after = std::min(platform.repaint_after, needed - waited);
+    }
+  }
 }
 
 void ContextImpl::clear_pass_events() {
   clicked_id = {};
   primary_click_count = 0;
   press_started_id.reset();
+  long_touched_id.reset();
   drag_started_id.reset();
   drag_stopped_id.reset();
   click_pos.reset();
@@ -447,6 +466,7 @@ Response ContextImpl::interact(Context& ctx, LayerId layer, Rect rect, Rect clip
     r.clicked_middle = clicked_id[2] == id;
     r.click_count = r.clicked_primary ? primary_click_count : 0;
     r.press_started = press_started_id == id;
+    r.long_touched = long_touched_id == id;
     r.drag_started = drag_started_id == id;
     r.dragged = drag_id == id;
     r.drag_stopped = drag_stopped_id == id;

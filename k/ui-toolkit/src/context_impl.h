@@ -56,6 +56,8 @@ struct ContextImpl {
   std::array<std::optional<Id>, kPointerButtonCount> clicked_id{};
   std::uint32_t primary_click_count = 0;  // the press count of this pass's primary click
   std::optional<Id> press_started_id;     // the primary button went down on it
+  std::optional<Id> long_touched_id;      // the primary press on it became a long touch
+  bool long_touch_reported = false;       // for the primary press held now
   std::optional<Id> drag_started_id;
   std::optional<Id> drag_stopped_id;
   std::optional<Vec2> click_pos;            // where a primary click ended in this pass

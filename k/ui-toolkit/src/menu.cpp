@@ -165,8 +165,9 @@ std::optional<AreaResponse> context_menu(const Response& widget,
   impl.add_click_sense(widget.id);
   const bool by_key =
       widget.has_focus && ctx.input_mut().consume_key(Modifiers::none(), Key::context_menu);
-  if (widget.enabled && (widget.clicked_secondary || by_key)) {
-    // At the pointer; from the keyboard with the pointer away, at the widget.
+  if (widget.enabled && (widget.clicked_secondary || widget.long_touched || by_key)) {
+    // At the pointer (a touch screen's long touch counts as a secondary click); from the
+    // keyboard with the pointer away, at the widget.
     std::optional<Vec2> at = widget.clicked_secondary ? impl.secondary_click_pos : std::nullopt;
     if (!at) at = ctx.pointer_hover_pos();
     if (!at) at = ctx.layer_transform(widget.layer).apply(widget.rect.center());

@@ -53,6 +53,7 @@ Response Response::union_with(const Response& o) const {
   r.double_clicked |= o.double_clicked;
   r.triple_clicked |= o.triple_clicked;
   r.press_started |= o.press_started;
+  r.long_touched |= o.long_touched;
   if (!(dragged || drag_started || drag_stopped)) r.drag_button = o.drag_button;
   r.drag_started |= o.drag_started;
   r.dragged |= o.dragged;

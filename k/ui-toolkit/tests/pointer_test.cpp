@@ -78,6 +78,47 @@ TEST_F(PointerTest, EachWheelUnitReachesTheScrollDeltaInPoints) {
   }
 }
 
+TEST_F(PointerTest, ARestingPressBecomesOneLongTouch) {
+  Response b;
+  std::uint32_t touches = 0;
+  auto build = [&](Ui& ui) {
+    b = ui.allocate_response({80, 40}, Sense::click_and_drag());
+    touches += b.long_touched;
+  };
+  h.step(build);
+  const Vec2 at = b.rect.center();
+  h.move_to(at);
+  h.press();
+  h.step(build);
+  EXPECT_GT(h.output().platform.repaint_after, 0.0);  // asks for the frame that reports it
+  EXPECT_LE(h.output().platform.repaint_after, 0.5);
+  h.advance(0.3);
+  h.step(build);
+  EXPECT_EQ(touches, 0u);
+  h.advance(0.3);
+  h.move_to(at + Vec2{2, 0});  // within the drag threshold
+  h.step(build);
+  EXPECT_EQ(touches, 1u);
+  h.advance(1.0);
+  h.step(build);
+  EXPECT_EQ(touches, 1u);  // once per press
+  h.release();
+  h.step(build);
+  EXPECT_FALSE(b.clicked());  // lifting the finger is no click
+
+  // A press that turns into a drag never becomes one.
+  touches = 0;
+  h.press();
+  h.step(build);
+  h.move_to(at + Vec2{20, 0});
+  h.step(build);
+  h.advance(1.0);
+  h.step(build);
+  h.release();
+  h.step(build);
+  EXPECT_EQ(touches, 0u);
+}
+
 TEST_F(PointerTest, PressesInARowCountOneTwoThree) {
   Response b;
   auto build = [&](Ui& ui) { b = button(ui, "target"); };

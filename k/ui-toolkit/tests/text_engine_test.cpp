@@ -41,6 +41,32 @@ TEST(TextEngine, BuiltinFamiliesCoverLatinCyrillicAndCjk) {
   for (const Case& c : cases) EXPECT_EQ(e.face_for(c.text, "proportional"), c.face) << c.text;
 }
 
+TEST(TextEngine, InkBoundsHugTheOutlinesAndRowsKnowTheirBaseline) {
+  TextEngine& e = shared_engine();
+  const FontId big{40.0f, "proportional"};
+  const GalleyPtr l = e.layout("l", big, Color32::white(), kNoWrap);
+  ASSERT_EQ(l->glyphs.size(), 1u);
+  const Rect quad = l->glyphs[0].rect;
+  // Within the pixel quad (which is rounded out), narrower than the advance.
+  EXPECT_GE(l->ink.min.x, quad.min.x - 0.01f);
+  EXPECT_LE(l->ink.max.x, quad.max.x + 0.01f);
+  EXPECT_GE(l->ink.min.y, quad.min.y - 0.01f);
+  EXPECT_LE(l->ink.max.y, quad.max.y + 0.01f);
+  EXPECT_GT(l->ink.min.x, 0.0f);
+  EXPECT_LT(l->ink.width(), l->size.x * 0.6f);
+  // A letter standing on the line ends at the baseline.
+  ASSERT_EQ(l->rows.size(), 1u);
+  EXPECT_NEAR(l->ink.max.y, l->rows[0].baseline, 0.5f);
+  EXPECT_GT(l->rows[0].baseline, l->rows[0].rect.min.y);
+  EXPECT_LT(l->rows[0].baseline, l->rows[0].rect.max.y);
+
+  const GalleyPtr two = e.layout("l\nl", big, Color32::white(), kNoWrap);
+  ASSERT_EQ(two->rows.size(), 2u);
+  // Baselines sit on whole pixels.
+  EXPECT_NEAR(two->rows[1].baseline - two->rows[0].baseline, two->rows[1].rect.min.y, 1.0f);
+  EXPECT_EQ(e.layout("   ", big, Color32::white(), kNoWrap)->ink, Rect::nothing());
+}
+
 TEST(TextEngine, TellsWhetherAnEntryCoversAText) {
   TextEngine& e = shared_engine();
   EXPECT_EQ(e.covers("droid-sans-fallback", "日本"), true);

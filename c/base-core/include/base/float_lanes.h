@@ -1,5 +1,6 @@
 #pragma once
-// Four single-precision lanes (a GCC vector extension). Lane operations are the
+// Four single-precision lanes and two double-precision lanes (GCC vector
+// extensions). Lane operations are the
 // element-wise IEEE operations, so a loop that runs four independent scalar
 // computations side by side keeps their bits exactly. The helpers have internal
 // linkage: a translation unit built with wider vector flags keeps its own copies
@@ -21,6 +22,20 @@ inline constexpr std::size_t kFloatLanes = 4;
 }
 
 [[maybe_unused]] static inline void store_lanes(float* p, FloatLanes v) noexcept {
+  std::memcpy(p, &v, sizeof v);
+}
+
+using DoubleLanes = double __attribute__((vector_size(16)));
+inline constexpr std::size_t kDoubleLanes = 2;
+
+// Unaligned load and store of two consecutive doubles. [any thread]
+[[maybe_unused]] static inline DoubleLanes load_lanes(const double* p) noexcept {
+  DoubleLanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+[[maybe_unused]] static inline void store_lanes(double* p, DoubleLanes v) noexcept {
   std::memcpy(p, &v, sizeof v);
 }
 

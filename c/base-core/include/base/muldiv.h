@@ -26,6 +26,16 @@ constexpr std::optional<std::uint64_t> mul_div_ceil(std::uint64_t a, std::uint64
   return static_cast<std::uint64_t>(q);
 }
 
+// floor((a * b + floor(c / 2)) / c): the quotient rounded half up. Nothing when c is
+// 0 or the quotient does not fit 64 bits.
+constexpr std::optional<std::uint64_t> mul_div_half_up(std::uint64_t a, std::uint64_t b,
+                                                       std::uint64_t c) noexcept {
+  if (c == 0) return std::nullopt;
+  unsigned __int128 q = (static_cast<unsigned __int128>(a) * b + c / 2) / c;
+  if (q > UINT64_MAX) return std::nullopt;
+  return static_cast<std::uint64_t>(q);
+}
+
 // floor(a * b / c) saturated at UINT64_MAX (c == 0 also saturates).
 constexpr std::uint64_t mul_div_floor_saturating(std::uint64_t a, std::uint64_t b,
                                                  std::uint64_t c) noexcept {

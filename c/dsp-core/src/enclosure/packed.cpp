@@ -1,7 +1,11 @@
 #include "dsp/enclosure/packed.h"
 
-#include <algorithm>
+#include <fmt/format.h>
 
+#include <algorithm>
+#include <string>
+
+#include "base/cpu_features.h"
 #include "dsp/invariant.h"
 
 namespace dsp {
@@ -31,7 +35,45 @@ Enclosure point_product(double s, Enclosure q) noexcept {
   return a < b ? Enclosure::round_outward(a, b) : Enclosure::round_outward(b, a);
 }
 
+void check_lanes(std::size_t left, std::size_t right) noexcept {
+  if (left == right) return;
+  const std::string message = fmt::format(
+      "packed rows must have equal lane counts: assertion `left == right` failed (left: {}, "
+      "right: {})",
+      left, right);
+  invariant_failure(message.c_str());
+}
+
 }  // namespace
+
+void packed_enclosure_eval(bool use_avx2, Enclosure t, std::span<const Enclosure> coef,
+                           std::span<Enclosure> out) noexcept {
+  check_lanes(coef.size(), out.size());
+  if (t.is_exact_zero()) return;
+  (use_avx2 ? packed_enclosure_eval_avx2 : packed_enclosure_eval_sse2)(t, coef, out);
+}
+
+void packed_enclosure_horner(bool use_avx2, Enclosure t, std::span<const Enclosure> coef,
+                             std::span<Enclosure> out) noexcept {
+  check_lanes(coef.size(), out.size());
+  if (t.is_exact_zero()) {
+    std::copy(coef.begin(), coef.end(), out.begin());
+    return;
+  }
+  (use_avx2 ? packed_enclosure_horner_avx2 : packed_enclosure_horner_sse2)(t, coef, out);
+}
+
+void packed_enclosure_symmetric(bool use_avx2, double x, std::span<const Enclosure> a,
+                                std::span<const Enclosure> b, std::span<Enclosure> out) noexcept {
+  check_lanes(a.size(), b.size());
+  check_lanes(a.size(), out.size());
+  if (x == 0.0) return;
+  (use_avx2 ? packed_enclosure_eval_symmetric_avx2 : packed_enclosure_eval_symmetric)(x, a, b, out);
+}
+
+bool processor_has_avx2() noexcept {
+  return (base::cpu_features() & base::kCpuAvx2) != 0;
+}
 
 void packed_enclosure_horner_sse2(Enclosure x, std::span<const Enclosure> source,
                                   std::span<Enclosure> destination) noexcept {

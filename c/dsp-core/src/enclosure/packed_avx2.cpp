@@ -115,7 +115,62 @@ bool horner_group(Bounds x, const Enclosure* source, Enclosure* destination) noe
   return true;
 }
 
+__m256d ordered_bounds(Bounds b) noexcept {
+  return _mm256_cmp_pd(b.lo, b.hi, _CMP_LE_OQ);
+}
+
+// out + x * (a + b) for one group and a finite x; false when the baseline rules must decide.
+bool symmetric_group(double x, const Enclosure* a, const Enclosure* b, Enclosure* out) noexcept {
+  const Bounds va = load4(a);
+  const Bounds vb = load4(b);
+  const Bounds vd = load4(out);
+  const __m256d usable = _mm256_and_pd(
+      _mm256_and_pd(_mm256_and_pd(finite(va), finite(vb)), finite(vd)),
+      _mm256_and_pd(_mm256_and_pd(ordered_bounds(va), ordered_bounds(vb)), ordered_bounds(vd)));
+  if (!all(usable)) return false;
+  __m256d ordered = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  // a + b: an exactly zero b gives a, else an exactly zero a gives b.
+  Bounds s = sum(va, vb, ordered);
+  s = select(s, vb, exact_zero(va));
+  s = select(s, va, exact_zero(vb));
+  // x * s for the point x: the hull of the two bound products, stepped outward.
+  const __m256d xv = _mm256_set1_pd(x);
+  const __m256d p0 = _mm256_mul_pd(s.lo, xv);
+  const __m256d p1 = _mm256_mul_pd(s.hi, xv);
+  const __m256d z = _mm256_setzero_pd();
+  const __m256d s_zero = exact_zero(s);
+  Bounds p{step(_mm256_min_pd(p0, p1), false), step(_mm256_max_pd(p0, p1), true)};
+  p = select(p, Bounds{z, z}, s_zero);
+  // out + p: an exactly zero p leaves out, else an exactly zero out takes p.
+  Bounds r = sum(vd, p, ordered);
+  r = select(r, p, exact_zero(vd));
+  r = select(r, vd, exact_zero(p));
+  if (!all(_mm256_or_pd(finite(s), s_zero)) || !storable(r, ordered)) return false;
+  store4(out, r);
+  return true;
+}
+
 }  // namespace
+
+void packed_enclosure_eval_symmetric_avx2(double s, std::span<const Enclosure> first,
+                                          std::span<const Enclosure> second,
+                                          std::span<Enclosure> destination) noexcept {
+  if (s - s != 0.0) {
+    packed_enclosure_eval_symmetric(s, first, second, destination);
+    return;
+  }
+  std::size_t n = first.size() < second.size() ? first.size() : second.size();
+  if (destination.size() < n) n = destination.size();
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    if (!symmetric_group(s, first.data() + i, second.data() + i, destination.data() + i)) {
+      packed_enclosure_eval_symmetric(s, first.subspan(i, 4), second.subspan(i, 4),
+                                      destination.subspan(i, 4));
+    }
+  }
+  packed_enclosure_eval_symmetric(s, first.subspan(i, n - i), second.subspan(i, n - i),
+                                  destination.subspan(i, n - i));
+}
 
 void packed_enclosure_horner_avx2(Enclosure x, std::span<const Enclosure> source,
                                   std::span<Enclosure> destination) noexcept {

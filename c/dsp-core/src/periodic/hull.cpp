@@ -23,15 +23,16 @@ double clamp(double x, double lo, double hi) noexcept {
 
 }  // namespace
 
-std::optional<Enclosure> PeriodicTable::segment_hull(double a, double b,
-                                                     double origin) const noexcept {
+std::optional<Enclosure> periodic_segment_hull(std::span<const CellPolynomial> cells, double a,
+                                               double b, double origin) noexcept {
+  if (cells.empty()) return std::nullopt;
   Enclosure rel = Enclosure::whole();
   if (origin == origin) {
     const double lo = a - origin;
     const double hi = b - origin;
     if (hi >= lo) rel = Enclosure::round_outward(lo, hi);
   }
-  const double n = static_cast<double>(size_);
+  const double n = static_cast<double>(cells.size());
   Enclosure units = Enclosure::whole();
   {
     const double p1 = rel.lower * n;
@@ -44,7 +45,7 @@ std::optional<Enclosure> PeriodicTable::segment_hull(double a, double b,
   const double hi = clamp(units.upper, 0.0, n);
   const std::uint64_t r = cell_index(lo);
   const std::uint64_t t = cell_index(hi);
-  const std::uint64_t top = size_ - 1;
+  const std::uint64_t top = cells.size() - 1;
   const std::uint64_t first = r < top ? r : top;
   const std::uint64_t last = t < top ? t : top;
   if (last - first > 3) return std::nullopt;
@@ -56,7 +57,7 @@ std::optional<Enclosure> PeriodicTable::segment_hull(double a, double b,
     const double u = (hi < start + 1.0 ? hi : start + 1.0) - start;
     if (l - l != 0.0 || u - u != 0.0 || l > u) return std::nullopt;
     const Enclosure local = Enclosure::clamp_to(Enclosure::round_outward(l, u), {0.0, 1.0});
-    return cell_polynomial_enclosure(cells_[i], local);
+    return cell_polynomial_enclosure(cells[i], local);
   };
   const auto head = cell_part(first);
   if (!head) return std::nullopt;
@@ -73,23 +74,33 @@ std::optional<Enclosure> PeriodicTable::segment_hull(double a, double b,
     }
   }
   // Reaching the end of the period includes the waveform's value at phase 0.
-  if (hi >= n) merge(cell_polynomial_enclosure(cells_[0], {0.0, 0.0}));
+  if (hi >= n) merge(cell_polynomial_enclosure(cells[0], {0.0, 0.0}));
   return running;
 }
 
-std::optional<Enclosure> PeriodicTable::hull(double a, double b) const noexcept {
+std::optional<Enclosure> frame_phase_range(std::span<const CellPolynomial> cells, double a,
+                                           double b) noexcept {
   const double c = std::floor(a);
   const double d = std::floor(b);
-  if (c == d) return segment_hull(a, b, c);
+  if (c == d) return periodic_segment_hull(cells, a, b, c);
   const bool finite = a - a == 0.0 && b - b == 0.0 && d - d == 0.0;
   if (d - c == 1.0 && finite && a <= d) {
-    const auto h1 = segment_hull(a, d, c);
-    const auto h2 = segment_hull(d, b, d);
+    const auto h1 = periodic_segment_hull(cells, a, d, c);
+    const auto h2 = periodic_segment_hull(cells, d, b, d);
     if (!h1 || !h2) return std::nullopt;
     return Enclosure{h1->lower < h2->lower ? h1->lower : h2->lower,
                      h1->upper > h2->upper ? h1->upper : h2->upper};
   }
   return std::nullopt;
+}
+
+std::optional<Enclosure> PeriodicTable::segment_hull(double a, double b,
+                                                     double origin) const noexcept {
+  return periodic_segment_hull(cells(), a, b, origin);
+}
+
+std::optional<Enclosure> PeriodicTable::hull(double a, double b) const noexcept {
+  return frame_phase_range(cells(), a, b);
 }
 
 }  // namespace dsp

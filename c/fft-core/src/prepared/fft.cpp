@@ -45,9 +45,28 @@ inline void butterfly(T c, T s, T& er, T& ei, T& or_, T& oi) noexcept {
   ei = ei + t_im;
 }
 
+// The vector lanes of one precision and the 2 pi each precision rounds to.
+template <class T>
+struct Precision;
+
+template <>
+struct Precision<float> {
+  using Lanes = base::FloatLanes;
+  static constexpr std::size_t kLanes = base::kFloatLanes;
+  static constexpr float kTwoPi = 6.2831855f;
+};
+
+template <>
+struct Precision<double> {
+  using Lanes = base::DoubleLanes;
+  static constexpr std::size_t kLanes = base::kDoubleLanes;
+  static constexpr double kTwoPi = 6.283185307179586;
+};
+
 }  // namespace
 
-PreparedFft::PreparedFft(std::size_t size) : size_(size) {
+template <class T>
+BasicPreparedFft<T>::BasicPreparedFft(std::size_t size) : size_(size) {
   if (size < 2 || !std::has_single_bit(size)) stop("FFT size must be a power of two >= 2");
   const int bits = std::countr_zero(size);
   if (bits > 32) stop("FFT size must fit the bit-reversal table");
@@ -55,9 +74,9 @@ PreparedFft::PreparedFft(std::size_t size) : size_(size) {
   cos_.reserve(size - 1);
   sin_.reserve(size - 1);
   const std::size_t half = size / 2;
-  const float n = static_cast<float>(size);
+  const T n = static_cast<T>(size);
   for (std::size_t k = 0; k < half; ++k) {
-    const float theta = (static_cast<float>(k) * 6.2831855f) / n;
+    const T theta = (static_cast<T>(k) * Precision<T>::kTwoPi) / n;
     cos_.push_back(std::cos(theta));
     sin_.push_back(std::sin(theta));
   }
@@ -78,18 +97,21 @@ PreparedFft::PreparedFft(std::size_t size) : size_(size) {
   }
 }
 
-void PreparedFft::forward(std::span<float> re, std::span<float> im) const noexcept {
+template <class T>
+void BasicPreparedFft<T>::forward(std::span<T> re, std::span<T> im) const noexcept {
   transform<false>(re, im);
 }
 
-void PreparedFft::inverse(std::span<float> re, std::span<float> im) const noexcept {
+template <class T>
+void BasicPreparedFft<T>::inverse(std::span<T> re, std::span<T> im) const noexcept {
   transform<true>(re, im);
-  const float r = 1.0f / static_cast<float>(size_);
-  for (float& v : re) v *= r;
-  for (float& v : im) v *= r;
+  const T r = T{1} / static_cast<T>(size_);
+  for (T& v : re) v *= r;
+  for (T& v : im) v *= r;
 }
 
-void PreparedFft::check_length(const char* part, std::size_t length) const noexcept {
+template <class T>
+void BasicPreparedFft<T>::check_length(const char* part, std::size_t length) const noexcept {
   if (length == size_) return;
   stop(
       fmt::format("FFT {} parts must hold the plan size: assertion `left == right` failed (left: "
@@ -97,30 +119,34 @@ void PreparedFft::check_length(const char* part, std::size_t length) const noexc
                   part, length, size_));
 }
 
+template <class T>
 template <bool Inverse>
-void PreparedFft::transform(std::span<float> re, std::span<float> im) const noexcept {
+void BasicPreparedFft<T>::transform(std::span<T> re, std::span<T> im) const noexcept {
+  using Lanes = typename Precision<T>::Lanes;
+  constexpr std::size_t kLanes = Precision<T>::kLanes;
   const std::size_t n_total = size_;
   check_length("real", re.size());
   check_length("imaginary", im.size());
-  float* r = re.data();
-  float* i = im.data();
+  T* r = re.data();
+  T* i = im.data();
   for (const auto& [a, b] : swaps_) {
     std::swap(r[a], r[b]);
     std::swap(i[a], i[b]);
   }
   for (std::size_t n = 1; n < n_total; n *= 2) {
-    const float* c = cos_.data() + (n_total - 2 * n);
-    const float* s = sin_.data() + (n_total - 2 * n);
+    const T* c = cos_.data() + (n_total - 2 * n);
+    const T* s = sin_.data() + (n_total - 2 * n);
     for (std::size_t g = 0; g < n_total; g += 2 * n) {
-      float* er = r + g;
-      float* ei = i + g;
-      float* odd_r = r + g + n;
-      float* odd_i = i + g + n;
+      T* er = r + g;
+      T* ei = i + g;
+      T* odd_r = r + g + n;
+      T* odd_i = i + g + n;
       std::size_t k = 0;
-      if (n > 3) {
-        for (; k < n; k += base::kFloatLanes) {
-          base::FloatLanes ver = base::load_lanes(er + k), vei = base::load_lanes(ei + k),
-                           vor = base::load_lanes(odd_r + k), voi = base::load_lanes(odd_i + k);
+      // n is a power of two, so a stage wider than the lanes fills whole vectors.
+      if (n >= kLanes) {
+        for (; k < n; k += kLanes) {
+          Lanes ver = base::load_lanes(er + k), vei = base::load_lanes(ei + k),
+                vor = base::load_lanes(odd_r + k), voi = base::load_lanes(odd_i + k);
           butterfly<Inverse>(base::load_lanes(c + k), base::load_lanes(s + k), ver, vei, vor, voi);
           base::store_lanes(er + k, ver);
           base::store_lanes(ei + k, vei);
@@ -132,5 +158,8 @@ void PreparedFft::transform(std::span<float> re, std::span<float> im) const noex
     }
   }
 }
+
+template class BasicPreparedFft<float>;
+template class BasicPreparedFft<double>;
 
 }  // namespace fft

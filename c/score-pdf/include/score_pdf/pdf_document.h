@@ -32,6 +32,11 @@ class MusicFont {
  public:
   // Nothing when the bytes are not a font FreeType can open.
   static std::optional<MusicFont> open(std::vector<std::uint8_t> bytes, int face_index = 0);
+  // Reads `bytes` in place (they must outlive the font, as an embedded file does); the
+  // font parser's error text ("unknown magic", "face index is out of bounds", "the head
+  // table is missing or malformed", "malformed font") when they are not a usable face.
+  static std::expected<MusicFont, std::string> load(std::span<const std::uint8_t> bytes,
+                                                    int face_index = 0);
   MusicFont(MusicFont&&) noexcept;
   MusicFont& operator=(MusicFont&&) noexcept;
   ~MusicFont();

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-namespace synth {
+#include "synth/waveform.h"
 
-enum class Waveform : std::uint8_t { Sine = 0, Saw = 1, Pulse = 2, Triangle = 3 };
+namespace synth {
 
 // The result of one phase step.
 struct PhaseAdvance {

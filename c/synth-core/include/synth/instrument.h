@@ -16,10 +16,11 @@
 #include <string>
 #include <variant>
 
-#include "dsp/live_key_set.h"
 #include "dsp/memory/resources.h"
 #include "dsp/source_program_fault.h"
 #include "synth/instrument_controls.h"
+#include "synth/performance_controls.h"
+#include "synth/velocity.h"
 
 namespace synth {
 
@@ -35,17 +36,24 @@ enum class InstrumentKind : std::uint32_t {
   GuitarString = 8,
 };
 
+struct SampleData;
+struct PianoBank;
+
 // The kind tag, that kind's parameter record and the requested polyphony (0 asks for the
-// kind's default). Kinds whose records come with their models hold no record yet.
+// kind's default). Kinds whose records come with their models hold no record yet. The
+// sampler plays `sample`; the piano plays `piano_bank` when given one.
 struct InstrumentSpec {
   InstrumentKind kind = InstrumentKind::Subtractive;
-  std::variant<std::monostate, SubtractiveParams, AdditiveParams, FmParams, SamplerSettings> params;
+  std::variant<std::monostate, SubtractiveParams, AdditiveParams, FmParams, SamplerSettings,
+               PianoSettings>
+      params;
   std::uint64_t polyphony = 0;
+  std::shared_ptr<const SampleData> sample;
+  std::shared_ptr<const PianoBank> piano_bank;
 };
 
 // Records of the operations only the modular host gives meaning to; the fixed models
 // answer them with the defaults.
-struct PerformanceControls {};
 class StagedRenderer {
  public:
   virtual ~StagedRenderer() = default;
@@ -159,6 +167,11 @@ struct InstrumentBuildError {
 std::string debug_text(const InstrumentBuildError& e);
 std::ostream& operator<<(std::ostream& os, const InstrumentBuildError& e);
 
+// The admission of an instrument's storage for staged rendering fails with the same
+// values as a budgeted construction, and a reservation with the pool's own error.
+using AdmissionError = InstrumentBuildError;
+using ReservationError = dsp::ResourceError;
+
 // The factory entry build_ordinary goes through.
 using InstrumentBuilder = std::expected<std::unique_ptr<Instrument>, InstrumentBuildError> (*)(
     float, const InstrumentSpec&, const dsp::ResourcePool*, bool);
@@ -197,13 +210,28 @@ std::string debug_text(const InstrumentRenderCause& c);
 std::string debug_text(const InstrumentRenderFault& f);
 std::ostream& operator<<(std::ostream& os, const InstrumentRenderFault& f);
 
+// A held release of an identified voice: tag 1 marks an occupied slot.
+struct DeferredVoiceRelease {
+  std::uint64_t tag = 0;
+  std::uint64_t identity = 0;
+};
+using DeferredVoiceSlots = std::array<DeferredVoiceRelease, 64>;
+
 // The sustain pedal for models that do not handle it: while the pedal is down, note
-// releases are held and sent, in ascending note order, when it goes up. A model that
-// handles the pedal itself (bypass) sees every call unchanged. Fixed size, no allocation
-// after construction, so pedal events are safe on the audio thread.
+// releases and releases of identified voices are held; when it goes up the notes are
+// released in ascending order, then the identities in slot order. A model that handles
+// the pedal itself (bypass) sees every call unchanged. Fixed size, no allocation after
+// construction, so pedal events are safe on the audio thread.
 class SustainHold final : public Instrument {
  public:
   explicit SustainHold(std::unique_ptr<Instrument> model);
+
+  // Holds the release of `identity` in `slots` when `model` knows it and it still
+  // sounds: an identity already held stays; otherwise the first free slot takes it,
+  // after dropping held identities that no longer sound when all 64 are taken. False
+  // when the release cannot be held.
+  static bool defer_identified_release(DeferredVoiceSlots& slots, std::uint64_t identity,
+                                       const Instrument& model) noexcept;
 
   std::optional<PerformanceControls> performance_controls() const override;
   bool enable_staged_rendering(const dsp::ResourcePool& pool) override;
@@ -243,19 +271,17 @@ class SustainHold final : public Instrument {
   bool note_held(std::uint8_t note) const noexcept {
     return deferred_notes_[note > 127 ? 127 : note];
   }
+  const DeferredVoiceSlots& deferred_voices() const noexcept { return deferred_voices_; }
   Instrument& model() noexcept { return *model_; }
 
  private:
   void clear_deferred() noexcept;
 
-  dsp::LiveKeySet deferred_voices_;
+  DeferredVoiceSlots deferred_voices_{};
   std::array<bool, 128> deferred_notes_{};
   std::unique_ptr<Instrument> model_;
   bool bypass_ = false;
   bool sustain_ = false;
 };
-
-// A velocity as a MIDI value 0..127 (non-finite counts as 0, half away from zero).
-std::uint8_t midi_velocity(float velocity) noexcept;
 
 }  // namespace synth

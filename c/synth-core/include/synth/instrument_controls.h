@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "synth/waveform.h"
+
 namespace synth {
 
 // A one-pole smoother: value approaches target by coeff of the remaining distance per frame.
@@ -63,7 +65,21 @@ struct SamplerSettings {
   friend bool operator==(const SamplerSettings&, const SamplerSettings&) = default;
 };
 
-enum class Waveform : std::uint8_t { Sine = 0, Saw = 1, Pulse = 2, Triangle = 3 };
+// Piano model. Non-finite values take the defaults, then each is clamped: the first four
+// and `spread` to 0..1, `release_ms` to 20..5000, `fine_tune_cents` to -100..100,
+// `output_gain` to 0..4.
+struct PianoSettings {
+  float brightness = 0.62f;
+  float hardness = 0.52f;
+  float decay_length = 0.68f;
+  float spread = 0.72f;
+  float release_ms = 650.0f;
+  float fine_tune_cents = 0.0f;
+  float output_gain = 0.9f;
+
+  PianoSettings sanitized() const noexcept;
+  friend bool operator==(const PianoSettings&, const PianoSettings&) = default;
+};
 
 // Subtractive model: two envelopes, vibrato, noise, a swept lowpass and two oscillators.
 struct SubtractiveParams {

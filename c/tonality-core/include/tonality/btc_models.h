@@ -85,15 +85,11 @@ std::filesystem::path btc_front_end_path(const std::filesystem::path& model_path
 bool btc_model_pair_present(const std::filesystem::path& model_path);
 
 // Checks both files, binds ONNX Runtime (the exact library when given, else the
-// first one found in "Frameworks", "models/onnxruntime" or "onnxruntime" under the
-// model path and each of its ancestors) and opens both sessions. [worker]
+// pinned build found first in onnx::runtime_search_dirs of the model path) and
+// opens both sessions. [worker]
 std::expected<BtcModelPair, ChordInferenceError> load_btc_models(
     const std::filesystem::path& model_path, const std::optional<onnx::RuntimeIdentity>& runtime,
     const BtcModelIdentities& identities = shipped_btc_model_identities());
-
-// The runtime search folders for a model path, nearest first, without repeats.
-// [any thread]
-std::vector<std::filesystem::path> btc_runtime_search_dirs(const std::filesystem::path& model_path);
 
 // Size first (a truncated file is a size mismatch), then digest. A packed file
 // whose header claims another size or digest is refused before it is decoded. [worker]

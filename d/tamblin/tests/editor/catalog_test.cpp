@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
+#include <vector>
 
+#include "ostrel/i18n/catalog_check.h"
 #include "tamblin/plugin_engine_state.h"
 #include "tamblin/worker_protocol.h"
 
@@ -17,23 +18,11 @@ namespace {
 using ostrel::Language;
 
 TEST(TamblinCatalog, EveryLanguageHasTheEnglishKeysInTheEnglishOrder) {
-  const auto english = tamblin_words_english();
-  std::set<std::string_view> unique;
-  for (const auto& entry : english) {
-    EXPECT_TRUE(unique.insert(entry.key).second) << "duplicate key " << entry.key;
-    EXPECT_FALSE(entry.text.empty()) << entry.key;
-  }
-  const auto translations = tamblin_word_translations();
-  ASSERT_EQ(translations.size(), Language::kCount - 1);
-  for (std::size_t t = 0; t < translations.size(); ++t) {
-    const auto& table = translations[t];
-    EXPECT_EQ(table.language.index(), t + 1) << "tables in Language order";
-    ASSERT_EQ(table.entries.size(), english.size()) << table.language;
-    for (std::size_t i = 0; i < english.size(); ++i) {
-      ASSERT_EQ(table.entries[i].key, english[i].key) << table.language << " row " << i;
-      EXPECT_FALSE(table.entries[i].text.empty()) << table.language << " " << english[i].key;
-    }
-  }
+  // The kit's check of every product catalog: unique English keys, one table per
+  // further language in Language order, the English keys in the English order, no
+  // empty text, and the English placeholders in every text.
+  EXPECT_EQ(ostrel::catalog_table_faults(tamblin_words_english(), tamblin_word_translations()),
+            std::vector<std::string>{});
 }
 
 TEST(TamblinCatalog, HoldsEveryKeyTheEngineReportsThrough) {

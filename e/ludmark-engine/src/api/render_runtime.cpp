@@ -90,7 +90,9 @@ RenderRuntime::RenderRuntime(const EngineConfig& config, std::shared_ptr<const M
       spectra(b.analysis[2]),
       config_(config),
       opener_(std::move(opener)),
-      workers_(workers) {}
+      workers_(workers),
+      render_workers_(
+          std::make_unique<RenderWorkers>(workers.render_parallelism, workers.memory_budget)) {}
 
 DetectorRegistry::Detector DetectorRegistry::get() {
   std::lock_guard lock(mutex_);
@@ -135,6 +137,13 @@ std::expected<AnalysisDigests, EngineError> AnalysisDigestCache::digests(
     if (entries_.size() > kCapacity) entries_.pop_front();
   }
   return computed;
+}
+
+bool AnalysisDigestCache::holds(const std::shared_ptr<const AnalysisResult>& analysis) {
+  std::lock_guard lock(mutex_);
+  return std::ranges::any_of(entries_, [&](const Entry& e) {
+    return !e.owner.owner_before(analysis) && !analysis.owner_before(e.owner);
+  });
 }
 
 std::size_t AnalysisDigestCache::size() {

@@ -86,8 +86,9 @@ void set_menu_open_item(Context& ctx, Id menu, std::optional<Id> item);
 // keyboard before its first layout counts as open.
 void mark_menu_shown(Context& ctx, Id menu);
 
-// The context menu of a widget (popup id: context_menu_id). A secondary click on the
-// widget, or the Menu key while it has keyboard focus, opens a menu popup at the pointer;
+// The context menu of a widget (popup id: context_menu_id). A secondary click or a long
+// touch on the widget, or the Menu key while it has keyboard focus, opens a menu popup at
+// the pointer;
 // clicking one of its rows closes it, as do Escape and a click outside. Like every popup
 // it is the only one open in its context: opening it closes any other, and when two
 // widgets ask in the same pass the later one opens. It opens at the end of the pass (run

@@ -51,6 +51,9 @@ struct Response {
   bool double_clicked = false;  // a primary click of count 2
   bool triple_clicked = false;  // a primary click of count 3
   bool press_started = false;   // the primary button went down on it in this pass
+  // The primary button has rested on it, without dragging, for the long-touch time
+  // (reported once per press, in the pass the time is reached); its release is no click.
+  bool long_touched = false;
   bool drag_started = false;
   bool dragged = false;
   bool drag_stopped = false;

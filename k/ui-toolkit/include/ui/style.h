@@ -123,6 +123,7 @@ struct Interaction {
   float tooltip_delay = 0.5f;      // seconds the pointer must rest before a tooltip shows
   float drag_threshold = 6.0f;     // points of movement before a press becomes a drag
   float double_click_time = 0.3f;  // seconds
+  float long_touch_time = 0.5f;    // seconds a press must rest before it is a long touch
 };
 
 struct Style {

@@ -38,6 +38,7 @@ struct GalleyRow {
   // break (a newline, or the spaces a wrap hangs at the row's end) included.
   std::uint32_t byte_begin = 0;
   std::uint32_t byte_end = 0;
+  float baseline = 0.0f;  // y of the row's baseline, points relative to the galley
 };
 
 // A place the text cursor may stand: a grapheme boundary on a row, x in points from the
@@ -58,6 +59,10 @@ struct Galley {
   // Every grapheme boundary of every row, in text order (a layouter that fills no
   // stops gives galleys without cursor placement).
   std::vector<CursorStop> cursor_stops;
+  // The visible bounds of the glyphs' outlines (their control boxes), relative to the
+  // galley: what an exact placement aligns, unlike the pixel quads or the advances.
+  // Rect::nothing() when nothing is visible or the layouter fills no bounds.
+  Rect ink = Rect::nothing();
 
   // The stop of the cursor standing before byte `byte` (clamped to the text; a
   // boundary where a row wraps belongs to the next row). Nothing without stops.

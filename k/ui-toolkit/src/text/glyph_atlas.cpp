@@ -3,10 +3,32 @@
 #include <algorithm>
 #include <cmath>
 
+#include FT_OUTLINE_H
+
 #include "ui/context.h"
 
 namespace ui::text_impl {
 namespace {
+
+// The loaded glyph's visible bounds before rendering: an outline's control box (exact
+// horizontally, light hinting moves only y), else the glyph's metrics. Always true.
+bool outline_box(FT_GlyphSlot slot, AtlasGlyph& g) {
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    g.ink_x0 = static_cast<float>(box.xMin) / 64.0f;
+    g.ink_y0 = static_cast<float>(box.yMin) / 64.0f;
+    g.ink_x1 = static_cast<float>(box.xMax) / 64.0f;
+    g.ink_y1 = static_cast<float>(box.yMax) / 64.0f;
+  } else {
+    const FT_Glyph_Metrics& m = slot->metrics;
+    g.ink_x0 = static_cast<float>(m.horiBearingX) / 64.0f;
+    g.ink_x1 = static_cast<float>(m.horiBearingX + m.width) / 64.0f;
+    g.ink_y1 = static_cast<float>(m.horiBearingY) / 64.0f;
+    g.ink_y0 = static_cast<float>(m.horiBearingY - m.height) / 64.0f;
+  }
+  return true;
+}
 
 constexpr std::uint32_t kPad = 1;  // texels kept empty around every glyph
 
@@ -155,7 +177,7 @@ const AtlasGlyph* GlyphAtlas::glyph(Face& f, std::uint32_t face, std::uint32_t g
   }
   AtlasGlyph g;
   if (FT_Load_Glyph(f.ft, gid, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT | FT_LOAD_COLOR) != 0 ||
-      FT_Render_Glyph(f.ft->glyph, FT_RENDER_MODE_LIGHT) != 0) {
+      !outline_box(f.ft->glyph, g) || FT_Render_Glyph(f.ft->glyph, FT_RENDER_MODE_LIGHT) != 0) {
     page.glyphs[key] = g;
     return nullptr;
   }

@@ -22,6 +22,8 @@ namespace ui::text_impl {
 struct AtlasGlyph {
   std::uint32_t x = 0, y = 0, w = 0, h = 0;  // texels
   int left = 0, top = 0;                     // bitmap offset from the pen, pixels (y up)
+  // The outline's control box from the pen, unrounded pixels (y up).
+  float ink_x0 = 0, ink_y0 = 0, ink_x1 = 0, ink_y1 = 0;
 };
 
 struct AtlasPage {

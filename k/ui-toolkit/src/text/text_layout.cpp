@@ -181,10 +181,16 @@ void TextEngine::Impl::emit_row(const LayoutRequest& req, const ShapedLine& line
                  {static_cast<float>(ag->x + ag->w) * iw, static_cast<float>(ag->y + ag->h) * ih}};
     gg.color = req.color;
     g.glyphs.push_back(gg);
+    // The outline box from the same pen (unrounded, as an exact placement needs it).
+    const float pen_x = (sg.x - x0 + sg.x_offset) * ppp;
+    const float pen_y = baseline_px - (sg.y_offset - (std::isfinite(yoff) ? yoff : 0.0f)) * ppp;
+    g.ink = g.ink.union_with(Rect{{(pen_x + ag->ink_x0) / ppp, (pen_y - ag->ink_y1) / ppp},
+                                  {(pen_x + ag->ink_x1) / ppp, (pen_y - ag->ink_y0) / ppp}});
   }
   row.glyph_count = static_cast<std::uint32_t>(g.glyphs.size()) - row.first_glyph;
   const float row_w = line.x_at(text_impl::trimmed_end(req.text, rs, re)) - x0;
   row.rect = Rect{{0.0f, y}, {row_w, y + req.row_h}};
+  row.baseline = baseline_px / ppp;
   g.rows.push_back(row);
   for (std::uint32_t bb : line.stops) {
     if (bb < rs) continue;
@@ -194,6 +200,7 @@ void TextEngine::Impl::emit_row(const LayoutRequest& req, const ShapedLine& line
 }
 
 bool TextEngine::Impl::lay_out(const LayoutRequest& req, Galley& g) {
+  g.ink = Rect::nothing();
   g.glyphs.clear();
   g.rows.clear();
   g.cursor_stops.clear();

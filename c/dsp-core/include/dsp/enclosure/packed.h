@@ -31,10 +31,33 @@ void packed_enclosure_horner_avx2(Enclosure x, std::span<const Enclosure> source
                                   std::span<Enclosure> destination) noexcept;
 void packed_enclosure_eval_avx2(Enclosure x, std::span<const Enclosure> source,
                                 std::span<Enclosure> destination) noexcept;
+// destination[i] = destination[i] + s * (first[i] + second[i]); a non-finite s hands the
+// whole call to the baseline kernel.
+void packed_enclosure_eval_symmetric_avx2(double s, std::span<const Enclosure> first,
+                                          std::span<const Enclosure> second,
+                                          std::span<Enclosure> destination) noexcept;
 // destination[i] = source[i] + xs[i] * destination[i], each lane with its own x.
 void packed_enclosure_horner_lanes_avx2(std::span<const Enclosure> xs,
                                         std::span<const Enclosure> source,
                                         std::span<Enclosure> destination) noexcept;
+
+// The steps callers use. `use_avx2` picks the AVX2 kernel (pass processor_has_avx2(),
+// taken once), else the baseline one; both give the same enclosures. Rows of unequal
+// lengths are a caller bug and abort with both lengths. [any thread]
+//
+// out[i] = out[i] + t * coef[i]; an exactly zero t changes nothing.
+void packed_enclosure_eval(bool use_avx2, Enclosure t, std::span<const Enclosure> coef,
+                           std::span<Enclosure> out) noexcept;
+// out[i] = coef[i] + t * out[i]; an exactly zero t copies coef into out.
+void packed_enclosure_horner(bool use_avx2, Enclosure t, std::span<const Enclosure> coef,
+                             std::span<Enclosure> out) noexcept;
+// out[i] = out[i] + x * (a[i] + b[i]); x == 0 (either sign) changes nothing.
+void packed_enclosure_symmetric(bool use_avx2, double x, std::span<const Enclosure> a,
+                                std::span<const Enclosure> b, std::span<Enclosure> out) noexcept;
+
+// Whether this processor runs the AVX2 kernels (the process-wide feature word, detected on
+// first use). [any thread]
+bool processor_has_avx2() noexcept;
 
 // One Gauss node spread over eight moment accumulators: for k = first .. first + 3,
 // out[k] = out[k] + t * (w[k] * (x[k] * y[7 - k])), lane k pairing x with y mirrored.

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "dsp/enclosure.h"
+#include "dsp/periodic/table.h"
 
 namespace dsp {
 
@@ -52,5 +53,38 @@ double affine_moment_error(Enclosure bound, double rx, double rs, double rsum, d
 std::optional<Lanes8> affine_bernstein_moments(const std::array<double, 8>& c, Enclosure bound,
                                                Enclosure e0, Enclosure e1, Enclosure e2,
                                                Enclosure e3) noexcept;
+
+// The eight moments m_j, or absent.
+using AffineMoments = std::optional<Lanes8>;
+
+// The constants of the cell moments, built once by their owner and then only read.
+struct AffineMomentTable {
+  MomentMatrix bernstein_monomial;  // row j, column k: the integral of B_j(t) t^k on [0, 1]
+  Lanes8 gauss_nodes;               // the 8-point Gauss-Legendre nodes on [0, 1]
+  Lanes8 gauss_weights;             // and their weights (summing to 1)
+
+  static AffineMomentTable build() noexcept;
+};
+
+// The cell coordinate's slope over a piece: X1 - X0 rounded outward, clamped to [-1, 1].
+Enclosure affine_cell_slope(Enclosure x0, Enclosure x1) noexcept;
+
+// m_j = the integral over s from S0 to S1 of p(u(s)) B_j(s) ds, u running affinely from X0
+// to X1 while s runs from S0 to S1, for every choice inside the enclosures. S0 = [0, 0]
+// with S1 = [1, 1] integrates the composed polynomial exactly; any other piece uses the
+// 8-point Gauss rule. `packed` runs the lane kernels (AVX2 where the processor has it) with
+// the same bits. Absent for a non-finite coefficient, X0 or X1 outside [0, 1], S0 or S1
+// outside [0, 1] or S0.lower > S1.upper, and any non-finite result. Allocates nothing.
+// [any thread]
+AffineMoments affine_cell_moments(const AffineMomentTable& table, const CellPolynomial& cell,
+                                  Enclosure x0, Enclosure x1, Enclosure s0, Enclosure s1,
+                                  bool packed) noexcept;
+
+// The estimate route: binary64 quadrature at the midpoints widened by a certified radius
+// (affine_bernstein_moments); `estimate` encloses the cell's values on [0, 1].
+// [any thread]
+AffineMoments affine_cell_moments_estimate(const CellPolynomial& cell, Enclosure estimate,
+                                           Enclosure x0, Enclosure x1, Enclosure s0,
+                                           Enclosure s1) noexcept;
 
 }  // namespace dsp

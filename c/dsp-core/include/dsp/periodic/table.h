@@ -68,4 +68,11 @@ class PeriodicTable {
   std::size_t size_ = 0;
 };
 
+// The hulls of PeriodicTable over any list of cells (one period, cell j covering phases
+// [j/N, (j+1)/N)); absent for an empty list. [any thread]
+std::optional<Enclosure> frame_phase_range(std::span<const CellPolynomial> cells, double a,
+                                           double b) noexcept;
+std::optional<Enclosure> periodic_segment_hull(std::span<const CellPolynomial> cells, double a,
+                                               double b, double origin) noexcept;
+
 }  // namespace dsp

@@ -111,6 +111,18 @@ AdditiveParams AdditiveParams::sanitized() const noexcept {
   return r;
 }
 
+PianoSettings PianoSettings::sanitized() const noexcept {
+  PianoSettings r = *this;
+  r.brightness = sanitize_control(r.brightness, 0.62f, 0.0f, 1.0f);
+  r.hardness = sanitize_control(r.hardness, 0.52f, 0.0f, 1.0f);
+  r.decay_length = sanitize_control(r.decay_length, 0.68f, 0.0f, 1.0f);
+  r.spread = sanitize_control(r.spread, 0.72f, 0.0f, 1.0f);
+  r.release_ms = sanitize_control(r.release_ms, 650.0f, 20.0f, 5000.0f);
+  r.fine_tune_cents = sanitize_control(r.fine_tune_cents, 0.0f, -100.0f, 100.0f);
+  r.output_gain = sanitize_control(r.output_gain, 0.9f, 0.0f, 4.0f);
+  return r;
+}
+
 SamplerSettings SamplerSettings::sanitized(std::uint64_t sample_frames) const noexcept {
   SamplerSettings r = *this;
   float env[4] = {r.attack_ms, r.decay_ms, r.sustain, r.release_ms};
@@ -130,6 +142,12 @@ SamplerSettings SamplerSettings::sanitized(std::uint64_t sample_frames) const no
   r.root_key = std::min<std::uint8_t>(r.root_key, 127);
   return r;
 }
+
+namespace {
+Waveform known_waveform(Waveform w) noexcept {
+  return static_cast<std::uint8_t>(w) > 3 ? Waveform::Saw : w;
+}
+}  // namespace
 
 SubtractiveParams SubtractiveParams::sanitized(float sample_rate) const noexcept {
   SubtractiveParams r = *this;
@@ -164,6 +182,9 @@ SubtractiveParams SubtractiveParams::sanitized(float sample_rate) const noexcept
   r.osc2_pulse_width = sanitize_control(r.osc2_pulse_width, 0.5f, 0.05f, 0.95f);
   r.osc1_octave = clamp_step(r.osc1_octave);
   r.osc2_octave = clamp_step(r.osc2_octave);
+  // A byte beyond the four waveforms plays the waveform every new voice starts with.
+  r.osc1_waveform = known_waveform(r.osc1_waveform);
+  r.osc2_waveform = known_waveform(r.osc2_waveform);
   return r;
 }
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <thread>
 
-#include "base/sha256.h"
 #include "codec/conform.h"
+#include "onnx/model_search.h"
 #include "onnx/model_session.h"
 #include "onnx/packed_model.h"
 #include "onnx/runtime_binding.h"
@@ -65,42 +65,21 @@ BtcModelIdentities shipped_btc_model_identities() {
   return ids;
 }
 
-std::vector<fs::path> btc_runtime_search_dirs(const fs::path& model_path) {
-  std::vector<fs::path> dirs;
-  const auto add = [&](const fs::path& dir) {
-    // Paths compare component by component, so "a/b" and "a//b" are one folder.
-    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
-  };
-  std::error_code ec;
-  fs::path root = fs::absolute(model_path, ec).lexically_normal();
-  if (ec) root = model_path.lexically_normal();
-  while (true) {
-    add(root / "Frameworks");
-    add(root / "models" / "onnxruntime");
-    add(root / "onnxruntime");
-    if (!root.has_relative_path()) break;
-    fs::path parent = root.parent_path();
-    if (parent == root) break;
-    root = std::move(parent);
-  }
-  return dirs;
-}
-
 std::expected<void, ChordInferenceError> check_model_file(const fs::path& path,
                                                           std::uint64_t expected_size,
                                                           std::string_view expected_digest) {
-  // The pinned size and digest bound what a packed container may unpack to.
-  auto bytes =
-      onnx::read_model_bytes(path, {expected_size, onnx::parse_sha256_hex(expected_digest)});
-  if (!bytes) return std::unexpected(inference_error(bytes.error()));
-  if (bytes->size() != expected_size) {
-    return std::unexpected(inference_error(fmt::format("model size mismatch: {}", path.string())));
+  auto checked = onnx::read_checked_model(path, expected_size, expected_digest);
+  if (checked) return {};
+  switch (checked.error().kind) {
+    case onnx::ModelCheckError::Kind::Unreadable:
+      return std::unexpected(inference_error(checked.error().message));
+    case onnx::ModelCheckError::Kind::Size:
+      return std::unexpected(
+          inference_error(fmt::format("model size mismatch: {}", path.string())));
+    case onnx::ModelCheckError::Kind::Digest:
+      break;
   }
-  if (base::lower_hex(onnx::sha256_digest(*bytes)) != expected_digest) {
-    return std::unexpected(
-        inference_error(fmt::format("model SHA-256 mismatch: {}", path.string())));
-  }
-  return {};
+  return std::unexpected(inference_error(fmt::format("model SHA-256 mismatch: {}", path.string())));
 }
 
 std::expected<onnx::SessionBuilder, ChordInferenceError> btc_session_builder() {
@@ -148,8 +127,8 @@ std::expected<BtcModelPair, ChordInferenceError> load_btc_models(
     }
   } else {
     onnx::RuntimeRequest request;
-    for (const fs::path& dir : btc_runtime_search_dirs(model_path)) request.add_search_dir(dir);
-    if (auto r = onnx::load_verified_runtime(request); !r) {
+    for (const fs::path& dir : onnx::runtime_search_dirs(model_path)) request.add_search_dir(dir);
+    if (auto r = onnx::load_pinned_runtime(request); !r) {
       return std::unexpected(inference_error(onnx::error_text(r.error())));
     }
   }

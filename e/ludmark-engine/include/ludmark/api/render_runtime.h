@@ -26,6 +26,7 @@
 #include "ludmark/api/engine_error.h"
 #include "ludmark/domain/note_json.h"
 #include "ludmark/domain/project.h"
+#include "ludmark/service/render/workers.h"
 #include "pcm/audio_buffer.h"
 #include "pcm/cancel_token.h"
 #include "pcm/result_cache.h"
@@ -97,6 +98,8 @@ class AnalysisDigestCache {
   std::expected<AnalysisDigests, EngineError> digests(
       const std::shared_ptr<const AnalysisResult>& analysis);
   std::size_t size();
+  // Whether the digests of this very analysis object are held.
+  bool holds(const std::shared_ptr<const AnalysisResult>& analysis);
 
  private:
   struct Entry {
@@ -150,6 +153,8 @@ class RenderRuntime {
   DetectorRegistry& detectors() noexcept { return detectors_; }
   const WorkerSettings& workers() const noexcept { return workers_; }
   AnalysisDigestCache& contour_identity() noexcept { return contour_identity_; }
+  // The engine's render pool, sized by `workers()`; its threads start on first use.
+  RenderWorkers& render_workers() noexcept { return *render_workers_; }
 
   // Render slots, in order.
   pcm::ResultCache<pcm::AudioBuffer> decoded;        // "ludmark/decode-v1"
@@ -174,6 +179,7 @@ class RenderRuntime {
   DetectorRegistry detectors_;
   AnalysisDigestCache contour_identity_;
   WorkerSettings workers_;
+  std::unique_ptr<RenderWorkers> render_workers_;
 };
 
 // The SHA-256 of the compact JSON array [namespace, inputs…]; `inputs` writes the

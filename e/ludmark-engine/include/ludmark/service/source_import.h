@@ -121,6 +121,10 @@ struct AutomationList {
 };
 
 std::array<float, 3> automation_value_at(const AutomationList& list, std::uint64_t position);
+// The same entries: bounds and values equal, floats compared as numbers (NaN
+// never equal).
+bool automation_segments_equal(std::span<const AutomationEntry> a,
+                               std::span<const AutomationEntry> b);
 // The spans between consecutive entry boundaries of both lists whose values
 // differ; none when the lists are bit-identical. [any thread]
 std::vector<std::pair<std::uint64_t, std::uint64_t>> changed_automation_spans(

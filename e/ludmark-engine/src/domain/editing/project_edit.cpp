@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/uuid.h"
+#include "ludmark/domain/project/lookups.h"
 
 namespace ludmark {
 
@@ -16,7 +17,7 @@ std::unexpected<ProjectError> missing(std::string text) {
 }
 
 std::unexpected<ProjectError> stretch_invalid(const resample::StretchError& e) {
-  return std::unexpected(ProjectError::invalid(resample::error_text(e)));
+  return std::unexpected(stretch_error_to_project(e));
 }
 
 const AnalysisResult* analysis_of(const ProjectState& state, const AssetId& asset) {
@@ -24,29 +25,17 @@ const AnalysisResult* analysis_of(const ProjectState& state, const AssetId& asse
   return it == state.analyses().end() ? nullptr : it->second.get();
 }
 
-std::expected<Track*, ProjectError> track_of(Project& p, const TrackId& id) {
-  auto index = p.find_track_index(id);
-  if (!index) return std::unexpected(std::move(index.error()));
-  return &p.tracks[*index];
-}
-
-std::expected<Clip*, ProjectError> clip_of(Project& p, const ClipId& id) {
-  auto at = p.find_clip_location(id);
-  if (!at) return std::unexpected(std::move(at.error()));
-  return &p.tracks[at->first].clips[at->second];
-}
-
 // The edits that act on one clip found by id.
 template <class F>
 Result on_clip(Project& p, const ClipId& id, F&& f) {
-  auto clip = clip_of(p, id);
+  auto clip = clip_by_id(p, id);
   if (!clip) return std::unexpected(std::move(clip.error()));
   return f(**clip);
 }
 
 template <class F>
 Result on_track(Project& p, const TrackId& id, F&& f) {
-  auto track = track_of(p, id);
+  auto track = track_by_id(p, id);
   if (!track) return std::unexpected(std::move(track.error()));
   return f(**track);
 }
@@ -70,7 +59,7 @@ struct Applier {
     return {};
   }
   Result operator()(const ProjectEdit::DuplicateTrack& e) {
-    auto source = track_of(p, e.source);
+    auto source = track_by_id(p, e.source);
     if (!source) return std::unexpected(std::move(source.error()));
     Track copy = **source;
     copy.id = e.new_track;
@@ -108,9 +97,9 @@ struct Applier {
     return {};
   }
   Result operator()(const ProjectEdit::DuplicateClip& e) {
-    auto source = clip_of(p, e.source);
+    auto source = clip_by_id(p, e.source);
     if (!source) return std::unexpected(std::move(source.error()));
-    auto target = track_of(p, e.track);
+    auto target = track_by_id(p, e.track);
     if (!target) return std::unexpected(std::move(target.error()));
     Clip copy = **source;  // copied before the push below can move the source
     copy.id = e.new_clip;

@@ -1,8 +1,10 @@
 #include "ludmark/domain/project/digests.h"
 
 #include "ludmark/api/render_runtime.h"
+#include "ludmark/domain/note_edit_json.h"
 #include "ludmark/domain/note_json.h"
 #include "ludmark/domain/pitch_track_json.h"
+#include "ludmark/domain/target_json.h"
 
 namespace ludmark {
 namespace {
@@ -55,6 +57,18 @@ std::expected<Digest, EngineError> decode_key(const AudioAsset& asset) {
   });
 }
 
+std::expected<Digest, EngineError> pitch_track_key(const AssetFingerprint& asset,
+                                                   std::uint32_t sample_rate,
+                                                   pitch::PitchDetector detector,
+                                                   const pitch::ContourThresholds& thresholds) {
+  return cache_key("project/pitch-v1", [&](base::json::Writer& w) {
+    AssetFingerprintCodec::write(w, asset);
+    w.unsigned_integer(sample_rate);
+    w.string(pitch::detector_id(detector));
+    ContourThresholdsCodec::write(w, thresholds);
+  });
+}
+
 std::expected<Digest, EngineError> notes_key(const Digest& pitch,
                                              const pitch::NoteSplitSettings& settings) {
   return cache_key("project/notes-v3", [&](base::json::Writer& w) {
@@ -88,6 +102,91 @@ std::expected<Digest, EngineError> prepared_key(const AssetFingerprint& asset, c
     } else {
       w.null();
     }
+  });
+}
+
+namespace {
+
+void write_identity(base::json::Writer& w, const AnalysisIdentity& identity) {
+  w.begin_object();
+  w.key("pitch");
+  write_digest(w, identity.pitch);
+  w.key("notes");
+  write_digest(w, identity.notes);
+  w.end_object();
+}
+
+void write_correction(base::json::Writer& w, const pitch::CorrectionEdits& c) {
+  w.begin_object();
+  w.key("global");
+  CorrectionParamsCodec::write(w, c.global);
+  w.key("track");
+  ParameterPatchCodec::write(w, c.track);
+  w.key("notes");
+  base::json::ListCodec<NoteEditCodec>::write(w, c.notes);
+  w.key("selections");
+  base::json::ListCodec<SelectionEditCodec>::write(w, c.selections);
+  w.end_object();
+}
+
+}  // namespace
+
+std::expected<Digest, EngineError> voice_input_key(const VoiceInputKey& r) {
+  return cache_key("ludmark/voice-input-v3", [&](base::json::Writer& w) {
+    AssetFingerprintCodec::write(w, *r.asset);
+    write_digest(w, r.analysis);
+    RenderModeCodec::write(w, r.engine);
+    SourcePitchCurveCodec::write(w, *r.curve);
+    w.f32(r.concert_pitch_hz);
+    if (r.spans) {
+      w.begin_array();
+      for (const pitch::FrameSpan& span : *r.spans) write_span(w, span.first, span.second);
+      w.end_array();
+    } else {
+      w.null();
+    }
+    TimeMapCodec::write(w, *r.time_map);
+  });
+}
+
+std::expected<Digest, EngineError> voice_render_key(const VoiceRenderKey& r) {
+  return cache_key("ludmark/voice-v4", [&](base::json::Writer& w) {
+    write_digest(w, r.request);
+    TimeMapCodec::write(w, *r.time_map);
+    TransientSourceCodec::write(w, r.source);
+    w.unsigned_integer(r.sample_rate);
+    write_span(w, r.window.first, r.window.second);
+  });
+}
+
+std::expected<Digest, EngineError> lead_render_key(const LeadRenderKey& r) {
+  return cache_key("ludmark/lead-v7", [&](base::json::Writer& w) {
+    AssetFingerprintCodec::write(w, *r.asset);
+    TimeMapCodec::write(w, *r.time_map);
+    TransientSourceCodec::write(w, r.source);
+    if (r.attacks) {
+      write_digest(w, *r.attacks);
+    } else {
+      w.null();
+    }
+    w.begin_array();
+    for (const NoteFormant& f : r.note_formants) NoteFormantCodec::write(w, f);
+    w.end_array();
+    w.begin_array();
+    for (const harmony::TargetRegion& region : r.target_regions)
+      TargetRegionCodec::write(w, region);
+    w.end_array();
+    write_correction(w, *r.correction);
+    if (r.analysis) {
+      write_identity(w, *r.analysis);
+    } else {
+      w.null();
+    }
+    FormantSettingsCodec::write(w, *r.formant);
+    RenderSettingsCodec::write(w, *r.render);
+    TuningSettingsCodec::write(w, *r.tuning);
+    w.string(r.version == SourceVersion::Original ? "original" : "corrected");
+    write_span(w, r.window.first, r.window.second);
   });
 }
 

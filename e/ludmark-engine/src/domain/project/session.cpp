@@ -15,10 +15,23 @@ std::unexpected<ProjectError> fail(ProjectError e) {
   return std::unexpected(std::move(e));
 }
 
+GenerationToken fresh_generation() {
+  return std::make_shared<const RenderGeneration>();
+}
+
 }  // namespace
 
+std::shared_ptr<const AnalysisResult> JobContext::analysis_of(const AssetId& asset) const {
+  if (!analyses) return nullptr;
+  auto it = analyses->find(asset);
+  return it == analyses->end() ? nullptr : it->second;
+}
+
 PitchEngine::PitchEngine(std::shared_ptr<const ProjectState> state, std::uint64_t revision)
-    : state_(std::move(state)), revision_(revision) {}
+    : state_(std::move(state)),
+      revision_(revision),
+      generation_(fresh_generation()),
+      session_id_(base::random_uuid()) {}
 
 PitchEngine PitchEngine::create(ProjectState state, Revision revision, bool saved) {
   PitchEngine engine(std::make_shared<const ProjectState>(std::move(state)), revision.value);
@@ -35,6 +48,23 @@ std::expected<PitchEngine, ProjectError> PitchEngine::open(Project document) {
     if (auto fits = analysis->validate_for(*asset); !fits) return fail(std::move(fits.error()));
   }
   return create(std::move(state), Revision{0}, false);
+}
+
+std::expected<PitchEngine, ProjectError> PitchEngine::new_project(std::string name,
+                                                                  std::uint32_t sample_rate) {
+  auto document = Project::create(std::move(name), sample_rate);
+  if (!document) return fail(std::move(document.error()));
+  return open(std::move(*document));
+}
+
+JobContext PitchEngine::job_context() const {
+  return JobContext{snapshot(), std::make_shared<const AnalysisTable>(state_->analyses()),
+                    generation_, session_id_};
+}
+
+void PitchEngine::advance_revision() {
+  ++revision_;
+  generation_ = fresh_generation();
 }
 
 ProjectSnapshot PitchEngine::snapshot() const {
@@ -78,7 +108,7 @@ std::expected<CommitOutcome, ProjectError> PitchEngine::commit(ProjectState cand
   if (!same_gesture) history_.record(state_, state_->retained_bytes());
   last_origin_ = origin;
   state_ = std::move(next);
-  ++revision_;
+  advance_revision();
   return CommitOutcome{std::move(*changes), state_->project().id, now, Revision{revision_}};
 }
 
@@ -143,6 +173,13 @@ std::expected<CommitOutcome, ProjectError> PitchEngine::apply_note_analysis(
   return commit(std::move(next), EditOrigin{});
 }
 
+std::expected<CommitOutcome, ProjectError> PitchEngine::install_note_analysis(
+    ClipNoteAnalysis result) {
+  if (result.session != session_id_)
+    return fail(ProjectError::invalid("note analysis belongs to another editing session"));
+  return apply_note_analysis(std::move(result));
+}
+
 std::expected<CommitOutcome, ProjectError> PitchEngine::apply_edits(const EditBatch& batch) {
   if (auto current = check_revision(batch.expected); !current)
     return fail(std::move(current.error()));
@@ -172,7 +209,7 @@ std::expected<CommitOutcome, ProjectError> PitchEngine::step(bool forward) {
   state_ = std::move(restored);
   history_ = std::move(history);
   last_origin_ = EditOrigin{};
-  ++revision_;
+  advance_revision();
   return CommitOutcome{std::move(*changes), state_->project().id, before, Revision{revision_}};
 }
 

@@ -190,6 +190,14 @@ std::expected<__int128, EngineError> scale_frames_by_rate(std::int64_t offset,
   return offset < 0 ? -value : value;
 }
 
+bool automation_segments_equal(std::span<const AutomationEntry> a,
+                               std::span<const AutomationEntry> b) {
+  return std::ranges::equal(a, b, [](const AutomationEntry& x, const AutomationEntry& y) {
+    return x.start == y.start && x.end == y.end && x.values[0] == y.values[0] &&
+           x.values[1] == y.values[1] && x.values[2] == y.values[2];
+  });
+}
+
 std::array<float, 3> automation_value_at(const AutomationList& list, std::uint64_t position) {
   auto it = std::upper_bound(list.entries.begin(), list.entries.end(), position,
                              [](std::uint64_t p, const AutomationEntry& e) { return p < e.end; });

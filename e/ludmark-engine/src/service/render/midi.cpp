@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "harmony/midi_pitch.h"
 #include "ludmark/infra/project/clip_rules.h"
+#include "ludmark/service/render/contour.h"
+#include "ludmark/service/render/note_key.h"
 #include "midi/smf_writer.h"
 #include "pitch/contour/source_pitch_curve.h"
 #include "pitch/voices/voice_plan.h"
@@ -79,17 +82,6 @@ bool voice_requested(const pitch::VoiceSpec& voice, const RenderRequest& request
 const AnalysisResult* analysis_of(std::span<const AnalysisResult> analyses, const AssetId& asset) {
   const auto it = std::ranges::find_if(analyses, [&](const AnalysisResult& a) { return a.asset == asset; });
   return it == analyses.end() ? nullptr : &*it;
-}
-
-// The voice's start: the clip's start moved by the voice offset (asset frames,
-// rescaled to the project rate), never before frame 0.
-u128 voice_start(u128 clip_start, std::int64_t offset_frames, std::uint32_t asset_rate,
-                 std::uint32_t project_rate) {
-  const std::uint64_t magnitude = offset_frames < 0 ? 0 - static_cast<std::uint64_t>(offset_frames)
-                                                    : static_cast<std::uint64_t>(offset_frames);
-  const u128 moved = rescale_rounded(magnitude, asset_rate, project_rate).value_or(kU64Max);
-  if (offset_frames >= 0) return clip_start + moved;
-  return moved > clip_start ? 0 : clip_start - moved;
 }
 
 }  // namespace
@@ -179,6 +171,56 @@ std::expected<void, EngineError> append_midi_notes(const MidiNotePlacement& plac
   return {};
 }
 
+namespace {
+
+// The corrected contour of a clip's lead when its correction is not the default
+// one, and the frames its notes are cut at: the bounds of the patched selections,
+// once the correction changed the contour at all.
+struct LeadCorrection {
+  std::optional<ContourView> contour;
+  std::vector<std::uint64_t> splits;
+};
+
+std::expected<LeadCorrection, EngineError> lead_correction(const Project& project,
+                                                           const Track& track, const Clip& clip,
+                                                           const AnalysisResult& analysis,
+                                                           const pitch::NoteSequence& notes,
+                                                           const RenderRequest& request,
+                                                           const pcm::CancelToken& cancel) {
+  LeadCorrection out;
+  if (!request.corrected || request.voice != 0) return out;
+  auto context = project.resolve_clip(track.id, clip.id);
+  if (!context) return std::unexpected(EngineError(std::move(context.error())));
+  const pitch::CorrectionEdits edits{context->correction, context->track_correction,
+                                     context->note_edits, context->selections};
+  if (!correction_settings_differ(edits, pitch::CorrectionEdits{})) return out;
+  const double a4 = project.tuning.concert_pitch_hz;
+  auto key = estimate_note_key(std::span<const pitch::Note>(notes.notes), a4);
+  if (!key) return std::unexpected(std::move(key.error()));
+  auto plan =
+      clip_note_targets(notes.notes, key->key, project.tuning.rules, clip.target_regions, a4);
+  if (!plan) return std::unexpected(std::move(plan.error()));
+  auto contour = corrected_contour(*context, notes, analysis.pitch, *plan, a4, cancel);
+  if (!contour) return std::unexpected(std::move(contour.error()));
+  const ContourView analysed = ContourView::of(analysis.pitch);
+  const bool changed = !std::ranges::equal(
+      contour->frames, analysed.frames, [](const ContourFrame& a, const ContourFrame& b) {
+        return a.voiced == b.voiced && a.pitch_hz == b.pitch_hz && a.source_frame == b.source_frame;
+      });
+  if (changed) {
+    for (const pitch::SelectionEdit& selection : context->selections) {
+      if (!patch_is_set(selection.parameters)) continue;
+      out.splits.push_back(selection.range.start);
+      out.splits.push_back(selection.range.end);
+    }
+    std::ranges::sort(out.splits);
+  }
+  out.contour = std::move(*contour);
+  return out;
+}
+
+}  // namespace
+
 std::expected<void, EngineError> append_clip_midi(MidiFile& file,
                                                   const MidiNotePlacement& placement,
                                                   const Project& project, const Clip& clip,
@@ -188,11 +230,24 @@ std::expected<void, EngineError> append_clip_midi(MidiFile& file,
                                                   const pcm::CancelToken& cancel) {
   const pitch::NoteSequence& notes =
       request.corrected && clip.notes ? *clip.notes : analysis.notes;
+  auto correction = lead_correction(project, track, clip, analysis, notes, request, cancel);
+  if (!correction) return std::unexpected(std::move(correction.error()));
   std::vector<MidiNoteEvent> lead;
   for (const pitch::Note& note : notes.notes) {
-    auto done = append_midi_notes(placement, lead, clip_placement, note.range.start, note.range.end,
-                                  note.center.hz());
-    if (!done) return done;
+    std::uint64_t from = note.range.start;
+    auto segment = [&](std::uint64_t to) -> std::expected<void, EngineError> {
+      if (from >= to) std::abort();  // ordered note boundaries
+      const std::uint64_t middle = from + (to - from) / 2;
+      // A stretch the corrected contour leaves without pitch sounds no note.
+      if (correction->contour && !contour_has_pitch_at(*correction->contour, middle)) return {};
+      return append_midi_notes(placement, lead, clip_placement, from, to, note.center.hz());
+    };
+    for (std::uint64_t split : correction->splits) {
+      if (split <= from || split >= note.range.end) continue;
+      if (auto done = segment(split); !done) return done;
+      from = split;
+    }
+    if (auto done = segment(note.range.end); !done) return done;
   }
   file.add_track(track.name + " \u00b7 " + clip.name, std::move(lead));
 
@@ -210,8 +265,8 @@ std::expected<void, EngineError> append_clip_midi(MidiFile& file,
     auto plan = pitch::plan_harmony_voices(voice, notes, *curve, project.tuning.concert_pitch_hz, cancel);
     if (!plan) return std::unexpected(EngineError(std::move(plan.error())));
     ClipPlacement shifted = clip_placement;
-    shifted.start = voice_start(clip_placement.start, voice.settings.offset_frames, clip_placement.rate,
-                                placement.project_rate);
+    shifted.start = voice_placement(clip_placement.start, voice.settings.offset_frames,
+                                    clip_placement.rate, placement.project_rate);
     std::vector<MidiNoteEvent> events;
     for (const pitch::VoiceTarget& target : plan->targets) {
       for (const resample::FrameSpan& span : plan->time_map.mapped_spans(target.start, target.end)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "harmony/midi_pitch.h"
 #include "ludmark/infra/project/clip_rules.h"
@@ -148,5 +149,53 @@ bool correction_settings_differ(const pitch::CorrectionEdits& a, const pitch::Co
 }
 
 bool patch_is_set(const pitch::ParameterPatch& patch) { return !(patch == pitch::ParameterPatch{}); }
+
+unsigned __int128 voice_placement(unsigned __int128 clip_start, std::int64_t offset_frames,
+                                  std::uint32_t asset_rate, std::uint32_t project_rate) {
+  using u128 = unsigned __int128;
+  const std::uint64_t magnitude = offset_frames < 0 ? 0 - static_cast<std::uint64_t>(offset_frames)
+                                                    : static_cast<std::uint64_t>(offset_frames);
+  // A voice placed past the 64-bit clock stays there; a missing rate moves nothing.
+  const u128 moved =
+      asset_rate == 0 ? 0 : (u128{magnitude} * project_rate + asset_rate / 2) / asset_rate;
+  if (offset_frames >= 0) return clip_start + moved;
+  return moved > clip_start ? 0 : clip_start - moved;
+}
+
+std::vector<VoiceOverlap> selection_voice_overlaps(
+    const Clip& clip, std::pair<std::uint64_t, std::uint64_t> selection,
+    std::optional<std::uint64_t> voice, unsigned __int128 lower, unsigned __int128 upper,
+    std::uint32_t asset_rate, std::uint32_t project_rate, bool enabled) {
+  std::vector<VoiceOverlap> overlaps;
+  if (!enabled) return overlaps;
+  const bool any_solo = std::ranges::any_of(clip.voices, [](const pitch::VoiceSpec& v) {
+    return !v.settings.mix.mute && v.settings.mix.solo;
+  });
+  for (const pitch::VoiceSpec& v : clip.voices) {
+    const bool wanted =
+        voice ? v.id == *voice : !v.settings.mix.mute && (!any_solo || v.settings.mix.solo);
+    if (!wanted) continue;
+    const unsigned __int128 at =
+        voice_placement(clip.position, v.settings.offset_frames, asset_rate, project_rate);
+    const unsigned __int128 from = std::max(at + selection.first, lower);
+    const unsigned __int128 to = std::min(at + selection.second, upper);
+    if (from >= to) continue;
+    if (from < at || to - at > ~std::uint64_t{0}) std::abort();  // overlap within voice extent
+    overlaps.push_back(
+        {static_cast<std::uint64_t>(from - at), static_cast<std::uint64_t>(to - at), from, v.id});
+  }
+  return overlaps;
+}
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> check_ordered_windows(
+    std::span<const std::pair<std::uint64_t, std::uint64_t>> windows) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+  out.reserve(windows.size());
+  for (const auto& w : windows) {
+    if (w.second < w.first) std::abort();  // ordered clip window
+    out.push_back(w);
+  }
+  return out;
+}
 
 }  // namespace ludmark

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 
 #include "dsp/enclosure.h"
 #include "dsp/memory/resources.h"
@@ -65,5 +66,31 @@ struct TailPowerCache {
 // usable call keys the cache to a; a later half-width (compared bit for bit) computes the
 // power directly and leaves the cache as it was. [owner's thread]
 Enclosure tail_power_at_radius(TailPowerCache* cache, double a, double r, Enclosure q) noexcept;
+
+// The certified tail of a cell integrand f(t) = P(Q(t)) R1(t) ... Rm(t) expanded about the
+// cell's centre: bound >= sum_{n >= 24} |f_n| a^n for every choice of coefficients inside
+// their enclosures, so |f(t) - T23(t)| <= bound for |t| <= a.
+struct CellTaylorBound {
+  std::optional<double> bound;    // absent: rejected input, or no radius certified a bound
+  std::uint32_t radii_tried = 0;  // radii evaluated (0 when rejected or exact)
+  friend bool operator==(const CellTaylorBound&, const CellTaylorBound&) = default;
+};
+
+using TaylorFactor = std::array<Enclosure, 20>;
+
+// The bound for P (8 coefficients), Q (20, Q0 the exact zero), 1 to 3 factors and the
+// half-width a in (0, 2^30): the smallest of M(r) q^24 / (1 - q), q = a / r, over up to five
+// radii found by a doubling search; exactly 0 when f is a polynomial of degree <= 23 or a
+// factor of it is zero. Anything else is rejected. The cache only saves work: results are
+// the same bits with and without it. Allocates nothing. [owner's thread]
+CellTaylorBound cell_taylor_bound(const std::array<Enclosure, 8>& p, const TaylorFactor& q,
+                                  std::span<const TaylorFactor> factors, double a,
+                                  TailPowerCache* cache) noexcept;
+CellTaylorBound cell_taylor_bound_cached(const std::array<Enclosure, 8>& p, const TaylorFactor& q,
+                                         std::span<const TaylorFactor> factors, double a,
+                                         TailPowerCache& cache) noexcept;
+CellTaylorBound cell_taylor_bound_uncached(const std::array<Enclosure, 8>& p, const TaylorFactor& q,
+                                           std::span<const TaylorFactor> factors,
+                                           double a) noexcept;
 
 }  // namespace dsp

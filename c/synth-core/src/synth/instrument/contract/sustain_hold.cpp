@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "base/saturate.h"
 #include "synth/instrument.h"
 
 namespace synth {
@@ -18,7 +19,7 @@ bool is_start(const VoiceEvent& e) noexcept {
 std::uint8_t midi_velocity(float velocity) noexcept {
   float v = std::isfinite(velocity) ? velocity : 0.0f;
   v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-  return static_cast<std::uint8_t>(std::round(v * 127.0f));
+  return base::saturating_round<std::uint8_t>(v * 127.0f);
 }
 
 SustainHold::SustainHold(std::unique_ptr<Instrument> model)
@@ -27,7 +28,29 @@ SustainHold::SustainHold(std::unique_ptr<Instrument> model)
 void SustainHold::clear_deferred() noexcept {
   sustain_ = false;
   deferred_notes_.fill(false);
-  deferred_voices_ = dsp::LiveKeySet{};
+  deferred_voices_.fill({});
+}
+
+bool SustainHold::defer_identified_release(DeferredVoiceSlots& slots, std::uint64_t identity,
+                                           const Instrument& model) noexcept {
+  if (!model.supports_voice_events() || !model.is_voice_active(identity)) return false;
+  for (const DeferredVoiceRelease& slot : slots) {
+    if (slot.tag == 1 && slot.identity == identity) return true;
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    for (DeferredVoiceRelease& slot : slots) {
+      if (slot.tag != 1) {
+        slot = {1, identity};
+        return true;
+      }
+    }
+    if (attempt == 0) {
+      for (DeferredVoiceRelease& slot : slots) {
+        if (slot.tag == 1 && !model.is_voice_active(slot.identity)) slot = {};
+      }
+    }
+  }
+  return false;
 }
 
 void SustainHold::note_on(std::uint8_t note, float detune_cents, float velocity) {
@@ -68,20 +91,37 @@ void SustainHold::set_sustain(bool down) {
       model_->note_off(static_cast<std::uint8_t>(n));
     }
   }
-  deferred_voices_ = dsp::LiveKeySet{};
+  const DeferredVoiceSlots held = deferred_voices_;
+  deferred_voices_.fill({});
+  for (const DeferredVoiceRelease& slot : held) {
+    if (slot.tag != 1) continue;
+    VoiceEvent release;
+    release.kind = VoiceEvent::Kind::Release;
+    release.voice_id = slot.identity;
+    model_->handle_voice_event(release, 0, 0);
+  }
   sustain_ = false;
   model_->set_sustain(false);
 }
 
 bool SustainHold::handle_voice_event(const VoiceEvent& event, std::uint32_t a, std::uint32_t b) {
-  if (!bypass_ && is_start(event) && midi_velocity(event.velocity) == 0) {
-    VoiceEvent release = event;
+  if (bypass_) return model_->handle_voice_event(event, a, b);
+  VoiceEvent release = event;
+  if (is_start(event)) {
+    if (midi_velocity(event.velocity) != 0) {
+      if (!model_->handle_voice_event(event, a, b)) return false;
+      // A new start cancels the identity's held release.
+      for (DeferredVoiceRelease& slot : deferred_voices_) {
+        if (slot.tag == 1 && slot.identity == event.voice_id) slot = {};
+      }
+      return true;
+    }
     release.kind = VoiceEvent::Kind::Release;
-    return model_->handle_voice_event(release, a, b);
+  } else if (event.kind != VoiceEvent::Kind::Release) {
+    return model_->handle_voice_event(event, a, b);
   }
-  // Identified releases are not held yet: the slot set has no way to read back the
-  // identities it keeps, so a held release could never be replayed.
-  return model_->handle_voice_event(event, a, b);
+  if (sustain_) return defer_identified_release(deferred_voices_, release.voice_id, *model_);
+  return model_->handle_voice_event(release, a, b);
 }
 
 void SustainHold::release_all() {

@@ -29,23 +29,26 @@ float gain_of(float x) noexcept {
 
 }  // namespace
 
-ModalPianoVoice::ModalPianoVoice(float rate, const PianoControls& c) noexcept
+ModalPianoVoice::ModalPianoVoice(float rate, const PianoSettings& c) noexcept
     : sample_rate(rate),
       controls(c),
       coeff_420(one_pole(420.0f, rate)),
       coeff_75(one_pole(75.0f, rate)),
-      coeff_smooth(1.0f - std::exp(-1.0f / (0.0014f * rate))) {}
+      coeff_smooth(1.0f - std::exp(-1.0f / (0.0014f * rate))) {
+  burst.lowpass_coeff = coeff_420;
+  burst.highpass_coeff = coeff_75;
+}
 
 void ModalPianoVoice::retune() noexcept {
   const float rate = sample_rate;
   const float k = std::min(1.0f, static_cast<float>(note) / 127.0f);
-  float position = static_cast<float>(note) + (pitch_offset + controls.tuning_cents) / 100.0f;
+  float position = static_cast<float>(note) + (pitch_offset + controls.fine_tune_cents) / 100.0f;
   if (!std::isfinite(position)) position = 69.0f;
   position = std::clamp(position, -150.0f, 150.0f);
   const float f0 = 440.0f * std::exp2((position - 69.0f) / 12.0f);
 
   const float b = 0.000042f + 0.00046f * std::pow(k, 2.2f);
-  const float d = 1.18f * controls.decay_scale + 0.45f;
+  const float d = 1.18f * controls.decay_length + 0.45f;
   const float a = std::max(1.35f - 0.85f * k, 0.28f);
   const float e = std::max(9.2f - 6.3f * k, 1.4f) * d;
   const float i = (0.45f * d + 0.65f) * a;
@@ -56,7 +59,7 @@ void ModalPianoVoice::retune() noexcept {
   gain_right = gain_of(1.0f + o);
 
   const float limit = 0.42f * rate;
-  const float candidate = (0.55f * velocity + 0.45f) * (9200.0f * controls.tone) + 3400.0f;
+  const float candidate = (0.55f * velocity + 0.45f) * (9200.0f * controls.brightness) + 3400.0f;
   const float tone_hz = std::isnan(candidate) ? limit : std::min(limit, candidate);
   tone_coeff = one_pole(tone_hz, rate);
 
@@ -80,7 +83,7 @@ void ModalPianoVoice::retune() noexcept {
     p.b_cos = std::cos(wb);
     const float prompt = i / std::max(std::pow(fn, 0.68f), 1.0f);
     const float after = e / std::max(std::pow(fn, 0.46f), 1.0f);
-    const float damper = (controls.damper_ms / 1000.0f) * h / (0.06f * (fn - 1.0f) + 1.0f);
+    const float damper = (controls.release_ms / 1000.0f) * h / (0.06f * (fn - 1.0f) + 1.0f);
     p.prompt = per_frame_decay(prompt, rate);
     p.aftersound = per_frame_decay(after, rate);
     p.damper = per_frame_decay(damper, rate);
@@ -88,12 +91,15 @@ void ModalPianoVoice::retune() noexcept {
   }
 }
 
-PianoVoice PianoVoice::create(float sample_rate, const PianoControls& controls) {
+PianoVoice PianoVoice::create(float sample_rate, const PianoSettings& controls) {
   PianoVoice v;
+  v.kind = PianoVoiceKind::Modal;
+  v.output_rate = sample_rate;
   v.modal = std::make_unique<ModalPianoVoice>(sample_rate, controls);
   v.level.value = 1.0f;
   v.level.target = 0.0f;
   v.level.coeff = std::exp(-6.9077554f / (std::max(sample_rate, 8000.0f) * 0.003f));
+  v.fade_factor = v.level.coeff;
   return v;
 }
 

@@ -7,6 +7,12 @@
 // render again), the current one goes onto the undo history and the new one is
 // published under the next revision. A failed operation leaves state, revision,
 // history, clean baseline and last origin exactly as they were.
+//
+// A session also has an identity fixed for its life and a render generation
+// token replaced whenever the revision moves, so a render started earlier can
+// tell it is out of date by comparing handles. Workers never hold the session:
+// they compute from a JobContext taken from it and bring their results back to
+// be installed against the revision they were computed from.
 // [the thread that owns the session; what leaves it is immutable, any thread]
 
 #include <cstdint>
@@ -14,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/uuid.h"
@@ -61,11 +68,31 @@ struct ProjectSnapshot {
   bool can_redo = false;
 };
 
-// Notes analysed again for one clip, made against the session at `revision`.
+// Notes analysed again for one clip, made against the session `session` at
+// `revision`.
 struct ClipNoteAnalysis {
   ClipId clip;
   pitch::NoteSequence notes;
   Revision revision;
+  base::Uuid session;
+};
+
+// The render generation: only the identity of the shared object means anything.
+// A render holding a token other than the session's current one was started
+// before the project last changed.
+struct RenderGeneration {};
+using GenerationToken = std::shared_ptr<const RenderGeneration>;
+
+// What a worker computes from: a consistent view of the session taken on the
+// session's thread and then read from any thread without it.
+struct JobContext {
+  ProjectSnapshot snapshot;
+  std::shared_ptr<const AnalysisTable> analyses;  // asset id -> installed analysis
+  GenerationToken generation;
+  base::Uuid session_id;
+
+  // The installed analysis of `asset`; null when it has none.
+  std::shared_ptr<const AnalysisResult> analysis_of(const AssetId& asset) const;
 };
 
 // Edits applied in order as one change: one undo step, and consecutive batches
@@ -82,13 +109,25 @@ class PitchEngine {
   static constexpr std::uint64_t kHistoryBytes = std::uint64_t{256} << 20;
 
   // A session on `state` at `revision` with an empty history and no last origin;
-  // `saved` makes the state the clean baseline.
+  // `saved` makes the state the clean baseline. A new random session id (UUID
+  // version 4) and the first generation token are drawn here.
   static PitchEngine create(ProjectState state, Revision revision, bool saved);
   // A session on a document at revision 0 without a clean baseline (dirty): the
   // project must validate.
   static std::expected<PitchEngine, ProjectError> open(Project document);
+  // A session on a fresh, empty project.
+  static std::expected<PitchEngine, ProjectError> new_project(std::string name,
+                                                              std::uint32_t sample_rate);
 
   ProjectSnapshot snapshot() const;
+  // What the workspace views draw from: the snapshot, unchanged.
+  ProjectSnapshot snapshot_forward() const { return snapshot(); }
+  // The snapshot with the analysis index, a share of the current generation
+  // token and the session id.
+  JobContext job_context() const;
+
+  const GenerationToken& generation() const noexcept { return generation_; }
+  const base::Uuid& session_id() const noexcept { return session_id_; }
   Revision revision() const noexcept { return Revision{revision_}; }
   const ProjectState& state() const noexcept { return *state_; }
   std::shared_ptr<const ProjectState> state_handle() const noexcept { return state_; }
@@ -112,6 +151,10 @@ class PitchEngine {
                                                               std::optional<Revision> expected);
   // Moves the clip onto the new notes, keeping every edited note.
   std::expected<CommitOutcome, ProjectError> apply_note_analysis(ClipNoteAnalysis result);
+  // As apply_note_analysis, for a result made by a job of this session only:
+  // one of another session is Invalid "note analysis belongs to another editing
+  // session".
+  std::expected<CommitOutcome, ProjectError> install_note_analysis(ClipNoteAnalysis result);
   // Applies the batch to a copy of the state, each edit seeing the previous
   // one's result; the first failure ends it and nothing is committed.
   std::expected<CommitOutcome, ProjectError> apply_edits(const EditBatch& batch);
@@ -130,6 +173,8 @@ class PitchEngine {
  private:
   PitchEngine(std::shared_ptr<const ProjectState> state, std::uint64_t revision);
   std::expected<CommitOutcome, ProjectError> step(bool forward);
+  // The one place the revision moves; a fresh generation token goes with it.
+  void advance_revision();
   std::expected<void, ProjectError> check_revision(std::optional<Revision> expected) const;
 
   std::shared_ptr<const ProjectState> state_;
@@ -138,6 +183,8 @@ class PitchEngine {
   std::shared_ptr<const ProjectState> baseline_;  // the state last saved or loaded
   EditOrigin last_origin_;
   std::optional<SaveDestination> destination_;
+  GenerationToken generation_;
+  base::Uuid session_id_;
 };
 
 }  // namespace ludmark

@@ -107,6 +107,40 @@ std::optional<NoteFormantSpan> note_formant_lookup(const fx::FormantSettings& gl
                                                    std::span<const NoteFormant> entries,
                                                    const pitch::Note& note);
 
+// Where a harmony voice of a clip starts on the project timeline: the clip's
+// start moved by the voice's offset (asset frames rescaled to the project rate,
+// rounded), never before frame 0.
+unsigned __int128 voice_placement(unsigned __int128 clip_start, std::int64_t offset_frames,
+                                  std::uint32_t asset_rate, std::uint32_t project_rate);
+
+struct VoiceOverlap {
+  std::uint64_t start_offset = 0;  // inside the voice
+  std::uint64_t end_offset = 0;
+  unsigned __int128 start = 0;  // absolute
+  std::uint64_t voice = 0;
+};
+
+// Where the voices of `clip` (the one named by `voice`, else the audible ones)
+// cover [lower, upper]: each voice covers [placement + selection begin,
+// placement + selection end). Empty when not `enabled`.
+std::vector<VoiceOverlap> selection_voice_overlaps(
+    const Clip& clip, std::pair<std::uint64_t, std::uint64_t> selection,
+    std::optional<std::uint64_t> voice, unsigned __int128 lower, unsigned __int128 upper,
+    std::uint32_t asset_rate, std::uint32_t project_rate, bool enabled);
+
+// The windows as given; a window ending before its start is a broken invariant.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> check_ordered_windows(
+    std::span<const std::pair<std::uint64_t, std::uint64_t>> windows);
+
+// The items scoring below `threshold`, in order.
+template <class Item>
+std::vector<Item> filter_below_threshold(std::span<const Item> items, float threshold) {
+  std::vector<Item> kept;
+  for (const Item& item : items)
+    if (item.score < threshold) kept.push_back(item);
+  return kept;
+}
+
 // Any of the correction values (NaN always differs), the track patches or the
 // note edits differ.
 bool correction_settings_differ(const pitch::CorrectionEdits& a, const pitch::CorrectionEdits& b);

@@ -1,6 +1,8 @@
-#include "pitch/transcription/basic_pitch.h"
+#include <fmt/format.h>
 
 #include <limits>
+
+#include "pitch/transcription/basic_pitch.h"
 
 namespace pitch {
 namespace {
@@ -17,6 +19,20 @@ std::optional<float> grid_at(const std::vector<float>& grid, std::uint64_t frame
 }
 
 }  // namespace
+
+std::expected<BasicPitchOutput, std::string> BasicPitchOutput::from_activations(
+    std::vector<float> notes, std::vector<float> onsets) {
+  if (notes.size() != onsets.size()) {
+    return std::unexpected(fmt::format("Basic Pitch note/onset activation lengths differ: {} != {}",
+                                       notes.size(), onsets.size()));
+  }
+  if (notes.size() % kPianoKeys != 0) {
+    return std::unexpected(fmt::format(
+        "Basic Pitch activations contain {} values, which is not divisible by {} pitch bins",
+        notes.size(), kPianoKeys));
+  }
+  return BasicPitchOutput{std::move(notes), std::move(onsets)};
+}
 
 std::optional<float> BasicPitchOutput::note_at(std::uint64_t frame,
                                                std::uint8_t key) const noexcept {

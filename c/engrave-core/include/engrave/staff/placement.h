@@ -1,0 +1,62 @@
+#pragma once
+// The placement steps of one measure: rests, tuplet brackets and their numbers, and
+// the whole run for one measure (accidentals, spacing, time map, notes, beams,
+// brackets, rests).
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engrave/staff/placement_model.h"
+#include "engrave/staff/placement_notes.h"
+#include "score/timeline.h"
+
+namespace engrave {
+
+// A tuplet found in a measure, explicit or from a run of tuplet durations.
+struct TupletGroup {
+  std::optional<std::uint16_t> actual;
+  std::optional<std::uint16_t> normal;
+  std::uint32_t start = 0;  // divisions
+  std::uint32_t end = 0;    // the start of the group's last note
+  bool bracket_shown = true;
+  bool below = false;
+  std::uint8_t display = 0;  // 0 actual count, 1 ratio, 2 none
+  std::uint8_t number = 1;   // tells overlapping tuplets apart
+  std::uint16_t voice = 1;
+  std::uint8_t staff = 1;  // 1-based
+};
+
+// The rests of a measure in event order; a rest alone on its staff for the whole
+// measure is a whole rest centred in the box.
+std::vector<PlacedRest> place_rests(const score::Measure& measure,
+                                    const SystemMeasure& system_measure,
+                                    const std::vector<StaffFrame>& frames,
+                                    const MeasureTimeMap& map);
+
+// Sorted by staff, start, end, tuplet number.
+std::vector<TupletGroup> find_tuplets(const score::Measure& measure);
+
+// Brackets over the measure's notes after beaming, s the staff space.
+std::vector<TupletBracket> place_tuplets(const score::Measure& measure,
+                                         const SystemMeasure& system_measure,
+                                         const std::vector<StaffFrame>& frames, float s,
+                                         const MeasureTimeMap& map,
+                                         const std::vector<PlacedNote>& notes);
+
+struct MeasurePlacement {
+  std::vector<PlacedNote> notes;
+  std::vector<PlacedRest> rests;
+  std::vector<PlacedBeam> beams;
+  std::vector<TupletBracket> tuplets;
+  MeasureTimeMap map;
+};
+
+// Every step for one system measure of `part` (absent, or a measure index beyond
+// its measures: only the two-point map). `lead_in` is the clef, key and time room.
+MeasurePlacement place_measure(const score::ScorePart* part, const StaffInput& input,
+                               const StaffSystem& system, std::uint64_t system_index,
+                               const SystemMeasure& system_measure,
+                               const std::vector<StaffFrame>& frames, float s, float lead_in);
+
+}  // namespace engrave

@@ -1,0 +1,487 @@
+#include "engrave/staff/page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "base/utf8.h"
+#include "engrave/staff/music_font.h"
+#include "engrave/staff/notation_operations.h"
+#include "engrave/staff/placement_model.h"
+#include "score/grand_staff.h"
+#include "score_pdf/pdf_font.h"
+
+namespace engrave {
+namespace {
+
+constexpr float kLowestSystemBottom = 799.89f;
+constexpr float kSystemRight = kPageSystemLeft + kPageSystemWidth;
+constexpr std::size_t kMeasuresPerSystem = 5;
+constexpr float kSharpPlaces[] = {0, 1.5f, -0.5f, 1, 2.5f, 0.5f, 2};
+constexpr float kFlatPlaces[] = {2, 0.5f, 2.5f, 1, 3, 1.5f, 3.5f};
+
+void line(ScorePage& page, float x0, float y0, float x1, float y1, float width) {
+  PageMark m;
+  m.kind = PageMark::Kind::Line;
+  m.x[0] = x0, m.y[0] = y0, m.x[1] = x1, m.y[1] = y1;
+  m.width = width;
+  page.marks.push_back(std::move(m));
+}
+
+void curve(ScorePage& page, float x0, float y0, float x1, float y1, float x2, float y2, float x3,
+           float y3, float width) {
+  PageMark m;
+  m.kind = PageMark::Kind::Curve;
+  m.x[0] = x0, m.y[0] = y0, m.x[1] = x1, m.y[1] = y1;
+  m.x[2] = x2, m.y[2] = y2, m.x[3] = x3, m.y[3] = y3;
+  m.width = width;
+  page.marks.push_back(std::move(m));
+}
+
+void text(ScorePage& page, std::string_view s, float x, float y, float size) {
+  PageMark m;
+  m.kind = PageMark::Kind::Text;
+  m.x[0] = x, m.y[0] = y;
+  m.size = size;
+  m.text = std::string(s);
+  page.marks.push_back(std::move(m));
+}
+
+void glyph(ScorePage& page, char32_t code, float x, float y, float u, bool centred) {
+  PageMark m;
+  m.kind = PageMark::Kind::Glyph;
+  m.x[0] = x, m.y[0] = y;
+  m.size = u;
+  m.code = code;
+  m.centred = centred;
+  page.marks.push_back(std::move(m));
+}
+
+std::size_t onset_count(const score::Measure& measure) {
+  std::set<std::uint32_t> onsets;
+  for (const score::ScoreEvent& e : measure.events) onsets.insert(e.onset());
+  return onsets.size();
+}
+
+float measure_width(const score::Measure& measure, bool first) {
+  const auto n = static_cast<float>(onset_count(measure));
+  const float w = 78 + 8 * std::max(0.0f, n - 4) + (first ? 42.0f : 0.0f);
+  return std::min(w, kPageSystemWidth);
+}
+
+// Ranges [first, first + widths.size()) with their stretched widths.
+std::vector<std::pair<std::size_t, std::vector<float>>> group_systems(
+    const score::ScorePart& part) {
+  std::vector<std::pair<std::size_t, std::vector<float>>> systems;
+  const auto& measures = part.measures;
+  std::size_t i = 0;
+  while (i < measures.size()) {
+    std::vector<float> widths{measure_width(measures[i], true)};
+    float running = widths.front();
+    std::size_t j = i + 1;
+    while (j < measures.size() && widths.size() < kMeasuresPerSystem) {
+      const float w = measure_width(measures[j], false);
+      if (running + w > kPageSystemWidth || measures[j].new_system == true) break;
+      running += w;
+      widths.push_back(w);
+      ++j;
+    }
+    const float scale = kPageSystemWidth / std::max(running, 1.0f);
+    for (float& w : widths) w *= scale;
+    systems.emplace_back(i, std::move(widths));
+    i = j;
+  }
+  return systems;
+}
+
+std::uint8_t lower_staff(std::uint8_t staff) {
+  return staff_number(staff) == 1 ? 1 : 2;
+}
+float staff_reference(std::uint8_t staff) {
+  return lower_staff(staff) == 1 ? 38.0f : 26.0f;
+}
+
+std::uint32_t measure_length(const score::Measure& measure) {
+  std::uint64_t length = 0;
+  if (measure.implicit) {
+    for (const score::ScoreEvent& e : measure.events)
+      length = std::max<std::uint64_t>(length, e.end_tick());
+  } else {
+    const score::MeasureAttributes& a = measure.attributes;
+    length = std::uint64_t{std::max<std::uint16_t>(a.divisions, 1)} * a.beats * 4 /
+             std::max<std::uint8_t>(a.beat_type, 1);
+  }
+  return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(length, 1, 4294967295u));
+}
+
+char32_t rest_code(const std::string& name) {
+  if (name == "whole") return 0xE4E3;
+  if (name == "half") return 0xE4E4;
+  if (name == "eighth") return 0xE4E6;
+  if (name == "16th") return 0xE4E7;
+  if (name == "32nd") return 0xE4E8;
+  if (name == "64th") return 0xE4E9;
+  return 0xE4E5;
+}
+
+char32_t page_accidental(std::int8_t alteration) {
+  return alteration >= -2 && alteration <= 2 ? accidental_code(alteration) : kNatural;
+}
+
+int flag_count(const std::string& name) {
+  if (name == "eighth") return 1;
+  if (name == "16th") return 2;
+  if (name == "32nd") return 3;
+  if (name == "64th") return 4;
+  return 0;
+}
+
+std::string decimal(std::uint64_t n) {
+  return std::to_string(n);
+}
+
+struct SystemRoom {
+  float above_upper = 5, below_upper = 5, above_lower = 5, below_lower = 5;
+  float gap() const { return std::max(below_upper + 24 + above_lower, 48.0f); }
+  float height() const { return above_upper + 37 + gap() + 24 + below_lower + 13; }
+};
+
+SystemRoom system_room(const score::ScorePart& part, std::size_t first, std::size_t count) {
+  SystemRoom room;
+  for (std::size_t m = first; m < first + count; ++m) {
+    for (const score::ScoreEvent& e : part.measures[m].events) {
+      const score::ScoreNote* note = e.note();
+      if (note == nullptr || note->pitch.step == score::Step::None) continue;
+      const float k = 3 * (staff_reference(note->staff) -
+                           static_cast<float>(score::diatonic_index(note->pitch)));
+      float& above = lower_staff(note->staff) == 1 ? room.above_upper : room.above_lower;
+      float& below = lower_staff(note->staff) == 1 ? room.below_upper : room.below_lower;
+      above = std::max(above, 17 - k);
+      below = std::max(below, k + 17 - 24);
+    }
+  }
+  return room;
+}
+
+struct MeasureContext {
+  const score::ScorePart& part;
+  std::size_t index;  // score measure index
+  bool first_in_system;
+  bool last_of_score;
+  float left, right, system_y, t1, t2;
+  std::span<const ChordLabel> chords;
+  const std::function<float(std::string_view)>& text_width;
+};
+
+void draw_signature_digits(ScorePage& page, std::uint8_t number, float x, float y) {
+  const std::string digits = decimal(number);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    glyph(page, kTimeSignatureZero + static_cast<char32_t>(digits[i] - '0'),
+          x + 7.1f * static_cast<float>(i), y, 5.4f, false);
+  }
+}
+
+void draw_measure(ScorePage& page, const MeasureContext& c) {
+  const score::Measure& measure = c.part.measures[c.index];
+  const score::Measure* previous = c.index > 0 ? &c.part.measures[c.index - 1] : nullptr;
+  const score::MeasureAttributes& a = measure.attributes;
+  const float L = c.left, R = c.right;
+  const float tops[2] = {c.t1, c.t2};
+
+  float x = L + 4;
+  if (c.first_in_system) {
+    glyph(page, 0xE050, L + 4, c.t1 + 18, 6, false);
+    glyph(page, 0xE062, L + 4, c.t2 + 6, 6, false);
+    x = L + 25;
+  }
+  const bool key_shown = c.first_in_system || previous == nullptr ||
+                         previous->attributes.fifths != a.fifths ||
+                         previous->attributes.key_mode != a.key_mode;
+  if (key_shown && a.fifths != 0) {
+    const int count = std::min(std::abs(int{a.fifths}), 7);
+    const bool sharps = a.fifths > 0;
+    for (int staff = 0; staff < 2; ++staff) {
+      for (int i = 0; i < count; ++i) {
+        const float place = (sharps ? kSharpPlaces : kFlatPlaces)[i] + static_cast<float>(staff);
+        glyph(page, sharps ? kSharp : kFlat, x + 5.1f * static_cast<float>(i),
+              tops[staff] + 6 * place, 4.98f, false);
+      }
+    }
+    x += 5.1f * static_cast<float>(count);
+  }
+  const bool time_shown = previous == nullptr || previous->attributes.beats != a.beats ||
+                          previous->attributes.beat_type != a.beat_type;
+  if (time_shown) {
+    for (int staff = 0; staff < 2; ++staff) {
+      draw_signature_digits(page, a.beats, x, tops[staff] + 6);
+      draw_signature_digits(page, a.beat_type, x, tops[staff] + 18);
+    }
+    x += a.beats >= 10 || a.beat_type >= 10 ? 17.0f : 9.0f;
+  }
+  const float advance = x - L;
+  const float notes_left = L + advance + 12;
+  const float notes_width = std::max(R - notes_left - 10, 1.0f);
+
+  text(page, measure.number, L + 3, c.system_y + 33, 8);
+
+  const std::uint32_t length = measure_length(measure);
+  const auto x_of = [&](std::uint64_t t) {
+    return notes_left + static_cast<float>(t) * notes_width / static_cast<float>(length);
+  };
+
+  // Chord names in two rows, each row's end starting at the measure's left edge.
+  const float row_y[2] = {c.system_y + 10, c.system_y + 22};
+  float row_end[2] = {L, L};
+  for (const ChordLabel& chord : c.chords) {
+    if (chord.measure_index != c.index) continue;
+    float w = std::max(11.5f * c.text_width(chord.text), 1.0f);
+    const float f = std::min(std::max(R - L - 8, 8.0f) / w, 1.0f);
+    w *= f;
+    float cx = std::min(R - w - 3, x_of(chord.offset));
+    const int row = row_end[0] > cx && row_end[0] > row_end[1] ? 1 : 0;
+    cx = std::min(R - w - 3, std::max(row_end[row], cx));
+    text(page, chord.text, cx, row_y[row], 11.5f * f);
+    row_end[row] = cx + w + 2;
+  }
+
+  for (const score::MeasureDirection& mark : measure.directions) {
+    if (const auto tempo = metronome_tempo(mark)) {
+      char buffer[48];
+      std::snprintf(buffer, sizeof buffer, "%.0f BPM", static_cast<double>(tempo->bpm));
+      text(page, buffer, std::max(L + 21, R - 39), c.system_y + 32, 7.4f);
+      break;
+    }
+  }
+
+  for (const score::ScoreEvent& event : measure.events) {
+    const score::ScoreRest* rest = event.rest();
+    if (rest == nullptr || !(rest->voice < 3 || rest->duration < length)) continue;
+    const float y = tops[lower_staff(rest->staff) - 1] + 12;
+    if (rest->duration >= length) {
+      glyph(page, 0xE4E3, (L + R) / 2, y, 6, true);
+      continue;
+    }
+    const NoteType type = note_type_name(measure, event, rest->duration);
+    const float rx = x_of(rest->onset);
+    glyph(page, rest_code(type.name), rx, y, 6, true);
+    pdf_dots(page, rx, y, type.dots);
+  }
+
+  // Chords in time order: (start, staff, voice).
+  std::map<std::tuple<std::uint32_t, std::uint8_t, std::uint16_t>,
+           std::vector<const score::ScoreEvent*>>
+      chords;
+  for (const score::ScoreEvent& event : measure.events) {
+    const score::ScoreNote* note = event.note();
+    if (note == nullptr || note->pitch.step == score::Step::None) continue;
+    chords[{note->onset, lower_staff(note->staff), note->voice}].push_back(&event);
+  }
+  using HeldKey = std::tuple<std::uint8_t, std::int8_t, std::uint8_t>;  // letter, octave, staff
+  std::map<HeldKey, std::int8_t> held;
+  for (auto& [key, members] : chords) {
+    std::stable_sort(members.begin(), members.end(), [](const auto* p, const auto* q) {
+      return score::diatonic_index(p->note()->pitch) < score::diatonic_index(q->note()->pitch);
+    });
+    const auto [start, staff, voice] = key;
+    const float top = tops[staff - 1];
+    const float r = staff_reference(staff);
+    const score::ScoreNote& first = *members.front()->note();
+    const NoteType type = note_type_name(measure, *members.front(), first.duration);
+    const char32_t head = type.name == "whole" ? 0xE0A2 : type.name == "half" ? 0xE0A3 : 0xE0A4;
+    const float cx = x_of(start);
+    float first_y = 0, last_y = 0, first_xn = 0, last_xn = 0;
+    float previous_y = 0;
+    bool previous_shifted = false;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      const score::ScoreNote& note = *members[i]->note();
+      const float y = top + 3 * (r - static_cast<float>(score::diatonic_index(note.pitch)));
+      const bool shifted = i > 0 && !previous_shifted && std::abs(previous_y - y) <= 3.06f;
+      const float xn = cx + (shifted ? 4.8f : 0.0f);
+      for (float ly = top - 6; ly >= y - 0.1f; ly -= 6)
+        line(page, xn - 5.22f, ly, xn + 5.22f, ly, 0.55f);
+      for (float ly = top + 30; ly <= y + 0.1f; ly += 6)
+        line(page, xn - 5.22f, ly, xn + 5.22f, ly, 0.55f);
+
+      const HeldKey held_key{static_cast<std::uint8_t>(note.pitch.step), note.pitch.octave, staff};
+      const auto [found, fresh] = held.try_emplace(
+          held_key, static_cast<std::int8_t>(score::key_alteration(
+                        a.fifths, static_cast<char>('A' + static_cast<int>(note.pitch.step)))));
+      if (note.pitch.alter != found->second && !note.tie_stop) {
+        glyph(page, page_accidental(note.pitch.alter), xn - 8, y, 5.28f, true);
+        found->second = note.pitch.alter;
+      }
+      glyph(page, head, xn, y, 6, true);
+      pdf_dots(page, xn, y, type.dots);
+      if (note.tie_start) {
+        const std::uint32_t end = note.end_tick();
+        pdf_tie(page, xn + 4.02f, end < length ? x_of(end) - 3 : R - 1, y + 3.12f);
+      }
+      if (note.tie_stop && note.onset == 0) pdf_tie(page, L + advance + 1, xn - 3, y + 3.12f);
+      if (i == 0) first_y = y, first_xn = xn;
+      last_y = y, last_xn = xn;
+      previous_y = y;
+      previous_shifted = shifted;
+    }
+    if (type.name == "whole") continue;
+    const bool up = (first_y + last_y) / 2 >= top + 12;
+    const float stem_x = up ? first_xn + 3.12f : last_xn - 3.12f;
+    const float from = up ? first_y : last_y;
+    const float to = up ? last_y - 18.6f : first_y + 18.6f;
+    line(page, stem_x, from, stem_x, to, 0.82f);
+    if (const int flags = flag_count(type.name); flags > 0) {
+      const char32_t code = 0xE240 + static_cast<char32_t>(2 * (flags - 1)) + (up ? 0 : 1);
+      glyph(page, code, stem_x, to, 6, false);
+    }
+  }
+
+  line(page, R, c.t1, R, c.t2 + 24, c.last_of_score ? 1.45f : 0.65f);
+}
+
+}  // namespace
+
+std::string page_title(std::string_view title) {
+  std::size_t i = 0;
+  for (int n = 0; n < 53 && i < title.size(); ++n) {
+    const std::size_t length = base::utf8_sequence_length(title, i);
+    i += length == 0 ? 1 : length;
+  }
+  return std::string(title.substr(0, i));
+}
+
+float draw_page_header(ScorePage& page, std::string_view title, std::uint32_t page_number) {
+  const std::string shown = page_title(title);
+  if (page_number == 1) {
+    text(page, shown, 38, 51, 22);
+  } else {
+    text(page, shown, 38, 38, 12);
+  }
+  text(page, decimal(page_number), 547.28f, 819.89f, 9);
+  return page_number == 1 ? 66.0f : 54.0f;
+}
+
+NoteType note_type_name(const score::Measure& measure, const score::ScoreEvent& event,
+                        std::uint32_t duration) {
+  if (auto value = measure.note_value_for(event.event_id(), duration)) {
+    return {std::move(value->name), value->dots};
+  }
+  const std::uint32_t divisions = std::max<std::uint16_t>(measure.attributes.divisions, 1);
+  if (auto match = score::match_tuplet_duration(duration, divisions)) {
+    return {std::move(match->value.name), match->value.dots};
+  }
+  return {"quarter", 0};
+}
+
+void pdf_dots(ScorePage& page, float x, float y, std::uint8_t dots) {
+  for (std::uint8_t i = 0; i < dots; ++i) {
+    glyph(page, kAugmentationDot, (0.87f + 0.55f * static_cast<float>(i)) * 6 + x, y - 1.32f, 6,
+          false);
+  }
+}
+
+void pdf_tie(ScorePage& page, float x0, float x1, float y) {
+  if (x1 <= x0 + 1) return;
+  const float e = 0.28f * (x1 - x0);
+  curve(page, x0, y, x0 + e, y + 4, x1 - e, y + 4, x1, y, 0.56f);
+}
+
+std::vector<std::vector<float>> page_system_widths(const score::ScorePart& part) {
+  std::vector<std::vector<float>> out;
+  for (auto& [first, widths] : group_systems(part)) out.push_back(std::move(widths));
+  return out;
+}
+
+std::vector<ScorePage> engrave_score_pages(
+    const score::ScorePart& part, std::string_view title, std::span<const ChordLabel> chords,
+    const std::function<float(std::string_view)>& text_width) {
+  std::vector<ScorePage> pages(1);
+  float y = draw_page_header(pages.back(), title, 1);
+  const auto systems = group_systems(part);
+  for (std::size_t s = 0; s < systems.size(); ++s) {
+    const auto& [first, widths] = systems[s];
+    const SystemRoom room = system_room(part, first, widths.size());
+    // A system taller than a page still goes whole onto its own page.
+    if (y + room.height() > kLowestSystemBottom && !pages.back().systems.empty()) {
+      pages.emplace_back();
+      y = draw_page_header(pages.back(), title, static_cast<std::uint32_t>(pages.size()));
+    }
+    ScorePage& page = pages.back();
+    const float t1 = y + 37 + room.above_upper;
+    const float t2 = t1 + room.gap();
+    page.systems.push_back({first, widths, y, t1, t2});
+    for (float top : {t1, t2}) {
+      for (int j = 0; j < 5; ++j) {
+        line(page, kPageSystemLeft, top + 6.0f * static_cast<float>(j), kSystemRight,
+             top + 6.0f * static_cast<float>(j), 0.52f);
+      }
+    }
+    line(page, kPageSystemLeft, t1, kPageSystemLeft, t2 + 24, 0.7f);
+    const float middle = (t1 + t2 + 24) / 2;
+    curve(page, 34, t1, 25, t1 + 4, 32, middle - 5, 24, middle, 1.1f);
+    curve(page, 24, middle, 32, middle + 5, 25, t2 + 20, 34, t2 + 24, 1.1f);
+    float left = kPageSystemLeft;
+    for (std::size_t m = 0; m < widths.size(); ++m) {
+      const std::size_t index = first + m;
+      const MeasureContext context{
+          part, index,  m == 0,    index + 1 == part.measures.size(), left, left + widths[m], y, t1,
+          t2,   chords, text_width};
+      draw_measure(page, context);
+      left += widths[m];
+    }
+    y += room.height();
+  }
+  return pages;
+}
+
+void draw_marks(std::span<const PageMark> marks, score_pdf::PdfPage& page) {
+  for (const PageMark& m : marks) {
+    switch (m.kind) {
+      case PageMark::Kind::Line:
+        page.stroke_line(m.x[0], m.y[0], m.x[1], m.y[1], m.width);
+        break;
+      case PageMark::Kind::Curve:
+        page.stroke_curve(m.x[0], m.y[0], m.x[1], m.y[1], m.x[2], m.y[2], m.x[3], m.y[3], m.width);
+        break;
+      case PageMark::Kind::Text:
+        page.text(m.text, m.x[0], m.y[0], m.size);
+        break;
+      case PageMark::Kind::Glyph:
+        page.fill_glyph(m.code, m.x[0], m.y[0], m.size, m.centred);
+        break;
+    }
+  }
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> render_score_pdf(
+    const score::ScoreTimeline& score, std::span<const ChordLabel> chords) {
+  if (score.parts.empty()) return std::unexpected(std::string(kTwoStaffScoreRequired));
+  const score::ScorePart& part = score.parts.front();
+  if (part.measures.empty() || part.staff_count() != 2) {
+    return std::unexpected(std::string(kTwoStaffScoreRequired));
+  }
+  auto music = score_pdf::MusicFont::load(music_font_bytes());
+  if (!music) return std::unexpected(music.error());
+
+  const std::string title = score.title.value_or("Untitled");
+  std::vector<std::string> labels;
+  labels.reserve(chords.size());
+  for (const ChordLabel& chord : chords) labels.push_back(chord.text);
+  std::optional<score_pdf::PdfFont> font = score_pdf::load_text_font(page_title(title), labels);
+  const auto width = [&font](std::string_view s) { return font ? font->text_width(s) : 0.0f; };
+
+  const std::vector<ScorePage> pages = engrave_score_pages(part, title, chords, width);
+  std::vector<std::vector<score_pdf::PdfOperation>> operations;
+  operations.reserve(pages.size());
+  for (const ScorePage& page : pages) {
+    score_pdf::PdfPage pdf;
+    pdf.text_font = font ? &*font : nullptr;
+    pdf.music_font = &*music;
+    draw_marks(page.marks, pdf);
+    operations.push_back(std::move(pdf.operations));
+  }
+  return score_pdf::PdfDocument::finish(title, std::move(font), std::move(operations));
+}
+
+}  // namespace engrave

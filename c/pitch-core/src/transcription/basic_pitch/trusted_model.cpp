@@ -1,0 +1,10 @@
+// The note model this build trusts (see the library's CMake file).
+#include "pitch/transcription/basic_pitch.h"
+
+namespace pitch {
+
+ModelFileIdentity configured_basic_pitch_identity() {
+  return {PITCH_BASIC_PITCH_BYTES, PITCH_BASIC_PITCH_SHA256};
+}
+
+}  // namespace pitch

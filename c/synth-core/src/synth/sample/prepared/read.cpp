@@ -1,0 +1,150 @@
+#include <algorithm>
+#include <cmath>
+
+#include "synth/numeric.h"
+#include "synth/prepared_sample.h"
+
+namespace synth {
+namespace {
+
+struct LevelRead {
+  std::span<const float> left;
+  std::span<const float> right;
+  double x = 0.0;
+  double ratio = 0.0;
+};
+
+// Which level a ratio reads first, and the crossfade weight towards the next one.
+struct LevelChoice {
+  std::size_t n = 0;
+  double w = 0.0;
+};
+
+double usable_ratio(double ratio) noexcept {
+  const double r = std::fabs(ratio);
+  return std::isfinite(r) ? r : 0.0;
+}
+
+LevelChoice choose(const PreparedLevels& p, double r) noexcept {
+  const std::size_t top = p.top_level();
+  const std::size_t k = r >= 1.0 ? static_cast<std::size_t>(std::ilogb(r)) : 0;
+  LevelChoice c;
+  c.n = std::min(k, top);
+  if (k < top && r >= p.scale(c.n + 1)) ++c.n;
+  if (c.n == top) return c;
+  const double lo = p.scale(c.n);
+  double w = (r - lo) / (p.scale(c.n + 1) - lo);
+  if (!(w > 0.0)) w = 0.0;
+  if (w > 1.0) w = 1.0;
+  c.w = w;
+  return c;
+}
+
+LevelRead locate(const PreparedLevels& p, std::size_t n, double position, double ratio) noexcept {
+  if (n > p.top_level()) invariant_failure("prepared sample level past the top level");
+  LevelRead l;
+  if (n == 0) {
+    l.left = p.source->left;
+    l.right = p.source->right;
+  } else {
+    l.left = p.levels[n - 1].left;
+    l.right = p.levels[n - 1].right;
+  }
+  const double scale = p.scale(n);
+  const double length = static_cast<double>(l.left.size());
+  double x = std::isfinite(position) ? position / scale : 0.0;
+  if (p.looped) {
+    if (!(x >= 0.0 && x < length)) {
+      x = std::fmod(x, length);
+      if (x < 0.0) x += length;
+    }
+  } else {
+    x = std::min(length - 1.0, std::max(0.0, x));
+  }
+  l.x = x;
+  l.ratio = std::min(ratio / scale, 2.0);
+  return l;
+}
+
+StereoFrame blend(const dsp::SincSample& a, const dsp::SincSample& b, double w) noexcept {
+  return {
+      static_cast<float>(static_cast<double>(a.left) * (1.0 - w) + static_cast<double>(b.left) * w),
+      static_cast<float>(static_cast<double>(a.right) * (1.0 - w) +
+                         static_cast<double>(b.right) * w)};
+}
+
+template <std::size_t N>
+std::array<StereoFrame, N> read_lanes(const PreparedLevels& p,
+                                      const std::array<double, N>& positions,
+                                      const std::array<double, N>& ratios) noexcept {
+  std::array<LevelChoice, N> choice;
+  std::array<dsp::SincReadRequest, N> requests;
+  std::array<double, N> r{};
+  for (std::size_t k = 0; k < N; ++k) {
+    r[k] = usable_ratio(ratios[k]);
+    choice[k] = choose(p, r[k]);
+    const LevelRead l = locate(p, choice[k].n, positions[k], r[k]);
+    requests[k] = {l.left, l.right, l.x, l.ratio};
+  }
+  std::array<dsp::SincSample, N> first{};
+  auto batch = [&](std::array<dsp::SincSample, N>& out) {
+    ++p.lane_batches;
+    if constexpr (N == 8) {
+      dsp::SincWindow::read8(out.data(), *p.kernel,
+                             std::span<const dsp::SincReadRequest, 8>(requests), p.looped);
+    } else {
+      dsp::SincWindow::read4(out.data(), *p.kernel,
+                             std::span<const dsp::SincReadRequest, 4>(requests), p.looped);
+    }
+  };
+  batch(first);
+  std::array<StereoFrame, N> out;
+  bool any = false;
+  for (std::size_t k = 0; k < N; ++k) {
+    out[k] = {first[k].left, first[k].right};
+    any = any || choice[k].w != 0.0;
+  }
+  if (!any) return out;
+  for (std::size_t k = 0; k < N; ++k) {
+    if (choice[k].w == 0.0) continue;
+    const LevelRead l = locate(p, choice[k].n + 1, positions[k], r[k]);
+    requests[k] = {l.left, l.right, l.x, l.ratio};
+  }
+  std::array<dsp::SincSample, N> second{};
+  batch(second);
+  for (std::size_t k = 0; k < N; ++k) {
+    if (choice[k].w != 0.0) out[k] = blend(first[k], second[k], choice[k].w);
+  }
+  return out;
+}
+
+}  // namespace
+
+StereoFrame PreparedLevels::read_level(std::size_t n, double position,
+                                       double ratio) const noexcept {
+  const LevelRead l = locate(*this, n, position, ratio);
+  const dsp::SincSample s =
+      dsp::SincWindow::address(*kernel, l.left, l.right, l.x, l.ratio, looped);
+  return {s.left, s.right};
+}
+
+StereoFrame PreparedLevels::read(double position, double ratio) const noexcept {
+  const double r = usable_ratio(ratio);
+  const LevelChoice c = choose(*this, r);
+  const StereoFrame first = read_level(c.n, position, r);
+  if (c.w == 0.0) return first;
+  const StereoFrame second = read_level(c.n + 1, position, r);
+  return blend({first.left, first.right}, {second.left, second.right}, c.w);
+}
+
+std::array<StereoFrame, 8> PreparedLevels::read_lanes8(
+    const std::array<double, 8>& positions, const std::array<double, 8>& ratios) const noexcept {
+  return read_lanes(*this, positions, ratios);
+}
+
+std::array<StereoFrame, 4> PreparedLevels::read_lanes4(
+    const std::array<double, 4>& positions, const std::array<double, 4>& ratios) const noexcept {
+  return read_lanes(*this, positions, ratios);
+}
+
+}  // namespace synth

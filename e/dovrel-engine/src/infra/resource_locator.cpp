@@ -1,0 +1,103 @@
+#include "dovrel/infra/resource_locator.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/program_path.h"
+#include "base/user_dirs.h"
+#include "demix/model_spec.h"
+#include "onnx/model_search.h"
+#include "onnx/packed_model.h"
+#include "pitch/transcription/basic_pitch.h"
+
+namespace dovrel {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> resource_roots() {
+  std::vector<fs::path> roots;
+  if (const char* v = std::getenv("DOVREL_RESOURCES")) roots.emplace_back(v);
+  if (const auto d = base::running_executable_folder()) {
+    roots.push_back(*d / "resources");
+    roots.push_back(*d);
+    if (d->has_relative_path() && d->parent_path() != *d) {
+      roots.push_back(d->parent_path() / "Resources" / "resources");
+      roots.push_back(d->parent_path() / "Resources");
+    }
+  }
+  if (const auto config = base::xdg_base_dir("XDG_CONFIG_HOME", ".config")) {
+    roots.push_back(*config / "dovrel");
+  }
+  if (const auto data = base::xdg_base_dir("XDG_DATA_HOME", ".local/share")) {
+    roots.push_back(*data / "dovrel" / "resources");
+  }
+  const char* dirs = std::getenv("XDG_DATA_DIRS");
+  for (const fs::path& dir :
+       base::xdg_data_dirs(dirs ? std::optional<std::string_view>(dirs) : std::nullopt)) {
+    roots.push_back(dir / "dovrel" / "resources");
+  }
+  return roots;
+}
+
+std::optional<fs::path> find_chord_model(const std::vector<fs::path>& roots) {
+  for (const fs::path& root : roots) {
+    for (const char* folder : {"models/btc-170", "btc-170"}) {
+      const auto classifier =
+          onnx::find_model_or_packed_variant(root / folder / "btc-170-log-cqt.onnx");
+      const auto front_end = onnx::find_model_or_packed_variant(root / folder / "btc-170-cqt.onnx");
+      if (classifier && front_end) return classifier;
+    }
+  }
+  return std::nullopt;
+}
+
+std::expected<fs::path, std::string> locate_basic_pitch_model(const std::vector<fs::path>& roots,
+                                                              const std::string& trusted_digest) {
+  if (!trusted_digest.empty()) {
+    if (auto found = pitch::find_model_file(roots, pitch::basic_pitch_candidates(),
+                                            pitch::model_file_extensions())) {
+      return std::move(*found);
+    }
+  }
+  return std::unexpected(
+      "Basic Pitch ONNX model is not available in the explicitly configured model paths.");
+}
+
+std::string basic_pitch_ready_text() {
+  return "Basic Pitch ONNX model is ready (SHA-256 " +
+         pitch::configured_basic_pitch_identity().sha256 + ").";
+}
+
+std::expected<fs::path, std::string> locate_separation_model(const std::vector<fs::path>& roots) {
+  auto found = demix::locate_separation_model({std::nullopt, roots});
+  if (!found) {
+    return std::unexpected(
+        "Piano separation requires the local separation model. Choose Keyboard recording for a "
+        "solo take.");
+  }
+  return std::move(*found);
+}
+
+std::vector<fs::path> runtime_folders(const std::vector<fs::path>& roots) {
+  onnx::RuntimeRequest request;
+  for (const fs::path& root : roots) {
+    request.add_search_dir(root / "onnxruntime");
+    request.add_search_dir(root / "models" / "onnxruntime");
+  }
+  return request.search_dirs;
+}
+
+std::expected<onnx::RuntimeIdentity, std::string> locate_onnx_runtime(
+    const std::vector<fs::path>& roots) {
+  onnx::RuntimeRequest request = onnx::RuntimeRequest::from_environment();
+  request.search_dirs = runtime_folders(roots);
+  auto found = onnx::locate_pinned_runtime(request);
+  if (!found) {
+    const onnx::ModelRuntimeError& e = found.error();
+    return std::unexpected(
+        e.kind == onnx::ModelRuntimeError::Kind::Unavailable ? e.message : onnx::error_text(e));
+  }
+  return std::move(*found);
+}
+
+}  // namespace dovrel

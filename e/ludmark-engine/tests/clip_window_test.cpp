@@ -1,0 +1,280 @@
+// Clip window planning and rendering, the delivery positions and input assembly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "ludmark/service/render/window.h"
+
+namespace ludmark {
+namespace {
+
+pcm::AudioBuffer tone(std::uint64_t frames, std::uint32_t rate, std::uint64_t first = 0) {
+  std::vector<float> s(frames);
+  for (std::uint64_t i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(first + i);
+    s[i] = static_cast<float>(0.3 * std::sin(0.031 * t) +
+                              0.2 * std::sin(0.0071 * t) * ((first + i) % 9000 < 300 ? 2.5 : 1.0));
+  }
+  return pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::move(s), rate);
+}
+
+resample::TimeMap stretch_map(std::uint64_t frames, double ratio) {
+  auto map = resample::TimeMap::from_points(
+      {{0, 0}, {frames, static_cast<std::uint64_t>(frames * ratio)}});
+  EXPECT_TRUE(map);
+  return *map;
+}
+
+// A provider that must not be asked.
+struct NoProvider {
+  ProviderResult operator()(const resample::WsolaProfile&, const resample::TimeMap&, std::uint64_t,
+                            std::uint64_t) const {
+    ADD_FAILURE() << "provider asked";
+    return std::optional<PlannedStretch>();
+  }
+};
+
+TEST(ClipWindow, EqualRatesAndAnIdentityMapHandTheInputBack) {
+  const auto map = resample::TimeMap::identity(48000);
+  auto plan = plan_clip_window(48000, map, {48000, 100, 900}, false, NoProvider{});
+  ASSERT_TRUE(plan);
+  EXPECT_FALSE(plan->profile);
+  EXPECT_FALSE(plan->conversion_active);
+  EXPECT_EQ(plan->stretch_window, (FrameSpan{100, 900}));
+  EXPECT_EQ(plan->requested_length, 800u);
+  auto input = std::make_shared<const pcm::AudioBuffer>(tone(800, 48000));
+  RenderWorkers workers(1, 1u << 30);
+  pcm::CancelToken token;
+  auto out = render_clip_window(*plan, input, workers, token);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->get(), input.get());
+}
+
+TEST(ClipWindow, AnotherWindowRateConvertsOverAWiderStretchWindow) {
+  const auto map = resample::TimeMap::identity(144000);
+  const WindowRequest request{44100, 44100, 2 * 44100};
+  auto plan = plan_clip_window(48000, map, request, false, NoProvider{});
+  ASSERT_TRUE(plan);
+  EXPECT_TRUE(plan->conversion_active);
+  EXPECT_LT(plan->stretch_window.start, 48000u);
+  EXPECT_GT(plan->stretch_window.end, 96000u);
+  EXPECT_GT(plan->stretch_window.end - plan->stretch_window.start, request.end - request.start);
+
+  // The converted window is the request's length at the window's rate.
+  auto whole = tone(144000, 48000);
+  auto input = std::make_shared<const pcm::AudioBuffer>(
+      *whole.slice_frames(plan->stretch_window.start, plan->stretch_window.end));
+  RenderWorkers workers(1, 1u << 30);
+  pcm::CancelToken token;
+  auto out = render_clip_window(*plan, input, workers, token);
+  ASSERT_TRUE(out) << out.error();
+  EXPECT_EQ((*out)->frames(), 44100u);
+  EXPECT_EQ((*out)->sample_rate, 44100u);
+}
+
+TEST(ClipWindow, ProfileRatesOutsideTheWsolaRangeFail) {
+  for (std::uint32_t rate : {7999u, 192001u}) {
+    const auto map = stretch_map(rate, 1.5);
+    auto plan = plan_clip_window(rate, map, {rate, 0, 100}, false, NoProvider{});
+    ASSERT_FALSE(plan) << rate;
+    EXPECT_EQ(plan.error().kind(), EngineError::Kind::Stretch);
+  }
+}
+
+TEST(ClipWindow, PlannedAndUnplannedStretchesAreBitIdenticalSerialOrChunked) {
+  const std::uint64_t frames = 200000;
+  const auto source = std::make_shared<const pcm::AudioBuffer>(tone(frames, 48000));
+  const auto map = stretch_map(frames, 1.3);
+  const WindowRequest request{48000, 0, 260000};
+  pcm::CancelToken token;
+
+  auto profile_only = plan_clip_window(48000, map, request, true, NoProvider{});
+  ASSERT_TRUE(profile_only);
+  ASSERT_TRUE(profile_only->profile);
+  EXPECT_FALSE(profile_only->planned);
+  EXPECT_EQ(profile_only->source_range(), (FrameSpan{0, frames}));
+  RenderWorkers serial(1, 1u << 30);
+  auto reference = render_clip_window(*profile_only, source, serial, token);
+  ASSERT_TRUE(reference) << reference.error();
+  EXPECT_EQ((*reference)->frames(), 260000u);
+
+  auto prepared = prepare_stretch_source(*profile_only->profile, *source, token);
+  ASSERT_TRUE(prepared);
+  PreparedSourceProvider provider{std::make_shared<const resample::AttackList>(*prepared), &token};
+  auto planned = plan_clip_window(48000, map, request, false, provider);
+  ASSERT_TRUE(planned) << planned.error();
+  ASSERT_TRUE(planned->planned);
+  const FrameSpan range = planned->source_range();
+  auto input =
+      std::make_shared<const pcm::AudioBuffer>(*source->slice_frames(range.start, range.end));
+  for (std::uint64_t threads : {1u, 4u}) {
+    RenderWorkers workers(threads, 1u << 30);
+    auto out = render_clip_window(*planned, input, workers, token);
+    ASSERT_TRUE(out) << out.error();
+    EXPECT_TRUE(**out == **reference) << threads;
+  }
+
+  // A prepared source at another rate is refused.
+  resample::AttackList other = *prepared;
+  other.sample_rate = 44100;
+  PreparedSourceProvider wrong{std::make_shared<const resample::AttackList>(other), &token};
+  auto refused = plan_clip_window(48000, map, request, false, wrong);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), EngineError::Kind::Stretch);
+
+  pcm::CancelToken cancelled;
+  cancelled.cancel();
+  auto stopped = prepare_stretch_source(*profile_only->profile, *source, cancelled);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().kind, resample::StretchErrorKind::Cancelled);
+}
+
+std::string invalid_text(const EngineError& e) {
+  const std::string* text = e.get<std::string>();
+  return text ? *text : e.text();
+}
+
+TEST(DeliveryPositions, ConvertAndCheckWithoutWrapping) {
+  struct Case {
+    std::uint64_t position;
+    std::uint32_t from, to;
+    std::optional<std::uint64_t> converted;
+  };
+  const Case cases[] = {
+      {1, 3, 2, 1},  // two thirds round up
+      {0, 44100, 48000, 0},
+      {0, 1, 4, 0},
+      {44100, 44100, 48000, 48000},
+      {1ull << 63, 1, 4, std::nullopt},
+      {std::numeric_limits<std::uint64_t>::max(), 48000, 48000,
+       std::numeric_limits<std::uint64_t>::max()},
+  };
+  for (const Case& c : cases) {
+    auto out = convert_position(c.position, c.from, c.to);
+    if (c.converted) {
+      ASSERT_TRUE(out) << c.position;
+      EXPECT_EQ(*out, *c.converted);
+    } else {
+      ASSERT_FALSE(out);
+      EXPECT_EQ(invalid_text(out.error()), "converted position exceeds the delivery clock");
+    }
+  }
+  EXPECT_EQ(check_mix_position((1ull << 63) - 1).value(), std::numeric_limits<std::int64_t>::max());
+  auto over = check_mix_position(1ull << 63);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(invalid_text(over.error()), "mix position exceeds its signed frame range");
+
+  EXPECT_EQ(window_offsets(15, 30, 10).value(), (std::pair<std::uint64_t, std::uint64_t>{5, 20}));
+  for (auto [start, end, origin] :
+       {std::tuple{5ull, 20ull, 10ull}, std::tuple{12ull, 11ull, 10ull}}) {
+    auto bad = window_offsets(start, end, origin);
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(invalid_text(bad.error()), "PCM selection precedes its source");
+  }
+}
+
+// Reads fresh frames of the tone and counts what it was asked for.
+struct CountingReader {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> reads;
+  WindowReader reader() {
+    return
+        [this](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
+          reads.emplace_back(a, b);
+          return tone(b - a, 48000, a);
+        };
+  }
+};
+
+TEST(WindowInput, APieceServesItsFramesAndOnlyTheRestIsReadFresh) {
+  const SourcePiece piece{1000, 3000,
+                          std::make_shared<const pcm::AudioBuffer>(tone(2000, 48000, 1000))};
+  {
+    CountingReader rec;
+    auto same = assemble_window_input(1000, 3000, piece, rec.reader());
+    ASSERT_TRUE(same);
+    EXPECT_EQ(same->get(), piece.buffer.get());  // handed on, not copied
+    EXPECT_TRUE(rec.reads.empty());
+  }
+  {
+    CountingReader rec;
+    auto inner = assemble_window_input(1500, 2500, piece, rec.reader());
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(**inner, tone(1000, 48000, 1500));
+    EXPECT_TRUE(rec.reads.empty());
+  }
+  {
+    CountingReader rec;
+    auto wide = assemble_window_input(400, 3700, piece, rec.reader());
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(rec.reads,
+              (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{400, 1000}, {3000, 3700}}));
+    EXPECT_EQ(**wide, tone(3300, 48000, 400));
+  }
+  {
+    CountingReader rec;
+    auto head_only = assemble_window_input(500, 2000, piece, rec.reader());
+    ASSERT_TRUE(head_only);
+    EXPECT_EQ(rec.reads, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{500, 1000}}));
+    EXPECT_EQ(**head_only, tone(1500, 48000, 500));
+  }
+  {
+    CountingReader rec;
+    auto none = assemble_window_input(500, 2000, std::nullopt, rec.reader());
+    ASSERT_TRUE(none);
+    EXPECT_EQ(rec.reads.size(), 1u);
+  }
+  // A reader error ends the assembly.
+  auto failing = [](std::uint64_t, std::uint64_t) -> std::expected<pcm::AudioBuffer, EngineError> {
+    return std::unexpected(EngineError::import_limit(10, 5));
+  };
+  auto out = assemble_window_input(0, 4000, piece, failing);
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().kind(), EngineError::Kind::ImportLimit);
+}
+
+}  // namespace
+}  // namespace ludmark
+
+#include "ludmark/api/render_runtime.h"
+
+namespace ludmark {
+namespace {
+
+TEST(ClipWindow, TheAttackProviderUsesTheContextsPairElseTheAttackCache) {
+  const std::uint64_t frames = 96000;
+  const auto asset = tone(frames, 48000);
+  const auto map = stretch_map(frames, 1.2);
+  const WindowRequest request{48000, 1000, 50000};
+  auto runtime = *RenderRuntime::create(EngineConfig{});
+  const AssetFingerprint print{8, std::string(64, 'f')};
+  pcm::CancelToken token;
+
+  AttackCacheProvider cached{nullptr, false, runtime.get(), &print, &asset, &token};
+  auto a = plan_clip_window(48000, map, request, false, cached);
+  ASSERT_TRUE(a) << a.error();
+  EXPECT_EQ(runtime->attacks.size(), 1u);
+  auto profile = resample::WsolaProfile::create(48000);
+  PreparedSourceProvider direct{
+      std::make_shared<const resample::AttackList>(*prepare_stretch_source(*profile, asset, token)),
+      &token};
+  auto b = plan_clip_window(48000, map, request, false, direct);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(a->planned->plan, b->planned->plan);
+
+  // A held pair is used as it is: the retargeted source only when asked for.
+  resample::AttackList other_rate = *direct.prepared;
+  other_rate.sample_rate = 44100;
+  const PreparedPair pair{direct.prepared,
+                          std::make_shared<const resample::AttackList>(other_rate)};
+  AttackCacheProvider plain{&pair, false, nullptr, nullptr, nullptr, &token};
+  EXPECT_TRUE(plan_clip_window(48000, map, request, false, plain));
+  AttackCacheProvider retargeted{&pair, true, nullptr, nullptr, nullptr, &token};
+  auto refused = plan_clip_window(48000, map, request, false, retargeted);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), EngineError::Kind::Stretch);
+}
+
+}  // namespace
+}  // namespace ludmark

@@ -9,7 +9,9 @@
 #include <numbers>
 #include <unistd.h>
 
+#include "base/sha256.h"
 #include "brisquel/infra/audio/silence.h"
+#include "onnx/packed_model.h"
 #include "brisquel/service/pluginconvert/audio_conversions.h"
 
 namespace brisquel {
@@ -134,6 +136,40 @@ TEST(MelodyAudioRoad, TheModelBranchWinsAndFallsBackOnFailure) {
                               const pcm::CancelToken&, vst3::JobProgress&)
       -> std::expected<SingleTrackScore, std::uint8_t> { return std::unexpected(0); };
   EXPECT_EQ(convert_captured_audio(take, token, p.progress, cancelling).error(), "Cancelled");
+}
+
+TEST(MelodyAudioRoad, TheStandInNoteModelScoresAndAnUntrustedOneFallsBack) {
+  const char* library = std::getenv("ORT_DYLIB_PATH");
+  ASSERT_TRUE(library && *library) << "ORT_DYLIB_PATH unset: source scripts/test-env";
+  const std::filesystem::path model =
+      std::filesystem::path(BRISQUEL_TEST_MODELS_DIR) / "basic_pitch_melody.onnx";
+  std::ifstream in(model, std::ios::binary);
+  const std::vector<char> chars((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+  std::vector<std::byte> bytes(chars.size());
+  for (std::size_t i = 0; i < chars.size(); ++i) bytes[i] = std::byte(chars[i]);
+  const pitch::ModelFileIdentity trusted{bytes.size(), base::lower_hex(onnx::sha256_digest(bytes))};
+
+  Progress p;
+  const pcm::CancelToken token;
+  const vst3::CapturedAudio take = take_of(tone(3.0, 22050, 440.0, 0.3f), 22050);
+  auto scored = convert_captured_audio(take, token, p.progress, basic_pitch_branch(model, trusted));
+  ASSERT_TRUE(scored.has_value()) << scored.error();
+  EXPECT_EQ(scored->transcriptionVersion, "basic-pitch@" + trusted.sha256);
+  EXPECT_EQ(scored->sourceFingerprint, "plugin-3.000");
+  ASSERT_FALSE(scored->notes.empty());
+  EXPECT_EQ(scored->notes[0].midiPitch, 69);  // the stand-in's constant melody
+  EXPECT_EQ(*scored->tempoBpm, 100.0);
+
+  pitch::ModelFileIdentity other = trusted;
+  other.sha256.assign(64, '0');
+  auto fallback = convert_captured_audio(take, token, p.progress, basic_pitch_branch(model, other));
+  ASSERT_TRUE(fallback.has_value()) << fallback.error();
+  EXPECT_EQ(fallback->transcriptionVersion, "direct-pitch");
+  auto missing = convert_captured_audio(
+      take, token, p.progress, basic_pitch_branch(std::filesystem::path("/no/such/model.onnx"), trusted));
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_EQ(missing->transcriptionVersion, "direct-pitch");
 }
 
 void put(std::vector<std::uint8_t>& b, std::uint32_t v, int bytes) {

@@ -175,14 +175,14 @@ JobBodies conversion_job_bodies() {
   JobBodies b;
   b.captured_audio = [](const vst3::CapturedAudio& take, const pcm::CancelToken& cancel,
                         vst3::JobProgress& progress) -> JobOutcome {
-    auto score = convert_captured_audio(take, cancel, progress);
+    auto score = convert_captured_audio(take, cancel, progress, basic_pitch_branch());
     if (!score) return std::unexpected(std::move(score.error()));
     return JobScore{std::move(*score), std::nullopt};
   };
   b.audio_file = [](const std::filesystem::path& path, bool has_tempo, float tempo,
                     const pcm::CancelToken& cancel, vst3::JobProgress& progress) -> JobOutcome {
     return convert_audio_file(path, has_tempo ? std::optional<float>(tempo) : std::nullopt, cancel,
-                              progress);
+                              progress, basic_pitch_branch());
   };
   b.captured_midi = [](const vst3::CapturedMidi& take, const pcm::CancelToken&,
                        vst3::JobProgress&) -> JobOutcome {

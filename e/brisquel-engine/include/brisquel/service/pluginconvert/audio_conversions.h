@@ -16,6 +16,7 @@
 #include "codec/decode.h"
 #include "pcm/audio_buffer.h"
 #include "pcm/cancel_token.h"
+#include "pitch/transcription/model_stage.h"
 #include "vst3/audio_capture.h"
 #include "vst3/job_progress.h"
 
@@ -35,6 +36,14 @@ struct TranscriptionRequest {
 using ModelBranch = std::function<std::expected<SingleTrackScore, std::uint8_t>(
     const pcm::AudioBuffer& gated, const TranscriptionRequest& request,
     const pcm::CancelToken& cancel, vst3::JobProgress& progress)>;
+
+// The note model road: the Basic Pitch model found under the resource roots (or
+// the explicit file), its notes refined and finished into a score whose version is
+// "basic-pitch@" and the trusted digest. No model, or a model that fails, is a
+// failure kind that falls back; a cancel is kind 0.
+ModelBranch basic_pitch_branch(
+    std::optional<std::filesystem::path> explicit_model = std::nullopt,
+    std::optional<pitch::ModelFileIdentity> identity = std::nullopt);
 
 std::expected<SingleTrackScore, std::string> transcribe_audio_buffer(
     const pcm::AudioBuffer& audio, double duration_s, const std::string& title,

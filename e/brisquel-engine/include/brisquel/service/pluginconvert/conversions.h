@@ -36,7 +36,7 @@ PlayerContent score_to_playback_clip(const SingleTrackScore* score, std::uint64_
                                      double origin_beats);
 
 // The job table of the product: every job through the conversions above and the
-// audio road (direct pitch until a note model is plugged in).
+// audio road with the note model found under the resource roots.
 JobBodies conversion_job_bodies();
 
 }  // namespace brisquel

@@ -93,8 +93,4 @@ struct JobBodies {
       midi_file;
 };
 
-// Bodies that refuse every job with "Transcription is not available in this
-// build." until the real ones are plugged in.
-JobBodies unavailable_job_bodies();
-
 }  // namespace brisquel

@@ -1,0 +1,51 @@
+#pragma once
+// The model-free pieces of the road from melody audio to notes, on mono analysis
+// audio: the noise gate that keeps what stands above the background, the onset
+// check that drops notes starting in the gate's shadow, and the direct pitch
+// tracker (autocorrelation per frame, frames of one pitch joined into notes)
+// that stands in when no model gives notes. [job thread]
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "brisquel/domain/score.h"
+#include "pcm/cancel_token.h"
+
+namespace brisquel {
+
+struct GatedSignal {
+  std::vector<float> samples;  // same length and rate as the input
+  float gate_threshold = 0.0f;
+};
+
+// One byte per frame level, open (1) or closed: a frame at the threshold opens the
+// gate and holds it 10 frames, one above 0.55 x the threshold holds it 5 more, and
+// every open frame also opens the two before it.
+std::vector<std::uint8_t> gate_mask(std::span<const float> levels, float threshold);
+
+// Nothing when the 98th percentile of the frame levels is below 0.0045; "Cancelled"
+// when the token is set while it runs.
+std::expected<std::optional<GatedSignal>, std::string> noise_gate(std::span<const float> audio,
+                                                                  std::uint32_t rate,
+                                                                  const pcm::CancelToken& cancel);
+
+// Whether the gated signal from 15 ms before to 90 ms after `start_s` reaches `level` (RMS).
+bool onset_has_energy(std::span<const float> gated, std::uint32_t rate, double start_s,
+                      float level);
+
+// The notes whose onset reaches 0.65 x the gate's threshold, in their order.
+std::vector<MidiNote> keep_notes_with_onset(std::vector<MidiNote> notes, const GatedSignal& gated,
+                                            std::uint32_t rate);
+
+// Notes of at least 0.06 s, ids from 1, no bends; "Cancelled" when the token is set.
+std::expected<std::vector<MidiNote>, std::string> direct_pitch_notes(
+    std::span<const float> samples, std::uint32_t rate, const pcm::CancelToken& cancel);
+
+// "plugin-" and the duration in seconds with three decimals ("plugin-12.346").
+std::string source_fingerprint(double duration_s);
+
+}  // namespace brisquel

@@ -1,0 +1,158 @@
+#include "brisquel/service/pluginconvert/audio_conversions.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/read_file.h"
+#include "brisquel/domain/score_rules.h"
+#include "brisquel/infra/audio/silence.h"
+#include "brisquel/service/pluginconvert/conversions.h"
+#include "brisquel/service/pluginconvert/melody_road.h"
+#include "codec/conform.h"
+
+namespace brisquel {
+namespace {
+
+constexpr std::uint32_t kAnalysisRate = 22050;
+constexpr std::uint64_t kMaxAudioFileBytes = 536'870'912;  // 512 MiB, inclusive
+
+std::string cancelled() { return "Cancelled"; }
+
+}  // namespace
+
+std::string_view error_name(AudioFileError e) {
+  switch (e) {
+    case AudioFileError::TooLong: return "TooLong";
+    case AudioFileError::Cancelled: return "Cancelled";
+    default: return "Unreadable";
+  }
+}
+
+codec::AudioDecodeLimits melody_file_limits() {
+  codec::AudioDecodeLimits l;
+  l.max_encoded_bytes = kMaxAudioFileBytes;
+  l.max_channels = 2;
+  l.max_duration_seconds = 3600;
+  l.max_frames = 1'382'400'000;
+  l.max_samples = 120'000'000;
+  l.min_sample_rate = 8000;
+  l.max_sample_rate = 384000;
+  return l;
+}
+
+std::expected<SingleTrackScore, std::string> transcribe_audio_buffer(
+    const pcm::AudioBuffer& audio, double duration_s, const std::string& title,
+    const pcm::CancelToken& cancel, vst3::JobProgress& progress, const ModelBranch& model) {
+  if (cancel.is_cancelled()) return std::unexpected(cancelled());
+  auto analysis = codec::conform_audio(audio, codec::kChordModelInput);
+  if (!analysis) return std::unexpected(std::string("Unreadable"));
+  if (cancel.is_cancelled()) return std::unexpected(cancelled());
+  if (is_silent(*analysis))
+    return std::unexpected(
+        std::string("Audio recording is silent; play a melody before stopping capture."));
+  auto gate = noise_gate(analysis->samples, kAnalysisRate, cancel);
+  if (!gate) return std::unexpected(std::move(gate.error()));
+  const std::string floor_text = "No audible melody signal found above background noise floor.";
+  if (!gate->has_value()) return std::unexpected(floor_text);
+  GatedSignal& gated = **gate;
+  pcm::AudioBuffer gated_audio(pcm::ChannelLayout::mono(), gated.samples, kAnalysisRate);
+  if (is_silent(gated_audio)) return std::unexpected(floor_text);
+
+  TranscriptionRequest request;
+  request.title = title;
+  request.fingerprint = source_fingerprint(duration_s);
+  request.duration_s = std::max(duration_s, 0.2);
+  request.source_rate = audio.sample_rate;
+  request.source_channels = static_cast<std::uint16_t>(audio.channels());
+  progress.set_stage(2);
+
+  if (model) {
+    auto scored = model(gated_audio, request, cancel, progress);
+    if (scored) {
+      scored->notes = keep_notes_with_onset(std::move(scored->notes), gated, kAnalysisRate);
+      progress.set_stage_and_fraction(3, 0.94f);
+      return std::move(*scored);
+    }
+    if (scored.error() == 0) return std::unexpected(cancelled());
+  }
+
+  if (cancel.is_cancelled()) return std::unexpected(cancelled());
+  auto notes = direct_pitch_notes(gated.samples, kAnalysisRate, cancel);
+  if (!notes) return std::unexpected(std::move(notes.error()));
+  std::vector<MidiNote> kept = keep_notes_with_onset(std::move(*notes), gated, kAnalysisRate);
+  if (kept.empty())
+    return std::unexpected(std::string("No clear pitched melody was detected in the captured audio."));
+  progress.set_stage_and_fraction(3, 0.94f);
+  SingleTrackScore score;
+  score.sourceDurationS = std::max(duration_s, 0.5);
+  score.notes = std::move(kept);
+  score.transcriptionVersion = "direct-pitch";
+  score.sourceFingerprint = request.fingerprint;
+  score.tempoBpm = 120.0;
+  normalize_score(score);
+  return score;
+}
+
+std::expected<pcm::AudioBuffer, AudioFileError> load_audio_file(
+    const std::filesystem::path& path, const pcm::CancelToken& cancel,
+    const codec::AudioDecodeLimits& limits) {
+  if (cancel.is_cancelled()) return std::unexpected(AudioFileError::Cancelled);
+  auto bytes = base::read_regular_file_bytes(path, kMaxAudioFileBytes);
+  if (!bytes) {
+    return std::unexpected(bytes.error().kind == base::ReadFileError::Kind::TooLarge
+                               ? AudioFileError::TooLong
+                               : AudioFileError::Unreadable);
+  }
+  if (cancel.is_cancelled()) return std::unexpected(AudioFileError::Cancelled);
+  const std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes->data()),
+                                          bytes->size());
+  auto decoded = codec::decode_audio_bytes(raw, limits);
+  if (!decoded) {
+    return std::unexpected(decoded.error().kind == codec::AudioDecodeError::Kind::LimitExceeded
+                               ? AudioFileError::TooLong
+                               : AudioFileError::Unreadable);
+  }
+  if (decoded->channels() == 0 || decoded->samples.size() < decoded->channels())
+    return std::unexpected(AudioFileError::Unreadable);
+  for (float& s : decoded->samples) {
+    if (!std::isfinite(s)) s = 0.0f;
+  }
+  if (cancel.is_cancelled()) return std::unexpected(AudioFileError::Cancelled);
+  return std::move(*decoded);
+}
+
+std::expected<SingleTrackScore, std::string> convert_captured_audio(
+    const vst3::CapturedAudio& take, const pcm::CancelToken& cancel, vst3::JobProgress& progress,
+    const ModelBranch& model) {
+  if (take.samples.empty() || take.sample_rate == 0)
+    return std::unexpected(std::string("Captured audio buffer is empty."));
+  progress.set_stage(1);
+  const pcm::AudioBuffer buffer(pcm::ChannelLayout::mono(), take.samples, take.sample_rate);
+  const double duration =
+      static_cast<double>(take.samples.size()) / static_cast<double>(take.sample_rate);
+  auto score = transcribe_audio_buffer(buffer, duration, "Captured Melody", cancel, progress, model);
+  if (!score) return score;
+  score->tempoBpm = std::isfinite(take.tempo) ? std::clamp(take.tempo, 20.0, 300.0) : 120.0;
+  return score;
+}
+
+std::expected<JobScore, std::string> convert_audio_file(const std::filesystem::path& path,
+                                                        std::optional<float> host_tempo,
+                                                        const pcm::CancelToken& cancel,
+                                                        vst3::JobProgress& progress,
+                                                        const ModelBranch& model) {
+  progress.set_stage(1);
+  auto audio = load_audio_file(path, cancel, melody_file_limits());
+  if (!audio) return std::unexpected(std::string(error_name(audio.error())));
+  std::string title = file_title(path);
+  const double rate = audio->sample_rate == 0 ? 1.0 : static_cast<double>(audio->sample_rate);
+  const double duration = static_cast<double>(audio->samples.size()) /
+                          (rate * static_cast<double>(audio->channels()));
+  auto score = transcribe_audio_buffer(*audio, duration, title, cancel, progress, model);
+  if (!score) return std::unexpected(std::move(score.error()));
+  if (host_tempo && std::isfinite(*host_tempo) && *host_tempo >= 20.0f && *host_tempo <= 320.0f)
+    score->tempoBpm = std::clamp(static_cast<double>(*host_tempo), 20.0, 300.0);
+  return JobScore{std::move(*score), std::move(title)};
+}
+
+}  // namespace brisquel

@@ -1,0 +1,198 @@
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <unistd.h>
+
+#include "base/read_file.h"
+#include "base/utf8.h"
+#include "brisquel/domain/score_rules.h"
+#include "brisquel/infra/midi/score_midi.h"
+#include "brisquel/service/pluginconvert/audio_conversions.h"
+#include "brisquel/service/pluginconvert/conversions.h"
+#include "midi/smf_reader.h"
+
+namespace brisquel {
+namespace {
+
+constexpr double kMinNoteSeconds = 0.04;
+
+double take_tempo(double tempo) {
+  return std::isfinite(tempo) ? std::clamp(tempo, 20.0, 300.0) : 120.0;
+}
+
+double source_duration(const std::vector<MidiNote>& notes) {
+  double last = 0.0;
+  for (const MidiNote& n : notes) last = std::max(last, n.endS);
+  return std::max(last + 0.25, 1.0);
+}
+
+SingleTrackScore finished_score(std::vector<MidiNote> notes, std::string_view version,
+                                double tempo) {
+  SingleTrackScore s;
+  s.sourceDurationS = source_duration(notes);
+  s.notes = std::move(notes);
+  s.transcriptionVersion = std::string(version);
+  s.sourceFingerprint = std::string(version);
+  s.tempoBpm = tempo;
+  normalize_score(s);
+  return s;
+}
+
+std::string io_text(int error) {
+  return "io error: " + std::string(std::strerror(error));
+}
+
+// The opened file, at most one byte past the limit, so a file that grows while it
+// is read cannot pass.
+std::expected<std::vector<std::uint8_t>, std::string> read_midi_bytes(
+    const std::filesystem::path& path) {
+  auto opened = base::open_regular_file(path, kMaxMidiFileBytes);
+  if (!opened) {
+    if (opened.error().kind == base::ReadFileError::Kind::TooLarge)
+      return std::unexpected(std::string("MIDI file is larger than 32 MiB."));
+    return std::unexpected(opened.error().message());
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(opened->size) + 1);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) {
+      if (bytes.size() > kMaxMidiFileBytes) break;
+      bytes.resize(std::min<std::size_t>(bytes.size() * 2, kMaxMidiFileBytes + 1));
+    }
+    const ssize_t n = ::read(opened->fd.get(), bytes.data() + got, bytes.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(io_text(errno));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > kMaxMidiFileBytes) return std::unexpected(std::string("MIDI file is larger than 32 MiB."));
+  bytes.resize(got);
+  return bytes;
+}
+
+}  // namespace
+
+std::string file_title(const std::filesystem::path& path) {
+  const std::string stem = path.stem().string();
+  const bool blank = std::all_of(stem.begin(), stem.end(), [](unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  });
+  if (stem.empty() || blank || !base::is_valid_utf8(stem)) return "Imported Melody";
+  return stem;
+}
+
+std::expected<SingleTrackScore, std::string> convert_captured_midi(const vst3::CapturedMidi& take) {
+  if (take.notes.empty()) return std::unexpected(std::string("No MIDI melody notes were captured."));
+  std::vector<MidiNote> notes;
+  notes.reserve(take.notes.size());
+  for (std::size_t i = 0; i < take.notes.size(); ++i) {
+    const vst3::CapturedNote& c = take.notes[i];
+    MidiNote n;
+    n.id = i + 1;
+    n.midiPitch = c.pitch;
+    n.velocity = c.velocity == 0 ? 1 : c.velocity;
+    n.startS = static_cast<double>(c.start_ms) / 1000.0;
+    n.endS = static_cast<double>(c.start_ms + std::max<std::uint64_t>(c.duration_ms, 40)) / 1000.0;
+    notes.push_back(std::move(n));
+  }
+  return finished_score(std::move(notes), "midi-capture", take_tempo(take.tempo));
+}
+
+std::expected<JobScore, std::string> import_midi_file(const std::filesystem::path& path) {
+  auto bytes = read_midi_bytes(path);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  auto parsed = midi::parse_smf(*bytes);
+  if (!parsed) return std::unexpected("midi parse failed: " + parsed.error());
+
+  const auto points = parsed->tempo_map.tempo_points();
+  double tempo = 120.0;
+  if (!points.empty()) {
+    const std::uint32_t micros = std::max<std::uint32_t>(points.front().micros, 1);
+    tempo = std::clamp(60'000'000.0 / micros, 20.0, 300.0);
+  }
+
+  const midi::ImportedTrack* chosen = nullptr;
+  for (const midi::ImportedTrack& t : parsed->tracks) {
+    if (!t.drum && !t.notes.empty()) {
+      chosen = &t;
+      break;
+    }
+  }
+  if (chosen == nullptr) {
+    for (const midi::ImportedTrack& t : parsed->tracks) {
+      if (!t.notes.empty()) {
+        chosen = &t;
+        break;
+      }
+    }
+  }
+  if (chosen == nullptr) return std::unexpected(std::string("MIDI file contains no melodic notes."));
+
+  std::vector<MidiNote> notes;
+  notes.reserve(chosen->notes.size());
+  for (std::size_t i = 0; i < chosen->notes.size(); ++i) {
+    const midi::SmfNote& in = chosen->notes[i];
+    MidiNote n;
+    n.id = i + 1;
+    n.midiPitch = std::min<std::uint8_t>(in.key, 127);
+    n.velocity = in.velocity == 0 ? 1 : (in.velocity > 126 ? 127 : in.velocity);
+    n.startS = parsed->tempo_map.seconds_at_tick(in.start);
+    const double end = parsed->tempo_map.seconds_at_tick(in.end);
+    // Written so that a NaN end also takes the shortest length.
+    n.endS = end >= n.startS + kMinNoteSeconds ? end : n.startS + kMinNoteSeconds;
+    notes.push_back(std::move(n));
+  }
+  return JobScore{finished_score(std::move(notes), "midi-import", tempo), file_title(path)};
+}
+
+PlayerContent score_to_playback_clip(const SingleTrackScore* score, std::uint64_t revision,
+                                     double origin_beats) {
+  if (score == nullptr) {
+    return std::make_shared<const vst3::PreviewSequence>(
+        vst3::PreviewSequence::build(revision, 0.0, 120.0, {}));
+  }
+  const double tempo = effective_tempo(*score);
+  const double per_second = tempo / 60.0;
+  std::vector<vst3::SequenceNote> events;
+  events.reserve(score->notes.size());
+  for (const MidiNote& n : score->notes) {
+    vst3::SequenceNote e;
+    e.start = std::max(n.startS, 0.0) * per_second;
+    e.end = e.start + std::max(n.endS - n.startS, 0.03) * per_second;
+    e.channel = 0;
+    e.pitch = std::min<std::uint8_t>(n.midiPitch, 127);
+    e.velocity = n.velocity == 0 ? 1 : (n.velocity > 126 ? 127 : n.velocity);
+    events.push_back(e);
+  }
+  return std::make_shared<const vst3::PreviewSequence>(
+      vst3::PreviewSequence::build(revision, origin_beats, tempo, std::move(events)));
+}
+
+JobBodies conversion_job_bodies() {
+  JobBodies b;
+  b.captured_audio = [](const vst3::CapturedAudio& take, const pcm::CancelToken& cancel,
+                        vst3::JobProgress& progress) -> JobOutcome {
+    auto score = convert_captured_audio(take, cancel, progress, basic_pitch_branch());
+    if (!score) return std::unexpected(std::move(score.error()));
+    return JobScore{std::move(*score), std::nullopt};
+  };
+  b.audio_file = [](const std::filesystem::path& path, bool has_tempo, float tempo,
+                    const pcm::CancelToken& cancel, vst3::JobProgress& progress) -> JobOutcome {
+    return convert_audio_file(path, has_tempo ? std::optional<float>(tempo) : std::nullopt, cancel,
+                              progress, basic_pitch_branch());
+  };
+  b.captured_midi = [](const vst3::CapturedMidi& take, const pcm::CancelToken&,
+                       vst3::JobProgress&) -> JobOutcome {
+    auto score = convert_captured_midi(take);
+    if (!score) return std::unexpected(std::move(score.error()));
+    return JobScore{std::move(*score), std::nullopt};
+  };
+  b.midi_file = [](const std::filesystem::path& path, const pcm::CancelToken&,
+                   vst3::JobProgress&) -> JobOutcome { return import_midi_file(path); };
+  return b;
+}
+
+}  // namespace brisquel

@@ -1,0 +1,267 @@
+// Melody audio to scores: the refusals, the direct pitch fallback, the model
+// branch seam, files and their titles and tempos.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <unistd.h>
+
+#include "base/sha256.h"
+#include "brisquel/infra/audio/silence.h"
+#include "onnx/packed_model.h"
+#include "brisquel/service/pluginconvert/audio_conversions.h"
+
+namespace brisquel {
+namespace {
+
+std::vector<float> tone(double seconds, std::uint32_t rate, double hz, float amplitude) {
+  std::vector<float> x(static_cast<std::size_t>(seconds * rate));
+  for (std::size_t i = 0; i < x.size(); ++i)
+    x[i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * i / rate));
+  return x;
+}
+
+struct Progress {
+  std::atomic<std::uint64_t> changes{0};
+  vst3::JobProgress progress{changes};
+};
+
+vst3::CapturedAudio take_of(std::vector<float> samples, std::uint32_t rate = 44100) {
+  vst3::CapturedAudio t;
+  t.samples = std::move(samples);
+  t.sample_rate = rate;
+  t.tempo = 100.0;
+  return t;
+}
+
+TEST(MelodySilence, DeviationDecides) {
+  EXPECT_TRUE(is_silent(pcm::AudioBuffer(pcm::ChannelLayout::mono(), {}, 44100)));
+  EXPECT_TRUE(is_silent(pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::vector<float>(100, 0.3f), 44100)));
+  EXPECT_TRUE(is_silent(pcm::AudioBuffer(pcm::ChannelLayout::multi(0), std::vector<float>(4, 0.3f), 44100)));
+  std::vector<float> stereo(200, 0.0f);
+  for (std::size_t i = 1; i < stereo.size(); i += 4) stereo[i] = 0.01f;  // right channel only
+  EXPECT_FALSE(is_silent(pcm::AudioBuffer(pcm::ChannelLayout::stereo(), stereo, 44100)));
+}
+
+TEST(MelodyAudioRoad, Refusals) {
+  Progress p;
+  const pcm::CancelToken token;
+  const struct {
+    const char* name;
+    std::vector<float> samples;
+    std::string text;
+  } cases[] = {
+      {"empty", {}, "Captured audio buffer is empty."},
+      {"silence", std::vector<float>(44100, 0.0f),
+       "Audio recording is silent; play a melody before stopping capture."},
+      {"dc", std::vector<float>(44100, 0.25f),
+       "Audio recording is silent; play a melody before stopping capture."},
+      {"below the floor", tone(1.0, 44100, 440.0, 0.004f * std::numbers::sqrt2_v<float>),
+       "No audible melody signal found above background noise floor."},
+  };
+  for (const auto& c : cases) {
+    auto r = convert_captured_audio(take_of(c.samples), token, p.progress);
+    ASSERT_FALSE(r.has_value()) << c.name;
+    EXPECT_EQ(r.error(), c.text) << c.name;
+  }
+  pcm::CancelToken cancelled;
+  cancelled.cancel();
+  EXPECT_EQ(convert_captured_audio(take_of(tone(1.0, 44100, 440.0, 0.3f)), cancelled, p.progress)
+                .error(),
+            "Cancelled");
+}
+
+TEST(MelodyAudioRoad, DirectPitchWithoutAModel) {
+  Progress p;
+  const pcm::CancelToken token;
+  auto score = convert_captured_audio(take_of(tone(7.0, 44100, 440.0, 0.3f)), token, p.progress);
+  ASSERT_TRUE(score.has_value()) << score.error();
+  EXPECT_EQ(score->transcriptionVersion, "direct-pitch");
+  EXPECT_EQ(score->sourceFingerprint, "plugin-7.000");
+  EXPECT_EQ(*score->tempoBpm, 100.0);  // the take's tempo
+  ASSERT_FALSE(score->notes.empty());
+  EXPECT_EQ(score->notes[0].midiPitch, 69);
+  EXPECT_EQ(p.progress.snapshot().stage, 3);
+
+  auto short_take = convert_captured_audio(take_of(tone(0.3, 44100, 440.0, 0.3f)), token, p.progress);
+  ASSERT_TRUE(short_take.has_value()) << short_take.error();
+  EXPECT_EQ(short_take->sourceDurationS, 0.5);
+}
+
+TEST(MelodyAudioRoad, TheModelBranchWinsAndFallsBackOnFailure) {
+  Progress p;
+  const pcm::CancelToken token;
+  const vst3::CapturedAudio take = take_of(tone(2.0, 44100, 440.0, 0.3f));
+  TranscriptionRequest seen;
+  ModelBranch melody = [&](const pcm::AudioBuffer& gated, const TranscriptionRequest& request,
+                           const pcm::CancelToken&, vst3::JobProgress&)
+      -> std::expected<SingleTrackScore, std::uint8_t> {
+    EXPECT_EQ(gated.sample_rate, 22050u);
+    seen = request;
+    SingleTrackScore s;
+    s.transcriptionVersion = "basic-pitch@feed";
+    MidiNote loud;
+    loud.id = 1;
+    loud.startS = 0.5;
+    loud.endS = 1.0;
+    loud.midiPitch = 70;
+    MidiNote late = loud;  // starts after the tone: no onset energy
+    late.id = 2;
+    late.startS = 2.5;
+    late.endS = 3.0;
+    s.notes = {loud, late};
+    return s;
+  };
+  auto score = convert_captured_audio(take, token, p.progress, melody);
+  ASSERT_TRUE(score.has_value());
+  EXPECT_EQ(score->transcriptionVersion, "basic-pitch@feed");
+  ASSERT_EQ(score->notes.size(), 1u);
+  EXPECT_EQ(score->notes[0].id, 1u);
+  EXPECT_EQ(seen.title, "Captured Melody");
+  EXPECT_EQ(seen.fingerprint, "plugin-2.000");
+  EXPECT_EQ(seen.source_rate, 44100u);
+
+  for (std::uint8_t kind : {1, 2, 3, 4, 6}) {
+    ModelBranch failing = [kind](const pcm::AudioBuffer&, const TranscriptionRequest&,
+                                 const pcm::CancelToken&, vst3::JobProgress&)
+        -> std::expected<SingleTrackScore, std::uint8_t> { return std::unexpected(kind); };
+    auto fallback = convert_captured_audio(take, token, p.progress, failing);
+    ASSERT_TRUE(fallback.has_value()) << int(kind);
+    EXPECT_EQ(fallback->transcriptionVersion, "direct-pitch") << int(kind);
+  }
+  ModelBranch cancelling = [](const pcm::AudioBuffer&, const TranscriptionRequest&,
+                              const pcm::CancelToken&, vst3::JobProgress&)
+      -> std::expected<SingleTrackScore, std::uint8_t> { return std::unexpected(0); };
+  EXPECT_EQ(convert_captured_audio(take, token, p.progress, cancelling).error(), "Cancelled");
+}
+
+TEST(MelodyAudioRoad, TheStandInNoteModelScoresAndAnUntrustedOneFallsBack) {
+  const char* library = std::getenv("ORT_DYLIB_PATH");
+  ASSERT_TRUE(library && *library) << "ORT_DYLIB_PATH unset: source scripts/test-env";
+  const std::filesystem::path model =
+      std::filesystem::path(BRISQUEL_TEST_MODELS_DIR) / "basic_pitch_melody.onnx";
+  std::ifstream in(model, std::ios::binary);
+  const std::vector<char> chars((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+  std::vector<std::byte> bytes(chars.size());
+  for (std::size_t i = 0; i < chars.size(); ++i) bytes[i] = std::byte(chars[i]);
+  const pitch::ModelFileIdentity trusted{bytes.size(), base::lower_hex(onnx::sha256_digest(bytes))};
+
+  Progress p;
+  const pcm::CancelToken token;
+  const vst3::CapturedAudio take = take_of(tone(3.0, 22050, 440.0, 0.3f), 22050);
+  auto scored = convert_captured_audio(take, token, p.progress, basic_pitch_branch(model, trusted));
+  ASSERT_TRUE(scored.has_value()) << scored.error();
+  EXPECT_EQ(scored->transcriptionVersion, "basic-pitch@" + trusted.sha256);
+  EXPECT_EQ(scored->sourceFingerprint, "plugin-3.000");
+  ASSERT_FALSE(scored->notes.empty());
+  EXPECT_EQ(scored->notes[0].midiPitch, 69);  // the stand-in's constant melody
+  EXPECT_EQ(*scored->tempoBpm, 100.0);
+
+  pitch::ModelFileIdentity other = trusted;
+  other.sha256.assign(64, '0');
+  auto fallback = convert_captured_audio(take, token, p.progress, basic_pitch_branch(model, other));
+  ASSERT_TRUE(fallback.has_value()) << fallback.error();
+  EXPECT_EQ(fallback->transcriptionVersion, "direct-pitch");
+  auto missing = convert_captured_audio(
+      take, token, p.progress, basic_pitch_branch(std::filesystem::path("/no/such/model.onnx"), trusted));
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_EQ(missing->transcriptionVersion, "direct-pitch");
+}
+
+void put(std::vector<std::uint8_t>& b, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::vector<std::uint8_t> wav(std::uint16_t channels, std::uint32_t rate,
+                              const std::vector<float>& mono) {
+  std::vector<std::uint8_t> b{'R', 'I', 'F', 'F'};
+  const std::uint32_t data = static_cast<std::uint32_t>(mono.size() * channels * 2);
+  put(b, 36 + data, 4);
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  put(b, 16, 4);
+  put(b, 1, 2);
+  put(b, channels, 2);
+  put(b, rate, 4);
+  put(b, rate * channels * 2, 4);
+  put(b, channels * 2, 2);
+  put(b, 16, 2);
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  put(b, data, 4);
+  for (float s : mono) {
+    const auto v = static_cast<std::int16_t>(std::lround(s * 32767.0f));
+    for (std::uint16_t c = 0; c < channels; ++c) put(b, static_cast<std::uint16_t>(v), 2);
+  }
+  return b;
+}
+
+class MelodyAudioFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> serial{0};
+    dir_ = std::filesystem::temp_directory_path() /
+           ("brisquel-audio-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::filesystem::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                             static_cast<std::streamsize>(bytes.size()));
+    return p;
+  }
+  std::filesystem::path dir_;
+  Progress p_;
+  pcm::CancelToken token_;
+};
+
+TEST_F(MelodyAudioFiles, TitlesAndTempos) {
+  const std::vector<std::uint8_t> file = wav(2, 22050, tone(1.0, 22050, 440.0, 0.4f));
+  const struct {
+    const char* name;
+    std::optional<float> tempo;
+    const char* title;
+    double expect_tempo;
+  } cases[] = {{"   .wav", std::nullopt, "Imported Melody", 120.0},
+               {"Lead Line.wav", 310.0f, "Lead Line", 300.0},
+               {"x.wav", 330.0f, "x", 120.0},
+               {"y.wav", 96.0f, "y", 96.0}};
+  for (const auto& c : cases) {
+    auto r = convert_audio_file(write(c.name, file), c.tempo, token_, p_.progress);
+    ASSERT_TRUE(r.has_value()) << c.name << ": " << r.error();
+    EXPECT_EQ(r->title, c.title);
+    EXPECT_EQ(*r->score.tempoBpm, c.expect_tempo) << c.name;
+    EXPECT_EQ(r->score.notes[0].midiPitch, 69) << c.name;
+    EXPECT_EQ(r->score.sourceFingerprint, "plugin-1.000");
+  }
+}
+
+TEST_F(MelodyAudioFiles, UnreadableAndTooLong) {
+  const std::vector<std::uint8_t> good = wav(1, 22050, tone(0.5, 22050, 440.0, 0.4f));
+  const std::vector<std::uint8_t> cut(good.begin(), good.begin() + 20);
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* text;
+  } cases[] = {{"three channels", wav(3, 22050, tone(0.5, 22050, 440.0, 0.4f)), "TooLong"},
+               {"truncated", cut, "Unreadable"},
+               {"not audio", std::vector<std::uint8_t>(64, 'x'), "Unreadable"},
+               {"empty", {}, "Unreadable"}};
+  for (const auto& c : cases) {
+    auto r = convert_audio_file(write("f.wav", c.bytes), std::nullopt, token_, p_.progress);
+    ASSERT_FALSE(r.has_value()) << c.name;
+    EXPECT_EQ(r.error(), c.text) << c.name;
+  }
+  EXPECT_EQ(convert_audio_file(dir_ / "none.wav", std::nullopt, token_, p_.progress).error(),
+            "Unreadable");
+  pcm::CancelToken cancelled;
+  cancelled.cancel();
+  EXPECT_EQ(load_audio_file(write("g.wav", good), cancelled, melody_file_limits()).error(),
+            AudioFileError::Cancelled);
+}
+
+}  // namespace
+}  // namespace brisquel

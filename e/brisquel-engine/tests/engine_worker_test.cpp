@@ -1,0 +1,270 @@
+// The job and drain threads: which results arrive, cancellation, capture
+// finalising, the full result channel, dropping the engine mid-job and threads
+// that fail to start.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "base/thread_name.h"
+#include "engine_fixture.h"
+#include "testing/allocation_counter.h"
+
+namespace brisquel {
+namespace {
+
+using testing::Block;
+using testing::BodyControl;
+using testing::parts_with;
+using testing::wait_until;
+
+std::vector<EngineMessage> drain_until(WorkerHandle& w, std::size_t count) {
+  std::vector<EngineMessage> all;
+  EXPECT_TRUE(wait_until([&] {
+    for (EngineMessage& m : w.drain_messages()) all.push_back(std::move(m));
+    return all.size() >= count;
+  }));
+  return all;
+}
+
+TEST(ThreadedMelodyWorker, OfTwoQuickSubmitsOnlyTheSecondAnswers) {
+  auto c = std::make_shared<BodyControl>();
+  c->slow = true;
+  MelodyEngine e(48000, parts_with(c));
+  e.apply_command(command::TranscribeAudioFile{"/songs/first.wav"});
+  ASSERT_TRUE(wait_until([&] { return c->started.load() == 1; }));
+  e.apply_command(command::TranscribeAudioFile{"/songs/second.wav"});
+  c->release = true;
+  ASSERT_TRUE(wait_until([&] { return !e.worker().busy(); }));
+  e.take_messages();
+  EXPECT_EQ(e.title(), "second");
+  EXPECT_EQ(e.status(), "Imported second (3 notes)");
+  EXPECT_TRUE(e.worker().drain_messages().empty());
+}
+
+TEST(ThreadedMelodyWorker, CancellingMidJobIsSilentAndClearsBusyAtOnce) {
+  auto c = std::make_shared<BodyControl>();
+  c->slow = true;
+  MelodyEngine e(48000, parts_with(c));
+  e.apply_command(command::TranscribeAudioFile{"/songs/a.wav"});
+  ASSERT_TRUE(wait_until([&] { return c->started.load() == 1; }));
+  e.apply_command(command::CancelJob{});
+  EXPECT_FALSE(e.worker().busy());
+  EXPECT_FALSE(e.job_text().has_value());
+  ASSERT_TRUE(wait_until([&] { return c->saw_cancel.load() == 1; }));
+  // The job thread has moved on once it takes the next job.
+  c->slow = false;
+  e.apply_command(command::TranscribeAudioFile{"/songs/b.wav"});
+  std::vector<EngineMessage> got = drain_until(e.worker(), 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(*std::get<ResultMessage>(got[0]).title, "b");
+}
+
+TEST(ThreadedMelodyWorker, AnEmptyStopClearsBusyInOnePass) {
+  auto c = std::make_shared<BodyControl>();
+  MelodyEngine e(48000, parts_with(c));
+  e.apply_command(command::StartCapture{});
+  e.apply_command(command::StopCapture{});
+  EXPECT_TRUE(e.worker().busy());
+  ASSERT_TRUE(wait_until([&] { return !e.worker().busy(); }));
+  EXPECT_EQ(c->started.load(), 0);
+  EXPECT_TRUE(e.worker().drain_messages().empty());
+}
+
+TEST(ThreadedMelodyWorker, CapturedMidiWinsOverCapturedAudio) {
+  auto c = std::make_shared<BodyControl>();
+  MelodyEngine e(48000, parts_with(c));
+  e.apply_command(command::StartCapture{});
+  Block b(480, 0.3f);
+  b.midi_in = {vst3::make_note_on(0, 0, 62, 0.7f)};
+  b.run(e);
+  Block off(480, 0.3f);
+  off.midi_in = {vst3::make_note_off(100, 0, 62)};
+  off.run(e);
+  ASSERT_TRUE(wait_until([&] { return e.snapshot_full().captured_midi_events == 2; }));
+  e.apply_command(command::StopCapture{});
+  ASSERT_TRUE(wait_until([&] {
+    e.take_messages();
+    return e.score().has_value();
+  }));
+  EXPECT_EQ(e.status(), "Captured 1 MIDI notes");
+  EXPECT_EQ(e.title(), "Captured Melody");
+}
+
+TEST(ThreadedMelodyWorker, CapturedAudioIsTranscribed) {
+  auto c = std::make_shared<BodyControl>();
+  MelodyEngine e(48000, parts_with(c));
+  e.apply_command(command::StartCapture{});
+  Block b(4800, 0.3f);
+  b.run(e);
+  ASSERT_TRUE(wait_until([&] { return e.snapshot_full().captured_seconds > 0.0; }));
+  e.apply_command(command::StopCapture{});
+  ASSERT_TRUE(wait_until([&] {
+    e.take_messages();
+    return e.score().has_value();
+  }));
+  EXPECT_EQ(e.status(), "Transcribed 2 notes");
+}
+
+TEST(ThreadedMelodyWorker, ASeventeenthUnreadResultWaits) {
+  auto c = std::make_shared<BodyControl>();
+  MelodyEngine e(48000, parts_with(c));
+  WorkerHandle& w = e.worker();
+  for (int i = 0; i < 16; ++i) {
+    w.submit_job(TranscriptionJob{{}, MidiFileJob{"/m.mid"}});
+    ASSERT_TRUE(wait_until([&] { return !w.busy(); })) << i;
+  }
+  w.submit_job(TranscriptionJob{{}, MidiFileJob{"/m.mid"}});
+  ASSERT_TRUE(wait_until([&] { return c->started.load() == 17; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(w.busy());  // waiting to send
+  const std::size_t first = w.drain_messages().size();
+  EXPECT_GE(first, 16u);
+  if (first == 16) EXPECT_EQ(drain_until(w, 1).size(), 1u);
+  EXPECT_TRUE(wait_until([&] { return !w.busy(); }));
+}
+
+TEST(ThreadedMelodyWorker, DroppingMidJobReturnsOnceTheTokenIsSeen) {
+  auto c = std::make_shared<BodyControl>();
+  c->slow = true;
+  {
+    MelodyEngine e(48000, parts_with(c));
+    e.apply_command(command::TranscribeAudioFile{"/songs/long.wav"});
+    ASSERT_TRUE(wait_until([&] { return c->started.load() == 1; }));
+  }
+  EXPECT_EQ(c->saw_cancel.load(), 1);
+}
+
+TEST(ThreadedMelodyWorker, DroppingWhileTheJobThreadWaitsOnAFullChannelReturns) {
+  auto c = std::make_shared<BodyControl>();
+  {
+    MelodyEngine e(48000, parts_with(c));
+    WorkerHandle& w = e.worker();
+    for (int i = 0; i < 17; ++i) {
+      w.submit_job(TranscriptionJob{{}, MidiFileJob{"/m.mid"}});
+      ASSERT_TRUE(wait_until([&] { return !w.busy() || c->started.load() == 17; }));
+    }
+    ASSERT_TRUE(wait_until([&] { return c->started.load() == 17; }));
+  }
+  SUCCEED();
+}
+
+TEST(ThreadedMelodyWorker, AThrowingBodyBecomesANotice) {
+  auto c = std::make_shared<BodyControl>();
+  c->raise = true;
+  MelodyEngine e(48000, parts_with(c));
+  e.apply_command(command::ImportMidiFile{"/x.mid"});
+  ASSERT_TRUE(wait_until([&] {
+    e.take_messages();
+    return e.notice().has_value();
+  }));
+  EXPECT_EQ(*e.notice(), "decoder exploded");
+  EXPECT_FALSE(e.score().has_value());
+  EXPECT_FALSE(e.job_text().has_value());
+}
+
+TEST(ThreadedMelodyWorker, AJobThreadThatFailedToStartLeavesBusyClearAndSaysSoOnce) {
+  const struct {
+    const char* missing;
+    bool capture;  // a stopped capture instead of a file job
+  } cases[] = {{"brq-plugin-worker", false},
+               {"brq-plugin-worker", true},
+               {"brq-plugin-worker-drain", true}};
+  for (const auto& k : cases) {
+    auto c = std::make_shared<BodyControl>();
+    EngineParts parts = parts_with(c);
+    const ThreadStarter real = default_thread_starter();
+    const std::string missing = k.missing;
+    parts.thread_starter = [real, missing](std::string name, std::function<void()> body) {
+      if (name == missing) return std::optional<std::thread>{};
+      return real(std::move(name), std::move(body));
+    };
+    MelodyEngine e(48000, std::move(parts));
+    if (k.capture) {
+      e.apply_command(command::StartCapture{});
+      Block b(480, 0.3f);
+      b.run(e);
+      e.apply_command(command::StopCapture{});
+    } else {
+      e.apply_command(command::TranscribeAudioFile{"/a.wav"});
+    }
+    EXPECT_FALSE(e.worker().busy()) << k.missing;
+    std::vector<EngineMessage> got = drain_until(e.worker(), 1);
+    ASSERT_EQ(got.size(), 1u) << k.missing;
+    EXPECT_EQ(std::get<NoticeMessage>(got[0]).text, "The background worker could not be started.");
+    EXPECT_TRUE(e.worker().drain_messages().empty());
+    EXPECT_FALSE(e.worker().busy());
+  }
+}
+
+TEST(ThreadedMelodyWorker, ThreadsAreNamedApart) {
+  std::set<std::string> names;
+  std::mutex m;
+  EngineParts parts;
+  const ThreadStarter real = default_thread_starter();
+  parts.thread_starter = [&, real](std::string name, std::function<void()> body) {
+    {
+      std::lock_guard lock(m);
+      names.insert(name);
+    }
+    return real(std::move(name), std::move(body));
+  };
+  { MelodyEngine e(48000, std::move(parts)); }
+  EXPECT_EQ(names, (std::set<std::string>{"brq-plugin-worker", "brq-plugin-worker-drain"}));
+  EXPECT_NE(base::os_thread_name("brq-plugin-worker"), base::os_thread_name("brq-plugin-worker-drain"));
+}
+
+TEST(ThreadedMelodyWorker, ACaptureArmedFromTheBlockCancelsTheRunningJobOnTheDrainThread) {
+  auto c = std::make_shared<BodyControl>();
+  c->slow = true;
+  MelodyEngine e(48000, parts_with(c));
+  e.apply_command(command::TranscribeAudioFile{"/songs/a.wav"});
+  ASSERT_TRUE(wait_until([&] { return c->started.load() == 1; }));
+  ASSERT_TRUE(e.worker().shared().results.send(NoticeMessage{"an old failure"}));
+  e.take_messages();
+  ASSERT_TRUE(e.notice().has_value());
+  {
+    // On the audio thread: no new token, no waiting lock, nothing freed.
+    testing_support::AllocationCounter counter;
+    e.set_parameter_from_block(1, 1.0f);
+    const std::size_t allocations = counter.allocations();
+    const std::size_t frees = counter.frees();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(frees, 0u);
+  }
+  EXPECT_EQ(e.get_parameter(1), 1.0f);
+  EXPECT_FALSE(e.snapshot_full().notice.has_value());
+  ASSERT_TRUE(wait_until([&] { return c->saw_cancel.load() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return !e.worker().busy(); }));
+  c->slow = false;
+  Block b(4800, 0.2f);
+  ASSERT_TRUE(wait_until([&] {
+    b.run(e);
+    return e.snapshot_full().captured_seconds > 0.0;
+  }));
+  e.set_parameter_from_block(1, 0.0f);
+  ASSERT_TRUE(wait_until([&] {
+    e.take_messages();
+    return e.score().has_value();
+  }));
+  EXPECT_EQ(e.status(), "Transcribed 2 notes");
+}
+
+TEST(ThreadedMelodyWorker, CancelThenStartBeforeTheDrainWakesStillAccumulates) {
+  auto c = std::make_shared<BodyControl>();
+  MelodyEngine e(48000, parts_with(c));
+  e.apply_command(command::StartCapture{});
+  e.apply_command(command::CancelCapture{});
+  e.apply_command(command::StartCapture{});
+  Block b(4800, 0.2f);
+  b.run(e);
+  e.apply_command(command::StopCapture{});
+  ASSERT_TRUE(wait_until([&] {
+    e.take_messages();
+    return e.score().has_value();
+  }));
+  EXPECT_EQ(e.status(), "Transcribed 2 notes");
+}
+
+}  // namespace
+}  // namespace brisquel

@@ -1,0 +1,173 @@
+// The saved plug-in state and the stem hand-over.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "brisquel/domain/score_rules.h"
+#include "engine_fixture.h"
+#include "vst3/host_stem_import.h"
+#include "vst3/state_blob.h"
+
+namespace brisquel {
+namespace {
+
+using testing::BodyControl;
+using testing::parts_with;
+using testing::score_of;
+using testing::wait_until;
+
+std::string payload(const std::vector<std::uint8_t>& blob) {
+  EXPECT_GE(blob.size(), 10u);
+  return std::string(blob.begin() + 10, blob.end());
+}
+
+std::vector<std::uint8_t> blob_of(std::string_view json) {
+  return *vst3::frame_plugin_state(vst3::kSynthesizerStateMagic, 1, json);
+}
+
+constexpr std::string_view kFresh =
+    R"({"inputMode":"audio","midiOutEnabled":true,"synthEnabled":false,"audioThruEnabled":true,)"
+    R"("synthLevel":0.78,"originBeats":0.0,"presetId":"qvx-unison-lead","title":"Melody Session",)"
+    R"("score":null})";
+
+TEST(ThreadedPluginState, AFreshSaveIsExact) {
+  MelodyEngine e(48000);
+  const std::vector<std::uint8_t> blob = e.save_state();
+  ASSERT_GE(blob.size(), 10u);
+  EXPECT_EQ(std::string(blob.begin(), blob.begin() + 4), "BSQ1");
+  EXPECT_EQ(blob[4], 1);
+  EXPECT_EQ(blob[5], 0);
+  EXPECT_EQ(payload(blob), kFresh);
+}
+
+TEST(ThreadedPluginState, SaveAndRestoreRoundTrip) {
+  MelodyEngine a(48000);
+  a.set_parameter(0, 1.0f);
+  a.set_parameter(5, 1e-7f);
+  a.apply_command(command::SelectPreset{"qvx-fm-bell"});
+  a.apply_command(command::ReplaceScore{score_of(3, 96.0)});
+  const std::vector<std::uint8_t> blob = a.save_state();
+  EXPECT_NE(payload(blob).find(R"("synthLevel":1e-7,)"), std::string::npos) << payload(blob);
+
+  MelodyEngine b(48000);
+  const std::uint64_t revision = b.score_revision();
+  ASSERT_TRUE(b.restore_state(blob).has_value());
+  EXPECT_EQ(b.input_mode(), InputMode::MidiInput);
+  EXPECT_EQ(b.synth_level(), 1e-7f);
+  EXPECT_EQ(b.preset_id(), "qvx-fm-bell");
+  SingleTrackScore expect = *a.score();
+  normalize_score(expect);
+  EXPECT_EQ(b.score(), expect);
+  EXPECT_EQ(b.score_revision(), revision + 1);
+  EXPECT_EQ(b.status(), "Restored Melody Session (3 notes)");
+  EXPECT_EQ(b.player_content()->notes.size(), 3u);
+  MelodyEngine c(48000);
+  ASSERT_TRUE(c.restore_state(b.save_state()).has_value());
+  EXPECT_EQ(c.save_state(), b.save_state());
+}
+
+TEST(ThreadedPluginState, LoadRules) {
+  const std::string base =
+      R"("inputMode":"midi","midiOutEnabled":false,"synthEnabled":true,"audioThruEnabled":false,)";
+  MelodyEngine e(48000);
+  ASSERT_TRUE(e.restore_state(blob_of("{" + base +
+                                      R"("synthLevel":3.5,"originBeats":-2.0,"title":"T"})"))
+                  .has_value());
+  EXPECT_EQ(e.synth_level(), 1.0f);
+  EXPECT_EQ(e.origin_beats(), 0.0);
+  EXPECT_EQ(e.preset_id(), "qvx-unison-lead");
+  EXPECT_EQ(e.status(), "Ready · Single Audio or Single-Track MIDI");
+  EXPECT_EQ(e.get_parameter(3), 1.0f);
+  EXPECT_EQ(e.get_parameter(4), 0.0f);
+}
+
+TEST(ThreadedPluginState, ARestoredScoreIsNormalised) {
+  SingleTrackScore s = score_of(1);
+  MidiNote twin = s.notes[0];
+  twin.id = 2;
+  twin.startS = 0.2;
+  twin.endS = 0.9;
+  s.notes.push_back(twin);
+  PluginStateWire wire;
+  wire.title = "Overlap";
+  wire.score = s;
+  MelodyEngine e(48000);
+  ASSERT_TRUE(e.restore_state(blob_of(plugin_state_to_json(wire))).has_value());
+  ASSERT_TRUE(e.score().has_value());
+  SingleTrackScore expect = s;
+  normalize_score(expect);
+  EXPECT_EQ(*e.score(), expect);
+  EXPECT_NE(e.score()->notes, s.notes);
+}
+
+TEST(ThreadedPluginState, RefusalsLeaveTheEngineUntouched) {
+  const std::string ok_head =
+      R"({"inputMode":"audio","midiOutEnabled":true,"synthEnabled":false,"audioThruEnabled":true,"synthLevel":0.5,"originBeats":1.0,)";
+  const std::string note_head =
+      R"("title":"x","score":{"sourceDurationS":1.0,"notes":[{"id":1,"midiPitch":60,"velocity":90,"startS":0.0,"endS":0.5)";
+  const std::string score_tail = R"(}],"transcriptionVersion":"v","sourceFingerprint":"f"}})";
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::string starts;
+  } cases[] = {
+      {"three bytes", {'B', 'S', 'Q'}, "plugin state buffer is too short"},
+      {"other magic", *vst3::frame_plugin_state({'L', 'D', 'M', '1'}, 1, kFresh),
+       "plugin state magic mismatch"},
+      {"version 2", *vst3::frame_plugin_state(vst3::kSynthesizerStateMagic, 2, kFresh),
+       "unsupported plugin state version 2"},
+      {"no title", blob_of(ok_head + R"("presetId":"p"})"),
+       "plugin state codec error: missing field `title`"},
+      {"title twice", blob_of(ok_head + R"("title":"a","title":"b"})"),
+       "plugin state codec error: duplicate field `title`"},
+      {"null level",
+       blob_of(R"({"inputMode":"audio","midiOutEnabled":true,"synthEnabled":false,"audioThruEnabled":true,"synthLevel":null,"originBeats":1.0,"title":"t"})"),
+       "plugin state codec error: invalid type: null"},
+      {"note without bend", blob_of(ok_head + note_head + score_tail),
+       "plugin state codec error: missing field `bend`"},
+  };
+  for (const auto& c : cases) {
+    MelodyEngine e(48000);
+    const std::vector<std::uint8_t> before = e.save_state();
+    auto r = e.restore_state(c.bytes);
+    ASSERT_FALSE(r.has_value()) << c.name;
+    EXPECT_EQ(r.error().substr(0, c.starts.size()), c.starts) << c.name << ": " << r.error();
+    EXPECT_EQ(e.save_state(), before) << c.name;
+  }
+  MelodyEngine e(48000);
+  EXPECT_TRUE(e.restore_state(blob_of(ok_head + note_head + R"(,"bend":[])" + score_tail))
+                  .has_value());
+  EXPECT_EQ(e.title(), "x");
+  EXPECT_EQ(e.score()->notes.size(), 1u);
+}
+
+TEST(ThreadedPluginState, AStemHandOverQueuesAFullTrackJob) {
+  const struct {
+    std::optional<float> tempo;
+    double transport_after;
+    float job_tempo;
+  } cases[] = {{330.0f, 120.0, 120.0f}, {96.0f, 96.0, 96.0f}, {std::nullopt, 120.0, 120.0f}};
+  for (const auto& c : cases) {
+    auto control = std::make_shared<BodyControl>();
+    MelodyEngine e(48000, parts_with(control));
+    vst3::HostStemImport stem{"/stems/vocals.wav", c.tempo, "Vocals"};
+    ASSERT_TRUE(e.restore_state(*vst3::write_host_stem_import(stem)).has_value());
+    EXPECT_EQ(e.transport().tempo, c.transport_after);
+    EXPECT_EQ(*e.job_text(), "Transcribing full melody track…");
+    ASSERT_TRUE(wait_until([&] {
+      e.take_messages();
+      return e.score().has_value();
+    }));
+    EXPECT_TRUE(control->last_has_tempo.load());
+    EXPECT_EQ(control->last_tempo.load(), c.job_tempo);
+    EXPECT_EQ(e.title(), "vocals");  // the job's title, not the hand-over's
+  }
+  MelodyEngine e(48000);
+  auto r = e.restore_state(std::vector<std::uint8_t>{'H', 'S', 'I', 'M', 1});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "plugin state buffer is too short");
+}
+
+}  // namespace
+}  // namespace brisquel

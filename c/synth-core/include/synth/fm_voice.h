@@ -46,6 +46,7 @@ class FmVoice {
   bool key_gated() const noexcept;
 
   double phase_increment(int op) const noexcept { return increment_[op]; }
+  double phase(int op) const noexcept { return phase_[op]; }
   float operator_gain(int op) const noexcept { return gain_[op]; }
   float envelope_level(int op) const noexcept;
   AdsrStage envelope_stage(int op) const noexcept { return envelope_[op].stage(); }

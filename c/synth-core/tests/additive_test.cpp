@@ -64,8 +64,8 @@ TEST(AdditiveModel, EvenBalanceShapesEvenAgainstOddPartials) {
     EXPECT_NEAR(b.amplitude[0] + b.amplitude[1] + b.amplitude[2] + b.amplitude[3], 1.0, 1e-6);
     const std::vector<float> out = play(m, 9600);
     const std::span<const float> steady = std::span<const float>(out).subspan(4800);
-    EXPECT_NEAR(testing_signal::amplitude_at(steady, kRate, 440.0),
-                b.amplitude[1], 2e-3) << c.balance;
+    EXPECT_NEAR(testing_signal::amplitude_at(steady, kRate, 440.0), b.amplitude[1], 2e-3)
+        << c.balance;
     EXPECT_NEAR(testing_signal::amplitude_at(steady, kRate, 660.0), b.amplitude[2], 2e-3);
   }
 }
@@ -113,8 +113,10 @@ TEST(AdditiveModel, DampingDecaysHigherPartialsAndZeroLeavesItToTheEnvelope) {
     const std::span<const float> s(out);
     const double early = testing_signal::amplitude_at(s.subspan(2400, 4800), kRate, 440.0);
     const double late = testing_signal::amplitude_at(s.subspan(16800, 4800), kRate, 440.0);
-    const double fundamental_early = testing_signal::amplitude_at(s.subspan(2400, 4800), kRate, 110.0);
-    const double fundamental_late = testing_signal::amplitude_at(s.subspan(43200, 4800), kRate, 110.0);
+    const double fundamental_early =
+        testing_signal::amplitude_at(s.subspan(2400, 4800), kRate, 110.0);
+    const double fundamental_late =
+        testing_signal::amplitude_at(s.subspan(43200, 4800), kRate, 110.0);
     EXPECT_NEAR(fundamental_late / fundamental_early, 1.0, 1e-3);  // partial 1 never decays
     if (damping == 0.0f) {
       EXPECT_NEAR(late / early, 1.0, 1e-3);

@@ -1,11 +1,10 @@
-#include "synth/fm.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "string_signal.h"
+#include "synth/fm.h"
 #include "testing/allocation_counter.h"
 
 namespace synth {
@@ -57,7 +56,7 @@ TEST(FmModel, OperatorDetuneAndRatioSetItsFrequencyUpToTheCap) {
     double hz;
   };
   const Case cases[] = {
-      {1.0f, 0.0f, 69, 440.0},     {1.0f, 1200.0f, 69, 880.0}, {2.0f, -1200.0f, 69, 440.0},
+      {1.0f, 0.0f, 69, 440.0},     {1.0f, 1200.0f, 69, 880.0},          {2.0f, -1200.0f, 69, 440.0},
       {1.0f, 100.0f, 57, 233.082}, {16.0f, 9600.0f, 127, 0.45 * kRate},
   };
   for (const Case& c : cases) {
@@ -100,8 +99,7 @@ TEST(FmModel, OperatorDetuneOfAnOctaveDoublesItsFrequency) {
   FmModel detuned(kRate, 1, p);
   plain.note_on(60, 0.0f, 1.0f);
   detuned.note_on(60, 0.0f, 1.0f);
-  EXPECT_NEAR(detuned.pool().voice(0).phase_increment(0) /
-                  plain.pool().voice(0).phase_increment(0),
+  EXPECT_NEAR(detuned.pool().voice(0).phase_increment(0) / plain.pool().voice(0).phase_increment(0),
               std::exp2(100.0 / 1200.0), 1e-6);
 }
 
@@ -113,7 +111,8 @@ TEST(FmModel, VelocityScalesTheOutputBySquareWhateverTheSensitivity) {
     full.note_on(60, 0.0f, 1.0f);
     half.note_on(60, 0.0f, 0.5f);
     EXPECT_EQ(half.pool().voice(0).operator_gain(2), sensitivity == 0.0f ? 1.0f : 0.5f);
-    const double ratio = testing_signal::rms(play(half, 2400)) / testing_signal::rms(play(full, 2400));
+    const double ratio =
+        testing_signal::rms(play(half, 2400)) / testing_signal::rms(play(full, 2400));
     EXPECT_NEAR(ratio, sensitivity == 0.0f ? 0.25 : 0.125, 1e-3) << sensitivity;
   }
 }

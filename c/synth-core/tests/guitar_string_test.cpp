@@ -40,16 +40,18 @@ TEST(GuitarString, PlaysOnlyTheFrettedRange) {
     StringPosition position;
   };
   const Case cases[] = {
-      {41, false, StringPosition::None},  {42, true, StringPosition::AtCapo},
+      {41, false, StringPosition::None},   {42, true, StringPosition::AtCapo},
       {43, true, StringPosition::Fretted}, {64, true, StringPosition::Fretted},
-      {65, false, StringPosition::None},  {127, false, StringPosition::None},
+      {65, false, StringPosition::None},   {127, false, StringPosition::None},
   };
   for (const Case& c : cases) {
     GuitarStringModel m(kRate, params(40, 2));
     m.note_on(c.note, 0.0f, 0.8f);
     EXPECT_EQ(m.is_note_active(c.note), c.plays) << int(c.note);
     EXPECT_EQ(m.position(), c.position) << int(c.note);
-    if (c.plays) EXPECT_EQ(m.fret(), c.note - 42);
+    if (c.plays) {
+      EXPECT_EQ(m.fret(), c.note - 42);
+    }
   }
   GuitarStringModel open(kRate, params(40, 0));
   open.note_on(40, 0.0f, 0.8f);
@@ -79,7 +81,8 @@ TEST(GuitarString, FretTableInterpolates) {
   EXPECT_EQ(GuitarStringModel::fret_factors(S::Fretted, 1, 0), (FretFactors{0.88f, 0.065f, 1.22f}));
   EXPECT_EQ(GuitarStringModel::fret_factors(S::Fretted, 10, 0), at(row7, row12, 0.6f));
   EXPECT_EQ(GuitarStringModel::fret_factors(S::Fretted, 7, 3), at(row7, row12, 0.6f));
-  EXPECT_EQ(GuitarStringModel::fret_factors(S::Fretted, 24, 0), (FretFactors{0.92f, 0.045f, 1.14f}));
+  EXPECT_EQ(GuitarStringModel::fret_factors(S::Fretted, 24, 0),
+            (FretFactors{0.92f, 0.045f, 1.14f}));
 }
 
 TEST(GuitarString, PlaysTheNotesPitch) {

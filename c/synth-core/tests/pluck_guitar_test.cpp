@@ -63,8 +63,8 @@ TEST(PluckAndGuitar, PlayTheNotesPitch) {
       auto m = make(kind, 2);
       m->note_on(c.note, c.cents, 1.0f);
       const Stereo s = play(*m, 9600);
-      const double f = testing_signal::pitch_hz(std::span<const float>(s.left).subspan(2400),
-                                                kRate, c.hz / 1.5, c.hz * 1.5);
+      const double f = testing_signal::pitch_hz(std::span<const float>(s.left).subspan(2400), kRate,
+                                                c.hz / 1.5, c.hz * 1.5);
       EXPECT_NEAR(f / c.hz, 1.0, 3e-3) << int(kind) << " " << int(c.note);
     }
   }

@@ -26,11 +26,10 @@ TEST(StringGenerator, LineIsSizedForTheLowestFrequencyWithHeadroom) {
     std::size_t capacity;
   };
   const Case cases[] = {
-      {48000.0f, 20.0f, 2424},
-      {44100.0f, 20.0f, 2228},             // ceil(2205 x 1.01) = ceil(2227.05)
-      {NAN, NAN, 2424},                    // 48000 Hz, lowest 20 Hz
-      {1000.0f, 20.0f, 404},               // rate raised to 8000
-      {48000.0f, 1.0f, 9696},              // lowest raised to 5 Hz
+      {48000.0f, 20.0f, 2424}, {44100.0f, 20.0f, 2228},  // ceil(2205 x 1.01) = ceil(2227.05)
+      {NAN, NAN, 2424},                                  // 48000 Hz, lowest 20 Hz
+      {1000.0f, 20.0f, 404},                             // rate raised to 8000
+      {48000.0f, 1.0f, 9696},                            // lowest raised to 5 Hz
   };
   for (const Case& c : cases) {
     StringGenerator g(c.rate, c.lowest, 1);
@@ -43,7 +42,7 @@ TEST(StringGenerator, PlaysTheExcitedPitchUpToAnEighthOfTheRate) {
   struct Case {
     float asked, plays;
   };
-  const Case cases[] = {{110.0f, 110.0f}, {220.0f, 220.0f}, {440.0f, 440.0f},
+  const Case cases[] = {{110.0f, 110.0f},   {220.0f, 220.0f},    {440.0f, 440.0f},
                         {1318.5f, 1318.5f}, {10000.0f, 6000.0f}, {5.0f, 20.0f}};
   for (const Case& c : cases) {
     StringGenerator g(48000.0f, 20.0f, 7);
@@ -56,8 +55,8 @@ TEST(StringGenerator, PlaysTheExcitedPitchUpToAnEighthOfTheRate) {
     // The first difference drops the slow residue of the DC blocker.
     std::vector<float> out = run(g, 5280);
     for (std::size_t i = out.size() - 1; i > 0; --i) out[i] -= out[i - 1];
-    const double f = pitch_hz(std::span<const float>(out).subspan(480), 48000.0, c.plays / 1.5,
-                              c.plays * 1.5);
+    const double f =
+        pitch_hz(std::span<const float>(out).subspan(480), 48000.0, c.plays / 1.5, c.plays * 1.5);
     // A parabola through lags of an eight-sample period is coarser.
     EXPECT_NEAR(f / c.plays, 1.0, c.plays > 5000.0f ? 0.01 : 0.003) << c.asked;
   }

@@ -18,8 +18,8 @@ namespace synth {
 
 struct PartialBank {
   static constexpr std::size_t kSlots = 32;
-  std::array<float, kSlots> phase{};       // cycles
-  std::array<float, kSlots> increment{};   // cycles per frame
+  std::array<float, kSlots> phase{};      // cycles
+  std::array<float, kSlots> increment{};  // cycles per frame
   std::array<float, kSlots> amplitude{};
   std::array<float, kSlots> decay{};       // starts at 1
   std::array<float, kSlots> multiplier{};  // decay per frame

@@ -23,7 +23,8 @@ float half_to_unit(std::uint32_t u) noexcept {
 void StringGenerator::excite(float frequency, float amplitude, float brightness,
                              float pick) noexcept {
   const float highest = 0.125f * rate_;
-  frequency_ = std::isfinite(frequency) ? std::clamp(frequency, lowest_frequency_, highest) : 220.0f;
+  frequency_ =
+      std::isfinite(frequency) ? std::clamp(frequency, lowest_frequency_, highest) : 220.0f;
   brightness = std::isfinite(brightness) ? std::clamp(brightness, 0.0f, 1.0f) : 0.8f;
   amplitude = std::isfinite(amplitude) ? std::clamp(amplitude, 0.0f, 1.0f) : 1.0f;
   if (!std::isfinite(pick)) pick = 0.2f;
@@ -51,8 +52,7 @@ void StringGenerator::excite(float frequency, float amplitude, float brightness,
   const float cutoff = 200.0f * std::pow(0.45f * rate_ / 200.0f, brightness);
   const float k = 1.0f - std::exp(-2.0f * 3.14159265f * cutoff / rate_);
   const float m = std::round(rate_ / frequency_ * std::clamp(pick, 0.0f, 1.0f));
-  const std::size_t offset =
-      m == 0.0f ? 1 : std::min(static_cast<std::size_t>(m), n - 1);
+  const std::size_t offset = m == 0.0f ? 1 : std::min(static_cast<std::size_t>(m), n - 1);
 
   const std::uint64_t len = line_.size();
   const std::uint64_t start = (2 * len + write_index_ - n) % len;

@@ -257,8 +257,7 @@ void GuitarStringModel::render(std::span<float> left, std::span<float> right) {
         fade_ += fade_step_;
       }
     }
-    if (fade_ == 0.0f ||
-        (out_level_ < 1e-10f && string_.energy() <= 1e-9f && tail_left_ == 0)) {
+    if (fade_ == 0.0f || (out_level_ < 1e-10f && string_.energy() <= 1e-9f && tail_left_ == 0)) {
       clear();
     }
   }

@@ -137,7 +137,8 @@ void FmVoice::restore() noexcept {
 bool FmVoice::key_gated() const noexcept {
   for (int k = 0; k < 4; ++k) {
     const AdsrStage s = envelope_[k].stage();
-    if (carrier_[k] && (s == AdsrStage::Attack || s == AdsrStage::Decay || s == AdsrStage::Sustain)) {
+    if (carrier_[k] &&
+        (s == AdsrStage::Attack || s == AdsrStage::Decay || s == AdsrStage::Sustain)) {
       return true;
     }
   }

@@ -68,8 +68,7 @@ void PluckVoice::start(std::uint8_t note, float detune_cents, float velocity) no
   string_.set_decay_seconds(string_decay(decay_seconds_));
   string_.update();
   released_ = false;
-  const float frequency =
-      pitch > 150.0f ? 47359.285f : 440.0f * std::exp2((pitch - 69.0f) / 12.0f);
+  const float frequency = pitch > 150.0f ? 47359.285f : 440.0f * std::exp2((pitch - 69.0f) / 12.0f);
   const float v = std::clamp(finite_or(velocity, 0.0f), 0.0f, 1.0f);
   string_.excite(frequency, v * v, brightness_, pick_position_);
 }

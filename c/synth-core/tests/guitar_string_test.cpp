@@ -161,6 +161,40 @@ TEST(GuitarString, StopAllIsSilentWithinThreeMilliseconds) {
   EXPECT_TRUE(m.is_note_active(45));
 }
 
+TEST(GuitarString, NewStringLayoutHandsTheSoundOverAndFreesTheKey) {
+  GuitarStringModel m(kRate, params(40, 0));
+  m.note_on(50, 0.0f, 1.0f);
+  play(m, 480);
+  GuitarStringParams same = params(40, 0);
+  same.settings.body_size = 1.3f;
+  m.apply_spec(spec_with(same));  // settings only: the note stays placed
+  EXPECT_TRUE(m.is_note_active(50));
+  EXPECT_EQ(m.tail_left(), 0u);
+  GuitarStringParams capo = params(40, 3);
+  capo.settings.seed = 11;
+  m.apply_spec(spec_with(capo));
+  EXPECT_EQ(m.tail_left(), m.tail_length());
+  EXPECT_EQ(m.position(), StringPosition::None);
+  EXPECT_FALSE(m.is_note_active(50));
+  EXPECT_EQ(m.string().initial_seed(), GuitarVoice::noise_seed(0, 11));
+  EXPECT_TRUE(m.mono_voice_sounding());  // the tail and the body still ring
+  play(m, 24000);
+  EXPECT_TRUE(m.is_idle());
+}
+
+TEST(GuitarString, NoteDuringAStopFadesBackIn) {
+  GuitarStringModel m(kRate, params(40, 0));
+  m.note_on(50, 0.0f, 1.0f);
+  play(m, 960);
+  m.stop_all();
+  play(m, 72);  // half way down
+  m.note_on(52, 0.0f, 1.0f);
+  play(m, 480);
+  EXPECT_TRUE(m.is_note_active(52));
+  const std::vector<float> later = play(m, 480);
+  EXPECT_GT(testing_signal::rms(later), 1e-3);
+}
+
 TEST(GuitarString, TwinsRenderAlikeAndResetGivesANewString) {
   GuitarStringParams p = params(45, 1);
   p.string_index = 3;

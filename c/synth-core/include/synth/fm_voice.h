@@ -22,6 +22,12 @@ class FmVoice {
   // Takes an already sanitized record: routing, feedback, operator tones and envelope
   // coefficients. Levels, stages and phases stay.
   void apply_params(const FmParams& params) noexcept;
+  // The model's parameter change: as apply_params, then a voice that no longer has a
+  // sounding carrier falls silent, and the operator tones follow the current pitch and
+  // velocity.
+  void take_params(const FmParams& params) noexcept;
+  // Silent, phases 0, pitch 60, velocity 0, tones computed for them.
+  void restore() noexcept;
 
   // Starts a note (a non-finite offset or velocity counts as 0).
   void start(std::uint8_t note, float cents, float velocity) noexcept;
@@ -35,8 +41,12 @@ class FmVoice {
 
   // Some carrier's envelope is not idle.
   bool is_active() const noexcept;
+  // The voice pool's view: sounding, and still held by a carrier before its release.
+  bool sounding() const noexcept { return is_active(); }
+  bool key_gated() const noexcept;
 
   double phase_increment(int op) const noexcept { return increment_[op]; }
+  double phase(int op) const noexcept { return phase_[op]; }
   float operator_gain(int op) const noexcept { return gain_[op]; }
   float envelope_level(int op) const noexcept;
   AdsrStage envelope_stage(int op) const noexcept { return envelope_[op].stage(); }
@@ -44,6 +54,7 @@ class FmVoice {
 
  private:
   void reset() noexcept;
+  void tune() noexcept;
   void set_level(int op, float level) noexcept;
 
   float rate_;

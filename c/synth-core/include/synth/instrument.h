@@ -45,7 +45,7 @@ struct PianoBank;
 struct InstrumentSpec {
   InstrumentKind kind = InstrumentKind::Subtractive;
   std::variant<std::monostate, SubtractiveParams, AdditiveParams, FmParams, SamplerSettings,
-               PianoSettings>
+               PianoSettings, PluckSettings, GuitarSettings, GuitarStringParams>
       params;
   std::uint64_t polyphony = 0;
   std::shared_ptr<const SampleData> sample;

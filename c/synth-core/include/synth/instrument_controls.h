@@ -136,4 +136,46 @@ struct FmParams {
   friend bool operator==(const FmParams&, const FmParams&) = default;
 };
 
+// Pluck model: a non-finite value takes its default, then `decay_seconds` is clamped to
+// 0.05..20 s, `output_gain` to 0..4 and the other three to 0..1.
+struct PluckSettings {
+  float decay_seconds = 2.5f;
+  float damping = 0.35f;
+  float brightness = 0.8f;
+  float pick_position = 0.2f;
+  float output_gain = 1.0f;
+
+  PluckSettings sanitized() const noexcept;
+  friend bool operator==(const PluckSettings&, const PluckSettings&) = default;
+};
+
+// Guitar model, also the guitar-string model's settings; `seed` 0 means 1730458497.
+struct GuitarSettings {
+  float decay_seconds = 4.2f;   // s, 0.05..20
+  float damping = 0.3f;         // 0..1
+  float brightness = 0.72f;     // 0..1
+  float pick_position = 0.18f;  // 0.02..0.48
+  float attack_ms = 0.6f;       // 0.1..8
+  float release_ms = 110.0f;    // 20..500
+  float body_mix = 0.65f;       // 0..1
+  float body_size = 1.0f;       // 0.7..1.4
+  float pan = 0.0f;             // -1..1
+  float output_gain = 0.75f;    // 0..4
+  std::uint32_t seed = 0;
+
+  // Non-finite values take their defaults, then each is clamped to its range.
+  GuitarSettings sanitized() const noexcept;
+  friend bool operator==(const GuitarSettings&, const GuitarSettings&) = default;
+};
+
+// Guitar-string model: the guitar's settings, the open string's note (playable within
+// 24..96), the capo fret (0..12) and the string's number, mixed into its noise seed.
+struct GuitarStringParams {
+  GuitarSettings settings;
+  std::uint8_t open_note = 40;
+  std::uint8_t capo = 0;
+  std::uint8_t string_index = 0;
+  friend bool operator==(const GuitarStringParams&, const GuitarStringParams&) = default;
+};
+
 }  // namespace synth

@@ -100,7 +100,11 @@ void FmVoice::start(std::uint8_t note, float cents, float velocity) noexcept {
   position_ = static_cast<float>(note) + finite_or_zero(cents) / 100.0f;
   velocity_ = std::clamp(finite_or_zero(velocity), 0.0f, 1.0f);
   velocity_squared_ = velocity_ * velocity_;
+  tune();
+  for (AdsrLaw& e : envelope_) e.set_stage(AdsrStage::Attack);
+}
 
+void FmVoice::tune() noexcept {
   const float p = std::isfinite(position_) ? std::clamp(position_, -150.0f, 150.0f) : 69.0f;
   const float base = 440.0f * std::exp2((p - 69.0f) / 12.0f);
   const float cap = 0.45f * rate_;
@@ -111,8 +115,34 @@ void FmVoice::start(std::uint8_t note, float cents, float velocity) noexcept {
     if (!(f <= cap)) f = cap;  // a NaN frequency takes the cap too
     increment_[k] = static_cast<double>(f) / static_cast<double>(rate_);
     gain_[k] = level_[k] * (velocity_ * sensitivity_[k] + (1.0f - sensitivity_[k]));
-    envelope_[k].set_stage(AdsrStage::Attack);
   }
+}
+
+void FmVoice::take_params(const FmParams& params) noexcept {
+  const bool was_sounding = is_active();
+  apply_params(params);
+  if (!was_sounding || !is_active()) reset();
+  tune();
+}
+
+void FmVoice::restore() noexcept {
+  reset();
+  phase_ = {};
+  position_ = 60.0f;
+  velocity_ = 0.0f;
+  velocity_squared_ = 0.0f;
+  tune();
+}
+
+bool FmVoice::key_gated() const noexcept {
+  for (int k = 0; k < 4; ++k) {
+    const AdsrStage s = envelope_[k].stage();
+    if (carrier_[k] &&
+        (s == AdsrStage::Attack || s == AdsrStage::Decay || s == AdsrStage::Sustain)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void FmVoice::release() noexcept {

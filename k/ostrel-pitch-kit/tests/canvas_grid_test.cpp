@@ -293,16 +293,16 @@ TEST(CanvasGrid, RenderedFills) {
     using P = std::array<std::uint8_t, 4>;
     if (dark) {
       EXPECT_EQ(at(300, 450), (P{17, 19, 24, 255}));
-      EXPECT_EQ(at(333, mid(62)), (P{24, 27, 34, 255}));  // D, in scale
-      EXPECT_EQ(at(333, mid(61)), (P{14, 16, 21, 255}));  // C sharp, outside
-      const P tonic = at(333, mid(60));                    // C with the tint
+      EXPECT_EQ(at(333, mid(26)), (P{24, 27, 34, 255}));  // D, in scale
+      EXPECT_EQ(at(333, mid(25)), (P{14, 16, 21, 255}));  // C sharp, outside
+      const P tonic = at(333, mid(24));                    // C with the tint
       EXPECT_GT(tonic[0], 24 + 5);
       EXPECT_LT(tonic[0], 24 + 14);
       EXPECT_GT(tonic[0] - 24, tonic[2] - 34);  // warm
     } else {
       EXPECT_EQ(at(300, 450), (P{245, 246, 250, 255}));
-      EXPECT_EQ(at(333, mid(62)), (P{255, 255, 255, 255}));
-      EXPECT_EQ(at(333, mid(61)), (P{234, 237, 244, 255}));
+      EXPECT_EQ(at(333, mid(26)), (P{255, 255, 255, 255}));
+      EXPECT_EQ(at(333, mid(25)), (P{234, 237, 244, 255}));
     }
   }
 }

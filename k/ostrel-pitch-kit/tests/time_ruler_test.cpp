@@ -163,7 +163,18 @@ TEST(TimeRuler, VerticalDragZoomsAboutThePress) {
   for (const Case& c : cases) {
     RulerRig r;
     const ui::Vec2 from = r.at(5.0);
-    r.drag(from, from + ui::Vec2{0.0f, c.dy});
+    r.f.h.move_to(from);
+    r.frame();
+    r.f.h.press();
+    r.frame();
+    for (int i = 1; i <= 4; ++i) {
+      r.f.h.move_to(from + ui::Vec2{0.0f, c.dy * static_cast<float>(i) / 4.0f});
+      r.frame();
+      // Once the zoom has begun, also over the notes below the ruler.
+      if (i >= 2) EXPECT_EQ(r.f.cursor(), ui::CursorIcon::resize_vertical) << c.dy << " " << i;
+    }
+    r.f.h.release();
+    r.frame();
     EXPECT_NEAR(r.view.time.zoom, c.zoom, 1e-9) << c.dy;
     EXPECT_FALSE(r.view.drag);
     EXPECT_TRUE(r.of<CanvasEvent::Seek>().empty());

@@ -159,9 +159,11 @@ TEST(TimeRuler, VerticalDragZoomsAboutThePress) {
   struct Case {
     float dy;
     double zoom;
-  } cases[] = {{140.0f, 4.0}, {-140.0f, 1.0}, {70.0f, 2.0}};
+    bool editable;
+  } cases[] = {{140.0f, 4.0, true}, {-140.0f, 1.0, true}, {70.0f, 2.0, true}, {140.0f, 4.0, false}};
   for (const Case& c : cases) {
     RulerRig r;
+    r.input.editable = c.editable;
     const ui::Vec2 from = r.at(5.0);
     r.f.h.move_to(from);
     r.frame();

@@ -91,7 +91,8 @@ void BM_GridWithSpectrum180x256(benchmark::State& state) {
   g.values.resize(static_cast<std::size_t>(g.frames) * g.bins);
   for (std::size_t i = 0; i < g.values.size(); ++i)
     g.values[i] = 0.2f + 0.7f * static_cast<float>(i % 7) / 6.0f;
-  const CanvasLayout layout = CanvasLayout::over({{0, -300}, {1158, -300 + 73 * 22}}, 0.0, 20.0, 22.0f);
+  const CanvasLayout layout =
+      CanvasLayout::over({{0, -300}, {1158, -300 + 73 * 22}}, 0.0, 20.0, 22.0f);
   ui::Harness h({1200.0f, 900.0f});
   ostrel::Theme theme;
   theme.dark = true;
@@ -117,7 +118,8 @@ void BM_PitchCurve100kFrames(benchmark::State& state) {
     frames.push_back({k % 500 != 0, 60.0f + 2.0f * std::sin(static_cast<float>(t) * 9.0f), t});
   }
   const auto start = static_cast<double>(state.range(0));
-  const CanvasLayout layout = CanvasLayout::over({{0, -600}, {1078, -600 + 73 * 22}}, start, 2.0, 22.0f);
+  const CanvasLayout layout =
+      CanvasLayout::over({{0, -600}, {1078, -600 + 73 * 22}}, start, 2.0, 22.0f);
   const CurveStyle style = corrected_curve_style(true);
   ui::Harness h({1100.0f, 900.0f});
   for (auto _ : state) {

@@ -58,7 +58,7 @@ TEST(CanvasGrid, TimeStepKeepsAboutOneLinePerNinetyPoints) {
     double span;
     float width;
     double step;
-  } cases[] = {{2.0, 900.0f, 0.25},   {2000.0, 270.0f, 60.0}, {10.0, 500.0f, 2.0},
+  } cases[] = {{2.0, 900.0f, 0.25},  {2000.0, 270.0f, 60.0}, {10.0, 500.0f, 2.0},
                {0.3, 1600.0f, 0.05}, {60.0, 100.0f, 30.0},   {0.5, 500.0f, 0.1}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(time_grid_step(c.span, c.width), c.step) << c.span;
 }
@@ -100,7 +100,9 @@ TEST(CanvasGrid, RowsShadeByScaleAndTintTheTonic) {
   EXPECT_TRUE(major.rects_filled(black_key).empty());  // C major has no black key
   // Rows entirely outside the clip emit nothing.
   for (const auto& r : major.f.shapes_of<ui::RectShape>())
-    if (r.rect.height() == 20.0f) EXPECT_TRUE(r.rect.max.y >= 0.0f && r.rect.min.y <= 500.0f);
+    if (r.rect.height() == 20.0f) {
+      EXPECT_TRUE(r.rect.max.y >= 0.0f && r.rect.min.y <= 500.0f);
+    }
 }
 
 TEST(CanvasGrid, RowLinesAndThePointerRow) {
@@ -202,8 +204,11 @@ TEST(CanvasGrid, RangeBandAndPlayheadBounds) {
   struct Case {
     TimeRange range;
     bool drawn;
-  } cases[] = {{{1.0, 3.0}, true}, {{1.0, 1.005}, false}, {{1.0, 1.015}, false},
-               {{-5.0, -1.0}, false}, {{9.0, 20.0}, true}};
+  } cases[] = {{{1.0, 3.0}, true},
+               {{1.0, 1.005}, false},
+               {{1.0, 1.015}, false},
+               {{-5.0, -1.0}, false},
+               {{9.0, 20.0}, true}};
   for (const Case& c : cases) {
     Painted pt;
     pt.paint([&](const ui::Painter& p, const Theme& t) {
@@ -213,7 +218,9 @@ TEST(CanvasGrid, RangeBandAndPlayheadBounds) {
     });
     const auto found = pt.rects_filled(band);
     EXPECT_EQ(found.size(), c.drawn ? 1u : 0u) << c.range.lo << " " << c.range.hi;
-    if (c.drawn) EXPECT_LE(found[0].rect.max.x, l.full.max.x);
+    if (c.drawn) {
+      EXPECT_LE(found[0].rect.max.x, l.full.max.x);
+    }
   }
   // 50 points per second: 0.1 point is 0.002 s.
   for (double at : {0.0, -0.002, 10.28, 10.3}) {
@@ -295,7 +302,7 @@ TEST(CanvasGrid, RenderedFills) {
       EXPECT_EQ(at(300, 450), (P{17, 19, 24, 255}));
       EXPECT_EQ(at(333, mid(26)), (P{24, 27, 34, 255}));  // D, in scale
       EXPECT_EQ(at(333, mid(25)), (P{14, 16, 21, 255}));  // C sharp, outside
-      const P tonic = at(333, mid(24));                    // C with the tint
+      const P tonic = at(333, mid(24));                   // C with the tint
       EXPECT_GT(tonic[0], 24 + 5);
       EXPECT_LT(tonic[0], 24 + 14);
       EXPECT_GT(tonic[0] - 24, tonic[2] - 34);  // warm

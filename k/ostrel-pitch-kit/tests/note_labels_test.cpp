@@ -66,8 +66,8 @@ TEST(NoteLabels, OverlapsGoToSelectedThenEarlierNotes) {
   struct Case {
     std::vector<CanvasNote> notes;
     NoteSelection selection;
-    bool plain;   // "C4" (note a) drawn
-    bool cents;   // "C4 +30¢" (note b) drawn
+    bool plain;  // "C4" (note a) drawn
+    bool cents;  // "C4 +30¢" (note b) drawn
   } cases[] = {{{a, b}, {}, true, false},
                {{b, a}, {}, false, true},
                {{a, b}, {2}, false, true},
@@ -87,16 +87,16 @@ TEST(NoteLabels, WidthAndValueThresholds) {
     float gain;
     std::vector<std::string> texts;
   } cases[] = {
-      {0.5, 60.1f, false, 0.0f, {}},                         // 25 points
-      {0.52, 60.1f, false, 0.0f, {"C4"}},                    // 26: cents only from 42
-      {0.84, 60.06f, false, 0.0f, {"C4 +6\u00A2"}},          // 42 and 6 cents
+      {0.5, 60.1f, false, 0.0f, {}},                 // 25 points
+      {0.52, 60.1f, false, 0.0f, {"C4"}},            // 26: cents only from 42
+      {0.84, 60.06f, false, 0.0f, {"C4 +6\u00A2"}},  // 42 and 6 cents
       {0.84, 60.05f, false, 0.0f, {"C4"}},
-      {1.52, 60.03f, false, 0.0f, {"C4 +3\u00A2"}},          // 76 and 3 cents
-      {0.3, 60.02f, true, 0.0f, {"C4 +2\u00A2"}},            // selected: 2 cents, any width
-      {0.3, 60.0f, true, 0.24f, {"C4"}},                     // +0.24 dB: no gain chip
-      {0.3, 60.0f, true, 0.25f, {"C4", "+0.2dB"}},           // +0.25 dB, selected
-      {1.34, 60.0f, false, 0.25f, {"C4"}},                   // 67 points
-      {1.36, 60.0f, false, -3.0f, {"C4", "-3.0dB"}},         // 68 points
+      {1.52, 60.03f, false, 0.0f, {"C4 +3\u00A2"}},   // 76 and 3 cents
+      {0.3, 60.02f, true, 0.0f, {"C4 +2\u00A2"}},     // selected: 2 cents, any width
+      {0.3, 60.0f, true, 0.24f, {"C4"}},              // +0.24 dB: no gain chip
+      {0.3, 60.0f, true, 0.25f, {"C4", "+0.2dB"}},    // +0.25 dB, selected
+      {1.34, 60.0f, false, 0.25f, {"C4"}},            // 67 points
+      {1.36, 60.0f, false, -3.0f, {"C4", "-3.0dB"}},  // 68 points
   };
   for (const Case& c : cases) {
     const Painted p = labels({note(1, 0.0, c.end, c.pitch, c.gain)},
@@ -204,7 +204,9 @@ TEST(PitchClassRibbon, SizeTonicAndClicks) {
     const auto lit = std::count_if(rects.begin(), rects.end(),
                                    [&](const ui::RectShape& r) { return r.fill == accent; });
     EXPECT_EQ(lit, tonic == 9 ? 1 : 0);
-    if (tonic == 9) EXPECT_EQ(rects[9].fill, accent);
+    if (tonic == 9) {
+      EXPECT_EQ(rects[9].fill, accent);
+    }
     EXPECT_EQ(f.strings().front(), "C");
     EXPECT_EQ(f.strings()[1], "C\u266F");
 

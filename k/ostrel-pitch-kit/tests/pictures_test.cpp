@@ -175,7 +175,8 @@ TEST(PitchCanvasPictures, EveryLayerAboveTheRibbon) {
     empty.base_id = ui::Id::from("pitch-canvas");
     empty.total = 12.0;
     CanvasView empty_view;
-    for (int i = 0; i < 3; ++i) e.step([&](ui::Ui& ui) { PitchCanvas::show(empty, ui, empty_view); });
+    for (int i = 0; i < 3; ++i)
+      e.step([&](ui::Ui& ui) { PitchCanvas::show(empty, ui, empty_view); });
     e.save(dark ? "pitch-canvas-empty-dark.png" : "pitch-canvas-empty-light.png");
   }
 }

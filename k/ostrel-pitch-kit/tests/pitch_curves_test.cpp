@@ -73,13 +73,15 @@ TEST(PitchCurves, SegmentsAndBridges) {
   } cases[] = {
       {"lone voiced frame",
        {{false, 60, 0.9}, {true, 60, 1.0}, {false, 60, 1.04}, {true, 60, 1.1}, {true, 60, 1.14}},
-       1, 0},
+       1,
+       0},
       {"0.09 s gap", join(run(1.0, 1.08, 0.04, 60), run(1.17, 1.25, 0.04, 60)), 2, 1},
       {"0.2 s gap", join(run(1.0, 1.08, 0.04, 60), run(1.28, 1.36, 0.04, 60)), 2, 0},
       {"jump of 2.5", join(run(1.0, 1.08, 0.04, 60), run(1.12, 1.2, 0.04, 62.5f)), 2, 1},
       {"jump of 2", join(run(1.0, 1.08, 0.04, 60), run(1.12, 1.2, 0.04, 62)), 1, 0},
-      {"not a number", join(run(1.0, 1.08, 0.04, 60), {{true, NAN, 1.1}, {true, 60, 1.12},
-                                                       {true, 60, 1.16}}), 2, 1},
+      {"not a number",
+       join(run(1.0, 1.08, 0.04, 60), {{true, NAN, 1.1}, {true, 60, 1.12}, {true, 60, 1.16}}), 2,
+       1},
   };
   for (const Case& c : cases) {
     const Curves corrected = both({}, c.frames);
@@ -134,8 +136,8 @@ CanvasNote note(NoteId id, double start, double end, float pitch) {
 TEST(PitchCurves, LiveDragsShiftTheFramesUnderTheNotes) {
   const CanvasLayout l = layout();
   const std::vector<CanvasNote> notes = {note(1, 1.0, 2.0, 60.0f)};
-  const std::vector<PitchFrame> frames = {{true, 60, 0.95},  {true, 60, 0.997}, {true, 60, 2.003},
-                                          {true, 60, 2.005}, {true, 60, 2.05}};
+  const std::vector<PitchFrame> frames = {
+      {true, 60, 0.95}, {true, 60, 0.997}, {true, 60, 2.003}, {true, 60, 2.005}, {true, 60, 2.05}};
   auto drawn = [&](const DragPreview& d) {
     const std::optional<DragPreview> drag = d;
     return paint([&](const ui::Painter& p, const Theme& t) {

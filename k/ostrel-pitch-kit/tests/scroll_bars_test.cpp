@@ -122,7 +122,9 @@ TEST(ScrollBars, VerticalEdgesZoomTheRowsAboutTheMiddle) {
     r.frame();
     const float middle_before = (offset + 230.5f) / c.rows;
     const float middle_after = (r.view.scroll_offset + 230.5f) / r.view.row_height;
-    if (r.view.scroll_offset > 0.0f) EXPECT_NEAR(middle_after, middle_before, 0.05f) << c.rows;
+    if (r.view.scroll_offset > 0.0f) {
+      EXPECT_NEAR(middle_after, middle_before, 0.05f) << c.rows;
+    }
   }
 }
 

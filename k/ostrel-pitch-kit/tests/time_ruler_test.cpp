@@ -70,7 +70,7 @@ TEST(TimeRuler, Labels) {
     double t;
     double step;
     const char* text;
-  } cases[] = {{0.0, 0.25, "0.00s"}, {0.25, 0.25, "0.25s"}, {0.5, 0.25, "0.50s"},
+  } cases[] = {{0.0, 0.25, "0.00s"},   {0.25, 0.25, "0.25s"},   {0.5, 0.25, "0.50s"},
                {60.0, 60.0, "1:00.0"}, {120.0, 60.0, "2:00.0"}, {65.0, 5.0, "1:05.0"},
                {0.5, 0.5, "0.5s"},     {5.0, 5.0, "5s"},        {75.5, 0.5, "1:15.5"}};
   for (const Case& c : cases) EXPECT_EQ(ruler_label(c.t, c.step), c.text) << c.t;
@@ -151,7 +151,9 @@ TEST(TimeRuler, ShiftDragSelectsARange) {
     EXPECT_TRUE(ranges[0].set);
     EXPECT_NEAR(ranges[0].low, std::min(t0, t1), 1e-6);
     EXPECT_NEAR(ranges[0].high, std::max(t0, t1), 1e-6);
-    if (c.to < 0.0) EXPECT_DOUBLE_EQ(ranges[0].low, 0.0);
+    if (c.to < 0.0) {
+      EXPECT_DOUBLE_EQ(ranges[0].low, 0.0);
+    }
   }
 }
 
@@ -173,7 +175,9 @@ TEST(TimeRuler, VerticalDragZoomsAboutThePress) {
       r.f.h.move_to(from + ui::Vec2{0.0f, c.dy * static_cast<float>(i) / 4.0f});
       r.frame();
       // Once the zoom has begun, also over the notes below the ruler.
-      if (i >= 2) EXPECT_EQ(r.f.cursor(), ui::CursorIcon::resize_vertical) << c.dy << " " << i;
+      if (i >= 2) {
+        EXPECT_EQ(r.f.cursor(), ui::CursorIcon::resize_vertical) << c.dy << " " << i;
+      }
     }
     r.f.h.release();
     r.frame();

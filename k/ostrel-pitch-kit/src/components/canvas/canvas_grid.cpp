@@ -65,9 +65,9 @@ void paint_canvas_grid(const ui::Painter& painter, const CanvasLayout& l, const 
         painter.line_segment({l.notes.min.x, mid}, {l.full.max.x, mid},
                              {0.75f, dark ? unmul(255, 245, 235, 34) : unmul(15, 23, 42, 32)});
       }
-      const ui::Stroke line = c == 0
-                                  ? ui::Stroke{1.0f, at_percent(theme.border, dark ? 85.0f : 95.0f)}
-                                  : ui::Stroke{0.6f, at_percent(theme.border, dark ? 34.0f : 45.0f)};
+      const ui::Stroke line =
+          c == 0 ? ui::Stroke{1.0f, at_percent(theme.border, dark ? 85.0f : 95.0f)}
+                 : ui::Stroke{0.6f, at_percent(theme.border, dark ? 34.0f : 45.0f)};
       painter.line_segment({l.notes.min.x, bottom}, {l.full.max.x, bottom}, line);
     }
   }

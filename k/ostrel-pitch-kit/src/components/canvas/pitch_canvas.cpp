@@ -279,8 +279,8 @@ CanvasResponse PitchCanvas::show(const CanvasInput& input, ui::Ui& ui, CanvasVie
     ui.ctx().request_repaint();
   }
 
-  vertical_scroll_bar(ui, input.base_id, {{viewport.max.x, row.min.y}, {origin.x + w, row.min.y + m}},
-                      m,
+  vertical_scroll_bar(ui, input.base_id,
+                      {{viewport.max.x, row.min.y}, {origin.x + w, row.min.y + m}}, m,
                       std::fmax(m, clamp_value(view.row_height, kMinRowHeight, kMaxRowHeight) *
                                        static_cast<float>(kPitchRows)),
                       view);

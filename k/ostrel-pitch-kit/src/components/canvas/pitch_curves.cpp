@@ -149,7 +149,8 @@ void paint_pitch_curve(const ui::Painter& painter, const CanvasLayout& l,
       pending.push_back({x, y});
     } else {
       const ui::Vec2 last = pending.back();
-      if (!(std::fabs(x - last.x) < 1.0f && std::fabs(y - last.y) < 0.6f)) pending.push_back({x, y});
+      if (!(std::fabs(x - last.x) < 1.0f && std::fabs(y - last.y) < 0.6f))
+        pending.push_back({x, y});
     }
   }
   flush_curve_segment(pending, prev_voiced, prev_t, end, painter, style);

@@ -73,8 +73,8 @@ HorizontalThumb horizontal_thumb(ui::Rect bar, double total, const CanvasView& v
   h.track_right = std::fmax(bar.max.x - 14.0f, bar.min.x + 64.0f + 32.0f);
   const float d = std::fmax(h.track_right - h.track_left, 1.0f);
   const float width = std::fmax(static_cast<float>(e - s) * d, std::fmin(d, 22.0f));
-  const float left =
-      std::fmax(h.track_left, std::fmin(h.track_left + static_cast<float>(s) * d, h.track_right - width));
+  const float left = std::fmax(
+      h.track_left, std::fmin(h.track_left + static_cast<float>(s) * d, h.track_right - width));
   const float right = std::fmin(h.track_right, left + width);
   h.thumb = {{left, bar.min.y + 2.0f}, {right, bar.max.y - 2.0f}};
   h.zoomed = view.time.zoom > 1.02;
@@ -125,13 +125,14 @@ void vertical_scroll_bar(ui::Ui& ui, ui::Id base_id, ui::Rect bar, float viewpor
       if (drag->mode == 0) {
         const float offset = drag->value + (p->y - drag->press_y) / g.travel * g.scrollable;
         view.scroll_pending = true;
-        view.scroll_request = std::isfinite(offset)
-                                  ? std::fmin(std::fmax(offset, 0.0f), std::fmax(g.scrollable, 0.0f))
-                                  : 0.0f;
+        view.scroll_request = std::isfinite(offset) ? std::fmin(std::fmax(offset, 0.0f),
+                                                                std::fmax(g.scrollable, 0.0f))
+                                                    : 0.0f;
         ctx.set_cursor_icon(ui::CursorIcon::grabbing);
       } else {
         const float e = drag->mode == 1 ? p->y - drag->press_y : drag->press_y - p->y;
-        const float rows = clamp_value(drag->value * std::exp2(e / 75.0f), kMinRowHeight, kMaxRowHeight);
+        const float rows =
+            clamp_value(drag->value * std::exp2(e / 75.0f), kMinRowHeight, kMaxRowHeight);
         if (std::isfinite(rows))
           view.zoom_rows(rows / std::fmax(view.row_height, 1.0f), 0.5f * viewport_height);
         ctx.set_cursor_icon(ui::CursorIcon::resize_vertical);
@@ -145,10 +146,9 @@ void vertical_scroll_bar(ui::Ui& ui, ui::Id base_id, ui::Rect bar, float viewpor
     if (p && !g.thumb.contains(*p)) {
       const float content = std::fmax(73.0f * view.row_height, viewport_height);
       const float u = std::fmax(bar.height(), 1.0f);
-      const float offset =
-          clamp_value(clamp_value((p->y - bar.min.y) / u, 0.0f, 1.0f) * content -
-                          0.5f * viewport_height,
-                      0.0f, std::fmax(content - viewport_height, 0.0f));
+      const float offset = clamp_value(
+          clamp_value((p->y - bar.min.y) / u, 0.0f, 1.0f) * content - 0.5f * viewport_height, 0.0f,
+          std::fmax(content - viewport_height, 0.0f));
       view.scroll_pending = true;
       view.scroll_request = std::isfinite(offset) ? offset : 0.0f;
     }

@@ -49,8 +49,8 @@ RulerResponse show_time_ruler(ui::Ui& ui, ui::Rect r, const CanvasLayout& l, con
                ui::FontId{10.0f, std::string(ui::kProportionalFamily)}, theme.text_muted);
 
   // 4. The interaction area.
-  const ui::Response resp = ui.interact({{l.notes.min.x, r.min.y}, r.max},
-                                        in.base_id.with("ruler"), ui::Sense::click_and_drag());
+  const ui::Response resp = ui.interact({{l.notes.min.x, r.min.y}, r.max}, in.base_id.with("ruler"),
+                                        ui::Sense::click_and_drag());
 
   // 5. Range.
   std::optional<TimeRange> range = in.range;
@@ -63,8 +63,8 @@ RulerResponse show_time_ruler(ui::Ui& ui, ui::Rect r, const CanvasLayout& l, con
     const float xb = clamp_value(x_of(range->hi), l.notes.min.x, r.max.x);
     if (xb > xa + 1.0f) {
       const ui::Color32 c = dark ? rgb(232, 142, 66) : rgb(204, 88, 24);
-      painter.rect_filled({{xa, r.min.y + 2.0f}, {xb, r.max.y - 2.0f}}, ui::CornerRadius::same(3.0f),
-                          at_percent(c, dark ? 22.0f : 16.0f));
+      painter.rect_filled({{xa, r.min.y + 2.0f}, {xb, r.max.y - 2.0f}},
+                          ui::CornerRadius::same(3.0f), at_percent(c, dark ? 22.0f : 16.0f));
       painter.line_segment({xa, r.min.y + 2.5f}, {xb, r.min.y + 2.5f}, {2.0f, c});
     }
   }
@@ -93,8 +93,9 @@ RulerResponse show_time_ruler(ui::Ui& ui, ui::Rect r, const CanvasLayout& l, con
   // 7. Playhead.
   const float xp = x_of(in.playhead);
   if (l.notes.min.x <= xp && xp <= r.max.x)
-    painter.polygon({{xp - 5.5f, r.max.y - 10.0f}, {xp + 5.5f, r.max.y - 10.0f}, {xp, r.max.y - 1.0f}},
-                    dark ? rgb(241, 245, 249) : rgb(30, 41, 59), {});
+    painter.polygon(
+        {{xp - 5.5f, r.max.y - 10.0f}, {xp + 5.5f, r.max.y - 10.0f}, {xp, r.max.y - 1.0f}},
+        dark ? rgb(241, 245, 249) : rgb(30, 41, 59), {});
 
   // Interaction.
   ui::Context& ctx = ui.ctx();

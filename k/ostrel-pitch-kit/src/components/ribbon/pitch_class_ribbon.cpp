@@ -30,7 +30,8 @@ std::optional<std::uint8_t> PitchClassRibbon::show(ui::Ui& ui) const {
   for (int i = 0; i < 12; ++i) {
     const float left = rect.min.x + static_cast<float>(i) * (c + 2.0f);
     const ui::Rect cell{{left, rect.min.y}, {left + c, rect.max.y}};
-    const ui::Response r = ui.interact(cell, id.with_index(static_cast<std::uint64_t>(i)), ui::Sense::click_only());
+    const ui::Response r =
+        ui.interact(cell, id.with_index(static_cast<std::uint64_t>(i)), ui::Sense::click_only());
     const bool tonic_cell = tonic == i;
     const bool in = in_scale[static_cast<std::size_t>(i)];
     ui::Color32 fill;
@@ -42,9 +43,9 @@ std::optional<std::uint8_t> PitchClassRibbon::show(ui::Ui& ui) const {
       fill = dark ? rgb(16, 18, 24) : rgb(236, 239, 246);
     else
       fill = dark ? rgb(22, 24, 31) : rgb(245, 247, 251);
-    ui::Color32 outline = in ? (dark ? at_percent(rgb(148, 163, 184), 55.0f)
-                                     : at_percent(rgb(100, 116, 139), 65.0f))
-                             : at_percent(theme.border, 55.0f);
+    ui::Color32 outline =
+        in ? (dark ? at_percent(rgb(148, 163, 184), 55.0f) : at_percent(rgb(100, 116, 139), 65.0f))
+           : at_percent(theme.border, 55.0f);
     if (tonic_cell || r.hovered) outline = theme.accent;
     const ui::Color32 label = tonic_cell ? theme.on_accent
                               : in       ? theme.text

@@ -57,7 +57,7 @@ void paint_pitch_curve(const ui::Painter& painter, const CanvasLayout& layout,
 
 struct CurvesInput {
   std::span<const CanvasNote> notes;
-  std::span<const PitchFrame> frames;            // detected
+  std::span<const PitchFrame> frames;  // detected
   std::span<const PitchFrame> corrected_frames;
   const std::optional<DragPreview>* drag = nullptr;
   ScaleMask scale = ScaleMask::chromatic();

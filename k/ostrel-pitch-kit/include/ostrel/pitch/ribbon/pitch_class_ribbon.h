@@ -19,7 +19,7 @@ class Ui;
 namespace ostrel::pitch {
 
 struct PitchClassRibbon {
-  ui::Id id;            // the cells' ids derive from it and their index
+  ui::Id id;             // the cells' ids derive from it and their index
   float height = 26.0f;  // points, 22..40 through with_height
   std::array<bool, 12> in_scale{};
   std::uint8_t tonic = 0;  // 0..11; any other value selects no cell

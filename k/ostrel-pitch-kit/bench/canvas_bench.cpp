@@ -1,12 +1,15 @@
-// One canvas frame with 2,000 visible notes (blob bodies, strands, connectors), and the
-// note hit test over 2,000 notes.
+// One canvas frame with 2,000 visible notes (blob bodies, strands, connectors), the
+// note hit test over 2,000 notes, the grid with a full spectral overlay, and one pitch
+// curve of 100,000 frames seen through a 2 s window.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
+#include "ostrel/pitch/canvas/canvas_grid.h"
 #include "ostrel/pitch/canvas/note_blobs.h"
+#include "ostrel/pitch/canvas/pitch_curves.h"
 #include "ostrel/pitch/canvas/time_drag.h"
 #include "ui/harness.h"
 #include "ui/ui.h"
@@ -75,5 +78,57 @@ void BM_NoteAtPointTwoThousandNotes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NoteAtPointTwoThousandNotes);
+
+// 180 columns (a 1,080-point note area) of 256 bins, every value above the threshold.
+void BM_GridWithSpectrum180x256(benchmark::State& state) {
+  SpectrumGrid g;
+  g.start = 0.0;
+  g.end = 20.0;
+  g.frames = 1800;
+  g.bins = 256;
+  g.low_hz = 40.0f;
+  g.high_hz = 2000.0f;
+  g.values.resize(static_cast<std::size_t>(g.frames) * g.bins);
+  for (std::size_t i = 0; i < g.values.size(); ++i)
+    g.values[i] = 0.2f + 0.7f * static_cast<float>(i % 7) / 6.0f;
+  const CanvasLayout layout =
+      CanvasLayout::over({{0, -300}, {1158, -300 + 73 * 22}}, 0.0, 20.0, 22.0f);
+  ui::Harness h({1200.0f, 900.0f});
+  ostrel::Theme theme;
+  theme.dark = true;
+  for (auto _ : state) {
+    h.step([&](ui::Ui& ui) {
+      GridInput in;
+      in.spectrum = &g;
+      in.pointer_pitch = 60.0f;
+      in.range = TimeRange{2.0, 6.0};
+      paint_canvas_grid(ui.painter().with_clip_rect({{0, 0}, {1200, 900}}), layout, theme, in);
+    });
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_GridWithSpectrum180x256)->Unit(benchmark::kMillisecond);
+
+// 100,000 frames at 1 ms (100 s); the 2 s window starts at the argument's second.
+void BM_PitchCurve100kFrames(benchmark::State& state) {
+  std::vector<PitchFrame> frames;
+  frames.reserve(100000);
+  for (int k = 0; k < 100000; ++k) {
+    const double t = k * 0.001;
+    frames.push_back({k % 500 != 0, 60.0f + 2.0f * std::sin(static_cast<float>(t) * 9.0f), t});
+  }
+  const auto start = static_cast<double>(state.range(0));
+  const CanvasLayout layout =
+      CanvasLayout::over({{0, -600}, {1078, -600 + 73 * 22}}, start, 2.0, 22.0f);
+  const CurveStyle style = corrected_curve_style(true);
+  ui::Harness h({1100.0f, 900.0f});
+  for (auto _ : state) {
+    h.step([&](ui::Ui& ui) {
+      paint_pitch_curve(ui.painter(), layout, frames, {}, std::nullopt, style);
+    });
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PitchCurve100kFrames)->Arg(0)->Arg(49)->Arg(98)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

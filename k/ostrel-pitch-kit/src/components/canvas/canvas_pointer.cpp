@@ -181,9 +181,12 @@ HoverSummary handle_canvas_pointer(ui::Ui& ui, const ui::Response& response, flo
       return hover;
     }
   }
-  // 7. A read-only canvas edits nothing.
+  // 7. A read-only canvas edits nothing (the ruler's seek, range and zoom drags are no
+  // edits and stay).
   if (!in.editable) {
-    view.drag.reset();
+    if (view.drag && !view.drag->get<DragPreview::RulerSelect>() &&
+        !view.drag->get<DragPreview::RulerZoom>())
+      view.drag.reset();
     view.marquee.reset();
     view.draw_stroke.reset();
     return hover;

@@ -5,13 +5,19 @@
 #include <utility>
 
 #include "carried_events.h"
+#include "ostrel/pitch/canvas/canvas_grid.h"
 #include "ostrel/pitch/canvas/canvas_pointer.h"
 #include "ostrel/pitch/canvas/canvas_wheel.h"
 #include "ostrel/pitch/canvas/gesture_overlay.h"
+#include "ostrel/pitch/canvas/guide_voices.h"
 #include "ostrel/pitch/canvas/key_column.h"
 #include "ostrel/pitch/canvas/note_blobs.h"
 #include "ostrel/pitch/canvas/note_context_menu.h"
+#include "ostrel/pitch/canvas/note_labels.h"
 #include "ostrel/pitch/canvas/numeric.h"
+#include "ostrel/pitch/canvas/pitch_curves.h"
+#include "ostrel/pitch/canvas/scroll_bars.h"
+#include "ostrel/pitch/canvas/time_ruler.h"
 #include "ostrel/theme/theme.h"
 #include "ui/containers.h"
 #include "ui/ui.h"
@@ -47,7 +53,7 @@ VerticalPlacement place_rows(const CanvasInput& input, CanvasView& view, float m
     if (view.show_guides) {
       for (const GuideTrack& g : input.guides) {
         if (!g.visible) continue;
-        for (const GuidePoint& p : g.points)
+        for (const GuideSegment& p : g.segments)
           if (std::isfinite(p.pitch)) pitches.push_back(p.pitch);
       }
     }
@@ -123,6 +129,14 @@ void paint_viewport(const CanvasInput& input, ui::Ui& ui, CanvasView& view, cons
   response.vertical_pan = pointer.vertical_pan;
 
   const ui::Painter painter = ui.painter().with_clip_rect(rect);
+  GridInput grid_in;
+  grid_in.scale = input.scale;
+  grid_in.spectrum = input.spectrum;
+  grid_in.show_spectrum = view.show_spectrum;
+  grid_in.pointer_pitch = pointer.pointer_pitch;
+  grid_in.range = input.range;
+  paint_canvas_grid(painter, layout, theme, grid_in);
+  if (view.show_guides) paint_guide_tracks(painter, layout, theme, input.guides);
   BlobPassInput blobs;
   blobs.notes = input.notes;
   blobs.corrected_frames = input.corrected_frames;
@@ -132,6 +146,19 @@ void paint_viewport(const CanvasInput& input, ui::Ui& ui, CanvasView& view, cons
   blobs.scale = input.scale;
   blobs.playhead = input.playhead;
   paint_note_blobs(painter, layout, theme.dark, blobs);
+  CurvesInput curves;
+  curves.notes = input.notes;
+  curves.frames = input.frames;
+  curves.corrected_frames = input.corrected_frames;
+  curves.drag = &view.drag;
+  curves.scale = input.scale;
+  curves.show_contour = view.show_contour;
+  paint_pitch_curves(painter, layout, theme, curves);
+  if (view.show_voices && !input.voices.empty())
+    paint_voice_notes(painter, layout, theme, input.voices);
+  paint_note_labels(painter, layout, theme, input.notes, input.selection, view.drag, input.scale);
+  paint_warp_markers(painter, layout, theme, input.warp_markers, view.drag, view.tool);
+  paint_playhead(painter, layout, theme, input.playhead);
   OverlayInput overlay;
   overlay.notes = input.notes;
   overlay.view = &view;
@@ -142,6 +169,7 @@ void paint_viewport(const CanvasInput& input, ui::Ui& ui, CanvasView& view, cons
   overlay.hovered_rect = pointer.hovered_rect;
   overlay.alt = ui.ctx().input().modifiers.alt;
   paint_gesture_overlay(painter, layout, theme, overlay);
+  if (input.notes.empty()) paint_empty_hint(painter, layout, theme, input.texts.empty_hint);
   paint_key_column(painter, layout, theme, input.scale, hovered_key(input, view, pointer), playing);
 
   const ui::Rect clip = painter.clip_rect();
@@ -201,6 +229,20 @@ CanvasResponse PitchCanvas::show(const CanvasInput& input, ui::Ui& ui, CanvasVie
     p.rect_filled(corner, {}, theme.background);
     p.line_segment({corner.min.x, corner.max.y - 0.5f}, {corner.max.x, corner.max.y - 0.5f},
                    {1.0f, theme.border});
+    const ui::Rect r{ruler.min, {origin.x + v, ruler.max.y}};
+    RulerInput rin;
+    rin.base_id = input.base_id;
+    rin.caption = input.texts.ruler_caption;
+    rin.total = input.total;
+    rin.playhead = input.playhead;
+    rin.range = input.range;
+    const CanvasLayout rl = CanvasLayout::over(r, window.start, window.window, view.row_height);
+    const RulerResponse rr = show_time_ruler(ui, r, rl, theme, rin, view);
+    if (rr.seek) response.events.push_back({CanvasEvent::Seek{*rr.seek}});
+    if (rr.range_change == RulerResponse::Range::clear)
+      response.events.push_back({CanvasEvent::SetRange{false, 0.0, 0.0}});
+    else if (rr.range_change == RulerResponse::Range::set)
+      response.events.push_back({CanvasEvent::SetRange{true, rr.lo, rr.hi}});
   }
 
   VerticalPlacement place = place_rows(input, view, m);
@@ -237,8 +279,13 @@ CanvasResponse PitchCanvas::show(const CanvasInput& input, ui::Ui& ui, CanvasVie
     ui.ctx().request_repaint();
   }
 
+  vertical_scroll_bar(ui, input.base_id,
+                      {{viewport.max.x, row.min.y}, {origin.x + w, row.min.y + m}}, m,
+                      std::fmax(m, clamp_value(view.row_height, kMinRowHeight, kMaxRowHeight) *
+                                       static_cast<float>(kPitchRows)),
+                      view);
   close_gap(ui);
-  ui.allocate_space({w, kBarWidth});
+  horizontal_scroll_bar(ui, input.base_id, v, input.total, view);
 
   carry_events(ui.ctx(), input.base_id.with("carried-events"), response.events);
   response.visible_start = window.start;

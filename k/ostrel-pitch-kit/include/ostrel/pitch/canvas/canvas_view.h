@@ -60,13 +60,42 @@ struct PitchFrame {
   double time = 0.0;  // seconds
 };
 
-struct GuidePoint {
-  double time = 0.0;
-  float pitch = 0.0f;
+// One note of a guide track (a reference melody drawn behind the notes).
+struct GuideSegment {
+  double start = 0.0;  // seconds
+  double end = 0.0;
+  float pitch = 0.0f;  // MIDI semitones
 };
 struct GuideTrack {
-  bool visible = true;
-  std::vector<GuidePoint> points;
+  bool visible = true;  // hidden tracks are neither drawn nor fitted
+  std::vector<GuideSegment> segments;
+  ui::Color32 colour = ui::Color32::from_rgb(125, 211, 252);
+  bool active = false;  // the emphasised track, drawn stronger
+};
+
+// One note of a further voice drawn over the notes.
+struct VoiceNote {
+  double start = 0.0;  // seconds
+  double end = 0.0;
+  float pitch = 0.0f;
+  std::uint8_t voice = 0;  // 0, 1 or 2
+};
+
+// A time range in seconds, lo before hi.
+struct TimeRange {
+  double lo = 0.0;
+  double hi = 0.0;
+};
+
+// Normalised spectral energy over time (frame-major), drawn faintly behind the rows.
+struct SpectrumGrid {
+  std::vector<float> values;  // frames x bins, each 0..1; value (k, j) at k x bins + j
+  double start = 0.0;         // seconds covered by the frames
+  double end = 0.0;
+  std::uint32_t frames = 0;
+  std::uint32_t bins = 0;
+  float low_hz = 0.0f;  // bin j at low + j / (bins - 1) x (high - low), linear in hertz
+  float high_hz = 0.0f;
 };
 
 struct CanvasWarpMarker {

@@ -49,7 +49,10 @@ struct CanvasInput {
   std::vector<PitchFrame> frames;            // the detected contour
   std::vector<PitchFrame> corrected_frames;  // the corrected curve
   std::vector<GuideTrack> guides;
+  std::vector<VoiceNote> voices;  // notes of up to three further voices
   std::vector<CanvasWarpMarker> warp_markers;
+  const SpectrumGrid* spectrum = nullptr;  // the editor's, drawn behind the rows when set
+  std::optional<TimeRange> range;          // the time range the ruler shows and edits
   NoteSelection selection;
   ScaleMask scale = ScaleMask::chromatic();
   double total = 0.0;     // seconds, the take length

@@ -1,11 +1,13 @@
 #include "engrave/staff/placement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <tuple>
 
 #include "base/saturate.h"
+#include "engrave/staff/notation_marks.h"
 #include "engrave/staff/placement_beams.h"
 #include "engrave/staff/spacing.h"
 
@@ -256,7 +258,9 @@ MeasurePlacement place_measure(const score::ScorePart* part, const StaffInput& i
   }
   const score::Measure& measure = part->measures[system_measure.measure_index];
   const MeasureSpan& span = input.spans[system_measure.span_index];
-  const AccidentalPlan plan = plan_accidentals(measure);
+  out.plan = plan_accidentals(measure);
+  out.placed = true;
+  const AccidentalPlan& plan = out.plan;
   const OnsetSpacing spacing = space_onsets(measure, plan, s);
   const double ticks = static_cast<double>(base::saturating_sub(span.end, span.start));
   const double divisions = std::max<std::uint16_t>(measure.attributes.divisions, 1);
@@ -389,6 +393,52 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> find_slurs(
       }
     }
   }
+  return out;
+}
+
+NotationPlacement place_notation(const StaffInput& input, const score::ScorePart* part,
+                                 const std::vector<StaffSystem>& systems, float staff_space,
+                                 std::uint8_t staff_count) {
+  const float s = std::isfinite(staff_space) ? std::max(staff_space, 1.0f) : 8.5f;
+  NotationPlacement out;
+  out.measure_maps.resize(input.spans.size());
+  for (std::uint64_t k = 0; k < systems.size(); ++k) {
+    const StaffSystem& system = systems[k];
+    const std::vector<StaffFrame> frames = staff_frames(system, s, staff_count);
+    const std::vector<float> lead_ins =
+        place_notation_marks(out, part, system, k, frames, staff_count, s);
+    for (std::size_t j = 0; j < system.measures.size(); ++j) {
+      const SystemMeasure& box = system.measures[j];
+      const float lead_in = j < lead_ins.size() ? lead_ins[j] : 10 * s / 8.5f;
+      MeasurePlacement placed = place_measure(part, input, system, k, box, frames, s, lead_in);
+      if (placed.placed) {
+        const score::Measure& measure = part->measures[box.measure_index];
+        for (const PlacedNote& note : placed.notes) {
+          if (measure.graces.count(note.note_id) == 0) continue;
+          out.grace_notes[{box.span_index, note.note_id}] =
+              place_grace_notes(measure, note, s, placed.plan);
+        }
+        out.beams.insert(out.beams.end(), placed.beams.begin(), placed.beams.end());
+        out.tuplets.insert(out.tuplets.end(), placed.tuplets.begin(), placed.tuplets.end());
+        out.notes.insert(out.notes.end(), placed.notes.begin(), placed.notes.end());
+        out.rests.insert(out.rests.end(), placed.rests.begin(), placed.rests.end());
+      }
+      if (box.span_index < out.measure_maps.size()) {
+        out.measure_maps[box.span_index] = std::move(placed.map);
+      }
+    }
+  }
+  if (part == nullptr) return out;
+  NoteIndex index;
+  for (std::uint64_t i = 0; i < out.notes.size(); ++i) {
+    index.try_emplace({out.notes[i].span_index, out.notes[i].note_id}, i);
+  }
+  for (const TiePair& tie : find_ties(*part, input.spans)) {
+    const auto from = index.find(tie.departure);
+    const auto to = index.find(tie.arrival);
+    if (from != index.end() && to != index.end()) out.ties.emplace_back(from->second, to->second);
+  }
+  out.slurs = find_slurs(input.spans, *part, index);
   return out;
 }
 

@@ -52,6 +52,8 @@ struct MeasurePlacement {
   std::vector<PlacedBeam> beams;
   std::vector<TupletBracket> tuplets;
   MeasureTimeMap map;
+  AccidentalPlan plan;  // the grace notes' signs come from it
+  bool placed = false;  // false: no score measure, only the two-point map
 };
 
 // Every step for one system measure of `part` (absent, or a measure index beyond
@@ -90,5 +92,12 @@ using NoteIndex = std::map<SpanNote, std::uint64_t>;
 // (start, stop) positions of every closed slur, in the order they close.
 std::vector<std::pair<std::uint64_t, std::uint64_t>> find_slurs(
     const std::vector<MeasureSpan>& spans, const score::ScorePart& part, const NoteIndex& index);
+
+// Every system of a score part, placed: the marks of each system, then its measures
+// (notes, beams, brackets, grace notes, rests, time maps), then the ties and slurs of
+// the whole part. Without a part every span keeps its two-point map.
+NotationPlacement place_notation(const StaffInput& input, const score::ScorePart* part,
+                                 const std::vector<StaffSystem>& systems, float staff_space,
+                                 std::uint8_t staff_count);
 
 }  // namespace engrave

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "score/grand_staff.h"
 #include "engrave/staff/layout.h"
+#include "ostrel/notation/staff/engraving.h"
 #include "ostrel/notation/staff/music_glyph.h"
 #include "ostrel/notation/staff/paint_curves.h"
 #include "support/frame_pixels.h"
@@ -342,6 +344,112 @@ TEST(PaintPixels, AHeadWithItsLedgerLineShows) {
   EXPECT_EQ(at(40 - 9, 60)[0], 0);
   EXPECT_EQ(at(40 - 9, 70)[1], 0);  // nothing a space below
   EXPECT_GT(at(45, 40)[0], 150);    // the stem
+}
+
+}  // namespace
+}  // namespace ostrel::notation
+
+namespace ostrel::notation {
+namespace {
+
+// A short piece engraved and painted item by item over plain staff lines, written
+// to the build tree's pictures for looking at, with a few pixels checked.
+TEST(PaintPixels, AnEngravedPiecePaints) {
+  score::ScorePart part;
+  part.id = "P1";
+  std::vector<engrave::MeasureSpan> spans;
+  std::uint64_t id = 1;
+  for (std::size_t k = 0; k < 4; ++k) {
+    score::MeasureAttributes attributes = score::grand_staff_attributes();
+    attributes.divisions = 2;
+    attributes.fifths = k < 2 ? 3 : -1;
+    score::Measure m = score::Measure::new_measure(std::to_string(k + 1), attributes);
+    const auto add = [&](std::uint32_t onset, std::uint32_t duration, score::Step step,
+                         std::int8_t octave, std::int8_t alter, std::uint8_t staff) {
+      score::ScoreNote n;
+      n.event_id = id++;
+      n.onset = onset;
+      n.duration = duration;
+      n.pitch = {step, alter, octave};
+      n.staff = staff;
+      m.events.emplace_back(n);
+      return n.event_id;
+    };
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      add(i, 1, static_cast<score::Step>((k + i) % 7), 5, 0, 1);
+    }
+    const std::uint64_t half = add(4, 4, score::Step::C, 6, 0, 1);
+    if (k == 1) m.graces[half] = {{"eighth", {score::Step::D, 0, 6}, true}};
+    add(0, 8, score::Step::C, 3, 0, 2);
+    if (k == 0) std::get<score::ScoreNote>(m.events[4].value).tie_start = true;
+    if (k == 1) {
+      for (score::ScoreEvent& e : m.events) {
+        auto& n = std::get<score::ScoreNote>(e.value);
+        if (n.onset == 0 && n.staff == 1) n.pitch = {score::Step::C, 0, 6}, n.tie_stop = true;
+      }
+    }
+    part.measures.push_back(std::move(m));
+    engrave::MeasureSpan span;
+    span.index = span.measure_index = k;
+    span.start = k * 1920;
+    span.end = span.start + 1920;
+    span.quarters_num = 4;
+    spans.push_back(span);
+  }
+  engrave::StaffInput input;
+  input.spans = spans;
+  input.ppq = 480;
+
+  const ui::Vec2 size{620, 260};
+  ui::Harness harness(size);
+  harness.ctx().set_text_layouter(std::make_shared<ui::TextEngine>(ui::FontDefinitions{}));
+  score_music_font(harness.ctx());
+  std::shared_ptr<const StaffEngraving> engraving;
+  const ui::FrameOutput& frame = harness.step([&](ui::Ui& ui) {
+    engraving = engrave_staff(ui, input, &part, size.x, size.y, true, 1).current;
+    const ui::Painter& p = ui.painter();
+    const float s = engraving->staff_space;
+    const engrave::NotationPlacement& placed = engraving->placement;
+    for (const engrave::StaffSystem& system : engraving->systems) {
+      for (const engrave::StaffFrame& f : engrave::staff_frames(system, s, engraving->staff_count)) {
+        for (int line = 0; line < 5; ++line) {
+          const float y = f.top_y + static_cast<float>(line) * s;
+          p.line_segment({system.left_x + 44, y}, {system.right_x, y}, ui::Stroke{1, kInk});
+        }
+      }
+    }
+    for (const auto& marks : placed.system_signatures) paint_signatures(p, marks, s, kInk, kInk);
+    for (const auto& change : placed.signature_changes) {
+      paint_signature_change(p, change, s, kInk, kInk);
+    }
+    for (const auto& note : placed.notes) paint_note(p, note, s, {kInk, kInk});
+    for (const auto& [key, graces] : placed.grace_notes) {
+      for (const auto& grace : graces) paint_grace_note(p, grace, s, {kInk, kInk});
+    }
+    for (const auto& beam : placed.beams) paint_beam(p, beam, s, kInk);
+    for (const auto& rest : placed.rests) paint_rest(p, rest, s, kInk);
+    for (const auto& mark : placed.time_signatures) {
+      const auto& system = engraving->systems[mark.system_index];
+      for (const auto& f : engrave::staff_frames(system, s, engraving->staff_count)) {
+        paint_time_signature(p, mark, f.top_y, s, kInk);
+      }
+    }
+    paint_ties(p, placed, false, 0, s, kInk, kInk);
+  });
+  ASSERT_TRUE(engraving);
+  ASSERT_EQ(engraving->placement.ties.size(), 1u);
+  const auto pixels = ostrel::testing::render_frame_pixels(
+      frame, static_cast<std::uint32_t>(size.x), static_cast<std::uint32_t>(size.y),
+      ui::Color32::from_rgba_premultiplied(0, 0, 0, 255));
+  EXPECT_TRUE(ostrel::testing::write_frame_png(pixels, "notation_engraved_piece.png"));
+  // The first note's head is lit; a point between the two staves far right is not.
+  const engrave::PlacedNote& first = engraving->placement.notes.front();
+  EXPECT_GT(pixels.at(static_cast<std::uint32_t>(first.head_x),
+                      static_cast<std::uint32_t>(first.head_y))[0],
+            150);
+  const auto frames = engrave::staff_frames(engraving->systems[0], engraving->staff_space, 2);
+  EXPECT_EQ(pixels.at(600, static_cast<std::uint32_t>(frames[0].top_y + 6 * engraving->staff_space))[0],
+            0);
 }
 
 }  // namespace

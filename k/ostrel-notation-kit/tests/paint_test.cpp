@@ -19,6 +19,7 @@
 #include "ostrel/notation/staff/engraving.h"
 #include "ostrel/notation/staff/music_glyph.h"
 #include "ostrel/notation/staff/paint_curves.h"
+#include "recorded_shapes.h"
 #include "support/frame_pixels.h"
 #include "ui/harness.h"
 #include "ui/text_engine.h"
@@ -27,51 +28,12 @@ namespace ostrel::notation {
 namespace {
 
 constexpr float kS = 10;
+using testing::code;
+using testing::Glyph;
+using testing::record;
+using testing::Recorded;
 constexpr ui::Color32 kInk = ui::Color32::white();
 constexpr ui::Color32 kLedger = ui::Color32::from_rgba_premultiplied(0, 255, 0, 255);
-
-struct Glyph {
-  std::string text;
-  float x = 0;         // the galley's left
-  float baseline = 0;  // y of its first row's baseline
-};
-
-struct Recorded {
-  std::vector<ui::LineSegmentShape> lines;
-  std::vector<ui::PathShape> paths;
-  std::vector<ui::CircleShape> circles;
-  std::vector<Glyph> glyphs;
-  ui::FrameOutput frame;
-};
-
-Recorded record(const std::function<void(const ui::Painter&)>& draw, ui::Vec2 size = {400, 300}) {
-  ui::ContextOptions options;
-  options.keep_shapes = true;
-  ui::Harness harness(size, options);
-  harness.ctx().set_text_layouter(std::make_shared<ui::TextEngine>(ui::FontDefinitions{}));
-  score_music_font(harness.ctx());
-  Recorded out;
-  out.frame = harness.step([&](ui::Ui& ui) { draw(ui.painter()); });
-  for (const ui::ClippedShape& clipped : harness.ctx().last_shapes()) {
-    if (const auto* line = std::get_if<ui::LineSegmentShape>(&clipped.shape)) {
-      out.lines.push_back(*line);
-    } else if (const auto* path = std::get_if<ui::PathShape>(&clipped.shape)) {
-      out.paths.push_back(*path);
-    } else if (const auto* circle = std::get_if<ui::CircleShape>(&clipped.shape)) {
-      out.circles.push_back(*circle);
-    } else if (const auto* text = std::get_if<ui::TextShape>(&clipped.shape)) {
-      const float baseline = text->galley->rows.empty() ? 0 : text->galley->rows.front().baseline;
-      out.glyphs.push_back({text->galley->text, text->pos.x, text->pos.y + baseline});
-    }
-  }
-  return out;
-}
-
-std::string code(char32_t c) {
-  std::string out;
-  base::append_utf8(out, c);
-  return out;
-}
 
 std::vector<const Glyph*> glyphs_of(const Recorded& r, char32_t c) {
   std::vector<const Glyph*> out;

@@ -107,6 +107,22 @@ TEST(LayoutSystems, GreedyBreaking) {
   }
 }
 
+TEST(LayoutSystems, StaffSpacesOutOfRangeFallBack) {
+  struct Case {
+    float space;
+    float least_width;  // of the system: 2 sp + 44
+  };
+  const Case cases[] = {{NAN, 2 * 8.5f + 44}, {INFINITY, 2 * 8.5f + 44}, {0.25f, 2 + 44},
+                        {17, 34 + 44}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.space);
+    const auto systems = layout_systems(input_of({1}), nullptr, 0, c.space);
+    ASSERT_EQ(systems.size(), 1u);
+    EXPECT_FLOAT_EQ(systems[0].right_x, std::max(c.least_width, systems[0].measures[0].right_x +
+                                                                  (c.least_width - 44) / 2 / 8.5f));
+  }
+}
+
 TEST(LayoutSystems, HorizontalPlacementStretchesToTheWidth) {
   const auto wide = layout_systems(input_of({1, 20, 1}), nullptr, 400, kSpace);
   ASSERT_EQ(wide.size(), 3u);

@@ -60,18 +60,24 @@ Piece piece() {
   return p;
 }
 
+// The area's height decides how many layouts fitting tries: a short one settles on
+// the first, a tall one tries larger staff spaces and steps down from them.
 void BM_EngraveStaffRebuild(benchmark::State& state) {
   const Piece p = piece();
   ui::Harness harness({1200, 900});
-  float height = 900;
+  const auto base = static_cast<float>(state.range(0));
+  float height = base;
+  float space = 0;
   for (auto _ : state) {
-    height = height == 900 ? 901 : 900;  // a new size each frame: always a rebuild
+    height = height == base ? base + 1 : base;  // a new size each frame: always a rebuild
     harness.step([&](ui::Ui& ui) {
-      benchmark::DoNotOptimize(engrave_staff(ui, p.input, &p.part, 1200, height, false, 1));
+      const StaffEngravings got = engrave_staff(ui, p.input, &p.part, 1200, height, false, 1);
+      space = got.current->staff_space;
     });
   }
+  state.counters["staff_space"] = space;
 }
-BENCHMARK(BM_EngraveStaffRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngraveStaffRebuild)->Arg(900)->Arg(4000)->Arg(6000)->Unit(benchmark::kMillisecond);
 
 void BM_EngraveStaffHit(benchmark::State& state) {
   const Piece p = piece();

@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "engrave/staff/layout.h"
 #include "engrave/staff/placement.h"
 #include "score/grand_staff.h"
 
@@ -74,5 +75,30 @@ void BM_PlaceDenseMeasure(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlaceDenseMeasure)->Unit(benchmark::kMicrosecond);
+
+// Widths and systems of 1,000 dense measures: what one candidate staff space of the
+// layout cache costs.
+void BM_LayoutThousandDenseSpans(benchmark::State& state) {
+  score::ScorePart part = dense_part();
+  const score::Measure dense = part.measures[0];
+  part.measures.assign(1000, dense);
+  StaffInput input;
+  input.ppq = 480;
+  for (std::size_t k = 0; k < part.measures.size(); ++k) {
+    MeasureSpan span;
+    span.index = span.measure_index = k;
+    span.start = k * 1920;
+    span.end = span.start + 1920;
+    span.quarters_num = 4;
+    input.spans.push_back(span);
+  }
+  for (auto _ : state) {
+    auto systems = layout_systems(input, &part, 1200, 8.5f);
+    benchmark::DoNotOptimize(systems);
+  }
+  state.counters["systems"] =
+      static_cast<double>(layout_systems(input, &part, 1200, 8.5f).size());
+}
+BENCHMARK(BM_LayoutThousandDenseSpans)->Unit(benchmark::kMillisecond);
 
 }  // namespace

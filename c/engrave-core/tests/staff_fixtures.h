@@ -3,6 +3,7 @@
 // constructors.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engrave/staff/placement_model.h"
@@ -60,6 +61,30 @@ inline std::vector<StaffFrame> frames(std::uint8_t count = 2) {
 // Onsets mapped linearly from x 100 at the downbeat to x 300 at the barline.
 inline MeasureTimeMap linear_map(float length) {
   return MeasureTimeMap{{{0.0f, 100.0f}, {1.0f, 300.0f}}, length};
+}
+
+// Spans laid end to end, `quarters` long each at `ppq`; measure k under span k.
+inline std::vector<MeasureSpan> spans(std::size_t count, std::uint64_t quarters = 4,
+                                      std::uint64_t ppq = 960) {
+  std::vector<MeasureSpan> out;
+  for (std::size_t k = 0; k < count; ++k) {
+    MeasureSpan span;
+    span.number = std::to_string(k + 1);
+    span.index = span.measure_index = k;
+    span.start = k * quarters * ppq;
+    span.end = (k + 1) * quarters * ppq;
+    span.quarters_num = quarters;
+    span.quarters_den = 1;
+    out.push_back(span);
+  }
+  return out;
+}
+
+inline score::ScorePart part(std::vector<score::Measure> measures) {
+  score::ScorePart p;
+  p.id = "P1";
+  p.measures = std::move(measures);
+  return p;
 }
 
 }  // namespace engrave::testing

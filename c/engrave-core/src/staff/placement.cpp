@@ -1,11 +1,13 @@
 #include "engrave/staff/placement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <tuple>
 
 #include "base/saturate.h"
+#include "engrave/staff/notation_marks.h"
 #include "engrave/staff/placement_beams.h"
 #include "engrave/staff/spacing.h"
 
@@ -256,7 +258,9 @@ MeasurePlacement place_measure(const score::ScorePart* part, const StaffInput& i
   }
   const score::Measure& measure = part->measures[system_measure.measure_index];
   const MeasureSpan& span = input.spans[system_measure.span_index];
-  const AccidentalPlan plan = plan_accidentals(measure);
+  out.plan = plan_accidentals(measure);
+  out.placed = true;
+  const AccidentalPlan& plan = out.plan;
   const OnsetSpacing spacing = space_onsets(measure, plan, s);
   const double ticks = static_cast<double>(base::saturating_sub(span.end, span.start));
   const double divisions = std::max<std::uint16_t>(measure.attributes.divisions, 1);
@@ -266,6 +270,175 @@ MeasurePlacement place_measure(const score::ScorePart* part, const StaffInput& i
   out.beams = place_beams(part, system_measure, out.notes, frames);
   out.tuplets = place_tuplets(measure, system_measure, frames, s, out.map, out.notes);
   out.rests = place_rests(measure, system_measure, frames, out.map);
+  return out;
+}
+
+}  // namespace engrave
+
+namespace engrave {
+
+std::vector<PlacedGraceNote> place_grace_notes(const score::Measure& measure,
+                                               const PlacedNote& main, float s,
+                                               const AccidentalPlan& plan) {
+  std::vector<PlacedGraceNote> out;
+  const auto items = measure.graces.find(main.note_id);
+  if (items == measure.graces.end()) return out;
+  const score::Clef clef = clef_of_staff(measure.attributes, main.staff);
+  const float gap =
+      main.has_accidental ? 0.22f + (static_cast<float>(main.accidental_column) + 1) * 1.85f : 0.22f;
+  float cursor = main.chord_x - gap * s;
+  const std::vector<GraceAccidental>& signs = grace_accidentals_of(plan, main.note_id);
+  const std::size_t n = std::min(items->second.size(), signs.size());
+  for (std::size_t i = n; i-- > 0;) {
+    const score::GraceNote& item = items->second[i];
+    const std::int32_t h = staff_position(item.pitch, clef);
+    PlacedGraceNote grace;
+    grace.glyph_code = glyph_code(score::NoteValue{item.note_type, 0});
+    grace.x = cursor - 1.6f * s;
+    grace.y = main.head_y + static_cast<float>(main.staff_position - h) * 0.5f * s;
+    grace.staff_position = h;
+    grace.accidental_shown = signs[i].shown;
+    grace.alteration = signs[i].alteration;
+    grace.slashed = item.slash;
+    out.push_back(grace);
+    cursor -= signs[i].shown ? 2.45f * s : 1.6f * s;
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+namespace {
+
+// Where a tie's two notes meet: span, onset there, voice and sounding pitch.
+using TieKey = std::tuple<std::uint64_t, std::uint32_t, std::uint16_t, std::int32_t>;
+
+struct MeetingPoint {
+  std::vector<score::TieEndpoint> departures;
+  std::vector<score::TieEndpoint> arrivals;
+};
+
+}  // namespace
+
+std::vector<TiePair> find_ties(const score::ScorePart& part, const std::vector<MeasureSpan>& spans) {
+  std::map<TieKey, MeetingPoint> points;
+  for (std::uint64_t k = 0; k < spans.size(); ++k) {
+    const MeasureSpan& span = spans[k];
+    if (span.measure_index >= part.measures.size()) continue;
+    const score::Measure& measure = part.measures[span.measure_index];
+    const bool continues = k + 1 < spans.size() && spans[k + 1].start == span.end;
+    const std::uint64_t divisions = measure.attributes.divisions;
+    const std::int32_t transpose =
+        measure.attributes.chromatic + 12 * static_cast<std::int32_t>(measure.attributes.octave_change);
+    for (const score::ScoreEvent& event : measure.events) {
+      const score::ScoreNote* note = event.note();
+      if (note == nullptr || note->duration == 0 || note->staff == 0) continue;
+      if (!note->tie_start && !note->tie_stop) continue;
+      const std::int32_t pitch = note->pitch.midi() + transpose;
+      const score::TieEndpoint endpoint{k, note->event_id, note->staff};
+      if (note->tie_stop) {
+        points[{k, note->onset, note->voice, pitch}].arrivals.push_back(endpoint);
+      }
+      if (note->tie_start) {
+        const std::uint32_t end = note->end_tick();
+        // Exact: the note ends on the barline when end / divisions is the span's length.
+        const bool at_barline =
+            span.quarters_den != 0 && continues &&
+            static_cast<unsigned __int128>(end) * span.quarters_den ==
+                static_cast<unsigned __int128>(divisions) * span.quarters_num;
+        const TieKey key = at_barline ? TieKey{k + 1, 0, note->voice, pitch}
+                                      : TieKey{k, end, note->voice, pitch};
+        points[key].departures.push_back(endpoint);
+      }
+    }
+  }
+  std::vector<TiePair> out;
+  std::vector<score::TieLink> links;
+  for (auto& [key, point] : points) {
+    links.clear();
+    score::pair_tie_endpoints(point.departures, point.arrivals, links);
+    // One loose end each, on different staves: a tie drawn across the staves.
+    if (point.departures.size() == 1 && point.arrivals.size() == 1) {
+      const score::TieEndpoint& from = point.departures.front();
+      const score::TieEndpoint& to = point.arrivals.front();
+      links.push_back({from.measure_index, from.event_id, to.measure_index, to.event_id});
+    }
+    for (const score::TieLink& link : links) {
+      out.push_back({{link.from_measure, link.from_event}, {link.to_measure, link.to_event}});
+    }
+  }
+  return out;
+}
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> find_slurs(
+    const std::vector<MeasureSpan>& spans, const score::ScorePart& part, const NoteIndex& index) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+  std::map<std::tuple<std::uint16_t, std::uint8_t, std::uint8_t>, std::uint64_t> open;
+  for (std::uint64_t k = 0; k < spans.size(); ++k) {
+    if (spans[k].measure_index >= part.measures.size()) continue;
+    for (const score::ScoreEvent& event : part.measures[spans[k].measure_index].events) {
+      const score::ScoreNote* note = event.note();
+      if (note == nullptr || note->slurs.empty()) continue;
+      const auto placed = index.find({k, note->event_id});
+      if (placed == index.end()) continue;
+      for (const score::SlurMark& slur : note->slurs) {
+        const auto key = std::make_tuple(note->voice, note->staff, slur.number);
+        if (slur.kind != 0) {
+          open[key] = placed->second;
+          continue;
+        }
+        if (const auto started = open.find(key); started != open.end()) {
+          out.emplace_back(started->second, placed->second);
+          open.erase(started);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+NotationPlacement place_notation(const StaffInput& input, const score::ScorePart* part,
+                                 const std::vector<StaffSystem>& systems, float staff_space,
+                                 std::uint8_t staff_count) {
+  const float s = std::isfinite(staff_space) ? std::max(staff_space, 1.0f) : 8.5f;
+  NotationPlacement out;
+  out.measure_maps.resize(input.spans.size());
+  for (std::uint64_t k = 0; k < systems.size(); ++k) {
+    const StaffSystem& system = systems[k];
+    const std::vector<StaffFrame> frames = staff_frames(system, s, staff_count);
+    const std::vector<float> lead_ins =
+        place_notation_marks(out, part, system, k, frames, staff_count, s);
+    for (std::size_t j = 0; j < system.measures.size(); ++j) {
+      const SystemMeasure& box = system.measures[j];
+      const float lead_in = j < lead_ins.size() ? lead_ins[j] : 10 * s / 8.5f;
+      MeasurePlacement placed = place_measure(part, input, system, k, box, frames, s, lead_in);
+      if (placed.placed) {
+        const score::Measure& measure = part->measures[box.measure_index];
+        for (const PlacedNote& note : placed.notes) {
+          if (measure.graces.count(note.note_id) == 0) continue;
+          out.grace_notes[{box.span_index, note.note_id}] =
+              place_grace_notes(measure, note, s, placed.plan);
+        }
+        out.beams.insert(out.beams.end(), placed.beams.begin(), placed.beams.end());
+        out.tuplets.insert(out.tuplets.end(), placed.tuplets.begin(), placed.tuplets.end());
+        out.notes.insert(out.notes.end(), placed.notes.begin(), placed.notes.end());
+        out.rests.insert(out.rests.end(), placed.rests.begin(), placed.rests.end());
+      }
+      if (box.span_index < out.measure_maps.size()) {
+        out.measure_maps[box.span_index] = std::move(placed.map);
+      }
+    }
+  }
+  if (part == nullptr) return out;
+  NoteIndex index;
+  for (std::uint64_t i = 0; i < out.notes.size(); ++i) {
+    index.try_emplace({out.notes[i].span_index, out.notes[i].note_id}, i);
+  }
+  for (const TiePair& tie : find_ties(*part, input.spans)) {
+    const auto from = index.find(tie.departure);
+    const auto to = index.find(tie.arrival);
+    if (from != index.end() && to != index.end()) out.ties.emplace_back(from->second, to->second);
+  }
+  out.slurs = find_slurs(input.spans, *part, index);
   return out;
 }
 

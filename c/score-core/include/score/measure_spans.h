@@ -22,6 +22,7 @@ struct ScoreMeasureSpan {
   std::uint8_t beats = 0;
   std::uint8_t beat_type = 0;
   std::optional<std::uint64_t> header_value;
+  bool operator==(const ScoreMeasureSpan&) const = default;
 };
 
 // The length of measure `index` in quarter notes as (numerator, denominator):

@@ -232,6 +232,7 @@ struct Measure {
   // The written note value of an event of the given duration: its rhythm record
   // while it applies, else the plain value at the divisions, else a tuplet's.
   std::optional<NoteValue> note_value_for(std::uint64_t event_id, std::uint32_t duration) const;
+  bool operator==(const Measure&) const = default;
 };
 
 struct ScorePart {

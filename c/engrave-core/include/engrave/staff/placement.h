@@ -4,7 +4,9 @@
 // brackets, rests).
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engrave/staff/placement_model.h"
@@ -50,6 +52,8 @@ struct MeasurePlacement {
   std::vector<PlacedBeam> beams;
   std::vector<TupletBracket> tuplets;
   MeasureTimeMap map;
+  AccidentalPlan plan;  // the grace notes' signs come from it
+  bool placed = false;  // false: no score measure, only the two-point map
 };
 
 // Every step for one system measure of `part` (absent, or a measure index beyond
@@ -58,5 +62,42 @@ MeasurePlacement place_measure(const score::ScorePart* part, const StaffInput& i
                                const StaffSystem& system, std::uint64_t system_index,
                                const SystemMeasure& system_measure,
                                const std::vector<StaffFrame>& frames, float s, float lead_in);
+
+// The grace notes before a placed main note, left to right.
+std::vector<PlacedGraceNote> place_grace_notes(const score::Measure& measure,
+                                               const PlacedNote& main, float s,
+                                               const AccidentalPlan& plan);
+
+// A note of a span's measure.
+struct SpanNote {
+  std::uint64_t span_index = 0;
+  std::uint64_t note_id = 0;
+  bool operator==(const SpanNote&) const = default;
+  auto operator<=>(const SpanNote&) const = default;
+};
+
+struct TiePair {
+  SpanNote departure;
+  SpanNote arrival;
+  bool operator==(const TiePair&) const = default;
+};
+
+// Ties over the whole part, across barlines and systems: a departure meets an
+// arrival of the same voice and sounding pitch where the tied note ends.
+std::vector<TiePair> find_ties(const score::ScorePart& part, const std::vector<MeasureSpan>& spans);
+
+// Positions in the placement's notes, by (span index, note id).
+using NoteIndex = std::map<SpanNote, std::uint64_t>;
+
+// (start, stop) positions of every closed slur, in the order they close.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> find_slurs(
+    const std::vector<MeasureSpan>& spans, const score::ScorePart& part, const NoteIndex& index);
+
+// Every system of a score part, placed: the marks of each system, then its measures
+// (notes, beams, brackets, grace notes, rests, time maps), then the ties and slurs of
+// the whole part. Without a part every span keeps its two-point map.
+NotationPlacement place_notation(const StaffInput& input, const score::ScorePart* part,
+                                 const std::vector<StaffSystem>& systems, float staff_space,
+                                 std::uint8_t staff_count);
 
 }  // namespace engrave

@@ -5,8 +5,10 @@
 // Times inside a measure are offsets in the measure's divisions per quarter.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "score/measure_spans.h"
@@ -16,11 +18,21 @@ namespace engrave {
 
 using MeasureSpan = score::ScoreMeasureSpan;
 
+// A chord name over a measure, `offset` divisions after its start.
+struct StaffCaption {
+  std::string text;
+  std::uint64_t measure_index = 0;
+  std::uint32_t offset = 0;
+  bool operator==(const StaffCaption&) const = default;
+};
+
 // What the staff widget hands the layout: the project's measure spans, ticks per
-// quarter, and a second span list for pointer lookups whose presence is carried along.
+// quarter, the chord captions (sorted by measure; any of them opens a lane above the
+// staves), and a second span list for pointer lookups whose presence is carried along.
 struct StaffInput {
   std::vector<MeasureSpan> spans;
   std::uint32_t ppq = 480;
+  std::vector<StaffCaption> captions;
   std::optional<std::vector<MeasureSpan>> pointer_spans;
 };
 
@@ -120,6 +132,88 @@ struct PlacedGraceNote {
   bool accidental_shown = false;
   std::int8_t alteration = 0;
   bool slashed = false;
+};
+
+// A clef glyph's place: the staff it stands on and its left edge. Signs as in the
+// score model, 5 none.
+struct ClefMark {
+  float staff_top_y = 0;
+  float staff_space = 8.5f;
+  float x = 0;
+  std::uint8_t sign = 0;
+  std::uint8_t line = 2;
+  std::int8_t octave_change = 0;
+};
+
+// A sharp (+1), flat (−1) or natural (0) of a key signature, x at its left edge.
+struct KeyAccidentalMark {
+  float x = 0, y = 0;
+  std::int8_t alteration = 0;
+};
+
+// What a system repeats at its start, drawn at full size.
+struct SystemSignatures {
+  std::vector<ClefMark> clefs;
+  std::vector<KeyAccidentalMark> key_accidentals;
+  std::uint64_t system_index = 0;
+};
+
+// A clef or key change inside a system; its clefs are drawn at 0.78 of full size.
+struct SignatureChange {
+  std::vector<ClefMark> clefs;
+  std::vector<KeyAccidentalMark> naturals;
+  std::vector<KeyAccidentalMark> key_accidentals;
+  std::uint64_t span_index = 0;
+};
+
+struct SystemBrace {
+  std::uint64_t system_index = 0;
+  float x = 0, top_y = 0, bottom_y = 0;
+};
+
+// Kinds: 0 forward repeat at the left edge, 1 backward repeat at the right edge,
+// 2 forward repeat written on the right barline (drawn at the right edge).
+struct RepeatBarline {
+  float x = 0, top_y = 0, bottom_y = 0;
+  std::uint8_t kind = 0;
+  std::uint8_t backward = 0;
+  std::uint8_t times = 0;
+};
+
+// One per shown signature, for every staff of its system; x is the centre.
+struct TimeSignatureMark {
+  std::uint64_t system_index = 0;
+  float x = 0;
+  std::uint8_t beats = 4;
+  std::uint8_t beat_type = 4;
+};
+
+// An ending's bracket within one system; a continued ending has no numbers.
+struct VoltaBracket {
+  std::vector<std::uint8_t> numbers;
+  std::uint64_t system_index = 0;
+  float start_x = 0, end_x = 0, y = 0;
+  bool open_start = false;
+  bool open_end = false;
+};
+
+// Everything placed on the staves of a score part. `ties` and `slurs` index `notes`;
+// `measure_maps` has one map per span; grace notes are kept by (span index, note id).
+struct NotationPlacement {
+  std::vector<SystemSignatures> system_signatures;
+  std::vector<SignatureChange> signature_changes;
+  std::vector<SystemBrace> braces;
+  std::vector<PlacedNote> notes;
+  std::vector<PlacedRest> rests;
+  std::vector<RepeatBarline> repeat_barlines;
+  std::vector<TimeSignatureMark> time_signatures;
+  std::vector<VoltaBracket> voltas;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ties;
+  std::vector<PlacedBeam> beams;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> slurs;
+  std::vector<TupletBracket> tuplets;
+  std::vector<MeasureTimeMap> measure_maps;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<PlacedGraceNote>> grace_notes;
 };
 
 // 1 without a part; else the most clefs of any measure (none counts as 1, at most 8),

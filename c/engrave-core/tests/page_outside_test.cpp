@@ -10,6 +10,7 @@
 #include "engrave/staff/page.h"
 #include "score/grand_staff.h"
 #include "testing/commands.h"
+#include "testing/pictures.h"
 
 namespace engrave {
 namespace {
@@ -88,7 +89,7 @@ score::ScoreTimeline sample_score(std::optional<std::string> title) {
 }
 
 std::filesystem::path write_pdf(const char* name, const std::vector<std::uint8_t>& bytes) {
-  const auto path = std::filesystem::current_path() / name;
+  const auto path = testing_support::picture_path(name);
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
@@ -119,7 +120,7 @@ TEST(PageOutside, ReadersAcceptTheScoreAndFindItsTexts) {
   for (const char* expected : {"Evening Song in G", "120 BPM", "D7", "Em", "14"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
   }
-  const auto picture = std::filesystem::current_path() / "score-sample";
+  const auto picture = testing_support::picture_path("score-sample");
   EXPECT_EQ(run_shell("pdftoppm -r 96 -png " + file + " " + shell_quoted(picture)).status, 0);
   EXPECT_TRUE(std::filesystem::exists(picture.string() + "-1.png"));
 

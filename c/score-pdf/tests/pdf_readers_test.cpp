@@ -8,6 +8,7 @@
 #include "pdf_test_support.h"
 #include "score_pdf/pdf_document.h"
 #include "testing/commands.h"
+#include "testing/pictures.h"
 #include "testing/temp_dir.h"
 
 namespace score_pdf {
@@ -117,8 +118,10 @@ TEST(PdfReaders, ScoreWithEachFontKindReadsCleanly) {
     EXPECT_EQ(gs.status, 0);
     EXPECT_EQ(gs.output, "");
     // The first page rendered into the build tree, for looking at.
-    const std::string stem = std::string("score-pdf-") + (cjk ? "cff" : "truetype");
-    EXPECT_EQ(run_shell("pdftoppm -png -r 60 -f 1 -l 1 -singlefile " + file + " " + stem + " 2>&1")
+    const auto stem =
+        testing_support::picture_path(std::string("score-pdf-") + (cjk ? "cff" : "truetype"));
+    EXPECT_EQ(run_shell("pdftoppm -png -r 60 -f 1 -l 1 -singlefile " + file + " " +
+                        shell_quoted(stem) + " 2>&1")
                   .status,
               0);
   }

@@ -1,0 +1,40 @@
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <vector>
+
+#include "synth/ladder_node.h"
+#include "synth/mseg.h"
+
+namespace {
+
+template <typename Engine>
+void tick_per_sample(benchmark::State& state) {
+  using T = decltype(Engine::Segment::target);
+  // A looping curved shape long enough that the per-sample step dominates.
+  const std::vector<typename Engine::Segment> segments = {{T(50), T(1), T(3)}, {T(80), T(-0.5), T(-2)}};
+  typename Engine::Controls controls;
+  controls.loop_last = 1;
+  controls.loop_mode = 2;
+  Engine engine(48000.0f, false, segments, controls);
+  for (auto _ : state) benchmark::DoNotOptimize(engine.tick(synth::MsegFlags{synth::MsegFlags::kGate}));
+}
+BENCHMARK(tick_per_sample<synth::MsegEngine>)->Name("MsegEngine::tick");
+BENCHMARK(tick_per_sample<synth::MsegEngine64>)->Name("MsegEngine64::tick");
+
+void ladder_node_frame(benchmark::State& state) {
+  synth::LadderNodeState node(48000.0f);
+  const std::array<float, 8> params = {1200.0f, 0.6f, 0.5f, 6.0f, 1.0f, 0.0f, 15.0f, -3.0f};
+  std::array<float, 4> inputs = {0.0f, 0.0f, 0.0f, 0.0f};
+  std::array<float, 8> out{};
+  float x = 0.25f;
+  for (auto _ : state) {
+    x = -x;
+    inputs[0] = x;
+    synth::LadderFilterNode::process_frame(node, params, inputs, 64.0f, out);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(ladder_node_frame)->Name("LadderFilterNode::process_frame");
+
+}  // namespace

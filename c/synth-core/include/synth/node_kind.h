@@ -4,8 +4,12 @@
 // nothing is connected.
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+
+#include "synth/parameter_spec.h"
 
 namespace synth {
 
@@ -89,18 +93,45 @@ struct PortSpec {
   std::uint8_t fallback_input = 0;                // only with `Input`
 };
 
-// A node kind with its size or mode byte (lanes, channels, steps, oscillators; the comb
-// resonator's and the slew's mode).
+// The kind fields stored in 8 bits, besides the counts and `Waveform` and `SlewMode`.
+enum class CombMode : std::uint8_t { Feedback = 0, DecayPositive = 1, DecayNegative = 2 };
+enum class LfoShape : std::uint8_t { Sine = 0, Triangle = 1 };
+enum class FilterMode : std::uint8_t { Lowpass = 0, Bandpass = 1, Highpass = 2 };
+enum class MathOperation : std::uint8_t {
+  Add = 0, Subtract = 1, Multiply = 2, Minimum = 3, Maximum = 4, Absolute = 5, Clamp = 6,
+};
+enum class FunctionMode : std::uint8_t { OneShot = 0, Gated = 1 };
+enum class MorphInterpolation : std::uint8_t { Polar = 0, Cartesian = 1 };
+
+// A node kind with its fields: the 8-bit field is the count or mode (lanes, channels,
+// steps, oscillators, partials, segments, grains; the waveform, shape, operation or mode
+// of the one-field kinds); the 16-bit field the comb resonator's minimum frequency (Hz),
+// the unison's waveform, the function generator's mode and the spectral morph's
+// interpolation; the 32-bit field an asset identity (wavetable, spectrum or sample bank).
 struct NodeKind {
   NodeKindCode code = NodeKindCode::Performance;
   std::uint8_t size = 0;
+  std::uint16_t extra = 0;
+  std::uint32_t asset = 0;
 
   // The ordered catalogs. A sized kind whose size byte is outside its range gets an
   // empty catalog. Pure lookups into static tables. [any thread]
   std::span<const PortSpec> input_ports() const noexcept;
   std::span<const PortSpec> output_ports() const noexcept;
 
+  // The kind's parameter rows in parameter-index order (empty for a count outside its
+  // range). Constant data. [any thread]
+  std::span<const ParameterSpec> parameter_specs() const noexcept;
+  // The index of the first row with `key`, or nothing. Sized kinds compute it without a
+  // scan. [any thread]
+  std::optional<std::size_t> parameter_spec(ParameterKey key) const noexcept;
+
   friend bool operator==(const NodeKind&, const NodeKind&) = default;
 };
+
+std::string_view name_of(NodeKindCode code) noexcept;
+// The diagnostic form: the kind's name, and its fields as a record for kinds that have
+// them. Allocates.
+std::string to_string(const NodeKind& kind);
 
 }  // namespace synth

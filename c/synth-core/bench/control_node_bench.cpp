@@ -5,6 +5,7 @@
 
 #include "synth/ladder_node.h"
 #include "synth/mseg.h"
+#include "synth/node_kind.h"
 
 namespace {
 
@@ -36,5 +37,23 @@ void ladder_node_frame(benchmark::State& state) {
   }
 }
 BENCHMARK(ladder_node_frame)->Name("LadderFilterNode::process_frame");
+
+}  // namespace
+
+namespace {
+
+// The keys of the last partial of the largest spectral morph: the lookup is arithmetic,
+// not a scan of its 907 rows.
+void spectral_morph_last_partial_lookup(benchmark::State& state) {
+  const synth::NodeKind morph{synth::NodeKindCode::SpectralMorph, 64};
+  const auto rows = morph.parameter_specs();
+  std::vector<synth::ParameterKey> keys;
+  for (std::size_t i = rows.size() - 14; i < rows.size(); ++i) keys.push_back(rows[i].key);
+  for (auto _ : state) {
+    for (const synth::ParameterKey& key : keys) benchmark::DoNotOptimize(morph.parameter_spec(key));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(keys.size()));
+}
+BENCHMARK(spectral_morph_last_partial_lookup)->Name("NodeKind::parameter_spec/SpectralMorph64/last partial");
 
 }  // namespace

@@ -30,23 +30,26 @@ TEST(StorageCopy, OverflowIsCapacityOverflow) {
   EXPECT_EQ(add_sizes({UINT64_MAX, 0}, {1, 0}).error(), StorageLayoutError::CapacityOverflow);
   EXPECT_EQ(add_sizes({0, UINT64_MAX}, {0, 1}).error(), StorageLayoutError::CapacityOverflow);
   const std::vector<Record> one = {{{1}}};
-  const auto huge = nested_list_size<Record>(one, UINT64_MAX, 8, [](const Record& r) { return r.inner.size(); });
+  const auto huge =
+      nested_list_size<Record>(one, UINT64_MAX, 8, [](const Record& r) { return r.inner.size(); });
   EXPECT_EQ(huge.error(), StorageLayoutError::CapacityOverflow);
 }
 
 TEST(StorageCopy, ListsAreExactAndTheFirstFailureStopsTheCopy) {
   const std::vector<int> source = {1, 2, 3};
-  const auto doubled = copy_list<long>(std::span<const int>(source),
-                                       [](int v) -> std::expected<long, std::uint8_t> { return 2L * v; });
+  const auto doubled =
+      copy_list<long>(std::span<const int>(source),
+                      [](int v) -> std::expected<long, std::uint8_t> { return 2L * v; });
   ASSERT_TRUE(doubled);
   EXPECT_EQ(*doubled, (std::vector<long>{2, 4, 6}));
   EXPECT_EQ(doubled->capacity(), 3u);
   int seen = 0;
-  const auto failed = copy_list<long>(std::span<const int>(source), [&](int v) -> std::expected<long, std::uint8_t> {
-    ++seen;
-    if (v == 2) return std::unexpected(std::uint8_t{7});
-    return v;
-  });
+  const auto failed = copy_list<long>(std::span<const int>(source),
+                                      [&](int v) -> std::expected<long, std::uint8_t> {
+                                        ++seen;
+                                        if (v == 2) return std::unexpected(std::uint8_t{7});
+                                        return v;
+                                      });
   EXPECT_EQ(failed.error(), 7);
   EXPECT_EQ(seen, 2);
   const std::vector<int> none;

@@ -13,12 +13,14 @@ template <typename Engine>
 void tick_per_sample(benchmark::State& state) {
   using T = decltype(Engine::Segment::target);
   // A looping curved shape long enough that the per-sample step dominates.
-  const std::vector<typename Engine::Segment> segments = {{T(50), T(1), T(3)}, {T(80), T(-0.5), T(-2)}};
+  const std::vector<typename Engine::Segment> segments = {{T(50), T(1), T(3)},
+                                                          {T(80), T(-0.5), T(-2)}};
   typename Engine::Controls controls;
   controls.loop_last = 1;
   controls.loop_mode = 2;
   Engine engine(48000.0f, false, segments, controls);
-  for (auto _ : state) benchmark::DoNotOptimize(engine.tick(synth::MsegFlags{synth::MsegFlags::kGate}));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(engine.tick(synth::MsegFlags{synth::MsegFlags::kGate}));
 }
 BENCHMARK(tick_per_sample<synth::MsegEngine>)->Name("MsegEngine::tick");
 BENCHMARK(tick_per_sample<synth::MsegEngine64>)->Name("MsegEngine64::tick");
@@ -54,6 +56,7 @@ void spectral_morph_last_partial_lookup(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(keys.size()));
 }
-BENCHMARK(spectral_morph_last_partial_lookup)->Name("NodeKind::parameter_spec/SpectralMorph64/last partial");
+BENCHMARK(spectral_morph_last_partial_lookup)
+    ->Name("NodeKind::parameter_spec/SpectralMorph64/last partial");
 
 }  // namespace

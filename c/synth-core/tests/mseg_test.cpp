@@ -204,15 +204,19 @@ TYPED_TEST(MsegBehaviour, ControlsAreSanitized) {
   EXPECT_EQ(e.length(), 4800u);  // NaN duration plays 100 ms at the 48000 Hz fallback rate
   c.time_scale = T(0);
   e.set_controls(c);
-  EXPECT_EQ(e.controls().time_scale, (std::is_same_v<T, float> ? T(0.001f) : T(0.0010000000474974513)));
+  EXPECT_EQ(e.controls().time_scale,
+            (std::is_same_v<T, float> ? T(0.001f) : T(0.0010000000474974513)));
 }
 
 TEST(MsegCurve, FollowsTheClosedFormInBothWidths) {
   for (double k : {-8.0, -1.0, -0.003, 0.001, 0.5, 8.0}) {
     SCOPED_TRACE(k);
     const std::uint64_t steps = 240;  // 30 ms at 8000 Hz
-    MsegEngine narrow(8000.0f, false, std::vector<MsegSegment>{{30.0f, 1.0f, static_cast<float>(k)}}, {});
-    MsegEngine64 wide(8000.0f, false, std::vector<MsegSegment64>{{30.0, 1.0, static_cast<double>(static_cast<float>(k))}}, {});
+    MsegEngine narrow(8000.0f, false,
+                      std::vector<MsegSegment>{{30.0f, 1.0f, static_cast<float>(k)}}, {});
+    MsegEngine64 wide(
+        8000.0f, false,
+        std::vector<MsegSegment64>{{30.0, 1.0, static_cast<double>(static_cast<float>(k))}}, {});
     const double kk = static_cast<double>(static_cast<float>(k));
     for (std::uint64_t n = 1; n < steps; ++n) {
       const double expected = std::expm1(kk * double(n) / double(steps)) / std::expm1(kk);
@@ -238,7 +242,8 @@ TEST(MsegCheckpoint, CopiesStateAndRefusesAnotherCount) {
   for (int i = 0; i < 7; ++i) a.tick(kGateHigh);
   b.copy_from_checkpoint(a);
   EXPECT_EQ(b.tick(kGateHigh).value, a.tick(kGateHigh).value);
-  MsegEngine c(8000.0f, false, std::vector<MsegSegment>{{10.0f, 1.0f, 0.0f}, {10.0f, 1.0f, 0.0f}}, {});
+  MsegEngine c(8000.0f, false, std::vector<MsegSegment>{{10.0f, 1.0f, 0.0f}, {10.0f, 1.0f, 0.0f}},
+               {});
   EXPECT_DEATH(c.copy_from_checkpoint(a), "another segment count");
 }
 
@@ -250,7 +255,7 @@ TEST(ScaledRounding, HalfwaySubnormalsFollowTheTieMode) {
     double expected_units;
   };
   const Case cases[] = {
-      {2.5, 0, 2}, {2.5, 1, 3}, {2.5, -1, 2}, {3.5, 0, 4}, {-2.5, 0, -2},
+      {2.5, 0, 2},   {2.5, 1, 3},    {2.5, -1, 2}, {3.5, 0, 4},   {-2.5, 0, -2},
       {-2.5, 1, -2}, {-2.5, -1, -3}, {2.25, 1, 2}, {2.75, -1, 3}, {0.25, 0, 0},
   };
   for (const Case& c : cases) {

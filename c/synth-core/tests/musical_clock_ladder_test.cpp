@@ -120,7 +120,8 @@ TEST(LadderNode, SlopeBlendsTheLowpassTaps) {
     int high;
     float share;
   };
-  const Case cases[] = {{6, 0, 0, 0}, {15, 1, 2, 0.5f}, {24, 3, 3, 0}, {kNaN, 3, 3, 0}, {40, 3, 3, 0}};
+  const Case cases[] = {
+      {6, 0, 0, 0}, {15, 1, 2, 0.5f}, {24, 3, 3, 0}, {kNaN, 3, 3, 0}, {40, 3, 3, 0}};
   for (const Case& c : cases) {
     LadderNodeState state(48000.0f);
     LadderRun r;

@@ -9,7 +9,9 @@
 namespace synth {
 namespace {
 
-NodeKind kind_of(NodeKindCode code, int size) { return {code, static_cast<std::uint8_t>(size)}; }
+NodeKind kind_of(NodeKindCode code, int size) {
+  return {code, static_cast<std::uint8_t>(size)};
+}
 
 std::vector<std::string> names(std::span<const PortSpec> rows) {
   std::vector<std::string> out;
@@ -48,7 +50,8 @@ TEST(PortCatalog, StructuralRulesHoldForEveryKindAndSize) {
       for (const PortSpec& r : rows) {
         EXPECT_TRUE(seen.insert(r.name).second) << r.name;
         EXPECT_FALSE(r.name.empty());
-        for (char c : r.name) EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') << r.name;
+        for (char c : r.name)
+          EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') << r.name;
         EXPECT_LE(static_cast<int>(r.signal), 12);
       }
     }
@@ -61,8 +64,9 @@ TEST(PortCatalog, StructuralRulesHoldForEveryKindAndSize) {
     }
     for (const PortSpec& r : outputs) EXPECT_EQ(r.unconnected, PortFallback::None);
 
-    const bool in_range_sized = !sized(kind.code) || (kind.size >= 1 &&
-        kind.size <= ((kind.code == NodeKindCode::SequentialSwitch) ? 16 : 32));
+    const bool in_range_sized =
+        !sized(kind.code) ||
+        (kind.size >= 1 && kind.size <= ((kind.code == NodeKindCode::SequentialSwitch) ? 16 : 32));
     const bool unison_in_range =
         kind.code != NodeKindCode::Unison || (kind.size >= 1 && kind.size <= 16);
     EXPECT_EQ(inputs.empty(), no_inputs.contains(kind.code) || !in_range_sized);
@@ -115,9 +119,11 @@ TEST(PortCatalog, SpotRows) {
 
   const NodeKind sw{NodeKindCode::SequentialSwitch, 3};
   EXPECT_EQ(names(sw.input_ports()),
-            (std::vector<std::string>{"clock", "reset", "enable", "address", "input01", "input02", "input03"}));
+            (std::vector<std::string>{"clock", "reset", "enable", "address", "input01", "input02",
+                                      "input03"}));
   EXPECT_EQ(names(sw.output_ports()),
-            (std::vector<std::string>{"value", "index", "changed", "wrapped", "stage01", "stage02", "stage03"}));
+            (std::vector<std::string>{"value", "index", "changed", "wrapped", "stage01", "stage02",
+                                      "stage03"}));
 
   const auto delay = kind_of(NodeKindCode::TriggerDelay, 2).input_ports();
   ASSERT_EQ(delay.size(), 8u);
@@ -140,7 +146,8 @@ TEST(PortCatalog, SpotRows) {
   EXPECT_TRUE(kind_of(NodeKindCode::Unison, 0).output_ports().empty());
   EXPECT_EQ(kind_of(NodeKindCode::Envelope, 0).input_ports().data(),
             kind_of(NodeKindCode::ContourEnvelope, 0).input_ports().data());
-  EXPECT_EQ(names(kind_of(NodeKindCode::Additive, 64).output_ports()), std::vector<std::string>{"audio"});
+  EXPECT_EQ(names(kind_of(NodeKindCode::Additive, 64).output_ports()),
+            std::vector<std::string>{"audio"});
   const auto fg = kind_of(NodeKindCode::FunctionGenerator, 4).output_ports();
   EXPECT_EQ(fg[8].name, "blocked_loop");
   EXPECT_EQ(kind_of(NodeKindCode::Granular, 0).input_ports()[11].unconnected, PortFallback::One);

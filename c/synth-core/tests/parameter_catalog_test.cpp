@@ -8,9 +8,15 @@
 namespace synth {
 namespace {
 
-NodeKind kind_of(NodeKindCode code, int size = 0) { return {code, static_cast<std::uint8_t>(size)}; }
-ParameterKey plain(ParameterKeyCode code) { return {code, 0}; }
-ParameterKey indexed(ParameterKeyCode code, int j) { return {code, static_cast<std::uint8_t>(j)}; }
+NodeKind kind_of(NodeKindCode code, int size = 0) {
+  return {code, static_cast<std::uint8_t>(size)};
+}
+ParameterKey plain(ParameterKeyCode code) {
+  return {code, 0};
+}
+ParameterKey indexed(ParameterKeyCode code, int j) {
+  return {code, static_cast<std::uint8_t>(j)};
+}
 
 std::optional<std::size_t> scan(std::span<const ParameterSpec> rows, ParameterKey key) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -43,10 +49,10 @@ TEST(ParameterCatalog, RowsAreWellFormedForEveryKindAndSize) {
 }
 
 TEST(ParameterCatalog, SizedLookupEqualsAScan) {
-  const NodeKindCode sized[] = {NodeKindCode::Unison, NodeKindCode::Additive, NodeKindCode::SpectralMorph,
-                                NodeKindCode::SampleHoldBank, NodeKindCode::TriggerDelay,
-                                NodeKindCode::SequentialSwitch, NodeKindCode::ControlSequencer,
-                                NodeKindCode::FunctionGenerator};
+  const NodeKindCode sized[] = {NodeKindCode::Unison,           NodeKindCode::Additive,
+                                NodeKindCode::SpectralMorph,    NodeKindCode::SampleHoldBank,
+                                NodeKindCode::TriggerDelay,     NodeKindCode::SequentialSwitch,
+                                NodeKindCode::ControlSequencer, NodeKindCode::FunctionGenerator};
   for (NodeKindCode code : sized) {
     for (int n = 0; n <= 65; ++n) {
       const NodeKind kind = kind_of(code, n);
@@ -56,7 +62,8 @@ TEST(ParameterCatalog, SizedLookupEqualsAScan) {
         for (int j : {0, 1, n - 1, n, 63, 64}) {
           if (j < 0) continue;
           const ParameterKey key = indexed(key_code, j);
-          ASSERT_EQ(kind.parameter_spec(key), scan(rows, key)) << to_string(kind) << " " << to_string(key);
+          ASSERT_EQ(kind.parameter_spec(key), scan(rows, key))
+              << to_string(kind) << " " << to_string(key);
         }
       }
     }
@@ -74,7 +81,8 @@ TEST(ParameterCatalog, SpotRowsAndLookups) {
   EXPECT_EQ(additive[22].default_value, 0.0f);  // only the first partial sounds
   EXPECT_EQ(additive[902].key, indexed(K::PartialEnvelopeRetrigger, 63));
   EXPECT_EQ(kind_of(NodeKindCode::Additive, 8).parameter_spec(indexed(K::PartialRatio, 7)), 105u);
-  EXPECT_EQ(kind_of(NodeKindCode::Additive, 8).parameter_spec(indexed(K::PartialRatio, 8)), std::nullopt);
+  EXPECT_EQ(kind_of(NodeKindCode::Additive, 8).parameter_spec(indexed(K::PartialRatio, 8)),
+            std::nullopt);
 
   const NodeKind morph = kind_of(NodeKindCode::SpectralMorph, 2);
   EXPECT_EQ(morph.parameter_specs().size(), 39u);
@@ -94,7 +102,8 @@ TEST(ParameterCatalog, SpotRowsAndLookups) {
     EXPECT_TRUE(kind_of(NodeKindCode::Unison, n).parameter_specs().empty());
     EXPECT_EQ(kind_of(NodeKindCode::Unison, n).parameter_spec(plain(K::Ratio)), std::nullopt);
   }
-  for (NodeKindCode code : {NodeKindCode::Performance, NodeKindCode::SampleHold, NodeKindCode::UnitDelay}) {
+  for (NodeKindCode code :
+       {NodeKindCode::Performance, NodeKindCode::SampleHold, NodeKindCode::UnitDelay}) {
     EXPECT_EQ(kind_of(code).parameter_spec(plain(K::Retrigger)), std::nullopt);
   }
 
@@ -152,10 +161,12 @@ TEST(ParameterCatalog, KeysCompareAndPrint) {
   const Case cases[] = {
       {{NodeKindCode::Performance}, "Performance"},
       {{NodeKindCode::Oscillator, 2}, "Oscillator(Pulse)"},
-      {{NodeKindCode::CombResonator, 1, 80}, "CombResonator { minimum_frequency_hz: 80, mode: DecayPositive }"},
+      {{NodeKindCode::CombResonator, 1, 80},
+       "CombResonator { minimum_frequency_hz: 80, mode: DecayPositive }"},
       {{NodeKindCode::Unison, 4, 1}, "Unison { waveform: Saw, oscillators: 4 }"},
       {{NodeKindCode::FunctionGenerator, 8, 1}, "FunctionGenerator { segments: 8, mode: Gated }"},
-      {{NodeKindCode::SpectralMorph, 3, 1, 7}, "SpectralMorph { partials: 3, bank: SpectrumId(7), interpolation: Cartesian }"},
+      {{NodeKindCode::SpectralMorph, 3, 1, 7},
+       "SpectralMorph { partials: 3, bank: SpectrumId(7), interpolation: Cartesian }"},
       {{NodeKindCode::Granular, 16, 0, 4}, "Granular { sample: SampleId(4), grains: 16 }"},
       {{NodeKindCode::Math, 9}, "Math(Invalid(9))"},
   };

@@ -1,10 +1,11 @@
+#include "synth/patch_parameters.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "synth/compile_passes.h"
-#include "synth/patch_parameters.h"
 
 namespace synth {
 namespace {
@@ -62,7 +63,8 @@ TEST(PatchParameters, RetainKeepsEnvelopeKeysInOrder) {
 }
 
 TEST(ParameterStorageDeathTest, CopyAuthoredChecksDomainAndCount) {
-  const ParameterStorage s = ParameterStorage::copy_authored({std::vector<double>{1.0, 2.0}}, {true, 2});
+  const ParameterStorage s =
+      ParameterStorage::copy_authored({std::vector<double>{1.0, 2.0}}, {true, 2});
   EXPECT_TRUE(s.binary64);
   EXPECT_EQ(std::get<1>(s.values), (std::vector<double>{1.0, 2.0}));
   struct Case {
@@ -71,11 +73,16 @@ TEST(ParameterStorageDeathTest, CopyAuthoredChecksDomainAndCount) {
     const char* message;
   };
   const Case cases[] = {
-      {{std::vector<float>{1.0f}}, {true, 1}, "authored parameter domain must match planned layout"},
-      {{std::vector<double>{1.0}}, {false, 1}, "authored parameter domain must match planned layout"},
+      {{std::vector<float>{1.0f}},
+       {true, 1},
+       "authored parameter domain must match planned layout"},
+      {{std::vector<double>{1.0}},
+       {false, 1},
+       "authored parameter domain must match planned layout"},
       {{std::vector<float>{1.0f}}, {false, 2}, "authored parameter layout must match its source"},
   };
-  for (const Case& c : cases) EXPECT_DEATH(ParameterStorage::copy_authored(c.authored, c.layout), c.message);
+  for (const Case& c : cases)
+    EXPECT_DEATH(ParameterStorage::copy_authored(c.authored, c.layout), c.message);
 }
 
 TEST(CompilePasses, DelaySplitKeepsBothOrders) {
@@ -105,7 +112,8 @@ TEST(CompilePasses, AlignedInputLatencyByKind) {
       {NodeKindCode::Oscillator, {{1}, {0}}, std::nullopt},
       {NodeKindCode::Output, {{}, {}}, std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(aligned_input_latency(c.kind, c.inputs, latency), c.expected);
+  for (const Case& c : cases)
+    EXPECT_EQ(aligned_input_latency(c.kind, c.inputs, latency), c.expected);
   const std::vector<InputPortTerms> bad = {{5}};
   EXPECT_DEATH(aligned_input_latency(NodeKindCode::Vca, bad, latency), "latency table");
 }

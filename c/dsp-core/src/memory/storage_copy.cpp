@@ -11,15 +11,20 @@ std::string copy_text(std::string_view text) {
   return out;
 }
 
-std::expected<StorageSize, StorageLayoutError> list_size(std::uint64_t count, std::uint64_t element_size) noexcept {
+std::expected<StorageSize, StorageLayoutError> list_size(std::uint64_t count,
+                                                         std::uint64_t element_size) noexcept {
   std::uint64_t bytes = 0;
-  if (__builtin_mul_overflow(count, element_size, &bytes)) return std::unexpected(StorageLayoutError::CapacityOverflow);
+  if (__builtin_mul_overflow(count, element_size, &bytes))
+    return std::unexpected(StorageLayoutError::CapacityOverflow);
   return StorageSize{bytes, count == 0 ? 0u : 1u};
 }
 
-StorageSize text_size(std::string_view text) noexcept { return {text.size(), text.empty() ? 0u : 1u}; }
+StorageSize text_size(std::string_view text) noexcept {
+  return {text.size(), text.empty() ? 0u : 1u};
+}
 
-std::expected<StorageSize, StorageLayoutError> add_sizes(StorageSize total, StorageSize part) noexcept {
+std::expected<StorageSize, StorageLayoutError> add_sizes(StorageSize total,
+                                                         StorageSize part) noexcept {
   StorageSize sum;
   if (__builtin_add_overflow(total.bytes, part.bytes, &sum.bytes) ||
       __builtin_add_overflow(total.allocations, part.allocations, &sum.allocations)) {
@@ -28,8 +33,8 @@ std::expected<StorageSize, StorageLayoutError> add_sizes(StorageSize total, Stor
   return sum;
 }
 
-std::expected<StorageSize, StorageLayoutError> add_optional(StorageSize total,
-                                                            const std::optional<StorageSize>& part) noexcept {
+std::expected<StorageSize, StorageLayoutError> add_optional(
+    StorageSize total, const std::optional<StorageSize>& part) noexcept {
   if (!part) return total;
   return add_sizes(total, *part);
 }

@@ -20,7 +20,8 @@ inline constexpr std::size_t kLadderNodeInputs = 4;
 inline constexpr std::size_t kLadderNodeOutputs = 8;
 
 struct LadderNodeState {
-  explicit LadderNodeState(float sample_rate, filter::LadderMode taps = filter::LadderMode::Lowpass) noexcept
+  explicit LadderNodeState(float sample_rate,
+                           filter::LadderMode taps = filter::LadderMode::Lowpass) noexcept
       : filter(sample_rate), tap_set(taps) {}
 
   filter::LadderFilter filter;

@@ -46,15 +46,21 @@ std::string to_string(NumericSemantics semantics);
 
 template <>
 struct std::hash<synth::NodeId> {
-  std::size_t operator()(const synth::NodeId& id) const noexcept { return std::hash<std::uint32_t>{}(id.value); }
+  std::size_t operator()(const synth::NodeId& id) const noexcept {
+    return std::hash<std::uint32_t>{}(id.value);
+  }
 };
 template <>
 struct std::hash<synth::SampleId> {
-  std::size_t operator()(const synth::SampleId& id) const noexcept { return std::hash<std::uint32_t>{}(id.value); }
+  std::size_t operator()(const synth::SampleId& id) const noexcept {
+    return std::hash<std::uint32_t>{}(id.value);
+  }
 };
 template <>
 struct std::hash<synth::SpectrumId> {
-  std::size_t operator()(const synth::SpectrumId& id) const noexcept { return std::hash<std::uint32_t>{}(id.value); }
+  std::size_t operator()(const synth::SpectrumId& id) const noexcept {
+    return std::hash<std::uint32_t>{}(id.value);
+  }
 };
 template <>
 struct std::hash<synth::WavetableId> {

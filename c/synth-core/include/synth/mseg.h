@@ -41,7 +41,13 @@ using MsegSegment64 = MsegSegmentOf<double>;
 using MsegControls = MsegControlsOf<float>;
 using MsegControls64 = MsegControlsOf<double>;
 
-enum class MsegState : std::uint8_t { Idle = 0, Running = 1, Holding = 2, BlockedLoop = 3, Complete = 4 };
+enum class MsegState : std::uint8_t {
+  Idle = 0,
+  Running = 1,
+  Holding = 2,
+  BlockedLoop = 3,
+  Complete = 4
+};
 
 // The frame's control inputs as bits.
 struct MsegFlags {
@@ -79,11 +85,11 @@ struct MsegCurve {
   std::uint64_t steps = 1;  // S
   std::uint64_t n = 0;      // steps taken, saturating
   double curvature = 0.0;
-  bool taylor = true;                 // |k| <= 1/256: polynomial in n / S
+  bool taylor = true;                     // |k| <= 1/256: polynomial in n / S
   std::array<double, 26> coefficients{};  // 13 Taylor terms, hi and lo
-  double f_hi = 0.0, f_lo = 0.0;      // expm1(k / S)
-  double g_hi = 0.0, g_lo = 0.0;      // expm1(k / S) / expm1(k)
-  double p_hi = 0.0, p_lo = 0.0;      // progress
+  double f_hi = 0.0, f_lo = 0.0;          // expm1(k / S)
+  double g_hi = 0.0, g_lo = 0.0;          // expm1(k / S) / expm1(k)
+  double p_hi = 0.0, p_lo = 0.0;          // progress
 };
 
 template <typename T, typename Curve>
@@ -150,5 +156,7 @@ using MsegEngine = MsegEngineOf<float, MsegKahanCurve>;
 // halfway between two binary64 numbers, the final rounding takes the neighbour that
 // does not pass the target in the direction of motion (toward the start).
 using MsegEngine64 = MsegEngineOf<double, MsegCurve>;
+// The modular runtime's name for the binary32 engine.
+using FunctionEngine = MsegEngine;
 
 }  // namespace synth

@@ -64,10 +64,10 @@ enum class PortSignal : std::uint8_t {
   Semitones = 2,
   Cents = 3,
   Decibels = 4,
-  Gate = 5,       // gates, triggers, edges and 0/1 flags
-  Unipolar = 6,   // 0..1
-  Bipolar = 7,    // -1..1
-  Scalar = 8,     // unbounded control values
+  Gate = 5,      // gates, triggers, edges and 0/1 flags
+  Unipolar = 6,  // 0..1
+  Bipolar = 7,   // -1..1
+  Scalar = 8,    // unbounded control values
   Milliseconds = 9,
   RatePerSecond = 10,
   DbPerOctave = 11,
@@ -98,7 +98,13 @@ enum class CombMode : std::uint8_t { Feedback = 0, DecayPositive = 1, DecayNegat
 enum class LfoShape : std::uint8_t { Sine = 0, Triangle = 1 };
 enum class FilterMode : std::uint8_t { Lowpass = 0, Bandpass = 1, Highpass = 2 };
 enum class MathOperation : std::uint8_t {
-  Add = 0, Subtract = 1, Multiply = 2, Minimum = 3, Maximum = 4, Absolute = 5, Clamp = 6,
+  Add = 0,
+  Subtract = 1,
+  Multiply = 2,
+  Minimum = 3,
+  Maximum = 4,
+  Absolute = 5,
+  Clamp = 6,
 };
 enum class FunctionMode : std::uint8_t { OneShot = 0, Gated = 1 };
 enum class MorphInterpolation : std::uint8_t { Polar = 0, Cartesian = 1 };

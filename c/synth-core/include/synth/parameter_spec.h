@@ -256,7 +256,9 @@ struct ParameterKey {
   ParameterKeyCode code = ParameterKeyCode::Ratio;
   std::uint8_t index = 0;
 
-  constexpr bool indexed() const noexcept { return static_cast<std::uint8_t>(code) >= kFirstIndexedKey; }
+  constexpr bool indexed() const noexcept {
+    return static_cast<std::uint8_t>(code) >= kFirstIndexedKey;
+  }
   friend constexpr bool operator==(const ParameterKey& a, const ParameterKey& b) noexcept {
     return a.code == b.code && (!a.indexed() || a.index == b.index);
   }

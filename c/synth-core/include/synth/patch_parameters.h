@@ -31,8 +31,10 @@ class PatchParameters {
   std::optional<ParameterValue> get(ParameterKeyCode key, std::uint8_t slot) const noexcept;
   // Inserts or replaces; returns the previous value (in the list's domain). A binary64
   // value converts the list to binary64 first. Allocates. [compile thread]
-  std::optional<ParameterValue> write(ParameterKeyCode key, std::uint8_t slot, ParameterValue value);
-  std::optional<ParameterValue> write_binary32(ParameterKeyCode key, std::uint8_t slot, float value);
+  std::optional<ParameterValue> write(ParameterKeyCode key, std::uint8_t slot,
+                                      ParameterValue value);
+  std::optional<ParameterValue> write_binary32(ParameterKeyCode key, std::uint8_t slot,
+                                               float value);
   // Binary64 -> binary32 rounds to nearest; binary32 -> binary64 widens exactly.
   void set_domain(ParameterDomain domain);
   // Keeps only `Retrigger` and the eleven partial envelope keys, in order. The slot has
@@ -48,7 +50,8 @@ class PatchParameters {
   }
 
  private:
-  std::variant<std::vector<PatchParameterEntry<float>>, std::vector<PatchParameterEntry<double>>> entries_;
+  std::variant<std::vector<PatchParameterEntry<float>>, std::vector<PatchParameterEntry<double>>>
+      entries_;
 };
 
 // A node's dense authored values, one per catalog row, in one domain.
@@ -68,7 +71,8 @@ struct ParameterStorage {
 
   // A fresh dense copy. A domain or count that differs from the plan is a broken
   // invariant between the compiler and the document. Allocates. [compile thread]
-  static ParameterStorage copy_authored(const AuthoredValues& authored, const PlannedLayout& layout);
+  static ParameterStorage copy_authored(const AuthoredValues& authored,
+                                        const PlannedLayout& layout);
 };
 
 }  // namespace synth

@@ -19,7 +19,8 @@ namespace dsp {
 // (a `std::expected<Out, std::uint8_t>`) stops the copy, releases the partial copy and
 // returns its one-byte code unchanged. Allocates. [compile thread]
 template <class Out, class In, class Convert>
-std::expected<std::vector<Out>, std::uint8_t> copy_list(std::span<const In> source, Convert convert) {
+std::expected<std::vector<Out>, std::uint8_t> copy_list(std::span<const In> source,
+                                                        Convert convert) {
   std::vector<Out> out;
   out.reserve(source.size());
   for (const In& element : source) {
@@ -41,14 +42,16 @@ std::string copy_text(std::string_view text);
 
 // One list: count x element size bytes and one allocation when not empty; an overflow is
 // CapacityOverflow.
-std::expected<StorageSize, StorageLayoutError> list_size(std::uint64_t count, std::uint64_t element_size) noexcept;
+std::expected<StorageSize, StorageLayoutError> list_size(std::uint64_t count,
+                                                         std::uint64_t element_size) noexcept;
 // A text: its bytes and one allocation when not empty.
 StorageSize text_size(std::string_view text) noexcept;
 // `total` plus `part`, each counter checked.
-std::expected<StorageSize, StorageLayoutError> add_sizes(StorageSize total, StorageSize part) noexcept;
+std::expected<StorageSize, StorageLayoutError> add_sizes(StorageSize total,
+                                                         StorageSize part) noexcept;
 // An optional part adds nothing when absent.
-std::expected<StorageSize, StorageLayoutError> add_optional(StorageSize total,
-                                                            const std::optional<StorageSize>& part) noexcept;
+std::expected<StorageSize, StorageLayoutError> add_optional(
+    StorageSize total, const std::optional<StorageSize>& part) noexcept;
 
 // A list of records that each own a list: the outer list's own size, then every inner
 // list's. `inner_count(record)` gives a record's inner element count.
@@ -60,7 +63,8 @@ std::expected<StorageSize, StorageLayoutError> nested_list_size(std::span<const 
   std::expected<StorageSize, StorageLayoutError> total = list_size(records.size(), record_size);
   for (const Record& record : records) {
     if (!total) return total;
-    const std::expected<StorageSize, StorageLayoutError> inner = list_size(inner_count(record), inner_element_size);
+    const std::expected<StorageSize, StorageLayoutError> inner =
+        list_size(inner_count(record), inner_element_size);
     if (!inner) return inner;
     total = add_sizes(*total, *inner);
   }

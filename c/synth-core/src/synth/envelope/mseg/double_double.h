@@ -36,8 +36,12 @@ inline Value add(Value a, Value b) noexcept {
   return quick_two_sum(s.hi, s.lo);
 }
 
-inline Value neg(Value a) noexcept { return {-a.hi, -a.lo}; }
-inline Value sub(Value a, Value b) noexcept { return add(a, neg(b)); }
+inline Value neg(Value a) noexcept {
+  return {-a.hi, -a.lo};
+}
+inline Value sub(Value a, Value b) noexcept {
+  return add(a, neg(b));
+}
 
 inline Value mul(Value a, Value b) noexcept {
   Value p = two_prod(a.hi, b.hi);

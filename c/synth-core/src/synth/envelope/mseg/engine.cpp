@@ -1,10 +1,9 @@
-#include "synth/mseg.h"
-
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
 
 #include "double_double.h"
+#include "synth/mseg.h"
 #include "synth/numeric.h"
 #include "synth/scaled_double_double.h"
 
@@ -33,7 +32,8 @@ MsegEngineOf<T, Curve>::MsegEngineOf(float sample_rate, bool gate_release,
                                      std::span<const Segment> segments,
                                      const Controls& controls) noexcept
     : count_(std::min(segments.size(), kMaxMsegSegments)),
-      sample_rate_(static_cast<double>(sanitize_control(sample_rate, 48000.0f, 8000.0f, 1536000.0f))),
+      sample_rate_(
+          static_cast<double>(sanitize_control(sample_rate, 48000.0f, 8000.0f, 1536000.0f))),
       gate_release_(gate_release) {
   for (std::size_t i = 0; i < count_; ++i) segments_[i] = sanitized_segment(segments[i]);
   controls_ = sanitized(controls);
@@ -106,10 +106,10 @@ void MsegEngineOf<T, Curve>::plan() noexcept {
         }
       }
     } else {
-      const dd::Value step = dd::two_sum(k / static_cast<double>(steps),
-                                         std::fma(-(k / static_cast<double>(steps)),
-                                                  static_cast<double>(steps), k) /
-                                             static_cast<double>(steps));
+      const dd::Value step =
+          dd::two_sum(k / static_cast<double>(steps),
+                      std::fma(-(k / static_cast<double>(steps)), static_cast<double>(steps), k) /
+                          static_cast<double>(steps));
       const dd::Value f = dd::expm1(step);
       const dd::Value g = dd::div(f, em);
       curve_.f_hi = f.hi;
@@ -139,7 +139,8 @@ void MsegEngineOf<T, Curve>::advance_curve() noexcept {
                                   dd::Value{static_cast<double>(curve_.steps), 0.0});
       p = dd::Value{curve_.coefficients[24], curve_.coefficients[25]};
       for (int j = 11; j >= 0; --j) {
-        p = dd::add(dd::mul(p, t), dd::Value{curve_.coefficients[2 * j], curve_.coefficients[2 * j + 1]});
+        p = dd::add(dd::mul(p, t),
+                    dd::Value{curve_.coefficients[2 * j], curve_.coefficients[2 * j + 1]});
       }
       p = dd::mul(p, t);
     } else {
@@ -291,8 +292,10 @@ MsegFrame MsegEngineOf<T, Curve>::tick(MsegFlags flags) noexcept {
   frame.segment = live ? index_ : 0;
   switch (state_) {
     case MsegState::Running:
-      frame.phase = length_ == 0 ? 0.0
-                                 : std::min(static_cast<double>(elapsed_) / static_cast<double>(length_), 1.0);
+      frame.phase =
+          length_ == 0
+              ? 0.0
+              : std::min(static_cast<double>(elapsed_) / static_cast<double>(length_), 1.0);
       break;
     case MsegState::Holding:
     case MsegState::Complete:
@@ -341,7 +344,8 @@ bool MsegEngineOf<T, Curve>::set_segment(std::size_t index, const Segment& segme
 
 template <typename T, typename Curve>
 void MsegEngineOf<T, Curve>::copy_from_checkpoint(const MsegEngineOf& other) noexcept {
-  if (other.count_ != count_) invariant_failure("function engine checkpoint with another segment count");
+  if (other.count_ != count_)
+    invariant_failure("function engine checkpoint with another segment count");
   *this = other;
 }
 

@@ -46,8 +46,8 @@ double round_scaled_to_subnormal(double hi, double lo, TieMode tie) noexcept {
   }
   const bool negative = n < 0.0 || (n == 0.0 && input_negative);
   const double magnitude = std::fabs(n);
-  const std::uint64_t bits = !(magnitude < 0x1p64) ? UINT64_MAX
-                                                   : static_cast<std::uint64_t>(magnitude);
+  const std::uint64_t bits =
+      !(magnitude < 0x1p64) ? UINT64_MAX : static_cast<std::uint64_t>(magnitude);
   return std::bit_cast<double>((negative ? (std::uint64_t{1} << 63) : 0u) | bits);
 }
 

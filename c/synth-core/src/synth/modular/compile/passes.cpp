@@ -5,7 +5,8 @@
 
 namespace synth {
 
-std::vector<std::size_t> split_delay_nodes(std::vector<std::size_t>& order, std::span<const NodeKindCode> kinds) {
+std::vector<std::size_t> split_delay_nodes(std::vector<std::size_t>& order,
+                                           std::span<const NodeKindCode> kinds) {
   std::vector<std::size_t> delays;
   delays.reserve(4);
   for (std::size_t index : order) {
@@ -16,7 +17,8 @@ std::vector<std::size_t> split_delay_nodes(std::vector<std::size_t>& order, std:
   return delays;
 }
 
-std::optional<std::uint32_t> aligned_input_latency(NodeKindCode kind, std::span<const InputPortTerms> inputs,
+std::optional<std::uint32_t> aligned_input_latency(NodeKindCode kind,
+                                                   std::span<const InputPortTerms> inputs,
                                                    std::span<const std::uint32_t> latency) {
   std::size_t aligned = 0;
   switch (kind) {
@@ -71,11 +73,13 @@ std::vector<T> lane(std::span<const ParameterSpec> rows, const PatchParameters& 
 
 }  // namespace
 
-std::vector<float> parameter_lane_binary32(std::span<const ParameterSpec> rows, const PatchParameters& authored) {
+std::vector<float> parameter_lane_binary32(std::span<const ParameterSpec> rows,
+                                           const PatchParameters& authored) {
   return lane<float>(rows, authored);
 }
 
-std::vector<double> parameter_lane_binary64(std::span<const ParameterSpec> rows, const PatchParameters& authored) {
+std::vector<double> parameter_lane_binary64(std::span<const ParameterSpec> rows,
+                                            const PatchParameters& authored) {
   return lane<double>(rows, authored);
 }
 

@@ -41,10 +41,18 @@ std::string shortest(T v) {
 
 }  // namespace
 
-std::string to_string(NodeId id, bool hexadecimal) { return tuple("NodeId", id.value, hexadecimal); }
-std::string to_string(SampleId id, bool hexadecimal) { return tuple("SampleId", id.value, hexadecimal); }
-std::string to_string(SpectrumId id, bool hexadecimal) { return tuple("SpectrumId", id.value, hexadecimal); }
-std::string to_string(WavetableId id, bool hexadecimal) { return tuple("WavetableId", id.value, hexadecimal); }
+std::string to_string(NodeId id, bool hexadecimal) {
+  return tuple("NodeId", id.value, hexadecimal);
+}
+std::string to_string(SampleId id, bool hexadecimal) {
+  return tuple("SampleId", id.value, hexadecimal);
+}
+std::string to_string(SpectrumId id, bool hexadecimal) {
+  return tuple("SpectrumId", id.value, hexadecimal);
+}
+std::string to_string(WavetableId id, bool hexadecimal) {
+  return tuple("WavetableId", id.value, hexadecimal);
+}
 
 std::string to_string(const ParameterValue& value) {
   if (const float* f = std::get_if<float>(&value.value)) return "Binary32(" + shortest(*f) + ")";
@@ -53,8 +61,10 @@ std::string to_string(const ParameterValue& value) {
 
 std::string to_string(NumericSemantics semantics) {
   switch (semantics) {
-    case NumericSemantics::LegacyF32: return "LegacyF32";
-    case NumericSemantics::Binary64: return "Binary64";
+    case NumericSemantics::LegacyF32:
+      return "LegacyF32";
+    case NumericSemantics::Binary64:
+      return "Binary64";
   }
   return "Invalid(" + std::to_string(static_cast<unsigned>(semantics)) + ")";
 }

@@ -6,11 +6,14 @@
 namespace synth {
 namespace {
 
-bool slotted(ParameterKeyCode key) noexcept { return static_cast<std::uint8_t>(key) >= kFirstIndexedKey; }
+bool slotted(ParameterKeyCode key) noexcept {
+  return static_cast<std::uint8_t>(key) >= kFirstIndexedKey;
+}
 
 // Key number first; the slot only for the indexed keys.
 template <typename T>
-bool orders_before(const PatchParameterEntry<T>& e, ParameterKeyCode key, std::uint8_t slot) noexcept {
+bool orders_before(const PatchParameterEntry<T>& e, ParameterKeyCode key,
+                   std::uint8_t slot) noexcept {
   if (e.key != key) return static_cast<std::uint8_t>(e.key) < static_cast<std::uint8_t>(key);
   return slotted(key) && e.slot < slot;
 }
@@ -45,7 +48,8 @@ std::size_t PatchParameters::size() const noexcept {
   return std::visit([](const auto& v) { return v.size(); }, entries_);
 }
 
-std::optional<ParameterValue> PatchParameters::get(ParameterKeyCode key, std::uint8_t slot) const noexcept {
+std::optional<ParameterValue> PatchParameters::get(ParameterKeyCode key,
+                                                   std::uint8_t slot) const noexcept {
   return std::visit(
       [&](const auto& entries) -> std::optional<ParameterValue> {
         const auto at = find(entries, key, slot);
@@ -74,8 +78,8 @@ std::optional<ParameterValue> PatchParameters::write(ParameterKeyCode key, std::
       entries_);
 }
 
-std::optional<ParameterValue> PatchParameters::write_binary32(ParameterKeyCode key, std::uint8_t slot,
-                                                              float value) {
+std::optional<ParameterValue> PatchParameters::write_binary32(ParameterKeyCode key,
+                                                              std::uint8_t slot, float value) {
   return write(key, slot, ParameterValue{value});
 }
 
@@ -109,13 +113,16 @@ void PatchParameters::retain_envelope_keys(std::uint8_t /*slot*/) {
         return false;
     }
   };
-  std::visit([&](auto& entries) { std::erase_if(entries, [&](const auto& e) { return !kept(e.key); }); },
-             entries_);
+  std::visit(
+      [&](auto& entries) { std::erase_if(entries, [&](const auto& e) { return !kept(e.key); }); },
+      entries_);
 }
 
-ParameterStorage ParameterStorage::copy_authored(const AuthoredValues& authored, const PlannedLayout& layout) {
+ParameterStorage ParameterStorage::copy_authored(const AuthoredValues& authored,
+                                                 const PlannedLayout& layout) {
   const bool binary64 = authored.values.index() == 1;
-  if (binary64 != layout.binary64) invariant_failure("authored parameter domain must match planned layout");
+  if (binary64 != layout.binary64)
+    invariant_failure("authored parameter domain must match planned layout");
   const std::size_t count = std::visit([](const auto& v) { return v.size(); }, authored.values);
   if (count != layout.count) invariant_failure("authored parameter layout must match its source");
   return ParameterStorage{binary64, authored.values};

@@ -26,7 +26,8 @@ void LadderFilterNode::process_frame(LadderNodeState& state, std::span<const flo
       static_cast<double>(parameters[4]),
       static_cast<double>(parameters[5]),
   });
-  const filter::LadderOutputsPrecise precise = state.filter.process_precise(static_cast<double>(inputs[0]));
+  const filter::LadderOutputsPrecise precise =
+      state.filter.process_precise(static_cast<double>(inputs[0]));
   filter::LadderOutputs taps{};
   for (std::size_t i = 0; i < taps.size(); ++i) taps[i] = static_cast<float>(precise[i]);
 

@@ -39,7 +39,8 @@ double musical_clock_phase(MusicalClockState& state, const MusicalClockTransport
   return phase == 1.0 ? 0.0 : phase;
 }
 
-void MusicalClockNode::process_frame(MusicalClockState& state, const MusicalClockTransport& transport,
+void MusicalClockNode::process_frame(MusicalClockState& state,
+                                     const MusicalClockTransport& transport,
                                      std::span<const float> parameters,
                                      std::span<float> outputs) noexcept {
   if (parameters.size() < kMusicalClockParameters || outputs.size() < kMusicalClockOutputs) {

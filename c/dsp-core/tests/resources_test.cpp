@@ -161,14 +161,14 @@ TEST(SharedBackingDeath, BrokenInvariantsAbort) {
       {
         Backing b(std::nullopt, 1.0);
         SharedBackingTestAccess::set_count(b, (std::uint64_t{1} << 63) - 1);
-        Backing clone = b;
+        Backing clone = b.clone();
       },
       "shared strong-reference count overflow");
   // One below the largest count still clones.
   Backing b(std::nullopt, 1.0);
   SharedBackingTestAccess::set_count(b, (std::uint64_t{1} << 63) - 2);
   {
-    Backing clone = b;
+    Backing clone = b.clone();
     EXPECT_EQ(b.strong_count(), (std::uint64_t{1} << 63) - 1);
   }
   SharedBackingTestAccess::set_count(b, 1);

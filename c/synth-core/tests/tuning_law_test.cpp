@@ -60,9 +60,9 @@ TEST(TuningLawDeathTest, ShortSliceAborts) {
 }
 
 TEST(ParameterSpec, ResolvesAuthoredValues) {
-  const ParameterSpec hertz{0.0f, 30000.0f, 440.0f, 0, 0};
-  const ParameterSpec rate{0.0f, 1000.0f, 4.0f, 0, 0};
-  const ParameterSpec stepped{-10.0f, 10.0f, 1.0f, 4, 2};
+  const ParameterSpec hertz{"", 0.0f, 30000.0f, 440.0f, 0.0f, {}, ParameterUnit::Hertz, ParameterScale::Continuous};
+  const ParameterSpec rate{"", 0.0f, 1000.0f, 4.0f, 0.0f, {}, ParameterUnit::Hertz, ParameterScale::Continuous};
+  const ParameterSpec stepped{"", -10.0f, 10.0f, 1.0f, 0.0f, {}, ParameterUnit::Linear, ParameterScale::Stepped};
   struct Case {
     const ParameterSpec* spec;
     float value;
@@ -88,7 +88,7 @@ TEST(ParameterSpec, ResolvesAuthoredValues) {
     ASSERT_TRUE(std::holds_alternative<float>(r.value));
     EXPECT_EQ(std::get<float>(r.value), c.expected) << c.value << " at " << c.sample_rate;
   }
-  const ParameterSpec fine{-1200.0f, 1200.0f, 0.1f, 3, 0};
+  const ParameterSpec fine{"", -1200.0f, 1200.0f, 0.1f, 0.0f, {}, ParameterUnit::Cents, ParameterScale::Continuous};
   const ParameterValue r = fine.resolve_value({std::numeric_limits<double>::quiet_NaN()}, 48000.0f);
   ASSERT_TRUE(std::holds_alternative<double>(r.value));
   EXPECT_EQ(std::get<double>(r.value), static_cast<double>(0.1f));
@@ -97,7 +97,7 @@ TEST(ParameterSpec, ResolvesAuthoredValues) {
 }
 
 TEST(ParameterSpecDeathTest, EmptyHertzRangeAborts) {
-  const ParameterSpec broken{5000.0f, 30000.0f, 5000.0f, 0, 0};
+  const ParameterSpec broken{"", 5000.0f, 30000.0f, 5000.0f, 0.0f, {}, ParameterUnit::Hertz, ParameterScale::Continuous};
   EXPECT_DEATH(broken.resolve_value({5000.0f}, 8000.0f), "range is empty");
 }
 

@@ -1,15 +1,9 @@
 #include "dsp/invariant.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "base/invariant.h"
 
 namespace dsp {
 
-void invariant_failure(const char* message) noexcept {
-  std::fputs(message, stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
-  std::abort();
-}
+void invariant_failure(const char* message) noexcept { base::fail_invariant(message); }
 
 }  // namespace dsp

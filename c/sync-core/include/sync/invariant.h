@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "base/invariant.h"
+
 // The library's namespace is `channel`: one named `sync` would collide with
 // POSIX sync() wherever <unistd.h> is included.
 
@@ -15,6 +17,6 @@ namespace channel {
 inline constexpr std::size_t kCacheLineBytes = 64;
 
 // Writes `what` to stderr and aborts. Allocation-free. [any thread]
-[[noreturn]] void fail_invariant(const char* what) noexcept;
+using base::fail_invariant;
 
 }  // namespace channel

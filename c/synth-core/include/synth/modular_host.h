@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fft/prepared_fft.h"
+#include "synth/node_kind.h"
 #include "synth/numeric.h"
 #include "synth/phase_source_law.h"
 
@@ -74,48 +75,6 @@ struct ModularHost {
 };
 
 // --- Program tallies ---------------------------------------------------------------
-
-// The node kinds by their catalog codes.
-enum class NodeKindCode : std::uint8_t {
-  Performance = 0,
-  Oscillator = 1,
-  SyncOscillator = 2,
-  MultiWaveOscillator = 3,
-  Wavefolder = 4,
-  CombResonator = 5,
-  Unison = 6,
-  FmOperator = 7,
-  Additive = 8,
-  Wavetable = 9,
-  Lfo = 10,
-  Envelope = 11,
-  Filter = 12,
-  StateVariableFilter = 13,
-  LadderFilter = 14,
-  FilterBank = 15,
-  Mixer = 16,
-  Vca = 17,
-  Math = 18,
-  Noise = 19,
-  ColoredNoise = 20,
-  PhysicalNoise = 21,
-  SampleHold = 22,
-  SampleHoldBank = 23,
-  TriggerDelay = 24,
-  Slew = 25,
-  StepSequencer = 26,
-  MusicalClock = 27,
-  SequentialSwitch = 28,
-  ControlSequencer = 29,
-  UnitDelay = 30,
-  Constant = 31,
-  Output = 32,
-  ContourEnvelope = 33,
-  FunctionGenerator = 34,
-  SpectralMorph = 35,
-  SamplePlayer = 36,
-  Granular = 37,
-};
 
 // The head of a compiled node record.
 struct NodeDescriptor {

@@ -5,10 +5,14 @@
 
 #include <string_view>
 
+#include "base/invariant.h"
+
 namespace synth {
 
 // Ends the process after printing `message`: only for broken internal invariants.
-[[noreturn]] void invariant_failure(std::string_view message) noexcept;
+[[noreturn]] inline void invariant_failure(std::string_view message) noexcept {
+  base::fail_invariant(message);
+}
 
 // Error-free addition: sum + error == a + b exactly.
 struct TwoSum {

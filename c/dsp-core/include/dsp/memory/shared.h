@@ -59,6 +59,9 @@ class SharedBacking {
     }
     return *this;
   }
+  // One more strong reference to the same block, as a new handle. [any thread]
+  SharedBacking clone() const noexcept { return SharedBacking(*this); }
+
   // The last holder drops the value, frees the block, then releases the reservation.
   ~SharedBacking() { drop(); }
 
@@ -72,11 +75,13 @@ class SharedBacking {
   friend struct SharedBackingTestAccess;
   static constexpr std::uint64_t kMaxCount = (std::uint64_t{1} << 63) - 1;
 
+  // Sequentially consistent compare-and-swap, retried with the count it observed; it
+  // succeeds only while the count is at most 2^63 - 2.
   void retain() const noexcept {
     std::uint64_t count = block_->count.load(std::memory_order_relaxed);
     do {
       if (count > kMaxCount - 1) detail::shared_count_overflow();
-    } while (!block_->count.compare_exchange_weak(count, count + 1, std::memory_order_relaxed));
+    } while (!block_->count.compare_exchange_weak(count, count + 1, std::memory_order_seq_cst));
   }
   void drop() noexcept {
     if (block_ == nullptr) return;

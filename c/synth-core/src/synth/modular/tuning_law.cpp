@@ -40,11 +40,11 @@ ParameterValue ParameterSpec::resolve_value(ParameterValue authored,
   if (std::isfinite(sample_rate)) cap = clamp_keep_nan(sample_rate, 8000.0f, 384000.0f) * 0.45f;
   const float lo = minimum;
   float hi = maximum;
-  if (unit == static_cast<std::uint8_t>(ParameterUnit::Hertz) && (std::isnan(hi) || cap < hi)) {
+  if (unit == ParameterUnit::Hertz && (std::isnan(hi) || cap < hi)) {
     hi = cap;
   }
   if (!(lo <= hi)) invariant_failure("parameter value: the capped range is empty");
-  const bool stepped = scale == static_cast<std::uint8_t>(ParameterScale::Stepped);
+  const bool stepped = scale == ParameterScale::Stepped;
   if (const double* d = std::get_if<double>(&authored.value)) {
     return {resolve<double>(*d, default_value, lo, hi, stepped)};
   }

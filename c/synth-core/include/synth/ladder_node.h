@@ -1,0 +1,45 @@
+#pragma once
+// The ladder filter as a modular node: the node's parameters, its modulation inputs and
+// the voice's note become the filter's settings once per frame; one sample runs through
+// the filter and the slope-blended main output and the seven response taps are published,
+// all scaled by the output gain.
+
+#include <cstdint>
+#include <span>
+
+#include "filter/ladder_filter.h"
+
+namespace synth {
+
+// Parameter order: cutoff (Hz), resonance, key tracking around MIDI 60, input drive (dB),
+// stage saturation, low-frequency compensation, output tap slope (dB/octave), output gain
+// (dB). Inputs: audio, cutoff_offset, resonance_offset, drive_offset. Outputs: audio,
+// lowpass_6, lowpass_12, lowpass_18, lowpass_24, highpass_24, bandpass_12, bandpass_24.
+inline constexpr std::size_t kLadderNodeParameters = 8;
+inline constexpr std::size_t kLadderNodeInputs = 4;
+inline constexpr std::size_t kLadderNodeOutputs = 8;
+
+struct LadderNodeState {
+  explicit LadderNodeState(float sample_rate,
+                           filter::LadderMode taps = filter::LadderMode::Lowpass) noexcept
+      : filter(sample_rate), tap_set(taps) {}
+
+  filter::LadderFilter filter;
+  // The pitch factor and the linear gain are computed again only when their argument
+  // changes (bitwise), so a static patch costs only the filter.
+  float cached_pitch = 0.0f;  // semitones
+  float cached_factor = 1.0f;
+  float cached_gain_db = 0.0f;
+  float cached_gain = 1.0f;
+  filter::LadderMode tap_set;  // the tap group the slope blend reads, fixed at build
+};
+
+struct LadderFilterNode {
+  // One frame. Fewer parameters, inputs or output slots than the catalog's is a broken
+  // invariant. [audio thread]
+  static void process_frame(LadderNodeState& state, std::span<const float> parameters,
+                            std::span<const float> inputs, float note,
+                            std::span<float> outputs) noexcept;
+};
+
+}  // namespace synth

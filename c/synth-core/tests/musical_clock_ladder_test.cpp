@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "synth/ladder_node.h"
+#include "synth/musical_clock.h"
+
+namespace synth {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+MusicalClockTransport at(double quarters, bool playing = true) {
+  MusicalClockTransport t;
+  t.position_quarters = quarters;
+  t.playing = playing;
+  return t;
+}
+
+TEST(MusicalClock, CyclesAreSanitized) {
+  struct Case {
+    float cycles;
+    double expected;  // phase at 1.5 quarters
+  };
+  const Case cases[] = {{kNaN, 0.5}, {0.0f, 1.5 * 0.015625}, {100.0f, 0.0}, {0.75f, 0.125}};
+  for (const Case& c : cases) {
+    MusicalClockState state;
+    EXPECT_EQ(musical_clock_phase(state, at(1.5), c.cycles, 0.0f), c.expected) << c.cycles;
+  }
+  MusicalClockState state;
+  EXPECT_EQ(musical_clock_phase(state, at(1.0 / 128.0), 100.0f, 0.0f), 0.5);
+}
+
+TEST(MusicalClock, PositionOffsetAndAdvance) {
+  MusicalClockState state;
+  EXPECT_EQ(musical_clock_phase(state, at(3.75), 1.0f, 0.0f), 0.75);
+  EXPECT_EQ(musical_clock_phase(state, at(3.75), 1.0f, 0.5f), 0.25);
+  EXPECT_EQ(musical_clock_phase(state, at(0.5), 1.0f, 0.5f), 0.0);  // a sum of exactly 1
+  EXPECT_EQ(musical_clock_phase(state, at(-0.25), 1.0f, kNaN), 0.75);
+  // 120 bpm at 48000 Hz: 6000 samples are a quarter of a quarter note.
+  MusicalClockTransport t = at(0.0);
+  t.sample_offset = 6000;
+  EXPECT_EQ(musical_clock_phase(state, t, 1.0f, 0.0f), 0.25);
+  EXPECT_EQ(musical_clock_phase(state, t, 2.0f, 2.0f), 0.5);
+}
+
+TEST(MusicalClock, PulsePlayingAndQuadrature) {
+  MusicalClockState state;
+  std::array<float, 6> out{};
+  out[2] = out[3] = 7.0f;
+  const std::array<float, 3> params = {1.0f, 0.0f, 0.5f};
+  MusicalClockNode::process_frame(state, at(0.25), params, out);
+  EXPECT_EQ(out, (std::array<float, 6>{0.25f, 1.0f, 7.0f, 7.0f, 2.0f, 1.0f}));
+  MusicalClockNode::process_frame(state, at(0.5), params, out);
+  EXPECT_EQ(out[1], 0.0f);  // duty 0.5 is not above phase 0.5
+  MusicalClockNode::process_frame(state, at(0.25, false), params, out);
+  EXPECT_EQ(out[0], 0.25f);
+  EXPECT_EQ(out[1], 0.0f);
+  EXPECT_EQ(out[5], 0.0f);
+  state.quadrature_used = true;
+  MusicalClockNode::process_frame(state, at(0.125), params, out);
+  EXPECT_FLOAT_EQ(out[2], static_cast<float>(std::sqrt(0.5)));
+  EXPECT_FLOAT_EQ(out[3], static_cast<float>(std::sqrt(0.5)));
+  EXPECT_EQ(state.last_phase, 0.125);
+  const std::array<float, 3> full_duty = {1.0f, 0.0f, 1.0f}, no_duty = {1.0f, 0.0f, 0.0f};
+  MusicalClockNode::process_frame(state, at(0.999), full_duty, out);
+  EXPECT_EQ(out[1], 1.0f);
+  MusicalClockNode::process_frame(state, at(0.0), no_duty, out);
+  EXPECT_EQ(out[1], 0.0f);
+  EXPECT_DEATH(MusicalClockNode::process_frame(state, at(0.0), std::span(params).first(2), out),
+               "musical clock");
+}
+
+struct LadderRun {
+  std::array<float, 8> params = {1200.0f, 0.2f, 0.0f, 0.0f, 1.0f, 0.0f, 24.0f, 0.0f};
+  std::array<float, 4> inputs = {0.0f, 0.0f, 0.0f, 0.0f};
+  float note = 60.0f;
+};
+
+// Runs a short burst through a node and returns the last frame's outputs.
+std::array<float, 8> run(LadderNodeState& state, const LadderRun& r, int frames = 64) {
+  std::array<float, 8> out{};
+  for (int i = 0; i < frames; ++i) {
+    std::array<float, 4> in = r.inputs;
+    in[0] = i % 16 < 8 ? 0.5f : -0.5f;
+    LadderFilterNode::process_frame(state, r.params, in, r.note, out);
+  }
+  return out;
+}
+
+TEST(LadderNode, KeyTrackingAndCutoffOffsetScaleTheCutoff) {
+  struct Case {
+    float note, tracking, offset;
+    float factor;
+  };
+  const Case cases[] = {{72, 1, 0, 2}, {48, -2, 0, 4}, {60, 0, 300, 65536}, {60, 0, -12, 0.5f}};
+  for (const Case& c : cases) {
+    LadderNodeState state(48000.0f);
+    LadderRun r;
+    r.params[0] = 100.0f;
+    r.params[2] = c.tracking;
+    r.inputs[1] = c.offset;
+    r.note = c.note;
+    run(state, r, 1);
+    EXPECT_EQ(state.cached_factor, c.factor);
+    // The filter sees the product (then clamps it to its own range).
+    LadderNodeState reference(48000.0f);
+    reference.filter.apply_parameters_precise({100.0 * c.factor, 0.2, 0.0, 1.0, 0.0});
+    EXPECT_EQ(state.filter.g, reference.filter.g);
+  }
+}
+
+TEST(LadderNode, SlopeBlendsTheLowpassTaps) {
+  struct Case {
+    float slope;
+    int low;  // tap index of 6, 12, 18, 24 dB
+    int high;
+    float share;
+  };
+  const Case cases[] = {
+      {6, 0, 0, 0}, {15, 1, 2, 0.5f}, {24, 3, 3, 0}, {kNaN, 3, 3, 0}, {40, 3, 3, 0}};
+  for (const Case& c : cases) {
+    LadderNodeState state(48000.0f);
+    LadderRun r;
+    r.params[6] = c.slope;
+    const std::array<float, 8> out = run(state, r);
+    const float low = out[1 + c.low], high = out[1 + c.high];
+    EXPECT_FLOAT_EQ(out[0], low + (high - low) * c.share) << c.slope;
+  }
+}
+
+TEST(LadderNode, OutputGainScalesEveryOutput) {
+  LadderNodeState unity(48000.0f), half(48000.0f);
+  LadderRun r;
+  r.params[6] = 15.0f;
+  const std::array<float, 8> a = run(unity, r);
+  r.params[7] = -6.0206f;
+  const std::array<float, 8> b = run(half, r);
+  for (int i = 0; i < 8; ++i) EXPECT_NEAR(b[i], a[i] * 0.5f, 1e-6f * std::fabs(a[i]) + 1e-9f) << i;
+  EXPECT_NE(a[5], 0.0f);
+  // A NaN gain is computed again every frame rather than cached as equal.
+  r.params[7] = kNaN;
+  run(half, r, 2);
+  EXPECT_TRUE(std::isnan(half.cached_gain));
+  std::array<float, 7> short_out{};
+  EXPECT_DEATH(LadderFilterNode::process_frame(half, r.params, r.inputs, 60.0f, short_out),
+               "ladder filter node");
+}
+
+}  // namespace
+}  // namespace synth

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "synth/lfo_shape.h"
 #include "synth/parameter_spec.h"
 
 namespace synth {
@@ -95,7 +96,6 @@ struct PortSpec {
 
 // The kind fields stored in 8 bits, besides the counts and `Waveform` and `SlewMode`.
 enum class CombMode : std::uint8_t { Feedback = 0, DecayPositive = 1, DecayNegative = 2 };
-enum class LfoShape : std::uint8_t { Sine = 0, Triangle = 1 };
 enum class FilterMode : std::uint8_t { Lowpass = 0, Bandpass = 1, Highpass = 2 };
 enum class MathOperation : std::uint8_t {
   Add = 0,

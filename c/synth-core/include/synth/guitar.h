@@ -14,7 +14,7 @@
 #include "synth/instrument.h"
 #include "synth/instrument_controls.h"
 #include "synth/string_generator.h"
-#include "synth/voice_pool.h"
+#include "synth/pooled_model.h"
 
 namespace synth {
 
@@ -83,35 +83,22 @@ class GuitarVoice {
 std::vector<GuitarVoice> build_guitar_voices(float rate, std::uint64_t count,
                                              const GuitarSettings& settings);
 
-class GuitarInstrument final : public Instrument {
+class GuitarInstrument final : public PooledModel<GuitarVoice> {
  public:
-  static constexpr std::size_t kPiece = 256;
-
   // rate Hz (non-finite -> 48000, clamped 8000..384000), polyphony 1..64 (0 asks for
   // 16). Allocates every voice and buffer. [any thread]
   GuitarInstrument(float sample_rate, std::uint64_t polyphony, const GuitarSettings& settings);
 
-  void note_on(std::uint8_t note, float detune_cents, float velocity) override;
-  void note_off(std::uint8_t note) override;
-  void release_all() override;
   void stop_all() override;
   void apply_spec(const InstrumentSpec& spec) override;
   void render(std::span<float> left, std::span<float> right) override;
-  bool is_idle() const override;
-  std::uint32_t active_voice_count() const override;
-  bool is_note_active(std::uint8_t note) const override;
   void reset() override;
 
   const GuitarSettings& settings() const noexcept { return settings_; }
-  const VoicePool<GuitarVoice>& pool() const noexcept { return pool_; }
 
  private:
-  VoicePool<GuitarVoice> pool_;
-  std::array<float, kPiece> scratch_left_{};
-  std::array<float, kPiece> scratch_right_{};
   float rate_;
   GuitarSettings settings_;
-  OnePoleSmoother level_;
   OnePoleSmoother pan_left_;
   OnePoleSmoother pan_right_;
 };

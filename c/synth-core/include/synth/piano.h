@@ -11,14 +11,12 @@
 
 #include "synth/instrument.h"
 #include "synth/modal_piano.h"
-#include "synth/voice_pool.h"
+#include "synth/pooled_model.h"
 
 namespace synth {
 
-class PianoInstrument final : public Instrument {
+class PianoInstrument final : public PooledModel<PianoVoice> {
  public:
-  static constexpr std::size_t kPiece = 256;
-
   // A non-finite rate plays at 48000 Hz, one below 8000 at 8000; polyphony 0 gives 32
   // voices, more than 64 gives 64. A bank that is not valid builds modal voices.
   // [any thread]
@@ -32,8 +30,6 @@ class PianoInstrument final : public Instrument {
   void stop_all() override;
   void apply_spec(const InstrumentSpec& spec) override;
   void render(std::span<float> left, std::span<float> right) override;
-  bool is_idle() const override;
-  std::uint32_t active_voice_count() const override;
   bool is_note_active(std::uint8_t note) const override;
   bool one_voice_per_note() const override { return bank_ == nullptr; }
   void reset() override;
@@ -42,21 +38,16 @@ class PianoInstrument final : public Instrument {
   bool pedal() const noexcept { return pedal_; }
   bool key_down(std::uint8_t note) const noexcept { return key_down_[note & 127]; }
   const PianoSettings& settings() const noexcept { return settings_; }
-  const OnePoleSmoother& level() const noexcept { return level_; }
+  using PooledModel::pool;
   VoicePool<PianoVoice>& pool() noexcept { return pool_; }
-  const VoicePool<PianoVoice>& pool() const noexcept { return pool_; }
 
  private:
   void release_note(std::uint8_t note) noexcept;
   void clear_keys() noexcept;
 
-  VoicePool<PianoVoice> pool_;
   std::array<bool, 128> key_down_{};
-  std::array<float, kPiece> scratch_left_{};
-  std::array<float, kPiece> scratch_right_{};
   std::shared_ptr<const PianoBank> bank_;
   PianoSettings settings_;
-  OnePoleSmoother level_;
   bool pedal_ = false;
 };
 

@@ -12,7 +12,7 @@
 #include "synth/instrument.h"
 #include "synth/instrument_controls.h"
 #include "synth/string_generator.h"
-#include "synth/voice_pool.h"
+#include "synth/pooled_model.h"
 
 namespace synth {
 
@@ -57,36 +57,22 @@ class PluckVoice {
 std::vector<PluckVoice> build_pluck_voices(float rate, std::uint64_t count,
                                            const PluckSettings& settings);
 
-class PluckInstrument final : public Instrument {
+class PluckInstrument final : public PooledModel<PluckVoice> {
  public:
-  static constexpr std::size_t kPiece = 256;
-
   // rate Hz (non-finite -> 48000, at least 8000), polyphony clamped to 1..64 (0 asks for
   // 16). Allocates every voice and buffer. [any thread]
   PluckInstrument(float sample_rate, std::uint64_t polyphony, const PluckSettings& settings);
 
-  void note_on(std::uint8_t note, float detune_cents, float velocity) override;
-  void note_off(std::uint8_t note) override;
-  void release_all() override;
   void stop_all() override;
   void apply_spec(const InstrumentSpec& spec) override;
   void render(std::span<float> left, std::span<float> right) override;
-  bool is_idle() const override;
-  std::uint32_t active_voice_count() const override;
-  bool is_note_active(std::uint8_t note) const override;
   void reset() override;
 
   const PluckSettings& settings() const noexcept { return settings_; }
-  const OnePoleSmoother& level() const noexcept { return level_; }
-  const VoicePool<PluckVoice>& pool() const noexcept { return pool_; }
 
  private:
   float rate_;
   PluckSettings settings_;
-  VoicePool<PluckVoice> pool_;
-  std::array<float, kPiece> scratch_left_{};
-  std::array<float, kPiece> scratch_right_{};
-  OnePoleSmoother level_;
 };
 
 }  // namespace synth

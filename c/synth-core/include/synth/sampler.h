@@ -12,7 +12,7 @@
 #include "synth/instrument.h"
 #include "synth/instrument_controls.h"
 #include "synth/prepared_sample.h"
-#include "synth/voice_pool.h"
+#include "synth/pooled_model.h"
 
 namespace synth {
 
@@ -65,37 +65,23 @@ class SamplerVoice {
   bool stopping_ = false;
 };
 
-class SamplerInstrument final : public Instrument {
+class SamplerInstrument final : public PooledModel<SamplerVoice> {
  public:
-  static constexpr std::size_t kPiece = 256;
-
   // A non-finite rate plays at 48000 Hz, one below 8000 at 8000; polyphony 0 gives 16
   // voices, more than 64 gives 64. `sample` must hold at least one frame. [any thread]
   SamplerInstrument(float sample_rate, std::uint64_t polyphony,
                     std::shared_ptr<const SampleData> sample, const SamplerSettings& settings);
 
-  void note_on(std::uint8_t note, float detune_cents, float velocity) override;
-  void note_off(std::uint8_t note) override;
-  void release_all() override;
   void stop_all() override;
   void apply_spec(const InstrumentSpec& spec) override;
   void render(std::span<float> left, std::span<float> right) override;
-  bool is_idle() const override;
-  std::uint32_t active_voice_count() const override;
-  bool is_note_active(std::uint8_t note) const override;
   void reset() override;
 
   const SamplerSettings& settings() const noexcept { return settings_; }
-  const OnePoleSmoother& level() const noexcept { return level_; }
-  const VoicePool<SamplerVoice>& pool() const noexcept { return pool_; }
 
  private:
-  VoicePool<SamplerVoice> pool_;
   std::shared_ptr<const SampleData> sample_;
-  std::array<float, kPiece> scratch_left_{};
-  std::array<float, kPiece> scratch_right_{};
   SamplerSettings settings_;
-  OnePoleSmoother level_;
 };
 
 }  // namespace synth

@@ -13,7 +13,7 @@
 #include "synth/generation.h"
 #include "synth/instrument.h"
 #include "synth/instrument_controls.h"
-#include "synth/voice_pool.h"
+#include "synth/pooled_model.h"
 
 namespace synth {
 
@@ -70,37 +70,23 @@ class SubtractiveVoice {
   float lfo_increment_ = 0.0f;
 };
 
-class SubtractiveModel final : public Instrument {
+class SubtractiveModel final : public PooledModel<SubtractiveVoice> {
  public:
-  static constexpr std::size_t kPiece = 256;
-
   // A non-finite rate plays at 48000 Hz, one below 8000 at 8000; polyphony 0 gives one
   // voice, more than 64 gives 64. Allocates every voice and scratch buffer. [any thread]
   SubtractiveModel(float sample_rate, std::uint64_t polyphony, const SubtractiveParams& params);
 
-  void note_on(std::uint8_t note, float detune_cents, float velocity) override;
-  void note_off(std::uint8_t note) override;
-  void release_all() override;
   void stop_all() override;
   void apply_spec(const InstrumentSpec& spec) override;
   void render(std::span<float> left, std::span<float> right) override;
-  bool is_idle() const override;
-  std::uint32_t active_voice_count() const override;
-  bool is_note_active(std::uint8_t note) const override;
   void reset() override;
 
   const SubtractiveParams& params() const noexcept { return params_; }
   float sample_rate() const noexcept { return sample_rate_; }
-  const OnePoleSmoother& level() const noexcept { return level_; }
-  const VoicePool<SubtractiveVoice>& pool() const noexcept { return pool_; }
 
  private:
   float sample_rate_;
   SubtractiveParams params_;
-  VoicePool<SubtractiveVoice> pool_;
-  OnePoleSmoother level_;
-  std::array<float, kPiece> scratch_left_{};
-  std::array<float, kPiece> scratch_right_{};
 };
 
 }  // namespace synth

@@ -197,26 +197,15 @@ std::vector<GuitarVoice> build_guitar_voices(float rate, std::uint64_t count,
 
 GuitarInstrument::GuitarInstrument(float sample_rate, std::uint64_t polyphony,
                                    const GuitarSettings& settings)
-    : pool_(build_guitar_voices(guarded_rate(sample_rate), voice_count(polyphony),
-                                settings.sanitized()),
-            false),
+    : PooledModel(build_guitar_voices(guarded_rate(sample_rate), voice_count(polyphony),
+                                      settings.sanitized()),
+                  false,
+                  OnePoleSmoother::for_level(settings.sanitized().output_gain,
+                                             guarded_rate(sample_rate))),
       rate_(guarded_rate(sample_rate)),
       settings_(settings.sanitized()),
-      level_(OnePoleSmoother::for_level(settings_.output_gain, rate_)),
       pan_left_(pan_smoother(std::sqrt(1.0f - settings_.pan), rate_)),
       pan_right_(pan_smoother(std::sqrt(1.0f + settings_.pan), rate_)) {}
-
-void GuitarInstrument::note_on(std::uint8_t note, float detune_cents, float velocity) {
-  pool_.note_on(note, [&](GuitarVoice& v) { v.start(note, detune_cents, velocity); });
-}
-
-void GuitarInstrument::note_off(std::uint8_t note) {
-  pool_.note_off(note);
-}
-
-void GuitarInstrument::release_all() {
-  pool_.release_all();
-}
 
 void GuitarInstrument::stop_all() {
   pool_.clear_holds();
@@ -240,47 +229,26 @@ void GuitarInstrument::render(std::span<float> left, std::span<float> right) {
   const std::size_t n = std::min(left.size(), right.size());
   if (n == 0) return;
   if (is_idle()) {
-    const auto frames = static_cast<std::uint32_t>(std::min<std::size_t>(n, 0xffffffffu));
+    const std::uint32_t frames = idle_frames(n);
     level_.advance(frames);
     pan_left_.advance(frames);
     pan_right_.advance(frames);
     return;
   }
-  for (std::size_t done = 0; done < n;) {
-    const std::size_t count = std::min(kPiece, n - done);
-    std::fill_n(scratch_left_.begin(), count, 0.0f);
-    for (GuitarVoice& v : pool_.voices()) {
-      v.render_add(std::span<float>(scratch_left_.data(), count));
-    }
-    std::copy_n(scratch_left_.begin(), count, scratch_right_.begin());
-    for (std::size_t j = 0; j < count; ++j) {
-      for (OnePoleSmoother* s : {&level_, &pan_left_, &pan_right_}) {
-        s->value = s->value + (s->target - s->value) * s->coeff;
-      }
-      left[done + j] += scratch_left_[j] * level_.value * pan_left_.value;
-      right[done + j] += scratch_right_[j] * level_.value * pan_right_.value;
-    }
-    done += count;
-  }
-}
-
-bool GuitarInstrument::is_idle() const {
-  return active_voice_count() == 0;
-}
-
-std::uint32_t GuitarInstrument::active_voice_count() const {
-  std::uint32_t count = 0;
-  for (const GuitarVoice& v : pool_.voices()) count += v.sounding() ? 1 : 0;
-  return count;
-}
-
-bool GuitarInstrument::is_note_active(std::uint8_t note) const {
-  return pool_.is_note_active(note);
+  mix_pieces<true>(
+      left.first(n), right.first(n),
+      [](GuitarVoice& v, std::span<float> l, std::span<float>) { v.render_add(l); },
+      [this](float l, float r, float& out_l, float& out_r) {
+        for (OnePoleSmoother* s : {&level_, &pan_left_, &pan_right_}) {
+          s->value = s->value + (s->target - s->value) * s->coeff;
+        }
+        out_l += l * level_.value * pan_left_.value;
+        out_r += r * level_.value * pan_right_.value;
+      });
 }
 
 void GuitarInstrument::reset() {
-  pool_.clear();
-  for (GuitarVoice& v : pool_.voices()) v.clear();
+  restore_voices([](GuitarVoice& v) { v.clear(); });
   level_.value = level_.target = settings_.output_gain;
   pan_left_.value = pan_left_.target = std::sqrt(1.0f - settings_.pan);
   pan_right_.value = pan_right_.target = std::sqrt(1.0f + settings_.pan);

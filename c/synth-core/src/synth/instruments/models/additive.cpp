@@ -140,22 +140,10 @@ void AdditiveVoice::render_add(std::span<float> out) noexcept {
 
 AdditiveModel::AdditiveModel(float sample_rate, std::uint64_t polyphony,
                              const AdditiveParams& params)
-    : sample_rate_(guarded_rate(sample_rate)),
-      params_(params.sanitized()),
-      pool_(make_voices(sample_rate_, polyphony, params_), false),
-      level_(OnePoleSmoother::for_level(params_.level, sample_rate_)) {}
-
-void AdditiveModel::note_on(std::uint8_t note, float detune_cents, float velocity) {
-  pool_.note_on(note, [&](AdditiveVoice& v) { v.start(note, detune_cents, velocity); });
-}
-
-void AdditiveModel::note_off(std::uint8_t note) {
-  pool_.note_off(note);
-}
-
-void AdditiveModel::release_all() {
-  pool_.release_all();
-}
+    : PooledModel(make_voices(guarded_rate(sample_rate), polyphony, params.sanitized()), false,
+                  OnePoleSmoother::for_level(params.sanitized().level, guarded_rate(sample_rate))),
+      sample_rate_(guarded_rate(sample_rate)),
+      params_(params.sanitized()) {}
 
 void AdditiveModel::stop_all() {
   pool_.clear_holds();
@@ -174,49 +162,12 @@ void AdditiveModel::apply_spec(const InstrumentSpec& spec) {
 }
 
 void AdditiveModel::render(std::span<float> left, std::span<float> right) {
-  const std::size_t n = std::min(left.size(), right.size());
-  if (n == 0) return;
-  if (is_idle()) {
-    level_.advance(static_cast<std::uint32_t>(std::min<std::size_t>(n, 0xffffffffu)));
-    return;
-  }
-  for (std::size_t done = 0; done < n;) {
-    const std::size_t count = std::min(kPiece, n - done);
-    std::fill_n(scratch_left_.begin(), count, 0.0f);
-    for (AdditiveVoice& v : pool_.voices()) {
-      v.render_add(std::span<float>(scratch_left_.data(), count));
-    }
-    std::copy_n(scratch_left_.begin(), count, scratch_right_.begin());
-    for (std::size_t j = 0; j < count; ++j) {
-      level_.value = level_.value + (level_.target - level_.value) * level_.coeff;
-      left[done + j] += scratch_left_[j] * level_.value;
-      right[done + j] += scratch_right_[j] * level_.value;
-    }
-    done += count;
-  }
-}
-
-bool AdditiveModel::is_idle() const {
-  return active_voice_count() == 0;
-}
-
-std::uint32_t AdditiveModel::active_voice_count() const {
-  std::uint32_t count = 0;
-  for (const AdditiveVoice& v : pool_.voices()) count += v.sounding() ? 1 : 0;
-  return count;
-}
-
-bool AdditiveModel::is_note_active(std::uint8_t note) const {
-  return pool_.is_note_active(note);
+  render_with_level(left, right);
 }
 
 void AdditiveModel::reset() {
-  pool_.clear();
-  for (AdditiveVoice& v : pool_.voices()) v.restore();
-  if (std::isfinite(params_.level)) {
-    level_.value = params_.level;
-    level_.target = params_.level;
-  }
+  restore_voices([](AdditiveVoice& v) { v.restore(); });
+  snap_level(params_.level);
 }
 
 }  // namespace synth

@@ -123,22 +123,13 @@ std::vector<PluckVoice> build_pluck_voices(float rate, std::uint64_t count,
 
 PluckInstrument::PluckInstrument(float sample_rate, std::uint64_t polyphony,
                                  const PluckSettings& settings)
-    : rate_(guarded_rate(sample_rate)),
-      settings_(settings.sanitized()),
-      pool_(build_pluck_voices(rate_, voice_count(polyphony), settings_), false),
-      level_(OnePoleSmoother::for_level(settings_.output_gain, rate_)) {}
-
-void PluckInstrument::note_on(std::uint8_t note, float detune_cents, float velocity) {
-  pool_.note_on(note, [&](PluckVoice& v) { v.start(note, detune_cents, velocity); });
-}
-
-void PluckInstrument::note_off(std::uint8_t note) {
-  pool_.note_off(note);
-}
-
-void PluckInstrument::release_all() {
-  pool_.release_all();
-}
+    : PooledModel(build_pluck_voices(guarded_rate(sample_rate), voice_count(polyphony),
+                                     settings.sanitized()),
+                  false,
+                  OnePoleSmoother::for_level(settings.sanitized().output_gain,
+                                             guarded_rate(sample_rate))),
+      rate_(guarded_rate(sample_rate)),
+      settings_(settings.sanitized()) {}
 
 void PluckInstrument::stop_all() {
   pool_.clear_holds();
@@ -157,50 +148,12 @@ void PluckInstrument::apply_spec(const InstrumentSpec& spec) {
 }
 
 void PluckInstrument::render(std::span<float> left, std::span<float> right) {
-  const std::size_t n = std::min(left.size(), right.size());
-  if (n == 0) return;
-  if (is_idle()) {
-    level_.advance(static_cast<std::uint32_t>(std::min<std::size_t>(n, 0xffffffffu)));
-    return;
-  }
-  for (std::size_t done = 0; done < n;) {
-    const std::size_t count = std::min(kPiece, n - done);
-    std::fill_n(scratch_left_.begin(), count, 0.0f);
-    for (PluckVoice& v : pool_.voices()) {
-      v.render_add(std::span<float>(scratch_left_.data(), count));
-    }
-    // Voices are mono: both channels carry the same mix.
-    std::copy_n(scratch_left_.begin(), count, scratch_right_.begin());
-    for (std::size_t j = 0; j < count; ++j) {
-      level_.value = level_.value + (level_.target - level_.value) * level_.coeff;
-      left[done + j] += scratch_left_[j] * level_.value;
-      right[done + j] += scratch_right_[j] * level_.value;
-    }
-    done += count;
-  }
-}
-
-bool PluckInstrument::is_idle() const {
-  return active_voice_count() == 0;
-}
-
-std::uint32_t PluckInstrument::active_voice_count() const {
-  std::uint32_t count = 0;
-  for (const PluckVoice& v : pool_.voices()) count += v.sounding() ? 1 : 0;
-  return count;
-}
-
-bool PluckInstrument::is_note_active(std::uint8_t note) const {
-  return pool_.is_note_active(note);
+  render_with_level(left, right);
 }
 
 void PluckInstrument::reset() {
-  pool_.clear();
-  for (PluckVoice& v : pool_.voices()) v.restore();
-  if (std::isfinite(settings_.output_gain)) {
-    level_.value = settings_.output_gain;
-    level_.target = settings_.output_gain;
-  }
+  restore_voices([](PluckVoice& v) { v.restore(); });
+  snap_level(settings_.output_gain);
 }
 
 }  // namespace synth

@@ -165,24 +165,13 @@ void SamplerVoice::render_add(std::span<float> left, std::span<float> right) noe
 SamplerInstrument::SamplerInstrument(float sample_rate, std::uint64_t polyphony,
                                      std::shared_ptr<const SampleData> sample,
                                      const SamplerSettings& settings)
-    : pool_(make_voices(guarded_rate(sample_rate), polyphony, sample,
-                        settings.sanitized(frames_of(sample))),
-            false),
+    : PooledModel(make_voices(guarded_rate(sample_rate), polyphony, sample,
+                              settings.sanitized(frames_of(sample))),
+                  false,
+                  OnePoleSmoother::for_level(settings.sanitized(frames_of(sample)).output_gain,
+                                             guarded_rate(sample_rate))),
       sample_(std::move(sample)),
-      settings_(settings.sanitized(frames_of(sample_))),
-      level_(OnePoleSmoother::for_level(settings_.output_gain, guarded_rate(sample_rate))) {}
-
-void SamplerInstrument::note_on(std::uint8_t note, float detune_cents, float velocity) {
-  pool_.note_on(note, [&](SamplerVoice& v) { v.start(note, detune_cents, velocity); });
-}
-
-void SamplerInstrument::note_off(std::uint8_t note) {
-  pool_.note_off(note);
-}
-
-void SamplerInstrument::release_all() {
-  pool_.release_all();
-}
+      settings_(settings.sanitized(frames_of(sample_))) {}
 
 void SamplerInstrument::stop_all() {
   pool_.clear_holds();
@@ -201,50 +190,12 @@ void SamplerInstrument::apply_spec(const InstrumentSpec& spec) {
 }
 
 void SamplerInstrument::render(std::span<float> left, std::span<float> right) {
-  const std::size_t n = std::min(left.size(), right.size());
-  if (n == 0) return;
-  if (is_idle()) {
-    level_.advance(static_cast<std::uint32_t>(std::min<std::size_t>(n, 0xffffffffu)));
-    return;
-  }
-  for (std::size_t done = 0; done < n;) {
-    const std::size_t count = std::min(kPiece, n - done);
-    std::fill_n(scratch_left_.begin(), count, 0.0f);
-    std::fill_n(scratch_right_.begin(), count, 0.0f);
-    for (SamplerVoice& v : pool_.voices()) {
-      v.render_add(std::span<float>(scratch_left_.data(), count),
-                   std::span<float>(scratch_right_.data(), count));
-    }
-    for (std::size_t j = 0; j < count; ++j) {
-      level_.value = level_.value + (level_.target - level_.value) * level_.coeff;
-      left[done + j] += scratch_left_[j] * level_.value;
-      right[done + j] += scratch_right_[j] * level_.value;
-    }
-    done += count;
-  }
-}
-
-bool SamplerInstrument::is_idle() const {
-  return active_voice_count() == 0;
-}
-
-std::uint32_t SamplerInstrument::active_voice_count() const {
-  std::uint32_t count = 0;
-  for (const SamplerVoice& v : pool_.voices()) count += v.sounding() ? 1 : 0;
-  return count;
-}
-
-bool SamplerInstrument::is_note_active(std::uint8_t note) const {
-  return pool_.is_note_active(note);
+  render_with_level(left, right);
 }
 
 void SamplerInstrument::reset() {
-  pool_.clear();
-  for (SamplerVoice& v : pool_.voices()) v.reset();
-  if (std::isfinite(settings_.output_gain)) {
-    level_.value = settings_.output_gain;
-    level_.target = settings_.output_gain;
-  }
+  restore_voices([](SamplerVoice& v) { v.reset(); });
+  snap_level(settings_.output_gain);
 }
 
 }  // namespace synth

@@ -178,22 +178,13 @@ void SubtractiveVoice::render_add(std::span<float> out) noexcept {
 
 SubtractiveModel::SubtractiveModel(float sample_rate, std::uint64_t polyphony,
                                    const SubtractiveParams& params)
-    : sample_rate_(guarded_rate(sample_rate)),
-      params_(params.sanitized(sample_rate_)),
-      pool_(make_voices(sample_rate_, polyphony, params_), false),
-      level_(OnePoleSmoother::for_level(params_.level, sample_rate_)) {}
-
-void SubtractiveModel::note_on(std::uint8_t note, float detune_cents, float velocity) {
-  pool_.note_on(note, [&](SubtractiveVoice& v) { v.start(note, detune_cents, velocity); });
-}
-
-void SubtractiveModel::note_off(std::uint8_t note) {
-  pool_.note_off(note);
-}
-
-void SubtractiveModel::release_all() {
-  pool_.release_all();
-}
+    : PooledModel(make_voices(guarded_rate(sample_rate), polyphony,
+                              params.sanitized(guarded_rate(sample_rate))),
+                  false,
+                  OnePoleSmoother::for_level(params.sanitized(guarded_rate(sample_rate)).level,
+                                             guarded_rate(sample_rate))),
+      sample_rate_(guarded_rate(sample_rate)),
+      params_(params.sanitized(sample_rate_)) {}
 
 void SubtractiveModel::stop_all() {
   pool_.clear_holds();
@@ -212,51 +203,12 @@ void SubtractiveModel::apply_spec(const InstrumentSpec& spec) {
 }
 
 void SubtractiveModel::render(std::span<float> left, std::span<float> right) {
-  const std::size_t n = std::min(left.size(), right.size());
-  if (n == 0) return;
-  if (is_idle()) {
-    level_.advance(static_cast<std::uint32_t>(std::min<std::size_t>(n, 0xffffffffu)));
-    return;
-  }
-  for (std::size_t done = 0; done < n;) {
-    const std::size_t count = std::min(kPiece, n - done);
-    std::fill_n(scratch_left_.begin(), count, 0.0f);
-    std::fill_n(scratch_right_.begin(), count, 0.0f);
-    for (SubtractiveVoice& v : pool_.voices()) {
-      v.render_add(std::span<float>(scratch_left_.data(), count));
-    }
-    // Voices are mono: both channels carry the same mix.
-    std::copy_n(scratch_left_.begin(), count, scratch_right_.begin());
-    for (std::size_t j = 0; j < count; ++j) {
-      level_.value = level_.value + (level_.target - level_.value) * level_.coeff;
-      left[done + j] += scratch_left_[j] * level_.value;
-      right[done + j] += scratch_right_[j] * level_.value;
-    }
-    done += count;
-  }
-}
-
-bool SubtractiveModel::is_idle() const {
-  return active_voice_count() == 0;
-}
-
-std::uint32_t SubtractiveModel::active_voice_count() const {
-  std::uint32_t count = 0;
-  for (const SubtractiveVoice& v : pool_.voices()) count += v.sounding() ? 1 : 0;
-  return count;
-}
-
-bool SubtractiveModel::is_note_active(std::uint8_t note) const {
-  return pool_.is_note_active(note);
+  render_with_level(left, right);
 }
 
 void SubtractiveModel::reset() {
-  pool_.clear();
-  for (SubtractiveVoice& v : pool_.voices()) v.reset();
-  if (std::isfinite(params_.level)) {
-    level_.value = params_.level;
-    level_.target = params_.level;
-  }
+  restore_voices([](SubtractiveVoice& v) { v.reset(); });
+  snap_level(params_.level);
 }
 
 }  // namespace synth

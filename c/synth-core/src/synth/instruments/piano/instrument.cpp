@@ -35,11 +35,12 @@ std::vector<PianoVoice> make_voices(float rate, std::uint64_t polyphony,
 PianoInstrument::PianoInstrument(float sample_rate, std::uint64_t polyphony,
                                  std::shared_ptr<const PianoBank> bank,
                                  const PianoSettings& settings)
-    : pool_(make_voices(guarded_rate(sample_rate), polyphony, usable(bank), settings.sanitized()),
-            usable(bank) != nullptr),
+    : PooledModel(
+          make_voices(guarded_rate(sample_rate), polyphony, usable(bank), settings.sanitized()),
+          usable(bank) != nullptr,
+          OnePoleSmoother::for_level(settings.sanitized().output_gain, guarded_rate(sample_rate))),
       bank_(usable(std::move(bank))),
-      settings_(settings.sanitized()),
-      level_(OnePoleSmoother::for_level(settings_.output_gain, guarded_rate(sample_rate))) {}
+      settings_(settings.sanitized()) {}
 
 void PianoInstrument::release_note(std::uint8_t note) noexcept {
   if (!key_down_[note]) return;
@@ -104,37 +105,7 @@ void PianoInstrument::apply_spec(const InstrumentSpec& spec) {
 }
 
 void PianoInstrument::render(std::span<float> left, std::span<float> right) {
-  const std::size_t n = std::min(left.size(), right.size());
-  if (n == 0) return;
-  if (is_idle()) {
-    level_.advance(static_cast<std::uint32_t>(std::min<std::size_t>(n, 0xffffffffu)));
-    return;
-  }
-  for (std::size_t done = 0; done < n;) {
-    const std::size_t count = std::min(kPiece, n - done);
-    std::fill_n(scratch_left_.begin(), count, 0.0f);
-    std::fill_n(scratch_right_.begin(), count, 0.0f);
-    for (PianoVoice& v : pool_.voices()) {
-      v.render_add(std::span<float>(scratch_left_.data(), count),
-                   std::span<float>(scratch_right_.data(), count));
-    }
-    for (std::size_t j = 0; j < count; ++j) {
-      level_.value = level_.value + (level_.target - level_.value) * level_.coeff;
-      left[done + j] += scratch_left_[j] * level_.value;
-      right[done + j] += scratch_right_[j] * level_.value;
-    }
-    done += count;
-  }
-}
-
-bool PianoInstrument::is_idle() const {
-  return active_voice_count() == 0;
-}
-
-std::uint32_t PianoInstrument::active_voice_count() const {
-  std::uint32_t count = 0;
-  for (const PianoVoice& v : pool_.voices()) count += v.sounding() ? 1 : 0;
-  return count;
+  render_with_level(left, right);
 }
 
 bool PianoInstrument::is_note_active(std::uint8_t note) const {
@@ -144,8 +115,7 @@ bool PianoInstrument::is_note_active(std::uint8_t note) const {
 void PianoInstrument::reset() {
   key_down_.fill(false);
   pedal_ = false;
-  pool_.clear();
-  for (PianoVoice& v : pool_.voices()) {
+  restore_voices([](PianoVoice& v) {
     v.reset();
     if (v.modal) {
       ModalPianoVoice& m = *v.modal;
@@ -154,11 +124,8 @@ void PianoInstrument::reset() {
       m.burst.noise = 1;
       for (ModalPartial& p : m.partials) p.state = {1.0, 0.0, 1.0, 0.0};
     }
-  }
-  if (std::isfinite(settings_.output_gain)) {
-    level_.value = settings_.output_gain;
-    level_.target = settings_.output_gain;
-  }
+  });
+  snap_level(settings_.output_gain);
 }
 
 }  // namespace synth

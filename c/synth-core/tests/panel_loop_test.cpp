@@ -164,3 +164,44 @@ TEST(PanelLoop, HalvingNeedsARoomyPanel) {
 
 }  // namespace
 }  // namespace synth
+
+namespace synth {
+namespace {
+
+TEST(BlockDriver, SharesTheEntryCountAndStopsAtTheFirstError) {
+  PhaseMixtureWork work;
+  work.candidate_panels = 100;
+  std::vector<FakeSteps> steps(32);
+  for (auto& s : steps) {
+    s.stable_depth = 1;
+    s.value = 0.5;
+    s.hull_value = {-1.0, 1.0};
+  }
+  const auto block = integrate_mixture_block(work, [&](std::uint64_t i) {
+    return complete_interval(generous(), i, work, steps[i]);
+  });
+  ASSERT_TRUE(block.has_value());
+  std::uint32_t own = 0;
+  for (const auto& r : block->intervals) {
+    EXPECT_EQ(r.panels, 3u + 3u);  // [0, 1] and its halves, plus 100 / 32
+    own += r.panels - 3u;
+  }
+  EXPECT_EQ(block->candidate_panels, 100u + own);
+
+  PhaseMixtureWork fresh;
+  CompletionLimits none = generous();
+  none.candidate_panel_budget = 0;
+  FakeSteps s;
+  int calls = 0;
+  const auto failed = integrate_mixture_block(fresh, [&](std::uint64_t i) {
+    ++calls;
+    return complete_interval(none, i, fresh, s);
+  });
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().interval_index, 0u);
+  EXPECT_EQ(failed.error().failure, PhaseMixtureFailure::WorkBudgetExceeded);
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace synth

@@ -159,3 +159,25 @@ std::expected<MixtureIntervalResult, PhaseMixtureIntegrationError> complete_inte
 }
 
 }  // namespace synth
+
+namespace synth {
+
+// The 32 intervals of a block in order; each result's `panels` also carries an equal share
+// (entry count / 32) of the panels counted before the block. The first interval error ends
+// the block and nothing else is returned. run(i) integrates interval i against `work`.
+template <typename RunInterval>
+std::expected<MixtureBlockResult, PhaseMixtureIntegrationError> integrate_mixture_block(
+    PhaseMixtureWork& work, RunInterval&& run) noexcept {
+  const std::uint32_t share = work.candidate_panels / 32;
+  std::expected<MixtureBlockResult, PhaseMixtureIntegrationError> block{std::in_place};
+  for (std::uint64_t i = 0; i < 32; ++i) {
+    std::expected<MixtureIntervalResult, PhaseMixtureIntegrationError> interval = run(i);
+    if (!interval) return std::unexpected(interval.error());
+    interval->panels += share;
+    block->intervals[i] = *interval;
+  }
+  block->candidate_panels = work.candidate_panels;
+  return block;
+}
+
+}  // namespace synth

@@ -66,3 +66,29 @@ TEST(ReaderCells, ControlRadiusWideningAndTolerance) {
 
 }  // namespace
 }  // namespace synth
+
+namespace synth {
+namespace {
+
+TEST(ReaderTruncation, TailBoundAndAnswers) {
+  std::array<Enclosure, 25> s{}, v{};
+  s[0] = {-2.0, 1.0};
+  s[24] = {0.5, 0.5};
+  v[24] = {3.0, 3.0};
+  v[0] = {1.0, 1.0};
+  const TruncationBound zero = truncation_tail_bound(s, v, 0.0);
+  EXPECT_TRUE(zero.ok);
+  EXPECT_EQ(zero.bound, 0.0);
+  // (2 x 3 + 0.5 x 1) x 0.5^24.
+  const TruncationBound half = truncation_tail_bound(s, v, 0.5);
+  ASSERT_TRUE(half.ok);
+  EXPECT_GE(half.bound, 6.5 * std::ldexp(1.0, -24));
+  EXPECT_LE(half.bound, 6.5 * std::ldexp(1.0, -24) * (1 + 1e-12));
+  EXPECT_FALSE(truncation_answer(std::numeric_limits<double>::infinity()).ok);
+  EXPECT_TRUE(truncation_answer(-0.0).ok);
+  EXPECT_FALSE(truncation_answer(std::nan("")).ok);
+  EXPECT_FALSE(truncation_tail_bound(s, v, std::nan("")).ok);
+}
+
+}  // namespace
+}  // namespace synth

@@ -35,3 +35,22 @@ bool channels_within_tolerance(const Channels& channels,
                                const std::array<double, 8>& tolerances) noexcept;
 
 }  // namespace synth
+
+namespace synth {
+
+struct TruncationBound {
+  bool ok = false;
+  double bound = 0.0;
+};
+
+// (ok, |value|) with ok for +-0 or a positive finite value.
+TruncationBound truncation_answer(double value) noexcept;
+
+// The first neglected term of a composed signal truncated after t^23: the upper bound of
+// (sum over k of |s_k| v_(24 - k)) x rho^24, with s the 25 composed coefficients and v the
+// 25 coefficients of the control polynomial composed with the phase majorant. [any thread]
+TruncationBound truncation_tail_bound(const std::array<dsp::Enclosure, 25>& s,
+                                      const std::array<dsp::Enclosure, 25>& v,
+                                      double rho) noexcept;
+
+}  // namespace synth

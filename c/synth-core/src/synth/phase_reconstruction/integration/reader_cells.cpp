@@ -81,3 +81,41 @@ bool channels_within_tolerance(const Channels& channels,
 }
 
 }  // namespace synth
+
+namespace synth {
+
+TruncationBound truncation_answer(double value) noexcept {
+  const double bound = std::fabs(value);
+  return {value == 0.0 || (std::isfinite(value) && value > 0.0), bound};
+}
+
+TruncationBound truncation_tail_bound(const std::array<Enclosure, 25>& s,
+                                      const std::array<Enclosure, 25>& v, double rho) noexcept {
+  Enclosure m{0.0, 0.0};
+  for (std::size_t k = 0; k < 25; ++k) {
+    const Enclosure& e = s[k];
+    Enclosure a;
+    if (e.lower != e.lower || e.upper != e.upper) {
+      a = Enclosure::whole();
+    } else if (e.lower >= 0.0) {
+      a = e;
+    } else if (e.upper <= 0.0) {
+      a = {-e.upper, -e.lower};
+    } else {
+      a = {0.0, -e.lower > e.upper ? -e.lower : e.upper};
+    }
+    if (a.is_exact_zero() || v[24 - k].is_exact_zero()) continue;
+    const Enclosure p = Enclosure::mul(a, v[24 - k]);
+    m = m.is_exact_zero() ? p : (p.is_exact_zero() ? m : Enclosure::add(m, p));
+  }
+  const Enclosure r = Enclosure::point(rho);
+  Enclosure power{1.0, 1.0};
+  for (int i = 0; i < 24 && !power.is_exact_zero(); ++i) {
+    power = r.is_exact_zero() ? Enclosure{0.0, 0.0} : Enclosure::mul(power, r);
+  }
+  const double value =
+      m.is_exact_zero() || power.is_exact_zero() ? 0.0 : Enclosure::mul(m, power).upper;
+  return truncation_answer(value);
+}
+
+}  // namespace synth

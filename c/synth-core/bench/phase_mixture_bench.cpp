@@ -42,7 +42,8 @@ void BM_ClassifyAndAdmit(benchmark::State& state) {
   const synth::MixtureBand& band = p.bands()[1];
   const dsp::Enclosure f{band.lower + 10.0, band.lower + 20.0};
   for (auto _ : state) {
-    const auto c = synth::MixtureClassification::classify(p, 0.30, 0.32, f, f, false, 0.0, false, 0.0);
+    const auto c =
+        synth::MixtureClassification::classify(p, 0.30, 0.32, f, f, false, 0.0, false, 0.0);
     benchmark::DoNotOptimize(synth::admission_bound(p, c, 0.01, 0.02, 10.0));
   }
 }
@@ -52,8 +53,8 @@ void BM_TwoLevelMixtureRead(benchmark::State& state) {
   const synth::FrameRangeTable& table = plan().mixture()->ranges();
   const double g0 = 0.45 * 48000.0 / static_cast<double>(table.prepared->levels()[0].harmonics);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(synth::read_mixture_enclosure(table, 0.1, 0.1005, 0.3, 0.4, 0.6 * g0,
-                                                           0.7 * g0, 48000.0));
+    benchmark::DoNotOptimize(
+        synth::read_mixture_enclosure(table, 0.1, 0.1005, 0.3, 0.4, 0.6 * g0, 0.7 * g0, 48000.0));
   }
 }
 BENCHMARK(BM_TwoLevelMixtureRead);
@@ -65,8 +66,8 @@ void BM_ReExpansion(benchmark::State& state) {
   for (auto _ : state) {
     std::array<synth::TermCell, 210> cells{};  // a fresh view per block
     const synth::ChannelView view{&q, &cells, 19};
-    benchmark::DoNotOptimize(
-        synth::ChannelProducts::scaled_coefficients(view, {0.25, 0.25}, {0.03125, 0.03125}, packed));
+    benchmark::DoNotOptimize(synth::ChannelProducts::scaled_coefficients(
+        view, {0.25, 0.25}, {0.03125, 0.03125}, packed));
   }
 }
 BENCHMARK(BM_ReExpansion)->Arg(0)->Arg(1)->ArgName("packed");

@@ -1,11 +1,11 @@
+#include "synth/phase_reconstruction/integration/channel_products.h"
+
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <random>
-
-#include "synth/phase_reconstruction/integration/channel_products.h"
 
 namespace synth {
 namespace {
@@ -107,7 +107,8 @@ TEST(ChannelProducts, ZerosDegreeZeroAndTheOriginStayExact) {
   // Degree 0: q0 unchanged whatever h, and the derivative is zero.
   OwnedChannel constant;
   constant.coefficients[0] = {0.1, 0.2};
-  const auto b0 = ChannelProducts::scaled_coefficients(constant.view(), {0.5, 0.5}, {3.0, 3.0}, true);
+  const auto b0 =
+      ChannelProducts::scaled_coefficients(constant.view(), {0.5, 0.5}, {3.0, 3.0}, true);
   EXPECT_EQ(b0[0], (Enclosure{0.1, 0.2}));
   std::array<TermCell, 19> cells{};
   EXPECT_EQ(ChannelProducts::derivative({&constant.coefficients, &cells, 0}, 1, {0.5, 0.5}),

@@ -74,13 +74,13 @@ TEST(MixtureClassification, FramePieces) {
     double p;
     bool classified;
     std::uint64_t frame;  // the one frame when classified with one piece
-  } cases[] = {{0.2, 0.6, false, 0, false, 0},   {1.0, 1.0, true, 1.0, true, 4},
-               {-0.5, 0.0, false, 0, true, 0},   {1.0, 1.5, false, 0, true, 4},
-               {-0.1, 0.1, false, 0, false, 0},  {0.0, 0.5, true, 0.75, false, 0},
-               {0.0, 1.0, true, 0.5, true, 2},   {kNan, 0.1, false, 0, false, 0}};
+  } cases[] = {{0.2, 0.6, false, 0, false, 0},  {1.0, 1.0, true, 1.0, true, 4},
+               {-0.5, 0.0, false, 0, true, 0},  {1.0, 1.5, false, 0, true, 4},
+               {-0.1, 0.1, false, 0, false, 0}, {0.0, 0.5, true, 0.75, false, 0},
+               {0.0, 1.0, true, 0.5, true, 2},  {kNan, 0.1, false, 0, false, 0}};
   for (const auto& c : cases) {
-    const auto r = MixtureClassification::classify(plan, c.a, c.b, {f, f}, {f, f}, c.exact, c.p,
-                                                    false, 0.0);
+    const auto r =
+        MixtureClassification::classify(plan, c.a, c.b, {f, f}, {f, f}, c.exact, c.p, false, 0.0);
     EXPECT_EQ(r.classified(), c.classified) << c.a << " " << c.b;
     if (c.classified) {
       ASSERT_EQ(r.count, 1u) << c.a;
@@ -125,12 +125,12 @@ TEST(MixtureClassification, LevelPiecesAndComponentOrder) {
     std::uint32_t count;
     std::uint64_t level;
   } cases[] = {
-      {band1.lower - 5.0, band1.lower + 5.0, false, 0, 0},       // straddles the band start
-      {-hi, hi, false, 0, 0},                                       // contains 0
-      {hi, hi + 1.0, true, 2, 1},                                   // still inside
-      {band1.lower - 20.0, band1.lower - 10.0, true, 2, 0},         // inside band 0
-      {30000.0, 31000.0, true, 1, 6},                               // beyond every band: last level
-      {1.0, 2.0, true, 1, 0},                                       // below band 0
+      {band1.lower - 5.0, band1.lower + 5.0, false, 0, 0},   // straddles the band start
+      {-hi, hi, false, 0, 0},                                // contains 0
+      {hi, hi + 1.0, true, 2, 1},                            // still inside
+      {band1.lower - 20.0, band1.lower - 10.0, true, 2, 0},  // inside band 0
+      {30000.0, 31000.0, true, 1, 6},                        // beyond every band: last level
+      {1.0, 2.0, true, 1, 0},                                // below band 0
   };
   for (const auto& c : cases) {
     const auto r = classify_range(plan, 0.0, 0.0, c.c, c.d);
@@ -151,9 +151,9 @@ TEST(MixtureClassification, LevelPiecesAndComponentOrder) {
   EXPECT_EQ(exact.components[1].level_law.slope, (Enclosure{0.0, 0.0}));
   EXPECT_EQ(exact.components[0].level_law.offset,
             Enclosure::sub({1.0, 1.0}, exact.components[1].level_law.offset));
-  EXPECT_FALSE(MixtureClassification::classify(plan, 0.0, 0.0, {mid, mid}, {0, 1}, false, 0, true,
-                                               mid)
-                   .classified());
+  EXPECT_FALSE(
+      MixtureClassification::classify(plan, 0.0, 0.0, {mid, mid}, {0, 1}, false, 0, true, mid)
+          .classified());
 }
 
 TEST(MixtureAdmission, BoundGrowsWithTheExtents) {
@@ -225,11 +225,11 @@ TEST(WavetableCellHull, ReadsAtMostFourCellsWithinTheBudget) {
     int kind;  // 0 hull, 1 not readable, 2 component budget, 3 work budget
   } cases[] = {
       {0.001, 0.001 + 4.5 / 256.0, 100, 0, 0, 1},  // five cells
-      {0.001, 0.01, 100, 0, 3, 0},                  // cells 0..2
-      {0.0, 0.01, 100, 0, 4, 0},                    // the outward step reaches cell -1
+      {0.001, 0.01, 100, 0, 3, 0},                 // cells 0..2
+      {0.0, 0.01, 100, 0, 4, 0},                   // the outward step reaches cell -1
       {kNan, 0.01, 100, 0, 0, 1},
-      {0.001, 0.01, 2, 0, 2, 2},                    // the third cell passes the budget
-      {0.001, 0.01, 5, 5, 5, 2},                    // a budget equal to k reads nothing
+      {0.001, 0.01, 2, 0, 2, 2},  // the third cell passes the budget
+      {0.001, 0.01, 5, 5, 5, 2},  // a budget equal to k reads nothing
   };
   for (const auto& c : cases) {
     GeometryReadCounters g{0, c.reads_before};

@@ -1,10 +1,10 @@
+#include "synth/phase_reconstruction/integration/panel_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <vector>
-
-#include "synth/phase_reconstruction/integration/panel_loop.h"
 
 namespace synth {
 namespace {
@@ -24,8 +24,8 @@ struct FakeSteps {
   std::vector<MixturePanel> completed;
 
   bool classify(const MixturePanel& p) { return p.depth >= stable_depth; }
-  PanelCompletion complete(const MixturePanel& p, const Channels& w,
-                           const std::array<double, 8>&, PhaseMixtureWork&) {
+  PanelCompletion complete(const MixturePanel& p, const Channels& w, const std::array<double, 8>&,
+                           PhaseMixtureWork&) {
     if (failure) return *failure;
     if (decline) return PanelDeclined{};
     completed.push_back(p);
@@ -42,7 +42,9 @@ struct FakeSteps {
   }
 };
 
-CompletionLimits generous() { return {1e-6, 0.25, 1000, 1000, 16, 8}; }
+CompletionLimits generous() {
+  return {1e-6, 0.25, 1000, 1000, 16, 8};
+}
 
 TEST(PanelLoop, SetUpAndBudgetFailures) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -177,9 +179,8 @@ TEST(BlockDriver, SharesTheEntryCountAndStopsAtTheFirstError) {
     s.value = 0.5;
     s.hull_value = {-1.0, 1.0};
   }
-  const auto block = integrate_mixture_block(work, [&](std::uint64_t i) {
-    return complete_interval(generous(), i, work, steps[i]);
-  });
+  const auto block = integrate_mixture_block(
+      work, [&](std::uint64_t i) { return complete_interval(generous(), i, work, steps[i]); });
   ASSERT_TRUE(block.has_value());
   std::uint32_t own = 0;
   for (const auto& r : block->intervals) {

@@ -61,22 +61,23 @@ TEST(PhaseMixtureResults, FreshWorkAndErrorPrintInTableOrder) {
   EXPECT_NE(work_text(work).find("zero_components: 4294967296"), std::string::npos);
 
   const PhaseMixtureIntegrationError error{PhaseMixtureFailure::AccuracyNotMet, 0, 0.0, 1.0, {}};
-  EXPECT_EQ(error.display(), "PhaseMixtureIntegrationError { failure: AccuracyNotMet, "
-                             "interval_index: 0, begin: 0.0, end: 1.0, work: " +
-                                 work_text(PhaseMixtureWork{}) + " }");
+  EXPECT_EQ(error.display(),
+            "PhaseMixtureIntegrationError { failure: AccuracyNotMet, "
+            "interval_index: 0, begin: 0.0, end: 1.0, work: " +
+                work_text(PhaseMixtureWork{}) + " }");
 }
 
 TEST(PhaseMixtureResults, PositionsAndFailureNames) {
   const struct {
     double x;
     const char* text;
-  } cases[] = {{0.0, "0.0"},        {1.0, "1.0"},    {0.25, "0.25"}, {1e-4, "0.0001"},
-               {5e-5, "5e-5"},      {1e-5, "1e-5"},  {1e16, "1e16"}, {0.1 + 0.2, "0.30000000000000004"},
-               {-0.0, "-0.0"},      {123.5, "123.5"}};
+  } cases[] = {{0.0, "0.0"},   {1.0, "1.0"},    {0.25, "0.25"}, {1e-4, "0.0001"},
+               {5e-5, "5e-5"}, {1e-5, "1e-5"},  {1e16, "1e16"}, {0.1 + 0.2, "0.30000000000000004"},
+               {-0.0, "-0.0"}, {123.5, "123.5"}};
   for (const auto& c : cases) EXPECT_EQ(position_text(c.x), c.text) << c.x;
-  const char* names[] = {"InvalidInterval",         "InvalidTrajectory",      "NonfiniteEnclosure",
-                         "WorkBudgetExceeded",      "ComponentBudgetExceeded", "BoundaryBudgetExceeded",
-                         "DepthLimit",              "PrecisionFloor",         "AccuracyNotMet"};
+  const char* names[] = {"InvalidInterval",    "InvalidTrajectory",       "NonfiniteEnclosure",
+                         "WorkBudgetExceeded", "ComponentBudgetExceeded", "BoundaryBudgetExceeded",
+                         "DepthLimit",         "PrecisionFloor",          "AccuracyNotMet"};
   for (std::uint8_t v = 0; v < 9; ++v) {
     EXPECT_EQ(failure_name(static_cast<PhaseMixtureFailure>(v)), names[v]);
   }
@@ -125,7 +126,8 @@ TEST(MassWeights, EncloseTheExactBernsteinIntegrals) {
     EXPECT_LT(left[k].upper - left[k].lower, 1e-14);
   }
 
-  const double ends[][2] = {{0.0, 0.3}, {0.1, 0.2}, {0.7, 1.0}, {0.123456789, 0.987654321},
+  const double ends[][2] = {{0.0, 0.3},    {0.1, 0.2},
+                            {0.7, 1.0},    {0.123456789, 0.987654321},
                             {0.0, 1e-300}, {0.9999999999, 1.0}};
   for (const auto& e : ends) {
     const auto w = mass_weights(e[0], e[1]);
@@ -194,7 +196,10 @@ TEST(CompletionSupport, InflationAndRemainderBound) {
   const struct {
     double radius;
     bool ok;
-  } cases[] = {{-1e-300, false}, {nan, false}, {-0.0, true}, {0.0, true},
+  } cases[] = {{-1e-300, false},
+               {nan, false},
+               {-0.0, true},
+               {0.0, true},
                {std::numeric_limits<double>::infinity(), false}};
   for (const auto& c : cases) {
     Channels ch = points(1.0);
@@ -223,7 +228,8 @@ TEST(CompletionSupport, InflationAndRemainderBound) {
 TEST(CompletionSupport, TaylorComponentsFillFourSlots) {
   EXPECT_EQ(prepare_taylor_components({}, 0, 0.0, 0.1)[0].present, 0u);
   const std::vector<dsp::HarmonicCoefficient> one = {{0.5, -0.25}};
-  const auto table = dsp::HarmonicTable::build(1, dsp::HarmonicTable::layout(1)->bytes, std::nullopt);
+  const auto table =
+      dsp::HarmonicTable::build(1, dsp::HarmonicTable::layout(1)->bytes, std::nullopt);
   ASSERT_NE(table, nullptr);
   const auto series = dsp::HarmonicSeries::build(one, table, 1);
   ASSERT_TRUE(series.has_value());

@@ -1,9 +1,9 @@
+#include "synth/phase_reconstruction/integration/reader_cells.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "synth/phase_reconstruction/integration/reader_cells.h"
 
 namespace synth {
 namespace {
@@ -17,11 +17,11 @@ TEST(ReaderCells, StrictCellAndRemainder) {
     std::optional<std::int64_t> cell;
   } cases[] = {
       {256, 10.25 / 256, 10.75 / 256, 10},
-      {256, 10.25 / 256, 11.0 / 256, std::nullopt},   // ends on a cell boundary
-      {256, 10.0 / 256, 10.5 / 256, std::nullopt},    // starts on a grid point
-      {256, 10.5 / 256, 11.5 / 256, std::nullopt},    // two cells
-      {48, 0.1, 0.11, std::nullopt},                  // not a power of two
-      {256, -0.5 / 256, -0.25 / 256, -1},             // a negative phase
+      {256, 10.25 / 256, 11.0 / 256, std::nullopt},  // ends on a cell boundary
+      {256, 10.0 / 256, 10.5 / 256, std::nullopt},   // starts on a grid point
+      {256, 10.5 / 256, 11.5 / 256, std::nullopt},   // two cells
+      {48, 0.1, 0.11, std::nullopt},                 // not a power of two
+      {256, -0.5 / 256, -0.25 / 256, -1},            // a negative phase
       {256, std::nan(""), 0.1, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(strict_reader_cell(c.size, c.lo, c.hi), c.cell) << c.lo;

@@ -1,10 +1,10 @@
+#include "synth/phase_reconstruction/integration/reader_powers.h"
+
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
-
-#include "synth/phase_reconstruction/integration/reader_powers.h"
 
 namespace synth {
 namespace {
@@ -47,7 +47,7 @@ TEST(ReaderPowers, TruncationDropsRatherThanWraps) {
   std::array<PowersRow, 3> rows{};
   displacement_powers(phase, true, rows);
   EXPECT_EQ(rows[1][19], (Enclosure{dsp::next_down(1.0), dsp::next_up(1.0)}));  // 1 x D, rounded
-  for (const Enclosure& e : rows[2]) EXPECT_TRUE(e.is_exact_zero());  // t^38 is past t^23
+  for (const Enclosure& e : rows[2]) EXPECT_TRUE(e.is_exact_zero());            // t^38 is past t^23
   // Only the eight reader rows when asked for them.
   std::array<PowersRow, 8> reader{};
   phase[1] = {0.5, 0.5};

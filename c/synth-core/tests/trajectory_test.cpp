@@ -1,11 +1,11 @@
+#include "synth/phase_reconstruction/trajectory.h"
+
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <random>
-
-#include "synth/phase_reconstruction/trajectory.h"
 
 namespace synth {
 namespace {
@@ -61,11 +61,13 @@ TEST(Trajectory, RangesAndRowsContainTheExactInterpolants) {
     for (int q = 0; q <= 8; ++q) {
       const mpq_class t(q, 8);
       for (std::size_t k = 0; k < 5; ++k) {
-        EXPECT_TRUE(contains(prepared->ranges[k], interpolant(record.samples, k, t))) << k << " " << q;
+        EXPECT_TRUE(contains(prepared->ranges[k], interpolant(record.samples, k, t)))
+            << k << " " << q;
       }
       const double u = q / 8.0 - 0.5;
       for (std::size_t c = 1; c < 4; ++c) {
-        EXPECT_TRUE(contains(evaluate(rows, c, u), interpolant(record.samples, channel_of_column[c], t)))
+        EXPECT_TRUE(
+            contains(evaluate(rows, c, u), interpolant(record.samples, channel_of_column[c], t)))
             << c << " " << q;
       }
     }
@@ -89,7 +91,8 @@ TEST(Trajectory, ConstantChannelsWithALinearPhase) {
   EXPECT_LT(prepared->phase_error, 1e-14);
   const TrajectoryRows rows = trajectory_taylor_rows(*prepared);
   ASSERT_TRUE(rows.ok);
-  const mpq_class row0 = mpq_class(3.0) + mpq_class(0.0125) / 2 + mpq_class(0.7) / mpq_class(6.283185307179586);
+  const mpq_class row0 =
+      mpq_class(3.0) + mpq_class(0.0125) / 2 + mpq_class(0.7) / mpq_class(6.283185307179586);
   EXPECT_TRUE(contains(rows.rows[0][0], row0));
   EXPECT_LT(rows.rows[0][0].upper - rows.rows[0][0].lower, 1e-14);
   EXPECT_EQ(rows.rows[0][1], (Enclosure{0.5, 0.5}));

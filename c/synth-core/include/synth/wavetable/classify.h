@@ -48,8 +48,7 @@ struct MixtureClassification {
   static MixtureClassification classify(const MixtureRatePlan& plan, double a, double b,
                                         dsp::Enclosure primary, dsp::Enclosure companion,
                                         bool exact_position_flag, double exact_position,
-                                        bool exact_frequency_flag,
-                                        double exact_frequency) noexcept;
+                                        bool exact_frequency_flag, double exact_frequency) noexcept;
 };
 
 struct Admission {
@@ -59,7 +58,7 @@ struct Admission {
 
 // The admission value of a classified read made with `plan` for phase, position and
 // frequency extents alpha, beta, gamma. [any thread]
-Admission admission_bound(const MixtureRatePlan& plan, const MixtureClassification& c,
-                          double alpha, double beta, double gamma) noexcept;
+Admission admission_bound(const MixtureRatePlan& plan, const MixtureClassification& c, double alpha,
+                          double beta, double gamma) noexcept;
 
 }  // namespace synth

@@ -30,12 +30,17 @@ double mag(Enclosure e) noexcept {
   const double b = std::fabs(e.upper);
   return a > b ? a : b;
 }
-bool zero(Enclosure e) noexcept { return e.lower == 0.0 && e.upper == 0.0; }
-bool radius_ok(double r) noexcept { return r == 0.0 || (std::isfinite(r) && r > 0.0); }
+bool zero(Enclosure e) noexcept {
+  return e.lower == 0.0 && e.upper == 0.0;
+}
+bool radius_ok(double r) noexcept {
+  return r == 0.0 || (std::isfinite(r) && r > 0.0);
+}
 
 }  // namespace
 
-bool CardinalTable::column_is_constant(const TrajectorySamples& table, std::size_t column) noexcept {
+bool CardinalTable::column_is_constant(const TrajectorySamples& table,
+                                       std::size_t column) noexcept {
   if (column >= 5) dsp::invariant_failure("a trajectory column past 4");
   const double first = table[0][column];
   if (first != first) return false;
@@ -104,13 +109,13 @@ std::optional<PreparedTrajectory> prepare_trajectory(const PhaseTrajectory& reco
       for (int k = 0; k < 20; ++k) {
         if (k == j) continue;
         const double gap = std::fabs(static_cast<double>(j - k));
-        const Enclosure S = Enclosure::sub({0.0, 1.0}, Enclosure::point(static_cast<double>(k - 9)));
+        const Enclosure S =
+            Enclosure::sub({0.0, 1.0}, Enclosure::point(static_cast<double>(k - 9)));
         const Enclosure F = Enclosure::div(S, Enclosure::point(static_cast<double>(j - k)));
         const double ms = mag(S);
         const double es = up_add(up_mul(kUnitRoundoff, ms), kTiny);
-        const double ef = up_add(up_add(up_div(es, gap),
-                                        up_mul(kUnitRoundoff, up_div(up_add(ms, es), gap))),
-                                 kTiny);
+        const double ef = up_add(
+            up_add(up_div(es, gap), up_mul(kUnitRoundoff, up_div(up_add(ms, es), gap))), kTiny);
         const double mw = mag(wj);
         const double mf = mag(F);
         double sum = up_mul(mw, ef);
@@ -131,9 +136,8 @@ std::optional<PreparedTrajectory> prepare_trajectory(const PhaseTrajectory& reco
       const double slope = record.slope;
       const Enclosure line = Enclosure::round_outward(std::min(slope, 0.0), std::max(slope, 0.0));
       out.ranges[0] = Enclosure::add(Enclosure::point(s[9][0]), line);
-      const double l =
-          up_add(up_mul(kUnitRoundoff, mag(Enclosure::mul(Enclosure::point(slope), {0.0, 1.0}))),
-                 kTiny);
+      const double l = up_add(
+          up_mul(kUnitRoundoff, mag(Enclosure::mul(Enclosure::point(slope), {0.0, 1.0}))), kTiny);
       err[0] = up_add(up_add(l, up_mul(kUnitRoundoff, up_add(mag(out.ranges[0]), l))), kTiny);
       continue;
     }
@@ -165,8 +169,7 @@ std::optional<PreparedTrajectory> prepare_trajectory(const PhaseTrajectory& reco
                     up_mul(kUnitRoundoff, up_div(up_add(mag(out.ranges[1]), err[1]), kTwoPi))),
              kTiny);
   const double wsum = up_add(err[0], v);
-  out.phase_error =
-      up_add(up_add(wsum, up_mul(kUnitRoundoff, up_add(mag(z), wsum))), kTiny);
+  out.phase_error = up_add(up_add(wsum, up_mul(kUnitRoundoff, up_add(mag(z), wsum))), kTiny);
   out.error_4 = err[4];
   out.error_2 = err[2];
   out.error_3 = err[3];

@@ -54,7 +54,8 @@ struct OwnedChannel {
 
 struct ChannelProducts {
   // C(n, k) q_n rounded outward (zero for a zero q_n or C); n, k <= 19. [one thread]
-  static dsp::Enclosure term(const ControlCoefficients& q, std::uint64_t n, std::uint64_t k) noexcept;
+  static dsp::Enclosure term(const ControlCoefficients& q, std::uint64_t n,
+                             std::uint64_t k) noexcept;
 
   // A_k(x) = sum over n = k..N of C(n, k) q_n x^(n - k).
   static dsp::Enclosure shifted_coefficient(const ChannelView& view, std::uint64_t k,

@@ -20,7 +20,7 @@
 namespace synth {
 
 struct CompletionLimits {
-  double accuracy_target = 0.0;   // A
+  double accuracy_target = 0.0;    // A
   double boundary_fraction = 0.0;  // f
   std::uint32_t candidate_panel_budget = 0;
   std::uint32_t component_budget = 0;
@@ -49,7 +49,8 @@ inline std::optional<std::array<MixturePanel, 2>> halve_panel(const MixturePanel
   const double m = p.end * 0.5 + p.begin * 0.5;
   if (!(p.begin < m && m < p.end)) return std::nullopt;
   const auto depth = static_cast<std::uint8_t>(p.depth + 1);
-  return std::array<MixturePanel, 2>{MixturePanel{p.begin, m, depth}, MixturePanel{m, p.end, depth}};
+  return std::array<MixturePanel, 2>{MixturePanel{p.begin, m, depth},
+                                     MixturePanel{m, p.end, depth}};
 }
 
 struct PanelDeclined {};
@@ -71,7 +72,8 @@ std::expected<MixtureIntervalResult, PhaseMixtureIntegrationError> complete_inte
   const auto tolerances = interval_tolerances(limits);
   if (!tolerances) return fail(PhaseMixtureFailure::AccuracyNotMet, 0.0, 1.0);
   const std::uint32_t entry = work.candidate_panels;
-  BoundaryBudget budget{{}, tolerances->boundary, tolerances->share, 0, limits.boundary_panel_count};
+  BoundaryBudget budget{
+      {}, tolerances->boundary, tolerances->share, 0, limits.boundary_panel_count};
 
   std::array<MixturePanel, 53> stack{};
   std::size_t count = 1;
@@ -91,12 +93,14 @@ std::expected<MixtureIntervalResult, PhaseMixtureIntegrationError> complete_inte
     bool resolved = false;
     if (steps.classify(static_cast<const MixturePanel&>(panel))) {
       saturating_add(work.stable_panels, 1);
-      const PanelCompletion done = steps.complete(static_cast<const MixturePanel&>(panel),
-                                                  weights, tol, work);
-      if (const auto* failure = std::get_if<PhaseMixtureFailure>(&done)) return fail(*failure, a, b);
+      const PanelCompletion done =
+          steps.complete(static_cast<const MixturePanel&>(panel), weights, tol, work);
+      if (const auto* failure = std::get_if<PhaseMixtureFailure>(&done))
+        return fail(*failure, a, b);
       if (const auto* channels = std::get_if<Channels>(&done)) {
         if (within_tolerances(*channels, tol)) {
-          for (std::size_t k = 0; k < 8; ++k) sums[k] = dsp::Enclosure::add(sums[k], (*channels)[k]);
+          for (std::size_t k = 0; k < 8; ++k)
+            sums[k] = dsp::Enclosure::add(sums[k], (*channels)[k]);
           resolved = true;
         }
       }
@@ -106,7 +110,8 @@ std::expected<MixtureIntervalResult, PhaseMixtureIntegrationError> complete_inte
 
     if (!resolved) {
       // Boundary treatment.
-      if (std::uint64_t{work.component_attempts} + work.reader_hull_calls >= limits.component_budget) {
+      if (std::uint64_t{work.component_attempts} + work.reader_hull_calls >=
+          limits.component_budget) {
         return fail(PhaseMixtureFailure::ComponentBudgetExceeded, a, b);
       }
       saturating_add(work.reader_hull_calls, 1);
@@ -116,7 +121,8 @@ std::expected<MixtureIntervalResult, PhaseMixtureIntegrationError> complete_inte
       if (valid) hull = steps.hull(static_cast<const MixturePanel&>(panel), weights);
       bool finite = hull.has_value();
       if (hull) {
-        for (const auto& c : *hull) finite = finite && std::isfinite(c.lower) && std::isfinite(c.upper);
+        for (const auto& c : *hull)
+          finite = finite && std::isfinite(c.lower) && std::isfinite(c.upper);
       }
       if (!finite) {
         if (panel.depth >= limits.maximum_depth) {

@@ -50,7 +50,6 @@ TruncationBound truncation_answer(double value) noexcept;
 // (sum over k of |s_k| v_(24 - k)) x rho^24, with s the 25 composed coefficients and v the
 // 25 coefficients of the control polynomial composed with the phase majorant. [any thread]
 TruncationBound truncation_tail_bound(const std::array<dsp::Enclosure, 25>& s,
-                                      const std::array<dsp::Enclosure, 25>& v,
-                                      double rho) noexcept;
+                                      const std::array<dsp::Enclosure, 25>& v, double rho) noexcept;
 
 }  // namespace synth

@@ -9,7 +9,9 @@ using dsp::Enclosure;
 
 namespace {
 
-bool zero(Enclosure e) noexcept { return e.lower == 0.0 && e.upper == 0.0; }
+bool zero(Enclosure e) noexcept {
+  return e.lower == 0.0 && e.upper == 0.0;
+}
 Enclosure zmul(Enclosure a, Enclosure b) noexcept {
   return zero(a) || zero(b) ? Enclosure{0.0, 0.0} : Enclosure::mul(a, b);
 }

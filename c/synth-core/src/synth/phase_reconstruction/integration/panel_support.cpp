@@ -12,10 +12,14 @@ using dsp::Enclosure;
 
 constexpr Enclosure kUnit{0.0, 1.0};
 
-Enclosure clamp01(Enclosure x) noexcept { return Enclosure::clamp_to(x, kUnit); }
+Enclosure clamp01(Enclosure x) noexcept {
+  return Enclosure::clamp_to(x, kUnit);
+}
 
 // Zero rule: an exactly zero factor gives [0, 0], an exactly zero term gives the other.
-bool is_zero(Enclosure x) noexcept { return x.upper == 0.0 && x.lower == 0.0; }
+bool is_zero(Enclosure x) noexcept {
+  return x.upper == 0.0 && x.lower == 0.0;
+}
 Enclosure zmul(Enclosure a, Enclosure b) noexcept {
   if (is_zero(a) || is_zero(b)) return {0.0, 0.0};
   return Enclosure::mul(a, b);
@@ -26,7 +30,9 @@ Enclosure zadd(Enclosure a, Enclosure b) noexcept {
   return Enclosure::add(a, b);
 }
 
-bool finite(double x) noexcept { return std::isfinite(x); }
+bool finite(double x) noexcept {
+  return std::isfinite(x);
+}
 
 Enclosure absolute(Enclosure e) noexcept {
   if (e.lower >= 0.0) return e;
@@ -130,8 +136,8 @@ std::array<dsp::TaylorSlot, 4> prepare_taylor_components(
   return slots;
 }
 
-RemainderBound candidate_remainder_bound(Enclosure x, Enclosure c, Enclosure e, double g,
-                                         double h, double l) noexcept {
+RemainderBound candidate_remainder_bound(Enclosure x, Enclosure c, Enclosure e, double g, double h,
+                                         double l) noexcept {
   const Enclosure G = Enclosure::point(g);
   const Enclosure H = Enclosure::point(h);
   const Enclosure L = Enclosure::point(l);

@@ -46,8 +46,10 @@ std::optional<double> reader_control_radius(double b, double c, double d,
     m = {0.0, -c > d ? -c : d};
   }
   const Enclosure q = Enclosure::point(quadrature_bound);
-  const Enclosure p = m.is_exact_zero() || q.is_exact_zero() ? Enclosure{0.0, 0.0} : Enclosure::mul(m, q);
-  const Enclosure r = p.is_exact_zero() ? Enclosure::point(b) : Enclosure::add(Enclosure::point(b), p);
+  const Enclosure p =
+      m.is_exact_zero() || q.is_exact_zero() ? Enclosure{0.0, 0.0} : Enclosure::mul(m, q);
+  const Enclosure r =
+      p.is_exact_zero() ? Enclosure::point(b) : Enclosure::add(Enclosure::point(b), p);
   if (!std::isfinite(r.upper) || r.upper < 0.0) return std::nullopt;
   return r.upper;
 }

@@ -34,7 +34,9 @@ struct Pieces {
   }
 };
 
-bool finite(double x) noexcept { return std::isfinite(x); }
+bool finite(double x) noexcept {
+  return std::isfinite(x);
+}
 bool ordered_finite(Enclosure e) noexcept {
   return finite(e.lower) && finite(e.upper) && e.lower <= e.upper;
 }
@@ -45,7 +47,9 @@ Enclosure magnitude_range(double lo, double hi) noexcept {
   return {0.0, -lo > hi ? -lo : hi};
 }
 
-double clamp(double x, double lo, double hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
+double clamp(double x, double lo, double hi) noexcept {
+  return x < lo ? lo : (x > hi ? hi : x);
+}
 
 std::uint64_t frame_count(const MixtureRatePlan& plan) {
   const auto& levels = plan.mixture()->ranges().prepared->levels();
@@ -92,11 +96,11 @@ std::optional<Pieces> frame_pieces(std::uint64_t frames, double a, double b, boo
     return out;
   }
   if (a < 0.0 || b > 1.0) return std::nullopt;
-  const Enclosure g =
-      Enclosure::clamp_to({dsp::next_down(e * a), dsp::next_up(e * b)}, {0.0, e});
+  const Enclosure g = Enclosure::clamp_to({dsp::next_down(e * a), dsp::next_up(e * b)}, {0.0, e});
   double lower = g.lower;
   std::uint64_t d = 0;
-  if (lower > 0.0) d = lower >= 18446744073709551615.0 ? UINT64_MAX : static_cast<std::uint64_t>(lower);
+  if (lower > 0.0)
+    d = lower >= 18446744073709551615.0 ? UINT64_MAX : static_cast<std::uint64_t>(lower);
   d = std::min<std::uint64_t>(frames - 2, d);
   const double dd = static_cast<double>(d);
   if (g.upper > dd + 1.0) return std::nullopt;
@@ -182,15 +186,18 @@ std::optional<Pieces> level_pieces_exact(const MixtureRatePlan& plan, Enclosure 
 }
 
 // Zero-aware sum and product of the admission bound.
-Enclosure oplus(Enclosure a, Enclosure b) noexcept { return Enclosure::sparse_add(a, b); }
-Enclosure otimes(Enclosure a, Enclosure b) noexcept { return Enclosure::sparse_mul(a, b); }
+Enclosure oplus(Enclosure a, Enclosure b) noexcept {
+  return Enclosure::sparse_add(a, b);
+}
+Enclosure otimes(Enclosure a, Enclosure b) noexcept {
+  return Enclosure::sparse_mul(a, b);
+}
 
 }  // namespace
 
 MixtureClassification MixtureClassification::classify(const MixtureRatePlan& plan, double a,
                                                       double b, Enclosure primary,
-                                                      Enclosure companion,
-                                                      bool exact_position_flag,
+                                                      Enclosure companion, bool exact_position_flag,
                                                       double exact_position,
                                                       bool exact_frequency_flag,
                                                       double exact_frequency) noexcept {
@@ -226,8 +233,8 @@ MixtureClassification MixtureClassification::classify(const MixtureRatePlan& pla
   return out;
 }
 
-Admission admission_bound(const MixtureRatePlan& plan, const MixtureClassification& c,
-                          double alpha, double beta, double gamma) noexcept {
+Admission admission_bound(const MixtureRatePlan& plan, const MixtureClassification& c, double alpha,
+                          double beta, double gamma) noexcept {
   if (c.plan != &plan || !c.classified() || !finite(alpha) || !finite(beta) || !finite(gamma)) {
     return {};
   }
@@ -258,9 +265,10 @@ Admission admission_bound(const MixtureRatePlan& plan, const MixtureClassificati
       const double m = Enclosure::magnitude(r);
       const Enclosure mu = Enclosure::mul({m, m}, u);
       const Enclosure head = mu.is_exact_zero() ? eta : oplus(mu, eta);
-      allowance = Enclosure::clamp_to(
-          Enclosure::add(Enclosure::div(head, v), Enclosure::add(Enclosure::mul({1.0, 1.0}, u), eta)),
-          {0.0, 1.0});
+      allowance =
+          Enclosure::clamp_to(Enclosure::add(Enclosure::div(head, v),
+                                             Enclosure::add(Enclosure::mul({1.0, 1.0}, u), eta)),
+                              {0.0, 1.0});
     }
     const Enclosure spread =
         gamma == 0.0 ? allowance : oplus(Enclosure::div({gamma, gamma}, v), allowance);

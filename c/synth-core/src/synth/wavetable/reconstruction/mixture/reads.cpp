@@ -10,8 +10,12 @@ using dsp::Enclosure;
 
 namespace {
 
-bool finite(double x) noexcept { return std::isfinite(x); }
-double clamp01(double x) noexcept { return x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x); }
+bool finite(double x) noexcept {
+  return std::isfinite(x);
+}
+double clamp01(double x) noexcept {
+  return x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x);
+}
 
 // One frame over the phase range: its cells' hull, else its whole value range.
 Enclosure frame_read(const FrameRangeTable& table, std::uint64_t level, std::uint64_t frame,
@@ -62,9 +66,8 @@ LevelRead read_level_enclosure(const FrameRangeTable& table, std::uint64_t level
 }
 
 std::optional<Enclosure> read_mixture_enclosure(const FrameRangeTable& table, double phase0,
-                                                double phase1, double position0,
-                                                double position1, double f0, double f1,
-                                                double sample_rate) noexcept {
+                                                double phase1, double position0, double position1,
+                                                double f0, double f1, double sample_rate) noexcept {
   if (!finite(phase0) || !finite(phase1) || !finite(position0) || !finite(position1) ||
       !finite(f0) || !finite(f1) || !finite(sample_rate) || !(sample_rate > 0.0)) {
     return std::nullopt;
@@ -114,7 +117,8 @@ std::optional<Enclosure> read_mixture_enclosure(const FrameRangeTable& table, do
       if (span.lower > 0.0) {
         omega = Enclosure::clamp_to(Enclosure::div(Enclosure::sub({o, t}, h), span), {0.0, 1.0});
       }
-      const LevelRead next = read_level_enclosure(table, k + 1, phase0, phase1, position0, position1);
+      const LevelRead next =
+          read_level_enclosure(table, k + 1, phase0, phase1, position0, position1);
       if (!next.read) return std::nullopt;
       v = Enclosure::add(v, Enclosure::mul(omega, Enclosure::sub({next.lower, next.upper}, v)));
     }

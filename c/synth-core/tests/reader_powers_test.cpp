@@ -59,3 +59,28 @@ TEST(ReaderPowers, TruncationDropsRatherThanWraps) {
 
 }  // namespace
 }  // namespace synth
+
+namespace synth {
+namespace {
+
+TEST(IntervalConvolutionRow, ContainsTheExactSumsAndKeepsZeros) {
+  std::array<std::array<Enclosure, 8>, 8> m{};
+  std::array<Enclosure, 31> q{};
+  for (int k = 0; k < 8; ++k) m[3][k] = Enclosure::point(0.1 * (k + 1));
+  for (int n = 0; n < 31; ++n) q[n] = Enclosure::point(n % 4 == 0 ? 0.0 : 1.0 / (n + 1));
+  const Enclosure base = Enclosure::point(0.75);
+  const PowersRow out = interval_convolution_row(m, 3, base, q);
+  for (int n = 0; n < 24; ++n) {
+    mpq_class exact(0.75);
+    for (int k = 0; k < 8; ++k) exact += mpq_class(m[3][k].lower) * mpq_class(q[n + k].lower);
+    EXPECT_LE(mpq_class(out[n].lower), exact) << n;
+    EXPECT_GE(mpq_class(out[n].upper), exact) << n;
+  }
+  // An all-zero matrix row leaves the base unchanged, bit for bit.
+  const PowersRow zero = interval_convolution_row(m, 0, base, q);
+  for (const Enclosure& e : zero) EXPECT_EQ(e, base);
+  EXPECT_DEATH(interval_convolution_row(m, 8, base, q), "");
+}
+
+}  // namespace
+}  // namespace synth

@@ -24,3 +24,14 @@ void displacement_powers(const std::array<dsp::Enclosure, 20>& phase, bool use_v
                          std::span<PowersRow> rows) noexcept;
 
 }  // namespace synth
+
+namespace synth {
+
+// out[n] = base + sum over k = 0..7 of m[row][k] x q[n + k], n = 0..23, accumulated in k
+// order; exact zeros annihilate products and pass through sums. q needs 31 entries or
+// more and row must be below 8 (else the program aborts). [any thread]
+PowersRow interval_convolution_row(const std::array<std::array<dsp::Enclosure, 8>, 8>& m,
+                                   std::size_t row, dsp::Enclosure base,
+                                   std::span<const dsp::Enclosure> q) noexcept;
+
+}  // namespace synth

@@ -1,6 +1,7 @@
 #include "synth/phase_reconstruction/integration/reader_powers.h"
 
 #include "dsp/enclosure/packed.h"
+#include "dsp/invariant.h"
 
 namespace synth {
 
@@ -43,6 +44,26 @@ void displacement_powers(const std::array<Enclosure, 20>& phase, bool use_vector
                                  std::span<Enclosure>(row.data() + j, width));
     }
   }
+}
+
+}  // namespace synth
+
+namespace synth {
+
+PowersRow interval_convolution_row(const std::array<std::array<Enclosure, 8>, 8>& m,
+                                   std::size_t row, Enclosure base,
+                                   std::span<const Enclosure> q) noexcept {
+  if (row >= 8) dsp::invariant_failure("a convolution row past 7");
+  if (q.size() < 31) dsp::invariant_failure("a convolution needs 31 coefficients");
+  PowersRow out{};
+  for (std::size_t n = 0; n < 24; ++n) {
+    Enclosure acc = base;
+    for (std::size_t k = 0; k < 8; ++k) {
+      acc = Enclosure::sparse_add(acc, Enclosure::sparse_mul(m[row][k], q[n + k]));
+    }
+    out[n] = acc;
+  }
+  return out;
 }
 
 }  // namespace synth

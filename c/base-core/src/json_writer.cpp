@@ -19,9 +19,8 @@ namespace {
 // otherwise, with ".0" on whole numbers and
 // exponents without padding or plus sign ("1e-7", "1e16", "1.5e300").
 template <class F>
-void append_float(std::string& out, F v) {
+void append_float(std::string& out, F v, int lower = sizeof(F) == 4 ? 6 : 5) {
   constexpr int threshold = sizeof(F) == 4 ? 13 : 16;
-  constexpr int lower = sizeof(F) == 4 ? 6 : 5;
   if (!std::isfinite(v)) {
     out += "null";
     return;
@@ -337,6 +336,12 @@ std::expected<std::string, JsonError> write(const Value& value, const WriteOptio
 std::string format_float(double v) {
   std::string s;
   append_float(s, v);
+  return s;
+}
+
+std::string format_float(double v, int plain_from_exponent) {
+  std::string s;
+  append_float(s, v, plain_from_exponent);
   return s;
 }
 

@@ -533,6 +533,8 @@ std::expected<void, JsonError> write_to(std::string& out, const Value& value,
 // from 1e-6 below 1e13 at 32 bits; "null" when not finite.
 std::string format_float(double v);
 std::string format_float(float v);
+// The same layout, plain from 10^-plain_from_exponent (5 gives the writer's own layout).
+std::string format_float(double v, int plain_from_exponent);
 
 // ---------------------------------------------------------------------------
 // Typed reading with messages

@@ -1,0 +1,106 @@
+#pragma once
+// Rendering a project: the lead of one clip inside a window of the project
+// clock, and the project mix, which renders every clip the render plan picks,
+// weights it by its track and mixes it. Rendered windows go through the
+// runtime's rendered-audio cache under a key of everything that shapes them,
+// so rendering again after an edit renders only what the edit touched. [worker]
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "ludmark/api/engine_error.h"
+#include "ludmark/api/render_runtime.h"
+#include "ludmark/domain/export_settings.h"
+#include "ludmark/domain/note_json.h"
+#include "ludmark/domain/project.h"
+#include "ludmark/domain/project/digests.h"
+#include "ludmark/domain/project/session.h"
+#include "ludmark/service/render/plan.h"
+#include "ludmark/service/render/window.h"
+#include "pcm/audio_buffer.h"
+#include "pcm/cancel_token.h"
+
+namespace ludmark {
+
+// What every clip of one render shares.
+struct RenderScope {
+  RenderRuntime* runtime = nullptr;
+  const Project* project = nullptr;
+  RenderSettings settings;  // the project's, with the quality in force
+  bool corrected = false;   // the render takes the clips' corrections
+  const pcm::CancelToken* token = nullptr;
+};
+
+// One clip as the render sees it.
+struct ClipRenderInput {
+  const Track* track = nullptr;
+  const Clip* clip = nullptr;
+  const AudioAsset* asset = nullptr;
+  std::shared_ptr<const AnalysisResult> analysis;  // null when the asset has none
+  std::shared_ptr<const pcm::AudioBuffer> pcm;     // the decoded asset
+  FrameSpan span;                                  // on the project clock
+};
+
+// A rendered piece and the project frame of its first frame.
+struct PlacedBuffer {
+  SharedBuffer audio;
+  std::uint64_t position = 0;
+};
+
+// The lead key of the clip's local window [start, end) (frames from the clip's
+// start at the project rate). The contour identity's and the encoder's failures
+// as Json.
+std::expected<Digest, EngineError> lead_cache_key(const RenderScope& scope,
+                                                  const ClipRenderInput& clip, std::uint64_t start,
+                                                  std::uint64_t end);
+
+// The clip's lead over the overlap of its span and [window_start, window_end),
+// placed at the overlap's start; nothing without an overlap. A cached window
+// is handed back; else ImportLimit (required, budget) when the largest span the
+// window needs, times channels and 4 bytes, exceeds the memory budget, before
+// anything is read; the planner's, the reader's and the renderer's errors
+// unchanged. A cancelled render caches nothing.
+std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
+    const RenderScope& scope, const ClipRenderInput& clip, std::uint64_t window_start,
+    std::uint64_t window_end);
+
+// The source frames [start, end) of the clip's lead as the render hears them:
+// resynthesised along the corrected contour when the render is corrected and
+// the correction moves the contour, else the decoded asset itself.
+std::expected<SharedBuffer, EngineError> read_lead_source(const RenderScope& scope,
+                                                          const ClipRenderInput& clip,
+                                                          std::uint64_t start, std::uint64_t end);
+
+inline constexpr std::uint8_t kQualityPreview = 0;
+inline constexpr std::uint8_t kQualityFinal = 1;
+inline constexpr std::uint8_t kQualityProject = 2;
+
+struct ProjectRenderRequest {
+  RenderRequest plan;  // selection, voice, track and clip filters
+  bool group_by_track = false;
+  std::uint8_t quality = kQualityProject;
+};
+
+struct ProjectMix {
+  pcm::AudioBuffer audio;  // stereo at the project's render rate
+  std::uint64_t start = 0;
+  double peak = 0.0;
+  std::uint64_t clipped_samples = 0;
+  ExportStage quality = ExportStage::Final;
+};
+
+// The request's extent mixed: the plan's error unchanged; InvalidInput "metering
+// range is outside the render" for a metering range not inside the extent;
+// ImportLimit when the extent at 8 bytes a frame, or the buffers held so far,
+// exceed the memory budget; Cancelled between clips; the clips' and the mix's
+// errors unchanged. With a metering range other than the extent, the levels
+// are those of the inputs mixed over that range alone.
+std::expected<ProjectMix, EngineError> render_project_mix(
+    RenderRuntime& runtime, const JobContext& job, const ProjectRenderRequest& request,
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> metering, std::uint64_t stage,
+    const pcm::CancelToken& token);
+
+}  // namespace ludmark

@@ -246,5 +246,48 @@ TEST(Rendering, UpFrontChecksFailBeforeAnythingIsDecoded) {
   EXPECT_EQ(s.opener->opens, opens);
 }
 
+TEST(Rendering, AHarmonyVoiceSingsItsIntervalAndIsCached) {
+  Session s;
+  pitch::VoiceSpec voice;
+  voice.id = 7;
+  voice.asset = s.asset.uuid;
+  voice.mode.rule = pitch::VoiceMode::Fixed{3};
+  s.edit([&](Project& p) { p.tracks[0].clips[0].voices.push_back(voice); });
+  ProjectRenderRequest request;
+  request.plan.track = s.track;
+  request.plan.clip = s.clip;
+  request.plan.voice = 7;
+  request.plan.corrected = true;
+
+  {
+    const JobContext job = s.session.job_context();
+    const Project& project = *job.snapshot.project;
+    const Track& track = *project.find_track(s.track);
+    const AudioAsset& asset = *project.find_asset(s.asset);
+    auto pcm = decode_asset(*s.runtime, project, asset, s.cancel);
+    ASSERT_TRUE(pcm);
+    const RenderScope scope{s.runtime.get(), &project, project.render, true, &s.cancel};
+    const ClipRenderInput clip{&track, &track.clips[0],        &asset, nullptr,
+                               *pcm,   {kRate, kRate + 144000}};
+    auto unanalysed = render_harmony_voice(scope, clip, voice, 1.0f, 0.0f, 0, 10 * kRate);
+    ASSERT_FALSE(unanalysed);
+    EXPECT_EQ(unanalysed.error().text(),
+              "invalid input: analyze the clip asset before rendering harmonies");
+  }
+
+  s.analyse();
+  const JobContext job = s.session.job_context();
+  auto sung = render_project_mix(*s.runtime, job, request, std::nullopt, 0, s.cancel);
+  ASSERT_TRUE(sung) << sung.error().text();
+  const double lead_hz = 220.0 * std::pow(2.0, 53.0 / 1200.0);
+  const double voice_hz = pitch_of(sung->audio, sung->start == 0 ? kRate + 30000 : 30000);
+  EXPECT_NEAR(1200.0 * std::log2(voice_hz / lead_hz), 300.0, 30.0);
+  const std::size_t cached = s.runtime->rendered.size();
+  auto again = render_project_mix(*s.runtime, job, request, std::nullopt, 0, s.cancel);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->audio, sung->audio);
+  EXPECT_EQ(s.runtime->rendered.size(), cached);
+}
+
 }  // namespace
 }  // namespace ludmark

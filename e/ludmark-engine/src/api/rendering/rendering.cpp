@@ -9,8 +9,12 @@
 #include "ludmark/service/mixdown_selection.h"
 #include "ludmark/service/render/contour.h"
 #include "ludmark/service/render/mix_inputs.h"
+#include "ludmark/service/render/voice_keys.h"
+#include "ludmark/service/render/voice_stretch.h"
 #include "pitch/contour/pitch_hz.h"
 #include "pitch/synthesis/render.h"
+#include "pitch/voices/voice_plan.h"
+#include "pitch/voices/voice_render.h"
 
 namespace ludmark {
 
@@ -54,6 +58,22 @@ std::expected<pitch::SourcePitchCurve, EngineError> target_curve(const ContourVi
   }
   auto curve =
       pitch::SourcePitchCurve::create(std::move(points), asset.sample_rate, asset.source_frames);
+  if (!curve) return std::unexpected(EngineError(curve.error()));
+  return std::move(*curve);
+}
+
+// The lead's pitch curve the voices are planned from: the corrected contour when
+// the render is corrected and the correction moves it, else the analysed one.
+std::expected<pitch::SourcePitchCurve, EngineError> lead_curve(const RenderScope& scope,
+                                                               const ClipRenderInput& clip) {
+  if (scope.corrected) {
+    auto correction =
+        lead_correction(*scope.project, *clip.track, *clip.clip, *clip.analysis,
+                        lead_notes(scope, clip), RenderRequest{.corrected = true}, *scope.token);
+    if (!correction) return std::unexpected(std::move(correction.error()));
+    if (correction->contour) return target_curve(*correction->contour, *clip.asset);
+  }
+  auto curve = pitch::SourcePitchCurve::from_track(clip.analysis->pitch);
   if (!curve) return std::unexpected(EngineError(curve.error()));
   return std::move(*curve);
 }
@@ -158,6 +178,103 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
   return PlacedBuffer{std::move(*rendered), start};
 }
 
+std::expected<Digest, EngineError> voice_input_digest(const RenderScope& scope,
+                                                      const ClipRenderInput& clip,
+                                                      const pitch::SourcePitchCurve& lead_curve,
+                                                      const pitch::VoiceSpec& voice) {
+  auto digests = scope.runtime->contour_identity().digests(clip.analysis);
+  if (!digests) return std::unexpected(std::move(digests.error()));
+  const VoiceInputKey lead{&clip.asset->fingerprint,
+                           digests->notes,
+                           scope.settings.engine,
+                           &lead_curve,
+                           static_cast<float>(scope.project->tuning.concert_pitch_hz),
+                           std::nullopt,
+                           &clip.clip->time_map};
+  auto input = voice_input_key(lead);
+  if (!input) return std::unexpected(std::move(input.error()));
+  auto request = voice_request_key(clip.asset->fingerprint, clip.clip->id, *digests, voice,
+                                   scope.settings.engine,
+                                   static_cast<float>(scope.project->tuning.concert_pitch_hz));
+  if (!request) return std::unexpected(std::move(request.error()));
+  base::Sha256 joined;
+  joined.update(std::span<const unsigned char>(input->data(), input->size()));
+  joined.update(std::span<const unsigned char>(request->data(), request->size()));
+  return joined.finish();
+}
+
+std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voice(
+    const RenderScope& scope, const ClipRenderInput& clip, const pitch::VoiceSpec& voice,
+    float track_gain, float track_pan, std::uint64_t window_start, std::uint64_t window_end) {
+  if (!clip.analysis)
+    return std::unexpected(
+        EngineError::invalid_input("analyze the clip asset before rendering harmonies"));
+  RenderRuntime& runtime = *scope.runtime;
+  const std::uint32_t project_rate = scope.settings.sample_rate;
+  const unsigned __int128 placed = voice_placement(clip.span.start, voice.settings.offset_frames,
+                                                   clip.asset->sample_rate, project_rate);
+  const std::uint64_t length = clip.span.end - clip.span.start;
+  if (placed >= window_end) return std::optional<HarmonyVoiceResult>();
+  const std::uint64_t voice_start = static_cast<std::uint64_t>(placed);
+  const std::uint64_t voice_end =
+      length > ~std::uint64_t{0} - voice_start ? ~std::uint64_t{0} : voice_start + length;
+  const std::uint64_t start = std::max(voice_start, window_start);
+  const std::uint64_t end = std::min(voice_end, window_end);
+  if (start >= end) return std::optional<HarmonyVoiceResult>();
+  const std::uint64_t local_start = start - voice_start;
+  const std::uint64_t local_end = end - voice_start;
+
+  auto curve = lead_curve(scope, clip);
+  if (!curve) return std::unexpected(std::move(curve.error()));
+  auto input = voice_input_digest(scope, clip, *curve, voice);
+  if (!input) return std::unexpected(std::move(input.error()));
+  auto key = voice_render_key({*input,
+                               &clip.clip->time_map,
+                               clip.clip->voice_warp_transients,
+                               project_rate,
+                               {local_start, local_end}});
+  if (!key) return std::unexpected(std::move(key.error()));
+  SharedBuffer rendered = runtime.rendered.get(*key);
+  if (!rendered) {
+    auto plan = harmony_plan_error(
+        pitch::plan_harmony_voices(voice, lead_notes(scope, clip), *curve,
+                                   scope.project->tuning.concert_pitch_hz, *scope.token));
+    if (!plan) return std::unexpected(std::move(plan.error()));
+    const WindowRequest request{project_rate, local_start, local_end};
+    const AttackCacheProvider provider{
+        nullptr, false, &runtime, &clip.asset->fingerprint, clip.pcm.get(), scope.token};
+    auto window =
+        plan_clip_window(clip.asset->sample_rate, clip.clip->time_map, request, false, provider);
+    if (!window) return std::unexpected(std::move(window.error()));
+    const FrameSpan span = window->profile ? window->source_range() : window->stretch_window;
+    const std::uint64_t widest =
+        std::max({span.end - span.start, local_end - local_start,
+                  window->stretch_window.end - window->stretch_window.start});
+    const std::uint64_t required = mul(mul(widest, clip.pcm->channels()), 4);
+    if (required > budget_of(runtime))
+      return std::unexpected(EngineError::import_limit(required, budget_of(runtime)));
+    auto prepared =
+        prepare_source(runtime, clip.pcm, *clip.asset, clip.analysis, std::nullopt, *scope.token);
+    if (!prepared) return std::unexpected(std::move(prepared.error()));
+    const std::uint64_t dry_end = std::min(span.end, clip.asset->source_frames);
+    auto dry =
+        pitch::render_voice_stem(**prepared, *plan, pitch::RenderProfile(scope.settings.engine),
+                                 std::min(span.start, dry_end), dry_end, *scope.token);
+    if (!dry) return std::unexpected(EngineError(dry.error()));
+    auto out = render_clip_window(*window, share(std::move(dry->audio)), runtime.render_workers(),
+                                  *scope.token);
+    if (!out) return std::unexpected(std::move(out.error()));
+    rendered = std::move(*out);
+    if (!scope.token->is_cancelled())
+      runtime.rendered.insert(*key, rendered, held_bytes(*rendered));
+  }
+  auto mixed = harmony_voice_mix(std::move(rendered), voice.settings.mix.gain,
+                                 voice.settings.mix.pan, track_gain, track_pan);
+  if (!mixed) return std::unexpected(std::move(mixed.error()));
+  mix::StemMix fader{mixed->gain, mixed->pan, voice.settings.mix.mute, voice.settings.mix.solo};
+  return HarmonyVoiceResult{{std::move(mixed->audio), start}, fader};
+}
+
 std::expected<ProjectMix, EngineError> render_project_mix(
     RenderRuntime& runtime, const JobContext& job, const ProjectRenderRequest& request,
     std::optional<std::pair<std::uint64_t, std::uint64_t>> metering, std::uint64_t stage,
@@ -212,6 +329,19 @@ std::expected<ProjectMix, EngineError> render_project_mix(
         inputs.push_back(
             {{(*lead)->audio, (*lead)->position, {gain, entry.track->pan}}, entry.track->id});
       }
+    }
+    if (!plan->harmony_extents) continue;
+    const float track_gain = std::pow(10.0f, entry.track->gain_db / 20.0f);
+    for (const pitch::VoiceSpec& voice : entry.clip->voices) {
+      if (request.plan.voice != 0 && voice.id != request.plan.voice) continue;
+      if (token.is_cancelled()) return std::unexpected(EngineError::cancelled());
+      auto rendered = render_harmony_voice(scope, clip, voice, track_gain, entry.track->pan, o, t);
+      if (!rendered) return std::unexpected(std::move(rendered.error()));
+      if (!*rendered) continue;
+      if (auto fits = hold(*(*rendered)->placed.audio); !fits)
+        return std::unexpected(std::move(fits.error()));
+      inputs.push_back({{(*rendered)->placed.audio, (*rendered)->placed.position, (*rendered)->mix},
+                        entry.track->id});
     }
   }
 

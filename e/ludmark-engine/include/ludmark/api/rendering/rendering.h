@@ -20,8 +20,11 @@
 #include "ludmark/domain/project/session.h"
 #include "ludmark/service/render/plan.h"
 #include "ludmark/service/render/window.h"
+#include "mix/stem_mix.h"
 #include "pcm/audio_buffer.h"
 #include "pcm/cancel_token.h"
+#include "pitch/contour/source_pitch_curve.h"
+#include "pitch/voices/voice_spec.h"
 
 namespace ludmark {
 
@@ -73,6 +76,32 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
 std::expected<SharedBuffer, EngineError> read_lead_source(const RenderScope& scope,
                                                           const ClipRenderInput& clip,
                                                           std::uint64_t start, std::uint64_t end);
+
+// A harmony voice placed on the project clock with its fader gain (at most 16)
+// and pan.
+struct HarmonyVoiceResult {
+  PlacedBuffer placed;
+  mix::StemMix mix;
+};
+
+// The digest a voice's rendered windows are keyed under: the lead input it is
+// planned from (asset, analysis, engine, the lead's contour, A4, the clip's
+// map) joined with the voice's own request, so two voices of one clip never
+// share a window. Json for a digest failure.
+std::expected<Digest, EngineError> voice_input_digest(const RenderScope& scope,
+                                                      const ClipRenderInput& clip,
+                                                      const pitch::SourcePitchCurve& lead_curve,
+                                                      const pitch::VoiceSpec& voice);
+
+// One harmony voice of the clip over the overlap of its placement and
+// [window_start, window_end); nothing without an overlap. InvalidInput
+// "analyze the clip asset before rendering harmonies" without an analysis; the
+// planner's failure as Harmony; ImportLimit before the voice is rendered when
+// its widest span exceeds the budget; a cached window is handed back. The
+// track's gain (linear) and pan make its fader and pan.
+std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voice(
+    const RenderScope& scope, const ClipRenderInput& clip, const pitch::VoiceSpec& voice,
+    float track_gain, float track_pan, std::uint64_t window_start, std::uint64_t window_end);
 
 inline constexpr std::uint8_t kQualityPreview = 0;
 inline constexpr std::uint8_t kQualityFinal = 1;

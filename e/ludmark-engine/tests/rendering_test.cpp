@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codec/wav_writer.h"
+#include "ludmark/api/pluginoutput/render_steps.h"
 #include "ludmark/api/vocal_analysis.h"
 #include "mix/mixdown.h"
 #include "testing/signals.h"
@@ -287,6 +288,31 @@ TEST(Rendering, AHarmonyVoiceSingsItsIntervalAndIsCached) {
   ASSERT_TRUE(again);
   EXPECT_EQ(again->audio, sung->audio);
   EXPECT_EQ(s.runtime->rendered.size(), cached);
+}
+
+TEST(Rendering, TheWorkerPlaysTheProjectMixAsRecordedAndCorrected) {
+  Session s;
+  s.analyse();
+  s.edit([](Project& p) {
+    p.correction.center = 1.0f;
+    p.tuning.rules = harmony::TargetRules::defaults();
+  });
+  WorkerSteps steps;
+  steps.render_project_vocal = project_vocal_step(s.runtime);
+  const RenderInputs inputs = render_inputs(s.session.job_context());
+  EXPECT_EQ(inputs.sample_rate, kRate);
+  auto pair = render_playback_pair(steps, inputs, 44100, s.cancel);
+  ASSERT_TRUE(pair) << pair.error();
+  // Both tracks play; the corrected lead sits on the scale at the host rate.
+  const std::uint64_t frames = std::uint64_t{kRate + 144000u} * 44100u / kRate;
+  EXPECT_NEAR(static_cast<double>(pair->original->frames()), frames, 1.0);
+  EXPECT_EQ(pair->original->sample_rate, 44100u);
+  EXPECT_NE(pair->original->samples, pair->corrected->samples);
+
+  const RenderInputs foreign{inputs.project, nullptr, kRate};
+  auto refused = steps.render_project_vocal(foreign, true, s.cancel);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "invalid input: render inputs carry no job context");
 }
 
 }  // namespace

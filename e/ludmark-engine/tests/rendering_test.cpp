@@ -9,9 +9,12 @@
 
 #include <atomic>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "codec/wav_writer.h"
+#include "ludmark/api/delivery/delivery.h"
 #include "ludmark/api/pluginoutput/render_steps.h"
 #include "ludmark/api/vocal_analysis.h"
 #include "mix/mixdown.h"
@@ -313,6 +316,86 @@ TEST(Rendering, TheWorkerPlaysTheProjectMixAsRecordedAndCorrected) {
   auto refused = steps.render_project_vocal(foreign, true, s.cancel);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "invalid input: render inputs carry no job context");
+}
+
+// The frames of a PCM WAV file read from its header: data bytes over the block
+// alignment.
+std::uint64_t wav_frames(const fs::path& file, std::uint16_t* bits = nullptr) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+  auto u32 = [&](std::size_t at) {
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+           std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+  };
+  std::uint16_t align = 0;
+  for (std::size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id(bytes.begin() + at, bytes.begin() + at + 4);
+    const std::uint32_t size = u32(at + 4);
+    if (id == "fmt ") {
+      align = static_cast<std::uint16_t>(bytes[at + 20] | bytes[at + 21] << 8);
+      if (bits) *bits = static_cast<std::uint16_t>(bytes[at + 22] | bytes[at + 23] << 8);
+    }
+    if (id == "data") return align ? size / align : 0;
+    at += 8 + size + (size & 1);
+  }
+  return 0;
+}
+
+TEST(Rendering, TheCorrectedProjectExportsAtAnotherRate) {
+  Session s;
+  s.analyse();
+  s.edit([](Project& p) {
+    p.correction.center = 1.0f;
+    p.tuning.rules = harmony::TargetRules::defaults();
+  });
+  const JobContext job = s.session.job_context();
+  const std::uint64_t n = kRate + 144000u;
+  ExportOutputSpec spec;
+  spec.destination = s.dir / "mix.wav";
+  spec.encoding = ExportAudioEncoding::Wav24;
+  spec.dither = codec::Dither::tpdf(9);
+  spec.sample_rate = 44100;
+  auto exported = export_audio_file(*s.runtime, job, std::nullopt, spec, false, s.cancel);
+  ASSERT_TRUE(exported) << exported.error().text();
+  std::uint16_t bits = 0;
+  EXPECT_EQ(wav_frames(spec.destination, &bits), (n * 44100 + 24000) / kRate);
+  EXPECT_EQ(bits, 24u);
+
+  // Without overwrite the file stays; a cancelled export leaves nothing behind.
+  auto again = export_audio_file(*s.runtime, job, std::nullopt, spec, false, s.cancel);
+  EXPECT_FALSE(again);
+  pcm::CancelToken stopped;
+  stopped.cancel();
+  spec.destination = s.dir / "stopped.wav";
+  auto cancelled = export_audio_file(*s.runtime, job, std::nullopt, spec, true, stopped);
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error().kind(), EngineError::Kind::Cancelled);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(s.dir.path()))
+    names.push_back(entry.path().filename());
+  std::ranges::sort(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"mix.wav", "take.wav"}));
+
+  // Out-of-range rates are refused before anything renders.
+  for (std::uint32_t rate : {7999u, 192001u}) {
+    spec.sample_rate = rate;
+    auto refused = export_audio_file(*s.runtime, job, std::nullopt, spec, true, s.cancel);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(),
+              "invalid input: output sample rate must be between 8000 and 192000 Hz");
+  }
+
+  // The worker's own export step writes the project at its rate.
+  const WorkerSteps steps = engine_worker_steps(s.runtime);
+  AudioExportJob worker_job{
+      s.dir / "worker.wav", ExportAudioEncoding::Wav16, true, render_inputs(job), {}};
+  ASSERT_TRUE(steps.export_audio(AudioExportRequest{&worker_job, true}));
+  EXPECT_EQ(wav_frames(worker_job.path), n);
+  auto overview = steps.waveform_overview(
+      pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::vector<float>(10, 0.5f), kRate),
+      kOverviewBins);
+  ASSERT_TRUE(overview);
+  EXPECT_EQ(overview->size(), 10u);
 }
 
 }  // namespace

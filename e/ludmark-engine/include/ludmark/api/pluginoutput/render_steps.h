@@ -7,6 +7,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "ludmark/api/engine_error.h"
 #include "ludmark/api/pluginoutput/render_worker.h"
@@ -29,5 +30,18 @@ using ProjectVocalStep = std::function<std::expected<pcm::AudioBuffer, EngineErr
 // are InvalidInput "render inputs carry no job context". The mix's errors
 // unchanged.
 ProjectVocalStep project_vocal_step(std::shared_ptr<RenderRuntime> runtime);
+
+// The corrected project exported whole at the project's rate to the job's path
+// (replacing it), dithered with the request's seed when asked; inputs as above.
+std::function<std::expected<void, EngineError>(const AudioExportRequest&)> audio_export_step(
+    std::shared_ptr<RenderRuntime> runtime);
+
+// The peak overview of a rendered buffer.
+std::expected<std::vector<float>, EngineError> waveform_overview_step(
+    const pcm::AudioBuffer& buffer, std::size_t bins);
+
+// The steps above filled in; the MIDI export and the edit test stay the
+// caller's.
+WorkerSteps engine_worker_steps(std::shared_ptr<RenderRuntime> runtime);
 
 }  // namespace ludmark

@@ -398,5 +398,70 @@ TEST(Rendering, TheCorrectedProjectExportsAtAnotherRate) {
   EXPECT_EQ(overview->size(), 10u);
 }
 
+std::vector<std::string> folder_names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::ranges::sort(names);
+  return names;
+}
+
+TEST(Rendering, ExportBatchesAreCheckedWholeBeforeAnyFileIsWritten) {
+  Session s;
+  const JobContext job = s.session.job_context();
+  const fs::path folder = s.dir.path();
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
+  const std::vector<std::string> before = folder_names(folder);
+  auto settings = [](std::uint32_t rate, ExportAudioEncoding encoding, bool dither) {
+    ExportSettings out;
+    out.sample_rate = rate;
+    out.format = ExportFormat::audio(encoding);
+    if (dither) out.dither = codec::Dither::tpdf(1);
+    return out;
+  };
+  const ExportFileRequest plain{std::nullopt, std::nullopt, "a.wav"};
+  struct Case {
+    std::vector<ExportFileRequest> requests;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{}, "invalid input: export needs 1 to 128 output files"},
+      {std::vector<ExportFileRequest>(129, plain),
+       "invalid input: export needs 1 to 128 output files"},
+      {{{std::nullopt, std::nullopt, "./a.wav"}, {std::nullopt, std::nullopt, "a.wav"}},
+       "invalid input: export paths must be distinct"},
+      {{{std::nullopt, std::nullopt, "take.wav"}},
+       "export destination already exists: " + (fs::canonical(folder) / "take.wav").string()},
+      {{{std::nullopt, settings(7999, ExportAudioEncoding::Wav16, false), "b.wav"}}, ""},
+      {{{std::nullopt, settings(192001, ExportAudioEncoding::Wav16, false), "b.wav"}}, ""},
+      {{{std::nullopt, settings(48000, ExportAudioEncoding::WavFloat, true), "b.wav"}},
+       "invalid project: dither applies to integer PCM exports"},
+      {{{std::pair{std::uint64_t{5}, std::uint64_t{5}}, std::nullopt, "b.wav"}},
+       "invalid input: export selection must have positive length"},
+      {{{std::nullopt, std::nullopt, "sub/"}}, "invalid input: export path needs a filename"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto refused = export_files(*s.runtime, job, c.requests, false, s.cancel);
+    ASSERT_FALSE(refused);
+    if (!c.text.empty()) EXPECT_EQ(refused.error().text(), c.text);
+    EXPECT_EQ(folder_names(folder), before);
+  }
+
+  // A good batch writes both files and reports them as asked.
+  const std::vector<ExportFileRequest> good = {
+      {std::pair{std::uint64_t{0}, std::uint64_t{kRate}},
+       settings(44100, ExportAudioEncoding::Wav16, true), "./first.wav", 3},
+      {std::nullopt, settings(48000, ExportAudioEncoding::Flac24, false), "second.flac", 4}};
+  auto written = export_files(*s.runtime, job, good, false, s.cancel);
+  fs::current_path(previous);
+  ASSERT_TRUE(written) << written.error().text();
+  ASSERT_EQ(written->size(), 2u);
+  EXPECT_EQ((*written)[0].destination, "./first.wav");
+  EXPECT_EQ((*written)[1].tag, 4);
+  EXPECT_EQ(wav_frames(folder / "first.wav"), 44100u);
+  EXPECT_TRUE(fs::exists(folder / "second.flac"));
+}
+
 }  // namespace
 }  // namespace ludmark

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
+#include <system_error>
 
 #include "ludmark/api/rendering/rendering.h"
 #include "ludmark/service/export_writer.h"
+#include "ludmark/service/render/midi.h"
 #include "ludmark/service/render/window.h"
 #include "pcm/level_pyramid.h"
 #include "resample/convert.h"
@@ -119,6 +122,71 @@ std::expected<void, EngineError> export_audio_file(
   out.sample_rate = rate;
   out.dither.seed = export_dither_seed(spec.dither.seed, mixed->audio.channels(), *start);
   return write_export_file(runtime, mixed->audio, out, overwrite, cancel);
+}
+
+std::expected<std::vector<ExportedFile>, EngineError> export_files(
+    RenderRuntime& runtime, const JobContext& job, std::span<const ExportFileRequest> requests,
+    bool overwrite, const pcm::CancelToken& cancel) {
+  namespace fs = std::filesystem;
+  if (requests.empty() || requests.size() > kMaxExportFiles)
+    return invalid("export needs 1 to 128 output files");
+  if (!job.snapshot.project) return invalid("project is absent");
+  const Project& project = *job.snapshot.project;
+  std::vector<fs::path> joined;
+  std::set<fs::path> seen;
+  for (const ExportFileRequest& request : requests) {
+    const ExportSettings settings = request.settings.value_or(project.export_settings);
+    if (auto valid = settings.validate(); !valid)
+      return std::unexpected(EngineError(std::move(valid.error())));
+    if (request.selection && request.selection->first == request.selection->second)
+      return invalid("export selection must have positive length");
+    if (!request.destination.has_filename()) return invalid("export path needs a filename");
+    const fs::path parent =
+        request.destination.has_parent_path() ? request.destination.parent_path() : fs::path(".");
+    std::error_code ec;
+    const fs::path folder = fs::canonical(parent, ec);
+    if (ec) return std::unexpected(EngineError(IoError::from_os(ec.value())));
+    fs::path path = folder / request.destination.filename();
+    if (!seen.insert(path).second) return invalid("export paths must be distinct");
+    if (!overwrite) {
+      const bool exists = fs::exists(fs::symlink_status(path, ec));
+      if (ec && ec != std::errc::no_such_file_or_directory)
+        return std::unexpected(EngineError(IoError::from_os(ec.value())));
+      if (exists)
+        return std::unexpected(EngineError(
+            IoError::from_message("export destination already exists: " + path.string())));
+    }
+    joined.push_back(std::move(path));
+  }
+  std::vector<ExportedFile> written;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    if (cancel.is_cancelled()) return std::unexpected(EngineError::cancelled());
+    const ExportFileRequest& request = requests[i];
+    const ExportSettings settings = request.settings.value_or(project.export_settings);
+    if (settings.format.is_midi()) {
+      std::vector<AnalysisResult> analyses;
+      if (job.analyses)
+        for (const auto& [asset, analysis] : *job.analyses)
+          if (analysis) analyses.push_back(*analysis);
+      RenderRequest midi_request;
+      midi_request.range = request.selection;
+      midi_request.corrected = true;
+      auto bytes =
+          export_project_midi(project, analyses, midi_request,
+                              {request.midi_ticks_per_quarter, request.midi_tempo_micros}, cancel);
+      if (!bytes) return std::unexpected(std::move(bytes.error()));
+      if (auto done = write_bytes_export(joined[i], *bytes, overwrite, cancel); !done)
+        return std::unexpected(std::move(done.error()));
+    } else {
+      ExportOutputSpec spec{settings.dither, joined[i], request.tag, settings.sample_rate,
+                            settings.format.encoding()};
+      if (auto done = export_audio_file(runtime, job, request.selection, spec, overwrite, cancel);
+          !done)
+        return std::unexpected(std::move(done.error()));
+    }
+    written.push_back({request.destination, request.tag});
+  }
+  return written;
 }
 
 }  // namespace ludmark

@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,34 @@ std::expected<void, EngineError> write_export_file(const RenderRuntime& runtime,
 std::expected<void, EngineError> export_audio_file(
     RenderRuntime& runtime, const JobContext& job,
     std::optional<std::pair<std::uint64_t, std::uint64_t>> selection, const ExportOutputSpec& spec,
+    bool overwrite, const pcm::CancelToken& cancel);
+
+inline constexpr std::size_t kMaxExportFiles = 128;
+
+// One output file of a batch.
+struct ExportFileRequest {
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> selection;  // none: the whole render
+  std::optional<ExportSettings> settings;                            // none: the project's
+  std::filesystem::path destination;
+  std::uint8_t tag = 0;
+  std::uint32_t midi_tempo_micros = 500'000;
+  std::uint16_t midi_ticks_per_quarter = 480;
+};
+
+struct ExportedFile {
+  std::filesystem::path destination;  // as the request gave it
+  std::uint8_t tag = 0;
+};
+
+// Every request checked before the first file is written, in order:
+// InvalidInput "export needs 1 to 128 output files"; the settings' check as
+// Project; "export selection must have positive length"; "export path needs a
+// filename"; the parent folder made canonical (Io); "export paths must be
+// distinct"; without overwrite Io "export destination already exists: " and
+// the canonical path. Then each file in order (Cancelled between files); the
+// first failure ends the batch and the files already written stay.
+std::expected<std::vector<ExportedFile>, EngineError> export_files(
+    RenderRuntime& runtime, const JobContext& job, std::span<const ExportFileRequest> requests,
     bool overwrite, const pcm::CancelToken& cancel);
 
 }  // namespace ludmark

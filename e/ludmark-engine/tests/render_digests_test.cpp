@@ -37,12 +37,13 @@ std::string outside_sha256(const std::string& text) {
   testing_support::TempDir dir;
   const std::filesystem::path file = dir.path() / "key.json";
   std::ofstream(file, std::ios::binary) << text;
-  return testing_support::checked_output("sha256sum " + testing_support::shell_quoted(file)).substr(0, 64);
+  return testing_support::checked_output("sha256sum " + testing_support::shell_quoted(file))
+      .substr(0, 64);
 }
 
 TEST(RenderDigests, DecodeKeyHashesTheCompactArrayText) {
-  const std::string text = R"(["ludmark/decode-v1",{"encodedBytes":123456,"sha256":")" + kSha +
-                           R"("},48000,1,96000])";
+  const std::string text =
+      R"(["ludmark/decode-v1",{"encodedBytes":123456,"sha256":")" + kSha + R"("},48000,1,96000])";
   const auto key = ludmark::decode_key(test_asset());
   ASSERT_TRUE(key);
   EXPECT_EQ(base::lower_hex(*key), outside_sha256(text));
@@ -51,8 +52,9 @@ TEST(RenderDigests, DecodeKeyHashesTheCompactArrayText) {
 TEST(RenderDigests, RangeIsAnArrayAndAbsentRangeDiffersFromEveryRange) {
   const Digest pitch{};
   const auto fp = test_asset().fingerprint;
-  const std::string head = R"(["ludmark/prepared-v2",{"encodedBytes":123456,"sha256":")" + kSha +
-                           R"("},[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0],)";
+  const std::string head =
+      R"(["ludmark/prepared-v2",{"encodedBytes":123456,"sha256":")" + kSha +
+      R"("},[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0],)";
   const auto ranged = ludmark::prepared_key(fp, pitch, pitch::FrameSpan{12, 480});
   const auto whole = ludmark::prepared_key(fp, pitch, std::nullopt);
   ASSERT_TRUE(ranged && whole);
@@ -154,10 +156,10 @@ TEST(RenderDigests, LeadWindowKeyChangesWithEveryInput) {
   const fx::FormantSettings formant;
   const ludmark::RenderSettings render;
   const ludmark::TuningSettings tuning;
-  const ludmark::LeadRenderKey base{&fp,          &map,         ludmark::TransientSource::Corrected,
-                                    std::nullopt, {},           {},
-                                    &correction,  std::nullopt, &formant,
-                                    &render,      &tuning,      ludmark::SourceVersion::Corrected,
+  const ludmark::LeadRenderKey base{&fp,          &map,    ludmark::TransientSource::Corrected,
+                                    std::nullopt, {},      {},
+                                    &correction,  nullptr, &formant,
+                                    &render,      &tuning, ludmark::SourceVersion::Corrected,
                                     {0, 48000}};
   const auto reference = ludmark::lead_render_key(base);
   ASSERT_TRUE(reference);
@@ -167,10 +169,11 @@ TEST(RenderDigests, LeadWindowKeyChangesWithEveryInput) {
   tuned.global.center = 1.0f;
   ludmark::TuningSettings a432 = tuning;
   a432.concert_pitch_hz = 432.0;
+  const pitch::NoteSequence own_notes;
   const ludmark::NoteFormant formant_entry{pitch::NoteId{1}, {2.0f, 0.0f, 0.0f}};
   std::vector<std::function<void(ludmark::LeadRenderKey&)>> changes{
       [](auto& r) { r.source = ludmark::TransientSource::Recording; },
-      [](auto& r) { r.attacks = Digest{}; },
+      [&](auto& r) { r.notes = &own_notes; },
       [&](auto& r) { r.note_formants = std::span(&formant_entry, 1); },
       [&](auto& r) { r.correction = &tuned; },
       [](auto& r) { r.analysis = ludmark::AnalysisIdentity{}; },

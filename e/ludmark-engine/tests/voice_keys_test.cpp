@@ -56,9 +56,9 @@ TEST(VoiceKeys, PlacementAndMixNeverChangeTheRequest) {
 
   const base::Sha256Digest input{};
   const auto map = resample::TimeMap::identity(4800);
-  auto a = voice_render_key(input, map, ComparisonSource::Corrected, 48000, 0, 100);
-  auto b = voice_render_key(input, map, ComparisonSource::Recording, 48000, 0, 100);
-  auto c = voice_render_key(input, map, ComparisonSource::Corrected, 48000, 0, 101);
+  auto a = voice_render_key({input, &map, TransientSource::Corrected, 48000, {0, 100}});
+  auto b = voice_render_key({input, &map, TransientSource::Recording, 48000, {0, 100}});
+  auto c = voice_render_key({input, &map, TransientSource::Corrected, 48000, {0, 101}});
   ASSERT_TRUE(a && b && c);
   EXPECT_NE(*a, *b);
   EXPECT_NE(*a, *c);
@@ -109,19 +109,19 @@ TEST(VoiceKeys, RequestsArePreparedOnceAndNeverStoredWhenCancelled) {
   // The rendered voice is known once its render key holds a buffer.
   const auto map = resample::TimeMap::identity(4800);
   EXPECT_FALSE(*voice_render_cached(*runtime, request_with(analysis(-30.0f)), map,
-                                    ComparisonSource::Corrected, 48000, 0, 100));
+                                    TransientSource::Corrected, 48000, 0, 100));
   EXPECT_FALSE(
-      *voice_render_cached(*runtime, request, map, ComparisonSource::Corrected, 48000, 0, 100));
-  auto render = voice_render_key(std::get<0>(*stored)->input, map, ComparisonSource::Corrected,
-                                 48000, 0, 100);
+      *voice_render_cached(*runtime, request, map, TransientSource::Corrected, 48000, 0, 100));
+  auto render = voice_render_key(
+      {std::get<0>(*stored)->input, &map, TransientSource::Corrected, 48000, {0, 100}});
   runtime->rendered.insert(*render,
                            std::make_shared<const pcm::AudioBuffer>(pcm::ChannelLayout::mono(),
                                                                     std::vector<float>(100), 48000),
                            400);
   EXPECT_TRUE(
-      *voice_render_cached(*runtime, request, map, ComparisonSource::Corrected, 48000, 0, 100));
+      *voice_render_cached(*runtime, request, map, TransientSource::Corrected, 48000, 0, 100));
   EXPECT_FALSE(
-      *voice_render_cached(*runtime, request, map, ComparisonSource::Recording, 48000, 0, 100));
+      *voice_render_cached(*runtime, request, map, TransientSource::Recording, 48000, 0, 100));
 }
 
 }  // namespace

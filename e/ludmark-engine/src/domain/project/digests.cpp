@@ -164,8 +164,8 @@ std::expected<Digest, EngineError> lead_render_key(const LeadRenderKey& r) {
     AssetFingerprintCodec::write(w, *r.asset);
     TimeMapCodec::write(w, *r.time_map);
     TransientSourceCodec::write(w, r.source);
-    if (r.attacks) {
-      write_digest(w, *r.attacks);
+    if (r.analysis) {
+      write_identity(w, *r.analysis);
     } else {
       w.null();
     }
@@ -177,8 +177,8 @@ std::expected<Digest, EngineError> lead_render_key(const LeadRenderKey& r) {
       TargetRegionCodec::write(w, region);
     w.end_array();
     write_correction(w, *r.correction);
-    if (r.analysis) {
-      write_identity(w, *r.analysis);
+    if (r.notes) {
+      NoteSequenceCodec::write(w, *r.notes);
     } else {
       w.null();
     }

@@ -171,16 +171,6 @@ std::expected<void, EngineError> append_midi_notes(const MidiNotePlacement& plac
   return {};
 }
 
-namespace {
-
-// The corrected contour of a clip's lead when its correction is not the default
-// one, and the frames its notes are cut at: the bounds of the patched selections,
-// once the correction changed the contour at all.
-struct LeadCorrection {
-  std::optional<ContourView> contour;
-  std::vector<std::uint64_t> splits;
-};
-
 std::expected<LeadCorrection, EngineError> lead_correction(const Project& project,
                                                            const Track& track, const Clip& clip,
                                                            const AnalysisResult& analysis,
@@ -218,8 +208,6 @@ std::expected<LeadCorrection, EngineError> lead_correction(const Project& projec
   out.contour = std::move(*contour);
   return out;
 }
-
-}  // namespace
 
 std::expected<void, EngineError> append_clip_midi(MidiFile& file,
                                                   const MidiNotePlacement& placement,

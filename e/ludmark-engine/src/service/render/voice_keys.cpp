@@ -48,23 +48,6 @@ std::expected<CacheKey, EngineError> voice_origin_key(const AssetFingerprint& fi
   });
 }
 
-std::expected<CacheKey, EngineError> voice_render_key(const base::Sha256Digest& input,
-                                                      const resample::TimeMap& map,
-                                                      ComparisonSource comparison,
-                                                      std::uint32_t rate, std::uint64_t start,
-                                                      std::uint64_t end) {
-  return cache_key("ludmark/voice-v4", [&](base::json::Writer& w) {
-    write_digest(w, input);
-    TimeMapCodec::write(w, map);
-    w.string(comparison == ComparisonSource::Corrected ? "corrected" : "recording");
-    w.unsigned_integer(rate);
-    w.begin_array();
-    w.unsigned_integer(start);
-    w.unsigned_integer(end);
-    w.end_array();
-  });
-}
-
 namespace {
 std::expected<CacheKey, EngineError> request_key_of(RenderRuntime& runtime,
                                                     const VoiceRequest& request) {
@@ -93,14 +76,17 @@ resolve_voice_input(RenderRuntime& runtime, const VoiceRequest& request,
   return Out(std::move(*prepared));
 }
 
-std::expected<bool, EngineError> voice_render_cached(
-    RenderRuntime& runtime, const VoiceRequest& request, const resample::TimeMap& map,
-    ComparisonSource comparison, std::uint32_t rate, std::uint64_t start, std::uint64_t end) {
+std::expected<bool, EngineError> voice_render_cached(RenderRuntime& runtime,
+                                                     const VoiceRequest& request,
+                                                     const resample::TimeMap& map,
+                                                     TransientSource comparison, std::uint32_t rate,
+                                                     std::uint64_t start, std::uint64_t end) {
   auto key = request_key_of(runtime, request);
   if (!key) return std::unexpected(std::move(key.error()));
   auto stored = std::dynamic_pointer_cast<const VoiceInputDigests>(runtime.voice_inputs.get(*key));
   if (!stored) return false;
-  auto render = voice_render_key(stored->input, map, comparison, rate, start, end);
+  auto render =
+      voice_render_key(VoiceRenderKey{stored->input, &map, comparison, rate, {start, end}});
   if (!render) return std::unexpected(std::move(render.error()));
   return runtime.rendered.get(*render) != nullptr;
 }

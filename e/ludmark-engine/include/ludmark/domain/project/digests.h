@@ -84,16 +84,18 @@ std::expected<Digest, EngineError> voice_render_key(const VoiceRenderKey& reques
 // The two sources a lead render may be taken from.
 enum class SourceVersion : std::uint8_t { Original, Corrected };
 
-// "ludmark/lead-v7": one rendered window of a clip's lead.
+// "ludmark/lead-v7": one rendered window of a clip's lead. Everything that
+// changes the rendered audio is part of it: the clip's own notes (split, merged
+// or moved notes) as much as the correction that targets them.
 struct LeadRenderKey {
   const AssetFingerprint* asset = nullptr;
   const resample::TimeMap* time_map = nullptr;
   TransientSource source = TransientSource::Corrected;
-  std::optional<Digest> attacks;
+  std::optional<AnalysisIdentity> analysis;  // null without an analysis
   std::span<const NoteFormant> note_formants;
   std::span<const harmony::TargetRegion> target_regions;
   const pitch::CorrectionEdits* correction = nullptr;
-  std::optional<AnalysisIdentity> analysis;
+  const pitch::NoteSequence* notes = nullptr;  // the clip's own notes; null when it has none
   const fx::FormantSettings* formant = nullptr;
   const RenderSettings* render = nullptr;
   const TuningSettings* tuning = nullptr;

@@ -14,6 +14,7 @@
 
 #include "harmony/target_rules.h"
 #include "ludmark/api/engine_error.h"
+#include "ludmark/domain/note_json.h"
 #include "ludmark/domain/project.h"
 #include "ludmark/service/render/gain.h"
 #include "ludmark/service/render/plan.h"
@@ -123,6 +124,21 @@ std::expected<std::vector<harmony::TargetChoice>, EngineError> clip_note_targets
 std::expected<ContourView, EngineError> corrected_contour(
     const ClipContext& context, const pitch::NoteSequence& notes, const pitch::PitchTrack& track,
     std::span<const harmony::TargetChoice> plan, double a4, const pcm::CancelToken& cancel);
+
+// The corrected contour of a clip's lead when its correction is not the default
+// one (none for an uncorrected request or a voice), and the frames its notes are
+// cut at: the bounds of the patched selections, once the correction changed the
+// contour at all. The clip's resolution as Project; the rest as corrected_contour.
+struct LeadCorrection {
+  std::optional<ContourView> contour;
+  std::vector<std::uint64_t> splits;
+};
+std::expected<LeadCorrection, EngineError> lead_correction(const Project& project,
+                                                           const Track& track, const Clip& clip,
+                                                           const AnalysisResult& analysis,
+                                                           const pitch::NoteSequence& notes,
+                                                           const RenderRequest& request,
+                                                           const pcm::CancelToken& cancel);
 
 // `track` with the pitches of `contour` (frame by frame, the same frames).
 pitch::PitchTrack track_with_contour(const pitch::PitchTrack& track, const ContourView& contour);

@@ -17,15 +17,14 @@
 #include "ludmark/api/render_runtime.h"
 #include "ludmark/domain/audio_asset.h"
 #include "ludmark/domain/identifiers.h"
+#include "ludmark/domain/project.h"
+#include "ludmark/domain/project/digests.h"
 #include "pcm/cancel_token.h"
 #include "pitch/synthesis/render.h"
 #include "pitch/voices/voice_spec.h"
 #include "resample/time_map.h"
 
 namespace ludmark {
-
-// Which vocal a voice is compared against.
-enum class ComparisonSource : std::uint8_t { Corrected, Recording };
 
 // {"pitch": [...], "notes": [...]}.
 void serialize_analysis_digests(base::json::Writer& w, const AnalysisDigests& digests);
@@ -43,13 +42,8 @@ std::expected<CacheKey, EngineError> voice_origin_key(const AssetFingerprint& fi
                                                       const base::Sha256Digest& digest,
                                                       pitch::RenderMode engine, const ClipId& clip,
                                                       std::uint64_t voice);
-// "ludmark/voice-v4": the voice input's digest, the clip's warp map, its
-// comparison source, its rate and the frame range.
-std::expected<CacheKey, EngineError> voice_render_key(const base::Sha256Digest& input,
-                                                      const resample::TimeMap& map,
-                                                      ComparisonSource comparison,
-                                                      std::uint32_t rate, std::uint64_t start,
-                                                      std::uint64_t end);
+// The rendered voice's own key ("ludmark/voice-v4") is `voice_render_key` of
+// the project digests.
 
 // The digests the request cache keeps for a prepared request.
 struct VoiceInputDigests final : CachedResult {
@@ -87,8 +81,10 @@ resolve_voice_input(RenderRuntime& runtime, const VoiceRequest& request,
 
 // Whether the rendered voice of the request over [start, end) is in the render
 // slot (never when the request itself was not prepared yet).
-std::expected<bool, EngineError> voice_render_cached(
-    RenderRuntime& runtime, const VoiceRequest& request, const resample::TimeMap& map,
-    ComparisonSource comparison, std::uint32_t rate, std::uint64_t start, std::uint64_t end);
+std::expected<bool, EngineError> voice_render_cached(RenderRuntime& runtime,
+                                                     const VoiceRequest& request,
+                                                     const resample::TimeMap& map,
+                                                     TransientSource comparison, std::uint32_t rate,
+                                                     std::uint64_t start, std::uint64_t end);
 
 }  // namespace ludmark

@@ -1,0 +1,145 @@
+// The project mix of one three-minute sung clip with two harmony voices, with
+// cold caches (a fresh runtime each time), warm caches (every window cached),
+// and after a one-note edit (only the edited clip's windows miss); and the
+// whole project exported to "wav24" and "flac24" with 44.1 -> 48 kHz
+// conversion.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+#include "codec/wav_writer.h"
+#include "ludmark/api/delivery/delivery.h"
+#include "ludmark/api/rendering/rendering.h"
+#include "ludmark/api/vocal_analysis.h"
+#include "testing/signals.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+using namespace ludmark;
+
+struct Song {
+  testing_support::TempDir dir;
+  EngineConfig config;
+  std::shared_ptr<RenderRuntime> runtime;
+  std::optional<PitchEngine> session;
+  ProjectRenderRequest request;
+  pcm::CancelToken cancel;
+  bool ok = false;
+
+  explicit Song(std::uint32_t rate) {
+    config.onnx_runtime = dir / "missing" / "libonnxruntime.so.1";
+    config.cache_budget *= 4;
+    runtime = *RenderRuntime::build(config, default_media_opener());
+    // 180 s of notes a second apart, stepping through a major scale.
+    std::vector<float> samples;
+    const double steps[] = {0, 2, 4, 5, 7, 9, 11, 12};
+    for (int n = 0; n < 180; ++n) {
+      const auto note =
+          testing_support::vowel(rate, rate, 220.0 * std::pow(2.0, (steps[n % 8] + 0.4) / 12.0));
+      samples.insert(samples.end(), note.begin(), note.end());
+    }
+    const auto file = dir / "take.wav";
+    auto wav = codec::WavWriter::create(file, {1, rate, 32, true});
+    if (!wav ||
+        !wav->write_bytes(reinterpret_cast<const std::uint8_t*>(samples.data()),
+                          samples.size() * sizeof(float)) ||
+        !wav->finalize())
+      return;
+    session = *PitchEngine::new_project("bench", rate);
+    auto imported = import_session_asset(*session, file, *runtime, cancel);
+    if (!imported) return;
+    ProjectState placed = session->state();
+    Project& p = placed.project_mut();
+    Track track;
+    track.id = TrackId::generate();
+    track.name = "Lead Vocal";
+    track.clips.push_back(Clip::create(*p.find_asset(imported->first), "Take", 0));
+    for (std::uint64_t id : {1, 2}) {
+      pitch::VoiceSpec voice;
+      voice.id = id;
+      voice.asset = imported->first.uuid;
+      voice.mode.rule = pitch::VoiceMode::Fixed{id == 1 ? 3 : 7};
+      track.clips[0].voices.push_back(voice);
+    }
+    p.tracks.push_back(track);
+    p.correction.center = 1.0f;
+    p.tuning.rules = harmony::TargetRules::defaults();
+    if (!session->commit(std::move(placed), EditOrigin{})) return;
+    if (!analyze_captured_vocal(*runtime, *session, imported->first, cancel, nullptr)) return;
+    request.plan.corrected = true;
+    ok = true;
+  }
+
+  bool mix(RenderRuntime& on) {
+    return render_project_mix(on, session->job_context(), request, std::nullopt, 0, cancel)
+        .has_value();
+  }
+};
+
+void BM_ProjectMixCold(benchmark::State& state) {
+  Song song(48000);
+  if (!song.ok) return state.SkipWithError("cannot make the song");
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto cold = *RenderRuntime::build(song.config, default_media_opener());
+    state.ResumeTiming();
+    if (!song.mix(*cold)) return state.SkipWithError("mix failed");
+  }
+}
+BENCHMARK(BM_ProjectMixCold)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_ProjectMixWarm(benchmark::State& state) {
+  Song song(48000);
+  if (!song.ok || !song.mix(*song.runtime)) return state.SkipWithError("cannot make the song");
+  for (auto _ : state)
+    if (!song.mix(*song.runtime)) return state.SkipWithError("mix failed");
+}
+BENCHMARK(BM_ProjectMixWarm)->Unit(benchmark::kMillisecond);
+
+void BM_ProjectMixAfterANoteEdit(benchmark::State& state) {
+  Song song(48000);
+  if (!song.ok || !song.mix(*song.runtime)) return state.SkipWithError("cannot make the song");
+  float cents = 0.0f;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ProjectState next = song.session->state();
+    Clip& clip = next.project_mut().tracks[0].clips[0];
+    const auto& notes = song.session->job_context().analysis_of(clip.asset)->notes.notes;
+    clip.notes = song.session->job_context().analysis_of(clip.asset)->notes;
+    pitch::NoteEdit edit;
+    edit.id = notes[notes.size() / 2].id;
+    edit.manual_cents = (cents += 1.0f);
+    clip.note_edits = {edit};
+    if (auto committed = song.session->commit(std::move(next), EditOrigin{}); !committed) {
+      std::ostringstream text;
+      text << committed.error();
+      return state.SkipWithError(text.str().c_str());
+    }
+    state.ResumeTiming();
+    if (!song.mix(*song.runtime)) return state.SkipWithError("mix failed");
+  }
+}
+BENCHMARK(BM_ProjectMixAfterANoteEdit)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_ExportWholeProjectConverted(benchmark::State& state) {
+  Song song(44100);
+  if (!song.ok) return state.SkipWithError("cannot make the song");
+  const ExportAudioEncoding encoding =
+      state.range(0) == 0 ? ExportAudioEncoding::Wav24 : ExportAudioEncoding::Flac24;
+  ExportOutputSpec spec{codec::Dither::tpdf(1), song.dir / "mix.out", 0, 48000, encoding};
+  for (auto _ : state)
+    if (!export_audio_file(*song.runtime, song.session->job_context(), std::nullopt, spec, true,
+                           song.cancel))
+      return state.SkipWithError("export failed");
+}
+BENCHMARK(BM_ExportWholeProjectConverted)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+}  // namespace

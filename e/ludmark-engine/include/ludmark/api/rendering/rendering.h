@@ -1,0 +1,135 @@
+#pragma once
+// Rendering a project: the lead of one clip inside a window of the project
+// clock, and the project mix, which renders every clip the render plan picks,
+// weights it by its track and mixes it. Rendered windows go through the
+// runtime's rendered-audio cache under a key of everything that shapes them,
+// so rendering again after an edit renders only what the edit touched. [worker]
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "ludmark/api/engine_error.h"
+#include "ludmark/api/render_runtime.h"
+#include "ludmark/domain/export_settings.h"
+#include "ludmark/domain/note_json.h"
+#include "ludmark/domain/project.h"
+#include "ludmark/domain/project/digests.h"
+#include "ludmark/domain/project/session.h"
+#include "ludmark/service/render/plan.h"
+#include "ludmark/service/render/window.h"
+#include "mix/stem_mix.h"
+#include "pcm/audio_buffer.h"
+#include "pcm/cancel_token.h"
+#include "pitch/contour/source_pitch_curve.h"
+#include "pitch/voices/voice_spec.h"
+
+namespace ludmark {
+
+// What every clip of one render shares.
+struct RenderScope {
+  RenderRuntime* runtime = nullptr;
+  const Project* project = nullptr;
+  RenderSettings settings;  // the project's, with the quality in force
+  bool corrected = false;   // the render takes the clips' corrections
+  const pcm::CancelToken* token = nullptr;
+};
+
+// One clip as the render sees it.
+struct ClipRenderInput {
+  const Track* track = nullptr;
+  const Clip* clip = nullptr;
+  const AudioAsset* asset = nullptr;
+  std::shared_ptr<const AnalysisResult> analysis;  // null when the asset has none
+  std::shared_ptr<const pcm::AudioBuffer> pcm;     // the decoded asset
+  FrameSpan span;                                  // on the project clock
+};
+
+// A rendered piece and the project frame of its first frame.
+struct PlacedBuffer {
+  SharedBuffer audio;
+  std::uint64_t position = 0;
+};
+
+// The lead key of the clip's local window [start, end) (frames from the clip's
+// start at the project rate). The contour identity's and the encoder's failures
+// as Json.
+std::expected<Digest, EngineError> lead_cache_key(const RenderScope& scope,
+                                                  const ClipRenderInput& clip, std::uint64_t start,
+                                                  std::uint64_t end);
+
+// The clip's lead over the overlap of its span and [window_start, window_end),
+// placed at the overlap's start; nothing without an overlap. A cached window
+// is handed back; else ImportLimit (required, budget) when the largest span the
+// window needs, times channels and 4 bytes, exceeds the memory budget, before
+// anything is read; the planner's, the reader's and the renderer's errors
+// unchanged. A cancelled render caches nothing.
+std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
+    const RenderScope& scope, const ClipRenderInput& clip, std::uint64_t window_start,
+    std::uint64_t window_end);
+
+// The source frames [start, end) of the clip's lead as the render hears them:
+// resynthesised along the corrected contour when the render is corrected and
+// the correction moves the contour, else the decoded asset itself.
+std::expected<SharedBuffer, EngineError> read_lead_source(const RenderScope& scope,
+                                                          const ClipRenderInput& clip,
+                                                          std::uint64_t start, std::uint64_t end);
+
+// A harmony voice placed on the project clock with its fader gain (at most 16)
+// and pan.
+struct HarmonyVoiceResult {
+  PlacedBuffer placed;
+  mix::StemMix mix;
+};
+
+// The digest a voice's rendered windows are keyed under: the lead input it is
+// planned from (asset, analysis, engine, the lead's contour, A4, the clip's
+// map) joined with the voice's own request, so two voices of one clip never
+// share a window. Json for a digest failure.
+std::expected<Digest, EngineError> voice_input_digest(const RenderScope& scope,
+                                                      const ClipRenderInput& clip,
+                                                      const pitch::SourcePitchCurve& lead_curve,
+                                                      const pitch::VoiceSpec& voice);
+
+// One harmony voice of the clip over the overlap of its placement and
+// [window_start, window_end); nothing without an overlap. InvalidInput
+// "analyze the clip asset before rendering harmonies" without an analysis; the
+// planner's failure as Harmony; ImportLimit before the voice is rendered when
+// its widest span exceeds the budget; a cached window is handed back. The
+// track's gain (linear) and pan make its fader and pan.
+std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voice(
+    const RenderScope& scope, const ClipRenderInput& clip, const pitch::VoiceSpec& voice,
+    float track_gain, float track_pan, std::uint64_t window_start, std::uint64_t window_end);
+
+inline constexpr std::uint8_t kQualityPreview = 0;
+inline constexpr std::uint8_t kQualityFinal = 1;
+inline constexpr std::uint8_t kQualityProject = 2;
+
+struct ProjectRenderRequest {
+  RenderRequest plan;  // selection, voice, track and clip filters
+  bool group_by_track = false;
+  std::uint8_t quality = kQualityProject;
+};
+
+struct ProjectMix {
+  pcm::AudioBuffer audio;  // stereo at the project's render rate
+  std::uint64_t start = 0;
+  double peak = 0.0;
+  std::uint64_t clipped_samples = 0;
+  ExportStage quality = ExportStage::Final;
+};
+
+// The request's extent mixed: the plan's error unchanged; InvalidInput "metering
+// range is outside the render" for a metering range not inside the extent;
+// ImportLimit when the extent at 8 bytes a frame, or the buffers held so far,
+// exceed the memory budget; Cancelled between clips; the clips' and the mix's
+// errors unchanged. With a metering range other than the extent, the levels
+// are those of the inputs mixed over that range alone.
+std::expected<ProjectMix, EngineError> render_project_mix(
+    RenderRuntime& runtime, const JobContext& job, const ProjectRenderRequest& request,
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> metering, std::uint64_t stage,
+    const pcm::CancelToken& token);
+
+}  // namespace ludmark

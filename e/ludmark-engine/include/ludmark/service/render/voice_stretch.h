@@ -1,0 +1,101 @@
+#pragma once
+// A harmony voice's render state and the decisions around it: whether the
+// voice must follow the clip's warp at all, whether the previous render can be
+// handed back unchanged after an edit, what the cached states weigh, and how
+// the voice's fader and pan come out of its own mix and its track's. [worker]
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "ludmark/api/engine_error.h"
+#include "ludmark/api/render_runtime.h"
+#include "ludmark/service/render/profile.h"
+#include "ludmark/service/render/window.h"
+#include "pitch/voices/harmony_render_error.h"
+#include "pitch/voices/voice_plan.h"
+#include "resample/time_map.h"
+
+namespace ludmark {
+
+// The dry voice's stretch source: paged pages with their assembled attacks, or
+// one unpaged prepared source.
+using VoiceDrySource = std::variant<ProfilePages, std::shared_ptr<const resample::AttackList>>;
+
+// What the next render of the voice starts from.
+struct VoiceRenderState final : CachedResult {
+  std::shared_ptr<const pitch::HarmonyVoicePlan> plan;
+  VoiceDrySource dry;
+  std::optional<ProfilePages> stretched;                 // only when the voice was stretched
+  std::shared_ptr<const resample::TimeMap> stretch_map;  // the voice map it went through
+  SharedBuffer result;
+};
+
+VoiceRenderState voice_state(SharedBuffer result,
+                             std::shared_ptr<const pitch::HarmonyVoicePlan> plan,
+                             VoiceDrySource dry, std::optional<ProfilePages> stretched,
+                             std::shared_ptr<const resample::TimeMap> stretch_map);
+
+// The charged bytes of a voice state, and of a plain source with its optional
+// retargeted twin (saturating).
+std::uint64_t voice_state_size(const VoiceRenderState& state) noexcept;
+std::uint64_t prepared_pair_size(const resample::AttackList& plain,
+                                 const resample::AttackList* retargeted) noexcept;
+
+// Only a voice whose own map and whose clip's map both move frames is stretched.
+bool voice_stretch_needed(const pitch::HarmonyVoicePlan& plan,
+                          const resample::TimeMap& clip_map) noexcept;
+
+// A planner failure as Harmony carrying it; success unchanged.
+std::expected<pitch::HarmonyVoicePlan, EngineError> harmony_plan_error(
+    std::expected<pitch::HarmonyVoicePlan, pitch::HarmonyRenderError> planned);
+
+// What the voice window planner reports about the window to render.
+struct PlannedVoiceWindow {
+  std::uint64_t support_start = 0;  // a change before this source frame invalidates it
+  bool stretched = false;           // the plan stretches a window
+};
+
+// The stretch of the voice's dry source over the current map, compared with the
+// same stretch over the previous map.
+struct VoiceStretchComparison {
+  std::uint64_t support_end = 0;  // end of the current stretch plan's source support
+  bool windows_differ = false;
+};
+
+struct VoiceReuseRequest {
+  const VoiceRenderState* previous = nullptr;
+  const resample::TimeMap* voice_map = nullptr;  // the current voice map
+  const resample::TimeMap* clip_map = nullptr;   // the lead clip's map
+  std::vector<FrameSpan> changed;                // source ranges changed since `previous`
+  std::function<std::expected<PlannedVoiceWindow, EngineError>()> plan_window;
+  std::function<std::expected<VoiceStretchComparison, EngineError>()> compare_stretch;
+};
+
+struct VoiceNotApplicable {};
+
+// The previous result when nothing the window depends on moved, else the
+// not-applicable answer (the caller renders afresh); the planner's and the
+// comparison's errors unchanged.
+std::expected<std::variant<SharedBuffer, VoiceNotApplicable>, EngineError> reuse_harmony_voice(
+    const VoiceReuseRequest& request);
+
+// A voice's buffer, fader and pan as the mix takes them.
+struct HarmonyVoiceMix {
+  SharedBuffer audio;
+  float gain = 1.0f;
+  float pan = 0.0f;
+};
+
+// m = voice mix level × track gain: above 16 the buffer is scaled by m / 16
+// (PcmError as Audio) and the fader is 16, else the fader is m; the pan is the
+// sum of both pans clamped to [-1, 1].
+std::expected<HarmonyVoiceMix, EngineError> harmony_voice_mix(SharedBuffer audio, float voice_gain,
+                                                              float voice_pan, float track_gain,
+                                                              float track_pan);
+
+}  // namespace ludmark

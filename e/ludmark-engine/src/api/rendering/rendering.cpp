@@ -1,0 +1,369 @@
+#include "ludmark/api/rendering/rendering.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <vector>
+
+#include "ludmark/service/mixdown_selection.h"
+#include "ludmark/service/render/contour.h"
+#include "ludmark/service/render/mix_inputs.h"
+#include "ludmark/service/render/voice_keys.h"
+#include "ludmark/service/render/voice_stretch.h"
+#include "pitch/contour/pitch_hz.h"
+#include "pitch/synthesis/render.h"
+#include "pitch/voices/voice_plan.h"
+#include "pitch/voices/voice_render.h"
+
+namespace ludmark {
+
+namespace {
+
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t mul(std::uint64_t a, std::uint64_t b) noexcept {
+  return a != 0 && b > kMax / a ? kMax : a * b;
+}
+std::uint64_t add(std::uint64_t a, std::uint64_t b) noexcept {
+  return a > kMax - b ? kMax : a + b;
+}
+
+std::uint64_t budget_of(const RenderRuntime& runtime) noexcept {
+  return runtime.workers().memory_budget;
+}
+
+std::uint64_t held_bytes(const pcm::AudioBuffer& buffer) noexcept {
+  return mul(buffer.samples.size(), 4);
+}
+
+SharedBuffer share(pcm::AudioBuffer buffer) {
+  return std::make_shared<const pcm::AudioBuffer>(std::move(buffer));
+}
+
+const pitch::NoteSequence& lead_notes(const RenderScope& scope, const ClipRenderInput& clip) {
+  return scope.corrected && clip.clip->notes ? *clip.clip->notes : clip.analysis->notes;
+}
+
+// The corrected contour as a target curve over the asset's source frames.
+std::expected<pitch::SourcePitchCurve, EngineError> target_curve(const ContourView& contour,
+                                                                 const AudioAsset& asset) {
+  std::vector<pitch::PitchPoint> points;
+  points.reserve(contour.frames.size());
+  for (const ContourFrame& frame : contour.frames) {
+    if (frame.source_frame >= asset.source_frames) break;
+    if (!points.empty() && frame.source_frame <= points.back().position) continue;
+    points.push_back({frame.source_frame,
+                      frame.voiced ? pitch::PitchHz::from_hz(frame.pitch_hz) : std::nullopt});
+  }
+  auto curve =
+      pitch::SourcePitchCurve::create(std::move(points), asset.sample_rate, asset.source_frames);
+  if (!curve) return std::unexpected(EngineError(curve.error()));
+  return std::move(*curve);
+}
+
+// The lead's pitch curve the voices are planned from: the corrected contour when
+// the render is corrected and the correction moves it, else the analysed one.
+std::expected<pitch::SourcePitchCurve, EngineError> lead_curve(const RenderScope& scope,
+                                                               const ClipRenderInput& clip) {
+  if (scope.corrected) {
+    auto correction =
+        lead_correction(*scope.project, *clip.track, *clip.clip, *clip.analysis,
+                        lead_notes(scope, clip), RenderRequest{.corrected = true}, *scope.token);
+    if (!correction) return std::unexpected(std::move(correction.error()));
+    if (correction->contour) return target_curve(*correction->contour, *clip.asset);
+  }
+  auto curve = pitch::SourcePitchCurve::from_track(clip.analysis->pitch);
+  if (!curve) return std::unexpected(EngineError(curve.error()));
+  return std::move(*curve);
+}
+
+}  // namespace
+
+std::expected<Digest, EngineError> lead_cache_key(const RenderScope& scope,
+                                                  const ClipRenderInput& clip, std::uint64_t start,
+                                                  std::uint64_t end) {
+  const Project& project = *scope.project;
+  std::optional<AnalysisIdentity> analysis;
+  if (clip.analysis) {
+    auto digests = scope.runtime->contour_identity().digests(clip.analysis);
+    if (!digests) return std::unexpected(std::move(digests.error()));
+    analysis = AnalysisIdentity{digests->pitch, digests->notes};
+  }
+  auto context = project.resolve_clip(clip.track->id, clip.clip->id);
+  if (!context) return std::unexpected(EngineError(std::move(context.error())));
+  const pitch::CorrectionEdits correction{context->correction, context->track_correction,
+                                          context->note_edits, context->selections};
+  const LeadRenderKey key{clip.asset ? &clip.asset->fingerprint : nullptr,
+                          &clip.clip->time_map,
+                          clip.clip->warp_transients,
+                          analysis,
+                          clip.clip->note_formants,
+                          clip.clip->target_regions,
+                          &correction,
+                          clip.clip->notes ? &*clip.clip->notes : nullptr,
+                          &project.formant,
+                          &scope.settings,
+                          &project.tuning,
+                          scope.corrected ? SourceVersion::Corrected : SourceVersion::Original,
+                          {start, end}};
+  return lead_render_key(key);
+}
+
+std::expected<SharedBuffer, EngineError> read_lead_source(const RenderScope& scope,
+                                                          const ClipRenderInput& clip,
+                                                          std::uint64_t start, std::uint64_t end) {
+  if (scope.corrected && clip.analysis) {
+    auto correction =
+        lead_correction(*scope.project, *clip.track, *clip.clip, *clip.analysis,
+                        lead_notes(scope, clip), RenderRequest{.corrected = true}, *scope.token);
+    if (!correction) return std::unexpected(std::move(correction.error()));
+    if (correction->contour) {
+      auto target = target_curve(*correction->contour, *clip.asset);
+      if (!target) return std::unexpected(std::move(target.error()));
+      auto prepared = prepare_source(*scope.runtime, clip.pcm, *clip.asset, clip.analysis,
+                                     pitch::FrameSpan{start, end}, *scope.token);
+      if (!prepared) return std::unexpected(std::move(prepared.error()));
+      auto rendered = pitch::render_prepared(scope.settings.engine, **prepared, *target,
+                                             pitch::FrameSpan{start, end}, 0, *scope.token);
+      if (!rendered) return std::unexpected(EngineError(rendered.error()));
+      if (rendered->audio.frames() == end - start) return share(std::move(rendered->audio));
+      // The render may cover a wider region than asked; keep exactly the frames.
+      const std::uint64_t from = start - std::min(start, rendered->output_start);
+      auto exact = rendered->audio.slice_frames(from, from + (end - start));
+      if (!exact) return std::unexpected(EngineError(exact.error()));
+      return share(std::move(*exact));
+    }
+  }
+  if (start == 0 && end == clip.pcm->frames()) return clip.pcm;
+  auto slice = clip.pcm->slice_frames(start, std::min(end, clip.pcm->frames()));
+  if (!slice) return std::unexpected(EngineError(slice.error()));
+  return share(std::move(*slice));
+}
+
+std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
+    const RenderScope& scope, const ClipRenderInput& clip, std::uint64_t window_start,
+    std::uint64_t window_end) {
+  const std::uint64_t start = std::max(clip.span.start, window_start);
+  const std::uint64_t end = std::min(clip.span.end, window_end);
+  if (start >= end) return std::optional<PlacedBuffer>();
+  const std::uint64_t local_start = start - clip.span.start;
+  const std::uint64_t local_end = end - clip.span.start;
+  RenderRuntime& runtime = *scope.runtime;
+
+  auto key = lead_cache_key(scope, clip, local_start, local_end);
+  if (!key) return std::unexpected(std::move(key.error()));
+  if (auto hit = runtime.rendered.get(*key)) return PlacedBuffer{std::move(hit), start};
+
+  const resample::TimeMap& map = clip.clip->time_map;
+  const WindowRequest request{scope.settings.sample_rate, local_start, local_end};
+  const AttackCacheProvider provider{nullptr,        false,      &runtime, &clip.asset->fingerprint,
+                                     clip.pcm.get(), scope.token};
+  auto plan = plan_clip_window(clip.asset->sample_rate, map, request, false, provider);
+  if (!plan) return std::unexpected(std::move(plan.error()));
+  const FrameSpan input = plan->profile ? plan->source_range() : plan->stretch_window;
+  const std::uint64_t widest = std::max({input.end - input.start, local_end - local_start,
+                                         plan->stretch_window.end - plan->stretch_window.start});
+  const std::uint64_t required = mul(mul(widest, clip.pcm->channels()), 4);
+  if (required > budget_of(runtime))
+    return std::unexpected(EngineError::import_limit(required, budget_of(runtime)));
+
+  auto source = read_lead_source(scope, clip, input.start, input.end);
+  if (!source) return std::unexpected(std::move(source.error()));
+  auto rendered =
+      render_clip_window(*plan, std::move(*source), runtime.render_workers(), *scope.token);
+  if (!rendered) return std::unexpected(std::move(rendered.error()));
+  if (!scope.token->is_cancelled())
+    runtime.rendered.insert(*key, *rendered, held_bytes(**rendered));
+  return PlacedBuffer{std::move(*rendered), start};
+}
+
+std::expected<Digest, EngineError> voice_input_digest(const RenderScope& scope,
+                                                      const ClipRenderInput& clip,
+                                                      const pitch::SourcePitchCurve& lead_curve,
+                                                      const pitch::VoiceSpec& voice) {
+  auto digests = scope.runtime->contour_identity().digests(clip.analysis);
+  if (!digests) return std::unexpected(std::move(digests.error()));
+  const VoiceInputKey lead{&clip.asset->fingerprint,
+                           digests->notes,
+                           scope.settings.engine,
+                           &lead_curve,
+                           static_cast<float>(scope.project->tuning.concert_pitch_hz),
+                           std::nullopt,
+                           &clip.clip->time_map};
+  auto input = voice_input_key(lead);
+  if (!input) return std::unexpected(std::move(input.error()));
+  auto request = voice_request_key(clip.asset->fingerprint, clip.clip->id, *digests, voice,
+                                   scope.settings.engine,
+                                   static_cast<float>(scope.project->tuning.concert_pitch_hz));
+  if (!request) return std::unexpected(std::move(request.error()));
+  base::Sha256 joined;
+  joined.update(std::span<const unsigned char>(input->data(), input->size()));
+  joined.update(std::span<const unsigned char>(request->data(), request->size()));
+  return joined.finish();
+}
+
+std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voice(
+    const RenderScope& scope, const ClipRenderInput& clip, const pitch::VoiceSpec& voice,
+    float track_gain, float track_pan, std::uint64_t window_start, std::uint64_t window_end) {
+  if (!clip.analysis)
+    return std::unexpected(
+        EngineError::invalid_input("analyze the clip asset before rendering harmonies"));
+  RenderRuntime& runtime = *scope.runtime;
+  const std::uint32_t project_rate = scope.settings.sample_rate;
+  const unsigned __int128 placed = voice_placement(clip.span.start, voice.settings.offset_frames,
+                                                   clip.asset->sample_rate, project_rate);
+  const std::uint64_t length = clip.span.end - clip.span.start;
+  if (placed >= window_end) return std::optional<HarmonyVoiceResult>();
+  const std::uint64_t voice_start = static_cast<std::uint64_t>(placed);
+  const std::uint64_t voice_end =
+      length > ~std::uint64_t{0} - voice_start ? ~std::uint64_t{0} : voice_start + length;
+  const std::uint64_t start = std::max(voice_start, window_start);
+  const std::uint64_t end = std::min(voice_end, window_end);
+  if (start >= end) return std::optional<HarmonyVoiceResult>();
+  const std::uint64_t local_start = start - voice_start;
+  const std::uint64_t local_end = end - voice_start;
+
+  auto curve = lead_curve(scope, clip);
+  if (!curve) return std::unexpected(std::move(curve.error()));
+  auto input = voice_input_digest(scope, clip, *curve, voice);
+  if (!input) return std::unexpected(std::move(input.error()));
+  auto key = voice_render_key({*input,
+                               &clip.clip->time_map,
+                               clip.clip->voice_warp_transients,
+                               project_rate,
+                               {local_start, local_end}});
+  if (!key) return std::unexpected(std::move(key.error()));
+  SharedBuffer rendered = runtime.rendered.get(*key);
+  if (!rendered) {
+    auto plan = harmony_plan_error(
+        pitch::plan_harmony_voices(voice, lead_notes(scope, clip), *curve,
+                                   scope.project->tuning.concert_pitch_hz, *scope.token));
+    if (!plan) return std::unexpected(std::move(plan.error()));
+    const WindowRequest request{project_rate, local_start, local_end};
+    const AttackCacheProvider provider{
+        nullptr, false, &runtime, &clip.asset->fingerprint, clip.pcm.get(), scope.token};
+    auto window =
+        plan_clip_window(clip.asset->sample_rate, clip.clip->time_map, request, false, provider);
+    if (!window) return std::unexpected(std::move(window.error()));
+    const FrameSpan span = window->profile ? window->source_range() : window->stretch_window;
+    const std::uint64_t widest =
+        std::max({span.end - span.start, local_end - local_start,
+                  window->stretch_window.end - window->stretch_window.start});
+    const std::uint64_t required = mul(mul(widest, clip.pcm->channels()), 4);
+    if (required > budget_of(runtime))
+      return std::unexpected(EngineError::import_limit(required, budget_of(runtime)));
+    auto prepared =
+        prepare_source(runtime, clip.pcm, *clip.asset, clip.analysis, std::nullopt, *scope.token);
+    if (!prepared) return std::unexpected(std::move(prepared.error()));
+    const std::uint64_t dry_end = std::min(span.end, clip.asset->source_frames);
+    auto dry =
+        pitch::render_voice_stem(**prepared, *plan, pitch::RenderProfile(scope.settings.engine),
+                                 std::min(span.start, dry_end), dry_end, *scope.token);
+    if (!dry) return std::unexpected(EngineError(dry.error()));
+    auto out = render_clip_window(*window, share(std::move(dry->audio)), runtime.render_workers(),
+                                  *scope.token);
+    if (!out) return std::unexpected(std::move(out.error()));
+    rendered = std::move(*out);
+    if (!scope.token->is_cancelled())
+      runtime.rendered.insert(*key, rendered, held_bytes(*rendered));
+  }
+  auto mixed = harmony_voice_mix(std::move(rendered), voice.settings.mix.gain,
+                                 voice.settings.mix.pan, track_gain, track_pan);
+  if (!mixed) return std::unexpected(std::move(mixed.error()));
+  mix::StemMix fader{mixed->gain, mixed->pan, voice.settings.mix.mute, voice.settings.mix.solo};
+  return HarmonyVoiceResult{{std::move(mixed->audio), start}, fader};
+}
+
+std::expected<ProjectMix, EngineError> render_project_mix(
+    RenderRuntime& runtime, const JobContext& job, const ProjectRenderRequest& request,
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> metering, std::uint64_t stage,
+    const pcm::CancelToken& token) {
+  if (!job.snapshot.project)
+    return std::unexpected(EngineError::invalid_input("project is absent"));
+  const Project& project = *job.snapshot.project;
+  RenderScope scope{&runtime, &project, project.render, request.plan.corrected, &token};
+  if (request.quality == kQualityPreview) scope.settings.quality = ExportStage::Preview;
+  if (request.quality == kQualityFinal) scope.settings.quality = ExportStage::Final;
+
+  auto plan = plan_harmony_render(project, request.plan);
+  if (!plan) return std::unexpected(std::move(plan.error()));
+  const auto [o, t] = plan->output_range;
+  if (metering &&
+      !(o <= metering->first && metering->first <= metering->second && metering->second <= t))
+    return std::unexpected(EngineError::invalid_input("metering range is outside the render"));
+  const std::uint64_t budget = budget_of(runtime);
+  const std::uint64_t length_bytes = mul(t - o, 8);
+  if (length_bytes > budget)
+    return std::unexpected(EngineError::import_limit(length_bytes, budget));
+
+  std::uint64_t held = 0;
+  auto hold = [&](const pcm::AudioBuffer& buffer) -> std::expected<void, EngineError> {
+    held = add(held, held_bytes(buffer));
+    if (held > budget) return std::unexpected(EngineError::import_limit(held, budget));
+    return {};
+  };
+  std::map<const AudioAsset*, std::shared_ptr<const pcm::AudioBuffer>> decoded;
+  std::vector<MixInput> inputs;
+  for (const RenderPlanEntry& entry : plan->entries) {
+    if (token.is_cancelled()) return std::unexpected(EngineError::cancelled());
+    auto& pcm = decoded[entry.asset];
+    if (!pcm) {
+      auto fresh = decode_asset(runtime, project, *entry.asset, token);
+      if (!fresh) return std::unexpected(std::move(fresh.error()));
+      pcm = std::move(*fresh);
+      if (auto fits = hold(*pcm); !fits) return std::unexpected(std::move(fits.error()));
+    }
+    if (auto resolved = project.resolve_clip(entry.track->id, entry.clip->id); !resolved)
+      return std::unexpected(EngineError(std::move(resolved.error())));
+    const ClipRenderInput clip{entry.track, entry.clip,
+                               entry.asset, job.analysis_of(entry.asset->id),
+                               pcm,         entry.lead_extent};
+    if (request.plan.voice == 0) {
+      auto lead = render_lead_window(scope, clip, o, t);
+      if (!lead) return std::unexpected(std::move(lead.error()));
+      if (*lead) {
+        if (auto fits = hold(*(*lead)->audio); !fits)
+          return std::unexpected(std::move(fits.error()));
+        const float gain = std::pow(10.0f, entry.track->gain_db / 20.0f);
+        inputs.push_back(
+            {{(*lead)->audio, (*lead)->position, {gain, entry.track->pan}}, entry.track->id});
+      }
+    }
+    if (!plan->harmony_extents) continue;
+    const float track_gain = std::pow(10.0f, entry.track->gain_db / 20.0f);
+    for (const pitch::VoiceSpec& voice : entry.clip->voices) {
+      if (request.plan.voice != 0 && voice.id != request.plan.voice) continue;
+      if (token.is_cancelled()) return std::unexpected(EngineError::cancelled());
+      auto rendered = render_harmony_voice(scope, clip, voice, track_gain, entry.track->pan, o, t);
+      if (!rendered) return std::unexpected(std::move(rendered.error()));
+      if (!*rendered) continue;
+      if (auto fits = hold(*(*rendered)->placed.audio); !fits)
+        return std::unexpected(std::move(fits.error()));
+      inputs.push_back({{(*rendered)->placed.audio, (*rendered)->placed.position, (*rendered)->mix},
+                        entry.track->id});
+    }
+  }
+
+  auto entries = group_mix_inputs(
+      inputs, {request.group_by_track, scope.settings.sample_rate, o, t, budget, stage}, token);
+  if (!entries) return std::unexpected(std::move(entries.error()));
+  auto stems = mixdown_stems(*entries);
+  if (!stems) return std::unexpected(std::move(stems.error()));
+  const MixSelectionParams whole{o, t, scope.settings.sample_rate, std::nullopt, budget};
+  auto mixed = render_mixdown_selection(whole, *stems, token);
+  if (!mixed) return std::unexpected(std::move(mixed.error()));
+  ProjectMix out{std::move(mixed->audio), o, mixed->peak, mixed->clipped_samples,
+                 scope.settings.quality};
+  if (metering && *metering != std::pair{o, t}) {
+    const MixSelectionParams metered{metering->first, metering->second, scope.settings.sample_rate,
+                                     std::nullopt, budget};
+    auto levels = render_mixdown_selection(metered, *stems, token);
+    if (!levels) return std::unexpected(std::move(levels.error()));
+    out.peak = levels->peak;
+    out.clipped_samples = levels->clipped_samples;
+  }
+  return out;
+}
+
+}  // namespace ludmark

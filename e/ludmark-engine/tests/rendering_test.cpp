@@ -1,0 +1,467 @@
+// Rendering a project as a user hears it: a generated take imported into a
+// session, placed on a track and mixed; the corrected lead moves the sung pitch
+// onto the scale; windows come from the cache when nothing they depend on
+// moved; the up-front checks fail before anything is decoded.
+
+#include "ludmark/api/rendering/rendering.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "codec/wav_writer.h"
+#include "ludmark/api/delivery/delivery.h"
+#include "ludmark/api/pluginoutput/render_steps.h"
+#include "ludmark/api/vocal_analysis.h"
+#include "mix/mixdown.h"
+#include "testing/signals.h"
+#include "testing/temp_dir.h"
+
+namespace ludmark {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::uint32_t kRate = 48000;
+
+class CountingOpener final : public MediaOpener {
+ public:
+  mutable std::atomic<int> opens{0};
+  std::expected<codec::StreamingDecoder, EngineError> open(
+      const fs::path& path, const RenderRuntime& runtime) const override {
+    ++opens;
+    return default_media_opener()->open(path, runtime);
+  }
+};
+
+// Two sung notes 53 cents sharp of A3 and B3, 1.5 s each.
+void write_take(const fs::path& file, double detune_cents) {
+  const double f = std::pow(2.0, detune_cents / 1200.0);
+  std::vector<float> samples = testing_support::vowel(kRate, 72000, 220.0 * f);
+  const std::vector<float> second = testing_support::vowel(kRate, 72000, 246.94 * f);
+  samples.insert(samples.end(), second.begin(), second.end());
+  auto wav = codec::WavWriter::create(file, {1, kRate, 32, true});
+  ASSERT_TRUE(wav);
+  ASSERT_TRUE(wav->write_bytes(reinterpret_cast<const std::uint8_t*>(samples.data()),
+                               samples.size() * sizeof(float)));
+  ASSERT_TRUE(wav->finalize());
+}
+
+struct Session {
+  testing_support::TempDir dir;
+  std::shared_ptr<CountingOpener> opener = std::make_shared<CountingOpener>();
+  std::shared_ptr<RenderRuntime> runtime;
+  PitchEngine session = *PitchEngine::new_project("song", kRate);
+  AssetId asset;
+  ClipId clip, other;
+  TrackId track{base::Uuid{1, 1}};
+  pcm::CancelToken cancel;
+
+  EngineConfig config;
+
+  explicit Session(std::uint64_t budget = std::uint64_t{1} << 30, double detune = 53.0) {
+    config.onnx_runtime = dir / "missing" / "libonnxruntime.so.1";
+    config.render_budget = budget;
+    runtime = *RenderRuntime::build(config, opener);
+    write_take(dir / "take.wav", detune);
+    auto imported = import_session_asset(session, dir / "take.wav", *runtime, cancel);
+    EXPECT_TRUE(imported) << imported.error().text();
+    asset = imported->first;
+    edit([&](Project& p) {
+      Track lead;
+      lead.id = track;
+      lead.name = "Lead Vocal";
+      lead.gain_db = 6.0f;
+      lead.clips.push_back(Clip::create(*p.find_asset(asset), "Take 1", kRate));
+      clip = lead.clips[0].id;
+      Track double_track;
+      double_track.id = TrackId{base::Uuid{2, 2}};
+      double_track.name = "Double";
+      double_track.clips.push_back(Clip::create(*p.find_asset(asset), "Take 2", 0));
+      other = double_track.clips[0].id;
+      p.tracks.push_back(lead);
+      p.tracks.push_back(double_track);
+    });
+  }
+  // A runtime with empty caches, so that a decode opens the file.
+  std::shared_ptr<RenderRuntime> cold_runtime() const {
+    return *RenderRuntime::build(config, opener);
+  }
+  template <class F>
+  void edit(F&& change) {
+    ProjectState next = session.state();
+    change(next.project_mut());
+    auto committed = session.commit(std::move(next), EditOrigin{});
+    EXPECT_TRUE(committed) << committed.error();
+  }
+  void analyse() {
+    auto analysed = analyze_captured_vocal(*runtime, session, asset, cancel, nullptr);
+    ASSERT_TRUE(analysed) << analysed.error().text();
+  }
+  ProjectRenderRequest lead_only(bool corrected = false) const {
+    ProjectRenderRequest request;
+    request.plan.track = track;
+    request.plan.corrected = corrected;
+    request.plan.lead_only = true;
+    return request;
+  }
+};
+
+// The strongest period between 2 and 8 ms by autocorrelation, as a frequency.
+double pitch_of(const pcm::AudioBuffer& stereo, std::uint64_t from) {
+  constexpr std::size_t kLength = 4096;
+  std::vector<double> x(kLength);
+  for (std::size_t i = 0; i < kLength; ++i) x[i] = stereo.samples[2 * (from + i)];
+  double best = -1.0;
+  std::size_t lag = 0;
+  for (std::size_t l = kRate / 500; l <= kRate / 125; ++l) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i + l < kLength; ++i) sum += x[i] * x[i + l];
+    if (sum > best) best = sum, lag = l;
+  }
+  return static_cast<double>(kRate) / static_cast<double>(lag);
+}
+
+double cents_off_semitone(double hz) {
+  const double midi = 69.0 + 12.0 * std::log2(hz / 440.0);
+  return 100.0 * std::abs(midi - std::round(midi));
+}
+
+TEST(Rendering, AnUncorrectedIdentityClipMixesToItsSourceTimesTheTrackGain) {
+  Session s;
+  const JobContext job = s.session.job_context();
+  auto mixed = render_project_mix(*s.runtime, job, s.lead_only(), std::nullopt, 0, s.cancel);
+  ASSERT_TRUE(mixed) << mixed.error().text();
+  EXPECT_EQ(mixed->start, 0u);
+  EXPECT_EQ(mixed->audio.frames(), kRate + 144000u);
+
+  auto pcm = decode_asset(*s.runtime, *job.snapshot.project,
+                          *job.snapshot.project->find_asset(s.asset), s.cancel);
+  ASSERT_TRUE(pcm);
+  const std::vector<mix::MixdownStem> stems = {
+      {**pcm, kRate, {std::pow(10.0f, 6.0f / 20.0f), 0.0f}}};
+  auto expected =
+      mix::render_mixdown({stems, 0, kRate + 144000, kRate, std::nullopt, 1u << 30}, s.cancel);
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(mixed->audio, expected->audio);
+  EXPECT_EQ(mixed->peak, expected->peak);
+}
+
+TEST(Rendering, TheCorrectedLeadMovesThePitchOntoTheScale) {
+  Session s;
+  s.analyse();
+  s.edit([](Project& p) {
+    p.correction.center = 1.0f;
+    p.tuning.rules = harmony::TargetRules::defaults();
+  });
+  const JobContext job = s.session.job_context();
+  auto dry = render_project_mix(*s.runtime, job, s.lead_only(false), std::nullopt, 0, s.cancel);
+  auto wet = render_project_mix(*s.runtime, job, s.lead_only(true), std::nullopt, 0, s.cancel);
+  ASSERT_TRUE(dry && wet) << (dry ? wet.error().text() : dry.error().text());
+  ASSERT_EQ(dry->audio.frames(), wet->audio.frames());
+  for (std::uint64_t at : {kRate + 30000u, kRate + 100000u}) {
+    SCOPED_TRACE(at);
+    EXPECT_GT(cents_off_semitone(pitch_of(dry->audio, at)), 35.0);
+    EXPECT_LT(cents_off_semitone(pitch_of(wet->audio, at)), 15.0);
+  }
+  // Nothing clicks: no sample-to-sample jump larger than the take's own.
+  auto largest_step = [](const pcm::AudioBuffer& b) {
+    float step = 0.0f;
+    for (std::size_t i = 2; i < b.samples.size(); i += 2)
+      step = std::max(step, std::abs(b.samples[i] - b.samples[i - 2]));
+    return step;
+  };
+  EXPECT_LT(largest_step(wet->audio), 2.0f * largest_step(dry->audio));
+}
+
+TEST(Rendering, LeadWindowsOverlapTheirClipAndComeFromTheCache) {
+  Session s;
+  const JobContext job = s.session.job_context();
+  const Project& project = *job.snapshot.project;
+  const Track& track = *project.find_track(s.track);
+  const AudioAsset& asset = *project.find_asset(s.asset);
+  auto pcm = decode_asset(*s.runtime, project, asset, s.cancel);
+  ASSERT_TRUE(pcm);
+  const RenderScope scope{s.runtime.get(), &project, project.render, false, &s.cancel};
+  const ClipRenderInput clip{&track, &track.clips[0],        &asset, nullptr,
+                             *pcm,   {kRate, kRate + 144000}};
+
+  auto before = render_lead_window(scope, clip, 0, kRate);
+  ASSERT_TRUE(before);
+  EXPECT_FALSE(*before);
+  auto first = render_lead_window(scope, clip, kRate + 100, kRate + 1100);
+  ASSERT_TRUE(first && *first);
+  EXPECT_EQ((*first)->position, kRate + 100);
+  EXPECT_EQ((*first)->audio->frames(), 1000u);
+  EXPECT_EQ((*first)->audio->samples[0], (*pcm)->samples[100]);
+  const std::size_t cached = s.runtime->rendered.size();
+
+  // Moving the other clip changes nothing this window depends on.
+  s.edit([&](Project& p) { p.tracks[1].clips[0].position = 4800; });
+  const JobContext moved = s.session.job_context();
+  const Project& after = *moved.snapshot.project;
+  const Track& same_track = *after.find_track(s.track);
+  const RenderScope again{s.runtime.get(), &after, after.render, false, &s.cancel};
+  const ClipRenderInput same{
+      &same_track, &same_track.clips[0], after.find_asset(s.asset), nullptr, *pcm, clip.span};
+  auto second = render_lead_window(again, same, kRate + 100, kRate + 1100);
+  ASSERT_TRUE(second && *second);
+  EXPECT_EQ((*second)->audio, (*first)->audio);
+  EXPECT_EQ(s.runtime->rendered.size(), cached);
+
+  // A cancelled render caches nothing.
+  pcm::CancelToken stopped;
+  stopped.cancel();
+  const RenderScope cancelled{s.runtime.get(), &project, project.render, false, &stopped};
+  (void)render_lead_window(cancelled, clip, kRate + 2000, kRate + 3000);
+  EXPECT_EQ(s.runtime->rendered.size(), cached);
+}
+
+TEST(Rendering, UpFrontChecksFailBeforeAnythingIsDecoded) {
+  {
+    Session s;
+    const JobContext job = s.session.job_context();
+    auto cold = s.cold_runtime();
+    const int opens = s.opener->opens;
+    auto outside =
+        render_project_mix(*cold, job, s.lead_only(), std::pair{0ull, 500000ull}, 0, s.cancel);
+    ASSERT_FALSE(outside);
+    EXPECT_EQ(outside.error().text(), "invalid input: metering range is outside the render");
+    EXPECT_EQ(s.opener->opens, opens);
+    auto request = s.lead_only();
+    request.plan.range = std::pair{std::uint64_t{0}, std::uint64_t{2 * kRate}};
+    auto metered = render_project_mix(*cold, job, request, std::pair{0ull, 1000ull}, 0, s.cancel);
+    ASSERT_TRUE(metered) << metered.error().text();
+    EXPECT_EQ(metered->audio.frames(), 2 * kRate);
+    EXPECT_EQ(metered->peak, 0.0);  // the clip starts after the metered range
+    EXPECT_EQ(s.opener->opens, opens + 1);
+  }
+  // One byte short of the extent at 8 bytes a frame.
+  Session s((kRate + 144000u) * 8 - 1);
+  auto cold = s.cold_runtime();
+  const int opens = s.opener->opens;
+  auto refused =
+      render_project_mix(*cold, s.session.job_context(), s.lead_only(), std::nullopt, 0, s.cancel);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), EngineError::Kind::ImportLimit);
+  EXPECT_EQ(s.opener->opens, opens);
+}
+
+TEST(Rendering, AHarmonyVoiceSingsItsIntervalAndIsCached) {
+  Session s;
+  pitch::VoiceSpec voice;
+  voice.id = 7;
+  voice.asset = s.asset.uuid;
+  voice.mode.rule = pitch::VoiceMode::Fixed{3};
+  s.edit([&](Project& p) { p.tracks[0].clips[0].voices.push_back(voice); });
+  ProjectRenderRequest request;
+  request.plan.track = s.track;
+  request.plan.clip = s.clip;
+  request.plan.voice = 7;
+  request.plan.corrected = true;
+
+  {
+    const JobContext job = s.session.job_context();
+    const Project& project = *job.snapshot.project;
+    const Track& track = *project.find_track(s.track);
+    const AudioAsset& asset = *project.find_asset(s.asset);
+    auto pcm = decode_asset(*s.runtime, project, asset, s.cancel);
+    ASSERT_TRUE(pcm);
+    const RenderScope scope{s.runtime.get(), &project, project.render, true, &s.cancel};
+    const ClipRenderInput clip{&track, &track.clips[0],        &asset, nullptr,
+                               *pcm,   {kRate, kRate + 144000}};
+    auto unanalysed = render_harmony_voice(scope, clip, voice, 1.0f, 0.0f, 0, 10 * kRate);
+    ASSERT_FALSE(unanalysed);
+    EXPECT_EQ(unanalysed.error().text(),
+              "invalid input: analyze the clip asset before rendering harmonies");
+  }
+
+  s.analyse();
+  const JobContext job = s.session.job_context();
+  auto sung = render_project_mix(*s.runtime, job, request, std::nullopt, 0, s.cancel);
+  ASSERT_TRUE(sung) << sung.error().text();
+  const double lead_hz = 220.0 * std::pow(2.0, 53.0 / 1200.0);
+  const double voice_hz = pitch_of(sung->audio, sung->start == 0 ? kRate + 30000 : 30000);
+  EXPECT_NEAR(1200.0 * std::log2(voice_hz / lead_hz), 300.0, 30.0);
+  const std::size_t cached = s.runtime->rendered.size();
+  auto again = render_project_mix(*s.runtime, job, request, std::nullopt, 0, s.cancel);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->audio, sung->audio);
+  EXPECT_EQ(s.runtime->rendered.size(), cached);
+}
+
+TEST(Rendering, TheWorkerPlaysTheProjectMixAsRecordedAndCorrected) {
+  Session s;
+  s.analyse();
+  s.edit([](Project& p) {
+    p.correction.center = 1.0f;
+    p.tuning.rules = harmony::TargetRules::defaults();
+  });
+  WorkerSteps steps;
+  steps.render_project_vocal = project_vocal_step(s.runtime);
+  const RenderInputs inputs = render_inputs(s.session.job_context());
+  EXPECT_EQ(inputs.sample_rate, kRate);
+  auto pair = render_playback_pair(steps, inputs, 44100, s.cancel);
+  ASSERT_TRUE(pair) << pair.error();
+  // Both tracks play; the corrected lead sits on the scale at the host rate.
+  const std::uint64_t frames = std::uint64_t{kRate + 144000u} * 44100u / kRate;
+  EXPECT_NEAR(static_cast<double>(pair->original->frames()), frames, 1.0);
+  EXPECT_EQ(pair->original->sample_rate, 44100u);
+  EXPECT_NE(pair->original->samples, pair->corrected->samples);
+
+  const RenderInputs foreign{inputs.project, nullptr, kRate};
+  auto refused = steps.render_project_vocal(foreign, true, s.cancel);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "invalid input: render inputs carry no job context");
+}
+
+// The frames of a PCM WAV file read from its header: data bytes over the block
+// alignment.
+std::uint64_t wav_frames(const fs::path& file, std::uint16_t* bits = nullptr) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+  auto u32 = [&](std::size_t at) {
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+           std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+  };
+  std::uint16_t align = 0;
+  for (std::size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id(bytes.begin() + at, bytes.begin() + at + 4);
+    const std::uint32_t size = u32(at + 4);
+    if (id == "fmt ") {
+      align = static_cast<std::uint16_t>(bytes[at + 20] | bytes[at + 21] << 8);
+      if (bits) *bits = static_cast<std::uint16_t>(bytes[at + 22] | bytes[at + 23] << 8);
+    }
+    if (id == "data") return align ? size / align : 0;
+    at += 8 + size + (size & 1);
+  }
+  return 0;
+}
+
+TEST(Rendering, TheCorrectedProjectExportsAtAnotherRate) {
+  Session s;
+  s.analyse();
+  s.edit([](Project& p) {
+    p.correction.center = 1.0f;
+    p.tuning.rules = harmony::TargetRules::defaults();
+  });
+  const JobContext job = s.session.job_context();
+  const std::uint64_t n = kRate + 144000u;
+  ExportOutputSpec spec;
+  spec.destination = s.dir / "mix.wav";
+  spec.encoding = ExportAudioEncoding::Wav24;
+  spec.dither = codec::Dither::tpdf(9);
+  spec.sample_rate = 44100;
+  auto exported = export_audio_file(*s.runtime, job, std::nullopt, spec, false, s.cancel);
+  ASSERT_TRUE(exported) << exported.error().text();
+  std::uint16_t bits = 0;
+  EXPECT_EQ(wav_frames(spec.destination, &bits), (n * 44100 + 24000) / kRate);
+  EXPECT_EQ(bits, 24u);
+
+  // Without overwrite the file stays; a cancelled export leaves nothing behind.
+  auto again = export_audio_file(*s.runtime, job, std::nullopt, spec, false, s.cancel);
+  EXPECT_FALSE(again);
+  pcm::CancelToken stopped;
+  stopped.cancel();
+  spec.destination = s.dir / "stopped.wav";
+  auto cancelled = export_audio_file(*s.runtime, job, std::nullopt, spec, true, stopped);
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error().kind(), EngineError::Kind::Cancelled);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(s.dir.path()))
+    names.push_back(entry.path().filename());
+  std::ranges::sort(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"mix.wav", "take.wav"}));
+
+  // Out-of-range rates are refused before anything renders.
+  for (std::uint32_t rate : {7999u, 192001u}) {
+    spec.sample_rate = rate;
+    auto refused = export_audio_file(*s.runtime, job, std::nullopt, spec, true, s.cancel);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(),
+              "invalid input: output sample rate must be between 8000 and 192000 Hz");
+  }
+
+  // The worker's own export step writes the project at its rate.
+  const WorkerSteps steps = engine_worker_steps(s.runtime);
+  AudioExportJob worker_job{
+      s.dir / "worker.wav", ExportAudioEncoding::Wav16, true, render_inputs(job), {}};
+  ASSERT_TRUE(steps.export_audio(AudioExportRequest{&worker_job, true}));
+  EXPECT_EQ(wav_frames(worker_job.path), n);
+  auto overview = steps.waveform_overview(
+      pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::vector<float>(10, 0.5f), kRate),
+      kOverviewBins);
+  ASSERT_TRUE(overview);
+  EXPECT_EQ(overview->size(), 10u);
+}
+
+std::vector<std::string> folder_names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::ranges::sort(names);
+  return names;
+}
+
+TEST(Rendering, ExportBatchesAreCheckedWholeBeforeAnyFileIsWritten) {
+  Session s;
+  const JobContext job = s.session.job_context();
+  const fs::path folder = s.dir.path();
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
+  const std::vector<std::string> before = folder_names(folder);
+  auto settings = [](std::uint32_t rate, ExportAudioEncoding encoding, bool dither) {
+    ExportSettings out;
+    out.sample_rate = rate;
+    out.format = ExportFormat::audio(encoding);
+    if (dither) out.dither = codec::Dither::tpdf(1);
+    return out;
+  };
+  const ExportFileRequest plain{std::nullopt, std::nullopt, "a.wav"};
+  struct Case {
+    std::vector<ExportFileRequest> requests;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{}, "invalid input: export needs 1 to 128 output files"},
+      {std::vector<ExportFileRequest>(129, plain),
+       "invalid input: export needs 1 to 128 output files"},
+      {{{std::nullopt, std::nullopt, "./a.wav"}, {std::nullopt, std::nullopt, "a.wav"}},
+       "invalid input: export paths must be distinct"},
+      {{{std::nullopt, std::nullopt, "take.wav"}},
+       "export destination already exists: " + (fs::canonical(folder) / "take.wav").string()},
+      {{{std::nullopt, settings(7999, ExportAudioEncoding::Wav16, false), "b.wav"}}, ""},
+      {{{std::nullopt, settings(192001, ExportAudioEncoding::Wav16, false), "b.wav"}}, ""},
+      {{{std::nullopt, settings(48000, ExportAudioEncoding::WavFloat, true), "b.wav"}},
+       "invalid project: dither applies to integer PCM exports"},
+      {{{std::pair{std::uint64_t{5}, std::uint64_t{5}}, std::nullopt, "b.wav"}},
+       "invalid input: export selection must have positive length"},
+      {{{std::nullopt, std::nullopt, "sub/"}}, "invalid input: export path needs a filename"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto refused = export_files(*s.runtime, job, c.requests, false, s.cancel);
+    ASSERT_FALSE(refused);
+    if (!c.text.empty()) EXPECT_EQ(refused.error().text(), c.text);
+    EXPECT_EQ(folder_names(folder), before);
+  }
+
+  // A good batch writes both files and reports them as asked.
+  const std::vector<ExportFileRequest> good = {
+      {std::pair{std::uint64_t{0}, std::uint64_t{kRate}},
+       settings(44100, ExportAudioEncoding::Wav16, true), "./first.wav", 3},
+      {std::nullopt, settings(48000, ExportAudioEncoding::Flac24, false), "second.flac", 4}};
+  auto written = export_files(*s.runtime, job, good, false, s.cancel);
+  fs::current_path(previous);
+  ASSERT_TRUE(written) << written.error().text();
+  ASSERT_EQ(written->size(), 2u);
+  EXPECT_EQ((*written)[0].destination, "./first.wav");
+  EXPECT_EQ((*written)[1].tag, 4);
+  EXPECT_EQ(wav_frames(folder / "first.wav"), 44100u);
+  EXPECT_TRUE(fs::exists(folder / "second.flac"));
+}
+
+}  // namespace
+}  // namespace ludmark

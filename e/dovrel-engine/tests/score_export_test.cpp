@@ -24,6 +24,10 @@ std::size_t count(const std::string& text, const std::string& what) {
   return n;
 }
 
+bool have(const char* tool) {
+  return run_shell(std::string("command -v ") + tool + " >/dev/null").status == 0;
+}
+
 // Four bars of C, Am, F and G: a bass note a bar under quarter-note triads, 960 PPQ, 4/4.
 Project sample_project() {
   Project p("Export Sample");
@@ -129,10 +133,6 @@ TEST(ExportPdf, ChordLabelsInTimeOrder) {
   ASSERT_TRUE(bare) << bare.error();
 }
 
-bool have(const char* tool) {
-  return run_shell(std::string("command -v ") + tool + " >/dev/null").status == 0;
-}
-
 // The project with its own harmony, written as a user's export would be and read
 // back by outside tools.
 TEST(ScoreExportOutside, ReadersAcceptBothFiles) {
@@ -173,6 +173,38 @@ TEST(ScoreExportOutside, ReadersAcceptBothFiles) {
                       shell_quoted(folder / "page"))
                 .status,
             0);
+}
+
+}  // namespace
+}  // namespace dovrel
+
+namespace dovrel {
+namespace {
+
+// MuseScore reads the export and, writing it back, puts each harmony before the
+// note at its offset: the mid-bar Am7/G follows the two first beats' six notes.
+TEST(ScoreExportOutside, MuseScoreReadsTheHarmonies) {
+  if (!have("mscore3")) GTEST_SKIP() << "mscore3 is not installed";
+  Project p = sample_project();
+  p.chords = {{0, 1920, "C", 1.0f}, {1920, 3840, "Am7/G", 1.0f}, {3840, 7680, "Am", 1.0f}};
+  const auto folder = std::filesystem::current_path() / "score_export_outside";
+  std::filesystem::create_directories(folder);
+  const auto xml_path = folder / "harmonies.musicxml";
+  const auto back_path = folder / "harmonies-rt.musicxml";
+  ASSERT_TRUE(base::write_file_atomically(xml_path, export_musicxml(p, 0, true)));
+  std::filesystem::remove(back_path);
+  const auto run = run_shell("QT_QPA_PLATFORM=offscreen mscore3 -o " + shell_quoted(back_path) +
+                             " " + shell_quoted(xml_path) + " 2>&1");
+  EXPECT_EQ(run.output.find("is not a valid MusicXML file"), std::string::npos) << run.output;
+  const std::string back = run_shell("cat " + shell_quoted(back_path)).output;
+  ASSERT_EQ(count(back, "<harmony"), 3u) << run.output;
+  const auto first_measure = back.find("<measure number=\"1\"");
+  const auto second_measure = back.find("<measure number=\"2\"");
+  const auto slash = back.find("<root-step>A</root-step>");
+  ASSERT_NE(first_measure, std::string::npos);
+  ASSERT_LT(slash, second_measure);
+  EXPECT_EQ(count(back.substr(first_measure, slash - first_measure), "<note"), 6u);
+  EXPECT_NE(back.find("<bass-step>G</bass-step>"), std::string::npos);
 }
 
 }  // namespace

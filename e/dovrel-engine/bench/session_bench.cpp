@@ -59,3 +59,23 @@ void BM_ExportPdfTenPages(benchmark::State& state) {
 BENCHMARK(BM_ExportPdfTenPages)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+#include "dovrel/service/preview_synth.h"
+
+namespace {
+
+// One voice over a 512-frame block: divide by 512 for the cost per voice and sample.
+void BM_PreviewSynthVoice(benchmark::State& state) {
+  dovrel::PreviewSynth synth;
+  std::vector<float> l(512), r(512);
+  synth.note_on(60, 100);
+  for (auto _ : state) {
+    if (!synth.voices[0].active || synth.voices[0].age > 4.0f) synth.note_on(60, 100);
+    synth.render(l, r, 1.0f);
+    benchmark::DoNotOptimize(l.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 512);
+}
+BENCHMARK(BM_PreviewSynthVoice);
+
+}  // namespace

@@ -185,5 +185,29 @@ TEST(EngineWorker, AWorkerThatCannotStartAnswersAtOnce) {
   EXPECT_EQ(notice->text, "Background worker is unavailable");
 }
 
+TEST(EngineWorker, PreviewHandOffRetiresIntoSixteenSlots) {
+  PreviewHandOff hand_off;
+  EXPECT_EQ(hand_off.take(), nullptr);
+  auto first = std::make_shared<const vst3::PreviewSequence>();
+  auto second = std::make_shared<const vst3::PreviewSequence>();
+  hand_off.publish(first);
+  hand_off.publish(second);  // the older pending one is released
+  EXPECT_EQ(first.use_count(), 1);
+  EXPECT_EQ(hand_off.take(), second);
+  EXPECT_EQ(hand_off.take(), nullptr);
+
+  std::vector<std::weak_ptr<const vst3::PreviewSequence>> kept;
+  for (int i = 0; i < 17; ++i) {
+    auto s = std::make_shared<const vst3::PreviewSequence>();
+    kept.push_back(s);
+    hand_off.retire(std::move(s));
+  }
+  EXPECT_TRUE(kept[16].expired());  // the list was full: released by the caller
+  EXPECT_FALSE(kept[15].expired());
+  hand_off.free_retired();
+  EXPECT_TRUE(kept[0].expired());
+  EXPECT_TRUE(kept[15].expired());
+}
+
 }  // namespace
 }  // namespace dovrel

@@ -79,3 +79,28 @@ void BM_PreviewSynthVoice(benchmark::State& state) {
 BENCHMARK(BM_PreviewSynthVoice);
 
 }  // namespace
+
+#include "dovrel/service/plugin_processor.h"
+
+namespace {
+
+// 512 frames, synth on with 24 voices sounding, 256 incoming events a block.
+void BM_ProcessBlock(benchmark::State& state) {
+  dovrel::PluginProcessor processor(48000);
+  processor.set_parameter(3, 1.0);
+  std::vector<float> in(512, 0.1f), left(512), right(512);
+  std::array<vst3::HostMidiEvent, 256> out{};
+  std::vector<vst3::HostMidiEvent> events(256);
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    events[i].note_on = i % 2 == 0;
+    events[i].pitch = static_cast<std::uint8_t>(30 + (i / 2) % 60);
+    events[i].velocity = events[i].note_on ? 0.8f : 0.0f;
+    events[i].offset = static_cast<std::int32_t>(i * 2);
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(processor.process_block(in, in, left, right, events, {}, out));
+  }
+}
+BENCHMARK(BM_ProcessBlock)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "testing/allocation_counter.h"
 #include "vst3/host_stem_import.h"
 
 namespace dovrel {
@@ -136,6 +137,35 @@ TEST(PluginProcessor, StemImportTempo) {
     EXPECT_EQ(p.transport().tempo, c.expected) << c.tempo.value_or(0);
     EXPECT_TRUE(p.status(0).has_source);
   }
+}
+
+// 24 voices sounding, 256 incoming events, a newly published preview adopted and
+// a capture running: the block path allocates nothing.
+TEST(PluginProcessor, TheBlockPathAllocatesNothing) {
+  PluginProcessor p(48000, quick());
+  p.set_parameter(3, 1.0);
+  std::vector<float> in(512, 0.1f), left(512), right(512);
+  std::array<vst3::HostMidiEvent, 256> out{};
+  std::vector<vst3::HostMidiEvent> events;
+  for (int i = 0; i < 256; ++i) events.push_back(note(i % 2 == 0, static_cast<std::uint8_t>(30 + i / 2 % 60)));
+  p.process_block(in, in, left, right, events, {}, out);
+  Project scored("Scored");
+  for (int i = 0; i < 24; ++i) {
+    scored.push_note({0, 0, 3840, static_cast<std::uint8_t>(40 + i), 90, Hand::Right, std::nullopt});
+  }
+  auto sequence = std::make_shared<const vst3::PreviewSequence>(scored.preview_sequence(99, 0.0));
+  p.worker().shared().preview.publish(sequence);
+  p.handle_command(command::StartCapture{});
+  vst3::TransportSnapshot playing;
+  playing.playing = true;
+  playing.position_valid = true;
+  {
+    testing_support::AllocationCounter counter;
+    for (int block = 0; block < 8; ++block) p.process_block(in, in, left, right, events, playing, out);
+    EXPECT_EQ(counter.allocations(), 0u);
+    EXPECT_EQ(counter.frees(), 0u);
+  }
+  p.handle_command(command::AbortCapture{});
 }
 
 }  // namespace

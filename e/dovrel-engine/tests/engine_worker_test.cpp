@@ -11,8 +11,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Conversions that count their runs and, when asked, hold until released or
-// cancelled, so a test can act while a job runs.
+// Conversions that count their runs and, when asked, hold until released (like a
+// conversion between two polls of its token), so a test can act while a job runs.
 struct SlowConversions {
   std::atomic<int> audio_runs{0}, midi_runs{0}, file_runs{0};
   std::atomic<bool> hold{false};
@@ -20,7 +20,7 @@ struct SlowConversions {
 
   std::expected<Project, std::string> wait(const pcm::CancelToken* token) {
     entered = true;
-    while (hold && !(token && token->is_cancelled())) std::this_thread::sleep_for(1ms);
+    while (hold) std::this_thread::sleep_for(1ms);
     if (token && token->is_cancelled()) return std::unexpected(std::string("Operation cancelled."));
     Project p("Converted");
     p.push_note({0, 0, 480, 60, 90, Hand::Right, std::nullopt});
@@ -156,6 +156,7 @@ TEST(EngineWorker, ANewTakeCancelsTheRunningJob) {
   while (!rig.slow.entered) std::this_thread::sleep_for(1ms);
   rig.worker->start_take(48000, 120.0, 4, 4);
   EXPECT_FALSE(rig.worker->busy());
+  rig.slow.hold = false;
   EXPECT_TRUE(rig.results_within(1, 300ms).empty());
 }
 

@@ -165,7 +165,13 @@ TEST(PluginProcessor, TheBlockPathAllocatesNothing) {
     EXPECT_EQ(counter.allocations(), 0u);
     EXPECT_EQ(counter.frees(), 0u);
   }
+  const ProcessorStatus status = p.status(p.generation());
+  EXPECT_TRUE(status.capturing);
+  EXPECT_EQ(status.captured_frames, 8u * 512);
+  EXPECT_GT(status.captured_note_ons, 0u);
+  EXPECT_FALSE(status.has_project);
   p.handle_command(command::AbortCapture{});
+  EXPECT_FALSE(p.status(0).capturing);
 }
 
 }  // namespace

@@ -76,14 +76,24 @@ struct ProcessorStatus {
   std::string status_text;
   std::optional<std::string> busy_text;
   std::optional<std::string> notice;
+  std::optional<vst3::JobProgressSnapshot> progress;  // while busy
   std::uint64_t change_counter = 0;
   std::uint64_t generation = 0;
+  double captured_seconds = 0.0;
+  std::uint64_t captured_frames = 0;
+  std::uint64_t captured_note_ons = 0;
   double origin_beats = 0.0;
+  double tempo = 120.0;
+  float input_peak = 0.0f;
+  std::uint16_t numerator = 4, denominator = 4;
+  std::uint32_t sample_rate = 48000;
   float synth_level = 0.0f;
   float sensitivity = 0.0f;
   InputMode input_mode = InputMode::Audio;
   bool capturing = false;
   bool midi_out = false, synth = false, audio_thru = false;
+  bool host_playing = false;
+  bool preview_playing = false;
   bool has_source = false;
 };
 

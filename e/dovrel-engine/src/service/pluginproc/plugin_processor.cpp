@@ -294,7 +294,21 @@ ProcessorStatus PluginProcessor::status(std::uint64_t known_generation) {
     s.has_project = true;
   }
   s.status_text = status_text_;
-  if (worker_->busy()) s.busy_text = busy_text_.value_or("Transcribing single keyboard audio…");
+  WorkerShared& shared = worker_->shared();
+  if (worker_->busy()) {
+    s.busy_text = busy_text_.value_or("Transcribing single keyboard audio…");
+    s.progress = shared.progress.snapshot();
+  }
+  s.captured_seconds = shared.audio_capture.captured_seconds();
+  s.captured_frames = shared.audio_capture.written();
+  s.captured_note_ons = shared.midi_capture.note_on_count();
+  s.tempo = transport_.tempo;
+  s.input_peak = shared.audio_capture.peak();
+  s.numerator = transport_.numerator;
+  s.denominator = transport_.denominator;
+  s.sample_rate = sample_rate_;
+  s.host_playing = transport_.playing;
+  s.preview_playing = player_.preview_active();
   s.notice = notice_;
   s.change_counter = change_counter();
   s.generation = generation_;

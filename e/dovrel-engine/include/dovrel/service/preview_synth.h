@@ -1,0 +1,41 @@
+#pragma once
+// The small additive piano voice the plug-in sounds notes with: 24 voices of three
+// harmonics, a short attack, a pitch-dependent decay, an automatic release after
+// 4.5 s and a linear pan by pitch. [audio thread: no allocation, no lock]
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace dovrel {
+
+struct PreviewVoice {
+  float frequency = 0.0f;  // Hz
+  float phase = 0.0f;      // radians in [0, 2π)
+  float age = 0.0f;        // seconds since the note started
+  float level = 1.0f;      // release level
+  float gain = 0.0f;       // from the velocity
+  std::uint8_t note = 0;
+  bool active = false;
+  bool releasing = false;
+};
+
+class PreviewSynth {
+ public:
+  static constexpr std::size_t kVoices = 24;
+
+  // Releases the note's sounding voices and starts it on the first free voice,
+  // else steals voices in turn.
+  void note_on(std::uint8_t note, std::uint8_t velocity) noexcept;
+  // Adds every active voice into both buffers over the shorter length.
+  void render(std::span<float> left, std::span<float> right, float gain) noexcept;
+  void silence() noexcept {
+    for (PreviewVoice& v : voices) v.active = false;
+  }
+
+  std::array<PreviewVoice, kVoices> voices{};
+  std::uint64_t steal_counter = 0;
+  float sample_rate = 48000.0f;
+};
+
+}  // namespace dovrel

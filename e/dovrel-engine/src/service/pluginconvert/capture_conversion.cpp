@@ -1,0 +1,224 @@
+#include "dovrel/service/capture_conversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include "base/saturate.h"
+#include "base/utf8.h"
+#include "dovrel/domain/harmony.h"
+#include "dovrel/service/analysis_pipeline.h"
+
+namespace dovrel {
+namespace {
+
+constexpr std::uint64_t kMinimumTicks = 60;
+constexpr std::string_view kCapturedAudioTitle = "Captured Keys Take";
+constexpr std::string_view kImportedTitle = "Imported Keys Audio";
+constexpr double kLengthTolerance = 2.5;
+
+struct Sibling {
+  std::string_view name;
+  bool kept_apart;
+};
+constexpr Sibling kSiblings[] = {{"guitar.wav", true},
+                                 {"vocals.wav", false},
+                                 {"other.wav", false},
+                                 {"bass.wav", false},
+                                 {"drums.wav", false}};
+
+float clamp_host_bpm(double bpm) {
+  if (!std::isfinite(bpm)) return 120.0f;
+  return static_cast<float>(std::clamp(bpm, 24.0, 300.0));
+}
+
+AnalysisOptions options_of(float sensitivity, std::uint8_t split) {
+  AnalysisOptions o;
+  o.sensitivity = std::isfinite(sensitivity) ? std::clamp(sensitivity, 0.1f, 0.95f) : 0.1f;
+  o.split = std::clamp<std::uint8_t>(split, 21, 108);
+  o.isolate_piano = false;
+  return o;
+}
+
+std::string lowered(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+double seconds_of(const pcm::AudioBuffer& audio) {
+  return audio.sample_rate == 0
+             ? 0.0
+             : static_cast<double>(audio.frames()) / static_cast<double>(audio.sample_rate);
+}
+
+}  // namespace
+
+ConversionAnalysis installed_conversion_analysis() {
+  ConversionAnalysis a;
+  a.recording = [](const Track& t, std::string title, const AnalysisOptions& o,
+                   const pcm::CancelToken& cancel, AnalysisProgress& progress) {
+    return analyze_recording(t, std::move(title), o, cancel, progress);
+  };
+  a.with_backing = [](const Track& k, const Track& b, const std::optional<Track>& g,
+                      std::string title, const AnalysisOptions& o,
+                      const pcm::CancelToken& cancel, AnalysisProgress& progress) {
+    return analyze_with_backing(k, b, g, std::move(title), o, cancel, progress);
+  };
+  return a;
+}
+
+Clock host_clock(double bpm, std::uint16_t numerator, std::uint16_t denominator) {
+  const auto beats = static_cast<std::uint8_t>(std::clamp<std::uint16_t>(numerator, 1, 16));
+  const bool plain = denominator == 2 || denominator == 4 || denominator == 8 || denominator == 16;
+  const auto unit = static_cast<std::uint8_t>(plain ? denominator : 4);
+  return Clock::with_tempo(clamp_host_bpm(bpm), beats, unit);
+}
+
+void retime_to_clock(Project& project, Clock clock, bool carry_chords) {
+  const auto carry = [&](std::uint64_t t) {
+    return clock.tick_at_seconds(project.clock.seconds_at_tick(t));
+  };
+  std::uint64_t latest = 0;
+  for (Note& n : project.notes) {
+    const std::uint64_t start = carry(n.start);
+    n.end = std::max(carry(n.end), base::saturating_add(start, kMinimumTicks));
+    n.start = start;
+    latest = std::max(latest, n.end);
+  }
+  if (carry_chords) {
+    for (Chord& c : project.chords) {
+      c.start = carry(c.start);
+      c.end = carry(c.end);
+    }
+  } else {
+    project.chords.clear();
+  }
+  project.end_tick = project.notes.empty() ? 4 * static_cast<std::uint64_t>(clock.ppq()) : latest;
+  project.clock = std::move(clock);
+}
+
+bool is_keyboard_stem_name(const std::filesystem::path& path) {
+  const std::string stem = lowered(path.stem().string());
+  return stem == "piano" || stem == "keyboard" || stem.starts_with("piano_") ||
+         stem.starts_with("keyboard_");
+}
+
+std::optional<Accompaniment> gather_accompaniment(const std::filesystem::path& stem,
+                                                  const pcm::AudioBuffer& stem_audio) {
+  const std::uint64_t channels = stem_audio.channels();
+  const std::uint32_t rate = stem_audio.sample_rate;
+  if (channels == 0 || rate == 0) return std::nullopt;
+  const std::uint64_t frames = stem_audio.samples.size() / channels;
+  if (frames == 0) return std::nullopt;
+  const double stem_seconds = static_cast<double>(frames) / rate;
+  std::vector<float> sum(frames, 0.0f);
+  Accompaniment out;
+  for (const Sibling& sibling : kSiblings) {
+    const std::filesystem::path path = stem.parent_path() / sibling.name;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) continue;
+    auto decoded = load_audio_track(path);
+    if (!decoded) continue;
+    const pcm::AudioBuffer& audio = decoded->audio();
+    if (audio.sample_rate != rate ||
+        std::abs(seconds_of(audio) - stem_seconds) > kLengthTolerance) {
+      continue;
+    }
+    const pcm::AudioBuffer mono = audio.to_mono();
+    const std::size_t n = std::min<std::size_t>(sum.size(), mono.samples.size());
+    for (std::size_t i = 0; i < n; ++i) sum[i] += mono.samples[i];
+    if (sibling.kept_apart) out.guitar = std::move(*decoded);
+    out.used.emplace_back(sibling.name);
+  }
+  if (out.used.empty()) return std::nullopt;
+  out.backing = Track::from_audio(pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::move(sum), rate));
+  return out;
+}
+
+std::expected<Project, std::string> project_from_captured_audio(
+    const AudioTake& take, std::uint8_t split, float sensitivity, const pcm::CancelToken& cancel,
+    vst3::JobProgress& progress, const ConversionAnalysis& analysis) {
+  if (take.samples.empty() || take.rate == 0) {
+    return std::unexpected(std::string(kNoAudioCapturedText));
+  }
+  progress.set_stage(1);
+  const Track track =
+      Track::from_audio(pcm::AudioBuffer(pcm::ChannelLayout::mono(), take.samples, take.rate));
+  progress.set_stage(2);
+  AnalysisProgress cell;
+  install_job_progress(cell, progress);
+  auto project = analysis.recording(track, std::string(kCapturedAudioTitle),
+                                    options_of(sensitivity, split), cancel, cell);
+  if (!project) return std::unexpected(project.error());
+  progress.set_stage_and_fraction(3, 0.94f);
+  retime_to_clock(*project, host_clock(take.bpm, take.numerator, take.denominator), false);
+  project->normalize();
+  estimate_harmony(*project);
+  return project;
+}
+
+std::expected<Project, std::string> project_from_audio_file(
+    const std::filesystem::path& path, std::uint8_t split, float sensitivity,
+    std::optional<float> tempo, const pcm::CancelToken& cancel, vst3::JobProgress& progress,
+    const ConversionAnalysis& analysis) {
+  progress.set_stage(1);
+  auto track = load_audio_track(path);
+  if (!track) return std::unexpected(track.error());
+  const std::string name = path.stem().string();
+  std::string title =
+      !name.empty() && base::is_valid_utf8(name) ? name : std::string(kImportedTitle);
+  progress.set_stage(2);
+  const AnalysisOptions options = options_of(sensitivity, split);
+  AnalysisProgress cell;
+  install_job_progress(cell, progress);
+  std::optional<Accompaniment> along;
+  if (is_keyboard_stem_name(path) && path.has_parent_path()) {
+    along = gather_accompaniment(path, track->audio());
+  }
+  auto project = along ? analysis.with_backing(*track, along->backing, along->guitar,
+                                               std::move(title), options, cancel, cell)
+                       : analysis.recording(*track, std::move(title), options, cancel, cell);
+  along.reset();
+  if (!project) return std::unexpected(project.error());
+  progress.set_stage_and_fraction(3, 0.94f);
+  if (tempo && std::isfinite(*tempo) && *tempo >= 24.0f && *tempo <= 300.0f) {
+    retime_to_clock(*project, Clock::with_tempo(*tempo, 4, 4), true);
+  }
+  project->normalize();
+  return project;
+}
+
+std::expected<Project, std::string> project_from_captured_midi(const MidiTake& take,
+                                                               std::uint8_t split,
+                                                               std::string title) {
+  if (take.notes.empty()) return std::unexpected(std::string(kNoMidiCapturedText));
+  Project p(std::move(title), host_clock(take.bpm, take.numerator, take.denominator));
+  p.split = std::clamp<std::uint8_t>(split, 21, 108);
+  const double ppq = p.clock.ppq();
+  std::uint64_t latest = 0;
+  for (const PlayedNote& played : take.notes) {
+    if (p.notes.size() >= Project::kMaxNotes) break;
+    Note n;
+    n.pitch = std::clamp<std::uint8_t>(played.pitch, 21, 108);
+    const double start = std::isnan(played.start_beats) ? 0.0 : std::max(played.start_beats, 0.0);
+    n.start = base::saturating_round<std::uint64_t>(start * ppq);
+    const double beats = std::isnan(played.length_beats) ? 0.0625
+                                                         : std::max(played.length_beats, 0.0625);
+    const std::uint64_t length =
+        std::max(base::saturating_round<std::uint64_t>(beats * ppq), kMinimumTicks);
+    n.end = base::saturating_add(n.start, length);
+    n.velocity = std::clamp<std::uint8_t>(played.velocity, 1, 127);
+    n.hand = n.pitch < p.split ? Hand::Left : Hand::Right;
+    latest = std::max(latest, n.end);
+    p.push_note(n);
+  }
+  p.end_tick = std::max<std::uint64_t>(4 * static_cast<std::uint64_t>(p.clock.ppq()), latest);
+  p.normalize();
+  estimate_harmony(p);
+  return p;
+}
+
+}  // namespace dovrel

@@ -1,0 +1,214 @@
+#include "dovrel/service/engine_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace dovrel {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Conversions that count their runs and, when asked, hold until released (like a
+// conversion between two polls of its token), so a test can act while a job runs.
+struct SlowConversions {
+  std::atomic<int> audio_runs{0}, midi_runs{0}, file_runs{0};
+  std::atomic<bool> hold{false};
+  std::atomic<bool> entered{false};
+
+  std::expected<Project, std::string> wait(const pcm::CancelToken* token) {
+    entered = true;
+    while (hold) std::this_thread::sleep_for(1ms);
+    if (token && token->is_cancelled()) return std::unexpected(std::string("Operation cancelled."));
+    Project p("Converted");
+    p.push_note({0, 0, 480, 60, 90, Hand::Right, std::nullopt});
+    return p;
+  }
+  WorkerConversions make() {
+    WorkerConversions c;
+    c.captured_audio = [this](const AudioTake&, std::uint8_t, float, const pcm::CancelToken& t,
+                              vst3::JobProgress&) {
+      ++audio_runs;
+      return wait(&t);
+    };
+    c.captured_midi = [this](const MidiTake& take, std::uint8_t) {
+      ++midi_runs;
+      EXPECT_FALSE(take.notes.empty());
+      return wait(nullptr);
+    };
+    c.audio_file = [this](const std::filesystem::path&, std::uint8_t, float, std::optional<float>,
+                          const pcm::CancelToken& t, vst3::JobProgress&) {
+      ++file_runs;
+      return wait(&t);
+    };
+    c.midi_file = [this](const std::filesystem::path&) {
+      ++file_runs;
+      return wait(nullptr);
+    };
+    return c;
+  }
+};
+
+struct Rig {
+  std::atomic<std::uint64_t> changes{0};
+  std::atomic<std::uint8_t> split{60};
+  std::atomic<float> sensitivity{0.5f};
+  std::atomic<std::uint64_t> revision{0};
+  SlowConversions slow;
+  std::unique_ptr<EngineWorker> worker;
+
+  explicit Rig(EngineWorker::ThreadStarter start = {}) {
+    worker = EngineWorker::spawn(changes, {&split, &sensitivity, &revision}, slow.make(),
+                                 std::move(start));
+  }
+  std::vector<WorkerResult> results_within(std::size_t count, std::chrono::milliseconds limit) {
+    std::vector<WorkerResult> all;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (all.size() < count && std::chrono::steady_clock::now() < end) {
+      for (auto& r : worker->drain_results()) all.push_back(std::move(r));
+      std::this_thread::sleep_for(1ms);
+    }
+    return all;
+  }
+};
+
+WorkerJob file_job(const char* path) {
+  WorkerJob job;
+  job.kind = WorkerJob::Kind::AudioFile;
+  job.path = path;
+  return job;
+}
+
+TEST(EngineWorker, ASecondSubmitSupersedesAndCancelDropsTheRunningResult) {
+  Rig rig;
+  rig.slow.hold = true;
+  rig.worker->submit(file_job("first.wav"));
+  while (!rig.slow.entered) std::this_thread::sleep_for(1ms);
+  // The first runs and is held; the second waits in the slot, then a third replaces it.
+  rig.worker->submit(file_job("second.wav"));
+  rig.worker->submit(file_job("third.wav"));
+  rig.slow.hold = false;
+  auto results = rig.results_within(1, 5s);
+  ASSERT_EQ(results.size(), 1u);
+  const auto* done = std::get_if<WorkerResult::Transcribed>(&results[0].value);
+  ASSERT_NE(done, nullptr);
+  EXPECT_EQ(done->status, "Imported Converted (1 notes)");
+  EXPECT_EQ(rig.slow.file_runs, 2);  // first (cancelled) and third; second never ran
+  EXPECT_FALSE(rig.worker->busy());
+  EXPECT_NE(rig.worker->shared().preview.take(), nullptr);
+
+  rig.slow.entered = false;
+  rig.slow.hold = true;
+  rig.worker->submit(file_job("fourth.wav"));
+  while (!rig.slow.entered) std::this_thread::sleep_for(1ms);
+  rig.worker->cancel();
+  EXPECT_FALSE(rig.worker->busy());
+  rig.slow.hold = false;
+  EXPECT_TRUE(rig.results_within(1, 300ms).empty());
+}
+
+TEST(EngineWorker, ATakeWithAudioAndMidiBecomesAMidiJob) {
+  Rig rig;
+  rig.worker->start_take(48000, 120.0, 4, 4);
+  vst3::TransportSnapshot transport;
+  std::vector<float> block(480, 0.2f);
+  auto& s = rig.worker->shared();
+  for (int b = 0; b < 20; ++b) {
+    s.midi_capture.update_transport(transport);
+    if (b == 1) s.midi_capture.record_event(true, 0, 60, 100, 0, transport);
+    if (b == 15) s.midi_capture.record_event(false, 0, 60, 0, 0, transport);
+    s.audio_capture.write_block(block, block, 480, transport);
+    s.midi_capture.advance(480, transport);
+  }
+  std::this_thread::sleep_for(40ms);
+  rig.worker->finish_take();
+  auto results = rig.results_within(1, 5s);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(rig.slow.midi_runs, 1);
+  EXPECT_EQ(rig.slow.audio_runs, 0);
+  const auto* done = std::get_if<WorkerResult::Transcribed>(&results[0].value);
+  ASSERT_NE(done, nullptr);
+  EXPECT_EQ(done->status, "Captured 1 MIDI keyboard notes");
+}
+
+TEST(EngineWorker, AnAbortedTakeIsForgotten) {
+  Rig rig;
+  auto& s = rig.worker->shared();
+  vst3::TransportSnapshot transport;
+  std::vector<float> block(480, 0.2f);
+  rig.worker->start_take(48000, 120.0, 4, 4);
+  s.audio_capture.write_block(block, block, 480, transport);
+  std::this_thread::sleep_for(40ms);
+  rig.worker->abort_take();
+  rig.worker->start_take(48000, 120.0, 4, 4);
+  rig.worker->finish_take();  // nothing new was captured
+  EXPECT_TRUE(rig.results_within(1, 300ms).empty());
+  EXPECT_EQ(rig.slow.audio_runs, 0);
+  EXPECT_FALSE(rig.worker->busy());
+}
+
+TEST(EngineWorker, ANewTakeCancelsTheRunningJob) {
+  Rig rig;
+  rig.slow.hold = true;
+  rig.worker->submit(file_job("a.wav"));
+  while (!rig.slow.entered) std::this_thread::sleep_for(1ms);
+  rig.worker->start_take(48000, 120.0, 4, 4);
+  EXPECT_FALSE(rig.worker->busy());
+  rig.slow.hold = false;
+  EXPECT_TRUE(rig.results_within(1, 300ms).empty());
+}
+
+TEST(EngineWorker, AFullResultQueueWaitsAndDestructionStillReturns) {
+  Rig rig;
+  for (int i = 0; i < 16; ++i) {
+    rig.worker->submit(file_job("x.wav"));
+    while (rig.worker->busy()) std::this_thread::sleep_for(1ms);
+  }
+  rig.worker->submit(file_job("17th.wav"));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(rig.worker->busy());  // its send waits for room
+  rig.worker.reset();               // and the join returns regardless
+  SUCCEED();
+}
+
+TEST(EngineWorker, AWorkerThatCannotStartAnswersAtOnce) {
+  Rig rig([](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  rig.worker->submit(file_job("a.wav"));
+  EXPECT_FALSE(rig.worker->busy());
+  auto results = rig.worker->drain_results();
+  ASSERT_EQ(results.size(), 1u);
+  const auto* notice = std::get_if<WorkerResult::Notice>(&results[0].value);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->text, "Background worker is unavailable");
+}
+
+TEST(EngineWorker, PreviewHandOffRetiresIntoSixteenSlots) {
+  PreviewHandOff hand_off;
+  EXPECT_EQ(hand_off.take(), nullptr);
+  auto first = std::make_shared<const vst3::PreviewSequence>();
+  auto second = std::make_shared<const vst3::PreviewSequence>();
+  hand_off.publish(first);
+  hand_off.publish(second);  // the older pending one is released
+  EXPECT_EQ(first.use_count(), 1);
+  EXPECT_EQ(hand_off.take(), second);
+  EXPECT_EQ(hand_off.take(), nullptr);
+
+  std::vector<std::weak_ptr<const vst3::PreviewSequence>> kept;
+  for (int i = 0; i < 17; ++i) {
+    auto s = std::make_shared<const vst3::PreviewSequence>();
+    kept.push_back(s);
+    hand_off.retire(std::move(s));
+  }
+  EXPECT_TRUE(kept[16].expired());  // the list was full: released by the caller
+  EXPECT_FALSE(kept[15].expired());
+  hand_off.free_retired();
+  EXPECT_TRUE(kept[0].expired());
+  EXPECT_TRUE(kept[15].expired());
+}
+
+}  // namespace
+}  // namespace dovrel

@@ -1,0 +1,178 @@
+#include "dovrel/service/plugin_processor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "testing/allocation_counter.h"
+#include "vst3/host_stem_import.h"
+
+namespace dovrel {
+namespace {
+
+// Conversions that never touch a model or a file.
+WorkerConversions quick() {
+  WorkerConversions c;
+  const auto make = [] { return std::expected<Project, std::string>(Project("Quick")); };
+  c.captured_audio = [make](const AudioTake&, std::uint8_t, float, const pcm::CancelToken&,
+                            vst3::JobProgress&) { return make(); };
+  c.captured_midi = [make](const MidiTake&, std::uint8_t) { return make(); };
+  c.audio_file = [make](const std::filesystem::path&, std::uint8_t, float, std::optional<float>,
+                        const pcm::CancelToken&, vst3::JobProgress&) { return make(); };
+  c.midi_file = [make](const std::filesystem::path&) { return make(); };
+  return c;
+}
+
+vst3::HostMidiEvent note(bool on, std::uint8_t pitch) {
+  vst3::HostMidiEvent e;
+  e.note_on = on;
+  e.pitch = pitch;
+  e.velocity = on ? 0.8f : 0.0f;
+  return e;
+}
+
+TEST(PluginProcessor, BlockLengthsAndThru) {
+  PluginProcessor p(48000, quick());
+  std::vector<float> in(64, 0.5f), left(64, 9.0f), right(32, 9.0f);
+  std::array<vst3::HostMidiEvent, 256> out{};
+  EXPECT_EQ(p.process_block(in, {}, std::span(left).first(0), right, {}, {}, out), 0u);
+  EXPECT_EQ(right[0], 9.0f);  // a zero-length block touches nothing
+  p.process_block(in, {}, left, right, {}, {}, out);  // mono input, thru on
+  EXPECT_EQ(right[31], 0.5f);
+  EXPECT_EQ(left[31], 0.5f);
+  EXPECT_EQ(left[32], 9.0f);  // only the shorter length is processed
+}
+
+TEST(PluginProcessor, MidiIsEchoedOnlyWithoutAScore) {
+  PluginProcessor p(48000, quick());
+  p.set_parameter(3, 1.0);  // synth on
+  std::vector<float> left(256, 0.0f), right(256, 0.0f);
+  std::array<vst3::HostMidiEvent, 256> out{};
+  const vst3::HostMidiEvent on[] = {note(true, 64)};
+  EXPECT_EQ(p.process_block({}, {}, left, right, on, {}, out), 1u);
+  EXPECT_TRUE(out[0].note_on);
+  EXPECT_NE(right[200], 0.0f);  // heard through the synth
+
+  Project scored("Scored");
+  scored.push_note({0, 0, 960, 60, 90, Hand::Right, std::nullopt});
+  p.handle_command(command::ReplaceProject{scored});
+  std::fill(left.begin(), left.end(), 0.0f);
+  const std::size_t n = p.process_block({}, {}, left, right, on, {}, out);
+  ASSERT_GE(n, 1u);
+  EXPECT_FALSE(out[0].note_on);  // the echoed note released first
+  EXPECT_EQ(out[0].pitch, 64);
+  for (std::size_t i = 1; i < n; ++i) EXPECT_NE(out[i].pitch, 64);  // no longer echoed
+}
+
+TEST(PluginProcessor, ParametersAndCommands) {
+  PluginProcessor p(48000, quick());
+  const std::uint64_t before = p.change_counter();
+  p.set_parameter(0, 0.2);  // already Audio
+  EXPECT_EQ(p.change_counter(), before);
+  p.set_parameter(0, NAN);  // counts 0: still Audio
+  EXPECT_EQ(p.change_counter(), before);
+  p.set_parameter(0, 0.7);
+  EXPECT_EQ(p.get_parameter(0), 1.0);
+  EXPECT_GT(p.change_counter(), before);
+  p.set_parameter(5, 3.0);
+  EXPECT_EQ(p.get_parameter(5), 1.0);
+  for (auto [given, stored] : {std::pair{0.01f, 0.1f}, {2.0f, 0.95f}}) {
+    p.handle_command(command::SetSensitivity{given});
+    EXPECT_FLOAT_EQ(p.status(0).sensitivity, stored);
+  }
+}
+
+TEST(PluginProcessor, SaveRestoreAndRefusals) {
+  PluginProcessor p(48000, quick());
+  Project scored("Saved Piece");
+  scored.push_note({0, 0, 960, 60, 90, Hand::Right, std::nullopt});
+  p.handle_command(command::ReplaceProject{scored});
+  p.handle_command(command::SetSynthLevel{0.25f});
+  p.handle_command(command::SetMidiOut{false});
+  const std::vector<std::uint8_t> saved = p.serialize_state();
+
+  PluginProcessor q(48000, quick());
+  ASSERT_TRUE(q.restore_state(saved));
+  EXPECT_EQ(q.project().title, "Saved Piece");
+  EXPECT_EQ(q.project().notes.size(), 1u);
+  EXPECT_EQ(q.get_parameter(2), 0.0);
+  EXPECT_FLOAT_EQ(q.get_parameter(5), 0.25f);
+  EXPECT_EQ(q.status(0).status_text, "Restored Saved Piece (1 notes)");
+
+  PluginProcessor empty_saved(48000, quick());
+  const auto empty_bytes = empty_saved.serialize_state();
+  ASSERT_TRUE(q.restore_state(empty_bytes));
+  EXPECT_EQ(q.status(0).status_text, kReadyText);
+
+  // A crafted project with a note off the keyboard is refused and nothing changes.
+  PluginStateWire crafted;
+  crafted.project.notes.push_back({1, 0, 960, 5, 90, Hand::Left, std::nullopt});
+  crafted.project.next_id = 2;
+  const auto bad =
+      encode_plugin_state(vst3::kKeyboardTranscriptionStateMagic, kDovrelStateVersion, crafted);
+  ASSERT_TRUE(bad);
+  const std::uint64_t generation = q.generation();
+  const auto refused = q.restore_state(*bad);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "The project contains an invalid piano note.");
+  EXPECT_EQ(q.generation(), generation);
+  EXPECT_FALSE(q.restore_state(std::vector<std::uint8_t>{1, 2}));
+}
+
+TEST(PluginProcessor, StemImportTempo) {
+  // The stem record's reader already brings a tempo into 20..300.
+  struct Case {
+    std::optional<float> tempo;
+    double expected;
+  };
+  for (const Case& c : {Case{std::nullopt, 120.0}, Case{20.0f, 20.0}, Case{400.0f, 300.0}}) {
+    PluginProcessor p(48000, quick());
+    vst3::HostStemImport stem;
+    stem.audio_path = "/stems/piano.wav";
+    stem.tempo_bpm = c.tempo;
+    auto bytes = vst3::write_host_stem_import(stem);
+    ASSERT_TRUE(bytes);
+    ASSERT_TRUE(p.restore_state(*bytes));
+    EXPECT_EQ(p.transport().tempo, c.expected) << c.tempo.value_or(0);
+    EXPECT_TRUE(p.status(0).has_source);
+  }
+}
+
+// 24 voices sounding, 256 incoming events, a newly published preview adopted and
+// a capture running: the block path allocates nothing.
+TEST(PluginProcessor, TheBlockPathAllocatesNothing) {
+  PluginProcessor p(48000, quick());
+  p.set_parameter(3, 1.0);
+  std::vector<float> in(512, 0.1f), left(512), right(512);
+  std::array<vst3::HostMidiEvent, 256> out{};
+  std::vector<vst3::HostMidiEvent> events;
+  for (int i = 0; i < 256; ++i) events.push_back(note(i % 2 == 0, static_cast<std::uint8_t>(30 + i / 2 % 60)));
+  p.process_block(in, in, left, right, events, {}, out);
+  Project scored("Scored");
+  for (int i = 0; i < 24; ++i) {
+    scored.push_note({0, 0, 3840, static_cast<std::uint8_t>(40 + i), 90, Hand::Right, std::nullopt});
+  }
+  auto sequence = std::make_shared<const vst3::PreviewSequence>(scored.preview_sequence(99, 0.0));
+  p.worker().shared().preview.publish(sequence);
+  p.handle_command(command::StartCapture{});
+  vst3::TransportSnapshot playing;
+  playing.playing = true;
+  playing.position_valid = true;
+  {
+    testing_support::AllocationCounter counter;
+    for (int block = 0; block < 8; ++block) p.process_block(in, in, left, right, events, playing, out);
+    EXPECT_EQ(counter.allocations(), 0u);
+    EXPECT_EQ(counter.frees(), 0u);
+  }
+  const ProcessorStatus status = p.status(p.generation());
+  EXPECT_TRUE(status.capturing);
+  EXPECT_EQ(status.captured_frames, 8u * 512);
+  EXPECT_GT(status.captured_note_ons, 0u);
+  EXPECT_FALSE(status.has_project);
+  p.handle_command(command::AbortCapture{});
+  EXPECT_FALSE(p.status(0).capturing);
+}
+
+}  // namespace
+}  // namespace dovrel

@@ -72,5 +72,13 @@ TEST(SpectrumBanks, AdmittedInIdentityOrder) {
   EXPECT_EQ((*admitted)[2], &banks[0]);
 }
 
+TEST(SpectrumBanks, DenseIndexWithPartialCount) {
+  const std::vector<SpectralBank> banks{bank(30, 1, 8), bank(10, 2, 3), bank(20, 1, 5)};
+  EXPECT_EQ(spectral_bank_index(banks, 30), (SpectralBankSlot{2, 8}));
+  EXPECT_EQ(spectral_bank_index(banks, 10), (SpectralBankSlot{0, 3}));
+  EXPECT_EQ(spectral_bank_index(banks, 20), (SpectralBankSlot{1, 5}));
+  EXPECT_EQ(spectral_bank_index(banks, 11), std::nullopt);
+}
+
 }  // namespace
 }  // namespace synth

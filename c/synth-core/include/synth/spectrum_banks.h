@@ -4,6 +4,7 @@
 // handed on in ascending identity order. [compile thread]
 
 #include <expected>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -23,5 +24,16 @@ std::expected<void, PatchError> validate_spectral_frames(const SpectralBank& ban
 // fails its own frame rules, its error passed on unchanged.
 std::expected<std::vector<const SpectralBank*>, PatchError> admit_spectral_banks(
     std::span<const SpectralBank> banks);
+
+// A declared spectral bank's dense index (its rank in identity order) and the partial
+// count of its first frame, which a node's partial count must match; nothing when `id`
+// is not declared.
+struct SpectralBankSlot {
+  std::size_t index = 0;
+  std::size_t partials = 0;
+  friend bool operator==(const SpectralBankSlot&, const SpectralBankSlot&) = default;
+};
+std::optional<SpectralBankSlot> spectral_bank_index(std::span<const SpectralBank> banks,
+                                                    std::uint32_t id);
 
 }  // namespace synth

@@ -41,4 +41,13 @@ std::expected<std::vector<const SpectralBank*>, PatchError> admit_spectral_banks
   return sorted;
 }
 
+std::optional<SpectralBankSlot> spectral_bank_index(std::span<const SpectralBank> banks,
+                                                    std::uint32_t id) {
+  const auto found = std::ranges::find(banks, id, &SpectralBank::id);
+  if (found == banks.end()) return std::nullopt;
+  const auto below = std::ranges::count_if(banks, [id](const SpectralBank& b) { return b.id < id; });
+  return SpectralBankSlot{static_cast<std::size_t>(below),
+                          found->frames.empty() ? 0 : found->frames.front().size()};
+}
+
 }  // namespace synth

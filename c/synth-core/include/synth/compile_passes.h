@@ -19,6 +19,11 @@ namespace synth {
 std::vector<std::size_t> split_delay_nodes(std::vector<std::size_t>& order,
                                            std::span<const NodeKindCode> kinds);
 
+// How many of a node's leading input ports are aligned in time: all of them for the
+// mixing and control-combining kinds, the audio input of the processors, none for
+// sources.
+std::size_t aligned_input_count(NodeKindCode kind, std::size_t inputs) noexcept;
+
 // One input port: the source output lanes of its cable terms.
 using InputPortTerms = std::vector<std::size_t>;
 

@@ -17,9 +17,7 @@ std::vector<std::size_t> split_delay_nodes(std::vector<std::size_t>& order,
   return delays;
 }
 
-std::optional<std::uint32_t> aligned_input_latency(NodeKindCode kind,
-                                                   std::span<const InputPortTerms> inputs,
-                                                   std::span<const std::uint32_t> latency) {
+std::size_t aligned_input_count(NodeKindCode kind, std::size_t inputs) noexcept {
   std::size_t aligned = 0;
   switch (kind) {
     case NodeKindCode::Mixer:
@@ -31,7 +29,7 @@ std::optional<std::uint32_t> aligned_input_latency(NodeKindCode kind,
     case NodeKindCode::SequentialSwitch:
     case NodeKindCode::UnitDelay:
     case NodeKindCode::Output:
-      aligned = inputs.size();
+      aligned = inputs;
       break;
     case NodeKindCode::Wavefolder:
     case NodeKindCode::CombResonator:
@@ -39,11 +37,18 @@ std::optional<std::uint32_t> aligned_input_latency(NodeKindCode kind,
     case NodeKindCode::StateVariableFilter:
     case NodeKindCode::LadderFilter:
     case NodeKindCode::FilterBank:
-      aligned = std::min<std::size_t>(inputs.size(), 1);  // the audio input
+      aligned = std::min<std::size_t>(inputs, 1);  // the audio input
       break;
     default:
       aligned = 0;
   }
+  return aligned;
+}
+
+std::optional<std::uint32_t> aligned_input_latency(NodeKindCode kind,
+                                                   std::span<const InputPortTerms> inputs,
+                                                   std::span<const std::uint32_t> latency) {
+  const std::size_t aligned = aligned_input_count(kind, inputs.size());
   std::optional<std::uint32_t> greatest;
   for (std::size_t port = 0; port < aligned; ++port) {
     for (std::size_t lane : inputs[port]) {

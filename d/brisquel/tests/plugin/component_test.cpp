@@ -10,6 +10,7 @@
 
 #include "plugin/abi/class_info.h"
 #include "plugin/plugin_fakes.h"
+#include "testing/allocation_counter.h"
 #include "vst3/abi/text.h"
 
 namespace brisquel::plugin {
@@ -220,6 +221,62 @@ TEST_F(Component, StateRoundTripsAndRefusesBadInput) {
   EXPECT_EQ(controller_->setComponentState(stems->stream()), kResultOk);
   stems->release();
   EXPECT_EQ(component_->getState(nullptr), kInvalidArgument);
+}
+
+// A melody too long for a host project (above the 8 MiB stream limit, and at
+// 100,000 bent notes above what the state framing encodes at all): the save is
+// refused with nothing written, not stored as an empty or short record.
+TEST_F(Component, AStateAboveTheStreamLimitIsRefused) {
+  for (const std::uint64_t count : {std::uint64_t{30000}, std::uint64_t{100000}}) {
+    SingleTrackScore score;
+    score.sourceDurationS = static_cast<double>(count);
+    score.notes.reserve(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+      MidiNote note;
+      note.id = i + 1;
+      note.startS = static_cast<double>(i);
+      note.endS = static_cast<double>(i) + 0.5;
+      note.midiPitch = static_cast<std::uint8_t>(40 + i % 40);
+      note.velocity = 100;
+      for (int p = 0; p < 8; ++p)
+        note.bend.push_back({note.startS + p * 0.0625, 0.125f * static_cast<float>(p % 3)});
+      score.notes.push_back(std::move(note));
+    }
+    const auto& engine = self_->engine();
+    std::size_t bytes = 0;
+    engine->lock.with_lock([&] {
+      engine->engine.apply_command(command::ReplaceScore{std::move(score)});
+      bytes = engine->engine.save_state().size();
+    });
+    if (count == 30000) EXPECT_GT(bytes, kMaxStateBytes);
+    if (count == 100000) EXPECT_EQ(bytes, 0u);
+    auto* stream = new MemoryStream;
+    EXPECT_EQ(component_->getState(stream->stream()), kInvalidArgument) << count;
+    EXPECT_TRUE(stream->bytes.empty()) << count;
+    stream->release();
+  }
+}
+
+TEST_F(Component, TheAudioRoadAllocatesNothing) {
+  ASSERT_EQ(setup(512, 48000.0), kResultOk);
+  component_->setActive(1);
+  processor_->setProcessing(1);
+  auto* changes = new ParameterChanges;
+  for (ParamID id = 0; id < 6; ++id) changes->add(id, {{0, 0.2}, {100, 0.6}});
+  Block block(512);
+  block.fill_input(0.1f, -0.1f);
+  block.data.inputParameterChanges = changes->changes();
+  block.context.state = kPlaying | kTempoValid | kProjectTimeMusicValid;
+  block.context.tempo = 100.0;
+  block.context.sampleRate = 48000.0;
+  block.data.processContext = &block.context;
+  processor_->process(&block.data);  // the first block may set up what later ones reuse
+  {
+    testing_support::AllocationCounter counter;
+    for (int i = 0; i < 8; ++i) processor_->process(&block.data);
+    EXPECT_EQ(counter.allocations(), 0u);
+  }
+  changes->release();
 }
 
 }  // namespace

@@ -163,7 +163,10 @@ tresult PluginComponent::getState(IBStream* stream) noexcept {
           blob = engine_->engine.save_state();
         }))
       return kResultFalse;
-    // Above the limit: refused with nothing written, never a short record.
+    // A saved state is never empty: an empty one could not be encoded (its
+    // framing refuses a body that large). Either way, and above the stream's
+    // limit, the save is refused with nothing written, never reported as done.
+    if (blob.empty()) return kInvalidArgument;
     return write_state_payload(stream, blob, kMaxStateBytes);
   });
 }

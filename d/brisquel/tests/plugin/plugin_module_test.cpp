@@ -1,6 +1,7 @@
 // The built module as hosts meet it: its exported names and a scan by a real
 // host (Debian's Ardour).
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <string>
 
 #include "testing/temp_dir.h"
+#include "vst3/abi/interfaces.h"
+#include "vst3/abi/module_entry.h"
 
 namespace {
 
@@ -49,6 +52,45 @@ TEST(BrisquelModule, ArdoursScannerFindsTheInstrument) {
   for (const auto& entry : fs::recursive_directory_iterator(home.path()))
     if (entry.path().extension() == ".v3i") record = output_of("cat '" + entry.path().string() + "'");
   EXPECT_NE(record.find(R"(category="Instrument|Fx")"), std::string::npos) << printed << record;
+}
+
+TEST(BrisquelModule, FactoriesAndInstancesAsAHostLoadsThem) {
+  using namespace vst3::abi;
+  void* library = ::dlopen(BRISQUEL_PLUGIN_MODULE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << ::dlerror();
+  auto entry = reinterpret_cast<ModuleEntryFn>(::dlsym(library, kModuleEntryName));
+  auto get_factory = reinterpret_cast<GetPluginFactoryFn>(::dlsym(library, kGetPluginFactoryName));
+  ASSERT_TRUE(entry != nullptr && get_factory != nullptr);
+  ASSERT_TRUE(entry(library));
+
+  IPluginFactory* first = get_factory();
+  IPluginFactory* second = get_factory();
+  ASSERT_TRUE(first != nullptr && second != nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first->countClasses(), 1);
+  EXPECT_EQ(second->countClasses(), 1);
+  EXPECT_EQ(second->release(), 0u);
+
+  PClassInfo info{};
+  ASSERT_EQ(first->getClassInfo(0, &info), kResultOk);
+  const char* cid = reinterpret_cast<const char*>(info.cid);
+  void* obj = reinterpret_cast<void*>(1);
+  EXPECT_EQ(first->createInstance(cid, IPlugView::iid.data(), &obj), kNoInterface);
+  EXPECT_EQ(obj, nullptr);
+
+  ASSERT_EQ(first->createInstance(cid, IUnitInfo::iid.data(), &obj), kResultOk);
+  auto* units = static_cast<FUnknown*>(obj);
+  void* component = nullptr;
+  ASSERT_EQ(units->queryInterface(IComponent::iid.data(), &component), kResultOk);
+  EXPECT_NE(component, obj);
+  EXPECT_EQ(static_cast<FUnknown*>(component)->addRef(), 3u);  // one count for all faces
+  static_cast<FUnknown*>(component)->release();
+  static_cast<FUnknown*>(component)->release();
+  EXPECT_EQ(units->release(), 0u);
+  EXPECT_EQ(first->release(), 0u);
+  auto exit = reinterpret_cast<ModuleExitFn>(::dlsym(library, kModuleExitName));
+  EXPECT_TRUE(exit());
+  ::dlclose(library);
 }
 
 }  // namespace

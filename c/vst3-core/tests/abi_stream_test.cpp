@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "vst3/abi/com_object.h"
+#include "vst3/abi/state_stream.h"
 #include "vst3/abi/stream.h"
 
 namespace vst3::abi {
@@ -125,6 +126,39 @@ TEST(StreamLoops, ZeroBytesSucceedAtOnceAndNullStreamsFail) {
   EXPECT_EQ(s->calls, 0);
   EXPECT_FALSE(stream_read_exact(nullptr, out, 1));
   EXPECT_FALSE(stream_write_all(nullptr, kBytes, 1));
+  s->release();
+}
+
+// The product's limit holds both ways: a payload above it is refused with nothing
+// written (not a short or zero-length record reported as success), and a stored
+// length above it is refused before a payload byte is read.
+TEST(StatePayload, LimitRefusesBeforeAnyByteMoves) {
+  const std::vector<std::uint8_t> payload(10, 7);
+  struct Case {
+    const char* name;
+    std::size_t limit;
+    tresult written;
+    std::size_t bytes;
+  };
+  const Case cases[] = {
+      {"at the limit", 10, kResultOk, 14},
+      {"one above", 9, kInvalidArgument, 0},
+  };
+  for (const Case& c : cases) {
+    auto* s = new ScriptedStream({});
+    EXPECT_EQ(write_state_payload(s->stream(), payload, c.limit), c.written) << c.name;
+    EXPECT_EQ(s->data.size(), c.bytes) << c.name;
+    s->release();
+  }
+  EXPECT_EQ(write_state_payload(nullptr, payload, 10), kInvalidArgument);
+
+  auto* s = new ScriptedStream({});
+  ASSERT_EQ(write_state_payload(s->stream(), payload, 10), kResultOk);
+  EXPECT_EQ(read_state_payload(s->stream(), 10), payload);
+  s->pos = 0;
+  s->calls = 0;
+  EXPECT_EQ(read_state_payload(s->stream(), 9), std::nullopt);
+  EXPECT_EQ(s->pos, 4u);  // the length only
   s->release();
 }
 

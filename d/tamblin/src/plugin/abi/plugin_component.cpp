@@ -6,12 +6,13 @@
 
 #include "base/saturate.h"
 #include "plugin/abi/class_info.h"
-#include "plugin/abi/state_stream.h"
 #include "plugin/abi/units.h"
 #include "shell/editor/embedded/picker_threads.h"
 #include "shell/editor/embedded/plugin_view.h"
 #include "shell/editor/embedded/zenity_dialog.h"
 #include "tamblin/host_parameters.h"
+#include "tamblin/plugin_state_blob.h"
+#include "vst3/abi/state_stream.h"
 #include "vst3/abi/text.h"
 
 namespace tamblin::plugin {
@@ -124,7 +125,7 @@ tresult PluginComponent::setActive(TBool state) noexcept {
 
 tresult PluginComponent::setState(IBStream* stream) noexcept {
   return contain_failure(kResultFalse, [&] {
-    const auto payload = read_state_payload(stream);
+    const auto payload = read_state_payload(stream, kMaxStateBlobBytes);
     if (!payload) return kInvalidArgument;
     const auto restored = restore_plugin_state(*engine_, *payload);
     if (restored) return kResultOk;
@@ -136,7 +137,7 @@ tresult PluginComponent::getState(IBStream* stream) noexcept {
   return contain_failure(kResultFalse, [&] {
     const auto payload = save_plugin_state(*engine_);
     if (!payload) return kResultFalse;  // poisoned, or the session could not be written
-    return write_state_payload(stream, *payload);
+    return write_state_payload(stream, *payload, kMaxStateBlobBytes);
   });
 }
 
@@ -241,7 +242,7 @@ tresult PluginComponent::process_block(ProcessData& data) {
 }
 
 void PluginComponent::apply_block_controls(PluginEngineState& engine, const ProcessData& data) {
-  held_.apply(engine);
+  apply_held_changes(engine, held_);
   apply_parameter_changes(engine, data.inputParameterChanges);
   if (const ProcessContext* context = data.processContext)
     engine.apply_host_sync((context->state & kPlaying) != 0, context->projectTimeSamples);

@@ -23,10 +23,10 @@ class PluginFactory final : public ComObject<PluginFactory, 1> {
 
   PluginFactory() : ComObject({&kTable}) {}
 
-  tresult getFactoryInfo(PFactoryInfo* info) noexcept { return fill_factory_info(info); }
+  tresult getFactoryInfo(PFactoryInfo* info) noexcept { return fill_factory_info(kClassRecord, info); }
   int32 countClasses() noexcept { return 1; }
   tresult getClassInfo(int32 index, PClassInfo* info) noexcept {
-    return fill_class_info(index, info);
+    return fill_class_info(kClassRecord, index, info);
   }
   tresult createInstance(FIDString cid, FIDString iid, void** obj) noexcept {
     if (cid == nullptr || iid == nullptr || obj == nullptr) return kInvalidArgument;
@@ -35,7 +35,7 @@ class PluginFactory final : public ComObject<PluginFactory, 1> {
     return create_component(iid, obj);
   }
   tresult getClassInfo2(int32 index, PClassInfo2* info) noexcept {
-    return fill_class_info2(index, info);
+    return fill_class_info2(kClassRecord, index, info);
   }
 
   static constexpr IPluginFactory2Vtbl kTable{

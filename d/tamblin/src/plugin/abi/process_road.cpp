@@ -1,119 +1,17 @@
 #include "plugin/abi/process_road.h"
 
-#include <algorithm>
-#include <bit>
-#include <cmath>
-#include <limits>
-
 #include "tamblin/plugin_engine_state.h"
 
 namespace tamblin::plugin {
 
-using namespace vst3::abi;
-
-namespace {
-
-bool aligned_for(const void* p, std::size_t alignment) noexcept {
-  return reinterpret_cast<std::uintptr_t>(p) % alignment == 0;
-}
-
-// Non-null, aligned for a float, and `frames` floats from it stay below the end
-// of the address space.
-bool usable_channel(const float* p, std::uint32_t frames) noexcept {
-  if (p == nullptr || !aligned_for(p, alignof(float))) return false;
-  const auto start = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t bytes = std::uintptr_t{frames} * sizeof(float);
-  return bytes <= std::numeric_limits<std::uintptr_t>::max() - start + 1;
-}
-
-bool all_zero(const float* samples, std::uint32_t frames) noexcept {
-  for (std::uint32_t i = 0; i < frames; ++i)
-    if (!(samples[i] == 0.0f)) return false;  // NaN compares unequal: sound
-  return true;
-}
-
-}  // namespace
-
-std::expected<BlockBuses, tresult> build_block_buses(const ProcessData& data,
-                                                     bool use_input) noexcept {
-  const auto refused = std::unexpected(kInvalidArgument);
-  if (data.numSamples <= 0 || data.symbolicSampleSize != kSample32 || data.numOutputs != 1)
-    return refused;
-  BlockBuses buses;
-  buses.frames = static_cast<std::uint32_t>(data.numSamples);
-
-  AudioBusBuffers* out = data.outputs;
-  if (out == nullptr || !aligned_for(out, alignof(void*))) return refused;
-  if (out->numChannels != 2 || out->channelBuffers32 == nullptr ||
-      !aligned_for(out->channelBuffers32, alignof(void*)))
-    return refused;
-  float* left = out->channelBuffers32[0];
-  float* right = out->channelBuffers32[1];
-  if (!usable_channel(left, buses.frames) || !usable_channel(right, buses.frames)) return refused;
-  const auto l = reinterpret_cast<std::uintptr_t>(left);
-  const auto r = reinterpret_cast<std::uintptr_t>(right);
-  if ((l > r ? l - r : r - l) < std::uintptr_t{buses.frames} * sizeof(float)) return refused;
-  buses.output_bus = out;
-  buses.output_left = left;
-  buses.output_right = right;
-
-  if (!use_input || data.numInputs <= 0) return buses;
-  const AudioBusBuffers* in = data.inputs;
-  if (in == nullptr || !aligned_for(in, alignof(void*))) return refused;
-  if (in->channelBuffers32 == nullptr || in->numChannels <= 0) return buses;  // no input
-  if (!aligned_for(in->channelBuffers32, alignof(void*))) return refused;
-  const float* in_left = in->channelBuffers32[0];
-  const float* in_right = in->numChannels >= 2 ? in->channelBuffers32[1] : in_left;
-  if (!usable_channel(in_left, buses.frames) || !usable_channel(in_right, buses.frames))
-    return refused;
-  buses.has_input = true;
-  buses.input_left = in_left;
-  buses.input_right = in_right;
-  return buses;
-}
-
-void clear_block_output(const BlockBuses& buses) noexcept {
-  std::fill_n(buses.output_left, buses.frames, 0.0f);
-  std::fill_n(buses.output_right, buses.frames, 0.0f);
-  buses.output_bus->silenceFlags = 3;
-}
-
-void mark_silent_channels(const BlockBuses& buses) noexcept {
-  std::uint64_t flags = 0;
-  if (all_zero(buses.output_left, buses.frames)) flags |= 1;
-  if (all_zero(buses.output_right, buses.frames)) flags |= 2;
-  buses.output_bus->silenceFlags = flags;
-}
-
-float narrow_to_float(double value) noexcept {
-  constexpr double kLargest = std::numeric_limits<float>::max();
-  if (std::isfinite(value)) value = std::clamp(value, -kLargest, kLargest);
-  return static_cast<float>(value);
-}
-
-void apply_parameter_changes(PluginEngineState& engine, IParameterChanges* changes) {
-  for_each_last_point(changes,
-                      [&](std::uint16_t id, float value) { engine.apply_host_change(id, value); });
-}
-
-void HeldParameterChanges::hold(IParameterChanges* changes) noexcept {
-  for_each_last_point(changes, [&](std::uint16_t id, float value) {
-    slots_[id].store(kHeld | std::bit_cast<std::uint32_t>(value), std::memory_order_release);
+void apply_parameter_changes(PluginEngineState& engine, vst3::abi::IParameterChanges* changes) {
+  vst3::abi::for_each_last_point(changes, kHostParameterCount, [&](std::uint16_t id, float value) {
+    engine.apply_host_change(id, value);
   });
 }
 
-void HeldParameterChanges::apply(PluginEngineState& engine) {
-  for (std::uint16_t id = 0; id < kHostParameterCount; ++id) {
-    if (slots_[id].load(std::memory_order_relaxed) == 0) continue;
-    const std::uint64_t held = slots_[id].exchange(0, std::memory_order_acquire);
-    if (held != 0)
-      engine.apply_host_change(id, std::bit_cast<float>(static_cast<std::uint32_t>(held)));
-  }
-}
-
-bool HeldParameterChanges::empty() const noexcept {
-  return std::all_of(slots_.begin(), slots_.end(),
-                     [](const auto& slot) { return slot.load(std::memory_order_relaxed) == 0; });
+void apply_held_changes(PluginEngineState& engine, HeldParameterChanges& held) {
+  held.apply([&](std::uint16_t id, float value) { engine.apply_host_change(id, value); });
 }
 
 }  // namespace tamblin::plugin

@@ -1,0 +1,132 @@
+#include "plugin/abi/host_io.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "base/saturate.h"
+
+namespace brisquel::plugin {
+
+using namespace vst3::abi;
+
+vst3::TransportSnapshot transport_from_context(const ProcessContext* context) noexcept {
+  vst3::TransportSnapshot t;
+  if (context == nullptr) return t;
+  if (context->sampleRate > 0.0 && std::isfinite(context->sampleRate))
+    t.sample_rate = base::saturating_round<std::uint32_t>(context->sampleRate);
+  if ((context->state & kTempoValid) != 0 && std::isfinite(context->tempo)) t.tempo = context->tempo;
+  if ((context->state & kProjectTimeMusicValid) != 0 && std::isfinite(context->projectTimeMusic)) {
+    t.position = context->projectTimeMusic;
+    t.position_valid = true;
+  }
+  if ((context->state & kTimeSigValid) != 0) {
+    t.numerator = static_cast<std::uint16_t>(
+        context->timeSigNumerator < 1 ? 4 : std::min(context->timeSigNumerator, 65535));
+    t.denominator = static_cast<std::uint16_t>(
+        context->timeSigDenominator < 1 ? 4 : std::min(context->timeSigDenominator, 65535));
+  }
+  t.playing = (context->state & kPlaying) != 0;
+  return t;
+}
+
+std::size_t read_host_events(IEventList* list, std::span<vst3::HostMidiEvent> out) noexcept {
+  if (list == nullptr) return 0;
+  const int32 count = list->getEventCount();
+  std::size_t written = 0;
+  for (int32 i = 0; i < count && written < out.size(); ++i) {
+    Event e{};
+    if (list->getEvent(i, &e) != kResultOk) continue;
+    const std::int32_t offset = std::max(e.sampleOffset, 0);
+    if (e.type == kNoteOnEvent) {
+      const float v = std::clamp(std::isnan(e.noteOn.velocity) ? 0.0f : e.noteOn.velocity, 0.0f, 1.0f);
+      const auto byte = static_cast<std::uint8_t>(std::lround(v * 127.0f));
+      const auto channel = static_cast<std::uint8_t>(e.noteOn.channel & 15);
+      const auto pitch = static_cast<std::uint8_t>(e.noteOn.pitch & 127);
+      out[written++] = byte == 0 ? vst3::make_note_off(offset, channel, pitch)
+                                 : vst3::make_note_on_7bit(offset, channel, pitch, byte);
+    } else if (e.type == kNoteOffEvent) {
+      out[written++] =
+          vst3::make_note_off(offset, static_cast<std::uint8_t>(e.noteOff.channel & 15),
+                              static_cast<std::uint8_t>(e.noteOff.pitch & 127));
+    }
+  }
+  return written;
+}
+
+void write_host_events(IEventList* list, std::span<const vst3::HostMidiEvent> events,
+                       const vst3::TransportSnapshot& transport) noexcept {
+  if (list == nullptr) return;
+  const double quarters_per_sample =
+      vst3::TransportSnapshot::sanitized_tempo(transport.tempo) / 60.0 /
+      vst3::TransportSnapshot::sanitized_sample_rate(transport.sample_rate);
+  for (const vst3::HostMidiEvent& r : events) {
+    Event e{};
+    e.busIndex = 0;
+    e.sampleOffset = std::max(r.offset, 0);
+    e.ppqPosition =
+        transport.position_valid ? e.sampleOffset * quarters_per_sample + transport.position : 0.0;
+    e.flags = 1;  // live
+    if (r.note_on) {
+      e.type = kNoteOnEvent;
+      e.noteOn = {static_cast<int16>(r.channel & 15), static_cast<int16>(r.pitch & 127), 0.0f,
+                  std::clamp(r.velocity, 0.0f, 1.0f), 0, -1};
+    } else {
+      e.type = kNoteOffEvent;
+      e.noteOff = {static_cast<int16>(r.channel & 15), static_cast<int16>(r.pitch & 127), 0.0f, -1,
+                   0.0f};
+    }
+    list->addEvent(&e);
+  }
+}
+
+std::string parameter_text(std::uint16_t id, double value) {
+  const bool high = value >= 0.5;
+  switch (id) {
+    case 0: return high ? "MIDI" : "Audio";
+    case 1: return high ? "Capturing" : "Idle";
+    case 5: {
+      const double v = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
+      return std::to_string(static_cast<int>(std::lround(v * 100.0))) + "%";
+    }
+    default: return high ? "On" : "Off";
+  }
+}
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!s.empty() && space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::optional<double> parse_parameter_text(std::uint16_t id, std::string_view text) {
+  std::string t(trim(text));
+  for (char& c : t)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (id == 0) {
+    if (t == "0" || t == "audio") return 0.0;
+    if (t == "1" || t == "midi") return 1.0;
+    return std::nullopt;
+  }
+  if (id == 5) {
+    std::string_view n = t;
+    while (!n.empty() && n.back() == '%') n.remove_suffix(1);
+    n = trim(n);
+    double number = 0.0;
+    const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), number);
+    if (n.empty() || ec != std::errc{} || end != n.data() + n.size() || !std::isfinite(number))
+      return std::nullopt;
+    return std::clamp(number / 100.0, 0.0, 1.0);
+  }
+  if (t == "0" || t == "off" || t == "false" || t == "idle") return 0.0;
+  if (t == "1" || t == "on" || t == "true" || t == "capturing") return 1.0;
+  return std::nullopt;
+}
+
+}  // namespace brisquel::plugin

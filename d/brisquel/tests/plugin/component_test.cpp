@@ -1,0 +1,283 @@
+// The synthesizer's component through its faces, driven in-process with the
+// host fakes: setup negotiation, the process road, parameters and state.
+
+#include "plugin/abi/plugin_component.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "plugin/abi/class_info.h"
+#include "plugin/plugin_fakes.h"
+#include "testing/allocation_counter.h"
+#include "vst3/abi/text.h"
+
+namespace brisquel::plugin {
+namespace {
+
+using namespace vst3::abi;
+using plugin_fakes::Block;
+using plugin_fakes::MemoryStream;
+using plugin_fakes::ParameterChanges;
+
+class Component : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    void* obj = nullptr;
+    ASSERT_EQ(create_component(IComponent::iid.data(), &obj), kResultOk);
+    component_ = static_cast<IComponent*>(obj);
+    ASSERT_EQ(component_->queryInterface(IAudioProcessor::iid.data(), &obj), kResultOk);
+    processor_ = static_cast<IAudioProcessor*>(obj);
+    ASSERT_EQ(component_->queryInterface(IEditController::iid.data(), &obj), kResultOk);
+    controller_ = static_cast<IEditController*>(obj);
+    self_ = PluginComponent::from_face<1>(component_);
+  }
+  void TearDown() override {
+    controller_->release();
+    processor_->release();
+    EXPECT_EQ(component_->release(), 0u);
+  }
+  tresult setup(int32 frames, double rate, int32 size = kSample32) {
+    ProcessSetup s{};
+    s.symbolicSampleSize = size;
+    s.maxSamplesPerBlock = frames;
+    s.sampleRate = rate;
+    return processor_->setupProcessing(&s);
+  }
+
+  IComponent* component_ = nullptr;
+  IAudioProcessor* processor_ = nullptr;
+  IEditController* controller_ = nullptr;
+  PluginComponent* self_ = nullptr;
+};
+
+TEST_F(Component, SetupAndBusNegotiation) {
+  struct Case {
+    int32 frames;
+    double rate;
+    int32 size;
+    tresult expected;
+  };
+  const Case cases[] = {{512, 48000.0, kSample64, kResultFalse},
+                        {0, 48000.0, kSample32, kInvalidArgument},
+                        {8193, 48000.0, kSample32, kInvalidArgument},
+                        {512, 4000.0, kSample32, kInvalidArgument},
+                        {1024, 44100.0, kSample32, kResultOk}};
+  for (const Case& c : cases) EXPECT_EQ(setup(c.frames, c.rate, c.size), c.expected) << c.frames;
+  ASSERT_EQ(setup(512, 4000.0), kInvalidArgument);
+  EXPECT_EQ(self_->max_block(), 512u);  // stored before the rate was judged
+  component_->setActive(1);
+  EXPECT_EQ(setup(256, 48000.0), kInvalidArgument);
+  EXPECT_EQ(self_->max_block(), 512u);
+  component_->setActive(0);
+
+  SpeakerArrangement mono = kMono, stereo = kStereo, two[2] = {kStereo, kStereo};
+  EXPECT_EQ(processor_->setBusArrangements(&mono, 1, &stereo, 1), kResultOk);
+  BusInfo bus{};
+  ASSERT_EQ(component_->getBusInfo(kAudio, kInput, 0, &bus), kResultOk);
+  EXPECT_EQ(vst3::abi::string128_to_utf8_strict(bus.name), "Audio In");
+  EXPECT_EQ(bus.channelCount, 1);
+  SpeakerArrangement got = 0;
+  ASSERT_EQ(processor_->getBusArrangement(kInput, 0, &got), kResultOk);
+  EXPECT_EQ(got, kMono);
+  EXPECT_EQ(processor_->setBusArrangements(&stereo, 1, two, 2), kResultFalse);
+  EXPECT_EQ(processor_->setBusArrangements(&stereo, 1, &mono, 1), kResultFalse);
+  ASSERT_EQ(component_->getBusInfo(kEvent, kInput, 0, &bus), kResultOk);
+  EXPECT_EQ(vst3::abi::string128_to_utf8_strict(bus.name), "MIDI In");
+  EXPECT_EQ(bus.channelCount, 16);
+  EXPECT_EQ(component_->getBusInfo(kAudio, kOutput, 1, &bus), kInvalidArgument);
+
+  void* obj = nullptr;
+  ASSERT_EQ(component_->queryInterface(IUnitInfo::iid.data(), &obj), kResultOk);
+  auto* units = static_cast<IUnitInfo*>(obj);
+  EXPECT_EQ(units->selectUnit(1), kInvalidArgument);
+  EXPECT_EQ(units->selectUnit(0), kResultOk);
+  units->release();
+  ASSERT_EQ(component_->queryInterface(IProcessContextRequirements::iid.data(), &obj), kResultOk);
+  auto* requirements = static_cast<IProcessContextRequirements*>(obj);
+  EXPECT_EQ(requirements->getProcessContextRequirements(), 1220u);
+  requirements->release();
+  char cid[16];
+  ASSERT_EQ(component_->getControllerClassId(cid), kResultOk);
+  EXPECT_EQ(std::memcmp(cid, "sirBuqleSyn1VST3", 16), 0);
+}
+
+TEST_F(Component, ProcessRoad) {
+  ASSERT_EQ(setup(512, 48000.0), kResultOk);
+  Block big(1024);
+  EXPECT_EQ(processor_->process(&big.data), kInvalidArgument);
+  EXPECT_EQ(big.out_left[0], 0.5f);  // refused blocks write nothing
+
+  Block block(256);
+  block.fill_input(0.25f, -0.25f);
+  ASSERT_EQ(processor_->process(&block.data), kResultOk);  // not processing yet
+  EXPECT_EQ(block.out_left[0], 0.0f);
+  EXPECT_EQ(block.output.silenceFlags, 3u);
+
+  component_->setActive(1);
+  processor_->setProcessing(1);
+  // Engine lock held elsewhere: the input passes through.
+  const auto& engine = self_->engine();
+  Block held(256);
+  held.fill_input(0.25f, -0.25f);
+  engine->lock.with_lock([&] { ASSERT_EQ(processor_->process(&held.data), kResultOk); });
+  EXPECT_EQ(held.out_left[10], 0.25f);
+  EXPECT_EQ(held.out_right[10], -0.25f);
+  EXPECT_EQ(held.output.silenceFlags, 0u);
+
+  // Crossed buffers exchange; a mono input feeds both sides.
+  Block crossed(64);
+  crossed.fill_input(1.0f, 2.0f);
+  crossed.out_ptrs[0] = crossed.in_right.data();
+  crossed.out_ptrs[1] = crossed.in_left.data();
+  engine->lock.with_lock([&] { processor_->process(&crossed.data); });
+  EXPECT_EQ(crossed.in_right[0], 1.0f);
+  EXPECT_EQ(crossed.in_left[0], 2.0f);
+  Block mono(64);
+  mono.fill_input(0.5f, 0.0f);
+  mono.input.numChannels = 1;
+  engine->lock.with_lock([&] { processor_->process(&mono.data); });
+  EXPECT_EQ(mono.out_right[3], 0.5f);
+
+  // Free lock: audio thru (on by default) renders the input.
+  Block run(256);
+  run.fill_input(0.0f, 0.125f);
+  ASSERT_EQ(processor_->process(&run.data), kResultOk);
+  EXPECT_EQ(run.out_left[5], 0.0f);
+  EXPECT_EQ(run.output.silenceFlags, 1u);
+}
+
+TEST_F(Component, ParameterChangesMissingTheLockAreAppliedLater) {
+  component_->setActive(1);
+  processor_->setProcessing(1);
+  auto* changes = new ParameterChanges;
+  changes->add(5, {{0, 0.1}, {10, 0.2}, {20, 0.3}});
+  Block block(32);
+  block.data.inputParameterChanges = changes->changes();
+  const auto& engine = self_->engine();
+  engine->lock.with_lock([&] { processor_->process(&block.data); });
+  EXPECT_NEAR(controller_->getParamNormalized(5), 0.78, 1e-6);  // not yet applied
+  Block flush(0);
+  flush.data.numSamples = 0;
+  processor_->process(&flush.data);
+  EXPECT_NEAR(controller_->getParamNormalized(5), 0.3, 1e-6);  // the last point
+  changes->release();
+}
+
+TEST_F(Component, ParameterInfoAndTexts) {
+  EXPECT_EQ(controller_->getParameterCount(), 6);
+  ParameterInfo info{};
+  ASSERT_EQ(controller_->getParameterInfo(5, &info), kResultOk);
+  EXPECT_EQ(string128_to_utf8_strict(info.title), "Synth Level");
+  EXPECT_EQ(string128_to_utf8_strict(info.shortTitle), "Lvl");
+  EXPECT_EQ(string128_to_utf8_strict(info.units), "%");
+  EXPECT_EQ(info.stepCount, 0);
+  EXPECT_EQ(info.defaultNormalizedValue, 0.7799999713897705);
+  EXPECT_EQ(controller_->getParameterInfo(6, &info), kInvalidArgument);
+
+  String128 text{};
+  ASSERT_EQ(controller_->getParamStringByValue(5, 1.7, text), kResultOk);
+  EXPECT_EQ(string128_to_utf8_strict(text), "100%");
+  struct Parse {
+    ParamID id;
+    const char* text;
+    tresult result;
+    double value;
+  };
+  const Parse cases[] = {{5, " 50 % ", kResultOk, 0.5},  {2, "yes", kResultFalse, 0.0},
+                         {0, "MIDI", kResultOk, 1.0},    {1, "Capturing", kResultOk, 1.0},
+                         {5, "abc", kResultFalse, 0.0}};
+  for (const Parse& c : cases) {
+    copy_to_string128(c.text, text);
+    ParamValue v = -1.0;
+    EXPECT_EQ(controller_->getParamValueByString(c.id, text, &v), c.result) << c.text;
+    if (c.result == kResultOk) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+  }
+  EXPECT_DOUBLE_EQ(controller_->normalizedParamToPlain(5, 0.5), 50.0);
+  EXPECT_DOUBLE_EQ(controller_->plainParamToNormalized(5, 250.0), 1.0);
+  EXPECT_EQ(controller_->createView("editor"), nullptr);
+}
+
+TEST_F(Component, StateRoundTripsAndRefusesBadInput) {
+  ASSERT_EQ(controller_->setParamNormalized(5, 0.25), kResultOk);
+  auto* saved = new MemoryStream;
+  ASSERT_EQ(component_->getState(saved->stream()), kResultOk);
+  ASSERT_EQ(controller_->setParamNormalized(5, 0.9), kResultOk);
+  saved->pos = 0;
+  ASSERT_EQ(component_->setState(saved->stream()), kResultOk);
+  EXPECT_NEAR(controller_->getParamNormalized(5), 0.25, 1e-6);
+  saved->release();
+
+  // Above the limit: refused before the payload is read.
+  auto* huge = new MemoryStream(MemoryStream::framed({}, kMaxStateBytes + 1));
+  EXPECT_EQ(component_->setState(huge->stream()), kInvalidArgument);
+  huge->release();
+  auto* junk = new MemoryStream(MemoryStream::framed({'x', 'y'}, 2));
+  EXPECT_EQ(component_->setState(junk->stream()), kInvalidArgument);
+  junk->release();
+  // A stem hand-over through the controller's component state does nothing.
+  auto* stems = new MemoryStream(MemoryStream::framed({'H', 'S', 'I', 'M', '{'}, 5));
+  EXPECT_EQ(controller_->setComponentState(stems->stream()), kResultOk);
+  stems->release();
+  EXPECT_EQ(component_->getState(nullptr), kInvalidArgument);
+}
+
+// A melody too long for a host project (above the 8 MiB stream limit, and at
+// 100,000 bent notes above what the state framing encodes at all): the save is
+// refused with nothing written, not stored as an empty or short record.
+TEST_F(Component, AStateAboveTheStreamLimitIsRefused) {
+  for (const std::uint64_t count : {std::uint64_t{30000}, std::uint64_t{100000}}) {
+    SingleTrackScore score;
+    score.sourceDurationS = static_cast<double>(count);
+    score.notes.reserve(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+      MidiNote note;
+      note.id = i + 1;
+      note.startS = static_cast<double>(i);
+      note.endS = static_cast<double>(i) + 0.5;
+      note.midiPitch = static_cast<std::uint8_t>(40 + i % 40);
+      note.velocity = 100;
+      for (int p = 0; p < 8; ++p)
+        note.bend.push_back({note.startS + p * 0.0625, 0.125f * static_cast<float>(p % 3)});
+      score.notes.push_back(std::move(note));
+    }
+    const auto& engine = self_->engine();
+    std::size_t bytes = 0;
+    engine->lock.with_lock([&] {
+      engine->engine.apply_command(command::ReplaceScore{std::move(score)});
+      bytes = engine->engine.save_state().size();
+    });
+    if (count == 30000) EXPECT_GT(bytes, kMaxStateBytes);
+    if (count == 100000) EXPECT_EQ(bytes, 0u);
+    auto* stream = new MemoryStream;
+    EXPECT_EQ(component_->getState(stream->stream()), kInvalidArgument) << count;
+    EXPECT_TRUE(stream->bytes.empty()) << count;
+    stream->release();
+  }
+}
+
+TEST_F(Component, TheAudioRoadAllocatesNothing) {
+  ASSERT_EQ(setup(512, 48000.0), kResultOk);
+  component_->setActive(1);
+  processor_->setProcessing(1);
+  auto* changes = new ParameterChanges;
+  for (ParamID id = 0; id < 6; ++id) changes->add(id, {{0, 0.2}, {100, 0.6}});
+  Block block(512);
+  block.fill_input(0.1f, -0.1f);
+  block.data.inputParameterChanges = changes->changes();
+  block.context.state = kPlaying | kTempoValid | kProjectTimeMusicValid;
+  block.context.tempo = 100.0;
+  block.context.sampleRate = 48000.0;
+  block.data.processContext = &block.context;
+  processor_->process(&block.data);  // the first block may set up what later ones reuse
+  {
+    testing_support::AllocationCounter counter;
+    for (int i = 0; i < 8; ++i) processor_->process(&block.data);
+    EXPECT_EQ(counter.allocations(), 0u);
+  }
+  changes->release();
+}
+
+}  // namespace
+}  // namespace brisquel::plugin

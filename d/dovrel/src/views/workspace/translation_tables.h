@@ -12,7 +12,17 @@ namespace dovrel {
 
 inline constexpr std::size_t kDovrelWordCount = 157;
 
-// The tables written so far, in Language order.
+// The nine translated tables, one file each, and the list of them in Language order.
+std::span<const ostrel::CatalogEntry> chinese_simplified_words();
+std::span<const ostrel::CatalogEntry> chinese_traditional_words();
+std::span<const ostrel::CatalogEntry> japanese_words();
+std::span<const ostrel::CatalogEntry> korean_words();
+std::span<const ostrel::CatalogEntry> german_words();
+std::span<const ostrel::CatalogEntry> french_words();
+std::span<const ostrel::CatalogEntry> spanish_words();
+std::span<const ostrel::CatalogEntry> portuguese_words();
+std::span<const ostrel::CatalogEntry> russian_words();
+
 std::span<const ostrel::CatalogTranslation> dovrel_translated_tables();
 
 }  // namespace dovrel

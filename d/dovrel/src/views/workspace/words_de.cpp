@@ -65,7 +65,7 @@ std::span<const ostrel::CatalogEntry> german_words() {
       {"file.save_as", "Projekt speichern unter…"},
       {"file.save_dialog", "Datei speichern"},
       {"file.supported", "Alle unterstützten Dateien"},
-      {"file.unsaved", "Ungespeicherte Änderungen"},
+      {"file.unsaved", "Nicht gespeicherte Änderungen"},
       {"file.unsaved_hint",
        "Speichern Sie Ihr Projekt, bevor Sie es ersetzen, oder fahren Sie fort und verwerfen Sie Ihre Änderungen."},
       {"file.untitled", "Unbenannt"},

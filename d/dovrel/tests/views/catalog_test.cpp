@@ -75,6 +75,36 @@ TEST(DovrelCatalog, GermanTableGivesGermanForEveryKey) {
   EXPECT_EQ(dovrel_text(Language::German, "status.ready"), "Bereit");
 }
 
+TEST(DovrelCatalog, ATextEqualsEnglishOnlyWhereTheLanguageSharesTheWord) {
+  // Words each language writes as English does (loan words and cognates), in
+  // Language order after English; everything else must be the language's own text.
+  const std::vector<std::string_view> shared[] = {
+      {},
+      {},
+      {},
+      {},
+      {"action.details", "file.audio", "mixer.original", "mixer.ch_score", "note.title",
+       "theme.system", "transport.pause", "about.engine", "keyboard.left_hand",
+       "keyboard.right_hand"},
+      {"file.audio", "mixer.isolated", "mixer.original", "mixer.ch_stem", "note.title",
+       "roll.title", "transport.pause"},
+      {"file.audio", "mixer.isolated", "mixer.original", "mixer.ch_stem", "roll.title"},
+      {"mixer.isolated", "mixer.original", "mixer.title", "mixer.ch_stem", "roll.title",
+       "transport.loop"},
+      {},
+  };
+  const auto tables = dovrel_word_translations();
+  ASSERT_EQ(tables.size(), std::size(shared));
+  for (std::size_t t = 0; t < tables.size(); ++t)
+    for (std::size_t i = 0; i < tables[t].entries.size(); ++i) {
+      const auto& entry = tables[t].entries[i];
+      const bool same = entry.text == dovrel_words_english()[i].text;
+      const bool allowed =
+          std::find(shared[t].begin(), shared[t].end(), entry.key) != shared[t].end();
+      EXPECT_EQ(same, allowed) << tables[t].language.code() << " " << entry.key;
+    }
+}
+
 struct Row {
   std::string_view key;
   std::string_view texts[Language::kCount];  // in Language order, English first

@@ -106,6 +106,17 @@ TEST(StatusLine, RightTextReadsGridSpeedAndZoom) {
   }
 }
 
+TEST(StatusLine, GridChoicesCarryTheLabelsInOrder) {
+  const Grid grids[] = {Grid::Eighth, Grid::Sixteenth, Grid::ThirtySecond, Grid::Triplet};
+  const auto items = grid_choice_items(grids);
+  ASSERT_EQ(items.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(items[i].label, kGridLabels[i]);
+    EXPECT_EQ(items[i].icon, ostrel::Icon::None);
+    EXPECT_TRUE(items[i].enabled);
+  }
+}
+
 TEST(StatusLine, ShowsAsTheKitBarAlongTheBottom) {
   ui::Harness h({480, 120});
   h.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());

@@ -19,6 +19,17 @@ constexpr std::string_view kMiddleDot = " \u00B7 ";
 
 }  // namespace
 
+std::vector<ostrel::SelectOption> grid_choice_items(std::span<const Grid> grids) {
+  std::vector<ostrel::SelectOption> items;
+  items.reserve(grids.size());
+  for (const Grid grid : grids) {
+    ostrel::SelectOption item;
+    item.label = kGridLabels[static_cast<std::size_t>(grid) & 3];
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
 std::uint32_t percent_of_fraction(double fraction) {
   const double percent = std::round(fraction * 100.0);
   if (!(percent > 0)) return 0;  // negative and NaN

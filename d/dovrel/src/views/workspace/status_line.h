@@ -11,8 +11,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <span>
+#include <vector>
 
 #include "dovrel/domain/project.h"
+#include "ostrel/components/select.h"
 #include "ostrel/i18n/catalog.h"
 
 namespace ui {
@@ -51,6 +54,9 @@ struct StatusTexts {
 
 // The grid labels in Grid order.
 inline constexpr std::array<std::string_view, 4> kGridLabels = {"1/8", "1/16", "1/32", "1/16T"};
+
+// The toolbar grid selector's items: one per grid, labelled as above, no icon, enabled.
+std::vector<ostrel::SelectOption> grid_choice_items(std::span<const Grid> grids);
 
 // A fraction as a whole percentage: rounded, negative or NaN as 0, capped at 2^32 − 1.
 std::uint32_t percent_of_fraction(double fraction);

@@ -117,6 +117,41 @@ TEST(StatusLine, GridChoicesCarryTheLabelsInOrder) {
   }
 }
 
+// The bar of `in`, rasterized with the kit's real fonts.
+ostrel::testing::FramePixels render_bar(const StatusInputs& in, ostrel::Theme& theme) {
+  ui::Harness h({480, 120});
+  h.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());
+  ostrel::register_fonts(h.ctx());
+  std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures;
+  ui::FrameOutput out;
+  for (int i = 0; i < 2; ++i) {
+    out = h.step([&](ui::Ui& ui) {
+      theme = apply_product_theme(ostrel::ThemeMode::Light, ui.ctx());
+      status_line(ui, in);
+    });
+    textures.insert(textures.end(), out.textures.set.begin(), out.textures.set.end());
+  }
+  out.textures.set = textures;
+  return ostrel::testing::render_frame_pixels(out, 480, 120, theme.background);
+}
+
+TEST(StatusLine, EveryLanguageInksItsJobText) {
+  for (std::size_t l = 0; l < Language::kCount; ++l) {
+    StatusInputs in = base();
+    in.language = *Language::from_byte(static_cast<std::uint8_t>(l));
+    in.job = StatusJob{0.426, 3, true};
+    in.speed = 0.75;
+    ostrel::Theme theme;
+    const auto frame = render_bar(in, theme);
+    std::size_t inked = 0;
+    for (std::uint32_t y = 92; y < 120; ++y)
+      for (std::uint32_t x = 40; x < 200; ++x) inked += frame.at(x, y)[0] < 160;
+    EXPECT_GT(inked, 40u) << in.language.code();
+    EXPECT_TRUE(ostrel::testing::write_frame_png(
+        frame, "dovrel-status-" + std::string(in.language.code()) + ".png"));
+  }
+}
+
 TEST(StatusLine, ShowsAsTheKitBarAlongTheBottom) {
   ui::Harness h({480, 120});
   h.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());

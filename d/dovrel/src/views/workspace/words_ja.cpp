@@ -77,7 +77,7 @@ std::span<const ostrel::CatalogEntry> japanese_words() {
       {"help.loop_keys", "ループ開始の設定、ループ終了の設定、ループの切り替え"},
       {"help.loop_wave", "波形でループ範囲を選択"},
       {"help.play", "再生または一時停止"},
-      {"help.play_space", "再生または一時停止 · Space"},
+      {"help.play_space", "再生または一時停止 · スペース"},
       {"help.shortcuts", "キーボードショートカット"},
       {"help.zoom", "楽譜またはピアノロールのズーム"},
       {"help.group_playback", "再生とトランスポート"},

@@ -77,7 +77,7 @@ std::span<const ostrel::CatalogEntry> korean_words() {
       {"help.loop_keys", "루프 시작 설정, 루프 끝 설정, 루프 켜기/끄기"},
       {"help.loop_wave", "파형에서 루프 구간 선택"},
       {"help.play", "재생 또는 일시 정지"},
-      {"help.play_space", "재생 또는 일시 정지 · Space"},
+      {"help.play_space", "재생 또는 일시 정지 · 스페이스"},
       {"help.shortcuts", "키보드 단축키"},
       {"help.zoom", "악보 또는 피아노 롤 확대/축소"},
       {"help.group_playback", "재생 및 트랜스포트"},

@@ -54,7 +54,12 @@ TEST(DovrelReviewSheets, ShowTheTextsAsTheyAreBuilt) {
     }
     EXPECT_EQ(row, table.entries.size()) << sheet;
   }
+  // A sheet named for no language would never be checked.
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    files += entry.path().extension() == ".md";
   EXPECT_GE(sheets, 1u);
+  EXPECT_EQ(sheets, files);
 }
 
 }  // namespace

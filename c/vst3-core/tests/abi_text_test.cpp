@@ -18,10 +18,14 @@ TEST(AbiText, CopyToCstringZeroFillsAndKeepsTheLastByteZero) {
       {"Orvath", 4, "Orv"},
       {"", 4, ""},
       {"abc", 1, ""},
-      {"\xC3\xA9", 2, ""},                 // the cut would split the first character
-      {"a\xE2\x82\xAC", 3, "a"},            // a three-byte character never half-written
-      {"a\xF0\x9F\x8E\xB9" "b", 5, "a"},      // nor a four-byte one
-      {"a\xF0\x9F\x8E\xB9" "b", 6, "a\xF0\x9F\x8E\xB9"},
+      {"\xC3\xA9", 2, ""},        // the cut would split the first character
+      {"a\xE2\x82\xAC", 3, "a"},  // a three-byte character never half-written
+      {"a\xF0\x9F\x8E\xB9"
+       "b",
+       5, "a"},  // nor a four-byte one
+      {"a\xF0\x9F\x8E\xB9"
+       "b",
+       6, "a\xF0\x9F\x8E\xB9"},
   };
   for (const Case& c : cases) {
     char buf[16];

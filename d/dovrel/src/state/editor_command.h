@@ -15,7 +15,13 @@ namespace dovrel {
 
 // An operation on every selected note.
 struct SelectionEdit {
-  enum class Kind : std::uint8_t { Move = 0, MoveStarts = 1, MoveEnds = 2, Velocity = 3, Delete = 4 };
+  enum class Kind : std::uint8_t {
+    Move = 0,
+    MoveStarts = 1,
+    MoveEnds = 2,
+    Velocity = 3,
+    Delete = 4
+  };
   Kind kind = Kind::Move;
   std::int32_t semitones = 0;  // Move
   double seconds = 0;          // Move, MoveStarts, MoveEnds
@@ -48,14 +54,14 @@ struct EditorCommand {
   };
 
   Tag tag = Tag::Play;
-  Note note;                           // AddNote (id 0), UpdateNote (the stored note, edited)
-  std::optional<std::uint64_t> id;     // SelectNote (none: clear), ToggleNoteSelection, DeleteNote
-  std::vector<std::uint64_t> ids;      // SetSelection, EditSelection
-  bool additive = false;               // SetSelection
-  SelectionEdit edit;                  // EditSelection
-  double seconds = 0;                  // Seek
-  std::uint8_t pitch = 0;              // AuditionNote
-  std::uint8_t velocity = 0;           // AuditionNote
+  Note note;                        // AddNote (id 0), UpdateNote (the stored note, edited)
+  std::optional<std::uint64_t> id;  // SelectNote (none: clear), ToggleNoteSelection, DeleteNote
+  std::vector<std::uint64_t> ids;   // SetSelection, EditSelection
+  bool additive = false;            // SetSelection
+  SelectionEdit edit;               // EditSelection
+  double seconds = 0;               // Seek
+  std::uint8_t pitch = 0;           // AuditionNote
+  std::uint8_t velocity = 0;        // AuditionNote
 
   bool operator==(const EditorCommand&) const = default;
 };

@@ -29,7 +29,7 @@ TEST(DovrelCatalog, TablesHoldTheEnglishKeysAndPlaceholders) {
 
 TEST(DovrelCatalog, EnglishTableKeepsItsAreaOrder) {
   // The first and last key of every area, in table order: a moved row shows here.
-  const std::string_view ends[] = {"action.apply",  "action.undo",         "analysis.apply_split",
+  const std::string_view ends[] = {"action.apply", "action.undo", "analysis.apply_split",
                                    "keyboard.hint", "keyboard.left_hand"};
   const auto english = dovrel_words_english();
   EXPECT_EQ(english.front().key, ends[0]);
@@ -63,10 +63,10 @@ TEST(DovrelCatalog, LookupFallsBackToTheKeyAndFillsTemplates) {
 
 TEST(DovrelCatalog, GermanTableGivesGermanForEveryKey) {
   // Words German shares with English, each checked by hand.
-  const std::string_view same[] = {"action.details", "file.audio", "menu.view", "mixer.original",
-                                   "note.title", "transport.pause", "theme.system",
-                                   "about.engine", "keyboard.left_hand", "keyboard.right_hand",
-                                   "mixer.ch_score"};
+  const std::string_view same[] = {"action.details",      "file.audio",    "menu.view",
+                                   "mixer.original",      "note.title",    "transport.pause",
+                                   "theme.system",        "about.engine",  "keyboard.left_hand",
+                                   "keyboard.right_hand", "mixer.ch_score"};
   for (const auto& entry : dovrel_words_english()) {
     const std::string_view de = dovrel_text(Language::German, entry.key);
     if (std::find(std::begin(same), std::end(same), entry.key) != std::end(same)) continue;
@@ -116,8 +116,8 @@ const Row kFilledRows[] = {
      {"E\u266D minor", "E\u266D 小调", "E\u266D 小調", "E\u266D マイナー", "E\u266D 단조",
       "E\u266D-Moll", "E\u266D mineur", "E\u266D menor", "E\u266D menor", "E\u266D минор"}},
     {"count.notes",
-     {"12 notes", "音符：12", "音符：12", "音符: 12", "음표: 12", "Noten: 12",
-      "Notes\u00A0: 12", "Notas: 12", "Notas: 12", "Нот: 12"}},
+     {"12 notes", "音符：12", "音符：12", "音符: 12", "음표: 12", "Noten: 12", "Notes\u00A0: 12",
+      "Notas: 12", "Notas: 12", "Нот: 12"}},
 };
 
 TEST(DovrelCatalog, TemplatesFillInEveryLanguage) {

@@ -19,7 +19,9 @@ namespace {
 
 using ostrel::Language;
 
-StatusInputs base() { return StatusInputs{}; }
+StatusInputs base() {
+  return StatusInputs{};
+}
 
 TEST(StatusLine, LeftTextTakesTheFirstThatApplies) {
   struct Case {
@@ -34,9 +36,13 @@ TEST(StatusLine, LeftTextTakesTheFirstThatApplies) {
   };
   const TonalKey b_flat{10, false, -2};
   const Case cases[] = {
-      {"job at 0", with([](StatusInputs& s) { s.job = StatusJob{0.0, 2, true}; }),
+      {"job at 0", with([](StatusInputs& s) {
+         s.job = StatusJob{0.0, 2, true};
+       }),
        "Recognizing keyboard notes"},
-      {"job at 0.426", with([](StatusInputs& s) { s.job = StatusJob{0.426, 2, true}; }),
+      {"job at 0.426", with([](StatusInputs& s) {
+         s.job = StatusJob{0.426, 2, true};
+       }),
        "Recognizing keyboard notes \u00B7 43%"},
       {"job in de", with([](StatusInputs& s) {
          s.job = StatusJob{0.426, 0, false};
@@ -55,9 +61,14 @@ TEST(StatusLine, LeftTextTakesTheFirstThatApplies) {
        }),
        "Could not open the file."},
       {"flat spelling", with([&](StatusInputs& s) { s.key = b_flat; }), "B\u266D major"},
-      {"sharp spelling", with([](StatusInputs& s) { s.key = TonalKey{10, false, 0}; }),
+      {"sharp spelling", with([](StatusInputs& s) {
+         s.key = TonalKey{10, false, 0};
+       }),
        "A\u266F major"},
-      {"minor", with([](StatusInputs& s) { s.key = TonalKey{9, true, 0}; }), "A minor"},
+      {"minor", with([](StatusInputs& s) {
+         s.key = TonalKey{9, true, 0};
+       }),
+       "A minor"},
       {"ready", base(), "Ready"},
       {"audio", with([](StatusInputs& s) { s.has_audio = true; }), "Audio ready"},
       {"capture page", with([](StatusInputs& s) {
@@ -75,8 +86,13 @@ TEST(StatusLine, JobFractionsBecomeWholePercentages) {
   const struct {
     double fraction;
     std::uint32_t percent;
-  } cases[] = {{0.426, 43}, {0.005, 1}, {-0.3, 0}, {nan, 0}, {1e12, 4294967295u},
-               {std::numeric_limits<double>::infinity(), 4294967295u}, {42949672.9, 4294967290u}};
+  } cases[] = {{0.426, 43},
+               {0.005, 1},
+               {-0.3, 0},
+               {nan, 0},
+               {1e12, 4294967295u},
+               {std::numeric_limits<double>::infinity(), 4294967295u},
+               {42949672.9, 4294967290u}};
   for (const auto& c : cases) EXPECT_EQ(percent_of_fraction(c.fraction), c.percent) << c.fraction;
 }
 
@@ -90,8 +106,7 @@ TEST(StatusLine, RightTextReadsGridSpeedAndZoom) {
   };
   const Case cases[] = {
       {Grid::Sixteenth, 0.75, 1250, Language::English, "1/16 \u00B7 0.75\u00D7 \u00B7 125%"},
-      {Grid::Sixteenth, 0.75, 1250, Language::German,
-       "1/16 \u00B7 0,75\u00D7 \u00B7 125\u00A0%"},
+      {Grid::Sixteenth, 0.75, 1250, Language::German, "1/16 \u00B7 0,75\u00D7 \u00B7 125\u00A0%"},
       {Grid::Triplet, 1.0, 999, Language::English, "1/16T \u00B7 1.00\u00D7 \u00B7 99%"},
       {Grid::Eighth, 1.5, 1000, Language::Japanese, "1/8 \u00B7 1.50\u00D7 \u00B7 100%"},
       {Grid::ThirtySecond, 2.0, 0, Language::French, "1/32 \u00B7 2,00\u00D7 \u00B7 0\u00A0%"},

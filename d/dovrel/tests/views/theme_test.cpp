@@ -77,7 +77,8 @@ TEST(ProductIcon, UnitRadiiAndStrokesFollowTheSmallerSide) {
   for (int j = 0; j < 2; ++j)
     EXPECT_NEAR(wide.black_keys[static_cast<std::size_t>(j)].center().x,
                 (wide.white_keys[static_cast<std::size_t>(j)].max.x +
-                 wide.white_keys[static_cast<std::size_t>(j) + 1].min.x) / 2,
+                 wide.white_keys[static_cast<std::size_t>(j) + 1].min.x) /
+                    2,
                 1e-4f);
   EXPECT_FLOAT_EQ(wide.knob_centre.x, 40 - 5.2f);
 }
@@ -87,9 +88,11 @@ TEST(ProductIcon, PaintsTheKeysAndAccentInEitherAppearance) {
     constexpr float kSide = 200;
     ui::Harness h({kSide, kSide});
     const ostrel::Theme theme = product_theme(h.ctx(), mode);
-    const auto& out = h.step(
-        [&](ui::Ui& ui) { paint_product_icon(ui.painter(), {{0, 0}, {kSide, kSide}}, theme); });
-    const auto frame = ostrel::testing::render_frame_pixels(out, 200, 200, Color32::from_rgb(128, 0, 128));
+    const auto& out = h.step([&](ui::Ui& ui) {
+      paint_product_icon(ui.painter(), {{0, 0}, {kSide, kSide}}, theme);
+    });
+    const auto frame =
+        ostrel::testing::render_frame_pixels(out, 200, 200, Color32::from_rgb(128, 0, 128));
     const auto expect_pixel = [&](int x, int y, Color32 c) {
       const auto p = frame.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
       EXPECT_NEAR(p[0], c.r, 2) << x << "," << y;
@@ -100,7 +103,7 @@ TEST(ProductIcon, PaintsTheKeysAndAccentInEitherAppearance) {
     const Color32 white = dark ? Color32::from_rgb(0xEE, 0xE8, 0xE0) : Color32::white();
     expect_pixel(52, 155, white);  // first white key, below the black ones
     expect_pixel(100, 20, dark ? Color32::from_rgb(0x18, 0x14, 0x10) : theme.raised);  // body
-    expect_pixel(148, 44, theme.accent);                             // knob
+    expect_pixel(148, 44, theme.accent);                                               // knob
     const ProductIconGeometry g = product_icon_geometry({{0, 0}, {kSide, kSide}});
     const ui::Vec2 first = g.black_keys[0].center();
     const ui::Vec2 second = g.black_keys[1].center();

@@ -29,8 +29,7 @@ void selection_command(const ostrel::studio::NoteIdSet& selection, CommandList& 
 // One command per roll event, in order. Edits of a note no longer in the project
 // are skipped; pitches are kept on the piano (21..108), lengths at least one tick.
 void roll_event_commands(const Project& project, const ostrel::studio::NoteIdSet& selection,
-                         std::span<const ostrel::studio::RollEvent> events,
-                         CommandList& commands);
+                         std::span<const ostrel::studio::RollEvent> events, CommandList& commands);
 
 // What the pane reads every frame.
 struct RollPaneInputs {

@@ -12,9 +12,8 @@
 namespace dovrel {
 namespace {
 
-constexpr std::string_view kPhaseKeys[] = {"status.opening",  "status.isolate",
-                                           "status.notes",    "status.harmony",
-                                           "status.preparing", "status.writing"};
+constexpr std::string_view kPhaseKeys[] = {"status.opening", "status.isolate",   "status.notes",
+                                           "status.harmony", "status.preparing", "status.writing"};
 constexpr std::string_view kMiddleDot = " \u00B7 ";
 
 }  // namespace

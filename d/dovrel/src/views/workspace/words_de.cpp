@@ -67,14 +67,16 @@ std::span<const ostrel::CatalogEntry> german_words() {
       {"file.supported", "Alle unterstützten Dateien"},
       {"file.unsaved", "Nicht gespeicherte Änderungen"},
       {"file.unsaved_hint",
-       "Speichern Sie Ihr Projekt, bevor Sie es ersetzen, oder fahren Sie fort und verwerfen Sie Ihre Änderungen."},
+       "Speichern Sie Ihr Projekt, bevor Sie es ersetzen, oder fahren Sie fort und verwerfen Sie "
+       "Ihre Änderungen."},
       {"file.untitled", "Unbenannt"},
       {"harmony.chords", "Akkorde"},
       {"harmony.detect", "Akkorde aus Noten erkennen"},
       {"harmony.edit", "Akkord bearbeiten"},
       {"harmony.edit_at_playhead", "Akkord an der Abspielposition bearbeiten…"},
       {"harmony.entry_hint",
-       "Verwenden Sie ein Akkordsymbol wie Am7 oder G/B. Leeren Sie das Feld, um ihn zu entfernen."},
+       "Verwenden Sie ein Akkordsymbol wie Am7 oder G/B. Leeren Sie das Feld, um ihn zu "
+       "entfernen."},
       {"harmony.interact",
        "Klicken zum Springen · Doppel- oder Rechtsklick zum Bearbeiten eines Akkords"},
       {"harmony.on_score", "Partiturakkorde"},
@@ -113,7 +115,8 @@ std::span<const ostrel::CatalogEntry> german_words() {
       {"mixer.ch_stem", "Klavier"},
       {"mixer.ch_score", "Synth"},
       {"mixer.preset_hint",
-       "Originalmix · Begleitung ohne Tasten · Begleitung + Partitur-Synth · Isolierter Klavier-Stem · Nur Partitur-Synth"},
+       "Originalmix · Begleitung ohne Tasten · Begleitung + Partitur-Synth · Isolierter "
+       "Klavier-Stem · Nur Partitur-Synth"},
       {"note.audition", "Note anhören"},
       {"note.confidence", "Erkennungssicherheit"},
       {"note.left", "Unteres System"},
@@ -131,7 +134,8 @@ std::span<const ostrel::CatalogEntry> german_words() {
       {"score.chord_empty", "Akkord hinzufügen…"},
       {"start.demo", "Beispiel ausprobieren"},
       {"start.hint",
-       "Öffnen Sie eine Klavier- oder Keyboardaufnahme, um eine Partitur mit zwei Systemen zu erstellen."},
+       "Öffnen Sie eine Klavier- oder Keyboardaufnahme, um eine Partitur mit zwei Systemen zu "
+       "erstellen."},
       {"start.subtitle", "Keyboard-Transkription & Übung"},
       {"status.audio", "Audio bereit"},
       {"status.cancelled", "Analyse abgebrochen"},
@@ -167,7 +171,8 @@ std::span<const ostrel::CatalogEntry> german_words() {
       {"about.engine_value",
        "C++23-Engine · Ostrel-Oberflächenbaukasten · Notenschrift Bravura (SMuFL)"},
       {"about.description",
-       "Offline-Keyboard-Transkription, gestochene Notation im Klaviersystem, Akkorderkennung und Übungsmix."},
+       "Offline-Keyboard-Transkription, gestochene Notation im Klaviersystem, Akkorderkennung und "
+       "Übungsmix."},
       {"view.keyboard", "Tastatur"},
       {"view.keyboard_menu", "Live-Tastaturleiste"},
       {"keyboard.left_hand", "LH"},

@@ -115,7 +115,8 @@ constexpr CatalogEntry kEnglish[] = {
     {"mixer.ch_stem", "Piano"},
     {"mixer.ch_score", "Synth"},
     {"mixer.preset_hint",
-     "Original mix · No Keys backing · Backing + Score synth · Isolated Piano stem · Score synth only"},
+     "Original mix · No Keys backing · Backing + Score synth · Isolated Piano stem · Score synth "
+     "only"},
     {"note.audition", "Audition note"},
     {"note.confidence", "Detection confidence"},
     {"note.left", "Lower staff"},
@@ -167,7 +168,8 @@ constexpr CatalogEntry kEnglish[] = {
     {"about.engine", "Engine"},
     {"about.engine_value", "C++23 engine · Ostrel interface toolkit · Bravura music font (SMuFL)"},
     {"about.description",
-     "Offline keyboard transcription, engraved grand-staff notation, chord recognition, and practice mixing."},
+     "Offline keyboard transcription, engraved grand-staff notation, chord recognition, and "
+     "practice mixing."},
     {"view.keyboard", "Keyboard"},
     {"view.keyboard_menu", "Live keyboard strip"},
     {"keyboard.left_hand", "LH"},

@@ -113,7 +113,8 @@ std::span<const ostrel::CatalogEntry> spanish_words() {
       {"mixer.ch_stem", "Piano"},
       {"mixer.ch_score", "Sinte"},
       {"mixer.preset_hint",
-       "Mezcla original · Acompañamiento sin teclado · Acompañamiento + sinte de partitura · Pista de piano aislado · Solo sinte de partitura"},
+       "Mezcla original · Acompañamiento sin teclado · Acompañamiento + sinte de partitura · Pista "
+       "de piano aislado · Solo sinte de partitura"},
       {"note.audition", "Escuchar nota"},
       {"note.confidence", "Confianza de detección"},
       {"note.left", "Pentagrama inferior"},
@@ -167,13 +168,15 @@ std::span<const ostrel::CatalogEntry> spanish_words() {
       {"about.engine_value",
        "Motor en C++23 · kit de interfaz Ostrel · fuente musical Bravura (SMuFL)"},
       {"about.description",
-       "Transcripción de teclado sin conexión, notación grabada en sistema de piano, reconocimiento de acordes y mezcla de práctica."},
+       "Transcripción de teclado sin conexión, notación grabada en sistema de piano, "
+       "reconocimiento de acordes y mezcla de práctica."},
       {"view.keyboard", "Teclado"},
       {"view.keyboard_menu", "Franja de teclado en directo"},
       {"keyboard.left_hand", "MI"},
       {"keyboard.right_hand", "MD"},
       {"keyboard.hint",
-       "Haz clic en una tecla para escucharla · Mano izquierda por debajo de {split}, mano derecha desde {split}"},
+       "Haz clic en una tecla para escucharla · Mano izquierda por debajo de {split}, mano derecha "
+       "desde {split}"},
   };
   return kWords;
 }

@@ -67,7 +67,8 @@ std::span<const ostrel::CatalogEntry> french_words() {
       {"file.supported", "Tous les fichiers pris en charge"},
       {"file.unsaved", "Modifications non enregistrées"},
       {"file.unsaved_hint",
-       "Enregistrez votre projet avant de le remplacer, ou continuez et abandonnez vos modifications."},
+       "Enregistrez votre projet avant de le remplacer, ou continuez et abandonnez vos "
+       "modifications."},
       {"file.untitled", "Sans titre"},
       {"harmony.chords", "Accords"},
       {"harmony.detect", "Détecter les accords à partir des notes"},
@@ -113,7 +114,8 @@ std::span<const ostrel::CatalogEntry> french_words() {
       {"mixer.ch_stem", "Piano"},
       {"mixer.ch_score", "Synthé"},
       {"mixer.preset_hint",
-       "Mixage original · Accompagnement sans clavier · Accompagnement + synthé de partition · Piste de piano isolé · Synthé de partition seul"},
+       "Mixage original · Accompagnement sans clavier · Accompagnement + synthé de partition · "
+       "Piste de piano isolé · Synthé de partition seul"},
       {"note.audition", "Écouter la note"},
       {"note.confidence", "Confiance de détection"},
       {"note.left", "Portée inférieure"},
@@ -131,7 +133,8 @@ std::span<const ostrel::CatalogEntry> french_words() {
       {"score.chord_empty", "Ajouter un accord…"},
       {"start.demo", "Essayer l’exemple"},
       {"start.hint",
-       "Ouvrez un enregistrement de piano ou de clavier pour créer une partition sur deux portées."},
+       "Ouvrez un enregistrement de piano ou de clavier pour créer une partition sur deux "
+       "portées."},
       {"start.subtitle", "Transcription et pratique du clavier"},
       {"status.audio", "Audio prêt"},
       {"status.cancelled", "Analyse annulée"},
@@ -167,13 +170,15 @@ std::span<const ostrel::CatalogEntry> french_words() {
       {"about.engine_value",
        "Moteur C++23 · boîte à outils d’interface Ostrel · police musicale Bravura (SMuFL)"},
       {"about.description",
-       "Transcription de clavier hors ligne, notation gravée sur grand système, reconnaissance d’accords et mixage d’entraînement."},
+       "Transcription de clavier hors ligne, notation gravée sur grand système, reconnaissance "
+       "d’accords et mixage d’entraînement."},
       {"view.keyboard", "Clavier"},
       {"view.keyboard_menu", "Bande de clavier en direct"},
       {"keyboard.left_hand", "MG"},
       {"keyboard.right_hand", "MD"},
       {"keyboard.hint",
-       "Cliquez sur une touche pour l’écouter · Main gauche sous {split}, main droite à partir de {split}"},
+       "Cliquez sur une touche pour l’écouter · Main gauche sous {split}, main droite à partir de "
+       "{split}"},
   };
   return kWords;
 }

@@ -113,7 +113,8 @@ std::span<const ostrel::CatalogEntry> portuguese_words() {
       {"mixer.ch_stem", "Piano"},
       {"mixer.ch_score", "Sinte"},
       {"mixer.preset_hint",
-       "Mixagem original · Acompanhamento sem teclado · Acompanhamento + sinte da partitura · Faixa de piano isolado · Só o sinte da partitura"},
+       "Mixagem original · Acompanhamento sem teclado · Acompanhamento + sinte da partitura · "
+       "Faixa de piano isolado · Só o sinte da partitura"},
       {"note.audition", "Ouvir nota"},
       {"note.confidence", "Confiança da detecção"},
       {"note.left", "Pauta inferior"},
@@ -167,13 +168,15 @@ std::span<const ostrel::CatalogEntry> portuguese_words() {
       {"about.engine_value",
        "Motor em C++23 · kit de interface Ostrel · fonte musical Bravura (SMuFL)"},
       {"about.description",
-       "Transcrição de teclado offline, notação gravada em sistema de piano, reconhecimento de acordes e mixagem para prática."},
+       "Transcrição de teclado offline, notação gravada em sistema de piano, reconhecimento de "
+       "acordes e mixagem para prática."},
       {"view.keyboard", "Teclado"},
       {"view.keyboard_menu", "Faixa de teclado ao vivo"},
       {"keyboard.left_hand", "ME"},
       {"keyboard.right_hand", "MD"},
       {"keyboard.hint",
-       "Clique em uma tecla para ouvir · Mão esquerda abaixo de {split}, mão direita a partir de {split}"},
+       "Clique em uma tecla para ouvir · Mão esquerda abaixo de {split}, mão direita a partir de "
+       "{split}"},
   };
   return kWords;
 }

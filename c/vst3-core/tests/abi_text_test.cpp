@@ -18,6 +18,14 @@ TEST(AbiText, CopyToCstringZeroFillsAndKeepsTheLastByteZero) {
       {"Orvath", 4, "Orv"},
       {"", 4, ""},
       {"abc", 1, ""},
+      {"\xC3\xA9", 2, ""},        // the cut would split the first character
+      {"a\xE2\x82\xAC", 3, "a"},  // a three-byte character never half-written
+      {"a\xF0\x9F\x8E\xB9"
+       "b",
+       5, "a"},  // nor a four-byte one
+      {"a\xF0\x9F\x8E\xB9"
+       "b",
+       6, "a\xF0\x9F\x8E\xB9"},
   };
   for (const Case& c : cases) {
     char buf[16];
@@ -40,6 +48,8 @@ TEST(AbiText, CopyToString128NeverSplitsASurrogatePair) {
   const Case cases[] = {
       {"Main Out", 128, u"Main Out"},
       {"abcd", 4, u"abc"},
+      {std::string(200, 'n'), 128, std::u16string(127, u'n')},
+      {"", 128, u""},
       {"ab\xF0\x9F\x8E\xB9", 4, u"ab"},            // pair needs units 2 and 3: only 3 fit
       {"ab\xF0\x9F\x8E\xB9", 5, u"ab\U0001F3B9"},  // pair fits, terminator stays
       {"\xC3\xA9t\xC3\xA9", 128, u"\u00e9t\u00e9"},
@@ -53,10 +63,20 @@ TEST(AbiText, CopyToString128NeverSplitsASurrogatePair) {
   for (const Case& c : cases) {
     char16_t buf[128];
     std::fill(buf, buf + 128, u'x');
-    copy_to_string128(c.text, buf, c.units);
+    const std::size_t written = copy_to_string128(c.text, buf, c.units);
     EXPECT_EQ(std::u16string(buf), c.expected) << c.text;
+    EXPECT_EQ(written, c.expected.size()) << c.text;
     for (std::size_t i = c.expected.size(); i < c.units; ++i) EXPECT_EQ(buf[i], u'\0');
   }
+}
+
+TEST(AbiText, CopiesWithNoRoomWriteNothing) {
+  char16_t buf[4] = {u'x', u'x', u'x', u'x'};
+  EXPECT_EQ(copy_to_string128("abc", buf, 0), 0u);
+  EXPECT_EQ(std::u16string(buf, 4), u"xxxx");
+  char bytes[4] = {'x', 'x', 'x', 'x'};
+  copy_to_cstring("abc", bytes, 0);
+  EXPECT_EQ(std::string(bytes, 4), "xxxx");
 }
 
 TEST(AbiText, FixedArraysDecodeUpToTheirFirstZero) {

@@ -51,12 +51,18 @@ bool utf16_to_utf8(const char16_t* src, std::size_t n, bool strict, std::string&
 void copy_to_cstring(std::string_view text, char8* dst, std::size_t size) {
   if (dst == nullptr || size == 0) return;
   std::memset(dst, 0, size);
-  const std::size_t n = std::min(text.size(), size - 1);
+  std::size_t n = std::min(text.size(), size - 1);
+  // A cut inside a multi-byte character would hand the host a broken sequence:
+  // back off to the start of that character. Only continuation bytes (10xxxxxx)
+  // move the cut, so ASCII texts keep exactly their bytes.
+  if (n < text.size()) {
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  }
   std::memcpy(dst, text.data(), n);
 }
 
-void copy_to_string128(std::string_view text, TChar* dst, std::size_t units) {
-  if (dst == nullptr || units == 0) return;
+std::size_t copy_to_string128(std::string_view text, TChar* dst, std::size_t units) {
+  if (dst == nullptr || units == 0) return 0;
   std::fill(dst, dst + units, u'\0');
   std::size_t written = 0;
   for (std::size_t i = 0; i < text.size();) {
@@ -67,6 +73,7 @@ void copy_to_string128(std::string_view text, TChar* dst, std::size_t units) {
     if (written + n >= units) break;
     for (std::size_t k = 0; k < n; ++k) dst[written++] = buf[k];
   }
+  return written;
 }
 
 std::string cstring_to_utf8(const char8* src, std::size_t size) {

@@ -13,14 +13,17 @@
 namespace vst3::abi {
 
 // Zero-fills `dst[0..size)`, then copies the bytes of `text`, at most size − 1 of them,
-// so the array always ends in a zero byte. [any thread]
+// so the array always ends in a zero byte. A cut that would fall inside a multi-byte
+// UTF-8 character moves back to that character's first byte, so the copy is never a
+// broken sequence. [any thread]
 void copy_to_cstring(std::string_view text, char8* dst, std::size_t size);
 
 // Zero-fills `dst[0..units)`, then writes the UTF-16 form of `text` character by
 // character. A character is written only when the units written so far plus its own
 // stay below `units`: at least one zero unit remains and a surrogate pair is never
-// split. Each maximal invalid UTF-8 subpart is written as one U+FFFD. [any thread]
-void copy_to_string128(std::string_view text, TChar* dst, std::size_t units = 128);
+// split. Each maximal invalid UTF-8 subpart is written as one U+FFFD. Answers the
+// number of units written (0 for a null or empty destination). [any thread]
+std::size_t copy_to_string128(std::string_view text, TChar* dst, std::size_t units = 128);
 
 // The bytes of a fixed 8-bit array before its first zero byte (all `size` when there
 // is none), with each maximal invalid UTF-8 subpart replaced by one U+FFFD. [any thread]

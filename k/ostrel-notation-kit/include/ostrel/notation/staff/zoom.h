@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -38,5 +39,38 @@ void zoom_gesture(ui::Ui& ui, ui::Rect rect, std::uint16_t& zoom);
 // The first system whose last measure's span is not below `span`; the system count
 // when there is none.
 std::size_t system_of_span(const std::vector<engrave::StaffSystem>& systems, std::uint64_t span);
+
+// The musical point a zoom change keeps on screen: where it was on screen, and where
+// it lies in the layout (span, fraction across the measure and down the system).
+struct ZoomAnchor {
+  ui::Vec2 anchor;
+  std::uint64_t span = 0;
+  float across = 0, down = 0;
+  ui::Vec2 screen;
+};
+
+// The systems of the engraving a zoom change replaced, and where it was drawn.
+struct PreviousLayout {
+  const std::vector<engrave::StaffSystem>* systems = nullptr;
+  ui::Vec2 origin;
+};
+
+// After a zoom change (a previous layout given) scrolls the enclosing area so that the
+// point under the pointer, or the middle of the view, stays; repeated steps with the
+// pointer still reuse the first anchor. Without a change the anchor is forgotten.
+void keep_zoom_anchor(ui::Ui& ui, std::optional<PreviousLayout> previous,
+                      const std::vector<engrave::StaffSystem>& systems, ui::Vec2 origin);
+
+// Where the cursor was last seen: its system and the view width then (whole points).
+struct FollowState {
+  std::optional<std::size_t> system;
+  std::optional<std::int64_t> width;
+};
+
+// Keeps the cursor's system, and its measure or the cursor itself, in view.
+void follow_cursor(ui::Ui& ui, FollowState& state, std::uint64_t span, float fraction,
+                   const std::vector<engrave::StaffSystem>& systems,
+                   const engrave::NotationPlacement& placement, float staff_space,
+                   float content_width, ui::Vec2 origin, bool zoom_changed);
 
 }  // namespace ostrel::notation

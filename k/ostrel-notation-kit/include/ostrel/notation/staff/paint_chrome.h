@@ -27,6 +27,7 @@ struct StaffView {
   engrave::StaffInput input;
   std::uint64_t part_index = 0;
   std::uint64_t cursor_tick = 0;
+  bool keep_in_view = false;  // follow the cursor
 };
 
 // The playback cursor: the span it is in and how far through that measure.

@@ -6,11 +6,16 @@
 // [ui thread]
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
 #include "engrave/staff/placement_model.h"
 #include "ostrel/notation/staff/paint_chrome.h"
+#include "ostrel/notation/staff/zoom.h"
+#include "score/timeline.h"
+#include "ui/ui.h"
 
 namespace ostrel::notation {
 
@@ -59,5 +64,38 @@ std::optional<Seek> seek_at(const StaffView& view, const StaffEngraving& engravi
 // half away from zero and held to ±127; 0 for a step that is no positive number or an
 // unknown pointer.
 std::int8_t pitch_steps(float press_y, std::optional<float> pointer_y, float step);
+
+// The note a context menu was opened on. The engraving is held weakly so that a new
+// layout, even one placed at the old one's address, drops the target.
+struct NoteMenuTarget {
+  std::weak_ptr<const StaffEngraving> engraving;
+  std::optional<std::uint64_t> target_span;
+  std::uint64_t part_index = 0;
+  std::uint64_t note_id = 0;
+};
+using NoteMenuBuilder =
+    std::function<void(ui::Ui&, const ui::Response&, const NoteMenuTarget&)>;
+
+struct PitchDragState {
+  std::uint64_t note_id = 0;
+  ui::Vec2 press, head;
+  bool changed = false, cancelled = false;
+};
+struct PitchDragResult {
+  enum class Kind : std::uint8_t { none, preview, commit, abort } kind = Kind::none;
+  ui::Vec2 head, preview;
+  std::uint64_t note_id = 0;
+  std::int8_t steps = 0;
+};
+
+// A vertical drag of a head by diatonic steps of `step` points; Escape cancels it.
+PitchDragResult pitch_drag(ui::Ui& ui, const ui::Response& response, bool editable, float step,
+                           const engrave::NotationPlacement& placement, ui::Vec2 origin);
+
+// The grand staff of `score`'s part in `rect`: engraved through the layout cache, kept
+// steady over zoom changes, following the cursor, painted, and answering the pointer.
+StaffAction staff_view(ui::Ui& ui, StaffView& view, FollowState& follow,
+                       const score::ScoreTimeline& score, ui::Rect rect, bool editable,
+                       const NoteMenuBuilder* note_menu, bool scrubbing);
 
 }  // namespace ostrel::notation

@@ -230,8 +230,16 @@ void show_scrolled_contents(Ui& ui, ScrollState& st, const Rect& viewport, Scrol
   // A scroll request made by the contents belongs to this area, not to one around it.
   ContextImpl& impl = ui.ctx().impl();
   const std::optional<Rect> outer_target = std::exchange(impl.scroll_target, std::nullopt);
+  const Vec2 outer_shift = std::exchange(impl.scroll_shift, Vec2{});
   if (add) add(content);
   st.content_size = content.min_rect().size();
+  const Vec2 shift = std::exchange(impl.scroll_shift, outer_shift);
+  if (shift != Vec2{}) {
+    const Vec2 before = st.offset;
+    if (axes.horizontal) st.offset.x -= shift.x;
+    if (axes.vertical) st.offset.y -= shift.y;
+    if (st.offset != before) ui.ctx().request_repaint();
+  }
   if (const std::optional<Rect> t = std::exchange(impl.scroll_target, outer_target))
     follow_scroll_target(ui.ctx(), st, viewport, *t, axes);
 }

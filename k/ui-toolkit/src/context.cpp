@@ -311,6 +311,7 @@ void ContextImpl::begin_pass() {
   modal_floor.reset();
   clicked_submenu_row = false;
   scroll_target.reset();
+  scroll_shift = {};
   widgets.clear();
   index.clear();
   layer_rects.clear();
@@ -956,6 +957,10 @@ void Context::open_url(std::string url) {
 }
 void Context::scroll_to_rect(Rect rect) {
   if (rect.is_finite()) impl_->scroll_target = rect;
+}
+
+void Context::scroll_contents_by(Vec2 delta) {
+  if (std::isfinite(delta.x) && std::isfinite(delta.y)) impl_->scroll_shift += delta;
 }
 void Context::set_ime_rect(Rect rect) {
   impl_->platform.ime_rect = rect;

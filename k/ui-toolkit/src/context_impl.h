@@ -70,6 +70,7 @@ struct ContextImpl {
   };
   std::optional<ContextMenuRequest> context_menu_request;  // the last one of this pass wins
   std::optional<Rect> scroll_target;  // for the innermost scroll area being shown
+  Vec2 scroll_shift{};                // contents' move asked of the same area
 
   // ---- widgets ----
   std::vector<WidgetRecord> widgets;       // this pass, in allocation order

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <map>
 
 #include "support/fixed_font.h"
@@ -190,6 +192,32 @@ TEST_F(LayoutTest, ScrollToRectMovesTheInnermostAreaJustEnough) {
   h.run_frames(2, build);
   EXPECT_FLOAT_EQ(inner.offset.y, 2 * step);
   EXPECT_EQ(outer.offset.y, 0.0f);
+}
+
+TEST_F(LayoutTest, ContentsMoveByADeltaInTheInnermostAreaWithinRange) {
+  ScrollAreaOutput outer, inner;
+  Vec2 shift{};
+  auto build = [&](Ui& ui) {
+    outer = ScrollArea::vertical().id_salt("outer").max_height(200).show(ui, [&](Ui& o) {
+      inner = ScrollArea::vertical().id_salt("inner").max_height(100).show(o, [&](Ui& in) {
+        in.ctx().scroll_contents_by(shift);
+        in.allocate_space({50, 400});
+      });
+      o.allocate_space({50, 400});
+    });
+    shift = {};
+  };
+  h.run_frames(2, build);
+  shift = {0, -30};  // contents up: the offset grows
+  h.run_frames(2, build);
+  EXPECT_FLOAT_EQ(inner.offset.y, 30);
+  EXPECT_EQ(outer.offset.y, 0.0f);
+  shift = {0, 50};  // back beyond the top: clamped to 0
+  h.run_frames(2, build);
+  EXPECT_FLOAT_EQ(inner.offset.y, 0);
+  shift = {0, std::nanf("")};  // not a number: nothing
+  h.run_frames(2, build);
+  EXPECT_FLOAT_EQ(inner.offset.y, 0);
 }
 
 TEST_F(LayoutTest, AMinimumSizeSetBeforeTheItemsStays) {

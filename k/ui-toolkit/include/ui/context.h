@@ -128,6 +128,9 @@ class Context {
   // Asks the innermost scroll area being shown to bring this rectangle (screen points)
   // into view with the least movement; it scrolls from the next pass on.
   void scroll_to_rect(Rect rect);
+  // Asks the innermost scroll area being shown to move its contents by `delta` on
+  // screen (positive: right and down), within its range, from the next pass on.
+  void scroll_contents_by(Vec2 delta);
 
   // ---- widgets and layers ----
   std::optional<WidgetRecord> read_response(Id id) const;  // from the previous pass

@@ -192,7 +192,9 @@ TEST_F(Component, ParameterInfoAndTexts) {
     copy_to_string128(c.text, text);
     ParamValue v = -1.0;
     EXPECT_EQ(controller_->getParamValueByString(c.id, text, &v), c.result) << c.text;
-    if (c.result == kResultOk) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    if (c.result == kResultOk) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
   }
   EXPECT_DOUBLE_EQ(controller_->normalizedParamToPlain(5, 0.5), 50.0);
   EXPECT_DOUBLE_EQ(controller_->plainParamToNormalized(5, 250.0), 1.0);
@@ -248,8 +250,12 @@ TEST_F(Component, AStateAboveTheStreamLimitIsRefused) {
       engine->engine.apply_command(command::ReplaceScore{std::move(score)});
       bytes = engine->engine.save_state().size();
     });
-    if (count == 30000) EXPECT_GT(bytes, kMaxStateBytes);
-    if (count == 100000) EXPECT_EQ(bytes, 0u);
+    if (count == 30000) {
+      EXPECT_GT(bytes, kMaxStateBytes);
+    }
+    if (count == 100000) {
+      EXPECT_EQ(bytes, 0u);
+    }
     auto* stream = new MemoryStream;
     EXPECT_EQ(component_->getState(stream->stream()), kInvalidArgument) << count;
     EXPECT_TRUE(stream->bytes.empty()) << count;

@@ -24,4 +24,14 @@ tresult fill_factory_info(const ClassRecord& record, PFactoryInfo* info) noexcep
 tresult fill_class_info(const ClassRecord& record, int32 index, PClassInfo* info) noexcept;
 tresult fill_class_info2(const ClassRecord& record, int32 index, PClassInfo2* info) noexcept;
 
+// Makes the one class's component and answers its interface `iid` in `obj`.
+using CreateComponent = tresult (*)(FIDString iid, void** obj) noexcept;
+
+// The module's factory (IPluginFactory and IPluginFactory2) of the one class in
+// `record`; `createInstance` of another class id is kNoInterface. The components it
+// creates do not reference it, so a host may release the factory while instances
+// live. `record` must outlive the factory. Null when out of memory. [any thread]
+IPluginFactory* create_single_class_factory(const ClassRecord& record,
+                                            CreateComponent create) noexcept;
+
 }  // namespace vst3::abi

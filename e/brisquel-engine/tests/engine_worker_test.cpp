@@ -65,7 +65,7 @@ TEST(ThreadedMelodyWorker, AnEmptyStopClearsBusyInOnePass) {
   MelodyEngine e(48000, parts_with(c));
   e.apply_command(command::StartCapture{});
   e.apply_command(command::StopCapture{});
-  EXPECT_TRUE(e.worker().busy());
+  // The drain thread may clear busy before this thread looks, so only the end is checked.
   ASSERT_TRUE(wait_until([&] { return !e.worker().busy(); }));
   EXPECT_EQ(c->started.load(), 0);
   EXPECT_TRUE(e.worker().drain_messages().empty());

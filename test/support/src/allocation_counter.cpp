@@ -53,7 +53,7 @@ AllocationCounter::AllocationCounter() noexcept
   ++t_armed;
 }
 AllocationCounter::~AllocationCounter() {
-  --t_armed;
+  if (!paused_) --t_armed;
 }
 std::size_t AllocationCounter::allocations() const noexcept {
   return t_allocations - start_allocations_;
@@ -68,10 +68,16 @@ std::size_t AllocationCounter::peak_bytes() const noexcept {
 std::size_t AllocationCounter::largest_request() const noexcept {
   return t_largest_request;
 }
+// A pause left open when the counter ends must not leave the thread disarmed: every
+// later counter on it would count nothing and pass any allocation check.
 void AllocationCounter::pause() noexcept {
+  if (paused_) return;
+  paused_ = true;
   --t_armed;
 }
 void AllocationCounter::resume() noexcept {
+  if (!paused_) return;
+  paused_ = false;
   ++t_armed;
 }
 AllocationFailure::AllocationFailure(std::size_t nth) noexcept {

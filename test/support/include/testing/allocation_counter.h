@@ -29,12 +29,13 @@ class AllocationCounter {
   std::size_t peak_bytes() const noexcept;
   std::size_t largest_request() const noexcept;
   void pause() noexcept;                     // stop counting (e.g. around gtest macros)
-  void resume() noexcept;
+  void resume() noexcept;                    // both idempotent; the end undoes an open pause
 
  private:
   std::size_t start_allocations_;
   std::size_t start_frees_;
   std::int64_t start_live_bytes_;
+  bool paused_ = false;
 };
 
 // Makes the calling thread's `nth` heap allocation from now on fail (operator

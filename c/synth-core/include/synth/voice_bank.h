@@ -182,7 +182,7 @@ class VoiceBank {
                                                    static_cast<std::size_t>(spec.bookkeeping[0])));
   }
 
-  // The storage a bank of the spec holds. [any thread]
+  // The storage a bank built from this `BankSpec` holds. [any thread]
   static std::expected<dsp::StorageSize, dsp::StorageLayoutError> storage_size(
       const BankSpec& spec) noexcept {
     if (spec.mode == BankMode::Mono) return dsp::StorageSize{sizeof(Mono), 1};

@@ -57,7 +57,7 @@ std::expected<void, EngineError> check_conversion(const RenderRuntime& runtime,
 std::uint64_t export_dither_seed(std::uint64_t seed, std::uint64_t channels,
                                  std::uint64_t start) noexcept;
 
-// Converts the buffer when the spec names another rate, then encodes it through
+// Converts the buffer when the export settings name another rate, then encodes it through
 // a temporary file renamed over the destination: Audio for a bad buffer,
 // Resample for the conversion, Codec for the encoder, Io for the file steps,
 // Cancelled before and after encoding (the temporary removed).

@@ -126,8 +126,16 @@ void WorkerPool::run(std::uint64_t count, const std::function<void(std::uint64_t
     help(*batch);
   }
   wait_for(*batch);
-  for (auto& error : batch->errors)
-    if (error) std::rethrow_exception(error);
+  // The last owner of the batch may be a pool thread that has not yet let go of
+  // it. Every caught exception is taken out and released here, on the caller, so
+  // that no exception object is freed by a pool thread while the caller still
+  // reads it (exception reference counts live in the uninstrumented runtime).
+  std::exception_ptr lowest;
+  for (auto& error : batch->errors) {
+    if (error && !lowest) lowest = std::move(error);
+    error = nullptr;
+  }
+  if (lowest) std::rethrow_exception(std::move(lowest));
 }
 
 void WorkerPool::join(const std::function<void()>& first, const std::function<void()>& second) {

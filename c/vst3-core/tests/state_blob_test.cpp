@@ -200,10 +200,13 @@ TEST(HostStemImport, RefusesImpossiblePathsAndClampsTempo) {
        "plugin state codec error: invalid value: string \"a\\u0000b.wav\", expected a non-empty "
        "path without NUL characters at line 1 column 15"s,
        std::nullopt},
-      {"negative tempo", R"({"audio_path":"p","tempo_bpm":-5})", std::nullopt, 20.0f},
-      {"zero tempo", R"({"audio_path":"p","tempo_bpm":0})", std::nullopt, 20.0f},
+      // The record keeps the tempo as written; each plug-in applies its range.
+      {"negative tempo", R"({"audio_path":"p","tempo_bpm":-5})", std::nullopt, -5.0f},
+      {"zero tempo", R"({"audio_path":"p","tempo_bpm":0})", std::nullopt, 0.0f},
+      {"tempo above every plug-in's range", R"({"audio_path":"p","tempo_bpm":400})", std::nullopt,
+       400.0f},
       {"tempo beyond the float range", R"({"audio_path":"p","tempo_bpm":1e39})", std::nullopt,
-       300.0f},
+       std::nullopt},
       {"ordinary tempo", R"({"audio_path":"p","tempo_bpm":121.5})", std::nullopt, 121.5f},
   };
   for (const Case& c : cases) {

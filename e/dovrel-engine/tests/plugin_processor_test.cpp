@@ -121,12 +121,13 @@ TEST(PluginProcessor, SaveRestoreAndRefusals) {
 }
 
 TEST(PluginProcessor, StemImportTempo) {
-  // The stem record's reader already brings a tempo into 20..300.
+  // A stem tempo within 20..320 becomes the transport's; any other keeps it.
   struct Case {
     std::optional<float> tempo;
     double expected;
   };
-  for (const Case& c : {Case{std::nullopt, 120.0}, Case{20.0f, 20.0}, Case{400.0f, 300.0}}) {
+  for (const Case& c : {Case{std::nullopt, 120.0}, Case{20.0f, 20.0}, Case{320.0f, 320.0},
+                        Case{400.0f, 120.0}, Case{19.5f, 120.0}}) {
     PluginProcessor p(48000, quick());
     vst3::HostStemImport stem;
     stem.audio_path = "/stems/piano.wav";
@@ -137,6 +138,77 @@ TEST(PluginProcessor, StemImportTempo) {
     EXPECT_EQ(p.transport().tempo, c.expected) << c.tempo.value_or(0);
     EXPECT_TRUE(p.status(0).has_source);
   }
+}
+
+TEST(PluginProcessor, PlaybackCommandsAndThePendingPlayhead) {
+  PluginProcessor p(48000, quick());
+  const double ppq = p.project().clock.ppq();
+  Project scored("Scored");
+  scored.push_note({0, 0, static_cast<std::uint64_t>(8 * ppq), 60, 90, Hand::Right, std::nullopt});
+  p.handle_command(command::ReplaceProject{scored});
+  std::vector<float> left(256), right(256);
+  std::array<vst3::HostMidiEvent, 256> out{};
+  vst3::TransportSnapshot stopped;
+  stopped.position_valid = true;
+  p.process_block({}, {}, left, right, {}, stopped, out);
+  EXPECT_EQ(p.status(0).playhead_ticks, 0u);  // nothing pending yet
+
+  p.handle_command(command::Seek{static_cast<std::uint64_t>(2.5 * ppq)});
+  EXPECT_EQ(p.status(0).playhead_ticks, static_cast<std::uint64_t>(2.5 * ppq));
+  p.handle_command(command::TogglePlayback{});  // the own playback starts from there
+  ProcessorStatus s = p.status(0);
+  EXPECT_TRUE(s.preview_playing);
+  EXPECT_EQ(s.playhead_ticks, 0u);
+  p.handle_command(command::TogglePlayback{});
+  EXPECT_FALSE(p.status(0).preview_playing);
+
+  // A host jump while stopped is a pending seek, measured from the score's start.
+  stopped.position = 4.0;
+  p.process_block({}, {}, left, right, {}, stopped, out);
+  EXPECT_EQ(p.status(0).playhead_ticks, static_cast<std::uint64_t>(4 * ppq));
+  stopped.position = 4.00005;  // within the jitter a stopped host may show
+  p.process_block({}, {}, left, right, {}, stopped, out);
+  EXPECT_EQ(p.status(0).playhead_ticks, static_cast<std::uint64_t>(4 * ppq));
+  vst3::TransportSnapshot playing = stopped;
+  playing.playing = true;
+  p.process_block({}, {}, left, right, {}, playing, out);
+  EXPECT_EQ(p.status(0).playhead_ticks, 0u);  // the host's playback took over
+
+  // While the host plays, the own playback cannot be started, only stopped.
+  p.handle_command(command::TogglePlayback{});
+  EXPECT_FALSE(p.status(0).preview_playing);
+  p.process_block({}, {}, left, right, {}, stopped, out);
+  p.handle_command(command::TogglePlayback{});
+  EXPECT_TRUE(p.status(0).preview_playing);
+  p.handle_command(command::StopPlayback{});
+  EXPECT_FALSE(p.status(0).preview_playing);
+}
+
+TEST(PluginProcessor, ACaptureReleasesTheScoresSoundingNotesFirst) {
+  PluginProcessor p(48000, quick());
+  const double ppq = p.project().clock.ppq();
+  Project scored("Scored");
+  scored.push_note({0, 0, static_cast<std::uint64_t>(8 * ppq), 60, 90, Hand::Right, std::nullopt});
+  p.handle_command(command::ReplaceProject{scored});
+  p.handle_command(command::TogglePlayback{});
+  std::vector<float> left(256), right(256);
+  std::array<vst3::HostMidiEvent, 256> out{};
+  vst3::TransportSnapshot stopped;
+  std::size_t n = p.process_block({}, {}, left, right, {}, stopped, out);
+  ASSERT_EQ(n, 1u);
+  EXPECT_TRUE(out[0].note_on);
+  EXPECT_EQ(out[0].pitch, 60);
+
+  // Capturing switches to thru: the score's note and MIDI out's copy end before
+  // the played note passes.
+  p.handle_command(command::StartCapture{});
+  const vst3::HostMidiEvent played[] = {note(true, 72)};
+  n = p.process_block({}, {}, left, right, played, stopped, out);
+  ASSERT_EQ(n, 2u);
+  EXPECT_FALSE(out[0].note_on);
+  EXPECT_EQ(out[0].pitch, 60);
+  EXPECT_TRUE(out[1].note_on);
+  EXPECT_EQ(out[1].pitch, 72);
 }
 
 // 24 voices sounding, 256 incoming events, a newly published preview adopted and

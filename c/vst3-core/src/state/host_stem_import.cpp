@@ -43,16 +43,21 @@ std::expected<HostStemImport, json::JsonError> host_stem_import_from_json(
                                                "a non-empty path without NUL characters"));
   }
   out.audio_path = std::move(*path);
-  // Read wide and brought into the transport's clamps, so that a tempo beyond
-  // the float range cannot become infinite and then null on the next save.
-  // (Another kind than a number gets the f32 type message.)
+  // Read wide and kept as written: each plug-in applies its own tempo range
+  // (one ignores a tempo outside it, another clamps). A number beyond the
+  // float range reads as absent, as it would after the next save turned its
+  // infinite float into null. (Another kind than a number gets the f32 type
+  // message.)
   if (const json::Value* t = reader->find("tempo_bpm");
       t != nullptr && !t->is_null() && !t->is_number()) {
     return std::unexpected(json::invalid_type(*t, "f32"));
   }
   auto tempo = reader->get_optional<double>("tempo_bpm");
   if (!tempo) return std::unexpected(std::move(tempo.error()));
-  if (*tempo) out.tempo_bpm = static_cast<float>(TransportSnapshot::sanitized_tempo(**tempo));
+  if (*tempo && std::isfinite(**tempo)) {
+    const auto narrow = static_cast<float>(**tempo);
+    if (std::isfinite(narrow)) out.tempo_bpm = narrow;
+  }
   auto title = reader->get_optional<std::string>("title");
   if (!title) return std::unexpected(std::move(title.error()));
   out.title = std::move(*title);

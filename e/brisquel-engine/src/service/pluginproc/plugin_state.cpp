@@ -88,15 +88,11 @@ std::expected<void, std::string> MelodyEngine::restore_state(std::span<const std
       return std::unexpected(vst3::error_text(
           vst3::PluginStateError::make(vst3::PluginStateError::Kind::Codec, 0, stem.error().text())));
     }
-    // The record's own reader brings the tempo into the transport's range; the
-    // hand-over takes the tempo as written and refuses one outside 20..320.
-    std::optional<double> written;
-    if (const json::Value* t = value->find("tempo_bpm"); t != nullptr && t->is_number())
-      written = t->as_double();
+    // The hand-over takes the tempo as written and ignores one outside 20..320.
     float tempo = static_cast<float>(transport_.tempo);
-    if (written && std::isfinite(*written) && *written >= kStemTempoLow &&
-        *written <= kStemTempoHigh) {
-      tempo = static_cast<float>(*written);
+    if (const auto& written = stem->tempo_bpm;
+        written && *written >= kStemTempoLow && *written <= kStemTempoHigh) {
+      tempo = *written;
       transport_.tempo = tempo;
     }
     queue_full_track(stem->audio_path, tempo);

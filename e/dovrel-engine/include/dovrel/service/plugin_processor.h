@@ -84,6 +84,9 @@ struct ProcessorStatus {
   std::uint64_t captured_note_ons = 0;
   double origin_beats = 0.0;
   double tempo = 120.0;
+  // Where the editor should put its playhead: a seek asked for, or a host jump
+  // while stopped, not yet followed by playback; 0 when none is pending.
+  std::uint64_t playhead_ticks = 0;
   float input_peak = 0.0f;
   std::uint16_t numerator = 4, denominator = 4;
   std::uint32_t sample_rate = 48000;
@@ -158,6 +161,8 @@ class PluginProcessor {
   std::atomic<std::uint64_t> changes_{1};
   std::atomic<std::uint64_t> preview_revision_{1};
   double origin_beats_ = 0.0;
+  std::optional<double> pending_seek_;         // beats from the score's start
+  std::optional<double> last_host_position_;   // beats, while the host gives one
   std::uint64_t generation_ = 1;
   std::uint32_t sample_rate_ = 48000;
   float synth_level_ = 0.78f;

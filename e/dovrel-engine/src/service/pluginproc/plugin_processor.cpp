@@ -140,6 +140,19 @@ std::size_t PluginProcessor::process_block(std::span<const float> in_left,
     shared.preview.retire(std::move(newer));
   }
   transport_ = host.sanitized();
+  // A host that jumps while stopped moves the editor's playhead; playback
+  // takes the playhead over again.
+  if (transport_.playing) {
+    pending_seek_.reset();
+  } else if (transport_.position_valid && last_host_position_ &&
+             std::abs(transport_.position - *last_host_position_) > 0.0001) {
+    pending_seek_ = std::max(0.0, transport_.position - origin_beats_);
+  }
+  if (transport_.position_valid) {
+    last_host_position_ = transport_.position;
+  } else {
+    last_host_position_.reset();
+  }
   voices_.sample_rate = static_cast<float>(transport_.sample_rate);
 
   const bool has_input = !in_left.empty();
@@ -303,6 +316,10 @@ ProcessorStatus PluginProcessor::status(std::uint64_t known_generation) {
   s.captured_frames = shared.audio_capture.written();
   s.captured_note_ons = shared.midi_capture.note_on_count();
   s.tempo = transport_.tempo;
+  if (pending_seek_) {
+    s.playhead_ticks = static_cast<std::uint64_t>(
+        std::llround(std::max(0.0, *pending_seek_) * project_.clock.ppq()));
+  }
   s.input_peak = shared.audio_capture.peak();
   s.numerator = transport_.numerator;
   s.denominator = transport_.denominator;
@@ -413,6 +430,7 @@ void PluginProcessor::handle_command(ProcessorCommand cmd) {
           [&](command::TogglePlayback&) {
             const bool playing = player_.preview_active();
             player_.set_preview_active(transport_.playing ? false : !playing);
+            if (player_.preview_active()) pending_seek_.reset();
             player_.set_preview_clock(std::max(0.0, player_.preview_clock()));
             if (!player_.preview_active() && !synth_ && !player_.has_content()) voices_.silence();
             changed();
@@ -425,7 +443,10 @@ void PluginProcessor::handle_command(ProcessorCommand cmd) {
           },
           [&](command::Seek& c) {
             const double beats = static_cast<double>(c.ticks) / project_.clock.ppq();
-            if (std::isfinite(beats)) player_.set_preview_clock(std::max(beats, 0.0));
+            if (std::isfinite(beats)) {
+              player_.set_preview_clock(std::max(beats, 0.0));
+              pending_seek_ = std::max(beats, 0.0);
+            }
             changed();
           },
           [&](command::ReplaceProject& c) {

@@ -184,6 +184,37 @@ TEST(ClipState, OnlyTheSelectionsNotesAreDerivedAgain) {
   EXPECT_EQ(weighted.error().kind(), EngineError::Kind::Correction);
 }
 
+// Without rules the key decides the targets. Long C, G, F, D and A, turned down
+// by 24 dB, make C major only while the gains do not weigh: then a note sung at
+// 67.6 goes to G (67); weighted, the E major of the rest takes it to G sharp (68).
+TEST(ClipState, WeightedGuidesChooseTheKey) {
+  Fixture f;
+  f.project.tuning.rules.reset();
+  f.project.correction.center = 1.0f;
+  const std::pair<std::uint64_t, double> sung[] = {
+      {60, 60.0}, {40, 67.0}, {20, 65.0}, {20, 62.0}, {20, 69.0}, {15, 64.0},
+      {15, 71.0}, {10, 68.0}, {10, 66.0}, {10, 61.0}, {5, 67.6}};
+  pitch::NoteSequence& notes = f.analysis->notes;
+  notes.notes.clear();
+  std::uint64_t at = 0;
+  for (const auto& [length, midi] : sung) {
+    notes.notes.push_back(note(notes.notes.size() + 1, at, at + length, midi));
+    for (std::uint64_t k = at; k < at + length; ++k)
+      f.analysis->pitch.frames[k].pitch = hz(midi_hz(midi));
+    at += length + 2;
+  }
+  notes.next_id = notes.notes.size() + 1;
+  for (std::uint64_t id = 1; id <= 5; ++id) f.clip().note_edits.push_back(gain_edit(id, -24.0f));
+  for (const auto& [weighting, expected] :
+       {std::pair<ludmark::WeightingRequest, double>{{false, 1.0f}, 67.0}, {{true, 1.0f}, 68.0}}) {
+    SCOPED_TRACE(weighting.active);
+    auto rebuilt = ludmark::rebuild_selection_notes(f.resolved(), f.project, *f.analysis,
+                                                    {0, kFrames * kHop}, weighting, f.cancel);
+    ASSERT_TRUE(rebuilt) << rebuilt.error().text();
+    EXPECT_NEAR(midi_of(rebuilt->notes.back().center.hz()), expected, 0.02);
+  }
+}
+
 TEST(ClipState, EntryWeightsAndTheirGuides) {
   const std::vector<pitch::Note> notes = {note(1, 0, 10, 60.0), note(2, 10, 30, 67.0)};
   struct Case {

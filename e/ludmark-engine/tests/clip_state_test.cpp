@@ -17,9 +17,15 @@ using ludmark::EngineError;
 constexpr std::uint64_t kHop = 768;  // source frames per pitch frame at 48 kHz
 constexpr std::uint64_t kFrames = 300;
 
-pitch::PitchHz hz(double v) { return *pitch::PitchHz::from_hz(static_cast<float>(v)); }
-double midi_hz(double midi) { return 440.0 * std::exp2((midi - 69.0) / 12.0); }
-double midi_of(double f) { return 69.0 + 12.0 * std::log2(f / 440.0); }
+pitch::PitchHz hz(double v) {
+  return *pitch::PitchHz::from_hz(static_cast<float>(v));
+}
+double midi_hz(double midi) {
+  return 440.0 * std::exp2((midi - 69.0) / 12.0);
+}
+double midi_of(double f) {
+  return 69.0 + 12.0 * std::log2(f / 440.0);
+}
 
 pitch::Note note(std::uint64_t id, std::uint64_t start, std::uint64_t end, double midi) {
   return {pitch::NoteId{id}, {start * kHop, end * kHop}, hz(midi_hz(midi)), 0.9f, {}, {}};
@@ -59,8 +65,8 @@ struct Fixture {
       analysis->pitch.frames.push_back(
           {k * 256, k * kHop, midi_hz(56.6), 0.9f, 0.9f, hz(midi_hz(56.6)), -12.0f});
     }
-    analysis->notes = {48000, asset.source_frames, {note(1, 20, 100, 56.6), note(2, 150, 280, 56.6)},
-                       3};
+    analysis->notes = {
+        48000, asset.source_frames, {note(1, 20, 100, 56.6), note(2, 150, 280, 56.6)}, 3};
   }
   ludmark::Clip& clip() { return project.tracks[0].clips[0]; }
   const ludmark::ClipContext& resolved() {
@@ -93,14 +99,14 @@ pitch::NoteEdit gain_edit(std::uint64_t id, float db) {
 TEST(ClipState, ThePreparedStateFollowsTheEdits) {
   struct Case {
     const char* name;
-    float center = 0.0f;             // the project's pull
-    float preserve = 0.0f;           // of the formants
-    float shift = 0.0f;              // formant semitones
-    bool gain = false;               // a gain edit on note 1
-    bool drawn = false;              // a drawn curve on note 2
+    float center = 0.0f;    // the project's pull
+    float preserve = 0.0f;  // of the formants
+    float shift = 0.0f;     // formant semitones
+    bool gain = false;      // a gain edit on note 1
+    bool drawn = false;     // a drawn curve on note 2
     bool linked = true;
     bool cancelled = false;
-    std::string error{};             // empty: prepared
+    std::string error{};  // empty: prepared
     bool formant = false, curves = false, notes = false;
   };
   const Case cases[] = {
@@ -108,11 +114,17 @@ TEST(ClipState, ThePreparedStateFollowsTheEdits) {
       {.name = "only gains need no analysis", .gain = true, .linked = false},
       {.name = "preserved formants", .preserve = 1.0f, .gain = true, .formant = true},
       {.name = "shifted formants", .shift = 3.0f, .gain = true, .formant = true},
-      {.name = "a shift past 12 semitones", .shift = 13.0f, .gain = true,
+      {.name = "a shift past 12 semitones",
+       .shift = 13.0f,
+       .gain = true,
        .error = "formant shift, preservation or source envelope movement is outside"},
-      {.name = "a pull without analysis", .center = 1.0f, .linked = false,
+      {.name = "a pull without analysis",
+       .center = 1.0f,
+       .linked = false,
        .error = "invalid input: analyze the clip asset before applying pitch edits"},
-      {.name = "a cancelled analysis read", .center = 1.0f, .cancelled = true,
+      {.name = "a cancelled analysis read",
+       .center = 1.0f,
+       .cancelled = true,
        .error = "operation cancelled"},
       {.name = "a pull", .center = 1.0f, .notes = true},
       {.name = "a drawn curve", .drawn = true, .curves = true, .notes = true},
@@ -144,7 +156,8 @@ TEST(ClipState, ThePreparedStateFollowsTheEdits) {
     EXPECT_EQ(state->curves.size(), c.curves ? 1u : 0u);
     ASSERT_EQ(state->notes.has_value(), c.notes);
     if (c.center > 0.0f) {
-      for (const pitch::Note& n : state->notes->notes) EXPECT_NEAR(midi_of(n.center.hz()), 57.0, 0.02);
+      for (const pitch::Note& n : state->notes->notes)
+        EXPECT_NEAR(midi_of(n.center.hz()), 57.0, 0.02);
     }
     if (c.drawn) {
       EXPECT_EQ(state->curves[0].note, pitch::NoteId{2});
@@ -191,9 +204,9 @@ TEST(ClipState, WeightedGuidesChooseTheKey) {
   Fixture f;
   f.project.tuning.rules.reset();
   f.project.correction.center = 1.0f;
-  const std::pair<std::uint64_t, double> sung[] = {
-      {60, 60.0}, {40, 67.0}, {20, 65.0}, {20, 62.0}, {20, 69.0}, {15, 64.0},
-      {15, 71.0}, {10, 68.0}, {10, 66.0}, {10, 61.0}, {5, 67.6}};
+  const std::pair<std::uint64_t, double> sung[] = {{60, 60.0}, {40, 67.0}, {20, 65.0}, {20, 62.0},
+                                                   {20, 69.0}, {15, 64.0}, {15, 71.0}, {10, 68.0},
+                                                   {10, 66.0}, {10, 61.0}, {5, 67.6}};
   pitch::NoteSequence& notes = f.analysis->notes;
   notes.notes.clear();
   std::uint64_t at = 0;
@@ -223,9 +236,9 @@ TEST(ClipState, EntryWeightsAndTheirGuides) {
     bool fails;
   };
   const Case cases[] = {
-      {0.0f, 1.0f, 10.0, false},   {-6.0f, 1.0f, 10.0 * std::pow(10.0, -0.3), false},
-      {-6.0f, 0.0f, 10.0, false},  {12.0f, 0.5f, 10.0 * std::pow(10.0, 0.3), false},
-      {12.5f, 1.0f, 0.0, true},    {NAN, 0.0f, 0.0, true},
+      {0.0f, 1.0f, 10.0, false},  {-6.0f, 1.0f, 10.0 * std::pow(10.0, -0.3), false},
+      {-6.0f, 0.0f, 10.0, false}, {12.0f, 0.5f, 10.0 * std::pow(10.0, 0.3), false},
+      {12.5f, 1.0f, 0.0, true},   {NAN, 0.0f, 0.0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.gain_db);

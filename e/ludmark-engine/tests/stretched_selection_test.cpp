@@ -14,9 +14,15 @@ namespace {
 constexpr std::uint64_t kHop = 768;  // source frames per pitch frame at 48 kHz
 constexpr std::uint64_t kFrames = 300;
 
-pitch::PitchHz hz(double v) { return *pitch::PitchHz::from_hz(static_cast<float>(v)); }
-double midi_hz(double midi) { return 440.0 * std::exp2((midi - 69.0) / 12.0); }
-float midi_of(float f) { return static_cast<float>(69.0 + 12.0 * std::log2(f / 440.0)); }
+pitch::PitchHz hz(double v) {
+  return *pitch::PitchHz::from_hz(static_cast<float>(v));
+}
+double midi_hz(double midi) {
+  return 440.0 * std::exp2((midi - 69.0) / 12.0);
+}
+float midi_of(float f) {
+  return static_cast<float>(69.0 + 12.0 * std::log2(f / 440.0));
+}
 
 // Sung at MIDI 56.6 throughout, one note over frames 20..280, C major rules and a
 // full centre pull: corrected, it sits on A (57).
@@ -51,8 +57,11 @@ struct Fixture {
       analysis.pitch.frames.push_back(
           {k * 256, k * kHop, midi_hz(56.6), 0.9f, 0.9f, hz(midi_hz(56.6)), -12.0f});
     }
-    analysis.notes = {48000, asset.source_frames, {{pitch::NoteId{1}, {20 * kHop, 280 * kHop},
-                                                    hz(midi_hz(56.6)), 0.9f, {}, {}}}, 2};
+    analysis.notes = {
+        48000,
+        asset.source_frames,
+        {{pitch::NoteId{1}, {20 * kHop, 280 * kHop}, hz(midi_hz(56.6)), 0.9f, {}, {}}},
+        2};
   }
   ludmark::Clip& clip() { return project.tracks[0].clips[0]; }
   std::expected<ludmark::ContourView, ludmark::EngineError> render() {
@@ -75,10 +84,9 @@ TEST(StretchedSelection, WhatTheMapNeverPlaysHasNoPitch) {
   };
   const Case cases[] = {
       {"identity", resample::TimeMap::identity(kFrames * h), 0, 0},
-      {"squeezed to a quarter", map_of({{0, 0}, {100 * h, 25 * h}, {kFrames * h, 225 * h}}), 0,
-       0},
-      {"cut", map_of({{0, 0}, {100 * h, 100 * h}, {160 * h, 100 * h}, {kFrames * h, 240 * h}}),
-       100, 160},
+      {"squeezed to a quarter", map_of({{0, 0}, {100 * h, 25 * h}, {kFrames * h, 225 * h}}), 0, 0},
+      {"cut", map_of({{0, 0}, {100 * h, 100 * h}, {160 * h, 100 * h}, {kFrames * h, 240 * h}}), 100,
+       160},
       {"ending early", map_of({{0, 0}, {200 * h, 200 * h}}), 200, kFrames},
   };
   for (const Case& c : cases) {

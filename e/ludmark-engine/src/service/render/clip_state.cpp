@@ -150,9 +150,9 @@ std::expected<ClipRenderState, EngineError> prepare_clip_render(const ClipRender
           EngineError::invalid_input("analyze the clip asset before applying pitch edits"));
     auto analysis = clip.analysis(cancel);
     if (!analysis) return std::unexpected(std::move(analysis.error()));
-    auto notes = rebuild_selection_notes(*settings.clip, *settings.project, **analysis,
-                                         {0, (*analysis)->pitch.source_frames},
-                                         settings.weighting, cancel);
+    auto notes =
+        rebuild_selection_notes(*settings.clip, *settings.project, **analysis,
+                                {0, (*analysis)->pitch.source_frames}, settings.weighting, cancel);
     if (!notes) return std::unexpected(std::move(notes.error()));
     state.notes = std::move(*notes);
   }
@@ -181,8 +181,7 @@ std::expected<std::optional<pitch::SourcePitchCurve>, EngineError> clip_pitch_da
     analysed = std::move(*curve);
   }
   const pitch::SourcePitchCurve& source = request != nullptr ? request->source_curve : *analysed;
-  auto corrected =
-      pitch::build_trajectory_without_targets(source, data.notes, data.edits, cancel);
+  auto corrected = pitch::build_trajectory_without_targets(source, data.notes, data.edits, cancel);
   if (!corrected) return correction_failed(std::move(corrected.error()));
   return std::optional<pitch::SourcePitchCurve>(std::move(*corrected));
 }

@@ -5,10 +5,12 @@
 
 namespace ludmark {
 
-std::expected<ContourView, EngineError> corrected_lead_contour(
-    const Project& project, const Clip& clip, const AnalysisResult& analysis,
-    const pitch::NoteSequence& notes, const ClipContext& correction,
-    const pcm::CancelToken& cancel) {
+std::expected<ContourView, EngineError> corrected_lead_contour(const Project& project,
+                                                               const Clip& clip,
+                                                               const AnalysisResult& analysis,
+                                                               const pitch::NoteSequence& notes,
+                                                               const ClipContext& correction,
+                                                               const pcm::CancelToken& cancel) {
   const double a4 = project.tuning.concert_pitch_hz;
   auto key = estimate_note_key(std::span<const pitch::Note>(notes.notes), a4);
   if (!key) return std::unexpected(std::move(key.error()));
@@ -18,12 +20,13 @@ std::expected<ContourView, EngineError> corrected_lead_contour(
   return corrected_contour(correction, notes, analysis.pitch, *plan, a4, cancel);
 }
 
-std::expected<ContourView, EngineError> render_stretched_selection(
-    const Project& project, const Clip& clip, const AnalysisResult& analysis,
-    const ClipContext& correction, const pcm::CancelToken& cancel) {
-  auto contour = corrected_lead_contour(project, clip, analysis,
-                                        clip.notes ? *clip.notes : analysis.notes, correction,
-                                        cancel);
+std::expected<ContourView, EngineError> render_stretched_selection(const Project& project,
+                                                                   const Clip& clip,
+                                                                   const AnalysisResult& analysis,
+                                                                   const ClipContext& correction,
+                                                                   const pcm::CancelToken& cancel) {
+  auto contour = corrected_lead_contour(
+      project, clip, analysis, clip.notes ? *clip.notes : analysis.notes, correction, cancel);
   if (!contour) return std::unexpected(std::move(contour.error()));
   // What the map never plays has no pitch to hear, whatever the correction made of it.
   std::vector<ContourFrame>& frames = contour->frames;

@@ -38,8 +38,8 @@ struct PitchRevision {
 };
 
 // The clip's analysis, read when it is needed; the read may be cancelled.
-using AnalysisLink = std::function<std::expected<std::shared_ptr<const AnalysisResult>, EngineError>(
-    const pcm::CancelToken& cancel)>;
+using AnalysisLink = std::function<
+    std::expected<std::shared_ptr<const AnalysisResult>, EngineError>(const pcm::CancelToken&)>;
 
 // Whether the notes re-derived for a render are keyed by weighted entries, and
 // the share of each note's gain edit (in dB) that its weight counts.

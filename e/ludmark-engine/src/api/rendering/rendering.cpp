@@ -69,7 +69,8 @@ std::expected<pitch::SourcePitchCurve, EngineError> lead_curve(const RenderScope
   if (scope.corrected) {
     auto correction =
         lead_correction(*scope.project, *clip.track, *clip.clip, *clip.analysis,
-                        lead_notes(scope, clip), RenderRequest{.corrected = true}, *scope.token);
+                        lead_notes(scope, clip), RenderRequest{.corrected = true}, *scope.token,
+                        false);
     if (!correction) return std::unexpected(std::move(correction.error()));
     if (correction->contour) return target_curve(*correction->contour, *clip.asset);
   }
@@ -116,7 +117,8 @@ std::expected<SharedBuffer, EngineError> read_lead_source(const RenderScope& sco
   if (scope.corrected && clip.analysis) {
     auto correction =
         lead_correction(*scope.project, *clip.track, *clip.clip, *clip.analysis,
-                        lead_notes(scope, clip), RenderRequest{.corrected = true}, *scope.token);
+                        lead_notes(scope, clip), RenderRequest{.corrected = true}, *scope.token,
+                        false);
     if (!correction) return std::unexpected(std::move(correction.error()));
     if (correction->contour) {
       auto target = target_curve(*correction->contour, *clip.asset);

@@ -176,7 +176,8 @@ std::expected<LeadCorrection, EngineError> lead_correction(const Project& projec
                                                            const AnalysisResult& analysis,
                                                            const pitch::NoteSequence& notes,
                                                            const RenderRequest& request,
-                                                           const pcm::CancelToken& cancel) {
+                                                           const pcm::CancelToken& cancel,
+                                                           bool through_map) {
   LeadCorrection out;
   if (!request.corrected || request.voice != 0) return out;
   auto context = project.resolve_clip(track.id, clip.id);
@@ -184,13 +185,9 @@ std::expected<LeadCorrection, EngineError> lead_correction(const Project& projec
   const pitch::CorrectionEdits edits{context->correction, context->track_correction,
                                      context->note_edits, context->selections};
   if (!correction_settings_differ(edits, pitch::CorrectionEdits{})) return out;
-  const double a4 = project.tuning.concert_pitch_hz;
-  auto key = estimate_note_key(std::span<const pitch::Note>(notes.notes), a4);
-  if (!key) return std::unexpected(std::move(key.error()));
-  auto plan =
-      clip_note_targets(notes.notes, key->key, project.tuning.rules, clip.target_regions, a4);
-  if (!plan) return std::unexpected(std::move(plan.error()));
-  auto contour = corrected_contour(*context, notes, analysis.pitch, *plan, a4, cancel);
+  auto contour = through_map
+                     ? render_stretched_selection(project, clip, analysis, *context, cancel)
+                     : corrected_lead_contour(project, clip, analysis, notes, *context, cancel);
   if (!contour) return std::unexpected(std::move(contour.error()));
   const ContourView analysed = ContourView::of(analysis.pitch);
   const bool changed = !std::ranges::equal(
@@ -218,7 +215,7 @@ std::expected<void, EngineError> append_clip_midi(MidiFile& file,
                                                   const pcm::CancelToken& cancel) {
   const pitch::NoteSequence& notes =
       request.corrected && clip.notes ? *clip.notes : analysis.notes;
-  auto correction = lead_correction(project, track, clip, analysis, notes, request, cancel);
+  auto correction = lead_correction(project, track, clip, analysis, notes, request, cancel, true);
   if (!correction) return std::unexpected(std::move(correction.error()));
   std::vector<MidiNoteEvent> lead;
   for (const pitch::Note& note : notes.notes) {

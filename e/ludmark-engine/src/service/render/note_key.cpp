@@ -37,6 +37,11 @@ std::expected<tonality::melody::KeyEstimate, EngineError> estimate_note_key(
     const double length = static_cast<double>(n.end) - static_cast<double>(n.start);
     pitches.push_back({*midi, static_cast<double>(n.confidence) * length});
   }
+  return estimate_weighted_key(pitches);
+}
+
+std::expected<tonality::melody::KeyEstimate, EngineError> estimate_weighted_key(
+    std::span<const WeightedPitch> pitches) {
   auto profile = pitch_class_profile(pitches);
   if (!profile) return std::unexpected(std::move(profile.error()));
   std::array<float, 12> evidence{};

@@ -13,6 +13,8 @@
 #include "fx/formant/plan.h"
 #include "fx/formant/settings.h"
 #include "ludmark/api/engine_error.h"
+#include "ludmark/domain/note_json.h"
+#include "ludmark/domain/project.h"
 #include "ludmark/service/render/window.h"
 #include "ludmark/service/render/workers.h"
 #include "pcm/audio_buffer.h"
@@ -29,6 +31,31 @@ using RevisionRender = std::function<std::expected<pcm::AudioBuffer, pitch::Synt
     const pitch::RenderRequest* request, std::uint64_t start, std::uint64_t end,
     const pcm::CancelToken& cancel)>;
 
+// What a clip's pitch revision re-sounds: notes and the correction edits on them.
+struct PitchRevision {
+  pitch::NoteSequence notes;
+  pitch::CorrectionEdits edits;
+};
+
+// The clip's analysis, read when it is needed; the read may be cancelled.
+using AnalysisLink = std::function<
+    std::expected<std::shared_ptr<const AnalysisResult>, EngineError>(const pcm::CancelToken&)>;
+
+// Whether the notes re-derived for a render are keyed by weighted entries, and
+// the share of each note's gain edit (in dB) that its weight counts.
+struct WeightingRequest {
+  bool active = false;
+  float value = 1.0f;
+};
+
+// The clip as the project holds it: both pointers set, or the clip carries no
+// pitch edits.
+struct ClipRenderSettings {
+  const Project* project = nullptr;
+  const ClipContext* clip = nullptr;  // the clip with its resolved edits
+  WeightingRequest weighting;
+};
+
 // Formant blocks a task at least on the block-wise road.
 inline constexpr std::uint64_t kVoiceFormantMinBlocks = 4;
 
@@ -44,6 +71,10 @@ struct ClipRenderContext {
   std::shared_ptr<const fx::FormantPlan> formant;
   fx::FormantSettingsSource formant_settings = fx::FormantSettingsSource::constant({});
   RevisionRender revision;  // empty without a pitch revision
+  // What the revision re-sounds; present with the revision.
+  std::shared_ptr<const PitchRevision> revision_data;
+  AnalysisLink analysis;  // empty: the clip is linked to no analysis
+  ClipRenderSettings settings;
   // Told of every rendered range (buffer, range, rate) when set.
   std::function<void(const pcm::AudioBuffer&, FrameSpan, std::uint32_t)> listener;
 };

@@ -125,10 +125,31 @@ std::expected<ContourView, EngineError> corrected_contour(
     const ClipContext& context, const pitch::NoteSequence& notes, const pitch::PitchTrack& track,
     std::span<const harmony::TargetChoice> plan, double a4, const pcm::CancelToken& cancel);
 
+// The clip's contour corrected with `correction`'s edits toward the targets of
+// `notes`: the project's rules, else the key of the notes, with the clip's
+// regions. Failures as estimate_note_key, clip_note_targets and corrected_contour.
+std::expected<ContourView, EngineError> corrected_lead_contour(
+    const Project& project, const Clip& clip, const AnalysisResult& analysis,
+    const pitch::NoteSequence& notes, const ClipContext& correction,
+    const pcm::CancelToken& cancel);
+
+// The corrected contour of the clip's lead as its time map renders it: the
+// corrected_lead_contour of its notes (its own when it has them, else the
+// analysed ones), in which a frame whose stretch of
+// source frames (up to the next frame, the last up to the track's end) the map
+// renders nowhere, in a cut or past the map's end, is unvoiced. Failures as
+// estimate_note_key, clip_note_targets and corrected_contour.
+std::expected<ContourView, EngineError> render_stretched_selection(
+    const Project& project, const Clip& clip, const AnalysisResult& analysis,
+    const ClipContext& correction, const pcm::CancelToken& cancel);
+
 // The corrected contour of a clip's lead when its correction is not the default
 // one (none for an uncorrected request or a voice), and the frames its notes are
 // cut at: the bounds of the patched selections, once the correction changed the
-// contour at all. The clip's resolution as Project; the rest as corrected_contour.
+// contour at all. With `through_map` the contour is the one its time map renders
+// (render_stretched_selection), as a listener hears it; without, the one the
+// lead's audio is resynthesised along. The clip's resolution as Project; the rest
+// as corrected_lead_contour.
 struct LeadCorrection {
   std::optional<ContourView> contour;
   std::vector<std::uint64_t> splits;
@@ -138,7 +159,8 @@ std::expected<LeadCorrection, EngineError> lead_correction(const Project& projec
                                                            const AnalysisResult& analysis,
                                                            const pitch::NoteSequence& notes,
                                                            const RenderRequest& request,
-                                                           const pcm::CancelToken& cancel);
+                                                           const pcm::CancelToken& cancel,
+                                                           bool through_map);
 
 // `track` with the pitches of `contour` (frame by frame, the same frames).
 pitch::PitchTrack track_with_contour(const pitch::PitchTrack& track, const ContourView& contour);

@@ -40,6 +40,10 @@ std::expected<PitchClassProfile, EngineError> pitch_class_profile(
 // The accepted key needs a confidence of at least this.
 inline constexpr float kNoteKeyThreshold = 0.08f;
 
+// The key of weighted MIDI pitches; Tonality for bad evidence.
+std::expected<tonality::melody::KeyEstimate, EngineError> estimate_weighted_key(
+    std::span<const WeightedPitch> pitches);
+
 // Theory "frequency must be positive and finite" for the first centre that is
 // not, before any evidence is weighed; then Tonality for bad evidence.
 std::expected<tonality::melody::KeyEstimate, EngineError> estimate_note_key(

@@ -22,7 +22,7 @@ PreparedSample stereo_sample(std::size_t frames) {
   return *PreparedLevels::build(a);
 }
 
-// 64 slots born by triggers with spread positions and pitches; with `every_fourth_idle`
+// 64 slots born by triggers with spread positions at the sample's own pitch; with `every_fourth_idle`
 // the slots 3, 7, ... get 1 ms grains that end before timing starts, so no group of
 // four is complete and every read is a single one.
 GrainCloud grain_template(const PreparedSample& s, bool every_fourth_idle) {
@@ -33,7 +33,6 @@ GrainCloud grain_template(const PreparedSample& s, bool every_fourth_idle) {
   GrainSettings g;
   g.density = 0.0f;
   g.position_spread = 1.0f;
-  g.pitch_spread = 1200.0f;
   g.pan_spread = 1.0f;
   for (int k = 0; k < 64; ++k) {
     g.duration = every_fourth_idle && k % 4 == 3 ? 1.0f : 2000.0f;
@@ -56,7 +55,7 @@ void grain_steps(benchmark::State& state, bool every_fourth_idle) {
   for (auto _ : state) {
     cloud.copy_from(templ);
     float sum = 0.0f;
-    for (int n = 0; n < kSteps; ++n) sum += cloud.step(g, 1.1, false, false).left;
+    for (int n = 0; n < kSteps; ++n) sum += cloud.step(g, 1.0, false, false).left;
     benchmark::DoNotOptimize(sum);
   }
   state.counters["grains"] = grains;

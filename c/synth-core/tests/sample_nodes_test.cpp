@@ -146,11 +146,16 @@ TEST(SamplePlayback, RegionChangesMoveTheCursorWithoutALaunch) {
   for (int n = 0; n < 120; ++n) p.playback.step(c, 1.0, 0.0f, true, false);
   // travel 120 of period 198: on the way back at 78.
   EXPECT_EQ(p.playback.cursor(), 78.0);
-  c.region_end = 0.5f;
+  c.region_end = 0.905f;  // e = 90, span 89: the cursor keeps heading back
   const PlaybackStep moved = p.playback.step(c, 1.0, 0.0f, true, false);
-  EXPECT_EQ(moved.cursor, 49.0);
-  EXPECT_EQ(p.playback.travel(), 2.0 * 49 - 49 + 1);  // kept the return half, then moved
+  EXPECT_EQ(moved.cursor, 78.0);
+  EXPECT_EQ(p.playback.travel(), 2.0 * 89 - 78 + 1);
+  EXPECT_EQ(p.playback.cursor(), 77.0);
+  c.region_end = 0.5f;  // clamped onto the new end
+  EXPECT_EQ(p.playback.step(c, 1.0, 0.0f, true, false).cursor, 49.0);
   EXPECT_EQ(p.playback.cursor(), 48.0);
+  c.mode = 0;  // a mode change alone also moves the cursor into force, unchanged here
+  EXPECT_EQ(p.playback.step(c, 1.0, 0.0f, true, false).cursor, 48.0);
 }
 
 TEST(SamplePlayback, LoopSeamCrossfadesTowardsThePartner) {

@@ -9,16 +9,12 @@
 #include <span>
 
 #include "synth/grain_cloud.h"
+#include "synth/node_conventions.h"
 #include "synth/prepared_sample.h"
 #include "synth/sample_playback.h"
 #include "synth/tuning_law.h"
 
 namespace synth {
-
-// Saturating conversions of a stepped control: negative and NaN give 0, values above
-// the type's range its largest value, fractions are truncated.
-std::uint8_t saturating_byte(float v) noexcept;
-std::uint32_t saturating_word(float v) noexcept;
 
 inline constexpr std::size_t kSamplePlayerParameters = 15;
 inline constexpr std::size_t kSamplePlayerInputs = 10;

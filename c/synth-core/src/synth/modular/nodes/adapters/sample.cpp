@@ -78,18 +78,6 @@ void require(std::span<const float> in, std::size_t inputs, std::span<const floa
 
 }  // namespace
 
-std::uint8_t saturating_byte(float v) noexcept {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 255.0f) return 255;
-  return static_cast<std::uint8_t>(v);
-}
-
-std::uint32_t saturating_word(float v) noexcept {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 4294967296.0f) return 0xFFFFFFFFu;
-  return static_cast<std::uint32_t>(v);
-}
-
 void SamplePlayerNode::process_frame(std::span<const float> in, std::span<const float> p,
                                      std::span<float> out) noexcept {
   require(in, kSamplePlayerInputs, p, kSamplePlayerParameters, out, kSamplePlayerOutputs);

@@ -1,0 +1,69 @@
+#pragma once
+// The adapters of the modulation sources that run on their own time: the LFO (sine or
+// triangle on a compact binary32 phase or an exact compensated one) and the contour
+// envelope (the stage machine of synth/contour_stages.h with its gate handling).
+// Frames, note-start hooks and checkpoint copies run on the audio thread.
+
+#include <span>
+
+#include "synth/compensated_phase.h"
+#include "synth/contour_stages.h"
+#include "synth/lfo_shape.h"
+
+namespace synth {
+
+enum class LfoPhaseLaw : std::uint8_t { Compact = 0, Accurate = 1 };
+
+class LfoNode {
+ public:
+  // [builder thread] The rate is at least 8000 Hz (8000 when not finite, no upper
+  // limit). Controls: "Rate", "Depth", "Offset", "Restart on note".
+  LfoNode(LfoShape shape, LfoPhaseLaw law, std::span<const float> controls,
+          float sample_rate) noexcept;
+
+  // [audio thread] One frame: value x depth + offset. Fewer than 3 controls is a
+  // broken invariant.
+  float process_frame(std::span<const float> controls) noexcept;
+  // [audio thread] The waveform at this frame's phase; then the phase moves.
+  float advance() noexcept;
+  // [audio thread] With "Restart on note" set, the phase returns to 0.
+  void restart_on_note(std::span<const float> controls) noexcept;
+  // [audio thread] Both sides must use the same phase law, else a broken invariant.
+  void copy_from_checkpoint(const LfoNode& other) noexcept;
+
+  LfoPhaseLaw law() const noexcept { return law_; }
+  float increment() const noexcept { return increment_; }
+  float rate() const noexcept { return rate_; }
+
+ private:
+  void set_rate(float control) noexcept;
+
+  LfoPhaseLaw law_ = LfoPhaseLaw::Compact;
+  LfoShape shape_ = LfoShape::Sine;
+  float sample_rate_ = 48000.0f;
+  float phase_ = 0.0f;
+  float increment_ = 0.0f;
+  CompensatedPhase accurate_;
+  float rate_ = 1.0f;
+};
+
+struct ContourAdapter {
+  ContourStages stages;
+  bool previous_gate = false;
+  bool gate_connected = false;
+
+  // [builder thread] Idle at level 0 with the gate low; the rate as the nodes sanitise
+  // it; settings from controls 0..8.
+  ContourAdapter(float sample_rate, std::span<const float> controls, bool gate_connected) noexcept;
+
+  // [audio thread] Controls: the nine contour settings, "Reset envelope level on
+  // gate", "Contour level". Returns level x "Contour level". Fewer than 11 controls is
+  // a broken invariant.
+  float process_frame(float gate, std::span<const float> controls, bool controls_changed) noexcept;
+  // [audio thread] Only without a gate cable: refreshes the settings and enters the
+  // delay stage with the gate counted as high.
+  void restart_on_note(std::span<const float> controls) noexcept;
+  void copy_from_checkpoint(const ContourAdapter& other) noexcept { *this = other; }
+};
+
+}  // namespace synth

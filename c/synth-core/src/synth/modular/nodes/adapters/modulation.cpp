@@ -1,0 +1,105 @@
+#include <algorithm>
+#include <cmath>
+
+#include "synth/event_node_adapters.h"
+#include "synth/modulation_node_adapters.h"
+#include "synth/node_conventions.h"
+
+namespace synth {
+namespace {
+
+constexpr double kLastPhase = 0.9999999999999999;
+
+ContourSettings settings_of(std::span<const float> c) noexcept {
+  ContourSettings s;
+  std::copy_n(c.begin(), 9, s.begin());
+  return s;
+}
+
+}  // namespace
+
+LfoNode::LfoNode(LfoShape shape, LfoPhaseLaw law, std::span<const float> controls,
+                 float sample_rate) noexcept
+    : law_(law), shape_(shape), sample_rate_(std::isfinite(sample_rate)
+                                                 ? std::max(sample_rate, 8000.0f)
+                                                 : 8000.0f) {
+  accurate_ = CompensatedPhase::at_sample_rate(sample_rate_);
+  set_rate(controls.empty() ? 1.0f : controls[0]);
+}
+
+void LfoNode::set_rate(float control) noexcept {
+  rate_ = sanitize_control(control, 1.0f, 0.0f, 40.0f);
+  increment_ = rate_ / sample_rate_;
+}
+
+float LfoNode::advance() noexcept {
+  if (law_ == LfoPhaseLaw::Compact) {
+    const float p = phase_;
+    const float value = shape_ == LfoShape::Triangle ? 1.0f - 4.0f * std::fabs(p - 0.5f)
+                                                     : std::sin(6.2831855f * p);
+    phase_ = p + increment_;
+    if (phase_ >= 1.0f) phase_ -= 1.0f;
+    return value;
+  }
+  const PhaseAdvance a = accurate_.advance(rate_, 1.0);
+  const double p = std::clamp(a.start_fraction, 0.0, kLastPhase);
+  const double value = shape_ == LfoShape::Triangle ? 1.0 - 4.0 * std::fabs(p - 0.5)
+                                                    : std::sin(2.0 * 3.141592653589793 * p);
+  return static_cast<float>(value);
+}
+
+float LfoNode::process_frame(std::span<const float> c) noexcept {
+  if (c.size() < 3) invariant_failure(kControlStorageMismatch);
+  set_rate(c[0]);
+  return advance() * c[1] + c[2];
+}
+
+void LfoNode::restart_on_note(std::span<const float> c) noexcept {
+  if (c.size() <= 3 || !control_flag(c[3])) return;  // the default is not to restart
+  phase_ = 0.0f;
+  accurate_.phase_hi = 0.0;
+  accurate_.phase_lo = 0.0;
+}
+
+void LfoNode::copy_from_checkpoint(const LfoNode& other) noexcept {
+  if (other.law_ != law_) {
+    invariant_failure("internal error: entered unreachable code: checkpoint LFO phase law");
+  }
+  *this = other;
+}
+
+ContourAdapter::ContourAdapter(float sample_rate, std::span<const float> controls,
+                               bool connected) noexcept
+    : gate_connected(connected) {
+  stages.sample_rate = sanitize_node_rate(sample_rate);
+  if (controls.size() < 9) invariant_failure(kControlStorageMismatch);
+  stages.set_settings(settings_of(controls));
+}
+
+float ContourAdapter::process_frame(float gate, std::span<const float> c,
+                                    bool controls_changed) noexcept {
+  if (c.size() < 11) invariant_failure(kControlStorageMismatch);
+  if (controls_changed) stages.set_settings(settings_of(c));
+  const bool high = GateEdge::high(gate);
+  if (high && !previous_gate) {
+    if (control_flag(c[9])) stages.level = 0.0;
+    stages.enter_delay();
+  } else if (!high && previous_gate && stages.stage != ContourStage::Idle &&
+             stages.stage != ContourStage::Release) {
+    stages.enter_release();
+  }
+  previous_gate = high;
+  stages.tick();
+  return static_cast<float>(stages.level * static_cast<double>(sanitize_control(c[10], 1.0f, 0.0f, 4.0f)));
+}
+
+void ContourAdapter::restart_on_note(std::span<const float> c) noexcept {
+  if (gate_connected) return;
+  if (c.size() < 11) invariant_failure(kControlStorageMismatch);
+  stages.set_settings(settings_of(c));
+  if (control_flag(c[9])) stages.level = 0.0;
+  stages.enter_delay();
+  previous_gate = true;
+}
+
+}  // namespace synth

@@ -6,9 +6,12 @@
 
 #include <span>
 
+#include "synth/event_node_adapters.h"
+
 #include "synth/compensated_phase.h"
 #include "synth/contour_stages.h"
 #include "synth/lfo_shape.h"
+#include "synth/mseg.h"
 
 namespace synth {
 
@@ -64,6 +67,40 @@ struct ContourAdapter {
   // delay stage with the gate counted as high.
   void restart_on_note(std::span<const float> controls) noexcept;
   void copy_from_checkpoint(const ContourAdapter& other) noexcept { *this = other; }
+};
+
+// The function generator's global block: controls 0..7 and the time-scale offset.
+struct FunctionControls {
+  // At least 8 controls, else a broken invariant.
+  static MsegControls read(std::span<const float> controls, float time_scale_offset) noexcept;
+};
+
+class FunctionAdapter {
+ public:
+  // [builder thread] The engine for `segment_count` segments (0 is 1, at most 64) from
+  // the initial controls; `gated` makes a falling gate enter the release segment. The
+  // bindings give the gate (port 0) and trigger (port 1) cables.
+  FunctionAdapter(float sample_rate, std::uint8_t segment_count, bool gated,
+                  std::span<const float> controls, InputBindings bindings) noexcept;
+
+  // [audio thread] Controls: ten globals, then duration, target and curvature per
+  // segment. Inputs: gate, trigger, reset, hold, time_scale_offset. Outputs: value,
+  // raw, phase, segment, active, segment_end, cycle, complete, blocked_loop. Fewer than
+  // ten controls is a broken invariant.
+  void process_frame(std::span<const float> inputs, std::span<const float> controls,
+                     std::span<float> outputs) noexcept;
+  // [audio thread] Hands the controls and the segments to the engine.
+  void configure(std::span<const float> controls, float time_scale_offset) noexcept;
+  // [audio thread] Only without gate and trigger cables: reconfigures and restarts.
+  void restart_on_note(std::span<const float> controls) noexcept;
+  void copy_from_checkpoint(const FunctionAdapter& other) noexcept;
+
+  const FunctionEngine& engine() const noexcept { return engine_; }
+
+ private:
+  FunctionEngine engine_;
+  bool gate_connected_ = false;
+  bool trigger_connected_ = false;
 };
 
 }  // namespace synth

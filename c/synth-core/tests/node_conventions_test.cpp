@@ -111,5 +111,26 @@ TEST(NodeConventions, PhasesWrapIntoTheUnitInterval) {
   }
 }
 
+TEST(NodeConventions, ParameterAddressesOrderItemsOnlyForPerItemKeys) {
+  struct Case {
+    ParameterAddress a, b;
+    std::strong_ordering order;
+  };
+  const Case cases[] = {
+      {{1, 5, 0}, {2, 0, 0}, std::strong_ordering::less},
+      {{7, 9, 0}, {7, 8, 3}, std::strong_ordering::greater},
+      {{7, 9, 1}, {7, 9, 4}, std::strong_ordering::equal},
+      {{7, 170, 1}, {7, 170, 4}, std::strong_ordering::equal},
+      {{7, 171, 1}, {7, 171, 4}, std::strong_ordering::less},
+      {{7, 212, 9}, {7, 212, 4}, std::strong_ordering::greater},
+      {{7, 213, 1}, {7, 213, 4}, std::strong_ordering::equal},
+      {{0xFFFFFFFFu, 0, 0}, {0, 255, 255}, std::strong_ordering::greater},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(compare_parameter_addresses(c.a, c.b) == c.order)
+        << c.a.node << "/" << int(c.a.key) << "/" << int(c.a.item);
+  }
+}
+
 }  // namespace
 }  // namespace synth

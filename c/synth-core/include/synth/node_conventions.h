@@ -4,6 +4,7 @@
 // as floats, item counts and indices, boolean controls, the exponential factors cached
 // on exact bit patterns, and the phase wrap. Plain values, no allocation.
 
+#include <compare>
 #include <cstdint>
 
 #include "synth/numeric.h"
@@ -63,5 +64,17 @@ float key_tracking_factor(TuningCache& cache, float note, float tracking, float 
 // anything else is reduced modulo 1 (a result of exactly 1 becomes 0).
 double wrap_phase(double phase) noexcept;
 float wrap_phase(float phase) noexcept;
+
+// Where a parameter lives: its node, its key byte and, for per-item keys, the item.
+struct ParameterAddress {
+  std::uint32_t node = 0;
+  std::uint8_t key = 0;
+  std::uint8_t item = 0;
+};
+// By node, then key; the item counts only for the per-item keys 171..212 (partial,
+// oscillator, segment, sample-hold lane and trigger-delay channel controls), so two
+// addresses of another key on the same node compare equal whatever their items.
+std::strong_ordering compare_parameter_addresses(const ParameterAddress& a,
+                                                 const ParameterAddress& b) noexcept;
 
 }  // namespace synth

@@ -70,6 +70,24 @@ TEST(FunctionAdapter, RestartsOnNotesOnlyWithoutCables) {
                "compiled node control storage matches its catalog");
 }
 
+TEST(FunctionAdapter, TheBinary64VariantBehavesAlike) {
+  const std::vector<float> c = function_controls();
+  const std::vector<double> wide(c.begin(), c.end());
+  const bool cable[2] = {true, false};
+  FunctionAdapter narrow(8000.0f, 2, true, c, cable);
+  FunctionAdapter64 broad(8000.0f, 2, true, wide, cable);
+  std::vector<float> in(5, 0.0f), out(9);
+  std::vector<double> in64(5, 0.0), out64(9);
+  for (int n = 0; n < 40; ++n) {
+    in[0] = n < 12 ? 1.0f : 0.0f;
+    in64[0] = in[0];
+    narrow.process_frame(in, c, out);
+    broad.process_frame(in64, wide, out64);
+    for (std::size_t k = 2; k < 9; ++k) EXPECT_EQ(out[k], out64[k]) << n << " " << k;
+    EXPECT_NEAR(out[1], out64[1], 1e-6) << n;
+  }
+}
+
 TEST(VoicePerformance, FiveMillisecondSmoothersAndNoteStarts) {
   VoicePerformance p(48000.0f);
   EXPECT_EQ(p.smoothers[0].coefficient, 1.0f - std::exp(-1.0f / 240.0f));

@@ -73,34 +73,55 @@ struct ContourAdapter {
 struct FunctionControls {
   // At least 8 controls, else a broken invariant.
   static MsegControls read(std::span<const float> controls, float time_scale_offset) noexcept;
+  static MsegControls64 read(std::span<const double> controls, double time_scale_offset) noexcept;
 };
 
-class FunctionAdapter {
+template <typename T>
+struct FunctionEngineFor;
+template <>
+struct FunctionEngineFor<float> {
+  using type = FunctionEngine;
+};
+template <>
+struct FunctionEngineFor<double> {
+  using type = MsegEngine64;
+};
+
+// The function generator node: binary32 controls, inputs and outputs on the function
+// engine, or (for patches with binary64 parameters) binary64 lanes on the binary64
+// engine, with the same behaviour.
+template <typename T>
+class FunctionAdapterOf {
  public:
+  using Engine = typename FunctionEngineFor<T>::type;
+
   // [builder thread] The engine for `segment_count` segments (0 is 1, at most 64) from
   // the initial controls; `gated` makes a falling gate enter the release segment. The
   // bindings give the gate (port 0) and trigger (port 1) cables.
-  FunctionAdapter(float sample_rate, std::uint8_t segment_count, bool gated,
-                  std::span<const float> controls, InputBindings bindings) noexcept;
+  FunctionAdapterOf(float sample_rate, std::uint8_t segment_count, bool gated,
+                    std::span<const T> controls, InputBindings bindings) noexcept;
 
   // [audio thread] Controls: ten globals, then duration, target and curvature per
   // segment. Inputs: gate, trigger, reset, hold, time_scale_offset. Outputs: value,
   // raw, phase, segment, active, segment_end, cycle, complete, blocked_loop. Fewer than
   // ten controls is a broken invariant.
-  void process_frame(std::span<const float> inputs, std::span<const float> controls,
-                     std::span<float> outputs) noexcept;
+  void process_frame(std::span<const T> inputs, std::span<const T> controls,
+                     std::span<T> outputs) noexcept;
   // [audio thread] Hands the controls and the segments to the engine.
-  void configure(std::span<const float> controls, float time_scale_offset) noexcept;
+  void configure(std::span<const T> controls, T time_scale_offset) noexcept;
   // [audio thread] Only without gate and trigger cables: reconfigures and restarts.
-  void restart_on_note(std::span<const float> controls) noexcept;
-  void copy_from_checkpoint(const FunctionAdapter& other) noexcept;
+  void restart_on_note(std::span<const T> controls) noexcept;
+  void copy_from_checkpoint(const FunctionAdapterOf& other) noexcept;
 
-  const FunctionEngine& engine() const noexcept { return engine_; }
+  const Engine& engine() const noexcept { return engine_; }
 
  private:
-  FunctionEngine engine_;
+  Engine engine_;
   bool gate_connected_ = false;
   bool trigger_connected_ = false;
 };
+
+using FunctionAdapter = FunctionAdapterOf<float>;
+using FunctionAdapter64 = FunctionAdapterOf<double>;
 
 }  // namespace synth

@@ -102,86 +102,105 @@ void ContourAdapter::restart_on_note(std::span<const float> c) noexcept {
   previous_gate = true;
 }
 
-MsegControls FunctionControls::read(std::span<const float> c, float offset) noexcept {
+namespace {
+
+template <typename T>
+MsegControlsOf<T> read_function_controls(std::span<const T> c, T offset) noexcept {
   if (c.size() < 8) invariant_failure(kControlStorageMismatch);
-  MsegControls m;
+  const auto byte = [&](std::size_t i) { return saturating_byte(static_cast<float>(c[i])); };
+  MsegControlsOf<T> m;
   m.initial_value = c[0];
   m.time_scale = c[1] + offset;
-  m.loop_mode = map_default_zero(saturating_byte(c[2]));
-  m.loop_first = saturating_byte(c[3]);
-  m.loop_last = saturating_byte(c[4]);
-  const std::uint8_t hold = saturating_byte(c[5]);
+  m.loop_mode = map_default_zero(byte(2));
+  m.loop_first = byte(3);
+  m.loop_last = byte(4);
+  const std::uint8_t hold = byte(5);
   m.hold_enabled = hold != 0;
   m.hold_segment = hold == 0 ? 0 : static_cast<std::uint8_t>(hold - 1);
-  m.release_segment = saturating_byte(c[6]);
-  m.restart_from_initial = control_flag(c[7]);
+  m.release_segment = byte(6);
+  m.restart_from_initial = c[7] >= T(0.5);
   return m;
 }
 
-namespace {
-
 // The engine's segments from the controls; segments without controls keep their
 // defaults.
-FunctionEngine engine_of(float rate, std::size_t count, bool gated,
-                         std::span<const float> c) noexcept {
-  std::array<MsegSegment, kMaxMsegSegments> s{};
+template <typename T, typename Engine>
+Engine engine_of(float rate, std::size_t count, bool gated, std::span<const T> c) noexcept {
+  std::array<MsegSegmentOf<T>, kMaxMsegSegments> s{};
   const std::size_t n = c.size() >= 10 ? std::min((c.size() - 10) / 3, count) : 0;
   for (std::size_t i = 0; i < n; ++i) s[i] = {c[10 + 3 * i], c[11 + 3 * i], c[12 + 3 * i]};
-  return FunctionEngine(rate, gated, std::span(s).first(count), FunctionControls::read(c, 0.0f));
+  return Engine(rate, gated, std::span(s).first(count), read_function_controls(c, T(0)));
 }
 
 }  // namespace
 
-FunctionAdapter::FunctionAdapter(float sample_rate, std::uint8_t segment_count, bool gated,
-                                 std::span<const float> controls, InputBindings bindings) noexcept
-    : engine_(engine_of(sample_rate, cap_count(segment_count, kMaxMsegSegments), gated,
-                        controls)),
+MsegControls FunctionControls::read(std::span<const float> c, float offset) noexcept {
+  return read_function_controls(c, offset);
+}
+
+MsegControls64 FunctionControls::read(std::span<const double> c, double offset) noexcept {
+  return read_function_controls(c, offset);
+}
+
+template <typename T>
+FunctionAdapterOf<T>::FunctionAdapterOf(float sample_rate, std::uint8_t segment_count, bool gated,
+                                        std::span<const T> controls,
+                                        InputBindings bindings) noexcept
+    : engine_(engine_of<T, Engine>(sample_rate, cap_count(segment_count, kMaxMsegSegments), gated,
+                                   controls)),
       gate_connected_(!bindings.empty() && bindings[0]),
       trigger_connected_(bindings.size() > 1 && bindings[1]) {}
 
-void FunctionAdapter::configure(std::span<const float> c, float offset) noexcept {
-  engine_.set_controls(FunctionControls::read(c, offset));
+template <typename T>
+void FunctionAdapterOf<T>::configure(std::span<const T> c, T offset) noexcept {
+  engine_.set_controls(read_function_controls(c, offset));
   const std::size_t n = c.size() >= 10 ? std::min((c.size() - 10) / 3, engine_.segment_count()) : 0;
   for (std::size_t i = 0; i < n; ++i) {
     engine_.set_segment(i, {c[10 + 3 * i], c[11 + 3 * i], c[12 + 3 * i]});
   }
 }
 
-void FunctionAdapter::process_frame(std::span<const float> in, std::span<const float> c,
-                                    std::span<float> out) noexcept {
+template <typename T>
+void FunctionAdapterOf<T>::process_frame(std::span<const T> in, std::span<const T> c,
+                                         std::span<T> out) noexcept {
   if (c.size() < 10) invariant_failure(kControlStorageMismatch);
-  const auto input = [&](std::size_t i) { return i < in.size() ? in[i] : 0.0f; };
+  const auto input = [&](std::size_t i) { return i < in.size() ? in[i] : T(0); };
   configure(c, input(4));
   MsegFlags flags;
-  if (input(0) >= 0.5f) flags.bits |= MsegFlags::kGate;
-  if (input(1) >= 0.5f) flags.bits |= MsegFlags::kTrigger;
-  if (input(2) >= 0.5f) flags.bits |= MsegFlags::kReset;
-  if (input(3) >= 0.5f) flags.bits |= MsegFlags::kHold;
+  if (input(0) >= T(0.5)) flags.bits |= MsegFlags::kGate;
+  if (input(1) >= T(0.5)) flags.bits |= MsegFlags::kTrigger;
+  if (input(2) >= T(0.5)) flags.bits |= MsegFlags::kReset;
+  if (input(3) >= T(0.5)) flags.bits |= MsegFlags::kHold;
   const MsegFrame f = engine_.tick(flags);
-  const float values[] = {
-      static_cast<float>(static_cast<double>(c[8]) * f.value + static_cast<double>(c[9])),
-      static_cast<float>(f.value),
-      static_cast<float>(f.phase),
-      f.in_segment && !f.complete ? static_cast<float>(f.segment + 1) : 0.0f,
-      f.active ? 1.0f : 0.0f,
-      f.segment_end ? 1.0f : 0.0f,
-      f.cycle ? 1.0f : 0.0f,
-      f.complete ? 1.0f : 0.0f,
-      f.blocked_loop ? 1.0f : 0.0f,
+  const T values[] = {
+      static_cast<T>(static_cast<double>(c[8]) * f.value + static_cast<double>(c[9])),
+      static_cast<T>(f.value),
+      static_cast<T>(f.phase),
+      f.in_segment && !f.complete ? static_cast<T>(f.segment + 1) : T(0),
+      f.active ? T(1) : T(0),
+      f.segment_end ? T(1) : T(0),
+      f.cycle ? T(1) : T(0),
+      f.complete ? T(1) : T(0),
+      f.blocked_loop ? T(1) : T(0),
   };
   for (std::size_t i = 0; i < 9 && i < out.size(); ++i) out[i] = values[i];
 }
 
-void FunctionAdapter::restart_on_note(std::span<const float> c) noexcept {
+template <typename T>
+void FunctionAdapterOf<T>::restart_on_note(std::span<const T> c) noexcept {
   if (gate_connected_ || trigger_connected_) return;
-  configure(c, 0.0f);
+  configure(c, T(0));
   engine_.restart();
 }
 
-void FunctionAdapter::copy_from_checkpoint(const FunctionAdapter& other) noexcept {
+template <typename T>
+void FunctionAdapterOf<T>::copy_from_checkpoint(const FunctionAdapterOf& other) noexcept {
   engine_.copy_from_checkpoint(other.engine_);
   gate_connected_ = other.gate_connected_;
   trigger_connected_ = other.trigger_connected_;
 }
+
+template class FunctionAdapterOf<float>;
+template class FunctionAdapterOf<double>;
 
 }  // namespace synth

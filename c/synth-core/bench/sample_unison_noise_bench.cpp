@@ -22,9 +22,9 @@ PreparedSample stereo_sample(std::size_t frames) {
   return *PreparedLevels::build(a);
 }
 
-// 64 slots born by triggers with spread positions at the sample's own pitch; with `every_fourth_idle`
-// the slots 3, 7, ... get 1 ms grains that end before timing starts, so no group of
-// four is complete and every read is a single one.
+// 64 slots born by triggers with spread positions at the sample's own pitch; with
+// `every_fourth_idle` the slots 3, 7, ... get 1 ms grains that end before timing starts, so no
+// group of four is complete and every read is a single one.
 GrainCloud grain_template(const PreparedSample& s, bool every_fourth_idle) {
   GrainResources r;
   r.capacity = 64;
@@ -59,18 +59,22 @@ void grain_steps(benchmark::State& state, bool every_fourth_idle) {
     benchmark::DoNotOptimize(sum);
   }
   state.counters["grains"] = grains;
-  state.counters["ns_per_grain_step"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kSteps * grains,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_grain_step"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kSteps * grains,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetItemsProcessed(state.iterations() * kSteps);
 }
 
 // GrainCloud::step with 64 active grains, every group read by one eight-lane batch.
-void BM_GrainCloudStep64Batched(benchmark::State& state) { grain_steps(state, false); }
+void BM_GrainCloudStep64Batched(benchmark::State& state) {
+  grain_steps(state, false);
+}
 BENCHMARK(BM_GrainCloudStep64Batched)->Unit(benchmark::kMicrosecond);
 
 // GrainCloud::step with 48 active grains in a 3-of-4 pattern: single reads only.
-void BM_GrainCloudStep48SingleReads(benchmark::State& state) { grain_steps(state, true); }
+void BM_GrainCloudStep48SingleReads(benchmark::State& state) {
+  grain_steps(state, true);
+}
 BENCHMARK(BM_GrainCloudStep48SingleReads)->Unit(benchmark::kMicrosecond);
 
 // SamplePlayback::step: a forward loop with a 20 ms seam at 1.3x speed.

@@ -22,8 +22,12 @@ TEST(ContourStages, SegmentLengthsAndCoefficients) {
     float ms;
     std::uint64_t frames;
   };
-  const Case cases[] = {{48000, 10.01f, 481}, {48000, 5.0f, 240}, {48000, 0.01f, 1},
-                        {48000, 0.0f, 0},     {48000, NAN, 0},    {48000, -3.0f, 0},
+  const Case cases[] = {{48000, 10.01f, 481},
+                        {48000, 5.0f, 240},
+                        {48000, 0.01f, 1},
+                        {48000, 0.0f, 0},
+                        {48000, NAN, 0},
+                        {48000, -3.0f, 0},
                         {1536000, 3e12f, 4294967295u}};
   for (const Case& c : cases) EXPECT_EQ(segment_length(c.rate, c.ms), c.frames) << c.ms;
   for (float k : {0.0f, 3.0f, -5.5f}) {
@@ -41,8 +45,7 @@ TEST(ContourStages, SegmentLengthsAndCoefficients) {
 
 struct Envelope {
   ContourAdapter adapter;
-  explicit Envelope(const std::vector<float>& c, float rate = 48000.0f)
-      : adapter(rate, c, true) {}
+  explicit Envelope(const std::vector<float>& c, float rate = 48000.0f) : adapter(rate, c, true) {}
   float frame(float gate, const std::vector<float>& c, bool changed = false) {
     return adapter.process_frame(gate, c, changed);
   }
@@ -88,7 +91,8 @@ TEST(ContourAdapter, SettingChangesReplanOnlyTheRunningSegment) {
   EXPECT_GT(level, 0.5);
   EXPECT_LT(level, 1.0);
   c[1] = 50.0f;
-  e.adapter.stages.set_settings(ContourSettings{c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]});
+  e.adapter.stages.set_settings(
+      ContourSettings{c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]});
   EXPECT_EQ(e.adapter.stages.start, level);
   EXPECT_EQ(e.adapter.stages.length, 2400u);
   EXPECT_EQ(e.adapter.stages.step, 1.0);  // the rest of the attack is one frame
@@ -102,7 +106,8 @@ TEST(ContourAdapter, SettingChangesReplanOnlyTheRunningSegment) {
   for (int n = 0; n < 100; ++n) f.frame(1.0f, a);
   const ContourStages before = f.adapter.stages;
   a[8] = 4.0f;
-  f.adapter.stages.set_settings(ContourSettings{a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
+  f.adapter.stages.set_settings(
+      ContourSettings{a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
   EXPECT_EQ(f.adapter.stages.settings[8], 4.0f);
   EXPECT_EQ(f.adapter.stages.growth, before.growth);
   EXPECT_EQ(f.adapter.stages.step, before.step);
@@ -186,7 +191,8 @@ TEST(LfoNode, RatesAndShapes) {
   };
   const Case rates[] = {{100.0f, 40.0f}, {NAN, 1.0f}, {-2.0f, 0.0f}, {3.0f, 3.0f}};
   for (const Case& c : rates) {
-    LfoNode lfo(LfoShape::Sine, LfoPhaseLaw::Compact, std::vector<float>{c.rate, 1, 0, 0}, 48000.0f);
+    LfoNode lfo(LfoShape::Sine, LfoPhaseLaw::Compact, std::vector<float>{c.rate, 1, 0, 0},
+                48000.0f);
     EXPECT_EQ(lfo.rate(), c.expected);
     EXPECT_EQ(lfo.increment(), c.expected / 48000.0f);
   }

@@ -131,7 +131,8 @@ struct Delay {
   std::vector<float> in;
   std::vector<float> out;
   Delay(std::uint8_t channels, const Bindings& bound)
-      : adapter(8000.0f, channels, bound.span()), in(2 + 3 * channels, 0.0f),
+      : adapter(8000.0f, channels, bound.span()),
+        in(2 + 3 * channels, 0.0f),
         out(2 + 3 * channels) {
     in[1] = 1.0f;  // enabled
   }

@@ -9,8 +9,8 @@ namespace synth {
 namespace {
 
 TEST(NodeConventions, RatesAreSanitised) {
-  const std::pair<float, float> cases[] = {{0.0f, 8000.0f},        {INFINITY, 48000.0f},
-                                           {NAN, 48000.0f},        {4000.0f, 8000.0f},
+  const std::pair<float, float> cases[] = {{0.0f, 8000.0f},          {INFINITY, 48000.0f},
+                                           {NAN, 48000.0f},          {4000.0f, 8000.0f},
                                            {2000000.0f, 1536000.0f}, {44100.0f, 44100.0f}};
   for (const auto& [in, out] : cases) EXPECT_EQ(sanitize_node_rate(in), out) << in;
 }
@@ -63,8 +63,8 @@ TEST(NodeConventions, EnumeratedControlsSaturateAndMap) {
     std::uint8_t byte, default_zero, default_one, capture;
   };
   const Case cases[] = {
-      {-1.0f, 0, 0, 0, 0}, {NAN, 0, 0, 0, 0},   {1.9f, 1, 1, 1, 1},       {2.0f, 2, 2, 2, 2},
-      {3.0f, 3, 0, 1, 3},  {4.5f, 4, 0, 1, 4},  {7.0f, 7, 0, 1, 0},       {1e9f, 255, 0, 1, 0},
+      {-1.0f, 0, 0, 0, 0}, {NAN, 0, 0, 0, 0},  {1.9f, 1, 1, 1, 1}, {2.0f, 2, 2, 2, 2},
+      {3.0f, 3, 0, 1, 3},  {4.5f, 4, 0, 1, 4}, {7.0f, 7, 0, 1, 0}, {1e9f, 255, 0, 1, 0},
   };
   for (const Case& c : cases) {
     const std::uint8_t b = saturating_byte(c.v);
@@ -102,8 +102,8 @@ TEST(NodeConventions, CachedFactorsFollowTheBits) {
 
 TEST(NodeConventions, PhasesWrapIntoTheUnitInterval) {
   const std::pair<double, double> cases[] = {
-      {0.25, 0.25}, {1.25, 0.25}, {-0.25, 0.75}, {2.5, 0.5},  {-1.5, 0.5},
-      {1.0, 0.0},   {-1.0, 0.0},  {-1e-20, 0.0}, {7.0, 0.0},  {-3.75, 0.25},
+      {0.25, 0.25}, {1.25, 0.25}, {-0.25, 0.75}, {2.5, 0.5}, {-1.5, 0.5},
+      {1.0, 0.0},   {-1.0, 0.0},  {-1e-20, 0.0}, {7.0, 0.0}, {-3.75, 0.25},
   };
   for (const auto& [in, out] : cases) {
     EXPECT_EQ(wrap_phase(in), out) << in;

@@ -28,8 +28,7 @@ NoiseSpectrumParameters parameters(float slope, float start, float end, float re
 
 // The cascade's magnitude at f Hz, from its coefficients.
 double magnitude_db(const PhysicalNoiseSpectrum& s, double f) {
-  const std::complex<double> z1 =
-      std::polar(1.0, -2.0 * std::numbers::pi * f / s.sample_rate());
+  const std::complex<double> z1 = std::polar(1.0, -2.0 * std::numbers::pi * f / s.sample_rate());
   std::complex<double> h = 1.0;
   for (const NoiseSection& k : s.sections()) {
     h *= (k[4] + k[5] * z1 + k[6] * z1 * z1) / (1.0 + k[0] * z1 + k[1] * z1 * z1);
@@ -45,8 +44,8 @@ TEST(PhysicalNoiseSpectrum, RateAndCountAreClamped) {
     std::uint64_t expected_count;
   };
   const Case cases[] = {
-      {NAN, 8, 48000.0, 8},        {4000.0f, 8, 8000.0, 8},  {2000000.0f, 8, 1536000.0, 8},
-      {-INFINITY, 0, 48000.0, 1},  {44100.0f, 40, 44100.0, 32}, {96000.0f, 32, 96000.0, 32},
+      {NAN, 8, 48000.0, 8},       {4000.0f, 8, 8000.0, 8},     {2000000.0f, 8, 1536000.0, 8},
+      {-INFINITY, 0, 48000.0, 1}, {44100.0f, 40, 44100.0, 32}, {96000.0f, 32, 96000.0, 32},
   };
   for (const Case& c : cases) {
     const PhysicalNoiseSpectrum s(c.rate, c.count, NoiseSpectrumParameters{});
@@ -72,8 +71,8 @@ TEST(PhysicalNoiseSpectrum, ChoosesItsKernelOnceFromTheProcessor) {
     NoiseRetunerForm form;
   };
   const Case cases[] = {
-      {3, true, true, NoiseRetunerForm::Baseline},  {4, true, true, NoiseRetunerForm::Avx},
-      {8, true, true, NoiseRetunerForm::Avx512},    {8, true, false, NoiseRetunerForm::Avx},
+      {3, true, true, NoiseRetunerForm::Baseline},    {4, true, true, NoiseRetunerForm::Avx},
+      {8, true, true, NoiseRetunerForm::Avx512},      {8, true, false, NoiseRetunerForm::Avx},
       {32, false, false, NoiseRetunerForm::Baseline}, {7, false, true, NoiseRetunerForm::Baseline},
   };
   for (const Case& c : cases) {

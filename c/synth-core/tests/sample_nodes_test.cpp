@@ -1,3 +1,5 @@
+#include "synth/sample_nodes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "synth/node_kind.h"
-#include "synth/sample_nodes.h"
 #include "synth/sample_playback.h"
 #include "testing/allocation_counter.h"
 
@@ -29,9 +30,9 @@ TEST(SampleRegion, AlwaysHoldsAFrame) {
     std::uint64_t frames, s, e;
   };
   const Case cases[] = {
-      {1.0f, 1.0f, 100, 99, 100},  {0.5f, 0.2f, 100, 50, 51}, {NAN, NAN, 100, 0, 100},
-      {-1.0f, 2.0f, 100, 0, 100},  {0.25f, 0.5f, 100, 25, 50}, {0.0f, 0.0f, 1, 0, 1},
-      {0.999f, 1.0f, 10, 9, 10},   {INFINITY, -INFINITY, 10, 0, 10},
+      {1.0f, 1.0f, 100, 99, 100}, {0.5f, 0.2f, 100, 50, 51},        {NAN, NAN, 100, 0, 100},
+      {-1.0f, 2.0f, 100, 0, 100}, {0.25f, 0.5f, 100, 25, 50},       {0.0f, 0.0f, 1, 0, 1},
+      {0.999f, 1.0f, 10, 9, 10},  {INFINITY, -INFINITY, 10, 0, 10},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SampleRegion::of(c.start, c.end, c.frames), (SampleRegion{c.s, c.e}))
@@ -46,9 +47,15 @@ TEST(SaturatingConversions, ClampToTheTypeRange) {
     std::uint32_t word;
   };
   const Case cases[] = {
-      {-5.0f, 0, 0},          {NAN, 0, 0},         {0.9f, 0, 0},
-      {2.7f, 2, 2},           {254.9f, 254, 254},  {300.0f, 255, 300},
-      {16777215.0f, 255, 16777215}, {1e10f, 255, 0xFFFFFFFFu}, {INFINITY, 255, 0xFFFFFFFFu},
+      {-5.0f, 0, 0},
+      {NAN, 0, 0},
+      {0.9f, 0, 0},
+      {2.7f, 2, 2},
+      {254.9f, 254, 254},
+      {300.0f, 255, 300},
+      {16777215.0f, 255, 16777215},
+      {1e10f, 255, 0xFFFFFFFFu},
+      {INFINITY, 255, 0xFFFFFFFFu},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(saturating_byte(c.v), c.byte) << c.v;
@@ -59,7 +66,8 @@ TEST(SaturatingConversions, ClampToTheTypeRange) {
 struct Player {
   PreparedSample sample;
   SamplePlayback playback;
-  explicit Player(std::size_t frames) : sample(ramp_sample(frames)), playback(sample.levels, 48000.0) {}
+  explicit Player(std::size_t frames)
+      : sample(ramp_sample(frames)), playback(sample.levels, 48000.0) {}
 };
 
 TEST(SamplePlayback, OneShotBackwardsStartsAtTheLastFrameAndFinishesBelowTheRegion) {
@@ -222,8 +230,8 @@ TEST(SamplePlayerNode, SpeedFollowsTheTuningLawOverTheRoot) {
     double step;
   };
   const Case cases[] = {
-      {440.0f, 0.0f, 1.0f, 0.0f, 1.0},  {880.0f, 0.0f, 1.0f, 0.0f, 2.0},
-      {440.0f, 12.0f, 1.0f, 0.0f, 2.0}, {440.0f, 0.0f, 3.0f, 3.0f, 4.0},
+      {440.0f, 0.0f, 1.0f, 0.0f, 1.0},   {880.0f, 0.0f, 1.0f, 0.0f, 2.0},
+      {440.0f, 12.0f, 1.0f, 0.0f, 2.0},  {440.0f, 0.0f, 3.0f, 3.0f, 4.0},
       {220.0f, 0.0f, -1.0f, 0.0f, -0.5},
   };
   for (const Case& c : cases) {
@@ -248,30 +256,55 @@ TEST(SamplePlayerNode, SpeedFollowsTheTuningLawOverTheRoot) {
 }
 
 TEST(SampleNodes, RowsAgreeWithTheCatalogs) {
-  const std::string_view player[] = {
-      "Frequency ratio", "Transpose", "Fine tune", "Level", "Signed playback speed",
-      "Source region start", "Source region end", "Note start within source region",
-      "One shot / forward / ping pong", "Source loop overlap", "Linear to cosine overlap",
-      "Restart on note", "Freeze source cursor/scan", "Live read-position displacement",
-      "Source position CV amount"};
-  const std::string_view granular[] = {
-      "Frequency ratio", "Transpose", "Fine tune", "Level", "Signed playback speed",
-      "Grain scan position", "Source region start", "Source region end", "Grain density",
-      "Grain duration", "Birth-position spread", "Birth-pitch spread", "Stereo balance",
-      "Birth-pan spread", "Birth-gain spread", "Birth-duration spread",
-      "Launch-interval spread", "Reverse-grain probability",
-      "Hann / triangle / Gaussian / Tukey", "Gaussian width / Tukey taper",
-      "Window peak position", "Independent source scan rate", "Restart on note",
-      "Freeze source cursor/scan", "Clamp / wrap / reflect grains", "Birth-randomness seed",
-      "Source position CV amount"};
-  const std::string_view player_in[] = {"frequency", "transpose", "linear_fm", "speed_offset",
-                                        "position_offset", "gate", "trigger",
-                                        "crossfade_offset", "gain", "freeze"};
+  const std::string_view player[] = {"Frequency ratio",
+                                     "Transpose",
+                                     "Fine tune",
+                                     "Level",
+                                     "Signed playback speed",
+                                     "Source region start",
+                                     "Source region end",
+                                     "Note start within source region",
+                                     "One shot / forward / ping pong",
+                                     "Source loop overlap",
+                                     "Linear to cosine overlap",
+                                     "Restart on note",
+                                     "Freeze source cursor/scan",
+                                     "Live read-position displacement",
+                                     "Source position CV amount"};
+  const std::string_view granular[] = {"Frequency ratio",
+                                       "Transpose",
+                                       "Fine tune",
+                                       "Level",
+                                       "Signed playback speed",
+                                       "Grain scan position",
+                                       "Source region start",
+                                       "Source region end",
+                                       "Grain density",
+                                       "Grain duration",
+                                       "Birth-position spread",
+                                       "Birth-pitch spread",
+                                       "Stereo balance",
+                                       "Birth-pan spread",
+                                       "Birth-gain spread",
+                                       "Birth-duration spread",
+                                       "Launch-interval spread",
+                                       "Reverse-grain probability",
+                                       "Hann / triangle / Gaussian / Tukey",
+                                       "Gaussian width / Tukey taper",
+                                       "Window peak position",
+                                       "Independent source scan rate",
+                                       "Restart on note",
+                                       "Freeze source cursor/scan",
+                                       "Clamp / wrap / reflect grains",
+                                       "Birth-randomness seed",
+                                       "Source position CV amount"};
+  const std::string_view player_in[] = {
+      "frequency", "transpose", "linear_fm",        "speed_offset", "position_offset",
+      "gate",      "trigger",   "crossfade_offset", "gain",         "freeze"};
   const std::string_view player_out[] = {"left", "right", "position", "finished"};
-  const std::string_view granular_in[] = {"frequency", "transpose", "linear_fm",
-                                          "speed_offset", "position_offset", "density_offset",
-                                          "size_offset", "gate", "trigger", "pan_offset",
-                                          "freeze", "gain"};
+  const std::string_view granular_in[] = {
+      "frequency",   "transpose", "linear_fm", "speed_offset", "position_offset", "density_offset",
+      "size_offset", "gate",      "trigger",   "pan_offset",   "freeze",          "gain"};
   const std::string_view granular_out[] = {"left", "right", "active_grains", "overflow",
                                            "position"};
   struct Catalog {
@@ -366,7 +399,7 @@ TEST(GrainWindowPlan, SharesATableOnlyForFixedWindows) {
     }
   }
   const std::pair<std::size_t, std::uint64_t> memo[] = {{1, 0},    {3, 0},     {4, 512},
-                                                       {8, 1024}, {64, 8192}, {5, 1024}};
+                                                        {8, 1024}, {64, 8192}, {5, 1024}};
   for (const auto& [c, m] : memo) EXPECT_EQ(grain_memo_slots(c), m) << c;
 }
 

@@ -118,7 +118,8 @@ TEST(SwitchAdapter, ClockedDirectionsAndWraps) {
   for (const Case& c : cases) {
     SwitchAdapter s(4, switch_controls(c.active, c.direction), Bindings(8, {0}).span());
     std::vector<float> out(8);
-    s.process_frame(std::vector<float>{0, 0, 1, 0, 1, 2, 3, 4}, switch_controls(c.active, c.direction), out);
+    s.process_frame(std::vector<float>{0, 0, 1, 0, 1, 2, 3, 4},
+                    switch_controls(c.active, c.direction), out);
     EXPECT_EQ(out[1], 0.0f);
     for (std::size_t k = 0; k < c.stages.size(); ++k) {
       s.process_frame(std::vector<float>{1, 0, 1, 0, 1, 2, 3, 4},

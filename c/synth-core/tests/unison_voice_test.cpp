@@ -34,7 +34,7 @@ TEST(UnisonVoice, CountNormalizationFollowsTheExponent) {
     double normalization;
   };
   const Case cases[] = {
-      {4, 1.0f, 0.25}, {4, 0.5f, 0.5}, {4, 0.0f, 1.0}, {4, NAN, 0.25},
+      {4, 1.0f, 0.25}, {4, 0.5f, 0.5}, {4, 0.0f, 1.0},       {4, NAN, 0.25},
       {1, 1.0f, 1.0},  {1, 0.3f, 1.0}, {16, 1.0f, 1.0 / 16}, {4, 7.0f, 0.25},
   };
   for (const Case& k : cases) {
@@ -49,8 +49,8 @@ TEST(UnisonVoice, CountNormalizationFollowsTheExponent) {
       const UnisonFrame g = plain.render_sample(440.0f, 0.0f, 0.0f, unscaled, defaults(k.count));
       EXPECT_EQ(v.normalization(), k.normalization) << k.count << " " << k.exponent;
       for (std::size_t i = 0; i < k.count; ++i) {
-        EXPECT_EQ(f.outputs[i], static_cast<float>(static_cast<double>(g.outputs[i]) *
-                                                   k.normalization));
+        EXPECT_EQ(f.outputs[i],
+                  static_cast<float>(static_cast<double>(g.outputs[i]) * k.normalization));
       }
       for (std::size_t i = k.count; i < kMaxUnisonOscillators; ++i) EXPECT_EQ(f.outputs[i], 0.0f);
     }
@@ -87,9 +87,9 @@ TEST(UnisonVoice, FrequenciesAreHeldBelowTheLimit) {
     double increment;
   };
   const Case cases[] = {
-      {30000.0f, 0.0f, 1.0f, 0.45},      {440.0f, 30000.0f, 1.0f, 0.45},
-      {NAN, 0.0f, 1.0f, 440.0 / 48000},  {440.0f, NAN, 1.0f, 440.0 / 48000},
-      {440.0f, 0.0f, NAN, 440.0 / 48000}, {440.0f, -1000.0f, 1.0f, 0.0},
+      {30000.0f, 0.0f, 1.0f, 0.45},        {440.0f, 30000.0f, 1.0f, 0.45},
+      {NAN, 0.0f, 1.0f, 440.0 / 48000},    {440.0f, NAN, 1.0f, 440.0 / 48000},
+      {440.0f, 0.0f, NAN, 440.0 / 48000},  {440.0f, -1000.0f, 1.0f, 0.0},
       {100.0f, 0.0f, 3.0f, 300.0 / 48000},
   };
   for (const Case& k : cases) {

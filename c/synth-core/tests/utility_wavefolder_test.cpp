@@ -23,11 +23,9 @@ TEST(UtilityNode, VcaShapesItsControlResponse) {
   };
   const float curved = static_cast<float>(std::expm1(4.0) / std::expm1(8.0));
   const Case cases[] = {
-      {0.5f, 0.0f, 0.0f, 1.0f},      {0.5f, 0.0f, 8.0f, 2.0f * curved},
-      {1.2f, 0.0f, 8.0f, 2.0f},      {-0.3f, 0.0f, 8.0f, 0.0f},
-      {0.0f, 0.0f, 0.0f, 0.0f},      {0.5f, 0.0f, NAN, 1.0f},
-      {0.25f, 0.25f, 0.0f, 1.0f},    {0.5f, 0.0f, 20.0f, 2.0f * curved},
-      {NAN, 0.0f, 0.0f, 0.0f},
+      {0.5f, 0.0f, 0.0f, 1.0f},   {0.5f, 0.0f, 8.0f, 2.0f * curved},  {1.2f, 0.0f, 8.0f, 2.0f},
+      {-0.3f, 0.0f, 8.0f, 0.0f},  {0.0f, 0.0f, 0.0f, 0.0f},           {0.5f, 0.0f, NAN, 1.0f},
+      {0.25f, 0.25f, 0.0f, 1.0f}, {0.5f, 0.0f, 20.0f, 2.0f * curved}, {NAN, 0.0f, 0.0f, 0.0f},
   };
   for (const Case& k : cases) {
     UtilityNode n = UtilityNode::create(NodeKind{NodeKindCode::Vca}, std::vector<float>{2, 0, 0});
@@ -52,11 +50,11 @@ TEST(UtilityNode, MathMixerConstantAndOutput) {
     float a, b, expected;  // scale 1, offset 0
   };
   const Case cases[] = {
-      {MathOperation::Add, 1, 2, 3},         {MathOperation::Subtract, 1, 2, -1},
-      {MathOperation::Multiply, 3, -2, -6},  {MathOperation::Minimum, NAN, 3, 3},
-      {MathOperation::Minimum, 2, 3, 2},     {MathOperation::Maximum, 1, NAN, 1},
-      {MathOperation::Maximum, NAN, 1, 1},   {MathOperation::Absolute, -4, 9, 4},
-      {MathOperation::Clamp, 5, -2, 2},      {MathOperation::Clamp, 5, 0, 0},
+      {MathOperation::Add, 1, 2, 3},        {MathOperation::Subtract, 1, 2, -1},
+      {MathOperation::Multiply, 3, -2, -6}, {MathOperation::Minimum, NAN, 3, 3},
+      {MathOperation::Minimum, 2, 3, 2},    {MathOperation::Maximum, 1, NAN, 1},
+      {MathOperation::Maximum, NAN, 1, 1},  {MathOperation::Absolute, -4, 9, 4},
+      {MathOperation::Clamp, 5, -2, 2},     {MathOperation::Clamp, 5, 0, 0},
       {MathOperation::Clamp, -5, 3, -3},
   };
   for (const Case& c : cases) {
@@ -108,13 +106,13 @@ TEST(UtilityNodeDeath, BrokenLayoutsAbort) {
 }
 
 TEST(Wavefolder, FoldAndIntegralAgree) {
-  const std::pair<double, double> fold[] = {{0.5, 0.5},  {1.0, 1.0},   {1.5, 0.5}, {3.0, -1.0},
+  const std::pair<double, double> fold[] = {{0.5, 0.5},  {1.0, 1.0},   {1.5, 0.5},  {3.0, -1.0},
                                             {3.5, -0.5}, {-1.5, -0.5}, {-3.5, 0.5}, {9.0, 1.0}};
   for (const auto& [u, t] : fold) EXPECT_EQ(wavefold(u), t) << u;
   // The mean against a fine midpoint sum of the fold.
-  const std::pair<double, double> spans[] = {{0.5, 1.5}, {1.5, 0.5}, {2.9, 3.4}, {-3.2, -2.6},
-                                             {-0.3, 0.2}, {0.0, 10.0}, {-7.3, 1.1}, {3.5, 4.5},
-                                             {-1.2, -0.9}};
+  const std::pair<double, double> spans[] = {{0.5, 1.5},   {1.5, 0.5},  {2.9, 3.4},
+                                             {-3.2, -2.6}, {-0.3, 0.2}, {0.0, 10.0},
+                                             {-7.3, 1.1},  {3.5, 4.5},  {-1.2, -0.9}};
   for (const auto& [p, u] : spans) {
     const int n = 200000;
     double sum = 0.0;
@@ -125,7 +123,9 @@ TEST(Wavefolder, FoldAndIntegralAgree) {
   EXPECT_EQ(wavefold_mean(0.0, 10.0), 0.1);
 }
 
-std::vector<float> folder_parameters() { return {2, 0, 1, 1, 1, 0, 1}; }
+std::vector<float> folder_parameters() {
+  return {2, 0, 1, 1, 1, 0, 1};
+}
 
 TEST(Wavefolder, NodeFoldsAlignsAndReportsPolarity) {
   WavefolderNode n;

@@ -133,7 +133,7 @@ struct Grain {
   double position = 0.0;       // read position, source frames
   double travel = 0.0;         // position - s at birth; advanced by reflect
   GrainWindow window;
-  std::uint64_t age = 0;  // engine samples since birth
+  std::uint64_t age = 0;     // engine samples since birth
   double rate_factor = 1.0;  // signed pitch ratio, negative when reversed
   double gain = 1.0;
   double left_gain = 1.0;

@@ -6,10 +6,9 @@
 
 #include <span>
 
-#include "synth/event_node_adapters.h"
-
 #include "synth/compensated_phase.h"
 #include "synth/contour_stages.h"
+#include "synth/event_node_adapters.h"
 #include "synth/lfo_shape.h"
 #include "synth/mseg.h"
 

@@ -47,7 +47,9 @@ std::uint8_t cap_count(std::uint8_t count, std::uint8_t maximum) noexcept;
 // An index byte (reset step, reset stage): capped at count - 1.
 std::uint8_t cap_index(std::uint8_t index, std::uint8_t count) noexcept;
 // "Reset on note", "Traversal", "Restart level" and the like.
-inline bool control_flag(float v) noexcept { return v >= 0.5f; }
+inline bool control_flag(float v) noexcept {
+  return v >= 0.5f;
+}
 
 // 10^(dB / 20), computed again only when the decibel value's bit pattern changes.
 struct DecibelCache {

@@ -91,7 +91,9 @@ class NoiseSpectrum {
   const PhysicalNoiseSpectrum* physical_model() const noexcept {
     return std::get_if<PhysicalNoiseSpectrum>(&model_);
   }
-  const TiltShelfBank* colored_model() const noexcept { return std::get_if<TiltShelfBank>(&model_); }
+  const TiltShelfBank* colored_model() const noexcept {
+    return std::get_if<TiltShelfBank>(&model_);
+  }
 
  private:
   std::variant<TiltShelfBank, PhysicalNoiseSpectrum> model_;

@@ -37,11 +37,11 @@ struct UnisonControls {
 };
 
 struct UnisonOscillatorControls {
-  float ratio = 1.0f;             // of the frequency, 0..64
-  float fine_tune = 0.0f;         // cents, -2400..2400
-  float level = 1.0f;             // signed, -4..4
-  float pan = 0.0f;               // offset, -1..1
-  float restart_phase = 0.0f;     // offset in cycles, -1..1
+  float ratio = 1.0f;               // of the frequency, 0..64
+  float fine_tune = 0.0f;           // cents, -2400..2400
+  float level = 1.0f;               // signed, -4..4
+  float pan = 0.0f;                 // offset, -1..1
+  float restart_phase = 0.0f;       // offset in cycles, -1..1
   float pulse_width_offset = 0.0f;  // -0.45..0.45
 };
 

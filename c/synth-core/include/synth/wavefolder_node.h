@@ -17,8 +17,8 @@ double wavefold_integral(double v) noexcept;
 double wavefold_mean(double p, double u) noexcept;
 
 struct WavefolderNode {
-  WavefolderControls controls;     // the last frame's, sanitised
-  double previous_input = 0.0;     // raw
+  WavefolderControls controls;  // the last frame's, sanitised
+  double previous_input = 0.0;  // raw
   double previous_normalized = 0.0;
   bool previous_reset = false;
 

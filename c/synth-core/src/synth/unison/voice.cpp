@@ -36,13 +36,13 @@ UnisonOscillatorControls sanitized(const UnisonOscillatorControls& c) noexcept {
 }  // namespace
 
 UnisonVoice::UnisonVoice(float sample_rate, Waveform waveform, std::size_t count) noexcept {
-  const float rate = std::isfinite(sample_rate) ? std::clamp(sample_rate, 8000.0f, 1536000.0f)
-                                                : 48000.0f;
+  const float rate =
+      std::isfinite(sample_rate) ? std::clamp(sample_rate, 8000.0f, 1536000.0f) : 48000.0f;
   count_ = std::clamp<std::size_t>(count, 1, kMaxUnisonOscillators);
   for (std::size_t i = 0; i < count_; ++i) {
     UnisonOscillator& o = oscillators_[i];
-    o.spread = count_ == 1 ? 0.0
-                           : 2.0 * static_cast<double>(i) / static_cast<double>(count_ - 1) - 1.0;
+    o.spread =
+        count_ == 1 ? 0.0 : 2.0 * static_cast<double>(i) / static_cast<double>(count_ - 1) - 1.0;
     BandLimitedOscillator& b = o.oscillator;
     b.sample_rate = std::isfinite(rate) && rate > 8000.0f ? rate : 8000.0f;
     b.increment = std::min(0.45f * b.sample_rate, 440.0f) / b.sample_rate;
@@ -71,8 +71,8 @@ UnisonFrame UnisonVoice::render_sample(
 
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(c.normalization_exponent);
   if (bits != normalization_exponent_bits_) {
-    normalization_ = std::pow(static_cast<double>(count_),
-                              -static_cast<double>(c.normalization_exponent));
+    normalization_ =
+        std::pow(static_cast<double>(count_), -static_cast<double>(c.normalization_exponent));
     normalization_exponent_bits_ = bits;
   }
   const double step_gain = static_cast<double>(c.level) * normalization_;
@@ -91,15 +91,14 @@ UnisonFrame UnisonVoice::render_sample(
       o.detune_cents = cents;
       o.detune_ratio = std::exp2(cents / 1200.0);
     }
-    const double pan =
-        std::clamp(static_cast<double>(oc.pan) + o.spread * static_cast<double>(c.stereo_spread),
-                   -1.0, 1.0);
+    const double pan = std::clamp(
+        static_cast<double>(oc.pan) + o.spread * static_cast<double>(c.stereo_spread), -1.0, 1.0);
     if (pan != o.pan) {
       o.pan = pan;
       o.pan_gains = {std::sqrt(1.0 - pan), std::sqrt(1.0 + pan)};
     }
-    const double hz = std::clamp(base * o.detune_ratio + static_cast<double>(offset), 0.0,
-                                 frequency_limit_);
+    const double hz =
+        std::clamp(base * o.detune_ratio + static_cast<double>(offset), 0.0, frequency_limit_);
     float narrowed = static_cast<float>(hz);
     if (!std::isfinite(narrowed)) narrowed = 440.0f;
     if (o.oscillator.sample_rate < 0.0f) invariant_failure("unison voice: oscillator rate");
@@ -108,8 +107,7 @@ UnisonFrame UnisonVoice::render_sample(
     if (!std::isfinite(width)) width = 0.5f;
     o.oscillator.pulse_width = std::clamp(width, 0.05f, 0.95f);
     const float sample = o.oscillator.sample();
-    const double out =
-        static_cast<double>(oc.level) * static_cast<double>(sample) * step_gain;
+    const double out = static_cast<double>(oc.level) * static_cast<double>(sample) * step_gain;
     frame.outputs[i] = static_cast<float>(out);
     left += out * o.pan_gains[0];
     right += out * o.pan_gains[1];
@@ -119,11 +117,9 @@ UnisonFrame UnisonVoice::render_sample(
   return frame;
 }
 
-void UnisonVoice::restart_phases(const UnisonControls& raw,
-                                 std::span<const UnisonOscillatorControls> per_oscillator) noexcept {
-  const auto unit = [](float v) {
-    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
-  };
+void UnisonVoice::restart_phases(
+    const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator) noexcept {
+  const auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
   const double start = unit(raw.note_start_phase);
   const double span = unit(raw.phase_span);
   for (std::size_t i = 0; i < count_; ++i) {

@@ -64,8 +64,12 @@ void PhysicalNoiseSpectrum::design(bool retuned) noexcept {
   if (section_count_ > kMaxSections) invariant_failure("noise retuning count exceeds capacity");
   // Every kernel form runs the portable routine, which gives the bits the vector forms
   // must give.
-  const NoiseRetuneRequest request{centers_, sample_rate_, section_gain, reference_term,
-                                   static_cast<std::uint32_t>(section_count_), retuned};
+  const NoiseRetuneRequest request{centers_,
+                                   sample_rate_,
+                                   section_gain,
+                                   reference_term,
+                                   static_cast<std::uint32_t>(section_count_),
+                                   retuned};
   NoiseRetuner::retune(request, design_, sections_, 0);
   designs_ += 1;
   last_retuned_ = retuned;

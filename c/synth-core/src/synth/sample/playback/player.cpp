@@ -42,8 +42,7 @@ PlaybackStep SamplePlayback::step(const SamplePlaybackControls& controls, double
 
   const bool trigger_edge = trigger && !previous_trigger_;
   const bool gate_edge = (gate && !previous_gate_) || pending_start_;
-  const bool launch =
-      trigger_edge || (gate_edge && (controls.restart_on_note || !started_));
+  const bool launch = trigger_edge || (gate_edge && (controls.restart_on_note || !started_));
   previous_gate_ = gate;
   previous_trigger_ = trigger;
   pending_start_ = false;
@@ -73,13 +72,13 @@ PlaybackStep SamplePlayback::step(const SamplePlaybackControls& controls, double
   if (!started_ || finished_) return result;
 
   const double span = e - s - 1.0;
-  const double overlap_ms = std::isfinite(controls.loop_overlap)
-                                ? std::clamp(static_cast<double>(controls.loop_overlap), 0.0, 2000.0)
-                                : 0.0;
+  const double overlap_ms =
+      std::isfinite(controls.loop_overlap)
+          ? std::clamp(static_cast<double>(controls.loop_overlap), 0.0, 2000.0)
+          : 0.0;
   const double y = std::min(0.5 * (e - s), sample_rate_ * overlap_ms / 1000.0);
-  const double d = std::isfinite(displacement)
-                       ? std::clamp(static_cast<double>(displacement), -4.0, 4.0)
-                       : 0.0;
+  const double d =
+      std::isfinite(displacement) ? std::clamp(static_cast<double>(displacement), -4.0, 4.0) : 0.0;
   const PreparedLevels& levels = *levels_;
   StereoFrame first = levels.read(cursor_ + d * span, r);
   result.left = first.left;

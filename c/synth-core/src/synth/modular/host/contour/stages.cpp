@@ -30,8 +30,15 @@ bool same_bits(const ContourSettings& a, const ContourSettings& b) noexcept {
 }  // namespace
 
 ContourSettings contour_settings_of(const ContourParams& p) noexcept {
-  return {p.delay,   p.attack,           p.hold,           p.decay,            p.sustain,
-          p.release, p.attack_curvature, p.decay_curvature, p.release_curvature};
+  return {p.delay,
+          p.attack,
+          p.hold,
+          p.decay,
+          p.sustain,
+          p.release,
+          p.attack_curvature,
+          p.decay_curvature,
+          p.release_curvature};
 }
 
 ContourParams contour_params_of(const ContourSettings& s) noexcept {

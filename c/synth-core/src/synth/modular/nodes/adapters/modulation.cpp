@@ -20,9 +20,9 @@ ContourSettings settings_of(std::span<const float> c) noexcept {
 
 LfoNode::LfoNode(LfoShape shape, LfoPhaseLaw law, std::span<const float> controls,
                  float sample_rate) noexcept
-    : law_(law), shape_(shape), sample_rate_(std::isfinite(sample_rate)
-                                                 ? std::max(sample_rate, 8000.0f)
-                                                 : 8000.0f) {
+    : law_(law),
+      shape_(shape),
+      sample_rate_(std::isfinite(sample_rate) ? std::max(sample_rate, 8000.0f) : 8000.0f) {
   accurate_ = CompensatedPhase::at_sample_rate(sample_rate_);
   set_rate(controls.empty() ? 1.0f : controls[0]);
 }
@@ -35,8 +35,8 @@ void LfoNode::set_rate(float control) noexcept {
 float LfoNode::advance() noexcept {
   if (law_ == LfoPhaseLaw::Compact) {
     const float p = phase_;
-    const float value = shape_ == LfoShape::Triangle ? 1.0f - 4.0f * std::fabs(p - 0.5f)
-                                                     : std::sin(6.2831855f * p);
+    const float value =
+        shape_ == LfoShape::Triangle ? 1.0f - 4.0f * std::fabs(p - 0.5f) : std::sin(6.2831855f * p);
     phase_ = p + increment_;
     if (phase_ >= 1.0f) phase_ -= 1.0f;
     return value;
@@ -90,7 +90,8 @@ float ContourAdapter::process_frame(float gate, std::span<const float> c,
   }
   previous_gate = high;
   stages.tick();
-  return static_cast<float>(stages.level * static_cast<double>(sanitize_control(c[10], 1.0f, 0.0f, 4.0f)));
+  return static_cast<float>(stages.level *
+                            static_cast<double>(sanitize_control(c[10], 1.0f, 0.0f, 4.0f)));
 }
 
 void ContourAdapter::restart_on_note(std::span<const float> c) noexcept {

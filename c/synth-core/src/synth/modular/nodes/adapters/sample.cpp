@@ -93,8 +93,8 @@ void SamplePlayerNode::process_frame(std::span<const float> in, std::span<const 
   const float f = TuningLaw::frequency(tuning, in.first(3), p.first(3));
   const double speed = speed_of(p[4], in[kSpeedOffset], f, root_frequency);
   const float displacement = in[kPositionOffset] * p[14] + p[13];
-  const PlaybackStep step = playback.step(c, speed, displacement, in[kPlayerGate] >= 0.5f,
-                                          in[kPlayerTrigger] >= 0.5f);
+  const PlaybackStep step =
+      playback.step(c, speed, displacement, in[kPlayerGate] >= 0.5f, in[kPlayerTrigger] >= 0.5f);
   const float g = p[3] * in[kPlayerGain];
   out[0] = step.left * g;
   out[1] = step.right * g;

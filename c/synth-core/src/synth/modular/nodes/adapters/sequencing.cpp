@@ -122,7 +122,8 @@ void ControlSequenceAdapter::configure(std::span<const float> c) noexcept {
 
 void ControlSequenceAdapter::place_at_reset() noexcept {
   kernel_ = ControlSequencer(sample_rate_);
-  kernel_.index = step_count_ == 1 ? 0 : std::min<std::uint32_t>(params_.reset_step, step_count_ - 1);
+  kernel_.index =
+      step_count_ == 1 ? 0 : std::min<std::uint32_t>(params_.reset_step, step_count_ - 1);
   kernel_.ascending = true;
   kernel_.direction = params_.direction;
   kernel_.internal_rate = params_.internal_rate;

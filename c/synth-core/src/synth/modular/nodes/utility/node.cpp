@@ -81,8 +81,7 @@ UtilityNode UtilityNode::create(const NodeKind& kind, std::span<const float> con
 }
 
 void UtilityNode::process_frame(std::span<const float> in, std::span<const float> c,
-                                std::span<const float> performance,
-                                std::span<float> out) noexcept {
+                                std::span<const float> performance, std::span<float> out) noexcept {
   switch (kind) {
     case UtilityKind::Performance:
       require(out.size(), 8);
@@ -107,8 +106,8 @@ void UtilityNode::process_frame(std::span<const float> in, std::span<const float
       } else if (u >= 1.0f) {
         r = 1.0f;
       } else if (curve != 0.0f) {
-        r = static_cast<float>(
-            std::expm1(static_cast<double>(u) * static_cast<double>(curve)) / curve_denominator);
+        r = static_cast<float>(std::expm1(static_cast<double>(u) * static_cast<double>(curve)) /
+                               curve_denominator);
       } else {
         r = u;
       }

@@ -69,8 +69,7 @@ void WavefolderNode::process(std::span<const float> in, std::span<const float> p
 
   const double x = std::isfinite(in[0]) ? static_cast<double>(in[0]) : 0.0;
   const double threshold = c.threshold;
-  const double u =
-      (static_cast<double>(c.drive) * x + static_cast<double>(c.bias)) / threshold;
+  const double u = (static_cast<double>(c.drive) * x + static_cast<double>(c.bias)) / threshold;
   const double m = wavefold_mean(previous_normalized, u);
   const double dry = (previous_input + x) * 0.5;
   previous_input = x;
@@ -78,9 +77,9 @@ void WavefolderNode::process(std::span<const float> in, std::span<const float> p
 
   constexpr double kFloatMax = std::numeric_limits<float>::max();
   const double mix = c.mix;
-  const double output = static_cast<double>(c.output_offset) +
-                        static_cast<double>(c.output_gain) *
-                            ((1.0 - mix) * dry + mix * m * threshold);
+  const double output =
+      static_cast<double>(c.output_offset) +
+      static_cast<double>(c.output_gain) * ((1.0 - mix) * dry + mix * m * threshold);
   out[0] = static_cast<float>(clamp_keep_nan(output, -kFloatMax, kFloatMax));
   out[1] = static_cast<float>(m * threshold);
   out[2] = static_cast<float>(dry);

@@ -147,8 +147,8 @@ GrainBirth GrainCloud::birth(const GrainSettings& c) noexcept {
   fraction = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
   double ratio = std::exp2(static_cast<double>(c.pitch_spread) * b4 / 1200.0);
   if (u5 < static_cast<double>(c.reverse_probability)) ratio = -ratio;
-  const double pan =
-      std::clamp(static_cast<double>(c.balance) + static_cast<double>(c.pan_spread) * b6, -1.0, 1.0);
+  const double pan = std::clamp(
+      static_cast<double>(c.balance) + static_cast<double>(c.pan_spread) * b6, -1.0, 1.0);
   const double gain = std::pow(10.0, static_cast<double>(c.gain_spread) * b7 / 20.0);
 
   Grain* slot = nullptr;

@@ -43,11 +43,12 @@ void SampleHoldBankAdapter::process_frame(std::span<const float> in, std::span<c
     const std::size_t b = 1 + 6 * j;
     SampleHoldLaneParams& lane = lanes_[j];
     lane.capture = static_cast<float>(capture_mode(saturating_byte(c[b])));
-    lane.clock_threshold = sanitize_control(c[b + 1], 0.5f, -16.0f, 16.0f);
-    lane.hysteresis_width = sanitize_control(c[b + 2], 0.0f, 0.0f, 32.0f);
-    lane.gain = sanitize_control(c[b + 3], 1.0f, -16.0f, 16.0f);
-    lane.offset = sanitize_control(c[b + 4], 0.0f, -1e6f, 1e6f);
-    lane.reset_value = sanitize_control(c[b + 5], 0.0f, -1e6f, 1e6f);
+    // The kernel makes each value finite and clamps it.
+    lane.clock_threshold = c[b + 1];
+    lane.hysteresis_width = c[b + 2];
+    lane.gain = c[b + 3];
+    lane.offset = c[b + 4];
+    lane.reset_value = c[b + 5];
   }
   frame_.clock = {true, at(in, 0)};
   frame_.reset = {reset_connected_, at(in, 1)};

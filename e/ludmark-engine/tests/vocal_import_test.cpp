@@ -15,6 +15,7 @@
 
 #include "codec/wav_writer.h"
 #include "ludmark/api/pluginconvert/captured_vocal.h"
+#include "ludmark/api/pluginproc/quiet_notes.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
 
@@ -32,8 +33,7 @@ std::vector<float> two_notes() {
   return samples;
 }
 
-void write_take(const fs::path& file) {
-  const std::vector<float> samples = two_notes();
+void write_take(const fs::path& file, const std::vector<float>& samples = two_notes()) {
   auto wav = codec::WavWriter::create(file, {1, kTakeRate, 32, true});
   ASSERT_TRUE(wav);
   ASSERT_TRUE(wav->write_bytes(reinterpret_cast<const std::uint8_t*>(samples.data()),
@@ -116,6 +116,42 @@ TEST(VocalImport, AGeneratedTakeBecomesOneAnalysedLeadVocalClip) {
   const vst3::JobProgressSnapshot last = s.progress.snapshot();
   EXPECT_EQ(last.stage, 4);
   EXPECT_NEAR(last.fraction, 0.92f, 0.001f);
+}
+
+// A note over bleed far below the sung ones (RMS about 0.001 against 0.2)
+// goes; the sung notes stay.
+TEST(VocalImport, NotesTooQuietToBeSungAreDropped) {
+  Importer s;
+  std::vector<float> samples = two_notes();
+  samples.resize(samples.size() + 8820, 0.0f);
+  const std::vector<float> bleed =
+      testing_support::vowel(kTakeRate, 66150, 293.66, 800.0, 1400.0, 0.0025);
+  samples.insert(samples.end(), bleed.begin(), bleed.end());
+  const fs::path take = s.dir / "bleed.wav";
+  write_take(take, samples);
+  auto imported = import_vocal_file(*s.runtime, take, 48000, s.cancel, s.progress);
+  ASSERT_TRUE(imported) << imported.error();
+  PitchEngine& engine = imported->engine;
+  const auto detected = engine.job_context().analysis_of(imported->asset);
+  ASSERT_TRUE(detected);
+  ASSERT_EQ(detected->notes.notes.size(), 2u);
+
+  // The detector hears nothing there; a note put over the bleed stands for
+  // one a more sensitive detector would find.
+  AnalysisResult with_bleed = *detected;
+  pitch::Note quiet = with_bleed.notes.notes.back();
+  const std::uint64_t length = quiet.range.end - quiet.range.start;
+  quiet.id = pitch::NoteId{with_bleed.notes.next_id++};
+  for (pitch::PitchPoint& point : quiet.source_curve) point.position += 141120 - quiet.range.start;
+  quiet.range = {141120, 141120 + length};
+  with_bleed.notes.notes.push_back(quiet);
+  auto installed = engine.install_analysis(with_bleed, std::nullopt);
+  ASSERT_TRUE(installed) << installed.error();
+
+  drop_quiet_notes(*s.runtime, engine, imported->asset, s.cancel);
+  const auto kept = engine.job_context().analysis_of(imported->asset);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->notes.notes, detected->notes.notes);
 }
 
 TEST(VocalImport, StemNamesAndDetectedKeys) {

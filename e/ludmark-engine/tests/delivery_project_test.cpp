@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <fstream>
@@ -19,6 +20,7 @@
 
 #include "codec/decode.h"
 #include "codec/wav_writer.h"
+#include "ludmark/api/pluginoutput/render_steps.h"
 #include "ludmark/api/pluginproc/vocal_import.h"
 #include "ludmark/api/rendering/rendering.h"
 #include "resample/convert.h"
@@ -183,6 +185,27 @@ TEST(DeliveryProject, CancelledOrRefusedCommitsLeaveTheFolderAsItWas) {
   std::ifstream in(spec.destination, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the previous mix");
   EXPECT_EQ(names_in(s.dir.path()), with_old);
+}
+
+// The plug-in worker's MIDI export writes the imported notes over an old file.
+TEST(DeliveryProject, TheWorkerWritesTheNotesAsMidi) {
+  Delivered s;
+  ASSERT_TRUE(s.imported);
+  const fs::path path = s.dir / "notes.mid";
+  std::ofstream(path) << "old";
+  const auto before = names_in(s.dir.path());
+  const WorkerSteps steps = engine_worker_steps(s.runtime);
+  MidiExportJob job{path, render_inputs(s.job()), {}};
+  MidiExportRequest request;
+  request.job = &job;
+  request.sample_rate = kProjectRate;
+  auto written = steps.export_outputs(request);
+  ASSERT_TRUE(written) << written.error().text();
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(bytes.substr(0, 4), "MThd");
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\x90'), 2) << "one note-on a sung note";
+  EXPECT_EQ(names_in(s.dir.path()), before);
 }
 
 // Opens `first` once, then `second` for every later open.

@@ -4,8 +4,6 @@
 // conversion there, a cancelled or refused commit leaves the folder as it
 // was, and file overviews notice a file replaced between their two reads.
 
-#include "ludmark/api/delivery/delivery.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,6 +18,7 @@
 
 #include "codec/decode.h"
 #include "codec/wav_writer.h"
+#include "ludmark/api/delivery/delivery.h"
 #include "ludmark/api/pluginoutput/render_steps.h"
 #include "ludmark/api/pluginproc/vocal_import.h"
 #include "ludmark/api/rendering/rendering.h"
@@ -41,8 +40,8 @@ void write_wav(const fs::path& file, std::uint16_t channels, std::uint64_t frame
   std::vector<float> samples;
   for (std::uint64_t f = 0; f < frames; ++f) {
     const double pitch = f < frames / 2 ? 220.0 : 246.94;
-    const float s = static_cast<float>(0.4 * std::sin(2.0 * M_PI * pitch * static_cast<double>(f) /
-                                                      kProjectRate));
+    const float s = static_cast<float>(
+        0.4 * std::sin(2.0 * M_PI * pitch * static_cast<double>(f) / kProjectRate));
     for (std::uint16_t c = 0; c < channels; ++c) samples.push_back(s);
   }
   auto wav = codec::WavWriter::create(file, {channels, kProjectRate, 32, true});
@@ -64,7 +63,9 @@ std::string soxi(const char* flag, const fs::path& file) {
   return out;
 }
 
-std::uint64_t converted(std::uint64_t p) { return (p * 48000 + 22050) / kProjectRate; }
+std::uint64_t converted(std::uint64_t p) {
+  return (p * 48000 + 22050) / kProjectRate;
+}
 
 // A two-note take imported at 44.1 kHz, its folder and a runtime.
 struct Delivered {
@@ -105,20 +106,20 @@ TEST(DeliveryProject, ExportsAtAnotherRateHoldExactlyTheConvertedInterval) {
       {selection, settings(ExportAudioEncoding::WavFloat), s.dir / "partf.wav", 4},
   };
   std::vector<std::pair<std::uint64_t, std::uint64_t>> reported;
-  auto written = export_files(*s.runtime, job, requests, false, s.cancel,
-                              [&](std::uint64_t done, std::uint64_t total) {
-                                reported.emplace_back(done, total);
-                              });
+  auto written = export_files(
+      *s.runtime, job, requests, false, s.cancel,
+      [&](std::uint64_t done, std::uint64_t total) { reported.emplace_back(done, total); });
   ASSERT_TRUE(written) << written.error().text();
-  EXPECT_EQ(reported, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{
-                          {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+  EXPECT_EQ(reported,
+            (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
 
   const fs::path whole = s.dir / "whole.wav";
   EXPECT_EQ(soxi("-s", whole), std::to_string(converted(kTakeFrames)));
   EXPECT_EQ(soxi("-r", whole), "48000");
   EXPECT_EQ(soxi("-c", whole), "2");
   EXPECT_EQ(soxi("-b", whole), "24");
-  const std::string part_frames = std::to_string(converted(selection.second) - converted(selection.first));
+  const std::string part_frames =
+      std::to_string(converted(selection.second) - converted(selection.first));
   for (const char* name : {"part.flac", "part16.wav", "partf.wav"})
     EXPECT_EQ(soxi("-s", s.dir / name), part_frames) << name;
   EXPECT_EQ(soxi("-b", s.dir / "part.flac"), "24");

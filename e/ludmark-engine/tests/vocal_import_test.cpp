@@ -179,7 +179,11 @@ TEST(VocalImport, StemNamesAndDetectedKeys) {
   } cases[] = {
       {"minor below the confidence", a_minor, {a_minor}, 0.44f, 0, harmony::ScaleKind::Chromatic},
       {"minor at the confidence", a_minor, {a_minor}, 0.45f, 9, harmony::ScaleKind::NaturalMinor},
-      {"no key: the best alternative", std::nullopt, {d_major, a_minor}, 0.6f, 2,
+      {"no key: the best alternative",
+       std::nullopt,
+       {d_major, a_minor},
+       0.6f,
+       2,
        harmony::ScaleKind::Major},
       {"no key, no alternative", std::nullopt, {}, 0.9f, 0, harmony::ScaleKind::Chromatic},
   };

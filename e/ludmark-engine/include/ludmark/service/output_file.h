@@ -20,8 +20,7 @@ class OutputFile {
  public:
   // Fills the temporary, which exists empty when it is called; it may open and
   // write it by name but never rename or remove it. An error ends the write.
-  using Writer =
-      std::function<std::optional<EngineError>(const std::filesystem::path& temporary)>;
+  using Writer = std::function<std::optional<EngineError>(const std::filesystem::path& temporary)>;
 
   // The pre-check, as Io with the system's code: a destination without a file
   // name EINVAL; the folder not made canonical, its errno. With overwrite a

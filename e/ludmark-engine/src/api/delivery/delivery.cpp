@@ -26,8 +26,9 @@ std::unexpected<EngineError> invalid(const char* text) {
 }
 
 std::uint64_t saturate(unsigned __int128 value) noexcept {
-  return value > std::numeric_limits<std::uint64_t>::max() ? std::numeric_limits<std::uint64_t>::max()
-                                                           : static_cast<std::uint64_t>(value);
+  return value > std::numeric_limits<std::uint64_t>::max()
+             ? std::numeric_limits<std::uint64_t>::max()
+             : static_cast<std::uint64_t>(value);
 }
 
 bool output_rate_ok(std::uint32_t rate) noexcept {
@@ -38,7 +39,9 @@ bool output_rate_ok(std::uint32_t rate) noexcept {
 
 namespace {
 
-bool bins_ok(std::size_t bins) noexcept { return bins >= 1 && bins <= kMaxWaveformBins; }
+bool bins_ok(std::size_t bins) noexcept {
+  return bins >= 1 && bins <= kMaxWaveformBins;
+}
 
 WaveformOverview finish_overview(pcm::LevelAccumulator&& levels, std::uint32_t sample_rate) {
   const pcm::LevelPyramid pyramid = std::move(levels).finish();
@@ -149,16 +152,15 @@ std::expected<void, EngineError> write_export_file(const RenderRuntime& runtime,
   const std::uint64_t frames = out->frames();
   if (progress) progress(0, frames);
   const AudioExportRequest request{spec.dither, spec.destination, 0, spec.encoding};
-  if (auto written = write_audio_export(request, *out, overwrite, cancel); !written)
-    return written;
+  if (auto written = write_audio_export(request, *out, overwrite, cancel); !written) return written;
   if (progress) progress(frames, frames);
   return {};
 }
 
 std::expected<pcm::AudioBuffer, EngineError> render_selection_converted(
-    RenderRuntime& runtime, const JobContext& job, std::pair<std::uint64_t, std::uint64_t> selection,
-    std::uint32_t project_rate, std::uint32_t output_rate, std::uint64_t stage,
-    const pcm::CancelToken& cancel) {
+    RenderRuntime& runtime, const JobContext& job,
+    std::pair<std::uint64_t, std::uint64_t> selection, std::uint32_t project_rate,
+    std::uint32_t output_rate, std::uint64_t stage, const pcm::CancelToken& cancel) {
   if (!job.snapshot.project) return invalid("project is absent");
   RenderRequest extent_request;
   extent_request.range = selection;
@@ -170,7 +172,8 @@ std::expected<pcm::AudioBuffer, EngineError> render_selection_converted(
   if (!out_start) return std::unexpected(std::move(out_start.error()));
   auto out_end = convert_position(end, project_rate, output_rate);
   if (!out_end) return std::unexpected(std::move(out_end.error()));
-  if (*out_end < *out_start) base::fail_invariant("sample rate conversion preserves endpoint order");
+  if (*out_end < *out_start)
+    base::fail_invariant("sample rate conversion preserves endpoint order");
   const unsigned __int128 bytes = static_cast<unsigned __int128>(*out_end - *out_start) * 8;
   const std::uint64_t budget = runtime.workers().memory_budget;
   if (bytes > budget) return std::unexpected(EngineError::import_limit(saturate(bytes), budget));
@@ -187,7 +190,8 @@ std::expected<pcm::AudioBuffer, EngineError> render_selection_converted(
   request.plan.corrected = true;
   auto mixed = render_project_mix(runtime, job, request, std::nullopt, stage, cancel);
   if (!mixed) return std::unexpected(std::move(mixed.error()));
-  auto converted = resample::render_finite_window_default(*plan, mixed->audio, mixed->start, cancel);
+  auto converted =
+      resample::render_finite_window_default(*plan, mixed->audio, mixed->start, cancel);
   if (!converted) {
     if (converted.error().kind == resample::ResampleWindowError::Kind::Cancelled)
       return std::unexpected(EngineError::cancelled());

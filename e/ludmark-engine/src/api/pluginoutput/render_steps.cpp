@@ -71,8 +71,8 @@ std::function<std::expected<void, EngineError>(const MidiExportRequest&)> midi_e
     ExportSettings settings;
     settings.sample_rate = request.sample_rate;
     settings.format = ExportFormat::midi();
-    const ExportFileRequest output{std::nullopt,          settings, job.path, 0,
-                                   request.tempo_micros, request.ticks_per_quarter};
+    const ExportFileRequest output{
+        std::nullopt, settings, job.path, 0, request.tempo_micros, request.ticks_per_quarter};
     auto written = export_files(*runtime, session->job, std::span(&output, 1), true, job.token);
     if (!written) return std::unexpected(std::move(written.error()));
     return {};

@@ -18,8 +18,12 @@ namespace {
 
 constexpr float kKeyConfidence = 0.45f;
 
-std::unexpected<std::string> failed(const EngineError& e) { return std::unexpected(e.text()); }
-std::unexpected<std::string> failed(const ProjectError& e) { return std::unexpected(e.text()); }
+std::unexpected<std::string> failed(const EngineError& e) {
+  return std::unexpected(e.text());
+}
+std::unexpected<std::string> failed(const ProjectError& e) {
+  return std::unexpected(e.text());
+}
 
 }  // namespace
 
@@ -47,15 +51,13 @@ void apply_detected_key(PitchEngine& engine, const ClipView& contour) {
   (void)engine.apply_edits(batch);
 }
 
-std::expected<VocalImport, std::string> import_vocal(RenderRuntime& runtime,
-                                                     const std::filesystem::path& path,
-                                                     const std::string& name,
-                                                     std::uint32_t processing_rate,
-                                                     const pcm::CancelToken& cancel,
-                                                     vst3::JobProgress& progress) {
+std::expected<VocalImport, std::string> import_vocal(
+    RenderRuntime& runtime, const std::filesystem::path& path, const std::string& name,
+    std::uint32_t processing_rate, const pcm::CancelToken& cancel, vst3::JobProgress& progress) {
   auto probed = probe_media(runtime, path);
   if (!probed) return failed(probed.error());
-  if (probed->sample_rate == 0) return std::unexpected(std::string("Unsupported vocal sample rate"));
+  if (probed->sample_rate == 0)
+    return std::unexpected(std::string("Unsupported vocal sample rate"));
   auto created = PitchEngine::new_project(name, probed->sample_rate);
   if (!created) return failed(created.error());
   VocalImport out(std::move(*created));

@@ -18,7 +18,9 @@ std::unexpected<EngineError> io(int err) {
 
 // Not-found and a missing folder on the way (a drive or share gone) both mean
 // there is nothing at the destination.
-bool missing(int err) noexcept { return err == ENOENT || err == ENOTDIR; }
+bool missing(int err) noexcept {
+  return err == ENOENT || err == ENOTDIR;
+}
 
 std::expected<void, EngineError> precheck(const std::filesystem::path& path, bool overwrite) {
   struct stat entry {};
@@ -60,7 +62,8 @@ std::expected<void, EngineError> OutputFile::write_and_commit(const Writer& writ
   options.replace_existing = overwrite_;
   std::optional<EngineError> failure;
   auto written = base::write_file_atomically_at(
-      path_, [&](const std::filesystem::path& temporary) -> std::expected<void, std::string> {
+      path_,
+      [&](const std::filesystem::path& temporary) -> std::expected<void, std::string> {
         failure = write(temporary);
         // The destination may have changed while the temporary was written.
         if (!failure)

@@ -96,9 +96,9 @@ inline std::expected<void, EngineError> write_export_file_plain(const RenderRunt
 // budget; Resample when the conversion cannot be planned, ResampleWindow when
 // it fails; the mix's errors unchanged.
 std::expected<pcm::AudioBuffer, EngineError> render_selection_converted(
-    RenderRuntime& runtime, const JobContext& job, std::pair<std::uint64_t, std::uint64_t> selection,
-    std::uint32_t project_rate, std::uint32_t output_rate, std::uint64_t stage,
-    const pcm::CancelToken& cancel);
+    RenderRuntime& runtime, const JobContext& job,
+    std::pair<std::uint64_t, std::uint64_t> selection, std::uint32_t project_rate,
+    std::uint32_t output_rate, std::uint64_t stage, const pcm::CancelToken& cancel);
 
 // One audio export of the project mix (whole, or the selection of the project
 // clock): InvalidInput "output sample rate must be between 8000 and 192000 Hz",

@@ -48,12 +48,9 @@ struct VocalImport {
 // Failures are the failing step's text, or "Unsupported vocal sample rate"
 // (the file states none) or "Vocal asset missing after import"; a
 // cancellation is the cancelled error's text.
-std::expected<VocalImport, std::string> import_vocal(RenderRuntime& runtime,
-                                                     const std::filesystem::path& path,
-                                                     const std::string& name,
-                                                     std::uint32_t processing_rate,
-                                                     const pcm::CancelToken& cancel,
-                                                     vst3::JobProgress& progress);
+std::expected<VocalImport, std::string> import_vocal(
+    RenderRuntime& runtime, const std::filesystem::path& path, const std::string& name,
+    std::uint32_t processing_rate, const pcm::CancelToken& cancel, vst3::JobProgress& progress);
 
 // A host's stem: stage 1, named after the file stem, or "Vocal Stem" when the
 // stem is empty or not valid UTF-8.

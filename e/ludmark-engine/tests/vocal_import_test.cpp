@@ -116,6 +116,12 @@ TEST(VocalImport, AGeneratedTakeBecomesOneAnalysedLeadVocalClip) {
   const vst3::JobProgressSnapshot last = s.progress.snapshot();
   EXPECT_EQ(last.stage, 4);
   EXPECT_NEAR(last.fraction, 0.92f, 0.001f);
+
+  pcm::CancelToken stop;
+  stop.cancel();
+  auto cancelled = import_vocal_file(*s.runtime, take, 48000, stop, s.progress);
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error(), "operation cancelled");
 }
 
 // A note over bleed far below the sung ones (RMS about 0.001 against 0.2)

@@ -61,6 +61,24 @@ std::function<std::expected<void, EngineError>(const AudioExportRequest&)> audio
   };
 }
 
+std::function<std::expected<void, EngineError>(const MidiExportRequest&)> midi_export_step(
+    std::shared_ptr<RenderRuntime> runtime) {
+  return [runtime = std::move(runtime)](
+             const MidiExportRequest& request) -> std::expected<void, EngineError> {
+    const MidiExportJob& job = *request.job;
+    const StepSession* session = session_of(job.inputs);
+    if (!session) return no_session();
+    ExportSettings settings;
+    settings.sample_rate = request.sample_rate;
+    settings.format = ExportFormat::midi();
+    const ExportFileRequest output{
+        std::nullopt, settings, job.path, 0, request.tempo_micros, request.ticks_per_quarter};
+    auto written = export_files(*runtime, session->job, std::span(&output, 1), true, job.token);
+    if (!written) return std::unexpected(std::move(written.error()));
+    return {};
+  };
+}
+
 std::expected<std::vector<float>, EngineError> waveform_overview_step(
     const pcm::AudioBuffer& buffer, std::size_t bins) {
   auto overview = waveform_of_buffer(buffer, bins);
@@ -72,6 +90,7 @@ WorkerSteps engine_worker_steps(std::shared_ptr<RenderRuntime> runtime) {
   WorkerSteps steps;
   steps.render_project_vocal = project_vocal_step(runtime);
   steps.export_audio = audio_export_step(runtime);
+  steps.export_outputs = midi_export_step(runtime);
   steps.waveform_overview = waveform_overview_step;
   return steps;
 }

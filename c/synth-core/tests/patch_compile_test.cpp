@@ -541,3 +541,20 @@ TEST(ParameterValueListsDeath, ReadingABinary64ListAsBinary32Aborts) {
 
 }  // namespace
 }  // namespace synth
+
+namespace synth {
+namespace {
+
+TEST(NodePlanDeath, PlanningInvariantsAbortWithTheirTexts) {
+  const ModularPatchNode oscillator = node_of(1, NodeKindCode::Oscillator);
+  EXPECT_DEATH(value_or_default(oscillator, oscillator.kind, ParameterKeyCode::LoopMode),
+               "node parameter row of its kind");
+  ModularPatch patch = base_patch();
+  patch.wavetable_banks = {wavetable(1)};
+  AssetPreparers broken = AssetPreparers::standard();
+  broken.wavetable = [](const WavetableBank&) { return SharedAsset<PreparedWavetableBank>(); };
+  EXPECT_DEATH((void)plan_assets(patch, nullptr, broken), "validated wavetable construction shape");
+}
+
+}  // namespace
+}  // namespace synth

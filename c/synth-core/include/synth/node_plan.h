@@ -20,13 +20,15 @@ namespace synth {
 // tuning, 3 binary64 oscillator precision.
 using ClockLaw = std::uint8_t;
 
-// One cable into an input, filled by the wiring stage.
+// One cable into an input (filled by the wiring stage): the runtime adds
+// scale x signal[source_slot] + offset of every connection of a port, in list order.
 struct PlannedConnection {
-  std::uint64_t source_node = 0;  // plan index
-  std::uint32_t source_port = 0;
   MappingValue scale{1.0f};
   MappingValue offset{0.0f};
+  std::uint64_t source_slot = 0;
 };
+// A modulation term has the same shape.
+using ModulationTerm = PlannedConnection;
 
 struct PlannedInput {
   std::vector<PlannedConnection> connections;
@@ -34,12 +36,30 @@ struct PlannedInput {
   std::uint8_t fallback_input = 0;  // with the Input fallback
 };
 
-// The node's modulation binding, filled by the wiring stage.
-struct PlannedModulation {
-  std::vector<std::uint64_t> routes;
+// One term, or a sum of two or more.
+struct ModulationExpression {
+  std::vector<ModulationTerm> terms;
+};
+struct SlotExpression {
+  std::uint64_t slot = 0;  // parameter slot (catalog row)
+  std::uint64_t expression = 0;
+  friend bool operator==(const SlotExpression&, const SlotExpression&) = default;
+};
+// Consecutive parameter slots from `first_slot`, one expression number each.
+struct DenseRun {
+  std::uint64_t first_slot = 0;
   std::vector<std::uint64_t> expressions;
-  std::vector<std::uint64_t> targets;
-  bool dense = false;
+  friend bool operator==(const DenseRun&, const DenseRun&) = default;
+};
+
+// The node's modulation binding (filled by the wiring stage): its distinct expressions
+// numbered by first use, and the slot map, sparse or dense.
+struct PlannedModulation {
+  std::vector<ModulationExpression> expressions;
+  std::vector<SlotExpression> sparse;
+  std::vector<DenseRun> dense;
+  bool is_dense = false;
+  bool binary64_mappings = false;
 };
 
 struct PlannedNode {

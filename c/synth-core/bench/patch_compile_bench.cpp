@@ -72,8 +72,9 @@ void BM_PlanAssets(benchmark::State& state) {
     return;
   }
   const UnlimitedAssets& first = *planned;
+  const ModularPatch earlier = patch;
   AssetReuseSource previous;
-  previous.wavetable_definitions = patch.wavetable_banks;
+  previous.wavetable_definitions = earlier.wavetable_banks;
   previous.wavetables = first.wavetables;
   patch.wavetable_banks[3].frames[2][100] = 0.5f;  // one edited bank
   const bool reuse = state.range(0) == 1;

@@ -375,17 +375,14 @@ struct CountingPreparers {
   AssetPreparers preparers = AssetPreparers::standard();
   explicit CountingPreparers(dsp::ResourcePool* pool = nullptr) {
     AssetPreparers standard = AssetPreparers::standard();
-    preparers.wavetable = [this, pool](const WavetableBank& bank) {
+    preparers.wavetable = [this, pool, standard](const WavetableBank& bank, Lease lease) {
       ++wavetables;
-      auto prepared = std::make_shared<PreparedWavetableBank>();
-      prepared->id = bank.id;
-      prepared->frames = bank.frames;
-      if (pool != nullptr) prepared->reservation = *pool->reserve(1, 1);
-      return SharedAsset<PreparedWavetableBank>(prepared);
+      if (pool != nullptr) lease = *pool->reserve(1, 1);
+      return standard.wavetable(bank, std::move(lease));
     };
-    preparers.spectral = [this, standard](const SpectralBank& bank) {
+    preparers.spectral = [this, standard](const SpectralBank& bank, Lease lease) {
       ++spectra;
-      return standard.spectral(bank);
+      return standard.spectral(bank, std::move(lease));
     };
   }
 };
@@ -411,7 +408,8 @@ TEST(AssetPlan, UnchangedBanksAreSharedAndOnlyAChangedBankIsPreparedAgain) {
   ASSERT_TRUE(first);
   EXPECT_EQ(counting.wavetables, 2);
   EXPECT_EQ(counting.spectra, 1);
-  const AssetReuseSource previous = reuse_of(patch, *first);
+  const ModularPatch earlier = patch;
+  const AssetReuseSource previous = reuse_of(earlier, *first);
 
   const auto again = plan_assets(patch, &previous, counting.preparers);
   ASSERT_TRUE(again);
@@ -552,7 +550,9 @@ TEST(NodePlanDeath, PlanningInvariantsAbortWithTheirTexts) {
   ModularPatch patch = base_patch();
   patch.wavetable_banks = {wavetable(1)};
   AssetPreparers broken = AssetPreparers::standard();
-  broken.wavetable = [](const WavetableBank&) { return SharedAsset<PreparedWavetableBank>(); };
+  broken.wavetable = [](const WavetableBank&, Lease) {
+    return Preparation<PreparedWavetableBank>(SharedAsset<PreparedWavetableBank>());
+  };
   EXPECT_DEATH((void)plan_assets(patch, nullptr, broken), "validated wavetable construction shape");
 }
 

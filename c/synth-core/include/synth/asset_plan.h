@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -56,21 +57,26 @@ inline const void* pool_tag(const PreparedSample& prepared) noexcept {
 // and its prepared banks, in the same order, one moment source per wavetable bank.
 struct AssetReuseSource {
   bool reuse = true;
-  std::vector<WavetableBank> wavetable_definitions;
-  std::vector<SpectralBank> spectral_definitions;
-  std::vector<SampleAsset> sample_definitions;
+  std::span<const WavetableBank> wavetable_definitions;
+  std::span<const SpectralBank> spectral_definitions;
+  std::span<const SampleAsset> sample_definitions;
   std::vector<SharedAsset<PreparedWavetableBank>> wavetables;
   std::vector<SharedAsset<PreparedSpectralBank>> spectra;
   std::vector<SharedAsset<PreparedSample>> samples;
   std::vector<SharedAsset<PreparedMomentSource>> moment_sources;  // null entries: none
 };
 
-// The preparations of the bank kinds and the storage each will take.
+// The preparations of the bank kinds, each under the reservation that pays for it (none
+// in an unlimited compile), and the storage each will take.
+template <class T>
+using Preparation = std::expected<SharedAsset<T>, CompileError>;
+using Lease = std::optional<dsp::SynthesisReservation>;
+
 struct AssetPreparers {
-  std::function<SharedAsset<PreparedWavetableBank>(const WavetableBank&)> wavetable;
-  std::function<SharedAsset<PreparedSpectralBank>(const SpectralBank&)> spectral;
-  std::function<std::expected<SharedAsset<PreparedSample>, CompileError>(const SampleAsset&)>
-      sample;
+  std::function<Preparation<PreparedWavetableBank>(const WavetableBank&, Lease)> wavetable;
+  std::function<Preparation<PreparedSpectralBank>(const SpectralBank&, Lease)> spectral;
+  std::function<Preparation<PreparedSample>(const SampleAsset&, Lease)> sample;
+  std::function<Preparation<PreparedMomentSource>(const WavetableBank&, Lease)> moment;
   std::function<std::expected<dsp::StorageSize, CompileError>(const WavetableBank&)>
       wavetable_storage;
   std::function<std::expected<dsp::StorageSize, CompileError>(const WavetableBank&)>
@@ -87,14 +93,16 @@ struct AssetPreparers {
 // Frames x (partials x 48 + 16) bytes in frames + 1 allocations (1 without partials).
 std::expected<dsp::StorageSize, CompileError> spectral_bank_storage(const SpectralBank& bank);
 
-// The unlimited form: everything prepared (or shared), no moment sources.
-struct UnlimitedAssets {
+// Prepared (or shared) assets: the unlimited plan, and what admission gives back. One
+// moment source entry per wavetable bank (null: none); the unlimited plan has none.
+struct AdmittedAssets {
   std::vector<SharedAsset<PreparedWavetableBank>> wavetables;
   std::vector<SharedAsset<PreparedSpectralBank>> spectra;
   std::vector<SharedAsset<PreparedSample>> samples;
   std::vector<SharedAsset<PreparedMomentSource>> moment_sources;
-  bool planned = true;
+  bool reuse = true;
 };
+using UnlimitedAssets = AdmittedAssets;
 
 // A planned item: a reused prepared object, or the input to prepare with its storage.
 template <class Definition, class Prepared>
@@ -118,7 +126,7 @@ struct LimitedAssets {
   std::vector<PlannedAsset<SampleAsset, PreparedSample>> samples;
   std::vector<PlannedMomentSource> moment_sources;
   dsp::StorageSize total;  // everything to be prepared
-  bool planned = true;
+  bool reuse = true;
 };
 
 using PlannedAssets = std::variant<UnlimitedAssets, LimitedAssets>;
@@ -130,6 +138,14 @@ std::expected<UnlimitedAssets, CompileError> plan_assets(const ModularPatch& pat
 std::expected<LimitedAssets, CompileError> plan_assets_limited(const ModularPatch& patch,
                                                                const AssetReuseSource* previous,
                                                                const dsp::ResourceCredit& credit,
+                                                               const AssetPreparers& preparers);
+
+// Prepares every planned item of a limited plan from its own share of `reservation`,
+// which must equal the plan's total ("complete missing-source reservation") and be used
+// up at the end ("complete asset plan consumed"). The first failure is returned; what
+// was admitted before it is dropped and the rest of the reservation released.
+std::expected<AdmittedAssets, CompileError> admit_asset_claims(LimitedAssets plan,
+                                                               dsp::SynthesisReservation reservation,
                                                                const AssetPreparers& preparers);
 
 }  // namespace synth

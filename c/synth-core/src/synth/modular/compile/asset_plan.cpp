@@ -36,7 +36,7 @@ bool same_definition(const SampleAsset& a, const SampleAsset& b) { return same_s
 // only one prepared under that pool.
 template <class Definition, class Prepared>
 SharedAsset<Prepared> reusable(const Definition& definition,
-                               const std::vector<Definition>& definitions,
+                               std::span<const Definition> definitions,
                                const std::vector<SharedAsset<Prepared>>& prepared,
                                std::optional<const void*> pool, std::size_t* position) {
   for (std::size_t i = 0; i < definitions.size() && i < prepared.size(); ++i) {
@@ -94,23 +94,40 @@ std::expected<StorageSize, CompileError> spectral_bank_storage(const SpectralBan
 
 AssetPreparers AssetPreparers::standard() {
   AssetPreparers p;
-  p.wavetable = [](const WavetableBank& bank) {
+  p.wavetable = [](const WavetableBank& bank, Lease lease) -> Preparation<PreparedWavetableBank> {
     auto prepared = std::make_shared<PreparedWavetableBank>();
     prepared->id = bank.id;
     prepared->frames = bank.frames;
-    return SharedAsset<PreparedWavetableBank>(std::move(prepared));
+    prepared->reservation = std::move(lease);
+    return prepared;
   };
-  p.spectral = [](const SpectralBank& bank) {
+  p.spectral = [](const SpectralBank& bank, Lease lease) -> Preparation<PreparedSpectralBank> {
     auto prepared = std::make_shared<PreparedSpectralBank>();
     prepared->id = bank.id;
     prepared->frames = bank.frames;
-    return SharedAsset<PreparedSpectralBank>(std::move(prepared));
+    prepared->reservation = std::move(lease);
+    return prepared;
   };
-  p.sample = [](const SampleAsset& asset)
-      -> std::expected<SharedAsset<PreparedSample>, CompileError> {
-    auto built = PreparedLevels::build(asset);
-    if (!built) return std::unexpected(CompileError::invalid(built.error()));
+  p.sample = [](const SampleAsset& asset, Lease lease) -> Preparation<PreparedSample> {
+    if (!lease) {
+      auto built = PreparedLevels::build(asset);
+      if (!built) return std::unexpected(CompileError::invalid(built.error()));
+      return std::make_shared<const PreparedSample>(std::move(*built));
+    }
+    auto layout = LevelLayout::plan(asset);
+    if (!layout) return std::unexpected(CompileError::layout(layout.error()));
+    auto built = PreparedLevels::build_reserved(*layout, std::move(*lease));
+    if (!built) {
+      if (built.error().patch) return std::unexpected(CompileError::invalid(*built.error().patch));
+      return std::unexpected(CompileError::of_resource(built.error().reservation));
+    }
     return std::make_shared<const PreparedSample>(std::move(*built));
+  };
+  p.moment = [](const WavetableBank& bank, Lease lease) -> Preparation<PreparedMomentSource> {
+    auto prepared = std::make_shared<PreparedMomentSource>();
+    prepared->bank = bank.id;
+    prepared->reservation = std::move(lease);
+    return prepared;
   };
   p.wavetable_storage = [](const WavetableBank& bank)
       -> std::expected<StorageSize, CompileError> {
@@ -143,15 +160,22 @@ std::expected<UnlimitedAssets, CompileError> plan_assets(const ModularPatch& pat
     SharedAsset<PreparedWavetableBank> shared;
     if (source)
       shared = reusable(bank, source->wavetable_definitions, source->wavetables, std::nullopt, nullptr);
-    if (!shared) shared = preparers.wavetable(bank);
-    if (!shared) invariant_failure("validated wavetable construction shape");
+    if (!shared) {
+      auto prepared = preparers.wavetable(bank, std::nullopt);
+      if (!prepared || !*prepared) invariant_failure("validated wavetable construction shape");
+      shared = std::move(*prepared);
+    }
     out.wavetables.push_back(std::move(shared));
   }
   out.spectra.reserve(patch.spectral_banks.size());
   for (const SpectralBank& bank : patch.spectral_banks) {
     SharedAsset<PreparedSpectralBank> shared;
     if (source) shared = reusable(bank, source->spectral_definitions, source->spectra, std::nullopt, nullptr);
-    if (!shared) shared = preparers.spectral(bank);
+    if (!shared) {
+      auto prepared = preparers.spectral(bank, std::nullopt);
+      if (!prepared) return std::unexpected(prepared.error());
+      shared = std::move(*prepared);
+    }
     out.spectra.push_back(std::move(shared));
   }
   out.samples.reserve(patch.sample_banks.size());
@@ -159,12 +183,13 @@ std::expected<UnlimitedAssets, CompileError> plan_assets(const ModularPatch& pat
     SharedAsset<PreparedSample> shared;
     if (source) shared = reusable(asset, source->sample_definitions, source->samples, std::nullopt, nullptr);
     if (!shared) {
-      auto built = preparers.sample(asset);
+      auto built = preparers.sample(asset, std::nullopt);
       if (!built) return std::unexpected(built.error());
       shared = std::move(*built);
     }
     out.samples.push_back(std::move(shared));
   }
+  out.moment_sources.resize(out.wavetables.size());
   return out;
 }
 
@@ -242,6 +267,66 @@ std::expected<LimitedAssets, CompileError> plan_assets_limited(const ModularPatc
     }
     out.samples.push_back(std::move(item));
   }
+  return out;
+}
+
+namespace {
+
+// Takes an item's planned share and prepares it; a share the reservation cannot give is
+// InvalidShape.
+template <class Definition, class Prepared, class Prepare>
+std::expected<SharedAsset<Prepared>, CompileError> admit(
+    const PlannedAsset<Definition, Prepared>& item, dsp::ResourceCredit& credit,
+    const Prepare& prepare) {
+  if (item.definition == nullptr) return item.reused;
+  std::optional<dsp::SynthesisReservation> lease =
+      credit.take(item.storage.bytes, item.storage.allocations);
+  if (!lease) return std::unexpected(CompileError::layout(dsp::StorageLayoutError::InvalidShape));
+  return prepare(*item.definition, std::move(lease));
+}
+
+}  // namespace
+
+std::expected<AdmittedAssets, CompileError> admit_asset_claims(LimitedAssets plan,
+                                                               dsp::SynthesisReservation reservation,
+                                                               const AssetPreparers& preparers) {
+  if (!(reservation.size() == plan.total))
+    invariant_failure("complete missing-source reservation");
+  dsp::ResourceCredit credit(std::move(reservation));
+  AdmittedAssets out;
+  out.wavetables.reserve(plan.wavetables.size());
+  for (const auto& item : plan.wavetables) {
+    auto admitted = admit(item, credit, preparers.wavetable);
+    if (!admitted) return std::unexpected(admitted.error());
+    out.wavetables.push_back(std::move(*admitted));
+  }
+  out.spectra.reserve(plan.spectra.size());
+  for (const auto& item : plan.spectra) {
+    auto admitted = admit(item, credit, preparers.spectral);
+    if (!admitted) return std::unexpected(admitted.error());
+    out.spectra.push_back(std::move(*admitted));
+  }
+  out.samples.reserve(plan.samples.size());
+  for (const auto& item : plan.samples) {
+    auto admitted = admit(item, credit, preparers.sample);
+    if (!admitted) return std::unexpected(admitted.error());
+    out.samples.push_back(std::move(*admitted));
+  }
+  out.moment_sources.reserve(plan.moment_sources.size());
+  for (PlannedMomentSource& entry : plan.moment_sources) {
+    if (entry.form != PlannedMomentSource::Form::Planned) {
+      out.moment_sources.push_back(std::move(entry.ready));
+      continue;
+    }
+    std::optional<dsp::SynthesisReservation> lease =
+        credit.take(entry.storage.bytes, entry.storage.allocations);
+    if (!lease) return std::unexpected(CompileError::layout(dsp::StorageLayoutError::InvalidShape));
+    auto admitted = preparers.moment(*entry.bank, std::move(lease));
+    if (!admitted) return std::unexpected(admitted.error());
+    out.moment_sources.push_back(std::move(*admitted));
+  }
+  if (!(credit.remaining() == StorageSize{})) invariant_failure("complete asset plan consumed");
+  out.reuse = plan.reuse;
   return out;
 }
 

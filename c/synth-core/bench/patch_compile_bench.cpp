@@ -8,6 +8,8 @@
 #include "synth/asset_plan.h"
 #include "synth/node_plan.h"
 #include "synth/patch_validation.h"
+#include "synth/program.h"
+#include "testing/allocation_counter.h"
 
 namespace {
 
@@ -84,5 +86,48 @@ void BM_PlanAssets(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlanAssets)->Arg(0)->Arg(1);
+
+// The whole driver on 128 nodes, 512 cables and 2048 routes; "peak_heap" is the most heap
+// one compile holds at once (blocks as malloc sized them).
+void BM_CompilePatch(benchmark::State& state) {
+  ModularPatch patch = large_patch();
+  const ParameterKey level{ParameterKeyCode::Level, 0};
+  for (std::uint32_t i = 0; patch.modulation_routes.size() < 2048; ++i) {
+    const std::uint32_t target = 1 + (i * 13) % 127;
+    const ModularPatchNode* node = nullptr;
+    for (const ModularPatchNode& n : patch.nodes)
+      if (n.id.value == target) node = &n;
+    if (!node->kind.parameter_spec(level)) continue;
+    // Sources below their targets keep the graph free of cycles.
+    const std::uint32_t source = 1 + (i * 7) % 127;
+    if (source <= target) continue;
+    patch.modulation_routes.push_back(ModulationRoute{{NodeId{source}, 0}, {NodeId{target}, level}});
+  }
+  auto kind_of = [&patch](std::uint32_t id) {
+    for (const ModularPatchNode& n : patch.nodes)
+      if (n.id.value == id) return n.kind;
+    return NodeKind{};
+  };
+  patch.cables.clear();
+  for (std::uint32_t i = 0; patch.cables.size() < 512; ++i) {
+    const std::uint32_t from = 1 + (i * 5) % 127;
+    const std::uint32_t to = 1 + (i * 11) % 127;
+    if (from > to && !kind_of(from).output_ports().empty() && !kind_of(to).input_ports().empty())
+      patch.cables.push_back(Cable{{NodeId{from}, 0}, {NodeId{to}, 0}});
+  }
+  std::size_t peak = 0;
+  for (auto _ : state) {
+    testing_support::AllocationCounter counter;
+    auto program = compile_patch(patch);
+    peak = counter.peak_bytes();
+    if (!program) {
+      state.SkipWithError(debug_text(program.error()).c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(program);
+  }
+  state.counters["peak_heap"] = static_cast<double>(peak);
+}
+BENCHMARK(BM_CompilePatch);
 
 }  // namespace

@@ -446,3 +446,41 @@ TEST(WorkEstimate, PatchAndNodeContributions) {
 
 }  // namespace
 }  // namespace synth
+
+namespace synth {
+namespace {
+
+TEST(AssetAdmissionDeath, AReservationLeftOverAborts) {
+  dsp::ResourcePool pool(dsp::ResourceLimits{1 << 20, 64});
+  LimitedAssets plan;
+  plan.total = dsp::StorageSize{8, 1};  // no item draws it
+  EXPECT_DEATH(
+      {
+        auto r = pool.reserve(8, 1);
+        (void)admit_asset_claims(std::move(plan), std::move(*r), AssetPreparers::standard());
+      },
+      "complete asset plan consumed");
+}
+
+TEST(CompileErrorText, DebugFormsNameTheCaseAndItsFields) {
+  const ParameterAddress key{NodeId{3}, {ParameterKeyCode::PartialRatio, 2}};
+  struct TextCase {
+    CompileError error;
+    const char* text;
+  };
+  const TextCase cases[] = {
+      {CompileError::layout(dsp::StorageLayoutError::CapacityOverflow), "Layout(CapacityOverflow)"},
+      {CompileError::invalid("at most 8 macros"), "Invalid(\"at most 8 macros\")"},
+      {CompileError{CompileError::InvalidValue64{key, 0.5}},
+       "InvalidValue64 { key: ParameterKey { node: NodeId(3), parameter: PartialRatio(2) }, "
+       "value: 0.5 }"},
+      {CompileError{CompileError::LimitExceeded{{50, 1}, {0, 0}, {10, 2}}},
+       "LimitExceeded { required: StorageSize { bytes: 50, allocations: 1 }, retained: "
+       "StorageSize { bytes: 0, allocations: 0 }, limits: ResourceLimits { maximum_bytes: 10, "
+       "maximum_allocations: 2 } }"},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(debug_text(c.error), c.text);
+}
+
+}  // namespace
+}  // namespace synth

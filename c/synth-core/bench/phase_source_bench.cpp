@@ -1,0 +1,111 @@
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "base/cpu_features.h"
+#include "dsp/memory/shared.h"
+#include "synth/compensated_oscillator.h"
+#include "synth/phase_reconstruction/decimation/substep.h"
+#include "synth/phase_reconstruction/decimator/bounds.h"
+#include "synth/phase_reconstruction/decimator/plain.h"
+#include "synth/phase_reconstruction/source/runtime.h"
+#include "synth/sync_filter_law.h"
+
+namespace {
+
+using namespace synth;
+
+// One output sample of the plain phase-source runtime, a gliding frequency so the
+// interpolated (non-steady) path runs, and a steady one.
+void BM_SourceRuntimeRenderSample(benchmark::State& state) {
+  const dsp::SharedBacking<SourcePlan> plan(std::nullopt, SourcePlan::assemble(base::cpu_features()));
+  SourceRuntime runtime(48000.0f, 0.0, plan);
+  const bool glide = state.range(0) != 0;
+  float hz = 440.0f;
+  for (auto _ : state) {
+    if (glide) hz = hz > 880.0f ? 440.0f : hz + 0.5f;
+    benchmark::DoNotOptimize(runtime.render_sample({0.0, hz, 1.0f, 0.0f}));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SourceRuntimeRenderSample)->Arg(0)->Arg(1);
+
+std::array<dsp::Enclosure, 32> noise_enclosures(std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::array<dsp::Enclosure, 32> x{};
+  for (auto& e : x) {
+    const double m = u(rng);
+    e = {m, m + 1e-12};
+  }
+  return x;
+}
+
+// One certified output sample from 32 enclosures; argument 1 the AVX2 packed kernel (when
+// the processor has it), 0 the baseline.
+void BM_BoundsTargetReturnBlock(benchmark::State& state) {
+  DecimatorKernel kernel = DecimatorKernel::design();
+  if (state.range(0) == 1 && kernel.packed_avx2 == 0) {
+    state.SkipWithError("no AVX2 on this processor");
+    return;
+  }
+  kernel.packed_avx2 = static_cast<std::uint8_t>(state.range(0));
+  BoundsTarget target;
+  const auto x = noise_enclosures(1);
+  for (auto _ : state) benchmark::DoNotOptimize(BoundsTarget::return_block(target, kernel, x));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BoundsTargetReturnBlock)->Arg(0)->Arg(1);
+
+void BM_PlainReturnBlock(benchmark::State& state) {
+  const DecimatorKernel kernel = DecimatorKernel::design();
+  PlainReturnState chain;
+  std::array<double, 32> x{};
+  for (std::size_t i = 0; i < 32; ++i) x[i] = std::sin(0.1 * static_cast<double>(i));
+  for (auto _ : state) benchmark::DoNotOptimize(PlainDecimator::return_block(chain, kernel, x));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainReturnBlock);
+
+// Three channels expanded to 32 sub-steps: the general interpolation on all three.
+void BM_LagrangeSubstepExpand(benchmark::State& state) {
+  const LagrangeSubstepKernel kernel = LagrangeSubstepKernel::build();
+  SubstepFrames frames{};
+  for (std::size_t k = 0; k < 20; ++k) frames[k] = {0.01 * k * k, std::sin(0.3 * k), 1.0 + 0.01 * k};
+  SubstepBlocks out{};
+  for (auto _ : state) {
+    kernel.expand(frames, false, 0.0, out);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LagrangeSubstepExpand);
+
+void BM_CompensatedOscillatorNextSample(benchmark::State& state) {
+  CompensatedOscillator o;
+  o.rate = 440.0;
+  o.blep_width = 440.0 / 48000.0;
+  o.leak = 1.0 / (0.15 * 48000.0);
+  o.pulse_width = 0.3;
+  o.waveform = static_cast<Waveform>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(o.next_sample());
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CompensatedOscillatorNextSample)->DenseRange(0, 3);
+
+// One hard-synced frame of all four waveforms; argument 0 Linear, 1 Cubic.
+void BM_MultiWaveLawStep(benchmark::State& state) {
+  MultiWaveLawState s;
+  if (state.range(0) == 1) s.law = CubicLawState{};
+  SyncFrameInput in;
+  in.settings.mode = SyncMode::Hard;
+  in.pulse_width = 0.3;
+  SyncStepInput f;
+  f.leading_hz = 1100.0;
+  f.following_hz = 2900.0;
+  for (auto _ : state) benchmark::DoNotOptimize(multi_wave_law_step(s, in, f));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MultiWaveLawStep)->Arg(0)->Arg(1);
+
+}  // namespace

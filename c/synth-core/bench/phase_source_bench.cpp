@@ -1,10 +1,14 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
+#include <vector>
 
 #include "base/cpu_features.h"
 #include "dsp/memory/shared.h"
 #include "synth/compensated_oscillator.h"
+#include "synth/phase_reconstruction/integration/affine/carrier.h"
+#include "synth/phase_reconstruction/integration/affine/reader_moments.h"
 #include "synth/phase_reconstruction/decimation/substep.h"
 #include "synth/phase_reconstruction/decimator/bounds.h"
 #include "synth/phase_reconstruction/decimator/plain.h"
@@ -107,5 +111,52 @@ void BM_MultiWaveLawStep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MultiWaveLawStep)->Arg(0)->Arg(1);
+
+}  // namespace
+
+namespace {
+
+// One affine carrier block of 32 intervals through the harmonic series, for a spectrum of
+// 1, 31 or 255 harmonics (a saw's 1/k).
+void BM_AffineCarrierBlock(benchmark::State& state) {
+  std::vector<dsp::HarmonicCoefficient> spectrum(static_cast<std::size_t>(state.range(0)));
+  for (std::size_t k = 0; k < spectrum.size(); ++k) spectrum[k] = {0.0, -0.3 / static_cast<double>(k + 1)};
+  AffineCarrier carrier;
+  carrier.phase = {0.1, 0.1};
+  carrier.slope = 0.02;
+  carrier.level = 1.0;
+  const CarrierComponent components[1] = {{spectrum, {1.0, 1.0}}};
+  for (auto _ : state) {
+    PhaseMixtureWork work;
+    benchmark::DoNotOptimize(AffineCarrier::harmonic_series(1.0, 1e-6, carrier, components, 0, 32, work));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AffineCarrierBlock)->Arg(1)->Arg(31)->Arg(255);
+
+}  // namespace
+
+namespace {
+
+// The eight moments of one reader over a 40-cell forward step, with tree runs and cell by
+// cell.
+void BM_ReadAffineMoments40(benchmark::State& state) {
+  std::vector<dsp::CellPolynomial> cells(64);
+  for (std::size_t j = 0; j < cells.size(); ++j) {
+    cells[j].c = {std::sin(0.1 * j), 0.3, -0.1, 0.02, 0.0, 0.0, 0.0, 0.0};
+  }
+  const dsp::MomentTree tree = *dsp::MomentTree::build(cells);
+  std::array<AffineReaderSlot, 4> slots{};
+  slots[0] = {cells, &tree, std::nullopt, {1.0, 1.0}};
+  AffineMomentTableHolder holder;
+  const bool fast = state.range(0) != 0;
+  for (auto _ : state) {
+    PhaseMixtureWork work;
+    benchmark::DoNotOptimize(
+        read_affine_moments(holder, slots, {8.0 / 64.0, 40.0 / 64.0}, 0, true, fast, work));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReadAffineMoments40)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "synth/compensated_oscillator.h"
 #include "synth/phase_reconstruction/integration/affine/carrier.h"
 #include "synth/phase_reconstruction/integration/affine/reader_moments.h"
+#include "synth/phase_reconstruction/prefilter/prefilter.h"
 #include "synth/phase_reconstruction/decimation/substep.h"
 #include "synth/phase_reconstruction/decimator/bounds.h"
 #include "synth/phase_reconstruction/decimator/plain.h"
@@ -158,5 +159,26 @@ void BM_ReadAffineMoments40(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ReadAffineMoments40)->Arg(0)->Arg(1);
+
+}  // namespace
+
+namespace {
+
+// Both prefilter paths over one output sample's 32 interval rows.
+void BM_PrefilterBlock(benchmark::State& state) {
+  const PrefilterKernel kernel = PrefilterKernel::build_for(state.range(0) == 1 ? base::cpu_features() : 0);
+  std::array<PrefilterRow, 32> rows{};
+  for (std::size_t r = 0; r < 32; ++r) {
+    std::array<double, 8> m{};
+    for (std::size_t i = 0; i < 8; ++i) m[i] = std::sin(0.1 * static_cast<double>(8 * r + i)) / 8.0;
+    for (std::size_t i = 0; i < 8; ++i) rows[r].moments[i] = {m[i], std::nextafter(m[i], 1.0)};
+    rows[r].midpoints = *PrefilterMoments::make(m);
+  }
+  const PrefilterHistory plain;
+  const CertifiedPrefilterHistory certified;
+  for (auto _ : state) benchmark::DoNotOptimize(prefilter_block(kernel, plain, rows, certified));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PrefilterBlock)->Arg(0)->Arg(1);
 
 }  // namespace

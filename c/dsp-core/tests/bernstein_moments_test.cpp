@@ -75,9 +75,9 @@ TEST(BernsteinFourierMoments, EncloseTheIntegralsForEveryAngleInside) {
     double tolerance;
   };
   const Case cases[] = {
-      {{kTwoPi, kTwoPi}, 1e-12},       {{-kTwoPi, -kTwoPi}, 1e-12}, {{1e-9, 1e-9}, 1e-14},
-      {{0.3, 0.30000001}, 1e-6},       {{-2.0, 1.0}, 10.0},         {{12.0, 12.0}, 1e-9},
-      {{-20.0, -20.0}, 1e-4},          {{0.0, 0.5}, 1.0},
+      {{kTwoPi, kTwoPi}, 1e-12}, {{-kTwoPi, -kTwoPi}, 1e-12}, {{1e-9, 1e-9}, 1e-14},
+      {{0.3, 0.30000001}, 1e-6}, {{-2.0, 1.0}, 10.0},         {{12.0, 12.0}, 1e-9},
+      {{-20.0, -20.0}, 1e-4},    {{0.0, 0.5}, 1.0},
   };
   for (const Case& c : cases) {
     const BernsteinMoments m = bernstein_fourier_moments(c.x, c.tolerance);

@@ -7,12 +7,12 @@
 #include "base/cpu_features.h"
 #include "dsp/memory/shared.h"
 #include "synth/compensated_oscillator.h"
-#include "synth/phase_reconstruction/integration/affine/carrier.h"
-#include "synth/phase_reconstruction/integration/affine/reader_moments.h"
-#include "synth/phase_reconstruction/prefilter/prefilter.h"
 #include "synth/phase_reconstruction/decimation/substep.h"
 #include "synth/phase_reconstruction/decimator/bounds.h"
 #include "synth/phase_reconstruction/decimator/plain.h"
+#include "synth/phase_reconstruction/integration/affine/carrier.h"
+#include "synth/phase_reconstruction/integration/affine/reader_moments.h"
+#include "synth/phase_reconstruction/prefilter/prefilter.h"
 #include "synth/phase_reconstruction/source/runtime.h"
 #include "synth/sync_filter_law.h"
 
@@ -23,7 +23,8 @@ using namespace synth;
 // One output sample of the plain phase-source runtime, a gliding frequency so the
 // interpolated (non-steady) path runs, and a steady one.
 void BM_SourceRuntimeRenderSample(benchmark::State& state) {
-  const dsp::SharedBacking<SourcePlan> plan(std::nullopt, SourcePlan::assemble(base::cpu_features()));
+  const dsp::SharedBacking<SourcePlan> plan(std::nullopt,
+                                            SourcePlan::assemble(base::cpu_features()));
   SourceRuntime runtime(48000.0f, 0.0, plan);
   const bool glide = state.range(0) != 0;
   float hz = 440.0f;
@@ -76,7 +77,8 @@ BENCHMARK(BM_PlainReturnBlock);
 void BM_LagrangeSubstepExpand(benchmark::State& state) {
   const LagrangeSubstepKernel kernel = LagrangeSubstepKernel::build();
   SubstepFrames frames{};
-  for (std::size_t k = 0; k < 20; ++k) frames[k] = {0.01 * k * k, std::sin(0.3 * k), 1.0 + 0.01 * k};
+  for (std::size_t k = 0; k < 20; ++k)
+    frames[k] = {0.01 * k * k, std::sin(0.3 * k), 1.0 + 0.01 * k};
   SubstepBlocks out{};
   for (auto _ : state) {
     kernel.expand(frames, false, 0.0, out);
@@ -121,7 +123,8 @@ namespace {
 // 1, 31 or 255 harmonics (a saw's 1/k).
 void BM_AffineCarrierBlock(benchmark::State& state) {
   std::vector<dsp::HarmonicCoefficient> spectrum(static_cast<std::size_t>(state.range(0)));
-  for (std::size_t k = 0; k < spectrum.size(); ++k) spectrum[k] = {0.0, -0.3 / static_cast<double>(k + 1)};
+  for (std::size_t k = 0; k < spectrum.size(); ++k)
+    spectrum[k] = {0.0, -0.3 / static_cast<double>(k + 1)};
   AffineCarrier carrier;
   carrier.phase = {0.1, 0.1};
   carrier.slope = 0.02;
@@ -129,7 +132,8 @@ void BM_AffineCarrierBlock(benchmark::State& state) {
   const CarrierComponent components[1] = {{spectrum, {1.0, 1.0}}};
   for (auto _ : state) {
     PhaseMixtureWork work;
-    benchmark::DoNotOptimize(AffineCarrier::harmonic_series(1.0, 1e-6, carrier, components, 0, 32, work));
+    benchmark::DoNotOptimize(
+        AffineCarrier::harmonic_series(1.0, 1e-6, carrier, components, 0, 32, work));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -166,7 +170,8 @@ namespace {
 
 // Both prefilter paths over one output sample's 32 interval rows.
 void BM_PrefilterBlock(benchmark::State& state) {
-  const PrefilterKernel kernel = PrefilterKernel::build_for(state.range(0) == 1 ? base::cpu_features() : 0);
+  const PrefilterKernel kernel =
+      PrefilterKernel::build_for(state.range(0) == 1 ? base::cpu_features() : 0);
   std::array<PrefilterRow, 32> rows{};
   for (std::size_t r = 0; r < 32; ++r) {
     std::array<double, 8> m{};

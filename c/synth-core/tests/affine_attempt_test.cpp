@@ -61,8 +61,9 @@ struct FakeSteps {
   }
   CarrierSpectrum spectrum(const MixtureTerm& term) { return {kSpectrum, summaries[term.frame]}; }
   std::optional<double> stable_bound(const MixtureClassification&) { return k; }
-  ReaderOutcome reader_attempt(const AffineCarrier& c, const MixtureClassification& m, std::uint64_t first,
-                               std::uint64_t end, double k_value, PhaseMixtureWork& w) {
+  ReaderOutcome reader_attempt(const AffineCarrier& c, const MixtureClassification& m,
+                               std::uint64_t first, std::uint64_t end, double k_value,
+                               PhaseMixtureWork& w) {
     ++reader_calls;
     return DecliningReader{}(c, m, first, end, k_value, w);
   }
@@ -104,13 +105,20 @@ TEST(AffineCarrierAttempt, ChecksTheBlockBeforeCounting) {
   };
   const Case cases[] = {
       {"row 5 channel 3 one ulp off",
-       [](PhaseTrajectory& t, FakeSteps&) { t.samples[5][3] = std::nextafter(t.samples[5][3], 1.0); }, true},
+       [](PhaseTrajectory& t, FakeSteps&) {
+         t.samples[5][3] = std::nextafter(t.samples[5][3], 1.0);
+       },
+       true},
       {"channel 0 varies", [](PhaseTrajectory& t, FakeSteps&) { t.samples[3][0] += 0.01; }, false},
       {"NaN in a row", [](PhaseTrajectory& t, FakeSteps&) { t.samples[17][0] = kNaN; }, true},
       {"linear phase clear", [](PhaseTrajectory& t, FakeSteps&) { t.linear_phase = false; }, true},
       {"infinite slope", [](PhaseTrajectory& t, FakeSteps&) { t.slope = HUGE_VAL; }, true},
       {"not classified", [](PhaseTrajectory&, FakeSteps& s) { s.classified = false; }, true},
-      {"only silent terms", [](PhaseTrajectory&, FakeSteps& s) { s.summaries = {0.0, 0.0}; }, true},
+      {"only silent terms",
+       [](PhaseTrajectory&, FakeSteps& s) {
+         s.summaries = {0.0, 0.0};
+       },
+       true},
   };
   for (const Case& c : cases) {
     PhaseTrajectory t = trajectory();
@@ -224,12 +232,9 @@ TEST(BlockEntry, SourceBoundsAndPreparationGateTheAffinePath) {
     bool applicable;
   };
   const Case cases[] = {
-      {"-0.0 is valid", -0.0, true, 20, true},
-      {"smallest negative", -5e-324, true, 20, false},
-      {"NaN", kNaN, true, 20, false},
-      {"infinite", HUGE_VAL, true, 20, false},
-      {"not prepared", 1.0, false, 20, false},
-      {"depth 52", 1.0, true, 52, true},
+      {"-0.0 is valid", -0.0, true, 20, true}, {"smallest negative", -5e-324, true, 20, false},
+      {"NaN", kNaN, true, 20, false},          {"infinite", HUGE_VAL, true, 20, false},
+      {"not prepared", 1.0, false, 20, false}, {"depth 52", 1.0, true, 52, true},
       {"depth 53", 1.0, true, 53, false},
   };
   for (const Case& c : cases) {
@@ -256,7 +261,8 @@ TEST(BlockEntry, SourceBoundsAndPreparationGateTheAffinePath) {
 
 TEST(BlockEntry, HostFlushToZeroIsClearedForTheBlockAndRestoredAfter) {
   const unsigned saved = _mm_getcsr();
-  const unsigned host = saved | DefaultFloatEnvironment::kFlushToZero | DefaultFloatEnvironment::kDenormalsAreZero;
+  const unsigned host =
+      saved | DefaultFloatEnvironment::kFlushToZero | DefaultFloatEnvironment::kDenormalsAreZero;
   struct Case {
     const char* name;
     bool affine_admits;

@@ -92,8 +92,8 @@ TEST(AffineHarmonicSeries, ChannelsEncloseTheSignalIntegrals) {
   for (const Case& c : cases) {
     const CarrierComponent components[2] = {{c.spectrum, {0.5, 0.5}}, {c.spectrum, {0.5, 0.5}}};
     PhaseMixtureWork work;
-    const AffineSeriesOutcome out =
-        AffineCarrier::harmonic_series(1.0, 1e-9, carrier(c.phase, c.slope), components, 0, 32, work);
+    const AffineSeriesOutcome out = AffineCarrier::harmonic_series(
+        1.0, 1e-9, carrier(c.phase, c.slope), components, 0, 32, work);
     ASSERT_TRUE(out.has_value()) << c.name;
     ASSERT_TRUE(out->has_value()) << c.name;
     std::size_t nonzero = 0;
@@ -198,8 +198,8 @@ TEST(AffineHarmonicSeries, DeclinesBeforeAnyCounterOrFailsOnSaturation) {
   for (const Case& c : cases) {
     const CarrierComponent components[1] = {{c.harmonics, {1.0, 1.0}}};
     PhaseMixtureWork work;
-    const AffineSeriesOutcome out =
-        AffineCarrier::harmonic_series(c.g, c.accuracy, carrier(0.0, c.slope), components, 0, 32, work);
+    const AffineSeriesOutcome out = AffineCarrier::harmonic_series(
+        c.g, c.accuracy, carrier(0.0, c.slope), components, 0, 32, work);
     ASSERT_TRUE(out.has_value()) << c.name;
     EXPECT_FALSE(out->has_value()) << c.name;
     EXPECT_EQ(work, PhaseMixtureWork{}) << c.name;

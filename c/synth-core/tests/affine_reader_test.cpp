@@ -132,7 +132,8 @@ long double reference(const std::vector<CellPolynomial>& cells, const AffineStep
 struct Reader {
   std::vector<CellPolynomial> cells;
   dsp::MomentTree tree;
-  explicit Reader(std::size_t w, std::uint64_t seed) : cells(table(w, seed)), tree(*dsp::MomentTree::build(cells)) {}
+  explicit Reader(std::size_t w, std::uint64_t seed)
+      : cells(table(w, seed)), tree(*dsp::MomentTree::build(cells)) {}
 };
 
 TEST(ReadAffineMoments, TreeRunsAndSinglePiecesAgreeWithTheIntegral) {
@@ -158,7 +159,8 @@ TEST(ReadAffineMoments, TreeRunsAndSinglePiecesAgreeWithTheIntegral) {
     slots[2] = {b.cells, &b.tree, std::nullopt, {0.0, 0.0}};  // silent: no counters
     AffineMomentTableHolder holder;
     PhaseMixtureWork work;
-    const AffineReaderOutcome out = read_affine_moments(holder, slots, c.step, 3, false, c.fast, work);
+    const AffineReaderOutcome out =
+        read_affine_moments(holder, slots, c.step, 3, false, c.fast, work);
     ASSERT_TRUE(out.has_value() && out->has_value()) << c.name;
     EXPECT_GE(work.reader_moment_blocks, c.min_blocks) << c.name;
     if (!c.fast) {
@@ -185,7 +187,8 @@ TEST(ReadAffineMoments, FortyAlignedCellsTakeTreeRunsAfterTheFirstCell) {
   // From border 8 over 40 cells the walk has 41 cells (the end border counts the next):
   // the first cell and the unaligned 9..15 alone, the runs 16..31 and 32..47 from the
   // tree, and the last cell 48 alone.
-  const auto out = read_affine_moments(holder, slots, {8.0 / 64.0, 40.0 / 64.0}, 0, false, true, work);
+  const auto out =
+      read_affine_moments(holder, slots, {8.0 / 64.0, 40.0 / 64.0}, 0, false, true, work);
   ASSERT_TRUE(out.has_value() && out->has_value());
   EXPECT_EQ(work.reader_moment_blocks, 2u);
   EXPECT_EQ(work.reader_moment_cells, 32u);
@@ -203,7 +206,8 @@ TEST(ReadAffineMoments, DeclinesUncoveredPathsAndFailsOnSaturation) {
     const char* name;
     AffineStep step;
   };
-  const Case declines[] = {{"more than 128 cells", {0.1, 130.0 / 64.0}}, {"start above 1", {1.2, 0.1}},
+  const Case declines[] = {{"more than 128 cells", {0.1, 130.0 / 64.0}},
+                           {"start above 1", {1.2, 0.1}},
                            {"start below 0", {-0.2, 0.1}}};
   for (const Case& c : declines) {
     PhaseMixtureWork work;

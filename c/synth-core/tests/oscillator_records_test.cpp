@@ -18,7 +18,8 @@ struct Inputs {
   std::array<double, 32> coefficients{};
   std::array<Enclosure, 32> enclosures{};
   Inputs() {
-    for (std::size_t i = 0; i < 42; ++i) source[i] = {static_cast<double>(i), -static_cast<double>(i)};
+    for (std::size_t i = 0; i < 42; ++i)
+      source[i] = {static_cast<double>(i), -static_cast<double>(i)};
     for (std::size_t i = 0; i < 32; ++i) {
       coefficients[i] = 100.0 + static_cast<double>(i);
       enclosures[i] = {static_cast<double>(i), static_cast<double>(i) + 0.5};

@@ -26,7 +26,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInff = std::numeric_limits<float>::infinity();
 
-ControlRecord record(float hz, double control_a = 0.0, float control_b = 1.0f, float control_c = 0.0f) {
+ControlRecord record(float hz, double control_a = 0.0, float control_b = 1.0f,
+                     float control_c = 0.0f) {
   return {control_a, hz, control_b, control_c};
 }
 
@@ -148,10 +149,10 @@ TEST(SourceRuntime, CleansRateAndStartPhase) {
     double expected_phase;
   };
   const Case cases[] = {
-      {kNaNf, 0.0, 48000.0f, 0.0},          {kInff, 0.0, 48000.0f, 0.0},
-      {-kInff, 0.0, 48000.0f, 0.0},         {4000.0f, 0.0, 8000.0f, 0.0},
-      {2000000.0f, 0.0, 1536000.0f, 0.0},   {44100.0f, -0.25, 44100.0f, 0.75},
-      {44100.0f, 3.5, 44100.0f, 0.5},       {44100.0f, kNaN, 44100.0f, 0.0},
+      {kNaNf, 0.0, 48000.0f, 0.0},        {kInff, 0.0, 48000.0f, 0.0},
+      {-kInff, 0.0, 48000.0f, 0.0},       {4000.0f, 0.0, 8000.0f, 0.0},
+      {2000000.0f, 0.0, 1536000.0f, 0.0}, {44100.0f, -0.25, 44100.0f, 0.75},
+      {44100.0f, 3.5, 44100.0f, 0.5},     {44100.0f, kNaN, 44100.0f, 0.0},
   };
   const auto p = plan();
   for (const Case& c : cases) {

@@ -1,3 +1,5 @@
+#include "synth/phase_reconstruction/prefilter/prefilter.h"
+
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -8,7 +10,6 @@
 #include <random>
 
 #include "base/cpu_features.h"
-#include "synth/phase_reconstruction/prefilter/prefilter.h"
 
 namespace synth {
 namespace {
@@ -75,7 +76,8 @@ TEST(PrefilterHistory, ConstantWaveformPassesUnchanged) {
   std::array<double, 8> v{};
   v.fill(0.3 / 8.0);
   double y = 0.0;
-  for (int i = 0; i < 10; ++i) y = PrefilterHistory::filter(h, k, *PrefilterMoments::make(v)).second;
+  for (int i = 0; i < 10; ++i)
+    y = PrefilterHistory::filter(h, k, *PrefilterMoments::make(v)).second;
   EXPECT_NEAR(y, 0.3, 1e-15);
   EXPECT_FALSE(PrefilterMoments::make({0, 0, kNaN, 0, 0, 0, 0, 0}).has_value());
 }
@@ -128,9 +130,12 @@ TEST(PrefilterBlock, CertifiedOutputsHoldTheExactValueAndPackedMatchesBaseline) 
     ASSERT_TRUE(ra.has_value() && rb.has_value()) << block;
     for (std::size_t r = 0; r < 32; ++r) {
       EXPECT_TRUE(exact_inside(n, x, r, ra->certified[r])) << block << " " << r;
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(ra->certified[r].lower), std::bit_cast<std::uint64_t>(rb->certified[r].lower));
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(ra->certified[r].upper), std::bit_cast<std::uint64_t>(rb->certified[r].upper));
-      EXPECT_NEAR(ra->values[r], 0.5 * ra->certified[r].lower + 0.5 * ra->certified[r].upper, 1e-14);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(ra->certified[r].lower),
+                std::bit_cast<std::uint64_t>(rb->certified[r].lower));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(ra->certified[r].upper),
+                std::bit_cast<std::uint64_t>(rb->certified[r].upper));
+      EXPECT_NEAR(ra->values[r], 0.5 * ra->certified[r].lower + 0.5 * ra->certified[r].upper,
+                  1e-14);
     }
     plain = ra->history;
     a = ra->certified_history;
@@ -144,7 +149,8 @@ TEST(PrefilterBlock, NewHistoryTakesTheLastEightRows) {
   CertifiedPrefilterHistory h;
   h.index = 5;
   std::array<PrefilterRow, 32> rows{};
-  for (std::size_t r = 0; r < 32; ++r) rows[r] = row_of({static_cast<double>(r), 0, 0, 0, 0, 0, 0, 0});
+  for (std::size_t r = 0; r < 32; ++r)
+    rows[r] = row_of({static_cast<double>(r), 0, 0, 0, 0, 0, 0, 0});
   const auto out = CertifiedPrefilterHistory::filter_block(h, k, rows);
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(out->history.slots[5][0].lower, 24.0);
@@ -177,7 +183,8 @@ TEST(PrefilterBlock, FailuresNameTheirInterval) {
     std::array<PrefilterRow, 32> rows{};
     for (auto& r : rows) r = row_of({0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8});
     if (c.overflow_midpoints) {
-      rows[c.row] = row_of({1.7e308, 1.7e308, 1.7e308, 1.7e308, 1.7e308, 1.7e308, 1.7e308, 1.7e308});
+      rows[c.row] =
+          row_of({1.7e308, 1.7e308, 1.7e308, 1.7e308, 1.7e308, 1.7e308, 1.7e308, 1.7e308});
     } else {
       rows[c.row].moments[3].upper = kInf;
     }
@@ -197,8 +204,9 @@ TEST(PrefilterBlock, FailuresNameTheirInterval) {
 }
 
 TEST(PrefilterVectors, BoundsAndWeights) {
-  const std::array<Enclosure, 8> e = {Enclosure{0.0, 0.0}, {-2.0, 1.0}, {1.0, 1.0}, {0.1, 0.3},
-                                      {-1.0, -0.5},        {0.0, 0.0},  {2.0, 4.0}, {-HUGE_VAL, 0.0}};
+  const std::array<Enclosure, 8> e = {Enclosure{0.0, 0.0}, {-2.0, 1.0},     {1.0, 1.0},
+                                      {0.1, 0.3},          {-1.0, -0.5},    {0.0, 0.0},
+                                      {2.0, 4.0},          {-HUGE_VAL, 0.0}};
   const auto plain = scaled_upper_bounds_plain(e, -1.0);
   EXPECT_EQ(plain[0], 0x1p-1074);
   EXPECT_EQ(plain[1], std::nextafter(2.0, 3.0));

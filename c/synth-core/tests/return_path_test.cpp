@@ -111,7 +111,8 @@ class ExactChain {
     for (double x : input) mpfr_set_d(sequences_[0].emplace_back().v, x, MPFR_RNDN);
     for (std::size_t s = 0; s < 4; ++s) {
       const long pairs = static_cast<long>(sequences_[s].size() / 2);
-      for (long m = static_cast<long>(sequences_[s + 1].size()) + 1; m <= pairs; ++m) halfband(s, m);
+      for (long m = static_cast<long>(sequences_[s + 1].size()) + 1; m <= pairs; ++m)
+        halfband(s, m);
     }
     final_output();
   }
@@ -137,7 +138,8 @@ class ExactChain {
     Big& out = sequences_[s + 1].emplace_back();
     mpfr_set_zero(out.v, 1);
     for (long k = 0; k < 16; ++k) {
-      add_pair(out.v, k_.halfband[static_cast<std::size_t>(k)], s, 2 * (m - 31 + k) - 2, 2 * (m - k) - 2);
+      add_pair(out.v, k_.halfband[static_cast<std::size_t>(k)], s, 2 * (m - 31 + k) - 2,
+               2 * (m - k) - 2);
     }
     mpfr_set_zero(t_.v, 1);
     add_value(t_.v, s, 2 * (m - 16) - 1);
@@ -174,7 +176,8 @@ TEST(BoundsTarget, ExactOutputLiesInsideEveryEnclosureAndPlainIsClose) {
     double scale;
     int silent_every;  // every n-th block is silent (0: never)
   };
-  const Case cases[] = {{"unit noise", 1.0, 0}, {"large with silences", 1e300, 3}, {"tiny", 1e-300, 0}};
+  const Case cases[] = {
+      {"unit noise", 1.0, 0}, {"large with silences", 1e300, 3}, {"tiny", 1e-300, 0}};
   for (const Case& c : cases) {
     std::mt19937_64 rng(17);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
@@ -361,7 +364,8 @@ TEST(LagrangeSubstepKernel, ExpandsConstantRampPolynomialAndNaNChannels) {
   SubstepFrames frames{};
   for (std::size_t k = 0; k < 20; ++k) {
     const double x = static_cast<double>(k) - 9.0;
-    frames[k] = {0.25, x * x * x - 2.0 * x, k == 4 ? std::numeric_limits<double>::quiet_NaN() : 1.0};
+    frames[k] = {0.25, x * x * x - 2.0 * x,
+                 k == 4 ? std::numeric_limits<double>::quiet_NaN() : 1.0};
   }
   SubstepBlocks out{};
   substep().expand(frames, false, 0.0, out);

@@ -1,3 +1,5 @@
+#include "synth/sync_wave_laws.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 
 #include "synth/compensated_oscillator.h"
 #include "synth/sync_filter_law.h"
-#include "synth/sync_wave_laws.h"
 
 namespace synth {
 namespace {
@@ -37,7 +38,8 @@ TEST(CompensatedOscillator, SamplesAtItsEdgesAndQuarters) {
   };
   const Case cases[] = {
       {"saw at 0 is the step's middle", Waveform::Saw, 0.0, 0.01, 0.0, 0.0},
-      {"saw just below the width is uncorrected", Waveform::Saw, 0.00999999, 0.01, 2 * 0.00999999 - 1.0, 1e-6},
+      {"saw just below the width is uncorrected", Waveform::Saw, 0.00999999, 0.01,
+       2 * 0.00999999 - 1.0, 1e-6},
       {"saw mid-cycle", Waveform::Saw, 0.75, 0.01, 0.5, 1e-15},
       {"sine at a quarter", Waveform::Sine, 0.25, 0.0, 1.0, 1e-16},
       {"sine at 0", Waveform::Sine, 0.0, 0.0, 0.0, 0.0},
@@ -158,9 +160,9 @@ TEST(SyncWaveLaws, IntegralsMatchANumericReference) {
         wave_kernel_moments(c.width, c.base, c.waveform, c.segments, cubic_spline_pieces);
     for (std::size_t j = 0; j < 4; ++j) {
       const auto* k = &cubic_spline_pieces[4 * j];
-      const double reference = numeric_integral(c.waveform, c.width, c.base, c.segments, [k](double t) {
-        return k[0] + t * (k[1] + t * (k[2] + t * k[3]));
-      });
+      const double reference =
+          numeric_integral(c.waveform, c.width, c.base, c.segments,
+                           [k](double t) { return k[0] + t * (k[1] + t * (k[2] + t * k[3])); });
       EXPECT_NEAR(m[j], reference, 1e-5) << c.name << " kernel " << j;
     }
     struct Weight {
@@ -169,8 +171,8 @@ TEST(SyncWaveLaws, IntegralsMatchANumericReference) {
     for (const Weight w : {Weight{1.0, -1.0}, Weight{0.0, 1.0}, Weight{0.3, 2.0}}) {
       const double reference = numeric_integral(c.waveform, c.width, c.base, c.segments,
                                                 [w](double t) { return w.c + w.d * t; });
-      EXPECT_NEAR(wave_linear_integral(c.width, c.base, c.waveform, c.segments, w.c, w.d), reference,
-                  1e-5)
+      EXPECT_NEAR(wave_linear_integral(c.width, c.base, c.waveform, c.segments, w.c, w.d),
+                  reference, 1e-5)
           << c.name << " weight " << w.c << " + " << w.d << " t";
     }
   }
@@ -178,18 +180,20 @@ TEST(SyncWaveLaws, IntegralsMatchANumericReference) {
 
 TEST(SyncWaveLaws, ConstantWaveformGivesTheSplineWeights) {
   // Rate 0: a saw frozen at phase 0.25 is -0.5 over the frame.
-  const std::array<double, 4> m =
-      wave_kernel_moments(0.5, 0.0, Waveform::Saw, one_segment(0.0, 1.0, 0.25, 0.0), cubic_spline_pieces);
+  const std::array<double, 4> m = wave_kernel_moments(
+      0.5, 0.0, Waveform::Saw, one_segment(0.0, 1.0, 0.25, 0.0), cubic_spline_pieces);
   const double expected[4] = {1.0 / 24.0, 11.0 / 24.0, 11.0 / 24.0, 1.0 / 24.0};
   for (std::size_t j = 0; j < 4; ++j) EXPECT_NEAR(m[j], -0.5 * expected[j], 1e-16) << j;
 }
 
 TEST(SyncWaveLaws, EmptyAndDegenerateSegments) {
-  EXPECT_TRUE(std::signbit(wave_linear_integral(0.5, 0.0, Waveform::Saw, SyncSegments{}, 1.0, 0.0)));
+  EXPECT_TRUE(
+      std::signbit(wave_linear_integral(0.5, 0.0, Waveform::Saw, SyncSegments{}, 1.0, 0.0)));
   EXPECT_EQ(wave_linear_integral(0.5, 0.0, Waveform::Saw, SyncSegments{}, 1.0, 0.0), 0.0);
-  EXPECT_TRUE(std::signbit(wave_linear_integral(0.5, 0.0, Waveform::Sine, SyncSegments{}, 1.0, 0.0)));
-  const std::array<double, 4> zero =
-      wave_kernel_moments(0.5, 0.0, Waveform::Pulse, one_segment(0.5, 0.5, 0.2, 3.0), cubic_spline_pieces);
+  EXPECT_TRUE(
+      std::signbit(wave_linear_integral(0.5, 0.0, Waveform::Sine, SyncSegments{}, 1.0, 0.0)));
+  const std::array<double, 4> zero = wave_kernel_moments(
+      0.5, 0.0, Waveform::Pulse, one_segment(0.5, 0.5, 0.2, 3.0), cubic_spline_pieces);
   for (double v : zero) EXPECT_EQ(v, 0.0);
   // Rate 0 keeps only the ends; a level met exactly at t0 is not added.
   EXPECT_EQ(sync_breakpoints(0.5, Waveform::Pulse, {0.0, 1.0, 0.3, 0.0}, 0.3).count, 2u);
@@ -207,11 +211,12 @@ TEST(SyncWaveLaws, SineSeriesAndClosedFormAgreeAtTheirSwitch) {
   // A = rate x 2 pi x h with h = 1/2: rates just below and above 0.125 / pi.
   const double switch_rate = 0.125 / (kTwoPi * 0.5);
   for (const double c_weight : {1.0, 0.0}) {
-    const double below = wave_linear_integral(0.5, 0.0, Waveform::Sine,
-                                              one_segment(0.0, 1.0, 0.3, std::nextafter(switch_rate, 0.0)),
-                                              c_weight, 1.0 - c_weight);
-    const double at = wave_linear_integral(0.5, 0.0, Waveform::Sine, one_segment(0.0, 1.0, 0.3, switch_rate),
-                                           c_weight, 1.0 - c_weight);
+    const double below = wave_linear_integral(
+        0.5, 0.0, Waveform::Sine, one_segment(0.0, 1.0, 0.3, std::nextafter(switch_rate, 0.0)),
+        c_weight, 1.0 - c_weight);
+    const double at =
+        wave_linear_integral(0.5, 0.0, Waveform::Sine, one_segment(0.0, 1.0, 0.3, switch_rate),
+                             c_weight, 1.0 - c_weight);
     EXPECT_NEAR(below, at, 1e-15 * std::abs(at) + 1e-16) << c_weight;
   }
 }
@@ -220,7 +225,8 @@ TEST(SyncWaveLawsDeathTest, MoreThanTwoSegmentsAborts) {
   SyncSegments s = two_segments(0.5, 0.0, 1.0, 0.0, 1.0);
   s.count = 3;
   EXPECT_DEATH(wave_linear_integral(0.5, 0.0, Waveform::Saw, s, 1.0, 0.0), "two phase segments");
-  EXPECT_DEATH(wave_kernel_moments(0.5, 0.0, Waveform::Saw, s, cubic_spline_pieces), "two phase segments");
+  EXPECT_DEATH(wave_kernel_moments(0.5, 0.0, Waveform::Saw, s, cubic_spline_pieces),
+               "two phase segments");
 }
 
 SyncPhaseState phase_state(double following_cycles) {
@@ -244,12 +250,13 @@ TEST(SyncFilterLaw, CleansWidthAndOffsetBeforeUse) {
     double same_width, same_offset;
   };
   const Case cases[] = {
-      {"width 0.01", 0.01, 0.0, 0.05, 0.0},   {"width 0.99", 0.99, 0.0, 0.95, 0.0},
-      {"width NaN", kNaN, 0.0, 0.5, 0.0},     {"offset -0.25", 0.3, -0.25, 0.3, 0.75},
-      {"offset 3.0", 0.3, 3.0, 0.3, 0.0},     {"offset NaN", 0.3, kNaN, 0.3, 0.0},
+      {"width 0.01", 0.01, 0.0, 0.05, 0.0}, {"width 0.99", 0.99, 0.0, 0.95, 0.0},
+      {"width NaN", kNaN, 0.0, 0.5, 0.0},   {"offset -0.25", 0.3, -0.25, 0.3, 0.75},
+      {"offset 3.0", 0.3, 3.0, 0.3, 0.0},   {"offset NaN", 0.3, kNaN, 0.3, 0.0},
   };
   for (const Case& c : cases) {
-    for (const SyncLawState& law : {SyncLawState{LinearLawState{}}, SyncLawState{CubicLawState{}}}) {
+    for (const SyncLawState& law :
+         {SyncLawState{LinearLawState{}}, SyncLawState{CubicLawState{}}}) {
       MultiWaveLawState a{law, phase_state(0.1)};
       MultiWaveLawState b{law, phase_state(0.1)};
       SyncFrameInput in_a;
@@ -303,7 +310,8 @@ TEST(SyncFilterLaw, ValuesStayInUnitRangeUnderEverySyncMode) {
   std::mt19937_64 rng(9);
   std::uniform_real_distribution<double> hz(20.0, 20000.0);
   for (const SyncMode mode : {SyncMode::Free, SyncMode::Hard, SyncMode::Reverse, SyncMode::Soft}) {
-    for (const SyncLawState& law : {SyncLawState{LinearLawState{}}, SyncLawState{CubicLawState{}}}) {
+    for (const SyncLawState& law :
+         {SyncLawState{LinearLawState{}}, SyncLawState{CubicLawState{}}}) {
       MultiWaveLawState state{law, phase_state(0.0)};
       SyncFrameInput in;
       in.settings.mode = mode;
@@ -328,7 +336,8 @@ TEST(SyncFilterLaw, ValuesStayInUnitRangeUnderEverySyncMode) {
 
 TEST(SyncFilterLaw, SingleAndMultiWaveAgreePerWaveform) {
   for (const Waveform w : {Waveform::Sine, Waveform::Saw, Waveform::Pulse, Waveform::Triangle}) {
-    for (const SyncLawState& law : {SyncLawState{LinearLawState{}}, SyncLawState{CubicLawState{}}}) {
+    for (const SyncLawState& law :
+         {SyncLawState{LinearLawState{}}, SyncLawState{CubicLawState{}}}) {
       SyncOscillatorState single{law, phase_state(0.3), w};
       MultiWaveLawState multi{law, phase_state(0.3)};
       SyncFrameInput in;

@@ -13,9 +13,9 @@
 namespace dsp {
 
 struct BernsteinMoments {
-  std::uint64_t ok = 0;               // 1: every moment is within the tolerance
+  std::uint64_t ok = 0;  // 1: every moment is within the tolerance
   std::array<ComplexBox, 8> moments{};
-  std::uint32_t terms = 0;            // series terms used
+  std::uint32_t terms = 0;  // series terms used
 };
 
 // ok = 0 with terms 0 for a non-finite X or a tolerance that is not finite and positive;

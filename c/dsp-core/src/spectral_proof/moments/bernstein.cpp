@@ -6,7 +6,9 @@ namespace dsp {
 
 namespace {
 
-bool finite(const Enclosure& e) noexcept { return std::isfinite(e.lower) && std::isfinite(e.upper); }
+bool finite(const Enclosure& e) noexcept {
+  return std::isfinite(e.lower) && std::isfinite(e.upper);
+}
 
 // sum widened by the tail on both sides; nothing when a bound is not finite or the
 // radius exceeds the tolerance.

@@ -36,7 +36,8 @@ struct SourceMomentRecord {
 };
 
 // Entry i of a 32-entry history; an index above 31 aborts. [audio thread]
-const dsp::Enclosure& history_entry(const std::array<dsp::Enclosure, 32>& history, std::size_t i) noexcept;
+const dsp::Enclosure& history_entry(const std::array<dsp::Enclosure, 32>& history,
+                                    std::size_t i) noexcept;
 
 using QuadTable = std::array<std::array<dsp::Enclosure, 4>, 20>;
 

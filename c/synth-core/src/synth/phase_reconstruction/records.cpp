@@ -7,7 +7,8 @@
 
 namespace synth {
 
-const dsp::Enclosure& history_entry(const std::array<dsp::Enclosure, 32>& history, std::size_t i) noexcept {
+const dsp::Enclosure& history_entry(const std::array<dsp::Enclosure, 32>& history,
+                                    std::size_t i) noexcept {
   if (i > 31) dsp::invariant_failure("a moment history has 32 entries");
   return history[i];
 }
@@ -16,7 +17,8 @@ std::expected<SourceMomentRecord, SourceMomentError> SourceMomentRecord::assembl
     const std::array<SourcePair, 42>& source, const std::array<double, 32>& coefficients,
     const std::array<dsp::Enclosure, 32>& enclosures) noexcept {
   for (std::size_t i = 0; i < 32; ++i) {
-    if (!(std::abs(coefficients[i]) <= 1.7976931348623157e308)) return std::unexpected(SourceMomentError{0, i});
+    if (!(std::abs(coefficients[i]) <= 1.7976931348623157e308))
+      return std::unexpected(SourceMomentError{0, i});
   }
   for (std::size_t i = 0; i < 32; ++i) {
     if (!std::isfinite(enclosures[i].lower) || !std::isfinite(enclosures[i].upper)) {
@@ -43,10 +45,18 @@ std::array<dsp::Enclosure, 20> gather(const QuadTable& table, std::size_t column
 
 }  // namespace
 
-std::array<dsp::Enclosure, 20> gather_quad_column_0(const QuadTable& table) noexcept { return gather(table, 0); }
-std::array<dsp::Enclosure, 20> gather_quad_column_1(const QuadTable& table) noexcept { return gather(table, 1); }
-std::array<dsp::Enclosure, 20> gather_quad_column_2(const QuadTable& table) noexcept { return gather(table, 2); }
-std::array<dsp::Enclosure, 20> gather_quad_column_3(const QuadTable& table) noexcept { return gather(table, 3); }
+std::array<dsp::Enclosure, 20> gather_quad_column_0(const QuadTable& table) noexcept {
+  return gather(table, 0);
+}
+std::array<dsp::Enclosure, 20> gather_quad_column_1(const QuadTable& table) noexcept {
+  return gather(table, 1);
+}
+std::array<dsp::Enclosure, 20> gather_quad_column_2(const QuadTable& table) noexcept {
+  return gather(table, 2);
+}
+std::array<dsp::Enclosure, 20> gather_quad_column_3(const QuadTable& table) noexcept {
+  return gather(table, 3);
+}
 
 CostRecord CostRecord::scaled(const CostRecord& record, std::uint64_t k) noexcept {
   CostRecord out;

@@ -96,10 +96,13 @@ std::array<double, 8> midpoints(const std::array<dsp::Enclosure, 8>& e) noexcept
 // +infinity).
 std::array<double, 8> radius_bounds(const std::array<dsp::Enclosure, 8>& e) noexcept;
 // Upper bounds of e x [s, s], zero-skipping.
-std::array<double, 8> scaled_upper_bounds(const std::array<dsp::Enclosure, 8>& e, double s) noexcept;
+std::array<double, 8> scaled_upper_bounds(const std::array<dsp::Enclosure, 8>& e,
+                                          double s) noexcept;
 // The same from plain products stepped up once; 2^-1074 for a zero product.
-std::array<double, 8> scaled_upper_bounds_plain(const std::array<dsp::Enclosure, 8>& e, double s) noexcept;
+std::array<double, 8> scaled_upper_bounds_plain(const std::array<dsp::Enclosure, 8>& e,
+                                                double s) noexcept;
 // e x S clamped into [0, 0.125]; exact zero when either upper bound is zero.
-std::array<dsp::Enclosure, 8> scaled_weights(const std::array<dsp::Enclosure, 8>& e, dsp::Enclosure s) noexcept;
+std::array<dsp::Enclosure, 8> scaled_weights(const std::array<dsp::Enclosure, 8>& e,
+                                             dsp::Enclosure s) noexcept;
 
 }  // namespace synth

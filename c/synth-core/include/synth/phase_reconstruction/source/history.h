@@ -10,10 +10,10 @@ namespace synth {
 
 // One sample's controls as the source node hands them in.
 struct ControlRecord {
-  double control_a = 0.0;   // phase modulation, radians
-  float frequency = 0.0f;   // Hz
-  float control_b = 0.0f;   // level
-  float control_c = 0.0f;   // further control in [0, 1]
+  double control_a = 0.0;  // phase modulation, radians
+  float frequency = 0.0f;  // Hz
+  float control_b = 0.0f;  // level
+  float control_c = 0.0f;  // further control in [0, 1]
 };
 
 struct HistoryRecord {
@@ -26,7 +26,7 @@ struct HistoryRecord {
 };
 
 struct ControlHistory {
-  double phase = 0.0;  // cycles, [0, 1)
+  double phase = 0.0;                       // cycles, [0, 1)
   std::array<HistoryRecord, 20> records{};  // oldest first
   bool filled = false;
 

@@ -54,7 +54,8 @@ class SourceRuntime {
   // wrapped into [0, 1) (non-finite: 0). Takes one reference to the plan, aborting with
   // "shared strong-reference count overflow" when the count is already above 2^63 - 2;
   // allocates the zeroed return-path state. [not audio thread]
-  SourceRuntime(float sample_rate, double initial_phase, const dsp::SharedBacking<SourcePlan>& plan);
+  SourceRuntime(float sample_rate, double initial_phase,
+                const dsp::SharedBacking<SourcePlan>& plan);
 
   // One output sample; a non-finite twice-rate value is kept as 0 in the history ring.
   // Never allocates. [audio thread]

@@ -25,7 +25,9 @@ std::array<double, 32> lagrange_row(std::size_t node) noexcept {
 LagrangeSubstepKernel LagrangeSubstepKernel::build_for(std::uint32_t cpu_features) noexcept {
   LagrangeSubstepKernel kernel;
   for (std::size_t k = 0; k < 20; ++k) kernel.weights[k] = lagrange_row(k);
-  kernel.simd = (cpu_features & base::kCpuAvx512f) != 0 ? 2 : (cpu_features & base::kCpuAvx) != 0 ? 1 : 0;
+  kernel.simd = (cpu_features & base::kCpuAvx512f) != 0 ? 2
+                : (cpu_features & base::kCpuAvx) != 0   ? 1
+                                                        : 0;
   return kernel;
 }
 

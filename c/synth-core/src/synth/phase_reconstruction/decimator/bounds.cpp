@@ -11,7 +11,9 @@ namespace {
 
 using dsp::Enclosure;
 
-bool finite(const Enclosure& e) noexcept { return std::isfinite(e.lower) && std::isfinite(e.upper); }
+bool finite(const Enclosure& e) noexcept {
+  return std::isfinite(e.lower) && std::isfinite(e.upper);
+}
 
 // a + b, exact [0, 0] operands returned as the other one unwidened.
 Enclosure sum(Enclosure a, Enclosure b) noexcept {
@@ -46,7 +48,8 @@ void halfband(BoundsHalfbandStage& stage, const DecimatorKernel& kernel,
   // Output j belongs to pair m = p - (n - 1) + j: A[m - 31 + k] is window[j + k] and
   // A[m - k] is window[j + 31 - k] of the run of n + 31 values ending at slot p + 64.
   const std::span<const Enclosure> window =
-      std::span<const Enclosure>(stage.ring_a).subspan(static_cast<std::size_t>((p + 34 - n) % 64), n + 31);
+      std::span<const Enclosure>(stage.ring_a)
+          .subspan(static_cast<std::size_t>((p + 34 - n) % 64), n + 31);
   for (std::size_t j = 0; j < n; ++j) output[j] = {0.0, 0.0};
   if (packed) {
     for (std::size_t k = 0; k < 16; ++k) {

@@ -54,9 +54,8 @@ DecimatorKernel DecimatorKernel::design_for(std::uint32_t cpu_features) noexcept
   std::array<double, 16> raw{};
   for (int k = 0; k < 16; ++k) {
     const double t = static_cast<double>(2 * k - 31);
-    raw[static_cast<std::size_t>(k)] =
-        decimator_design::kaiser(t * 0.03125, normaliser) *
-        (std::sin(t * 1.5707963267948966) / (t * 3.141592653589793));
+    raw[static_cast<std::size_t>(k)] = decimator_design::kaiser(t * 0.03125, normaliser) *
+                                       (std::sin(t * 1.5707963267948966) / (t * 3.141592653589793));
   }
   double sum = raw[1] + raw[0];
   for (std::size_t k = 2; k < 16; ++k) sum = sum + raw[k];
@@ -74,6 +73,8 @@ DecimatorKernel DecimatorKernel::design_for(std::uint32_t cpu_features) noexcept
   return kernel;
 }
 
-DecimatorKernel DecimatorKernel::design() noexcept { return design_for(base::cpu_features()); }
+DecimatorKernel DecimatorKernel::design() noexcept {
+  return design_for(base::cpu_features());
+}
 
 }  // namespace synth

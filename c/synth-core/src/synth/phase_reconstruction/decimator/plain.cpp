@@ -47,7 +47,8 @@ void PlainDecimator::halfband_stage(HalfbandRing& ring, const std::array<double,
 double PlainDecimator::final_stage(std::uint8_t /*vector_level*/, const DecimatorKernel& kernel,
                                    std::span<const double, 129> window) noexcept {
   double acc = kernel.final_side[0] * (window[0] + window[128]);
-  for (std::size_t k = 1; k < 64; ++k) acc = acc + kernel.final_side[k] * (window[k] + window[128 - k]);
+  for (std::size_t k = 1; k < 64; ++k)
+    acc = acc + kernel.final_side[k] * (window[k] + window[128 - k]);
   return acc + kernel.final_centre * window[64];
 }
 

@@ -38,14 +38,16 @@ std::int64_t prefilter_numerators(PrefilterNumerators& n) noexcept {
     for (std::size_t m = 0; m < 8; ++m) {
       if (!(n[d][m] >= 0)) dsp::invariant_failure("assertion failed: *numerator >= 0");
       if (n[d][m] != n[7 - d][7 - m]) {
-        dsp::invariant_failure("assertion `left == right` failed: prefilter numerators are not symmetric");
+        dsp::invariant_failure(
+            "assertion `left == right` failed: prefilter numerators are not symmetric");
       }
     }
   }
   for (std::size_t m = 0; m < 8; ++m) {
     std::int64_t column = 0;
     for (std::size_t d = 0; d < 8; ++d) column += n[d][m];
-    if (column != 5040) dsp::invariant_failure("assertion `left == right` failed: a column does not sum to 5040");
+    if (column != 5040)
+      dsp::invariant_failure("assertion `left == right` failed: a column does not sum to 5040");
   }
   return 5040;
 }
@@ -55,7 +57,8 @@ PrefilterKernel PrefilterKernel::build_for(std::uint32_t cpu_features) noexcept 
   PrefilterNumerators n{};
   const double denominator = static_cast<double>(prefilter_numerators(n));
   for (std::size_t d = 0; d < 8; ++d) {
-    for (std::size_t m = 0; m < 8; ++m) kernel.values[8 * d + m] = static_cast<double>(n[d][m]) / denominator;
+    for (std::size_t m = 0; m < 8; ++m)
+      kernel.values[8 * d + m] = static_cast<double>(n[d][m]) / denominator;
   }
   prefilter_numerators(n);
   for (std::size_t d = 0; d < 8; ++d) {
@@ -69,21 +72,26 @@ PrefilterKernel PrefilterKernel::build_for(std::uint32_t cpu_features) noexcept 
   return kernel;
 }
 
-PrefilterKernel PrefilterKernel::build() noexcept { return build_for(base::cpu_features()); }
+PrefilterKernel PrefilterKernel::build() noexcept {
+  return build_for(base::cpu_features());
+}
 
-std::optional<PrefilterMoments> PrefilterMoments::make(const std::array<double, 8>& values) noexcept {
+std::optional<PrefilterMoments> PrefilterMoments::make(
+    const std::array<double, 8>& values) noexcept {
   for (double v : values) {
     if (!std::isfinite(v)) return std::nullopt;
   }
   return PrefilterMoments{values};
 }
 
-std::pair<bool, double> PrefilterHistory::filter(PrefilterHistory& history, const PrefilterKernel& kernel,
+std::pair<bool, double> PrefilterHistory::filter(PrefilterHistory& history,
+                                                 const PrefilterKernel& kernel,
                                                  const PrefilterMoments& moments) noexcept {
   if (history.index > 7) dsp::invariant_failure("a prefilter history index is 0..7");
   double value = +0.0;
   for (std::size_t d = 0; d < 8; ++d) {
-    const std::array<double, 8>& h = d == 0 ? moments.m : history.slots[(history.index + 8 - d) % 8];
+    const std::array<double, 8>& h =
+        d == 0 ? moments.m : history.slots[(history.index + 8 - d) % 8];
     for (std::size_t m = 0; m < 8; ++m) value = value + kernel.values[8 * d + m] * h[m];
   }
   if (!std::isfinite(value)) return {false, value};
@@ -107,11 +115,13 @@ std::expected<CertifiedPrefilterBlock, std::uint64_t> CertifiedPrefilterHistory:
     for (std::size_t i = 0; i < 8; ++i) {
       const Enclosure k = kernel.enclosures[8 * d + i];
       if (k.is_exact_zero()) continue;
-      dsp::packed_enclosure_eval(kernel.packed_avx2 != 0, k, std::span<const Enclosure>(x[i]).subspan(7 - d, 32),
-                                 acc);
+      dsp::packed_enclosure_eval(kernel.packed_avx2 != 0, k,
+                                 std::span<const Enclosure>(x[i]).subspan(7 - d, 32), acc);
     }
   }
-  const auto finite = [](const Enclosure& e) { return std::isfinite(e.lower) && std::isfinite(e.upper); };
+  const auto finite = [](const Enclosure& e) {
+    return std::isfinite(e.lower) && std::isfinite(e.upper);
+  };
   for (std::size_t n = 0; n < 32; ++n) {
     bool ok = finite(acc[n]);
     for (const Enclosure& m : rows[n].moments) ok = ok && finite(m);
@@ -120,7 +130,8 @@ std::expected<CertifiedPrefilterBlock, std::uint64_t> CertifiedPrefilterHistory:
   CertifiedPrefilterBlock block;
   block.outputs = acc;
   block.history.index = history.index % 8;
-  for (std::size_t j = 0; j < 8; ++j) block.history.slots[(history.index + j) % 8] = rows[24 + j].moments;
+  for (std::size_t j = 0; j < 8; ++j)
+    block.history.slots[(history.index + j) % 8] = rows[24 + j].moments;
   return block;
 }
 
@@ -167,7 +178,8 @@ std::array<double, 8> scaled_upper_bounds(const std::array<Enclosure, 8>& e, dou
   return out;
 }
 
-std::array<double, 8> scaled_upper_bounds_plain(const std::array<Enclosure, 8>& e, double s) noexcept {
+std::array<double, 8> scaled_upper_bounds_plain(const std::array<Enclosure, 8>& e,
+                                                double s) noexcept {
   std::array<double, 8> out{};
   for (std::size_t k = 0; k < 8; ++k) {
     const double p = e[k].lower * s;
@@ -185,7 +197,8 @@ std::array<double, 8> scaled_upper_bounds_plain(const std::array<Enclosure, 8>& 
 std::array<Enclosure, 8> scaled_weights(const std::array<Enclosure, 8>& e, Enclosure s) noexcept {
   std::array<Enclosure, 8> out{};
   for (std::size_t k = 0; k < 8; ++k) {
-    const Enclosure p = e[k].upper == 0.0 || s.upper == 0.0 ? Enclosure{0.0, 0.0} : Enclosure::mul(e[k], s);
+    const Enclosure p =
+        e[k].upper == 0.0 || s.upper == 0.0 ? Enclosure{0.0, 0.0} : Enclosure::mul(e[k], s);
     out[k] = Enclosure::clamp_to(p, {0.0, 0.125});
   }
   return out;

@@ -55,8 +55,7 @@ double ControlHistory::advance(ControlHistory& history, float rate,
   } else {
     for (std::size_t i = 0; i < 20; ++i) {
       history.records[i] = next;
-      history.records[i].phase =
-          wrap_remainder(p0 + (static_cast<double>(i) - 19.0) * step);
+      history.records[i].phase = wrap_remainder(p0 + (static_cast<double>(i) - 19.0) * step);
     }
     history.filled = true;
   }

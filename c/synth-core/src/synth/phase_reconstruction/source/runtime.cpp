@@ -10,7 +10,8 @@ namespace synth {
 
 SineTable SineTable::build_for(std::uint32_t cpu_features) noexcept {
   SineTable table;
-  const bool avx512 = (cpu_features & base::kCpuAvx512f) != 0 && (cpu_features & base::kCpuAvx2) != 0;
+  const bool avx512 =
+      (cpu_features & base::kCpuAvx512f) != 0 && (cpu_features & base::kCpuAvx2) != 0;
   table.vector_level = avx512 ? 2 : (cpu_features & base::kCpuAvx) != 0 ? 1 : 0;
   const auto sample = [](int i) {
     const int wrapped = (i + 1024) % 1024;
@@ -31,7 +32,9 @@ SineTable SineTable::build_for(std::uint32_t cpu_features) noexcept {
   return table;
 }
 
-SineTable SineTable::build() noexcept { return build_for(base::cpu_features()); }
+SineTable SineTable::build() noexcept {
+  return build_for(base::cpu_features());
+}
 
 void packed_sine(const std::array<double, 32>& cycles, const SineTable& table,
                  std::array<double, 32>& out) noexcept {

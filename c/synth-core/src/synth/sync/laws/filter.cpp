@@ -7,10 +7,10 @@
 namespace synth {
 
 const CubicKernels cubic_spline_pieces = {
-    1.0 / 6.0, -0.5, 0.5, -(1.0 / 6.0),  //
-    2.0 / 3.0, 0.0,  -1.0, 0.5,          //
-    1.0 / 6.0, 0.5,  0.5, -0.5,          //
-    0.0,       0.0,  0.0, 1.0 / 6.0,
+    1.0 / 6.0, -0.5, 0.5,  -(1.0 / 6.0),  //
+    2.0 / 3.0, 0.0,  -1.0, 0.5,           //
+    1.0 / 6.0, 0.5,  0.5,  -0.5,          //
+    0.0,       0.0,  0.0,  1.0 / 6.0,
 };
 
 namespace {
@@ -29,7 +29,9 @@ double unit_remainder(double x) noexcept {
   return r < 1.0 ? r : 0.0;
 }
 
-double clean_offset(double o) noexcept { return unit_remainder(std::isfinite(o) ? o : 0.0); }
+double clean_offset(double o) noexcept {
+  return unit_remainder(std::isfinite(o) ? o : 0.0);
+}
 
 double frac(double p, double offset) noexcept {
   const double v = p + offset;
@@ -50,11 +52,14 @@ double shape(Waveform waveform, double x, double width) noexcept {
   return 0.0;
 }
 
-double clamp_unit(double v) noexcept { return std::min(1.0, std::max(-1.0, v)); }
+double clamp_unit(double v) noexcept {
+  return std::min(1.0, std::max(-1.0, v));
+}
 
-double naive_value(const SyncStepReport& s, Waveform waveform, double width, double offset) noexcept {
-  const double p = s.synchronised != 0 && s.sync_fraction == 0.0 ? s.position_after_sync
-                                                                 : s.following_after;
+double naive_value(const SyncStepReport& s, Waveform waveform, double width,
+                   double offset) noexcept {
+  const double p =
+      s.synchronised != 0 && s.sync_fraction == 0.0 ? s.position_after_sync : s.following_after;
   return shape(waveform, frac(p, offset), width);
 }
 
@@ -103,7 +108,8 @@ SyncSegments sync_segments_of(const SyncStepReport& step) noexcept {
   SyncSegments out;
   const SyncSegment* parts[2] = {&step.first, &step.second};
   for (std::size_t i = 0; i < 2; ++i) {
-    out.segments[i] = {parts[i]->start, parts[i]->end, parts[i]->start_position, parts[i]->increment};
+    out.segments[i] = {parts[i]->start, parts[i]->end, parts[i]->start_position,
+                       parts[i]->increment};
   }
   out.count = step.segment_count;
   return out;
@@ -111,11 +117,10 @@ SyncSegments sync_segments_of(const SyncStepReport& step) noexcept {
 
 double linear_law_value(const LinearLawState& state, double width, double offset,
                         const SyncStepReport& step, Waveform waveform) noexcept {
-  const double a =
-      state.previous
-          ? wave_linear_integral(state.previous_width, state.previous_offset, waveform,
-                                 sync_segments_of(*state.previous), 0.0, 1.0)
-          : 0.5 * shape(waveform, frac(step.following_after, offset), width);
+  const double a = state.previous
+                       ? wave_linear_integral(state.previous_width, state.previous_offset, waveform,
+                                              sync_segments_of(*state.previous), 0.0, 1.0)
+                       : 0.5 * shape(waveform, frac(step.following_after, offset), width);
   const double b = wave_linear_integral(width, offset, waveform, sync_segments_of(step), 1.0, -1.0);
   return clamp_unit(a + b);
 }
@@ -156,7 +161,8 @@ MultiWaveFrameResult multi_wave_law_step(MultiWaveLawState& state, const SyncFra
     }
     cubic.started = true;
   }
-  for (std::size_t k = 0; k < 4; ++k) out.naive[k] = naive_value(f.step, kWaves[k], f.width, f.offset);
+  for (std::size_t k = 0; k < 4; ++k)
+    out.naive[k] = naive_value(f.step, kWaves[k], f.width, f.offset);
   return out;
 }
 

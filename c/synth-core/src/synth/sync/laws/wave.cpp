@@ -109,8 +109,9 @@ std::array<double, 4> wave_kernel_moments(double width, double base, Waveform wa
         const double k1 = ((2.0 * a2 + 3.0 * C * a3) * C + a1) * D;
         const double k2 = (3.0 * C * a3 + a2) * (D * D);
         const double k3 = a3 * (D * D * D);
-        moments[j] = moments[j] +
-                     (k3 * l.g * D / 5.0 + ((k1 * l.g * D + k2 * l.y) / 3.0 + k0 * l.y)) * (2.0 * D);
+        moments[j] =
+            moments[j] +
+            (k3 * l.g * D / 5.0 + ((k1 * l.g * D + k2 * l.y) / 3.0 + k0 * l.y)) * (2.0 * D);
       }
     }
   }
@@ -129,9 +130,9 @@ SineLinearFactors sine_linear_factors(double A) noexcept {
   if (std::abs(A) < 0.125) {
     const double x = A * A;
     const double l0 =
-        A * (1.0 / 3.0 +
-             x * (-(1.0 / 30.0) +
-                  x * (1.0 / 840.0 + x * (-(1.0 / 45360.0) + x * (1.0 / 3991680.0 + x / -518918400.0)))));
+        A * (1.0 / 3.0 + x * (-(1.0 / 30.0) +
+                              x * (1.0 / 840.0 + x * (-(1.0 / 45360.0) +
+                                                      x * (1.0 / 3991680.0 + x / -518918400.0)))));
     const double l1 =
         1.0 + x * (-(1.0 / 6.0) +
                    x * (1.0 / 120.0 +
@@ -158,8 +159,7 @@ double wave_linear_integral(double width, double base, Waveform waveform,
       const double A = seg.rate * kTwoPi * h;
       const double B = kTwoPi * ((m - seg.begin) * seg.rate + phi0);
       const SineLinearFactors l = sine_linear_factors(A);
-      total = total +
-              (std::sin(B) * (c + d * m) * l.l1 + std::cos(B) * (d * h) * l.l0) * (2.0 * h);
+      total = total + (std::sin(B) * (c + d * m) * l.l1 + std::cos(B) * (d * h) * l.l0) * (2.0 * h);
       continue;
     }
     const SyncBreakpoints points = sync_breakpoints(width, waveform, seg, phi0);

@@ -33,10 +33,12 @@ struct CarrierSpectrum {
 };
 
 struct ReaderDeclined {};
-using ReaderOutcome = std::variant<ReaderDeclined, MixtureBlockResult, PhaseMixtureIntegrationError>;
+using ReaderOutcome =
+    std::variant<ReaderDeclined, MixtureBlockResult, PhaseMixtureIntegrationError>;
 
 // Declined (nothing), admitted, or failed.
-using AffineAttemptOutcome = std::expected<std::optional<MixtureBlockResult>, PhaseMixtureIntegrationError>;
+using AffineAttemptOutcome =
+    std::expected<std::optional<MixtureBlockResult>, PhaseMixtureIntegrationError>;
 
 // The reader route until it exists: always declines.
 struct DecliningReader {
@@ -89,7 +91,9 @@ AffineAttemptOutcome affine_carrier_attempt(const CompletionLimits& limits, doub
   bool audible = false;
   for (std::uint32_t i = 0; i < count; ++i) {
     const MixtureTerm& term = classification->components[i];
-    const auto finite = [](Enclosure e) { return std::isfinite(e.lower) && std::isfinite(e.upper); };
+    const auto finite = [](Enclosure e) {
+      return std::isfinite(e.lower) && std::isfinite(e.upper);
+    };
     if (!term.frame_law.slope.is_exact_zero() || !term.level_law.slope.is_exact_zero() ||
         !finite(term.frame_law.offset) || !finite(term.level_law.offset)) {
       return declined;
@@ -100,11 +104,14 @@ AffineAttemptOutcome affine_carrier_attempt(const CompletionLimits& limits, doub
   if (!audible) return declined;
 
   // The whole block counts as one candidate and one stable panel per interval.
-  if (work.affine_attempts == UINT32_MAX) return fail(PhaseMixtureFailure::WorkBudgetExceeded, first);
+  if (work.affine_attempts == UINT32_MAX)
+    return fail(PhaseMixtureFailure::WorkBudgetExceeded, first);
   work.affine_attempts += 1;
-  const std::uint32_t candidate_limit = std::max(limits.candidate_panel_budget, work.candidate_panels);
+  const std::uint32_t candidate_limit =
+      std::max(limits.candidate_panel_budget, work.candidate_panels);
   for (std::uint64_t k = first; k < end; ++k) {
-    if (work.candidate_panels >= candidate_limit) return fail(PhaseMixtureFailure::WorkBudgetExceeded, k);
+    if (work.candidate_panels >= candidate_limit)
+      return fail(PhaseMixtureFailure::WorkBudgetExceeded, k);
     work.candidate_panels += 1;
     if (work.stable_panels == UINT32_MAX) return fail(PhaseMixtureFailure::WorkBudgetExceeded, k);
     work.stable_panels += 1;
@@ -130,8 +137,8 @@ AffineAttemptOutcome affine_carrier_attempt(const CompletionLimits& limits, doub
     }
     work.affine_component_attempts += 1;
     const MixtureTerm& term = classification->components[i];
-    const Enclosure weight = Enclosure::sparse_mul(Enclosure::sparse_mul(level, term.frame_law.offset),
-                                                   term.level_law.offset);
+    const Enclosure weight = Enclosure::sparse_mul(
+        Enclosure::sparse_mul(level, term.frame_law.offset), term.level_law.offset);
     if (!std::isfinite(weight.lower) || !std::isfinite(weight.upper)) return declined;
     components[used++] = {spectra[i].harmonics, weight};
   }
@@ -140,12 +147,14 @@ AffineAttemptOutcome affine_carrier_attempt(const CompletionLimits& limits, doub
   if (!k) return declined;
   ReaderOutcome reader = steps.reader_attempt(carrier, *classification, first, end, *k, work);
   if (auto* admitted = std::get_if<MixtureBlockResult>(&reader)) return *admitted;
-  if (auto* error = std::get_if<PhaseMixtureIntegrationError>(&reader)) return std::unexpected(*error);
+  if (auto* error = std::get_if<PhaseMixtureIntegrationError>(&reader))
+    return std::unexpected(*error);
 
   const double e = Enclosure::sparse_mul({0.125, 0.125}, Enclosure::point(*k)).upper;
   if (!std::isfinite(e) || !(e >= 0.0)) return declined;
-  const AffineSeriesOutcome series = AffineCarrier::harmonic_series(
-      scale_g, limits.accuracy_target, carrier, std::span(components.data(), used), first, end, work);
+  const AffineSeriesOutcome series =
+      AffineCarrier::harmonic_series(scale_g, limits.accuracy_target, carrier,
+                                     std::span(components.data(), used), first, end, work);
   if (!series) return std::unexpected(series.error());
   if (!*series) return declined;
   return admit_affine_intervals(limits.accuracy_target, **series, first, end, {-e, e}, work);

@@ -27,15 +27,16 @@ struct CarrierComponent {
 using AffineChannels = std::array<std::array<dsp::Enclosure, 8>, 32>;
 
 // Declined (nothing), admitted (the channels) or failed.
-using AffineSeriesOutcome = std::expected<std::optional<AffineChannels>, PhaseMixtureIntegrationError>;
+using AffineSeriesOutcome =
+    std::expected<std::optional<AffineChannels>, PhaseMixtureIntegrationError>;
 
 // a x b with exact [0, 0] short cuts: a product with a zero operand is [0, 0], a difference
 // with a zero right side is its left side, a sum with a zero side is the other. [any thread]
 dsp::ComplexBox complex_enclosure_mul(const dsp::ComplexBox& a, const dsp::ComplexBox& b) noexcept;
 
 struct AffineCarrier {
-  dsp::Enclosure phase;    // turns, at the block start
-  double slope = 0.0;      // turns over the block
+  dsp::Enclosure phase;  // turns, at the block start
+  double slope = 0.0;    // turns over the block
   double level = 0.0;
   double position = 0.0;
   double frequency = 0.0;
@@ -44,7 +45,8 @@ struct AffineCarrier {
   // to four components, with per-harmonic moment tolerance from the accuracy target and
   // the mixture's scale value g. Declines where a bound cannot be kept finite; fails
   // only when a work counter saturates. Never allocates. [audio thread]
-  static AffineSeriesOutcome harmonic_series(double scale_g, double accuracy, const AffineCarrier& carrier,
+  static AffineSeriesOutcome harmonic_series(double scale_g, double accuracy,
+                                             const AffineCarrier& carrier,
                                              std::span<const CarrierComponent> components,
                                              std::uint64_t first, std::uint64_t end,
                                              PhaseMixtureWork& work) noexcept;

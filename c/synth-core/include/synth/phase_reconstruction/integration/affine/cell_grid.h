@@ -10,11 +10,11 @@
 namespace synth {
 
 struct AffineCellGrid {
-  double d = 0.0;             // start, cells
-  double e = 0.0;             // advance, cells
-  std::int64_t first = 0;     // first cell (unbounded: wrap with the table size)
-  std::int64_t direction = 1; // +1 or -1
-  std::uint64_t count = 1;    // 1..128
+  double d = 0.0;              // start, cells
+  double e = 0.0;              // advance, cells
+  std::int64_t first = 0;      // first cell (unbounded: wrap with the table size)
+  std::int64_t direction = 1;  // +1 or -1
+  std::uint64_t count = 1;     // 1..128
 
   // The walk of a segment starting at x0 with span x1 (table periods) over n cells; none
   // for n not a power of two in 8..65536, a start outside [0, n] cells, a span above 128

@@ -16,7 +16,9 @@ std::int64_t saturated_floor(double x) noexcept {
   return static_cast<std::int64_t>(f);
 }
 
-bool finite(const Enclosure& e) noexcept { return std::isfinite(e.lower) && std::isfinite(e.upper); }
+bool finite(const Enclosure& e) noexcept {
+  return std::isfinite(e.lower) && std::isfinite(e.upper);
+}
 
 }  // namespace
 
@@ -25,7 +27,8 @@ std::optional<AffineCellGrid> AffineCellGrid::make(double x0, double x1, std::ui
   const double cells = static_cast<double>(n);
   const double d = cells * x0;
   const double e = cells * x1;
-  if (!std::isfinite(d) || !std::isfinite(e) || !(d >= 0.0) || !(d <= cells) || !(std::abs(e) <= 128.0)) {
+  if (!std::isfinite(d) || !std::isfinite(e) || !(d >= 0.0) || !(d <= cells) ||
+      !(std::abs(e) <= 128.0)) {
     return std::nullopt;
   }
   AffineCellGrid grid;
@@ -52,7 +55,8 @@ std::optional<Enclosure> AffineCellGrid::cell_enclosure(double x0, double x1, do
   const Enclosure p0 = Enclosure::point(x0);
   const Enclosure p1 = Enclosure::point(x1);
   const Enclosure range{a, b};
-  const Enclosure q = p1.is_exact_zero() || range.is_exact_zero() ? Enclosure{0.0, 0.0} : Enclosure::mul(p1, range);
+  const Enclosure q =
+      p1.is_exact_zero() || range.is_exact_zero() ? Enclosure{0.0, 0.0} : Enclosure::mul(p1, range);
   Enclosure s = Enclosure::sparse_add(p0, q);
   if (c != 0) s = Enclosure::sub(s, Enclosure::point(static_cast<double>(c)));
   if (!finite(s)) return std::nullopt;
@@ -60,7 +64,8 @@ std::optional<Enclosure> AffineCellGrid::cell_enclosure(double x0, double x1, do
 }
 
 std::optional<Enclosure> AffineCellGrid::local(std::int64_t t, Enclosure s) const noexcept {
-  Enclosure x = Enclosure::sparse_add(Enclosure::point(d), Enclosure::sparse_mul(Enclosure::point(e), s));
+  Enclosure x =
+      Enclosure::sparse_add(Enclosure::point(d), Enclosure::sparse_mul(Enclosure::point(e), s));
   if (t != 0) x = Enclosure::sub(x, Enclosure::point(static_cast<double>(t)));
   if (!finite(x)) return std::nullopt;
   return Enclosure::clamp_to(x, {0.0, 1.0});

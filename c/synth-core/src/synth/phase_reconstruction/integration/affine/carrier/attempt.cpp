@@ -28,8 +28,8 @@ Enclosure affine_carrier_phase(const PhaseTrajectory& trajectory) noexcept {
 }
 
 AffineAttemptOutcome admit_affine_intervals(double accuracy, const AffineChannels& channels,
-                                            std::uint64_t first, std::uint64_t end, Enclosure offset,
-                                            PhaseMixtureWork& work) noexcept {
+                                            std::uint64_t first, std::uint64_t end,
+                                            Enclosure offset, PhaseMixtureWork& work) noexcept {
   const std::optional<MixtureBlockResult> declined;
   MixtureBlockResult block;
   for (std::uint64_t i = first; i < end; ++i) {
@@ -48,8 +48,8 @@ AffineAttemptOutcome admit_affine_intervals(double accuracy, const AffineChannel
   }
   const std::uint64_t admitted = std::uint64_t{work.affine_admitted_intervals} + (end - first);
   if (admitted > UINT32_MAX) {
-    return std::unexpected(
-        PhaseMixtureIntegrationError{PhaseMixtureFailure::WorkBudgetExceeded, first, 0.0, 1.0, work});
+    return std::unexpected(PhaseMixtureIntegrationError{PhaseMixtureFailure::WorkBudgetExceeded,
+                                                        first, 0.0, 1.0, work});
   }
   work.affine_admitted_intervals = static_cast<std::uint32_t>(admitted);
   block.candidate_panels = work.candidate_panels;

@@ -12,7 +12,9 @@ namespace {
 using dsp::ComplexBox;
 using dsp::Enclosure;
 
-bool finite(const Enclosure& e) noexcept { return std::isfinite(e.lower) && std::isfinite(e.upper); }
+bool finite(const Enclosure& e) noexcept {
+  return std::isfinite(e.lower) && std::isfinite(e.upper);
+}
 
 Enclosure zero_mul(Enclosure a, Enclosure b) noexcept {
   if (a.is_exact_zero() || b.is_exact_zero()) return {0.0, 0.0};
@@ -23,7 +25,9 @@ Enclosure zero_sub(Enclosure a, Enclosure b) noexcept {
   return b.is_exact_zero() ? a : Enclosure::sub(a, b);
 }
 
-Enclosure zero_add(Enclosure a, Enclosure b) noexcept { return Enclosure::sparse_add(a, b); }
+Enclosure zero_add(Enclosure a, Enclosure b) noexcept {
+  return Enclosure::sparse_add(a, b);
+}
 
 // The larger distance from m to a bound of e, each by Enclosure::sub at its outer bound.
 double radius_about(Enclosure e, double m) noexcept {
@@ -53,7 +57,8 @@ std::optional<Rotation> rotation_of(const dsp::TurnSinCos& t) noexcept {
   return Rotation{c, s, std::min(r, 4.0)};
 }
 
-PhaseMixtureIntegrationError budget_error(std::uint64_t first, const PhaseMixtureWork& work) noexcept {
+PhaseMixtureIntegrationError budget_error(std::uint64_t first,
+                                          const PhaseMixtureWork& work) noexcept {
   return {PhaseMixtureFailure::WorkBudgetExceeded, first, 0.0, 1.0, work};
 }
 
@@ -94,7 +99,8 @@ AffineSeriesOutcome AffineCarrier::harmonic_series(double scale_g, double accura
   if (!finite(theta)) return declined;
 
   std::size_t harmonic_count = 0;
-  for (const CarrierComponent& c : components) harmonic_count = std::max(harmonic_count, c.harmonics.size());
+  for (const CarrierComponent& c : components)
+    harmonic_count = std::max(harmonic_count, c.harmonics.size());
 
   for (std::size_t h = 0; h < harmonic_count; ++h) {
     ComplexBox C{{0.0, 0.0}, {0.0, 0.0}};
@@ -121,7 +127,8 @@ AffineSeriesOutcome AffineCarrier::harmonic_series(double scale_g, double accura
     work.affine_series_terms = static_cast<std::uint32_t>(terms);
     if (moments.ok == 0) return declined;
 
-    const std::optional<Rotation> start = rotation_of(dsp::turn_sincos_interval(kp.lower, kp.upper));
+    const std::optional<Rotation> start =
+        rotation_of(dsp::turn_sincos_interval(kp.lower, kp.upper));
     if (!start) return declined;
     const std::optional<Rotation> step = rotation_of(dsp::turn_sincos_interval(ks.lower, ks.upper));
     if (!step) return declined;
@@ -137,8 +144,10 @@ AffineSeriesOutcome AffineCarrier::harmonic_series(double scale_g, double accura
         if (!std::isfinite(r) || !(r >= 0.0)) return declined;
         const Enclosure unit{-1.0, 1.0};
         const Enclosure spread{-r, r};
-        const Enclosure cos_n = Enclosure::clamp_to(Enclosure::add(Enclosure::point(sc), spread), unit);
-        const Enclosure sin_n = Enclosure::clamp_to(Enclosure::add(Enclosure::point(ss), spread), unit);
+        const Enclosure cos_n =
+            Enclosure::clamp_to(Enclosure::add(Enclosure::point(sc), spread), unit);
+        const Enclosure sin_n =
+            Enclosure::clamp_to(Enclosure::add(Enclosure::point(ss), spread), unit);
         if (!finite(cos_n) || !finite(sin_n)) return declined;
         const ComplexBox z = complex_enclosure_mul(C, {cos_n, sin_n});
         bool all_finite = true;
@@ -161,10 +170,10 @@ AffineSeriesOutcome AffineCarrier::harmonic_series(double scale_g, double accura
         sc = std::min(1.0, std::max(-1.0, c_next));
         ss = std::min(1.0, std::max(-1.0, s_next));
         const double e = dsp::next_up(radius_about(P.re, sc) + radius_about(P.im, ss));
-        const Enclosure grown =
-            Enclosure::add(Enclosure::add(Enclosure::add(Enclosure::point(r), Enclosure::point(rho)),
-                                          Enclosure::round_outward(r * rho, r * rho)),
-                           Enclosure::point(e));
+        const Enclosure grown = Enclosure::add(
+            Enclosure::add(Enclosure::add(Enclosure::point(r), Enclosure::point(rho)),
+                           Enclosure::round_outward(r * rho, r * rho)),
+            Enclosure::point(e));
         if (!std::isfinite(grown.upper) || !(grown.upper >= 0.0)) return declined;
         r = std::min(grown.upper, 4.0);
       }

@@ -32,7 +32,8 @@ bool bump(std::uint32_t& counter) noexcept {
 // The step fraction at which the path reaches cell border `border`, clamped to [0, 1].
 std::optional<Enclosure> fraction_at(double border, double d, double e) noexcept {
   const Enclosure s = Enclosure::clamp_to(
-      Enclosure::div(Enclosure::sub(Enclosure::point(border), Enclosure::point(d)), Enclosure::point(e)),
+      Enclosure::div(Enclosure::sub(Enclosure::point(border), Enclosure::point(d)),
+                     Enclosure::point(e)),
       {0.0, 1.0});
   if (!std::isfinite(s.lower) || !std::isfinite(s.upper)) return std::nullopt;
   return s;
@@ -79,8 +80,9 @@ AffineReaderOutcome read_affine_moments(AffineMomentTableHolder& tables,
         if (run) {
           const std::uint64_t length = run->second;
           if (!bump(work.reader_cell_boundaries)) return saturated();
-          const double border = grid->direction > 0 ? static_cast<double>(t) + static_cast<double>(length)
-                                                    : static_cast<double>(t) + 1.0 - static_cast<double>(length);
+          const double border = grid->direction > 0
+                                    ? static_cast<double>(t) + static_cast<double>(length)
+                                    : static_cast<double>(t) + 1.0 - static_cast<double>(length);
           const std::optional<Enclosure> s1 = fraction_at(border, grid->d, grid->e);
           if (!s1) return declined;
           if (!bump(work.reader_moment_blocks)) return saturated();
@@ -102,8 +104,8 @@ AffineReaderOutcome read_affine_moments(AffineMomentTableHolder& tables,
       Enclosure s1{1.0, 1.0};
       if (i + 1 < grid->count) {
         if (!bump(work.reader_cell_boundaries)) return saturated();
-        const std::optional<Enclosure> f =
-            fraction_at(static_cast<double>(t) + (grid->direction > 0 ? 1.0 : 0.0), grid->d, grid->e);
+        const std::optional<Enclosure> f = fraction_at(
+            static_cast<double>(t) + (grid->direction > 0 ? 1.0 : 0.0), grid->d, grid->e);
         if (!f) return declined;
         s1 = *f;
       }
@@ -113,7 +115,8 @@ AffineReaderOutcome read_affine_moments(AffineMomentTableHolder& tables,
       if (!bump(work.reader_cell_pieces)) return saturated();
       const dsp::CellPolynomial& cell = slot.cells[u];
       dsp::AffineMoments m;
-      if (fast_route && slot.estimate) m = dsp::affine_cell_moments_estimate(cell, *slot.estimate, *x0, *x1, s0, s1);
+      if (fast_route && slot.estimate)
+        m = dsp::affine_cell_moments_estimate(cell, *slot.estimate, *x0, *x1, s0, s1);
       if (!m) m = dsp::affine_cell_moments(tables.get(), cell, *x0, *x1, s0, s1, packed);
       if (!m || !AffineMoments::accumulate(channels, slot.weight, *m)) return declined;
       s0 = s1;

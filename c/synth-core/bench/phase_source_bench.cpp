@@ -12,6 +12,7 @@
 #include "synth/phase_reconstruction/decimator/plain.h"
 #include "synth/phase_reconstruction/integration/affine/carrier.h"
 #include "synth/phase_reconstruction/integration/affine/reader_moments.h"
+#include "synth/phase_reconstruction/integration/taylor/accumulation.h"
 #include "synth/phase_reconstruction/prefilter/prefilter.h"
 #include "synth/phase_reconstruction/source/runtime.h"
 #include "synth/sync_filter_law.h"
@@ -185,5 +186,38 @@ void BM_PrefilterBlock(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PrefilterBlock)->Arg(0)->Arg(1);
+
+}  // namespace
+
+namespace {
+
+Series24 bench_series(double scale) {
+  Series24 s{};
+  for (std::size_t k = 0; k < 24; ++k) {
+    const double v = scale * std::sin(0.7 * static_cast<double>(k + 1));
+    s[k] = {v, std::nextafter(v, 2.0)};
+  }
+  return s;
+}
+
+// The truncated product of two 24-term series; argument 1 packed (AVX2 when present).
+void BM_MultiplySeries(benchmark::State& state) {
+  const bool packed = state.range(0) == 1 && (base::cpu_features() & base::kCpuAvx2) != 0;
+  const Series24 a = bench_series(1.0);
+  const Series24 b = bench_series(0.5);
+  for (auto _ : state) benchmark::DoNotOptimize(multiply_series(packed, a, b));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MultiplySeries)->Arg(0)->Arg(1);
+
+void BM_ProjectSeries(benchmark::State& state) {
+  const bool packed = state.range(0) == 1 && (base::cpu_features() & base::kCpuAvx2) != 0;
+  const Series24 x = bench_series(1.0);
+  ProjectionMatrix m{};
+  for (std::size_t r = 0; r < 8; ++r) m[r] = bench_series(0.1 * static_cast<double>(r + 1));
+  for (auto _ : state) benchmark::DoNotOptimize(project_series(packed, x, m));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ProjectSeries)->Arg(0)->Arg(1);
 
 }  // namespace

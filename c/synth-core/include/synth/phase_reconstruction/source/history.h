@@ -16,6 +16,14 @@ struct ControlRecord {
   float control_c = 0.0f;  // further control in [0, 1]
 };
 
+// The same controls in binary64, for the binary64 FM source.
+struct ControlRecord64 {
+  double frequency = 0.0;  // Hz
+  double control_a = 0.0;
+  double control_b = 0.0;
+  double control_c = 0.0;
+};
+
 struct HistoryRecord {
   double control_a = 0.0;  // clamped to +-64000000, non-finite 0
   double control_b = 0.0;  // clamped to [0, 4], non-finite 1
@@ -34,6 +42,9 @@ struct ControlHistory {
   // after a reset fills all 20 records with a constant-control past. Returns the step.
   // A negative or NaN rate aborts (sources are built with sanitised rates).
   static double advance(ControlHistory& history, float rate, const ControlRecord& record) noexcept;
+  // The same law with the frequency limits in binary64 (0.45 x the widened rate).
+  static double advance_binary64(ControlHistory& history, float rate,
+                                 const ControlRecord64& record) noexcept;
 };
 
 struct TrajectoryNode {

@@ -60,12 +60,25 @@ class SourceRuntime {
   // One output sample; a non-finite twice-rate value is kept as 0 in the history ring.
   // Never allocates. [audio thread]
   double render_sample(const ControlRecord& record) noexcept;
+  // The same with binary64 controls and frequency limits. [audio thread]
+  double render_sample_binary64(const ControlRecord64& record) noexcept;
+
+  // Restarts at a phase (non-finite: 0) wrapped into [0, 1): the history is emptied and
+  // the return-path state zeroed. [audio thread]
+  void reset_phase(double phase) noexcept;
+
+  // The parts a certified render copies and commits.
+  ControlHistory& history_mut() noexcept { return history_; }
+  PlainReturnState& return_state_mut() noexcept { return *state_; }
+  const SourcePlan& plan() const noexcept { return *plan_; }
 
   float sample_rate() const noexcept { return sample_rate_; }
   const ControlHistory& history() const noexcept { return history_; }
   const PlainReturnState& return_state() const noexcept { return *state_; }
 
  private:
+  double render_from_history(double step) noexcept;
+
   dsp::SharedBacking<SourcePlan> plan_;
   std::unique_ptr<PlainReturnState> state_;
   ControlHistory history_;

@@ -21,15 +21,12 @@ double clean(double x, double lo, double hi, double otherwise) noexcept {
 
 }  // namespace
 
-double ControlHistory::advance(ControlHistory& history, float rate,
-                               const ControlRecord& record) noexcept {
-  const float lo = -0.45f * rate;
-  const float hi = 0.45f * rate;
-  if (!(hi >= lo)) dsp::invariant_failure("min > max, or either was NaN");
-  float f = std::isfinite(record.frequency) ? record.frequency : 440.0f;
-  f = std::min(hi, std::max(lo, f));
-  const double step = static_cast<double>(f) / static_cast<double>(rate);
+namespace {
 
+// Advances the phase by `step` and appends the cleaned controls (or fills the constant
+// past after a reset).
+void append(ControlHistory& history, double frequency, double step, double control_a,
+            double control_b, double control_c) noexcept {
   const double p0 = history.phase;
   double p = p0 + step;
   if (p >= 0.0 && p < 1.0) {
@@ -43,10 +40,10 @@ double ControlHistory::advance(ControlHistory& history, float rate,
   history.phase = p;
 
   HistoryRecord next;
-  next.control_a = clean(record.control_a, -64000000.0, 64000000.0, 0.0);
-  next.control_b = clean(static_cast<double>(record.control_b), 0.0, 4.0, 1.0);
-  next.control_c = clean(static_cast<double>(record.control_c), 0.0, 1.0, 0.0);
-  next.frequency = static_cast<double>(f);
+  next.control_a = clean(control_a, -64000000.0, 64000000.0, 0.0);
+  next.control_b = clean(control_b, 0.0, 4.0, 1.0);
+  next.control_c = clean(control_c, 0.0, 1.0, 0.0);
+  next.frequency = frequency;
   next.step = step;
   if (history.filled) {
     std::copy(history.records.begin() + 1, history.records.end(), history.records.begin());
@@ -59,6 +56,33 @@ double ControlHistory::advance(ControlHistory& history, float rate,
     }
     history.filled = true;
   }
+}
+
+}  // namespace
+
+double ControlHistory::advance(ControlHistory& history, float rate,
+                               const ControlRecord& record) noexcept {
+  const float lo = -0.45f * rate;
+  const float hi = 0.45f * rate;
+  if (!(hi >= lo)) dsp::invariant_failure("min > max, or either was NaN");
+  float f = std::isfinite(record.frequency) ? record.frequency : 440.0f;
+  f = std::min(hi, std::max(lo, f));
+  const double step = static_cast<double>(f) / static_cast<double>(rate);
+  append(history, static_cast<double>(f), step, record.control_a,
+         static_cast<double>(record.control_b), static_cast<double>(record.control_c));
+  return step;
+}
+
+double ControlHistory::advance_binary64(ControlHistory& history, float rate,
+                                        const ControlRecord64& record) noexcept {
+  const double r = static_cast<double>(rate);
+  const double hi = 0.45 * r;
+  const double lo = -hi;
+  if (!(hi >= lo)) dsp::invariant_failure("min > max, or either was NaN");
+  double f = std::isfinite(record.frequency) ? record.frequency : 440.0;
+  f = std::min(hi, std::max(lo, f));
+  const double step = f / r;
+  append(history, f, step, record.control_a, record.control_b, record.control_c);
   return step;
 }
 

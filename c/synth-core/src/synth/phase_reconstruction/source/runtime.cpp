@@ -88,8 +88,21 @@ SourceRuntime::SourceRuntime(float sample_rate, double initial_phase,
 }
 
 double SourceRuntime::render_sample(const ControlRecord& record) noexcept {
+  return render_from_history(ControlHistory::advance(history_, sample_rate_, record));
+}
+
+double SourceRuntime::render_sample_binary64(const ControlRecord64& record) noexcept {
+  return render_from_history(ControlHistory::advance_binary64(history_, sample_rate_, record));
+}
+
+void SourceRuntime::reset_phase(double phase) noexcept {
+  history_ = ControlHistory{};
+  history_.phase = wrapped_start(phase);
+  *state_ = PlainReturnState{};
+}
+
+double SourceRuntime::render_from_history(double s) noexcept {
   const SourcePlan& plan = *plan_;
-  const double s = ControlHistory::advance(history_, sample_rate_, record);
   const auto& records = history_.records;
   bool steady = true;
   for (const HistoryRecord& r : records) steady = steady && r.step == s;

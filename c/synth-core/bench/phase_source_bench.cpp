@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "synth/phase_reconstruction/integration/affine/reader_moments.h"
 #include "synth/phase_reconstruction/integration/taylor/accumulation.h"
 #include "synth/phase_reconstruction/prefilter/prefilter.h"
+#include "synth/phase_reconstruction/source/moment_source.h"
 #include "synth/phase_reconstruction/source/runtime.h"
 #include "synth/sync_filter_law.h"
 
@@ -219,5 +221,35 @@ void BM_ProjectSeries(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ProjectSeries)->Arg(0)->Arg(1);
+
+}  // namespace
+
+namespace {
+
+// One certified sample of a steady sine through prefilter, both return paths and the
+// error bound; the interval rows come from a fixed block, so the integrator's own cost
+// is not included.
+void BM_MomentSourceRenderSample(benchmark::State& state) {
+  const dsp::SharedBacking<SourcePlan> plan(std::nullopt, SourcePlan::assemble(base::cpu_features()));
+  const dsp::SharedBacking<PrefilterKernel> kernel(std::nullopt, PrefilterKernel::build());
+  MomentSource source(48000.0f, 0.0, plan, kernel, true);
+  auto scratch = std::make_unique<MomentSourceState>();
+  IntervalRows rows{};
+  for (std::size_t r = 0; r < 32; ++r) {
+    std::array<double, 8> m{};
+    for (std::size_t i = 0; i < 8; ++i) m[i] = std::sin(0.01 * static_cast<double>(8 * r + i)) / 8.0;
+    for (std::size_t i = 0; i < 8; ++i) rows[r].moments[i] = {m[i] - 1e-15, m[i] + 1e-15};
+    rows[r].midpoints = *PrefilterMoments::make(m);
+  }
+  auto integrate = [&](const TrajectoryWindow&, PhaseMixtureWork&)
+      -> std::expected<IntervalRows, PhaseMixtureIntegrationError> { return rows; };
+  for (auto _ : state) {
+    auto r = source.render_sample({0.0, 1000.0f, 1.0f, 0.0f}, integrate, *scratch);
+    if (r) source.commit(*scratch);
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MomentSourceRenderSample);
 
 }  // namespace

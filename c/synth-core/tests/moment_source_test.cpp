@@ -1,4 +1,5 @@
 #include "synth/phase_reconstruction/source/moment_source.h"
+#include "testing/allocation_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,20 @@ TEST(MomentSource, SteadySineRendersWithASmallCertifiedBound) {
   }
   // The prefilter's spline and the return filters pass 1 kHz at 48 kHz nearly unchanged.
   EXPECT_NEAR(peak, 1.0, 2e-3);
+}
+
+TEST(MomentSource, RenderAndCommitAllocateNothing) {
+  const auto p = plan();
+  const auto k = prefilter();
+  MomentSource source(48000.0f, 0.0, p, k, true);
+  auto scratch = std::make_unique<MomentSourceState>();
+  SineIntegrator sine;
+  testing_support::AllocationCounter counter;
+  for (int n = 0; n < 20; ++n) {
+    const auto r = source.render_sample({0.0, 880.0f, 1.0f, 0.0f}, sine, *scratch);
+    if (r) source.commit(*scratch);
+  }
+  EXPECT_EQ(counter.allocations(), 0u);
 }
 
 TEST(MomentSource, FailuresChangeNothingAndRepeat) {

@@ -3,7 +3,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "shell/editor/embedded/picker_threads.h"
+#include "ostrel/hosting/picker_threads.h"
 
 namespace tamblin::editor {
 namespace {
@@ -168,7 +168,7 @@ void EditorHostLink::detached() {
 
 void EditorHostLink::send(EditorRequest request) {
   const auto pick = [&](std::string_view name, std::string title, auto body) {
-    (void)start_picker_thread(
+    (void)ostrel::start_picker_thread(
         name, dialog_, [dialog = dialog_, engine = engine_, title = std::move(title), body]() {
           body(*dialog, title, *engine);
         });

@@ -18,7 +18,7 @@
 #include "ostrel/state/host_bridge.h"
 #include "ostrel/state/keys.h"
 #include "ostrel/state/kit_memory.h"
-#include "plugin/plugin_fakes.h"
+#include "testing/plugin_fakes.h"
 #include "testing/temp_dir.h"
 #include "ui/harness.h"
 #include "views/catalog.h"

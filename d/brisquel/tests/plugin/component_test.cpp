@@ -8,8 +8,8 @@
 
 #include "plugin/abi/class_info.h"
 #include "plugin/abi/plugin_component.h"
-#include "plugin/plugin_fakes.h"
 #include "testing/allocation_counter.h"
+#include "testing/plugin_fakes.h"
 #include "vst3/abi/text.h"
 #include "vst3/host_stem_import.h"
 #include "vst3/state_blob.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/plugin_fakes.h"
+#include "testing/plugin_fakes.h"
 
 namespace brisquel::plugin {
 namespace {

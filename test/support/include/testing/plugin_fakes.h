@@ -1,8 +1,9 @@
 #pragma once
-// Host-side fakes for driving the plug-in's faces: a byte stream with scripted
-// answers, parameter changes of one block, a component handler that counts, and
-// the buffers and records of one processing block. Nothing here allocates once
-// built, so process calls can be counted for allocations.
+// Host-side fakes for driving a plug-in's faces: a byte stream with scripted
+// answers, parameter changes of one block, a component handler that counts and
+// records, and the buffers and records of one processing block. Nothing on the
+// process road allocates once built, so process calls can be counted for
+// allocations. Only for test binaries that link the VST3 layer (vst3_core).
 
 #include <algorithm>
 #include <cstdint>

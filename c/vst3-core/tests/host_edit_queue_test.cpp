@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "vst3/abi/com_object.h"
@@ -101,6 +102,21 @@ TEST(HostEditQueue, AFlushWithoutAHandlerDropsTheRestOfItsBatch) {
   queue.push(end(3));
   queue.flush([&] { return handler->shared(); });
   EXPECT_EQ(handler->edits.back(), end(3));  // the next batch is delivered again
+  handler->release();
+}
+
+// An editor thread pushes while the host's ui thread flushes: every edit arrives
+// once, in the order pushed.
+TEST(HostEditQueue, PushesFromOneThreadAndFlushesFromAnotherKeepTheOrder) {
+  HostEditQueue queue({2048, HostEditRules::Overflow::DropNewest, false, 64});
+  auto* handler = new RecordingHandler;
+  constexpr int kEdits = 1000;
+  std::thread editor([&] {
+    for (int i = 0; i < kEdits; ++i) queue.push(perform(7, i));
+  });
+  while (handler->edits.size() < kEdits) queue.flush([&] { return handler->shared(); });
+  editor.join();
+  for (int i = 0; i < kEdits; ++i) ASSERT_EQ(handler->edits[i], perform(7, i)) << i;
   handler->release();
 }
 

@@ -133,6 +133,8 @@ class PluginComponent final : public vst3::abi::ComObject<PluginComponent, 6> {
   vst3::abi::uint32 getProcessContextRequirements() noexcept;
 
   const std::shared_ptr<LockedEngine>& engine() const noexcept { return engine_; }
+  // Shared with the editor bridge, which takes the host's handler from it.
+  const std::shared_ptr<HandlerSlot>& handler_slot() const noexcept { return handler_slot_; }
   std::uint64_t max_block() const noexcept { return max_block_.load(); }
 
  private:

@@ -7,9 +7,9 @@
 #include "base/saturate.h"
 #include "plugin/abi/class_info.h"
 #include "plugin/abi/units.h"
-#include "shell/editor/embedded/picker_threads.h"
+#include "ostrel/hosting/picker_threads.h"
 #include "shell/editor/embedded/plugin_view.h"
-#include "shell/editor/embedded/zenity_dialog.h"
+#include "ostrel/hosting/zenity_dialog.h"
 #include "tamblin/host_parameters.h"
 #include "tamblin/plugin_state_blob.h"
 #include "vst3/abi/state_stream.h"
@@ -54,7 +54,7 @@ PluginComponent::~PluginComponent() {
   processing_ = false;
   active_ = false;
   drop_handler();
-  if (g_live_components.fetch_sub(1, std::memory_order_acq_rel) == 1) editor::end_picker_threads();
+  if (g_live_components.fetch_sub(1, std::memory_order_acq_rel) == 1) ostrel::end_picker_threads();
 }
 
 void PluginComponent::drop_handler() noexcept {
@@ -364,7 +364,7 @@ tresult PluginComponent::setComponentHandler(IComponentHandler* handler) noexcep
 IPlugView* PluginComponent::createView(FIDString) noexcept {
   try {
     auto link = std::make_shared<editor::EditorHostLink>(
-        engine_, handler_slot_, std::make_shared<editor::ZenityFileDialog>());
+        engine_, handler_slot_, std::make_shared<ostrel::ZenityFileDialog>());
     return editor::create_plugin_view(std::move(link));
   } catch (...) {
     return nullptr;

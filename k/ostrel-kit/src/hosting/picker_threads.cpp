@@ -1,4 +1,4 @@
-#include "shell/editor/embedded/picker_threads.h"
+#include "ostrel/hosting/picker_threads.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -11,9 +11,9 @@
 
 #include "base/program_path.h"
 #include "base/thread_name.h"
-#include "state/editor/file_pickers.h"
+#include "ostrel/hosting/file_dialog.h"
 
-namespace tamblin::editor {
+namespace ostrel {
 namespace {
 
 struct Picker {
@@ -128,4 +128,4 @@ std::size_t picker_thread_count() {
   return r.pickers.size();
 }
 
-}  // namespace tamblin::editor
+}  // namespace ostrel

@@ -1,4 +1,4 @@
-#include "shell/editor/embedded/zenity_dialog.h"
+#include "ostrel/hosting/zenity_dialog.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace tamblin::editor {
+namespace ostrel {
 
 namespace {
 
@@ -176,4 +176,4 @@ ZenityAnswer ZenityFileDialog::ask(std::vector<std::string> arguments) {
   return {std::filesystem::path(answer), ZenityAnswer::Failure::None, {}};
 }
 
-}  // namespace tamblin::editor
+}  // namespace ostrel

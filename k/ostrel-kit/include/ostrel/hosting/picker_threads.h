@@ -1,7 +1,7 @@
 #pragma once
-// The threads of the editor's file pickers ("tamblin-vst3-pick-audio", "-open",
-// "-save"). The editor never waits for them, but the module must not be unloaded
-// under one: a dialog left open when the host unloads the plug-in would return into
+// The threads of the editors' file pickers (each product names its own, such as
+// "tamblin-vst3-pick-save"). The editor never waits for them, but the module must
+// not be unloaded under one: a dialog left open when the host unloads the plug-in would return into
 // code that is gone. So every picker thread is registered here, and when the last
 // component goes away (and at module exit) the pending dialogs are ended and the
 // threads joined within a bound; one that still runs after it keeps the module
@@ -13,7 +13,7 @@
 #include <memory>
 #include <string_view>
 
-namespace tamblin::editor {
+namespace ostrel {
 
 class FileDialog;
 
@@ -32,4 +32,4 @@ void end_picker_threads(std::chrono::milliseconds bound = kPickerShutdownBound) 
 // Picker threads started and not yet joined (finished ones included).
 std::size_t picker_thread_count();
 
-}  // namespace tamblin::editor
+}  // namespace ostrel

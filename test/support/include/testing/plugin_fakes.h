@@ -1,8 +1,9 @@
 #pragma once
-// Host-side fakes for driving the plug-in's faces: a byte stream with scripted
-// answers, parameter changes of one block, a component handler that counts, and
-// the buffers and records of one processing block. Nothing here allocates once
-// built, so process calls can be counted for allocations.
+// Host-side fakes for driving a plug-in's faces: a byte stream with scripted
+// answers, parameter changes of one block, a component handler that counts and
+// records, and the buffers and records of one processing block. Nothing on the
+// process road allocates once built, so process calls can be counted for
+// allocations. Only for test binaries that link the VST3 layer (vst3_core).
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "vst3/abi/audio_processor.h"
 #include "vst3/abi/com_object.h"
 #include "vst3/abi/edit_controller.h"
+#include "vst3/abi/host_edit_queue.h"
 #include "vst3/abi/stream.h"
 
 namespace plugin_fakes {
@@ -146,7 +148,8 @@ class ParameterChanges final : public ComObject<ParameterChanges, 1> {
   std::vector<ValueQueue*> queues_;
 };
 
-// A host component handler that only counts its references. A host may do
+// A host component handler that counts its references and records the edits it is
+// told of, in order. A host may do
 // anything inside release, even call the plug-in again: `watched` is a lock that
 // must not be held by the releasing thread then.
 class CountingHandler final : public ComObject<CountingHandler, 1> {
@@ -155,14 +158,15 @@ class CountingHandler final : public ComObject<CountingHandler, 1> {
  public:
   static constexpr FaceOf kInterfaceMap[] = {{FUnknown::iid, 0}, {IComponentHandler::iid, 0}};
   CountingHandler() : ComObject({&kTable}) {}
-  tresult beginEdit(ParamID) { return kResultOk; }
-  tresult performEdit(ParamID, ParamValue) { return kResultOk; }
-  tresult endEdit(ParamID) { return kResultOk; }
+  tresult beginEdit(ParamID id) { return note({HostEdit::Kind::Begin, id, 0.0}); }
+  tresult performEdit(ParamID id, ParamValue v) { return note({HostEdit::Kind::Perform, id, v}); }
+  tresult endEdit(ParamID id) { return note({HostEdit::Kind::End, id, 0.0}); }
   tresult restartComponent(int32) { return kResultOk; }
   IComponentHandler* handler() { return face_as<IComponentHandler, 0>(); }
 
   base::PoisonMutex* watched = nullptr;
   int released_under_lock = 0;
+  std::vector<HostEdit> edits;
 
   static uint32 VST3_API release_entry(void* self) {
     CountingHandler* h = from_face<0>(self);
@@ -178,6 +182,10 @@ class CountingHandler final : public ComObject<CountingHandler, 1> {
 
  private:
   ~CountingHandler() = default;
+  tresult note(HostEdit edit) {
+    edits.push_back(edit);
+    return kResultOk;
+  }
 };
 
 // The buffers and records of one block: a stereo input and a stereo output of

@@ -7,7 +7,6 @@
 #include <sys/types.h>
 
 #include <cstdint>
-
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -17,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "state/editor/file_pickers.h"
+#include "ostrel/hosting/file_dialog.h"
 
-namespace tamblin::editor {
+namespace ostrel {
 
 // The arguments after the program's name, in order: the selection mode, the title, the
 // save flags with the suggested name (save only), then one filter per entry.
@@ -64,4 +63,4 @@ class ZenityFileDialog final : public FileDialog {
   std::set<pid_t> running_;  // under mutex_
 };
 
-}  // namespace tamblin::editor
+}  // namespace ostrel

@@ -141,6 +141,8 @@ Response DragValue::show(Ui& ui) const {
 
   const Rect rect = ui.allocate_space(size);
   Response r = ui.interact(rect, id_, Sense::click_and_drag());
+  // The focus flags speak of typing only: the drag box's own keyboard focus is no edit.
+  r.has_focus = r.gained_focus = r.lost_focus = false;
   const PointerState& pointer = ctx.input().pointer;
   if (r.drag_started) {
     state.drag_start = *value_;
@@ -168,6 +170,14 @@ Response DragValue::show(Ui& ui) const {
     p.rect(r.rect.expand(v.expansion), v.corner_radius, v.bg_fill, v.bg_stroke);
     p.galley(r.rect.center() - galley->size * 0.5f, galley, v.fg_stroke.color);
   }
+  r.widget_info([&] {
+    WidgetInfo info;
+    info.kind = Role::slider;
+    info.enabled = r.enabled;
+    info.label = shown;
+    info.value = *value_;
+    return info;
+  });
   ctx.memory().write(id_, state);
   return r;
 }

@@ -20,6 +20,10 @@ namespace {
 constexpr const char* kPitchClassNames[12] = {"C", "C\u266F", "D", "E\u266D", "E", "F", "F\u266F",
                                               "G", "A\u266D", "A", "B\u266D", "B"};
 
+// The kit's select leaves 10 points before its label and 30 after it (the chevron): 40
+// and a little slack keep the longer staff name whole instead of elided.
+constexpr float kStaffSelectPadding = 42;
+
 void text_item(ui::Ui& ui, std::string_view text, float size, ui::Color32 colour) {
   const ui::GalleyPtr g =
       ui.ctx().layout_text(text, ui::FontId{size, "proportional"}, colour, INFINITY);
@@ -82,7 +86,7 @@ void note_inspector_row(ui::Ui& ui, float height, InspectorFields& f, const Proj
   std::size_t staff = f.hand == Hand::Left ? 0 : 1;
   ostrel::Select("dvk-note-staff")
       .size(ostrel::ButtonSize::Medium)
-      .min_width(std::ceil(widest + 38))
+      .min_width(std::ceil(widest + kStaffSelectPadding))
       .show_index(row, staff, staves);
   f.hand = staff == 0 ? Hand::Left : Hand::Right;
 
@@ -120,8 +124,15 @@ void note_inspector_row(ui::Ui& ui, float height, InspectorFields& f, const Proj
         row.ctx().layout_text(text, ui::FontId{12, "proportional"}, theme.text_muted, INFINITY);
     const ui::Rect r = row.allocate_space(g->size);
     row.painter().galley(r.min, g);
-    ui::show_tooltip_text(row.interact(r, row.make_id("dvk-note-confidence"), ui::Sense::hover()),
-                          catalog.text("note.confidence"));
+    const ui::Response hover =
+        row.interact(r, row.make_id("dvk-note-confidence"), ui::Sense::hover());
+    hover.widget_info([&] {
+      ui::WidgetInfo info;
+      info.kind = ui::Role::label;
+      info.label = text;
+      return info;
+    });
+    ui::show_tooltip_text(hover, catalog.text("note.confidence"));
   }
 
   show_note_actions(row, catalog, note.id, f.pitch, f.velocity, actions);

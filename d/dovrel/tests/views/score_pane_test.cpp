@@ -287,6 +287,24 @@ TEST(ScorePane, PaintsInspectorStripStaffAndKeyboard) {
   EXPECT_NEAR(key[0], pane.theme.accent.r, 4);  // C4 sounds at 0.5 s
 }
 
+TEST(ScorePane, LightPaperFillsThePaneAndTheCapturePageNamesItsChord) {
+  Pane pane({900, 600}, ostrel::ThemeMode::Light);
+  pane.w.frame.page_mode = 1;
+  pane.w.frame.playhead_seconds = 2.5;  // inside "Am"
+  for (int i = 0; i < 3; ++i) pane.frame();
+  const auto px = pane.pixels();
+  EXPECT_TRUE(ostrel::testing::write_frame_png(px, "dovrel-score-pane-light.png"));
+  // The short score's paper still reaches the bottom of the pane.
+  for (const std::uint32_t y : {120u, 590u}) {
+    const auto paper = px.at(880, y);
+    EXPECT_EQ(paper[0], 255) << y;
+    EXPECT_EQ(paper[2], 255) << y;
+  }
+  // No button on the capture page, but the chord's label is inked in the strip.
+  EXPECT_EQ(pane.node("Am"), nullptr);
+  EXPECT_GT(inked(px, {{0, 4}, {60, 26}}, pane.theme.background.r), 10u);
+}
+
 TEST(ScorePane, StripRequestsAndTheirLimits) {
   struct Case {
     const char* name;

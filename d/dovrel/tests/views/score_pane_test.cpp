@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "ostrel/fonts/fonts.h"
+#include "ostrel/i18n/window.h"
 #include "ostrel/notation/staff/music_glyph.h"
 #include "support/frame_pixels.h"
 #include "ui/harness.h"
@@ -421,6 +422,38 @@ TEST(ScorePane, InspectorShowsNoConfidenceForPlayedNotesAndNoRowWithoutANote) {
   pane.frame();
   EXPECT_FALSE(pane.w.state.pending_note_edit);
   EXPECT_EQ(pane.node("Lower staff"), nullptr);
+}
+
+// In every language the pane's texts (inspector, strip, score options, keyboard badges)
+// are inked and stay inside a 1100-point pane; the pictures are the proof sheets.
+TEST(ScorePane, EveryLanguageFitsItsTextsInThePane) {
+  for (std::size_t l = 0; l < Language::kCount; ++l) {
+    const Language language = *Language::from_byte(static_cast<std::uint8_t>(l));
+    Pane pane({1100, 360});
+    pane.w.state.language = language;
+    pane.w.state.focused_note = pane.w.frame.project().notes[0].id;
+    pane.w.state.selection = {*pane.w.state.focused_note};
+    pane.w.state.keyboard_strip_shown = true;
+    pane.w.frame.playhead_seconds = 0.5;
+    const ui::FrameOutput& first =
+        pane.h.step([&](ui::Ui& ui) { ostrel::store_language(ui.ctx(), language); });
+    pane.textures = first.textures.set;
+    for (int i = 0; i < 3; ++i) pane.frame();
+    const auto px = pane.pixels();
+    EXPECT_TRUE(ostrel::testing::write_frame_png(
+        px, "dovrel-score-pane-" + std::string(language.code()) + ".png"));
+    ASSERT_TRUE(pane.out.accessibility);
+    std::size_t labelled = 0;
+    for (const ui::AccessNode& n : pane.out.accessibility->nodes) {
+      if (!n.label || n.label->empty() || n.bounds.width() <= 0) continue;
+      ++labelled;
+      EXPECT_LE(n.bounds.max.x, 1100.5f) << language.code() << ": " << *n.label;
+    }
+    EXPECT_GE(labelled, 12u) << language.code();
+    const ui::Color32 fill = inspector_fill(pane.theme);
+    EXPECT_GT(inked(px, {{8, 6}, {400, 30}}, fill.r), 60u) << language.code();
+    EXPECT_GT(inked(px, {{800, 40}, {1100, 66}}, pane.theme.background.r), 60u) << language.code();
+  }
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 // [ui thread]
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "ui/id.h"
 #include "ui/response.h"

@@ -304,16 +304,16 @@ float PluginProcessor::parameter_value(std::uint16_t id) const {
 
 // ----- audio -----
 
-void PluginProcessor::process_block(InputChannel in_left, InputChannel in_right,
-                                    std::span<float> out_left, std::span<float> out_right,
-                                    const vst3::TransportSnapshot& transport) noexcept {
-  AudioState& state = *audio_.audio;
+void AudioHandles::process_block(InputChannel in_left, InputChannel in_right,
+                                 std::span<float> out_left, std::span<float> out_right,
+                                 const vst3::TransportSnapshot& transport) const noexcept {
+  AudioState& state = *audio;
   std::optional<std::int64_t> sample_position;
   if (transport.sample_position_valid) sample_position = transport.sample_position;
   base::PoisonMutex::Attempt attempt = base::PoisonMutex::Attempt::Busy;
   try {
     attempt = state.lock.try_with_lock([&] {
-      state.output.process(*audio_.params, *audio_.capture, in_left, in_right, out_left,
+      state.output.process(*params, *capture, in_left, in_right, out_left,
                            out_right, transport, sample_position);
     });
   } catch (...) {

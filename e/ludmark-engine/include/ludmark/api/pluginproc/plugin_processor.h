@@ -75,6 +75,11 @@ struct AudioHandles {
   // clamped to 0..1, a non-finite one counts as 0; the counter moves; true. Any
   // other id changes nothing: false. Takes no lock. [any thread]
   bool apply_parameter(std::uint16_t id, float value) const noexcept;
+  // One block: the block output under a try-lock; when the audio state is busy
+  // or poisoned, the input passed through. Never waits. [audio thread]
+  void process_block(InputChannel in_left, InputChannel in_right, std::span<float> out_left,
+                     std::span<float> out_right,
+                     const vst3::TransportSnapshot& transport) const noexcept;
   // Under the audio state's lock (skipped when poisoned): playback stopped,
   // speed 1, audition, sync anchor and fades cleared, companion chain reset;
   // then the meters and the playing flags are cleared. [ui thread]
@@ -212,7 +217,9 @@ class PluginProcessor {
   // Never waits: the block output under a try-lock, else the input passed
   // through. [audio thread]
   void process_block(InputChannel in_left, InputChannel in_right, std::span<float> out_left,
-                     std::span<float> out_right, const vst3::TransportSnapshot& transport) noexcept;
+                     std::span<float> out_right, const vst3::TransportSnapshot& transport) noexcept {
+    audio_.process_block(in_left, in_right, out_left, out_right, transport);
+  }
   void reset_audio() { audio_.reset(); }
   void set_sample_rate(std::uint32_t rate);
   void poll() { collect_results(); }

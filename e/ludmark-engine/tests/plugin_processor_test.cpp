@@ -233,6 +233,43 @@ TEST(ProcessorState, AFailedEngineRestoreKeepsItsTextAsTheNotice) {
   EXPECT_FLOAT_EQ(p.parameter_value(3), 0.5f);
 }
 
+TEST(ProcessorState, AProjectWhoseClipCannotBeDrawnRestoresWithoutEngine) {
+  FakeServices fake;
+  PluginProcessor p(48000, fake.make());
+  ludmark::PluginStateWire wire;
+  wire.title = "Unanalysed";
+  wire.project = two_second_project();  // valid, but its clip has no analysis
+  ASSERT_TRUE(p.restore_state(blob_of(wire)));
+  EXPECT_FALSE(p.engine());
+  EXPECT_EQ(p.status(), ludmark::kReadyStatus);
+  EXPECT_FALSE(p.notice());
+}
+
+TEST(ProjectCorrections, TolerancesDecideWhatCountsAsAnEdit) {
+  const ludmark::Project neutral = two_second_project();
+  EXPECT_FALSE(neutral.has_corrections());
+  const struct {
+    const char* what;
+    void (*change)(ludmark::Project&);
+    bool corrected;
+  } cases[] = {
+      {"centre within tolerance", [](ludmark::Project& p) { p.correction.center = 0.00005f; }, false},
+      {"centre", [](ludmark::Project& p) { p.correction.center = 0.001f; }, true},
+      {"scale", [](ludmark::Project& p) { p.correction.scale = 1.01f; }, true},
+      {"fine cents within tolerance", [](ludmark::Project& p) { p.correction.fine_cents = 0.0005f; },
+       false},
+      {"formant", [](ludmark::Project& p) { p.formant.shift_semitones = 2.0f; }, true},
+      {"muted track", [](ludmark::Project& p) { p.tracks[0].mute = true; }, true},
+      {"track pan", [](ludmark::Project& p) { p.tracks[0].pan = 0.2f; }, true},
+      {"clip notes", [](ludmark::Project& p) { p.tracks[0].clips[0].notes.emplace(); }, true},
+  };
+  for (const auto& c : cases) {
+    ludmark::Project project = neutral;
+    c.change(project);
+    EXPECT_EQ(project.has_corrections(), c.corrected) << c.what;
+  }
+}
+
 TEST(ProcessorState, AHostStemRecordStartsAnImportWithItsTempo) {
   FakeServices fake;
   PluginProcessor p(48000, fake.make());

@@ -24,6 +24,7 @@
 #include "vst3/abi/com_ptr.h"
 #include "vst3/abi/component.h"
 #include "vst3/abi/component_faces.h"
+#include "vst3/abi/handler_slot.h"
 #include "vst3/abi/factory.h"
 #include "vst3/abi/edit_controller.h"
 #include "vst3/abi/unit_info.h"
@@ -40,10 +41,8 @@ struct LockedEngine {
   MelodyEngine engine;  // under `lock`
 };
 
-struct HandlerSlot {
-  base::PoisonMutex lock;
-  vst3::abi::ComPtr<vst3::abi::IComponentHandler> handler;  // under `lock`
-};
+// The host's component handler; the editor side shares the slot.
+using HandlerSlot = vst3::abi::ComponentHandlerSlot;
 
 class PluginComponent final : public vst3::abi::ComObject<PluginComponent, 6> {
   friend ComObject;

@@ -7,12 +7,6 @@ namespace ludmark::plugin {
 using vst3::abi::ComPtr;
 using vst3::abi::IComponentHandler;
 
-ComPtr<IComponentHandler> ComponentHandlerSlot::current() {
-  ComPtr<IComponentHandler> copy;
-  lock.with_lock([&] { copy = handler; });
-  return copy;
-}
-
 GestureQueue::GestureQueue(std::shared_ptr<ComponentHandlerSlot> slot) : slot_(std::move(slot)) {
   pending_.reserve(kInitialRoom);
 }

@@ -13,19 +13,13 @@
 #include "base/poison_mutex.h"
 #include "vst3/abi/com_ptr.h"
 #include "vst3/abi/edit_controller.h"
+#include "vst3/abi/handler_slot.h"
 
 namespace ludmark::plugin {
 
-// The host's component handler as the component keeps it; every editor bridge
-// of its views shares the slot.
-struct ComponentHandlerSlot {
-  base::PoisonMutex lock;
-  vst3::abi::ComPtr<vst3::abi::IComponentHandler> handler;  // under `lock`
-
-  // A new reference to the handler, or null when there is none or the lock is
-  // poisoned. [ui thread]
-  vst3::abi::ComPtr<vst3::abi::IComponentHandler> current();
-};
+// The host's component handler; every editor bridge of the component's views
+// shares the slot.
+using vst3::abi::ComponentHandlerSlot;
 
 struct HostGesture {
   enum class Kind : std::uint32_t { Begin = 0, Perform = 1, End = 2 };

@@ -24,18 +24,14 @@
 #include "vst3/abi/com_ptr.h"
 #include "vst3/abi/component.h"
 #include "vst3/abi/component_faces.h"
+#include "vst3/abi/handler_slot.h"
 #include "vst3/abi/edit_controller.h"
 #include "vst3/abi/unit_info.h"
 
 namespace tamblin::plugin {
 
-// The host's component handler as the component keeps it; the editor's bridge
-// shares the slot to report gestures. The lock is held only to swap or copy the
-// pointer, never while the host is called.
-struct HandlerSlot {
-  base::PoisonMutex lock;
-  vst3::abi::ComPtr<vst3::abi::IComponentHandler> handler;  // under `lock`
-};
+// The host's component handler; the editor side shares the slot.
+using HandlerSlot = vst3::abi::ComponentHandlerSlot;
 
 inline constexpr std::uint8_t kMonoInput = 1;
 inline constexpr std::uint8_t kStereoInput = 2;

@@ -9,6 +9,7 @@
 #include "ludmark/api/pluginoutput/pitch_runtime.h"
 #include "ludmark/api/pluginoutput/render_steps.h"
 #include "ludmark/api/vocal_analysis.h"
+#include "vst3/abi/text.h"
 #include "vst3/state_blob.h"
 
 namespace ludmark {
@@ -36,50 +37,14 @@ bool tempo_in_range(double bpm) noexcept {
   std::abort();
 }
 
-bool patch_set(const pitch::ParameterPatch& patch) noexcept {
-  return !(patch == pitch::ParameterPatch{});
-}
-
-bool clip_edited(const Clip& clip) noexcept {
-  if (!clip.note_edits.empty() || !clip.note_formants.empty() || !clip.selections.empty() ||
-      clip.notes.has_value())
-    return true;
-  for (const resample::WarpMarker& m : clip.time_map.markers())
-    if (m.source != m.render) return true;
-  for (const pitch::VoiceSpec& voice : clip.voices)
-    if (!voice.settings.mix.mute) return true;
-  return false;
-}
-
 }  // namespace
 
-bool project_has_corrections(const Project& project) noexcept {
-  const pitch::CorrectionParams& c = project.correction;
-  auto above = [](float v, float limit) { return std::fabs(v) > limit; };
-  if (above(c.center, 1e-4f) || above(c.drift, 1e-4f) || above(c.shift_semitones, 1e-4f) ||
-      above(c.leveling, 1e-4f) || above(c.fine_cents, 1e-3f) || above(c.tilt_cents, 1e-3f) ||
-      above(c.offset_cents, 1e-3f) || above(c.vibrato_depth_cents, 1e-3f) ||
-      above(c.modulation - 1.0f, 1e-4f) || above(c.scale - 1.0f, 1e-4f) ||
-      above(c.vibrato_preserve - 1.0f, 1e-4f))
-    return true;
-  const auto net = project.formant.net_shift();
-  if (net && std::fabs(*net) > 1e-4f) return true;
-  for (const Track& track : project.tracks) {
-    if (track.mute || above(track.gain_db, 1e-3f) || above(track.pan, 1e-3f) ||
-        patch_set(track.correction))
-      return true;
-  }
-  for (const Track& track : project.tracks)
-    for (const Clip& clip : track.clips)
-      if (clip_edited(clip)) return true;
-  return false;
-}
 
 ProcessorServices default_processor_services(std::shared_ptr<RenderRuntime> runtime) {
   ProcessorServices services;
   services.render = engine_worker_steps(runtime);
   services.render.has_edits = [](const RenderInputs& inputs) {
-    return inputs.project && project_has_corrections(*inputs.project);
+    return inputs.project && inputs.project->has_corrections();
   };
   services.restore.build_render_inputs = [](const ProjectSnapshot& snapshot) {
     RenderInputs inputs;
@@ -182,7 +147,8 @@ std::vector<std::uint8_t> PluginProcessor::serialize_state() {
   if (tempo_in_range(tempo)) wire.locked_tempo_bpm = tempo;
   wire.title = title_;
   if (engine_) {
-    wire.source_wav = engine_->source.string();
+    const std::string path = engine_->source.string();
+    wire.source_wav = vst3::abi::cstring_to_utf8(path.data(), path.size());
     const ProjectSnapshot snapshot = engine_->engine.snapshot();
     wire.project = *snapshot.project;
     if (auto analysis = engine_->engine.job_context().analysis_of(engine_->asset))
@@ -245,13 +211,21 @@ std::expected<void, std::string> PluginProcessor::restore_state(
     changed();
     return std::unexpected(std::move(restored.error()));
   }
-  if (!restored->has_value()) {
+  // The lead clip's contour is what the editor draws: without it there is no
+  // engine to show.
+  std::shared_ptr<const ClipView> contour;
+  if (restored->has_value()) {
+    pcm::CancelToken token;
+    RestoredSession& session = **restored;
+    if (auto view = render_clip_contour(session.engine.job_context(), session.clip, token))
+      contour = std::make_shared<const ClipView>(std::move(*view));
+  }
+  if (!contour) {
     render_inputs_->clear();
     send(PlaybackCommand::stop());
   } else {
     RestoredSession& session = **restored;
-    params_->has_edits.store(project_has_corrections(*session.engine.snapshot().project),
-                             kRelaxed);
+    params_->has_edits.store(session.engine.snapshot().project->has_corrections(), kRelaxed);
     if (session.rendered) {
       render_inputs_->publish(session.playback.original, session.playback.corrected);
     } else {
@@ -265,9 +239,7 @@ std::expected<void, std::string> PluginProcessor::restore_state(
     vocal.track = session.track;
     vocal.clip = session.clip;
     vocal.asset = session.asset;
-    pcm::CancelToken token;
-    if (auto contour = render_clip_contour(vocal.engine.job_context(), vocal.clip, token))
-      vocal.contour = std::make_shared<const ClipView>(std::move(*contour));
+    vocal.contour = std::move(contour);
     engine_.emplace(std::move(vocal));
   }
   status_ = engine_ ? "Restored " + title_ : std::string(kReadyStatus);
@@ -337,7 +309,7 @@ void PluginProcessor::set_sample_rate(std::uint32_t rate) {
 }
 
 void PluginProcessor::load_vocal(LoadedVocal vocal, PlaybackPair playback) {
-  params_->has_edits.store(project_has_corrections(*vocal.engine.snapshot().project), kRelaxed);
+  params_->has_edits.store(vocal.engine.snapshot().project->has_corrections(), kRelaxed);
   render_inputs_->publish(std::move(playback.original), std::move(playback.corrected));
   engine_.emplace(std::move(vocal));
   changed();

@@ -189,7 +189,7 @@ void PluginProcessor::undo_redo(bool redo) {
 void PluginProcessor::refresh_render() {
   if (!engine_) return;
   JobContext job = engine_->engine.job_context();
-  const bool corrections = project_has_corrections(*job.snapshot.project);
+  const bool corrections = job.snapshot.project->has_corrections();
   pcm::CancelToken token;
   if (auto contour = render_clip_contour(job, engine_->clip, token))
     engine_->contour = std::make_shared<const ClipView>(std::move(*contour));
@@ -263,7 +263,7 @@ void PluginProcessor::install_analysis_result(const AnalysisJobResult& result) {
   const double origin = result.start_position;
   params_->origin_beats.store(std::isfinite(origin) && origin > 0.0 ? origin : 0.0, kRelaxed);
   title_ = result.outcome->track_title;
-  params_->has_edits.store(project_has_corrections(*imported->engine.snapshot().project),
+  params_->has_edits.store(imported->engine.snapshot().project->has_corrections(),
                            kRelaxed);
   render_inputs_->publish(imported->playback.original, imported->playback.corrected);
   LoadedVocal vocal(imported->engine);

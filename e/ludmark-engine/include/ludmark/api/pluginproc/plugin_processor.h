@@ -129,10 +129,6 @@ struct ProcessorServices {
 };
 ProcessorServices default_processor_services(std::shared_ptr<RenderRuntime> runtime);
 
-// `Project::has_corrections`: any correction, formant, mix or clip edit away
-// from neutral. [any thread]
-bool project_has_corrections(const Project& project) noexcept;
-
 // One editor command; the tag order is fixed, the payload fields are read by
 // the tags that name them.
 struct ProcessorCommand {

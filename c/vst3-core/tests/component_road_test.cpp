@@ -19,9 +19,14 @@ TEST(ComponentFaces, EachOfTheSevenIdsHasItsFaceAndNoOtherIdHasOne) {
     const Uid& iid;
     std::optional<std::size_t> face;
   } cases[] = {
-      {FUnknown::iid, 0},          {IPluginBase::iid, 0},     {IComponent::iid, 1},
-      {IAudioProcessor::iid, 2},   {IEditController::iid, 3}, {IUnitInfo::iid, 4},
-      {IProcessContextRequirements::iid, 5}, {IConnectionPoint::iid, std::nullopt},
+      {FUnknown::iid, 0},
+      {IPluginBase::iid, 0},
+      {IComponent::iid, 1},
+      {IAudioProcessor::iid, 2},
+      {IEditController::iid, 3},
+      {IUnitInfo::iid, 4},
+      {IProcessContextRequirements::iid, 5},
+      {IConnectionPoint::iid, std::nullopt},
       {IPlugView::iid, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(component_face_for_iid(c.iid.data()), c.face);
@@ -66,10 +71,10 @@ TEST(PassThroughBlock, OverlappingBuffersNeverReadAnOverwrittenSample) {
     float want_l, want_r;
     std::uint64_t flags;
   } cases[] = {
-      {a, b, c, d, 1.0f, 2.0f, 0},  // apart
-      {a, b, a, b, 1.0f, 2.0f, 0},  // in place
-      {a, b, b, a, 1.0f, 2.0f, 0},  // exactly crossed: exchanged
-      {a, b, b, c, 1.0f, 2.0f, 0},  // left out on right in: right first
+      {a, b, c, d, 1.0f, 2.0f, 0},          // apart
+      {a, b, a, b, 1.0f, 2.0f, 0},          // in place
+      {a, b, b, a, 1.0f, 2.0f, 0},          // exactly crossed: exchanged
+      {a, b, b, c, 1.0f, 2.0f, 0},          // left out on right in: right first
       {a, b, b + 1, a + 1, 0.0f, 0.0f, 3},  // crossed and shifted: cleared
   };
   for (const auto& k : cases) {

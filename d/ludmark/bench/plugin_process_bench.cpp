@@ -54,7 +54,9 @@ void run_blocks(benchmark::State& state, bool scratch_busy) {
   component->release();
 }
 
-void BM_Process512FramesFourQueues(benchmark::State& state) { run_blocks(state, false); }
+void BM_Process512FramesFourQueues(benchmark::State& state) {
+  run_blocks(state, false);
+}
 BENCHMARK(BM_Process512FramesFourQueues)->Unit(benchmark::kMicrosecond);
 
 void BM_Process512FramesFourQueuesScratchBusy(benchmark::State& state) {

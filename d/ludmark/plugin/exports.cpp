@@ -9,7 +9,15 @@ VST3_EXPORT vst3::abi::IPluginFactory* GetPluginFactory() {
   return ludmark::plugin::create_plugin_factory();
 }
 
-VST3_EXPORT bool ModuleEntry(void*) { return true; }
-VST3_EXPORT bool ModuleExit() { return true; }
-VST3_EXPORT bool InitDll() { return true; }
-VST3_EXPORT bool ExitDll() { return true; }
+VST3_EXPORT bool ModuleEntry(void*) {
+  return true;
+}
+VST3_EXPORT bool ModuleExit() {
+  return true;
+}
+VST3_EXPORT bool InitDll() {
+  return true;
+}
+VST3_EXPORT bool ExitDll() {
+  return true;
+}

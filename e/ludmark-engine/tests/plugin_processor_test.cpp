@@ -122,7 +122,9 @@ std::vector<std::uint8_t> blob_of(const ludmark::PluginStateWire& wire) {
   return *ludmark::write_pitch_state_blob(wire);
 }
 
-std::uint64_t count(const PluginProcessor& p) { return p.change_counter()->load(); }
+std::uint64_t count(const PluginProcessor& p) {
+  return p.change_counter()->load();
+}
 
 // ----- state -----
 
@@ -253,11 +255,12 @@ TEST(ProjectCorrections, TolerancesDecideWhatCountsAsAnEdit) {
     void (*change)(ludmark::Project&);
     bool corrected;
   } cases[] = {
-      {"centre within tolerance", [](ludmark::Project& p) { p.correction.center = 0.00005f; }, false},
+      {"centre within tolerance", [](ludmark::Project& p) { p.correction.center = 0.00005f; },
+       false},
       {"centre", [](ludmark::Project& p) { p.correction.center = 0.001f; }, true},
       {"scale", [](ludmark::Project& p) { p.correction.scale = 1.01f; }, true},
-      {"fine cents within tolerance", [](ludmark::Project& p) { p.correction.fine_cents = 0.0005f; },
-       false},
+      {"fine cents within tolerance",
+       [](ludmark::Project& p) { p.correction.fine_cents = 0.0005f; }, false},
       {"formant", [](ludmark::Project& p) { p.formant.shift_semitones = 2.0f; }, true},
       {"muted track", [](ludmark::Project& p) { p.tracks[0].mute = true; }, true},
       {"track pan", [](ludmark::Project& p) { p.tracks[0].pan = 0.2f; }, true},
@@ -336,8 +339,8 @@ TEST(ProcessorCommands, SeeksAreClampedToTheSource) {
     bool engine;
     double seconds;
     double want;
-  } cases[] = {{true, -3.0, 0.0}, {true, 9.0, 2.0}, {true, 1.5, 1.5},
-               {true, kNaN, 0.0}, {false, 1.5, 0.0}};
+  } cases[] = {
+      {true, -3.0, 0.0}, {true, 9.0, 2.0}, {true, 1.5, 1.5}, {true, kNaN, 0.0}, {false, 1.5, 0.0}};
   for (const auto& c : cases) {
     PluginProcessor p(48000);
     if (c.engine) p.load_vocal(loaded(two_second_project()), {});

@@ -398,8 +398,8 @@ TEST(Rendering, TheCorrectedProjectExportsAtAnotherRate) {
   EXPECT_EQ(overview->size(), 10u);
 
   // The editor's chosen rate reaches the writer; the MIDI step writes its file.
-  AudioExportJob converted{s.dir / "half.wav", ExportAudioEncoding::Wav16, false,
-                           render_inputs(job), {}, kRate / 2};
+  AudioExportJob converted{
+      s.dir / "half.wav", ExportAudioEncoding::Wav16, false, render_inputs(job), {}, kRate / 2};
   ASSERT_TRUE(steps.export_audio(AudioExportRequest{&converted, false}));
   EXPECT_EQ(wav_frames(converted.path), n / 2);
   MidiExportJob midi{s.dir / "notes.mid", render_inputs(job), {}};

@@ -106,7 +106,8 @@ vst3::TransportSnapshot transport_from_context(const ProcessContext* context) no
   if (context == nullptr) return t;
   if (context->sampleRate > 0.0 && std::isfinite(context->sampleRate))
     t.sample_rate = base::saturating_round<std::uint32_t>(context->sampleRate);
-  if ((context->state & kTempoValid) != 0 && std::isfinite(context->tempo)) t.tempo = context->tempo;
+  if ((context->state & kTempoValid) != 0 && std::isfinite(context->tempo))
+    t.tempo = context->tempo;
   if ((context->state & kProjectTimeMusicValid) != 0 && std::isfinite(context->projectTimeMusic)) {
     t.position = context->projectTimeMusic;
     t.position_valid = true;

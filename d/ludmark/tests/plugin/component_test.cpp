@@ -2,8 +2,6 @@
 // host fakes: setup negotiation, the process road, parameters, gestures and
 // state.
 
-#include "plugin/abi/plugin_component.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "ludmark/api/pluginconvert/processor_view.h"
 #include "plugin/abi/class_info.h"
 #include "plugin/abi/gesture_queue.h"
+#include "plugin/abi/plugin_component.h"
 #include "plugin/plugin_fakes.h"
 #include "testing/allocation_counter.h"
 #include "vst3/abi/messages.h"
@@ -255,8 +254,8 @@ TEST_F(Component, ParameterInfoTextsAndGestures) {
     const char* text;
     tresult result;
     double value;
-  } parsed[] = {{3, " 75 % ", kResultOk, 0.75}, {3, "150%", kResultOk, 1.0},
-                {3, "-5", kResultOk, 0.0},      {3, "loud", kResultFalse, 0.0},
+  } parsed[] = {{3, " 75 % ", kResultOk, 0.75},  {3, "150%", kResultOk, 1.0},
+                {3, "-5", kResultOk, 0.0},       {3, "loud", kResultFalse, 0.0},
                 {1, "BYPASSED", kResultOk, 1.0}, {2, "Edited", kResultOk, 0.0}};
   for (const auto& c : parsed) {
     copy_to_string128(c.text, text);

@@ -51,7 +51,8 @@ TEST(LudmarkModule, ArdoursScannerFindsThePitchEffect) {
   EXPECT_NE(printed.find("Found Plugin: Ludmark"), std::string::npos) << printed;
   std::string record;
   for (const auto& entry : fs::recursive_directory_iterator(home.path()))
-    if (entry.path().extension() == ".v3i") record = output_of("cat '" + entry.path().string() + "'");
+    if (entry.path().extension() == ".v3i")
+      record = output_of("cat '" + entry.path().string() + "'");
   EXPECT_NE(record.find(R"(category="Fx|Pitch Shift")"), std::string::npos) << printed << record;
 }
 

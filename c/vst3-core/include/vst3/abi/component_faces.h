@@ -23,8 +23,12 @@
 namespace vst3::abi {
 
 inline constexpr FaceOf kComponentInterfaceMap[] = {
-    {FUnknown::iid, 0},        {IPluginBase::iid, 0},     {IComponent::iid, 1},
-    {IAudioProcessor::iid, 2}, {IEditController::iid, 3}, {IUnitInfo::iid, 4},
+    {FUnknown::iid, 0},
+    {IPluginBase::iid, 0},
+    {IComponent::iid, 1},
+    {IAudioProcessor::iid, 2},
+    {IEditController::iid, 3},
+    {IUnitInfo::iid, 4},
     {IProcessContextRequirements::iid, 5},
 };
 
@@ -51,16 +55,15 @@ struct ComponentFaceTables {
       C::template entry<1, &C::setState>,
       C::template entry<1, &C::getState>};
 
-  static constexpr IAudioProcessorVtbl kProcessor{
-      C::template unknown_slots<2>(),
-      C::template entry<2, &C::setBusArrangements>,
-      C::template entry<2, &C::getBusArrangement>,
-      C::template entry<2, &C::canProcessSampleSize>,
-      C::template entry<2, &C::getLatencySamples>,
-      C::template entry<2, &C::setupProcessing>,
-      C::template entry<2, &C::setProcessing>,
-      C::template entry<2, &C::process>,
-      C::template entry<2, &C::getTailSamples>};
+  static constexpr IAudioProcessorVtbl kProcessor{C::template unknown_slots<2>(),
+                                                  C::template entry<2, &C::setBusArrangements>,
+                                                  C::template entry<2, &C::getBusArrangement>,
+                                                  C::template entry<2, &C::canProcessSampleSize>,
+                                                  C::template entry<2, &C::getLatencySamples>,
+                                                  C::template entry<2, &C::setupProcessing>,
+                                                  C::template entry<2, &C::setProcessing>,
+                                                  C::template entry<2, &C::process>,
+                                                  C::template entry<2, &C::getTailSamples>};
 
   static constexpr IEditControllerVtbl kController{
       IPluginBaseVtbl{C::template unknown_slots<3>(), C::template entry<3, &C::initialize>,

@@ -11,7 +11,6 @@ namespace brisquel::plugin {
 
 using namespace vst3::abi;
 
-
 std::size_t read_host_events(IEventList* list, std::span<vst3::HostMidiEvent> out) noexcept {
   if (list == nullptr) return 0;
   const int32 count = list->getEventCount();

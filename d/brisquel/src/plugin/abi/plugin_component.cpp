@@ -401,7 +401,6 @@ uint32 PluginComponent::getProcessContextRequirements() noexcept {
   return kNeedProjectTimeMusic | kNeedTempo | kNeedTimeSignature | kNeedTransportState;
 }
 
-
 tresult create_component(const char* iid, void** obj, EngineParts parts) noexcept {
   PluginComponent* component = nullptr;
   try {

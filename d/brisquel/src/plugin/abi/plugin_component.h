@@ -24,9 +24,9 @@
 #include "vst3/abi/com_ptr.h"
 #include "vst3/abi/component.h"
 #include "vst3/abi/component_faces.h"
-#include "vst3/abi/handler_slot.h"
-#include "vst3/abi/factory.h"
 #include "vst3/abi/edit_controller.h"
+#include "vst3/abi/factory.h"
+#include "vst3/abi/handler_slot.h"
 #include "vst3/abi/unit_info.h"
 
 namespace brisquel::plugin {

@@ -44,7 +44,9 @@ void PluginComponent::release_component_handler() noexcept {
 
 // ----- IPluginBase -----
 
-tresult PluginComponent::initialize(FUnknown*) noexcept { return kResultOk; }
+tresult PluginComponent::initialize(FUnknown*) noexcept {
+  return kResultOk;
+}
 
 tresult PluginComponent::terminate() noexcept {
   processing_ = false;
@@ -61,7 +63,9 @@ tresult PluginComponent::getControllerClassId(char* class_id) noexcept {
   return kResultOk;
 }
 
-tresult PluginComponent::setIoMode(IoMode) noexcept { return kResultOk; }
+tresult PluginComponent::setIoMode(IoMode) noexcept {
+  return kResultOk;
+}
 
 int32 PluginComponent::getBusCount(MediaType type, BusDirection dir) noexcept {
   return known_bus(type, dir) ? 1 : 0;
@@ -173,8 +177,12 @@ tresult PluginComponent::canProcessSampleSize(int32 size) noexcept {
   return size == kSample32 ? kResultTrue : kResultFalse;
 }
 
-uint32 PluginComponent::getLatencySamples() noexcept { return 0; }
-uint32 PluginComponent::getTailSamples() noexcept { return 0; }
+uint32 PluginComponent::getLatencySamples() noexcept {
+  return 0;
+}
+uint32 PluginComponent::getTailSamples() noexcept {
+  return 0;
+}
 
 tresult PluginComponent::setupProcessing(ProcessSetup* setup) noexcept {
   if (setup == nullptr || active_) return kInvalidArgument;
@@ -257,7 +265,9 @@ tresult PluginComponent::process_block(ProcessData& data) {
 
 // ----- IEditController -----
 
-int32 PluginComponent::getParameterCount() noexcept { return kParameterCount; }
+int32 PluginComponent::getParameterCount() noexcept {
+  return kParameterCount;
+}
 
 tresult PluginComponent::getParameterInfo(int32 index, ParameterInfo* info) noexcept {
   if (index < 0 || index >= kParameterCount || info == nullptr) return kInvalidArgument;
@@ -339,11 +349,15 @@ tresult PluginComponent::setComponentHandler(IComponentHandler* handler) noexcep
   return kResultOk;
 }
 
-IPlugView* PluginComponent::createView(FIDString) noexcept { return nullptr; }
+IPlugView* PluginComponent::createView(FIDString) noexcept {
+  return nullptr;
+}
 
 // ----- IUnitInfo -----
 
-int32 PluginComponent::getUnitCount() noexcept { return 1; }
+int32 PluginComponent::getUnitCount() noexcept {
+  return 1;
+}
 
 tresult PluginComponent::getUnitInfo(int32 index, UnitInfo* info) noexcept {
   if (index != 0 || info == nullptr) return kInvalidArgument;
@@ -354,7 +368,9 @@ tresult PluginComponent::getUnitInfo(int32 index, UnitInfo* info) noexcept {
   return kResultOk;
 }
 
-int32 PluginComponent::getProgramListCount() noexcept { return 0; }
+int32 PluginComponent::getProgramListCount() noexcept {
+  return 0;
+}
 tresult PluginComponent::getProgramListInfo(int32, ProgramListInfo*) noexcept {
   return kInvalidArgument;
 }
@@ -364,11 +380,15 @@ tresult PluginComponent::getProgramName(ProgramListID, int32, TChar*) noexcept {
 tresult PluginComponent::getProgramInfo(ProgramListID, int32, CString, TChar*) noexcept {
   return kInvalidArgument;
 }
-tresult PluginComponent::hasProgramPitchNames(ProgramListID, int32) noexcept { return kResultFalse; }
+tresult PluginComponent::hasProgramPitchNames(ProgramListID, int32) noexcept {
+  return kResultFalse;
+}
 tresult PluginComponent::getProgramPitchName(ProgramListID, int32, int16, TChar*) noexcept {
   return kInvalidArgument;
 }
-UnitID PluginComponent::getSelectedUnit() noexcept { return selected_unit_; }
+UnitID PluginComponent::getSelectedUnit() noexcept {
+  return selected_unit_;
+}
 
 tresult PluginComponent::selectUnit(UnitID id) noexcept {
   if (id != kRootUnitId) return kInvalidArgument;
@@ -376,7 +396,8 @@ tresult PluginComponent::selectUnit(UnitID id) noexcept {
   return kResultOk;
 }
 
-tresult PluginComponent::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID* unit) noexcept {
+tresult PluginComponent::getUnitByBus(MediaType, BusDirection, int32, int32,
+                                      UnitID* unit) noexcept {
   if (unit == nullptr) return kInvalidArgument;
   *unit = kRootUnitId;
   return kResultOk;
@@ -411,9 +432,8 @@ tresult create_component(const char* iid, void** obj,
 }
 
 IPluginFactory* create_plugin_factory() noexcept {
-  return create_single_class_factory(kClassRecord, [](FIDString iid, void** obj) noexcept {
-    return create_component(iid, obj);
-  });
+  return create_single_class_factory(
+      kClassRecord, [](FIDString iid, void** obj) noexcept { return create_component(iid, obj); });
 }
 
 }  // namespace ludmark::plugin

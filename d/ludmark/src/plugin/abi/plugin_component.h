@@ -157,8 +157,8 @@ class PluginComponent final : public vst3::abi::ComObject<PluginComponent, 6> {
 // createInstance's road for the own class id: kResultOk with the only reference
 // in *obj, kNoInterface (nothing left) for a face it lacks, kOutOfMemory when the
 // processor cannot be built. [ui thread]
-vst3::abi::tresult create_component(const char* iid, void** obj,
-                                    std::optional<ProcessorServices> services = std::nullopt) noexcept;
+vst3::abi::tresult create_component(
+    const char* iid, void** obj, std::optional<ProcessorServices> services = std::nullopt) noexcept;
 
 // A new factory with one reference, or null. [any thread]
 vst3::abi::IPluginFactory* create_plugin_factory() noexcept;

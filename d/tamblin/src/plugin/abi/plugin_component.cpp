@@ -437,7 +437,6 @@ uint32 PluginComponent::getProcessContextRequirements() noexcept {
   return kNeedTransportState | kNeedProjectTimeMusic;
 }
 
-
 // ----- creation -----
 
 tresult create_component(const char* iid, void** obj, PluginEngineServices services) noexcept {

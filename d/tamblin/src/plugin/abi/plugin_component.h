@@ -24,8 +24,8 @@
 #include "vst3/abi/com_ptr.h"
 #include "vst3/abi/component.h"
 #include "vst3/abi/component_faces.h"
-#include "vst3/abi/handler_slot.h"
 #include "vst3/abi/edit_controller.h"
+#include "vst3/abi/handler_slot.h"
 #include "vst3/abi/unit_info.h"
 
 namespace tamblin::plugin {

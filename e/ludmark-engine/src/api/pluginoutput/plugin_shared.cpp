@@ -27,8 +27,7 @@ void PluginShared::toggle_dsp() noexcept {
   dsp_selection.store(selection ^ 1u, std::memory_order_relaxed);
 }
 
-void PluginShared::set_time_signature(std::uint16_t numerator,
-                                      std::uint16_t denominator) noexcept {
+void PluginShared::set_time_signature(std::uint16_t numerator, std::uint16_t denominator) noexcept {
   time_signature.store((std::uint32_t{numerator} << 16) | denominator, std::memory_order_relaxed);
 }
 

@@ -39,7 +39,6 @@ bool tempo_in_range(double bpm) noexcept {
 
 }  // namespace
 
-
 ProcessorServices default_processor_services(std::shared_ptr<RenderRuntime> runtime) {
   ProcessorServices services;
   services.render = engine_worker_steps(runtime);
@@ -110,8 +109,8 @@ PluginProcessor::PluginProcessor(std::uint32_t sample_rate,
   analysis_ = std::shared_ptr<AnalysisJobs>(
       AnalysisJobs::spawn(kAnalysisJobId, changes_, params_, config_, services_.analysis));
   render_inputs_ = std::make_shared<RenderHandoff>();
-  render_ = RenderWorker::spawn(config_, services_.render, changes_, params_, render_inputs_,
-                                retired_);
+  render_ =
+      RenderWorker::spawn(config_, services_.render, changes_, params_, render_inputs_, retired_);
 
   audio_.audio = std::make_shared<AudioState>(rate, output_commands_, render_inputs_, retired_);
   audio_.params = params_;
@@ -195,9 +194,9 @@ std::expected<void, std::string> PluginProcessor::restore_state(
   params_->dsp_selection.store(wire->quillet_code(), kRelaxed);
   params_->output_gain.store(sanitized_output_gain(wire->output_gain), kRelaxed);
   params_->origin_beats.store(sanitized_origin_beats(wire->origin_beats), kRelaxed);
-  params_->locked_tempo.store(
-      sanitized_locked_tempo(wire->locked_tempo_bpm).value_or(std::numeric_limits<double>::quiet_NaN()),
-      kRelaxed);
+  params_->locked_tempo.store(sanitized_locked_tempo(wire->locked_tempo_bpm)
+                                  .value_or(std::numeric_limits<double>::quiet_NaN()),
+                              kRelaxed);
   title_ = wire->title;
 
   notice_.reset();
@@ -233,8 +232,8 @@ std::expected<void, std::string> PluginProcessor::restore_state(
       send(PlaybackCommand::stop());
     }
     LoadedVocal vocal(std::move(session.engine));
-    vocal.source = wire->source_wav ? std::filesystem::path(*wire->source_wav)
-                                    : std::filesystem::path();
+    vocal.source =
+        wire->source_wav ? std::filesystem::path(*wire->source_wav) : std::filesystem::path();
     vocal.overview = std::make_shared<const std::vector<float>>(std::move(session.overview));
     vocal.track = session.track;
     vocal.clip = session.clip;
@@ -285,8 +284,8 @@ void AudioHandles::process_block(InputChannel in_left, InputChannel in_right,
   base::PoisonMutex::Attempt attempt = base::PoisonMutex::Attempt::Busy;
   try {
     attempt = state.lock.try_with_lock([&] {
-      state.output.process(*params, *capture, in_left, in_right, out_left,
-                           out_right, transport, sample_position);
+      state.output.process(*params, *capture, in_left, in_right, out_left, out_right, transport,
+                           sample_position);
     });
   } catch (...) {
     attempt = base::PoisonMutex::Attempt::Poisoned;

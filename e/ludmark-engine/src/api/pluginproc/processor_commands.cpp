@@ -85,8 +85,8 @@ void PluginProcessor::handle_command(const ProcessorCommand& command) {
       break;
     }
     case Tag::SelectQuilletPreset:
-      params_->dsp_selection.store(command.index < kCompanionPresetCount ? command.index * 2 + 3 : 0,
-                                   kRelaxed);
+      params_->dsp_selection.store(
+          command.index < kCompanionPresetCount ? command.index * 2 + 3 : 0, kRelaxed);
       break;
     case Tag::ClearQuilletPreset:
       params_->dsp_selection.store(0, kRelaxed);
@@ -250,9 +250,8 @@ void PluginProcessor::export_job(const ProcessorCommand& command, bool midi) {
 
 void PluginProcessor::install_analysis_result(const AnalysisJobResult& result) {
   job_status_.reset();
-  const auto* imported = result.outcome
-                             ? static_cast<const ImportedVocal*>(result.outcome->material.get())
-                             : nullptr;
+  const auto* imported =
+      result.outcome ? static_cast<const ImportedVocal*>(result.outcome->material.get()) : nullptr;
   if (result.kind == AnalysisJobResult::Kind::Failed || imported == nullptr) {
     notice_ = result.kind == AnalysisJobResult::Kind::Failed ? result.text
                                                              : "vocal import produced no session";
@@ -263,8 +262,7 @@ void PluginProcessor::install_analysis_result(const AnalysisJobResult& result) {
   const double origin = result.start_position;
   params_->origin_beats.store(std::isfinite(origin) && origin > 0.0 ? origin : 0.0, kRelaxed);
   title_ = result.outcome->track_title;
-  params_->has_edits.store(imported->engine.snapshot().project->has_corrections(),
-                           kRelaxed);
+  params_->has_edits.store(imported->engine.snapshot().project->has_corrections(), kRelaxed);
   render_inputs_->publish(imported->playback.original, imported->playback.corrected);
   LoadedVocal vocal(imported->engine);
   vocal.source = imported->source;

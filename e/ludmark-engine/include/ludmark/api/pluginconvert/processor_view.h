@@ -61,7 +61,9 @@ struct ProcessorView {
 };
 
 // What the shell shows when the processor mutex is poisoned.
-inline ProcessorView default_processor_view() { return ProcessorView{}; }
+inline ProcessorView default_processor_view() {
+  return ProcessorView{};
+}
 
 // The view's reading of the shared time signature: numerator 0 reads 1;
 // denominator 0 reads 1, above 16 reads 16.

@@ -159,16 +159,16 @@ struct ProcessorCommand {
     DismissNotice = 23,
   };
   Tag tag = Tag::Stop;
-  double seconds = 0.0;                  // 7, 8
-  PlaybackRegion region;                 // 10
-  bool flag = false;                     // 12 enabled, 19 use YIN, 21 TPDF dither
-  std::uint64_t index = 0;               // 13
-  float pitch = 0.0f;                    // 15 MIDI pitch
-  float concert_pitch = 440.0f;          // 15 A4 in Hz
-  std::uint64_t start = 0, end = 0;      // 20, on the lead clip's source clock
-  std::filesystem::path destination;     // 21, 22
-  std::uint32_t sample_rate = 48000;     // 21
-  std::uint8_t option = 0;               // 21, the export request's further option
+  double seconds = 0.0;               // 7, 8
+  PlaybackRegion region;              // 10
+  bool flag = false;                  // 12 enabled, 19 use YIN, 21 TPDF dither
+  std::uint64_t index = 0;            // 13
+  float pitch = 0.0f;                 // 15 MIDI pitch
+  float concert_pitch = 440.0f;       // 15 A4 in Hz
+  std::uint64_t start = 0, end = 0;   // 20, on the lead clip's source clock
+  std::filesystem::path destination;  // 21, 22
+  std::uint32_t sample_rate = 48000;  // 21
+  std::uint8_t option = 0;            // 21, the export request's further option
   ExportAudioEncoding encoding = ExportAudioEncoding::Wav24;  // 21
 
   static ProcessorCommand of(Tag tag) { return ProcessorCommand{.tag = tag}; }
@@ -182,7 +182,8 @@ struct EditResult {
 using ProcessorEdit = std::function<EditResult(PitchEngine&, const TrackId&, const ClipId&,
                                                const std::shared_ptr<const ClipView>&)>;
 
-inline constexpr const char* kReadyStatus = "Ready \xC2\xB7 Capture vocal track or analyze from host";
+inline constexpr const char* kReadyStatus =
+    "Ready \xC2\xB7 Capture vocal track or analyze from host";
 inline constexpr const char* kAnalysisJobId = "lmk-plugin-analysis";
 
 class PluginProcessor {
@@ -213,7 +214,8 @@ class PluginProcessor {
   // Never waits: the block output under a try-lock, else the input passed
   // through. [audio thread]
   void process_block(InputChannel in_left, InputChannel in_right, std::span<float> out_left,
-                     std::span<float> out_right, const vst3::TransportSnapshot& transport) noexcept {
+                     std::span<float> out_right,
+                     const vst3::TransportSnapshot& transport) noexcept {
     audio_.process_block(in_left, in_right, out_left, out_right, transport);
   }
   void reset_audio() { audio_.reset(); }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "ludmark/api/pluginconvert/processor_view.h"
@@ -501,6 +502,22 @@ TEST(ProcessorAudio, ABusyAudioStatePassesInputThroughWithoutWaitingOrAllocating
   }
   cv.notify_all();
   holder.join();
+}
+
+TEST(ProcessorAudio, APoisonedAudioStatePassesThroughAndSkipsTheReset) {
+  PluginProcessor p(48000);
+  const ludmark::AudioHandles handles = p.audio_handles();
+  try {
+    handles.audio->lock.with_lock([] { throw std::runtime_error("broken"); });
+  } catch (const std::runtime_error&) {
+  }
+  std::vector<float> in_l(64, 0.5f), in_r(64, 0.25f), out_l(64), out_r(64);
+  p.process_block(std::span<const float>(in_l), std::span<const float>(in_r), out_l, out_r, {});
+  EXPECT_EQ(out_l, in_l);
+  EXPECT_EQ(out_r, in_r);
+  p.params().peak_left.store(0.7f);
+  p.reset_audio();
+  EXPECT_EQ(p.params().peak_left.load(), 0.7f);
 }
 
 TEST(ProcessorAudio, ABlockThroughTheOutputWritesTheMeters) {

@@ -325,6 +325,19 @@ TEST_F(Component, AGainAboveOneReadsAsOneAtTheFace) {
   locked().lock.with_lock([&] { EXPECT_FLOAT_EQ(locked().processor.parameter_value(3), 1.8f); });
 }
 
+// A session whose saved state exceeds the host stream's 8 MiB: the save is
+// refused with nothing written, never stored as a short record.
+TEST_F(Component, AStateAboveTheStreamLimitIsRefusedBeforeWriting) {
+  PluginStateWire wire;
+  wire.title = std::string(kMaxStateBytes + 1, 'a');
+  locked().lock.with_lock(
+      [&] { ASSERT_TRUE(locked().processor.restore_state(*write_pitch_state_blob(wire))); });
+  auto* stream = new MemoryStream;
+  EXPECT_EQ(component_->getState(stream->stream()), kInvalidArgument);
+  EXPECT_TRUE(stream->bytes.empty());
+  stream->release();
+}
+
 TEST_F(Component, AStemHandOverImportsOnlyThroughSetState) {
   const auto record = *vst3::write_host_stem_import({"/tmp/lead.wav", 96.0f, std::nullopt});
   const auto framed = MemoryStream::framed(record, static_cast<std::uint32_t>(record.size()));

@@ -396,6 +396,16 @@ TEST(Rendering, TheCorrectedProjectExportsAtAnotherRate) {
       kOverviewBins);
   ASSERT_TRUE(overview);
   EXPECT_EQ(overview->size(), 10u);
+
+  // The editor's chosen rate reaches the writer; the MIDI step writes its file.
+  AudioExportJob converted{
+      s.dir / "half.wav", ExportAudioEncoding::Wav16, false, render_inputs(job), {}, kRate / 2};
+  ASSERT_TRUE(steps.export_audio(AudioExportRequest{&converted, false}));
+  EXPECT_EQ(wav_frames(converted.path), n / 2);
+  MidiExportJob midi{s.dir / "notes.mid", render_inputs(job), {}};
+  const auto written = steps.export_outputs(MidiExportRequest{&midi, 500'000, 480, kRate});
+  ASSERT_TRUE(written) << written.error().text();
+  EXPECT_TRUE(fs::exists(midi.path));
 }
 
 std::vector<std::string> folder_names(const fs::path& folder) {

@@ -57,6 +57,7 @@ std::function<std::expected<void, EngineError>(const AudioExportRequest&)> audio
     spec.dither = request.dither ? codec::Dither::tpdf(request.seed) : codec::Dither::none();
     spec.destination = job.path;
     spec.encoding = job.encoding;
+    spec.sample_rate = job.sample_rate;
     return export_audio_file(*runtime, session->job, std::nullopt, spec, true, job.token);
   };
 }
@@ -68,12 +69,15 @@ std::function<std::expected<void, EngineError>(const MidiExportRequest&)> midi_e
     const MidiExportJob& job = *request.job;
     const StepSession* session = session_of(job.inputs);
     if (!session) return no_session();
+    ExportFileRequest file;
     ExportSettings settings;
-    settings.sample_rate = request.sample_rate;
     settings.format = ExportFormat::midi();
-    const ExportFileRequest output{
-        std::nullopt, settings, job.path, 0, request.tempo_micros, request.ticks_per_quarter};
-    auto written = export_files(*runtime, session->job, std::span(&output, 1), true, job.token);
+    if (request.sample_rate != 0) settings.sample_rate = request.sample_rate;
+    file.settings = settings;
+    file.destination = job.path;
+    file.midi_tempo_micros = request.tempo_micros;
+    file.midi_ticks_per_quarter = request.ticks_per_quarter;
+    auto written = export_files(*runtime, session->job, std::span(&file, 1), true, job.token);
     if (!written) return std::unexpected(std::move(written.error()));
     return {};
   };

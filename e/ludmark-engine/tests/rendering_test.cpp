@@ -17,6 +17,7 @@
 #include "ludmark/api/delivery/delivery.h"
 #include "ludmark/api/pluginoutput/render_steps.h"
 #include "ludmark/api/vocal_analysis.h"
+#include "ludmark/service/render/voice_block.h"
 #include "mix/mixdown.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
@@ -291,6 +292,53 @@ TEST(Rendering, AHarmonyVoiceSingsItsIntervalAndIsCached) {
   ASSERT_TRUE(again);
   EXPECT_EQ(again->audio, sung->audio);
   EXPECT_EQ(s.runtime->rendered.size(), cached);
+}
+
+TEST(Rendering, AVoiceIsPlannedFromTheLeadNotesMeasuredOnTheCorrectedContour) {
+  Session s;
+  s.analyse();
+  pitch::VoiceSpec voice;
+  voice.id = 3;
+  voice.asset = s.asset.uuid;
+  voice.mode.rule = pitch::VoiceMode::Fixed{4};
+  s.edit([&](Project& p) {
+    p.correction.center = 1.0f;
+    p.tuning.rules = harmony::TargetRules::defaults();
+    p.tracks[0].clips[0].voices.push_back(voice);
+  });
+  const JobContext job = s.session.job_context();
+  const Project& project = *job.snapshot.project;
+  const Track& track = *project.find_track(s.track);
+  const auto analysis = job.analysis_of(s.asset);
+  ASSERT_TRUE(analysis);
+  ASSERT_FALSE(analysis->notes.notes.empty());
+  VoiceInputClip clip{&project, &track, &track.clips[0], project.find_asset(s.asset),
+                      analysis.get(), false};
+
+  auto dry = prepare_voice_input(clip, voice, s.cancel);
+  ASSERT_TRUE(dry) << dry.error().text();
+  EXPECT_EQ(dry->notes, analysis->notes);  // the take as sung: 53 cents sharp
+  for (const pitch::Note& n : dry->notes.notes) EXPECT_GT(cents_off_semitone(n.center.hz()), 35.0);
+
+  clip.corrected = true;
+  auto wet = prepare_voice_input(clip, voice, s.cancel);
+  ASSERT_TRUE(wet) << wet.error().text();
+  ASSERT_EQ(wet->notes.notes.size(), analysis->notes.notes.size());
+  for (std::size_t i = 0; i < wet->notes.notes.size(); ++i) {
+    EXPECT_EQ(wet->notes.notes[i].id, analysis->notes.notes[i].id);
+    EXPECT_LT(cents_off_semitone(wet->notes.notes[i].center.hz()), 15.0) << i;
+  }
+  // The voice sounds a major third over the corrected notes.
+  ASSERT_EQ(wet->plan.targets.size(), wet->notes.notes.size());
+  for (std::size_t i = 0; i < wet->plan.targets.size(); ++i)
+    EXPECT_NEAR(1200.0 * std::log2(wet->plan.targets[i].pitch.hz() / wet->notes.notes[i].center.hz()),
+                400.0, 1.0);
+
+  pcm::CancelToken cancelled;
+  cancelled.cancel();
+  auto stopped = prepare_voice_input(clip, voice, cancelled);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().kind(), EngineError::Kind::Cancelled);
 }
 
 TEST(Rendering, TheWorkerPlaysTheProjectMixAsRecordedAndCorrected) {

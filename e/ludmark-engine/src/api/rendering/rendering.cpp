@@ -9,6 +9,7 @@
 #include "ludmark/service/mixdown_selection.h"
 #include "ludmark/service/render/contour.h"
 #include "ludmark/service/render/mix_inputs.h"
+#include "ludmark/service/render/voice_block.h"
 #include "ludmark/service/render/voice_keys.h"
 #include "ludmark/service/render/voice_stretch.h"
 #include "pitch/contour/pitch_hz.h"
@@ -43,39 +44,6 @@ SharedBuffer share(pcm::AudioBuffer buffer) {
 
 const pitch::NoteSequence& lead_notes(const RenderScope& scope, const ClipRenderInput& clip) {
   return scope.corrected && clip.clip->notes ? *clip.clip->notes : clip.analysis->notes;
-}
-
-// The corrected contour as a target curve over the asset's source frames.
-std::expected<pitch::SourcePitchCurve, EngineError> target_curve(const ContourView& contour,
-                                                                 const AudioAsset& asset) {
-  std::vector<pitch::PitchPoint> points;
-  points.reserve(contour.frames.size());
-  for (const ContourFrame& frame : contour.frames) {
-    if (frame.source_frame >= asset.source_frames) break;
-    if (!points.empty() && frame.source_frame <= points.back().position) continue;
-    points.push_back({frame.source_frame,
-                      frame.voiced ? pitch::PitchHz::from_hz(frame.pitch_hz) : std::nullopt});
-  }
-  auto curve =
-      pitch::SourcePitchCurve::create(std::move(points), asset.sample_rate, asset.source_frames);
-  if (!curve) return std::unexpected(EngineError(curve.error()));
-  return std::move(*curve);
-}
-
-// The lead's pitch curve the voices are planned from: the corrected contour when
-// the render is corrected and the correction moves it, else the analysed one.
-std::expected<pitch::SourcePitchCurve, EngineError> lead_curve(const RenderScope& scope,
-                                                               const ClipRenderInput& clip) {
-  if (scope.corrected) {
-    auto correction =
-        lead_correction(*scope.project, *clip.track, *clip.clip, *clip.analysis,
-                        lead_notes(scope, clip), RenderRequest{.corrected = true}, *scope.token);
-    if (!correction) return std::unexpected(std::move(correction.error()));
-    if (correction->contour) return target_curve(*correction->contour, *clip.asset);
-  }
-  auto curve = pitch::SourcePitchCurve::from_track(clip.analysis->pitch);
-  if (!curve) return std::unexpected(EngineError(curve.error()));
-  return std::move(*curve);
 }
 
 }  // namespace
@@ -119,7 +87,8 @@ std::expected<SharedBuffer, EngineError> read_lead_source(const RenderScope& sco
                         lead_notes(scope, clip), RenderRequest{.corrected = true}, *scope.token);
     if (!correction) return std::unexpected(std::move(correction.error()));
     if (correction->contour) {
-      auto target = target_curve(*correction->contour, *clip.asset);
+      auto target = contour_pitch_curve(*correction->contour, clip.asset->sample_rate,
+                                        clip.asset->source_frames);
       if (!target) return std::unexpected(std::move(target.error()));
       auto prepared = prepare_source(*scope.runtime, clip.pcm, *clip.asset, clip.analysis,
                                      pitch::FrameSpan{start, end}, *scope.token);
@@ -224,9 +193,11 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
   const std::uint64_t local_start = start - voice_start;
   const std::uint64_t local_end = end - voice_start;
 
-  auto curve = lead_curve(scope, clip);
-  if (!curve) return std::unexpected(std::move(curve.error()));
-  auto input = voice_input_digest(scope, clip, *curve, voice);
+  const VoiceInputClip source{scope.project, clip.track,          clip.clip,
+                              clip.asset,    clip.analysis.get(), scope.corrected};
+  auto prepared_input = prepare_voice_input(source, voice, *scope.token);
+  if (!prepared_input) return std::unexpected(std::move(prepared_input.error()));
+  auto input = voice_input_digest(scope, clip, prepared_input->curve, voice);
   if (!input) return std::unexpected(std::move(input.error()));
   auto key = voice_render_key({*input,
                                &clip.clip->time_map,
@@ -236,10 +207,7 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
   if (!key) return std::unexpected(std::move(key.error()));
   SharedBuffer rendered = runtime.rendered.get(*key);
   if (!rendered) {
-    auto plan = harmony_plan_error(
-        pitch::plan_harmony_voices(voice, lead_notes(scope, clip), *curve,
-                                   scope.project->tuning.concert_pitch_hz, *scope.token));
-    if (!plan) return std::unexpected(std::move(plan.error()));
+    const pitch::HarmonyVoicePlan* plan = &prepared_input->plan;
     const WindowRequest request{project_rate, local_start, local_end};
     const AttackCacheProvider provider{
         nullptr, false, &runtime, &clip.asset->fingerprint, clip.pcm.get(), scope.token};

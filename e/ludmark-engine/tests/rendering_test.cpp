@@ -341,6 +341,53 @@ TEST(Rendering, AVoiceIsPlannedFromTheLeadNotesMeasuredOnTheCorrectedContour) {
   EXPECT_EQ(stopped.error().kind(), EngineError::Kind::Cancelled);
 }
 
+TEST(Rendering, TheCorrectedLeadSoundsItsNoteGainsAndNoteFormants) {
+  Session s;
+  s.analyse();
+  const auto analysis = s.session.job_context().analysis_of(s.asset);
+  ASSERT_TRUE(analysis);
+  ASSERT_GE(analysis->notes.notes.size(), 2u);
+  const pitch::Note first = analysis->notes.notes[0];
+  const pitch::Note second = analysis->notes.notes[1];
+  auto render = [&](float gain_db, std::optional<float> formant) {
+    s.edit([&](Project& p) {
+      Clip& clip = p.tracks[0].clips[0];
+      clip.notes = analysis->notes;
+      pitch::NoteEdit edit;
+      edit.id = first.id;
+      edit.gain_db = gain_db;
+      clip.note_edits = {edit};
+      clip.note_formants.clear();
+      if (formant) clip.note_formants.push_back({second.id, {*formant, 0.0f, 0.0f}});
+    });
+    auto mixed = render_project_mix(*s.runtime, s.session.job_context(), s.lead_only(true),
+                                    std::nullopt, 0, s.cancel);
+    EXPECT_TRUE(mixed) << mixed.error().text();
+    return std::move(mixed->audio);
+  };
+  const pcm::AudioBuffer level = render(0.0f, std::nullopt);
+  const pcm::AudioBuffer halved = render(-6.0206f, std::nullopt);
+  const pcm::AudioBuffer shifted = render(-6.0206f, 4.0f);
+  ASSERT_EQ(level.frames(), halved.frames());
+  ASSERT_EQ(level.frames(), shifted.frames());
+  // Inside the first note, past its 6 ms ramps, every sample is halved; after
+  // it, before the second note, nothing changed.
+  const std::uint64_t at = kRate;  // the clip's start on the project clock
+  for (std::uint64_t f = first.range.start + 300; f + 300 < first.range.end; f += 101) {
+    const float a = level.samples[2 * (at + f)];
+    if (std::abs(a) > 1e-3f) EXPECT_NEAR(halved.samples[2 * (at + f)] / a, 0.5f, 1e-3f) << f;
+  }
+  for (std::uint64_t f = first.range.end + 300; f + 300 < second.range.start; f += 101)
+    EXPECT_EQ(halved.samples[2 * (at + f)], level.samples[2 * (at + f)]) << f;
+  // The second note's formants move; the first note stays bit for bit.
+  double moved = 0.0;
+  for (std::uint64_t f = second.range.start; f < second.range.end; ++f)
+    moved += std::abs(shifted.samples[2 * (at + f)] - halved.samples[2 * (at + f)]);
+  EXPECT_GT(moved, 1.0);
+  for (std::uint64_t f = first.range.start; f < first.range.end; f += 7)
+    EXPECT_EQ(shifted.samples[2 * (at + f)], halved.samples[2 * (at + f)]) << f;
+}
+
 TEST(Rendering, TheWorkerPlaysTheProjectMixAsRecordedAndCorrected) {
   Session s;
   s.analyse();

@@ -8,6 +8,7 @@
 
 #include "ludmark/service/mixdown_selection.h"
 #include "ludmark/service/render/contour.h"
+#include "ludmark/service/render/lead_stages.h"
 #include "ludmark/service/render/mix_inputs.h"
 #include "ludmark/service/render/voice_block.h"
 #include "ludmark/service/render/voice_keys.h"
@@ -131,14 +132,31 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
   auto plan = plan_clip_window(clip.asset->sample_rate, map, request, false, provider);
   if (!plan) return std::unexpected(std::move(plan.error()));
   const FrameSpan input = plan->profile ? plan->source_range() : plan->stretch_window;
-  const std::uint64_t widest = std::max({input.end - input.start, local_end - local_start,
+  // The corrected lead goes through its formant and gain stages first; the
+  // recording as captured goes through none.
+  std::optional<LeadStages> stages;
+  FrameSpan read = input;
+  if (scope.corrected) {
+    auto made = lead_stages(*scope.project, *clip.track, *clip.clip, clip.analysis.get(), *clip.pcm);
+    if (!made) return std::unexpected(std::move(made.error()));
+    auto reach = lead_stage_input(*made, input.start, input.end);
+    if (!reach) return std::unexpected(std::move(reach.error()));
+    read = *reach;
+    stages = std::move(*made);
+  }
+  const std::uint64_t widest = std::max({read.end - read.start, local_end - local_start,
                                          plan->stretch_window.end - plan->stretch_window.start});
   const std::uint64_t required = mul(mul(widest, clip.pcm->channels()), 4);
   if (required > budget_of(runtime))
     return std::unexpected(EngineError::import_limit(required, budget_of(runtime)));
 
-  auto source = read_lead_source(scope, clip, input.start, input.end);
+  auto source = read_lead_source(scope, clip, read.start, read.end);
   if (!source) return std::unexpected(std::move(source.error()));
+  if (stages) {
+    source = apply_lead_stages(*stages, std::move(*source), read.start, input.start, input.end,
+                               *scope.token);
+    if (!source) return std::unexpected(std::move(source.error()));
+  }
   auto rendered =
       render_clip_window(*plan, std::move(*source), runtime.render_workers(), *scope.token);
   if (!rendered) return std::unexpected(std::move(rendered.error()));

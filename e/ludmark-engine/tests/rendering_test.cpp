@@ -388,6 +388,45 @@ TEST(Rendering, TheCorrectedLeadSoundsItsNoteGainsAndNoteFormants) {
     EXPECT_EQ(shifted.samples[2 * (at + f)], halved.samples[2 * (at + f)]) << f;
 }
 
+TEST(Rendering, AStretchedCorrectedLeadReprofilesAfterAnEditAsACleanRenderWould) {
+  Session s;
+  s.analyse();
+  const auto analysis = s.session.job_context().analysis_of(s.asset);
+  ASSERT_TRUE(analysis);
+  ASSERT_GE(analysis->notes.notes.size(), 2u);
+  auto set_gains = [&](float first_db, float second_db) {
+    s.edit([&](Project& p) {
+      p.correction.center = 1.0f;
+      p.tuning.rules = harmony::TargetRules::defaults();
+      Clip& clip = p.tracks[0].clips[0];
+      clip.time_map = *resample::TimeMap::from_points({{0, 0}, {72000, 90000}, {144000, 170000}});
+      clip.notes = analysis->notes;
+      pitch::NoteEdit a, b;
+      a.id = analysis->notes.notes[0].id;
+      a.gain_db = first_db;
+      b.id = analysis->notes.notes[1].id;
+      b.gain_db = second_db;
+      clip.note_edits = {a, b};
+    });
+  };
+  auto render = [&](RenderRuntime& runtime) {
+    auto mixed = render_project_mix(runtime, s.session.job_context(), s.lead_only(true),
+                                    std::nullopt, 0, s.cancel);
+    EXPECT_TRUE(mixed) << mixed.error().text();
+    return std::move(mixed->audio);
+  };
+  set_gains(-3.0f, 0.0f);
+  const pcm::AudioBuffer before = render(*s.runtime);
+  EXPECT_EQ(s.runtime->lead_attacks.size(), 1u);
+  set_gains(-3.0f, -6.0f);
+  const pcm::AudioBuffer after = render(*s.runtime);
+  EXPECT_EQ(s.runtime->lead_attacks.size(), 1u);  // the clip's one state, refreshed
+  EXPECT_NE(after.samples, before.samples);
+  const pcm::AudioBuffer clean = render(*s.cold_runtime());
+  ASSERT_EQ(after.frames(), clean.frames());
+  EXPECT_EQ(after.samples, clean.samples);
+}
+
 TEST(Rendering, TheWorkerPlaysTheProjectMixAsRecordedAndCorrected) {
   Session s;
   s.analyse();

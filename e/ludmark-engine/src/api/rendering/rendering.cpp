@@ -8,6 +8,8 @@
 
 #include "ludmark/service/mixdown_selection.h"
 #include "ludmark/service/render/contour.h"
+#include "ludmark/service/render/attacks.h"
+#include "ludmark/service/render/lead_request.h"
 #include "ludmark/service/render/lead_stages.h"
 #include "ludmark/service/render/mix_inputs.h"
 #include "ludmark/service/render/voice_block.h"
@@ -79,36 +81,77 @@ std::expected<Digest, EngineError> lead_cache_key(const RenderScope& scope,
   return lead_render_key(key);
 }
 
-std::expected<SharedBuffer, EngineError> read_lead_source(const RenderScope& scope,
-                                                          const ClipRenderInput& clip,
-                                                          std::uint64_t start, std::uint64_t end) {
-  if (scope.corrected && clip.analysis) {
-    auto correction =
-        lead_correction(*scope.project, *clip.track, *clip.clip, *clip.analysis,
-                        lead_notes(scope, clip), RenderRequest{.corrected = true}, *scope.token);
-    if (!correction) return std::unexpected(std::move(correction.error()));
-    if (correction->contour) {
-      auto target = contour_pitch_curve(*correction->contour, clip.asset->sample_rate,
-                                        clip.asset->source_frames);
-      if (!target) return std::unexpected(std::move(target.error()));
-      auto prepared = prepare_source(*scope.runtime, clip.pcm, *clip.asset, clip.analysis,
-                                     pitch::FrameSpan{start, end}, *scope.token);
-      if (!prepared) return std::unexpected(std::move(prepared.error()));
-      auto rendered = pitch::render_prepared(scope.settings.engine, **prepared, *target,
-                                             pitch::FrameSpan{start, end}, 0, *scope.token);
-      if (!rendered) return std::unexpected(EngineError(rendered.error()));
-      if (rendered->audio.frames() == end - start) return share(std::move(rendered->audio));
-      // The render may cover a wider region than asked; keep exactly the frames.
-      const std::uint64_t from = start - std::min(start, rendered->output_start);
-      auto exact = rendered->audio.slice_frames(from, from + (end - start));
-      if (!exact) return std::unexpected(EngineError(exact.error()));
-      return share(std::move(*exact));
-    }
+namespace {
+
+// Source frames [start, end) of the lead: resynthesised along `contour` when
+// there is one, else the decoded asset itself.
+std::expected<SharedBuffer, EngineError> read_lead_range(const RenderScope& scope,
+                                                         const ClipRenderInput& clip,
+                                                         const ContourView* contour,
+                                                         std::uint64_t start, std::uint64_t end) {
+  if (contour) {
+    auto target =
+        contour_pitch_curve(*contour, clip.asset->sample_rate, clip.asset->source_frames);
+    if (!target) return std::unexpected(std::move(target.error()));
+    auto prepared = prepare_source(*scope.runtime, clip.pcm, *clip.asset, clip.analysis,
+                                   pitch::FrameSpan{start, end}, *scope.token);
+    if (!prepared) return std::unexpected(std::move(prepared.error()));
+    auto rendered = pitch::render_prepared(scope.settings.engine, **prepared, *target,
+                                           pitch::FrameSpan{start, end}, 0, *scope.token);
+    if (!rendered) return std::unexpected(EngineError(rendered.error()));
+    if (rendered->audio.frames() == end - start) return share(std::move(rendered->audio));
+    // The render may cover a wider region than asked; keep exactly the frames.
+    const std::uint64_t from = start - std::min(start, rendered->output_start);
+    auto exact = rendered->audio.slice_frames(from, from + (end - start));
+    if (!exact) return std::unexpected(EngineError(exact.error()));
+    return share(std::move(*exact));
   }
   if (start == 0 && end == clip.pcm->frames()) return clip.pcm;
   auto slice = clip.pcm->slice_frames(start, std::min(end, clip.pcm->frames()));
   if (!slice) return std::unexpected(EngineError(slice.error()));
   return share(std::move(*slice));
+}
+
+// The corrected contour of the clip's lead when the render is corrected and the
+// correction moves it.
+std::expected<std::optional<ContourView>, EngineError> corrected_lead_contour(
+    const RenderScope& scope, const ClipRenderInput& clip) {
+  if (!scope.corrected || !clip.analysis) return std::optional<ContourView>();
+  RenderRequest request;
+  request.corrected = true;
+  auto correction = lead_correction(*scope.project, *clip.track, *clip.clip, *clip.analysis,
+                                    lead_notes(scope, clip), request, *scope.token);
+  if (!correction) return std::unexpected(std::move(correction.error()));
+  return std::move(correction->contour);
+}
+
+}  // namespace
+
+std::expected<SharedBuffer, EngineError> read_lead_source(const RenderScope& scope,
+                                                          const ClipRenderInput& clip,
+                                                          std::uint64_t start, std::uint64_t end) {
+  auto contour = corrected_lead_contour(scope, clip);
+  if (!contour) return std::unexpected(std::move(contour.error()));
+  return read_lead_range(scope, clip, *contour ? &**contour : nullptr, start, end);
+}
+
+std::expected<SharedBuffer, EngineError> prepare_window_input(const RenderScope& scope,
+                                                              const ClipRenderInput& clip,
+                                                              const LeadInputs& lead,
+                                                              std::uint64_t start,
+                                                              std::uint64_t end) {
+  FrameSpan read{start, end};
+  if (lead.stages) {
+    auto reach = lead_stage_input(*lead.stages, start, end);
+    if (!reach) return std::unexpected(std::move(reach.error()));
+    read = *reach;
+  }
+  const std::uint64_t budget = budget_of(*scope.runtime);
+  const std::uint64_t required = mul(mul(read.end - read.start, clip.pcm->channels()), 4);
+  if (required > budget) return std::unexpected(EngineError::import_limit(required, budget));
+  auto source = read_lead_range(scope, clip, lead.contour, read.start, read.end);
+  if (!source || !lead.stages) return source;
+  return apply_lead_stages(*lead.stages, std::move(*source), read.start, start, end, *scope.token);
 }
 
 std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
@@ -125,38 +168,78 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
   if (!key) return std::unexpected(std::move(key.error()));
   if (auto hit = runtime.rendered.get(*key)) return PlacedBuffer{std::move(hit), start};
 
-  const resample::TimeMap& map = clip.clip->time_map;
-  const WindowRequest request{scope.settings.sample_rate, local_start, local_end};
-  const AttackCacheProvider provider{nullptr,        false,      &runtime, &clip.asset->fingerprint,
-                                     clip.pcm.get(), scope.token};
-  auto plan = plan_clip_window(clip.asset->sample_rate, map, request, false, provider);
-  if (!plan) return std::unexpected(std::move(plan.error()));
-  const FrameSpan input = plan->profile ? plan->source_range() : plan->stretch_window;
-  // The corrected lead goes through its formant and gain stages first; the
-  // recording as captured goes through none.
+  // The corrected lead goes through its correction, formant and gain stages;
+  // the recording as captured through none.
+  std::optional<ContourView> contour;
   std::optional<LeadStages> stages;
-  FrameSpan read = input;
   if (scope.corrected) {
+    auto corrected = corrected_lead_contour(scope, clip);
+    if (!corrected) return std::unexpected(std::move(corrected.error()));
+    contour = std::move(*corrected);
     auto made = lead_stages(*scope.project, *clip.track, *clip.clip, clip.analysis.get(), *clip.pcm);
     if (!made) return std::unexpected(std::move(made.error()));
-    auto reach = lead_stage_input(*made, input.start, input.end);
-    if (!reach) return std::unexpected(std::move(reach.error()));
-    read = *reach;
     stages = std::move(*made);
   }
-  const std::uint64_t widest = std::max({read.end - read.start, local_end - local_start,
+  const LeadInputs lead{contour ? &*contour : nullptr, stages ? &*stages : nullptr};
+  const pitch::NoteSequence* notes =
+      clip.clip->notes ? &*clip.clip->notes : (clip.analysis ? &clip.analysis->notes : nullptr);
+  const LeadRequest lead_request =
+      lead_request_of(*clip.clip, notes, lead.contour, lead.stages, scope.project->formant,
+                      *clip.pcm, scope.corrected, scope.project->tuning.concert_pitch_hz);
+
+  const resample::TimeMap& map = clip.clip->time_map;
+  const WindowRequest request{scope.settings.sample_rate, local_start, local_end};
+  const std::uint64_t budget = budget_of(runtime);
+  auto reader = [&](std::uint64_t a,
+                    std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
+    auto read = prepare_window_input(scope, clip, lead, a, b);
+    if (!read) return std::unexpected(std::move(read.error()));
+    return pcm::AudioBuffer(**read);
+  };
+  std::expected<ClipWindowPlan, EngineError> plan = std::unexpected(EngineError::cancelled());
+  std::optional<SourcePiece> piece;
+  if (needs_lead_state(lead_request, map)) {
+    // The stretch searches the corrected PCM: its attack pages are kept per
+    // clip and only the pages an edit touches are profiled again.
+    const std::uint64_t whole = mul(mul(clip.pcm->frames(), clip.pcm->channels()), 4);
+    if (whole > budget) return std::unexpected(EngineError::import_limit(whole, budget));
+    std::optional<base::Sha256Digest> digest;
+    if (clip.analysis) {
+      auto digests = runtime.contour_identity().digests(clip.analysis);
+      if (!digests) return std::unexpected(std::move(digests.error()));
+      digest = digests->pitch;
+    }
+    LeadContext context;
+    context.request = &lead_request;
+    context.clip = clip.clip->id;
+    context.fingerprint = clip.asset->fingerprint;
+    context.analysis_digest = digest;
+    context.render = scope.settings;
+    context.reuse = true;
+    context.runtime = &runtime;
+    context.token = scope.token;
+    context.read = reader;
+    context.plain_attacks = [&] {
+      return cached_voice_attacks(runtime, clip.asset->fingerprint, *clip.pcm, *scope.token);
+    };
+    context.compare = lead_comparisons();
+    plan = plan_lead_window(clip.asset->sample_rate, map, request, context);
+    piece = std::move(context.piece);
+  } else {
+    const AttackCacheProvider provider{nullptr,        false,      &runtime, &clip.asset->fingerprint,
+                                       clip.pcm.get(), scope.token};
+    plan = plan_clip_window(clip.asset->sample_rate, map, request, false, provider);
+  }
+  if (!plan) return std::unexpected(std::move(plan.error()));
+  const FrameSpan input = plan->profile ? plan->source_range() : plan->stretch_window;
+  const std::uint64_t widest = std::max({input.end - input.start, local_end - local_start,
                                          plan->stretch_window.end - plan->stretch_window.start});
   const std::uint64_t required = mul(mul(widest, clip.pcm->channels()), 4);
-  if (required > budget_of(runtime))
-    return std::unexpected(EngineError::import_limit(required, budget_of(runtime)));
+  if (required > budget) return std::unexpected(EngineError::import_limit(required, budget));
 
-  auto source = read_lead_source(scope, clip, read.start, read.end);
+  auto source = piece ? assemble_window_input(input.start, input.end, piece, reader)
+                      : prepare_window_input(scope, clip, lead, input.start, input.end);
   if (!source) return std::unexpected(std::move(source.error()));
-  if (stages) {
-    source = apply_lead_stages(*stages, std::move(*source), read.start, input.start, input.end,
-                               *scope.token);
-    if (!source) return std::unexpected(std::move(source.error()));
-  }
   auto rendered =
       render_clip_window(*plan, std::move(*source), runtime.render_workers(), *scope.token);
   if (!rendered) return std::unexpected(std::move(rendered.error()));

@@ -18,6 +18,8 @@
 #include "ludmark/domain/project.h"
 #include "ludmark/domain/project/digests.h"
 #include "ludmark/domain/project/session.h"
+#include "ludmark/service/render/contour.h"
+#include "ludmark/service/render/lead_stages.h"
 #include "ludmark/service/render/plan.h"
 #include "ludmark/service/render/window.h"
 #include "mix/stem_mix.h"
@@ -65,7 +67,10 @@ std::expected<Digest, EngineError> lead_cache_key(const RenderScope& scope,
 // is handed back; else ImportLimit (required, budget) when the largest span the
 // window needs, times channels and 4 bytes, exceeds the memory budget, before
 // anything is read; the planner's, the reader's and the renderer's errors
-// unchanged. A cancelled render caches nothing.
+// unchanged. A cancelled render caches nothing. A corrected lead that is also
+// stretched is planned over the attack pages of its corrected PCM, kept per
+// clip, so that after an edit only the pages under what changed are read and
+// profiled again.
 std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
     const RenderScope& scope, const ClipRenderInput& clip, std::uint64_t window_start,
     std::uint64_t window_end);
@@ -76,6 +81,25 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
 std::expected<SharedBuffer, EngineError> read_lead_source(const RenderScope& scope,
                                                           const ClipRenderInput& clip,
                                                           std::uint64_t start, std::uint64_t end);
+
+// What a corrected lead window is read through: the corrected contour (absent
+// when the correction leaves the lead as sung) and its formant and gain stages
+// (absent for the recording as captured).
+struct LeadInputs {
+  const ContourView* contour = nullptr;
+  const LeadStages* stages = nullptr;
+};
+
+// The source frames [start, end) a lead window reads, through the lead's
+// inputs: the stages' reach read (resynthesised along the contour when there
+// is one) and passed through the stages. ImportLimit (required, budget) before
+// anything is read when the reach, times channels and 4 bytes, exceeds the
+// budget; the resynthesis' and the stages' errors unchanged.
+std::expected<SharedBuffer, EngineError> prepare_window_input(const RenderScope& scope,
+                                                              const ClipRenderInput& clip,
+                                                              const LeadInputs& lead,
+                                                              std::uint64_t start,
+                                                              std::uint64_t end);
 
 // A harmony voice placed on the project clock with its fader gain (at most 16)
 // and pan.

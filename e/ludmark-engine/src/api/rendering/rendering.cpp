@@ -326,14 +326,45 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
         prepare_source(runtime, clip.pcm, *clip.asset, clip.analysis, std::nullopt, *scope.token);
     if (!prepared) return std::unexpected(std::move(prepared.error()));
     const std::uint64_t dry_end = std::min(span.end, clip.asset->source_frames);
-    auto dry =
-        pitch::render_voice_stem(**prepared, *plan, pitch::RenderProfile(scope.settings.engine),
-                                 std::min(span.start, dry_end), dry_end, *scope.token);
-    if (!dry) return std::unexpected(EngineError(dry.error()));
-    auto out = render_clip_window(*window, share(std::move(dry->audio)), runtime.render_workers(),
-                                  *scope.token);
-    if (!out) return std::unexpected(std::move(out.error()));
-    rendered = std::move(*out);
+    auto state_key = voice_state_key(clip.asset->fingerprint, clip.clip->id, voice.id,
+                                     scope.settings.engine, project_rate, local_start, local_end);
+    if (!state_key) return std::unexpected(std::move(state_key.error()));
+    const auto previous =
+        std::dynamic_pointer_cast<const VoiceRenderState>(runtime.voice_attacks.get(*state_key));
+    const auto shared_plan = std::make_shared<const pitch::HarmonyVoicePlan>(*plan);
+    VoiceStretchRequest stretch;
+    stretch.previous = previous.get();
+    stretch.plan = shared_plan;
+    stretch.dry = {std::min(span.start, dry_end), dry_end};
+    stretch.dry_is_result = !window->profile && !window->conversion_active;
+    stretch.changed = [&]() -> std::expected<std::vector<FrameSpan>, EngineError> {
+      auto spans = pitch::voice_changed_spans(*plan, *previous->plan, **prepared);
+      if (!spans) return std::unexpected(EngineError(std::move(spans.error())));
+      std::vector<FrameSpan> out;
+      out.reserve(spans->size());
+      for (const auto& [a, b] : *spans) out.push_back({a, b});
+      return out;
+    };
+    stretch.render_dry = [&](std::uint64_t a,
+                             std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
+      auto dry = pitch::render_voice_stem(**prepared, *plan,
+                                          pitch::RenderProfile(scope.settings.engine), a, b,
+                                          *scope.token);
+      if (!dry) return std::unexpected(EngineError(dry.error()));
+      return std::move(dry->audio);
+    };
+    stretch.finish = [&](pcm::AudioBuffer dry) {
+      return render_clip_window(*window, share(std::move(dry)), runtime.render_workers(),
+                                *scope.token);
+    };
+    auto state = stretch_harmony_voice(stretch, *scope.token);
+    if (!state) return std::unexpected(std::move(state.error()));
+    rendered = state->result;
+    if (!scope.token->is_cancelled()) {
+      const std::uint64_t weight = add(voice_state_size(*state), held_bytes(*rendered));
+      runtime.voice_attacks.insert(
+          *state_key, std::make_shared<const VoiceRenderState>(std::move(*state)), weight);
+    }
     if (!scope.token->is_cancelled())
       runtime.rendered.insert(*key, rendered, held_bytes(*rendered));
   }

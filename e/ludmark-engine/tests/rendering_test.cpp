@@ -427,6 +427,53 @@ TEST(Rendering, AStretchedCorrectedLeadReprofilesAfterAnEditAsACleanRenderWould)
   EXPECT_EQ(after.samples, clean.samples);
 }
 
+TEST(Rendering, AfterANoteEditTheLeadRendersOnlyWhatMovedAsACleanRenderWould) {
+  Session s;
+  s.analyse();
+  const auto analysis = s.session.job_context().analysis_of(s.asset);
+  ASSERT_TRUE(analysis);
+  ASSERT_GE(analysis->notes.notes.size(), 2u);
+  struct Edit {
+    float cents, gain_db, formant;
+  };
+  auto set = [&](Edit e) {
+    s.edit([&](Project& p) {
+      p.correction.center = 1.0f;
+      p.tuning.rules = harmony::TargetRules::defaults();
+      Clip& clip = p.tracks[0].clips[0];
+      clip.notes = analysis->notes;
+      pitch::NoteEdit edit;
+      edit.id = analysis->notes.notes[1].id;
+      edit.manual_cents = e.cents;
+      edit.gain_db = e.gain_db;
+      clip.note_edits = {edit};
+      clip.note_formants = {{analysis->notes.notes[1].id, {e.formant, 0.0f, 0.0f}}};
+    });
+  };
+  auto render = [&](RenderRuntime& runtime) {
+    auto mixed = render_project_mix(runtime, s.session.job_context(), s.lead_only(true),
+                                    std::nullopt, 0, s.cancel);
+    EXPECT_TRUE(mixed) << mixed.error().text();
+    return std::move(mixed->audio);
+  };
+  // Each edit of the second note, from the state the one before left: its
+  // pitch, its gain, its formants; the last one leaves no formant stage.
+  const Edit edits[] = {{0, 0, 2}, {150, 0, 2}, {150, -4, 2}, {150, -4, 5}, {150, -4, 0}};
+  set(edits[0]);
+  pcm::AudioBuffer before = render(*s.runtime);
+  for (std::size_t i = 1; i < std::size(edits); ++i) {
+    SCOPED_TRACE(i);
+    set(edits[i]);
+    const pcm::AudioBuffer after = render(*s.runtime);
+    ASSERT_EQ(after.frames(), before.frames());
+    EXPECT_NE(after.samples, before.samples);
+    const pcm::AudioBuffer clean = render(*s.cold_runtime());
+    ASSERT_EQ(after.frames(), clean.frames());
+    EXPECT_EQ(after.samples, clean.samples);
+    before = after;
+  }
+}
+
 TEST(Rendering, AfterALeadNoteEditAVoiceRendersOnlyWhatMovedAsACleanRenderWould) {
   Session s;
   s.analyse();

@@ -125,6 +125,19 @@ std::expected<std::optional<ContourView>, EngineError> corrected_lead_contour(
   return std::move(correction->contour);
 }
 
+void keep_lead_window(RenderRuntime& runtime, const CacheKey& key,
+                      const std::optional<ContourView>& contour, const LeadStages& stages,
+                      SharedBuffer result) {
+  auto state = std::make_shared<LeadWindowState>();
+  state->contour = contour;
+  state->stages = stages;
+  state->result = std::move(result);
+  std::uint64_t weight = add(held_bytes(*state->result), 256);
+  if (contour) weight = add(weight, mul(contour->frames.size(), sizeof(ContourFrame)));
+  weight = add(weight, mul(stages.gain.spans.size(), sizeof(GainSpan)));
+  runtime.lead_attacks.insert(key, std::move(state), weight);
+}
+
 }  // namespace
 
 std::expected<SharedBuffer, EngineError> read_lead_source(const RenderScope& scope,
@@ -190,6 +203,55 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
   const resample::TimeMap& map = clip.clip->time_map;
   const WindowRequest request{scope.settings.sample_rate, local_start, local_end};
   const std::uint64_t budget = budget_of(runtime);
+
+  // A corrected lead that is neither stretched nor converted keeps its last
+  // render per window: after an edit only the ranges that sound different are
+  // read again and laid over a copy of it.
+  std::optional<CacheKey> window_key;
+  if (scope.corrected && map.is_identity() && clip.asset->sample_rate == request.rate) {
+    auto made = lead_window_key(clip.asset->fingerprint, clip.clip->id, scope.settings,
+                                local_start, local_end);
+    if (!made) return std::unexpected(std::move(made.error()));
+    window_key = *made;
+    auto stored = std::dynamic_pointer_cast<const LeadWindowState>(runtime.lead_attacks.get(*made));
+    if (stored && stored->result && !stored->result->planar &&
+        stored->result->frames() == local_end - local_start) {
+      std::optional<pitch::SourcePitchCurve> analysed;
+      if (contour) {
+        auto curve = pitch::SourcePitchCurve::from_track(clip.analysis->pitch);
+        if (!curve) return std::unexpected(EngineError(curve.error()));
+        analysed = std::move(*curve);
+      }
+      auto changes = lead_window_changes(*stored, contour, *stages, analysed ? &*analysed : nullptr);
+      if (!changes) return std::unexpected(std::move(changes.error()));
+      if (*changes) {
+        pcm::AudioBuffer out = *stored->result;
+        const std::uint64_t channels = out.channels();
+        bool spliced = true;
+        for (const FrameSpan& r : **changes) {
+          const std::uint64_t a = std::max(r.start, local_start);
+          const std::uint64_t b = std::min(r.end, local_end);
+          if (a >= b) continue;
+          auto part = prepare_window_input(scope, clip, lead, a, b);
+          if (!part) return std::unexpected(std::move(part.error()));
+          if ((*part)->frames() != b - a || (*part)->channels() != channels || (*part)->planar) {
+            spliced = false;
+            break;
+          }
+          std::copy((*part)->samples.begin(), (*part)->samples.end(),
+                    out.samples.begin() + static_cast<std::ptrdiff_t>((a - local_start) * channels));
+        }
+        if (spliced) {
+          auto result = share(std::move(out));
+          if (!scope.token->is_cancelled()) {
+            runtime.rendered.insert(*key, result, held_bytes(*result));
+            keep_lead_window(runtime, *window_key, contour, *stages, result);
+          }
+          return PlacedBuffer{std::move(result), start};
+        }
+      }
+    }
+  }
   auto reader = [&](std::uint64_t a,
                     std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
     auto read = prepare_window_input(scope, clip, lead, a, b);
@@ -243,8 +305,10 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
   auto rendered =
       render_clip_window(*plan, std::move(*source), runtime.render_workers(), *scope.token);
   if (!rendered) return std::unexpected(std::move(rendered.error()));
-  if (!scope.token->is_cancelled())
+  if (!scope.token->is_cancelled()) {
     runtime.rendered.insert(*key, *rendered, held_bytes(**rendered));
+    if (window_key) keep_lead_window(runtime, *window_key, contour, *stages, *rendered);
+  }
   return PlacedBuffer{std::move(*rendered), start};
 }
 

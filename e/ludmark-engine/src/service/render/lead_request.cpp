@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
+
+#include "ludmark/service/render/voice_block.h"
+#include "pitch/synthesis/geometry.h"
 
 namespace ludmark {
 
@@ -133,6 +137,66 @@ std::vector<FrameSpan> correction_point_change_ranges(
 
 LeadComparisons lead_comparisons() {
   return {correction_change_ranges, correction_point_change_ranges, edit_entry_change_ranges};
+}
+
+std::expected<CacheKey, EngineError> lead_window_key(const AssetFingerprint& fingerprint,
+                                                     const ClipId& clip,
+                                                     const RenderSettings& render,
+                                                     std::uint64_t start, std::uint64_t end) {
+  return cache_key("ludmark/lead-window-v1", [&](base::json::Writer& w) {
+    AssetFingerprintCodec::write(w, fingerprint);
+    w.string(base::to_string(clip.uuid));
+    RenderSettingsCodec::write(w, render);
+    w.begin_array();
+    w.unsigned_integer(start);
+    w.unsigned_integer(end);
+    w.end_array();
+  });
+}
+
+std::expected<std::optional<std::vector<FrameSpan>>, EngineError> lead_window_changes(
+    const LeadWindowState& stored, const std::optional<ContourView>& contour,
+    const LeadStages& stages, const pitch::SourcePitchCurve* source) {
+  using Out = std::optional<std::vector<FrameSpan>>;
+  const LeadStages& old = stored.stages;
+  if (stored.contour.has_value() != contour.has_value() || (contour && !source)) return Out();
+  if ((old.formant != nullptr) != (stages.formant != nullptr) ||
+      old.formant_base != stages.formant_base || old.rate != stages.rate ||
+      old.source_frames != stages.source_frames)
+    return Out();
+  std::vector<FrameSpan> changed;
+  if (contour) {
+    auto before = contour_pitch_curve(*stored.contour, stages.rate, stages.source_frames);
+    if (!before) return std::unexpected(std::move(before.error()));
+    auto after = contour_pitch_curve(*contour, stages.rate, stages.source_frames);
+    if (!after) return std::unexpected(std::move(after.error()));
+    auto spans = pitch::changed_render_spans(*source, *before, *after, std::nullopt);
+    if (!spans) return std::unexpected(EngineError(spans.error()));
+    for (const auto& [a, b] : *spans) changed.push_back({a, b});
+  }
+  // A changed gain also moves the ramps around its bounds.
+  const std::uint64_t ramp = stages.rate / 160 + 2;
+  for (const auto& [a, b] : changed_gain_spans(old.gain, stages.gain))
+    changed.push_back({a > ramp ? a - ramp : 0, std::min(b + ramp, stages.source_frames)});
+  auto less = [](const fx::NoteFormantSpan& x, const fx::NoteFormantSpan& y) {
+    return std::tie(x.start, x.end, x.settings.shift_semitones, x.settings.preserve,
+                    x.settings.pitch_envelope_shift_semitones) <
+           std::tie(y.start, y.end, y.settings.shift_semitones, y.settings.preserve,
+                    y.settings.pitch_envelope_shift_semitones);
+  };
+  auto range = [](const fx::NoteFormantSpan& f) { return FrameSpan{f.start, f.end}; };
+  missing_from(old.formant_spans, stages.formant_spans, less, range, changed);
+  missing_from(stages.formant_spans, old.formant_spans, less, range, changed);
+  if (stages.formant) {
+    for (FrameSpan& r : changed) {
+      if (r.start >= r.end) continue;
+      auto aligned = fx::FormantPlan::aligned_range(stages.formant->geometry(),
+                                                    stages.source_frames, r.start, r.end);
+      if (!aligned) return std::unexpected(EngineError(aligned.error()));
+      r = {aligned->first, aligned->second};
+    }
+  }
+  return Out(merged(std::move(changed)));
 }
 
 }  // namespace ludmark

@@ -47,6 +47,8 @@ std::expected<LeadStages, EngineError> lead_stages(const Project& project, const
     auto plan = fx::FormantPlan::create(source.sample_rate);
     if (!plan) return std::unexpected(EngineError(plan.error()));
     stages.formant = std::make_shared<const fx::FormantPlan>(std::move(*plan));
+    stages.formant_base = project.formant;
+    stages.formant_spans = spans;
     stages.formant_settings =
         spans.empty() ? fx::FormantSettingsSource::constant(project.formant)
                       : fx::FormantSettingsSource::per_note(std::move(spans), project.formant);

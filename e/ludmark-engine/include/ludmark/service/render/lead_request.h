@@ -15,6 +15,9 @@
 #include "ludmark/service/render/contour.h"
 #include "ludmark/service/render/lead_stages.h"
 #include "ludmark/service/render/profile.h"
+#include "ludmark/api/render_runtime.h"
+#include "ludmark/domain/export_settings.h"
+#include "pitch/contour/source_pitch_curve.h"
 #include "pitch/synthesis/prepared_source.h"
 
 namespace ludmark {
@@ -52,5 +55,31 @@ std::vector<FrameSpan> correction_point_change_ranges(
 
 // The three laws together.
 LeadComparisons lead_comparisons();
+
+// A lead window as it was last rendered, with what it was rendered from.
+struct LeadWindowState final : CachedResult {
+  std::optional<ContourView> contour;  // the corrected contour, when the correction moved it
+  LeadStages stages;
+  SharedBuffer result;
+};
+
+// "ludmark/lead-window-v1": the last render of one clip's lead over one local
+// window at one render setting, whatever its inputs.
+std::expected<CacheKey, EngineError> lead_window_key(const AssetFingerprint& fingerprint,
+                                                     const ClipId& clip,
+                                                     const RenderSettings& render,
+                                                     std::uint64_t start, std::uint64_t end);
+
+// The source ranges a lead rendered from (`contour`, `stages`) sounds
+// different from the stored one: where the resynthesis renders differently
+// (`source` is the analysed pitch curve, needed with a contour), where the gain differs (with its
+// ramps), where a note's formant settings differ; all of it widened to whole
+// formant blocks while a formant stage runs. Nothing (render it all) when one
+// side resynthesises and the other does not, or the formant stage or its
+// project settings changed. The resynthesis law's failure as Synthesis, the
+// formant arithmetic's as Formant.
+std::expected<std::optional<std::vector<FrameSpan>>, EngineError> lead_window_changes(
+    const LeadWindowState& stored, const std::optional<ContourView>& contour,
+    const LeadStages& stages, const pitch::SourcePitchCurve* source);
 
 }  // namespace ludmark

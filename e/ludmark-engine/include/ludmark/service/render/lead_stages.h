@@ -36,6 +36,8 @@ struct LeadStages {
   // Present when some frame's net shift is not 0.
   std::shared_ptr<const fx::FormantPlan> formant;
   std::optional<fx::FormantSettingsSource> formant_settings;
+  fx::FormantSettings formant_base;            // the project's settings
+  std::vector<fx::NoteFormantSpan> formant_spans;  // the notes' own, when shifting
   GainCurve gain;
   std::uint64_t source_frames = 0;  // of the clip's asset
   std::uint32_t rate = 0;

@@ -132,7 +132,8 @@ void keep_lead_window(RenderRuntime& runtime, const CacheKey& key,
   state->contour = contour;
   state->stages = stages;
   state->result = std::move(result);
-  std::uint64_t weight = add(held_bytes(*state->result), 256);
+  // The result is shared with the rendered-audio slot, which charges it.
+  std::uint64_t weight = 256;
   if (contour) weight = add(weight, mul(contour->frames.size(), sizeof(ContourFrame)));
   weight = add(weight, mul(stages.gain.spans.size(), sizeof(GainSpan)));
   runtime.lead_attacks.insert(key, std::move(state), weight);
@@ -425,7 +426,8 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
     if (!state) return std::unexpected(std::move(state.error()));
     rendered = state->result;
     if (!scope.token->is_cancelled()) {
-      const std::uint64_t weight = add(voice_state_size(*state), held_bytes(*rendered));
+      // The result is shared with the rendered-audio slot, which charges it.
+      const std::uint64_t weight = voice_state_size(*state);
       runtime.voice_attacks.insert(
           *state_key, std::make_shared<const VoiceRenderState>(std::move(*state)), weight);
     }

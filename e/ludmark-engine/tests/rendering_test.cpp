@@ -527,6 +527,50 @@ TEST(Rendering, AfterALeadNoteEditAVoiceRendersOnlyWhatMovedAsACleanRenderWould)
   EXPECT_EQ(after.samples, clean.samples);
 }
 
+TEST(Rendering, AVoiceFollowsTheEditedLeadNotesEvenWhereTheContourStaysTheSame) {
+  Session s;
+  s.analyse();
+  const auto analysis = s.session.job_context().analysis_of(s.asset);
+  ASSERT_TRUE(analysis);
+  ASSERT_GE(analysis->notes.notes.size(), 2u);
+  pitch::VoiceSpec voice;
+  voice.id = 9;
+  voice.asset = s.asset.uuid;
+  voice.mode.rule = pitch::VoiceMode::Fixed{3};
+  voice.settings.pitch_jitter_cents = 60.0f;  // seeded per lead note id
+  auto set_notes = [&](pitch::NoteSequence notes) {
+    s.edit([&](Project& p) {
+      p.correction.center = 1.0f;
+      p.tuning.rules = harmony::TargetRules::defaults();
+      Clip& clip = p.tracks[0].clips[0];
+      clip.notes = std::move(notes);
+      clip.voices = {voice};
+    });
+  };
+  ProjectRenderRequest request;
+  request.plan.track = s.track;
+  request.plan.clip = s.clip;
+  request.plan.voice = voice.id;
+  request.plan.corrected = true;
+  auto render = [&](RenderRuntime& runtime) {
+    auto mixed =
+        render_project_mix(runtime, s.session.job_context(), request, std::nullopt, 0, s.cancel);
+    EXPECT_TRUE(mixed) << mixed.error().text();
+    return std::move(mixed->audio);
+  };
+  set_notes(analysis->notes);
+  const pcm::AudioBuffer before = render(*s.runtime);
+  // The same notes over the same frames, the second under a new id: the lead
+  // sounds as before, the voice's variation of that note does not.
+  pitch::NoteSequence renumbered = analysis->notes;
+  renumbered.notes[1].id = pitch::NoteId{renumbered.next_id++};
+  set_notes(renumbered);
+  const pcm::AudioBuffer after = render(*s.runtime);
+  const pcm::AudioBuffer clean = render(*s.cold_runtime());
+  EXPECT_NE(clean.samples, before.samples);
+  EXPECT_EQ(after.samples, clean.samples);
+}
+
 TEST(Rendering, TheWorkerPlaysTheProjectMixAsRecordedAndCorrected) {
   Session s;
   s.analyse();

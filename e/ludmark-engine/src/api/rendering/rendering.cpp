@@ -315,12 +315,15 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
 
 std::expected<Digest, EngineError> voice_input_digest(const RenderScope& scope,
                                                       const ClipRenderInput& clip,
+                                                      const pitch::NoteSequence& lead_notes,
                                                       const pitch::SourcePitchCurve& lead_curve,
                                                       const pitch::VoiceSpec& voice) {
   auto digests = scope.runtime->contour_identity().digests(clip.analysis);
   if (!digests) return std::unexpected(std::move(digests.error()));
+  auto notes = note_sequence_digest(lead_notes);
+  if (!notes) return std::unexpected(std::move(notes.error()));
   const VoiceInputKey lead{&clip.asset->fingerprint,
-                           digests->notes,
+                           *notes,
                            scope.settings.engine,
                            &lead_curve,
                            static_cast<float>(scope.project->tuning.concert_pitch_hz),
@@ -363,7 +366,7 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
                               clip.asset,    clip.analysis.get(), scope.corrected};
   auto prepared_input = prepare_voice_input(source, voice, *scope.token);
   if (!prepared_input) return std::unexpected(std::move(prepared_input.error()));
-  auto input = voice_input_digest(scope, clip, prepared_input->curve, voice);
+  auto input = voice_input_digest(scope, clip, prepared_input->notes, prepared_input->curve, voice);
   if (!input) return std::unexpected(std::move(input.error()));
   auto key = voice_render_key({*input,
                                &clip.clip->time_map,

@@ -109,11 +109,12 @@ struct HarmonyVoiceResult {
 };
 
 // The digest a voice's rendered windows are keyed under: the lead input it is
-// planned from (asset, analysis, engine, the lead's contour, A4, the clip's
-// map) joined with the voice's own request, so two voices of one clip never
-// share a window. Json for a digest failure.
+// planned from (asset, engine, the lead notes it is planned over, the lead's
+// contour, A4, the clip's map) joined with the voice's own request, so two
+// voices of one clip never share a window. Json for a digest failure.
 std::expected<Digest, EngineError> voice_input_digest(const RenderScope& scope,
                                                       const ClipRenderInput& clip,
+                                                      const pitch::NoteSequence& lead_notes,
                                                       const pitch::SourcePitchCurve& lead_curve,
                                                       const pitch::VoiceSpec& voice);
 

@@ -475,56 +475,63 @@ TEST(Rendering, AfterANoteEditTheLeadRendersOnlyWhatMovedAsACleanRenderWould) {
 }
 
 TEST(Rendering, AfterALeadNoteEditAVoiceRendersOnlyWhatMovedAsACleanRenderWould) {
-  Session s;
-  s.analyse();
-  const auto analysis = s.session.job_context().analysis_of(s.asset);
-  ASSERT_TRUE(analysis);
-  ASSERT_GE(analysis->notes.notes.size(), 2u);
-  pitch::VoiceSpec voice;
-  voice.id = 5;
-  voice.asset = s.asset.uuid;
-  voice.mode.rule = pitch::VoiceMode::Fixed{3};
-  auto set_cents = [&](float cents) {
-    s.edit([&](Project& p) {
-      p.correction.center = 1.0f;
-      p.tuning.rules = harmony::TargetRules::defaults();
-      Clip& clip = p.tracks[0].clips[0];
-      clip.notes = analysis->notes;
-      clip.voices = {voice};
-      pitch::NoteEdit edit;
-      edit.id = analysis->notes.notes[1].id;
-      edit.manual_cents = cents;
-      clip.note_edits = {edit};
-    });
-  };
-  ProjectRenderRequest request;
-  request.plan.track = s.track;
-  request.plan.clip = s.clip;
-  request.plan.voice = voice.id;
-  request.plan.corrected = true;
-  auto render = [&](RenderRuntime& runtime) {
-    auto mixed =
-        render_project_mix(runtime, s.session.job_context(), request, std::nullopt, 0, s.cancel);
-    EXPECT_TRUE(mixed) << mixed.error().text();
-    return std::move(mixed->audio);
-  };
-  set_cents(0.0f);
-  const pcm::AudioBuffer before = render(*s.runtime);
-  EXPECT_EQ(s.runtime->voice_attacks.size(), 1u);
-  set_cents(200.0f);
-  const pcm::AudioBuffer after = render(*s.runtime);
-  EXPECT_EQ(s.runtime->voice_attacks.size(), 1u);  // the voice's one state, renewed
-  ASSERT_EQ(after.frames(), before.frames());
-  // The first note's harmony is untouched, the second's moved.
-  const std::uint64_t at = kRate;
-  const pitch::Note& first = analysis->notes.notes[0];
-  EXPECT_TRUE(std::equal(before.samples.begin() + 2 * (at + first.range.start),
-                         before.samples.begin() + 2 * (at + first.range.end - 2000),
-                         after.samples.begin() + 2 * (at + first.range.start)));
-  EXPECT_NE(after.samples, before.samples);
-  const pcm::AudioBuffer clean = render(*s.cold_runtime());
-  ASSERT_EQ(after.frames(), clean.frames());
-  EXPECT_EQ(after.samples, clean.samples);
+  // As recorded, and stretched through a warp.
+  for (const bool stretched : {false, true}) {
+    SCOPED_TRACE(stretched);
+    Session s;
+    s.analyse();
+    const auto analysis = s.session.job_context().analysis_of(s.asset);
+    ASSERT_TRUE(analysis);
+    ASSERT_GE(analysis->notes.notes.size(), 2u);
+    pitch::VoiceSpec voice;
+    voice.id = 5;
+    voice.asset = s.asset.uuid;
+    voice.mode.rule = pitch::VoiceMode::Fixed{3};
+    auto set_cents = [&](float cents) {
+      s.edit([&](Project& p) {
+        p.correction.center = 1.0f;
+        p.tuning.rules = harmony::TargetRules::defaults();
+        Clip& clip = p.tracks[0].clips[0];
+        if (stretched)
+          clip.time_map =
+              *resample::TimeMap::from_points({{0, 0}, {72000, 90000}, {144000, 170000}});
+        clip.notes = analysis->notes;
+        clip.voices = {voice};
+        pitch::NoteEdit edit;
+        edit.id = analysis->notes.notes[1].id;
+        edit.manual_cents = cents;
+        clip.note_edits = {edit};
+      });
+    };
+    ProjectRenderRequest request;
+    request.plan.track = s.track;
+    request.plan.clip = s.clip;
+    request.plan.voice = voice.id;
+    request.plan.corrected = true;
+    auto render = [&](RenderRuntime& runtime) {
+      auto mixed =
+          render_project_mix(runtime, s.session.job_context(), request, std::nullopt, 0, s.cancel);
+      EXPECT_TRUE(mixed) << mixed.error().text();
+      return std::move(mixed->audio);
+    };
+    set_cents(0.0f);
+    const pcm::AudioBuffer before = render(*s.runtime);
+    EXPECT_EQ(s.runtime->voice_attacks.size(), 1u);
+    set_cents(200.0f);
+    const pcm::AudioBuffer after = render(*s.runtime);
+    EXPECT_EQ(s.runtime->voice_attacks.size(), 1u);  // the voice's one state, renewed
+    ASSERT_EQ(after.frames(), before.frames());
+    // The first note's harmony is untouched, the second's moved.
+    const std::uint64_t at = kRate;
+    const pitch::Note& first = analysis->notes.notes[0];
+    EXPECT_TRUE(std::equal(before.samples.begin() + 2 * (at + first.range.start),
+                           before.samples.begin() + 2 * (at + first.range.end - 2000),
+                           after.samples.begin() + 2 * (at + first.range.start)));
+    EXPECT_NE(after.samples, before.samples);
+    const pcm::AudioBuffer clean = render(*s.cold_runtime());
+    ASSERT_EQ(after.frames(), clean.frames());
+    EXPECT_EQ(after.samples, clean.samples);
+  }
 }
 
 TEST(Rendering, AVoiceFollowsTheEditedLeadNotesEvenWhereTheContourStaysTheSame) {

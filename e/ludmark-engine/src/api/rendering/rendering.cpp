@@ -404,7 +404,7 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
     stretch.previous = previous.get();
     stretch.plan = shared_plan;
     stretch.dry = {std::min(span.start, dry_end), dry_end};
-    stretch.dry_is_result = !window->profile && !window->conversion_active;
+    stretch.map = std::make_shared<const resample::TimeMap>(clip.clip->time_map);
     stretch.changed = [&]() -> std::expected<std::vector<FrameSpan>, EngineError> {
       auto spans = pitch::voice_changed_spans(*plan, *previous->plan, **prepared);
       if (!spans) return std::unexpected(EngineError(std::move(spans.error())));
@@ -425,6 +425,58 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
       return render_clip_window(*window, share(std::move(dry)), runtime.render_workers(),
                                 *scope.token);
     };
+    // The result is patched range by range where its frames depend on known
+    // source frames: the dry voice itself, or a planned stretch (each of its
+    // windows reads only its own support) at the clip's rate.
+    if (!window->conversion_active && (!window->profile || window->planned)) {
+      const FrameSpan dry_span = stretch.dry;
+      const std::uint64_t frames = local_end - local_start;
+      if (!window->profile) {
+        stretch.affected = [dry_span](const std::vector<FrameSpan>& changed) {
+          std::vector<FrameSpan> out;
+          for (const FrameSpan& r : changed) {
+            const std::uint64_t a = std::max(r.start, dry_span.start);
+            const std::uint64_t b = std::min(r.end, dry_span.end);
+            if (a < b) out.push_back({a - dry_span.start, b - dry_span.start});
+          }
+          return out;
+        };
+        stretch.render_part = [&, dry_span](std::uint64_t a, std::uint64_t b) {
+          return stretch.render_dry(a + dry_span.start, b + dry_span.start);
+        };
+      } else {
+        stretch.affected = [&, frames](const std::vector<FrameSpan>& changed) {
+          std::vector<FrameSpan> out;
+          for (const resample::StretchWindow& w : window->planned->plan.windows) {
+            const FrameSpan support =
+                resample::window_support(*window->profile, w, 0, w.render_end - w.render_start);
+            const bool touched = std::ranges::any_of(changed, [&](const FrameSpan& r) {
+              return r.start < support.end && support.start < r.end;
+            });
+            const std::uint64_t a = std::max(w.render_start, local_start);
+            const std::uint64_t b = std::min(w.render_end, local_end);
+            if (touched && a < b)
+              out.push_back({a - local_start, std::min(b - local_start, frames)});
+          }
+          return out;
+        };
+        stretch.render_part = [&](std::uint64_t a,
+                                  std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
+          const WindowRequest part{project_rate, local_start + a, local_start + b};
+          auto sub = plan_clip_window(clip.asset->sample_rate, clip.clip->time_map, part, false,
+                                      provider);
+          if (!sub) return std::unexpected(std::move(sub.error()));
+          const FrameSpan reads = sub->source_range();
+          const std::uint64_t reads_end = std::min(reads.end, clip.asset->source_frames);
+          auto dry = stretch.render_dry(std::min(reads.start, reads_end), reads_end);
+          if (!dry) return std::unexpected(std::move(dry.error()));
+          auto out = render_clip_window(*sub, share(std::move(*dry)), runtime.render_workers(),
+                                        *scope.token);
+          if (!out) return std::unexpected(std::move(out.error()));
+          return pcm::AudioBuffer(**out);
+        };
+      }
+    }
     auto state = stretch_harmony_voice(stretch, *scope.token);
     if (!state) return std::unexpected(std::move(state.error()));
     rendered = state->result;

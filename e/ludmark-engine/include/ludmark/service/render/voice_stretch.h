@@ -92,21 +92,27 @@ struct VoiceStretchRequest {
   // The voice's last state over the same window, when there is one.
   const VoiceRenderState* previous = nullptr;
   std::shared_ptr<const pitch::HarmonyVoicePlan> plan;
-  FrameSpan dry{};             // the source frames of the voice's window
-  bool dry_is_result = false;  // the window neither stretches nor converts the voice
+  // The clip map the window goes through; a previous state over another map
+  // is not patched.
+  std::shared_ptr<const resample::TimeMap> map;
+  FrameSpan dry{};  // the source frames of the voice's window
   // The source ranges where the voice renders differently from the previous
   // state's plan.
   std::function<std::expected<std::vector<FrameSpan>, EngineError>()> changed;
   DryVoiceRender render_dry;
   // The window's stretch and conversion of the whole dry voice.
   std::function<std::expected<SharedBuffer, EngineError>(pcm::AudioBuffer)> finish;
+  // Set when the result can be patched: the result's frames (from 0) that
+  // changed source ranges reach, and a renderer of result frames [a, b).
+  std::function<std::vector<FrameSpan>(const std::vector<FrameSpan>&)> affected;
+  DryVoiceRender render_part;
 };
 
-// The voice's window and its new state. When the dry voice is the result and
-// the previous state covers the same frames, only the changed ranges are
-// rendered again, over a copy of the previous result; otherwise the whole dry
-// voice is rendered and finished. The renderers' and the comparison's errors
-// unchanged; the previous state is never touched.
+// The voice's window and its new state. With a patchable result and a
+// previous state over the same map and frames, only the result frames the
+// changed ranges reach are rendered again, over a copy of the previous result;
+// otherwise the whole dry voice is rendered and finished. The renderers' and
+// the comparison's errors unchanged; the previous state is never touched.
 std::expected<VoiceRenderState, EngineError> stretch_harmony_voice(
     const VoiceStretchRequest& request, const pcm::CancelToken& token);
 

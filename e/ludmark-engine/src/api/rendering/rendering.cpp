@@ -364,10 +364,22 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
 
   const VoiceInputClip source{scope.project, clip.track,          clip.clip,
                               clip.asset,    clip.analysis.get(), scope.corrected};
-  auto prepared_input = prepare_voice_input(source, voice, *scope.token);
+  auto prepared_input = prepare_voice_lead(source, *scope.token);
   if (!prepared_input) return std::unexpected(std::move(prepared_input.error()));
   auto input = voice_input_digest(scope, clip, prepared_input->notes, prepared_input->curve, voice);
   if (!input) return std::unexpected(std::move(input.error()));
+  // The voice's plan, from the harmony-plan slot under its input's digest.
+  std::shared_ptr<const CachedVoicePlan> planned =
+      std::dynamic_pointer_cast<const CachedVoicePlan>(runtime.harmony_plans.get(*input));
+  if (!planned) {
+    auto fresh = harmony_plan_error(
+        pitch::plan_harmony_voices(voice, prepared_input->notes, prepared_input->curve,
+                                   scope.project->tuning.concert_pitch_hz, *scope.token));
+    if (!fresh) return std::unexpected(std::move(fresh.error()));
+    planned = std::make_shared<const CachedVoicePlan>(std::move(*fresh));
+    if (!scope.token->is_cancelled())
+      runtime.harmony_plans.insert(*input, planned, planned->plan.retained_bytes());
+  }
   auto key = voice_render_key({*input,
                                &clip.clip->time_map,
                                clip.clip->voice_warp_transients,
@@ -376,7 +388,7 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
   if (!key) return std::unexpected(std::move(key.error()));
   SharedBuffer rendered = runtime.rendered.get(*key);
   if (!rendered) {
-    const pitch::HarmonyVoicePlan* plan = &prepared_input->plan;
+    const pitch::HarmonyVoicePlan* plan = &planned->plan;
     const WindowRequest request{project_rate, local_start, local_end};
     const AttackCacheProvider provider{
         nullptr, false, &runtime, &clip.asset->fingerprint, clip.pcm.get(), scope.token};

@@ -252,9 +252,8 @@ std::expected<pitch::SourcePitchCurve, EngineError> contour_pitch_curve(
   return std::move(*curve);
 }
 
-std::expected<VoiceInput, EngineError> prepare_voice_input(const VoiceInputClip& clip,
-                                                           const pitch::VoiceSpec& voice,
-                                                           const pcm::CancelToken& token) {
+std::expected<VoiceLead, EngineError> prepare_voice_lead(const VoiceInputClip& clip,
+                                                         const pcm::CancelToken& token) {
   if (token.is_cancelled()) return std::unexpected(EngineError::cancelled());
   const AnalysisResult& analysis = *clip.analysis;
   const pitch::NoteSequence& notes =
@@ -268,37 +267,40 @@ std::expected<VoiceInput, EngineError> prepare_voice_input(const VoiceInputClip&
     if (!correction) return std::unexpected(std::move(correction.error()));
     corrected = std::move(correction->contour);
   }
-  std::optional<pitch::SourcePitchCurve> curve;
-  std::optional<ContourView> contour;
-  pitch::NoteSequence lead = notes;
-  if (corrected) {
-    std::vector<float> values;
-    values.reserve(corrected->frames.size());
-    for (const ContourFrame& f : corrected->frames)
-      values.push_back(f.voiced ? f.pitch_hz : std::numeric_limits<float>::quiet_NaN());
-    const std::vector<float> hz = refresh_note_pitches(notes, analysis.pitch.frames, values);
-    lead.notes.clear();
-    for (std::size_t i = 0; i < notes.notes.size(); ++i) {
-      auto pitch = pitch::PitchHz::from_hz(hz[i]);
-      if (!pitch) continue;
-      pitch::Note note = notes.notes[i];
-      note.center = *pitch;
-      lead.notes.push_back(std::move(note));
-    }
-    auto made = contour_pitch_curve(*corrected, clip.asset->sample_rate, clip.asset->source_frames);
-    if (!made) return std::unexpected(std::move(made.error()));
-    curve = std::move(*made);
-    contour = std::move(*corrected);
-  } else {
+  if (!corrected) {
     auto made = pitch::SourcePitchCurve::from_track(analysis.pitch);
     if (!made) return std::unexpected(EngineError(std::move(made.error())));
-    curve = std::move(*made);
-    contour = ContourView::of(analysis.pitch);
+    return VoiceLead{notes, ContourView::of(analysis.pitch), std::move(*made)};
   }
+  std::vector<float> values;
+  values.reserve(corrected->frames.size());
+  for (const ContourFrame& f : corrected->frames)
+    values.push_back(f.voiced ? f.pitch_hz : std::numeric_limits<float>::quiet_NaN());
+  const std::vector<float> hz = refresh_note_pitches(notes, analysis.pitch.frames, values);
+  pitch::NoteSequence lead = notes;
+  lead.notes.clear();
+  for (std::size_t i = 0; i < notes.notes.size(); ++i) {
+    auto pitch = pitch::PitchHz::from_hz(hz[i]);
+    if (!pitch) continue;
+    pitch::Note note = notes.notes[i];
+    note.center = *pitch;
+    lead.notes.push_back(std::move(note));
+  }
+  auto curve = contour_pitch_curve(*corrected, clip.asset->sample_rate, clip.asset->source_frames);
+  if (!curve) return std::unexpected(std::move(curve.error()));
+  return VoiceLead{std::move(lead), std::move(*corrected), std::move(*curve)};
+}
+
+std::expected<VoiceInput, EngineError> prepare_voice_input(const VoiceInputClip& clip,
+                                                           const pitch::VoiceSpec& voice,
+                                                           const pcm::CancelToken& token) {
+  auto lead = prepare_voice_lead(clip, token);
+  if (!lead) return std::unexpected(std::move(lead.error()));
   auto plan = harmony_plan_error(pitch::plan_harmony_voices(
-      voice, lead, *curve, clip.project->tuning.concert_pitch_hz, token));
+      voice, lead->notes, lead->curve, clip.project->tuning.concert_pitch_hz, token));
   if (!plan) return std::unexpected(std::move(plan.error()));
-  return VoiceInput{std::move(lead), std::move(*contour), std::move(*curve), std::move(*plan)};
+  return VoiceInput{std::move(lead->notes), std::move(lead->contour), std::move(lead->curve),
+                    std::move(*plan)};
 }
 
 }  // namespace ludmark

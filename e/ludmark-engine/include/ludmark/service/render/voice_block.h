@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ludmark/api/engine_error.h"
+#include "ludmark/api/render_runtime.h"
 #include "ludmark/domain/project.h"
 #include "ludmark/service/render/contour.h"
 #include "ludmark/service/render/gain.h"
@@ -186,5 +187,21 @@ struct VoiceInput {
 std::expected<VoiceInput, EngineError> prepare_voice_input(const VoiceInputClip& clip,
                                                            const pitch::VoiceSpec& voice,
                                                            const pcm::CancelToken& token);
+
+// What every voice of a clip is planned from: prepare_voice_input without the
+// planning (its plan is left empty).
+struct VoiceLead {
+  pitch::NoteSequence notes;
+  ContourView contour;
+  pitch::SourcePitchCurve curve;
+};
+std::expected<VoiceLead, EngineError> prepare_voice_lead(const VoiceInputClip& clip,
+                                                         const pcm::CancelToken& token);
+
+// A voice plan as the runtime's harmony-plan slot holds it.
+struct CachedVoicePlan final : CachedResult {
+  explicit CachedVoicePlan(pitch::HarmonyVoicePlan p) : plan(std::move(p)) {}
+  pitch::HarmonyVoicePlan plan;
+};
 
 }  // namespace ludmark

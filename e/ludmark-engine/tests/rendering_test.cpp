@@ -288,10 +288,12 @@ TEST(Rendering, AHarmonyVoiceSingsItsIntervalAndIsCached) {
   const double voice_hz = pitch_of(sung->audio, sung->start == 0 ? kRate + 30000 : 30000);
   EXPECT_NEAR(1200.0 * std::log2(voice_hz / lead_hz), 300.0, 30.0);
   const std::size_t cached = s.runtime->rendered.size();
+  EXPECT_EQ(s.runtime->harmony_plans.size(), 1u);
   auto again = render_project_mix(*s.runtime, job, request, std::nullopt, 0, s.cancel);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->audio, sung->audio);
   EXPECT_EQ(s.runtime->rendered.size(), cached);
+  EXPECT_EQ(s.runtime->harmony_plans.size(), 1u);
 }
 
 TEST(Rendering, AVoiceIsPlannedFromTheLeadNotesMeasuredOnTheCorrectedContour) {

@@ -210,8 +210,14 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
   // read again and laid over a copy of it.
   std::optional<CacheKey> window_key;
   if (scope.corrected && map.is_identity() && clip.asset->sample_rate == request.rate) {
-    auto made = lead_window_key(clip.asset->fingerprint, clip.clip->id, scope.settings,
-                                local_start, local_end);
+    std::optional<base::Sha256Digest> analysed_digest;
+    if (clip.analysis) {
+      auto digests = runtime.contour_identity().digests(clip.analysis);
+      if (!digests) return std::unexpected(std::move(digests.error()));
+      analysed_digest = digests->pitch;
+    }
+    auto made = lead_window_key(clip.asset->fingerprint, clip.clip->id, analysed_digest,
+                                scope.settings, local_start, local_end);
     if (!made) return std::unexpected(std::move(made.error()));
     window_key = *made;
     auto stored = std::dynamic_pointer_cast<const LeadWindowState>(runtime.lead_attacks.get(*made));
@@ -223,9 +229,9 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
         if (!curve) return std::unexpected(EngineError(curve.error()));
         analysed = std::move(*curve);
       }
+      // A comparison that cannot be made sends the window to the full road.
       auto changes = lead_window_changes(*stored, contour, *stages, analysed ? &*analysed : nullptr);
-      if (!changes) return std::unexpected(std::move(changes.error()));
-      if (*changes) {
+      if (changes && *changes) {
         pcm::AudioBuffer out = *stored->result;
         const std::uint64_t channels = out.channels();
         bool spliced = true;
@@ -406,8 +412,11 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
         prepare_source(runtime, clip.pcm, *clip.asset, clip.analysis, std::nullopt, *scope.token);
     if (!prepared) return std::unexpected(std::move(prepared.error()));
     const std::uint64_t dry_end = std::min(span.end, clip.asset->source_frames);
-    auto state_key = voice_state_key(clip.asset->fingerprint, clip.clip->id, voice.id,
-                                     scope.settings.engine, project_rate, local_start, local_end);
+    auto digests = runtime.contour_identity().digests(clip.analysis);
+    if (!digests) return std::unexpected(std::move(digests.error()));
+    auto state_key =
+        voice_state_key(clip.asset->fingerprint, clip.clip->id, digests->pitch, voice.id,
+                        scope.settings.engine, project_rate, local_start, local_end);
     if (!state_key) return std::unexpected(std::move(state_key.error()));
     const auto previous =
         std::dynamic_pointer_cast<const VoiceRenderState>(runtime.voice_attacks.get(*state_key));

@@ -141,11 +141,16 @@ LeadComparisons lead_comparisons() {
 
 std::expected<CacheKey, EngineError> lead_window_key(const AssetFingerprint& fingerprint,
                                                      const ClipId& clip,
+                                                     const std::optional<base::Sha256Digest>& analysis,
                                                      const RenderSettings& render,
                                                      std::uint64_t start, std::uint64_t end) {
   return cache_key("ludmark/lead-window-v1", [&](base::json::Writer& w) {
     AssetFingerprintCodec::write(w, fingerprint);
     w.string(base::to_string(clip.uuid));
+    if (analysis)
+      write_digest(w, *analysis);
+    else
+      w.null();
     RenderSettingsCodec::write(w, render);
     w.begin_array();
     w.unsigned_integer(start);

@@ -64,9 +64,11 @@ struct LeadWindowState final : CachedResult {
 };
 
 // "ludmark/lead-window-v1": the last render of one clip's lead over one local
-// window at one render setting, whatever its inputs.
+// window at one render setting under one analysis (its pitch digest, or null),
+// whatever its edits.
 std::expected<CacheKey, EngineError> lead_window_key(const AssetFingerprint& fingerprint,
                                                      const ClipId& clip,
+                                                     const std::optional<base::Sha256Digest>& analysis,
                                                      const RenderSettings& render,
                                                      std::uint64_t start, std::uint64_t end);
 

@@ -419,10 +419,10 @@ TEST(Rendering, AStretchedCorrectedLeadReprofilesAfterAnEditAsACleanRenderWould)
   };
   set_gains(-3.0f, 0.0f);
   const pcm::AudioBuffer before = render(*s.runtime);
-  EXPECT_EQ(s.runtime->lead_attacks.size(), 1u);
+  EXPECT_EQ(s.runtime->lead_attacks.size(), 2u);  // the clip's stretch and window states
   set_gains(-3.0f, -6.0f);
   const pcm::AudioBuffer after = render(*s.runtime);
-  EXPECT_EQ(s.runtime->lead_attacks.size(), 1u);  // the clip's one state, refreshed
+  EXPECT_EQ(s.runtime->lead_attacks.size(), 2u);  // both refreshed in place
   EXPECT_NE(after.samples, before.samples);
   const pcm::AudioBuffer clean = render(*s.cold_runtime());
   ASSERT_EQ(after.frames(), clean.frames());

@@ -19,6 +19,8 @@
 #include "pitch/synthesis/render.h"
 #include "pitch/voices/voice_plan.h"
 #include "pitch/voices/voice_render.h"
+#include "resample/stretch_source.h"
+#include "resample/wsola_render.h"
 
 namespace ludmark {
 
@@ -127,15 +129,18 @@ std::expected<std::optional<ContourView>, EngineError> corrected_lead_contour(
 
 void keep_lead_window(RenderRuntime& runtime, const CacheKey& key,
                       const std::optional<ContourView>& contour, const LeadStages& stages,
-                      SharedBuffer result) {
+                      const ClipWindowPlan& plan, SharedBuffer result) {
   auto state = std::make_shared<LeadWindowState>();
   state->contour = contour;
   state->stages = stages;
+  state->stretched = plan.profile.has_value();
+  if (plan.planned) state->windows = plan.planned->plan.windows;
   state->result = std::move(result);
   // The result is shared with the rendered-audio slot, which charges it.
   std::uint64_t weight = 256;
   if (contour) weight = add(weight, mul(contour->frames.size(), sizeof(ContourFrame)));
   weight = add(weight, mul(stages.gain.spans.size(), sizeof(GainSpan)));
+  weight = add(weight, mul(state->windows.size(), sizeof(resample::StretchWindow)));
   runtime.lead_attacks.insert(key, std::move(state), weight);
 }
 
@@ -205,60 +210,6 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
   const WindowRequest request{scope.settings.sample_rate, local_start, local_end};
   const std::uint64_t budget = budget_of(runtime);
 
-  // A corrected lead that is neither stretched nor converted keeps its last
-  // render per window: after an edit only the ranges that sound different are
-  // read again and laid over a copy of it.
-  std::optional<CacheKey> window_key;
-  if (scope.corrected && map.is_identity() && clip.asset->sample_rate == request.rate) {
-    std::optional<base::Sha256Digest> analysed_digest;
-    if (clip.analysis) {
-      auto digests = runtime.contour_identity().digests(clip.analysis);
-      if (!digests) return std::unexpected(std::move(digests.error()));
-      analysed_digest = digests->pitch;
-    }
-    auto made = lead_window_key(clip.asset->fingerprint, clip.clip->id, analysed_digest,
-                                scope.settings, local_start, local_end);
-    if (!made) return std::unexpected(std::move(made.error()));
-    window_key = *made;
-    auto stored = std::dynamic_pointer_cast<const LeadWindowState>(runtime.lead_attacks.get(*made));
-    if (stored && stored->result && !stored->result->planar &&
-        stored->result->frames() == local_end - local_start) {
-      std::optional<pitch::SourcePitchCurve> analysed;
-      if (contour) {
-        auto curve = pitch::SourcePitchCurve::from_track(clip.analysis->pitch);
-        if (!curve) return std::unexpected(EngineError(curve.error()));
-        analysed = std::move(*curve);
-      }
-      // A comparison that cannot be made sends the window to the full road.
-      auto changes = lead_window_changes(*stored, contour, *stages, analysed ? &*analysed : nullptr);
-      if (changes && *changes) {
-        pcm::AudioBuffer out = *stored->result;
-        const std::uint64_t channels = out.channels();
-        bool spliced = true;
-        for (const FrameSpan& r : **changes) {
-          const std::uint64_t a = std::max(r.start, local_start);
-          const std::uint64_t b = std::min(r.end, local_end);
-          if (a >= b) continue;
-          auto part = prepare_window_input(scope, clip, lead, a, b);
-          if (!part) return std::unexpected(std::move(part.error()));
-          if ((*part)->frames() != b - a || (*part)->channels() != channels || (*part)->planar) {
-            spliced = false;
-            break;
-          }
-          std::copy((*part)->samples.begin(), (*part)->samples.end(),
-                    out.samples.begin() + static_cast<std::ptrdiff_t>((a - local_start) * channels));
-        }
-        if (spliced) {
-          auto result = share(std::move(out));
-          if (!scope.token->is_cancelled()) {
-            runtime.rendered.insert(*key, result, held_bytes(*result));
-            keep_lead_window(runtime, *window_key, contour, *stages, result);
-          }
-          return PlacedBuffer{std::move(result), start};
-        }
-      }
-    }
-  }
   auto reader = [&](std::uint64_t a,
                     std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
     auto read = prepare_window_input(scope, clip, lead, a, b);
@@ -306,6 +257,111 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
   const std::uint64_t required = mul(mul(widest, clip.pcm->channels()), 4);
   if (required > budget) return std::unexpected(EngineError::import_limit(required, budget));
 
+  // A corrected lead that is not converted keeps its last render per window:
+  // after an edit only the frames that sound different are rendered again and
+  // laid over a copy of it — the changed source ranges themselves when the
+  // clip is not stretched, else every stretch window that is new or whose
+  // support they touch.
+  std::optional<CacheKey> window_key;
+  if (scope.corrected && !plan->conversion_active && (!plan->profile || plan->planned)) {
+    std::optional<base::Sha256Digest> analysed_digest;
+    if (clip.analysis) {
+      auto digests = runtime.contour_identity().digests(clip.analysis);
+      if (!digests) return std::unexpected(std::move(digests.error()));
+      analysed_digest = digests->pitch;
+    }
+    auto made = lead_window_key(clip.asset->fingerprint, clip.clip->id, analysed_digest,
+                                scope.settings, local_start, local_end);
+    if (!made) return std::unexpected(std::move(made.error()));
+    window_key = *made;
+    auto stored = std::dynamic_pointer_cast<const LeadWindowState>(runtime.lead_attacks.get(*made));
+    if (stored && stored->result && !stored->result->planar &&
+        stored->result->frames() == local_end - local_start &&
+        stored->stretched == plan->profile.has_value()) {
+      std::optional<pitch::SourcePitchCurve> analysed;
+      if (contour) {
+        auto curve = pitch::SourcePitchCurve::from_track(clip.analysis->pitch);
+        if (!curve) return std::unexpected(EngineError(curve.error()));
+        analysed = std::move(*curve);
+      }
+      // A comparison that cannot be made sends the window to the full road.
+      auto changes = lead_window_changes(*stored, contour, *stages, analysed ? &*analysed : nullptr);
+      if (changes && *changes) {
+        // Render frames [a, b) of the window again, and the source frames they read.
+        struct Part {
+          FrameSpan out;
+          FrameSpan reads;
+          resample::StretchWindow window{};  // the stretch window it lies in
+        };
+        std::vector<Part> parts;
+        if (!plan->profile) {
+          for (const FrameSpan& r : **changes) {
+            const std::uint64_t a = std::max(r.start, local_start);
+            const std::uint64_t b = std::min(r.end, local_end);
+            if (a < b) parts.push_back({{a, b}, {a, b}});
+          }
+        } else {
+          for (const resample::StretchWindow& w : plan->planned->plan.windows) {
+            const std::uint64_t a = std::max(w.render_start, local_start);
+            const std::uint64_t b = std::min(w.render_end, local_end);
+            if (a >= b) continue;
+            // The grain chain of a window is searched from its first grain.
+            const FrameSpan reads =
+                resample::window_support(*plan->profile, w, 0, b - w.render_start);
+            const FrameSpan whole =
+                resample::window_support(*plan->profile, w, 0, w.render_end - w.render_start);
+            const bool known = std::ranges::find(stored->windows, w) != stored->windows.end();
+            const bool touched = std::ranges::any_of(**changes, [&](const FrameSpan& r) {
+              return r.start < whole.end && whole.start < r.end;
+            });
+            if (!known || touched) parts.push_back({{a, b}, reads, w});
+          }
+        }
+        pcm::AudioBuffer out = *stored->result;
+        const std::uint64_t channels = out.channels();
+        bool spliced = true;
+        for (const Part& part : parts) {
+          if (scope.token->is_cancelled()) return std::unexpected(EngineError::cancelled());
+          auto read = prepare_window_input(scope, clip, lead, part.reads.start, part.reads.end);
+          if (!read) return std::unexpected(std::move(read.error()));
+          SharedBuffer piece_audio = std::move(*read);
+          if (plan->profile) {
+            auto view = resample::StretchSourceView::with_offset(*piece_audio, plan->profile->rate,
+                                                                 part.reads.start);
+            if (!view) return std::unexpected(EngineError(view.error()));
+            // The plan narrowed to the one window and the frames it reads.
+            resample::StretchPlan narrowed = plan->planned->plan;
+            narrowed.windows = {part.window};
+            narrowed.selection_start = part.out.start;
+            narrowed.selection_end = part.out.end;
+            narrowed.support_start = part.reads.start;
+            narrowed.support_end = part.reads.end;
+            auto stretched = resample::render_stretch_plan(*plan->profile, narrowed, part.out.start,
+                                                           part.out.end, *view, *scope.token);
+            if (!stretched) return std::unexpected(EngineError(stretched.error()));
+            piece_audio = share(std::move(*stretched));
+          }
+          if (piece_audio->frames() != part.out.end - part.out.start ||
+              piece_audio->channels() != channels || piece_audio->planar) {
+            spliced = false;
+            break;
+          }
+          std::copy(piece_audio->samples.begin(), piece_audio->samples.end(),
+                    out.samples.begin() +
+                        static_cast<std::ptrdiff_t>((part.out.start - local_start) * channels));
+        }
+        if (spliced) {
+          auto result = share(std::move(out));
+          if (!scope.token->is_cancelled()) {
+            runtime.rendered.insert(*key, result, held_bytes(*result));
+            keep_lead_window(runtime, *window_key, contour, *stages, *plan, result);
+          }
+          return PlacedBuffer{std::move(result), start};
+        }
+      }
+    }
+  }
+
   auto source = piece ? assemble_window_input(input.start, input.end, piece, reader)
                       : prepare_window_input(scope, clip, lead, input.start, input.end);
   if (!source) return std::unexpected(std::move(source.error()));
@@ -314,7 +370,7 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
   if (!rendered) return std::unexpected(std::move(rendered.error()));
   if (!scope.token->is_cancelled()) {
     runtime.rendered.insert(*key, *rendered, held_bytes(**rendered));
-    if (window_key) keep_lead_window(runtime, *window_key, contour, *stages, *rendered);
+    if (window_key) keep_lead_window(runtime, *window_key, contour, *stages, *plan, *rendered);
   }
   return PlacedBuffer{std::move(*rendered), start};
 }

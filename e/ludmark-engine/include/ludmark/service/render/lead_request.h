@@ -60,6 +60,8 @@ LeadComparisons lead_comparisons();
 struct LeadWindowState final : CachedResult {
   std::optional<ContourView> contour;  // the corrected contour, when the correction moved it
   LeadStages stages;
+  bool stretched = false;                       // through a stretch of the clip's map
+  std::vector<resample::StretchWindow> windows;  // of the stretch, when it was planned
   SharedBuffer result;
 };
 

@@ -67,10 +67,13 @@ std::expected<Digest, EngineError> lead_cache_key(const RenderScope& scope,
 // is handed back; else ImportLimit (required, budget) when the largest span the
 // window needs, times channels and 4 bytes, exceeds the memory budget, before
 // anything is read; the planner's, the reader's and the renderer's errors
-// unchanged. A cancelled render caches nothing. A corrected lead that is also
-// stretched is planned over the attack pages of its corrected PCM, kept per
-// clip, so that after an edit only the pages under what changed are read and
-// profiled again.
+// unchanged. A cancelled render caches nothing. The corrected lead passes its
+// formant and gain stages before the stretch; stretched, it is planned over
+// the attack pages of its corrected PCM, kept per clip, so that after an edit
+// only the pages under what changed are profiled again. Unless the window
+// converts rate, its last render is kept too and an edit renders again only
+// the frames that sound different (the changed source ranges, or the stretch
+// windows that are new or read them).
 std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
     const RenderScope& scope, const ClipRenderInput& clip, std::uint64_t window_start,
     std::uint64_t window_end);
@@ -119,7 +122,10 @@ std::expected<Digest, EngineError> voice_input_digest(const RenderScope& scope,
                                                       const pitch::VoiceSpec& voice);
 
 // One harmony voice of the clip over the overlap of its placement and
-// [window_start, window_end); nothing without an overlap. InvalidInput
+// [window_start, window_end); nothing without an overlap. Its plan is kept in
+// the harmony-plan slot and its last render per window in the voice-state
+// slot: unless the window converts rate, an edit renders again only the
+// frames the voice's changed ranges reach. InvalidInput
 // "analyze the clip asset before rendering harmonies" without an analysis; the
 // planner's failure as Harmony; ImportLimit before the voice is rendered when
 // its widest span exceeds the budget; a cached window is handed back. The

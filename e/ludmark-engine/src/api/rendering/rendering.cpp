@@ -151,7 +151,11 @@ std::expected<SharedBuffer, EngineError> read_lead_source(const RenderScope& sco
                                                           std::uint64_t start, std::uint64_t end) {
   auto contour = corrected_lead_contour(scope, clip);
   if (!contour) return std::unexpected(std::move(contour.error()));
-  return read_lead_range(scope, clip, *contour ? &**contour : nullptr, start, end);
+  if (!scope.corrected) return read_lead_range(scope, clip, nullptr, start, end);
+  auto stages = lead_stages(*scope.project, *clip.track, *clip.clip, clip.analysis.get(), *clip.pcm);
+  if (!stages) return std::unexpected(std::move(stages.error()));
+  const LeadInputs lead{*contour ? &**contour : nullptr, &*stages};
+  return prepare_window_input(scope, clip, lead, start, end);
 }
 
 std::expected<SharedBuffer, EngineError> prepare_window_input(const RenderScope& scope,

@@ -78,9 +78,10 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
     const RenderScope& scope, const ClipRenderInput& clip, std::uint64_t window_start,
     std::uint64_t window_end);
 
-// The source frames [start, end) of the clip's lead as the render hears them:
-// resynthesised along the corrected contour when the render is corrected and
-// the correction moves the contour, else the decoded asset itself.
+// The source frames [start, end) of the clip's lead as the render hears them
+// before any stretch: for a corrected render resynthesised along the corrected
+// contour when the correction moves it and passed through the lead's formant
+// and gain stages; else the decoded asset itself.
 std::expected<SharedBuffer, EngineError> read_lead_source(const RenderScope& scope,
                                                           const ClipRenderInput& clip,
                                                           std::uint64_t start, std::uint64_t end);

@@ -338,7 +338,8 @@ TEST(BuildMomentTrees, RefusesTheWholeBuild) {
       {"swapped tags", {{row3, row4}, 2}, {{{a}, 4}, {{b}, 3}}},
   };
   for (const auto& c : cases) EXPECT_FALSE(build_moment_trees(c.plan, c.source)) << c.name;
-  EXPECT_TRUE(build_moment_trees({{row3, row4}, 2}, std::vector<MomentTreeSource>{{{a}, 3}, {{b}, 4}}));
+  EXPECT_TRUE(
+      build_moment_trees({{row3, row4}, 2}, std::vector<MomentTreeSource>{{{a}, 3}, {{b}, 4}}));
 }
 
 TEST(BuildMomentTrees, CellBounds) {

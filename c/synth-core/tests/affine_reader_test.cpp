@@ -79,8 +79,8 @@ TEST(MixtureGeometry, CertifiedSplit) {
     EXPECT_GT(p.got, p.near - 1e-15);
   }
   const MixtureGeometry refused[] = {
-      {2.0, 1.0, 4}, {2.0, 0.0, 4}, {0.0, 0.5, 4}, {2.0, 0.5, 0}, {nan, 0.5, 4}, {2.0, nan, 4},
-      {-2.0, 0.5, 4},
+      {2.0, 1.0, 4}, {2.0, 0.0, 4}, {0.0, 0.5, 4},  {2.0, 0.5, 0},
+      {nan, 0.5, 4}, {2.0, nan, 4}, {-2.0, 0.5, 4},
   };
   for (const auto& g : refused) EXPECT_FALSE(g.certified_split()) << g.span << " " << g.fraction;
 }

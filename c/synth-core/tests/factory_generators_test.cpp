@@ -1,11 +1,11 @@
+#include "synth/factory_generators.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <variant>
-
-#include "synth/factory_generators.h"
 
 namespace synth {
 namespace {
@@ -36,8 +36,8 @@ TEST(PartialSeries, TheFirstVariantsPartials) {
   EXPECT_EQ(zero[1][0], 2.0f);
   EXPECT_EQ(zero[1][1], 0.4f * 0.3f / std::pow(2.0f, 1.4f));
   EXPECT_EQ(zero[1][2], -0.14f);
-  EXPECT_EQ(zero[3][1] < 0.0f, true);   // k + m = 3
-  EXPECT_EQ(zero[7][2], 0.0f);          // k mod 7 = 0
+  EXPECT_EQ(zero[3][1] < 0.0f, true);  // k + m = 3
+  EXPECT_EQ(zero[7][2], 0.0f);         // k mod 7 = 0
   for (const auto& p : partial_series(0, 32, 2)) EXPECT_EQ(p[2], 0.0f);
   // The stretched ratio of a later variant, in binary32 and the written order.
   const auto four = partial_series(9, 10, 4);
@@ -82,15 +82,13 @@ TEST(SegmentCurveRoutes, OneRoutePerSlot) {
 }
 
 TEST(SeededVoices, SeedsStepByTheGoldenRatioAndAreOdd) {
-  const auto seeds =
-      seeded_voices(0, 3, [](std::uint32_t, std::uint32_t seed) { return seed; });
+  const auto seeds = seeded_voices(0, 3, [](std::uint32_t, std::uint32_t seed) { return seed; });
   EXPECT_EQ(seeds, (std::vector<std::uint32_t>{0x9E3779B9u, 0x3C6EF373u, 0xDAA66D2Bu}));
-  const auto late = seeded_voices(
-      62, 64, [](std::uint32_t v, std::uint32_t seed) { return std::pair(v, seed); });
+  const auto late =
+      seeded_voices(62, 64, [](std::uint32_t v, std::uint32_t seed) { return std::pair(v, seed); });
   ASSERT_EQ(late.size(), 2u);
   EXPECT_EQ(late[1], std::pair(63u, voice_seed(63)));
-  EXPECT_TRUE(
-      seeded_voices(4, 4, [](std::uint32_t, std::uint32_t s) { return s; }).empty());
+  EXPECT_TRUE(seeded_voices(4, 4, [](std::uint32_t, std::uint32_t s) { return s; }).empty());
   for (std::uint32_t v = 0; v < 64; ++v) EXPECT_EQ(voice_seed(v) & 1u, 1u);
 }
 

@@ -1,21 +1,23 @@
-#include <gtest/gtest.h>
-
 #include "synth/phase_reconstruction/integration/moment_series.h"
+
+#include <gtest/gtest.h>
 
 namespace synth {
 namespace {
 
 using dsp::Enclosure;
 
-bool holds(Enclosure e, double v) { return e.lower <= v && v <= e.upper; }
+bool holds(Enclosure e, double v) {
+  return e.lower <= v && v <= e.upper;
+}
 
 TEST(MomentSeries, TermsAndSteps) {
   MomentSeries series;
   series.count = 3;
-  series.table[0] = {1.0, 1.0};                                         // 1
-  series.table[1] = {2.0, 2.0}, series.table[2] = {3.0, 3.0};           // 2 + 3x
+  series.table[0] = {1.0, 1.0};                                // 1
+  series.table[1] = {2.0, 2.0}, series.table[2] = {3.0, 3.0};  // 2 + 3x
   series.table[3] = {0.0, 0.0}, series.table[4] = {0.0, 0.0};
-  series.table[5] = {-4.0, -4.0};                                       // -4x^2
+  series.table[5] = {-4.0, -4.0};  // -4x^2
   const Enclosure x{0.5, 0.5};
   EXPECT_EQ(series.term_at(0, x), (Enclosure{1.0, 1.0}));
   EXPECT_TRUE(holds(series.term_at(1, x), 3.5));

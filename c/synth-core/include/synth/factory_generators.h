@@ -30,8 +30,7 @@ using PartialTriple = std::array<float, 3>;
 std::vector<PartialTriple> partial_series(std::int32_t first, std::int32_t last,
                                           std::int32_t variant);
 // partial_series(0, 32, m) for every m in [first, last).
-std::vector<std::vector<PartialTriple>> partial_series_bank(std::int32_t first,
-                                                            std::int32_t last);
+std::vector<std::vector<PartialTriple>> partial_series_bank(std::int32_t first, std::int32_t last);
 
 // Interleaved stereo frames [first, last) of a half-second 220 Hz test tone at 48 kHz
 // with a 2 Hz swell, between the optional leading and trailing runs.

@@ -74,8 +74,9 @@ struct TaylorBatch {
 // [any thread]
 inline double scaled_lower_bound(double s, double a, double b) noexcept {
   const double x = 8.0 * a, y = 8.0 * b;
-  const Enclosure e = (a != a || b != b) ? Enclosure::whole()
-                                         : Enclosure::round_outward(std::fmin(x, y), std::fmax(x, y));
+  const Enclosure e = (a != a || b != b)
+                          ? Enclosure::whole()
+                          : Enclosure::round_outward(std::fmin(x, y), std::fmax(x, y));
   const Enclosure p = Enclosure::mul(e, {s, s});
   if (!(p.upper >= p.lower)) return -Enclosure::kInfinity;
   return p.lower;

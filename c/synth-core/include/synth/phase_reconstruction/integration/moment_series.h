@@ -25,7 +25,7 @@ struct MomentSeries {
 
 // Term a of the series at the point times s (zero when either is zero), or the empty
 // series' constant for a = 0 and zero after it; then s = s x t. [audio thread]
-dsp::Enclosure moment_term_step(const MomentSeries& series, dsp::Enclosure point,
-                                dsp::Enclosure& s, dsp::Enclosure t, std::size_t a) noexcept;
+dsp::Enclosure moment_term_step(const MomentSeries& series, dsp::Enclosure point, dsp::Enclosure& s,
+                                dsp::Enclosure t, std::size_t a) noexcept;
 
 }  // namespace synth

@@ -37,8 +37,7 @@ std::vector<PartialTriple> partial_series(std::int32_t first, std::int32_t last,
   return out;
 }
 
-std::vector<std::vector<PartialTriple>> partial_series_bank(std::int32_t first,
-                                                            std::int32_t last) {
+std::vector<std::vector<PartialTriple>> partial_series_bank(std::int32_t first, std::int32_t last) {
   std::vector<std::vector<PartialTriple>> out;
   if (first >= last) return out;
   out.reserve(static_cast<std::size_t>(static_cast<std::int64_t>(last) - first));

@@ -38,9 +38,12 @@ std::string_view message(CombConstructionError e) noexcept {
 
 std::string_view variant_name(CombConstructionError e) noexcept {
   switch (e) {
-    case CombConstructionError::InvalidSampleRate: return "InvalidSampleRate";
-    case CombConstructionError::InvalidMinimumFrequency: return "InvalidMinimumFrequency";
-    case CombConstructionError::HistoryCapacityOverflow: return "HistoryCapacityOverflow";
+    case CombConstructionError::InvalidSampleRate:
+      return "InvalidSampleRate";
+    case CombConstructionError::InvalidMinimumFrequency:
+      return "InvalidMinimumFrequency";
+    case CombConstructionError::HistoryCapacityOverflow:
+      return "HistoryCapacityOverflow";
   }
   return "";
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "synth/phase_reconstruction/integration/affine/cell_grid.h"
+#include "synth/phase_reconstruction/integration/affine/mixture_split.h"
 #include "synth/phase_reconstruction/integration/affine/reader_moments.h"
 
 namespace synth {
@@ -51,6 +52,37 @@ TEST(AffineCellGrid, WalksTheCrossedCells) {
   EXPECT_GT(e->upper, 0.75);
   EXPECT_GT(e->lower, 0.25 - 1e-15);
   EXPECT_LT(e->upper, 0.75 + 1e-15);
+}
+
+TEST(AffineCellGrid, CellEnclosureEdges) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_FALSE(AffineCellGrid::cell_enclosure(nan, 0.5, 0.0, 1.0, 0));
+  EXPECT_FALSE(AffineCellGrid::cell_enclosure(0.5, nan, 0.0, 1.0, 0));
+  // A still phase and a cell at 0 take no widening.
+  const auto still = AffineCellGrid::cell_enclosure(0.375, 0.0, 0.0, 1.0, 0);
+  ASSERT_TRUE(still);
+  EXPECT_EQ(*still, (dsp::Enclosure{0.375, 0.375}));
+  const auto clamped = AffineCellGrid::cell_enclosure(5.5, 1.0, 0.0, 1.0, 5);
+  ASSERT_TRUE(clamped);
+  EXPECT_EQ(clamped->upper, 1.0);
+}
+
+TEST(MixtureGeometry, CertifiedSplit) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto half = MixtureGeometry{2.0, 0.5, 4}.certified_split();
+  ASSERT_TRUE(half);
+  const struct {
+    double got, near;
+  } parts[] = {{half->lower_part, 1.0}, {half->upper_part, 1.0}, {half->per_item, 0.25}};
+  for (const auto& p : parts) {
+    EXPECT_LT(p.got, p.near);
+    EXPECT_GT(p.got, p.near - 1e-15);
+  }
+  const MixtureGeometry refused[] = {
+      {2.0, 1.0, 4}, {2.0, 0.0, 4}, {0.0, 0.5, 4},  {2.0, 0.5, 0},
+      {nan, 0.5, 4}, {2.0, nan, 4}, {-2.0, 0.5, 4},
+  };
+  for (const auto& g : refused) EXPECT_FALSE(g.certified_split()) << g.span << " " << g.fraction;
 }
 
 // A random table of cubic cells (not continuous across borders: the reader only needs

@@ -14,6 +14,7 @@
 #include "synth/phase_reconstruction/decimator/bounds.h"
 #include "synth/phase_reconstruction/decimator/kernel.h"
 #include "synth/phase_reconstruction/decimator/plain.h"
+#include "synth/phase_reconstruction/source/moment_source.h"
 
 namespace synth {
 namespace {
@@ -299,6 +300,49 @@ TEST(ReturnPaths, NameTheFirstFailingStageAndLane) {
   }
 }
 
+template <std::size_t N>
+void expect_kernel_matches_block(const std::array<double, 16>& h, std::span<const double> x) {
+  HalfbandKernel<N> kernel;
+  kernel.h = h;
+  kernel.x = x.first(N + 31);
+  for (std::size_t a = 0; a < N; ++a) kernel.centre[a] = x[a + 7] * 3.0 - 1.0;
+  std::array<double, N> block{};
+  halfband_output(h, kernel.x, kernel.centre, block);
+  for (std::size_t a = 0; a < N; ++a) EXPECT_EQ(kernel.output(a), block[a]) << N << " " << a;
+}
+
+TEST(HalfbandKernel, OneOutputIsTheBlocksValue) {
+  std::mt19937_64 rng(9);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::array<double, 16> h{};
+  for (double& c : h) c = u(rng);
+  std::vector<double> x(64);
+  for (double& v : x) v = u(rng);
+  expect_kernel_matches_block<2>(h, x);
+  expect_kernel_matches_block<4>(h, x);
+  expect_kernel_matches_block<8>(h, x);
+  expect_kernel_matches_block<16>(h, x);
+}
+
+TEST(HalfbandKernelDeathTest, IndexOrWindowPastTheEndStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<double> x(33);
+  HalfbandKernel<4> kernel;
+  kernel.x = x;
+  EXPECT_EQ(kernel.output(1), 0.0);
+  EXPECT_DEATH((void)kernel.output(2), "halfband");
+  EXPECT_DEATH((void)kernel.output(4), "halfband");
+}
+
+TEST(AlignmentHistory, EntryReadsIndexPlusOffset) {
+  AlignmentHistory history;
+  for (std::size_t k = 0; k < 32; ++k) history.entries[k] = {static_cast<double>(k), -1.0};
+  EXPECT_EQ(history.entry(3, 4), (std::complex<double>{7.0, -1.0}));
+  EXPECT_EQ(history.entry(0, 31), (std::complex<double>{31.0, -1.0}));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH((void)history.entry(1, 31), "alignment history");
+}
+
 TEST(PlainDecimator, StageCalledDirectlyTakesNonFiniteInputAsZero) {
   HalfbandRing with_nan;
   HalfbandRing with_zero;
@@ -357,7 +401,11 @@ TEST(LagrangeSubstepKernel, LastColumnIsNodeOneAndRowsSumToOne) {
     for (std::size_t k = 0; k < 20; ++k) sum += substep().weights[k][j];
     EXPECT_NEAR(sum, 1.0, 1e-9) << j;
   }
-  EXPECT_EQ(cardinal_basis_row(4), substep().weights[4]);
+  for (std::size_t j = 0; j < 20; ++j) {
+    const auto row = cardinal_basis_row(j);
+    EXPECT_EQ(row, substep().weights[j]) << j;
+    EXPECT_EQ(row[31], j == 10 ? 1.0 : 0.0) << j;
+  }
 }
 
 TEST(LagrangeSubstepKernel, ExpandsConstantRampPolynomialAndNaNChannels) {

@@ -136,6 +136,11 @@ TEST(TaylorAccumulation, MonomialMomentsHoldTheExactIntegrals) {
   for (const Case c :
        {Case{0.25, 0.75, 1.5}, Case{-1.0, 0.5, -2.0}, Case{0.3, 0.3, 1.0}, Case{0.0, 1.0, 0.0}}) {
     const auto m = monomial_moments({c.u, c.u}, {c.v, c.v}, {c.w, c.w});
+    // Named by its bounds, the step gives the same bits.
+    Enclosure upper{c.v, c.v}, lower{c.u, c.u};
+    for (unsigned k = 0; k <= 30; ++k) {
+      EXPECT_EQ(monomial_integral_step(upper, lower, {c.v, c.v}, {c.u, c.u}, {c.w, c.w}, k), m[k]);
+    }
     Big up(c.u);
     Big vp(c.v);
     for (unsigned k = 0; k <= 30; ++k) {

@@ -45,6 +45,9 @@ class PhysicalNoiseSpectrum {
   // +-1,000,000.
   float process(float x) noexcept;
 
+  // [audio thread] Zeroes both memories of every active section; coefficients stay.
+  void clear_section_memories() noexcept;
+
   NoiseRetunerForm kernel() const noexcept { return kernel_; }
   double sample_rate() const noexcept { return sample_rate_; }
   std::uint64_t section_count() const noexcept { return section_count_; }
@@ -87,6 +90,15 @@ class NoiseSpectrum {
   // [audio thread]
   float process(float x) noexcept;
 
+  // [audio thread] A note start or a voice reset: the four generator words become the
+  // first four outputs of SplitMix64 seeded with `seed`, and the active sections'
+  // memories are cleared. Allocates nothing.
+  void reseed(std::uint64_t seed) noexcept;
+  // [audio thread] A checkpoint copy: generator, scalar state, coefficients and all 32
+  // section memories. Both must hold the same form, else a broken invariant (abort).
+  void copy_from(const NoiseSpectrum& other) noexcept;
+  const std::array<std::uint64_t, 4>& generator() const noexcept { return generator_; }
+
   bool physical() const noexcept { return std::holds_alternative<PhysicalNoiseSpectrum>(model_); }
   const PhysicalNoiseSpectrum* physical_model() const noexcept {
     return std::get_if<PhysicalNoiseSpectrum>(&model_);
@@ -96,6 +108,7 @@ class NoiseSpectrum {
   }
 
  private:
+  std::array<std::uint64_t, 4> generator_{};
   std::variant<TiltShelfBank, PhysicalNoiseSpectrum> model_;
 };
 

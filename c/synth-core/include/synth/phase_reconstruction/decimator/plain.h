@@ -33,6 +33,36 @@ struct PlainReturnState {
 void halfband_output(const std::array<double, 16>& c, std::span<const double> window,
                      std::span<const double> centre, std::span<double> out) noexcept;
 
+// One output of a halfband stage of N outputs (N = 2, 4, 8 or 16, one per stage): the
+// symmetric 32-tap sum from x[a] to x[a + 31] plus half of centre[a], with the same
+// arithmetic and order as halfband_output. a >= N or a + 31 beyond x aborts.
+template <std::size_t N>
+struct HalfbandKernel {
+  static_assert(N == 2 || N == 4 || N == 8 || N == 16);
+  std::array<double, 16> h{};
+  std::span<const double> x;
+  std::array<double, N> centre{};
+
+  // [audio thread]
+  double output(std::size_t a) const noexcept;
+};
+
+namespace detail {
+[[noreturn]] void halfband_index_failure() noexcept;
+inline double halfband_at(const std::array<double, 16>& c, const double* w,
+                          double centre) noexcept {
+  double acc = c[0] * (w[0] + w[31]);
+  for (std::size_t k = 1; k < 16; ++k) acc = acc + c[k] * (w[k] + w[31 - k]);
+  return acc + 0.5 * centre;
+}
+}  // namespace detail
+
+template <std::size_t N>
+double HalfbandKernel<N>::output(std::size_t a) const noexcept {
+  if (a >= N || a + 31 >= x.size()) detail::halfband_index_failure();
+  return detail::halfband_at(h, x.data() + a, centre[a]);
+}
+
 struct PlainDecimator {
   // One stage: input.size() is 2 x output.size() (32, 16, 8 or 4 inputs); a non-finite
   // input is taken as 0. [audio thread]

@@ -5,11 +5,15 @@
 // error. The render works on copies; the caller commits the returned state only on
 // success, so a failing sample leaves the source as it was.
 
+#include <array>
+#include <complex>
+#include <cstddef>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <variant>
 
+#include "dsp/invariant.h"
 #include "dsp/memory/shared.h"
 #include "synth/phase_reconstruction/decimator/bounds.h"
 #include "synth/phase_reconstruction/integration/results.h"
@@ -18,9 +22,20 @@
 
 namespace synth {
 
-// The alignment step's history. Its contents belong to the alignment step, which is not
-// specified yet; the step passes the block through.
-struct AlignmentHistory {};
+// The alignment step's history: 32 complex values. How they are filled belongs to the
+// alignment step, which is not specified yet; the step passes the block through.
+struct AlignmentHistory {
+  std::array<std::complex<double>, 32> entries{};
+
+  // The entry at index + offset; a position of 32 or more aborts. [audio thread]
+  std::complex<double> entry(std::size_t offset, std::size_t index) const noexcept {
+    const std::size_t position = index + offset;
+    if (position >= entries.size() || position < index) {
+      dsp::invariant_failure("alignment history position out of range");
+    }
+    return entries[position];
+  }
+};
 
 struct ReturnFailurePrefilter {
   std::uint64_t interval_index = 0;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "base/cpu_features.h"
+#include "base/splitmix64.h"
 #include "synth/numeric.h"
 #include "synth/physical_noise.h"
 
@@ -124,6 +125,36 @@ float NoiseSpectrum::process(float x) noexcept {
     return p->process(x);
   }
   return std::get<TiltShelfBank>(model_).process(x);
+}
+
+void PhysicalNoiseSpectrum::clear_section_memories() noexcept {
+  if (section_count_ > kMaxSections) invariant_failure("noise section count exceeds capacity");
+  for (std::uint64_t i = 0; i < section_count_; ++i) {
+    sections_[i][2] = 0.0;
+    sections_[i][3] = 0.0;
+  }
+}
+
+void NoiseSpectrum::reseed(std::uint64_t seed) noexcept {
+  base::SplitMix64 rng(seed);
+  for (std::uint64_t& word : generator_) word = rng.next();
+  if (PhysicalNoiseSpectrum* p = std::get_if<PhysicalNoiseSpectrum>(&model_)) {
+    p->clear_section_memories();
+  } else {
+    std::get<TiltShelfBank>(model_).clear_section_memories();
+  }
+}
+
+void NoiseSpectrum::copy_from(const NoiseSpectrum& other) noexcept {
+  if (model_.index() != other.model_.index()) {
+    invariant_failure("internal error: entered unreachable code: checkpoint construction law");
+  }
+  generator_ = other.generator_;
+  if (PhysicalNoiseSpectrum* p = std::get_if<PhysicalNoiseSpectrum>(&model_)) {
+    *p = std::get<PhysicalNoiseSpectrum>(other.model_);
+  } else {
+    std::get<TiltShelfBank>(model_) = std::get<TiltShelfBank>(other.model_);
+  }
 }
 
 }  // namespace synth

@@ -11,11 +11,12 @@ void halfband_output(const std::array<double, 16>& c, std::span<const double> wi
   if (window.size() < out.size() + 31 || centre.size() < out.size()) {
     dsp::invariant_failure("halfband output: window or centre shorter than the block");
   }
-  for (std::size_t j = 0; j < out.size(); ++j) {
-    double acc = c[0] * (window[j] + window[j + 31]);
-    for (std::size_t k = 1; k < 16; ++k) acc = acc + c[k] * (window[j + k] + window[j + 31 - k]);
-    out[j] = acc + 0.5 * centre[j];
-  }
+  for (std::size_t j = 0; j < out.size(); ++j)
+    out[j] = detail::halfband_at(c, window.data() + j, centre[j]);
+}
+
+void detail::halfband_index_failure() noexcept {
+  dsp::invariant_failure("halfband kernel: output index or input window out of range");
 }
 
 void PlainDecimator::halfband_stage(HalfbandRing& ring, const std::array<double, 16>& c,

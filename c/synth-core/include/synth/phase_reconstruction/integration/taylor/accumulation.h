@@ -41,6 +41,15 @@ Series25 compose_series(std::span<const dsp::Enclosure> c,
 // weighted integral of t^k from u to v. Advances U and V to u^(k+2), v^(k+2). [audio thread]
 dsp::Enclosure moment_term(dsp::Enclosure& U, dsp::Enclosure& V, dsp::Enclosure u, dsp::Enclosure v,
                            dsp::Enclosure w, unsigned k) noexcept;
+// The same step named by its bounds: the integral of t^a between the lower and upper
+// bound, from the running powers (upper_power, lower_power) and their factors.
+inline dsp::Enclosure monomial_integral_step(dsp::Enclosure& upper_power,
+                                             dsp::Enclosure& lower_power,
+                                             dsp::Enclosure upper_factor,
+                                             dsp::Enclosure lower_factor, dsp::Enclosure scale,
+                                             unsigned a) noexcept {
+  return moment_term(lower_power, upper_power, lower_factor, upper_factor, scale, a);
+}
 std::array<dsp::Enclosure, 31> monomial_moments(dsp::Enclosure u, dsp::Enclosure v,
                                                 dsp::Enclosure w) noexcept;
 

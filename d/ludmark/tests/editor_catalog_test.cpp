@@ -9,6 +9,7 @@
 
 #include "ostrel/i18n/catalog_check.h"
 #include "ostrel/i18n/catalog_format.h"
+#include "testing/allocation_counter.h"
 #include "views/shell/editor_catalog.h"
 
 namespace ludmark::editor {
@@ -32,6 +33,18 @@ TEST(EditorCatalog, JapaneseTextThenEnglishThenTheKey) {
   EXPECT_EQ(catalog.text("action.undo"), "元に戻す");
   EXPECT_EQ(catalog.text("action.redo"), "Redo");
   EXPECT_EQ(editor_text(ja, "no.such.key"), "no.such.key");
+}
+
+TEST(EditorCatalog, LookupsAllocateNothing) {
+  std::size_t bytes = 0;
+  const testing_support::AllocationCounter counter;
+  for (const Language language : {Language::English, Language::Russian, Language::Japanese}) {
+    for (const auto& entry : editor_texts_english()) bytes += editor_text(language, entry.key).size();
+    bytes += editor_text(language, "no.such.key").size();
+    bytes += scale_kind_text(language, 7).size();
+  }
+  EXPECT_EQ(counter.allocations(), 0u);
+  EXPECT_GT(bytes, 0u);
 }
 
 TEST(EditorCatalog, TraditionalChineseUsesItsTableButTheSimplifiedInlineSide) {

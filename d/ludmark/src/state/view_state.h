@@ -105,19 +105,20 @@ struct UndoGroup {
   bool operator==(const UndoGroup&) const = default;
 };
 
-// One note's copied settings, positions relative to the note (0..0.999).
+// One note's copied settings; curve positions relative to the note (0..0.999).
 struct CopiedCurvePoint {
   float position = 0.0f;
   float cents = 0.0f;
   bool operator==(const CopiedCurvePoint&) const = default;
 };
 struct CopiedNoteSettings {
-  float pitch_offset_cents = 0.0f;
-  float gain_db = 0.0f;
-  float formant = 0.0f;
-  std::optional<float> vibrato_keep;
-  std::optional<float> drift;
   std::vector<CopiedCurvePoint> curve;
+  std::optional<float> formant;  // the note's formant override, semitones
+  std::optional<float> vibrato_preserve;
+  std::optional<float> drift;
+  std::optional<float> fine_cents;
+  float manual_cents = 0.0f;
+  float gain_db = 0.0f;
   bool operator==(const CopiedNoteSettings&) const = default;
 };
 

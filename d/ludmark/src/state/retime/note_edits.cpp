@@ -380,3 +380,185 @@ std::vector<ProjectEdit> add_harmony_recipe(const Project& project, const ClipId
 }
 
 }  // namespace ludmark::editor
+
+namespace ludmark::editor {
+namespace {
+
+// The lane's step grid: Gain 0.1 dB, Formant 0.1 st, Vibrato 0.01, Drift 0.01, Fine 1 cent.
+float lane_quantize(ostrel::pitch::PropertyKind lane, float value) {
+  using ostrel::pitch::PropertyKind;
+  if (!std::isfinite(value)) return ostrel::pitch::property_default(lane);
+  const auto range = ostrel::pitch::property_range(lane);
+  const float step = lane == PropertyKind::Fine                                  ? 1.0f
+                     : lane == PropertyKind::Gain || lane == PropertyKind::Formant ? 0.1f
+                                                                                 : 0.01f;
+  return std::clamp(std::round(value / step) * step, range.low, range.high);
+}
+
+ProjectEdit formant_edit(const Clip& clip, NoteId note, float s) {
+  fx::FormantSettings settings;
+  settings.shift_semitones = s;
+  return ProjectEdit{ProjectEdit::UpsertNoteFormant{pitch::NoteId{note}, settings, clip.id}};
+}
+
+void formant_change(std::vector<ProjectEdit>& edits, const Clip& clip, NoteId note, float s) {
+  if (std::fabs(s) < 0.02f) {
+    if (has_formant_override(clip, note)) {
+      edits.push_back(ProjectEdit{ProjectEdit::RemoveNoteFormant{pitch::NoteId{note}, clip.id}});
+    }
+    return;
+  }
+  edits.push_back(formant_edit(clip, note, s));
+}
+
+template <class F>
+std::vector<ProjectEdit> one_note_edit(const Clip& clip, std::span<const NoteDisplay> notes,
+                                       NoteId note, F&& change) {
+  if (!find_note(notes, note)) return {};
+  pitch::NoteEdit edit = note_edit_or_default(clip, note);
+  change(edit);
+  std::vector<ProjectEdit> edits;
+  edits.push_back(upsert(std::move(edit), clip.id));
+  return edits;
+}
+
+float net_shift_of(const Project& project) {
+  const auto shift = project.formant.net_shift();
+  return shift && std::isfinite(*shift) ? *shift : 0.0f;
+}
+
+}  // namespace
+
+std::vector<ProjectEdit> set_lane_value(const Project& project, const Clip& clip,
+                                        std::span<const NoteDisplay> notes,
+                                        ostrel::pitch::PropertyKind lane,
+                                        std::span<const ostrel::pitch::NoteValue> values) {
+  using ostrel::pitch::PropertyKind;
+  std::vector<ProjectEdit> edits;
+  for (const auto& pair : values) {
+    const NoteDisplay* display = find_note(notes, pair.id);
+    if (!display) continue;
+    const float value = lane_quantize(lane, pair.value);
+    if (lane == PropertyKind::Formant) {
+      formant_change(edits, clip, pair.id, std::clamp(value - net_shift_of(project), -12.0f, 12.0f));
+      continue;
+    }
+    pitch::NoteEdit edit = note_edit_or_default(clip, pair.id);
+    switch (lane) {
+      case PropertyKind::Vibrato: edit.parameters.vibrato_preserve = std::clamp(value, 0.0f, 2.0f); break;
+      case PropertyKind::Drift: edit.parameters.drift = std::clamp(value, 0.0f, 1.0f); break;
+      case PropertyKind::Fine: edit.parameters.fine_cents = std::clamp(value, -100.0f, 100.0f); break;
+      default: {
+        const float gain = std::clamp(value - display->base_gain, -24.0f, 12.0f);
+        edit.gain_db = std::fabs(gain) < 0.02f ? 0.0f : gain;
+      }
+    }
+    edits.push_back(upsert(std::move(edit), clip.id));
+  }
+  return edits;
+}
+
+std::vector<ProjectEdit> set_note_gain(const Clip& clip, std::span<const NoteDisplay> notes,
+                                       NoteId note, float db) {
+  if (!std::isfinite(db)) return {};
+  return one_note_edit(clip, notes, note,
+                       [&](pitch::NoteEdit& e) { e.gain_db = std::clamp(db, -24.0f, 12.0f); });
+}
+
+std::vector<ProjectEdit> set_note_drift(const Clip& clip, std::span<const NoteDisplay> notes,
+                                        NoteId note, float amount) {
+  if (!std::isfinite(amount)) return {};
+  return one_note_edit(clip, notes, note, [&](pitch::NoteEdit& e) {
+    e.parameters.drift = std::clamp(amount, 0.0f, 1.0f);
+  });
+}
+
+std::vector<ProjectEdit> set_note_vibrato(const Clip& clip, std::span<const NoteDisplay> notes,
+                                          NoteId note, float keep) {
+  if (!std::isfinite(keep)) return {};
+  return one_note_edit(clip, notes, note, [&](pitch::NoteEdit& e) {
+    e.parameters.vibrato_preserve = std::clamp(keep, 0.0f, 2.0f);
+  });
+}
+
+std::vector<ProjectEdit> set_note_formant(const Clip& clip, std::span<const NoteDisplay> notes,
+                                          NoteId note, float semitones) {
+  std::vector<ProjectEdit> edits;
+  if (!find_note(notes, note) || !std::isfinite(semitones)) return edits;
+  formant_change(edits, clip, note, std::clamp(semitones, -12.0f, 12.0f));
+  return edits;
+}
+
+std::vector<ProjectEdit> nudge_manual_cents(const Clip& clip, std::span<const NoteDisplay> notes,
+                                            std::span<const NoteId> ids, float cents) {
+  std::vector<ProjectEdit> edits;
+  if (!std::isfinite(cents) || std::fabs(cents) < 0.05f) return edits;
+  for (const NoteId id : ids) {
+    if (!find_note(notes, id)) continue;
+    pitch::NoteEdit edit = note_edit_or_default(clip, id);
+    edit.manual_cents = std::clamp(edit.manual_cents + cents, -3600.0f, 3600.0f);
+    edits.push_back(upsert(std::move(edit), clip.id));
+  }
+  return edits;
+}
+
+std::vector<ProjectEdit> clear_note_parameter(const Clip& clip, std::span<const NoteId> ids,
+                                              std::uint8_t group) {
+  std::vector<ProjectEdit> edits;
+  for (const NoteId id : ids) {
+    if (group == 2) {
+      if (has_formant_override(clip, id)) {
+        edits.push_back(ProjectEdit{ProjectEdit::RemoveNoteFormant{pitch::NoteId{id}, clip.id}});
+      }
+      continue;
+    }
+    const auto found = std::find_if(clip.note_edits.begin(), clip.note_edits.end(),
+                                    [&](const pitch::NoteEdit& e) { return e.id.value == id; });
+    if (found == clip.note_edits.end()) continue;
+    pitch::NoteEdit edit = *found;
+    bool changed = false;
+    if (group == 0 && (edit.target || std::fabs(edit.manual_cents) > 0.01f)) {
+      edit.target.reset();  // the default target that follows the clip's rules
+      edit.manual_cents = 0.0f;
+      changed = true;
+    } else if (group == 1 && std::fabs(edit.gain_db) > 0.01f) {
+      edit.gain_db = 0.0f;
+      changed = true;
+    } else if (group == 3 && edit.parameters.vibrato_preserve) {
+      edit.parameters.vibrato_preserve.reset();
+      changed = true;
+    } else if (group == 4 && edit.parameters.drift) {
+      edit.parameters.drift.reset();
+      changed = true;
+    }
+    if (changed) edits.push_back(upsert(std::move(edit), clip.id));
+  }
+  return edits;
+}
+
+std::vector<ProjectEdit> delete_notes_changes(const Clip& clip, std::span<const NoteDisplay> notes,
+                                              std::span<const NoteId> ids) {
+  std::vector<ProjectEdit> edits;
+  for (const NoteId id : ids) {
+    if (!find_note(notes, id)) continue;
+    NoteOperation operation;
+    operation.kind = NoteOperation::RemoveNote{pitch::NoteId{id}};
+    edits.push_back(ProjectEdit{ProjectEdit::EditNotes{operation, clip.id}});
+  }
+  return edits;
+}
+
+std::vector<ProjectEdit> reset_notes(const Clip& clip, std::span<const NoteId> ids) {
+  std::vector<ProjectEdit> edits;
+  for (const NoteId id : ids) {
+    const bool has_edit = std::any_of(clip.note_edits.begin(), clip.note_edits.end(),
+                                      [&](const pitch::NoteEdit& e) { return e.id.value == id; });
+    if (has_edit) edits.push_back(ProjectEdit{ProjectEdit::RemoveNoteEdit{pitch::NoteId{id}, clip.id}});
+    if (has_formant_override(clip, id)) {
+      edits.push_back(ProjectEdit{ProjectEdit::RemoveNoteFormant{pitch::NoteId{id}, clip.id}});
+    }
+  }
+  return edits;
+}
+
+}  // namespace ludmark::editor

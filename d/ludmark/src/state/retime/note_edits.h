@@ -62,6 +62,32 @@ std::vector<ProjectEdit> paste_note_settings(const Clip& clip,
                                              std::span<const NoteDisplay> selected,
                                              std::span<const CopiedNoteSettings> clipboard);
 
+// A lane value per note: quantized to the lane's range and step (non-finite values
+// take the lane default); the formant relative to the project's net shift, the gain
+// relative to the note's base gain. Overrides that come back to neutral are removed.
+std::vector<ProjectEdit> set_lane_value(const Project& project, const Clip& clip,
+                                        std::span<const NoteDisplay> notes,
+                                        ostrel::pitch::PropertyKind lane,
+                                        std::span<const ostrel::pitch::NoteValue> values);
+// Single-note setters (gain dB, drift, vibrato keep, formant semitones).
+std::vector<ProjectEdit> set_note_gain(const Clip& clip, std::span<const NoteDisplay> notes,
+                                       NoteId note, float db);
+std::vector<ProjectEdit> set_note_drift(const Clip& clip, std::span<const NoteDisplay> notes,
+                                        NoteId note, float amount);
+std::vector<ProjectEdit> set_note_vibrato(const Clip& clip, std::span<const NoteDisplay> notes,
+                                          NoteId note, float keep);
+std::vector<ProjectEdit> set_note_formant(const Clip& clip, std::span<const NoteDisplay> notes,
+                                          NoteId note, float semitones);
+// Every listed note's manual offset moved by `cents` (under 0.05 or non-finite: nothing).
+std::vector<ProjectEdit> nudge_manual_cents(const Clip& clip, std::span<const NoteDisplay> notes,
+                                            std::span<const NoteId> ids, float cents);
+// 0 pitch, 1 gain, 2 formant, 3 vibrato, 4 drift back to their neutral values.
+std::vector<ProjectEdit> clear_note_parameter(const Clip& clip, std::span<const NoteId> ids,
+                                              std::uint8_t group);
+std::vector<ProjectEdit> delete_notes_changes(const Clip& clip, std::span<const NoteDisplay> notes,
+                                              std::span<const NoteId> ids);
+std::vector<ProjectEdit> reset_notes(const Clip& clip, std::span<const NoteId> ids);
+
 // The locked scale (kind 0: lock off, chromatic rules with a 0.55 semitone limit),
 // then the diatonic voices moved to it.
 std::vector<ProjectEdit> set_project_scale(const Project& project, const ClipId& clip,

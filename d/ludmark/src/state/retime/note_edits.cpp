@@ -562,3 +562,125 @@ std::vector<ProjectEdit> reset_notes(const Clip& clip, std::span<const NoteId> i
 }
 
 }  // namespace ludmark::editor
+
+namespace ludmark::editor {
+
+std::vector<ProjectEdit> apply_canvas_edit(const Project& project, const Clip& clip,
+                                           std::span<const NoteDisplay> notes, double offset,
+                                           std::uint32_t rate,
+                                           const ostrel::pitch::CanvasEvent& event) {
+  using ostrel::pitch::CanvasEvent;
+  std::vector<ProjectEdit> edits;
+  if (const auto* e = event.get<CanvasEvent::SetPitches>()) {
+    if (!e->final) return edits;
+    for (const auto& pair : e->pitches) {
+      if (auto change = pitch_change_for_note(clip, notes, pair.id, pair.pitch)) {
+        edits.push_back(std::move(*change));
+      }
+    }
+  } else if (const auto* e = event.get<CanvasEvent::SetProperty>()) {
+    if (e->final) edits = set_lane_value(project, clip, notes, e->kind, e->values);
+  } else if (const auto* e = event.get<CanvasEvent::SnapToScale>()) {
+    edits = snap_notes(project, clip, notes, e->ids);
+  } else if (const auto* e = event.get<CanvasEvent::ResetNotes>()) {
+    edits = reset_notes(clip, e->ids);
+  } else if (const auto* e = event.get<CanvasEvent::DeleteNotes>()) {
+    edits = delete_notes_changes(clip, notes, e->ids);
+  } else if (const auto* e = event.get<CanvasEvent::SplitNote>()) {
+    const NoteDisplay* display = find_note(notes, e->id);
+    if (!display) return edits;
+    if (const auto frame = split_frame(*display, e->time)) {
+      NoteOperation operation;
+      operation.kind = NoteOperation::SplitNote{*frame, pitch::NoteId{e->id}};
+      edits.push_back(ProjectEdit{ProjectEdit::EditNotes{operation, clip.id}});
+    }
+  } else if (const auto* e = event.get<CanvasEvent::GlueNotes>()) {
+    if (find_note(notes, e->id) && find_note(notes, e->next)) {
+      NoteOperation operation;
+      operation.kind = NoteOperation::MergeNotes{pitch::NoteId{e->id}, pitch::NoteId{e->next}};
+      edits.push_back(ProjectEdit{ProjectEdit::EditNotes{operation, clip.id}});
+    }
+  } else if (const auto* e = event.get<CanvasEvent::DrawPath>()) {
+    const NoteDisplay* display = find_note(notes, e->note);
+    if (!e->final || !display) return edits;
+    auto curve = drawn_curve(*display, e->points);
+    if (curve.empty()) return edits;
+    pitch::NoteEdit edit = note_edit_or_default(clip, e->note);
+    edit.curve = std::move(curve);
+    edits.push_back(upsert(std::move(edit), clip.id));
+  } else if (const auto* e = event.get<CanvasEvent::Retime>()) {
+    edits = retime_note(clip, notes, offset, rate, *e);
+  }
+  return edits;
+}
+
+namespace {
+
+template <class F>
+std::vector<ProjectEdit> change_voice(const Clip& clip, std::uint64_t voice, F&& change) {
+  std::vector<pitch::VoiceSpec> voices = clip.voices;
+  bool found = false;
+  for (pitch::VoiceSpec& v : voices) {
+    if (v.id != voice) continue;
+    change(v);
+    found = true;
+  }
+  std::vector<ProjectEdit> edits;
+  if (found) edits.push_back(ProjectEdit{ProjectEdit::SetVoices{std::move(voices), clip.id}});
+  return edits;
+}
+
+float finite_or(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
+
+}  // namespace
+
+std::vector<ProjectEdit> remove_harmony_voice(const Clip& clip, std::uint64_t voice) {
+  std::vector<pitch::VoiceSpec> voices = clip.voices;
+  std::erase_if(voices, [&](const pitch::VoiceSpec& v) { return v.id == voice; });
+  std::vector<ProjectEdit> edits;
+  if (voices.size() != clip.voices.size()) {
+    edits.push_back(ProjectEdit{ProjectEdit::SetVoices{std::move(voices), clip.id}});
+  }
+  return edits;
+}
+
+std::vector<ProjectEdit> toggle_harmony_mute(const Clip& clip, std::uint64_t voice) {
+  return change_voice(clip, voice, [](pitch::VoiceSpec& v) { v.settings.mix.mute = !v.settings.mix.mute; });
+}
+
+std::vector<ProjectEdit> toggle_harmony_solo(const Clip& clip, std::uint64_t voice) {
+  return change_voice(clip, voice, [](pitch::VoiceSpec& v) { v.settings.mix.solo = !v.settings.mix.solo; });
+}
+
+std::vector<ProjectEdit> set_harmony_voice(const Clip& clip, const HarmonyVoiceValues& values) {
+  return change_voice(clip, values.voice, [&](pitch::VoiceSpec& v) {
+    if (auto* fixed = std::get_if<pitch::VoiceMode::Fixed>(&v.mode.rule); fixed && values.interval) {
+      fixed->semitones = static_cast<std::int8_t>(std::clamp(*values.interval, -24, 24));
+    }
+    if (auto* diatonic = std::get_if<pitch::VoiceMode::Diatonic>(&v.mode.rule);
+        diatonic && values.degrees) {
+      if (*values.degrees == 0) {
+        diatonic->degrees = diatonic->degrees < 1 ? 1 : -1;  // zero flips the direction
+      } else {
+        diatonic->degrees = static_cast<std::int8_t>(std::clamp(*values.degrees, -14, 14));
+      }
+    }
+    v.settings.mix.gain = std::clamp(finite_or(values.gain, v.settings.mix.gain), 0.0f, 2.0f);
+    v.settings.mix.pan = std::clamp(finite_or(values.pan, v.settings.mix.pan), -1.0f, 1.0f);
+    v.settings.formant_semitones =
+        std::clamp(finite_or(values.formant, v.settings.formant_semitones), -12.0f, 12.0f);
+  });
+}
+
+std::vector<ProjectEdit> set_track_mix(const Project& project, const TrackId& track, float gain_db,
+                                       float pan) {
+  const Track* found = project.find_track(track);
+  std::vector<ProjectEdit> edits;
+  if (!found) return edits;
+  edits.push_back(ProjectEdit{ProjectEdit::SetTrackMix{
+      track, std::clamp(finite_or(gain_db, found->gain_db), -60.0f, 24.0f),
+      std::clamp(finite_or(pan, found->pan), -1.0f, 1.0f), found->mute, found->solo}});
+  return edits;
+}
+
+}  // namespace ludmark::editor

@@ -88,6 +88,32 @@ std::vector<ProjectEdit> delete_notes_changes(const Clip& clip, std::span<const 
                                               std::span<const NoteId> ids);
 std::vector<ProjectEdit> reset_notes(const Clip& clip, std::span<const NoteId> ids);
 
+// The edits of one canvas event (SetPitches, SetProperty and DrawPath only once
+// final); events that edit nothing (selection, seeking, copy, paste, audition,
+// re-segmenting, warp markers) give none here.
+std::vector<ProjectEdit> apply_canvas_edit(const Project& project, const Clip& clip,
+                                           std::span<const NoteDisplay> notes, double offset,
+                                           std::uint32_t rate,
+                                           const ostrel::pitch::CanvasEvent& event);
+
+// Harmony voice commands on a copy of the clip's voice list; a missing clip or voice
+// gives nothing.
+std::vector<ProjectEdit> remove_harmony_voice(const Clip& clip, std::uint64_t voice);
+std::vector<ProjectEdit> toggle_harmony_mute(const Clip& clip, std::uint64_t voice);
+std::vector<ProjectEdit> toggle_harmony_solo(const Clip& clip, std::uint64_t voice);
+struct HarmonyVoiceValues {
+  std::uint64_t voice = 0;
+  float gain = 1.0f;  // linear fader
+  float pan = 0.0f;
+  float formant = 0.0f;
+  std::optional<std::int32_t> interval;
+  std::optional<std::int32_t> degrees;
+};
+std::vector<ProjectEdit> set_harmony_voice(const Clip& clip, const HarmonyVoiceValues& values);
+// The track's mix with gain within -60..24 dB and pan within -1..1, mute and solo kept.
+std::vector<ProjectEdit> set_track_mix(const Project& project, const TrackId& track, float gain_db,
+                                       float pan);
+
 // The locked scale (kind 0: lock off, chromatic rules with a 0.55 semitone limit),
 // then the diatonic voices moved to it.
 std::vector<ProjectEdit> set_project_scale(const Project& project, const ClipId& clip,

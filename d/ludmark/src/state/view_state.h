@@ -149,6 +149,8 @@ struct EditorState {
   std::vector<CopiedNoteSettings> clipboard;
   std::vector<CustomPreset> presets;  // in file order
   PresetChoice preset;
+  // The export waiting for its save dialog: 0 audio, 1 MIDI.
+  std::optional<std::uint8_t> pending_export;
 
   static EditorState initial(base::Language language);
 };

@@ -12,7 +12,8 @@ namespace {
 void BM_ParseThousandPresets(benchmark::State& state) {
   std::vector<ludmark::editor::CustomPreset> presets;
   for (int i = 0; i < 1000; ++i) {
-    presets.push_back({"Preset " + std::to_string(i), ludmark::editor::builtin_presets()[i % 6].tuning});
+    presets.push_back(
+        {"Preset " + std::to_string(i), ludmark::editor::builtin_presets()[i % 6].tuning});
   }
   const std::string text = ludmark::editor::custom_presets_text(presets);
   for (auto _ : state) {

@@ -31,7 +31,7 @@ TEST(CanvasEdits, EachEventKind) {
   };
   const Case cases[] = {
       {CanvasEvent::SetPitches{{{1, 61.0f}, {2, 62.0f}}, true}, 1},  // 2 is already there
-      {CanvasEvent::SetPitches{{{1, 61.0f}}, false}, 0},              // live preview only
+      {CanvasEvent::SetPitches{{{1, 61.0f}}, false}, 0},             // live preview only
       {CanvasEvent::SetProperty{{{1, 3.0f}}, true, ostrel::pitch::PropertyKind::Gain}, 1},
       {CanvasEvent::SetProperty{{{1, 3.0f}}, false, ostrel::pitch::PropertyKind::Gain}, 0},
       {CanvasEvent::SplitNote{1, 0.05}, 1},
@@ -45,7 +45,8 @@ TEST(CanvasEdits, EachEventKind) {
       {CanvasEvent::CopyNoteSettings{}, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(apply_canvas_edit(project, clip, notes, 0.0, 48000, CanvasEvent{c.event}).size(), c.edits)
+    EXPECT_EQ(apply_canvas_edit(project, clip, notes, 0.0, 48000, CanvasEvent{c.event}).size(),
+              c.edits)
         << c.event.index();
   }
 }
@@ -76,12 +77,16 @@ TEST(HarmonyCommands, VoiceValuesAreClampedAndZeroDegreesFlip) {
   HarmonyVoiceValues missing;
   missing.voice = 9;
   EXPECT_TRUE(set_harmony_voice(clip, missing).empty());
-  EXPECT_EQ(std::get<ProjectEdit::SetVoices>(remove_harmony_voice(clip, 1).at(0).operation).voices.size(), 1u);
+  EXPECT_EQ(
+      std::get<ProjectEdit::SetVoices>(remove_harmony_voice(clip, 1).at(0).operation).voices.size(),
+      1u);
   EXPECT_TRUE(remove_harmony_voice(clip, 9).empty());
   EXPECT_TRUE(std::get<ProjectEdit::SetVoices>(toggle_harmony_mute(clip, 2).at(0).operation)
-                  .voices[1].settings.mix.mute);
+                  .voices[1]
+                  .settings.mix.mute);
   EXPECT_TRUE(std::get<ProjectEdit::SetVoices>(toggle_harmony_solo(clip, 1).at(0).operation)
-                  .voices[0].settings.mix.solo);
+                  .voices[0]
+                  .settings.mix.solo);
 }
 
 TEST(HarmonyCommands, TrackMixClampsAndKeepsMuteAndSolo) {

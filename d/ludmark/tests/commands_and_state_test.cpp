@@ -20,9 +20,9 @@ TEST(EditorCommands, CanvasEventsKeepTheCanvasOrderAsTags) {
     std::uint8_t tag;
   };
   const Case cases[] = {
-      {CanvasEvent::SelectNotes{}, 0},   {CanvasEvent::Seek{}, 1},
-      {CanvasEvent::SetPitches{}, 4},    {CanvasEvent::CopyNoteSettings{}, 6},
-      {CanvasEvent::DeleteNotes{}, 10},  {CanvasEvent::Retime{}, 14},
+      {CanvasEvent::SelectNotes{}, 0},    {CanvasEvent::Seek{}, 1},
+      {CanvasEvent::SetPitches{}, 4},     {CanvasEvent::CopyNoteSettings{}, 6},
+      {CanvasEvent::DeleteNotes{}, 10},   {CanvasEvent::Retime{}, 14},
       {CanvasEvent::AuditionPitch{}, 17},
   };
   for (const Case& c : cases) {
@@ -75,8 +75,12 @@ TEST(EditorCommands, EveryAlternativeHasItsOwnTag) {
   std::set<std::uint8_t> tags;
   constexpr std::size_t kCount = std::variant_size_v<EditorCommand::Value>;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((I == 0 ? void() : void(tags.insert(EditorCommand{std::variant_alternative_t<I, EditorCommand::Value>{}}.tag()))), ...);
-  }(std::make_index_sequence<kCount>{});
+    ((I == 0 ? void()
+             : void(tags.insert(
+                   EditorCommand{std::variant_alternative_t<I, EditorCommand::Value>{}}.tag()))),
+     ...);
+  }
+  (std::make_index_sequence<kCount>{});
   EXPECT_EQ(tags.size(), kCount - 1);
   EXPECT_EQ(*tags.begin(), 20);
   EXPECT_EQ(*tags.rbegin(), 95);

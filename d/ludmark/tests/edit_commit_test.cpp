@@ -1,8 +1,8 @@
 // The scale, glue and pitch-offset edit builders, and committing a batch.
 
-#include <gtest/gtest.h>
-
 #include "state/edit_commit.h"
+
+#include <gtest/gtest.h>
 
 namespace ludmark::editor {
 namespace {
@@ -54,11 +54,13 @@ TEST(ScaleEdits, TogglingPitchClasses) {
     std::vector<std::int64_t> intervals;
   };
   const Case cases[] = {
-      {Scale{0, ScaleKind::Major, 0}, 4, {0, 2, 5, 7, 9, 11}},       // E out of C major
+      {Scale{0, ScaleKind::Major, 0}, 4, {0, 2, 5, 7, 9, 11}},           // E out of C major
       {Scale{0, ScaleKind::Custom, 0x0AA5}, 4, {0, 2, 4, 5, 7, 9, 11}},  // and back in
-      {Scale{0, ScaleKind::Custom, 0x0010}, 4, {0}},                 // the last class: the tonic
-      {std::nullopt, 2, {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11}},        // no scale: all twelve
-      {Scale{9, ScaleKind::NaturalMinor, 0}, 21, {2, 3, 5, 7, 8, 10}},  // A minor loses A (21 mod 12)
+      {Scale{0, ScaleKind::Custom, 0x0010}, 4, {0}},           // the last class: the tonic
+      {std::nullopt, 2, {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11}},  // no scale: all twelve
+      {Scale{9, ScaleKind::NaturalMinor, 0},
+       21,
+       {2, 3, 5, 7, 8, 10}},  // A minor loses A (21 mod 12)
   };
   for (const Case& c : cases) {
     const Project project = project_with_clip(clip, c.start);
@@ -83,7 +85,8 @@ TEST(ScaleEdits, RetargetOnlyWhenADiatonicVoiceDiffers) {
   // Masks count only for custom scales.
   EXPECT_FALSE(retarget_diatonic_voices(project, clip, Scale{0, ScaleKind::Major, 0x0123}));
   EXPECT_TRUE(retarget_diatonic_voices(project, clip, Scale{2, ScaleKind::Major, 0}));
-  EXPECT_FALSE(retarget_diatonic_voices(project, ClipId::generate(), Scale{2, ScaleKind::Major, 0}));
+  EXPECT_FALSE(
+      retarget_diatonic_voices(project, ClipId::generate(), Scale{2, ScaleKind::Major, 0}));
 }
 
 TEST(GlueEdits, RunsOfSelectedNotesMergeIntoTheirFirst) {

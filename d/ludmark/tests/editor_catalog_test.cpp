@@ -1,6 +1,8 @@
 // The editor catalog: fallback order, the inline pairs, the formatters and the
 // structure of the ten tables.
 
+#include "views/shell/editor_catalog.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "ostrel/i18n/catalog_check.h"
 #include "ostrel/i18n/catalog_format.h"
 #include "testing/allocation_counter.h"
-#include "views/shell/editor_catalog.h"
 
 namespace ludmark::editor {
 namespace {
@@ -39,7 +40,8 @@ TEST(EditorCatalog, LookupsAllocateNothing) {
   std::size_t bytes = 0;
   const testing_support::AllocationCounter counter;
   for (const Language language : {Language::English, Language::Russian, Language::Japanese}) {
-    for (const auto& entry : editor_texts_english()) bytes += editor_text(language, entry.key).size();
+    for (const auto& entry : editor_texts_english())
+      bytes += editor_text(language, entry.key).size();
     bytes += editor_text(language, "no.such.key").size();
     bytes += scale_kind_text(language, 7).size();
   }
@@ -54,8 +56,10 @@ TEST(EditorCatalog, TraditionalChineseUsesItsTableButTheSimplifiedInlineSide) {
     std::string_view expected;
   };
   const Case cases[] = {
-      {Language::English, pair.english},       {Language::ChineseSimplified, pair.chinese},
-      {Language::ChineseTraditional, pair.chinese}, {Language::Japanese, pair.english},
+      {Language::English, pair.english},
+      {Language::ChineseSimplified, pair.chinese},
+      {Language::ChineseTraditional, pair.chinese},
+      {Language::Japanese, pair.english},
       {Language::Russian, pair.english},
   };
   for (const Case& c : cases) EXPECT_EQ(pair.in(c.language), c.expected) << c.language.code();
@@ -88,8 +92,8 @@ TEST(EditorCatalog, FormatClock) {
     std::string_view text;
   };
   const Case cases[] = {
-      {65.25, "01:05.25"},  {7500.0, "125:00.00"}, {-3.0, "00:00.00"},
-      {3725.5, "62:05.50"}, {0.0, "00:00.00"},     {std::nan(""), "00:00.00"},
+      {65.25, "01:05.25"},         {7500.0, "125:00.00"}, {-3.0, "00:00.00"},
+      {3725.5, "62:05.50"},        {0.0, "00:00.00"},     {std::nan(""), "00:00.00"},
       {1e300, "4294967295:59.99"},
   };
   for (const Case& c : cases) EXPECT_EQ(format_clock(c.seconds), c.text) << c.seconds;
@@ -104,10 +108,11 @@ TEST(EditorCatalog, KeyAndScaleNames) {
     std::uint32_t kind;
     std::string_view text;
   };
-  const Case cases[] = {{0, "Chromatic"},  {1, "Major"},   {2, "Minor"}, {3, "Harmonic Minor"},
-                        {9, "Locrian"},    {12, "Blues"},  {13, "Custom"}, {14, "Chromatic"},
-                        {200, "Chromatic"}};
-  for (const Case& c : cases) EXPECT_EQ(scale_kind_text(Language::English, c.kind), c.text) << c.kind;
+  const Case cases[] = {{0, "Chromatic"},      {1, "Major"},      {2, "Minor"},
+                        {3, "Harmonic Minor"}, {9, "Locrian"},    {12, "Blues"},
+                        {13, "Custom"},        {14, "Chromatic"}, {200, "Chromatic"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(scale_kind_text(Language::English, c.kind), c.text) << c.kind;
   EXPECT_NE(scale_kind_text(Language::German, 1), "Major");
 }
 
@@ -117,7 +122,8 @@ TEST(EditorCatalog, TenTablesHoldEveryKeyWithTheEnglishPlaceholders) {
   for (const auto& table : editor_text_translations()) {
     EXPECT_EQ(table.entries.size(), kEditorTextCount) << table.language.code();
   }
-  const auto faults = ostrel::catalog_table_faults(editor_texts_english(), editor_text_translations());
+  const auto faults =
+      ostrel::catalog_table_faults(editor_texts_english(), editor_text_translations());
   for (const std::string& fault : faults) ADD_FAILURE() << fault;
 }
 
@@ -134,7 +140,11 @@ bool valid_utf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    const std::size_t length = c < 0x80         ? 1
+                               : (c >> 5) == 6  ? 2
+                               : (c >> 4) == 14 ? 3
+                               : (c >> 3) == 30 ? 4
+                                                : 0;
     if (length == 0 || i + length > text.size()) return false;
     for (std::size_t k = 1; k < length; ++k) {
       if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
@@ -150,7 +160,8 @@ TEST(EditorCatalog, EveryTextIsTrimmedUtf8AndKeepsNamesAndEllipses) {
     ASSERT_EQ(table.entries.size(), english.size());
     for (std::size_t i = 0; i < english.size(); ++i) {
       const std::string_view text = table.entries[i].text;
-      const std::string where = std::string(table.language.code()) + " " + std::string(english[i].key);
+      const std::string where =
+          std::string(table.language.code()) + " " + std::string(english[i].key);
       EXPECT_TRUE(valid_utf8(text)) << where;
       EXPECT_FALSE(text.empty()) << where;
       if (text.empty()) continue;
@@ -158,7 +169,8 @@ TEST(EditorCatalog, EveryTextIsTrimmedUtf8AndKeepsNamesAndEllipses) {
       EXPECT_NE(text.back(), ' ') << where;
       EXPECT_EQ(placeholders(text), placeholders(english[i].text)) << where;
       EXPECT_EQ(text.ends_with("\u2026"), english[i].text.ends_with("\u2026")) << where;
-      for (std::string_view name : {"Ludmark", "Tessaly", "Zurorired", "MIDI", "ONNX", "YIN", "TPDF"}) {
+      for (std::string_view name :
+           {"Ludmark", "Tessaly", "Zurorired", "MIDI", "ONNX", "YIN", "TPDF"}) {
         if (english[i].text.find(name) != std::string_view::npos) {
           EXPECT_NE(text.find(name), std::string_view::npos) << where << " drops " << name;
         }

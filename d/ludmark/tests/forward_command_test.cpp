@@ -1,8 +1,9 @@
 // Forwarding commands through a fake engine road and save dialog.
 
+#include "state/forward_command.h"
+
 #include <gtest/gtest.h>
 
-#include "state/forward_command.h"
 #include "state/tuning_presets.h"
 #include "testing/temp_dir.h"
 
@@ -16,7 +17,9 @@ struct FakeRoad : EngineRoad {
   std::vector<EditResult> results;
   std::vector<EditorRequest> requests;
   explicit FakeRoad(PitchEngine e) : engine(std::move(e)) {}
-  void edit_project(const EditFunction& edit) override { results.push_back(edit(engine, track, clip)); }
+  void edit_project(const EditFunction& edit) override {
+    results.push_back(edit(engine, track, clip));
+  }
   void post_command(EditorRequest request) override { requests.push_back(std::move(request)); }
 };
 
@@ -27,7 +30,9 @@ struct FakeDialog : SaveDialog {
     asked.push_back(question);
     return true;
   }
-  std::optional<std::optional<std::string>> poll() override { return std::exchange(answer, std::nullopt); }
+  std::optional<std::optional<std::string>> poll() override {
+    return std::exchange(answer, std::nullopt);
+  }
 };
 
 FakeRoad road_with_clip() {
@@ -67,15 +72,18 @@ TEST(ForwardCommand, CopyingTwoNotesFillsTheClipboardAndThePlatformOutput) {
   ForwardContext context(road);
   EditorState state = EditorState::initial(base::Language::English);
   state.view.selection = {2, 3};
-  forward_command(state, context, EditorCommand{command::CopyNoteSettings{}}, snapshot_with_notes());
+  forward_command(state, context, EditorCommand{command::CopyNoteSettings{}},
+                  snapshot_with_notes());
   EXPECT_EQ(context.copied_text, "ludmark:notes:2");
   ASSERT_EQ(state.clipboard.size(), 2u);
   EXPECT_EQ(state.clipboard[0].gain_db, 3.0f);
   // Nothing selected: the clipboard keeps its content.
   state.view.selection.clear();
   context.copied_text.clear();
-  forward_command(state, context, EditorCommand{ostrel::pitch::CanvasEvent{ostrel::pitch::CanvasEvent::CopyNoteSettings{}}},
-                  snapshot_with_notes());
+  forward_command(
+      state, context,
+      EditorCommand{ostrel::pitch::CanvasEvent{ostrel::pitch::CanvasEvent::CopyNoteSettings{}}},
+      snapshot_with_notes());
   EXPECT_TRUE(context.copied_text.empty());
   EXPECT_EQ(state.clipboard.size(), 2u);
 }
@@ -114,7 +122,8 @@ TEST(ForwardCommand, PresetsDetectorAndResegment) {
   FakeRoad road = road_with_clip();
   ForwardContext context(road, nullptr, dir.path() / "custom-presets.tsv");
   EditorState state = EditorState::initial(base::Language::English);
-  forward_command(state, context, EditorCommand{command::ApplyBuiltinPreset{1}}, snapshot_with_notes());
+  forward_command(state, context, EditorCommand{command::ApplyBuiltinPreset{1}},
+                  snapshot_with_notes());
   EXPECT_EQ(state.preset, (PresetChoice{std::nullopt, 1}));
   EXPECT_EQ(road.results.size(), 1u);  // one edit submitted
   forward_command(state, context, EditorCommand{command::SaveCustomPreset{"Mine", GlobalTuning{}}},
@@ -126,7 +135,8 @@ TEST(ForwardCommand, PresetsDetectorAndResegment) {
   EXPECT_EQ(road.requests[0].code, RequestCode::RedetectPitch);
   EXPECT_TRUE(road.requests[0].flag);
   state.view.selection = {3, 1};
-  forward_command(state, context, EditorCommand{command::ResegmentSelected{}}, snapshot_with_notes());
+  forward_command(state, context, EditorCommand{command::ResegmentSelected{}},
+                  snapshot_with_notes());
   ASSERT_EQ(road.requests.size(), 2u);
   EXPECT_EQ(road.requests[1].code, RequestCode::ResplitNotes);
   EXPECT_EQ(road.requests[1].start, 1000u);

@@ -1,10 +1,11 @@
 // Forwarding decisions: gesture groups, export names and requests, copied note
 // settings and their clipboard text, re-segmenting.
 
+#include "state/forwarding.h"
+
 #include <gtest/gtest.h>
 
 #include "state/edit_commit.h"
-#include "state/forwarding.h"
 
 namespace ludmark::editor {
 namespace {
@@ -23,7 +24,8 @@ TEST(Forwarding, TenFramesOfAFaderDragAreOneUndoStep) {
     first = tag;
     std::vector<ProjectEdit> rename;
     rename.push_back(ProjectEdit{ProjectEdit::SetProjectName{"Drag " + std::to_string(frame)}});
-    ASSERT_EQ(commit_changes(*engine, engine->revision(), rename, tag).kind, EditResult::Kind::Changed);
+    ASSERT_EQ(commit_changes(*engine, engine->revision(), rename, tag).kind,
+              EditResult::Kind::Changed);
   }
   // The first plain edit after the drag carries the group and closes it.
   EXPECT_TRUE(begin_or_continue_group(group, false).open);
@@ -75,7 +77,8 @@ TEST(Forwarding, CopyingTwoNotesPutsTheirCountOnTheClipboard) {
   edit.curve = {{900, 10.0f}, {1500, 20.0f}, {2000, 30.0f}};
   clip.note_edits = {edit};
   clip.note_formants = {NoteFormant{pitch::NoteId{3}, fx::FormantSettings{2.5f, 0.0f, 0.0f}}};
-  const std::vector<NoteDisplay> notes = {note(1, 0, 1000), note(2, 1000, 2000), note(3, 2000, 3000)};
+  const std::vector<NoteDisplay> notes = {note(1, 0, 1000), note(2, 1000, 2000),
+                                          note(3, 2000, 3000)};
   const NoteId selection[] = {3, 2};
   const auto copied = copy_note_settings(clip, notes, selection);
   ASSERT_TRUE(copied.has_value());
@@ -91,7 +94,8 @@ TEST(Forwarding, CopyingTwoNotesPutsTheirCountOnTheClipboard) {
 }
 
 TEST(Forwarding, ResegmentTheSelectedRangeOrTheWholeTake) {
-  const std::vector<NoteDisplay> notes = {note(1, 0, 1000), note(2, 1000, 2000), note(3, 2500, 3000)};
+  const std::vector<NoteDisplay> notes = {note(1, 0, 1000), note(2, 1000, 2000),
+                                          note(3, 2500, 3000)};
   const NoteId ids[] = {3, 1};
   const EditorRequest range = resegment_request(notes, ids, 0);
   EXPECT_EQ(range.code, RequestCode::ResplitNotes);

@@ -59,13 +59,11 @@ TEST(LaneEdits, ValuesAreQuantizedClampedAndRelative) {
     float stored;
   };
   const Case cases[] = {
-      {PropertyKind::Gain, -3.0f, 0.0f},      // equal to the base gain: no own gain
-      {PropertyKind::Gain, 6.04f, 9.0f},      // 6.0 over a base of -3
-      {PropertyKind::Gain, NAN, 3.0f},        // the default 0 dB, over a base of -3
-      {PropertyKind::Vibrato, 2.5f, 2.0f},
-      {PropertyKind::Vibrato, NAN, 1.0f},
-      {PropertyKind::Drift, 0.333f, 0.33f},
-      {PropertyKind::Fine, 12.4f, 12.0f},
+      {PropertyKind::Gain, -3.0f, 0.0f},  // equal to the base gain: no own gain
+      {PropertyKind::Gain, 6.04f, 9.0f},  // 6.0 over a base of -3
+      {PropertyKind::Gain, NAN, 3.0f},    // the default 0 dB, over a base of -3
+      {PropertyKind::Vibrato, 2.5f, 2.0f},  {PropertyKind::Vibrato, NAN, 1.0f},
+      {PropertyKind::Drift, 0.333f, 0.33f}, {PropertyKind::Fine, 12.4f, 12.0f},
   };
   for (const Case& c : cases) {
     const NoteValue value[] = {{1, c.value}};
@@ -88,7 +86,8 @@ TEST(LaneEdits, SettersNudgesClearsAndDeletes) {
   const std::vector<NoteDisplay> notes = {note(1), note(2)};
   EXPECT_EQ(upserted(set_note_gain(clip, notes, 1, 30.0f).at(0)).gain_db, 12.0f);
   EXPECT_EQ(*upserted(set_note_drift(clip, notes, 2, -1.0f).at(0)).parameters.drift, 0.0f);
-  EXPECT_EQ(*upserted(set_note_vibrato(clip, notes, 2, 5.0f).at(0)).parameters.vibrato_preserve, 2.0f);
+  EXPECT_EQ(*upserted(set_note_vibrato(clip, notes, 2, 5.0f).at(0)).parameters.vibrato_preserve,
+            2.0f);
   EXPECT_TRUE(set_note_formant(clip, notes, 2, 0.01f).empty());  // no override to remove
   EXPECT_TRUE(std::holds_alternative<ProjectEdit::RemoveNoteFormant>(
       set_note_formant(clip, notes, 1, 0.01f).at(0).operation));

@@ -1,10 +1,11 @@
 // Note edit builders: length limits and linked retimes, splits, drawn curves, paste,
 // snapping, the project scale and the harmony recipes.
 
+#include "state/retime/note_edits.h"
+
 #include <gtest/gtest.h>
 
 #include "state/edit_commit.h"
-#include "state/retime/note_edits.h"
 
 namespace ludmark::editor {
 namespace {
@@ -42,7 +43,8 @@ TEST(Retime, LengthLimits) {
   struct Case {
     std::uint64_t frames, min, max;
   };
-  for (const Case c : {Case{40, 16, 160}, Case{400, 100, 1600}, Case{0, 16, 64}, Case{65, 17, 260}}) {
+  for (const Case c :
+       {Case{40, 16, 160}, Case{400, 100, 1600}, Case{0, 16, 64}, Case{65, 17, 260}}) {
     const LengthLimits limits = note_length_limits(c.frames);
     EXPECT_EQ(limits.min, c.min) << c.frames;
     EXPECT_EQ(limits.max, c.max) << c.frames;
@@ -51,15 +53,16 @@ TEST(Retime, LengthLimits) {
 
 TEST(Retime, EdgeDragsStopAtNeighboursAndLimits) {
   const Clip clip = clip_with_voices({});
-  const std::vector<NoteDisplay> notes = {note(1, 0, 4800), note(2, 9600, 14400), note(3, 19200, 24000)};
+  const std::vector<NoteDisplay> notes = {note(1, 0, 4800), note(2, 9600, 14400),
+                                          note(3, 19200, 24000)};
   struct Case {
     double new_start, new_end;
     std::uint64_t start, end;
   };
   const Case cases[] = {
-      {0.05, 14400.0 / kRate, 4800, 14400},   // left edge past the previous end stops there
-      {0.2, 0.6, 9600, 19200},                // right edge stops at the next start
-      {0.299, 14400.0 / kRate, 13200, 14400}, // squeezed to a quarter of 4800 frames
+      {0.05, 14400.0 / kRate, 4800, 14400},    // left edge past the previous end stops there
+      {0.2, 0.6, 9600, 19200},                 // right edge stops at the next start
+      {0.299, 14400.0 / kRate, 13200, 14400},  // squeezed to a quarter of 4800 frames
   };
   for (const Case& c : cases) {
     CanvasEvent::Retime request;
@@ -75,7 +78,8 @@ TEST(Retime, EdgeDragsStopAtNeighboursAndLimits) {
 
 TEST(Retime, LinkedBoundaryOrdersTheNeighbourFirstInTheDirectionOfTheMove) {
   const Clip clip = clip_with_voices({});
-  const std::vector<NoteDisplay> notes = {note(1, 0, 4800), note(2, 4800, 9600), note(3, 9600, 14400)};
+  const std::vector<NoteDisplay> notes = {note(1, 0, 4800), note(2, 4800, 9600),
+                                          note(3, 9600, 14400)};
   CanvasEvent::Retime left;
   left.note = 2;
   left.has_left = true;
@@ -146,7 +150,8 @@ TEST(NoteEdits, PasteCyclesTheClipboard) {
     EXPECT_EQ(edit.id.value, selected[k].id);
   }
   // A point at x = 1 lands on the last frame of the note, like one at 0.999.
-  EXPECT_EQ(std::get<ProjectEdit::UpsertNoteEdit>(edits[0].operation).edit.curve.at(0).position, 1499u);
+  EXPECT_EQ(std::get<ProjectEdit::UpsertNoteEdit>(edits[0].operation).edit.curve.at(0).position,
+            1499u);
   EXPECT_TRUE(paste_note_settings(clip, selected, {}).empty());
 }
 
@@ -155,14 +160,17 @@ TEST(NoteEdits, SnapInCMajorAndUnlocked) {
   const Clip clip = clip_with_voices({});
   const std::vector<NoteDisplay> notes = {note(1, 0, 100, 61.4f), note(2, 100, 200, 60.0f)};
   const NoteId ids[] = {1, 2};
-  project.tuning.rules = harmony::TargetRules::for_scale(harmony::Scale{0, harmony::ScaleKind::Major, 0});
+  project.tuning.rules =
+      harmony::TargetRules::for_scale(harmony::Scale{0, harmony::ScaleKind::Major, 0});
   auto edits = snap_notes(project, clip, notes, ids);
   ASSERT_EQ(edits.size(), 1u);  // 60 is in the scale already
-  EXPECT_NEAR(std::get<ProjectEdit::UpsertNoteEdit>(edits[0].operation).edit.manual_cents, 60.0f, 1e-3);
+  EXPECT_NEAR(std::get<ProjectEdit::UpsertNoteEdit>(edits[0].operation).edit.manual_cents, 60.0f,
+              1e-3);
   project.tuning.rules.reset();
   edits = snap_notes(project, clip, notes, ids);
   ASSERT_EQ(edits.size(), 1u);
-  EXPECT_NEAR(std::get<ProjectEdit::UpsertNoteEdit>(edits[0].operation).edit.manual_cents, -40.0f, 1e-3);
+  EXPECT_NEAR(std::get<ProjectEdit::UpsertNoteEdit>(edits[0].operation).edit.manual_cents, -40.0f,
+              1e-3);
 }
 
 TEST(NoteEdits, ProjectScaleAndDetectedKey) {

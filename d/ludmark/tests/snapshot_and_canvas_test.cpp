@@ -83,13 +83,18 @@ TEST(EditorSnapshot, BusyKinds) {
     std::uint8_t kind;
   };
   const Case cases[] = {
-      {true, std::nullopt, 0},          {false, "Importing vocal recording\u2026", 1},
-      {false, "Decoding", 1},           {false, "Analyzing vocal track\u2026", 2},
-      {false, "Rendering", 3},          {false, "Exporting vocal audio\u2026", 4},
-      {false, "Exporting MIDI\u2026", 4}, {false, "Canceled", 5},
+      {true, std::nullopt, 0},
+      {false, "Importing vocal recording\u2026", 1},
+      {false, "Decoding", 1},
+      {false, "Analyzing vocal track\u2026", 2},
+      {false, "Rendering", 3},
+      {false, "Exporting vocal audio\u2026", 4},
+      {false, "Exporting MIDI\u2026", 4},
+      {false, "Canceled", 5},
       {false, std::nullopt, 6},
   };
-  for (const Case& c : cases) EXPECT_EQ(busy_kind_of(c.capturing, c.job), c.kind) << c.job.value_or("-");
+  for (const Case& c : cases)
+    EXPECT_EQ(busy_kind_of(c.capturing, c.job), c.kind) << c.job.value_or("-");
 }
 
 TEST(EditorSnapshot, PoisonedProcessorLockGivesTheDefaultView) {
@@ -190,7 +195,8 @@ TEST(CanvasRecords, OverlayPaletteAndSpanKinds) {
 }
 
 TEST(CanvasRecords, CurvePositions) {
-  const DrawnCurvePoint points[] = {{900, 5.0f}, {1000, 6.0f}, {1500, 7.0f}, {2000, 8.0f}, {2500, 9.0f}};
+  const DrawnCurvePoint points[] = {
+      {900, 5.0f}, {1000, 6.0f}, {1500, 7.0f}, {2000, 8.0f}, {2500, 9.0f}};
   const auto positions = curve_positions(points, 1000, curve_divisor(1000, 2000));
   ASSERT_EQ(positions.size(), 5u);
   const float expected[] = {0.0f, 0.0f, 0.5f, 0.999f, 0.999f};

@@ -1,6 +1,8 @@
 // Tuning presets: the match rule and shown name, the file's text in any locale, its
 // parsing of bad lines, and the editor-side save, replace and delete.
 
+#include "state/tuning_presets.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -8,7 +10,6 @@
 #include <fstream>
 #include <locale>
 
-#include "state/tuning_presets.h"
 #include "testing/temp_dir.h"
 
 namespace ludmark::editor {
@@ -82,7 +83,8 @@ TEST(TuningPresets, ParsingSkipsBadLines) {
 
 TEST(TuningPresets, SaveReplaceAndDelete) {
   const testing_support::TempDir dir;
-  const std::filesystem::path file = dir.path() / "Orvath Software" / "Ludmark" / "custom-presets.tsv";
+  const std::filesystem::path file =
+      dir.path() / "Orvath Software" / "Ludmark" / "custom-presets.tsv";
   EditorState state = EditorState::initial(Language::English);
 
   save_custom_preset(state, "  Lead\tTake  ", kNatural, file);
@@ -136,7 +138,8 @@ TEST(TuningPresets, CorrectionRoundTripAndTransition) {
   EXPECT_EQ(merged.modulation, 2.5f);
   EXPECT_FLOAT_EQ(merged.transition_ms, 0.55f * 26.0f);
   GlobalTuning natural_with_formant = kNatural;
-  EXPECT_TRUE(tunings_match(tuning_from_correction(merged, fx::FormantSettings{}), natural_with_formant));
+  EXPECT_TRUE(
+      tunings_match(tuning_from_correction(merged, fx::FormantSettings{}), natural_with_formant));
   EXPECT_EQ(merge_tuning_into(builtin_presets()[0].tuning, correction).transition_ms, 0.0f);
   EXPECT_EQ(merge_tuning_into(builtin_presets()[4].tuning, correction).transition_ms, 2.0f);
   correction.retune_ms = 900.0f;

@@ -21,9 +21,9 @@ EditResult commit_changes(PitchEngine& engine, std::optional<Revision> expected,
   const EditBatch batch{expected, std::move(edits), origin_of(group)};
   const auto outcome = engine.apply_edits(batch);
   if (!outcome) return EditResult{EditResult::Kind::Error, outcome.error().text()};
-  return EditResult{outcome->before == outcome->after ? EditResult::Kind::Unchanged
-                                                      : EditResult::Kind::Changed,
-                    {}};
+  return EditResult{
+      outcome->before == outcome->after ? EditResult::Kind::Unchanged : EditResult::Kind::Changed,
+      {}};
 }
 
 harmony::Scale project_scale(const Project& project) {
@@ -47,7 +47,8 @@ std::expected<std::vector<ProjectEdit>, std::string> toggle_scale_pitch_class(
   tuning.rules = harmony::TargetRules::for_scale(*scale);
   std::vector<ProjectEdit> edits;
   edits.push_back(ProjectEdit{ProjectEdit::SetTuning{tuning}});
-  if (auto voices = retarget_diatonic_voices(project, clip, *scale)) edits.push_back(std::move(*voices));
+  if (auto voices = retarget_diatonic_voices(project, clip, *scale))
+    edits.push_back(std::move(*voices));
   return edits;
 }
 

@@ -17,7 +17,9 @@ std::uint8_t EditorCommand::tag() const {
       value);
 }
 
-CommandRoute EditorCommand::route() const { return command_route(tag()); }
+CommandRoute EditorCommand::route() const {
+  return command_route(tag());
+}
 
 CommandRoute command_route(std::uint8_t tag) {
   if (tag < std::variant_size_v<ostrel::pitch::CanvasEvent::Value>) return CommandRoute::Forward;

@@ -58,7 +58,7 @@ AnalysisDisplay analysis_of(const ClipView& clip) {
   out.corrected = clip.corrected;
   out.overlays.reserve(clip.voices.size());
   for (const VoiceLane& lane : clip.voices) {
-    out.overlays.push_back(Overlay{lane.label, lane.spans, std::uint8_t{lane.audible ? 1u : 0u}});
+    out.overlays.push_back(Overlay{lane.label, lane.spans, static_cast<std::uint8_t>(lane.audible ? 1 : 0)});
   }
   out.spans = clip.reference;
   out.warp_handles = clip.warp_handles;
@@ -77,7 +77,8 @@ EditorSnapshot build_snapshot(const ProcessorView& view) {
   out.status = view.status;
   out.job = view.job_status;
   if (view.progress) {
-    out.progress = view.progress->fraction_known ? ProgressKind::Fraction : ProgressKind::Indeterminate;
+    out.progress =
+        view.progress->fraction_known ? ProgressKind::Fraction : ProgressKind::Indeterminate;
     out.fraction = view.progress->fraction;
     out.seconds = static_cast<float>(view.progress->seconds);
     out.capture_stage = view.progress->stage > 4 ? 4 : view.progress->stage;
@@ -92,8 +93,8 @@ EditorSnapshot build_snapshot(const ProcessorView& view) {
   out.vocal_fx_enabled = view.quillet_enabled;
   out.vocal_fx_preset = view.quillet_preset;
   out.captured_take = view.captured_take;
-  out.capture = CaptureRecord{view.capturing, view.capture_seconds, view.capture_frames,
-                              view.captured_take};
+  out.capture =
+      CaptureRecord{view.capturing, view.capture_seconds, view.capture_frames, view.captured_take};
   out.tempo_bpm = view.tempo_bpm;
   out.time_signature_numerator = view.time_signature_numerator;
   out.time_signature_denominator = view.time_signature_denominator;

@@ -68,7 +68,7 @@ struct NoteDisplay {
   float pitch = 0.0f;     // corrected MIDI pitch
   float manual_offset_cents = 0.0f;
   float base_offset_cents = 0.0f;
-  float level = 0.0f;  // linear
+  float level = 0.0f;          // linear
   float vibrato_depth = 0.0f;  // cents
   float vibrato_rate = 0.0f;   // Hz
   float vibrato_keep = 1.0f;
@@ -97,7 +97,7 @@ struct AnalysisDisplay {
   std::vector<VoiceNoteWindow> spans;
   std::vector<WarpHandle> warp_handles;
   std::size_t note_count = 0;
-  double duration = 0.0;         // seconds
+  double duration = 0.0;          // seconds
   std::uint32_t sample_rate = 0;  // Hz
 };
 
@@ -199,18 +199,18 @@ enum class RequestCode : std::uint8_t {
 
 struct EditorRequest {
   RequestCode code = RequestCode::Stop;
-  double seconds = 0.0;       // Seek, SeekAndTogglePlay
-  PlaybackRegion region;      // SetRegion
-  bool flag = false;          // SetVocalFxEnabled, RedetectPitch (use YIN), ExportAudio (dither)
-  std::uint64_t index = 0;    // SelectVocalFxPreset
-  float pitch = 0.0f;         // Audition: MIDI pitch
+  double seconds = 0.0;     // Seek, SeekAndTogglePlay
+  PlaybackRegion region;    // SetRegion
+  bool flag = false;        // SetVocalFxEnabled, RedetectPitch (use YIN), ExportAudio (dither)
+  std::uint64_t index = 0;  // SelectVocalFxPreset
+  float pitch = 0.0f;       // Audition: MIDI pitch
   float concert_pitch = 440.0f;
-  std::uint64_t start = 0;    // ResplitNotes: source frames of the lead clip
+  std::uint64_t start = 0;  // ResplitNotes: source frames of the lead clip
   std::uint64_t end = 0;
-  std::string path;           // ExportAudio, ExportMidi
-  std::uint32_t sample_rate = 0;   // ExportAudio
-  std::uint8_t option = 0;         // ExportAudio: render scope
-  std::uint8_t encoding = 0;       // ExportAudio
+  std::string path;               // ExportAudio, ExportMidi
+  std::uint32_t sample_rate = 0;  // ExportAudio
+  std::uint8_t option = 0;        // ExportAudio: render scope
+  std::uint8_t encoding = 0;      // ExportAudio
   bool operator==(const EditorRequest&) const = default;
 };
 

@@ -29,8 +29,8 @@ UndoGroup begin_or_continue_group(UndoGroup& group, bool gesture) {
 
 std::string suggested_export_name(std::string_view title, std::string_view extension) {
   std::string name(title);
-  std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '/' || c == '\\'; },
-                  '-');
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return c == ' ' || c == '/' || c == '\\'; }, '-');
   name += '.';
   name += extension;
   return name;
@@ -82,13 +82,14 @@ std::optional<std::vector<CopiedNoteSettings>> copy_note_settings(
       entry.fine_cents = edit->parameters.fine_cents;
       std::vector<DrawnCurvePoint> points;
       for (const pitch::DrawnPoint& p : edit->curve) points.push_back({p.position, p.offset_cents});
-      for (const auto& [x, cents] :
-           curve_positions(points, note.start_frame, curve_divisor(note.start_frame, note.end_frame))) {
+      for (const auto& [x, cents] : curve_positions(
+               points, note.start_frame, curve_divisor(note.start_frame, note.end_frame))) {
         entry.curve.push_back({x, cents});
       }
     }
-    const auto formant = std::find_if(clip.note_formants.begin(), clip.note_formants.end(),
-                                      [&](const NoteFormant& f) { return f.note.value == note.id; });
+    const auto formant =
+        std::find_if(clip.note_formants.begin(), clip.note_formants.end(),
+                     [&](const NoteFormant& f) { return f.note.value == note.id; });
     if (formant != clip.note_formants.end()) entry.formant = formant->settings.shift_semitones;
     entries.push_back(std::move(entry));
   }

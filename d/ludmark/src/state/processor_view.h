@@ -20,8 +20,8 @@ namespace ludmark::editor {
 // The analysis worker's progress while it is busy.
 struct JobProgressReading {
   bool fraction_known = false;
-  float fraction = 0.0f;  // 0..1
-  double seconds = 0.0;   // since the job started
+  float fraction = 0.0f;   // 0..1
+  double seconds = 0.0;    // since the job started
   std::uint8_t stage = 0;  // 0..4
 };
 

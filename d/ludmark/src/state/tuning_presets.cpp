@@ -2,14 +2,14 @@
 
 #include "state/tuning_presets.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-
-#include <fmt/format.h>
 
 #include "base/atomic_file.h"
 #include "base/user_dirs.h"
@@ -35,8 +35,8 @@ float clamp_finite(float value, float low, float high) {
 }
 
 std::array<float, 8> values_of(const GlobalTuning& t) {
-  return {t.center, t.retune_ms, t.drift, t.flex_cents,
-          t.vibrato_keep, t.humanize, t.leveling, t.formant_semitones};
+  return {t.center,       t.retune_ms, t.drift,    t.flex_cents,
+          t.vibrato_keep, t.humanize,  t.leveling, t.formant_semitones};
 }
 
 GlobalTuning tuning_of(const std::array<float, 8>& v) {
@@ -81,7 +81,7 @@ pitch::CorrectionParams merge_tuning_into(const GlobalTuning& t, pitch::Correcti
 }
 
 bool tunings_match(const GlobalTuning& a, const GlobalTuning& b) {
-  constexpr std::array<float, 8> kTolerance = {0.015f, 1.5f, 0.015f, 0.6f,
+  constexpr std::array<float, 8> kTolerance = {0.015f, 1.5f,   0.015f, 0.6f,
                                                0.02f,  0.015f, 0.015f, 0.08f};
   const auto x = values_of(a);
   const auto y = values_of(b);
@@ -91,7 +91,9 @@ bool tunings_match(const GlobalTuning& a, const GlobalTuning& b) {
   return true;
 }
 
-std::span<const BuiltinPreset> builtin_presets() { return kBuiltins; }
+std::span<const BuiltinPreset> builtin_presets() {
+  return kBuiltins;
+}
 
 PresetDisplay preset_display(base::Language language, const PresetChoice& choice,
                              std::span<const CustomPreset> presets, const GlobalTuning& current) {
@@ -108,8 +110,8 @@ PresetDisplay preset_display(base::Language language, const PresetChoice& choice
 
 std::string stored_preset_name(std::string_view name) {
   std::string out(trim(name));
-  std::replace_if(out.begin(), out.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; },
-                  ' ');
+  std::replace_if(
+      out.begin(), out.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
   return out;
 }
 
@@ -119,8 +121,8 @@ std::string custom_presets_text(std::span<const CustomPreset> presets) {
   for (const CustomPreset& preset : presets) {
     // Replaced first, then trimmed, so a name of blanks and tabs is empty.
     std::string name = preset.name;
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; },
-                    ' ');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
     const std::string_view stored = trim(name);
     if (stored.empty()) continue;
     text += stored;

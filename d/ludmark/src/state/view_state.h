@@ -35,10 +35,22 @@ enum class Tool : std::uint8_t {
   Warp = 7,
   Pan = 8,
 };
-enum class ExpressionLane : std::uint8_t { Gain = 0, Formant = 1, Vibrato = 2, Drift = 3, Fine = 4 };
+enum class ExpressionLane : std::uint8_t {
+  Gain = 0,
+  Formant = 1,
+  Vibrato = 2,
+  Drift = 3,
+  Fine = 4
+};
 
 // 0 WAV 16-bit PCM, 1 WAV 24-bit PCM, 2 WAV 32-bit float, 3 FLAC 16-bit, 4 FLAC 24-bit.
-enum class ExportEncoding : std::uint8_t { Wav16 = 0, Wav24 = 1, WavFloat = 2, Flac16 = 3, Flac24 = 4 };
+enum class ExportEncoding : std::uint8_t {
+  Wav16 = 0,
+  Wav24 = 1,
+  WavFloat = 2,
+  Flac16 = 3,
+  Flac24 = 4
+};
 
 struct DialogFlags {
   bool about = false;
@@ -77,8 +89,8 @@ struct WorkspaceViewState {
   std::vector<NoteId> selection;  // in the order the notes were selected
   std::optional<NoteId> current_note;
   // scale memory
-  std::uint8_t scale_tonic = 0;  // C
-  std::uint16_t scale_kind = 1;  // Major
+  std::uint8_t scale_tonic = 0;       // C
+  std::uint16_t scale_kind = 1;       // Major
   std::uint16_t scale_mask = 0x0AB5;  // C D E F G A B
   // start screen
   bool start_screen = true;
@@ -142,7 +154,7 @@ struct EditorState {
   std::optional<bool> last_host_dark;
   std::optional<base::Language> last_host_language;
   std::uint64_t last_revision = 0;
-  bool busy = false;  // of the last frame
+  bool busy = false;                  // of the last frame
   std::optional<double> job_started;  // seconds on the editor's clock
   UndoGroup undo_group;
   std::optional<std::string> notice;

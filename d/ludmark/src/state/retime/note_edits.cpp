@@ -103,14 +103,15 @@ std::vector<ProjectEdit> snap_notes(const Project& project, const Clip& clip,
   if (project.tuning.rules) {
     const harmony::Scale& scale = project.tuning.rules->scale;
     allowed.tonic = scale.tonic;
-    for (int p = 0; p < 12; ++p) allowed.in_scale[p] = scale.contains(static_cast<harmony::PitchClass>(p));
+    for (int p = 0; p < 12; ++p)
+      allowed.in_scale[p] = scale.contains(static_cast<harmony::PitchClass>(p));
   }
   std::vector<ProjectEdit> edits;
   for (const NoteId id : ids) {
     const NoteDisplay* display = find_note(notes, id);
     if (!display) continue;
-    if (auto change = pitch_change_for_note(clip, notes, id,
-                                            ostrel::pitch::snap_to_scale(allowed, display->pitch))) {
+    if (auto change = pitch_change_for_note(
+            clip, notes, id, ostrel::pitch::snap_to_scale(allowed, display->pitch))) {
       edits.push_back(std::move(*change));
     }
   }
@@ -121,7 +122,8 @@ std::optional<std::uint64_t> split_frame(const NoteDisplay& note, double seconds
   const double r =
       std::clamp((seconds - note.start) / std::max(note.end - note.start, 0.0001), 0.15, 0.85);
   const std::uint64_t frame =
-      note.start_frame + static_cast<std::uint64_t>(std::llround(static_cast<double>(frames_of(note)) * r));
+      note.start_frame +
+      static_cast<std::uint64_t>(std::llround(static_cast<double>(frames_of(note)) * r));
   if (!(note.start_frame < frame && frame < note.end_frame)) return std::nullopt;
   return frame;
 }
@@ -137,8 +139,8 @@ std::vector<pitch::DrawnPoint> drawn_curve(const NoteDisplay& note,
   for (const auto& point : sorted) {
     const double x =
         std::clamp((point.time - note.start) / std::max(note.end - note.start, 0.0001), 0.0, 0.999);
-    std::uint64_t frame =
-        note.start_frame + static_cast<std::uint64_t>(std::llround(static_cast<double>(length) * x));
+    std::uint64_t frame = note.start_frame +
+                          static_cast<std::uint64_t>(std::llround(static_cast<double>(length) * x));
     if (note.end_frame > 0) frame = std::min(frame, note.end_frame - 1);
     if (!out.empty() && frame <= out.back().position) continue;
     out.push_back({frame, std::clamp((point.pitch - note.pitch) * 100.0f, -2400.0f, 2400.0f)});
@@ -222,7 +224,8 @@ std::vector<ProjectEdit> retime_note(const Clip& clip, std::span<const NoteDispl
     prev_span = render_span(*prev, offset, R);
     if (left_link) {
       const LengthLimits p = note_length_limits(frames_of(*prev));
-      start = std::clamp(start, prev_span.start + p.min, std::max(prev_span.start + p.min, prev_span.start + p.max));
+      start = std::clamp(start, prev_span.start + p.min,
+                         std::max(prev_span.start + p.min, prev_span.start + p.max));
     } else {
       start = std::max(start, prev_span.end);
     }
@@ -240,9 +243,11 @@ std::vector<ProjectEdit> retime_note(const Clip& clip, std::span<const NoteDispl
   }
   if (end < start || end - start < limits.min || end - start > limits.max) return {};
   std::vector<ProjectEdit> before, own_edit, after;
-  if (left_link && start != prev_span.end) before.push_back(span_edit(prev->id, prev_span.start, start, false));
+  if (left_link && start != prev_span.end)
+    before.push_back(span_edit(prev->id, prev_span.start, start, false));
   if (start != v || end != w) own_edit.push_back(span_edit(note.id, start, end, request.ripple));
-  if (right_link && end != next_span.start) after.push_back(span_edit(next->id, end, next_span.end, false));
+  if (right_link && end != next_span.start)
+    after.push_back(span_edit(next->id, end, next_span.end, false));
   const bool moves_left = start < v || (start == v && end < w);
   std::vector<ProjectEdit> edits;
   auto append = [&](std::vector<ProjectEdit>& part) {
@@ -278,9 +283,10 @@ std::vector<ProjectEdit> paste_note_settings(const Clip& clip,
     const std::uint64_t length = frames_of(note);
     if (length > 0) {
       for (const CopiedCurvePoint& point : entry.curve) {
-        std::uint64_t frame = note.start_frame + static_cast<std::uint64_t>(std::llround(
-                                                     std::clamp(point.position, 0.0f, 0.999f) *
-                                                     static_cast<double>(length)));
+        std::uint64_t frame =
+            note.start_frame +
+            static_cast<std::uint64_t>(std::llround(std::clamp(point.position, 0.0f, 0.999f) *
+                                                    static_cast<double>(length)));
         frame = std::min(frame, note.end_frame - 1);
         if (!edit.curve.empty() && frame <= edit.curve.back().position) continue;
         edit.curve.push_back({frame, std::clamp(point.cents, -2400.0f, 2400.0f)});
@@ -291,7 +297,8 @@ std::vector<ProjectEdit> paste_note_settings(const Clip& clip,
     if (entry.formant && std::fabs(s) >= 0.02f) {
       fx::FormantSettings settings;
       settings.shift_semitones = s;
-      edits.push_back(ProjectEdit{ProjectEdit::UpsertNoteFormant{pitch::NoteId{note.id}, settings, clip.id}});
+      edits.push_back(
+          ProjectEdit{ProjectEdit::UpsertNoteFormant{pitch::NoteId{note.id}, settings, clip.id}});
     } else if (has_formant_override(clip, note.id)) {
       edits.push_back(ProjectEdit{ProjectEdit::RemoveNoteFormant{pitch::NoteId{note.id}, clip.id}});
     }
@@ -312,10 +319,12 @@ std::vector<ProjectEdit> set_project_scale(const Project& project, const ClipId&
     return edits;
   }
   const harmony::Scale scale{static_cast<harmony::PitchClass>(tonic == 12 ? 0 : tonic % 12),
-                             static_cast<harmony::ScaleKind>(std::min<std::uint16_t>(kind, 13)), mask};
+                             static_cast<harmony::ScaleKind>(std::min<std::uint16_t>(kind, 13)),
+                             mask};
   tuning.rules = harmony::TargetRules::for_scale(scale);
   edits.push_back(ProjectEdit{ProjectEdit::SetTuning{tuning}});
-  if (auto voices = retarget_diatonic_voices(project, clip, scale)) edits.push_back(std::move(*voices));
+  if (auto voices = retarget_diatonic_voices(project, clip, scale))
+    edits.push_back(std::move(*voices));
   return edits;
 }
 
@@ -348,10 +357,17 @@ std::vector<ProjectEdit> add_harmony_recipe(const Project& project, const ClipId
   };
   std::vector<Row> rows;
   switch (recipe) {
-    case 0: rows = {{2, 0.6f, 0.65f, -0.35f}}; break;
-    case 1: rows = {{-2, -0.8f, 0.65f, 0.35f}}; break;
-    case 2: rows = {{0, 0.3f, 0.68f, 0.28f}}; break;
-    default: rows = {{2, 0.7f, 0.56f, -0.55f}, {-2, -0.9f, 0.54f, 0.55f}, {0, 0.3f, 0.48f, 0.0f}};
+    case 0:
+      rows = {{2, 0.6f, 0.65f, -0.35f}};
+      break;
+    case 1:
+      rows = {{-2, -0.8f, 0.65f, 0.35f}};
+      break;
+    case 2:
+      rows = {{0, 0.3f, 0.68f, 0.28f}};
+      break;
+    default:
+      rows = {{2, 0.7f, 0.56f, -0.55f}, {-2, -0.9f, 0.54f, 0.55f}, {0, 0.3f, 0.48f, 0.0f}};
   }
   std::uint64_t highest = 0;
   for (const pitch::VoiceSpec& v : found->voices) highest = std::max(highest, v.id);
@@ -389,9 +405,9 @@ float lane_quantize(ostrel::pitch::PropertyKind lane, float value) {
   using ostrel::pitch::PropertyKind;
   if (!std::isfinite(value)) return ostrel::pitch::property_default(lane);
   const auto range = ostrel::pitch::property_range(lane);
-  const float step = lane == PropertyKind::Fine                                  ? 1.0f
+  const float step = lane == PropertyKind::Fine                                    ? 1.0f
                      : lane == PropertyKind::Gain || lane == PropertyKind::Formant ? 0.1f
-                                                                                 : 0.01f;
+                                                                                   : 0.01f;
   return std::clamp(std::round(value / step) * step, range.low, range.high);
 }
 
@@ -440,14 +456,21 @@ std::vector<ProjectEdit> set_lane_value(const Project& project, const Clip& clip
     if (!display) continue;
     const float value = lane_quantize(lane, pair.value);
     if (lane == PropertyKind::Formant) {
-      formant_change(edits, clip, pair.id, std::clamp(value - net_shift_of(project), -12.0f, 12.0f));
+      formant_change(edits, clip, pair.id,
+                     std::clamp(value - net_shift_of(project), -12.0f, 12.0f));
       continue;
     }
     pitch::NoteEdit edit = note_edit_or_default(clip, pair.id);
     switch (lane) {
-      case PropertyKind::Vibrato: edit.parameters.vibrato_preserve = std::clamp(value, 0.0f, 2.0f); break;
-      case PropertyKind::Drift: edit.parameters.drift = std::clamp(value, 0.0f, 1.0f); break;
-      case PropertyKind::Fine: edit.parameters.fine_cents = std::clamp(value, -100.0f, 100.0f); break;
+      case PropertyKind::Vibrato:
+        edit.parameters.vibrato_preserve = std::clamp(value, 0.0f, 2.0f);
+        break;
+      case PropertyKind::Drift:
+        edit.parameters.drift = std::clamp(value, 0.0f, 1.0f);
+        break;
+      case PropertyKind::Fine:
+        edit.parameters.fine_cents = std::clamp(value, -100.0f, 100.0f);
+        break;
       default: {
         const float gain = std::clamp(value - display->base_gain, -24.0f, 12.0f);
         edit.gain_db = std::fabs(gain) < 0.02f ? 0.0f : gain;
@@ -553,7 +576,8 @@ std::vector<ProjectEdit> reset_notes(const Clip& clip, std::span<const NoteId> i
   for (const NoteId id : ids) {
     const bool has_edit = std::any_of(clip.note_edits.begin(), clip.note_edits.end(),
                                       [&](const pitch::NoteEdit& e) { return e.id.value == id; });
-    if (has_edit) edits.push_back(ProjectEdit{ProjectEdit::RemoveNoteEdit{pitch::NoteId{id}, clip.id}});
+    if (has_edit)
+      edits.push_back(ProjectEdit{ProjectEdit::RemoveNoteEdit{pitch::NoteId{id}, clip.id}});
     if (has_formant_override(clip, id)) {
       edits.push_back(ProjectEdit{ProjectEdit::RemoveNoteFormant{pitch::NoteId{id}, clip.id}});
     }
@@ -630,7 +654,9 @@ std::vector<ProjectEdit> change_voice(const Clip& clip, std::uint64_t voice, F&&
   return edits;
 }
 
-float finite_or(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
+float finite_or(float value, float fallback) {
+  return std::isfinite(value) ? value : fallback;
+}
 
 }  // namespace
 
@@ -645,16 +671,19 @@ std::vector<ProjectEdit> remove_harmony_voice(const Clip& clip, std::uint64_t vo
 }
 
 std::vector<ProjectEdit> toggle_harmony_mute(const Clip& clip, std::uint64_t voice) {
-  return change_voice(clip, voice, [](pitch::VoiceSpec& v) { v.settings.mix.mute = !v.settings.mix.mute; });
+  return change_voice(clip, voice,
+                      [](pitch::VoiceSpec& v) { v.settings.mix.mute = !v.settings.mix.mute; });
 }
 
 std::vector<ProjectEdit> toggle_harmony_solo(const Clip& clip, std::uint64_t voice) {
-  return change_voice(clip, voice, [](pitch::VoiceSpec& v) { v.settings.mix.solo = !v.settings.mix.solo; });
+  return change_voice(clip, voice,
+                      [](pitch::VoiceSpec& v) { v.settings.mix.solo = !v.settings.mix.solo; });
 }
 
 std::vector<ProjectEdit> set_harmony_voice(const Clip& clip, const HarmonyVoiceValues& values) {
   return change_voice(clip, values.voice, [&](pitch::VoiceSpec& v) {
-    if (auto* fixed = std::get_if<pitch::VoiceMode::Fixed>(&v.mode.rule); fixed && values.interval) {
+    if (auto* fixed = std::get_if<pitch::VoiceMode::Fixed>(&v.mode.rule);
+        fixed && values.interval) {
       fixed->semitones = static_cast<std::int8_t>(std::clamp(*values.interval, -24, 24));
     }
     if (auto* diatonic = std::get_if<pitch::VoiceMode::Diatonic>(&v.mode.rule);

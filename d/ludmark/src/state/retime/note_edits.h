@@ -120,10 +120,9 @@ std::vector<ProjectEdit> set_project_scale(const Project& project, const ClipId&
                                            std::uint8_t tonic, std::uint16_t kind,
                                            std::uint16_t mask);
 // A detected key (mode 0 major, 1 minor, 3 none: the alternative is used) as the scale.
-std::vector<ProjectEdit> apply_detected_key(const Project& project, const ClipId& clip,
-                                            std::uint8_t tonic, std::uint8_t mode,
-                                            std::optional<std::pair<std::uint8_t, std::uint8_t>>
-                                                alternative);
+std::vector<ProjectEdit> apply_detected_key(
+    const Project& project, const ClipId& clip, std::uint8_t tonic, std::uint8_t mode,
+    std::optional<std::pair<std::uint8_t, std::uint8_t>> alternative);
 // 0 third above, 1 third below, 2 double, 3 choir: the clip's voices with the recipe's
 // voices appended.
 std::vector<ProjectEdit> add_harmony_recipe(const Project& project, const ClipId& clip,

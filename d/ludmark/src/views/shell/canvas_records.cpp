@@ -86,7 +86,8 @@ std::vector<CanvasOverlay> overlay_records(std::span<const Overlay> overlays, st
   out.reserve(overlays.size());
   for (std::size_t i = 0; i < overlays.size(); ++i) {
     const Overlay& item = overlays[i];
-    out.push_back(CanvasOverlay{item.label, item.points, overlay_colour(first + i, dark), item.flag});
+    out.push_back(
+        CanvasOverlay{item.label, item.points, overlay_colour(first + i, dark), item.flag});
   }
   return out;
 }

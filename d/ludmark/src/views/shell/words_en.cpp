@@ -1,11 +1,11 @@
 // The editor's English texts: every key its views show, in the catalog's fixed order
 // (every translated table repeats it), the catalog built from them and the formatters.
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
-
-#include <fmt/format.h>
 
 #include "views/shell/editor_catalog.h"
 #include "views/shell/translation_tables.h"
@@ -43,7 +43,8 @@ constexpr CatalogEntry kEnglish[] = {
     {"canvas.empty_hint", "Drop a vocal take or load the Zurorired demo to inspect pitch"},
     {"canvas.empty_hint_plugin", "Capture this vocal track, or transcribe the linked host track"},
     {"canvas.pitch_ruler", "PITCH"},
-    {"dialog.about_tagline", "Offline vocal pitch, timing, vibrato & formant sculpting workstation."},
+    {"dialog.about_tagline",
+     "Offline vocal pitch, timing, vibrato & formant sculpting workstation."},
     {"dialog.export_title", "Export Vocal Audio"},
     {"dialog.settings_title", "Ludmark Settings"},
     {"dialog.unsaved_body",
@@ -286,18 +287,20 @@ constexpr CatalogEntry kEnglish[] = {
 };
 static_assert(std::size(kEnglish) == kEditorTextCount);
 
-constexpr std::string_view kTonics[12] = {"C",  "C\u266F", "D",  "E\u266D", "E",  "F",
-                                          "F\u266F", "G",  "A\u266D", "A",  "B\u266D", "B"};
+constexpr std::string_view kTonics[12] = {"C", "C\u266F", "D", "E\u266D", "E", "F", "F\u266F",
+                                          "G", "A\u266D", "A", "B\u266D", "B"};
 
 constexpr std::string_view kScaleKeys[14] = {
-    "scale.chromatic",  "scale.major",      "scale.minor",      "scale.harmonic_minor",
+    "scale.chromatic",     "scale.major",   "scale.minor",      "scale.harmonic_minor",
     "scale.melodic_minor", "scale.dorian",  "scale.phrygian",   "scale.lydian",
-    "scale.mixolydian", "scale.locrian",    "scale.pentatonic", "scale.minor_pent",
-    "scale.blues",      "scale.custom"};
+    "scale.mixolydian",    "scale.locrian", "scale.pentatonic", "scale.minor_pent",
+    "scale.blues",         "scale.custom"};
 
 }  // namespace
 
-std::span<const CatalogEntry> editor_texts_english() { return kEnglish; }
+std::span<const CatalogEntry> editor_texts_english() {
+  return kEnglish;
+}
 
 std::span<const ostrel::CatalogTranslation> editor_text_translations() {
   return editor_translated_tables();
@@ -324,9 +327,13 @@ std::string_view banner_dismiss_text(Language language) {
   return ostrel::kit_text(language, "notification.dismiss");
 }
 
-bool is_chinese_ui(Language language) { return language.code().starts_with("zh"); }
+bool is_chinese_ui(Language language) {
+  return language.code().starts_with("zh");
+}
 
-std::string_view tonic_name(std::uint32_t pitch_class) { return kTonics[pitch_class % 12]; }
+std::string_view tonic_name(std::uint32_t pitch_class) {
+  return kTonics[pitch_class % 12];
+}
 
 std::string key_display_name(Language language, std::uint32_t tonic, std::uint8_t mode) {
   std::string text(tonic_name(tonic));

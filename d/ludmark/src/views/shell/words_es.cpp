@@ -37,11 +37,13 @@ std::span<const ostrel::CatalogEntry> spanish_texts() {
        "Capture esta pista vocal o transcriba la pista vinculada del anfitrión"},
       {"canvas.pitch_ruler", "AFINACIÓN"},
       {"dialog.about_tagline",
-       "Estación de trabajo sin conexión para esculpir afinación, tiempo, vibrato y formantes de la voz."},
+       "Estación de trabajo sin conexión para esculpir afinación, tiempo, vibrato y formantes de "
+       "la voz."},
       {"dialog.export_title", "Exportar audio vocal"},
       {"dialog.settings_title", "Ajustes de Ludmark"},
       {"dialog.unsaved_body",
-       "Sus ediciones vocales no se han guardado. ¿Desea guardar su proyecto .ludmark antes de continuar?"},
+       "Sus ediciones vocales no se han guardado. ¿Desea guardar su proyecto .ludmark antes de "
+       "continuar?"},
       {"export.delivery_section", "Entrega de audio de estudio y MIDI"},
       {"export.dither", "Dither TPDF"},
       {"export.format", "Formato"},
@@ -72,7 +74,8 @@ std::span<const ostrel::CatalogEntry> spanish_texts() {
       {"fx.io_in", "ENTRADA VOZ"},
       {"fx.io_out", "SALIDA ESTÉREO"},
       {"fx.no_guide",
-       "Cargue una voz de referencia o una melodía MIDI para guiar el ajuste automático de la afinación."},
+       "Cargue una voz de referencia o una melodía MIDI para guiar el ajuste automático de la "
+       "afinación."},
       {"fx.node_formant", "Formante"},
       {"fx.node_harmony", "Bus de armonías"},
       {"fx.node_pitch", "Motor de afinación"},
@@ -118,7 +121,8 @@ std::span<const ostrel::CatalogEntry> spanish_texts() {
       {"ty.fx", "Efectos"},
       {"global.section", "Afinación global"},
       {"guide.hint",
-       "Importe una melodía MIDI externa o una voz de demo para superponer los carriles de afinación objetivo y alinear su voz principal."},
+       "Importe una melodía MIDI externa o una voz de demo para superponer los carriles de "
+       "afinación objetivo y alinear su voz principal."},
       {"guide.show_overlay", "Mostrar superposición de guía"},
       {"harmony.choir", "Coro amplio"},
       {"harmony.degrees", "Grados de la escala"},
@@ -170,7 +174,8 @@ std::span<const ostrel::CatalogEntry> spanish_texts() {
       {"note.manual_pitch", "Desplazamiento de afinación"},
       {"note.multi", "Notas seleccionadas: {count}"},
       {"note.none",
-       "Haga clic en un bloque vocal del lienzo para esculpir individualmente la afinación, el vibrato y el formante."},
+       "Haga clic en un bloque vocal del lienzo para esculpir individualmente la afinación, el "
+       "vibrato y el formante."},
       {"note.reset_inherit", "Seguir el ajuste global"},
       {"note.section", "Nota seleccionada"},
       {"note.vibrato", "Conservar vibrato"},
@@ -219,7 +224,8 @@ std::span<const ostrel::CatalogEntry> spanish_texts() {
       {"scale.label", "Bloqueo de escala"},
       {"scale.lock_enable", "Activar bloqueo de escala"},
       {"scale.lock_tip",
-       "Activar o desactivar el bloqueo de escala (desactivado = afinación cromática libre de 12 semitonos)"},
+       "Activar o desactivar el bloqueo de escala (desactivado = afinación cromática libre de 12 "
+       "semitonos)"},
       {"scale.locrian", "Locria"},
       {"scale.lydian", "Lidia"},
       {"scale.major", "Mayor"},
@@ -232,7 +238,8 @@ std::span<const ostrel::CatalogEntry> spanish_texts() {
       {"scale.snap", "Ajuste"},
       {"scale.snap_tip", "Ajuste a la escala (Alt: alternar · Mayús: 4× fino ±1¢)"},
       {"shortcuts.ctrl_lane_param",
-       "Ajuste rápido del parámetro del carril activo en las notas (o desplazar en la cuadrícula vacía)"},
+       "Ajuste rápido del parámetro del carril activo en las notas (o desplazar en la cuadrícula "
+       "vacía)"},
       {"shortcuts.fine_pitch", "Afinación fina (alternar ajuste)"},
       {"shortcuts.select_all", "Seleccionar todas las notas"},
       {"shortcuts.tools_group", "Herramientas de escultura vocal"},
@@ -269,7 +276,8 @@ std::span<const ostrel::CatalogEntry> spanish_texts() {
       {"tool.warp", "Herramienta de tiempo (mover / estirar)"},
       {"tool.ripple", "Arrastre"},
       {"tool.ripple_tip",
-       "Tiempo en arrastre: mover juntas todas las notas siguientes al estirar o mover (mantenga Alt en cualquier momento para alternar)"},
+       "Tiempo en arrastre: mover juntas todas las notas siguientes al estirar o mover (mantenga "
+       "Alt en cualquier momento para alternar)"},
       {"transport.edited", "Editado"},
       {"transport.loop", "Bucle"},
       {"transport.original", "Original"},

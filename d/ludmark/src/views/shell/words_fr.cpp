@@ -36,11 +36,13 @@ std::span<const ostrel::CatalogEntry> french_texts() {
       {"canvas.empty_hint_plugin", "Capturez cette piste vocale ou transcrivez la piste hôte liée"},
       {"canvas.pitch_ruler", "HAUTEUR"},
       {"dialog.about_tagline",
-       "Station hors ligne pour sculpter la hauteur, le placement, le vibrato et les formants de la voix."},
+       "Station hors ligne pour sculpter la hauteur, le placement, le vibrato et les formants de "
+       "la voix."},
       {"dialog.export_title", "Exporter l’audio vocal"},
       {"dialog.settings_title", "Réglages de Ludmark"},
       {"dialog.unsaved_body",
-       "Vos retouches vocales n’ont pas été enregistrées. Enregistrer votre projet .ludmark avant de continuer ?"},
+       "Vos retouches vocales n’ont pas été enregistrées. Enregistrer votre projet .ludmark avant "
+       "de continuer ?"},
       {"export.delivery_section", "Livraison audio studio et MIDI"},
       {"export.dither", "Dither TPDF"},
       {"export.format", "Format"},
@@ -71,7 +73,8 @@ std::span<const ostrel::CatalogEntry> french_texts() {
       {"fx.io_in", "ENTRÉE VOIX"},
       {"fx.io_out", "SORTIE STÉRÉO"},
       {"fx.no_guide",
-       "Chargez une voix de référence ou une mélodie MIDI pour guider l’ajustement automatique de la hauteur."},
+       "Chargez une voix de référence ou une mélodie MIDI pour guider l’ajustement automatique de "
+       "la hauteur."},
       {"fx.node_formant", "Formant"},
       {"fx.node_harmony", "Bus d’harmonies"},
       {"fx.node_pitch", "Moteur de hauteur"},
@@ -117,7 +120,8 @@ std::span<const ostrel::CatalogEntry> french_texts() {
       {"ty.fx", "Effets"},
       {"global.section", "Accordage global"},
       {"guide.hint",
-       "Importez une mélodie MIDI externe ou une voix de démo pour superposer les rails de hauteur cible et aligner votre voix lead."},
+       "Importez une mélodie MIDI externe ou une voix de démo pour superposer les rails de hauteur "
+       "cible et aligner votre voix lead."},
       {"guide.show_overlay", "Afficher la superposition du guide"},
       {"harmony.choir", "Chœur large"},
       {"harmony.degrees", "Degrés de la gamme"},
@@ -169,7 +173,8 @@ std::span<const ostrel::CatalogEntry> french_texts() {
       {"note.manual_pitch", "Décalage de hauteur"},
       {"note.multi", "Notes sélectionnées\u00A0: {count}"},
       {"note.none",
-       "Cliquez sur un bloc vocal du canevas pour sculpter individuellement hauteur, vibrato et formant."},
+       "Cliquez sur un bloc vocal du canevas pour sculpter individuellement hauteur, vibrato et "
+       "formant."},
       {"note.reset_inherit", "Suivre le réglage global"},
       {"note.section", "Note sélectionnée"},
       {"note.vibrato", "Maintien du vibrato"},
@@ -216,7 +221,8 @@ std::span<const ostrel::CatalogEntry> french_texts() {
       {"scale.label", "Verrouillage de gamme"},
       {"scale.lock_enable", "Activer le verrouillage de gamme"},
       {"scale.lock_tip",
-       "Activer ou non le verrouillage de gamme (désactivé = accordage chromatique libre sur 12 demi-tons)"},
+       "Activer ou non le verrouillage de gamme (désactivé = accordage chromatique libre sur 12 "
+       "demi-tons)"},
       {"scale.locrian", "Locrien"},
       {"scale.lydian", "Lydien"},
       {"scale.major", "Majeur"},
@@ -266,7 +272,8 @@ std::span<const ostrel::CatalogEntry> french_texts() {
       {"tool.warp", "Outil temporel (déplacer / étirer)"},
       {"tool.ripple", "Décalage en chaîne"},
       {"tool.ripple_tip",
-       "Décalage en chaîne\u00A0: déplacer toutes les notes suivantes ensemble lors d’un étirement ou d’un déplacement (maintenez Alt à tout moment pour basculer)"},
+       "Décalage en chaîne\u00A0: déplacer toutes les notes suivantes ensemble lors d’un étirement "
+       "ou d’un déplacement (maintenez Alt à tout moment pour basculer)"},
       {"transport.edited", "Retouché"},
       {"transport.loop", "Boucle"},
       {"transport.original", "Original"},

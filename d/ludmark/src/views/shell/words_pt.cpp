@@ -71,7 +71,8 @@ std::span<const ostrel::CatalogEntry> portuguese_texts() {
       {"fx.io_in", "ENTRADA VOZ"},
       {"fx.io_out", "SAÍDA ESTÉREO"},
       {"fx.no_guide",
-       "Carregue uma voz de referência ou uma melodia MIDI para guiar o ajuste automático de afinação."},
+       "Carregue uma voz de referência ou uma melodia MIDI para guiar o ajuste automático de "
+       "afinação."},
       {"fx.node_formant", "Formante"},
       {"fx.node_harmony", "Barramento de harmonias"},
       {"fx.node_pitch", "Motor de afinação"},
@@ -117,7 +118,8 @@ std::span<const ostrel::CatalogEntry> portuguese_texts() {
       {"ty.fx", "Efeitos"},
       {"global.section", "Afinação global"},
       {"guide.hint",
-       "Importe uma melodia MIDI externa ou uma voz de demo para sobrepor trilhos de afinação alvo e alinhar sua voz principal."},
+       "Importe uma melodia MIDI externa ou uma voz de demo para sobrepor trilhos de afinação alvo "
+       "e alinhar sua voz principal."},
       {"guide.show_overlay", "Mostrar sobreposição do guia"},
       {"harmony.choir", "Coro amplo"},
       {"harmony.degrees", "Graus da escala"},
@@ -170,7 +172,8 @@ std::span<const ostrel::CatalogEntry> portuguese_texts() {
       {"note.manual_pitch", "Deslocamento de afinação"},
       {"note.multi", "Notas selecionadas: {count}"},
       {"note.none",
-       "Clique em um bloco vocal na tela para esculpir individualmente afinação, vibrato e formante."},
+       "Clique em um bloco vocal na tela para esculpir individualmente afinação, vibrato e "
+       "formante."},
       {"note.reset_inherit", "Seguir ajuste global"},
       {"note.section", "Nota selecionada"},
       {"note.vibrato", "Manter vibrato"},
@@ -232,7 +235,8 @@ std::span<const ostrel::CatalogEntry> portuguese_texts() {
       {"scale.snap", "Encaixe"},
       {"scale.snap_tip", "Encaixe na escala (Alt: alternar · Shift: 4× fino ±1¢)"},
       {"shortcuts.ctrl_lane_param",
-       "Ajuste rápido do parâmetro da faixa de expressão ativa nas notas (ou rolar na grade vazia)"},
+       "Ajuste rápido do parâmetro da faixa de expressão ativa nas notas (ou rolar na grade "
+       "vazia)"},
       {"shortcuts.fine_pitch", "Afinação fina (alternar encaixe)"},
       {"shortcuts.select_all", "Selecionar todas as notas"},
       {"shortcuts.tools_group", "Ferramentas de escultura vocal"},
@@ -269,7 +273,8 @@ std::span<const ostrel::CatalogEntry> portuguese_texts() {
       {"tool.warp", "Ferramenta de tempo (mover / esticar)"},
       {"tool.ripple", "Arrasto"},
       {"tool.ripple_tip",
-       "Tempo em arrasto: mover juntas todas as notas seguintes ao esticar ou mover (segure Alt a qualquer momento para alternar)"},
+       "Tempo em arrasto: mover juntas todas as notas seguintes ao esticar ou mover (segure Alt a "
+       "qualquer momento para alternar)"},
       {"transport.edited", "Editado"},
       {"transport.loop", "Loop"},
       {"transport.original", "Original"},

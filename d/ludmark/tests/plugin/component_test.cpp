@@ -33,7 +33,7 @@ ProcessorServices quiet_services() {
   s.analysis.vocal_track = [](const EngineConfig&, const std::filesystem::path&, std::uint32_t,
                               const pcm::CancelToken&,
                               vst3::JobProgress&) -> AnalysisEntries::Outcome {
-    return std::unexpected(EngineError::cancelled());
+    return std::unexpected(EngineError::cancelled().text());
   };
   return s;
 }

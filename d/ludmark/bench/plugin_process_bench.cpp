@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "plugin/abi/plugin_component.h"
-#include "plugin/plugin_fakes.h"
+#include "testing/plugin_fakes.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "plugin/abi/class_info.h"
 #include "plugin/abi/gesture_queue.h"
 #include "plugin/abi/plugin_component.h"
-#include "plugin/plugin_fakes.h"
+#include "testing/plugin_fakes.h"
 #include "testing/allocation_counter.h"
 #include "vst3/abi/messages.h"
 #include "vst3/abi/text.h"

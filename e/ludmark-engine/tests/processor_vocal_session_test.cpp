@@ -155,7 +155,8 @@ TEST(ProcessorVocalSession, AHostStemBecomesAnAnalysedLeadVocalThatPlaysItsCorre
   const std::size_t channels = corrected->channels();
   ASSERT_GE(corrected->frames(), out.size());
   for (std::size_t i = 64; i < out.size(); i += 97) {
-    const float first = corrected->planar ? corrected->samples[i] : corrected->samples[i * channels];
+    const float first =
+        corrected->planar ? corrected->samples[i] : corrected->samples[i * channels];
     ASSERT_FLOAT_EQ(out[i], first) << "frame " << i;
   }
   EXPECT_NEAR(pitch_hz(out, 24000), 220.0, 2.0);

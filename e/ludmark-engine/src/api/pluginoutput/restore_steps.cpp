@@ -80,14 +80,14 @@ std::expected<std::shared_ptr<const ClipRenderState>, EngineError> prepare_clip_
 
 RestoreSteps engine_restore_steps(std::shared_ptr<RenderRuntime> runtime, WorkerSteps render) {
   RestoreSteps steps;
-  steps.decode_vocal_with_overview = [runtime](const std::filesystem::path& path,
-                                               std::size_t bins, const pcm::CancelToken& cancel) {
+  steps.decode_vocal_with_overview = [runtime](const std::filesystem::path& path, std::size_t bins,
+                                               const pcm::CancelToken& cancel) {
     return decode_vocal_with_overview(*runtime, path, bins, cancel);
   };
   steps.build_render_inputs = [](const JobContext& job) { return render_inputs(job); };
-  steps.prepare_clip_render =
-      [](const RenderInputs& inputs, const ClipId& clip, const SharedBuffer& vocal,
-         const pcm::CancelToken& cancel) -> std::expected<std::shared_ptr<const void>, EngineError> {
+  steps.prepare_clip_render = [](const RenderInputs& inputs, const ClipId& clip,
+                                 const SharedBuffer& vocal, const pcm::CancelToken& cancel)
+      -> std::expected<std::shared_ptr<const void>, EngineError> {
     auto state = prepare_clip_render(inputs, clip, vocal, cancel);
     if (!state) return std::unexpected(std::move(state.error()));
     return std::shared_ptr<const void>(std::move(*state));

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "ludmark/api/pluginoutput/pitch_runtime.h"
 #include "ludmark/api/pluginconvert/captured_vocal.h"
+#include "ludmark/api/pluginoutput/pitch_runtime.h"
 #include "ludmark/api/pluginoutput/render_steps.h"
 #include "ludmark/api/pluginoutput/restore_steps.h"
 #include "ludmark/api/pluginproc/vocal_import.h"
@@ -56,11 +56,11 @@ AnalysisEntries::Outcome import_outcome(std::expected<VocalImport, std::string> 
 
 ProcessorServices default_processor_services(std::shared_ptr<RenderRuntime> runtime) {
   ProcessorServices services;
-  services.analysis.captured_vocal =
-      [runtime](const EngineConfig&, const vst3::CapturedAudio& take, std::uint32_t rate,
-                const pcm::CancelToken& cancel, vst3::JobProgress& progress) {
-        return import_outcome(import_captured_vocal(*runtime, take, rate, cancel, progress));
-      };
+  services.analysis.captured_vocal = [runtime](const EngineConfig&, const vst3::CapturedAudio& take,
+                                               std::uint32_t rate, const pcm::CancelToken& cancel,
+                                               vst3::JobProgress& progress) {
+    return import_outcome(import_captured_vocal(*runtime, take, rate, cancel, progress));
+  };
   services.analysis.vocal_track = [runtime](const EngineConfig&, const std::filesystem::path& path,
                                             std::uint32_t rate, const pcm::CancelToken& cancel,
                                             vst3::JobProgress& progress) {

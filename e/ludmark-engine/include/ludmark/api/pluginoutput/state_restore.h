@@ -59,7 +59,7 @@ struct RestoredSession {
   PitchEngine engine;
   std::filesystem::path source;  // the vocal file: the saved source, else the asset's
   SharedBuffer vocal;            // empty at the host rate when the file is gone
-  std::vector<float> overview;  // 420 bins when the file was decoded
+  std::vector<float> overview;   // 420 bins when the file was decoded
   RenderInputs inputs;
   std::shared_ptr<const void> clip_render;
   TrackId track;

@@ -146,6 +146,9 @@ TEST(ProcessorVocalSession, AHostStemBecomesAnAnalysedLeadVocalThatPlaysItsCorre
   ASSERT_TRUE(view.engine->overview);
   EXPECT_EQ(view.engine->overview->size(), 420u);
   EXPECT_EQ(p.engine()->source, stem.take);
+  const auto analysis = p.engine()->engine.job_context().analysis_of(p.engine()->asset);
+  ASSERT_TRUE(analysis);
+  EXPECT_EQ(p.engine()->analyzed_with_yin, analysis->pitch.detector == pitch::PitchDetector::Yin);
 
   // The processor's own playback plays the corrected render as published,
   // past the opening crossfade; the take is as sung.
@@ -196,6 +199,7 @@ TEST(ProcessorVocalSession, AHostStemBecomesAnAnalysedLeadVocalThatPlaysItsCorre
   EXPECT_EQ(q.status(), "Restored take");
   ASSERT_TRUE(q.engine());
   EXPECT_EQ(q.engine()->source, stem.take);
+  EXPECT_EQ(q.engine()->analyzed_with_yin, p.engine()->analyzed_with_yin);
   ASSERT_TRUE(q.engine()->overview);
   ASSERT_EQ(q.engine()->overview->size(), 420u);
   EXPECT_EQ(*q.engine()->overview, *view.engine->overview);

@@ -250,6 +250,9 @@ std::expected<void, std::string> PluginProcessor::restore_state(
     vocal.clip = session.clip;
     vocal.asset = session.asset;
     vocal.contour = std::move(contour);
+    // The saved analysis names the detector that made it.
+    if (auto analysis = vocal.engine.job_context().analysis_of(vocal.asset))
+      vocal.analyzed_with_yin = analysis->pitch.detector == pitch::PitchDetector::Yin;
     engine_.emplace(std::move(vocal));
   }
   status_ = engine_ ? "Restored " + title_ : std::string(kReadyStatus);

@@ -71,7 +71,8 @@ struct Rig {
       last_rate = rate;
       if (path == "hold") held_until_cancelled(token);
       if (path == "throw") throw std::runtime_error("boom");
-      if (path == "fail") return std::unexpected(ludmark::EngineError::invalid_input("bad file"));
+      if (path == "fail")
+        return std::unexpected(ludmark::EngineError::invalid_input("bad file").text());
       return AnalysisOutcome{path.string(), 3, nullptr};
     };
     jobs = AnalysisJobs::spawn("lmk-plugin-analysis", changes, shared, {}, std::move(entries));

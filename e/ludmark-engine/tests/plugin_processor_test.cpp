@@ -57,7 +57,8 @@ struct FakeServices {
       ++file_analyses;
       std::unique_lock lock(mutex);
       if (hold) wake.wait_for(lock, 3s, [&] { return release; });
-      return std::unexpected(ludmark::EngineError::invalid_input("cannot read " + p.string()));
+      return std::unexpected(
+          ludmark::EngineError::invalid_input("cannot read " + p.string()).text());
     };
     s.render.render_project_vocal =
         [this](const ludmark::RenderInputs&, bool,
@@ -70,13 +71,13 @@ struct FakeServices {
            std::size_t bins) -> std::expected<std::vector<float>, ludmark::EngineError> {
       return std::vector<float>(bins, 0.5f);
     };
-    s.restore.build_render_inputs = [](const ludmark::ProjectSnapshot& snapshot) {
+    s.restore.build_render_inputs = [](const ludmark::JobContext& job) {
       ludmark::RenderInputs inputs;
-      inputs.project = snapshot.project;
+      inputs.project = job.snapshot.project;
       return inputs;
     };
     s.restore.prepare_clip_render = [](const ludmark::RenderInputs&, const ludmark::ClipId&,
-                                       const ludmark::SharedBuffer&)
+                                       const ludmark::SharedBuffer&, const pcm::CancelToken&)
         -> std::expected<std::shared_ptr<const void>, ludmark::EngineError> {
       return std::shared_ptr<const void>();
     };

@@ -106,15 +106,15 @@ struct Steps {
           pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::vector<float>(4800, 0.1f), 48000),
           std::vector<float>(bins, 0.1f)};
     };
-    s.build_render_inputs = [](const ProjectSnapshot& snap) {
+    s.build_render_inputs = [](const JobContext& job) {
       RenderInputs in;
-      in.project = snap.project;
+      in.project = job.snapshot.project;
       in.sample_rate = 48000;
       return in;
     };
     s.prepare_clip_render =
-        [this](const RenderInputs&, const ClipId&,
-               const SharedBuffer&) -> std::expected<std::shared_ptr<const void>, EngineError> {
+        [this](const RenderInputs&, const ClipId&, const SharedBuffer&,
+               const pcm::CancelToken&) -> std::expected<std::shared_ptr<const void>, EngineError> {
       ++prepares;
       if (prepare_fails)
         return std::unexpected(EngineError::invalid_input("clip asset has not been analyzed yet"));

@@ -4,16 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "codec/wav_writer.h"
 #include "ludmark/api/pluginconvert/processor_view.h"
 #include "plugin/abi/class_info.h"
 #include "plugin/abi/gesture_queue.h"
 #include "plugin/abi/plugin_component.h"
-#include "testing/plugin_fakes.h"
 #include "testing/allocation_counter.h"
+#include "testing/plugin_fakes.h"
+#include "testing/signals.h"
+#include "testing/temp_dir.h"
 #include "vst3/abi/messages.h"
 #include "vst3/abi/text.h"
 #include "vst3/host_stem_import.h"
@@ -33,16 +40,17 @@ ProcessorServices quiet_services() {
   s.analysis.vocal_track = [](const EngineConfig&, const std::filesystem::path&, std::uint32_t,
                               const pcm::CancelToken&,
                               vst3::JobProgress&) -> AnalysisEntries::Outcome {
-    return std::unexpected(EngineError::cancelled());
+    return std::unexpected(EngineError::cancelled().text());
   };
   return s;
 }
 
 class Component : public ::testing::Test {
  protected:
+  virtual std::optional<ProcessorServices> services() { return quiet_services(); }
   void SetUp() override {
     void* obj = nullptr;
-    ASSERT_EQ(create_component(IComponent::iid.data(), &obj, quiet_services()), kResultOk);
+    ASSERT_EQ(create_component(IComponent::iid.data(), &obj, services()), kResultOk);
     component_ = static_cast<IComponent*>(obj);
     ASSERT_EQ(component_->queryInterface(IAudioProcessor::iid.data(), &obj), kResultOk);
     processor_ = static_cast<IAudioProcessor*>(obj);
@@ -389,6 +397,87 @@ TEST_F(Component, TheAudioRoadAllocatesNothing) {
     EXPECT_EQ(counter.allocations(), 0u);
   }
   changes->release();
+}
+
+// The component as the module builds it, with the engine's own services.
+class EngineComponent : public Component {
+ protected:
+  std::optional<ProcessorServices> services() override { return std::nullopt; }
+};
+
+// The fundamental of `x` by normalised autocorrelation over the lags of
+// 150..400 Hz at 48 kHz.
+double fundamental_hz(const std::vector<float>& x) {
+  const std::size_t lo = 120, hi = 320, window = 4096;
+  if (x.size() < window + hi) return 0.0;
+  double best_r = -2.0;
+  std::size_t best = lo;
+  for (std::size_t lag = lo; lag <= hi; ++lag) {
+    double xy = 0.0, xx = 0.0, yy = 0.0;
+    for (std::size_t i = 0; i < window; ++i) {
+      xy += double(x[i]) * x[i + lag];
+      xx += double(x[i]) * x[i];
+      yy += double(x[i + lag]) * x[i + lag];
+    }
+    const double r = xx > 0.0 && yy > 0.0 ? xy / std::sqrt(xx * yy) : 0.0;
+    if (r > best_r) best_r = r, best = lag;
+  }
+  return 48000.0 / static_cast<double>(best);
+}
+
+// A host hands over a stem of a sung take: the shipped processor imports it,
+// and once the session it saved is set again it plays the take with the
+// host's transport (the input bus off, so the render is what sounds).
+TEST_F(EngineComponent, AHandedOverStemIsImportedAndItsSavedSessionPlaysWithTheHost) {
+  testing_support::TempDir dir;
+  const std::filesystem::path take = dir / "lead.wav";
+  {
+    const std::vector<float> samples = testing_support::vowel(48000, 96000, 220.0);
+    auto wav = codec::WavWriter::create(take, {1, 48000, 32, true});
+    ASSERT_TRUE(wav);
+    ASSERT_TRUE(wav->write_bytes(reinterpret_cast<const std::uint8_t*>(samples.data()),
+                                 samples.size() * sizeof(float)));
+    ASSERT_TRUE(wav->finalize());
+  }
+  ASSERT_EQ(setup(512, 48000.0), kResultOk);
+  start();
+  const auto record = *vst3::write_host_stem_import({take.string(), std::nullopt, std::nullopt});
+  ASSERT_EQ(set_state(MemoryStream::framed(record, static_cast<std::uint32_t>(record.size()))),
+            kResultOk);
+  std::optional<ProcessorView> view;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end) {
+    locked().lock.with_lock([&] { view = locked().processor.view_snapshot(); });
+    if (view->engine || view->notice) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_FALSE(view->notice) << *view->notice;
+  ASSERT_TRUE(view->engine);
+  EXPECT_EQ(view->title, "lead");
+
+  const std::vector<std::uint8_t> saved = saved_state();
+  ASSERT_EQ(set_state(saved), kResultOk);
+  locked().lock.with_lock([&] { view = locked().processor.view_snapshot(); });
+  EXPECT_EQ(view->status, "Restored lead");
+  ASSERT_TRUE(view->engine);
+
+  ASSERT_EQ(component_->activateBus(kAudio, kInput, 0, 0), kResultOk);
+  std::vector<float> heard;
+  for (std::int64_t at = 0; at < 48000; at += 512) {
+    Block block(512);
+    block.context.state = kPlaying | kTempoValid | kProjectTimeMusicValid;
+    block.context.tempo = 120.0;
+    block.context.sampleRate = 48000.0;
+    block.context.projectTimeMusic = static_cast<double>(at) / 48000.0 * 2.0;
+    block.context.projectTimeSamples = at;
+    block.data.processContext = &block.context;
+    ASSERT_EQ(processor_->process(&block.data), kResultOk);
+    if (at >= 4096) heard.insert(heard.end(), block.out_left.begin(), block.out_left.end());
+  }
+  double energy = 0.0;
+  for (float v : heard) energy += double(v) * v;
+  EXPECT_GT(std::sqrt(energy / static_cast<double>(heard.size())), 0.01);
+  EXPECT_NEAR(fundamental_hz(heard), 220.0, 3.0);
 }
 
 }  // namespace

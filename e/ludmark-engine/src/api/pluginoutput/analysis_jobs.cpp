@@ -152,7 +152,7 @@ AnalysisJobResult AnalysisJobs::State::run(const Slot& job, std::uint32_t host_r
       if (!entries.captured_vocal)
         return {AnalysisJobResult::Kind::Failed, "vocal analysis is not available", {}, 0.0};
       auto outcome = entries.captured_vocal(config, job.request.audio, host_rate, token, progress);
-      if (!outcome) return {AnalysisJobResult::Kind::Failed, outcome.error().text(), {}, 0.0};
+      if (!outcome) return {AnalysisJobResult::Kind::Failed, outcome.error(), {}, 0.0};
       const double origin = job.request.audio.origin;
       const double start = std::isnan(origin) ? 0.0 : std::max(origin, 0.0);
       std::string text =
@@ -164,7 +164,7 @@ AnalysisJobResult AnalysisJobs::State::run(const Slot& job, std::uint32_t host_r
       if (!entries.vocal_track)
         return {AnalysisJobResult::Kind::Failed, "vocal analysis is not available", {}, 0.0};
       auto outcome = entries.vocal_track(config, job.request.path, host_rate, token, progress);
-      if (!outcome) return {AnalysisJobResult::Kind::Failed, outcome.error().text(), {}, 0.0};
+      if (!outcome) return {AnalysisJobResult::Kind::Failed, outcome.error(), {}, 0.0};
       std::string text = "Analyzed " + outcome->track_title + " (" +
                          std::to_string(outcome->note_count) + " notes)";
       return {AnalysisJobResult::Kind::Analyzed, std::move(text),

@@ -32,6 +32,11 @@ RenderInputs render_inputs(JobContext job) {
   return inputs;
 }
 
+const JobContext* job_context_of(const RenderInputs& inputs) noexcept {
+  const StepSession* session = session_of(inputs);
+  return session ? &session->job : nullptr;
+}
+
 ProjectVocalStep project_vocal_step(std::shared_ptr<RenderRuntime> runtime) {
   return [runtime = std::move(runtime)](
              const RenderInputs& inputs, bool corrected,

@@ -64,6 +64,7 @@ std::expected<std::optional<RestoredSession>, std::string> restore_session(
   restored.track = track_id;
   restored.clip = clip_id;
   restored.asset = asset_id;
+  restored.source = vocal_path;
   std::error_code ec;
   const bool present = std::filesystem::exists(vocal_path, ec) && !ec;
   if (present && steps.decode_vocal_with_overview) {
@@ -76,8 +77,8 @@ std::expected<std::optional<RestoredSession>, std::string> restore_session(
     restored.vocal = std::make_shared<const pcm::AudioBuffer>(pcm::ChannelLayout::mono(),
                                                               std::vector<float>{}, host_rate);
 
-  restored.inputs = steps.build_render_inputs(restored.engine.snapshot());
-  auto prepared = steps.prepare_clip_render(restored.inputs, clip_id, restored.vocal);
+  restored.inputs = steps.build_render_inputs(restored.engine.job_context());
+  auto prepared = steps.prepare_clip_render(restored.inputs, clip_id, restored.vocal, token);
   if (!prepared) return std::optional<RestoredSession>();
   restored.clip_render = std::move(*prepared);
 

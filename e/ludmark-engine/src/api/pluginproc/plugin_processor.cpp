@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <utility>
 
+#include "ludmark/api/pluginconvert/captured_vocal.h"
 #include "ludmark/api/pluginoutput/pitch_runtime.h"
 #include "ludmark/api/pluginoutput/render_steps.h"
+#include "ludmark/api/pluginoutput/restore_steps.h"
+#include "ludmark/api/pluginproc/vocal_import.h"
 #include "ludmark/api/vocal_analysis.h"
 #include "vst3/abi/text.h"
 #include "vst3/state_blob.h"
@@ -37,28 +40,37 @@ bool tempo_in_range(double bpm) noexcept {
   std::abort();
 }
 
+// The pipeline's import as the worker's outcome: the track it made, the notes
+// its analysis kept and the import itself as the material.
+AnalysisEntries::Outcome import_outcome(std::expected<VocalImport, std::string> imported) {
+  if (!imported) return std::unexpected(std::move(imported.error()));
+  AnalysisOutcome outcome;
+  outcome.track_title = imported->name;
+  if (auto analysis = imported->engine.job_context().analysis_of(imported->asset))
+    outcome.note_count = analysis->notes.notes.size();
+  outcome.material = std::make_shared<const VocalImport>(std::move(*imported));
+  return outcome;
+}
+
 }  // namespace
 
 ProcessorServices default_processor_services(std::shared_ptr<RenderRuntime> runtime) {
   ProcessorServices services;
+  services.analysis.captured_vocal = [runtime](const EngineConfig&, const vst3::CapturedAudio& take,
+                                               std::uint32_t rate, const pcm::CancelToken& cancel,
+                                               vst3::JobProgress& progress) {
+    return import_outcome(import_captured_vocal(*runtime, take, rate, cancel, progress));
+  };
+  services.analysis.vocal_track = [runtime](const EngineConfig&, const std::filesystem::path& path,
+                                            std::uint32_t rate, const pcm::CancelToken& cancel,
+                                            vst3::JobProgress& progress) {
+    return import_outcome(import_vocal_file(*runtime, path, rate, cancel, progress));
+  };
   services.render = engine_worker_steps(runtime);
   services.render.has_edits = [](const RenderInputs& inputs) {
     return inputs.project && inputs.project->has_corrections();
   };
-  services.restore.build_render_inputs = [](const ProjectSnapshot& snapshot) {
-    RenderInputs inputs;
-    inputs.project = snapshot.project;
-    inputs.sample_rate = snapshot.project ? snapshot.project->render.sample_rate : 0;
-    return inputs;
-  };
-  // The clip's render preparation lives with the renderer; the restore only
-  // carries it.
-  services.restore.prepare_clip_render =
-      [](const RenderInputs&, const ClipId&,
-         const SharedBuffer&) -> std::expected<std::shared_ptr<const void>, EngineError> {
-    return std::shared_ptr<const void>();
-  };
-  services.restore.render = services.render;
+  services.restore = engine_restore_steps(runtime, services.render);
   services.runtime_probe = [](const EngineConfig& config) {
     return pitch_runtime_lookup(config, RuntimeSearchPlaces::current()).resolve().has_value();
   };
@@ -232,13 +244,15 @@ std::expected<void, std::string> PluginProcessor::restore_state(
       send(PlaybackCommand::stop());
     }
     LoadedVocal vocal(std::move(session.engine));
-    vocal.source =
-        wire->source_wav ? std::filesystem::path(*wire->source_wav) : std::filesystem::path();
+    vocal.source = std::move(session.source);
     vocal.overview = std::make_shared<const std::vector<float>>(std::move(session.overview));
     vocal.track = session.track;
     vocal.clip = session.clip;
     vocal.asset = session.asset;
     vocal.contour = std::move(contour);
+    // The saved analysis names the detector that made it.
+    if (auto analysis = vocal.engine.job_context().analysis_of(vocal.asset))
+      vocal.analyzed_with_yin = analysis->pitch.detector == pitch::PitchDetector::Yin;
     engine_.emplace(std::move(vocal));
   }
   status_ = engine_ ? "Restored " + title_ : std::string(kReadyStatus);

@@ -7,6 +7,7 @@
 
 #include "ludmark/api/pluginoutput/render_steps.h"
 #include "ludmark/api/pluginproc/plugin_processor.h"
+#include "ludmark/api/pluginproc/vocal_import.h"
 #include "ludmark/api/vocal_analysis.h"
 
 namespace ludmark {
@@ -250,8 +251,9 @@ void PluginProcessor::export_job(const ProcessorCommand& command, bool midi) {
 
 void PluginProcessor::install_analysis_result(const AnalysisJobResult& result) {
   job_status_.reset();
+  // The worker's entries hand the vocal import itself over as the material.
   const auto* imported =
-      result.outcome ? static_cast<const ImportedVocal*>(result.outcome->material.get()) : nullptr;
+      result.outcome ? static_cast<const VocalImport*>(result.outcome->material.get()) : nullptr;
   if (result.kind == AnalysisJobResult::Kind::Failed || imported == nullptr) {
     notice_ = result.kind == AnalysisJobResult::Kind::Failed ? result.text
                                                              : "vocal import produced no session";
@@ -266,8 +268,9 @@ void PluginProcessor::install_analysis_result(const AnalysisJobResult& result) {
   render_inputs_->publish(imported->playback.original, imported->playback.corrected);
   LoadedVocal vocal(imported->engine);
   vocal.source = imported->source;
-  vocal.analyzed_with_yin = imported->analyzed_with_yin;
-  vocal.overview = imported->overview;
+  vocal.analyzed_with_yin = imported->used_fallback;
+  if (imported->overview)
+    vocal.overview = std::make_shared<const std::vector<float>>(imported->overview->peaks);
   vocal.contour = imported->contour;
   vocal.track = imported->track;
   vocal.clip = imported->clip;

@@ -57,8 +57,9 @@ struct AnalysisJobResult {
 // The two analyses the worker runs, given from outside: the captured-vocal
 // analysis of a take and the vocal-track analysis of a file, each at the host
 // rate (clamped to 8000..384000 Hz), with the request's token and the progress.
+// A failure is the text the user is shown.
 struct AnalysisEntries {
-  using Outcome = std::expected<AnalysisOutcome, EngineError>;
+  using Outcome = std::expected<AnalysisOutcome, std::string>;
   std::function<Outcome(const EngineConfig&, const vst3::CapturedAudio&, std::uint32_t host_rate,
                         const pcm::CancelToken&, vst3::JobProgress&)>
       captured_vocal;

@@ -21,6 +21,8 @@ namespace ludmark {
 // The inputs of a job context: its project, the context itself as the session
 // the steps read, and the project's rate.
 RenderInputs render_inputs(JobContext job);
+// The job context inputs from `render_inputs` carry; null for any others.
+const JobContext* job_context_of(const RenderInputs& inputs) noexcept;
 
 using ProjectVocalStep = std::function<std::expected<pcm::AudioBuffer, EngineError>(
     const RenderInputs&, bool corrected, const pcm::CancelToken&)>;

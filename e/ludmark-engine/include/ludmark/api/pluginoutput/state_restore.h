@@ -45,10 +45,11 @@ struct RestoreSteps {
   std::function<std::expected<DecodedVocal, EngineError>(const std::filesystem::path&,
                                                          std::size_t bins, const pcm::CancelToken&)>
       decode_vocal_with_overview;
-  std::function<RenderInputs(const ProjectSnapshot&)> build_render_inputs;
+  // Of the restored session, with its saved analysis installed.
+  std::function<RenderInputs(const JobContext&)> build_render_inputs;
   // The render state of one clip with its decoded vocal (opaque to the restore).
   std::function<std::expected<std::shared_ptr<const void>, EngineError>(
-      const RenderInputs&, const ClipId&, const SharedBuffer& vocal)>
+      const RenderInputs&, const ClipId&, const SharedBuffer& vocal, const pcm::CancelToken&)>
       prepare_clip_render;
   WorkerSteps render;  // for the playback pair
 };
@@ -56,8 +57,9 @@ struct RestoreSteps {
 struct RestoredSession {
   explicit RestoredSession(PitchEngine opened) : engine(std::move(opened)) {}
   PitchEngine engine;
-  SharedBuffer vocal;           // empty at the host rate when the file is gone
-  std::vector<float> overview;  // 420 bins when the file was decoded
+  std::filesystem::path source;  // the vocal file: the saved source, else the asset's
+  SharedBuffer vocal;            // empty at the host rate when the file is gone
+  std::vector<float> overview;   // 420 bins when the file was decoded
   RenderInputs inputs;
   std::shared_ptr<const void> clip_render;
   TrackId track;

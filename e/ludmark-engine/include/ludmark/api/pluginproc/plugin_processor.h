@@ -86,21 +86,6 @@ struct AudioHandles {
   void reset() const;
 };
 
-// What a vocal import hands the processor as an analysis outcome's material:
-// the new session with its playback pair and the shared views of its lead clip.
-struct ImportedVocal {
-  explicit ImportedVocal(PitchEngine opened) : engine(std::move(opened)) {}
-  PitchEngine engine;
-  PlaybackPair playback;
-  std::filesystem::path source;
-  TrackId track;
-  ClipId clip;
-  AssetId asset;
-  std::shared_ptr<const ClipView> contour;
-  std::shared_ptr<const std::vector<float>> overview;  // 420 bins of the source
-  bool analyzed_with_yin = false;
-};
-
 // The loaded vocal: the session and what the editor draws of it.
 struct LoadedVocal {
   explicit LoadedVocal(PitchEngine opened) : engine(std::move(opened)) {}
@@ -119,7 +104,10 @@ struct LoadedVocal {
 
 // The outside pieces the processor runs: the vocal import of a take and of a
 // file (the analysis worker's entries), the restore steps and the render
-// worker's steps. `default_processor_services` fills what the engine has.
+// worker's steps. `default_processor_services` fills them with the engine's
+// own: the vocal import pipeline, whose outcome's material is the
+// `VocalImport` the processor installs, the restore over the runtime, and the
+// project mix renders.
 struct ProcessorServices {
   AnalysisEntries analysis;
   RestoreSteps restore;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "one_take.h"
+
 namespace {
 
 using ludmark::EngineError;
@@ -41,26 +43,13 @@ struct Fixture {
   pcm::CancelToken cancel;
 
   Fixture() {
-    ludmark::AudioAsset asset;
-    asset.id = ludmark::AssetId{base::Uuid{2, 2}};
-    asset.path = "/takes/take.wav";
-    asset.fingerprint = {100, std::string(64, 'a')};
-    asset.sample_rate = 48000;
-    asset.channels = 1;
-    asset.source_frames = kFrames * kHop;
-    project.assets.push_back(asset);
-    ludmark::Track t;
-    t.id = track;
-    t.name = "Lead Vocal";
-    t.clips.push_back(ludmark::Clip::create(asset, "Take 1", 0));
-    project.tracks.push_back(t);
+    const ludmark::AudioAsset asset =
+        ludmark::testing::add_one_take(project, track, kFrames * kHop);
     project.tuning.rules =
         harmony::TargetRules::for_scale(harmony::Scale{0, harmony::ScaleKind::Major});
     project.formant.preserve = 0.0f;
 
-    analysis->asset = asset.id;
-    analysis->fingerprint = asset.fingerprint;
-    analysis->pitch = {pitch::PitchDetector::Yin, 48000, 16000, asset.source_frames, 256, {}};
+    ludmark::testing::begin_take_analysis(*analysis, asset);
     for (std::uint64_t k = 0; k < kFrames; ++k) {
       analysis->pitch.frames.push_back(
           {k * 256, k * kHop, midi_hz(56.6), 0.9f, 0.9f, hz(midi_hz(56.6)), -12.0f});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ludmark/service/render/contour.h"
+#include "one_take.h"
 
 namespace {
 
@@ -36,23 +37,10 @@ struct Fixture {
   pcm::CancelToken cancel;
 
   explicit Fixture(std::uint64_t frames) {
-    ludmark::AudioAsset asset;
-    asset.id = ludmark::AssetId{base::Uuid{2, 2}};
-    asset.path = "/takes/take.wav";
-    asset.fingerprint = {100, std::string(64, 'a')};
-    asset.sample_rate = 48000;
-    asset.channels = 1;
-    asset.source_frames = frames * kHop;
-    project.assets.push_back(asset);
-    ludmark::Track t;
-    t.id = track;
-    t.name = "Lead Vocal";
-    t.clips.push_back(ludmark::Clip::create(asset, "Take 1", 0));
-    project.tracks.push_back(t);
+    const ludmark::AudioAsset asset =
+        ludmark::testing::add_one_take(project, track, frames * kHop);
 
-    analysis.asset = asset.id;
-    analysis.fingerprint = asset.fingerprint;
-    analysis.pitch = {pitch::PitchDetector::Yin, 48000, 16000, asset.source_frames, 256, {}};
+    ludmark::testing::begin_take_analysis(analysis, asset);
     for (std::uint64_t k = 0; k < frames; ++k) {
       const double midi = k == 11 ? 57.5 : 57.0;
       analysis.pitch.frames.push_back(

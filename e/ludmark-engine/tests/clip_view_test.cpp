@@ -15,15 +15,10 @@ namespace {
 
 using ludmark::EngineError;
 
-constexpr std::uint64_t kHop = 768;  // source frames per pitch frame at 48 kHz
+using ludmark::testing::hz;
+using ludmark::testing::midi_hz;
 
-pitch::PitchHz hz(double v) {
-  return *pitch::PitchHz::from_hz(static_cast<float>(v));
-}
-
-double midi_hz(double midi) {
-  return 440.0 * std::exp2((midi - 69.0) / 12.0);
-}
+constexpr std::uint64_t kHop = ludmark::testing::kTakeHop;
 
 pitch::Note note(std::uint64_t id, std::uint64_t start, std::uint64_t end, double midi) {
   return {pitch::NoteId{id}, {start, end}, hz(midi_hz(midi)), 0.9f, {}, {}};
@@ -43,8 +38,7 @@ struct Fixture {
     ludmark::testing::begin_take_analysis(analysis, asset);
     for (std::uint64_t k = 0; k < frames; ++k) {
       const double midi = k == 11 ? 57.5 : 57.0;
-      analysis.pitch.frames.push_back(
-          {k * 256, k * kHop, midi_hz(midi), 0.9f, 0.9f, hz(midi_hz(midi)), -12.0f});
+      analysis.pitch.frames.push_back(ludmark::testing::voiced_frame(k, midi));
     }
     analysis.notes = {48000, asset.source_frames, {}, 1};
   }

@@ -12,15 +12,12 @@
 
 namespace {
 
-constexpr std::uint64_t kHop = 768;  // source frames per pitch frame at 48 kHz
+using ludmark::testing::hz;
+using ludmark::testing::midi_hz;
+
+constexpr std::uint64_t kHop = ludmark::testing::kTakeHop;
 constexpr std::uint64_t kFrames = 300;
 
-pitch::PitchHz hz(double v) {
-  return *pitch::PitchHz::from_hz(static_cast<float>(v));
-}
-double midi_hz(double midi) {
-  return 440.0 * std::exp2((midi - 69.0) / 12.0);
-}
 float midi_of(float f) {
   return static_cast<float>(69.0 + 12.0 * std::log2(f / 440.0));
 }
@@ -42,8 +39,7 @@ struct Fixture {
 
     ludmark::testing::begin_take_analysis(analysis, asset);
     for (std::uint64_t k = 0; k < kFrames; ++k) {
-      analysis.pitch.frames.push_back(
-          {k * 256, k * kHop, midi_hz(56.6), 0.9f, 0.9f, hz(midi_hz(56.6)), -12.0f});
+      analysis.pitch.frames.push_back(ludmark::testing::voiced_frame(k, 56.6));
     }
     analysis.notes = {
         48000,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dsp/memory/resources.h"
+#include "patch_builders.h"
 #include "synth/asset_plan.h"
 #include "synth/node_plan.h"
 #include "synth/parameter_value_list.h"
@@ -18,13 +19,9 @@
 namespace synth {
 namespace {
 
-ModularPatchNode node_of(std::uint32_t id, NodeKindCode code, std::uint8_t size = 0) {
-  ModularPatchNode node;
-  node.id = NodeId{id};
-  node.kind.code = code;
-  node.kind.size = size;
-  return node;
-}
+using testing_patch::node_of;
+using testing_patch::spectrum;
+using testing_patch::wavetable;
 
 // An oscillator into the output: the smallest patch that compiles.
 ModularPatch base_patch(std::uint32_t schema = 27) {
@@ -352,21 +349,6 @@ TEST(NodePlan, ValuesOutsideTheirRowAreTypedValueErrors) {
 }
 
 // --- asset planning --------------------------------------------------------------------
-
-WavetableBank wavetable(std::uint32_t id, float first = 0.25f) {
-  WavetableBank bank;
-  bank.id = id;
-  bank.frames.assign(1, std::vector<float>(256, 0.0f));
-  bank.frames[0][0] = first;
-  return bank;
-}
-
-SpectralBank spectrum(std::uint32_t id, std::size_t frames, std::size_t partials) {
-  SpectralBank bank;
-  bank.id = id;
-  bank.frames.assign(frames, std::vector<SpectralPartial>(partials, SpectralPartial{1.0f, 0.5f, 0.0f}));
-  return bank;
-}
 
 // Standard preparations that count themselves.
 struct CountingPreparers {

@@ -11,19 +11,16 @@
 #include <vector>
 
 #include "dsp/memory/resources.h"
+#include "patch_builders.h"
 #include "synth/program.h"
 #include "testing/allocation_counter.h"
 
 namespace synth {
 namespace {
 
-ModularPatchNode node_of(std::uint32_t id, NodeKindCode code, std::uint8_t size = 0) {
-  ModularPatchNode node;
-  node.id = NodeId{id};
-  node.kind.code = code;
-  node.kind.size = size;
-  return node;
-}
+using testing_patch::node_of;
+using testing_patch::spectrum;
+using testing_patch::wavetable;
 
 // Oscillator 1 -> Ladder 2 -> Output 3, a unison of four oscillators (4), a one-partial
 // additive (5), a step sequencer (6).
@@ -36,21 +33,6 @@ ModularPatch voice_patch() {
   patch.output_node = NodeId{3};
   patch.cables = {Cable{{NodeId{1}, 0}, {NodeId{2}, 0}}, Cable{{NodeId{2}, 0}, {NodeId{3}, 0}}};
   return patch;
-}
-
-WavetableBank wavetable(std::uint32_t id, float first = 0.25f) {
-  WavetableBank bank;
-  bank.id = id;
-  bank.frames.assign(1, std::vector<float>(256, 0.0f));
-  bank.frames[0][0] = first;
-  return bank;
-}
-
-SpectralBank spectrum(std::uint32_t id, std::size_t frames, std::size_t partials) {
-  SpectralBank bank;
-  bank.id = id;
-  bank.frames.assign(frames, std::vector<SpectralPartial>(partials, SpectralPartial{1.0f, 0.5f, 0.0f}));
-  return bank;
 }
 
 SampleAsset sample(std::uint32_t id) {

@@ -8,19 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "patch_builders.h"
 #include "synth/node_plan.h"
 #include "synth/wiring.h"
 
 namespace synth {
 namespace {
 
-ModularPatchNode node_of(std::uint32_t id, NodeKindCode code, std::uint8_t size = 0) {
-  ModularPatchNode node;
-  node.id = NodeId{id};
-  node.kind.code = code;
-  node.kind.size = size;
-  return node;
-}
+using testing_patch::node_of;
 
 // Oscillator 1, Ladder filter 2, Output 3, Unit delay 4, Vca 5, Musical clock 6, step
 // sequencer 7.

@@ -6,11 +6,12 @@
 #include <cmath>
 
 #include "ludmark/service/render/contour.h"
+#include "one_take.h"
 
 namespace {
 
 constexpr std::uint64_t kFrames = 30'000;
-constexpr std::uint64_t kHop = 768;
+constexpr std::uint64_t kHop = ludmark::testing::kTakeHop;
 
 pitch::PitchHz hz(double midi) {
   return *pitch::PitchHz::from_hz(static_cast<float>(440.0 * std::exp2((midi - 69.0) / 12.0)));
@@ -18,32 +19,20 @@ pitch::PitchHz hz(double midi) {
 
 void BM_BuildClipView(benchmark::State& state) {
   ludmark::Project project = *ludmark::Project::create("song", 48000);
-  ludmark::AudioAsset asset;
-  asset.id = ludmark::AssetId{base::Uuid{2, 2}};
-  asset.path = "/takes/take.wav";
-  asset.fingerprint = {100, std::string(64, 'a')};
-  asset.sample_rate = 48000;
-  asset.channels = 1;
-  asset.source_frames = kFrames * kHop;
-  project.assets.push_back(asset);
+  const ludmark::TrackId track{base::Uuid{1, 1}};
+  const ludmark::AudioAsset asset =
+      ludmark::testing::add_one_take(project, track, kFrames * kHop);
   project.tuning.rules =
       harmony::TargetRules::for_scale(harmony::Scale{0, harmony::ScaleKind::Major});
   project.correction.center = 1.0f;
-  ludmark::Track track;
-  track.id = ludmark::TrackId{base::Uuid{1, 1}};
-  track.name = "Lead Vocal";
-  track.clips.push_back(ludmark::Clip::create(asset, "Take 1", 0));
   pitch::VoiceSpec voice;
   voice.id = 1;
   voice.asset = asset.id.uuid;
   voice.mode.rule = pitch::VoiceMode::Fixed{4};
-  track.clips[0].voices.push_back(voice);
-  project.tracks.push_back(track);
+  project.tracks[0].clips[0].voices.push_back(voice);
 
   ludmark::AnalysisResult analysis;
-  analysis.asset = asset.id;
-  analysis.fingerprint = asset.fingerprint;
-  analysis.pitch = {pitch::PitchDetector::Yin, 48000, 16000, asset.source_frames, 256, {}};
+  ludmark::testing::begin_take_analysis(analysis, asset);
   analysis.notes = {48000, asset.source_frames, {}, 1};
   constexpr std::uint64_t kNoteFrames = kFrames / 300;
   for (std::uint64_t k = 0; k < kFrames; ++k) {
@@ -63,7 +52,7 @@ void BM_BuildClipView(benchmark::State& state) {
   const pcm::CancelToken cancel;
   for (auto _ : state) {
     auto view =
-        ludmark::build_clip_view(project, track.id, project.tracks[0].clips[0], analysis, cancel);
+        ludmark::build_clip_view(project, track, project.tracks[0].clips[0], analysis, cancel);
     if (!view) return state.SkipWithError(view.error().text().c_str());
     benchmark::DoNotOptimize(view->notes.size());
   }

@@ -10,19 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "one_take.h"
+
 namespace {
 
 using ludmark::EngineError;
 
-constexpr std::uint64_t kHop = 768;  // source frames per pitch frame at 48 kHz
+using ludmark::testing::hz;
+using ludmark::testing::midi_hz;
+
+constexpr std::uint64_t kHop = ludmark::testing::kTakeHop;
 constexpr std::uint64_t kFrames = 300;
 
-pitch::PitchHz hz(double v) {
-  return *pitch::PitchHz::from_hz(static_cast<float>(v));
-}
-double midi_hz(double midi) {
-  return 440.0 * std::exp2((midi - 69.0) / 12.0);
-}
 double midi_of(double f) {
   return 69.0 + 12.0 * std::log2(f / 440.0);
 }
@@ -41,29 +40,15 @@ struct Fixture {
   pcm::CancelToken cancel;
 
   Fixture() {
-    ludmark::AudioAsset asset;
-    asset.id = ludmark::AssetId{base::Uuid{2, 2}};
-    asset.path = "/takes/take.wav";
-    asset.fingerprint = {100, std::string(64, 'a')};
-    asset.sample_rate = 48000;
-    asset.channels = 1;
-    asset.source_frames = kFrames * kHop;
-    project.assets.push_back(asset);
-    ludmark::Track t;
-    t.id = track;
-    t.name = "Lead Vocal";
-    t.clips.push_back(ludmark::Clip::create(asset, "Take 1", 0));
-    project.tracks.push_back(t);
+    const ludmark::AudioAsset asset =
+        ludmark::testing::add_one_take(project, track, kFrames * kHop);
     project.tuning.rules =
         harmony::TargetRules::for_scale(harmony::Scale{0, harmony::ScaleKind::Major});
     project.formant.preserve = 0.0f;
 
-    analysis->asset = asset.id;
-    analysis->fingerprint = asset.fingerprint;
-    analysis->pitch = {pitch::PitchDetector::Yin, 48000, 16000, asset.source_frames, 256, {}};
+    ludmark::testing::begin_take_analysis(*analysis, asset);
     for (std::uint64_t k = 0; k < kFrames; ++k) {
-      analysis->pitch.frames.push_back(
-          {k * 256, k * kHop, midi_hz(56.6), 0.9f, 0.9f, hz(midi_hz(56.6)), -12.0f});
+      analysis->pitch.frames.push_back(ludmark::testing::voiced_frame(k, 56.6));
     }
     analysis->notes = {
         48000, asset.source_frames, {note(1, 20, 100, 56.6), note(2, 150, 280, 56.6)}, 3};

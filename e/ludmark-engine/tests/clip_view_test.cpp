@@ -9,20 +9,16 @@
 #include <vector>
 
 #include "ludmark/service/render/contour.h"
+#include "one_take.h"
 
 namespace {
 
 using ludmark::EngineError;
 
-constexpr std::uint64_t kHop = 768;  // source frames per pitch frame at 48 kHz
+using ludmark::testing::hz;
+using ludmark::testing::midi_hz;
 
-pitch::PitchHz hz(double v) {
-  return *pitch::PitchHz::from_hz(static_cast<float>(v));
-}
-
-double midi_hz(double midi) {
-  return 440.0 * std::exp2((midi - 69.0) / 12.0);
-}
+constexpr std::uint64_t kHop = ludmark::testing::kTakeHop;
 
 pitch::Note note(std::uint64_t id, std::uint64_t start, std::uint64_t end, double midi) {
   return {pitch::NoteId{id}, {start, end}, hz(midi_hz(midi)), 0.9f, {}, {}};
@@ -36,27 +32,13 @@ struct Fixture {
   pcm::CancelToken cancel;
 
   explicit Fixture(std::uint64_t frames) {
-    ludmark::AudioAsset asset;
-    asset.id = ludmark::AssetId{base::Uuid{2, 2}};
-    asset.path = "/takes/take.wav";
-    asset.fingerprint = {100, std::string(64, 'a')};
-    asset.sample_rate = 48000;
-    asset.channels = 1;
-    asset.source_frames = frames * kHop;
-    project.assets.push_back(asset);
-    ludmark::Track t;
-    t.id = track;
-    t.name = "Lead Vocal";
-    t.clips.push_back(ludmark::Clip::create(asset, "Take 1", 0));
-    project.tracks.push_back(t);
+    const ludmark::AudioAsset asset =
+        ludmark::testing::add_one_take(project, track, frames * kHop);
 
-    analysis.asset = asset.id;
-    analysis.fingerprint = asset.fingerprint;
-    analysis.pitch = {pitch::PitchDetector::Yin, 48000, 16000, asset.source_frames, 256, {}};
+    ludmark::testing::begin_take_analysis(analysis, asset);
     for (std::uint64_t k = 0; k < frames; ++k) {
       const double midi = k == 11 ? 57.5 : 57.0;
-      analysis.pitch.frames.push_back(
-          {k * 256, k * kHop, midi_hz(midi), 0.9f, 0.9f, hz(midi_hz(midi)), -12.0f});
+      analysis.pitch.frames.push_back(ludmark::testing::voiced_frame(k, midi));
     }
     analysis.notes = {48000, asset.source_frames, {}, 1};
   }

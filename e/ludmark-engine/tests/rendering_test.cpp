@@ -109,6 +109,22 @@ struct Session {
     request.plan.lead_only = true;
     return request;
   }
+  // The lead clip's harmony voice `voice` as it sounds corrected.
+  ProjectRenderRequest voice_of_lead(std::uint64_t voice) const {
+    ProjectRenderRequest request;
+    request.plan.track = track;
+    request.plan.clip = clip;
+    request.plan.voice = voice;
+    request.plan.corrected = true;
+    return request;
+  }
+  // The audio `request` mixes to through `through`; a failed render fails the test.
+  pcm::AudioBuffer mix(RenderRuntime& through, const ProjectRenderRequest& request) {
+    auto mixed =
+        render_project_mix(through, session.job_context(), request, std::nullopt, 0, cancel);
+    EXPECT_TRUE(mixed) << mixed.error().text();
+    return std::move(mixed->audio);
+  }
 };
 
 // The strongest period between 2 and 8 ms by autocorrelation, as a frequency.
@@ -258,11 +274,7 @@ TEST(Rendering, AHarmonyVoiceSingsItsIntervalAndIsCached) {
   voice.asset = s.asset.uuid;
   voice.mode.rule = pitch::VoiceMode::Fixed{3};
   s.edit([&](Project& p) { p.tracks[0].clips[0].voices.push_back(voice); });
-  ProjectRenderRequest request;
-  request.plan.track = s.track;
-  request.plan.clip = s.clip;
-  request.plan.voice = 7;
-  request.plan.corrected = true;
+  const ProjectRenderRequest request = s.voice_of_lead(7);
 
   {
     const JobContext job = s.session.job_context();
@@ -362,10 +374,7 @@ TEST(Rendering, TheCorrectedLeadSoundsItsNoteGainsAndNoteFormants) {
       clip.note_formants.clear();
       if (formant) clip.note_formants.push_back({second.id, {*formant, 0.0f, 0.0f}});
     });
-    auto mixed = render_project_mix(*s.runtime, s.session.job_context(), s.lead_only(true),
-                                    std::nullopt, 0, s.cancel);
-    EXPECT_TRUE(mixed) << mixed.error().text();
-    return std::move(mixed->audio);
+    return s.mix(*s.runtime, s.lead_only(true));
   };
   const pcm::AudioBuffer level = render(0.0f, std::nullopt);
   const pcm::AudioBuffer halved = render(-6.0206f, std::nullopt);
@@ -411,12 +420,7 @@ TEST(Rendering, AStretchedCorrectedLeadReprofilesAfterAnEditAsACleanRenderWould)
       clip.note_edits = {a, b};
     });
   };
-  auto render = [&](RenderRuntime& runtime) {
-    auto mixed = render_project_mix(runtime, s.session.job_context(), s.lead_only(true),
-                                    std::nullopt, 0, s.cancel);
-    EXPECT_TRUE(mixed) << mixed.error().text();
-    return std::move(mixed->audio);
-  };
+  auto render = [&](RenderRuntime& runtime) { return s.mix(runtime, s.lead_only(true)); };
   set_gains(-3.0f, 0.0f);
   const pcm::AudioBuffer before = render(*s.runtime);
   EXPECT_EQ(s.runtime->lead_attacks.size(), 2u);  // the clip's stretch and window states
@@ -452,12 +456,7 @@ TEST(Rendering, AfterANoteEditTheLeadRendersOnlyWhatMovedAsACleanRenderWould) {
       clip.note_formants = {{analysis->notes.notes[1].id, {e.formant, 0.0f, 0.0f}}};
     });
   };
-  auto render = [&](RenderRuntime& runtime) {
-    auto mixed = render_project_mix(runtime, s.session.job_context(), s.lead_only(true),
-                                    std::nullopt, 0, s.cancel);
-    EXPECT_TRUE(mixed) << mixed.error().text();
-    return std::move(mixed->audio);
-  };
+  auto render = [&](RenderRuntime& runtime) { return s.mix(runtime, s.lead_only(true)); };
   // Each edit of the second note, from the state the one before left: its
   // pitch, its gain, its formants; the last one leaves no formant stage.
   const Edit edits[] = {{0, 0, 2}, {150, 0, 2}, {150, -4, 2}, {150, -4, 5}, {150, -4, 0}};
@@ -505,17 +504,8 @@ TEST(Rendering, AfterALeadNoteEditAVoiceRendersOnlyWhatMovedAsACleanRenderWould)
         clip.note_edits = {edit};
       });
     };
-    ProjectRenderRequest request;
-    request.plan.track = s.track;
-    request.plan.clip = s.clip;
-    request.plan.voice = voice.id;
-    request.plan.corrected = true;
-    auto render = [&](RenderRuntime& runtime) {
-      auto mixed =
-          render_project_mix(runtime, s.session.job_context(), request, std::nullopt, 0, s.cancel);
-      EXPECT_TRUE(mixed) << mixed.error().text();
-      return std::move(mixed->audio);
-    };
+    const ProjectRenderRequest request = s.voice_of_lead(voice.id);
+    auto render = [&](RenderRuntime& runtime) { return s.mix(runtime, request); };
     set_cents(0.0f);
     const pcm::AudioBuffer before = render(*s.runtime);
     EXPECT_EQ(s.runtime->voice_attacks.size(), 1u);
@@ -556,17 +546,8 @@ TEST(Rendering, AVoiceFollowsTheEditedLeadNotesEvenWhereTheContourStaysTheSame) 
       clip.voices = {voice};
     });
   };
-  ProjectRenderRequest request;
-  request.plan.track = s.track;
-  request.plan.clip = s.clip;
-  request.plan.voice = voice.id;
-  request.plan.corrected = true;
-  auto render = [&](RenderRuntime& runtime) {
-    auto mixed =
-        render_project_mix(runtime, s.session.job_context(), request, std::nullopt, 0, s.cancel);
-    EXPECT_TRUE(mixed) << mixed.error().text();
-    return std::move(mixed->audio);
-  };
+  const ProjectRenderRequest request = s.voice_of_lead(voice.id);
+  auto render = [&](RenderRuntime& runtime) { return s.mix(runtime, request); };
   set_notes(analysis->notes);
   const pcm::AudioBuffer before = render(*s.runtime);
   // The same notes over the same frames, the second under a new id: the lead

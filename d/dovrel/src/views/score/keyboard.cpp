@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ostrel/i18n/catalog_format.h"
+#include "ostrel/pitch/canvas/pitch_names.h"
 #include "ostrel/theme/theme.h"
 #include "ui/area.h"
 #include "ui/fonts.h"
@@ -13,22 +14,6 @@ namespace dovrel {
 namespace {
 
 using ui::Color32;
-
-constexpr const char* kPitchClassNames[12] = {"C", "C\u266F", "D", "E\u266D", "E", "F", "F\u266F",
-                                              "G", "A\u266D", "A", "B\u266D", "B"};
-
-bool is_black(std::uint8_t note) {
-  switch (note % 12) {
-    case 1:
-    case 3:
-    case 6:
-    case 8:
-    case 10:
-      return true;
-    default:
-      return false;
-  }
-}
 
 struct KeyColours {
   Color32 strip, outline, white, black, white_outline, left, right, on_right;
@@ -90,7 +75,7 @@ KeyboardLayout keyboard_layout(ui::Rect key_area, std::uint8_t split) {
     const auto n = static_cast<std::uint8_t>(note);
     const float edge = left + static_cast<float>(j) * w;
     KeyRect key{n, {}};
-    if (is_black(n)) {
+    if (ostrel::pitch::is_black_key(n)) {
       key.rect = ui::Rect{{edge - b / 2, key_area.min.y}, {edge + b / 2, black_bottom}};
       out.black.push_back(key);
     } else {
@@ -113,7 +98,7 @@ std::optional<std::uint8_t> key_at_point(ui::Vec2 p, const std::vector<KeyRect>&
 }
 
 std::string workspace_pitch_name(std::uint8_t pitch) {
-  return std::string(kPitchClassNames[pitch % 12]) + std::to_string(pitch / 12 - 1);
+  return ostrel::pitch::pitch_name_octave(pitch);
 }
 
 BadgePlaces hand_badge_places(float split_x, ui::Rect key_area) {

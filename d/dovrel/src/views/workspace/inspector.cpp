@@ -5,6 +5,7 @@
 
 #include "ostrel/components/select.h"
 #include "ostrel/i18n/catalog_format.h"
+#include "ostrel/pitch/canvas/pitch_names.h"
 #include "ostrel/theme/theme.h"
 #include "ui/area.h"
 #include "ui/containers.h"
@@ -16,9 +17,6 @@
 
 namespace dovrel {
 namespace {
-
-constexpr const char* kPitchClassNames[12] = {"C", "C\u266F", "D", "E\u266D", "E", "F", "F\u266F",
-                                              "G", "A\u266D", "A", "B\u266D", "B"};
 
 // The kit's select leaves 10 points before its label and 30 after it (the chevron): 40
 // and a little slack keep the longer staff name whole instead of elided.
@@ -42,7 +40,7 @@ void raise_flags(const ui::Response& r, InspectorFields& f) {
 std::string pitch_name_text(double value) {
   const double held = std::clamp(std::isfinite(value) ? value : 0.0, 0.0, 255.0);
   const auto p = static_cast<std::uint8_t>(held);
-  return std::string(kPitchClassNames[p % 12]) + std::to_string(p / 12 - 1);
+  return ostrel::pitch::pitch_name_octave(p);
 }
 
 std::string confidence_text(ostrel::Language language, float confidence) {

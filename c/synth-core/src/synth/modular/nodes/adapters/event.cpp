@@ -1,21 +1,14 @@
 #include <algorithm>
 
+#include "adapter_inputs.h"
 #include "synth/event_node_adapters.h"
 
 namespace synth {
 namespace {
 
-bool bound(InputBindings b, std::size_t port) noexcept {
-  return port < b.size() && b[port];
-}
-
-float at(std::span<const float> v, std::size_t i) noexcept {
-  return i < v.size() ? v[i] : 0.0f;
-}
-
-float flag(bool b) noexcept {
-  return b ? 1.0f : 0.0f;
-}
+using adapter_inputs::at;
+using adapter_inputs::bound;
+using adapter_inputs::flag;
 
 }  // namespace
 

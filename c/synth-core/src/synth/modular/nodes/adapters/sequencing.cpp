@@ -1,22 +1,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "adapter_inputs.h"
 #include "synth/sequencing_node_adapters.h"
 
 namespace synth {
 namespace {
 
-bool bound(InputBindings b, std::size_t port) noexcept {
-  return port < b.size() && b[port];
-}
-
-float at(std::span<const float> v, std::size_t i) noexcept {
-  return i < v.size() ? v[i] : 0.0f;
-}
-
-float flag(bool b) noexcept {
-  return b ? 1.0f : 0.0f;
-}
+using adapter_inputs::at;
+using adapter_inputs::bound;
+using adapter_inputs::flag;
 
 void put(std::span<float> out, std::size_t i, float v) noexcept {
   if (i < out.size()) out[i] = v;

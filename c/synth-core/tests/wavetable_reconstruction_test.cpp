@@ -119,8 +119,10 @@ TEST(EnclosureRowsShape, SizesRaggedRows) {
 }
 
 TEST(WavetableBanks, ValidationNamesTheFirstBrokenRule) {
-  auto with = [](auto change) {
-    std::vector<WavetableBank> banks = {bank_of(2, 256), bank_of(1, 512)};
+  // The validated list points into the banks, so they outlive each call.
+  std::vector<WavetableBank> banks;
+  auto with = [&banks](auto change) {
+    banks = {bank_of(2, 256), bank_of(1, 512)};
     banks[0].id = 4;
     banks[1].id = 2;
     change(banks);

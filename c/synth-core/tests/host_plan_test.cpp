@@ -1,0 +1,216 @@
+#include "synth/host_plan.h"
+
+#include <gtest/gtest.h>
+#include <xmmintrin.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "synth/wide_signal.h"
+
+namespace synth {
+namespace {
+
+const BaseBlockLayouts kBlocks{{16, 1}, {1000, 1}, {200, 1}, {30000, 1}};
+
+ExecutableNode node_of(NodeKindCode code, std::uint8_t size = 0) {
+  ExecutableNode node;
+  node.kind.code = code;
+  node.kind.size = size;
+  std::vector<float> defaults;
+  for (const ParameterSpec& spec : node.kind.parameter_specs())
+    defaults.push_back(spec.default_value);
+  node.parameters.values = defaults;
+  return node;
+}
+
+SharedAsset<PreparedWavetableBank> bank_with_levels(std::size_t levels) {
+  auto bank = std::make_shared<PreparedWavetableBank>();
+  bank->levels.resize(levels);
+  return bank;
+}
+
+TEST(HostPlan, TooManyNodesOrBanksAreInvalidShape) {
+  const CompileError invalid = CompileError::layout(dsp::StorageLayoutError::InvalidShape);
+  Program nodes;
+  nodes.layout.nodes.assign(129, node_of(NodeKindCode::Vca));
+  EXPECT_EQ(plan_host(nodes, 48000.0f, {}, kBlocks).error(), invalid);
+  nodes.layout.nodes.resize(128);
+  EXPECT_TRUE(plan_host(nodes, 48000.0f, {}, kBlocks));
+  Program banks;
+  banks.wavetables.assign(17, bank_with_levels(1));
+  EXPECT_EQ(plan_host(banks, 48000.0f, {}, kBlocks).error(), invalid);
+  const std::vector<std::optional<GrainWindowSpec>> specs(129);
+  EXPECT_EQ(plan_grain_windows(specs).error(), invalid);
+}
+
+TEST(HostPlan, RatesAndMixtureEntries) {
+  Program program;
+  program.document.render_quality = 2;
+  program.wavetables = {bank_with_levels(10), nullptr, bank_with_levels(0)};
+  const auto plan = plan_host(program, 48000.0f, {}, kBlocks);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->resources.internal_rate, 192000.0f);
+  const auto& first = std::get<MixturePlanData>(plan->resources.mixtures[0]);
+  EXPECT_EQ(first.reconstruction_rate, 6144000.0);
+  EXPECT_EQ(first.levels, 10u);
+  EXPECT_EQ(first.data, (dsp::StorageSize{10 * sizeof(MixtureRow), 1}));
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(plan->resources.mixtures[1]));
+  EXPECT_EQ(std::get<MixturePlanData>(plan->resources.mixtures[2]).data, (dsp::StorageSize{}));
+  // Only the token among the base blocks; two plan blocks, one row list.
+  const dsp::StorageSize block = dsp::SharedBacking<std::vector<MixtureRow>>::block_layout();
+  EXPECT_EQ(plan->resources.total,
+            (dsp::StorageSize{16 + 10 * sizeof(MixtureRow) + 2 * block.bytes, 4}));
+  EXPECT_EQ(plan->total, plan->resources.total);
+  const auto with_voices = plan_host(program, 48000.0f, {500, 3}, kBlocks);
+  EXPECT_EQ(with_voices->total.bytes, plan->resources.total.bytes + 500);
+  EXPECT_EQ(with_voices->total.allocations, 7u);
+
+  for (float rate : {0.0f, NAN, -48000.0f}) {
+    const auto none = plan_host(program, rate, {}, kBlocks);
+    EXPECT_EQ(std::get<NoReconstruction>(none->resources.mixtures[0]).code, 0) << rate;
+  }
+  const unsigned saved = _mm_getcsr();
+  _mm_setcsr(saved | 0x8000);  // flush to zero
+  const auto flushed = plan_host(program, 48000.0f, {}, kBlocks);
+  _mm_setcsr(saved);
+  EXPECT_EQ(std::get<NoReconstruction>(flushed->resources.mixtures[0]).code, 1);
+  EXPECT_EQ(flushed->resources.total, (dsp::StorageSize{16, 1}));
+}
+
+TEST(HostPlan, BaseBlocksFollowThePhaseSourceLaws) {
+  struct Case {
+    std::vector<PhaseSourceLaw> laws;
+    bool tables, prefilter;
+    std::uint64_t bytes;
+  };
+  using L = PhaseSourceLaw;
+  const Case cases[] = {
+      {{L::LegacyPoint}, false, false, 16},
+      {{L::LegacyPoint, L::Reconstructed20}, true, false, 1216},
+      {{L::Moment20, L::LegacyPoint}, true, true, 31216},
+  };
+  for (const Case& c : cases) {
+    Program program;
+    for (L law : c.laws) {
+      ExecutableNode node = node_of(NodeKindCode::Wavetable);
+      node.phase_source_law = law;
+      program.layout.nodes.push_back(node);
+    }
+    const auto plan = plan_host(program, 48000.0f, {}, kBlocks);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->resources.reconstruction_tables, c.tables);
+    EXPECT_EQ(plan->resources.prefilter_kernels, c.prefilter);
+    EXPECT_EQ(plan->resources.total.bytes, c.bytes);
+  }
+}
+
+TEST(HostPlan, InitialMacroValues) {
+  Program program;
+  ExecutableMacro macro;
+  macro.slot = 3;
+  macro.value = MappingValue{0.25f};
+  program.layout.macros = {macro};
+  const MacroValues narrow = initial_macro_values(program);
+  EXPECT_EQ(std::get<0>(narrow.values), (std::array<float, 8>{0, 0, 0, 0.25f, 0, 0, 0, 0}));
+  program.document.binary64_mappings = true;
+  program.layout.macros[0].value = MappingValue{0.1};
+  const MacroValues wide = initial_macro_values(program);
+  EXPECT_EQ(std::get<1>(wide.values), (std::array<double, 8>{0, 0, 0, 0.1, 0, 0, 0, 0}));
+}
+
+TEST(HostPlanDeathTest, Binary64MacroUnderBinary32MappingsAborts) {
+  Program program;
+  ExecutableMacro macro;
+  macro.value = MappingValue{0.25};
+  program.layout.macros = {macro};
+  EXPECT_DEATH(initial_macro_values(program), "binary64 macro value");
+}
+
+TEST(GrainWindowPlanning, BudgetAliasesAndEmptySlots) {
+  auto spec = [](std::uint64_t n, float width) {
+    return std::optional<GrainWindowSpec>(GrainWindowSpec{n, n, width, 0.5f, 2});
+  };
+  const std::vector<std::optional<GrainWindowSpec>> specs{
+      spec(40000, 0.1f), std::nullopt, spec(40000, 0.2f), spec(40000, 0.1f), spec(40000, 0.3f)};
+  const auto planned = plan_grain_windows(specs);
+  ASSERT_TRUE(planned);
+  const auto& first = std::get<GrainWindowSlotPlan>(planned->slots[0]);
+  EXPECT_EQ(first.value_count, 40000u);
+  EXPECT_EQ(first.values, (dsp::StorageSize{320000, 1}));
+  EXPECT_EQ(first.total.allocations, 2u);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(planned->slots[1]));
+  EXPECT_EQ(std::get<GrainWindowSlotPlan>(planned->slots[2]).value_count, 25536u);
+  EXPECT_EQ(std::get<GrainWindowAlias>(planned->slots[3]).node, 0u);       // charged once
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(planned->slots[4]));  // budget spent
+  EXPECT_EQ(planned->value_bytes, 65536u * 8);
+  const dsp::StorageSize block = dsp::SharedBacking<PreparedGrainWindow>::block_layout();
+  EXPECT_EQ(planned->total, (dsp::StorageSize{65536 * 8 + 2 * block.bytes, 4}));
+}
+
+TEST(GrainWindowPlanning, EqualGranularNodesShareOneWindowInTheHostPlan) {
+  Program program;
+  program.layout.nodes = {node_of(NodeKindCode::Granular, 4), node_of(NodeKindCode::Vca),
+                          node_of(NodeKindCode::Granular, 4)};
+  const MacroValues macros = initial_macro_values(program);
+  const auto spec = grain_window_spec(program, macros, 48000.0f, 0);
+  const auto plan = plan_host(program, 48000.0f, {}, kBlocks);
+  ASSERT_TRUE(plan);
+  if (!spec) GTEST_SKIP() << "the default granular settings ask for no window";
+  EXPECT_TRUE(std::holds_alternative<GrainWindowSlotPlan>(plan->resources.windows.slots[0]));
+  EXPECT_EQ(std::get<GrainWindowAlias>(plan->resources.windows.slots[2]).node, 0u);
+}
+
+// --- wide signal class -------------------------------------------------------------------
+
+TEST(WideSignalClass, FamiliesAndFlags) {
+  struct Case {
+    NodeKindCode code;
+    std::uint8_t clock_law;
+    bool own_flag, wide;
+    std::uint8_t oscillator;
+  };
+  using K = NodeKindCode;
+  const Case cases[] = {
+      {K::Vca, 0, false, true, 2},
+      {K::UnitDelay, 0, false, true, 2},
+      {K::Oscillator, 1, false, false, 0},
+      {K::Oscillator, 2, false, true, 0},
+      {K::Oscillator, 3, false, true, 1},
+      {K::Filter, 0, true, false, 2},
+      {K::Wavetable, 3, true, false, 2},
+      {K::LadderFilter, 0, false, false, 2},
+      {K::LadderFilter, 0, true, true, 2},
+      {K::FmOperator, 0, true, true, 2},
+      {K::FunctionGenerator, 0, true, true, 2},
+  };
+  for (const Case& c : cases) {
+    for (bool signals : {false, true}) {
+      ExecutableNode node;
+      node.kind.code = c.code;
+      node.clock_law = c.clock_law;
+      node.binary64_fm = node.binary64_filter = node.binary64_function = c.own_flag;
+      node.binary64_signals = signals;
+      node.binary64_parameters = true;
+      const WideSignalClass w = wide_signal_class(node);
+      SCOPED_TRACE(static_cast<int>(c.code));
+      EXPECT_EQ(w.node_wide, signals && c.wide);
+      EXPECT_EQ(w.node_wide_copy, w.node_wide);
+      EXPECT_EQ(w.wide_parameter_domain, signals && c.wide);
+      EXPECT_EQ(w.wide_signals, signals);
+      EXPECT_EQ(w.binary64_oscillator, c.oscillator);
+    }
+  }
+}
+
+TEST(WideTransport, CreatesZeroedSlots) {
+  const WideTransport t = WideTransport::create(3, 2, 3, 2);
+  EXPECT_EQ(t.slots, (std::vector<double>{0.0, 0.0, 0.0}));
+  EXPECT_EQ(t.last_node, 1u);
+  EXPECT_EQ(WideTransport::create(0, 0, 0, 0).last_node, ~std::uint64_t{0});
+  EXPECT_DEATH(WideTransport::create(3, 2, 4, 2), "requested 4 slots");
+}
+
+}  // namespace
+}  // namespace synth

@@ -6,6 +6,7 @@
 #include "synth/comb_memory.h"
 #include "synth/grain_cloud.h"
 #include "synth/program.h"
+#include "synth/sample_channels.h"
 
 namespace synth {
 namespace {
@@ -151,6 +152,20 @@ TEST(GrainWindowCache, ThePreparedWindowAnswersFirst) {
   EXPECT_TRUE(bound.tabulated);
   bound.edge = gaussian_floor(0.5f);
   for (std::uint64_t age = 0; age < 100; ++age) EXPECT_EQ(table->values[age], bound.value(age));
+}
+
+// --- sample channels --------------------------------------------------------------------
+
+TEST(SampleChannels, PlanarListsOfMonoAndStereoSamples) {
+  const std::vector<float> stereo{1.0f, -1.0f, 2.0f, -2.0f};
+  EXPECT_EQ(left_channel(stereo, 2, 2), (std::vector<float>{1.0f, 2.0f}));
+  EXPECT_EQ(right_channel(stereo, 2, 2), (std::vector<float>{-1.0f, -2.0f}));
+  const std::vector<float> mono{0.5f, 0.25f, 0.125f};
+  EXPECT_EQ(left_channel(mono, 3, 1), mono);
+  EXPECT_EQ(right_channel(mono, 3, 1), mono);
+  EXPECT_EQ(left_channel(mono, 3, 1).capacity(), 3u);
+  EXPECT_EQ(right_channel({}, 0, 2).capacity(), 0u);
+  EXPECT_DEATH(right_channel(stereo, 3, 2), "index beyond the data");
 }
 
 }  // namespace

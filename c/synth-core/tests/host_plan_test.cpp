@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "synth/node_storage.h"
 #include "synth/wide_signal.h"
 
 namespace synth {
@@ -210,6 +211,104 @@ TEST(WideTransport, CreatesZeroedSlots) {
   EXPECT_EQ(t.last_node, 1u);
   EXPECT_EQ(WideTransport::create(0, 0, 0, 0).last_node, ~std::uint64_t{0});
   EXPECT_DEATH(WideTransport::create(3, 2, 4, 2), "requested 4 slots");
+}
+
+}  // namespace
+}  // namespace synth
+
+namespace synth {
+namespace {
+
+// --- node storage rows -------------------------------------------------------------------
+
+TEST(NodeStorageRows, ShapesTheKindsCannotBuildAreInvalid) {
+  const CompileError invalid = CompileError::layout(dsp::StorageLayoutError::InvalidShape);
+  struct Case {
+    NodeKindCode code;
+    std::uint8_t size;
+    std::uint16_t extra;
+    float rate;
+    bool ok;
+  };
+  using K = NodeKindCode;
+  const Case cases[] = {
+      {K::CombResonator, 0, 19, 48000.0f, false},
+      {K::CombResonator, 0, 1001, 48000.0f, false},
+      {K::CombResonator, 0, 20, 7999.0f, false},
+      {K::CombResonator, 0, 20, 48000.0f, true},
+      {K::Unison, 0, 0, 48000.0f, false},
+      {K::Unison, 17, 0, 48000.0f, false},
+      {K::Unison, 16, 0, 48000.0f, true},
+      {K::Additive, 65, 0, 48000.0f, false},
+      {K::FunctionGenerator, 0, 0, 48000.0f, false},
+      {K::FunctionGenerator, 64, 0, 48000.0f, true},
+  };
+  for (const Case& c : cases) {
+    ExecutableNode node;
+    node.kind = NodeKind{c.code, c.size, c.extra, 0};
+    const auto row = plan_node_storage(node, c.rate, false);
+    SCOPED_TRACE(static_cast<int>(c.code));
+    EXPECT_EQ(row.has_value(), c.ok);
+    if (!row) {
+      EXPECT_EQ(row.error(), invalid);
+    }
+  }
+  ExecutableNode comb;
+  comb.kind = NodeKind{K::CombResonator, 0, 20, 0};
+  const auto row = plan_node_storage(comb, 48000.0f, false);
+  EXPECT_EQ(row->preparation.size, 2404u);
+  EXPECT_EQ(row->preparation.heap_bytes, 2404u * 8);
+  // Scaled smoothing needs binary64 storage and the program's flag.
+  EXPECT_EQ(plan_node_storage(comb, 48000.0f, true, true).error(), invalid);
+  comb.binary64_parameters = true;
+  EXPECT_EQ(plan_node_storage(comb, 48000.0f, true, true)->smoother_kind, 2);
+}
+
+TEST(NodeStorageRows, WideAdaptersAndGrainLayouts) {
+  ExecutableNode hold;
+  hold.kind.code = NodeKindCode::SampleHold;
+  EXPECT_EQ(plan_node_storage(hold, 48000.0f, false)->preparation.kind, 19);
+  hold.binary64_signals = true;
+  EXPECT_EQ(plan_node_storage(hold, 48000.0f, false)->preparation.kind, 28);
+
+  EXPECT_EQ(grain_layout(4), (GrainLayout{608, 4, 128, 10240, 632, 10112, 512, 511}));
+  EXPECT_EQ(grain_layout(3), (GrainLayout{456, 0, 0, 0, 0, 0, 0, 0}));
+  ExecutableNode granular;
+  granular.kind = NodeKind{NodeKindCode::Granular, 4, 0, 0};
+  EXPECT_FALSE(plan_node_storage(granular, 48000.0f, false));  // no sample assigned
+  granular.asset_bound = true;
+  const auto row = plan_node_storage(granular, 48000.0f, false);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->preparation.kind, 35);
+  EXPECT_EQ(row->preparation.heap_blocks, 3u);
+  EXPECT_EQ(row->preparation.heap_bytes, 608u + 128 + 10112);
+}
+
+TEST(NodeStorageRows, ParameterAndModulationStorage) {
+  ExecutableNode filter;
+  filter.kind.code = NodeKindCode::Filter;  // three parameters
+  filter.modulation.dense = {DenseRun{0, {0, 1, 1, 0}}};
+  filter.modulation.expressions.resize(2);
+  const auto narrow = plan_node_storage(filter, 48000.0f, false);
+  ASSERT_TRUE(narrow);
+  EXPECT_EQ(narrow->smoother_bytes, 36u);
+  EXPECT_EQ(narrow->binary32_value_bytes, 12u);
+  EXPECT_EQ(narrow->activity_words, 1u);
+  EXPECT_EQ(narrow->modulation.targets, 4u);
+  EXPECT_EQ(narrow->modulation.cache_length, 2u);
+  EXPECT_EQ(narrow->modulation.domain, 0);
+  // Smoothers, values, activity words; the overlay, its cache, base and bounds.
+  EXPECT_EQ(narrow->total,
+            (dsp::StorageSize{36 + 12 + 8 + kModulationOverlayBytes + 16 + 16 + 32, 7}));
+  filter.modulation.expressions.resize(4);
+  EXPECT_EQ(plan_node_storage(filter, 48000.0f, false)->modulation.cache_length, 0u);
+  filter.binary64_parameters = true;
+  const auto wide = plan_node_storage(filter, 48000.0f, true);
+  EXPECT_EQ(wide->smoother_kind, 1);
+  EXPECT_EQ(wide->binary32_value_count, 0u);
+  EXPECT_EQ(wide->binary64_value_bytes, 24u);
+  EXPECT_EQ(wide->modulation.domain, 1);
+  EXPECT_EQ(wide->modulation.binary32_base_count, 0u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "synth/node_storage.h"
+#include "synth/parameter_matrix.h"
 #include "synth/wide_signal.h"
 
 namespace synth {
@@ -309,6 +310,55 @@ TEST(NodeStorageRows, ParameterAndModulationStorage) {
   EXPECT_EQ(wide->binary64_value_bytes, 24u);
   EXPECT_EQ(wide->modulation.domain, 1);
   EXPECT_EQ(wide->modulation.binary32_base_count, 0u);
+}
+
+}  // namespace
+}  // namespace synth
+
+namespace synth {
+namespace {
+
+// --- parameter matrices ------------------------------------------------------------------
+
+TEST(ParameterMatrices, BuiltEffectiveAndTwinMatrices) {
+  Program program;
+  ExecutableNode filter = node_of(NodeKindCode::Filter);  // cutoff, resonance, key tracking
+  filter.parameters.values = std::vector<float>{50000.0f, NAN, 0.5f};
+  ExecutableNode wide = node_of(NodeKindCode::Filter);
+  wide.binary64_parameters = true;
+  wide.parameters.values = std::vector<float>{1000.0f, 0.3f, 9.0f};
+  ExecutableNode none = node_of(NodeKindCode::Constant);
+  none.kind.code = NodeKindCode::Noise;
+  none.parameters.values = std::vector<float>(none.kind.parameter_specs().size(), 0.0f);
+  program.layout.nodes = {filter, wide, none};
+  ExecutableMacro first, later;
+  first.slot = later.slot = 2;
+  first.value = MappingValue{0.5f};
+  later.value = MappingValue{0.25f};
+  first.routes = {PlannedMacroRoute{MappingValue{400.0f}, 1, 0}};
+  program.layout.macros = {first, later};
+
+  const MatrixLayout layout = matrix_layout(program);
+  const ParameterMatrix built = build_matrix(program, layout, 48000.0f);
+  EXPECT_EQ(std::get<0>(built[0]), (std::vector<float>{20000.0f, 0.2f, 0.5f}));
+  // A binary64 row of binary32 authored values: exactly widened, then clamped.
+  EXPECT_EQ(std::get<1>(built[1]), (std::vector<double>{1000.0, static_cast<double>(0.3f), 2.0}));
+  EXPECT_EQ(std::get<0>(built[2]).size(), none.kind.parameter_specs().size());
+
+  const MacroValues macros = macro_values(program);
+  EXPECT_EQ(std::get<0>(macros.values), (std::array<float, 8>{0, 0, 0.25f, 0, 0, 0, 0, 0}));
+  const ParameterMatrix effective = effective_matrix(program, layout, built, macros, 48000.0f);
+  EXPECT_EQ(std::get<1>(effective[1])[0], 1100.0);
+  EXPECT_EQ(std::get<0>(effective[0]), std::get<0>(built[0]));
+
+  EXPECT_EQ(copy_matrix(built, layout), built);
+  EXPECT_EQ(copy_matrix(effective, layout), effective);
+  MatrixLayout broken = layout;
+  broken[1].reset();
+  EXPECT_DEATH(build_matrix(program, broken, 48000.0f), "compiled matrix row");
+  MatrixLayout narrow = layout;
+  narrow[1]->binary64 = false;
+  EXPECT_DEATH(copy_matrix(built, narrow), "not binary32");
 }
 
 }  // namespace

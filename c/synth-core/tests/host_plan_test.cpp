@@ -7,8 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "synth/grain_cloud.h"
 #include "synth/node_storage.h"
 #include "synth/parameter_matrix.h"
+#include "synth/prepared_resources.h"
 #include "synth/wide_signal.h"
 
 namespace synth {
@@ -61,7 +63,7 @@ TEST(HostPlan, RatesAndMixtureEntries) {
   EXPECT_TRUE(std::holds_alternative<std::monostate>(plan->resources.mixtures[1]));
   EXPECT_EQ(std::get<MixturePlanData>(plan->resources.mixtures[2]).data, (dsp::StorageSize{}));
   // Only the token among the base blocks; two plan blocks, one row list.
-  const dsp::StorageSize block = dsp::SharedBacking<std::vector<MixtureRow>>::block_layout();
+  const dsp::StorageSize block = dsp::SharedBacking<MixturePlanBlock>::block_layout();
   EXPECT_EQ(plan->resources.total,
             (dsp::StorageSize{16 + 10 * sizeof(MixtureRow) + 2 * block.bytes, 4}));
   EXPECT_EQ(plan->total, plan->resources.total);
@@ -359,6 +361,124 @@ TEST(ParameterMatrices, BuiltEffectiveAndTwinMatrices) {
   MatrixLayout narrow = layout;
   narrow[1]->binary64 = false;
   EXPECT_DEATH(copy_matrix(built, narrow), "not binary32");
+}
+
+}  // namespace
+}  // namespace synth
+
+namespace synth {
+namespace {
+
+// --- prepared node resources -------------------------------------------------------------
+
+struct Built {
+  Program program;
+  std::optional<HostPlan> plan;
+  ConsumedLayout layout;
+};
+
+Built granular_patch(PhaseSourceLaw law) {
+  Built b;
+  ExecutableNode source = node_of(NodeKindCode::Wavetable);
+  source.phase_source_law = law;
+  ExecutableNode comb = node_of(NodeKindCode::CombResonator);
+  comb.kind.extra = 100;
+  b.program.layout.nodes = {node_of(NodeKindCode::Granular, 4), source, comb,
+                            node_of(NodeKindCode::Granular, 4)};
+  auto bank = std::make_shared<PreparedWavetableBank>();
+  bank->levels.resize(3);
+  bank->levels[0].cutoff = 127;
+  bank->levels[1].cutoff = 63;
+  bank->levels[2].cutoff = 31;
+  b.program.wavetables = {bank, nullptr};
+  auto plan = plan_host(b.program, 48000.0f, {});
+  EXPECT_TRUE(plan);
+  b.plan = std::move(*plan);
+  b.plan->resources.program = &b.program;
+  b.layout = {4, 4, 2};
+  return b;
+}
+
+TEST(PreparedResources, BuildsInsideItsCreditAndTheTwinShares) {
+  dsp::ResourcePool pool(dsp::ResourceLimits{1 << 26, 4096});
+  Built b = granular_patch(PhaseSourceLaw::Reconstructed20);
+  const dsp::StorageSize total = b.plan->resources.total;
+  {
+    auto reservation = pool.reserve(total.bytes, total.allocations);
+    ASSERT_TRUE(reservation);
+    const PreparedResources resources = PreparedResources::build(
+        b.plan->resources, b.layout, dsp::ResourceCredit(std::move(*reservation)));
+    EXPECT_TRUE(resources.reconstruction_tables);
+    EXPECT_TRUE(resources.generator_return);
+    EXPECT_FALSE(resources.prefilter_kernels);
+    ASSERT_TRUE(resources.windows[0]);
+    ASSERT_TRUE(resources.windows[3]);
+    EXPECT_EQ(&(*resources.windows[0])->values, &(*resources.windows[3])->values);  // alias
+    EXPECT_FALSE(resources.windows[1]);
+    ASSERT_TRUE(resources.combs[2]);
+    EXPECT_EQ(resources.combs[2]->capacity, 480u + 4);
+    const auto& mixture = std::get<2>(resources.mixtures[0]);
+    EXPECT_EQ(mixture->rows.size(), 3u);
+    EXPECT_EQ(mixture->rows[0].harmonics, 127u);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(resources.mixtures[1]));
+    EXPECT_EQ(pool.reserved(), total);  // the plan is used up: slots taken out
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(b.plan->resources.windows.slots[0]));
+
+    const PreparedResources twin = PreparedResources::share(resources, b.layout, b.layout);
+    EXPECT_EQ(pool.reserved(), total);  // no reservation of its own
+    EXPECT_EQ(&(*twin.windows[0])->values, &(*resources.windows[0])->values);
+    EXPECT_EQ(twin.combs, resources.combs);
+    EXPECT_EQ(twin.token->operator->(), resources.token->operator->());
+  }
+  EXPECT_EQ(pool.reserved(), (dsp::StorageSize{}));
+}
+
+TEST(PreparedResources, WithoutAPoolNothingIsReserved) {
+  Built b = granular_patch(PhaseSourceLaw::Moment20);
+  const PreparedResources resources =
+      PreparedResources::build(b.plan->resources, b.layout, dsp::ResourceCredit::unlimited());
+  EXPECT_TRUE(resources.prefilter_kernels);
+  ASSERT_TRUE(resources.windows[0]);
+  EXPECT_FALSE((*resources.windows[0])->values_reservation);
+  const GrainWindowSpec spec = (*resources.windows[0])->spec;
+  EXPECT_EQ(
+      (*resources.windows[0])->values,
+      window_values(std::get<GrainWindowSlotPlan>(
+                        granular_patch(PhaseSourceLaw::Moment20).plan->resources.windows.slots[0])
+                        .value_count,
+                    spec.points, spec.shape, spec.width, spec.skew, gaussian_floor(spec.width)));
+}
+
+TEST(PreparedResourcesDeathTest, CreditsThatDisagreeWithThePlanAbort) {
+  dsp::ResourcePool pool(dsp::ResourceLimits{1 << 26, 4096});
+  Built b = granular_patch(PhaseSourceLaw::LegacyPoint);
+  const dsp::StorageSize total = b.plan->resources.total;
+  EXPECT_DEATH(
+      {
+        auto reservation = pool.reserve(total.bytes + 8, total.allocations);
+        PreparedResources::build(b.plan->resources, b.layout,
+                                 dsp::ResourceCredit(std::move(*reservation)));
+      },
+      "credit");
+  EXPECT_DEATH(PreparedResources::build(b.plan->resources, ConsumedLayout{3, 3, 2},
+                                        dsp::ResourceCredit::unlimited()),
+               "grain windows");
+  GrainWindowSlotPlan slot = std::get<GrainWindowSlotPlan>(b.plan->resources.windows.slots[0]);
+  EXPECT_DEATH(
+      {
+        auto reservation = pool.reserve(slot.total.bytes - 8, slot.total.allocations);
+        dsp::ResourceCredit credit(std::move(*reservation));
+        prepare_grain_window(slot, credit);
+      },
+      "grain-window reservation must match plan");
+}
+
+TEST(PreparedResources, NodeSeedsAreOdd) {
+  EXPECT_EQ(node_state_seed(0, 0), 0x9E3779B9u);
+  EXPECT_NE(node_state_seed(0, 7), node_state_seed(1, 7));
+  for (std::uint32_t v : {0u, 1u, 63u})
+    for (std::uint32_t s : {0u, 2u, 0xFFFFFFFFu}) EXPECT_EQ(node_state_seed(v, s) & 1u, 1u);
+  EXPECT_EQ(node_state_seed(1, 1), ((2u * 0x9E3779B9u) ^ 0x85EBCA6Bu) | 1u);
 }
 
 }  // namespace

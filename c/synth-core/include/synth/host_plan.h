@@ -42,6 +42,13 @@ struct NoReconstruction {
   friend bool operator==(const NoReconstruction&, const NoReconstruction&) = default;
 };
 
+// A bank's reconstruction mixture plan: its rows at the reconstruction rate and the
+// reservation that pays for them.
+struct MixturePlanBlock {
+  std::vector<MixtureRow> rows;
+  std::optional<dsp::SynthesisReservation> data_reservation;
+};
+
 struct MixturePlanData {
   SharedAsset<PreparedWavetableBank> bank;
   double reconstruction_rate = 0.0;  // 32 x the internal rate
@@ -95,12 +102,23 @@ std::optional<GrainWindowSpec> grain_window_spec(const Program& program, const M
 
 // --- the resource plan and the host plan -------------------------------------------------
 
+// The empty block every voice and twin holds while it lives.
+struct ResourceToken {};
+// The share of a table built by the phase-reconstruction code (0 reconstruction tables,
+// 1 generator-return plan, 2 prefilter kernels): its block and reservation.
+struct ReservedTable {
+  std::uint8_t table = 0;
+};
+
 // The exact layouts of the base blocks the prepared resources build (each one allocation).
 struct BaseBlockLayouts {
   dsp::StorageSize token;
   dsp::StorageSize reconstruction_tables;
   dsp::StorageSize generator_return;
   dsp::StorageSize prefilter_kernels;
+
+  // The blocks `PreparedResources::build` creates.
+  static BaseBlockLayouts standard() noexcept;
 };
 
 struct ResourcePlan {
@@ -123,8 +141,8 @@ struct HostPlan {
 // planned for its voices or staged build. Layout(InvalidShape) for more than 128 nodes or
 // 16 wavetable banks; Layout(CapacityOverflow) for a sum beyond 64 bits. The thread's
 // floating-point state decides whether banks get reconstruction entries.
-std::expected<HostPlan, CompileError> plan_host(const Program& program, float sample_rate,
-                                                dsp::StorageSize host_storage,
-                                                const BaseBlockLayouts& blocks);
+std::expected<HostPlan, CompileError> plan_host(
+    const Program& program, float sample_rate, dsp::StorageSize host_storage,
+    const BaseBlockLayouts& blocks = BaseBlockLayouts::standard());
 
 }  // namespace synth

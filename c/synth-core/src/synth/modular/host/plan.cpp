@@ -42,6 +42,11 @@ float as_float(const ParameterValue& v) {
 
 }  // namespace
 
+BaseBlockLayouts BaseBlockLayouts::standard() noexcept {
+  const StorageSize table = dsp::SharedBacking<ReservedTable>::block_layout();
+  return {dsp::SharedBacking<ResourceToken>::block_layout(), table, table, table};
+}
+
 MacroValues initial_macro_values(const Program& program) {
   if (program.document.binary64_mappings) {
     std::array<double, kMacroSlots> values{};
@@ -157,7 +162,7 @@ std::expected<HostPlan, CompileError> plan_host(const Program& program, float sa
       invariant_failure("validated template has addressable mip geometry");
     data.data = {bytes, data.levels == 0 ? 0u : 1u};
     if (auto r = add(total, data.data); !r) return std::unexpected(r.error());
-    if (auto r = add(total, dsp::SharedBacking<std::vector<MixtureRow>>::block_layout()); !r)
+    if (auto r = add(total, dsp::SharedBacking<MixturePlanBlock>::block_layout()); !r)
       return std::unexpected(r.error());
     resources.mixtures[j] = std::move(data);
   }

@@ -12,6 +12,7 @@
 #include "synth/parameter_matrix.h"
 #include "synth/prepared_resources.h"
 #include "synth/wide_signal.h"
+#include "testing/allocation_counter.h"
 
 namespace synth {
 namespace {
@@ -479,6 +480,36 @@ TEST(PreparedResources, NodeSeedsAreOdd) {
   for (std::uint32_t v : {0u, 1u, 63u})
     for (std::uint32_t s : {0u, 2u, 0xFFFFFFFFu}) EXPECT_EQ(node_state_seed(v, s) & 1u, 1u);
   EXPECT_EQ(node_state_seed(1, 1), ((2u * 0x9E3779B9u) ^ 0x85EBCA6Bu) | 1u);
+}
+
+}  // namespace
+}  // namespace synth
+
+namespace synth {
+namespace {
+
+TEST(PreparedResources, ThePlanChargesExactlyTheHeapBlocksTheBuildMakes) {
+  dsp::ResourcePool pool(dsp::ResourceLimits{1 << 26, 4096});
+  Built b = granular_patch(PhaseSourceLaw::Moment20);
+  const dsp::StorageSize total = b.plan->resources.total;
+  auto reservation = pool.reserve(total.bytes, total.allocations);
+  ASSERT_TRUE(reservation);
+  dsp::ResourceCredit credit(std::move(*reservation));
+  std::size_t allocations = 0;
+  std::size_t bytes = 0;
+  {
+    testing_support::AllocationCounter counter;
+    const PreparedResources resources =
+        PreparedResources::build(b.plan->resources, b.layout, std::move(credit));
+    allocations = counter.allocations();
+    bytes = counter.requested_bytes();
+  }
+  // Besides the plan: the three per-node and per-bank lists the consumed layout names.
+  const std::size_t lists = 4 * sizeof(std::optional<dsp::SharedBacking<PreparedGrainWindow>>) +
+                            4 * sizeof(std::optional<comb_memory::CombLayout>) +
+                            2 * sizeof(PreparedMixture);
+  EXPECT_EQ(allocations, total.allocations + 3);
+  EXPECT_EQ(bytes, total.bytes + lists);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
+#include <array>
 #include <cmath>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -11,6 +13,9 @@ namespace synth {
 namespace {
 
 using dsp::StorageSize;
+
+// 4096-sample frames give 11 levels.
+constexpr std::size_t kMaximumMipLevels = 16;
 
 std::string pair_text(StorageSize s) {
   return "(" + std::to_string(s.bytes) + ", " + std::to_string(s.allocations) + ")";
@@ -43,9 +48,12 @@ PreparedMixture build_mixture(const MixturePlanData& entry, dsp::ResourceCredit&
   auto block = take(credit, dsp::SharedBacking<MixturePlanBlock>::block_layout(),
                     "consumed resource layout split");
   auto data = take(credit, entry.data, "consumed resource layout split");
-  std::vector<std::uint64_t> counts;
-  counts.reserve(entry.bank->levels.size());
-  for (const MipLevel& level : entry.bank->levels) counts.push_back(level.cutoff);
+  // The level counts stay off the heap: the build allocates only what the plan charged.
+  std::array<std::uint64_t, kMaximumMipLevels> storage{};
+  const std::size_t levels = entry.bank->levels.size();
+  if (levels > storage.size()) invariant_failure("validated template has addressable mip geometry");
+  for (std::size_t i = 0; i < levels; ++i) storage[i] = entry.bank->levels[i].cutoff;
+  const std::span<const std::uint64_t> counts(storage.data(), levels);
   MixturePlanBlock plan;
   if (data &&
       !(data->size() == StorageSize{counts.size() * sizeof(MixtureRow), counts.empty() ? 0u : 1u}))

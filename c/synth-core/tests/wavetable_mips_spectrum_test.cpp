@@ -77,6 +77,37 @@ TEST(WavetableMipsDeathTest, LevelsWithoutDataOrShortSpectraAbort) {
   EXPECT_DEATH(WavetableMips::build(1, spectra, 1, 256, plan), "shorter");
 }
 
+TEST(WavetableMips, ResynthesisKeepsHarmonicsOneToM) {
+  // A 256-point source with harmonics 1 and 5, resynthesised at 1024 points.
+  const std::size_t source = 256;
+  const std::size_t target = 1024;
+  FrameSpectrum64 spectrum{std::vector<double>(source), std::vector<double>(source, 0.0)};
+  for (std::size_t i = 0; i < source; ++i) {
+    const double t = 2.0 * kPi * static_cast<double>(i) / static_cast<double>(source);
+    spectrum.re[i] = std::cos(t) + 0.5 * std::sin(5 * t);
+  }
+  const fft::PreparedFft64 forward(source);
+  forward.forward(spectrum.re, spectrum.im);
+  const fft::PreparedFft64 inverse(target);
+  const double scale = static_cast<double>(target) / static_cast<double>(source);
+  const std::vector<FrameSpectrum64> spectra{spectrum};
+  struct Case {
+    std::uint64_t m;
+    double fifth;
+  };
+  for (const Case c : {Case{0, 0.0}, Case{4, 0.0}, Case{5, 0.5}, Case{100, 0.5}}) {
+    const auto tables = resynthesise(spectra, target, c.m, scale, source, inverse);
+    ASSERT_EQ(tables.size(), 1u);
+    const double first = c.m == 0 ? 0.0 : 1.0;
+    for (std::size_t j = 0; j < target; j += 37) {
+      const double t = 2.0 * kPi * static_cast<double>(j) / static_cast<double>(target);
+      EXPECT_NEAR(tables[0].cells()[j].c[0], first * std::cos(t) + c.fifth * std::sin(5 * t), 1e-12)
+          << c.m << " " << j;
+    }
+  }
+  EXPECT_DEATH(resynthesise(spectra, target, 128, scale, source, inverse), "harmonic count");
+}
+
 TEST(PreparedSpectrum, PhasorsFractionsAndWrappedSteps) {
   auto p = [](float level, float phase) { return SpectralPartial{1.0f, level, phase}; };
   const std::vector<std::vector<SpectralPartial>> frames{

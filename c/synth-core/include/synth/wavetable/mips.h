@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "dsp/periodic/table.h"
 #include "fft/prepared_fft.h"
 #include "synth/modular_host.h"
 
@@ -45,5 +46,21 @@ struct MixtureRow {
 // mixture plan is given.
 std::vector<MixtureRow> mixture_rows(std::span<const std::uint64_t> harmonic_counts,
                                      std::size_t data_count, double band_limit);
+
+// A frame's spectrum in binary64, as the reconstruction reads it.
+struct FrameSpectrum64 {
+  std::vector<double> re;
+  std::vector<double> im;
+};
+
+// One periodic table per frame, `target_length` samples: harmonics 1..m of each source
+// spectrum (of `source_length` bins) and their mirrors, times `scale`, through the
+// inverse transform of the target length; bin 0 and every bin above m stay 0. An m that
+// reaches the source's or the target's Nyquist bin, or a spectrum shorter than the
+// source length, is a broken invariant and aborts.
+std::vector<dsp::PeriodicTable> resynthesise(std::span<const FrameSpectrum64> spectra,
+                                             std::size_t target_length, std::uint64_t m,
+                                             double scale, std::size_t source_length,
+                                             const fft::PreparedFft64& inverse);
 
 }  // namespace synth

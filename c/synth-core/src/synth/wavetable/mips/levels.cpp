@@ -56,4 +56,29 @@ std::vector<MixtureRow> mixture_rows(std::span<const std::uint64_t> harmonic_cou
   return rows;
 }
 
+std::vector<dsp::PeriodicTable> resynthesise(std::span<const FrameSpectrum64> spectra,
+                                             std::size_t target_length, std::uint64_t m,
+                                             double scale, std::size_t source_length,
+                                             const fft::PreparedFft64& inverse) {
+  if (inverse.size() != target_length || 2 * m >= target_length || 2 * m >= source_length)
+    invariant_failure("resynthesis: harmonic count beyond the source or the target");
+  std::vector<dsp::PeriodicTable> tables;
+  tables.reserve(spectra.size());
+  for (const FrameSpectrum64& spectrum : spectra) {
+    if (spectrum.re.size() < source_length || spectrum.im.size() < source_length)
+      invariant_failure("resynthesis: a frame spectrum shorter than the source");
+    std::vector<double> re(target_length, 0.0);
+    std::vector<double> im(target_length, 0.0);
+    for (std::uint64_t k = 1; k <= m; ++k) {
+      re[k] = scale * spectrum.re[k];
+      im[k] = scale * spectrum.im[k];
+      re[target_length - k] = scale * spectrum.re[source_length - k];
+      im[target_length - k] = scale * spectrum.im[source_length - k];
+    }
+    inverse.inverse(re, im);
+    tables.push_back(dsp::PeriodicTable::from_samples(target_length, re));
+  }
+  return tables;
+}
+
 }  // namespace synth

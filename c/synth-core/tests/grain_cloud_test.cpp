@@ -150,6 +150,54 @@ TEST(GrainCloud, FullSlotsRefuseBirthsAndRaiseOverflow) {
   EXPECT_EQ(node.cloud.counters().active, 4u);
 }
 
+TEST(GrainCloud, TheWindowMemoAndTableGiveTheComputedBits) {
+  const PreparedSample s = ramp_sample(48000);
+  std::vector<float> p(kGranularParameters, 0.0f);
+  p[3] = 1.0f;
+  p[5] = 0.5f;
+  p[7] = 1.0f;
+  p[8] = 1000.0f;
+  p[9] = 100.0f;
+  p[19] = 0.5f;
+  p[20] = 0.5f;
+  p[22] = 1.0f;
+  std::vector<float> in(kGranularInputs, 0.0f);
+  in[0] = 440.0f;
+  in[7] = 1.0f;
+  in[11] = 1.0f;
+  // Three grains keep no memo, so their plan asks for a shared table.
+  const GrainWindowPlan plan = GrainWindowPlan::for_node(48000.0, 3, p);
+  const auto table = plan.kind == GrainWindowPlan::kNoTable
+                         ? nullptr
+                         : GrainWindowTable::build(plan.frames, plan.width, plan.peak, plan.kind);
+  GranularNode cached = build_granular_state(s, 48000.0, 3, 7, table);
+  GranularNode plain3 = build_granular_state(s, 48000.0, 3, 7, {});
+  GranularNode memo_only = build_granular_state(s, 48000.0, 8, 7, {});
+  GranularNode plain = build_granular_state(s, 48000.0, 8, 7, {});
+  plain.cloud = cloud_of(s, 8);
+  std::vector<float> a(kGranularOutputs), b(kGranularOutputs), c(kGranularOutputs),
+      d(kGranularOutputs);
+  bool tabulated = false;
+  bool memoised = false;
+  for (int n = 0; n < 2000; ++n) {
+    cached.process_frame(in, p, a);
+    plain3.process_frame(in, p, d);
+    memo_only.process_frame(in, p, b);
+    plain.process_frame(in, p, c);
+    ASSERT_EQ(a, d) << n;
+    ASSERT_EQ(b, c) << n;
+    for (const Grain& g : cached.cloud.slots()) tabulated |= g.active && g.window.tabulated;
+    for (const Grain& g : memo_only.cloud.slots()) memoised |= g.active && g.window.generation != 0;
+  }
+  EXPECT_TRUE(tabulated);
+  EXPECT_TRUE(memoised);
+  EXPECT_EQ(memo_only.cloud.window_cache().entries.size(), 8u);
+  EXPECT_GT(memo_only.cloud.window_cache().next_generation, 1u);  // windows were memoised
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(cached.cloud.window_cache().entries.size(), 0u);
+  EXPECT_GT(cached.cloud.counters().births, 0u);
+}
+
 TEST(GrainCloud, EvenLaunchesKeepTheClockRemainder) {
   struct Case {
     double rate;

@@ -19,19 +19,23 @@
 #include "dsp/memory/resources.h"
 #include "synth/compile_error.h"
 #include "synth/modular_patch.h"
+#include "synth/prepared_spectrum.h"
+#include "synth/wavetable/mips.h"
 
 namespace synth {
 
 // A prepared bank: its definition's identity, the prepared data, and the reservation
-// that pays for it (none for an unlimited compile), whose pool is its pool tag.
+// that pays for it (none for an unlimited compile), whose pool is its pool tag. A
+// wavetable bank is prepared into its band-limited mip levels (most harmonics first), a
+// spectral bank into every partial's phasor, phase fraction and step to the next frame.
 struct PreparedWavetableBank {
   WavetableBankId id = 0;
-  std::vector<std::vector<float>> frames;
+  std::vector<MipLevel> levels;
   std::optional<dsp::SynthesisReservation> reservation;
 };
 struct PreparedSpectralBank {
   SpectralBankId id = 0;
-  std::vector<std::vector<SpectralPartial>> frames;
+  std::vector<std::vector<PreparedPartial>> frames;
   std::optional<dsp::SynthesisReservation> reservation;
 };
 struct PreparedMomentSource {
@@ -84,7 +88,7 @@ struct AssetPreparers {
   std::function<std::expected<dsp::StorageSize, CompileError>(const SampleAsset&)>
       sample_storage;
 
-  // Copies of the definitions as the prepared forms; samples prepared into their levels;
+  // Wavetable mip levels, prepared spectra; samples prepared into their levels;
   // storage from the wavetable shape and the sample level layout; a moment source with no
   // storage of its own.
   static AssetPreparers standard();

@@ -98,6 +98,17 @@ struct GrainWindowEntry {
   std::uint32_t generation = 0;  // 0 = empty
 };
 
+// What a lookup finds for a newborn grain: the memo stamp (0: not memoised), whether
+// the memo is crowded enough that its slots are found by masking the age, and whether
+// the request is the node's prepared window.
+struct GrainWindowLookup {
+  std::uint64_t frames = 2;
+  GrainWindow window;
+  std::uint32_t stamp = 0;
+  bool hot = false;
+  bool prepared = false;
+};
+
 struct GrainMemoSlot {
   std::uint64_t key = 0;  // age + generation x 2^32
   double value = 0.0;
@@ -109,20 +120,36 @@ struct GrainWindowCache {
   std::shared_ptr<const GrainWindowTable> table;
   std::vector<GrainWindowEntry> entries;
   std::vector<GrainMemoSlot> memo;
-  std::uint64_t memo_mask = 0;
-  std::uint32_t next_generation = 1;
+  std::uint64_t memo_mask = 0;        // the cloud's limit
+  std::uint32_t next_generation = 1;  // the stamp clock; 0 once it wrapped: no more entries
+  std::size_t cursor = 0;             // the entry the next new key overwrites
 
   // [builder thread] Zeroed entries and memo slots, the next stamp 1.
   static GrainWindowCache create(std::size_t entry_count, std::size_t memo_slot_count,
                                  std::uint64_t memo_mask,
                                  std::shared_ptr<const GrainWindowTable> table);
 
-  // [audio thread] The window record of a newborn grain. For now every record is
-  // untabulated and unmemoised (generation 0): its values are computed, which gives
-  // the same values as a table or the memo would.
+  // [audio thread] The prepared window when length, parameter bits and shape all equal
+  // it (entries and clock untouched); else, for a shape other than the triangle and a
+  // non-empty entry list, the stamp of the first equal entry, or a new stamp from the
+  // clock written at the cursor (ring order). Hot when limit + 1 >= entries x load.
+  GrainWindowLookup lookup(const GrainWindow& window, std::uint64_t frames,
+                           double load_fraction) noexcept;
+
+  // [audio thread] The window record of a newborn grain: the lookup's stamp as its
+  // generation, hot as masked slots, prepared as tabulated. A table, the memo and the
+  // computed value give the same bits.
   GrainWindow bind(const GrainWindow& window, std::uint64_t frames,
                    double launch_interval_samples) noexcept;
 };
+
+// The value table of a window of `point_count` points, `value_count` entries long: entry
+// 0 and every entry from point_count - 1 on are 0; the shapes are those of
+// `GrainWindow::value` with the skew as the peak and `floor` as the Gaussian's floor.
+std::vector<double> window_values(std::uint64_t value_count, std::uint64_t point_count,
+                                  std::uint8_t shape, float width, float skew, double floor);
+// exp(-0.5 / width^2) in binary64 from the binary32 width.
+double gaussian_floor(float width) noexcept;
 
 // One grain slot.
 struct Grain {

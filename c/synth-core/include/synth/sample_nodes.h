@@ -71,6 +71,10 @@ std::uint64_t grain_memo_slots(std::size_t grain_capacity) noexcept;
 // [builder thread] The node states of one voice: the player over the whole sample; the
 // cloud with `capacity` default slots, the node's seed and the shared window table of
 // its plan (none for kind 4).
+// A cloud's window cache: n entries from 4 grains on (none below), the memo slots of
+// `grain_memo_slots` with their mask, the node's prepared table.
+GrainWindowCache granular_window_cache(std::size_t capacity,
+                                       std::shared_ptr<const GrainWindowTable> table);
 SamplePlayerNode build_sample_player_state(const PreparedSample& sample, double engine_rate);
 GranularNode build_granular_state(const PreparedSample& sample, double engine_rate,
                                   std::size_t capacity, std::uint32_t seed,

@@ -3,6 +3,8 @@
 #include <bit>
 
 #include "dsp/memory/storage_copy.h"
+#include "fft/prepared_fft.h"
+#include "synth/modular_host.h"
 #include "synth/numeric.h"
 #include "synth/spectrum_banks.h"
 
@@ -97,14 +99,21 @@ AssetPreparers AssetPreparers::standard() {
   p.wavetable = [](const WavetableBank& bank, Lease lease) -> Preparation<PreparedWavetableBank> {
     auto prepared = std::make_shared<PreparedWavetableBank>();
     prepared->id = bank.id;
-    prepared->frames = bank.frames;
+    if (!bank.frames.empty()) {
+      const std::size_t n = bank.frames.front().size();
+      const fft::PreparedFft plan(n);
+      const auto spectra = SpectralFrames::transform(bank.frames, plan);
+      prepared->levels = WavetableMips::build(static_cast<std::size_t>(std::bit_width(n) - 2),
+                                              spectra, bank.frames.size(), n, plan);
+    }
     prepared->reservation = std::move(lease);
     return prepared;
   };
   p.spectral = [](const SpectralBank& bank, Lease lease) -> Preparation<PreparedSpectralBank> {
     auto prepared = std::make_shared<PreparedSpectralBank>();
     prepared->id = bank.id;
-    prepared->frames = bank.frames;
+    const std::size_t partials = bank.frames.empty() ? 0 : bank.frames.front().size();
+    prepared->frames = PreparedSpectrum::build(bank.frames, bank.frames.size(), partials);
     prepared->reservation = std::move(lease);
     return prepared;
   };

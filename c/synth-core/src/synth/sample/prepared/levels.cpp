@@ -3,6 +3,7 @@
 #include <string>
 
 #include "synth/prepared_sample.h"
+#include "synth/sample_channels.h"
 
 namespace synth {
 namespace {
@@ -26,14 +27,9 @@ dsp::ResourceError invalid_shape() {
 
 // Splits the interleaved points into two channels of exactly `frames` entries each.
 void deinterleave(const SampleAsset& a, std::vector<float>& left, std::vector<float>& right) {
-  const std::size_t c = a.channels;
-  const std::size_t frames = a.points.size() / c;
-  left.assign(frames, 0.0f);
-  right.assign(frames, 0.0f);
-  for (std::size_t i = 0; i < frames; ++i) {
-    left[i] = a.points[i * c];
-    right[i] = c == 2 ? a.points[i * c + 1] : left[i];
-  }
+  const std::size_t frames = a.points.size() / a.channels;
+  left = left_channel(a.points, frames, a.channels);
+  right = right_channel(a.points, frames, a.channels);
 }
 
 // One halving: frame i of the new level reads the current one at i x r with ratio r.

@@ -165,6 +165,13 @@ SamplePlayerNode build_sample_player_state(const PreparedSample& sample, double 
                           SamplePlayback(sample.levels, engine_rate)};
 }
 
+GrainWindowCache granular_window_cache(std::size_t capacity,
+                                       std::shared_ptr<const GrainWindowTable> table) {
+  const std::uint64_t memo = grain_memo_slots(capacity);
+  return GrainWindowCache::create(capacity >= 4 ? capacity : 0, memo, memo == 0 ? 0 : memo - 1,
+                                  std::move(table));
+}
+
 GranularNode build_granular_state(const PreparedSample& sample, double engine_rate,
                                   std::size_t capacity, std::uint32_t seed,
                                   std::shared_ptr<const GrainWindowTable> table) {
@@ -173,7 +180,7 @@ GranularNode build_granular_state(const PreparedSample& sample, double engine_ra
   resources.slots.resize(capacity);
   return GranularNode{sample.root_frequency, TuningCache{0xFFFFFFFFu, 0.0f},
                       GrainCloud(sample.levels, engine_rate, std::move(resources), seed,
-                                 GrainWindowCache::create(0, 0, 0, std::move(table)))};
+                                 granular_window_cache(capacity, std::move(table)))};
 }
 
 }  // namespace synth

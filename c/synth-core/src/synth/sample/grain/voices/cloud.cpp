@@ -388,6 +388,7 @@ void GrainCloud::copy_from(const GrainCloud& other) noexcept {
   std::copy(other.cache_.memo.begin(), other.cache_.memo.end(), cache_.memo.begin());
   cache_.memo_mask = other.cache_.memo_mask;
   cache_.next_generation = other.cache_.next_generation;
+  cache_.cursor = other.cache_.cursor;
   cache_.table = other.cache_.table;
   settings_ = other.settings_;
   engine_rate_ = other.engine_rate_;

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "synth/grain_cloud.h"
+#include "synth/numeric.h"
 
 namespace synth {
 namespace {
@@ -65,14 +67,77 @@ GrainWindowCache GrainWindowCache::create(std::size_t entry_count, std::size_t m
   return cache;
 }
 
+namespace {
+
+bool same_key(std::uint64_t frames_a, float width_a, float peak_a, std::uint8_t shape_a,
+              std::uint64_t frames_b, float width_b, float peak_b, std::uint8_t shape_b) noexcept {
+  return frames_a == frames_b &&
+         std::bit_cast<std::uint32_t>(width_a) == std::bit_cast<std::uint32_t>(width_b) &&
+         std::bit_cast<std::uint32_t>(peak_a) == std::bit_cast<std::uint32_t>(peak_b) &&
+         shape_a == shape_b;
+}
+
+}  // namespace
+
+GrainWindowLookup GrainWindowCache::lookup(const GrainWindow& window, std::uint64_t frames,
+                                           double load_fraction) noexcept {
+  GrainWindowLookup result;
+  result.frames = frames;
+  result.window = window;
+  if (table && same_key(table->frames, table->width, table->peak, table->shape, frames,
+                        window.key_width, window.key_peak, window.shape)) {
+    result.prepared = true;
+    return result;
+  }
+  if (window.shape != 1 && !entries.empty()) {
+    for (const GrainWindowEntry& entry : entries) {
+      if (entry.generation != 0 &&
+          same_key(entry.frames, entry.width, entry.peak, entry.shape, frames, window.key_width,
+                   window.key_peak, window.shape)) {
+        result.stamp = entry.generation;
+        break;
+      }
+    }
+    if (result.stamp == 0 && next_generation != 0) {
+      result.stamp = next_generation++;
+      if (cursor >= entries.size()) invariant_failure("grain window cache cursor");
+      entries[cursor] = {frames, window.key_width, window.key_peak, window.shape, result.stamp};
+      cursor = cursor + 1 == entries.size() ? 0 : cursor + 1;
+    }
+  }
+  result.hot =
+      static_cast<double>(memo_mask) + 1.0 >= static_cast<double>(entries.size()) * load_fraction;
+  return result;
+}
+
 GrainWindow GrainWindowCache::bind(const GrainWindow& window, std::uint64_t frames,
                                    double /*launch_interval_samples*/) noexcept {
+  // The cloud does not measure its load yet: a full load.
+  const GrainWindowLookup found = lookup(window, std::max<std::uint64_t>(frames, 2), 1.0);
   GrainWindow record = window;
-  record.frames = std::max<std::uint64_t>(frames, 2);
-  record.generation = 0;
-  record.masked_slots = false;
-  record.tabulated = false;
+  record.frames = found.frames;
+  record.generation = found.stamp;
+  record.masked_slots = found.hot;
+  record.tabulated = found.prepared;
   return record;
+}
+
+double gaussian_floor(float width) noexcept {
+  const double w = static_cast<double>(width);
+  return std::exp(-0.5 / (w * w));
+}
+
+std::vector<double> window_values(std::uint64_t value_count, std::uint64_t point_count,
+                                  std::uint8_t shape, float width, float skew, double floor) {
+  GrainWindow w;
+  w.frames = std::max<std::uint64_t>(point_count, 2);
+  w.width = width;
+  w.peak = skew;
+  w.edge = floor;
+  w.shape = shape;
+  std::vector<double> values(value_count, 0.0);
+  for (std::uint64_t i = 1; i < value_count; ++i) values[i] = w.value(i);
+  return values;
 }
 
 }  // namespace synth

@@ -57,11 +57,6 @@ struct AcceptedRoute {
   const ModulationRoute* route;
 };
 
-bool same_term(const ModulationTerm& a, const ModulationTerm& b) {
-  return a.source_slot == b.source_slot && same_mapping(a.scale, b.scale) &&
-         same_mapping(a.offset, b.offset);
-}
-
 // The ordered map's key order of expressions: lexicographic over their terms.
 struct ExpressionLess {
   bool operator()(const ModulationExpression& a, const ModulationExpression& b) const {

@@ -54,9 +54,9 @@ void BM_BuildSnapshot2000Notes(benchmark::State& state) {
   clip->original.resize(1400);
   clip->corrected.resize(1400);
   clip->project_rate = 48000;
-  ludmark::editor::ProcessorView view;
+  ludmark::ProcessorView view;
   view.engine.emplace();
-  view.engine->clip = clip;
+  view.engine->contour = clip;
   for (auto _ : state) {
     auto snapshot = ludmark::editor::build_snapshot(view);
     benchmark::DoNotOptimize(snapshot.analysis.notes.data());

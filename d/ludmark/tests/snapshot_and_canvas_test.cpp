@@ -36,14 +36,14 @@ ProcessorView three_note_view() {
   ProcessorView view;
   view.change_count = 17;
   view.engine.emplace();
-  view.engine->clip = clip;
+  view.engine->contour = clip;
   return view;
 }
 
 TEST(EditorSnapshot, ThreeNotesKeepIdsFramesAndGains) {
   ProcessorView view = three_note_view();
   view.job_status = "Analyzing vocal track\u2026";
-  view.progress = JobProgressReading{true, 0.25f, 1.5, 2};
+  view.progress = vst3::JobProgressSnapshot{true, 0.25f, 1.5f, 2};
   const EditorSnapshot snapshot = build_snapshot(view);
   ASSERT_EQ(snapshot.analysis.notes.size(), 3u);
   const std::uint64_t ids[] = {11, 12, 13};
@@ -74,6 +74,46 @@ TEST(EditorSnapshot, ThreeNotesKeepIdsFramesAndGains) {
   const EditorSnapshot idle = build_snapshot(view);
   EXPECT_EQ(idle.busy, kBusyIdle);
   EXPECT_EQ(idle.progress, ProgressKind::None);
+}
+
+TEST(EditorSnapshot, ProcessorFieldsReachTheirSnapshotFields) {
+  ProcessorView view = three_note_view();
+  auto project = std::make_shared<Project>();
+  project->tuning.concert_pitch_hz = 432.0;
+  view.engine->snapshot.project = project;
+  view.engine->track = TrackId{3};
+  view.engine->clip = ClipId{8};
+  view.engine->redetect_with_yin = true;
+  view.engine->neural_runtime_available = true;
+  view.can_rerun_host_import = true;
+  view.capture_seconds = 2.5;
+  view.capture_frames = 120000.0;
+  view.playback_region = PlaybackRegion{1.25, 3.5};
+  view.loop_enabled = true;
+  view.progress = vst3::JobProgressSnapshot{false, 0.0f, 4.0f, 9};
+  const EditorSnapshot snapshot = build_snapshot(view);
+  EXPECT_TRUE(snapshot.captured_take);
+  EXPECT_TRUE(snapshot.capture.take_present);
+  EXPECT_EQ(snapshot.capture.elapsed, 2.5);
+  EXPECT_EQ(snapshot.capture.pending, 120000.0);
+  EXPECT_EQ(snapshot.detector, 1);
+  EXPECT_TRUE(snapshot.detector_offered);
+  ASSERT_TRUE(snapshot.project);
+  EXPECT_EQ(snapshot.project->concert_pitch, 432.0);
+  EXPECT_EQ(snapshot.project->track, TrackId{3});
+  EXPECT_EQ(snapshot.project->clip, ClipId{8});
+  EXPECT_EQ(snapshot.loop_region, (PlaybackRegion{1.25, 3.5}));
+  EXPECT_TRUE(snapshot.loop_enabled);
+  EXPECT_EQ(snapshot.progress, ProgressKind::Indeterminate);
+  EXPECT_EQ(snapshot.seconds, 4.0f);
+  EXPECT_EQ(snapshot.capture_stage, 4);
+
+  view.can_rerun_host_import = false;
+  view.engine->redetect_with_yin = false;
+  const EditorSnapshot fresh = build_snapshot(view);
+  EXPECT_FALSE(fresh.captured_take);
+  EXPECT_FALSE(fresh.capture.take_present);
+  EXPECT_EQ(fresh.detector, 0);
 }
 
 TEST(EditorSnapshot, BusyKinds) {

@@ -80,7 +80,7 @@ EditorSnapshot build_snapshot(const ProcessorView& view) {
     out.progress =
         view.progress->fraction_known ? ProgressKind::Fraction : ProgressKind::Indeterminate;
     out.fraction = view.progress->fraction;
-    out.seconds = static_cast<float>(view.progress->seconds);
+    out.seconds = view.progress->elapsed_seconds;
     out.capture_stage = view.progress->stage > 4 ? 4 : view.progress->stage;
   }
   out.busy = busy_kind_of(view.capturing, out.job);
@@ -92,9 +92,10 @@ EditorSnapshot build_snapshot(const ProcessorView& view) {
   out.bypass = view.bypass;
   out.vocal_fx_enabled = view.quillet_enabled;
   out.vocal_fx_preset = view.quillet_preset;
-  out.captured_take = view.captured_take;
-  out.capture =
-      CaptureRecord{view.capturing, view.capture_seconds, view.capture_frames, view.captured_take};
+  // Inside a host the take the editor can analyse again is the last host import.
+  out.captured_take = view.can_rerun_host_import;
+  out.capture = CaptureRecord{view.capturing, view.capture_seconds, view.capture_frames,
+                              view.can_rerun_host_import};
   out.tempo_bpm = view.tempo_bpm;
   out.time_signature_numerator = view.time_signature_numerator;
   out.time_signature_denominator = view.time_signature_denominator;
@@ -103,19 +104,19 @@ EditorSnapshot build_snapshot(const ProcessorView& view) {
   out.loop_region = view.playback_region;
   out.loop_enabled = view.loop_enabled;
   if (view.engine) {
-    const EngineView& engine = *view.engine;
-    out.detector_offered = engine.neural_available;
-    out.detector = engine.use_yin ? 1 : 0;
+    const ProcessorEngineView& engine = *view.engine;
+    out.detector_offered = engine.neural_runtime_available;
+    out.detector = engine.redetect_with_yin ? 1 : 0;
     if (engine.snapshot.project) {
       ProjectDisplay project;
       project.project = engine.snapshot.project;
       project.concert_pitch = engine.snapshot.project->tuning.concert_pitch_hz;
-      project.track = engine.lead_track;
-      project.clip = engine.lead_clip;
+      project.track = engine.track;
+      project.clip = engine.clip;
       out.project = std::move(project);
     }
-    if (engine.clip) {
-      out.analysis = analysis_of(*engine.clip);
+    if (engine.contour) {
+      out.analysis = analysis_of(*engine.contour);
       out.analysis_present = true;
     }
   }
@@ -125,7 +126,7 @@ EditorSnapshot build_snapshot(const ProcessorView& view) {
 EditorSnapshot snapshot_under_lock(base::PoisonMutex& lock,
                                    const std::function<ProcessorView()>& view) {
   std::optional<ProcessorView> taken;
-  if (!lock.with_lock([&] { taken = view(); })) taken.emplace();
+  if (!lock.with_lock([&] { taken = view(); })) taken = default_processor_view();
   return build_snapshot(*taken);
 }
 

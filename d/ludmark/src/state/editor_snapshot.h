@@ -12,7 +12,7 @@
 // | host mode                       | 0 (inside a host; 2, file mode, never arises here)      |
 // | job text                        | job_status                                              |
 // | progress kind, fraction, second | progress: 1 with a known fraction, 0 without, 2 absent; |
-// |                                 | its fraction and seconds                                |
+// |                                 | its fraction and elapsed_seconds                        |
 // | capture stage                   | progress stage, 0 without progress                      |
 // | busy kind                       | busy_kind_of (below)                                    |
 // | error text                      | notice                                                  |
@@ -21,15 +21,16 @@
 // | playback running                | playing                                                 |
 // | compare original, bypass        | compare_original, bypass                                |
 // | vocal effect enabled, preset    | quillet_enabled, quillet_preset                         |
-// | captured take present           | captured_take                                           |
+// | captured take present           | can_rerun_host_import (request 4 has a take to analyse) |
 // | analysis present                | engine with a clip view                                 |
-// | detector choice offered         | engine with the neural runtime available               |
-// | detector                        | 1 (YIN) when engine.use_yin, else 0                      |
-// | capture record                  | capturing, capture_seconds, capture_frames, captured_take|
-// | project                         | engine.snapshot.project and its concert pitch, the lead |
-// |                                 | track and clip                                          |
+// | detector choice offered         | engine.neural_runtime_available                         |
+// | detector                        | 1 (YIN) when engine.redetect_with_yin, else 0           |
+// | capture record                  | capturing, capture_seconds, capture_frames,             |
+// |                                 | can_rerun_host_import                                   |
+// | project                         | engine.snapshot.project and its concert pitch,          |
+// |                                 | engine.track and engine.clip                            |
 // | tempo, time signature, rate     | tempo_bpm, time_signature_*, sample_rate                |
-// | notes                           | ClipView notes -> NoteDisplay (note_display)            |
+// | notes                           | engine.contour notes -> NoteDisplay (note_display)      |
 // | contours                        | ClipView original and corrected curves                  |
 // | overlays                        | ClipView voice lanes: label, spans, audible flag        |
 // | spans                           | ClipView reference windows                              |
@@ -52,7 +53,7 @@
 #include <vector>
 
 #include "base/poison_mutex.h"
-#include "state/processor_view.h"
+#include "ludmark/api/pluginconvert/processor_view.h"
 
 namespace ludmark::editor {
 

@@ -64,10 +64,11 @@ void ask_for_export(EditorState& state, ForwardContext& context, std::uint8_t ki
   if (kind == 0) {
     state.view.open.exporting = false;
     const std::string_view extension = audio_export_extension(state.view.export_encoding);
-    question = {suggested_export_name(snapshot.title, extension),
+    question = {"Export Vocal Audio", suggested_export_name(snapshot.title, extension),
                 extension == "wav" ? "WAV Audio" : "FLAC Audio", std::string(extension)};
   } else {
-    question = {suggested_export_name(snapshot.title, "mid"), "Standard MIDI", "mid"};
+    question = {"Export MIDI", suggested_export_name(snapshot.title, "mid"), "Standard MIDI",
+                "mid"};
   }
   if (context.dialog->ask(question)) state.pending_export = kind;
 }

@@ -4,7 +4,8 @@
 // the editor's own state (presets, selection, clipboard, undo group, notice). The
 // engine side is reached only through `EngineRoad`; exports ask for a target file
 // through a `SaveDialog` that never blocks: the request goes out in the frame after
-// the answer (`poll_save_dialog`).
+// the answer (`poll_save_dialog`). `PickerSaveDialog` (picker_save_dialog.h) is the
+// native one.
 //
 // [ui thread]
 
@@ -35,6 +36,7 @@ class EngineRoad {
 
 // A native save dialog asked without waiting.
 struct SaveQuestion {
+  std::string title;
   std::string suggested_name;
   std::string filter_name;  // "WAV Audio", "FLAC Audio", "Standard MIDI"
   std::string extension;    // "wav", "flac", "mid"

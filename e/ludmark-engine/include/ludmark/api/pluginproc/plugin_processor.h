@@ -159,7 +159,11 @@ struct ProcessorCommand {
   std::uint8_t option = 0;            // 21, the export request's further option
   ExportAudioEncoding encoding = ExportAudioEncoding::Wav24;  // 21
 
-  static ProcessorCommand of(Tag tag) { return ProcessorCommand{.tag = tag}; }
+  static ProcessorCommand of(Tag tag) {
+    ProcessorCommand command;
+    command.tag = tag;
+    return command;
+  }
 };
 
 // What an editor edit reports: a failure text, and whether the project changed.

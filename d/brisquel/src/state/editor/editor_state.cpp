@@ -13,6 +13,7 @@
 #include "ui/text_edit.h"
 #include "ui/ui.h"
 #include "views/catalog.h"
+#include "views/frame.h"
 
 namespace brisquel::editor {
 
@@ -111,7 +112,9 @@ void probe_edit_keys(ui::Context& ctx, const NoteSelection& selection,
 }
 
 std::unique_ptr<EditorApp> EditorState::create(std::shared_ptr<EditorBridge> bridge) {
-  return std::make_unique<EditorState>(std::move(bridge));
+  EditorServices services;
+  services.frame = std::make_unique<views::BrisquelFrame>();
+  return std::make_unique<EditorState>(std::move(bridge), std::move(services));
 }
 
 EditorState::EditorState(std::shared_ptr<EditorBridge> bridge, EditorServices services)

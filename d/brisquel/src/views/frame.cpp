@@ -141,9 +141,17 @@ bool TitleBarContent::show(ui::Ui& ui, const std::string& title, const TitleChro
 
 void show_workspace(ui::Ui& ui, const editor::WorkspaceView& view, editor::EditorState&,
                     const EditorPalette& palette, std::vector<editor::EditorAction>& actions) {
-  show_deck_row(ui, view, palette, actions);
-  ui.add_space(ui.style().spacing.item_spacing.y);
-  JobNotices::show(ui, view, actions);
+  const float section = ui.style().spacing.item_spacing.y;
+  ui::Frame deck;
+  deck.fill = palette.surface;
+  deck.inner_margin = {12.0f, 12.0f, 6.0f, 6.0f};
+  deck.show(ui, [&](ui::Ui& inner) { show_deck_row(inner, view, palette, actions); });
+  ui.add_space(section);
+  if (view.phase_text || view.error_text) {
+    ui::Frame notices;
+    notices.inner_margin = {10.0f, 10.0f, 6.0f, 6.0f};
+    notices.show(ui, [&](ui::Ui& inner) { JobNotices::show(inner, view, actions); });
+  }
 }
 
 std::vector<editor::EditorAction> BrisquelFrame::show(ui::Ui& ui,
@@ -173,7 +181,6 @@ std::vector<editor::EditorAction> BrisquelFrame::show(ui::Ui& ui,
 
   ui::Frame central;
   central.fill = palette.background;
-  central.inner_margin = ui::Margin::same(8.0f);
   ui::central_panel(
       ctx, [&](ui::Ui& area) { show_workspace(area, view, state, palette, actions); }, central);
 

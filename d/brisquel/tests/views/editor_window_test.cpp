@@ -1,0 +1,107 @@
+// The whole editor window over a real engine: the frame the plug-in installs draws the
+// title bar, deck and status bar with the kit's fonts, names its controls in the
+// accessibility tree, and opens and closes the about box from the product mark.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ostrel/fonts/fonts.h"
+#include "plugin/abi/editor_bridge.h"
+#include "plugin/abi/plugin_component.h"
+#include "state/editor/editor_state.h"
+#include "support/frame_pixels.h"
+#include "ui/harness.h"
+#include "ui/text_engine.h"
+#include "view_fixture.h"
+
+namespace brisquel::views {
+namespace {
+
+using plugin::HandlerSlot;
+using plugin::LockedEngine;
+
+class EditorWindow : public ::testing::Test {
+ protected:
+  EditorWindow() : h_({1100.0f, 480.0f}) {
+    h_.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());
+    h_.ctx().enable_accessibility(true);
+    app_ = editor::EditorState::create(bridge_);
+  }
+  const ui::FrameOutput& frame() {
+    const ui::FrameOutput& out = h_.step([&](ui::Ui& ui) {
+      app_->prepare(ui.ctx());
+      app_->update(ui);
+    });
+    textures_.insert(textures_.end(), out.textures.set.begin(), out.textures.set.end());
+    return out;
+  }
+  editor::EditorState& state() { return static_cast<editor::EditorState&>(*app_); }
+  ostrel::testing::FramePixels pixels(const ui::FrameOutput& out) {
+    ui::FrameOutput copy = out;
+    copy.textures.set = textures_;
+    return ostrel::testing::render_frame_pixels(copy, 1100, 480, ui::Color32{0, 0, 0, 255});
+  }
+
+  std::shared_ptr<LockedEngine> engine_ = std::make_shared<LockedEngine>(EngineParts{});
+  std::shared_ptr<HandlerSlot> slot_ = std::make_shared<HandlerSlot>();
+  std::shared_ptr<plugin::EditorBridge> bridge_ =
+      std::make_shared<plugin::EditorBridge>(engine_, slot_);
+  ui::Harness h_;
+  std::unique_ptr<editor::EditorApp> app_;
+  std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures_;
+};
+
+// Pixels in the band that differ clearly from the band's first pixel.
+std::size_t inked(const ostrel::testing::FramePixels& p, ui::Rect band) {
+  const auto ground = p.at(static_cast<std::uint32_t>(band.max.x) - 1,
+                           static_cast<std::uint32_t>(band.min.y) + 1);
+  std::size_t n = 0;
+  for (auto y = static_cast<std::uint32_t>(band.min.y); y < band.max.y; ++y)
+    for (auto x = static_cast<std::uint32_t>(band.min.x); x < band.max.x; ++x) {
+      const auto px = p.at(x, y);
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d += std::abs(int(px[c]) - int(ground[c]));
+      n += d > 120;
+    }
+  return n;
+}
+
+TEST_F(EditorWindow, DrawsItsBarsAndNamesItsControls) {
+  bridge_->send(command::ReplaceScore{
+      testing::make_score({{0.0, 0.5, 60}, {0.5, 1.0, 62}, {1.0, 2.0, 64}})});
+  frame();
+  frame();
+  const ui::FrameOutput& out = frame();
+  for (const char* label : {"Brisquel", "Play", "Stop", "Rewind", "Export MIDI…", "Undo", "Redo",
+                            "Transcribe Track", "Capture"})
+    EXPECT_TRUE(testing::node_labelled(out, label)) << label;
+  const auto p = pixels(out);
+  EXPECT_TRUE(ostrel::testing::write_frame_png(p, "brisquel-editor-window.png"));
+  // Title bar text ("Brisquel · title"), the deck's chip and the status bar's text.
+  EXPECT_GT(inked(p, {{20, 2}, {300, 24}}), 60u);
+  EXPECT_GT(inked(p, {{100, 34}, {420, 62}}), 60u);
+  EXPECT_GT(inked(p, {{4, 454}, {400, 478}}), 40u);
+}
+
+TEST_F(EditorWindow, ProductMarkOpensTheAboutBox) {
+  frame();
+  const ui::FrameOutput& first = frame();
+  const ui::AccessNode* mark = testing::node_labelled(first, "Brisquel");
+  ASSERT_TRUE(mark);
+  h_.click_at(mark->bounds.center());
+  frame();
+  EXPECT_TRUE(state().about_open) << "opened on the click's frame";
+  const ui::FrameOutput& open = frame();
+  const auto p = pixels(open);
+  EXPECT_TRUE(ostrel::testing::write_frame_png(p, "brisquel-editor-about.png"));
+  h_.key_press(ui::Key::escape);
+  frame();
+  frame();
+  EXPECT_FALSE(state().about_open);
+}
+
+}  // namespace
+}  // namespace brisquel::views

@@ -103,5 +103,23 @@ TEST_F(EditorWindow, ProductMarkOpensTheAboutBox) {
   EXPECT_FALSE(state().about_open);
 }
 
+TEST_F(EditorWindow, TheGridTempoRequestShowsTheStoredTempo) {
+  bridge_->send(command::ReplaceScore{testing::make_score({{0.0, 0.5, 60}}, 299.0)});
+  frame();
+  const ui::FrameOutput& first = frame();
+  const ui::AccessNode* chip = testing::node_labelled(first, "299 BPM");
+  ASSERT_TRUE(chip);
+  h_.click_at(chip->bounds.center());
+  frame();
+  const ui::FrameOutput& open = frame();
+  const ui::AccessNode* up = testing::node_labelled(open, "Increase grid tempo");
+  ASSERT_TRUE(up);
+  h_.click_at(up->bounds.center());
+  frame();
+  const ui::FrameOutput& after = frame();
+  EXPECT_EQ(state().grid_tempo(), 240.0);
+  EXPECT_TRUE(testing::node_labelled(after, "240 BPM"));
+}
+
 }  // namespace
 }  // namespace brisquel::views

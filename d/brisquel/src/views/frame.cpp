@@ -16,6 +16,7 @@
 #include "ui/painter.h"
 #include "ui/ui.h"
 #include "views/catalog.h"
+#include "views/menus.h"
 #include "views/workspace/deck.h"
 #include "views/workspace/job_notices.h"
 
@@ -101,7 +102,8 @@ void ProductMark::paint(const ui::Painter& painter, ui::Rect rect, ui::Color32 m
   painter.circle({c.x + 2.3f * f, c.y - 3.4f * f}, 1.6f * f, dot, {});
 }
 
-bool TitleBarContent::show(ui::Ui& ui, const std::string& title, const TitleChrome& chrome) {
+bool TitleBarContent::show(ui::Ui& ui, const std::string& title, const TitleChrome& chrome,
+                           const std::function<void(ui::Ui&)>& menus) {
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
   const ui::Rect bar{ui.max_rect().min,
                      {ui.max_rect().max.x, ui.max_rect().min.y + kHeight}};
@@ -127,7 +129,12 @@ bool TitleBarContent::show(ui::Ui& ui, const std::string& title, const TitleChro
   row.add_space(5.0f);
   ostrel::text_block(row, shorten_file_name(title, 28), {12.0f, "proportional"},
                      theme.text_muted, INFINITY);
-  // The rest of the row belongs to the menu bar, drawn by its own view.
+  // The rest of the row belongs to the menu bar.
+  if (menus) {
+    row.add_space(spacing);
+    row.style_mut().spacing.item_spacing.x = spacing;
+    menus(row);
+  }
   if (chrome.window_buttons) {
     ui::Ui right = ui.child({{bar.max.x - kWindowButtonArea, bar.min.y}, bar.max},
                             ui::Layout::left_to_right(ui::Align::center), "brisquel-window");
@@ -172,7 +179,11 @@ std::vector<editor::EditorAction> BrisquelFrame::show(ui::Ui& ui,
   ui::Panel(ui::PanelSide::top, ui::Id::from("brisquel-titlebar"))
       .exact_size(TitleBarContent::kHeight)
       .frame(title_frame)
-      .show(ctx, [&](ui::Ui& bar) { mark_clicked = TitleBarContent::show(bar, title, chrome_); });
+      .show(ctx, [&](ui::Ui& bar) {
+        mark_clicked = TitleBarContent::show(bar, title, chrome_, [&](ui::Ui& row) {
+          EditorMenuBar::show(row, view, state, actions);
+        });
+      });
   if (mark_clicked) state.about_open = true;
 
   ostrel::StatusBar(ui::Id::from("brisquel-statusbar").value(), view.status_line)

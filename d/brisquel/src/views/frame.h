@@ -7,6 +7,7 @@
 // [ui thread] The show functions; editor_palette and the mark geometry are pure.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,9 @@ struct TitleChrome {
 
 struct TitleBarContent {
   static constexpr float kHeight = 26.0f;
-  // True when the product mark was clicked.
-  static bool show(ui::Ui& ui, const std::string& title, const TitleChrome& chrome);
+  // True when the product mark was clicked. `menus` draws the menu bar after the title.
+  static bool show(ui::Ui& ui, const std::string& title, const TitleChrome& chrome,
+                   const std::function<void(ui::Ui&)>& menus = {});
 };
 
 struct ProductMark {

@@ -19,6 +19,7 @@
 #include "views/menus.h"
 #include "views/workspace/deck.h"
 #include "views/workspace/job_notices.h"
+#include "views/workspace/roll_area.h"
 
 namespace brisquel::views {
 namespace {
@@ -146,7 +147,7 @@ bool TitleBarContent::show(ui::Ui& ui, const std::string& title, const TitleChro
   return mark.clicked_primary;
 }
 
-void show_workspace(ui::Ui& ui, const editor::WorkspaceView& view, editor::EditorState&,
+void show_workspace(ui::Ui& ui, const editor::WorkspaceView& view, editor::EditorState& state,
                     const EditorPalette& palette, std::vector<editor::EditorAction>& actions) {
   const float section = ui.style().spacing.item_spacing.y;
   ui::Frame deck;
@@ -159,6 +160,11 @@ void show_workspace(ui::Ui& ui, const editor::WorkspaceView& view, editor::Edito
     notices.inner_margin = {10.0f, 10.0f, 6.0f, 6.0f};
     notices.show(ui, [&](ui::Ui& inner) { JobNotices::show(inner, view, actions); });
   }
+  // The piano-roll column fills the rest, items without vertical spacing.
+  ui.with_layout(ui::Layout::top_down(ui::Align::min), [&](ui::Ui& column) {
+    column.style_mut().spacing.item_spacing.y = 0.0f;
+    RollArea::show(column, view, state, false, actions);
+  });
 }
 
 std::vector<editor::EditorAction> BrisquelFrame::show(ui::Ui& ui,

@@ -69,8 +69,7 @@ class BrisquelFrame final : public editor::EditorFrame {
   TitleChrome chrome_;
 };
 
-// The central area: the deck and the job notices (the rest of the workspace is drawn
-// by its own views).
+// The central area: the deck, the job notices and the piano-roll column.
 void show_workspace(ui::Ui& ui, const editor::WorkspaceView& view, editor::EditorState& state,
                     const EditorPalette& palette, std::vector<editor::EditorAction>& actions);
 

@@ -18,6 +18,7 @@
 #include "view_fixture.h"
 #include "views/catalog.h"
 #include "views/menus.h"
+#include "views/workspace/roll_area.h"
 
 namespace brisquel::views {
 namespace {
@@ -233,6 +234,75 @@ TEST_F(EditorWindow, TickRowFlipsItsSettingAndClosesTheMenu) {
   const ui::FrameOutput& closed = frame();
   EXPECT_FALSE(state().velocity_colors);
   EXPECT_FALSE(testing::node_labelled(closed, "Color by velocity"));
+}
+
+TEST_F(EditorWindow, RollEventsBecomeSelectionAndActions) {
+  using ostrel::studio::RollEvent;
+  using editor::ActionCode;
+  struct Case {
+    const char* name;
+    NoteSelection before;
+    RollEvent event;
+    NoteSelection after;
+    std::optional<ActionCode> code;
+  };
+  const Case cases[] = {
+      {"select", {1, 2}, RollEvent::select(3), {3}, std::nullopt},
+      {"toggle adds", {1}, RollEvent::toggle_select(3), {1, 3}, std::nullopt},
+      {"many additive", {1}, RollEvent::select_many({4, 5}, true), {1, 4, 5}, std::nullopt},
+      {"many replaces", {1}, RollEvent::select_many({4, 5}, false), {4, 5}, std::nullopt},
+      {"clear", {1}, RollEvent::clear_selection(), {}, std::nullopt},
+      {"seek", {}, RollEvent::seek(2.5), {}, ActionCode::Seek},
+      {"move note", {}, RollEvent::move_note(2, 1.0, 64), {}, ActionCode::MoveNote},
+      {"move selection", {}, RollEvent::move_selection(0.5, 2), {}, ActionCode::TransposeSelection},
+      {"resize", {}, RollEvent::resize_selection(0.1, true), {}, ActionCode::ResizeNotes},
+      {"start", {}, RollEvent::set_note_start(2, 0.4), {}, ActionCode::SetNoteStart},
+      {"end", {}, RollEvent::set_note_end(2, 0.9), {}, ActionCode::SetNoteEnd},
+      {"add", {}, RollEvent::add_note(1.0, 2.0, 70), {}, ActionCode::AddNote},
+      {"copy", {}, RollEvent::of(RollEvent::Kind::Copy), {}, ActionCode::CopySelection},
+      {"cut", {}, RollEvent::of(RollEvent::Kind::Cut), {}, ActionCode::CutSelection},
+      {"duplicate", {}, RollEvent::of(RollEvent::Kind::Duplicate), {}, ActionCode::DuplicateSelection},
+      {"split", {}, RollEvent::split(2, 0.3), {}, ActionCode::SplitNote},
+      {"merge next", {}, RollEvent::merge_with_next(2), {}, ActionCode::MergeWithNext},
+      {"merge", {}, RollEvent::of(RollEvent::Kind::MergeSelection), {}, ActionCode::MergeSelection},
+      {"delete note", {}, RollEvent::delete_note(2), {}, ActionCode::DeleteNote},
+      {"delete", {}, RollEvent::delete_selection(), {}, ActionCode::DeleteSelection},
+      {"audition", {}, RollEvent::audition_pitch(61), {}, ActionCode::AuditionPitch},
+      {"audition note", {}, RollEvent::audition_note(61, 30), {}, ActionCode::AuditionPitch},
+      {"velocity", {}, RollEvent::change_velocity(2, -5), {}, ActionCode::OffsetVelocity},
+  };
+  editor::EditorState& s = state();
+  for (const Case& c : cases) {
+    s.selection = c.before;
+    std::vector<editor::EditorAction> actions;
+    apply_roll_events({c.event}, s, actions);
+    EXPECT_EQ(s.selection, c.after) << c.name;
+    ASSERT_EQ(actions.size(), c.code ? 1u : 0u) << c.name;
+    if (c.code) EXPECT_EQ(actions[0].code, *c.code) << c.name;
+  }
+  // Payloads that matter: the click audition's fixed velocity, split time, the velocity
+  // offset on a selected note versus an unselected one.
+  std::vector<editor::EditorAction> a;
+  apply_roll_events({RollEvent::audition_pitch(61), RollEvent::split(2, 0.3),
+                     RollEvent::move_selection(0.5, -2)},
+                    s, a);
+  EXPECT_EQ(a[0].velocity, 104);
+  EXPECT_EQ(a[1].seconds, 0.3);
+  EXPECT_EQ(a[2].semitones, -2);
+  EXPECT_EQ(a[2].seconds, 0.5);
+  s.selection = {1, 2, 3};
+  a.clear();
+  apply_roll_events({RollEvent::change_velocity(2, 7), RollEvent::change_velocity(9, -3)}, s, a);
+  EXPECT_EQ(a[0].ids, (std::vector<std::uint64_t>{1, 2, 3}));
+  EXPECT_EQ(a[0].velocity_offset, 7);
+  EXPECT_EQ(a[1].ids, (std::vector<std::uint64_t>{9}));
+}
+
+TEST_F(EditorWindow, WithoutAScoreTheEmptyRollShows) {
+  frame();
+  const ui::FrameOutput& out = frame();
+  EXPECT_TRUE(testing::node_labelled(out, "Select"));
+  EXPECT_TRUE(ostrel::testing::write_frame_png(pixels(out), "brisquel-editor-empty.png"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "ui/painter.h"
 #include "ui/ui.h"
 #include "views/catalog.h"
+#include "views/workspace/stagebar.h"
 
 namespace brisquel::views {
 namespace {
@@ -177,7 +178,13 @@ void RollArea::show(ui::Ui& ui, const editor::WorkspaceView& view, editor::Edito
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
   const SingleTrackScore* score = view.score ? &view.score->score() : nullptr;
   const double timeline = score ? roll_duration(score->sourceDurationS, state.roll_end_s) : 16.0;
-  // The stage bar's frame heads the area; the bar's controls are drawn by their own view.
+  ui::Frame stage;
+  stage.fill = theme.surface;
+  stage.inner_margin = {12.0f, 12.0f, 4.0f, 4.0f};
+  stage.show(ui, [&](ui::Ui& inner) {
+    StageBar::show(inner, score, view.job_running, view.edit_count, state.selection,
+                   state.roll_view, theme, actions);
+  });
   draw_rule(ui, theme.border);
   if (score && score->notes.empty()) {
     ui::Frame hint;

@@ -58,6 +58,7 @@ ostrel::studio::PianoRollOutput show_piano_roll(ui::Ui& ui, const RollOptions& o
   roll.bend_steps = !o.smooth_bends;
   roll.show_velocity = true;
   roll.show_scrollbars = true;
+  roll.show_toolbar = false;  // the stage bar above carries the tools and view controls
   return roll.show(ui, state);
 }
 
@@ -71,6 +72,7 @@ ostrel::studio::PianoRollOutput show_empty_piano_roll(ui::Ui& ui, double duratio
   roll.editable = editable;
   roll.keyboard = editable;
   roll.show_scrollbars = true;
+  roll.show_toolbar = false;
   return roll.show(ui, state);
 }
 
@@ -183,7 +185,8 @@ void RollArea::show(ui::Ui& ui, const editor::WorkspaceView& view, editor::Edito
   stage.inner_margin = {12.0f, 12.0f, 4.0f, 4.0f};
   stage.show(ui, [&](ui::Ui& inner) {
     StageBar::show(inner, score, view.job_running, view.edit_count, state.selection,
-                   state.roll_view, theme, actions);
+                   state.roll_view, theme, actions,
+                   StageBar::ViewState{state.follow_playhead, state.velocity_colors, timeline});
   });
   draw_rule(ui, theme.border);
   if (score && score->notes.empty()) {

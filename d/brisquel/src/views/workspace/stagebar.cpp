@@ -16,6 +16,7 @@
 #include "ui/area.h"
 #include "ui/ui.h"
 #include "views/catalog.h"
+#include "views/workspace/view_controls.h"
 
 namespace brisquel::views {
 namespace {
@@ -132,7 +133,7 @@ std::string count_summary(const ostrel::Catalog& catalog, std::size_t notes, std
 void StageBar::show(ui::Ui& ui, const SingleTrackScore* score, bool busy,
                     std::uint64_t edit_count, const NoteSelection& selection,
                     ostrel::studio::PianoRollState& roll, const ostrel::Theme& palette,
-                    std::vector<EditorAction>& actions) {
+                    std::vector<EditorAction>& actions, std::optional<ViewState> view) {
   const StageLayout layout = stage_layout(ui.available_size().x);
   const base::Language language = ostrel::active_language(ui.ctx());
   const ostrel::Catalog words = brisquel_catalog(ui);
@@ -238,7 +239,12 @@ void StageBar::show(ui::Ui& ui, const SingleTrackScore* score, bool busy,
       ostrel::text_block(row, summary, font, palette.text_muted, INFINITY);
     }
   }
-  // The roll's own view controls sit at the right end of the roll's toolbar.
+  if (view) {
+    ui::Ui right = row.child({row.cursor(), row_rect.max}, ui::Layout::right_to_left(ui::Align::center),
+                             "brq-stage-view");
+    RollViewControls::show(right, layout.width, view->velocity_colors, view->follow, roll, palette,
+                           view->timeline_s);
+  }
 }
 
 }  // namespace brisquel::views

@@ -46,9 +46,16 @@ std::string note_label(const MidiNote& note, const ostrel::Catalog& catalog);
 std::string count_summary(const ostrel::Catalog& catalog, std::size_t notes, std::uint64_t edits);
 
 struct StageBar {
+  // The view controls at the right end change `follow` and the roll's view.
+  struct ViewState {
+    bool& follow;
+    bool velocity_colors = true;
+    double timeline_s = 16.0;
+  };
   static void show(ui::Ui& ui, const SingleTrackScore* score, bool busy, std::uint64_t edit_count,
                    const NoteSelection& selection, ostrel::studio::PianoRollState& roll,
-                   const ostrel::Theme& palette, std::vector<editor::EditorAction>& actions);
+                   const ostrel::Theme& palette, std::vector<editor::EditorAction>& actions,
+                   std::optional<ViewState> view = std::nullopt);
 };
 
 }  // namespace brisquel::views

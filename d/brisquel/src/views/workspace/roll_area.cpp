@@ -10,6 +10,7 @@
 #include "ui/painter.h"
 #include "ui/ui.h"
 #include "views/catalog.h"
+#include "views/workspace/note_menu.h"
 #include "views/workspace/stagebar.h"
 
 namespace brisquel::views {
@@ -59,6 +60,7 @@ ostrel::studio::PianoRollOutput show_piano_roll(ui::Ui& ui, const RollOptions& o
   roll.show_velocity = true;
   roll.show_scrollbars = true;
   roll.show_toolbar = false;  // the stage bar above carries the tools and view controls
+  roll.context_menu = &show_note_context_menu;
   return roll.show(ui, state);
 }
 

@@ -298,6 +298,65 @@ TEST_F(EditorWindow, RollEventsBecomeSelectionAndActions) {
   EXPECT_EQ(a[1].ids, (std::vector<std::uint64_t>{9}));
 }
 
+TEST_F(EditorWindow, SmallWindowNamesDeckStageAndMenus) {
+  std::vector<testing::NoteSpec> specs;
+  SingleTrackScore s = testing::make_score({});
+  for (int i = 0; i < 200; ++i) {
+    MidiNote m;
+    m.id = static_cast<std::uint64_t>(i + 1);
+    m.startS = i * 0.1;
+    m.endS = i * 0.1 + 0.08;
+    m.midiPitch = static_cast<std::uint8_t>(48 + i % 24);
+    m.velocity = static_cast<std::uint8_t>(30 + i % 90);
+    s.notes.push_back(m);
+  }
+  s.sourceDurationS = 20.0;
+  bridge_->send(command::ReplaceScore{s});
+  h_.set_screen_size({860.0f, 480.0f});
+  frame();
+  const ui::FrameOutput& out = frame();
+  for (const char* label : {"Play", "Stop", "Rewind", "Export MIDI…", "Undo", "Redo",
+                            "Capture melody audio or MIDI from host track", "Select", "Draw",
+                            "Hand pan (H)", "File", "Edit", "Transport",
+                            "Settings", "Zoom in time (Ctrl+Scroll)"})
+    EXPECT_TRUE(testing::node_labelled(out, label)) << label;
+  ui::FrameOutput copy = out;
+  copy.textures.set = textures_;
+  EXPECT_TRUE(ostrel::testing::write_frame_png(
+      ostrel::testing::render_frame_pixels(copy, 860, 480, ui::Color32{0, 0, 0, 255}),
+      "brisquel-editor-860.png"));
+}
+
+TEST_F(EditorWindow, FollowPlayheadEndsOnlyWithAUserScrollWhilePlaying) {
+  testing::ViewFixture fx(testing::make_score({{0, 1, 60}, {6, 7, 64}}));
+  fx.view.roll_notes = &state().roll_notes;
+  state().roll_view.zoom = 8.0f;
+  auto run = [&](bool playing, double playhead, bool user_wheel) {
+    fx.view.playing = playing;
+    fx.view.playhead_s = playhead;
+    std::vector<editor::EditorAction> actions;
+    auto build = [&](ui::Ui& ui) { RollArea::show(ui, fx.view, state(), false, actions); };
+    h_.step(build);
+    if (user_wheel) {
+      h_.move_to({500.0f, 300.0f});
+      h_.set_modifiers(ui::Modifiers::shift_only());
+      h_.wheel({0.0f, 5.0f});
+    }
+    const float before = state().roll_view.scroll;
+    h_.step(build);
+    if (user_wheel) EXPECT_NE(state().roll_view.scroll, before) << "the wheel scrolled";
+    h_.set_modifiers({});
+  };
+  state().follow_playhead = true;
+  run(true, 5.0, false);
+  EXPECT_TRUE(state().follow_playhead) << "an automatic step never ends following";
+  EXPECT_GT(state().roll_view.scroll, 0.0f);
+  run(false, 5.0, true);
+  EXPECT_TRUE(state().follow_playhead) << "stopped: scrolling changes nothing";
+  run(true, 5.0, true);
+  EXPECT_FALSE(state().follow_playhead) << "a user scroll while playing ends following";
+}
+
 TEST_F(EditorWindow, WithoutAScoreTheEmptyRollShows) {
   frame();
   const ui::FrameOutput& out = frame();

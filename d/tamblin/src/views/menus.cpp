@@ -563,15 +563,6 @@ std::string zoom_value_text(base::Language language, float zoom) {
 
 // ---- toolbar groups ----
 
-void toolbar_divider(ui::Ui& ui) {
-  const ui::Rect cell = ui.allocate_space({13.0f, 18.0f});
-  if (!ui.is_visible() || !ui.clip_rect().intersects(cell)) return;
-  const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
-  const float x = cell.center().x;
-  ui.painter().rect_filled({{x - 0.5f, cell.min.y + 1.0f}, {x + 0.5f, cell.max.y - 1.0f}},
-                           ui::CornerRadius{}, theme.border);
-}
-
 void transport_group(ui::Ui& ui, const MenuFacts& f, const ToolbarGroupFlags& flags,
                      CommandList& commands) {
   const Texts text{f.language};

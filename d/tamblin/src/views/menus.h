@@ -21,6 +21,7 @@
 
 #include "base/language.h"
 #include "ostrel/components/button.h"
+#include "ostrel/components/list_rows.h"
 #include "ostrel/components/menu_item.h"
 #include "ostrel/menu/behavior_state.h"
 #include "ostrel/primitives/icon.h"
@@ -217,9 +218,8 @@ void toolbar_command_groups(ui::Ui& ui, const MenuFacts& facts, const ToolbarGro
 // The toolbar's level is measured with these, as they are drawn.
 ostrel::Button toolbar_button(std::string label);
 
-// A 13 x 18 cell with a 1-point vertical line in the theme's border colour at its
-// centre, from 1 point below its top to 1 point above its bottom.
-void toolbar_divider(ui::Ui& ui);
+// The kit's toolbar divider.
+using ostrel::toolbar_divider;
 
 // ---- export dialog controls ----
 

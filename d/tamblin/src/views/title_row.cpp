@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -172,23 +173,11 @@ TitleRowClicks show_title_row_content(ui::Ui& ui, const TitleRowView& view,
 TitleRowClicks show_title_strip(ui::Ui& ui, const TitleRowView& view,
                                 const editor::WorkspaceModel& model,
                                 editor::WorkspaceState& workspace, editor::CommandList& commands) {
-  const bool own_window = !view.plugin;
   const ui::Rect strip{ui.max_rect().min,
                        {ui.max_rect().max.x, ui.max_rect().min.y + kTitleRowHeight}};
-  const ui::Response drag =
-      ui.interact(strip, ui.make_id("orvath-titlebar-drag"),
-                  own_window ? ui::Sense::click_and_drag() : ui::Sense::hover());
-  if (own_window) {
-    ui::Context& ctx = ui.ctx();
-    if (drag.double_clicked)
-      ctx.send_command(view.maximized ? ui::WindowCommand::restore : ui::WindowCommand::maximize);
-    if (drag.drag_started_by(ui::PointerButton::primary)) {
-      if (view.window_host)
-        view.window_host->begin_drag();
-      else
-        ostrel::begin_window_drag(ctx);
-    }
-  }
+  std::function<void()> host_drag;
+  if (view.window_host) host_drag = [host = view.window_host] { host->begin_drag(); };
+  ostrel::title_drag_region(ui, strip, view.plugin ? 0 : 1, view.maximized, host_drag);
   return show_title_row_content(ui, view, model, workspace, commands);
 }
 

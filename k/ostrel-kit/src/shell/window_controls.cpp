@@ -191,4 +191,22 @@ std::optional<ResizeDirection> borderless_window_edges(ui::Context& ctx, bool ma
   return zone;
 }
 
+ui::Response title_drag_region(ui::Ui& ui, ui::Rect strip, std::uint8_t drag_mode, bool maximized,
+                               const std::function<void()>& host_drag) {
+  const bool moves = drag_mode != 0;
+  const ui::Response drag = ui.interact(strip, ui.make_id("orvath-titlebar-drag"),
+                                        moves ? ui::Sense::click_and_drag() : ui::Sense::hover());
+  if (!moves) return drag;
+  ui::Context& ctx = ui.ctx();
+  if (drag.double_clicked)
+    ctx.send_command(maximized ? ui::WindowCommand::restore : ui::WindowCommand::maximize);
+  if (drag_mode == 1 && drag.drag_started_by(ui::PointerButton::primary)) {
+    if (host_drag)
+      host_drag();
+    else
+      begin_window_drag(ctx);
+  }
+  return drag;
+}
+
 }  // namespace ostrel

@@ -13,6 +13,8 @@
 #include "ui/text_edit.h"
 #include "ui/ui.h"
 #include "views/catalog.h"
+#include "views/frame.h"
+#include "views/workspace/roll_area.h"
 
 namespace brisquel::editor {
 
@@ -111,7 +113,9 @@ void probe_edit_keys(ui::Context& ctx, const NoteSelection& selection,
 }
 
 std::unique_ptr<EditorApp> EditorState::create(std::shared_ptr<EditorBridge> bridge) {
-  return std::make_unique<EditorState>(std::move(bridge));
+  EditorServices services;
+  services.frame = std::make_unique<views::BrisquelFrame>();
+  return std::make_unique<EditorState>(std::move(bridge), std::move(services));
 }
 
 EditorState::EditorState(std::shared_ptr<EditorBridge> bridge, EditorServices services)
@@ -170,14 +174,8 @@ void EditorState::rebuild_roll() {
   roll_notes.clear();
   roll_end_s = 0.0;
   if (!score) return;
-  const SingleTrackScore& s = score->score();
-  roll_notes.reserve(s.notes.size());
-  std::vector<ostrel::studio::BendPoint> bend;
-  for (const MidiNote& n : s.notes) {
-    bend.clear();
-    for (const PitchPoint& p : n.bend) bend.push_back({p.timeS - n.startS, p.semitones});
-    roll_notes.push({bend, n.id, n.startS, n.endS, n.midiPitch, n.velocity});
-  }
+  // The roll shows the bends the synthesizer plays: held flat while notes overlap.
+  roll_notes = views::piano_roll_model_from_score(score->score());
   roll_end_s = roll_notes.latest_end();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The two small pieces that menus, settings lists and pickers share: a labeled row (an
+// The small pieces that menus, settings lists, pickers and toolbars share: a labeled row (an
 // optional leading icon, a title and an optional subtitle, wrapped to the row width),
 // measured first so that a list can reserve its height and then painted into it, and the
-// thin separator line between groups of rows.
+// thin separator lines between groups of rows and of toolbar buttons.
 //
 // [ui thread]
 
@@ -24,6 +24,11 @@ struct Theme;
 // Inside a menu the strip is 6 points high and, in the menu's sizing pass, of no width,
 // so a separator never widens a menu; elsewhere it is 1 point high.
 ui::Response menu_separator(ui::Ui& ui);
+
+// The divider between groups of a toolbar row: a 13 x 18 cell with a 1-point vertical
+// line in the theme's border colour at its centre, from 1 point below its top to 1
+// point above its bottom.
+void toolbar_divider(ui::Ui& ui);
 
 // The height of a labeled row `width` points wide: the title (13 points) and the
 // subtitle (11 points, 2 below) wrapped at max(width - 26, 40) with an icon, max(width,

@@ -8,10 +8,12 @@
 // [ui thread]
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "base/language.h"
+#include "ui/geometry.h"
 #include "ui/response.h"
 
 namespace ui {
@@ -80,6 +82,14 @@ void begin_window_resize(ui::Context& ctx, ResizeDirection direction);
 // A press in `rect` moves the window through the window layer's hit test: the free
 // room of a title row, where no widget takes the press.
 void window_drag_area(ui::Context& ctx, ui::Rect rect);
+
+// The drag region of a drawn title bar, id "orvath-titlebar-drag", over `strip`. Drag
+// mode 0 only senses hovering (a plug-in inside the host's window); any other mode
+// senses clicks and drags, a double-click maximizes or restores by `maximized`, and in
+// mode 1 a drag with the primary button moves the window: through `host_drag` when the
+// window's owner gives one, else through the toolkit's drag command.
+ui::Response title_drag_region(ui::Ui& ui, ui::Rect strip, std::uint8_t drag_mode, bool maximized,
+                               const std::function<void()>& host_drag = {});
 
 // The edge zone under a pointer: 12-point corners first, then 7-point edges (west,
 // east, north, south); none inside the window controls drawn in this pass.

@@ -8,6 +8,7 @@
 #include "ostrel/theme/theme.h"
 #include "ui/fonts.h"
 #include "ui/menu.h"
+#include "ui/painter.h"
 #include "ui/ui.h"
 
 namespace ostrel {
@@ -96,6 +97,15 @@ ui::Response paint_labeled_row(ui::Ui& ui, const Theme& theme, Icon icon, std::s
   }
   if (t.subtitle) painter.galley({x, y}, t.subtitle);
   return r;
+}
+
+void toolbar_divider(ui::Ui& ui) {
+  const ui::Rect cell = ui.allocate_space({13.0f, 18.0f});
+  if (!ui.is_visible() || !ui.clip_rect().intersects(cell)) return;
+  const Theme theme = Theme::for_ui(ui);
+  const float x = cell.center().x;
+  ui.painter().rect_filled({{x - 0.5f, cell.min.y + 1.0f}, {x + 0.5f, cell.max.y - 1.0f}},
+                           ui::CornerRadius{}, theme.border);
 }
 
 }  // namespace ostrel

@@ -1,10 +1,11 @@
+#include "synth/partial_source_adapters.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
-#include "synth/partial_source_adapters.h"
 #include "testing/allocation_counter.h"
 
 namespace synth {
@@ -108,8 +109,8 @@ std::shared_ptr<const SpectralSourceFrames> four_frames() {
   b->frames = 4;
   b->partials = 1;
   for (int f = 0; f < 4; ++f) {
-    b->points.push_back({1.0f, static_cast<float>(f + 1), 0.125f * f, static_cast<float>(f + 1),
-                         0.0f});
+    b->points.push_back(
+        {1.0f, static_cast<float>(f + 1), 0.125f * f, static_cast<float>(f + 1), 0.0f});
   }
   return b;
 }
@@ -126,8 +127,8 @@ TEST(PartialSources, SpectralMorphPositions) {
                         {0.0f, NAN, 1.0f, 0.0, 1.0},
                         {0.0f, 0.0f, 1.0f, 0.0, 1.0}};
   for (const Case& k : cases) {
-    const std::vector<float> c = controls({{1.0f, 1.0f, 0.25f, 0.0f}}, true, k.morph,
-                                          k.scan_start, k.scan_end);
+    const std::vector<float> c =
+        controls({{1.0f, 1.0f, 0.25f, 0.0f}}, true, k.morph, k.scan_start, k.scan_end);
     for (SpectralRenderForm form : {SpectralRenderForm::LevelPhase, SpectralRenderForm::Complex}) {
       SpectralAdapter s(1, 48000.0f, c, false, true, four_frames(), form);
       const float in[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};  // f0 0: phase stays 0

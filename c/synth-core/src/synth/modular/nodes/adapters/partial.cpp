@@ -198,8 +198,8 @@ float SpectralAdapter::process_frame(std::span<const float> in, std::span<const 
     if (v == 1.0) return z;
     return (1.0 - v) * a + v * z;
   };
-  const std::size_t n = std::min({blocks_of(c, kSpectralGlobalControls), b.partials,
-                                  bank.partials.size()});
+  const std::size_t n =
+      std::min({blocks_of(c, kSpectralGlobalControls), b.partials, bank.partials.size()});
   if (pending) {
     for (std::size_t i = 0; i < n; ++i) {
       const double ratio = blend(b.at(i0, i).ratio, b.at(i1, i).ratio);

@@ -184,3 +184,43 @@ TEST(PartialSources, FramesAllocateNothing) {
 
 }  // namespace
 }  // namespace synth
+
+namespace synth {
+namespace {
+
+std::vector<float> unison_controls(float span, std::size_t oscillators) {
+  std::vector<float> c = {1.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.3f, 1.0f, 15.0f, 0.6f, span, 1.0f};
+  for (std::size_t i = 0; i < oscillators; ++i) {
+    c.insert(c.end(), {1.0f, 0.0f, 1.0f, 0.0f, 0.1f * static_cast<float>(i), 0.0f});
+  }
+  return c;
+}
+
+TEST(UnisonAdapter, RestartSpanZeroAndOutputs) {
+  UnisonAdapter u(48000.0f, Waveform::Saw, 4);
+  const std::vector<float> c = unison_controls(0.0f, 4);
+  u.restart_phases(c);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(u.voice.oscillators()[i].oscillator.phase, 0.3 + 0.1 * i, 1e-6) << i;
+  }
+  // Too few oscillator blocks: the rest keep their defaults (offset 0).
+  const auto per = UnisonControlsReader::read_oscillators(unison_controls(0.0f, 2));
+  EXPECT_EQ(per[3].ratio, 1.0f);
+  EXPECT_EQ(per[3].restart_phase, 0.0f);
+  EXPECT_FLOAT_EQ(per[1].restart_phase, 0.1f);
+
+  const float in[6] = {220.0f, 12.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  float out[6];
+  testing_support::AllocationCounter counter;
+  for (int n = 0; n < 16; ++n) u.process_frame(in, c, out);
+  EXPECT_EQ(counter.allocations(), 0u);
+  float sum = 0.0f;
+  for (int i = 0; i < 4; ++i) sum += std::fabs(out[2 + i]);
+  EXPECT_GT(sum, 0.0f);
+  EXPECT_EQ(u.tuning.multiplier, 2.0f);  // transpose input 12 semitones
+  float wrong[5];
+  EXPECT_DEATH(u.process_frame(in, c, wrong), "");
+}
+
+}  // namespace
+}  // namespace synth

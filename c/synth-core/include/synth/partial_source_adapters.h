@@ -14,6 +14,7 @@
 
 #include "synth/contour_stages.h"
 #include "synth/tuning_law.h"
+#include "synth/unison_voice.h"
 
 namespace synth {
 
@@ -128,6 +129,31 @@ struct SpectralAdapter {
 
   // The position the last frame read (0..1), for the morph's observers and tests.
   double position = 0.0;
+};
+
+// The unison node's controls: the global block (at least 11 controls) and six per
+// oscillator from control 11 on, defaults where the storage has none.
+struct UnisonControlsReader {
+  static UnisonControls read(std::span<const float> controls) noexcept;
+  // Fills min((controls - 11) / 6, 16) records; the rest keep (1, 0, 1, 0, 0, 0).
+  static std::array<UnisonOscillatorControls, kMaxUnisonOscillators> read_oscillators(
+      std::span<const float> controls) noexcept;
+};
+
+struct UnisonAdapter {
+  UnisonVoice voice;
+  TuningCache tuning;
+
+  UnisonAdapter(float sample_rate, Waveform waveform, std::size_t count) noexcept
+      : voice(sample_rate, waveform, count) {}
+
+  // [audio thread] Inputs: frequency, transpose, linear FM, pulse width, detune offset,
+  // spread offset (6 at least); 11 controls at least; outputs left, right and one per
+  // oscillator (count + 2 exactly). Else a broken invariant.
+  void process_frame(std::span<const float> inputs, std::span<const float> controls,
+                     std::span<float> outputs) noexcept;
+  // [audio thread] At a note start with "Restart phase on note" set.
+  void restart_phases(std::span<const float> controls) noexcept;
 };
 
 }  // namespace synth

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "synth/event_node_adapters.h"
@@ -258,6 +259,55 @@ void SpectralAdapter::copy_from_checkpoint(const SpectralAdapter& other) noexcep
   pending = other.pending;
   note_start_phase = other.note_start_phase;
   position = other.position;
+}
+
+UnisonControls UnisonControlsReader::read(std::span<const float> c) noexcept {
+  if (c.size() < 11) invariant_failure(kControlStorageMismatch);
+  UnisonControls u;
+  u.detune = c[7];
+  u.stereo_spread = c[8];
+  u.normalization_exponent = c[10];
+  u.level = c[3];
+  u.pulse_width = c[4];
+  u.note_start_phase = c[5];
+  u.phase_span = c[9];
+  return u;
+}
+
+std::array<UnisonOscillatorControls, kMaxUnisonOscillators> UnisonControlsReader::read_oscillators(
+    std::span<const float> c) noexcept {
+  std::array<UnisonOscillatorControls, kMaxUnisonOscillators> out{};
+  const std::size_t n = c.size() < 11 ? 0 : std::min<std::size_t>((c.size() - 11) / 6, 16);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t at = 11 + 6 * i;
+    out[i] = {c[at], c[at + 1], c[at + 2], c[at + 3], c[at + 4], c[at + 5]};
+  }
+  return out;
+}
+
+void UnisonAdapter::process_frame(std::span<const float> in, std::span<const float> c,
+                                  std::span<float> o) noexcept {
+  if (in.size() < 6 || c.size() < 11 || o.size() != voice.count() + 2) {
+    invariant_failure(kControlStorageMismatch);
+  }
+  const float s = clamp_keep_nan(c[2] / 100.0f + c[1] + in[1], -192.0f, 192.0f);
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(s);
+  if (bits != tuning.semitone_bits) {
+    tuning.semitone_bits = bits;
+    tuning.multiplier = std::exp2(s / 12.0f);
+  }
+  UnisonControls u = UnisonControlsReader::read(c);
+  u.detune += in[4];
+  u.stereo_spread += in[5];
+  const auto per = UnisonControlsReader::read_oscillators(c);
+  const UnisonFrame f = voice.render_sample(in[0] * c[0] * tuning.multiplier, in[2], in[3], u, per);
+  o[0] = f.left;
+  o[1] = f.right;
+  for (std::size_t i = 0; i < voice.count(); ++i) o[2 + i] = f.outputs[i];
+}
+
+void UnisonAdapter::restart_phases(std::span<const float> c) noexcept {
+  voice.restart_phases(UnisonControlsReader::read(c), UnisonControlsReader::read_oscillators(c));
 }
 
 }  // namespace synth

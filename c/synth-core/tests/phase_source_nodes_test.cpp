@@ -4,6 +4,7 @@
 #include <xmmintrin.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -200,7 +201,10 @@ TEST(PhaseSourceNodes, MomentFrameChecksInOrder) {
     WavetablePhaseSource w = make(std::make_shared<const CompiledMomentBank>(rate));
     dsp::PhaseMixtureWorkTotals tally;
     FailingIntegrator integrate;
+    const ControlHistory before = w.moment()->source.runtime().history();
     const auto r = w.render_checked_frame(in, params, 48000.0f, tally, integrate);
+    // A failed frame leaves the source as it was.
+    EXPECT_EQ(std::memcmp(&before, &w.moment()->source.runtime().history(), sizeof before), 0);
     ASSERT_FALSE(r.has_value());
     const MomentSourceError& e = std::get<RenderFaultPhase>(r.error()).error;
     EXPECT_EQ(tally.counters[0], 1u);

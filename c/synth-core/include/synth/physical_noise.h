@@ -98,6 +98,9 @@ class NoiseSpectrum {
   // section memories. Both must hold the same form, else a broken invariant (abort).
   void copy_from(const NoiseSpectrum& other) noexcept;
   const std::array<std::uint64_t, 4>& generator() const noexcept { return generator_; }
+  // [audio thread] The next xoshiro256++ draw of the generator words as a uniform value
+  // in [-1, 1) with 24-bit resolution.
+  float next_white() noexcept;
 
   bool physical() const noexcept { return std::holds_alternative<PhysicalNoiseSpectrum>(model_); }
   const PhysicalNoiseSpectrum* physical_model() const noexcept {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -48,5 +49,21 @@ struct WavetableFrames {
 // [any thread]
 std::expected<std::vector<const WavetableBank*>, std::string> validate_banks(
     std::span<const WavetableBank> banks);
+
+// One sample of a prepared level's frames (each a power of two long): the frames either
+// side of `position` (0 when not finite, clamped to 0..1, over n - 1 steps) are read at
+// `phase` modulo 1 by a 4-point Catmull-Rom with indices masked to the frame length, and
+// blended linearly. Allocates nothing. [audio thread]
+float read_wavetable_frames(std::span<const std::vector<float>> frames, double phase,
+                            float position) noexcept;
+
+// A spectral bank's figures for the resource claim: f x (48 p + 16) bytes and f + 1
+// allocations (1 without partials); nothing when a figure leaves 64 bits.
+struct SpectralShape {
+  std::uint64_t bytes = 0;
+  std::uint64_t allocations = 0;
+  friend bool operator==(const SpectralShape&, const SpectralShape&) = default;
+};
+std::optional<SpectralShape> spectral_shape(std::uint64_t frames, std::uint64_t partials) noexcept;
 
 }  // namespace synth

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "synth/numeric.h"
+
 namespace synth {
 
 namespace {
@@ -89,6 +91,52 @@ std::expected<std::vector<const WavetableBank*>, std::string> validate_banks(
     }
   }
   return sorted;
+}
+
+namespace {
+
+float catmull_rom(const std::vector<float>& frame, double w) noexcept {
+  const std::uint64_t m = frame.size();
+  const std::uint64_t mask = m - 1;
+  const double u = static_cast<double>(m) * w;
+  const std::uint64_t k = u <= 0.0 ? 0 : static_cast<std::uint64_t>(u);
+  const float r = static_cast<float>(u - static_cast<double>(k));
+  const float y0 = frame[(k - 1) & mask];
+  const float y1 = frame[k & mask];
+  const float y2 = frame[(k + 1) & mask];
+  const float y3 = frame[(k + 2) & mask];
+  return y1 + 0.5f * r *
+                  (y2 - y0 +
+                   r * (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3 + r * (3.0f * (y1 - y2) + y3 - y0)));
+}
+
+}  // namespace
+
+float read_wavetable_frames(std::span<const std::vector<float>> frames, double phase,
+                            float position) noexcept {
+  if (frames.empty()) invariant_failure("wavetable read: a level without frames");
+  const float p = std::isfinite(position) ? std::clamp(position, 0.0f, 1.0f) : 0.0f;
+  const std::size_t n = frames.size();
+  const float x = p * static_cast<float>(n - 1);
+  const std::size_t i0 = std::min(static_cast<std::size_t>(std::floor(x)), n - 1);
+  const std::size_t i1 = std::min(i0 + 1, n - 1);
+  const float t = x - static_cast<float>(i0);
+  double w = std::fmod(phase, 1.0);
+  if (w < 0.0) w += 1.0;
+  if (!(w >= 0.0 && w < 1.0)) w = 0.0;  // not finite, or a tiny negative rounded to 1
+  const float a = catmull_rom(frames[i0], w);
+  const float b = catmull_rom(frames[i1], w);
+  return a + (b - a) * t;
+}
+
+std::optional<SpectralShape> spectral_shape(std::uint64_t frames, std::uint64_t partials) noexcept {
+  std::uint64_t per_frame = 0, bytes = 0, allocations = 1;
+  if (!mul(48, partials, per_frame) || !add(per_frame, 16, per_frame) ||
+      !mul(frames, per_frame, bytes)) {
+    return std::nullopt;
+  }
+  if (partials > 0 && !add(frames, 1, allocations)) return std::nullopt;
+  return SpectralShape{bytes, allocations};
 }
 
 }  // namespace synth

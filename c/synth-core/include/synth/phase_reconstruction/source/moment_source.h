@@ -119,6 +119,10 @@ class MomentSource {
   void commit(const MomentSourceState& state) noexcept;
 
   void reset_phase(double phase) noexcept;
+  // A checkpoint twin's mutable state (histories, return and bound states, alignment);
+  // both must agree on having an alignment history ("checkpoint alignment"). The plan
+  // and prefilter references stay. [audio thread]
+  void copy_from_checkpoint(const MomentSource& other) noexcept;
 
   const SourceRuntime& runtime() const noexcept { return runtime_; }
   const BoundsTarget& bounds() const noexcept { return *bounds_; }

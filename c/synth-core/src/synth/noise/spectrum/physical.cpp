@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "base/cpu_features.h"
@@ -143,6 +144,19 @@ void NoiseSpectrum::reseed(std::uint64_t seed) noexcept {
   } else {
     std::get<TiltShelfBank>(model_).clear_section_memories();
   }
+}
+
+float NoiseSpectrum::next_white() noexcept {
+  std::array<std::uint64_t, 4>& s = generator_;
+  const std::uint64_t result = std::rotl(s[0] + s[3], 23) + s[0];
+  const std::uint64_t t = s[1] << 17;
+  s[2] ^= s[0];
+  s[3] ^= s[1];
+  s[1] ^= s[2];
+  s[0] ^= s[3];
+  s[2] ^= t;
+  s[3] = std::rotl(s[3], 45);
+  return static_cast<float>(result >> 40) * 0x1p-23f - 1.0f;
 }
 
 void NoiseSpectrum::copy_from(const NoiseSpectrum& other) noexcept {

@@ -91,6 +91,18 @@ void MomentSource::commit(const MomentSourceState& s) noexcept {
   if (alignment_ && s.alignment) *alignment_ = *s.alignment;
 }
 
+void MomentSource::copy_from_checkpoint(const MomentSource& other) noexcept {
+  if (static_cast<bool>(alignment_) != static_cast<bool>(other.alignment_)) {
+    dsp::invariant_failure("checkpoint alignment");
+  }
+  runtime_.history_mut() = other.runtime_.history();
+  runtime_.return_state_mut() = other.runtime_.return_state();
+  prefilter_ = other.prefilter_;
+  certified_ = other.certified_;
+  *bounds_ = *other.bounds_;
+  if (alignment_) *alignment_ = *other.alignment_;
+}
+
 void MomentSource::reset_phase(double phase) noexcept {
   runtime_.reset_phase(phase);
   prefilter_ = PrefilterHistory{};

@@ -1,0 +1,159 @@
+#pragma once
+// The two partial sources of the modular graph: the additive source (up to 64 sine
+// partials, each with its own contour envelope) and the spectral-morph source (the same
+// partials read from a spectral bank, blended between two neighbouring frames). Both
+// keep one phase, contour and gate level per partial; the contour coefficients may come
+// from a cache shared by all partials. Construction and note starts run on the voice
+// builder or the audio thread; frames allocate nothing.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "synth/contour_stages.h"
+#include "synth/tuning_law.h"
+#include "synth/unison_voice.h"
+
+namespace synth {
+
+inline constexpr std::size_t kPartialControlBlock = 14;
+inline constexpr std::size_t kAdditiveGlobalControls = 7;
+inline constexpr std::size_t kSpectralGlobalControls = 11;
+inline constexpr std::size_t kMaximumSourcePartials = 64;
+
+struct PartialState {
+  double phase = 0.0;  // cycles
+  ContourStages contour;
+  bool previous_gate = false;
+};
+
+// The contour settings memo and the segment coefficients shared by a node's partials.
+struct SharedContourCache {
+  SanitizedSettingsMemo memo;
+  SegmentCoefficientCache coefficients;
+};
+
+// One partial of one frame of a prepared spectral bank: its frequency ratio, level and
+// phase (cycles), and the same amplitude as a complex number (re, im).
+struct SpectralPartialPoint {
+  float ratio = 1.0f;
+  float level = 0.0f;
+  float phase = 0.0f;
+  float re = 0.0f;
+  float im = 0.0f;
+};
+
+// The frames of a prepared spectral bank, frame after frame, `partials` points each.
+// Shared read-only between voices.
+struct SpectralSourceFrames {
+  std::size_t frames = 0;
+  std::size_t partials = 0;
+  std::vector<SpectralPartialPoint> points;
+  const SpectralPartialPoint& at(std::size_t frame, std::size_t partial) const noexcept {
+    return points[frame * partials + partial];
+  }
+};
+
+enum class SpectralRenderForm : std::uint8_t { LevelPhase = 0, Complex = 1 };
+
+// The state of both partial sources. (The additive instrument's partial bank is a
+// different, fixed-size thing.)
+struct PartialSourceBank {
+  std::vector<PartialState> partials;
+  std::optional<SharedContourCache> cache;
+  TuningCache tuning;
+
+  // [builder thread] One state per compiled partial; the count may not exceed the
+  // number of 14-control blocks after `global_controls` (a broken invariant, "compiled
+  // partial controls match storage layout"). Contour settings from each block; phases
+  // 0.
+  static PartialSourceBank make(std::size_t partial_count, std::size_t global_controls,
+                                float sample_rate, std::span<const float> controls,
+                                bool shared_cache);
+
+  // [audio thread] Equal partial counts and the same cache choice, else a broken
+  // invariant; then phases, contours, gate levels and the cache are copied.
+  void copy_from_checkpoint(const PartialSourceBank& other) noexcept;
+
+  // [audio thread] A note start without an envelope-gate cable: every contour refreshes
+  // its settings, drops to 0 when its reset control is set, and enters its delay with
+  // the gate counted high.
+  void restart_contours(std::span<const float> controls, std::size_t global_controls) noexcept;
+};
+
+// The band-limit weight of a partial moving `increment` cycles per sample: 1 up to 0.4,
+// 0 from 0.45, a smoothstep between.
+double partial_band_weight(double increment) noexcept;
+
+struct AdditiveAdapter {
+  PartialSourceBank bank;
+  bool gate_connected = false;
+
+  // [builder thread] Phases (note start phase x ratio) modulo 1.
+  AdditiveAdapter(std::size_t partial_count, float sample_rate, std::span<const float> controls,
+                  bool shared_cache, bool gate_connected);
+
+  // [audio thread] Needs 7 controls and 5 inputs (frequency, transpose, linear FM,
+  // phase modulation, envelope gate), else a broken invariant.
+  float process_frame(std::span<const float> inputs, std::span<const float> controls,
+                      float sample_rate, bool controls_changed) noexcept;
+  void restart_on_note(std::span<const float> controls) noexcept;
+  void copy_from_checkpoint(const AdditiveAdapter& other) noexcept {
+    bank.copy_from_checkpoint(other.bank);
+  }
+};
+
+struct SpectralAdapter {
+  PartialSourceBank bank;
+  std::shared_ptr<const SpectralSourceFrames> frames;
+  SpectralRenderForm form = SpectralRenderForm::LevelPhase;
+  bool gate_connected = false;
+  bool pending = true;  // a note-start phase waits for the first frame's morph
+  float note_start_phase = 0.0f;
+
+  // [builder thread] The bank must have at least one frame and at least as many
+  // partials as the node, else a broken invariant.
+  SpectralAdapter(std::size_t partial_count, float sample_rate, std::span<const float> controls,
+                  bool shared_cache, bool gate_connected,
+                  std::shared_ptr<const SpectralSourceFrames> bank_frames,
+                  SpectralRenderForm render_form);
+
+  // [audio thread] Needs 11 controls and 6 inputs (the additive five and the morph
+  // position), else a broken invariant.
+  float process_frame(std::span<const float> inputs, std::span<const float> controls,
+                      float sample_rate, bool controls_changed) noexcept;
+  void restart_on_note(std::span<const float> controls) noexcept;
+  void copy_from_checkpoint(const SpectralAdapter& other) noexcept;
+
+  // The position the last frame read (0..1), for the morph's observers and tests.
+  double position = 0.0;
+};
+
+// The unison node's controls: the global block (at least 11 controls) and six per
+// oscillator from control 11 on, defaults where the storage has none.
+struct UnisonControlsReader {
+  static UnisonControls read(std::span<const float> controls) noexcept;
+  // Fills min((controls - 11) / 6, 16) records; the rest keep (1, 0, 1, 0, 0, 0).
+  static std::array<UnisonOscillatorControls, kMaxUnisonOscillators> read_oscillators(
+      std::span<const float> controls) noexcept;
+};
+
+struct UnisonAdapter {
+  UnisonVoice voice;
+  TuningCache tuning;
+
+  UnisonAdapter(float sample_rate, Waveform waveform, std::size_t count) noexcept
+      : voice(sample_rate, waveform, count) {}
+
+  // [audio thread] Inputs: frequency, transpose, linear FM, pulse width, detune offset,
+  // spread offset (6 at least); 11 controls at least; outputs left, right and one per
+  // oscillator (count + 2 exactly). Else a broken invariant.
+  void process_frame(std::span<const float> inputs, std::span<const float> controls,
+                     std::span<float> outputs) noexcept;
+  // [audio thread] At a note start with "Restart phase on note" set.
+  void restart_phases(std::span<const float> controls) noexcept;
+};
+
+}  // namespace synth

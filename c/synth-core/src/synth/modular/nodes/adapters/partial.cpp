@@ -1,0 +1,313 @@
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "synth/event_node_adapters.h"
+#include "synth/node_conventions.h"
+#include "synth/numeric.h"
+#include "synth/partial_source_adapters.h"
+
+namespace synth {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr const char* kPartialLayout = "compiled partial controls match storage layout";
+constexpr const char* kCheckpointShape = "checkpoint construction shape";
+
+ContourSettings block_settings(std::span<const float> c, std::size_t at) noexcept {
+  ContourSettings s;
+  std::copy_n(c.begin() + static_cast<std::ptrdiff_t>(at), 9, s.begin());
+  return s;
+}
+
+// A phase in [0, 1); not finite gives 0.
+double finite_phase(double p) noexcept {
+  return std::isfinite(p) ? wrap_phase(p) : 0.0;
+}
+
+std::size_t blocks_of(std::span<const float> c, std::size_t global) noexcept {
+  return c.size() < global ? 0 : (c.size() - global) / kPartialControlBlock;
+}
+
+void refresh(PartialSourceBank& bank, PartialState& s, std::span<const float> c,
+             std::size_t at) noexcept {
+  const ContourSettings raw = block_settings(c, at);
+  if (bank.cache) {
+    s.contour.set_settings_cached(&bank.cache->memo, raw, &bank.cache->coefficients);
+  } else {
+    s.contour.set_settings(raw);
+  }
+}
+
+// The contour law's gate rules with the partial's own gate level, then one sample;
+// returns the envelope gain for `amount`.
+double envelope_gain(PartialState& s, bool high, float reset, float amount) noexcept {
+  if (high && !s.previous_gate) {
+    if (control_flag(reset)) s.contour.level = 0.0;
+    s.contour.enter_delay();
+  } else if (!high && s.previous_gate && s.contour.stage != ContourStage::Idle &&
+             s.contour.stage != ContourStage::Release) {
+    s.contour.enter_release();
+  }
+  s.previous_gate = high;
+  s.contour.tick();
+  const double a = sanitize_control(amount, 0.0f, 0.0f, 1.0f);
+  if (a == 0.0) return 1.0;
+  return s.contour.level * a + (1.0 - a);
+}
+
+// Steps a partial's phase; returns the phase before the step.
+double step_phase(PartialState& s, double increment) noexcept {
+  const double p = s.phase;
+  s.phase = finite_phase(p + increment);
+  return p;
+}
+
+}  // namespace
+
+double partial_band_weight(double increment) noexcept {
+  const double d = std::fabs(increment);
+  if (d <= 0.4) return 1.0;
+  if (!(d < 0.45)) return 0.0;
+  const double z = (0.45 - d) / 0.05;
+  return z * z * (3.0 - 2.0 * z);
+}
+
+PartialSourceBank PartialSourceBank::make(std::size_t partial_count, std::size_t global,
+                                          float sample_rate, std::span<const float> c,
+                                          bool shared_cache) {
+  if (partial_count > blocks_of(c, global) || partial_count > kMaximumSourcePartials) {
+    invariant_failure(kPartialLayout);
+  }
+  PartialSourceBank bank;
+  if (shared_cache) bank.cache.emplace();
+  bank.partials.resize(partial_count);
+  const double rate = sanitize_node_rate(sample_rate);
+  for (std::size_t i = 0; i < partial_count; ++i) {
+    bank.partials[i].contour.sample_rate = rate;
+    refresh(bank, bank.partials[i], c, global + kPartialControlBlock * i + 4);
+  }
+  return bank;
+}
+
+void PartialSourceBank::copy_from_checkpoint(const PartialSourceBank& other) noexcept {
+  if (other.partials.size() != partials.size()) invariant_failure(kCheckpointShape);
+  if (other.cache.has_value() != cache.has_value()) {
+    invariant_failure("internal error: entered unreachable code: checkpoint construction shape");
+  }
+  std::copy(other.partials.begin(), other.partials.end(), partials.begin());
+  if (cache) *cache = *other.cache;
+  tuning = other.tuning;
+}
+
+void PartialSourceBank::restart_contours(std::span<const float> c, std::size_t global) noexcept {
+  const std::size_t n = std::min(blocks_of(c, global), partials.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t at = global + kPartialControlBlock * i;
+    PartialState& s = partials[i];
+    refresh(*this, s, c, at + 4);
+    if (control_flag(c[at + 13])) s.contour.level = 0.0;
+    s.contour.enter_delay();
+    s.previous_gate = true;
+  }
+}
+
+AdditiveAdapter::AdditiveAdapter(std::size_t partial_count, float sample_rate,
+                                 std::span<const float> c, bool shared_cache, bool connected)
+    : bank(PartialSourceBank::make(partial_count, kAdditiveGlobalControls, sample_rate, c,
+                                   shared_cache)),
+      gate_connected(connected) {
+  const double start = c.size() > 5 ? c[5] : 0.0;
+  for (std::size_t i = 0; i < bank.partials.size(); ++i) {
+    const double ratio = c[kAdditiveGlobalControls + kPartialControlBlock * i];
+    bank.partials[i].phase = finite_phase(start * ratio);
+  }
+}
+
+float AdditiveAdapter::process_frame(std::span<const float> in, std::span<const float> c,
+                                     float sample_rate, bool controls_changed) noexcept {
+  if (c.size() < kAdditiveGlobalControls || in.size() < 5) {
+    invariant_failure(kControlStorageMismatch);
+  }
+  const double f0 = TuningLaw::frequency(bank.tuning, in.first(3), c.first(3));
+  const double pm = static_cast<double>(c[4]) * in[3];
+  const bool high = GateEdge::high(in[4]);
+  const double rate = sample_rate;
+  const std::size_t n = std::min(blocks_of(c, kAdditiveGlobalControls), bank.partials.size());
+  double sum = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t at = kAdditiveGlobalControls + kPartialControlBlock * i;
+    PartialState& s = bank.partials[i];
+    const double ratio = c[at];
+    const double increment = f0 * ratio / rate;
+    const double p = step_phase(s, increment);
+    if (controls_changed) refresh(bank, s, c, at + 4);
+    const double gain = envelope_gain(s, high, c[at + 13], c[at + 3]);
+    const double weight = partial_band_weight(increment);
+    const double level = c[at + 1];
+    if (level != 0.0 && weight != 0.0) {
+      sum += gain * std::sin(kTwoPi * (p + c[at + 2]) + ratio * pm) * level * weight;
+    }
+  }
+  return static_cast<float>(c[3] * sum);
+}
+
+void AdditiveAdapter::restart_on_note(std::span<const float> c) noexcept {
+  if (c.size() < kAdditiveGlobalControls) invariant_failure(kControlStorageMismatch);
+  if (control_flag(c[6])) {
+    const std::size_t n = std::min(blocks_of(c, kAdditiveGlobalControls), bank.partials.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const double ratio = c[kAdditiveGlobalControls + kPartialControlBlock * i];
+      bank.partials[i].phase = finite_phase(static_cast<double>(c[5]) * ratio);
+    }
+  }
+  if (!gate_connected) bank.restart_contours(c, kAdditiveGlobalControls);
+}
+
+SpectralAdapter::SpectralAdapter(std::size_t partial_count, float sample_rate,
+                                 std::span<const float> c, bool shared_cache, bool connected,
+                                 std::shared_ptr<const SpectralSourceFrames> bank_frames,
+                                 SpectralRenderForm render_form)
+    : bank(PartialSourceBank::make(partial_count, kSpectralGlobalControls, sample_rate, c,
+                                   shared_cache)),
+      frames(std::move(bank_frames)),
+      form(render_form),
+      gate_connected(connected) {
+  if (!frames || frames->frames == 0 || frames->partials < partial_count ||
+      frames->points.size() != frames->frames * frames->partials) {
+    invariant_failure("compiled spectral bank matches partial controls");
+  }
+  note_start_phase = c.size() > 5 ? c[5] : 0.0f;
+}
+
+float SpectralAdapter::process_frame(std::span<const float> in, std::span<const float> c,
+                                     float sample_rate, bool controls_changed) noexcept {
+  if (c.size() < kSpectralGlobalControls || in.size() < 6) {
+    invariant_failure(kControlStorageMismatch);
+  }
+  const float morph = std::clamp(c[7] + c[8] * in[5], 0.0f, 1.0f);
+  float pos = (1.0f - morph) * c[9] + morph * c[10];
+  pos = std::isfinite(pos) ? std::clamp(pos, 0.0f, 1.0f) : 0.0f;
+  position = pos;
+  const SpectralSourceFrames& b = *frames;
+  const double x = static_cast<double>(b.frames - 1) * pos;
+  const std::size_t i0 = std::min(static_cast<std::size_t>(x), b.frames - 1);
+  const std::size_t i1 = std::min(i0 + 1, b.frames - 1);
+  const double v = x - static_cast<double>(i0);
+  const auto blend = [v](float a, float z) -> double {
+    if (v == 0.0) return a;
+    if (v == 1.0) return z;
+    return (1.0 - v) * a + v * z;
+  };
+  const std::size_t n =
+      std::min({blocks_of(c, kSpectralGlobalControls), b.partials, bank.partials.size()});
+  if (pending) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const double ratio = blend(b.at(i0, i).ratio, b.at(i1, i).ratio);
+      const double m = c[kSpectralGlobalControls + kPartialControlBlock * i];
+      bank.partials[i].phase = finite_phase(m * ratio * note_start_phase);
+    }
+    pending = false;
+  }
+  const double f0 = TuningLaw::frequency(bank.tuning, in.first(3), c.first(3));
+  const double pm = static_cast<double>(c[4]) * in[3];
+  const bool high = GateEdge::high(in[4]);
+  const double rate = sample_rate;
+  double sum = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t at = kSpectralGlobalControls + kPartialControlBlock * i;
+    const SpectralPartialPoint& a = b.at(i0, i);
+    const SpectralPartialPoint& z = b.at(i1, i);
+    PartialState& s = bank.partials[i];
+    const double k = c[at] * blend(a.ratio, z.ratio);
+    const double increment = k * f0 / rate;
+    const double p = step_phase(s, increment);
+    if (controls_changed) refresh(bank, s, c, at + 4);
+    const double gain = envelope_gain(s, high, c[at + 13], c[at + 3]);
+    const double weight = partial_band_weight(increment);
+    if (weight == 0.0) continue;
+    const double scale = c[at + 1];
+    if (form == SpectralRenderForm::LevelPhase) {
+      const double amplitude = scale * blend(a.level, z.level);
+      if (amplitude != 0.0) {
+        sum += gain * amplitude *
+               std::sin(kTwoPi * (p + blend(a.phase, z.phase) + c[at + 2]) + k * pm) * weight;
+      }
+    } else {
+      const double re = scale * blend(a.re, z.re);
+      const double im = scale * blend(a.im, z.im);
+      if (re != 0.0 || im != 0.0) {
+        const double theta = kTwoPi * (p + c[at + 2]) + k * pm;
+        sum += gain * (im * std::sin(theta) + re * std::cos(theta)) * weight;
+      }
+    }
+  }
+  return static_cast<float>(c[3] * sum);
+}
+
+void SpectralAdapter::restart_on_note(std::span<const float> c) noexcept {
+  if (c.size() < kSpectralGlobalControls) invariant_failure(kControlStorageMismatch);
+  if (control_flag(c[6])) {
+    note_start_phase = c[5];
+    pending = true;
+  }
+  if (!gate_connected) bank.restart_contours(c, kSpectralGlobalControls);
+}
+
+void SpectralAdapter::copy_from_checkpoint(const SpectralAdapter& other) noexcept {
+  bank.copy_from_checkpoint(other.bank);
+  pending = other.pending;
+  note_start_phase = other.note_start_phase;
+  position = other.position;
+}
+
+UnisonControls UnisonControlsReader::read(std::span<const float> c) noexcept {
+  if (c.size() < 11) invariant_failure(kControlStorageMismatch);
+  UnisonControls u;
+  u.detune = c[7];
+  u.stereo_spread = c[8];
+  u.normalization_exponent = c[10];
+  u.level = c[3];
+  u.pulse_width = c[4];
+  u.note_start_phase = c[5];
+  u.phase_span = c[9];
+  return u;
+}
+
+std::array<UnisonOscillatorControls, kMaxUnisonOscillators> UnisonControlsReader::read_oscillators(
+    std::span<const float> c) noexcept {
+  std::array<UnisonOscillatorControls, kMaxUnisonOscillators> out{};
+  const std::size_t n = c.size() < 11 ? 0 : std::min<std::size_t>((c.size() - 11) / 6, 16);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t at = 11 + 6 * i;
+    out[i] = {c[at], c[at + 1], c[at + 2], c[at + 3], c[at + 4], c[at + 5]};
+  }
+  return out;
+}
+
+void UnisonAdapter::process_frame(std::span<const float> in, std::span<const float> c,
+                                  std::span<float> o) noexcept {
+  if (in.size() < 6 || c.size() < 11 || o.size() != voice.count() + 2) {
+    invariant_failure(kControlStorageMismatch);
+  }
+  const float s = clamp_keep_nan(c[2] / 100.0f + c[1] + in[1], -192.0f, 192.0f);
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(s);
+  if (bits != tuning.semitone_bits) {
+    tuning.semitone_bits = bits;
+    tuning.multiplier = std::exp2(s / 12.0f);
+  }
+  UnisonControls u = UnisonControlsReader::read(c);
+  u.detune += in[4];
+  u.stereo_spread += in[5];
+  const auto per = UnisonControlsReader::read_oscillators(c);
+  const UnisonFrame f = voice.render_sample(in[0] * c[0] * tuning.multiplier, in[2], in[3], u, per);
+  o[0] = f.left;
+  o[1] = f.right;
+  for (std::size_t i = 0; i < voice.count(); ++i) o[2 + i] = f.outputs[i];
+}
+
+void UnisonAdapter::restart_phases(std::span<const float> c) noexcept {
+  voice.restart_phases(UnisonControlsReader::read(c), UnisonControlsReader::read_oscillators(c));
+}
+
+}  // namespace synth

@@ -1,0 +1,226 @@
+#include "synth/partial_source_adapters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "testing/allocation_counter.h"
+
+namespace synth {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+struct Partial {
+  float ratio = 1.0f;
+  float level = 1.0f;
+  float phase = 0.0f;
+  float amount = 0.0f;
+};
+
+// Globals: ratio, transpose, fine, level, PM index, note start phase, restart flag;
+// the spectral source adds morph, CV amount, scan start and end.
+std::vector<float> controls(const std::vector<Partial>& partials, bool spectral = false,
+                            float morph = 0.0f, float scan_start = 0.0f, float scan_end = 1.0f) {
+  std::vector<float> c = {1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
+  if (spectral) c.insert(c.end(), {morph, 1.0f, scan_start, scan_end});
+  for (const Partial& p : partials) {
+    c.insert(c.end(), {p.ratio, p.level, p.phase, p.amount, 0.0f, 1.0f, 0.0f, 10.0f, 0.5f, 20.0f,
+                       0.0f, 0.0f, 0.0f, 0.0f});
+  }
+  return c;
+}
+
+TEST(PartialSources, BandLimitWeight) {
+  struct Case {
+    float ratio;
+    double weight;
+  };
+  // f0 1000 Hz at 48 kHz: increments 19/48, 20.4/48, 24/48.
+  const Case cases[] = {{19.0f, 1.0}, {20.4f, 0.5}, {24.0f, 0.0}, {21.6f, 0.0}};
+  for (const Case& k : cases) {
+    EXPECT_NEAR(partial_band_weight(1000.0 * k.ratio / 48000.0), k.weight, 1e-5) << k.ratio;
+  }
+  EXPECT_EQ(partial_band_weight(-0.3), 1.0);
+  EXPECT_EQ(partial_band_weight(NAN), 0.0);
+
+  // The adapter: a silent partial of ratio 24 leaves the output 0; ratio 19 sounds.
+  const float in[5] = {1000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  for (float ratio : {24.0f, 19.0f}) {
+    const std::vector<float> c = controls({{ratio, 1.0f, 0.25f, 0.0f}});
+    AdditiveAdapter a(1, 48000.0f, c, false, true);
+    const float out = a.process_frame(in, c, 48000.0f, false);
+    EXPECT_EQ(out, ratio == 24.0f ? 0.0f : 1.0f) << ratio;
+  }
+}
+
+TEST(PartialSources, AmountZeroIgnoresEnvelopeAndPhasesStep) {
+  // Gate low, contour idle at level 0: amount 0 gives gain 1, amount 1 gives silence.
+  const float in[5] = {480.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  const std::vector<float> c =
+      controls({{1.0f, 1.0f, 0.25f, 0.0f}, {2.0f, 0.5f, 0.0f, 1.0f}, {3.0f, 0.0f, 0.0f, 0.0f}});
+  AdditiveAdapter a(3, 48000.0f, c, true, true);
+  for (int n = 0; n < 5; ++n) {
+    const double expected = std::sin(kTwoPi * (n * 0.01 + 0.25));
+    EXPECT_NEAR(a.process_frame(in, c, 48000.0f, false), expected, 1e-6) << n;
+  }
+  EXPECT_NEAR(a.bank.partials[1].phase, 0.1, 1e-12);
+
+  // Gate high: the second partial's contour rises and contributes.
+  const float gated[5] = {480.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+  for (int n = 0; n < 200; ++n) a.process_frame(gated, c, 48000.0f, false);
+  EXPECT_GT(a.bank.partials[1].contour.level, 0.5);
+  EXPECT_EQ(a.bank.partials[0].contour.level, a.bank.partials[1].contour.level);
+}
+
+TEST(PartialSources, NoteStartPhasesAndCheckpoint) {
+  std::vector<float> c = controls({{1.0f}, {3.0f}});
+  c[5] = 0.4f;  // note start phase
+  AdditiveAdapter a(2, 48000.0f, c, false, false);
+  EXPECT_NEAR(a.bank.partials[1].phase, 0.2, 1e-6);  // 1.2 modulo 1
+  const float in[5] = {1000.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  a.process_frame(in, c, 48000.0f, false);
+  a.restart_on_note(c);
+  EXPECT_NEAR(a.bank.partials[1].phase, 0.2, 1e-6);
+  EXPECT_EQ(a.bank.partials[0].contour.stage, ContourStage::Delay);  // no gate cable
+  EXPECT_TRUE(a.bank.partials[0].previous_gate);
+  c[5] = NAN;
+  a.restart_on_note(c);
+  EXPECT_EQ(a.bank.partials[1].phase, 0.0);
+
+  AdditiveAdapter b(2, 48000.0f, c, false, false);
+  for (int n = 0; n < 7; ++n) a.process_frame(in, c, 48000.0f, false);
+  b.copy_from_checkpoint(a);
+  EXPECT_EQ(a.process_frame(in, c, 48000.0f, false), b.process_frame(in, c, 48000.0f, false));
+  AdditiveAdapter one(1, 48000.0f, c, false, false);
+  EXPECT_DEATH(one.copy_from_checkpoint(a), "checkpoint construction shape");
+  AdditiveAdapter cached(2, 48000.0f, c, true, false);
+  EXPECT_DEATH(cached.copy_from_checkpoint(a),
+               "internal error: entered unreachable code: checkpoint construction shape");
+  EXPECT_DEATH(AdditiveAdapter(3, 48000.0f, c, false, false),
+               "compiled partial controls match storage layout");
+}
+
+// Four frames; frame f's partial has ratio 1, level f + 1 and phase offset 0.
+std::shared_ptr<const SpectralSourceFrames> four_frames() {
+  auto b = std::make_shared<SpectralSourceFrames>();
+  b->frames = 4;
+  b->partials = 1;
+  for (int f = 0; f < 4; ++f) {
+    b->points.push_back(
+        {1.0f, static_cast<float>(f + 1), 0.125f * f, static_cast<float>(f + 1), 0.0f});
+  }
+  return b;
+}
+
+TEST(PartialSources, SpectralMorphPositions) {
+  struct Case {
+    float morph, scan_start, scan_end;
+    double position, level;
+  };
+  // Position 1 reads frame 3 exactly; morph 0.5 over scan 0.2..0.6 reads 0.4, between
+  // frames 1 and 2 (x = 1.2).
+  const Case cases[] = {{1.0f, 0.0f, 1.0f, 1.0, 4.0},
+                        {0.5f, 0.2f, 0.6f, 0.4f, 2.2},
+                        {0.0f, NAN, 1.0f, 0.0, 1.0},
+                        {0.0f, 0.0f, 1.0f, 0.0, 1.0}};
+  for (const Case& k : cases) {
+    const std::vector<float> c =
+        controls({{1.0f, 1.0f, 0.25f, 0.0f}}, true, k.morph, k.scan_start, k.scan_end);
+    for (SpectralRenderForm form : {SpectralRenderForm::LevelPhase, SpectralRenderForm::Complex}) {
+      SpectralAdapter s(1, 48000.0f, c, false, true, four_frames(), form);
+      const float in[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};  // f0 0: phase stays 0
+      const float out = s.process_frame(in, c, 48000.0f, false);
+      EXPECT_NEAR(s.position, k.position, 1e-7) << k.morph;
+      const double x = 3.0 * s.position;
+      const double frame_phase = form == SpectralRenderForm::LevelPhase ? 0.125 * x : 0.0;
+      // Level-and-phase: level x sin(2 pi (0.25 + phase)); complex: re x cos(2 pi 0.25)
+      // + im x sin: with im 0 and theta = pi / 2, cos is ~0, so test through the level.
+      if (form == SpectralRenderForm::LevelPhase) {
+        EXPECT_NEAR(out, k.level * std::sin(kTwoPi * (0.25 + frame_phase)), 1e-5) << k.morph;
+      } else {
+        EXPECT_NEAR(out, k.level * std::cos(kTwoPi * 0.25), 1e-5) << k.morph;
+      }
+    }
+  }
+  // Exactly frame 3 at position 1: the blended level is 4 bit for bit.
+  const std::vector<float> c = controls({{1.0f, 1.0f, 0.0f, 0.0f}}, true, 1.0f);
+  SpectralAdapter s(1, 48000.0f, c, false, true, four_frames(), SpectralRenderForm::Complex);
+  const float in[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  EXPECT_EQ(s.process_frame(in, c, 48000.0f, false), 4.0f);  // re x cos(0)
+}
+
+TEST(PartialSources, SpectralNoteStartWaitsForMorph) {
+  std::vector<float> c = controls({{2.0f, 1.0f, 0.0f, 0.0f}}, true, 1.0f);
+  c[5] = 0.3f;
+  auto b = std::make_shared<SpectralSourceFrames>();
+  b->frames = 2;
+  b->partials = 1;
+  b->points = {{1.0f, 1.0f, 0.0f, 1.0f, 0.0f}, {1.5f, 1.0f, 0.0f, 1.0f, 0.0f}};
+  SpectralAdapter s(1, 48000.0f, c, false, true, b, SpectralRenderForm::LevelPhase);
+  EXPECT_TRUE(s.pending);
+  const float in[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  s.process_frame(in, c, 48000.0f, false);
+  EXPECT_FALSE(s.pending);
+  EXPECT_NEAR(s.bank.partials[0].phase, 0.9, 1e-6);  // 2 x 1.5 x 0.3 modulo 1
+  EXPECT_DEATH(SpectralAdapter(2, 48000.0f, controls({{1.0f}, {1.0f}}, true), false, true, b,
+                               SpectralRenderForm::LevelPhase),
+               "compiled spectral bank matches partial controls");
+}
+
+TEST(PartialSources, FramesAllocateNothing) {
+  std::vector<Partial> partials(64, Partial{1.0f, 0.5f, 0.0f, 0.5f});
+  for (int i = 0; i < 64; ++i) partials[i].ratio = static_cast<float>(i + 1);
+  const std::vector<float> c = controls(partials);
+  AdditiveAdapter a(64, 48000.0f, c, true, true);
+  const float in[5] = {110.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+  testing_support::AllocationCounter counter;
+  for (int n = 0; n < 64; ++n) a.process_frame(in, c, 48000.0f, n % 8 == 0);
+  a.restart_on_note(c);
+  EXPECT_EQ(counter.allocations(), 0u);
+}
+
+}  // namespace
+}  // namespace synth
+
+namespace synth {
+namespace {
+
+std::vector<float> unison_controls(float span, std::size_t oscillators) {
+  std::vector<float> c = {1.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.3f, 1.0f, 15.0f, 0.6f, span, 1.0f};
+  for (std::size_t i = 0; i < oscillators; ++i) {
+    c.insert(c.end(), {1.0f, 0.0f, 1.0f, 0.0f, 0.1f * static_cast<float>(i), 0.0f});
+  }
+  return c;
+}
+
+TEST(UnisonAdapter, RestartSpanZeroAndOutputs) {
+  UnisonAdapter u(48000.0f, Waveform::Saw, 4);
+  const std::vector<float> c = unison_controls(0.0f, 4);
+  u.restart_phases(c);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(u.voice.oscillators()[i].oscillator.phase, 0.3 + 0.1 * i, 1e-6) << i;
+  }
+  // Too few oscillator blocks: the rest keep their defaults (offset 0).
+  const auto per = UnisonControlsReader::read_oscillators(unison_controls(0.0f, 2));
+  EXPECT_EQ(per[3].ratio, 1.0f);
+  EXPECT_EQ(per[3].restart_phase, 0.0f);
+  EXPECT_FLOAT_EQ(per[1].restart_phase, 0.1f);
+
+  const float in[6] = {220.0f, 12.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  float out[6];
+  testing_support::AllocationCounter counter;
+  for (int n = 0; n < 16; ++n) u.process_frame(in, c, out);
+  EXPECT_EQ(counter.allocations(), 0u);
+  float sum = 0.0f;
+  for (int i = 0; i < 4; ++i) sum += std::fabs(out[2 + i]);
+  EXPECT_GT(sum, 0.0f);
+  EXPECT_EQ(u.tuning.multiplier, 2.0f);  // transpose input 12 semitones
+  float wrong[5];
+  EXPECT_DEATH(u.process_frame(in, c, wrong), "");
+}
+
+}  // namespace
+}  // namespace synth

@@ -99,11 +99,11 @@ TEST(PhaseSourceNodes, ReconstructedFmRestartAndCheckpoint) {
 }
 
 // Three levels of one frame of 256 samples: level e holds the constant e + 1.
-std::shared_ptr<const PreparedWavetableLevels> three_levels() {
-  auto b = std::make_shared<PreparedWavetableLevels>();
+std::shared_ptr<const PreparedWavetableBank> three_levels() {
+  auto b = std::make_shared<PreparedWavetableBank>();
   const std::uint64_t harmonics[3] = {128, 64, 32};
   for (int e = 0; e < 3; ++e) {
-    b->levels.push_back({{std::vector<float>(256, static_cast<float>(e + 1))}, harmonics[e]});
+    b->levels.push_back({harmonics[e], {std::vector<float>(256, static_cast<float>(e + 1))}});
   }
   return b;
 }

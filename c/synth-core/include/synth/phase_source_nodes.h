@@ -16,13 +16,13 @@
 
 #include "dsp/memory/shared.h"
 #include "dsp/work_totals.h"
+#include "synth/asset_plan.h"
 #include "synth/numeric.h"
+#include "synth/phase_source_law.h"
 #include "synth/phase_reconstruction/source/moment_source.h"
 #include "synth/phase_reconstruction/source/runtime.h"
 
 namespace synth {
-
-enum class PhaseSourceLaw : std::uint8_t { LegacyPoint = 0, Reconstructed20 = 1, Moment20 = 2 };
 
 // The last clamped semitone offset's bits and its factor; a fresh cache always computes.
 struct PhaseTuningCache {
@@ -62,16 +62,6 @@ class FmPhaseSource {
   double phase_ = 0.0;
   PhaseTuningCache tuning_;
   std::unique_ptr<SourceRuntime> runtime_;
-};
-
-// One mip level of a prepared wavetable bank: its frames and the highest harmonic kept.
-struct WavetableMipLevel {
-  std::vector<std::vector<float>> frames;
-  std::uint64_t harmonics = 1;
-};
-// The levels, richest first; never empty.
-struct PreparedWavetableLevels {
-  std::vector<WavetableMipLevel> levels;
 };
 
 // The compiled moment bank as the checked frame needs it: the rate it was compiled for
@@ -121,7 +111,7 @@ class WavetablePhaseSource {
   // [builder thread] LegacyPoint keeps the bank; Moment20 needs the plan, the prefilter
   // and the bank lookup (broken invariants otherwise) and drops the wavetable bank;
   // Reconstructed20 is a broken invariant.
-  WavetablePhaseSource(std::shared_ptr<const PreparedWavetableLevels> bank, float start_phase,
+  WavetablePhaseSource(std::shared_ptr<const PreparedWavetableBank> bank, float start_phase,
                        PhaseSourceLaw law, float sample_rate,
                        const dsp::SharedBacking<SourcePlan>* plan,
                        const dsp::SharedBacking<PrefilterKernel>* prefilter,
@@ -154,7 +144,7 @@ class WavetablePhaseSource {
   float render_point_frame(std::span<const float> inputs, std::span<const float> parameters,
                            float sample_rate) noexcept;
 
-  std::shared_ptr<const PreparedWavetableLevels> bank_;
+  std::shared_ptr<const PreparedWavetableBank> bank_;
   double phase_ = 0.0;
   PhaseTuningCache tuning_;
   std::unique_ptr<MomentPhaseSource> moment_;

@@ -105,7 +105,7 @@ void FmPhaseSource::copy_from_checkpoint(const FmPhaseSource& other) noexcept {
   runtime_->return_state_mut() = other.runtime_->return_state();
 }
 
-WavetablePhaseSource::WavetablePhaseSource(std::shared_ptr<const PreparedWavetableLevels> bank,
+WavetablePhaseSource::WavetablePhaseSource(std::shared_ptr<const PreparedWavetableBank> bank,
                                            float start, PhaseSourceLaw law, float sample_rate,
                                            const dsp::SharedBacking<SourcePlan>* plan,
                                            const dsp::SharedBacking<PrefilterKernel>* prefilter,
@@ -153,25 +153,25 @@ float WavetablePhaseSource::render_point_frame(std::span<const float> in, std::s
   phase_ = advance_point_phase(old, static_cast<double>(f) / rate);
   const double read_phase = old + static_cast<double>(p[7]) * in[3] / kTwoPi;
   if (!std::isfinite(read_phase) || !(std::isfinite(rate) && rate > 0.0f)) return 0.0f;
-  const std::vector<WavetableMipLevel>& levels = bank_->levels;
+  const std::vector<MipLevel>& levels = bank_->levels;
   const float a = std::isfinite(f) ? std::fabs(f) : 0.0f;
   const float h = 0.45f * rate;
   std::size_t e = levels.size() - 1;
   for (std::size_t i = 0; i < levels.size(); ++i) {
-    if (static_cast<float>(levels[i].harmonics) * a <= h) {
+    if (static_cast<float>(levels[i].cutoff) * a <= h) {
       e = i;
       break;
     }
   }
   const float position = p[4] + in[4];
-  float v = read_wavetable_frames(levels[e].frames, read_phase, position);
+  float v = read_wavetable_frames(levels[e].tables, read_phase, position);
   if (e + 1 < levels.size()) {
-    const float top = h / static_cast<float>(levels[e].harmonics);
-    const float bottom = e > 0 ? h / static_cast<float>(levels[e - 1].harmonics) : top * 0.5f;
+    const float top = h / static_cast<float>(levels[e].cutoff);
+    const float bottom = e > 0 ? h / static_cast<float>(levels[e - 1].cutoff) : top * 0.5f;
     const float w =
         top - bottom > 0.0f ? std::clamp((a - bottom) / (top - bottom), 0.0f, 1.0f) : 0.0f;
     if (w != 0.0f) {
-      v = v + (read_wavetable_frames(levels[e + 1].frames, read_phase, position) - v) * w;
+      v = v + (read_wavetable_frames(levels[e + 1].tables, read_phase, position) - v) * w;
     }
   }
   return v * p[3];

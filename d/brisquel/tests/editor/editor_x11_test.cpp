@@ -1,7 +1,8 @@
 // The synthesizer's editor view in a host window on a virtual X server: a test host
-// with a parent window and a run loop attaches the view (after a refused descriptor),
-// turns its loop, reads the child window's pixels back, removes the view, and ticks a
-// timer it kept past the removal.
+// with a parent window and a run loop attaches the view (after a refused descriptor)
+// and calls back into it from its timer registration, turns its loop, reads the
+// child window's pixels back, removes the view, and ticks a timer it kept past the
+// removal.
 
 // GoogleTest and our headers before Xlib: Xlib's macros (None, Bool, Status) would
 // break their declarations.
@@ -66,9 +67,15 @@ TEST(BrisquelEditorX11, TheChildShowsTheLastFrameAndRemovedTakesEverythingDown) 
   FrameSurfaceDescriptor wrong = surface.descriptor();
   wrong.version = 2;
   EXPECT_EQ(view->attached(&wrong, kPlatformTypeFrameSurface), kInvalidArgument);
-  ASSERT_EQ(view->attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent)),
-                           kPlatformTypeX11EmbedWindowID),
-            kResultOk);
+  // The host calls back into the view while it registers the editor's timer: the view
+  // holds no lock then, and the second attach is refused.
+  void* const parent_handle = reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent));
+  tresult reentrant = kResultOk;
+  frame->on_register_timer = [&] {
+    reentrant = view->attached(parent_handle, kPlatformTypeX11EmbedWindowID);
+  };
+  ASSERT_EQ(view->attached(parent_handle, kPlatformTypeX11EmbedWindowID), kResultOk);
+  EXPECT_EQ(reentrant, kResultFalse);
   EXPECT_FALSE(bridge->embedded());
   ASSERT_EQ(frame->timers.size(), 1u);
   EXPECT_EQ(frame->timers[0].second, 16u);

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "vst3/abi/com_object.h"
@@ -38,6 +40,8 @@ class FakeFrame final : public ComObject<FakeFrame, 2> {
   std::vector<std::pair<IEventHandler*, FileDescriptor>> fds;
   std::size_t timer_unregisters = 0;
   std::size_t fd_unregisters = 0;
+  // Runs inside registerTimer: a host that calls back into the view from there.
+  std::function<void()> on_register_timer;
 
   IPlugFrame* frame() { return face_as<IPlugFrame, 0>(); }
 
@@ -62,6 +66,7 @@ class FakeFrame final : public ComObject<FakeFrame, 2> {
   tresult registerTimer(ITimerHandler* handler, TimerInterval ms) {
     handler->addRef();
     timers.emplace_back(handler, ms);
+    if (on_register_timer) std::exchange(on_register_timer, {})();
     return kResultOk;
   }
   tresult unregisterTimer(ITimerHandler* handler) {

@@ -1,5 +1,5 @@
 # suite_library(<target> [CONCURRENT] [SINGLE_THREADED_TESTS <regex>]
-#               [DEPS <targets>...] [PRIVATE_DEPS <targets>...]
+#               [CONCURRENT_TESTS <regex>] [DEPS <targets>...] [PRIVATE_DEPS <targets>...]
 #               [TEST_DEPS <targets>...] [BENCH_DEPS <targets>...])
 #
 # One library per directory: include/ is public, src/ (recursively) is the
@@ -14,8 +14,15 @@
 # whose names match SINGLE_THREADED_TESTS run on one thread only (picture
 # galleries, say): the sanitizer finds nothing there and multiplies their run
 # time, so they keep only the library's label.
+#
+# The sanitizer tree (SUITE_CONCURRENT_ONLY) builds test binaries only to run
+# them under the sanitizer. A large library whose threads sit in a few places
+# names, with CONCURRENT_TESTS, the test files (paths below tests/, a regex)
+# that drive them; there its binary holds only those *_test.cpp files and the
+# shared test helpers beside them, so the sanitizer tree does not compile
+# hundreds of single-threaded tests it would never run.
 function(suite_library target)
-  cmake_parse_arguments(ARG "CONCURRENT" "SINGLE_THREADED_TESTS" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "CONCURRENT" "SINGLE_THREADED_TESTS;CONCURRENT_TESTS" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/src/*.c")
   if(_src)
@@ -31,6 +38,16 @@ function(suite_library target)
 
   if(SUITE_BUILD_TESTS AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests")
     file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+    if(SUITE_CONCURRENT_ONLY AND ARG_CONCURRENT AND ARG_CONCURRENT_TESTS)
+      set(_kept)
+      foreach(_file IN LISTS _tests)
+        file(RELATIVE_PATH _relative "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${_file}")
+        if(NOT _relative MATCHES "_test[.]cpp$" OR _relative MATCHES "${ARG_CONCURRENT_TESTS}")
+          list(APPEND _kept "${_file}")
+        endif()
+      endforeach()
+      set(_tests ${_kept})
+    endif()
     if(_tests)
       add_executable(${target}_tests ${_tests})
       target_include_directories(${target}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src"

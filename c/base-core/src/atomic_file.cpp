@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <system_error>
@@ -46,6 +47,18 @@ void sync_parent(const std::filesystem::path& target) {
     (void)::fsync(dfd);
     ::close(dfd);
   }
+}
+
+// Moves `from` to `to` unless `to` exists, in one step: a file that appears at
+// `to` after a check is never lost. File systems that do not know the flag get
+// a hard link, which fails just the same on an existing name, and the
+// temporary name is dropped afterwards. 0 or the errno.
+int rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  (void)::unlink(from.c_str());
+  return 0;
 }
 
 std::filesystem::path folder_of(const std::filesystem::path& target) {
@@ -162,7 +175,7 @@ std::expected<void, AtomicWriteError> replace_atomically(
                                               folder});
     }
   }
-  const auto destination = options.write_through_links
+  const auto destination = options.write_through_links && options.replace_existing
                                ? write_destination(target)
                                : std::expected<std::filesystem::path, int>(target);
   if (!destination) {
@@ -189,7 +202,12 @@ std::expected<void, AtomicWriteError> replace_atomically(
     return fail(make_error(Stage::Sync, errno, file));
   }
   fd = -1;
-  if (::rename(tmp.c_str(), file.c_str()) != 0) return fail(make_error(Stage::Rename, errno, file));
+  if (options.replace_existing) {
+    if (::rename(tmp.c_str(), file.c_str()) != 0)
+      return fail(make_error(Stage::Rename, errno, file));
+  } else if (const int err = rename_without_replacing(tmp, file); err != 0) {
+    return fail(make_error(Stage::Rename, err, file));
+  }
   sync_parent(file);
   return {};
 }

@@ -281,6 +281,37 @@ TEST(AtomicFile, PathProducerWritesTheTemporaryByName) {
   EXPECT_EQ(entries(dir.path()), 1u);
 }
 
+// Without replacing, an existing target keeps its bytes, also one that appears
+// only while the temporary is written (a check before the write cannot see
+// it); the commit fails with EEXIST and leaves no temporary.
+TEST(AtomicFile, WithoutReplacingAnExistingTargetIsKept) {
+  testing_support::TempDir dir;
+  base::AtomicWriteOptions options{".output-", ".part"};
+  options.replace_existing = false;
+  const auto kept = dir / "kept.wav";
+  ASSERT_TRUE(base::write_file_atomically(kept, std::string_view("first"), options));
+  EXPECT_EQ(read_all(kept), "first");
+  auto again = base::write_file_atomically(kept, std::string_view("second"), options);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().stage, base::AtomicWriteError::Stage::Rename);
+  EXPECT_EQ(again.error().os_error, EEXIST);
+  EXPECT_EQ(read_all(kept), "first");
+
+  const auto raced = dir / "raced.wav";
+  auto planted = base::write_file_atomically_at(
+      raced,
+      [&](const std::filesystem::path& temporary) -> std::expected<void, std::string> {
+        std::ofstream(temporary, std::ios::trunc) << "export";
+        std::ofstream(raced) << "planted";
+        return {};
+      },
+      options);
+  ASSERT_FALSE(planted);
+  EXPECT_EQ(planted.error().os_error, EEXIST);
+  EXPECT_EQ(read_all(raced), "planted");
+  EXPECT_EQ(entries(dir.path()), 2u);
+}
+
 TEST(ThreadName, ShortensDeterministicallyAndKeepsNamesDistinct) {
   EXPECT_EQ(base::os_thread_name("tamblin-worker"), "tamblin-worker");
   const auto a = base::os_thread_name("brq-plugin-worker");

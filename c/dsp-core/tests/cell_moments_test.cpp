@@ -321,6 +321,27 @@ TEST(BuildMomentTrees, TreesPerTableWithTheirBounds) {
   EXPECT_TRUE(build_moment_trees({{{1, 0, 1, 24, 5, 0, 24}}, 1}, twenty_four));
 }
 
+TEST(BuildMomentTrees, RefusesTheWholeBuild) {
+  base::SplitMix64 rng(77);
+  const auto a = random_table(16, rng), b = random_table(16, rng);
+  auto broken = random_table(16, rng);
+  broken[13].c[6] = std::nan("");
+  const MomentTreePlanRow row3{1, 0, 3, 16, 3, 0, 16}, row4{1, 0, 4, 16, 3, 0, 16};
+  const struct {
+    const char* name;
+    MomentTreePlan plan;
+    std::vector<MomentTreeSource> source;
+  } cases[] = {
+      {"four cells", {{{1, 0, 1, 4, 1, 0, 4}}, 1}, {{{random_table(4, rng)}, 1}}},
+      {"no cells", {{{1, 0, 1, 0, 1, 0, 0}}, 1}, {{{{}}, 1}}},
+      {"NaN in the last table", {{row3, row4}, 2}, {{{a}, 3}, {{broken}, 4}}},
+      {"swapped tags", {{row3, row4}, 2}, {{{a}, 4}, {{b}, 3}}},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(build_moment_trees(c.plan, c.source)) << c.name;
+  EXPECT_TRUE(
+      build_moment_trees({{row3, row4}, 2}, std::vector<MomentTreeSource>{{{a}, 3}, {{b}, 4}}));
+}
+
 TEST(BuildMomentTrees, CellBounds) {
   CellPolynomial a, b;
   a.c = {1, -2, 0, 0, 0, 0, 0, 0.5};

@@ -52,7 +52,7 @@ void BM_PrepareMixtureUnderLease(benchmark::State& state) {
 BENCHMARK(BM_PrepareMixtureUnderLease)->Unit(benchmark::kMillisecond);
 
 struct Prepared {
-  synth::WavetableId id = 0;
+  synth::WavetableBankId id = 0;
 };
 
 void BM_ReuseUnchangedBank(benchmark::State& state) {

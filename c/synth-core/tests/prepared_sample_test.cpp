@@ -8,7 +8,7 @@
 namespace synth {
 namespace {
 
-SampleAsset asset_of(std::vector<float> points, std::uint8_t channels = 1, SampleId id = 1,
+SampleAsset asset_of(std::vector<float> points, std::uint8_t channels = 1, SampleBankId id = 1,
                      bool looped = false) {
   SampleAsset a;
   a.id = id;
@@ -161,7 +161,7 @@ TEST(SampleAssets, ChecksAndTexts) {
 
 TEST(SampleAssets, BankChecks) {
   std::vector<SampleAsset> seventeen;
-  for (SampleId i = 0; i < 17; ++i) seventeen.push_back(asset_of({}, 1, i));  // invalid, too
+  for (SampleBankId i = 0; i < 17; ++i) seventeen.push_back(asset_of({}, 1, i));  // invalid, too
   EXPECT_EQ(error_of(seventeen), "at most 16 sample banks");
   std::vector<SampleAsset> dup{asset_of({0.0f}, 1, 5), asset_of({}, 1, 5)};
   EXPECT_EQ(error_of(dup), "duplicate sample identity");

@@ -12,7 +12,7 @@
 namespace synth {
 namespace {
 
-SharedWavetable sine_bank(WavetableId id, std::size_t frames = 1) {
+SharedWavetable sine_bank(WavetableBankId id, std::size_t frames = 1) {
   auto bank = std::make_shared<WavetableBank>();
   bank->id = id;
   for (std::size_t i = 0; i < frames; ++i) {
@@ -104,7 +104,7 @@ TEST(LawNames, PrintEveryVariant) {
   }
 }
 
-NodeDescriptor wavetable_node(WavetableId id, PhaseSourceLaw law) {
+NodeDescriptor wavetable_node(WavetableBankId id, PhaseSourceLaw law) {
   NodeDescriptor n;
   n.kind = NodeKindCode::Wavetable;
   n.bank = id;
@@ -117,7 +117,7 @@ TEST(MomentLaw, BindsReusesAndPreparesAfresh) {
   const std::vector<NodeDescriptor> nodes = {
       wavetable_node(3, PhaseSourceLaw::Moment20), wavetable_node(3, PhaseSourceLaw::Moment20),
       wavetable_node(8, PhaseSourceLaw::Reconstructed20), NodeDescriptor{}};
-  const WavetableId slots[] = {3, 8};
+  const WavetableBankId slots[] = {3, 8};
   const MomentProgram program{nodes, banks};
   const auto first = MomentLaw::bind_wavetables(slots, program, nullptr);
   ASSERT_TRUE(first.has_value());

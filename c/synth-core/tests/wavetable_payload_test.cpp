@@ -82,13 +82,13 @@ TEST(PayloadCounting, AddsTablesWithCheckedSums) {
 
 // A stand-in prepared bank: the definition it came from and the reservation it holds.
 struct FakePrepared {
-  WavetableId id = 0;
+  WavetableBankId id = 0;
   std::optional<dsp::SynthesisReservation> lease;
 };
 using SharedFake = std::shared_ptr<const FakePrepared>;
 using Error = std::variant<dsp::ResourceError, std::string>;
 
-WavetableBank bank(WavetableId id, float first = 0.5f) {
+WavetableBank bank(WavetableBankId id, float first = 0.5f) {
   WavetableBank b;
   b.id = id;
   b.frames.assign(1, std::vector<float>(256, 0.25f));

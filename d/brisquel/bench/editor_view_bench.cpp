@@ -41,8 +41,10 @@ void BM_EditorFrameAndPresent(benchmark::State& state) {
   const float scale = static_cast<float>(state.range(0));
   const std::uint32_t width = plugin::kViewWidth * static_cast<std::uint32_t>(scale);
   const std::uint32_t height = plugin::kViewHeight * static_cast<std::uint32_t>(scale);
-  auto bridge = std::make_shared<editor::ViewBridge>(std::make_shared<plugin::HandlerSlot>());
-  auto app = editor::make_frame_editor(bridge, editor::draw_title_frame);
+  auto bridge = std::make_shared<plugin::EditorBridge>(
+      std::make_shared<plugin::LockedEngine>(EngineParts{}),
+      std::make_shared<plugin::HandlerSlot>());
+  auto app = editor::make_runner_app(editor::make_drawing_editor(bridge, editor::draw_title_frame));
   ui::Context ctx;
   app->prepare_context(ctx);
   ostrel::EditorCanvas canvas;

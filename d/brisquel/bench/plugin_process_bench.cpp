@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "plugin/abi/plugin_component.h"
-#include "plugin/plugin_fakes.h"
+#include "testing/plugin_fakes.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ class EventList final : public ComObject<EventList, 1> {
 
  public:
   static constexpr FaceOf kInterfaceMap[] = {{FUnknown::iid, 0}, {IEventList::iid, 0}};
-  explicit EventList(std::vector<Event> events) : ComObject({&kTable}), events_(std::move(events)) {}
+  explicit EventList(std::vector<Event> events)
+      : ComObject({&kTable}), events_(std::move(events)) {}
   int32 getEventCount() { return static_cast<int32>(events_.size()); }
   tresult getEvent(int32 index, Event* e) {
     if (index < 0 || index >= getEventCount() || e == nullptr) return kInvalidArgument;

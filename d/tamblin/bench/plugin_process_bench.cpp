@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "plugin/abi/plugin_component.h"
-#include "plugin/plugin_fakes.h"
+#include "testing/plugin_fakes.h"
 
 namespace {
 

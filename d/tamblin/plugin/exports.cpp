@@ -5,7 +5,7 @@
 // under them.
 
 #include "plugin/abi/plugin_factory.h"
-#include "shell/editor/embedded/picker_threads.h"
+#include "ostrel/hosting/picker_threads.h"
 #include "vst3/abi/module_entry.h"
 
 VST3_EXPORT vst3::abi::IPluginFactory* GetPluginFactory() {
@@ -17,7 +17,7 @@ VST3_EXPORT bool ModuleEntry(void*) {
 }
 
 VST3_EXPORT bool ModuleExit() {
-  tamblin::editor::end_picker_threads();
+  ostrel::end_picker_threads();
   return true;
 }
 
@@ -26,6 +26,6 @@ VST3_EXPORT bool InitDll() {
 }
 
 VST3_EXPORT bool ExitDll() {
-  tamblin::editor::end_picker_threads();
+  ostrel::end_picker_threads();
   return true;
 }

@@ -238,6 +238,8 @@ TEST(WindowInput, APieceServesItsFramesAndOnlyTheRestIsReadFresh) {
 }  // namespace ludmark
 
 #include "ludmark/api/render_runtime.h"
+#include "ludmark/service/render/attacks.h"
+
 
 namespace ludmark {
 namespace {
@@ -272,6 +274,51 @@ TEST(ClipWindow, TheAttackProviderUsesTheContextsPairElseTheAttackCache) {
   EXPECT_TRUE(plan_clip_window(48000, map, request, false, plain));
   AttackCacheProvider retargeted{&pair, true, nullptr, nullptr, nullptr, &token};
   auto refused = plan_clip_window(48000, map, request, false, retargeted);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), EngineError::Kind::Stretch);
+}
+
+// Sung syllables: 4000 frames of tone every 12000, silence between.
+pcm::AudioBuffer syllables(std::uint64_t frames, std::uint32_t rate) {
+  std::vector<float> s(frames, 0.0f);
+  for (std::uint64_t i = 0; i < frames; ++i)
+    if (i % 12000 < 4000) s[i] = static_cast<float>(0.5 * std::sin(0.05 * static_cast<double>(i)));
+  return pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::move(s), rate);
+}
+
+TEST(ClipWindow, WithoutAPairTheCachedSourceIsRetargetedOntoAMapThatMovesFrames) {
+  const std::uint64_t frames = 96000;
+  const auto asset = syllables(frames, 48000);
+  // Faster, then slower, over the source's own length (a voice's onset shifts).
+  const auto map = *resample::TimeMap::from_points({{0, 0}, {48000, 40000}, {96000, 96000}});
+  const WindowRequest request{48000, 10000, 70000};
+  auto runtime = *RenderRuntime::create(EngineConfig{});
+  const AssetFingerprint print{8, std::string(64, 'e')};
+  pcm::CancelToken token;
+
+  AttackCacheProvider plain{nullptr, false, runtime.get(), &print, &asset, &token};
+  AttackCacheProvider retargeted{nullptr, true, runtime.get(), &print, &asset, &token};
+  auto a = plan_clip_window(48000, map, request, false, plain);
+  auto b = plan_clip_window(48000, map, request, false, retargeted);
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a->planned->plan, b->planned->plan);
+  // The cache keeps the detector's list; the plan is the one over its retarget.
+  ASSERT_EQ(runtime->attacks.size(), 1u);
+  auto cached = cached_voice_attacks(*runtime, print, asset, token);
+  ASSERT_TRUE(cached);
+  ASSERT_FALSE((*cached)->attacks.empty());
+  auto carried = resample::render_attacks(**cached, map);
+  ASSERT_TRUE(carried);
+  EXPECT_NE(carried->attacks, (*cached)->attacks);
+  PreparedSourceProvider direct{std::make_shared<const resample::AttackList>(*carried), &token};
+  auto c = plan_clip_window(48000, map, request, false, direct);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(b->planned->plan, c->planned->plan);
+
+  // A map that changes the length cannot be planned over its own retarget.
+  const auto longer = stretch_map(frames, 1.2);
+  EXPECT_TRUE(plan_clip_window(48000, longer, request, false, plain));
+  auto refused = plan_clip_window(48000, longer, request, false, retargeted);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), EngineError::Kind::Stretch);
 }

@@ -17,6 +17,7 @@
 #include "ludmark/api/delivery/delivery.h"
 #include "ludmark/api/pluginoutput/render_steps.h"
 #include "ludmark/api/vocal_analysis.h"
+#include "ludmark/service/render/voice_block.h"
 #include "mix/mixdown.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
@@ -287,10 +288,296 @@ TEST(Rendering, AHarmonyVoiceSingsItsIntervalAndIsCached) {
   const double voice_hz = pitch_of(sung->audio, sung->start == 0 ? kRate + 30000 : 30000);
   EXPECT_NEAR(1200.0 * std::log2(voice_hz / lead_hz), 300.0, 30.0);
   const std::size_t cached = s.runtime->rendered.size();
+  EXPECT_EQ(s.runtime->harmony_plans.size(), 1u);
   auto again = render_project_mix(*s.runtime, job, request, std::nullopt, 0, s.cancel);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->audio, sung->audio);
   EXPECT_EQ(s.runtime->rendered.size(), cached);
+  EXPECT_EQ(s.runtime->harmony_plans.size(), 1u);
+}
+
+TEST(Rendering, AVoiceIsPlannedFromTheLeadNotesMeasuredOnTheCorrectedContour) {
+  Session s;
+  s.analyse();
+  pitch::VoiceSpec voice;
+  voice.id = 3;
+  voice.asset = s.asset.uuid;
+  voice.mode.rule = pitch::VoiceMode::Fixed{4};
+  s.edit([&](Project& p) {
+    p.correction.center = 1.0f;
+    p.tuning.rules = harmony::TargetRules::defaults();
+    p.tracks[0].clips[0].voices.push_back(voice);
+  });
+  const JobContext job = s.session.job_context();
+  const Project& project = *job.snapshot.project;
+  const Track& track = *project.find_track(s.track);
+  const auto analysis = job.analysis_of(s.asset);
+  ASSERT_TRUE(analysis);
+  ASSERT_FALSE(analysis->notes.notes.empty());
+  VoiceInputClip clip{&project, &track, &track.clips[0], project.find_asset(s.asset),
+                      analysis.get(), false};
+
+  auto dry = prepare_voice_input(clip, voice, s.cancel);
+  ASSERT_TRUE(dry) << dry.error().text();
+  EXPECT_EQ(dry->notes, analysis->notes);  // the take as sung: 53 cents sharp
+  for (const pitch::Note& n : dry->notes.notes) EXPECT_GT(cents_off_semitone(n.center.hz()), 35.0);
+
+  clip.corrected = true;
+  auto wet = prepare_voice_input(clip, voice, s.cancel);
+  ASSERT_TRUE(wet) << wet.error().text();
+  ASSERT_EQ(wet->notes.notes.size(), analysis->notes.notes.size());
+  for (std::size_t i = 0; i < wet->notes.notes.size(); ++i) {
+    EXPECT_EQ(wet->notes.notes[i].id, analysis->notes.notes[i].id);
+    EXPECT_LT(cents_off_semitone(wet->notes.notes[i].center.hz()), 15.0) << i;
+  }
+  // The voice sounds a major third over the corrected notes.
+  ASSERT_EQ(wet->plan.targets.size(), wet->notes.notes.size());
+  for (std::size_t i = 0; i < wet->plan.targets.size(); ++i)
+    EXPECT_NEAR(1200.0 * std::log2(wet->plan.targets[i].pitch.hz() / wet->notes.notes[i].center.hz()),
+                400.0, 1.0);
+
+  pcm::CancelToken cancelled;
+  cancelled.cancel();
+  auto stopped = prepare_voice_input(clip, voice, cancelled);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().kind(), EngineError::Kind::Cancelled);
+}
+
+TEST(Rendering, TheCorrectedLeadSoundsItsNoteGainsAndNoteFormants) {
+  Session s;
+  s.analyse();
+  const auto analysis = s.session.job_context().analysis_of(s.asset);
+  ASSERT_TRUE(analysis);
+  ASSERT_GE(analysis->notes.notes.size(), 2u);
+  const pitch::Note first = analysis->notes.notes[0];
+  const pitch::Note second = analysis->notes.notes[1];
+  auto render = [&](float gain_db, std::optional<float> formant) {
+    s.edit([&](Project& p) {
+      Clip& clip = p.tracks[0].clips[0];
+      clip.notes = analysis->notes;
+      pitch::NoteEdit edit;
+      edit.id = first.id;
+      edit.gain_db = gain_db;
+      clip.note_edits = {edit};
+      clip.note_formants.clear();
+      if (formant) clip.note_formants.push_back({second.id, {*formant, 0.0f, 0.0f}});
+    });
+    auto mixed = render_project_mix(*s.runtime, s.session.job_context(), s.lead_only(true),
+                                    std::nullopt, 0, s.cancel);
+    EXPECT_TRUE(mixed) << mixed.error().text();
+    return std::move(mixed->audio);
+  };
+  const pcm::AudioBuffer level = render(0.0f, std::nullopt);
+  const pcm::AudioBuffer halved = render(-6.0206f, std::nullopt);
+  const pcm::AudioBuffer shifted = render(-6.0206f, 4.0f);
+  ASSERT_EQ(level.frames(), halved.frames());
+  ASSERT_EQ(level.frames(), shifted.frames());
+  // Inside the first note, past its 6 ms ramps, every sample is halved; after
+  // it, before the second note, nothing changed.
+  const std::uint64_t at = kRate;  // the clip's start on the project clock
+  for (std::uint64_t f = first.range.start + 300; f + 300 < first.range.end; f += 101) {
+    const float a = level.samples[2 * (at + f)];
+    if (std::abs(a) > 1e-3f) EXPECT_NEAR(halved.samples[2 * (at + f)] / a, 0.5f, 1e-3f) << f;
+  }
+  for (std::uint64_t f = first.range.end + 300; f + 300 < second.range.start; f += 101)
+    EXPECT_EQ(halved.samples[2 * (at + f)], level.samples[2 * (at + f)]) << f;
+  // The second note's formants move; the first note stays bit for bit.
+  double moved = 0.0;
+  for (std::uint64_t f = second.range.start; f < second.range.end; ++f)
+    moved += std::abs(shifted.samples[2 * (at + f)] - halved.samples[2 * (at + f)]);
+  EXPECT_GT(moved, 1.0);
+  for (std::uint64_t f = first.range.start; f < first.range.end; f += 7)
+    EXPECT_EQ(shifted.samples[2 * (at + f)], halved.samples[2 * (at + f)]) << f;
+}
+
+TEST(Rendering, AStretchedCorrectedLeadReprofilesAfterAnEditAsACleanRenderWould) {
+  Session s;
+  s.analyse();
+  const auto analysis = s.session.job_context().analysis_of(s.asset);
+  ASSERT_TRUE(analysis);
+  ASSERT_GE(analysis->notes.notes.size(), 2u);
+  auto set_gains = [&](float first_db, float second_db) {
+    s.edit([&](Project& p) {
+      p.correction.center = 1.0f;
+      p.tuning.rules = harmony::TargetRules::defaults();
+      Clip& clip = p.tracks[0].clips[0];
+      clip.time_map = *resample::TimeMap::from_points({{0, 0}, {72000, 90000}, {144000, 170000}});
+      clip.notes = analysis->notes;
+      pitch::NoteEdit a, b;
+      a.id = analysis->notes.notes[0].id;
+      a.gain_db = first_db;
+      b.id = analysis->notes.notes[1].id;
+      b.gain_db = second_db;
+      clip.note_edits = {a, b};
+    });
+  };
+  auto render = [&](RenderRuntime& runtime) {
+    auto mixed = render_project_mix(runtime, s.session.job_context(), s.lead_only(true),
+                                    std::nullopt, 0, s.cancel);
+    EXPECT_TRUE(mixed) << mixed.error().text();
+    return std::move(mixed->audio);
+  };
+  set_gains(-3.0f, 0.0f);
+  const pcm::AudioBuffer before = render(*s.runtime);
+  EXPECT_EQ(s.runtime->lead_attacks.size(), 2u);  // the clip's stretch and window states
+  set_gains(-3.0f, -6.0f);
+  const pcm::AudioBuffer after = render(*s.runtime);
+  EXPECT_EQ(s.runtime->lead_attacks.size(), 2u);  // both refreshed in place
+  EXPECT_NE(after.samples, before.samples);
+  const pcm::AudioBuffer clean = render(*s.cold_runtime());
+  ASSERT_EQ(after.frames(), clean.frames());
+  EXPECT_EQ(after.samples, clean.samples);
+}
+
+TEST(Rendering, AfterANoteEditTheLeadRendersOnlyWhatMovedAsACleanRenderWould) {
+  Session s;
+  s.analyse();
+  const auto analysis = s.session.job_context().analysis_of(s.asset);
+  ASSERT_TRUE(analysis);
+  ASSERT_GE(analysis->notes.notes.size(), 2u);
+  struct Edit {
+    float cents, gain_db, formant;
+  };
+  auto set = [&](Edit e) {
+    s.edit([&](Project& p) {
+      p.correction.center = 1.0f;
+      p.tuning.rules = harmony::TargetRules::defaults();
+      Clip& clip = p.tracks[0].clips[0];
+      clip.notes = analysis->notes;
+      pitch::NoteEdit edit;
+      edit.id = analysis->notes.notes[1].id;
+      edit.manual_cents = e.cents;
+      edit.gain_db = e.gain_db;
+      clip.note_edits = {edit};
+      clip.note_formants = {{analysis->notes.notes[1].id, {e.formant, 0.0f, 0.0f}}};
+    });
+  };
+  auto render = [&](RenderRuntime& runtime) {
+    auto mixed = render_project_mix(runtime, s.session.job_context(), s.lead_only(true),
+                                    std::nullopt, 0, s.cancel);
+    EXPECT_TRUE(mixed) << mixed.error().text();
+    return std::move(mixed->audio);
+  };
+  // Each edit of the second note, from the state the one before left: its
+  // pitch, its gain, its formants; the last one leaves no formant stage.
+  const Edit edits[] = {{0, 0, 2}, {150, 0, 2}, {150, -4, 2}, {150, -4, 5}, {150, -4, 0}};
+  set(edits[0]);
+  pcm::AudioBuffer before = render(*s.runtime);
+  for (std::size_t i = 1; i < std::size(edits); ++i) {
+    SCOPED_TRACE(i);
+    set(edits[i]);
+    const pcm::AudioBuffer after = render(*s.runtime);
+    ASSERT_EQ(after.frames(), before.frames());
+    EXPECT_NE(after.samples, before.samples);
+    const pcm::AudioBuffer clean = render(*s.cold_runtime());
+    ASSERT_EQ(after.frames(), clean.frames());
+    EXPECT_EQ(after.samples, clean.samples);
+    before = after;
+  }
+}
+
+TEST(Rendering, AfterALeadNoteEditAVoiceRendersOnlyWhatMovedAsACleanRenderWould) {
+  // As recorded, and stretched through a warp.
+  for (const bool stretched : {false, true}) {
+    SCOPED_TRACE(stretched);
+    Session s;
+    s.analyse();
+    const auto analysis = s.session.job_context().analysis_of(s.asset);
+    ASSERT_TRUE(analysis);
+    ASSERT_GE(analysis->notes.notes.size(), 2u);
+    pitch::VoiceSpec voice;
+    voice.id = 5;
+    voice.asset = s.asset.uuid;
+    voice.mode.rule = pitch::VoiceMode::Fixed{3};
+    auto set_cents = [&](float cents) {
+      s.edit([&](Project& p) {
+        p.correction.center = 1.0f;
+        p.tuning.rules = harmony::TargetRules::defaults();
+        Clip& clip = p.tracks[0].clips[0];
+        if (stretched)
+          clip.time_map =
+              *resample::TimeMap::from_points({{0, 0}, {72000, 90000}, {144000, 170000}});
+        clip.notes = analysis->notes;
+        clip.voices = {voice};
+        pitch::NoteEdit edit;
+        edit.id = analysis->notes.notes[1].id;
+        edit.manual_cents = cents;
+        clip.note_edits = {edit};
+      });
+    };
+    ProjectRenderRequest request;
+    request.plan.track = s.track;
+    request.plan.clip = s.clip;
+    request.plan.voice = voice.id;
+    request.plan.corrected = true;
+    auto render = [&](RenderRuntime& runtime) {
+      auto mixed =
+          render_project_mix(runtime, s.session.job_context(), request, std::nullopt, 0, s.cancel);
+      EXPECT_TRUE(mixed) << mixed.error().text();
+      return std::move(mixed->audio);
+    };
+    set_cents(0.0f);
+    const pcm::AudioBuffer before = render(*s.runtime);
+    EXPECT_EQ(s.runtime->voice_attacks.size(), 1u);
+    set_cents(200.0f);
+    const pcm::AudioBuffer after = render(*s.runtime);
+    EXPECT_EQ(s.runtime->voice_attacks.size(), 1u);  // the voice's one state, renewed
+    ASSERT_EQ(after.frames(), before.frames());
+    // The first note's harmony is untouched, the second's moved.
+    const std::uint64_t at = kRate;
+    const pitch::Note& first = analysis->notes.notes[0];
+    EXPECT_TRUE(std::equal(before.samples.begin() + 2 * (at + first.range.start),
+                           before.samples.begin() + 2 * (at + first.range.end - 2000),
+                           after.samples.begin() + 2 * (at + first.range.start)));
+    EXPECT_NE(after.samples, before.samples);
+    const pcm::AudioBuffer clean = render(*s.cold_runtime());
+    ASSERT_EQ(after.frames(), clean.frames());
+    EXPECT_EQ(after.samples, clean.samples);
+  }
+}
+
+TEST(Rendering, AVoiceFollowsTheEditedLeadNotesEvenWhereTheContourStaysTheSame) {
+  Session s;
+  s.analyse();
+  const auto analysis = s.session.job_context().analysis_of(s.asset);
+  ASSERT_TRUE(analysis);
+  ASSERT_GE(analysis->notes.notes.size(), 2u);
+  pitch::VoiceSpec voice;
+  voice.id = 9;
+  voice.asset = s.asset.uuid;
+  voice.mode.rule = pitch::VoiceMode::Fixed{3};
+  voice.settings.pitch_jitter_cents = 60.0f;  // seeded per lead note id
+  auto set_notes = [&](pitch::NoteSequence notes) {
+    s.edit([&](Project& p) {
+      p.correction.center = 1.0f;
+      p.tuning.rules = harmony::TargetRules::defaults();
+      Clip& clip = p.tracks[0].clips[0];
+      clip.notes = std::move(notes);
+      clip.voices = {voice};
+    });
+  };
+  ProjectRenderRequest request;
+  request.plan.track = s.track;
+  request.plan.clip = s.clip;
+  request.plan.voice = voice.id;
+  request.plan.corrected = true;
+  auto render = [&](RenderRuntime& runtime) {
+    auto mixed =
+        render_project_mix(runtime, s.session.job_context(), request, std::nullopt, 0, s.cancel);
+    EXPECT_TRUE(mixed) << mixed.error().text();
+    return std::move(mixed->audio);
+  };
+  set_notes(analysis->notes);
+  const pcm::AudioBuffer before = render(*s.runtime);
+  // The same notes over the same frames, the second under a new id: the lead
+  // sounds as before, the voice's variation of that note does not.
+  pitch::NoteSequence renumbered = analysis->notes;
+  renumbered.notes[1].id = pitch::NoteId{renumbered.next_id++};
+  set_notes(renumbered);
+  const pcm::AudioBuffer after = render(*s.runtime);
+  const pcm::AudioBuffer clean = render(*s.cold_runtime());
+  EXPECT_NE(clean.samples, before.samples);
+  EXPECT_EQ(after.samples, clean.samples);
 }
 
 TEST(Rendering, TheWorkerPlaysTheProjectMixAsRecordedAndCorrected) {
@@ -396,6 +683,16 @@ TEST(Rendering, TheCorrectedProjectExportsAtAnotherRate) {
       kOverviewBins);
   ASSERT_TRUE(overview);
   EXPECT_EQ(overview->size(), 10u);
+
+  // The editor's chosen rate reaches the writer; the MIDI step writes its file.
+  AudioExportJob converted{
+      s.dir / "half.wav", ExportAudioEncoding::Wav16, false, render_inputs(job), {}, kRate / 2};
+  ASSERT_TRUE(steps.export_audio(AudioExportRequest{&converted, false}));
+  EXPECT_EQ(wav_frames(converted.path), n / 2);
+  MidiExportJob midi{s.dir / "notes.mid", render_inputs(job), {}};
+  const auto written = steps.export_outputs(MidiExportRequest{&midi, 500'000, 480, kRate});
+  ASSERT_TRUE(written) << written.error().text();
+  EXPECT_TRUE(fs::exists(midi.path));
 }
 
 std::vector<std::string> folder_names(const fs::path& folder) {

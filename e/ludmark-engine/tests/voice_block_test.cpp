@@ -104,6 +104,105 @@ TEST(VoiceBlock, DeletedNotesAreSilentOnBothRoads) {
   EXPECT_EQ(bad.error().kind(), EngineError::Kind::Formant);
 }
 
+TEST(VoiceBlock, AClipWindowBlockIsRenderedAndItsWindowMapped) {
+  RenderWorkers workers(2, 1u << 30);
+  pcm::CancelToken token;
+  Stem stem;
+  auto out = render_clip_window_block(shifting_profile(), {48000, 2, 0.0f, false}, 1500, 2500,
+                                      stem.render(), {}, workers, token);
+  ASSERT_TRUE(out) << out.error();
+  EXPECT_EQ(out->audio.frames(), 1000u);
+  EXPECT_EQ(out->window, (FrameSpan{3200, 5200}));
+  auto failing = shifting_profile();
+  failing.render.map = [](FrameSpan, const pcm::CancelToken&)
+      -> std::expected<FrameSpan, EngineError> { return std::unexpected(EngineError::cancelled()); };
+  auto err = render_clip_window_block(failing, {48000, 2, 0.0f, false}, 1500, 2500, stem.render(),
+                                      {}, workers, token);
+  ASSERT_FALSE(err);
+  EXPECT_EQ(err.error().kind(), EngineError::Kind::Cancelled);
+}
+
+resample::TimeMap map_of(std::vector<resample::WarpMarker> markers) {
+  return *resample::TimeMap::from_points(std::move(markers));
+}
+
+TEST(ClipWindows, RenderFramesMapBackToTheSourceFramesTheyPlay) {
+  const auto twice = map_of({{0, 0}, {1000, 2000}, {2000, 2500}});
+  const auto cut = map_of({{0, 0}, {1000, 1000}, {1500, 1000}, {2500, 2000}});
+  const auto slow = map_of({{0, 0}, {1000, 3000}});
+  struct Case {
+    const resample::TimeMap* map;
+    FrameSpan render, source;
+  };
+  const auto identity = resample::TimeMap::identity(500);
+  const resample::TimeMap empty;
+  const Case cases[] = {
+      {&identity, {100, 900}, {100, 900}},  // left alone, even past the map
+      {&empty, {7, 9}, {7, 9}},
+      {&twice, {1000, 2000}, {500, 1000}},
+      {&twice, {2100, 2600}, {1200, 2000}},  // the end clamps to the map's end
+      {&twice, {2600, 2700}, {2000, 2000}},
+      {&cut, {900, 1100}, {900, 1600}},  // the cut plays nothing and is passed over
+      {&slow, {1, 2}, {0, 1}},            // start rounds down, end up
+      {&slow, {0, 0}, {0, 0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(source_span_under(*c.map, c.render), c.source)
+        << c.render.start << ".." << c.render.end;
+}
+
+pitch::HarmonyVoicePlan voice_plan(std::uint64_t frames, resample::TimeMap map) {
+  return pitch::HarmonyVoicePlan{{}, *pitch::SourcePitchCurve::create({}, 48000, frames),
+                                 std::move(map)};
+}
+
+TEST(ClipWindows, SourceRenderAndGuideWindowsOfAVoice) {
+  pcm::CancelToken token;
+  // The clip plays its 96000 source frames over 192000; the voice's notes start
+  // 100 frames late from source frame 10000 on.
+  const auto clip_map = map_of({{0, 0}, {96000, 192000}});
+  const ClipWarp clip{48000, &clip_map};
+  const auto plan = voice_plan(96000, map_of({{0, 0}, {10000, 10100}, {96000, 96000}}));
+
+  auto plain = clip_windows(clip, plan, 40000, 60000, token);
+  ASSERT_TRUE(plain) << plain.error();
+  EXPECT_EQ(plain->source, (FrameSpan{20000, 30000}));
+  const FrameSpan render = source_span_under(plan.time_map, {20000, 30000});
+  EXPECT_EQ(plain->render, render);
+  EXPECT_LT(render.start, 20000u);
+  EXPECT_EQ(plain->guide, render);  // no formant shift: the guide is the window itself
+
+  // The stretched road reads a grain's reach (12 + 9 ms) around both windows.
+  auto stretched = stretched_clip_windows(clip, plan, 40000, 60000, token);
+  ASSERT_TRUE(stretched) << stretched.error();
+  EXPECT_EQ(stretched->source, (FrameSpan{20000 - 1008, 30000 + 1008}));
+  EXPECT_EQ(stretched->render.end, source_span_under(plan.time_map, stretched->source).end + 1008);
+  auto at_end = stretched_clip_windows(clip, plan, 190000, 192000, token);
+  ASSERT_TRUE(at_end) << at_end.error();
+  EXPECT_EQ(at_end->source.end, 96000u);  // clipped to the map
+  EXPECT_EQ(at_end->render.end, 96000u);
+
+  // A range at another rate is converted to the clip's first.
+  const ClipWarp half{24000, &clip_map};
+  auto converted = clip_windows(half, plan, 40000, 60000, token);
+  ASSERT_TRUE(converted) << converted.error();
+  EXPECT_EQ(converted->source, (FrameSpan{10000, 15000}));
+
+  // A voice over a shorter recording than the clip reads is out of range.
+  const auto short_plan = voice_plan(20000, resample::TimeMap::identity(20000));
+  auto outside = clip_windows(clip, short_plan, 40000, 60000, token);
+  ASSERT_FALSE(outside);
+  EXPECT_EQ(outside.error().kind(), EngineError::Kind::Harmony);
+  EXPECT_NE(outside.error().text().find("voice selection is outside the recording"),
+            std::string::npos);
+
+  pcm::CancelToken cancelled;
+  cancelled.cancel();
+  auto stopped = clip_windows(clip, plan, 40000, 60000, cancelled);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().kind(), EngineError::Kind::Cancelled);
+}
+
 pitch::Note note(std::uint64_t id, std::uint64_t a, std::uint64_t b, float hz) {
   return pitch::Note{pitch::NoteId{id}, {a, b}, *pitch::PitchHz::from_hz(hz), 1.0f, {}, {}};
 }

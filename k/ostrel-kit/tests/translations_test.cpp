@@ -403,9 +403,9 @@ class TextTables : public ::testing::Test {
     }
   }
   // The generator's exit status over the sources in `order`.
-  int run(std::vector<std::string> order = {}) {
+  int run(std::vector<std::string> order = {}, std::string options = {}) {
     if (order.empty()) order.assign(std::begin(kCodes), std::end(kCodes));
-    std::string command = std::string("'") + OSTREL_TEXT_TABLES + "' '" +
+    std::string command = std::string("'") + OSTREL_TEXT_TABLES + "' " + options + " '" +
                           (dir_.path() / "out.cpp").string() + "'";
     for (const std::string& code : order)
       command += " '" + (dir_.path() / (code + ".txt")).string() + "'";
@@ -452,6 +452,27 @@ TEST_F(TextTables, RefusesMalformedSources) {
   EXPECT_EQ(run(), 0);
   // The files must come in the language order.
   EXPECT_NE(run({"de", "zh-Hant", "ja", "ko", "zh-CN", "fr", "es", "pt", "ru"}), 0);
+}
+
+TEST_F(TextTables, WritesAProductsWordTablesAsOneFunction) {
+  write_sources("[words]\nkey.minor  {pitch}-Moll\ncount.notes  Noten\\u00A0: {notes}\n");
+  ASSERT_EQ(run({}, "--product dovrel dovrel_translated_tables"), 0);
+  const std::string out = output();
+  EXPECT_NE(out.find("namespace dovrel {"), std::string::npos) << out;
+  EXPECT_NE(out.find("{\"key.minor\", \"{pitch}-Moll\"}"), std::string::npos) << out;
+  EXPECT_NE(out.find("std::span<const ostrel::CatalogTranslation> dovrel_translated_tables()"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("{kWords_de, ostrel::Language::German}"), std::string::npos) << out;
+  EXPECT_EQ(out.find("DialogTexts"), std::string::npos) << out;
+  // A product's catalog has no dialog texts; its names must be identifiers.
+  write_sources("[words]\nkey.minor A\n[dialog]\nclose B\n");
+  EXPECT_NE(run({}, "--product dovrel dovrel_translated_tables"), 0);
+  write_sources("[words]\nkey.minor A\n");
+  const char* const names[] = {"--product", "--product dovrel", "--product 9x tables",
+                               "--product dovrel a::b", "--product 'a b' tables"};
+  for (const char* options : names) EXPECT_NE(run({}, options), 0) << options;
+  EXPECT_EQ(run({}, "--product ostrel::demo tables"), 0);
 }
 
 }  // namespace

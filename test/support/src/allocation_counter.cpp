@@ -10,6 +10,7 @@ namespace {
 thread_local int t_armed = 0;
 thread_local std::size_t t_allocations = 0;
 thread_local std::size_t t_frees = 0;
+thread_local std::size_t t_requested = 0;
 // Bytes this thread holds through operator new (frees of blocks other threads
 // made count here too, so the figure may go below zero), its highest value since
 // the last arming, and the largest request since then.
@@ -24,7 +25,10 @@ void* counted_alloc(std::size_t size, std::size_t align) {
     t_failure_fired = true;
     return nullptr;
   }
-  if (t_armed > 0) ++t_allocations;
+  if (t_armed > 0) {
+    ++t_allocations;
+    t_requested += size;
+  }
   if (size > t_largest_request) t_largest_request = size;
   if (size == 0) size = 1;
   void* p = align <= alignof(std::max_align_t)
@@ -47,7 +51,10 @@ void counted_free(void* p) noexcept {
 
 namespace testing_support {
 AllocationCounter::AllocationCounter() noexcept
-    : start_allocations_(t_allocations), start_frees_(t_frees), start_live_bytes_(t_live_bytes) {
+    : start_allocations_(t_allocations),
+      start_frees_(t_frees),
+      start_requested_(t_requested),
+      start_live_bytes_(t_live_bytes) {
   t_peak_live_bytes = t_live_bytes;
   t_largest_request = 0;
   ++t_armed;
@@ -64,6 +71,9 @@ std::size_t AllocationCounter::frees() const noexcept {
 std::size_t AllocationCounter::peak_bytes() const noexcept {
   const std::int64_t growth = t_peak_live_bytes - start_live_bytes_;
   return growth > 0 ? static_cast<std::size_t>(growth) : 0;
+}
+std::size_t AllocationCounter::requested_bytes() const noexcept {
+  return t_requested - start_requested_;
 }
 std::size_t AllocationCounter::largest_request() const noexcept {
   return t_largest_request;

@@ -43,6 +43,10 @@ struct AtomicWriteOptions {
   // linked settings stay linked); false replaces the link itself, for files the
   // program owns alone, where a planted link must not redirect the write.
   bool write_through_links = true;
+  // false: an existing target is never replaced, not even one that appears
+  // while the temporary is written; the commit then fails at Stage::Rename with
+  // EEXIST and the temporary is removed. Implies write_through_links = false.
+  bool replace_existing = true;
 };
 
 // Writes `bytes` to `target` atomically. [any thread, blocking I/O]

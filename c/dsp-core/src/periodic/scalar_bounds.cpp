@@ -1,5 +1,7 @@
 #include "dsp/periodic/scalar_bounds.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "dsp/spectral_proof/trig.h"
@@ -76,6 +78,27 @@ double evaluation_error_bound(double v, double p, double q, double d, double r, 
   const double s2 = sum_up(s1, product_up(g, v_total));
   const double total = sum_up(k, product_up(w, s2));
   return total == 0.0 ? 128 * kEta : next_up(total + 128 * kEta);
+}
+
+bool raise_coefficient_bounds(const std::array<double, 8>& c, double& value,
+                              double& slope) noexcept {
+  double v = 0.0;
+  double d = 0.0;
+  for (int k = 0; k < 8; ++k) {
+    if (!std::isfinite(c[k])) return false;
+    const double a = std::fabs(c[k]);
+    if (a != 0.0) v = next_up(v + a);
+    if (k > 0) {
+      double t = static_cast<double>(k) * a;
+      if (t != 0.0) {
+        t = next_up(t);
+        d = next_up(d + t);
+      }
+    }
+  }
+  value = std::max(value, v);
+  slope = std::max(slope, d);
+  return true;
 }
 
 }  // namespace dsp

@@ -43,7 +43,7 @@ struct MomentLaw {
   // whose wavetable the program does not hold is a broken invariant and aborts.
   // [install thread]
   static std::expected<std::vector<SharedMixture>, std::string> bind_wavetables(
-      std::span<const WavetableId> slots, const MomentProgram& program,
+      std::span<const WavetableBankId> slots, const MomentProgram& program,
       const MomentPrevious* previous);
 };
 

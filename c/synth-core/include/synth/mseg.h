@@ -111,6 +111,10 @@ class MsegEngineOf {
   MsegFrame tick(MsegFlags flags) noexcept;
   // Copies every value of an engine with the same count; another count aborts.
   void copy_from_checkpoint(const MsegEngineOf& other) noexcept;
+  // [audio thread] A note start without gate or trigger cables: the gate counts as
+  // already high, the value jumps to the initial one when the controls ask for it, and
+  // the first segment begins (with no segments the function is complete at once).
+  void restart() noexcept;
 
   MsegState state() const noexcept { return state_; }
   double value() const noexcept { return value_; }

@@ -52,6 +52,9 @@ class TiltShelfBank {
   // a non-finite value clears every state and gives 0.
   float process(float x) noexcept;
 
+  // [audio thread] Zeroes the memory of every active section; coefficients stay.
+  void clear_section_memories() noexcept;
+
   const SpectrumGeometry& geometry() const noexcept { return geometry_; }
   double sample_rate() const noexcept { return sample_rate_; }
   std::uint32_t section_count() const noexcept { return count_; }

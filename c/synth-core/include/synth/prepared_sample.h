@@ -20,14 +20,14 @@
 
 namespace synth {
 
-using SampleId = std::uint32_t;
+using SampleBankId = std::uint32_t;
 
 inline constexpr std::uint64_t kMaxSamplePoints = 2097152;
 inline constexpr std::size_t kMaxSampleLevels = 21;
 inline constexpr std::size_t kMaxSampleBanks = 16;
 
 struct SampleAsset {
-  SampleId id = 0;
+  SampleBankId id = 0;
   std::uint32_t source_rate = 48000;  // Hz
   float root_frequency = 440.0f;      // Hz at which the sample sounds unshifted
   bool looped = false;                // positions wrap instead of clamping
@@ -141,7 +141,7 @@ std::expected<std::shared_ptr<const PreparedLevels>, dsp::ResourceError> build_l
 struct PreparedSample {
   std::shared_ptr<const PreparedLevels> levels;
   double root_frequency = 440.0;
-  SampleId id = 0;
+  SampleBankId id = 0;
 };
 
 }  // namespace synth

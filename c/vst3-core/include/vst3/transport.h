@@ -18,6 +18,8 @@ struct TransportSnapshot {
   std::uint16_t denominator = 4;
   bool playing = false;         // host transport running
   bool position_valid = false;  // the host supplied a musical position
+  bool sample_position_valid = false;  // the host supplied a non-negative project time
+  std::int64_t sample_position = 0;    // project time in samples; meaningful when valid
 
   // The snapshot made safe to compute with: sample rate 8000..384,000 Hz; tempo
   // 20..300 BPM (120 when not finite); a non-finite position becomes 0 and

@@ -1,7 +1,10 @@
 #include "vst3/abi/block_road.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#include "base/saturate.h"
 
 namespace vst3::abi {
 
@@ -70,6 +73,57 @@ void clear_block_output(const BlockBuses& buses) noexcept {
   std::fill_n(buses.output_left, buses.frames, 0.0f);
   std::fill_n(buses.output_right, buses.frames, 0.0f);
   buses.output_bus->silenceFlags = 3;
+}
+
+namespace {
+bool overlaps(const float* a, const float* b, std::uint32_t frames) noexcept {
+  const auto x = reinterpret_cast<std::uintptr_t>(a);
+  const auto y = reinterpret_cast<std::uintptr_t>(b);
+  const std::uintptr_t bytes = std::uintptr_t{frames} * sizeof(float);
+  return x < y + bytes && y < x + bytes;
+}
+}  // namespace
+
+void pass_through_block(const BlockBuses& b) noexcept {
+  if (!b.has_input) return clear_block_output(b);
+  const std::uint32_t n = b.frames;
+  if (!overlaps(b.output_left, b.input_right, n)) {
+    std::memmove(b.output_left, b.input_left, n * sizeof(float));
+    std::memmove(b.output_right, b.input_right, n * sizeof(float));
+  } else if (!overlaps(b.output_right, b.input_left, n)) {
+    std::memmove(b.output_right, b.input_right, n * sizeof(float));
+    std::memmove(b.output_left, b.input_left, n * sizeof(float));
+  } else if (b.output_left == b.input_right && b.output_right == b.input_left) {
+    std::swap_ranges(b.output_left, b.output_left + n, b.output_right);
+  } else {
+    return clear_block_output(b);
+  }
+  b.output_bus->silenceFlags = 0;
+}
+
+vst3::TransportSnapshot transport_from_context(const ProcessContext* context) noexcept {
+  vst3::TransportSnapshot t;
+  if (context == nullptr) return t;
+  if (context->sampleRate > 0.0 && std::isfinite(context->sampleRate))
+    t.sample_rate = base::saturating_round<std::uint32_t>(context->sampleRate);
+  if ((context->state & kTempoValid) != 0 && std::isfinite(context->tempo))
+    t.tempo = context->tempo;
+  if ((context->state & kProjectTimeMusicValid) != 0 && std::isfinite(context->projectTimeMusic)) {
+    t.position = context->projectTimeMusic;
+    t.position_valid = true;
+  }
+  if ((context->state & kTimeSigValid) != 0) {
+    t.numerator = static_cast<std::uint16_t>(
+        context->timeSigNumerator < 1 ? 4 : std::min(context->timeSigNumerator, 65535));
+    t.denominator = static_cast<std::uint16_t>(
+        context->timeSigDenominator < 1 ? 4 : std::min(context->timeSigDenominator, 65535));
+  }
+  t.playing = (context->state & kPlaying) != 0;
+  if (context->projectTimeSamples >= 0) {
+    t.sample_position_valid = true;
+    t.sample_position = context->projectTimeSamples;
+  }
+  return t;
 }
 
 void mark_silent_channels(const BlockBuses& buses) noexcept {

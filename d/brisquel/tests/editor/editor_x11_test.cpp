@@ -14,6 +14,7 @@
 #include <set>
 
 #include "plugin/abi/plugin_view.h"
+#include "shell/editor/frame_editor.h"
 #include "testing/pictures.h"
 #include "testing/plug_view_fakes.h"
 #include "testing/virtual_display.h"
@@ -57,8 +58,11 @@ TEST(BrisquelEditorX11, TheChildShowsTheLastFrameAndRemovedTakesEverythingDown) 
   XMapWindow(x, parent);
   XSync(x, False);
 
-  auto bridge = std::make_shared<editor::ViewBridge>(std::make_shared<HandlerSlot>());
-  IPlugView* view = create_plugin_view(bridge, editor::draw_title_frame);
+  auto bridge = std::make_shared<EditorBridge>(std::make_shared<LockedEngine>(EngineParts{}),
+                                               std::make_shared<HandlerSlot>());
+  IPlugView* view = create_plugin_view(bridge, [](std::shared_ptr<EditorBridge> b) {
+    return editor::make_drawing_editor(std::move(b), editor::draw_title_frame);
+  });
   auto* object = ostrel::PluginView::from_face<0>(view);
   auto* frame = new FakeFrame(true);
   ASSERT_EQ(view->setFrame(frame->frame()), kResultOk);

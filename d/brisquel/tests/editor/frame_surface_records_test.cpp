@@ -165,13 +165,16 @@ struct LoopRun {
     auto [sender, receiver] = base::make_bounded_channel<ostrel::RunnerMessage>(8);
     auto [ready, ready_receiver] = base::make_bounded_channel<bool>(1);
     for (const auto& m : queued) ASSERT_TRUE(sender.try_send(m));
-    auto bridge = std::make_shared<ViewBridge>(std::make_shared<plugin::HandlerSlot>());
-    auto app = make_frame_editor(bridge, [this](ui::Ui& ui, ViewBridge&) {
-      const ui::Rect r = ui.ctx().screen_rect();
-      log.push_back("frame @" + std::to_string(ui.ctx().pixels_per_point()).substr(0, 3) + " " +
-                    std::to_string(static_cast<int>(r.width())));
-      clock->t += frame_time;
-    });
+    auto bridge = std::make_shared<plugin::EditorBridge>(
+        std::make_shared<plugin::LockedEngine>(EngineParts{}),
+        std::make_shared<plugin::HandlerSlot>());
+    auto app =
+        make_runner_app(make_drawing_editor(bridge, [this](ui::Ui& ui, plugin::EditorBridge&) {
+          const ui::Rect r = ui.ctx().screen_rect();
+          log.push_back("frame @" + std::to_string(ui.ctx().pixels_per_point()).substr(0, 3) + " " +
+                        std::to_string(static_cast<int>(r.width())));
+          clock->t += frame_time;
+        }));
     ostrel::run_frame_surface_editor(std::move(receiver), std::move(ready),
                                      ostrel::make_surface_host(descriptor(), kSurfaceInputRules),
                                      std::move(app), stop, width, height, scale, clock);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/thread_name.h"
+#include "shell/editor/frame_editor.h"
 #include "testing/plug_view_fakes.h"
 #include "ui/context.h"
 
@@ -73,9 +74,10 @@ struct FrameLog {
 
 struct ViewFixture : ::testing::Test {
   std::shared_ptr<HandlerSlot> slot = std::make_shared<HandlerSlot>();
-  std::shared_ptr<editor::ViewBridge> bridge = std::make_shared<editor::ViewBridge>(slot);
+  std::shared_ptr<EditorBridge> bridge =
+      std::make_shared<EditorBridge>(std::make_shared<LockedEngine>(EngineParts{}), slot);
   std::shared_ptr<FrameLog> log = std::make_shared<FrameLog>();
-  editor::EditorFrame frame = [log = log](ui::Ui& ui, editor::ViewBridge& b) {
+  editor::DrawFunction frame = [log = log](ui::Ui& ui, EditorBridge& b) {
     editor::draw_title_frame(ui, b);
     std::lock_guard lock(log->mutex);
     log->scales.push_back(ui.ctx().pixels_per_point());
@@ -87,8 +89,10 @@ struct ViewFixture : ::testing::Test {
   IPlugView* view = nullptr;
   IPlugViewContentScaleSupport* scale = nullptr;
 
-  void make(editor::EditorFrame f) {
-    view = create_plugin_view(bridge, std::move(f));
+  void make(editor::DrawFunction draw) {
+    view = create_plugin_view(bridge, [draw](std::shared_ptr<EditorBridge> b) {
+      return editor::make_drawing_editor(std::move(b), draw);
+    });
     scale = ostrel::PluginView::from_face<0>(view)->face_as<IPlugViewContentScaleSupport, 1>();
   }
   ViewFixture() { make(frame); }
@@ -210,14 +214,16 @@ TEST_F(ViewFixture, EditorThreadFollowsTheViewsMessagesUnderItsOwnName) {
   std::this_thread::sleep_for(40ms);
   EXPECT_EQ(log->frames.load(), frames) << "no frame after removed";
   std::lock_guard lock(log->mutex);
-  // "brisquel-editor-1" is shortened to the 15 bytes the OS keeps.
-  EXPECT_EQ(log->thread_name, base::os_thread_name("brisquel-editor-1"));
+  // "brisquel-editor-{n}", n the bridge's change counter at the attach (the idle engine
+  // keeps it), is shortened to the 15 bytes the OS keeps.
+  EXPECT_EQ(log->thread_name,
+            base::os_thread_name(editor::editor_thread_name(bridge->change_counter())));
   EXPECT_EQ(editor::editor_thread_name(7), "brisquel-editor-7");
 }
 
 TEST_F(ViewFixture, AFailingEditorFrameEndsOnlyItsThread) {
   view->release();
-  make([](ui::Ui&, editor::ViewBridge&) { throw std::runtime_error("frame failed"); });
+  make([](ui::Ui&, EditorBridge&) { throw std::runtime_error("frame failed"); });
   FakeSurface surface;
   FrameSurfaceDescriptor d = surface.descriptor();
   ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
@@ -236,7 +242,7 @@ TEST_F(ViewFixture, FrameSurfaceGesturesReachTheHandlerAtTheNextTimer) {
   slot->handler = ComPtr<IComponentHandler>::adopt(handler->handler());  // alive while set
   view->release();
   std::atomic<bool> gestured{false};
-  make([&gestured](ui::Ui&, editor::ViewBridge& b) {
+  make([&gestured](ui::Ui&, EditorBridge& b) {
     if (gestured.exchange(true)) return;
     b.begin_edit(5);
     b.perform_edit(5, 0.5f);

@@ -1,23 +1,25 @@
 // The synthesizer's component through its faces, driven in-process with the
 // host fakes: setup negotiation, the process road, parameters and state.
 
-#include "plugin/abi/plugin_component.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "plugin/abi/class_info.h"
-#include "plugin/plugin_fakes.h"
+#include "plugin/abi/plugin_component.h"
 #include "testing/allocation_counter.h"
+#include "testing/plugin_fakes.h"
 #include "vst3/abi/text.h"
+#include "vst3/host_stem_import.h"
+#include "vst3/state_blob.h"
 
 namespace brisquel::plugin {
 namespace {
 
 using namespace vst3::abi;
 using plugin_fakes::Block;
+using plugin_fakes::CountingHandler;
 using plugin_fakes::MemoryStream;
 using plugin_fakes::ParameterChanges;
 
@@ -134,6 +136,16 @@ TEST_F(Component, ProcessRoad) {
   engine->lock.with_lock([&] { processor_->process(&crossed.data); });
   EXPECT_EQ(crossed.in_right[0], 1.0f);
   EXPECT_EQ(crossed.in_left[0], 2.0f);
+  // Each output half over the other side's input: neither copy order is safe.
+  Block partial(64);
+  partial.fill_input(1.0f, 2.0f);
+  partial.data.numSamples = 32;
+  partial.out_ptrs[0] = partial.in_right.data() + 8;
+  partial.out_ptrs[1] = partial.in_left.data() + 8;
+  engine->lock.with_lock([&] { processor_->process(&partial.data); });
+  EXPECT_EQ(partial.in_right[8], 0.0f);
+  EXPECT_EQ(partial.in_left[39], 0.0f);
+  EXPECT_EQ(partial.output.silenceFlags, 3u);
   Block mono(64);
   mono.fill_input(0.5f, 0.0f);
   mono.input.numChannels = 1;
@@ -165,6 +177,41 @@ TEST_F(Component, ParameterChangesMissingTheLockAreAppliedLater) {
   changes->release();
 }
 
+// The slot holds one reference; the one it gives up is released after its lock.
+TEST_F(Component, HandlerSlotKeepsOneReference) {
+  auto* first = new CountingHandler;
+  auto* second = new CountingHandler;
+  const auto& slot = self_->handler_slot();
+  first->watched = second->watched = &slot->lock;
+
+  EXPECT_EQ(controller_->setComponentHandler(first->handler()), kResultOk);
+  EXPECT_EQ(first->reference_count(), 2);
+  EXPECT_EQ(controller_->setComponentHandler(second->handler()), kResultOk);
+  EXPECT_EQ(first->reference_count(), 1);
+  EXPECT_EQ(second->reference_count(), 2);
+  EXPECT_EQ(controller_->setComponentHandler(nullptr), kResultOk);
+  EXPECT_EQ(second->reference_count(), 1);
+
+  controller_->setComponentHandler(first->handler());
+  EXPECT_EQ(component_->terminate(), kResultOk);
+  EXPECT_EQ(first->reference_count(), 1);
+  slot->lock.with_lock([&] { EXPECT_FALSE(slot->handler); });
+
+  // A poisoned slot keeps what it holds and gives the new handler back.
+  controller_->setComponentHandler(first->handler());
+  try {
+    slot->lock.with_lock([] { throw 1; });
+  } catch (int) {
+  }
+  EXPECT_EQ(controller_->setComponentHandler(second->handler()), kResultOk);
+  EXPECT_EQ(first->reference_count(), 2);
+  EXPECT_EQ(second->reference_count(), 1);
+  EXPECT_EQ(first->released_under_lock + second->released_under_lock, 0);
+  second->release();
+  first->watched = nullptr;  // released by the component's teardown, still held
+  first->release();
+}
+
 TEST_F(Component, ParameterInfoAndTexts) {
   EXPECT_EQ(controller_->getParameterCount(), 6);
   ParameterInfo info{};
@@ -185,8 +232,10 @@ TEST_F(Component, ParameterInfoAndTexts) {
     tresult result;
     double value;
   };
-  const Parse cases[] = {{5, " 50 % ", kResultOk, 0.5},  {2, "yes", kResultFalse, 0.0},
-                         {0, "MIDI", kResultOk, 1.0},    {1, "Capturing", kResultOk, 1.0},
+  const Parse cases[] = {{5, " 50 % ", kResultOk, 0.5},
+                         {2, "yes", kResultFalse, 0.0},
+                         {0, "MIDI", kResultOk, 1.0},
+                         {1, "Capturing", kResultOk, 1.0},
                          {5, "abc", kResultFalse, 0.0}};
   for (const Parse& c : cases) {
     copy_to_string128(c.text, text);
@@ -223,6 +272,77 @@ TEST_F(Component, StateRoundTripsAndRefusesBadInput) {
   EXPECT_EQ(controller_->setComponentState(stems->stream()), kResultOk);
   stems->release();
   EXPECT_EQ(component_->getState(nullptr), kInvalidArgument);
+}
+
+// Saved records written by hand, through setState: defaults, load rules and refusals.
+TEST_F(Component, StateRecordsAreReadByTheLoadRules) {
+  const std::string settings = R"("midiOutEnabled":false,"synthEnabled":true,)"
+                               R"("audioThruEnabled":true,"originBeats":-2,"score":null)";
+  struct Case {
+    const char* what;
+    std::string json;
+    tresult result;
+  };
+  const Case cases[] = {
+      {"no preset, level above 1",
+       R"({"inputMode":"audio",)" + settings + R"(,"synthLevel":3.5,"title":"Take"})", kResultOk},
+      {"an unknown key",
+       R"({"inputMode":"audio",)" + settings + R"(,"synthLevel":0.5,"title":"Take","x":1})",
+       kResultOk},
+      {"no title", R"({"inputMode":"audio",)" + settings + R"(,"synthLevel":0.5})",
+       kInvalidArgument},
+      {"capitalised mode",
+       R"({"inputMode":"Audio",)" + settings + R"(,"synthLevel":0.5,"title":"Take"})",
+       kInvalidArgument},
+      {"a key twice",
+       R"({"inputMode":"audio",)" + settings + R"(,"synthLevel":0.5,"title":"A","title":"B"})",
+       kInvalidArgument},
+  };
+  const auto& engine = self_->engine();
+  for (const Case& c : cases) {
+    engine->lock.with_lock(
+        [&] { engine->engine.apply_command(command::SelectPreset{"qvx-analog-sub"}); });
+    const auto blob = vst3::frame_plugin_state(vst3::kSynthesizerStateMagic, 1, c.json).value();
+    auto* stream =
+        new MemoryStream(MemoryStream::framed(blob, static_cast<std::uint32_t>(blob.size())));
+    // Reads that answer kResultFalse while still delivering bytes are fine.
+    stream->answer = kResultFalse;
+    stream->chunk = 7;
+    EXPECT_EQ(component_->setState(stream->stream()), c.result) << c.what;
+    stream->release();
+  }
+  engine->lock.with_lock([&] {
+    EXPECT_EQ(engine->engine.title(), "Take");
+    EXPECT_EQ(engine->engine.preset_id(), "qvx-analog-sub");  // the last refused left it
+    EXPECT_EQ(engine->engine.origin_beats(), 0.0);
+  });
+  EXPECT_DOUBLE_EQ(controller_->getParamNormalized(5), 0.5);
+  EXPECT_DOUBLE_EQ(controller_->getParamNormalized(2), 0.0);
+
+  // The first case alone: the preset falls back to the default, the level to 1.
+  const auto blob =
+      vst3::frame_plugin_state(vst3::kSynthesizerStateMagic, 1, cases[0].json).value();
+  auto* stream =
+      new MemoryStream(MemoryStream::framed(blob, static_cast<std::uint32_t>(blob.size())));
+  ASSERT_EQ(component_->setState(stream->stream()), kResultOk);
+  stream->release();
+  engine->lock.with_lock([&] { EXPECT_EQ(engine->engine.preset_id(), "qvx-unison-lead"); });
+  EXPECT_DOUBLE_EQ(controller_->getParamNormalized(5), 1.0);
+}
+
+// The program's stem hand-over starts an import through setState only.
+TEST_F(Component, AStemHandOverIsActedOnOnceThroughSetState) {
+  const auto blob = vst3::write_host_stem_import({"/nonexistent/stem.wav", 98.0f, "Take"}).value();
+  const auto framed = MemoryStream::framed(blob, static_cast<std::uint32_t>(blob.size()));
+  const auto& engine = self_->engine();
+  auto* ignored = new MemoryStream(framed);
+  EXPECT_EQ(controller_->setComponentState(ignored->stream()), kResultOk);
+  ignored->release();
+  engine->lock.with_lock([&] { EXPECT_FALSE(engine->engine.job_text().has_value()); });
+  auto* taken = new MemoryStream(framed);
+  EXPECT_EQ(component_->setState(taken->stream()), kResultOk);
+  taken->release();
+  engine->lock.with_lock([&] { EXPECT_TRUE(engine->engine.job_text().has_value()); });
 }
 
 // A melody too long for a host project (above the 8 MiB stream limit, and at

@@ -35,7 +35,7 @@ TEST(BrisquelModule, ExportsExactlyItsFiveEntryPoints) {
   EXPECT_EQ(names, "ExitDll\nGetPluginFactory\nInitDll\nModuleEntry\nModuleExit\n");
 }
 
-TEST(BrisquelModule, ArdoursScannerFindsTheInstrument) {
+TEST(BrisquelModule, ArdoursScannerFindsTheInstrumentAndItsBuses) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer build of the module cannot load into a host built without it";
 #endif
@@ -48,10 +48,19 @@ TEST(BrisquelModule, ArdoursScannerFindsTheInstrument) {
                                         program.parent_path().string() + "' '" + program.string() +
                                         "' -f '" BRISQUEL_PLUGIN_BUNDLE "' 2>&1");
   EXPECT_NE(printed.find("Found Plugin: Brisquel"), std::string::npos) << printed;
+  // The scanner's cache record: what it read from the class records and the buses.
   std::string record;
   for (const auto& entry : fs::recursive_directory_iterator(home.path()))
-    if (entry.path().extension() == ".v3i") record = output_of("cat '" + entry.path().string() + "'");
-  EXPECT_NE(record.find(R"(category="Instrument|Fx")"), std::string::npos) << printed << record;
+    if (entry.path().extension() == ".v3i")
+      record = output_of("cat '" + entry.path().string() + "'");
+  ASSERT_FALSE(record.empty()) << printed;
+  for (const char* field :
+       {R"(uid="7369724275716C6553796E3156535433")", R"(name="Brisquel")",
+        R"(vendor="Orvath Software")", R"(category="Instrument|Fx")", R"(version="0.1.6")",
+        R"(sdk-version="VST 3.8.1")", R"(url="https://)", R"(email="")", R"(n_inputs="2")",
+        R"(n_outputs="2")", R"(n_aux_inputs="0")", R"(n_aux_outputs="0")", R"(n_midi_inputs="1")",
+        R"(n_midi_outputs="1")"})
+    EXPECT_NE(record.find(field), std::string::npos) << field << "\n" << record;
 }
 
 TEST(BrisquelModule, FactoriesAndInstancesAsAHostLoadsThem) {

@@ -6,12 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "ui/harness.h"
+#include "workspace_fixture.h"
 
 namespace dovrel {
 namespace {
 
 using ostrel::studio::RollEvent;
-using Tag = EditorCommand::Tag;
+using Tag = WorkspaceAction::Tag;
 
 // Two notes at 120 BPM, 960 PPQ: 0.5 s per 960 ticks.
 Project two_notes() {
@@ -33,9 +34,9 @@ Project two_notes() {
   return p;
 }
 
-CommandList run(const Project& p, std::vector<RollEvent> events,
-                const ostrel::studio::NoteIdSet& selection = {}) {
-  CommandList out;
+ActionList run(const Project& p, std::vector<RollEvent> events,
+               const ostrel::studio::NoteIdSet& selection = {}) {
+  ActionList out;
   roll_event_commands(p, selection, events, out);
   return out;
 }
@@ -57,7 +58,7 @@ TEST(RollPane, NoteEditsKeepLengthsAndPianoRange) {
       {"velocity up", RollEvent::change_velocity(1, 200), 960, 1920, 60, 127},
   };
   for (const Case& c : cases) {
-    const CommandList out = run(p, {c.event});
+    const ActionList out = run(p, {c.event});
     ASSERT_EQ(out.size(), 1u) << c.name;
     EXPECT_EQ(out[0].tag, Tag::UpdateNote) << c.name;
     const Note& n = out[0].note;
@@ -72,7 +73,7 @@ TEST(RollPane, NoteEditsKeepLengthsAndPianoRange) {
 
 TEST(RollPane, DrawnNotesStayOnThePiano) {
   const Project p = two_notes();
-  const CommandList out =
+  const ActionList out =
       run(p, {RollEvent::add_note(0.5, 1.0, 15), RollEvent::add_note(1.0, 1.5, 120)});
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0].tag, Tag::AddNote);
@@ -85,7 +86,7 @@ TEST(RollPane, DrawnNotesStayOnThePiano) {
 TEST(RollPane, SelectionEventsBecomeSelectionCommands) {
   const Project p = two_notes();
   const ostrel::studio::NoteIdSet selected = {2, 1};
-  const CommandList out =
+  const ActionList out =
       run(p,
           {RollEvent::change_velocity(2, -5), RollEvent::move_selection(0.25, -3),
            RollEvent::resize_selection(0.1, true), RollEvent::resize_selection(-0.1, false),
@@ -133,10 +134,8 @@ TEST(RollPane, NoteModelFollowsTheProjectInSeconds) {
 }
 
 TEST(RollPane, RollIsReadOnlyDuringAJobAndDropsItsToolbarWhenSmall) {
-  const Project p = two_notes();
-  const ostrel::studio::RollNotes notes = piano_roll_from_project(p);
-  const ostrel::studio::NoteIdSet selection;
-  RollPaneInputs in{&p, &notes, &selection, 0.0, false, false, false};
+  testing::Workspace w(two_notes());
+  w.state.piano_roll_model = piano_roll_from_project(w.frame.project());
   struct Case {
     bool job;
     ui::Vec2 size;
@@ -147,8 +146,8 @@ TEST(RollPane, RollIsReadOnlyDuringAJobAndDropsItsToolbarWhenSmall) {
                         {false, {599, 400}, true, false},
                         {false, {800, 193}, true, false}};
   for (const Case& c : cases) {
-    in.job_running = c.job;
-    const ostrel::studio::PianoRoll roll = configure_roll(in, c.size);
+    w.frame.job = c.job ? std::optional(JobStatus{0.5, 2, true}) : std::nullopt;
+    const ostrel::studio::PianoRoll roll = configure_roll(w.frame, w.state, c.size);
     EXPECT_EQ(roll.editable, c.editable) << c.size.x << "x" << c.size.y;
     EXPECT_EQ(roll.show_toolbar, c.toolbar) << c.size.x << "x" << c.size.y;
     EXPECT_EQ(roll.id_salt, ui::Id::from("dvk-roll"));
@@ -157,10 +156,33 @@ TEST(RollPane, RollIsReadOnlyDuringAJobAndDropsItsToolbarWhenSmall) {
   }
   // Shown in a frame, the pane pushes nothing by itself.
   ui::Harness h({800, 400});
-  ostrel::studio::PianoRollState state;
-  CommandList commands;
-  h.step([&](ui::Ui& ui) { show_roll_pane(ui, in, state, commands); });
+  ActionList commands;
+  h.step([&](ui::Ui& ui) { show_roll_pane(ui, w.frame, w.state, commands); });
   EXPECT_TRUE(commands.empty());
+}
+
+TEST(RollPane, FollowsThePlayheadOnlyWhilePlayingWithFollowOnAndNoGesture) {
+  struct Case {
+    bool playing, follow, drawing, scrolled;
+  };
+  const Case cases[] = {{true, true, false, true},
+                        {false, true, false, false},
+                        {true, false, false, false},
+                        {true, true, true, false}};
+  for (const Case& c : cases) {
+    testing::Workspace w(two_notes());
+    w.state.piano_roll_model = piano_roll_from_project(w.frame.project());
+    w.state.piano_roll.zoom = 8;  // 2 s of the 16 s project in view
+    w.state.piano_roll.drawing = c.drawing;
+    w.state.score_follow = c.follow;
+    w.frame.mix.playing = c.playing;
+    w.frame.playhead_seconds = 12;
+    ui::Harness h({800, 400});
+    ActionList commands;
+    h.step([&](ui::Ui& ui) { show_roll_pane(ui, w.frame, w.state, commands); });
+    EXPECT_EQ(w.state.piano_roll.scroll > 0.5f, c.scrolled)
+        << c.playing << c.follow << c.drawing << " scroll " << w.state.piano_roll.scroll;
+  }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
 
 #include "ostrel/fonts/fonts.h"
 #include "support/frame_pixels.h"
@@ -13,72 +15,85 @@
 #include "ui/text_engine.h"
 #include "views/workspace/catalog.h"
 #include "views/workspace/theme.h"
+#include "workspace_fixture.h"
 
 namespace dovrel {
 namespace {
 
 using ostrel::Language;
 
-StatusInputs base() {
-  return StatusInputs{};
+using testing::Workspace;
+using Edit = std::function<void(WorkspaceFrameInput&, EditorState&)>;
+
+Project keyed(std::optional<TonalKey> key) {
+  Project p("status");
+  p.key = key;
+  return p;
+}
+
+// One second of silence as the source recording.
+Session::Tracks source_audio() {
+  Session::Tracks tracks;
+  tracks[0] = Track::from_audio(
+      pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::vector<float>(48000, 0.0f), 48000));
+  return tracks;
 }
 
 TEST(StatusLine, LeftTextTakesTheFirstThatApplies) {
   struct Case {
     const char* name;
-    StatusInputs in;
+    std::optional<TonalKey> key;
+    bool audio;
+    Edit edit;
     std::string left;
   };
-  auto with = [](auto edit) {
-    StatusInputs in = base();
-    edit(in);
-    return in;
-  };
   const TonalKey b_flat{10, false, -2};
+  const Edit none = [](WorkspaceFrameInput&, EditorState&) {};
   const Case cases[] = {
-      {"job at 0", with([](StatusInputs& s) {
-         s.job = StatusJob{0.0, 2, true};
-       }),
+      {"job at 0", std::nullopt, false,
+       [](WorkspaceFrameInput& f, EditorState&) {
+         f.job = JobStatus{0.0, 2, true};
+       },
        "Recognizing keyboard notes"},
-      {"job at 0.426", with([](StatusInputs& s) {
-         s.job = StatusJob{0.426, 2, true};
-       }),
+      {"job at 0.426", std::nullopt, false,
+       [](WorkspaceFrameInput& f, EditorState&) {
+         f.job = JobStatus{0.426, 2, true};
+       },
        "Recognizing keyboard notes \u00B7 43%"},
-      {"job in de", with([](StatusInputs& s) {
-         s.job = StatusJob{0.426, 0, false};
+      {"job in de", std::nullopt, false,
+       [](WorkspaceFrameInput& f, EditorState& s) {
+         f.job = JobStatus{0.426, 0, false};
          s.language = Language::German;
-       }),
+       },
        std::string(dovrel_text(Language::German, "status.opening")) + " \u00B7 43\u00A0%"},
-      {"job wins", with([&](StatusInputs& s) {
-         s.job = StatusJob{1.0, 5, false};
-         s.error_message = "Could not write the file.";
-         s.key = b_flat;
-       }),
+      {"job wins", b_flat, true,
+       [](WorkspaceFrameInput& f, EditorState&) {
+         f.job = JobStatus{1.0, 5, false};
+         f.error_message = "Could not write the file.";
+       },
        "Writing file \u00B7 100%"},
-      {"error over key", with([&](StatusInputs& s) {
-         s.error_message = "Could not open the file.";
-         s.key = b_flat;
-       }),
+      {"error over key", b_flat, false,
+       [](WorkspaceFrameInput& f, EditorState&) { f.error_message = "Could not open the file."; },
        "Could not open the file."},
-      {"flat spelling", with([&](StatusInputs& s) { s.key = b_flat; }), "B\u266D major"},
-      {"sharp spelling", with([](StatusInputs& s) {
-         s.key = TonalKey{10, false, 0};
-       }),
-       "A\u266F major"},
-      {"minor", with([](StatusInputs& s) {
-         s.key = TonalKey{9, true, 0};
-       }),
-       "A minor"},
-      {"ready", base(), "Ready"},
-      {"audio", with([](StatusInputs& s) { s.has_audio = true; }), "Audio ready"},
-      {"capture page", with([](StatusInputs& s) {
-         s.workspace_page = false;
-         s.capture_left = "Listening";
-         s.job = StatusJob{0.5, 2, true};
-       }),
+      {"flat spelling", b_flat, false, none, "B\u266D major"},
+      {"sharp spelling", TonalKey{10, false, 0}, false, none, "A\u266F major"},
+      {"minor", TonalKey{9, true, 0}, false, none, "A minor"},
+      {"key over audio", TonalKey{9, true, 0}, true, none, "A minor"},
+      {"ready", std::nullopt, false, none, "Ready"},
+      {"audio", std::nullopt, true, none, "Audio ready"},
+      {"capture page", b_flat, false,
+       [](WorkspaceFrameInput& f, EditorState&) {
+         f.page_mode = 1;
+         f.status_line = "Listening";
+         f.job = JobStatus{0.5, 2, true};
+       },
        "Listening"},
   };
-  for (const Case& c : cases) EXPECT_EQ(compose_status(c.in).left, c.left) << c.name;
+  for (const Case& c : cases) {
+    Workspace w(keyed(c.key), c.audio ? source_audio() : Session::Tracks{});
+    c.edit(w.frame, w.state);
+    EXPECT_EQ(compose_status(w.frame, w.state).left, c.left) << c.name;
+  }
 }
 
 TEST(StatusLine, JobFractionsBecomeWholePercentages) {
@@ -112,13 +127,19 @@ TEST(StatusLine, RightTextReadsGridSpeedAndZoom) {
       {Grid::ThirtySecond, 2.0, 0, Language::French, "1/32 \u00B7 2,00\u00D7 \u00B7 0\u00A0%"},
   };
   for (const Case& c : cases) {
-    StatusInputs in = base();
-    in.grid = c.grid;
-    in.speed = c.speed;
-    in.score_zoom = c.zoom;
-    in.language = c.language;
-    EXPECT_EQ(compose_status(in).right, c.right) << c.zoom;
+    Project p("status");
+    p.grid = c.grid;
+    Workspace w(std::move(p));
+    w.frame.mix.speed = c.speed;
+    w.state.score_zoom = c.zoom;
+    w.state.language = c.language;
+    EXPECT_EQ(compose_status(w.frame, w.state).right, c.right) << c.zoom;
   }
+  // The capture page shows the frame's own right text.
+  Workspace w(Project("capture"));
+  w.frame.page_mode = 0;
+  w.frame.tempo_label = "120 BPM \u00B7 VST3   ";
+  EXPECT_EQ(compose_status(w.frame, w.state).right, w.frame.tempo_label);
 }
 
 TEST(StatusLine, GridChoicesCarryTheLabelsInOrder) {
@@ -133,7 +154,7 @@ TEST(StatusLine, GridChoicesCarryTheLabelsInOrder) {
 }
 
 // The bar of `in`, rasterized with the kit's real fonts.
-ostrel::testing::FramePixels render_bar(const StatusInputs& in, ostrel::Theme& theme) {
+ostrel::testing::FramePixels render_bar(const Workspace& w, ostrel::Theme& theme) {
   ui::Harness h({480, 120});
   h.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());
   ostrel::register_fonts(h.ctx());
@@ -142,7 +163,7 @@ ostrel::testing::FramePixels render_bar(const StatusInputs& in, ostrel::Theme& t
   for (int i = 0; i < 2; ++i) {
     out = h.step([&](ui::Ui& ui) {
       theme = apply_product_theme(ostrel::ThemeMode::Light, ui.ctx());
-      status_line(ui, in);
+      status_line(ui, w.frame, w.state);
     });
     textures.insert(textures.end(), out.textures.set.begin(), out.textures.set.end());
   }
@@ -152,18 +173,18 @@ ostrel::testing::FramePixels render_bar(const StatusInputs& in, ostrel::Theme& t
 
 TEST(StatusLine, EveryLanguageInksItsJobText) {
   for (std::size_t l = 0; l < Language::kCount; ++l) {
-    StatusInputs in = base();
-    in.language = *Language::from_byte(static_cast<std::uint8_t>(l));
-    in.job = StatusJob{0.426, 3, true};
-    in.speed = 0.75;
+    Workspace w(Project("status"));
+    w.state.language = *Language::from_byte(static_cast<std::uint8_t>(l));
+    w.frame.job = JobStatus{0.426, 3, true};
+    w.frame.mix.speed = 0.75;
     ostrel::Theme theme;
-    const auto frame = render_bar(in, theme);
+    const auto frame = render_bar(w, theme);
     std::size_t inked = 0;
     for (std::uint32_t y = 92; y < 120; ++y)
       for (std::uint32_t x = 40; x < 200; ++x) inked += frame.at(x, y)[0] < 160;
-    EXPECT_GT(inked, 40u) << in.language.code();
+    EXPECT_GT(inked, 40u) << w.state.language.code();
     EXPECT_TRUE(ostrel::testing::write_frame_png(
-        frame, "dovrel-status-" + std::string(in.language.code()) + ".png"));
+        frame, "dovrel-status-" + std::string(w.state.language.code()) + ".png"));
   }
 }
 
@@ -172,15 +193,14 @@ TEST(StatusLine, ShowsAsTheKitBarAlongTheBottom) {
   h.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());
   ostrel::register_fonts(h.ctx());
   ostrel::Theme theme;
-  StatusInputs in = base();
-  in.key = TonalKey{10, false, -2};
+  Workspace w(keyed(TonalKey{10, false, -2}));
   // Textures (the font atlas) arrive with the frame that first needs them: keep them all.
   std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures;
   ui::FrameOutput out;
   for (int i = 0; i < 2; ++i) {
     out = h.step([&](ui::Ui& ui) {
       theme = apply_product_theme(ostrel::ThemeMode::Light, ui.ctx());
-      status_line(ui, in);
+      status_line(ui, w.frame, w.state);
     });
     textures.insert(textures.end(), out.textures.set.begin(), out.textures.set.end());
   }

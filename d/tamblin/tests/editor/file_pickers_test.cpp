@@ -12,11 +12,15 @@
 #include "editor_fakes.h"
 #include "plugin/component_fixture.h"
 #include "shell/editor/embedded/editor_host_link.h"
-#include "shell/editor/embedded/picker_threads.h"
-#include "shell/editor/embedded/zenity_dialog.h"
+#include "ostrel/hosting/picker_threads.h"
+#include "ostrel/hosting/zenity_dialog.h"
 
 namespace tamblin::editor {
 namespace {
+
+using ostrel::end_picker_threads;
+using ostrel::picker_thread_count;
+using ostrel::zenity_environment;
 
 using testing::FakeDialog;
 using Filters = std::vector<std::string>;
@@ -158,6 +162,10 @@ TEST(PickerThreads, TheLastComponentsReleaseEndsAPendingPick) {
 
 namespace tamblin::editor {
 namespace {
+
+using ostrel::end_picker_threads;
+using ostrel::picker_thread_count;
+using ostrel::zenity_environment;
 
 TEST(ZenityEnvironment, ALocaleThatIsNotUtf8RunsZenityUnderCUtf8) {
   struct Case {

@@ -15,7 +15,7 @@
 #include "ostrel/hosting/editor_canvas.h"
 #include "shell/editor/embedded/editor_runner.h"
 #include "model/app_model_fakes.h"
-#include "shell/editor/embedded/zenity_dialog.h"
+#include "ostrel/hosting/zenity_dialog.h"
 #include "state/host/engine_parts.h"
 #include "state/model/export_destination.h"
 #include "testing/temp_dir.h"
@@ -23,6 +23,8 @@
 
 namespace tamblin::editor {
 namespace {
+
+using ostrel::ZenityFileDialog;
 
 // A program named `name` in a fresh folder put first on PATH: it writes its
 // arguments, each ended by a NUL, to `log`, prints `answer` and exits with `status`.

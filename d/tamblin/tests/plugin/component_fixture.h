@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/abi/plugin_component.h"
-#include "plugin/plugin_fakes.h"
+#include "testing/plugin_fakes.h"
 
 namespace plugin_fakes {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "plugin/plugin_fakes.h"
+#include "testing/plugin_fakes.h"
 #include "testing/temp_dir.h"
 #include "vst3/abi/com_ptr.h"
 #include "vst3/abi/interfaces.h"

@@ -412,18 +412,19 @@ std::expected<std::uint64_t, EditOutcome> ScoreSession::join_next(std::uint64_t 
   return merge_notes(NoteSelection{id, next->id});
 }
 
+double quantize_beat_seconds(const SingleTrackScore& score) {
+  if (!(score.tempoBpm && *score.tempoBpm >= 20.0 && *score.tempoBpm <= 300.0)) return 0.5;
+  // The tempo as a MIDI file stores it: whole microseconds per quarter note.
+  const double q = std::clamp(std::round(60'000'000.0 / *score.tempoBpm), 0.0, 4294967295.0);
+  return q / 1'000'000.0;
+}
+
 std::expected<std::uint64_t, EditOutcome> ScoreSession::quantize_notes(const NoteSelection& sel,
                                                                        double grid_beats) {
   if (!(std::isfinite(grid_beats) && grid_beats > 0.0))
     return std::unexpected(EditOutcome::InvalidTiming);
   if (sel.empty()) return 0;
-  double beat_s = 0.5;
-  if (score_.tempoBpm && *score_.tempoBpm >= 20.0 && *score_.tempoBpm <= 300.0) {
-    // The tempo as a MIDI file stores it: whole microseconds per quarter note.
-    const double q = std::clamp(std::round(60'000'000.0 / *score_.tempoBpm), 0.0, 4294967295.0);
-    beat_s = q / 1'000'000.0;
-  }
-  const double step = grid_beats * beat_s;
+  const double step = grid_beats * quantize_beat_seconds(score_);
   const std::vector<MidiNote>& notes = score_.notes;
   const auto on_grid = [&](double start) {
     return std::fabs(std::round(start / step) * step - start) <= kSameTime;

@@ -28,12 +28,16 @@ class AllocationCounter {
   // operator new is seen: a C library's own malloc calls are not.
   std::size_t peak_bytes() const noexcept;
   std::size_t largest_request() const noexcept;
+  // The bytes asked of operator new while counting, as requested (not as malloc sized
+  // them), so a test can compare a build's heap with its planned byte count.
+  std::size_t requested_bytes() const noexcept;
   void pause() noexcept;                     // stop counting (e.g. around gtest macros)
   void resume() noexcept;                    // both idempotent; the end undoes an open pause
 
  private:
   std::size_t start_allocations_;
   std::size_t start_frees_;
+  std::size_t start_requested_;
   std::int64_t start_live_bytes_;
   bool paused_ = false;
 };

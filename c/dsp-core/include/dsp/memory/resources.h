@@ -73,6 +73,8 @@ class SynthesisReservation {
   ~SynthesisReservation();  // [any thread]; takes the pool's mutex
 
   StorageSize size() const noexcept { return {bytes_, allocations_}; }
+  // The pool this reservation belongs to, compared by identity; null when it has none.
+  const void* pool_identity() const noexcept { return pool_.get(); }
 
   // Moves an amount from source into target, both of one pool, without touching the
   // pool: InvalidShape for different pools or a short source, CapacityOverflow when the
@@ -105,6 +107,11 @@ class ResourceCredit {
  public:
   explicit ResourceCredit(SynthesisReservation reservation) noexcept
       : reservation_(std::move(reservation)) {}
+  // A credit without a pool: its build runs without a resource limit, takes no
+  // reservation and checks no layout.
+  static ResourceCredit unlimited() noexcept { return ResourceCredit(SynthesisReservation{}); }
+  bool limited() const noexcept { return reservation_.pool_identity() != nullptr; }
+  const void* pool_identity() const noexcept { return reservation_.pool_identity(); }
 
   // A reservation of the amount carved from the credit, or none (and no change) when
   // the credit is too small. Takes no lock: the pool already counts the whole credit.
@@ -131,6 +138,8 @@ class ResourcePool {
 
   ResourceLimits limits() const noexcept;
   StorageSize reserved() const;  // [any thread]
+  // The identity that reservations from this pool report.
+  const void* identity() const noexcept { return state_.get(); }
 
  private:
   friend std::shared_ptr<detail::PoolState> pool_state(const ResourcePool& pool);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dsp/invariant.h"
 #include "dsp/memory/resources.h"
 
 namespace dsp {
@@ -39,6 +40,20 @@ std::expected<std::vector<Out>, std::uint8_t> copy_list(std::span<const In> sour
 // An owned copy of exactly the text's bytes; bytes that are not valid UTF-8 are a broken
 // invariant. [compile thread]
 std::string copy_text(std::string_view text);
+inline std::string copy_str(std::string_view text) { return copy_text(text); }
+
+// The first n elements of `source` in a list of capacity exactly n (no allocation for
+// n = 0), so that its heap cost is the planned list size. An n beyond the source is a
+// broken invariant. Allocates. [compile thread]
+template <class T>
+std::vector<T> copy_exact(std::span<const T> source, std::size_t n) {
+  if (n > source.size()) invariant_failure("exact copy index out of bounds");
+  std::vector<T> out;
+  if (n == 0) return out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) out.push_back(source[i]);
+  return out;
+}
 
 // One list: count x element size bytes and one allocation when not empty; an overflow is
 // CapacityOverflow.

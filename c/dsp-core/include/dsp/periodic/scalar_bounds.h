@@ -1,6 +1,7 @@
 #pragma once
 // Midpoint-radius conversions and one-sided error bounds, every rounding a one-unit step.
 
+#include <array>
 #include <optional>
 
 #include "dsp/phasor_ball.h"
@@ -21,5 +22,12 @@ MidpointRadius midpoint_radius(double a, double b) noexcept;
 // degree term d, a relative factor r and a width w (all expected non-negative); at least
 // 128 subnormal steps. [any thread]
 double evaluation_error_bound(double v, double p, double q, double d, double r, double w) noexcept;
+
+// Raises value and slope to at least sum |c_k| and sum k |c_k| of one polynomial of degree
+// 7 (every nonzero term and partial sum rounded up one step; zero terms add nothing), the
+// bounds of |p| and |p'| on the unit interval. False, leaving both, for a non-finite
+// coefficient. The one bound of cell polynomials and generation pieces. [any thread]
+bool raise_coefficient_bounds(const std::array<double, 8>& c, double& value,
+                              double& slope) noexcept;
 
 }  // namespace dsp

@@ -11,11 +11,11 @@
 
 namespace synth {
 
-using WavetableId = std::uint32_t;
+using WavetableBankId = std::uint32_t;
 
 struct WavetableBank {
   std::vector<std::vector<float>> frames;
-  WavetableId id = 0;
+  WavetableBankId id = 0;
   friend bool operator==(const WavetableBank&, const WavetableBank&) = default;
 };
 

@@ -14,7 +14,7 @@
 
 namespace synth {
 
-using SpectrumId = std::uint32_t;
+using SpectralBankId = std::uint32_t;
 
 struct SpectralPartial {
   float ratio = 0.0f;  // frequency ratio to the fundamental
@@ -24,7 +24,7 @@ struct SpectralPartial {
 
 struct SpectralBank {
   std::vector<std::vector<SpectralPartial>> frames;
-  SpectrumId id = 0;
+  SpectralBankId id = 0;
 };
 
 // Equal ids, frame counts, frame lengths and 32-bit patterns element by element: +0 and -0

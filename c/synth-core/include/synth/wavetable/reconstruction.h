@@ -84,14 +84,14 @@ class PreparedReconstruction {
       ReconstructionShape shape, std::optional<dsp::SynthesisReservation> lease);
 
   const std::vector<ReconstructionLevel>& levels() const noexcept { return levels_; }
-  WavetableId identity() const noexcept { return identity_; }
+  WavetableBankId identity() const noexcept { return identity_; }
   std::uint8_t simd() const noexcept { return simd_; }
   const std::optional<dsp::SynthesisReservation>& lease() const noexcept { return lease_; }
 
  private:
   std::optional<dsp::SynthesisReservation> lease_;
   std::vector<ReconstructionLevel> levels_;
-  WavetableId identity_ = 0;
+  WavetableBankId identity_ = 0;
   std::uint8_t simd_ = 0;
 };
 

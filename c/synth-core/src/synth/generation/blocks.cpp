@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "dsp/enclosure.h"
+#include "dsp/periodic/scalar_bounds.h"
 #include "synth/generation.h"
 #include "synth/numeric.h"
 
@@ -82,22 +83,7 @@ PolynomialBounds polynomial_bounds(std::span<const PolynomialPiece> pieces) noex
   PolynomialBounds best;
   constexpr double kInf = std::numeric_limits<double>::infinity();
   for (const PolynomialPiece& c : pieces) {
-    double v = 0.0;
-    double d = 0.0;
-    for (int k = 0; k < 8; ++k) {
-      if (!std::isfinite(c[k])) return {kInf, kInf};
-      const double a = std::fabs(c[k]);
-      if (a != 0.0) v = dsp::next_up(v + a);
-      if (k > 0) {
-        double t = static_cast<double>(k) * a;
-        if (t != 0.0) {
-          t = dsp::next_up(t);
-          d = dsp::next_up(d + t);
-        }
-      }
-    }
-    best.value = std::max(best.value, v);
-    best.slope = std::max(best.slope, d);
+    if (!dsp::raise_coefficient_bounds(c, best.value, best.slope)) return {kInf, kInf};
   }
   return best;
 }

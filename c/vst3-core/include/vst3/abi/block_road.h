@@ -12,6 +12,7 @@
 
 #include "vst3/abi/audio_processor.h"
 #include "vst3/abi/parameter_changes.h"
+#include "vst3/transport.h"
 
 namespace vst3::abi {
 
@@ -36,6 +37,20 @@ std::expected<BlockBuses, tresult> build_block_buses(const ProcessData& data,
 
 // Zeros in both output channels, silence flags 3. [audio thread]
 void clear_block_output(const BlockBuses& buses) noexcept;
+
+// The input as it stands, for a block the product cannot render: without input
+// the outputs are cleared (flags 3). Otherwise copied in an order that never
+// reads a sample already overwritten (the host may hand overlapping memory);
+// outputs exactly swapped with the inputs are exchanged; any other crossed
+// overlap clears the outputs (flags 3). Flags 0 after a copy. [audio thread]
+void pass_through_block(const BlockBuses& buses) noexcept;
+
+// The block's transport copied from the host's context; a null context gives the
+// defaults. Tempo and musical position when their valid bits are set and they
+// are finite; the rate rounded when positive and finite; a time signature part
+// below 1 reads 4; the sample position when the host's is 0 or more.
+// [audio thread]
+vst3::TransportSnapshot transport_from_context(const ProcessContext* context) noexcept;
 
 // Bit 0: every left sample is zero (either sign), bit 1 likewise right; NaN is
 // sound. Replaces the output bus's silence flags. [audio thread]

@@ -5,31 +5,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "base/saturate.h"
+#include "vst3/abi/block_road.h"
 
 namespace brisquel::plugin {
 
 using namespace vst3::abi;
-
-vst3::TransportSnapshot transport_from_context(const ProcessContext* context) noexcept {
-  vst3::TransportSnapshot t;
-  if (context == nullptr) return t;
-  if (context->sampleRate > 0.0 && std::isfinite(context->sampleRate))
-    t.sample_rate = base::saturating_round<std::uint32_t>(context->sampleRate);
-  if ((context->state & kTempoValid) != 0 && std::isfinite(context->tempo)) t.tempo = context->tempo;
-  if ((context->state & kProjectTimeMusicValid) != 0 && std::isfinite(context->projectTimeMusic)) {
-    t.position = context->projectTimeMusic;
-    t.position_valid = true;
-  }
-  if ((context->state & kTimeSigValid) != 0) {
-    t.numerator = static_cast<std::uint16_t>(
-        context->timeSigNumerator < 1 ? 4 : std::min(context->timeSigNumerator, 65535));
-    t.denominator = static_cast<std::uint16_t>(
-        context->timeSigDenominator < 1 ? 4 : std::min(context->timeSigDenominator, 65535));
-  }
-  t.playing = (context->state & kPlaying) != 0;
-  return t;
-}
 
 std::size_t read_host_events(IEventList* list, std::span<vst3::HostMidiEvent> out) noexcept {
   if (list == nullptr) return 0;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "vst3/abi/audio_processor.h"
+#include "vst3/abi/block_road.h"
 #include "vst3/abi/events.h"
 #include "vst3/transport.h"
 
@@ -16,8 +17,7 @@ namespace brisquel::plugin {
 
 inline constexpr std::uint16_t kParameterCount = 6;
 
-// The block's transport; a null context gives the defaults. [audio thread]
-vst3::TransportSnapshot transport_from_context(const vst3::abi::ProcessContext* context) noexcept;
+// The block's transport is the VST3 layer's `vst3::abi::transport_from_context`.
 
 // At most out.size() note-ons and note-offs from the list (a note-on whose
 // velocity rounds to 0 of 127 becomes a note-off); other events are skipped.

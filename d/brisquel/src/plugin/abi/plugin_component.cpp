@@ -34,36 +34,10 @@ bool known_bus(MediaType type, BusDirection dir, int32 index) noexcept {
   return index == 0 && (type == kAudio || type == kEvent) && (dir == kInput || dir == kOutput);
 }
 
-bool overlaps(const float* a, const float* b, std::uint32_t frames) noexcept {
-  const auto x = reinterpret_cast<std::uintptr_t>(a);
-  const auto y = reinterpret_cast<std::uintptr_t>(b);
-  const std::uintptr_t bytes = std::uintptr_t{frames} * sizeof(float);
-  return x < y + bytes && y < x + bytes;
-}
-
-// The input as it stands when the engine cannot run this block.
-void pass_through_block(const BlockBuses& b) noexcept {
-  if (!b.has_input) return clear_block_output(b);
-  const std::uint32_t n = b.frames;
-  if (!overlaps(b.output_left, b.input_right, n)) {
-    std::memmove(b.output_left, b.input_left, n * sizeof(float));
-    std::memmove(b.output_right, b.input_right, n * sizeof(float));
-  } else if (!overlaps(b.output_right, b.input_left, n)) {
-    std::memmove(b.output_right, b.input_right, n * sizeof(float));
-    std::memmove(b.output_left, b.input_left, n * sizeof(float));
-  } else if (b.output_left == b.input_right && b.output_right == b.input_left) {
-    std::swap_ranges(b.output_left, b.output_left + n, b.output_right);
-  } else {
-    return clear_block_output(b);
-  }
-  b.output_bus->silenceFlags = 0;
-}
-
 }  // namespace
 
 PluginComponent::PluginComponent(EngineParts parts)
-    : ComObject({&kPluginBaseTable, &kComponentTable, &kProcessorTable, &kControllerTable,
-                 &kUnitInfoTable, &kRequirementsTable}),
+    : ComObject(ComponentFaceTables<PluginComponent>::all()),
       engine_(std::make_shared<LockedEngine>(std::move(parts))),
       scratch_left_(kMaxBlockFrames, 0.0f),
       scratch_right_(kMaxBlockFrames, 0.0f) {}
@@ -381,7 +355,7 @@ tresult PluginComponent::setComponentHandler(IComponentHandler* handler) noexcep
 
 IPlugView* PluginComponent::createView(FIDString) noexcept {
   try {
-    return create_plugin_view(handler_slot_);
+    return create_plugin_view(engine_, handler_slot_);
   } catch (...) {
     return nullptr;
   }
@@ -433,69 +407,6 @@ tresult PluginComponent::setUnitProgramData(int32, int32, IBStream*) noexcept {
 uint32 PluginComponent::getProcessContextRequirements() noexcept {
   return kNeedProjectTimeMusic | kNeedTempo | kNeedTimeSignature | kNeedTransportState;
 }
-
-const IPluginBaseVtbl PluginComponent::kPluginBaseTable{unknown_slots<0>(),
-                                                        entry<0, &PluginComponent::initialize>,
-                                                        entry<0, &PluginComponent::terminate>};
-
-const IComponentVtbl PluginComponent::kComponentTable{
-    IPluginBaseVtbl{unknown_slots<1>(), entry<1, &PluginComponent::initialize>,
-                    entry<1, &PluginComponent::terminate>},
-    entry<1, &PluginComponent::getControllerClassId>,
-    entry<1, &PluginComponent::setIoMode>,
-    entry<1, &PluginComponent::getBusCount>,
-    entry<1, &PluginComponent::getBusInfo>,
-    entry<1, &PluginComponent::getRoutingInfo>,
-    entry<1, &PluginComponent::activateBus>,
-    entry<1, &PluginComponent::setActive>,
-    entry<1, &PluginComponent::setState>,
-    entry<1, &PluginComponent::getState>};
-
-const IAudioProcessorVtbl PluginComponent::kProcessorTable{
-    unknown_slots<2>(),
-    entry<2, &PluginComponent::setBusArrangements>,
-    entry<2, &PluginComponent::getBusArrangement>,
-    entry<2, &PluginComponent::canProcessSampleSize>,
-    entry<2, &PluginComponent::getLatencySamples>,
-    entry<2, &PluginComponent::setupProcessing>,
-    entry<2, &PluginComponent::setProcessing>,
-    entry<2, &PluginComponent::process>,
-    entry<2, &PluginComponent::getTailSamples>};
-
-const IEditControllerVtbl PluginComponent::kControllerTable{
-    IPluginBaseVtbl{unknown_slots<3>(), entry<3, &PluginComponent::initialize>,
-                    entry<3, &PluginComponent::terminate>},
-    entry<3, &PluginComponent::setComponentState>,
-    entry<3, &PluginComponent::setState>,
-    entry<3, &PluginComponent::getState>,
-    entry<3, &PluginComponent::getParameterCount>,
-    entry<3, &PluginComponent::getParameterInfo>,
-    entry<3, &PluginComponent::getParamStringByValue>,
-    entry<3, &PluginComponent::getParamValueByString>,
-    entry<3, &PluginComponent::normalizedParamToPlain>,
-    entry<3, &PluginComponent::plainParamToNormalized>,
-    entry<3, &PluginComponent::getParamNormalized>,
-    entry<3, &PluginComponent::setParamNormalized>,
-    entry<3, &PluginComponent::setComponentHandler>,
-    entry<3, &PluginComponent::createView>};
-
-const IUnitInfoVtbl PluginComponent::kUnitInfoTable{
-    unknown_slots<4>(),
-    entry<4, &PluginComponent::getUnitCount>,
-    entry<4, &PluginComponent::getUnitInfo>,
-    entry<4, &PluginComponent::getProgramListCount>,
-    entry<4, &PluginComponent::getProgramListInfo>,
-    entry<4, &PluginComponent::getProgramName>,
-    entry<4, &PluginComponent::getProgramInfo>,
-    entry<4, &PluginComponent::hasProgramPitchNames>,
-    entry<4, &PluginComponent::getProgramPitchName>,
-    entry<4, &PluginComponent::getSelectedUnit>,
-    entry<4, &PluginComponent::selectUnit>,
-    entry<4, &PluginComponent::getUnitByBus>,
-    entry<4, &PluginComponent::setUnitProgramData>};
-
-const IProcessContextRequirementsVtbl PluginComponent::kRequirementsTable{
-    unknown_slots<5>(), entry<5, &PluginComponent::getProcessContextRequirements>};
 
 tresult create_component(const char* iid, void** obj, EngineParts parts) noexcept {
   PluginComponent* component = nullptr;

@@ -23,8 +23,10 @@
 #include "vst3/abi/com_object.h"
 #include "vst3/abi/com_ptr.h"
 #include "vst3/abi/component.h"
-#include "vst3/abi/factory.h"
+#include "vst3/abi/component_faces.h"
 #include "vst3/abi/edit_controller.h"
+#include "vst3/abi/factory.h"
+#include "vst3/abi/handler_slot.h"
 #include "vst3/abi/unit_info.h"
 
 namespace brisquel::plugin {
@@ -39,24 +41,14 @@ struct LockedEngine {
   MelodyEngine engine;  // under `lock`
 };
 
-struct HandlerSlot {
-  base::PoisonMutex lock;
-  vst3::abi::ComPtr<vst3::abi::IComponentHandler> handler;  // under `lock`
-};
+// The host's component handler; the editor side shares the slot.
+using HandlerSlot = vst3::abi::ComponentHandlerSlot;
 
 class PluginComponent final : public vst3::abi::ComObject<PluginComponent, 6> {
   friend ComObject;
 
  public:
-  static constexpr vst3::abi::FaceOf kInterfaceMap[] = {
-      {vst3::abi::FUnknown::iid, 0},
-      {vst3::abi::IPluginBase::iid, 0},
-      {vst3::abi::IComponent::iid, 1},
-      {vst3::abi::IAudioProcessor::iid, 2},
-      {vst3::abi::IEditController::iid, 3},
-      {vst3::abi::IUnitInfo::iid, 4},
-      {vst3::abi::IProcessContextRequirements::iid, 5},
-  };
+  static constexpr const auto& kInterfaceMap = vst3::abi::kComponentInterfaceMap;
 
   // Throws when the engine cannot be built. [ui thread]
   explicit PluginComponent(EngineParts parts = {});
@@ -106,7 +98,7 @@ class PluginComponent final : public vst3::abi::ComObject<PluginComponent, 6> {
   vst3::abi::tresult setParamNormalized(vst3::abi::ParamID id,
                                         vst3::abi::ParamValue value) noexcept;
   vst3::abi::tresult setComponentHandler(vst3::abi::IComponentHandler* handler) noexcept;
-  // The editor view; null until the module installed its editor.
+  // The editor view; null until the module registered its editor.
   vst3::abi::IPlugView* createView(vst3::abi::FIDString name) noexcept;
 
   vst3::abi::int32 getUnitCount() noexcept;
@@ -133,6 +125,8 @@ class PluginComponent final : public vst3::abi::ComObject<PluginComponent, 6> {
   vst3::abi::uint32 getProcessContextRequirements() noexcept;
 
   const std::shared_ptr<LockedEngine>& engine() const noexcept { return engine_; }
+  // Shared with the editor bridge, which takes the host's handler from it.
+  const std::shared_ptr<HandlerSlot>& handler_slot() const noexcept { return handler_slot_; }
   std::uint64_t max_block() const noexcept { return max_block_.load(); }
 
  private:
@@ -158,13 +152,6 @@ class PluginComponent final : public vst3::abi::ComObject<PluginComponent, 6> {
   std::atomic<bool> audio_in_active_{true};
   std::atomic<std::uint8_t> input_channels_{2};
   vst3::abi::HeldParameterChanges<kParameterCount> held_;
-
-  static const vst3::abi::IPluginBaseVtbl kPluginBaseTable;
-  static const vst3::abi::IComponentVtbl kComponentTable;
-  static const vst3::abi::IAudioProcessorVtbl kProcessorTable;
-  static const vst3::abi::IEditControllerVtbl kControllerTable;
-  static const vst3::abi::IUnitInfoVtbl kUnitInfoTable;
-  static const vst3::abi::IProcessContextRequirementsVtbl kRequirementsTable;
 };
 
 // createInstance's road for the own class id: kResultOk with the only reference

@@ -1,66 +1,47 @@
 #include "plugin/abi/plugin_view.h"
 
-#include <mutex>
 #include <string>
+
+#include "plugin/abi/editor_constructor.h"
+#include "shell/editor/frame_editor.h"
 
 namespace brisquel::plugin {
 
 namespace {
 
-struct FrameCell {
-  std::once_flag once;
-  std::atomic<bool> filled{false};
-  editor::EditorFrame frame;  // written once, before `filled`
-};
-
-FrameCell& frame_cell() {
-  static FrameCell cell;
-  return cell;
-}
-
 class ViewLink final : public ostrel::PluginViewLink {
  public:
-  ViewLink(std::shared_ptr<editor::ViewBridge> bridge, editor::EditorFrame frame)
-      : bridge_(std::move(bridge)), frame_(std::move(frame)) {}
+  ViewLink(std::shared_ptr<EditorBridge> bridge, EditorMaker make)
+      : bridge_(std::move(bridge)), make_(std::move(make)) {}
   void attached(bool frame_surface) override { bridge_->attached(frame_surface); }
   void detached() override { bridge_->detached(); }
   bool frame_surface_mode() const override { return bridge_->embedded(); }
   void flush_edits() override { bridge_->flush_edits(); }
   std::unique_ptr<ostrel::FrameSurfaceApp> make_editor() override {
-    return editor::make_frame_editor(bridge_, frame_);
+    if (!make_) return nullptr;
+    return editor::make_runner_app(make_(bridge_));
   }
   std::string editor_thread_name() override {
     return editor::editor_thread_name(bridge_->change_counter());
   }
 
  private:
-  std::shared_ptr<editor::ViewBridge> bridge_;
-  editor::EditorFrame frame_;
+  std::shared_ptr<EditorBridge> bridge_;
+  EditorMaker make_;
 };
 
 }  // namespace
 
-void install_editor_frame(editor::EditorFrame frame) {
-  FrameCell& cell = frame_cell();
-  std::call_once(cell.once, [&] {
-    cell.frame = std::move(frame);
-    cell.filled.store(true, std::memory_order_release);
-  });
+vst3::abi::IPlugView* create_plugin_view(std::shared_ptr<LockedEngine> engine,
+                                         std::shared_ptr<HandlerSlot> handler_slot) {
+  const EditorConstructor construct = editor_constructor();
+  if (construct == nullptr) return nullptr;
+  return create_plugin_view(
+      std::make_shared<EditorBridge>(std::move(engine), std::move(handler_slot)), construct);
 }
 
-bool editor_frame_installed() noexcept {
-  return frame_cell().filled.load(std::memory_order_acquire);
-}
-
-vst3::abi::IPlugView* create_plugin_view(std::shared_ptr<HandlerSlot> handler_slot) {
-  if (!editor_frame_installed()) return nullptr;
-  return create_plugin_view(std::make_shared<editor::ViewBridge>(std::move(handler_slot)),
-                            frame_cell().frame);
-}
-
-vst3::abi::IPlugView* create_plugin_view(std::shared_ptr<editor::ViewBridge> bridge,
-                                         editor::EditorFrame frame) {
-  return ostrel::create_plugin_view(std::make_shared<ViewLink>(std::move(bridge), std::move(frame)),
+vst3::abi::IPlugView* create_plugin_view(std::shared_ptr<EditorBridge> bridge, EditorMaker make) {
+  return ostrel::create_plugin_view(std::make_shared<ViewLink>(std::move(bridge), std::move(make)),
                                     kViewSizes, editor::kSurfaceInputRules);
 }
 

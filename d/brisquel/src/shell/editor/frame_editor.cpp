@@ -1,6 +1,7 @@
 #include "shell/editor/frame_editor.h"
 
 #include "ostrel/fonts/fonts.h"
+#include "ostrel/hosting/external_link.h"
 #include "ostrel/theme/theme.h"
 #include "ui/context.h"
 #include "ui/text_engine.h"
@@ -10,28 +11,44 @@ namespace brisquel::editor {
 
 namespace {
 
-class FrameEditor final : public ostrel::FrameSurfaceApp {
+class RunnerApp final : public ostrel::FrameSurfaceApp {
  public:
-  FrameEditor(std::shared_ptr<ViewBridge> bridge, EditorFrame frame)
-      : bridge_(std::move(bridge)), frame_(std::move(frame)) {}
-
+  explicit RunnerApp(std::unique_ptr<EditorApp> app) : app_(std::move(app)) {}
+  // The text engine and the kit's theme; the editor adds its fonts on its first prepare.
   void prepare_context(ui::Context& ctx) override {
     if (ui::text_engine_of(ctx) == nullptr)
       ctx.set_text_layouter(std::make_shared<ui::TextEngine>());
-    ostrel::register_fonts(ctx);
-  }
-  void sync_context(ui::Context& ctx) override {
     ostrel::Theme::from_settings(ctx, {}).install(ctx, false);
   }
-  void update(ui::Ui& ui) override { frame_(ui, *bridge_); }
-  bool needs_repaint() override { return false; }
-  // The title frame shows no links; an editor that does opens them itself.
-  void open_link(std::string_view) override {}
-  void on_exit() override {}
+  void sync_context(ui::Context& ctx) override { app_->prepare(ctx); }
+  void update(ui::Ui& ui) override { app_->update(ui); }
+  bool needs_repaint() override { return app_->wants_repaint(); }
+  // A refused or unstartable link changes nothing in the editor.
+  void open_link(std::string_view link) override { (void)ostrel::open_external_link(link); }
+  void on_exit() override { app_->on_close(); }
 
  private:
-  std::shared_ptr<ViewBridge> bridge_;
-  EditorFrame frame_;
+  std::unique_ptr<EditorApp> app_;
+};
+
+class DrawingEditor final : public EditorApp {
+ public:
+  DrawingEditor(std::shared_ptr<plugin::EditorBridge> bridge, DrawFunction draw)
+      : bridge_(std::move(bridge)), draw_(std::move(draw)) {}
+  void prepare(ui::Context& ctx) override {
+    if (ui::text_engine_of(ctx) == nullptr) {
+      ctx.set_text_layouter(std::make_shared<ui::TextEngine>());
+      ostrel::register_fonts(ctx);
+    }
+    ostrel::Theme::from_settings(ctx, {}).install(ctx, false);
+  }
+  void update(ui::Ui& ui) override { draw_(ui, *bridge_); }
+  void on_close() override {}
+  bool wants_repaint() override { return false; }
+
+ private:
+  std::shared_ptr<plugin::EditorBridge> bridge_;
+  DrawFunction draw_;
 };
 
 }  // namespace
@@ -40,13 +57,20 @@ std::string editor_thread_name(std::uint64_t change_counter) {
   return "brisquel-editor-" + std::to_string(change_counter);
 }
 
-std::unique_ptr<ostrel::FrameSurfaceApp> make_frame_editor(std::shared_ptr<ViewBridge> bridge,
-                                                           EditorFrame frame) {
-  if (bridge == nullptr || !frame) return nullptr;
-  return std::make_unique<FrameEditor>(std::move(bridge), std::move(frame));
+std::unique_ptr<ostrel::FrameSurfaceApp> make_runner_app(std::unique_ptr<EditorApp> app) {
+  if (app == nullptr) return nullptr;
+  return std::make_unique<RunnerApp>(std::move(app));
 }
 
-void draw_title_frame(ui::Ui& ui, ViewBridge&) {
+std::unique_ptr<EditorApp> make_drawing_editor(std::shared_ptr<plugin::EditorBridge> bridge,
+                                               DrawFunction draw) {
+  if (bridge == nullptr || !draw) return nullptr;
+  return std::make_unique<DrawingEditor>(std::move(bridge), std::move(draw));
+}
+
+namespace {
+
+void paint_title(ui::Ui& ui) {
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
   const ui::Rect area = ui.max_rect();
   ui.painter().rect_filled(area, {}, theme.background);
@@ -56,6 +80,26 @@ void draw_title_frame(ui::Ui& ui, ViewBridge&) {
                     "Brisquel", ui::FontId{28.0f}, theme.text);
   ui.painter().text({centre.x, centre.y + 6.0f}, ui::Align2{ui::Align::center, ui::Align::min},
                     words.text("convert.title"), ui::FontId{15.0f}, theme.text_muted);
+}
+
+class TitleFrame final : public EditorFrame {
+ public:
+  std::vector<EditorAction> show(ui::Ui& ui, const WorkspaceView&, EditorState&) override {
+    paint_title(ui);
+    return {};
+  }
+};
+
+}  // namespace
+
+void draw_title_frame(ui::Ui& ui, plugin::EditorBridge&) {
+  paint_title(ui);
+}
+
+std::unique_ptr<EditorApp> make_title_editor(std::shared_ptr<plugin::EditorBridge> bridge) {
+  EditorServices services;
+  services.frame = std::make_unique<TitleFrame>();
+  return std::make_unique<EditorState>(std::move(bridge), std::move(services));
 }
 
 }  // namespace brisquel::editor

@@ -1,9 +1,9 @@
 #pragma once
-// The synthesizer's editor as the kit's runners drive it (a host window's child on the
-// host's ui thread, or the editor thread "brisquel-editor-{n}" of the frame surface):
-// a frame function over the view's bridge, drawn with the kit's fonts and theme. The
-// frame-surface records carry positions in points, every record sets the current
-// modifiers, and the mac-only command flag stays off.
+// The melody editor as the kit's runners drive it (a host window's child on the host's
+// ui thread, or the editor thread "brisquel-editor-{n}" of the frame surface): the
+// runners' app over an EditorApp, the frame-surface reading rules (positions in points,
+// every record sets the current modifiers, the mac-only command flag stays off), and a
+// drawing editor that runs one draw function per frame.
 
 #include <cstdint>
 #include <functional>
@@ -12,13 +12,12 @@
 
 #include "ostrel/hosting/frame_surface.h"
 #include "ostrel/hosting/surface_descriptor.h"
-#include "shell/editor/view_bridge.h"
+#include "plugin/abi/editor_bridge.h"
+#include "state/editor/editor_app.h"
+#include "state/editor/editor_state.h"
 #include "ui/ui.h"
 
 namespace brisquel::editor {
-
-// One frame of the editor. [the editor's thread]
-using EditorFrame = std::function<void(ui::Ui& ui, ViewBridge& bridge)>;
 
 inline constexpr ostrel::SurfaceInputRules kSurfaceInputRules{
     .positions_in_points = true,
@@ -29,13 +28,21 @@ inline constexpr ostrel::SurfaceInputRules kSurfaceInputRules{
 // "brisquel-editor-{change_counter}" (the OS keeps its first 15 bytes).
 std::string editor_thread_name(std::uint64_t change_counter);
 
-// The editor over `bridge` that runs `frame` once per drawn frame. Frames run on input,
-// on a repaint the frame asked for, and for the first time; never on its own.
-std::unique_ptr<ostrel::FrameSurfaceApp> make_frame_editor(std::shared_ptr<ViewBridge> bridge,
-                                                           EditorFrame frame);
+// The kit runners' app over `app`: prepare before every frame, wants_repaint once per
+// pass, on_close when the runner ends; links open outside the editor.
+std::unique_ptr<ostrel::FrameSurfaceApp> make_runner_app(std::unique_ptr<EditorApp> app);
 
+// One frame of a drawing editor. [the editor's thread]
+using DrawFunction = std::function<void(ui::Ui& ui, plugin::EditorBridge& bridge)>;
+// An editor over `bridge` that sets up the kit's fonts and theme and runs `draw` once
+// per frame; it never asks for a frame on its own.
+std::unique_ptr<EditorApp> make_drawing_editor(std::shared_ptr<plugin::EditorBridge> bridge,
+                                               DrawFunction draw);
 // The product's background with its name and the title of its first view, from the
 // editor's catalog in the active language.
-void draw_title_frame(ui::Ui& ui, ViewBridge& bridge);
+void draw_title_frame(ui::Ui& ui, plugin::EditorBridge& bridge);
+// The melody editor whose window shows the title frame (until its views draw it): the
+// constructor the module registers.
+std::unique_ptr<EditorApp> make_title_editor(std::shared_ptr<plugin::EditorBridge> bridge);
 
 }  // namespace brisquel::editor

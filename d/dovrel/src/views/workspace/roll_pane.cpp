@@ -9,20 +9,20 @@ namespace {
 
 using ostrel::studio::RollEvent;
 using Kind = ostrel::studio::RollEvent::Kind;
-using Tag = EditorCommand::Tag;
+using Tag = WorkspaceAction::Tag;
 
 std::uint8_t on_piano(std::uint8_t pitch) {
   return std::clamp<std::uint8_t>(pitch, 21, 108);
 }
 
-EditorCommand command(Tag tag) {
-  EditorCommand c;
+WorkspaceAction command(Tag tag) {
+  WorkspaceAction c;
   c.tag = tag;
   return c;
 }
 
-EditorCommand update(const Note& note) {
-  EditorCommand c = command(Tag::UpdateNote);
+WorkspaceAction update(const Note& note) {
+  WorkspaceAction c = command(Tag::UpdateNote);
   c.note = note;
   return c;
 }
@@ -44,33 +44,33 @@ ostrel::studio::RollNotes piano_roll_from_project(const Project& project) {
   return notes;
 }
 
-void selection_command(const ostrel::studio::NoteIdSet& selection, CommandList& commands,
+void selection_command(const ostrel::studio::NoteIdSet& selection, ActionList& commands,
                        SelectionEdit edit) {
-  EditorCommand c = command(Tag::EditSelection);
+  WorkspaceAction c = command(Tag::EditSelection);
   c.ids.assign(selection.begin(), selection.end());
   c.edit = edit;
   commands.push_back(std::move(c));
 }
 
 void roll_event_commands(const Project& project, const ostrel::studio::NoteIdSet& selection,
-                         std::span<const RollEvent> events, CommandList& commands) {
+                         std::span<const RollEvent> events, ActionList& commands) {
   const Clock& clock = project.clock;
   for (const RollEvent& e : events) {
     switch (e.kind) {
       case Kind::Select: {
-        EditorCommand c = command(Tag::SelectNote);
+        WorkspaceAction c = command(Tag::SelectNote);
         c.id = e.id;
         commands.push_back(c);
         break;
       }
       case Kind::ToggleSelect: {
-        EditorCommand c = command(Tag::ToggleNoteSelection);
+        WorkspaceAction c = command(Tag::ToggleNoteSelection);
         c.id = e.id;
         commands.push_back(c);
         break;
       }
       case Kind::SelectMany: {
-        EditorCommand c = command(Tag::SetSelection);
+        WorkspaceAction c = command(Tag::SetSelection);
         c.ids = e.ids;
         c.additive = e.additive;
         commands.push_back(std::move(c));
@@ -80,7 +80,7 @@ void roll_event_commands(const Project& project, const ostrel::studio::NoteIdSet
         commands.push_back(command(Tag::SelectNote));
         break;
       case Kind::Seek: {
-        EditorCommand c = command(Tag::Seek);
+        WorkspaceAction c = command(Tag::Seek);
         c.seconds = e.time;
         commands.push_back(c);
         break;
@@ -121,7 +121,7 @@ void roll_event_commands(const Project& project, const ostrel::studio::NoteIdSet
         break;
       }
       case Kind::AddNote: {
-        EditorCommand c = command(Tag::AddNote);
+        WorkspaceAction c = command(Tag::AddNote);
         c.note.id = 0;
         c.note.start = clock.tick_at_seconds(e.start);
         c.note.end = clock.tick_at_seconds(e.end);
@@ -130,7 +130,7 @@ void roll_event_commands(const Project& project, const ostrel::studio::NoteIdSet
         break;
       }
       case Kind::DeleteNote: {
-        EditorCommand c = command(Tag::DeleteNote);
+        WorkspaceAction c = command(Tag::DeleteNote);
         c.id = e.id;
         commands.push_back(c);
         break;
@@ -139,14 +139,14 @@ void roll_event_commands(const Project& project, const ostrel::studio::NoteIdSet
         selection_command(selection, commands, {SelectionEdit::Kind::Delete, 0, 0, 0});
         break;
       case Kind::AuditionPitch: {
-        EditorCommand c = command(Tag::AuditionNote);
+        WorkspaceAction c = command(Tag::AuditionNote);
         c.pitch = e.pitch;
         c.velocity = 90;
         commands.push_back(c);
         break;
       }
       case Kind::AuditionNote: {
-        EditorCommand c = command(Tag::AuditionNote);
+        WorkspaceAction c = command(Tag::AuditionNote);
         c.pitch = e.pitch;
         c.velocity = e.velocity;
         commands.push_back(c);
@@ -172,29 +172,32 @@ void roll_event_commands(const Project& project, const ostrel::studio::NoteIdSet
   }
 }
 
-ostrel::studio::PianoRoll configure_roll(const RollPaneInputs& in, ui::Vec2 pane_size) {
-  const Project& project = *in.project;
+ostrel::studio::PianoRoll configure_roll(const WorkspaceFrameInput& frame, const EditorState& state,
+                                         ui::Vec2 pane_size) {
+  const Project& project = frame.project();
   const double duration = project.end_seconds();
-  ostrel::studio::PianoRoll roll(ui::Id::from("dvk-roll"), *in.notes, std::max(duration, 0.1));
-  roll.selection = ostrel::studio::NoteSelection::many(*in.selection);
-  roll.playhead = in.playhead;
-  roll.editable = !in.job_running;
-  roll.set_tempo(project.clock.bpm_at(project.clock.tick_at_seconds(in.playhead)));
+  const double playhead = frame.playhead_seconds;
+  ostrel::studio::PianoRoll roll(ui::Id::from("dvk-roll"), state.piano_roll_model,
+                                 std::max(duration, 0.1));
+  roll.selection = ostrel::studio::NoteSelection::many(state.selection);
+  roll.playhead = playhead;
+  roll.editable = !frame.job;
+  roll.set_tempo(project.clock.bpm_at(project.clock.tick_at_seconds(playhead)));
   roll.set_beat_origin(project.clock.seconds_at_tick(project.score_origin));
   roll.set_min_height(100);
   roll.show_toolbar = pane_size.x >= kRollToolbarMinWidth && pane_size.y >= kRollToolbarMinHeight;
   return roll;
 }
 
-void show_roll_pane(ui::Ui& ui, const RollPaneInputs& in, ostrel::studio::PianoRollState& state,
-                    CommandList& commands) {
-  if (in.project == nullptr || in.notes == nullptr || in.selection == nullptr) return;
-  const double duration = in.project->end_seconds();
-  if (in.playing && in.follow && !state.is_interacting())
-    state.follow_playhead(duration, in.playhead);
-  const ostrel::studio::PianoRoll roll = configure_roll(in, ui.available_size());
-  const ostrel::studio::PianoRollOutput out = roll.show(ui, state);
-  roll_event_commands(*in.project, *in.selection, out.events, commands);
+void show_roll_pane(ui::Ui& ui, const WorkspaceFrameInput& frame, EditorState& state,
+                    ActionList& commands) {
+  if (frame.session == nullptr) return;
+  const double duration = frame.project().end_seconds();
+  if (frame.mix.playing && state.score_follow && !state.piano_roll.is_interacting())
+    state.piano_roll.follow_playhead(duration, frame.playhead_seconds);
+  const ostrel::studio::PianoRoll roll = configure_roll(frame, state, ui.available_size());
+  const ostrel::studio::PianoRollOutput out = roll.show(ui, state.piano_roll);
+  roll_event_commands(frame.project(), state.selection, out.events, commands);
 }
 
 }  // namespace dovrel

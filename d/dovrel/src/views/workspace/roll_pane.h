@@ -2,7 +2,7 @@
 // The piano-roll pane: the project's notes in the studio piano roll, and what the
 // user does there (select, move, resize, draw, delete, audition, velocity, seek)
 // turned into editor commands. The pane keeps nothing; the roll's window and
-// gestures live in the caller's view state, the note model in its editor state.
+// gestures and the note model live in the editor state.
 //
 // [ui thread] show_roll_pane; the rest is pure.
 
@@ -11,7 +11,8 @@
 
 #include "dovrel/domain/project.h"
 #include "ostrel/studio/piano_roll/model.h"
-#include "state/editor_command.h"
+#include "state/editor_state.h"
+#include "state/workspace_action.h"
 
 namespace ui {
 class Ui;
@@ -23,33 +24,26 @@ namespace dovrel {
 ostrel::studio::RollNotes piano_roll_from_project(const Project& project);
 
 // Pushes EditSelection over the current selection (ascending ids).
-void selection_command(const ostrel::studio::NoteIdSet& selection, CommandList& commands,
+void selection_command(const ostrel::studio::NoteIdSet& selection, ActionList& commands,
                        SelectionEdit edit);
 
 // One command per roll event, in order. Edits of a note no longer in the project
 // are skipped; pitches are kept on the piano (21..108), lengths at least one tick.
 void roll_event_commands(const Project& project, const ostrel::studio::NoteIdSet& selection,
-                         std::span<const ostrel::studio::RollEvent> events, CommandList& commands);
-
-// What the pane reads every frame.
-struct RollPaneInputs {
-  const Project* project = nullptr;
-  const ostrel::studio::RollNotes* notes = nullptr;
-  const ostrel::studio::NoteIdSet* selection = nullptr;
-  double playhead = 0;
-  bool playing = false;
-  bool job_running = false;
-  bool follow = false;
-};
+                         std::span<const ostrel::studio::RollEvent> events, ActionList& commands);
 
 // The toolbar shows only from this pane size up.
 inline constexpr float kRollToolbarMinWidth = 600;
 inline constexpr float kRollToolbarMinHeight = 194;
 
 // The roll as this frame shows it (id "dvk-roll"), for a pane of `pane_size`.
-ostrel::studio::PianoRoll configure_roll(const RollPaneInputs& in, ui::Vec2 pane_size);
+// Editing is allowed only while no job runs.
+ostrel::studio::PianoRoll configure_roll(const WorkspaceFrameInput& frame, const EditorState& state,
+                                         ui::Vec2 pane_size);
 
-void show_roll_pane(ui::Ui& ui, const RollPaneInputs& in, ostrel::studio::PianoRollState& state,
-                    CommandList& commands);
+// Follows the playhead while playing (unless a gesture is in progress), shows the roll
+// in `state.piano_roll` and pushes one action per roll event.
+void show_roll_pane(ui::Ui& ui, const WorkspaceFrameInput& frame, EditorState& state,
+                    ActionList& commands);
 
 }  // namespace dovrel

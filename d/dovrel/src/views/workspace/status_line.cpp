@@ -47,33 +47,36 @@ std::string tonic_name(const TonalKey& key) {
   return name;
 }
 
-StatusTexts compose_status(const StatusInputs& in) {
-  if (!in.workspace_page) return {in.capture_left, in.capture_right};
-  const ostrel::Catalog catalog = dovrel_catalog(in.language);
+StatusTexts compose_status(const WorkspaceFrameInput& frame, const EditorState& state) {
+  if (!frame.workspace_page()) return {frame.status_line, frame.tempo_label};
+  const ostrel::Language language = state.language;
+  const ostrel::Catalog catalog = dovrel_catalog(language);
+  const Project& project = frame.project();
   StatusTexts out;
-  if (in.job) {
-    const std::string_view key = kPhaseKeys[in.job->phase < 6 ? in.job->phase : 0];
+  if (frame.job) {
+    const std::string_view key = kPhaseKeys[frame.job->phase < 6 ? frame.job->phase : 0];
     out.left = catalog.text(key);
-    if (in.job->fraction != 0.0) {
+    if (frame.job->fraction != 0.0) {
       out.left += kMiddleDot;
-      out.left += ostrel::format_percent(in.language, percent_of_fraction(in.job->fraction));
+      out.left += ostrel::format_percent(language, percent_of_fraction(frame.job->fraction));
     }
-  } else if (in.error_message) {
-    out.left = *in.error_message;
-  } else if (in.key) {
-    const std::string pitch = tonic_name(*in.key);
-    out.left = catalog.format(in.key->minor ? "key.minor" : "key.major", {{"pitch", pitch}});
+  } else if (frame.error_message) {
+    out.left = *frame.error_message;
+  } else if (project.key) {
+    const std::string pitch = tonic_name(*project.key);
+    out.left = catalog.format(project.key->minor ? "key.minor" : "key.major", {{"pitch", pitch}});
   }
-  if (out.left.empty()) out.left = catalog.text(in.has_audio ? "status.audio" : "status.ready");
+  if (out.left.empty())
+    out.left = catalog.text(frame.session->has_source_audio() ? "status.audio" : "status.ready");
 
   char speed[64];
-  std::snprintf(speed, sizeof speed, "%.2f", in.speed);
-  out.right = kGridLabels[static_cast<std::size_t>(in.grid) & 3];
+  std::snprintf(speed, sizeof speed, "%.2f", frame.mix.speed);
+  out.right = kGridLabels[static_cast<std::size_t>(project.grid) & 3];
   out.right += kMiddleDot;
-  out.right += ostrel::localize_decimal_separator(in.language, speed);
+  out.right += ostrel::localize_decimal_separator(language, speed);
   out.right += "\u00D7";
   out.right += kMiddleDot;
-  out.right += ostrel::format_percent(in.language, in.score_zoom / 10u);
+  out.right += ostrel::format_percent(language, state.score_zoom / 10u);
   return out;
 }
 
@@ -83,8 +86,8 @@ void show_status_bar(ui::Ui& ui, std::string left, std::string right) {
       .show(ui);
 }
 
-void status_line(ui::Ui& ui, const StatusInputs& inputs) {
-  StatusTexts texts = compose_status(inputs);
+void status_line(ui::Ui& ui, const WorkspaceFrameInput& frame, const EditorState& state) {
+  StatusTexts texts = compose_status(frame, state);
   show_status_bar(ui, std::move(texts.left), std::move(texts.right));
 }
 

@@ -17,35 +17,13 @@
 #include "dovrel/domain/project.h"
 #include "ostrel/components/select.h"
 #include "ostrel/i18n/catalog.h"
+#include "state/editor_state.h"
 
 namespace ui {
 class Ui;
 }
 
 namespace dovrel {
-
-// A running job: progress 0..1 and one of the six phases (opening, isolating,
-// recognizing notes, analyzing chords, preparing playback, writing).
-struct StatusJob {
-  double fraction = 0;
-  std::uint8_t phase = 0;
-  bool cancellable = false;
-};
-
-// What the status bar reads from the editor.
-struct StatusInputs {
-  bool workspace_page = true;
-  // The capture page's own two texts, shown unchanged there.
-  std::string capture_left, capture_right;
-  std::optional<StatusJob> job;
-  std::optional<std::string> error_message;  // the current error's status message
-  std::optional<TonalKey> key;               // sharp spelling when fifths >= 0
-  bool has_audio = false;
-  Grid grid = Grid::Sixteenth;
-  double speed = 1.0;
-  std::uint16_t score_zoom = 1000;  // thousandths
-  ostrel::Language language = ostrel::Language::English;
-};
 
 struct StatusTexts {
   std::string left, right;
@@ -63,9 +41,11 @@ std::uint32_t percent_of_fraction(double fraction);
 // The tonic's name, a letter and ♯ or ♭ when spelled with one.
 std::string tonic_name(const TonalKey& key);
 
-StatusTexts compose_status(const StatusInputs& inputs);
+// On the capture page the frame's own two texts; on the workspace page the job, error
+// or key on the left, and grid, speed and score zoom on the right.
+StatusTexts compose_status(const WorkspaceFrameInput& frame, const EditorState& state);
 // The kit's status bar with the id "dvk-status".
 void show_status_bar(ui::Ui& ui, std::string left, std::string right);
-void status_line(ui::Ui& ui, const StatusInputs& inputs);
+void status_line(ui::Ui& ui, const WorkspaceFrameInput& frame, const EditorState& state);
 
 }  // namespace dovrel

@@ -12,17 +12,8 @@ namespace dovrel {
 
 inline constexpr std::size_t kDovrelWordCount = 157;
 
-// The nine translated tables, one file each, and the list of them in Language order.
-std::span<const ostrel::CatalogEntry> chinese_simplified_words();
-std::span<const ostrel::CatalogEntry> chinese_traditional_words();
-std::span<const ostrel::CatalogEntry> japanese_words();
-std::span<const ostrel::CatalogEntry> korean_words();
-std::span<const ostrel::CatalogEntry> german_words();
-std::span<const ostrel::CatalogEntry> french_words();
-std::span<const ostrel::CatalogEntry> spanish_words();
-std::span<const ostrel::CatalogEntry> portuguese_words();
-std::span<const ostrel::CatalogEntry> russian_words();
-
+// The nine translated tables in Language order (zh-CN … ru), written by the build from
+// the plain-text sources in d/dovrel/texts by the kit's text table generator.
 std::span<const ostrel::CatalogTranslation> dovrel_translated_tables();
 
 }  // namespace dovrel

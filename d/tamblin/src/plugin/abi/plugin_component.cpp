@@ -7,9 +7,9 @@
 #include "base/saturate.h"
 #include "plugin/abi/class_info.h"
 #include "plugin/abi/units.h"
-#include "shell/editor/embedded/picker_threads.h"
+#include "ostrel/hosting/picker_threads.h"
 #include "shell/editor/embedded/plugin_view.h"
-#include "shell/editor/embedded/zenity_dialog.h"
+#include "ostrel/hosting/zenity_dialog.h"
 #include "tamblin/host_parameters.h"
 #include "tamblin/plugin_state_blob.h"
 #include "vst3/abi/state_stream.h"
@@ -42,8 +42,7 @@ std::atomic<std::size_t> g_live_components{0};
 }  // namespace
 
 PluginComponent::PluginComponent(PluginEngineServices services)
-    : ComObject({&kPluginBaseTable, &kComponentTable, &kProcessorTable, &kControllerTable,
-                 &kUnitInfoTable, &kRequirementsTable}),
+    : ComObject(ComponentFaceTables<PluginComponent>::all()),
       engine_(make_plugin_engine(kPluginStartRate, std::move(services))),
       scratch_left_(kMaxBlockFrames, 0.0f),
       scratch_right_(kMaxBlockFrames, 0.0f) {
@@ -54,7 +53,7 @@ PluginComponent::~PluginComponent() {
   processing_ = false;
   active_ = false;
   drop_handler();
-  if (g_live_components.fetch_sub(1, std::memory_order_acq_rel) == 1) editor::end_picker_threads();
+  if (g_live_components.fetch_sub(1, std::memory_order_acq_rel) == 1) ostrel::end_picker_threads();
 }
 
 void PluginComponent::drop_handler() noexcept {
@@ -364,7 +363,7 @@ tresult PluginComponent::setComponentHandler(IComponentHandler* handler) noexcep
 IPlugView* PluginComponent::createView(FIDString) noexcept {
   try {
     auto link = std::make_shared<editor::EditorHostLink>(
-        engine_, handler_slot_, std::make_shared<editor::ZenityFileDialog>());
+        engine_, handler_slot_, std::make_shared<ostrel::ZenityFileDialog>());
     return editor::create_plugin_view(std::move(link));
   } catch (...) {
     return nullptr;
@@ -437,71 +436,6 @@ tresult PluginComponent::setUnitProgramData(int32, int32, IBStream*) noexcept {
 uint32 PluginComponent::getProcessContextRequirements() noexcept {
   return kNeedTransportState | kNeedProjectTimeMusic;
 }
-
-// ----- method tables, in slot order -----
-
-const IPluginBaseVtbl PluginComponent::kPluginBaseTable{unknown_slots<0>(),
-                                                        entry<0, &PluginComponent::initialize>,
-                                                        entry<0, &PluginComponent::terminate>};
-
-const IComponentVtbl PluginComponent::kComponentTable{
-    IPluginBaseVtbl{unknown_slots<1>(), entry<1, &PluginComponent::initialize>,
-                    entry<1, &PluginComponent::terminate>},
-    entry<1, &PluginComponent::getControllerClassId>,
-    entry<1, &PluginComponent::setIoMode>,
-    entry<1, &PluginComponent::getBusCount>,
-    entry<1, &PluginComponent::getBusInfo>,
-    entry<1, &PluginComponent::getRoutingInfo>,
-    entry<1, &PluginComponent::activateBus>,
-    entry<1, &PluginComponent::setActive>,
-    entry<1, &PluginComponent::setState>,
-    entry<1, &PluginComponent::getState>};
-
-const IAudioProcessorVtbl PluginComponent::kProcessorTable{
-    unknown_slots<2>(),
-    entry<2, &PluginComponent::setBusArrangements>,
-    entry<2, &PluginComponent::getBusArrangement>,
-    entry<2, &PluginComponent::canProcessSampleSize>,
-    entry<2, &PluginComponent::getLatencySamples>,
-    entry<2, &PluginComponent::setupProcessing>,
-    entry<2, &PluginComponent::setProcessing>,
-    entry<2, &PluginComponent::process>,
-    entry<2, &PluginComponent::getTailSamples>};
-
-const IEditControllerVtbl PluginComponent::kControllerTable{
-    IPluginBaseVtbl{unknown_slots<3>(), entry<3, &PluginComponent::initialize>,
-                    entry<3, &PluginComponent::terminate>},
-    entry<3, &PluginComponent::setState>,  // setComponentState
-    entry<3, &PluginComponent::setState>,
-    entry<3, &PluginComponent::getState>,
-    entry<3, &PluginComponent::getParameterCount>,
-    entry<3, &PluginComponent::getParameterInfo>,
-    entry<3, &PluginComponent::getParamStringByValue>,
-    entry<3, &PluginComponent::getParamValueByString>,
-    entry<3, &PluginComponent::normalizedParamToPlain>,
-    entry<3, &PluginComponent::plainParamToNormalized>,
-    entry<3, &PluginComponent::getParamNormalized>,
-    entry<3, &PluginComponent::setParamNormalized>,
-    entry<3, &PluginComponent::setComponentHandler>,
-    entry<3, &PluginComponent::createView>};
-
-const IUnitInfoVtbl PluginComponent::kUnitInfoTable{
-    unknown_slots<4>(),
-    entry<4, &PluginComponent::getUnitCount>,
-    entry<4, &PluginComponent::getUnitInfo>,
-    entry<4, &PluginComponent::getProgramListCount>,
-    entry<4, &PluginComponent::getProgramListInfo>,
-    entry<4, &PluginComponent::getProgramName>,
-    entry<4, &PluginComponent::getProgramInfo>,
-    entry<4, &PluginComponent::hasProgramPitchNames>,
-    entry<4, &PluginComponent::getProgramPitchName>,
-    entry<4, &PluginComponent::getSelectedUnit>,
-    entry<4, &PluginComponent::selectUnit>,
-    entry<4, &PluginComponent::getUnitByBus>,
-    entry<4, &PluginComponent::setUnitProgramData>};
-
-const IProcessContextRequirementsVtbl PluginComponent::kRequirementsTable{
-    unknown_slots<5>(), entry<5, &PluginComponent::getProcessContextRequirements>};
 
 // ----- creation -----
 

@@ -23,18 +23,15 @@
 #include "vst3/abi/com_object.h"
 #include "vst3/abi/com_ptr.h"
 #include "vst3/abi/component.h"
+#include "vst3/abi/component_faces.h"
 #include "vst3/abi/edit_controller.h"
+#include "vst3/abi/handler_slot.h"
 #include "vst3/abi/unit_info.h"
 
 namespace tamblin::plugin {
 
-// The host's component handler as the component keeps it; the editor's bridge
-// shares the slot to report gestures. The lock is held only to swap or copy the
-// pointer, never while the host is called.
-struct HandlerSlot {
-  base::PoisonMutex lock;
-  vst3::abi::ComPtr<vst3::abi::IComponentHandler> handler;  // under `lock`
-};
+// The host's component handler; the editor side shares the slot.
+using HandlerSlot = vst3::abi::ComponentHandlerSlot;
 
 inline constexpr std::uint8_t kMonoInput = 1;
 inline constexpr std::uint8_t kStereoInput = 2;
@@ -43,15 +40,7 @@ class PluginComponent final : public vst3::abi::ComObject<PluginComponent, 6> {
   friend ComObject;
 
  public:
-  static constexpr vst3::abi::FaceOf kInterfaceMap[] = {
-      {vst3::abi::FUnknown::iid, 0},
-      {vst3::abi::IPluginBase::iid, 0},
-      {vst3::abi::IComponent::iid, 1},
-      {vst3::abi::IAudioProcessor::iid, 2},
-      {vst3::abi::IEditController::iid, 3},
-      {vst3::abi::IUnitInfo::iid, 4},
-      {vst3::abi::IProcessContextRequirements::iid, 5},
-  };
+  static constexpr const auto& kInterfaceMap = vst3::abi::kComponentInterfaceMap;
 
   // A new component with count 1 and its engine record at 48000 Hz; the engine
   // services are the real ones unless a test passes its own. Throws when the
@@ -94,6 +83,10 @@ class PluginComponent final : public vst3::abi::ComObject<PluginComponent, 6> {
   vst3::abi::uint32 getTailSamples() noexcept;
 
   // ----- IEditController -----
+  // The same as setState: a stem hand-over is the stem player's own state.
+  vst3::abi::tresult setComponentState(vst3::abi::IBStream* stream) noexcept {
+    return setState(stream);
+  }
   vst3::abi::int32 getParameterCount() noexcept;
   vst3::abi::tresult getParameterInfo(vst3::abi::int32 index,
                                       vst3::abi::ParameterInfo* info) noexcept;
@@ -167,13 +160,6 @@ class PluginComponent final : public vst3::abi::ComObject<PluginComponent, 6> {
   std::atomic<bool> input_bus_active_{true};
   std::atomic<std::uint8_t> input_arrangement_{kStereoInput};
   HeldParameterChanges held_;
-
-  static const vst3::abi::IPluginBaseVtbl kPluginBaseTable;
-  static const vst3::abi::IComponentVtbl kComponentTable;
-  static const vst3::abi::IAudioProcessorVtbl kProcessorTable;
-  static const vst3::abi::IEditControllerVtbl kControllerTable;
-  static const vst3::abi::IUnitInfoVtbl kUnitInfoTable;
-  static const vst3::abi::IProcessContextRequirementsVtbl kRequirementsTable;
 };
 
 // Creates a component for the class id and answers the requested face as

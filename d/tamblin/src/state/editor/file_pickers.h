@@ -11,27 +11,13 @@
 #include <span>
 #include <string_view>
 
+#include "ostrel/hosting/file_dialog.h"
 #include "tamblin/plugin_engine_state.h"
 
 namespace tamblin::editor {
 
-struct FileFilter {
-  std::string_view name;
-  std::span<const std::string_view> extensions;  // without the dot
-};
-
-// A native file dialog. The show calls block their thread until the user chooses or
-// cancels (nothing); cancel_pending ends every dialog being shown, from any thread.
-class FileDialog {
- public:
-  virtual ~FileDialog() = default;
-  virtual std::optional<std::filesystem::path> open_file(std::string_view title,
-                                                         std::span<const FileFilter> filters) = 0;
-  virtual std::optional<std::filesystem::path> save_file(std::string_view title,
-                                                         std::span<const FileFilter> filters,
-                                                         std::string_view suggested_name) = 0;
-  virtual void cancel_pending() = 0;
-};
+using ostrel::FileDialog;
+using ostrel::FileFilter;
 
 // "MP3 · WAV · FLAC · Tamblin", "MP3 · WAV · FLAC", "Tamblin", in this order.
 std::span<const FileFilter> media_filters();

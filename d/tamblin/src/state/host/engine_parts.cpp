@@ -6,7 +6,7 @@
 #include <sstream>
 #include <utility>
 
-#include "shell/editor/embedded/zenity_dialog.h"
+#include "ostrel/hosting/zenity_dialog.h"
 #include "tamblin/config_files.h"
 #include "tamblin/export_job.h"
 #include "tamblin/harmony_job.h"
@@ -32,15 +32,15 @@ class ZenityDialogs final : public AppDialogs {
  public:
   std::optional<std::filesystem::path> open_file(
       std::string_view title, std::span<const editor::FileFilter> filters) override {
-    return ask(editor::zenity_arguments(title, filters, false, {}));
+    return ask(ostrel::zenity_arguments(title, filters, false, {}));
   }
   std::optional<std::filesystem::path> choose_folder(std::string_view title) override {
-    return ask(editor::zenity_folder_arguments(title));
+    return ask(ostrel::zenity_folder_arguments(title));
   }
   std::optional<std::filesystem::path> save_file(std::string_view title,
                                                  std::span<const editor::FileFilter> filters,
                                                  std::string_view suggested_name) override {
-    return ask(editor::zenity_arguments(title, filters, true, suggested_name));
+    return ask(ostrel::zenity_arguments(title, filters, true, suggested_name));
   }
   std::optional<DialogFailure> take_failure() override {
     std::lock_guard lock(mutex_);
@@ -50,17 +50,17 @@ class ZenityDialogs final : public AppDialogs {
 
  private:
   std::optional<std::filesystem::path> ask(std::vector<std::string> arguments) {
-    editor::ZenityAnswer answer = zenity_.ask(std::move(arguments));
+    ostrel::ZenityAnswer answer = zenity_.ask(std::move(arguments));
     std::lock_guard lock(mutex_);
     failure_.reset();
-    if (answer.failure == editor::ZenityAnswer::Failure::Missing)
+    if (answer.failure == ostrel::ZenityAnswer::Failure::Missing)
       failure_ = DialogFailure{true, {}};
-    else if (answer.failure == editor::ZenityAnswer::Failure::Failed)
+    else if (answer.failure == ostrel::ZenityAnswer::Failure::Failed)
       failure_ = DialogFailure{false, std::move(answer.detail)};
     return std::move(answer.path);
   }
 
-  editor::ZenityFileDialog zenity_;
+  ostrel::ZenityFileDialog zenity_;
   std::mutex mutex_;
   std::optional<DialogFailure> failure_;  // of the last dialog, under mutex_
 };

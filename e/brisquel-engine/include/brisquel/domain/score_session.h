@@ -45,6 +45,9 @@ inline constexpr std::uint8_t kNewNoteVelocity = 96;
 // The larger of the source duration and the latest note end (a NaN on one side
 // gives the other).
 double score_extent(const SingleTrackScore& score);
+// The seconds of one beat on the quantize grid: the tempo as a MIDI file stores it
+// (whole microseconds per quarter), 0.5 s without a tempo in 20..300 BPM.
+double quantize_beat_seconds(const SingleTrackScore& score);
 
 class ScoreSession {
  public:

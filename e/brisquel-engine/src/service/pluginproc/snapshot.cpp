@@ -28,6 +28,7 @@ EditorSnapshot MelodyEngine::build_snapshot(bool with_score) const {
   out.score_revision = score_revision_;
   out.captured_seconds = s.audio_capture.captured_seconds();
   out.captured_midi_events = s.captured_midi_events.load(std::memory_order_relaxed);
+  out.captured_midi_notes = s.midi_capture.note_on_count();
   out.origin_beats = origin_beats_;
   out.transport_tempo = transport_.tempo;
   const vst3::PlayerStatus status = player_.status();

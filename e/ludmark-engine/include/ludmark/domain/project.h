@@ -150,6 +150,10 @@ struct Project {
   const Clip* find_clip(const ClipId& id) const noexcept;
   const Track* find_track(const TrackId& id) const noexcept;
   const AudioAsset* find_asset(const AssetId& id) const noexcept;
+  // Any correction, formant shift, track mix or clip edit away from neutral
+  // (small tolerances absorb rounding); what decides whether the corrected
+  // render is the one to play.
+  bool has_corrections() const noexcept;
   // (track index, clip index) of the first clip `id`; Missing "clip ClipId(…)".
   std::expected<std::pair<std::size_t, std::size_t>, ProjectError> find_clip_location(
       const ClipId& id) const;

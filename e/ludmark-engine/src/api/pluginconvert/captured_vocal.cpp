@@ -65,4 +65,15 @@ std::expected<std::filesystem::path, std::string> write_captured_vocal(
   return path;
 }
 
+std::expected<VocalImport, std::string> import_captured_vocal(RenderRuntime& runtime,
+                                                              const vst3::CapturedAudio& captured,
+                                                              std::uint32_t processing_rate,
+                                                              const pcm::CancelToken& cancel,
+                                                              vst3::JobProgress& progress) {
+  progress.set_stage(0);
+  auto path = write_captured_vocal(runtime, captured.samples, captured.sample_rate, cancel);
+  if (!path) return std::unexpected(std::move(path.error()));
+  return import_vocal(runtime, *path, "Captured Vocal", processing_rate, cancel, progress);
+}
+
 }  // namespace ludmark

@@ -130,6 +130,19 @@ void BlockOutput::set_sample_rate(std::uint32_t rate) noexcept {
   chain_.set_sample_rate(static_cast<float>(rate));
 }
 
+void BlockOutput::reset_playback() noexcept {
+  preview_playing_ = false;
+  host_sync_active_ = false;
+  sync_rate_ = 1.0;
+  tone_remaining_ = tone_total_ = 0;
+  tone_phase_ = 0.0f;
+  anchor_valid_ = false;
+  expected_valid_ = false;
+  last_musical_valid_ = false;
+  crossfade_remaining_ = 0;
+  chain_.reset();
+}
+
 double BlockOutput::active_duration() const noexcept {
   if (corrected_) return buffer_duration(*corrected_);
   if (original_) return buffer_duration(*original_);
@@ -251,8 +264,7 @@ double BlockOutput::process(PluginShared& shared, vst3::AudioCapture& capture, I
   t.sample_rate = rate;
   shared.host_playing.store(t.playing, kRelaxed);
   shared.host_tempo.store(t.tempo, kRelaxed);
-  shared.time_signature.store((static_cast<std::uint32_t>(t.numerator) << 16) | t.denominator,
-                              kRelaxed);
+  shared.set_time_signature(t.numerator, t.denominator);
 
   const bool bypass = shared.bypass.load(kRelaxed);
   const bool capturing = capture.armed();

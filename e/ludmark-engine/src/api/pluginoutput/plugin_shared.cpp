@@ -27,6 +27,18 @@ void PluginShared::toggle_dsp() noexcept {
   dsp_selection.store(selection ^ 1u, std::memory_order_relaxed);
 }
 
+void PluginShared::set_time_signature(std::uint16_t numerator, std::uint16_t denominator) noexcept {
+  time_signature.store((std::uint32_t{numerator} << 16) | denominator, std::memory_order_relaxed);
+}
+
+std::uint16_t PluginShared::time_signature_numerator() const noexcept {
+  return static_cast<std::uint16_t>(time_signature.load(std::memory_order_relaxed) >> 16);
+}
+
+std::uint16_t PluginShared::time_signature_denominator() const noexcept {
+  return static_cast<std::uint16_t>(time_signature.load(std::memory_order_relaxed) & 0xFFFFu);
+}
+
 void RenderHandoff::publish(SharedBuffer original, SharedBuffer corrected) {
   // Handles replaced here are released after the lock is let go, so a last
   // owner's free never runs while the audio thread could be trying the lock.

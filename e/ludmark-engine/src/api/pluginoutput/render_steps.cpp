@@ -57,7 +57,29 @@ std::function<std::expected<void, EngineError>(const AudioExportRequest&)> audio
     spec.dither = request.dither ? codec::Dither::tpdf(request.seed) : codec::Dither::none();
     spec.destination = job.path;
     spec.encoding = job.encoding;
+    spec.sample_rate = job.sample_rate;
     return export_audio_file(*runtime, session->job, std::nullopt, spec, true, job.token);
+  };
+}
+
+std::function<std::expected<void, EngineError>(const MidiExportRequest&)> midi_export_step(
+    std::shared_ptr<RenderRuntime> runtime) {
+  return [runtime = std::move(runtime)](
+             const MidiExportRequest& request) -> std::expected<void, EngineError> {
+    const MidiExportJob& job = *request.job;
+    const StepSession* session = session_of(job.inputs);
+    if (!session) return no_session();
+    ExportFileRequest file;
+    ExportSettings settings;
+    settings.format = ExportFormat::midi();
+    if (request.sample_rate != 0) settings.sample_rate = request.sample_rate;
+    file.settings = settings;
+    file.destination = job.path;
+    file.midi_tempo_micros = request.tempo_micros;
+    file.midi_ticks_per_quarter = request.ticks_per_quarter;
+    auto written = export_files(*runtime, session->job, std::span(&file, 1), true, job.token);
+    if (!written) return std::unexpected(std::move(written.error()));
+    return {};
   };
 }
 
@@ -72,6 +94,7 @@ WorkerSteps engine_worker_steps(std::shared_ptr<RenderRuntime> runtime) {
   WorkerSteps steps;
   steps.render_project_vocal = project_vocal_step(runtime);
   steps.export_audio = audio_export_step(runtime);
+  steps.export_outputs = midi_export_step(runtime);
   steps.waveform_overview = waveform_overview_step;
   return steps;
 }

@@ -8,13 +8,19 @@
 
 #include "ludmark/service/mixdown_selection.h"
 #include "ludmark/service/render/contour.h"
+#include "ludmark/service/render/attacks.h"
+#include "ludmark/service/render/lead_request.h"
+#include "ludmark/service/render/lead_stages.h"
 #include "ludmark/service/render/mix_inputs.h"
+#include "ludmark/service/render/voice_block.h"
 #include "ludmark/service/render/voice_keys.h"
 #include "ludmark/service/render/voice_stretch.h"
 #include "pitch/contour/pitch_hz.h"
 #include "pitch/synthesis/render.h"
 #include "pitch/voices/voice_plan.h"
 #include "pitch/voices/voice_render.h"
+#include "resample/stretch_source.h"
+#include "resample/wsola_render.h"
 
 namespace ludmark {
 
@@ -43,40 +49,6 @@ SharedBuffer share(pcm::AudioBuffer buffer) {
 
 const pitch::NoteSequence& lead_notes(const RenderScope& scope, const ClipRenderInput& clip) {
   return scope.corrected && clip.clip->notes ? *clip.clip->notes : clip.analysis->notes;
-}
-
-// The corrected contour as a target curve over the asset's source frames.
-std::expected<pitch::SourcePitchCurve, EngineError> target_curve(const ContourView& contour,
-                                                                 const AudioAsset& asset) {
-  std::vector<pitch::PitchPoint> points;
-  points.reserve(contour.frames.size());
-  for (const ContourFrame& frame : contour.frames) {
-    if (frame.source_frame >= asset.source_frames) break;
-    if (!points.empty() && frame.source_frame <= points.back().position) continue;
-    points.push_back({frame.source_frame,
-                      frame.voiced ? pitch::PitchHz::from_hz(frame.pitch_hz) : std::nullopt});
-  }
-  auto curve =
-      pitch::SourcePitchCurve::create(std::move(points), asset.sample_rate, asset.source_frames);
-  if (!curve) return std::unexpected(EngineError(curve.error()));
-  return std::move(*curve);
-}
-
-// The lead's pitch curve the voices are planned from: the corrected contour when
-// the render is corrected and the correction moves it, else the analysed one.
-std::expected<pitch::SourcePitchCurve, EngineError> lead_curve(const RenderScope& scope,
-                                                               const ClipRenderInput& clip) {
-  if (scope.corrected) {
-    auto correction =
-        lead_correction(*scope.project, *clip.track, *clip.clip, *clip.analysis,
-                        lead_notes(scope, clip), RenderRequest{.corrected = true}, *scope.token,
-                        false);
-    if (!correction) return std::unexpected(std::move(correction.error()));
-    if (correction->contour) return target_curve(*correction->contour, *clip.asset);
-  }
-  auto curve = pitch::SourcePitchCurve::from_track(clip.analysis->pitch);
-  if (!curve) return std::unexpected(EngineError(curve.error()));
-  return std::move(*curve);
 }
 
 }  // namespace
@@ -111,36 +83,98 @@ std::expected<Digest, EngineError> lead_cache_key(const RenderScope& scope,
   return lead_render_key(key);
 }
 
-std::expected<SharedBuffer, EngineError> read_lead_source(const RenderScope& scope,
-                                                          const ClipRenderInput& clip,
-                                                          std::uint64_t start, std::uint64_t end) {
-  if (scope.corrected && clip.analysis) {
-    auto correction =
-        lead_correction(*scope.project, *clip.track, *clip.clip, *clip.analysis,
-                        lead_notes(scope, clip), RenderRequest{.corrected = true}, *scope.token,
-                        false);
-    if (!correction) return std::unexpected(std::move(correction.error()));
-    if (correction->contour) {
-      auto target = target_curve(*correction->contour, *clip.asset);
-      if (!target) return std::unexpected(std::move(target.error()));
-      auto prepared = prepare_source(*scope.runtime, clip.pcm, *clip.asset, clip.analysis,
-                                     pitch::FrameSpan{start, end}, *scope.token);
-      if (!prepared) return std::unexpected(std::move(prepared.error()));
-      auto rendered = pitch::render_prepared(scope.settings.engine, **prepared, *target,
-                                             pitch::FrameSpan{start, end}, 0, *scope.token);
-      if (!rendered) return std::unexpected(EngineError(rendered.error()));
-      if (rendered->audio.frames() == end - start) return share(std::move(rendered->audio));
-      // The render may cover a wider region than asked; keep exactly the frames.
-      const std::uint64_t from = start - std::min(start, rendered->output_start);
-      auto exact = rendered->audio.slice_frames(from, from + (end - start));
-      if (!exact) return std::unexpected(EngineError(exact.error()));
-      return share(std::move(*exact));
-    }
+namespace {
+
+// Source frames [start, end) of the lead: resynthesised along `contour` when
+// there is one, else the decoded asset itself.
+std::expected<SharedBuffer, EngineError> read_lead_range(const RenderScope& scope,
+                                                         const ClipRenderInput& clip,
+                                                         const ContourView* contour,
+                                                         std::uint64_t start, std::uint64_t end) {
+  if (contour) {
+    auto target =
+        contour_pitch_curve(*contour, clip.asset->sample_rate, clip.asset->source_frames);
+    if (!target) return std::unexpected(std::move(target.error()));
+    auto prepared = prepare_source(*scope.runtime, clip.pcm, *clip.asset, clip.analysis,
+                                   pitch::FrameSpan{start, end}, *scope.token);
+    if (!prepared) return std::unexpected(std::move(prepared.error()));
+    auto rendered = pitch::render_prepared(scope.settings.engine, **prepared, *target,
+                                           pitch::FrameSpan{start, end}, 0, *scope.token);
+    if (!rendered) return std::unexpected(EngineError(rendered.error()));
+    if (rendered->audio.frames() == end - start) return share(std::move(rendered->audio));
+    // The render may cover a wider region than asked; keep exactly the frames.
+    const std::uint64_t from = start - std::min(start, rendered->output_start);
+    auto exact = rendered->audio.slice_frames(from, from + (end - start));
+    if (!exact) return std::unexpected(EngineError(exact.error()));
+    return share(std::move(*exact));
   }
   if (start == 0 && end == clip.pcm->frames()) return clip.pcm;
   auto slice = clip.pcm->slice_frames(start, std::min(end, clip.pcm->frames()));
   if (!slice) return std::unexpected(EngineError(slice.error()));
   return share(std::move(*slice));
+}
+
+// The corrected contour of the clip's lead when the render is corrected and the
+// correction moves it.
+std::expected<std::optional<ContourView>, EngineError> corrected_lead_contour(
+    const RenderScope& scope, const ClipRenderInput& clip) {
+  if (!scope.corrected || !clip.analysis) return std::optional<ContourView>();
+  RenderRequest request;
+  request.corrected = true;
+  auto correction = lead_correction(*scope.project, *clip.track, *clip.clip, *clip.analysis,
+                                    lead_notes(scope, clip), request, *scope.token, false);
+  if (!correction) return std::unexpected(std::move(correction.error()));
+  return std::move(correction->contour);
+}
+
+void keep_lead_window(RenderRuntime& runtime, const CacheKey& key,
+                      const std::optional<ContourView>& contour, const LeadStages& stages,
+                      const ClipWindowPlan& plan, SharedBuffer result) {
+  auto state = std::make_shared<LeadWindowState>();
+  state->contour = contour;
+  state->stages = stages;
+  state->stretched = plan.profile.has_value();
+  if (plan.planned) state->windows = plan.planned->plan.windows;
+  state->result = std::move(result);
+  // The result is shared with the rendered-audio slot, which charges it.
+  std::uint64_t weight = 256;
+  if (contour) weight = add(weight, mul(contour->frames.size(), sizeof(ContourFrame)));
+  weight = add(weight, mul(stages.gain.spans.size(), sizeof(GainSpan)));
+  weight = add(weight, mul(state->windows.size(), sizeof(resample::StretchWindow)));
+  runtime.lead_attacks.insert(key, std::move(state), weight);
+}
+
+}  // namespace
+
+std::expected<SharedBuffer, EngineError> read_lead_source(const RenderScope& scope,
+                                                          const ClipRenderInput& clip,
+                                                          std::uint64_t start, std::uint64_t end) {
+  auto contour = corrected_lead_contour(scope, clip);
+  if (!contour) return std::unexpected(std::move(contour.error()));
+  if (!scope.corrected) return read_lead_range(scope, clip, nullptr, start, end);
+  auto stages = lead_stages(*scope.project, *clip.track, *clip.clip, clip.analysis.get(), *clip.pcm);
+  if (!stages) return std::unexpected(std::move(stages.error()));
+  const LeadInputs lead{*contour ? &**contour : nullptr, &*stages};
+  return prepare_window_input(scope, clip, lead, start, end);
+}
+
+std::expected<SharedBuffer, EngineError> prepare_window_input(const RenderScope& scope,
+                                                              const ClipRenderInput& clip,
+                                                              const LeadInputs& lead,
+                                                              std::uint64_t start,
+                                                              std::uint64_t end) {
+  FrameSpan read{start, end};
+  if (lead.stages) {
+    auto reach = lead_stage_input(*lead.stages, start, end);
+    if (!reach) return std::unexpected(std::move(reach.error()));
+    read = *reach;
+  }
+  const std::uint64_t budget = budget_of(*scope.runtime);
+  const std::uint64_t required = mul(mul(read.end - read.start, clip.pcm->channels()), 4);
+  if (required > budget) return std::unexpected(EngineError::import_limit(required, budget));
+  auto source = read_lead_range(scope, clip, lead.contour, read.start, read.end);
+  if (!source || !lead.stages) return source;
+  return apply_lead_stages(*lead.stages, std::move(*source), read.start, start, end, *scope.token);
 }
 
 std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
@@ -157,37 +191,205 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
   if (!key) return std::unexpected(std::move(key.error()));
   if (auto hit = runtime.rendered.get(*key)) return PlacedBuffer{std::move(hit), start};
 
+  // The corrected lead goes through its correction, formant and gain stages;
+  // the recording as captured through none.
+  std::optional<ContourView> contour;
+  std::optional<LeadStages> stages;
+  if (scope.corrected) {
+    auto corrected = corrected_lead_contour(scope, clip);
+    if (!corrected) return std::unexpected(std::move(corrected.error()));
+    contour = std::move(*corrected);
+    auto made = lead_stages(*scope.project, *clip.track, *clip.clip, clip.analysis.get(), *clip.pcm);
+    if (!made) return std::unexpected(std::move(made.error()));
+    stages = std::move(*made);
+  }
+  const LeadInputs lead{contour ? &*contour : nullptr, stages ? &*stages : nullptr};
+  const pitch::NoteSequence* notes =
+      clip.clip->notes ? &*clip.clip->notes : (clip.analysis ? &clip.analysis->notes : nullptr);
+  const LeadRequest lead_request =
+      lead_request_of(*clip.clip, notes, lead.contour, lead.stages, scope.project->formant,
+                      *clip.pcm, scope.corrected, scope.project->tuning.concert_pitch_hz);
+
   const resample::TimeMap& map = clip.clip->time_map;
   const WindowRequest request{scope.settings.sample_rate, local_start, local_end};
-  const AttackCacheProvider provider{nullptr,        false,      &runtime, &clip.asset->fingerprint,
-                                     clip.pcm.get(), scope.token};
-  auto plan = plan_clip_window(clip.asset->sample_rate, map, request, false, provider);
+  const std::uint64_t budget = budget_of(runtime);
+
+  auto reader = [&](std::uint64_t a,
+                    std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
+    auto read = prepare_window_input(scope, clip, lead, a, b);
+    if (!read) return std::unexpected(std::move(read.error()));
+    return pcm::AudioBuffer(**read);
+  };
+  std::expected<ClipWindowPlan, EngineError> plan = std::unexpected(EngineError::cancelled());
+  std::optional<SourcePiece> piece;
+  if (needs_lead_state(lead_request, map)) {
+    // The stretch searches the corrected PCM: its attack pages are kept per
+    // clip and only the pages an edit touches are profiled again.
+    const std::uint64_t whole = mul(mul(clip.pcm->frames(), clip.pcm->channels()), 4);
+    if (whole > budget) return std::unexpected(EngineError::import_limit(whole, budget));
+    std::optional<base::Sha256Digest> digest;
+    if (clip.analysis) {
+      auto digests = runtime.contour_identity().digests(clip.analysis);
+      if (!digests) return std::unexpected(std::move(digests.error()));
+      digest = digests->pitch;
+    }
+    LeadContext context;
+    context.request = &lead_request;
+    context.clip = clip.clip->id;
+    context.fingerprint = clip.asset->fingerprint;
+    context.analysis_digest = digest;
+    context.render = scope.settings;
+    context.reuse = true;
+    context.runtime = &runtime;
+    context.token = scope.token;
+    context.read = reader;
+    context.plain_attacks = [&] {
+      return cached_voice_attacks(runtime, clip.asset->fingerprint, *clip.pcm, *scope.token);
+    };
+    context.compare = lead_comparisons();
+    plan = plan_lead_window(clip.asset->sample_rate, map, request, context);
+    piece = std::move(context.piece);
+  } else {
+    const AttackCacheProvider provider{nullptr,        false,      &runtime, &clip.asset->fingerprint,
+                                       clip.pcm.get(), scope.token};
+    plan = plan_clip_window(clip.asset->sample_rate, map, request, false, provider);
+  }
   if (!plan) return std::unexpected(std::move(plan.error()));
   const FrameSpan input = plan->profile ? plan->source_range() : plan->stretch_window;
   const std::uint64_t widest = std::max({input.end - input.start, local_end - local_start,
                                          plan->stretch_window.end - plan->stretch_window.start});
   const std::uint64_t required = mul(mul(widest, clip.pcm->channels()), 4);
-  if (required > budget_of(runtime))
-    return std::unexpected(EngineError::import_limit(required, budget_of(runtime)));
+  if (required > budget) return std::unexpected(EngineError::import_limit(required, budget));
 
-  auto source = read_lead_source(scope, clip, input.start, input.end);
+  // A corrected lead that is not converted keeps its last render per window:
+  // after an edit only the frames that sound different are rendered again and
+  // laid over a copy of it — the changed source ranges themselves when the
+  // clip is not stretched, else every stretch window that is new or whose
+  // support they touch.
+  std::optional<CacheKey> window_key;
+  if (scope.corrected && !plan->conversion_active && (!plan->profile || plan->planned)) {
+    std::optional<base::Sha256Digest> analysed_digest;
+    if (clip.analysis) {
+      auto digests = runtime.contour_identity().digests(clip.analysis);
+      if (!digests) return std::unexpected(std::move(digests.error()));
+      analysed_digest = digests->pitch;
+    }
+    auto made = lead_window_key(clip.asset->fingerprint, clip.clip->id, analysed_digest,
+                                scope.settings, local_start, local_end);
+    if (!made) return std::unexpected(std::move(made.error()));
+    window_key = *made;
+    auto stored = std::dynamic_pointer_cast<const LeadWindowState>(runtime.lead_attacks.get(*made));
+    if (stored && stored->result && !stored->result->planar &&
+        stored->result->frames() == local_end - local_start &&
+        stored->stretched == plan->profile.has_value()) {
+      std::optional<pitch::SourcePitchCurve> analysed;
+      if (contour) {
+        auto curve = pitch::SourcePitchCurve::from_track(clip.analysis->pitch);
+        if (!curve) return std::unexpected(EngineError(curve.error()));
+        analysed = std::move(*curve);
+      }
+      // A comparison that cannot be made sends the window to the full road.
+      auto changes = lead_window_changes(*stored, contour, *stages, analysed ? &*analysed : nullptr);
+      if (changes && *changes) {
+        // Render frames [a, b) of the window again, and the source frames they read.
+        struct Part {
+          FrameSpan out;
+          FrameSpan reads;
+          resample::StretchWindow window{};  // the stretch window it lies in
+        };
+        std::vector<Part> parts;
+        if (!plan->profile) {
+          for (const FrameSpan& r : **changes) {
+            const std::uint64_t a = std::max(r.start, local_start);
+            const std::uint64_t b = std::min(r.end, local_end);
+            if (a < b) parts.push_back({{a, b}, {a, b}});
+          }
+        } else {
+          for (const resample::StretchWindow& w : plan->planned->plan.windows) {
+            const std::uint64_t a = std::max(w.render_start, local_start);
+            const std::uint64_t b = std::min(w.render_end, local_end);
+            if (a >= b) continue;
+            // The grain chain of a window is searched from its first grain.
+            const FrameSpan reads =
+                resample::window_support(*plan->profile, w, 0, b - w.render_start);
+            const FrameSpan whole =
+                resample::window_support(*plan->profile, w, 0, w.render_end - w.render_start);
+            const bool known = std::ranges::find(stored->windows, w) != stored->windows.end();
+            const bool touched = std::ranges::any_of(**changes, [&](const FrameSpan& r) {
+              return r.start < whole.end && whole.start < r.end;
+            });
+            if (!known || touched) parts.push_back({{a, b}, reads, w});
+          }
+        }
+        pcm::AudioBuffer out = *stored->result;
+        const std::uint64_t channels = out.channels();
+        bool spliced = true;
+        for (const Part& part : parts) {
+          if (scope.token->is_cancelled()) return std::unexpected(EngineError::cancelled());
+          auto read = prepare_window_input(scope, clip, lead, part.reads.start, part.reads.end);
+          if (!read) return std::unexpected(std::move(read.error()));
+          SharedBuffer piece_audio = std::move(*read);
+          if (plan->profile) {
+            auto view = resample::StretchSourceView::with_offset(*piece_audio, plan->profile->rate,
+                                                                 part.reads.start);
+            if (!view) return std::unexpected(EngineError(view.error()));
+            // The plan narrowed to the one window and the frames it reads.
+            resample::StretchPlan narrowed = plan->planned->plan;
+            narrowed.windows = {part.window};
+            narrowed.selection_start = part.out.start;
+            narrowed.selection_end = part.out.end;
+            narrowed.support_start = part.reads.start;
+            narrowed.support_end = part.reads.end;
+            auto stretched = resample::render_stretch_plan(*plan->profile, narrowed, part.out.start,
+                                                           part.out.end, *view, *scope.token);
+            if (!stretched) return std::unexpected(EngineError(stretched.error()));
+            piece_audio = share(std::move(*stretched));
+          }
+          if (piece_audio->frames() != part.out.end - part.out.start ||
+              piece_audio->channels() != channels || piece_audio->planar) {
+            spliced = false;
+            break;
+          }
+          std::copy(piece_audio->samples.begin(), piece_audio->samples.end(),
+                    out.samples.begin() +
+                        static_cast<std::ptrdiff_t>((part.out.start - local_start) * channels));
+        }
+        if (spliced) {
+          auto result = share(std::move(out));
+          if (!scope.token->is_cancelled()) {
+            runtime.rendered.insert(*key, result, held_bytes(*result));
+            keep_lead_window(runtime, *window_key, contour, *stages, *plan, result);
+          }
+          return PlacedBuffer{std::move(result), start};
+        }
+      }
+    }
+  }
+
+  auto source = piece ? assemble_window_input(input.start, input.end, piece, reader)
+                      : prepare_window_input(scope, clip, lead, input.start, input.end);
   if (!source) return std::unexpected(std::move(source.error()));
   auto rendered =
       render_clip_window(*plan, std::move(*source), runtime.render_workers(), *scope.token);
   if (!rendered) return std::unexpected(std::move(rendered.error()));
-  if (!scope.token->is_cancelled())
+  if (!scope.token->is_cancelled()) {
     runtime.rendered.insert(*key, *rendered, held_bytes(**rendered));
+    if (window_key) keep_lead_window(runtime, *window_key, contour, *stages, *plan, *rendered);
+  }
   return PlacedBuffer{std::move(*rendered), start};
 }
 
 std::expected<Digest, EngineError> voice_input_digest(const RenderScope& scope,
                                                       const ClipRenderInput& clip,
+                                                      const pitch::NoteSequence& lead_notes,
                                                       const pitch::SourcePitchCurve& lead_curve,
                                                       const pitch::VoiceSpec& voice) {
   auto digests = scope.runtime->contour_identity().digests(clip.analysis);
   if (!digests) return std::unexpected(std::move(digests.error()));
+  auto notes = note_sequence_digest(lead_notes);
+  if (!notes) return std::unexpected(std::move(notes.error()));
   const VoiceInputKey lead{&clip.asset->fingerprint,
-                           digests->notes,
+                           *notes,
                            scope.settings.engine,
                            &lead_curve,
                            static_cast<float>(scope.project->tuning.concert_pitch_hz),
@@ -226,10 +428,24 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
   const std::uint64_t local_start = start - voice_start;
   const std::uint64_t local_end = end - voice_start;
 
-  auto curve = lead_curve(scope, clip);
-  if (!curve) return std::unexpected(std::move(curve.error()));
-  auto input = voice_input_digest(scope, clip, *curve, voice);
+  const VoiceInputClip source{scope.project, clip.track,          clip.clip,
+                              clip.asset,    clip.analysis.get(), scope.corrected};
+  auto prepared_input = prepare_voice_lead(source, *scope.token);
+  if (!prepared_input) return std::unexpected(std::move(prepared_input.error()));
+  auto input = voice_input_digest(scope, clip, prepared_input->notes, prepared_input->curve, voice);
   if (!input) return std::unexpected(std::move(input.error()));
+  // The voice's plan, from the harmony-plan slot under its input's digest.
+  std::shared_ptr<const CachedVoicePlan> planned =
+      std::dynamic_pointer_cast<const CachedVoicePlan>(runtime.harmony_plans.get(*input));
+  if (!planned) {
+    auto fresh = harmony_plan_error(
+        pitch::plan_harmony_voices(voice, prepared_input->notes, prepared_input->curve,
+                                   scope.project->tuning.concert_pitch_hz, *scope.token));
+    if (!fresh) return std::unexpected(std::move(fresh.error()));
+    planned = std::make_shared<const CachedVoicePlan>(std::move(*fresh));
+    if (!scope.token->is_cancelled())
+      runtime.harmony_plans.insert(*input, planned, planned->plan.retained_bytes());
+  }
   auto key = voice_render_key({*input,
                                &clip.clip->time_map,
                                clip.clip->voice_warp_transients,
@@ -238,10 +454,7 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
   if (!key) return std::unexpected(std::move(key.error()));
   SharedBuffer rendered = runtime.rendered.get(*key);
   if (!rendered) {
-    auto plan = harmony_plan_error(
-        pitch::plan_harmony_voices(voice, lead_notes(scope, clip), *curve,
-                                   scope.project->tuning.concert_pitch_hz, *scope.token));
-    if (!plan) return std::unexpected(std::move(plan.error()));
+    const pitch::HarmonyVoicePlan* plan = &planned->plan;
     const WindowRequest request{project_rate, local_start, local_end};
     const AttackCacheProvider provider{
         nullptr, false, &runtime, &clip.asset->fingerprint, clip.pcm.get(), scope.token};
@@ -259,14 +472,101 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
         prepare_source(runtime, clip.pcm, *clip.asset, clip.analysis, std::nullopt, *scope.token);
     if (!prepared) return std::unexpected(std::move(prepared.error()));
     const std::uint64_t dry_end = std::min(span.end, clip.asset->source_frames);
-    auto dry =
-        pitch::render_voice_stem(**prepared, *plan, pitch::RenderProfile(scope.settings.engine),
-                                 std::min(span.start, dry_end), dry_end, *scope.token);
-    if (!dry) return std::unexpected(EngineError(dry.error()));
-    auto out = render_clip_window(*window, share(std::move(dry->audio)), runtime.render_workers(),
-                                  *scope.token);
-    if (!out) return std::unexpected(std::move(out.error()));
-    rendered = std::move(*out);
+    auto digests = runtime.contour_identity().digests(clip.analysis);
+    if (!digests) return std::unexpected(std::move(digests.error()));
+    auto state_key =
+        voice_state_key(clip.asset->fingerprint, clip.clip->id, digests->pitch, voice.id,
+                        scope.settings.engine, project_rate, local_start, local_end);
+    if (!state_key) return std::unexpected(std::move(state_key.error()));
+    const auto previous =
+        std::dynamic_pointer_cast<const VoiceRenderState>(runtime.voice_attacks.get(*state_key));
+    const auto shared_plan = std::make_shared<const pitch::HarmonyVoicePlan>(*plan);
+    VoiceStretchRequest stretch;
+    stretch.previous = previous.get();
+    stretch.plan = shared_plan;
+    stretch.dry = {std::min(span.start, dry_end), dry_end};
+    stretch.map = std::make_shared<const resample::TimeMap>(clip.clip->time_map);
+    stretch.changed = [&]() -> std::expected<std::vector<FrameSpan>, EngineError> {
+      auto spans = pitch::voice_changed_spans(*plan, *previous->plan, **prepared);
+      if (!spans) return std::unexpected(EngineError(std::move(spans.error())));
+      std::vector<FrameSpan> out;
+      out.reserve(spans->size());
+      for (const auto& [a, b] : *spans) out.push_back({a, b});
+      return out;
+    };
+    stretch.render_dry = [&](std::uint64_t a,
+                             std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
+      auto dry = pitch::render_voice_stem(**prepared, *plan,
+                                          pitch::RenderProfile(scope.settings.engine), a, b,
+                                          *scope.token);
+      if (!dry) return std::unexpected(EngineError(dry.error()));
+      return std::move(dry->audio);
+    };
+    stretch.finish = [&](pcm::AudioBuffer dry) {
+      return render_clip_window(*window, share(std::move(dry)), runtime.render_workers(),
+                                *scope.token);
+    };
+    // The result is patched range by range where its frames depend on known
+    // source frames: the dry voice itself, or a planned stretch (each of its
+    // windows reads only its own support) at the clip's rate.
+    if (!window->conversion_active && (!window->profile || window->planned)) {
+      const FrameSpan dry_span = stretch.dry;
+      const std::uint64_t frames = local_end - local_start;
+      if (!window->profile) {
+        stretch.affected = [dry_span](const std::vector<FrameSpan>& changed) {
+          std::vector<FrameSpan> out;
+          for (const FrameSpan& r : changed) {
+            const std::uint64_t a = std::max(r.start, dry_span.start);
+            const std::uint64_t b = std::min(r.end, dry_span.end);
+            if (a < b) out.push_back({a - dry_span.start, b - dry_span.start});
+          }
+          return out;
+        };
+        stretch.render_part = [&, dry_span](std::uint64_t a, std::uint64_t b) {
+          return stretch.render_dry(a + dry_span.start, b + dry_span.start);
+        };
+      } else {
+        stretch.affected = [&, frames](const std::vector<FrameSpan>& changed) {
+          std::vector<FrameSpan> out;
+          for (const resample::StretchWindow& w : window->planned->plan.windows) {
+            const FrameSpan support =
+                resample::window_support(*window->profile, w, 0, w.render_end - w.render_start);
+            const bool touched = std::ranges::any_of(changed, [&](const FrameSpan& r) {
+              return r.start < support.end && support.start < r.end;
+            });
+            const std::uint64_t a = std::max(w.render_start, local_start);
+            const std::uint64_t b = std::min(w.render_end, local_end);
+            if (touched && a < b)
+              out.push_back({a - local_start, std::min(b - local_start, frames)});
+          }
+          return out;
+        };
+        stretch.render_part = [&](std::uint64_t a,
+                                  std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
+          const WindowRequest part{project_rate, local_start + a, local_start + b};
+          auto sub = plan_clip_window(clip.asset->sample_rate, clip.clip->time_map, part, false,
+                                      provider);
+          if (!sub) return std::unexpected(std::move(sub.error()));
+          const FrameSpan reads = sub->source_range();
+          const std::uint64_t reads_end = std::min(reads.end, clip.asset->source_frames);
+          auto dry = stretch.render_dry(std::min(reads.start, reads_end), reads_end);
+          if (!dry) return std::unexpected(std::move(dry.error()));
+          auto out = render_clip_window(*sub, share(std::move(*dry)), runtime.render_workers(),
+                                        *scope.token);
+          if (!out) return std::unexpected(std::move(out.error()));
+          return pcm::AudioBuffer(**out);
+        };
+      }
+    }
+    auto state = stretch_harmony_voice(stretch, *scope.token);
+    if (!state) return std::unexpected(std::move(state.error()));
+    rendered = state->result;
+    if (!scope.token->is_cancelled()) {
+      // The result is shared with the rendered-audio slot, which charges it.
+      const std::uint64_t weight = voice_state_size(*state);
+      runtime.voice_attacks.insert(
+          *state_key, std::make_shared<const VoiceRenderState>(std::move(*state)), weight);
+    }
     if (!scope.token->is_cancelled())
       runtime.rendered.insert(*key, rendered, held_bytes(*rendered));
   }

@@ -1,13 +1,12 @@
 #include "ludmark/service/export_writer.h"
 
-#include <cerrno>
 #include <optional>
 #include <string>
-#include <system_error>
+#include <utility>
 
-#include "base/atomic_file.h"
 #include "codec/export_writers.h"
 #include "codec/seekable_sink.h"
+#include "ludmark/service/output_file.h"
 #include "service/export/encoded_export.h"
 
 namespace ludmark {
@@ -19,32 +18,13 @@ IoError io_from(const codec::SinkError& e) {
   return {e.os_error, e.text};
 }
 
-std::optional<EngineError> refuse_existing(const std::filesystem::path& path, bool overwrite) {
-  std::error_code ec;
-  if (!overwrite &&
-      std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found &&
-      !ec)
-    return EngineError(IoError::from_os(EEXIST));
-  return std::nullopt;
-}
-
-// Runs `produce` on the temporary through the atomic writer. The writer removes
-// the temporary whenever `produce` fails, so a cancellation or an encoder error
-// is raised through it and reported from `failure`.
+// Creates the destination's OutputFile and runs `produce` on its temporary.
 template <class Produce>
 std::expected<void, EngineError> write_through_temporary(const std::filesystem::path& path,
-                                                         Produce&& produce) {
-  std::optional<EngineError> failure;
-  auto written = base::write_file_atomically_at(
-      path, [&](const std::filesystem::path& temporary) -> std::expected<void, std::string> {
-        failure = produce(temporary);
-        if (failure) return std::unexpected(failure->text());
-        return {};
-      });
-  if (failure) return std::unexpected(std::move(*failure));
-  if (!written)
-    return std::unexpected(EngineError(IoError{written.error().os_error, written.error().message}));
-  return {};
+                                                         bool overwrite, Produce&& produce) {
+  auto output = OutputFile::create(path, overwrite);
+  if (!output) return std::unexpected(std::move(output.error()));
+  return output->write_and_commit(std::forward<Produce>(produce));
 }
 
 std::expected<void, codec::AudioDecodeError> encode(codec::SeekableSink& sink,
@@ -74,9 +54,8 @@ std::expected<void, EngineError> write_encoded_export(const std::filesystem::pat
                                                       const pcm::CancelToken& cancel,
                                                       const ExportEncoder& encoder) {
   if (cancel.is_cancelled()) return std::unexpected(EngineError::cancelled());
-  if (auto refused = refuse_existing(path, overwrite)) return std::unexpected(*refused);
   return write_through_temporary(
-      path, [&](const std::filesystem::path& temporary) -> std::optional<EngineError> {
+      path, overwrite, [&](const std::filesystem::path& temporary) -> std::optional<EngineError> {
         auto sink = codec::FileSink::open(temporary, kWriteBuffer);
         if (!sink) return EngineError(io_from(sink.error()));
         auto encoded = encoder(*sink, cancel);
@@ -102,9 +81,8 @@ std::expected<void, EngineError> write_bytes_export(const std::filesystem::path&
                                                     bool overwrite,
                                                     const pcm::CancelToken& cancel) {
   if (cancel.is_cancelled()) return std::unexpected(EngineError::cancelled());
-  if (auto refused = refuse_existing(path, overwrite)) return std::unexpected(*refused);
   return write_through_temporary(
-      path, [&](const std::filesystem::path& temporary) -> std::optional<EngineError> {
+      path, overwrite, [&](const std::filesystem::path& temporary) -> std::optional<EngineError> {
         auto sink = codec::FileSink::open(temporary, kWriteBuffer);
         if (!sink) return EngineError(io_from(sink.error()));
         if (auto w = sink->write(bytes); !w) return EngineError(io_from(w.error()));

@@ -328,6 +328,7 @@ std::expected<ClipView, EngineError> build_clip_view(const Project& project, con
       clip_note_targets(notes.notes, key->key, project.tuning.rules, clip.target_regions, a4);
   if (!plan) return std::unexpected(std::move(plan.error()));
   view.note_targets = std::move(*plan);
+  view.key = std::move(*key);
 
   const ContourView contour = ContourView::of(analysis.pitch);
   auto context = project.resolve_clip(track, clip.id);

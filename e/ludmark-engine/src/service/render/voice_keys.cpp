@@ -48,6 +48,26 @@ std::expected<CacheKey, EngineError> voice_origin_key(const AssetFingerprint& fi
   });
 }
 
+std::expected<CacheKey, EngineError> voice_state_key(const AssetFingerprint& fingerprint,
+                                                     const ClipId& clip,
+                                                     const base::Sha256Digest& analysis,
+                                                     std::uint64_t voice,
+                                                     pitch::RenderMode engine, std::uint32_t rate,
+                                                     std::uint64_t start, std::uint64_t end) {
+  return cache_key("ludmark/voice-state-v1", [&](base::json::Writer& w) {
+    AssetFingerprintCodec::write(w, fingerprint);
+    w.string(base::to_string(clip.uuid));
+    write_digest(w, analysis);
+    w.unsigned_integer(voice);
+    RenderModeCodec::write(w, engine);
+    w.unsigned_integer(rate);
+    w.begin_array();
+    w.unsigned_integer(start);
+    w.unsigned_integer(end);
+    w.end_array();
+  });
+}
+
 namespace {
 std::expected<CacheKey, EngineError> request_key_of(RenderRuntime& runtime,
                                                     const VoiceRequest& request) {

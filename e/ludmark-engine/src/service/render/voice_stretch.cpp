@@ -114,6 +114,42 @@ std::expected<std::variant<SharedBuffer, VoiceNotApplicable>, EngineError> reuse
   return Out(previous->result);
 }
 
+std::expected<VoiceRenderState, EngineError> stretch_harmony_voice(
+    const VoiceStretchRequest& request, const pcm::CancelToken& token) {
+  const VoiceRenderState* previous = request.previous;
+  const bool same_map = previous && request.map && previous->stretch_map &&
+                        *previous->stretch_map == *request.map;
+  if (request.affected && request.render_part && same_map && previous->result &&
+      previous->plan && !previous->result->planar) {
+    auto changed = request.changed();
+    if (!changed) return std::unexpected(std::move(changed.error()));
+    pcm::AudioBuffer out = *previous->result;
+    const std::uint64_t channels = out.channels();
+    const std::uint64_t frames = out.frames();
+    for (const FrameSpan& span : request.affected(*changed)) {
+      if (token.is_cancelled()) return std::unexpected(EngineError::cancelled());
+      const std::uint64_t a = span.start;
+      const std::uint64_t b = std::min(span.end, frames);
+      if (a >= b) continue;
+      auto part = request.render_part(a, b);
+      if (!part) return std::unexpected(std::move(part.error()));
+      if (part->frames() != b - a || part->channels() != channels || part->planar)
+        return std::unexpected(EngineError(pitch::HarmonyRenderError::invalid(
+            "synthesis output is incompatible with the voice plan")));
+      std::copy(part->samples.begin(), part->samples.end(),
+                out.samples.begin() + static_cast<std::ptrdiff_t>(a * channels));
+    }
+    return voice_state(std::make_shared<const pcm::AudioBuffer>(std::move(out)), request.plan,
+                       std::shared_ptr<const resample::AttackList>(), std::nullopt, request.map);
+  }
+  auto whole = request.render_dry(request.dry.start, request.dry.end);
+  if (!whole) return std::unexpected(std::move(whole.error()));
+  auto finished = request.finish(std::move(*whole));
+  if (!finished) return std::unexpected(std::move(finished.error()));
+  return voice_state(std::move(*finished), request.plan,
+                     std::shared_ptr<const resample::AttackList>(), std::nullopt, request.map);
+}
+
 std::expected<HarmonyVoiceMix, EngineError> harmony_voice_mix(SharedBuffer audio, float voice_gain,
                                                               float voice_pan, float track_gain,
                                                               float track_pan) {

@@ -104,6 +104,13 @@ ProviderResult AttackCacheProvider::operator()(const resample::WsolaProfile& pro
     auto cached = cached_voice_attacks(*runtime, *fingerprint, *asset, *token);
     if (!cached) return std::unexpected(std::move(cached.error()));
     source = std::move(*cached);
+    if (retarget && !map.is_identity()) {
+      // The marks carried to where the map plays them. The cached source stays
+      // as the detector found it; the retargeted one is this plan's own.
+      auto retargeted = resample::render_attacks(*source, map);
+      if (!retargeted) return std::unexpected(EngineError(retargeted.error()));
+      source = std::make_shared<const resample::AttackList>(std::move(*retargeted));
+    }
   }
   auto planned = stretch_prepared_window(profile, *source, map, start, end, *token);
   if (!planned) return std::unexpected(std::move(planned.error()));

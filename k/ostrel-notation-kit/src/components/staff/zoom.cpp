@@ -6,6 +6,7 @@
 #include "ostrel/components/button.h"
 #include "ostrel/components/icon_button.h"
 #include "ostrel/i18n/window.h"
+#include "ui/area.h"
 
 namespace ostrel::notation {
 
@@ -43,14 +44,15 @@ ui::Response zoom_buttons(ui::Ui& ui, std::uint16_t& zoom, bool zoom_in) {
   return response;
 }
 
-void zoom_controls(ui::Ui& ui, std::uint16_t& zoom) {
+void zoom_controls(ui::Ui& ui, std::uint16_t& zoom, std::string_view reset_hover) {
   const std::uint16_t before = zoom;
   const bool rtl = ui.layout().main == ui::Direction::right_to_left;
   zoom_buttons(ui, zoom, rtl);
   const Language language = active_language(ui.ctx());
-  if (Button::ghost(zoom_percent_text(language, zoom)).min_width(48).show(ui).clicked()) {
-    zoom = kZoomDefault;
-  }
+  const ui::Response reset =
+      Button::ghost(zoom_percent_text(language, zoom)).min_width(48).show(ui);
+  if (!reset_hover.empty()) ui::show_tooltip_text(reset, reset_hover);
+  if (reset.clicked()) zoom = kZoomDefault;
   zoom_buttons(ui, zoom, !rtl);
   if (zoom != before) ui.ctx().request_repaint();
 }

@@ -6,6 +6,7 @@
 
 #include "dsp/invariant.h"
 #include "dsp/periodic/moment_tree/bernstein.h"
+#include "dsp/periodic/scalar_bounds.h"
 
 namespace dsp {
 
@@ -196,15 +197,7 @@ std::pair<double, double> cell_bounds(std::span<const CellPolynomial> cells) noe
   if (cells.empty()) return {kInf, kInf};
   double value = 0.0, slope = 0.0;
   for (const CellPolynomial& cell : cells) {
-    double v = 0.0, s = 0.0;
-    for (std::size_t k = 0; k < 8; ++k) {
-      const double c = std::abs(cell.c[k]);
-      if (!finite(c)) return {kInf, kInf};
-      v = next_up(v + c);
-      if (k > 0) s = next_up(s + next_up(static_cast<double>(k) * c));
-    }
-    value = std::max(value, v);
-    slope = std::max(slope, s);
+    if (!raise_coefficient_bounds(cell.c, value, slope)) return {kInf, kInf};
   }
   return {value, slope};
 }

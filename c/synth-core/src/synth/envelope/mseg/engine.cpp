@@ -235,6 +235,22 @@ void MsegEngineOf<T, Curve>::gate_fall() noexcept {
 }
 
 template <typename T, typename Curve>
+void MsegEngineOf<T, Curve>::restart() noexcept {
+  gate_was_high_ = true;
+  trigger_was_high_ = false;
+  reset_was_high_ = false;
+  released_ = false;
+  if (controls_.restart_from_initial) value_ = static_cast<double>(controls_.initial_value);
+  if (count_ > 0) {
+    enter(0);
+  } else {
+    elapsed_ = 0;
+    length_ = 0;
+    state_ = MsegState::Complete;
+  }
+}
+
+template <typename T, typename Curve>
 MsegFrame MsegEngineOf<T, Curve>::tick(MsegFlags flags) noexcept {
   const bool gate = (flags.bits & MsegFlags::kGate) != 0;
   const bool trigger = (flags.bits & MsegFlags::kTrigger) != 0;

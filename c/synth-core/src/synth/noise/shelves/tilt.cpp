@@ -81,4 +81,8 @@ float TiltShelfBank::process(float input) noexcept {
   return static_cast<float>(x);
 }
 
+void TiltShelfBank::clear_section_memories() noexcept {
+  for (std::uint32_t k = 0; k < count_; ++k) sections_[k].state = 0.0;
+}
+
 }  // namespace synth

@@ -1,10 +1,9 @@
 #include "shell/editor/embedded/editor_host_link.h"
 
-#include <algorithm>
 #include <type_traits>
 #include <utility>
 
-#include "shell/editor/embedded/picker_threads.h"
+#include "ostrel/hosting/picker_threads.h"
 
 namespace tamblin::editor {
 namespace {
@@ -142,66 +141,20 @@ void EditorHostLink::end_edit(std::uint16_t id) {
 }
 
 void EditorHostLink::push_edit(HostEdit edit) {
-  {
-    std::lock_guard lock(queue_mutex_);
-    const bool coalesce = edit.kind == HostEdit::Kind::Perform && !queue_.empty() &&
-                          queue_.back().kind == HostEdit::Kind::Perform &&
-                          queue_.back().parameter == edit.parameter;
-    if (coalesce) {
-      queue_.back().value = edit.value;
-    } else {
-      if (queue_.size() >= kEvictionThreshold) {
-        const auto perform = std::find_if(queue_.begin(), queue_.end(), [](const HostEdit& e) {
-          return e.kind == HostEdit::Kind::Perform;
-        });
-        if (perform != queue_.end()) {
-          queue_.erase(perform);
-        } else {
-          // Only gestures are left: without a handler or view calls they would pile
-          // up for ever. A gesture with nothing between its begin and end tells the
-          // host nothing, so the oldest such pair goes.
-          for (auto it = queue_.begin(); it + 1 != queue_.end(); ++it) {
-            if (it->kind == HostEdit::Kind::Begin && (it + 1)->kind == HostEdit::Kind::End &&
-                it->parameter == (it + 1)->parameter) {
-              queue_.erase(it, it + 2);
-              break;
-            }
-          }
-        }
-      }
-      queue_.push_back(edit);
-    }
-  }
+  (void)queue_.push(edit);
   if (!frame_surface_.load(std::memory_order_acquire)) flush_edits();
 }
 
 void EditorHostLink::flush_edits() {
-  std::deque<HostEdit> edits;
-  {
-    std::lock_guard lock(queue_mutex_);
-    edits.swap(queue_);
-  }
-  for (const HostEdit& edit : edits) {
+  queue_.flush([&] {
     vst3::abi::ComPtr<vst3::abi::IComponentHandler> handler;
     const bool usable = handler_slot_->lock.with_lock([&] { handler = handler_slot_->handler; });
-    if (!usable || !handler) return;  // the rest is dropped
-    switch (edit.kind) {
-      case HostEdit::Kind::Begin:
-        (void)handler->beginEdit(edit.parameter);
-        break;
-      case HostEdit::Kind::Perform:
-        (void)handler->performEdit(edit.parameter, edit.value);
-        break;
-      case HostEdit::Kind::End:
-        (void)handler->endEdit(edit.parameter);
-        break;
-    }
-  }
+    return usable ? handler : vst3::abi::ComPtr<vst3::abi::IComponentHandler>{};
+  });
 }
 
 std::vector<HostEdit> EditorHostLink::queued_edits() const {
-  std::lock_guard lock(queue_mutex_);
-  return {queue_.begin(), queue_.end()};
+  return queue_.queued();
 }
 
 void EditorHostLink::attached(bool frame_surface) {
@@ -215,7 +168,7 @@ void EditorHostLink::detached() {
 
 void EditorHostLink::send(EditorRequest request) {
   const auto pick = [&](std::string_view name, std::string title, auto body) {
-    (void)start_picker_thread(
+    (void)ostrel::start_picker_thread(
         name, dialog_, [dialog = dialog_, engine = engine_, title = std::move(title), body]() {
           body(*dialog, title, *engine);
         });

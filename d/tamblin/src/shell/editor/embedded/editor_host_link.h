@@ -15,24 +15,17 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "plugin/abi/plugin_component.h"
 #include "state/editor/editor_host.h"
 #include "state/editor/file_pickers.h"
+#include "vst3/abi/host_edit_queue.h"
 
 namespace tamblin::editor {
 
-struct HostEdit {
-  enum class Kind : std::uint32_t { Begin = 0, Perform = 1, End = 2 };
-  Kind kind = Kind::Begin;
-  std::uint32_t parameter = 0;
-  double value = 0.0;  // Perform only
-  friend bool operator==(const HostEdit&, const HostEdit&) = default;
-};
+using HostEdit = vst3::abi::HostEdit;
 
 class EditorHostLink final : public EditorHost {
  public:
@@ -76,8 +69,9 @@ class EditorHostLink final : public EditorHost {
   std::shared_ptr<plugin::HandlerSlot> handler_slot_;
   std::shared_ptr<FileDialog> dialog_;
   std::atomic<std::uint64_t> attach_count_{0};
-  mutable std::mutex queue_mutex_;
-  std::deque<HostEdit> queue_;  // under queue_mutex_
+  // Performs of one parameter in a row merge; a full queue makes room from the oldest.
+  vst3::abi::HostEditQueue queue_{
+      {kEvictionThreshold, vst3::abi::HostEditRules::Overflow::EvictOldest, true, 0}};
   std::atomic<bool> frame_surface_{false};
 };
 

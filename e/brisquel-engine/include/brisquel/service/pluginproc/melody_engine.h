@@ -88,6 +88,7 @@ struct EditorSnapshot {
   std::uint64_t score_revision = 0;
   double captured_seconds = 0.0;
   std::uint64_t captured_midi_events = 0;
+  std::uint64_t captured_midi_notes = 0;  // note-ons of the running take
   double origin_beats = 0.0;
   double transport_tempo = 120.0;
   double playhead_seconds = 0.0;

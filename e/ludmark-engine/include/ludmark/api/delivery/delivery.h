@@ -35,6 +35,18 @@ struct WaveformOverview {
 std::expected<WaveformOverview, EngineError> waveform_of_buffer(const pcm::AudioBuffer& buffer,
                                                                 std::size_t bins);
 
+// The overview of a media file opened through the runtime's opener. The frame
+// count comes from a first decoding pass; the file is then opened again and
+// must describe itself the same way, else InvalidInput "waveform source
+// changed between reads" (it was replaced meanwhile, and the bins would be laid
+// out for the wrong length). InvalidInput "waveform source has no channels";
+// the bins' check as above; the opener's and decoder's errors unchanged;
+// Cancelled between packets.
+std::expected<WaveformOverview, EngineError> waveform_of_file(const RenderRuntime& runtime,
+                                                              const std::filesystem::path& path,
+                                                              std::size_t bins,
+                                                              const pcm::CancelToken& cancel);
+
 // What one audio file is written as.
 struct ExportOutputSpec {
   codec::Dither dither;
@@ -58,21 +70,51 @@ std::uint64_t export_dither_seed(std::uint64_t seed, std::uint64_t channels,
                                  std::uint64_t start) noexcept;
 
 // Converts the buffer when the export settings name another rate, then encodes it through
-// a temporary file renamed over the destination: Audio for a bad buffer,
-// Resample for the conversion, Codec for the encoder, Io for the file steps,
-// Cancelled before and after encoding (the temporary removed).
+// the destination's OutputFile: Audio for a bad buffer, Resample for the
+// conversion, Codec for the encoder, Io for the file steps, Cancelled before
+// and after encoding (the temporary removed). `progress` hears (0, frames)
+// before encoding and (frames, frames) once the file is in place, in output
+// frames.
 std::expected<void, EngineError> write_export_file(const RenderRuntime& runtime,
                                                    const pcm::AudioBuffer& buffer,
                                                    const ExportOutputSpec& spec, bool overwrite,
-                                                   const pcm::CancelToken& cancel);
+                                                   const pcm::CancelToken& cancel,
+                                                   const ProgressSink& progress = {});
+inline std::expected<void, EngineError> write_export_file_plain(const RenderRuntime& runtime,
+                                                                const pcm::AudioBuffer& buffer,
+                                                                const ExportOutputSpec& spec,
+                                                                bool overwrite,
+                                                                const pcm::CancelToken& cancel) {
+  return write_export_file(runtime, buffer, spec, overwrite, cancel);
+}
+
+// The selection [start, end) of the project clock rendered straight at
+// `output_rate`: only the selection and the converter's filter support are
+// rendered, and the result is exactly the converted interval, each end
+// converted by (p × output + floor(project / 2)) / project. The plan's errors
+// unchanged; ImportLimit when the output at 8 bytes a frame exceeds the memory
+// budget; Resample when the conversion cannot be planned, ResampleWindow when
+// it fails; the mix's errors unchanged.
+std::expected<pcm::AudioBuffer, EngineError> render_selection_converted(
+    RenderRuntime& runtime, const JobContext& job,
+    std::pair<std::uint64_t, std::uint64_t> selection, std::uint32_t project_rate,
+    std::uint32_t output_rate, std::uint64_t stage, const pcm::CancelToken& cancel);
 
 // One audio export of the project mix (whole, or the selection of the project
 // clock): InvalidInput "output sample rate must be between 8000 and 192000 Hz",
-// the mix's and the writer's errors unchanged.
+// the mix's and the writer's errors unchanged. A selection at another rate is
+// rendered converted; the whole project is rendered, then converted.
+// `progress` as for write_export_file.
 std::expected<void, EngineError> export_audio_file(
     RenderRuntime& runtime, const JobContext& job,
     std::optional<std::pair<std::uint64_t, std::uint64_t>> selection, const ExportOutputSpec& spec,
-    bool overwrite, const pcm::CancelToken& cancel);
+    bool overwrite, const pcm::CancelToken& cancel, const ProgressSink& progress = {});
+inline std::expected<void, EngineError> export_audio_file_plain(
+    RenderRuntime& runtime, const JobContext& job,
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> selection, const ExportOutputSpec& spec,
+    bool overwrite, const pcm::CancelToken& cancel) {
+  return export_audio_file(runtime, job, selection, spec, overwrite, cancel);
+}
 
 inline constexpr std::size_t kMaxExportFiles = 128;
 
@@ -98,8 +140,9 @@ struct ExportedFile {
 // distinct"; without overwrite Io "export destination already exists: " and
 // the canonical path. Then each file in order (Cancelled between files); the
 // first failure ends the batch and the files already written stay.
+// `progress` hears (files written, files) after every file.
 std::expected<std::vector<ExportedFile>, EngineError> export_files(
     RenderRuntime& runtime, const JobContext& job, std::span<const ExportFileRequest> requests,
-    bool overwrite, const pcm::CancelToken& cancel);
+    bool overwrite, const pcm::CancelToken& cancel, const ProgressSink& progress = {});
 
 }  // namespace ludmark

@@ -10,8 +10,11 @@
 #include <span>
 #include <string>
 
+#include "ludmark/api/pluginproc/vocal_import.h"
 #include "ludmark/api/render_runtime.h"
 #include "pcm/cancel_token.h"
+#include "vst3/audio_capture.h"
+#include "vst3/job_progress.h"
 
 namespace ludmark {
 
@@ -27,5 +30,14 @@ std::expected<std::filesystem::path, std::string> captured_vocal_dir();
 std::expected<std::filesystem::path, std::string> write_captured_vocal(
     const RenderRuntime& runtime, std::span<const float> samples, std::uint32_t rate,
     const pcm::CancelToken& cancel);
+
+// A finished capture imported: stage 0, the take written as above, then
+// `import_vocal` on that file as "Captured Vocal". A failed import leaves the
+// file in the folder.
+std::expected<VocalImport, std::string> import_captured_vocal(RenderRuntime& runtime,
+                                                              const vst3::CapturedAudio& captured,
+                                                              std::uint32_t processing_rate,
+                                                              const pcm::CancelToken& cancel,
+                                                              vst3::JobProgress& progress);
 
 }  // namespace ludmark

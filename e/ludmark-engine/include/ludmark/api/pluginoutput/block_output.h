@@ -63,6 +63,12 @@ class BlockOutput {
   // it was prepared for. [not audio thread; the caller holds the audio state]
   void set_sample_rate(std::uint32_t rate) noexcept;
 
+  // Processing switched off: playback stopped at speed 1, the audition ended,
+  // the host-sync anchor and the fades cleared, the companion chain reset. The
+  // position and the buffers stay. [not audio thread; the caller holds the
+  // audio state]
+  void reset_playback() noexcept;
+
   // Seconds of the corrected buffer, else of the original, else 0. [audio thread]
   double active_duration() const noexcept;
   double position() const noexcept { return position_; }

@@ -43,7 +43,8 @@ struct PluginShared {
   std::atomic<float> output_gain{1.0f};   // linear, 0..2 effective
   std::atomic<float> peak_left{0.0f};     // last block, capped at 1.5
   std::atomic<float> peak_right{0.0f};
-  std::atomic<std::uint32_t> time_signature{(4u << 16) | 4u};  // numerator << 16 | denominator
+  // numerator << 16 | denominator; read and written only through the accessors.
+  std::atomic<std::uint32_t> time_signature{(4u << 16) | 4u};
   std::atomic<bool> compare_original{false};
   std::atomic<bool> bypass{false};
   std::atomic<bool> has_edits{false};
@@ -59,6 +60,10 @@ struct PluginShared {
   void select_dsp_preset(std::uint64_t d) noexcept;
   void switch_dsp_off() noexcept;
   void toggle_dsp() noexcept;
+  // The host's time signature as the last block saw it. [any thread]
+  void set_time_signature(std::uint16_t numerator, std::uint16_t denominator) noexcept;
+  std::uint16_t time_signature_numerator() const noexcept;
+  std::uint16_t time_signature_denominator() const noexcept;
 };
 
 // The original and corrected renders waiting for the audio thread; a null

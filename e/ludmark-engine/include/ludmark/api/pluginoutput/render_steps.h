@@ -36,12 +36,17 @@ ProjectVocalStep project_vocal_step(std::shared_ptr<RenderRuntime> runtime);
 std::function<std::expected<void, EngineError>(const AudioExportRequest&)> audio_export_step(
     std::shared_ptr<RenderRuntime> runtime);
 
+// The project's notes written as a Standard MIDI File to the job's path
+// (replacing it) through the export batch of one MIDI output at the request's
+// tempo and resolution; inputs as above.
+std::function<std::expected<void, EngineError>(const MidiExportRequest&)> midi_export_step(
+    std::shared_ptr<RenderRuntime> runtime);
+
 // The peak overview of a rendered buffer.
 std::expected<std::vector<float>, EngineError> waveform_overview_step(
     const pcm::AudioBuffer& buffer, std::size_t bins);
 
-// The steps above filled in; the MIDI export and the edit test stay the
-// caller's.
+// The steps above filled in; the edit test stays the caller's.
 WorkerSteps engine_worker_steps(std::shared_ptr<RenderRuntime> runtime);
 
 }  // namespace ludmark

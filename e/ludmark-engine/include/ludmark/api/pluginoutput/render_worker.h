@@ -52,6 +52,8 @@ struct AudioExportJob {
   bool dither = false;  // honoured only for integer encodings
   RenderInputs inputs;
   pcm::CancelToken token;
+  std::uint32_t sample_rate = 0;  // the rate the editor chose; 0 = the project's
+  std::uint8_t option = 0;        // the editor's further request option
 };
 
 struct MidiExportJob {

@@ -18,6 +18,8 @@
 #include "ludmark/domain/project.h"
 #include "ludmark/domain/project/digests.h"
 #include "ludmark/domain/project/session.h"
+#include "ludmark/service/render/contour.h"
+#include "ludmark/service/render/lead_stages.h"
 #include "ludmark/service/render/plan.h"
 #include "ludmark/service/render/window.h"
 #include "mix/stem_mix.h"
@@ -65,17 +67,43 @@ std::expected<Digest, EngineError> lead_cache_key(const RenderScope& scope,
 // is handed back; else ImportLimit (required, budget) when the largest span the
 // window needs, times channels and 4 bytes, exceeds the memory budget, before
 // anything is read; the planner's, the reader's and the renderer's errors
-// unchanged. A cancelled render caches nothing.
+// unchanged. A cancelled render caches nothing. The corrected lead passes its
+// formant and gain stages before the stretch; stretched, it is planned over
+// the attack pages of its corrected PCM, kept per clip, so that after an edit
+// only the pages under what changed are profiled again. Unless the window
+// converts rate, its last render is kept too and an edit renders again only
+// the frames that sound different (the changed source ranges, or the stretch
+// windows that are new or read them).
 std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
     const RenderScope& scope, const ClipRenderInput& clip, std::uint64_t window_start,
     std::uint64_t window_end);
 
-// The source frames [start, end) of the clip's lead as the render hears them:
-// resynthesised along the corrected contour when the render is corrected and
-// the correction moves the contour, else the decoded asset itself.
+// The source frames [start, end) of the clip's lead as the render hears them
+// before any stretch: for a corrected render resynthesised along the corrected
+// contour when the correction moves it and passed through the lead's formant
+// and gain stages; else the decoded asset itself.
 std::expected<SharedBuffer, EngineError> read_lead_source(const RenderScope& scope,
                                                           const ClipRenderInput& clip,
                                                           std::uint64_t start, std::uint64_t end);
+
+// What a corrected lead window is read through: the corrected contour (absent
+// when the correction leaves the lead as sung) and its formant and gain stages
+// (absent for the recording as captured).
+struct LeadInputs {
+  const ContourView* contour = nullptr;
+  const LeadStages* stages = nullptr;
+};
+
+// The source frames [start, end) a lead window reads, through the lead's
+// inputs: the stages' reach read (resynthesised along the contour when there
+// is one) and passed through the stages. ImportLimit (required, budget) before
+// anything is read when the reach, times channels and 4 bytes, exceeds the
+// budget; the resynthesis' and the stages' errors unchanged.
+std::expected<SharedBuffer, EngineError> prepare_window_input(const RenderScope& scope,
+                                                              const ClipRenderInput& clip,
+                                                              const LeadInputs& lead,
+                                                              std::uint64_t start,
+                                                              std::uint64_t end);
 
 // A harmony voice placed on the project clock with its fader gain (at most 16)
 // and pan.
@@ -85,16 +113,20 @@ struct HarmonyVoiceResult {
 };
 
 // The digest a voice's rendered windows are keyed under: the lead input it is
-// planned from (asset, analysis, engine, the lead's contour, A4, the clip's
-// map) joined with the voice's own request, so two voices of one clip never
-// share a window. Json for a digest failure.
+// planned from (asset, engine, the lead notes it is planned over, the lead's
+// contour, A4, the clip's map) joined with the voice's own request, so two
+// voices of one clip never share a window. Json for a digest failure.
 std::expected<Digest, EngineError> voice_input_digest(const RenderScope& scope,
                                                       const ClipRenderInput& clip,
+                                                      const pitch::NoteSequence& lead_notes,
                                                       const pitch::SourcePitchCurve& lead_curve,
                                                       const pitch::VoiceSpec& voice);
 
 // One harmony voice of the clip over the overlap of its placement and
-// [window_start, window_end); nothing without an overlap. InvalidInput
+// [window_start, window_end); nothing without an overlap. Its plan is kept in
+// the harmony-plan slot and its last render per window in the voice-state
+// slot: unless the window converts rate, an edit renders again only the
+// frames the voice's changed ranges reach. InvalidInput
 // "analyze the clip asset before rendering harmonies" without an analysis; the
 // planner's failure as Harmony; ImportLimit before the voice is rendered when
 // its widest span exceeds the budget; a cached window is handed back. The

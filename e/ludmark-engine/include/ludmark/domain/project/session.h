@@ -164,6 +164,10 @@ class PitchEngine {
   std::expected<CommitOutcome, ProjectError> undo();
   std::expected<CommitOutcome, ProjectError> redo();
 
+  // Closes the open edit group: the next commit is a new undo step even when it
+  // comes from the same gesture.
+  void end_edit_group() noexcept { last_origin_ = EditOrigin{}; }
+
   // Empties the history at the default limits and makes the current state clean.
   void reset_history();
 

@@ -252,7 +252,8 @@ struct ClipView {
   std::vector<VoiceNoteWindow> reference;  // one per match of the saved alignment
   std::vector<WarpHandle> warp_handles;
   std::vector<harmony::TargetChoice> note_targets;
-  double duration = 0.25;  // seconds
+  tonality::melody::KeyEstimate key;  // of the clip's notes, with the alternatives
+  double duration = 0.25;             // seconds
   std::uint32_t project_rate = 0;
   std::uint32_t asset_rate = 0;
 };

@@ -42,6 +42,16 @@ std::expected<CacheKey, EngineError> voice_origin_key(const AssetFingerprint& fi
                                                       const base::Sha256Digest& digest,
                                                       pitch::RenderMode engine, const ClipId& clip,
                                                       std::uint64_t voice);
+// "ludmark/voice-state-v1": the last render state of one voice of a clip over
+// one window under one analysis (its pitch digest), whatever its edits, so
+// that the next render after an edit can start from it.
+std::expected<CacheKey, EngineError> voice_state_key(const AssetFingerprint& fingerprint,
+                                                     const ClipId& clip,
+                                                     const base::Sha256Digest& analysis,
+                                                     std::uint64_t voice,
+                                                     pitch::RenderMode engine, std::uint32_t rate,
+                                                     std::uint64_t start, std::uint64_t end);
+
 // The rendered voice's own key ("ludmark/voice-v4") is `voice_render_key` of
 // the project digests.
 

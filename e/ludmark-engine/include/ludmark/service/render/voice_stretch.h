@@ -84,6 +84,38 @@ struct VoiceNotApplicable {};
 std::expected<std::variant<SharedBuffer, VoiceNotApplicable>, EngineError> reuse_harmony_voice(
     const VoiceReuseRequest& request);
 
+// Renders the dry voice over source frames [start, end).
+using DryVoiceRender =
+    std::function<std::expected<pcm::AudioBuffer, EngineError>(std::uint64_t, std::uint64_t)>;
+
+struct VoiceStretchRequest {
+  // The voice's last state over the same window, when there is one.
+  const VoiceRenderState* previous = nullptr;
+  std::shared_ptr<const pitch::HarmonyVoicePlan> plan;
+  // The clip map the window goes through; a previous state over another map
+  // is not patched.
+  std::shared_ptr<const resample::TimeMap> map;
+  FrameSpan dry{};  // the source frames of the voice's window
+  // The source ranges where the voice renders differently from the previous
+  // state's plan.
+  std::function<std::expected<std::vector<FrameSpan>, EngineError>()> changed;
+  DryVoiceRender render_dry;
+  // The window's stretch and conversion of the whole dry voice.
+  std::function<std::expected<SharedBuffer, EngineError>(pcm::AudioBuffer)> finish;
+  // Set when the result can be patched: the result's frames (from 0) that
+  // changed source ranges reach, and a renderer of result frames [a, b).
+  std::function<std::vector<FrameSpan>(const std::vector<FrameSpan>&)> affected;
+  DryVoiceRender render_part;
+};
+
+// The voice's window and its new state. With a patchable result and a
+// previous state over the same map and frames, only the result frames the
+// changed ranges reach are rendered again, over a copy of the previous result;
+// otherwise the whole dry voice is rendered and finished. The renderers' and
+// the comparison's errors unchanged; the previous state is never touched.
+std::expected<VoiceRenderState, EngineError> stretch_harmony_voice(
+    const VoiceStretchRequest& request, const pcm::CancelToken& token);
+
 // A voice's buffer, fader and pan as the mix takes them.
 struct HarmonyVoiceMix {
   SharedBuffer audio;

@@ -102,7 +102,10 @@ struct AssetFingerprint;
 
 // The attack-prepared provider: the context's prepared pair (the retargeted
 // source when asked for and present, else the plain one), else the asset's
-// attack analysis from the runtime's attack cache.
+// attack analysis from the runtime's attack cache, retargeted onto a map that
+// moves frames when asked for (its marks carried through the map by
+// resample::render_attacks, so the plan then needs a map that keeps the
+// source's length; the errors as Stretch).
 struct AttackCacheProvider {
   const PreparedPair* pair = nullptr;
   bool retarget = false;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engrave/staff/placement_model.h"
@@ -31,8 +32,8 @@ float zoom_factor(std::uint16_t zoom);
 // One step button; disabled without a further step. Returns its response.
 ui::Response zoom_buttons(ui::Ui& ui, std::uint16_t& zoom, bool zoom_in);
 // Out, percentage, in (in first in a right-to-left row); asks for a repaint when the
-// zoom changed.
-void zoom_controls(ui::Ui& ui, std::uint16_t& zoom);
+// zoom changed. `reset_hover` is the percentage button's tooltip (empty: none).
+void zoom_controls(ui::Ui& ui, std::uint16_t& zoom, std::string_view reset_hover = {});
 // The frame's zoom gesture while the pointer is inside `rect`; the gesture is consumed.
 void zoom_gesture(ui::Ui& ui, ui::Rect rect, std::uint16_t& zoom);
 

@@ -9,10 +9,10 @@ namespace synth {
 namespace {
 
 // The position of identity t among objects sorted by identity, or none.
-std::optional<std::size_t> find_sorted(std::span<const SharedWavetable> objects, WavetableId t) {
+std::optional<std::size_t> find_sorted(std::span<const SharedWavetable> objects, WavetableBankId t) {
   const auto it =
       std::lower_bound(objects.begin(), objects.end(), t,
-                       [](const SharedWavetable& w, WavetableId id) { return w->id < id; });
+                       [](const SharedWavetable& w, WavetableBankId id) { return w->id < id; });
   if (it == objects.end() || (*it)->id != t) return std::nullopt;
   return static_cast<std::size_t>(it - objects.begin());
 }
@@ -32,11 +32,11 @@ std::string_view phase_source_law_name(PhaseSourceLaw law) noexcept {
 }
 
 std::expected<std::vector<SharedMixture>, std::string> MomentLaw::bind_wavetables(
-    std::span<const WavetableId> slots, const MomentProgram& program,
+    std::span<const WavetableBankId> slots, const MomentProgram& program,
     const MomentPrevious* previous) {
   std::vector<SharedMixture> out;
   out.reserve(slots.size());
-  for (const WavetableId t : slots) {
+  for (const WavetableBankId t : slots) {
     const bool used =
         std::any_of(program.nodes.begin(), program.nodes.end(), [&](const NodeDescriptor& n) {
           return n.kind == NodeKindCode::Wavetable && n.law == PhaseSourceLaw::Moment20 &&

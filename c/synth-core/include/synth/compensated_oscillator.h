@@ -1,0 +1,38 @@
+#pragma once
+// A per-frame binary64 oscillator of the four basic waveforms on a double-double phase:
+// positions within the period are reduced in double-double so long runs keep their
+// edges exact; steps get the two-sample polynomial correction (polyBLEP) and the
+// triangle is the leaky, compensated integral of a corrected square.
+
+#include "synth/compensated_phase.h"
+#include "synth/waveform.h"
+
+namespace synth {
+
+struct CompensatedOscillator {
+  double sample_rate = 48000.0;  // Hz
+  CompensatedPhase phase = CompensatedPhase::at_sample_rate(48000.0);
+  double rate = 0.0;          // phase advance per frame, in the period's units
+  double blep_width = 0.0;    // step correction width, fraction of the period; <= 0 off
+  double pulse_width = 0.5;   // fraction of the period the pulse is high
+  double integrator = 0.0;    // triangle state, held within [-2, 2]
+  double compensation = 0.0;  // running (Kahan) compensation of the integrator's sum
+  double leak = 0.0;          // fraction of the integrator removed per frame
+  Waveform waveform = Waveform::Sine;
+
+  // [audio thread] The sample at the current phase, clamped to [-1, 1] (NaN passes),
+  // then the phase advances by one frame.
+  double next_sample() noexcept;
+
+  // [audio thread] The corrected pulse of width w at the phase: the rising edge at 0 adds
+  // its correction, the falling edge at w subtracts it.
+  static double pulse_value(const CompensatedPhase& phase, double width,
+                            double blep_width) noexcept;
+
+  // (hi + lo - k P) / P in double-double, rounded once. [audio thread]
+  static double position(const CompensatedPhase& phase, double k) noexcept;
+  // position(k), moved by one period into [-0.5, 0.5]. [audio thread]
+  static double reduced_position(const CompensatedPhase& phase, double k) noexcept;
+};
+
+}  // namespace synth

@@ -1,0 +1,90 @@
+#pragma once
+// The unison source of one voice: up to 16 band-limited oscillators of one waveform
+// spread evenly in pitch and stereo position around one frequency, summed with a gain
+// that depends on their count. The expensive functions (the detune ratio, the pan
+// square roots and the count normalization) are cached and computed again only when
+// their inputs change.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "synth/generation.h"
+#include "synth/waveform.h"
+
+namespace synth {
+
+inline constexpr std::size_t kMaxUnisonOscillators = 16;
+
+struct UnisonOscillator {
+  double spread = 0.0;  // fixed position in -1..1
+  double detune_cents = __builtin_nan("");
+  double detune_ratio = 1.0;
+  double pan = __builtin_nan("");
+  std::array<double, 2> pan_gains{1.0, 1.0};
+  BandLimitedOscillator oscillator;
+};
+
+// The node's controls of one sample; a non-finite value takes the default given here.
+struct UnisonControls {
+  float detune = 15.0f;                 // cents at the outermost oscillators, 0..2400
+  float stereo_spread = 0.6f;           // 0..1
+  float normalization_exponent = 1.0f;  // gain = count^-exponent, 0..1
+  float level = 1.0f;                   // 0..4
+  float pulse_width = 0.5f;             // 0.05..0.95
+  float note_start_phase = 0.0f;        // cycles, 0..1
+  float phase_span = 0.0f;              // 0..1
+};
+
+struct UnisonOscillatorControls {
+  float ratio = 1.0f;               // of the frequency, 0..64
+  float fine_tune = 0.0f;           // cents, -2400..2400
+  float level = 1.0f;               // signed, -4..4
+  float pan = 0.0f;                 // offset, -1..1
+  float restart_phase = 0.0f;       // offset in cycles, -1..1
+  float pulse_width_offset = 0.0f;  // -0.45..0.45
+};
+
+struct UnisonFrame {
+  std::array<float, kMaxUnisonOscillators> outputs{};  // beyond the count: 0
+  float left = 0.0f;
+  float right = 0.0f;
+};
+
+class UnisonVoice {
+ public:
+  // [builder thread] The rate is 48000 Hz when not finite, else clamped to
+  // 8000..1,536,000 Hz; the count is clamped to 1..16 (the node catalog admits only
+  // those). Every oscillator starts at phase 0 on 440 Hz.
+  UnisonVoice(float sample_rate, Waveform waveform, std::size_t count) noexcept;
+
+  // [audio thread] The complete state of another voice of the same count (another
+  // count aborts).
+  void copy_from(const UnisonVoice& other) noexcept;
+
+  // [audio thread] One sample of every oscillator. frequency and offset in Hz; pwm adds
+  // to the pulse width. Missing per-oscillator controls count as their defaults.
+  UnisonFrame render_sample(float frequency, float frequency_offset, float pulse_width_modulation,
+                            const UnisonControls& controls,
+                            std::span<const UnisonOscillatorControls> per_oscillator) noexcept;
+
+  // [audio thread] Sets each oscillator's phase for a note start.
+  void restart_phases(const UnisonControls& controls,
+                      std::span<const UnisonOscillatorControls> per_oscillator) noexcept;
+
+  std::size_t count() const noexcept { return count_; }
+  std::span<const UnisonOscillator> oscillators() const noexcept {
+    return {oscillators_.data(), count_};
+  }
+  double frequency_limit() const noexcept { return frequency_limit_; }
+  double normalization() const noexcept { return normalization_; }
+
+ private:
+  std::array<UnisonOscillator, kMaxUnisonOscillators> oscillators_{};
+  std::size_t count_ = 1;
+  double frequency_limit_ = 21600.0;
+  double normalization_ = 1.0;
+  std::uint32_t normalization_exponent_bits_ = 0xFFFFFFFFu;
+};
+
+}  // namespace synth

@@ -1,0 +1,333 @@
+#include "synth/asset_plan.h"
+
+#include <bit>
+
+#include "dsp/memory/storage_copy.h"
+#include "synth/numeric.h"
+#include "synth/spectrum_banks.h"
+
+namespace synth {
+namespace {
+
+using dsp::StorageSize;
+
+bool same_sample(const SampleAsset& a, const SampleAsset& b) noexcept {
+  if (a.id != b.id || a.source_rate != b.source_rate ||
+      std::bit_cast<std::uint32_t>(a.root_frequency) !=
+          std::bit_cast<std::uint32_t>(b.root_frequency) ||
+      a.looped != b.looped || a.balanced_reads != b.balanced_reads || a.channels != b.channels ||
+      a.points.size() != b.points.size())
+    return false;
+  for (std::size_t i = 0; i < a.points.size(); ++i)
+    if (std::bit_cast<std::uint32_t>(a.points[i]) != std::bit_cast<std::uint32_t>(b.points[i]))
+      return false;
+  return true;
+}
+
+bool same_definition(const WavetableBank& a, const WavetableBank& b) {
+  return identical_definitions(a, b);
+}
+bool same_definition(const SpectralBank& a, const SpectralBank& b) {
+  return identical_definitions(a, b);
+}
+bool same_definition(const SampleAsset& a, const SampleAsset& b) { return same_sample(a, b); }
+
+// The previous program's prepared object for an equal definition, or null; with a pool,
+// only one prepared under that pool.
+template <class Definition, class Prepared>
+SharedAsset<Prepared> reusable(const Definition& definition,
+                               std::span<const Definition> definitions,
+                               const std::vector<SharedAsset<Prepared>>& prepared,
+                               std::optional<const void*> pool, std::size_t* position) {
+  for (std::size_t i = 0; i < definitions.size() && i < prepared.size(); ++i) {
+    if (definitions[i].id != definition.id) continue;
+    if (!same_definition(definitions[i], definition) || !prepared[i]) return nullptr;
+    if (pool && pool_tag(*prepared[i]) != *pool) return nullptr;
+    if (position != nullptr) *position = i;
+    return prepared[i];
+  }
+  return nullptr;
+}
+
+std::expected<void, CompileError> validate_all(const ModularPatch& patch) {
+  if (auto r = validate_banks(patch.wavetable_banks); !r)
+    return std::unexpected(CompileError::invalid(r.error()));
+  if (auto r = admit_spectral_banks(patch.spectral_banks); !r)
+    return std::unexpected(CompileError{CompileError::SpectralBank{r.error()}});
+  if (auto r = validate_sample_bank(patch.sample_banks); !r)
+    return std::unexpected(CompileError::invalid(r.error()));
+  return {};
+}
+
+std::expected<void, CompileError> add(StorageSize& total, StorageSize part) {
+  auto sum = dsp::add_sizes(total, part);
+  if (!sum) return std::unexpected(CompileError::layout(dsp::StorageLayoutError::CapacityOverflow));
+  total = *sum;
+  return {};
+}
+
+bool uses_moment_source(const ModularPatch& patch, WavetableBankId bank) {
+  for (const ModularPatchNode& node : patch.nodes)
+    if (node.kind.code == NodeKindCode::Wavetable && node.kind.asset == bank &&
+        node.phase_source_law == PhaseSourceLaw::Moment20)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+std::expected<StorageSize, CompileError> spectral_bank_storage(const SpectralBank& bank) {
+  if (auto r = validate_spectral_frames(bank); !r)
+    return std::unexpected(CompileError::layout(dsp::StorageLayoutError::InvalidShape));
+  const std::uint64_t frames = bank.frames.size();
+  const std::uint64_t partials = bank.frames.empty() ? 0 : bank.frames.front().size();
+  std::uint64_t per_frame = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t allocations = 0;
+  if (__builtin_mul_overflow(partials, std::uint64_t{48}, &per_frame) ||
+      __builtin_add_overflow(per_frame, std::uint64_t{16}, &per_frame) ||
+      __builtin_mul_overflow(frames, per_frame, &bytes) ||
+      __builtin_add_overflow(frames, std::uint64_t{1}, &allocations))
+    return std::unexpected(CompileError::layout(dsp::StorageLayoutError::CapacityOverflow));
+  return StorageSize{bytes, partials == 0 ? 1u : allocations};
+}
+
+AssetPreparers AssetPreparers::standard() {
+  AssetPreparers p;
+  p.wavetable = [](const WavetableBank& bank, Lease lease) -> Preparation<PreparedWavetableBank> {
+    auto prepared = std::make_shared<PreparedWavetableBank>();
+    prepared->id = bank.id;
+    prepared->frames = bank.frames;
+    prepared->reservation = std::move(lease);
+    return prepared;
+  };
+  p.spectral = [](const SpectralBank& bank, Lease lease) -> Preparation<PreparedSpectralBank> {
+    auto prepared = std::make_shared<PreparedSpectralBank>();
+    prepared->id = bank.id;
+    prepared->frames = bank.frames;
+    prepared->reservation = std::move(lease);
+    return prepared;
+  };
+  p.sample = [](const SampleAsset& asset, Lease lease) -> Preparation<PreparedSample> {
+    if (!lease) {
+      auto built = PreparedLevels::build(asset);
+      if (!built) return std::unexpected(CompileError::invalid(built.error()));
+      return std::make_shared<const PreparedSample>(std::move(*built));
+    }
+    auto layout = LevelLayout::plan(asset);
+    if (!layout) return std::unexpected(CompileError::layout(layout.error()));
+    auto built = PreparedLevels::build_reserved(*layout, std::move(*lease));
+    if (!built) {
+      if (built.error().patch) return std::unexpected(CompileError::invalid(*built.error().patch));
+      return std::unexpected(CompileError::of_resource(built.error().reservation));
+    }
+    return std::make_shared<const PreparedSample>(std::move(*built));
+  };
+  p.moment = [](const WavetableBank& bank, Lease lease) -> Preparation<PreparedMomentSource> {
+    auto prepared = std::make_shared<PreparedMomentSource>();
+    prepared->bank = bank.id;
+    prepared->reservation = std::move(lease);
+    return prepared;
+  };
+  p.wavetable_storage = [](const WavetableBank& bank)
+      -> std::expected<StorageSize, CompileError> {
+    auto shape = WavetableFrames::validate(bank);
+    if (!shape)
+      return std::unexpected(CompileError::layout(shape.error() == WavetableFramesError::Overflow
+                                                      ? dsp::StorageLayoutError::CapacityOverflow
+                                                      : dsp::StorageLayoutError::InvalidShape));
+    return StorageSize{shape->total_bytes, shape->allocations};
+  };
+  p.moment_storage = [](const WavetableBank&) -> std::expected<StorageSize, CompileError> {
+    return StorageSize{};
+  };
+  p.sample_storage = [](const SampleAsset& asset) -> std::expected<StorageSize, CompileError> {
+    auto layout = LevelLayout::plan(asset);
+    if (!layout) return std::unexpected(CompileError::layout(layout.error()));
+    return layout->total;
+  };
+  return p;
+}
+
+std::expected<UnlimitedAssets, CompileError> plan_assets(const ModularPatch& patch,
+                                                         const AssetReuseSource* previous,
+                                                         const AssetPreparers& preparers) {
+  if (auto r = validate_all(patch); !r) return std::unexpected(r.error());
+  const AssetReuseSource* source = previous != nullptr && previous->reuse ? previous : nullptr;
+  UnlimitedAssets out;
+  out.wavetables.reserve(patch.wavetable_banks.size());
+  for (const WavetableBank& bank : patch.wavetable_banks) {
+    SharedAsset<PreparedWavetableBank> shared;
+    if (source)
+      shared = reusable(bank, source->wavetable_definitions, source->wavetables, std::nullopt, nullptr);
+    if (!shared) {
+      auto prepared = preparers.wavetable(bank, std::nullopt);
+      if (!prepared || !*prepared) invariant_failure("validated wavetable construction shape");
+      shared = std::move(*prepared);
+    }
+    out.wavetables.push_back(std::move(shared));
+  }
+  out.spectra.reserve(patch.spectral_banks.size());
+  for (const SpectralBank& bank : patch.spectral_banks) {
+    SharedAsset<PreparedSpectralBank> shared;
+    if (source) shared = reusable(bank, source->spectral_definitions, source->spectra, std::nullopt, nullptr);
+    if (!shared) {
+      auto prepared = preparers.spectral(bank, std::nullopt);
+      if (!prepared) return std::unexpected(prepared.error());
+      shared = std::move(*prepared);
+    }
+    out.spectra.push_back(std::move(shared));
+  }
+  out.samples.reserve(patch.sample_banks.size());
+  for (const SampleAsset& asset : patch.sample_banks) {
+    SharedAsset<PreparedSample> shared;
+    if (source) shared = reusable(asset, source->sample_definitions, source->samples, std::nullopt, nullptr);
+    if (!shared) {
+      auto built = preparers.sample(asset, std::nullopt);
+      if (!built) return std::unexpected(built.error());
+      shared = std::move(*built);
+    }
+    out.samples.push_back(std::move(shared));
+  }
+  out.moment_sources.resize(out.wavetables.size());
+  return out;
+}
+
+std::expected<LimitedAssets, CompileError> plan_assets_limited(const ModularPatch& patch,
+                                                               const AssetReuseSource* previous,
+                                                               const dsp::ResourceCredit& credit,
+                                                               const AssetPreparers& preparers) {
+  if (auto r = validate_all(patch); !r) return std::unexpected(r.error());
+  const AssetReuseSource* source = previous != nullptr && previous->reuse ? previous : nullptr;
+  const void* pool = credit.pool_identity();
+  LimitedAssets out;
+  out.wavetables.reserve(patch.wavetable_banks.size());
+  out.moment_sources.reserve(patch.wavetable_banks.size());
+  for (const WavetableBank& bank : patch.wavetable_banks) {
+    PlannedAsset<WavetableBank, PreparedWavetableBank> item;
+    std::size_t position = 0;
+    if (source)
+      item.reused = reusable(bank, source->wavetable_definitions, source->wavetables,
+                             std::optional<const void*>(pool), &position);
+    if (!item.reused) {
+      auto storage = preparers.wavetable_storage(bank);
+      if (!storage) return std::unexpected(storage.error());
+      item.definition = &bank;
+      item.storage = *storage;
+      if (auto r = add(out.total, *storage); !r) return std::unexpected(r.error());
+    }
+    PlannedMomentSource moment;
+    if (uses_moment_source(patch, bank.id)) {
+      SharedAsset<PreparedMomentSource> ready;
+      if (item.reused && position < source->moment_sources.size() &&
+          source->moment_sources[position] && pool_tag(*source->moment_sources[position]) == pool)
+        ready = source->moment_sources[position];
+      if (ready) {
+        moment.form = PlannedMomentSource::Form::Ready;
+        moment.ready = std::move(ready);
+      } else {
+        auto storage = preparers.moment_storage(bank);
+        if (!storage) return std::unexpected(storage.error());
+        moment.form = PlannedMomentSource::Form::Planned;
+        moment.bank = &bank;
+        moment.storage = *storage;
+        if (auto r = add(out.total, *storage); !r) return std::unexpected(r.error());
+      }
+    }
+    out.wavetables.push_back(std::move(item));
+    out.moment_sources.push_back(std::move(moment));
+  }
+  out.spectra.reserve(patch.spectral_banks.size());
+  for (const SpectralBank& bank : patch.spectral_banks) {
+    PlannedAsset<SpectralBank, PreparedSpectralBank> item;
+    if (source)
+      item.reused = reusable(bank, source->spectral_definitions, source->spectra,
+                             std::optional<const void*>(pool), nullptr);
+    if (!item.reused) {
+      auto storage = spectral_bank_storage(bank);
+      if (!storage) return std::unexpected(storage.error());
+      item.definition = &bank;
+      item.storage = *storage;
+      if (auto r = add(out.total, *storage); !r) return std::unexpected(r.error());
+    }
+    out.spectra.push_back(std::move(item));
+  }
+  out.samples.reserve(patch.sample_banks.size());
+  for (const SampleAsset& asset : patch.sample_banks) {
+    PlannedAsset<SampleAsset, PreparedSample> item;
+    if (source)
+      item.reused = reusable(asset, source->sample_definitions, source->samples,
+                             std::optional<const void*>(pool), nullptr);
+    if (!item.reused) {
+      auto storage = preparers.sample_storage(asset);
+      if (!storage) return std::unexpected(storage.error());
+      item.definition = &asset;
+      item.storage = *storage;
+      if (auto r = add(out.total, *storage); !r) return std::unexpected(r.error());
+    }
+    out.samples.push_back(std::move(item));
+  }
+  return out;
+}
+
+namespace {
+
+// Takes an item's planned share and prepares it; a share the reservation cannot give is
+// InvalidShape.
+template <class Definition, class Prepared, class Prepare>
+std::expected<SharedAsset<Prepared>, CompileError> admit(
+    const PlannedAsset<Definition, Prepared>& item, dsp::ResourceCredit& credit,
+    const Prepare& prepare) {
+  if (item.definition == nullptr) return item.reused;
+  std::optional<dsp::SynthesisReservation> lease =
+      credit.take(item.storage.bytes, item.storage.allocations);
+  if (!lease) return std::unexpected(CompileError::layout(dsp::StorageLayoutError::InvalidShape));
+  return prepare(*item.definition, std::move(lease));
+}
+
+}  // namespace
+
+std::expected<AdmittedAssets, CompileError> admit_asset_claims(LimitedAssets plan,
+                                                               dsp::SynthesisReservation reservation,
+                                                               const AssetPreparers& preparers) {
+  if (!(reservation.size() == plan.total))
+    invariant_failure("complete missing-source reservation");
+  dsp::ResourceCredit credit(std::move(reservation));
+  AdmittedAssets out;
+  out.wavetables.reserve(plan.wavetables.size());
+  for (const auto& item : plan.wavetables) {
+    auto admitted = admit(item, credit, preparers.wavetable);
+    if (!admitted) return std::unexpected(admitted.error());
+    out.wavetables.push_back(std::move(*admitted));
+  }
+  out.spectra.reserve(plan.spectra.size());
+  for (const auto& item : plan.spectra) {
+    auto admitted = admit(item, credit, preparers.spectral);
+    if (!admitted) return std::unexpected(admitted.error());
+    out.spectra.push_back(std::move(*admitted));
+  }
+  out.samples.reserve(plan.samples.size());
+  for (const auto& item : plan.samples) {
+    auto admitted = admit(item, credit, preparers.sample);
+    if (!admitted) return std::unexpected(admitted.error());
+    out.samples.push_back(std::move(*admitted));
+  }
+  out.moment_sources.reserve(plan.moment_sources.size());
+  for (PlannedMomentSource& entry : plan.moment_sources) {
+    if (entry.form != PlannedMomentSource::Form::Planned) {
+      out.moment_sources.push_back(std::move(entry.ready));
+      continue;
+    }
+    std::optional<dsp::SynthesisReservation> lease =
+        credit.take(entry.storage.bytes, entry.storage.allocations);
+    if (!lease) return std::unexpected(CompileError::layout(dsp::StorageLayoutError::InvalidShape));
+    auto admitted = preparers.moment(*entry.bank, std::move(lease));
+    if (!admitted) return std::unexpected(admitted.error());
+    out.moment_sources.push_back(std::move(*admitted));
+  }
+  if (!(credit.remaining() == StorageSize{})) invariant_failure("complete asset plan consumed");
+  out.reuse = plan.reuse;
+  return out;
+}
+
+}  // namespace synth

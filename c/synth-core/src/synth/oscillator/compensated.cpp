@@ -1,0 +1,109 @@
+#include <algorithm>
+#include <cmath>
+
+#include "synth/compensated_oscillator.h"
+#include "synth/numeric.h"
+
+namespace synth {
+
+namespace {
+
+// The step correction at position u for width b, as its constant part (-1, +1, 0) and its
+// polynomial part; both 0 when the correction is off.
+struct StepCorrection {
+  double constant = 0.0;
+  double polynomial = 0.0;
+};
+
+StepCorrection step_correction(double u, double b) noexcept {
+  if (!(b > 0.0)) return {};
+  const double t = u / b;
+  if (u >= 0.0 && u < b) return {-1.0, (2.0 - t) * t};
+  if (u > -b && u < 0.0) return {1.0, (2.0 + t) * t};
+  return {};
+}
+
+constexpr double kTwoPi = 6.283185307179586;
+
+}  // namespace
+
+double CompensatedOscillator::position(const CompensatedPhase& phase, double k) noexcept {
+  const double P = phase.period;
+  const double p = k * P;
+  const double pe = std::fma(k, P, -p);
+  const TwoSum a = two_sum(phase.phase_hi, -p);
+  const TwoSum b = two_sum(a.sum, (a.error + phase.phase_lo) - pe);
+  const double S = b.sum;
+  const double s = b.error;
+  const double q = S / P;
+  return q + (std::fma(-q, P, S) + s) / P;
+}
+
+double CompensatedOscillator::reduced_position(const CompensatedPhase& phase, double k) noexcept {
+  const double u = position(phase, k);
+  if (u > 0.5) return position(phase, k + 1.0);
+  if (u < -0.5) return position(phase, k - 1.0);
+  return u;
+}
+
+double CompensatedOscillator::pulse_value(const CompensatedPhase& phase, double width,
+                                          double blep_width) noexcept {
+  const double raw = position(phase, width);
+  double uw = raw;
+  if (raw > 0.5) {
+    uw = position(phase, width + 1.0);
+  } else if (raw < -0.5) {
+    uw = position(phase, width - 1.0);
+  }
+  const double u0 = reduced_position(phase, 0.0);
+  const double naive = raw < 0.0 ? 1.0 : -1.0;
+  const StepCorrection e0 = step_correction(u0, blep_width);
+  const StepCorrection ew = step_correction(uw, blep_width);
+  return ((e0.constant + naive) - ew.constant) + (e0.polynomial - ew.polynomial);
+}
+
+double CompensatedOscillator::next_sample() noexcept {
+  double sample = 0.0;
+  switch (waveform) {
+    case Waveform::Sine: {
+      const double u = position(phase, 0.5);
+      if (std::abs(u) <= 0.25) {
+        sample = std::sin(u * -kTwoPi);
+      } else {
+        sample = std::sin(position(phase, u >= 0.0 ? 1.0 : 0.0) * kTwoPi);
+      }
+      break;
+    }
+    case Waveform::Saw: {
+      const double u = reduced_position(phase, 0.0);
+      const double b = blep_width;
+      if (b > 0.0 && u >= 0.0 && u < b) {
+        const double t = u / b;
+        sample = std::fma(t, t, 2.0 * (u - t));
+      } else if (b > 0.0 && u > -b && u < 0.0) {
+        const double t = u / b;
+        sample = std::fma(-t, t, 2.0 * (u - t));
+      } else {
+        sample = 2.0 * position(phase, 0.5);
+      }
+      break;
+    }
+    case Waveform::Pulse:
+      sample = pulse_value(phase, pulse_width, blep_width);
+      break;
+    case Waveform::Triangle: {
+      const double s = pulse_value(phase, 0.5, blep_width);
+      const double y = std::fma(4.0 * blep_width, s, -leak * integrator) - compensation;
+      const double sum = integrator + y;
+      const double held = clamp_keep_nan(sum, -2.0, 2.0);
+      compensation = held == sum ? (sum - integrator) - y : 0.0;
+      integrator = held;
+      sample = held;
+      break;
+    }
+  }
+  if (rate != 0.0) phase.advance(rate, 1.0);
+  return std::min(std::max(sample, -1.0), 1.0);
+}
+
+}  // namespace synth

@@ -1,0 +1,144 @@
+#include <algorithm>
+#include <cmath>
+
+#include "synth/numeric.h"
+#include "synth/sample_playback.h"
+
+namespace synth {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// x mod m made non-negative.
+double positive_remainder(double x, double m) noexcept {
+  double r = std::fmod(x, m);
+  if (r < 0.0) r += m;
+  if (r >= m) r = 0.0;
+  return r;
+}
+
+}  // namespace
+
+SamplePlayback::SamplePlayback(std::shared_ptr<const PreparedLevels> levels, double engine_rate)
+    : levels_(std::move(levels)) {
+  if (levels_ == nullptr || levels_->source == nullptr) {
+    invariant_failure("sample playback without a prepared sample");
+  }
+  frames_ = std::max<std::size_t>(levels_->source->frames(), 1);
+  sample_rate_ = static_cast<double>(levels_->source->sample_rate);
+  s_ = 0;
+  e_ = frames_;
+  speed_scale_ = sample_rate_ / clamp_engine_rate(engine_rate);
+}
+
+PlaybackStep SamplePlayback::step(const SamplePlaybackControls& controls, double speed,
+                                  float displacement, bool gate, bool trigger) noexcept {
+  const SampleRegion region = SampleRegion::of(controls.region_start, controls.region_end, frames_);
+  const std::uint8_t mode = controls.mode > 2 ? 2 : controls.mode;
+  const double r =
+      std::isfinite(speed) ? std::clamp(speed, -1000000.0, 1000000.0) * speed_scale_ : 0.0;
+  const double s = static_cast<double>(region.s);
+  const double e = static_cast<double>(region.e);
+
+  const bool trigger_edge = trigger && !previous_trigger_;
+  const bool gate_edge = (gate && !previous_gate_) || pending_start_;
+  const bool launch = trigger_edge || (gate_edge && (controls.restart_on_note || !started_));
+  previous_gate_ = gate;
+  previous_trigger_ = trigger;
+  pending_start_ = false;
+
+  if (launch) {
+    double u = std::isfinite(controls.note_start)
+                   ? std::clamp(static_cast<double>(controls.note_start), 0.0, 1.0)
+                   : 0.0;
+    if (r < 0.0) u = 1.0 - u;
+    cursor_ = s + (e - s - 1.0) * u;
+    travel_ = cursor_ - s;
+    started_ = true;
+    finished_ = false;
+  } else if (region.s != s_ || region.e != e_ || mode != mode_) {
+    const double old_span = static_cast<double>(e_) - static_cast<double>(s_) - 1.0;
+    const bool returning = mode_ == 2 && travel_ > old_span;
+    cursor_ = std::clamp(cursor_, s, e - 1.0);
+    travel_ = returning ? 2.0 * (e - s - 1.0) - (cursor_ - s) : cursor_ - s;
+  }
+  s_ = region.s;
+  e_ = region.e;
+  mode_ = mode;
+
+  PlaybackStep result;
+  result.cursor = cursor_;
+  result.finished = finished_;
+  if (!started_ || finished_) return result;
+
+  const double span = e - s - 1.0;
+  const double overlap_ms =
+      std::isfinite(controls.loop_overlap)
+          ? std::clamp(static_cast<double>(controls.loop_overlap), 0.0, 2000.0)
+          : 0.0;
+  const double y = std::min(0.5 * (e - s), sample_rate_ * overlap_ms / 1000.0);
+  const double d =
+      std::isfinite(displacement) ? std::clamp(static_cast<double>(displacement), -4.0, 4.0) : 0.0;
+  const PreparedLevels& levels = *levels_;
+  StereoFrame first = levels.read(cursor_ + d * span, r);
+  result.left = first.left;
+  result.right = first.right;
+
+  if (mode == 1 && y > 0.0) {
+    double partner = 0.0;
+    double t = -1.0;
+    if (r >= 0.0 && cursor_ >= e - y) {
+      partner = s + (cursor_ - (e - y));
+      t = (cursor_ - (e - y)) / y;
+    } else if (r < 0.0 && cursor_ < s + y) {
+      partner = (e - y) + (cursor_ - s);
+      t = (s + y - cursor_) / y;
+    }
+    if (t >= 0.0) {
+      const double c = std::isfinite(controls.overlap_shape)
+                           ? std::clamp(static_cast<double>(controls.overlap_shape), 0.0, 1.0)
+                           : 1.0;
+      const double w = c * (0.5 - 0.5 * std::cos(kPi * t)) + (1.0 - c) * t;
+      const StereoFrame second = levels.read(partner + d * span, r);
+      result.left = static_cast<float>((1.0 - w) * first.left + w * second.left);
+      result.right = static_cast<float>((1.0 - w) * first.right + w * second.right);
+    }
+  }
+
+  if (controls.frozen) return result;
+  switch (mode) {
+    case 0:
+      cursor_ += r;
+      if (cursor_ < s || cursor_ >= e) finished_ = true;
+      travel_ = cursor_ - s;
+      break;
+    case 1: {
+      const double next = cursor_ + r;
+      const double loop = e - s - y;
+      if (next >= e) {
+        cursor_ = s + y + positive_remainder(next - e, loop);
+      } else if (next < s) {
+        cursor_ = (e - y) - positive_remainder(s - next, loop);
+        if (cursor_ == e) cursor_ = s;
+      } else {
+        cursor_ = next;
+      }
+      travel_ = cursor_ - s;
+      break;
+    }
+    default:
+      if (span == 0.0) {
+        cursor_ = s;
+        travel_ = 0.0;
+      } else {
+        const double period = 2.0 * span;
+        travel_ += r;
+        if (!(travel_ >= 0.0 && travel_ < period)) travel_ = positive_remainder(travel_, period);
+        cursor_ = travel_ <= span ? s + travel_ : s + period - travel_;
+      }
+      break;
+  }
+  return result;
+}
+
+}  // namespace synth

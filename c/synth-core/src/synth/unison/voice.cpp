@@ -1,0 +1,140 @@
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "synth/numeric.h"
+#include "synth/unison_voice.h"
+
+namespace synth {
+namespace {
+
+const UnisonOscillatorControls kDefaultOscillatorControls{};
+
+UnisonControls sanitized(const UnisonControls& c) noexcept {
+  UnisonControls out;
+  out.detune = sanitize_control(c.detune, 15.0f, 0.0f, 2400.0f);
+  out.stereo_spread = sanitize_control(c.stereo_spread, 0.6f, 0.0f, 1.0f);
+  out.normalization_exponent = sanitize_control(c.normalization_exponent, 1.0f, 0.0f, 1.0f);
+  out.level = sanitize_control(c.level, 1.0f, 0.0f, 4.0f);
+  out.pulse_width = sanitize_control(c.pulse_width, 0.5f, 0.05f, 0.95f);
+  out.note_start_phase = sanitize_control(c.note_start_phase, 0.0f, 0.0f, 1.0f);
+  out.phase_span = sanitize_control(c.phase_span, 0.0f, 0.0f, 1.0f);
+  return out;
+}
+
+UnisonOscillatorControls sanitized(const UnisonOscillatorControls& c) noexcept {
+  UnisonOscillatorControls out;
+  out.ratio = sanitize_control(c.ratio, 1.0f, 0.0f, 64.0f);
+  out.fine_tune = sanitize_control(c.fine_tune, 0.0f, -2400.0f, 2400.0f);
+  out.level = sanitize_control(c.level, 1.0f, -4.0f, 4.0f);
+  out.pan = sanitize_control(c.pan, 0.0f, -1.0f, 1.0f);
+  out.restart_phase = sanitize_control(c.restart_phase, 0.0f, -1.0f, 1.0f);
+  out.pulse_width_offset = sanitize_control(c.pulse_width_offset, 0.0f, -0.45f, 0.45f);
+  return out;
+}
+
+}  // namespace
+
+UnisonVoice::UnisonVoice(float sample_rate, Waveform waveform, std::size_t count) noexcept {
+  const float rate =
+      std::isfinite(sample_rate) ? std::clamp(sample_rate, 8000.0f, 1536000.0f) : 48000.0f;
+  count_ = std::clamp<std::size_t>(count, 1, kMaxUnisonOscillators);
+  for (std::size_t i = 0; i < count_; ++i) {
+    UnisonOscillator& o = oscillators_[i];
+    o.spread =
+        count_ == 1 ? 0.0 : 2.0 * static_cast<double>(i) / static_cast<double>(count_ - 1) - 1.0;
+    BandLimitedOscillator& b = o.oscillator;
+    b.sample_rate = std::isfinite(rate) && rate > 8000.0f ? rate : 8000.0f;
+    b.increment = std::min(0.45f * b.sample_rate, 440.0f) / b.sample_rate;
+    b.leak = BandLimitedOscillator::leak_for(b.sample_rate, b.increment);
+    b.pulse_width = 0.5f;
+    b.triangle_state = -1.0f;
+    b.phase = 0.0f;
+    b.waveform = waveform;
+  }
+  frequency_limit_ = static_cast<double>(0.45f * rate);
+}
+
+void UnisonVoice::copy_from(const UnisonVoice& other) noexcept {
+  if (other.count_ != count_) invariant_failure("unison voice copy: oscillator counts differ");
+  *this = other;
+}
+
+UnisonFrame UnisonVoice::render_sample(
+    float frequency, float frequency_offset, float pulse_width_modulation,
+    const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator) noexcept {
+  if (!(frequency_limit_ >= 0.0)) invariant_failure("unison voice: frequency limit");
+  const UnisonControls c = sanitized(raw);
+  const float f = std::isfinite(frequency) ? frequency : 440.0f;
+  const float offset = std::isfinite(frequency_offset) ? frequency_offset : 0.0f;
+  const float pwm = std::isfinite(pulse_width_modulation) ? pulse_width_modulation : 0.0f;
+
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(c.normalization_exponent);
+  if (bits != normalization_exponent_bits_) {
+    normalization_ =
+        std::pow(static_cast<double>(count_), -static_cast<double>(c.normalization_exponent));
+    normalization_exponent_bits_ = bits;
+  }
+  const double step_gain = static_cast<double>(c.level) * normalization_;
+
+  UnisonFrame frame;
+  double left = 0.0;
+  double right = 0.0;
+  for (std::size_t i = 0; i < count_; ++i) {
+    UnisonOscillator& o = oscillators_[i];
+    const UnisonOscillatorControls oc =
+        sanitized(i < per_oscillator.size() ? per_oscillator[i] : kDefaultOscillatorControls);
+    const double base = static_cast<double>(oc.ratio) * static_cast<double>(f);
+    const double cents =
+        static_cast<double>(oc.fine_tune) + static_cast<double>(c.detune) * o.spread;
+    if (cents != o.detune_cents) {
+      o.detune_cents = cents;
+      o.detune_ratio = std::exp2(cents / 1200.0);
+    }
+    const double pan = std::clamp(
+        static_cast<double>(oc.pan) + o.spread * static_cast<double>(c.stereo_spread), -1.0, 1.0);
+    if (pan != o.pan) {
+      o.pan = pan;
+      o.pan_gains = {std::sqrt(1.0 - pan), std::sqrt(1.0 + pan)};
+    }
+    const double hz =
+        std::clamp(base * o.detune_ratio + static_cast<double>(offset), 0.0, frequency_limit_);
+    float narrowed = static_cast<float>(hz);
+    if (!std::isfinite(narrowed)) narrowed = 440.0f;
+    if (o.oscillator.sample_rate < 0.0f) invariant_failure("unison voice: oscillator rate");
+    o.oscillator.set_frequency(narrowed);
+    float width = oc.pulse_width_offset + c.pulse_width + pwm;
+    if (!std::isfinite(width)) width = 0.5f;
+    o.oscillator.pulse_width = std::clamp(width, 0.05f, 0.95f);
+    const float sample = o.oscillator.sample();
+    const double out = static_cast<double>(oc.level) * static_cast<double>(sample) * step_gain;
+    frame.outputs[i] = static_cast<float>(out);
+    left += out * o.pan_gains[0];
+    right += out * o.pan_gains[1];
+  }
+  frame.left = static_cast<float>(left);
+  frame.right = static_cast<float>(right);
+  return frame;
+}
+
+void UnisonVoice::restart_phases(
+    const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator) noexcept {
+  const auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+  const double start = unit(raw.note_start_phase);
+  const double span = unit(raw.phase_span);
+  for (std::size_t i = 0; i < count_; ++i) {
+    UnisonOscillator& o = oscillators_[i];
+    const float r = i < per_oscillator.size() ? per_oscillator[i].restart_phase : 0.0f;
+    const double offset = std::isfinite(r) ? std::clamp(static_cast<double>(r), -1.0, 1.0) : 0.0;
+    double x = offset + start + o.spread * span * 0.5;
+    if (!std::isfinite(x)) x = 0.0;
+    double phase = std::fmod(x, 1.0);
+    if (phase < 0.0) phase += 1.0;
+    float narrowed = static_cast<float>(phase);
+    if (narrowed >= 1.0f) narrowed = 0.0f;
+    o.oscillator.phase = narrowed;
+    o.oscillator.triangle_state = 1.0f - 4.0f * std::fabs(narrowed - 0.5f);
+  }
+}
+
+}  // namespace synth

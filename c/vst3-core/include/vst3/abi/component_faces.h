@@ -1,0 +1,108 @@
+#pragma once
+// The six faces of a plug-in component that is its own edit controller: face 0
+// IPluginBase, 1 IComponent, 2 IAudioProcessor, 3 IEditController, 4 IUnitInfo,
+// 5 IProcessContextRequirements, all on one reference count. Every product's
+// component has the same interface map and the same method tables in slot
+// order; only the method bodies differ. A component class C derives from
+// ComObject<C, 6>, names `kInterfaceMap = kComponentInterfaceMap` and passes
+// `ComponentFaceTables<C>::all()` to its base.
+//
+// C must have the methods of all six faces under their VST3 names (the three
+// IPluginBase methods answer on faces 0, 1 and 3 alike).
+
+#include <array>
+#include <cstddef>
+#include <optional>
+
+#include "vst3/abi/audio_processor.h"
+#include "vst3/abi/com_object.h"
+#include "vst3/abi/component.h"
+#include "vst3/abi/edit_controller.h"
+#include "vst3/abi/unit_info.h"
+
+namespace vst3::abi {
+
+inline constexpr FaceOf kComponentInterfaceMap[] = {
+    {FUnknown::iid, 0},
+    {IPluginBase::iid, 0},
+    {IComponent::iid, 1},
+    {IAudioProcessor::iid, 2},
+    {IEditController::iid, 3},
+    {IUnitInfo::iid, 4},
+    {IProcessContextRequirements::iid, 5},
+};
+
+// The face of the seven interface ids above (16 bytes in VST3's layout), or
+// nothing for any other id and for null. [any thread]
+std::optional<std::size_t> component_face_for_iid(const char* iid) noexcept;
+
+template <class C>
+struct ComponentFaceTables {
+  static constexpr IPluginBaseVtbl kPluginBase{C::template unknown_slots<0>(),
+                                               C::template entry<0, &C::initialize>,
+                                               C::template entry<0, &C::terminate>};
+
+  static constexpr IComponentVtbl kComponent{
+      IPluginBaseVtbl{C::template unknown_slots<1>(), C::template entry<1, &C::initialize>,
+                      C::template entry<1, &C::terminate>},
+      C::template entry<1, &C::getControllerClassId>,
+      C::template entry<1, &C::setIoMode>,
+      C::template entry<1, &C::getBusCount>,
+      C::template entry<1, &C::getBusInfo>,
+      C::template entry<1, &C::getRoutingInfo>,
+      C::template entry<1, &C::activateBus>,
+      C::template entry<1, &C::setActive>,
+      C::template entry<1, &C::setState>,
+      C::template entry<1, &C::getState>};
+
+  static constexpr IAudioProcessorVtbl kProcessor{C::template unknown_slots<2>(),
+                                                  C::template entry<2, &C::setBusArrangements>,
+                                                  C::template entry<2, &C::getBusArrangement>,
+                                                  C::template entry<2, &C::canProcessSampleSize>,
+                                                  C::template entry<2, &C::getLatencySamples>,
+                                                  C::template entry<2, &C::setupProcessing>,
+                                                  C::template entry<2, &C::setProcessing>,
+                                                  C::template entry<2, &C::process>,
+                                                  C::template entry<2, &C::getTailSamples>};
+
+  static constexpr IEditControllerVtbl kController{
+      IPluginBaseVtbl{C::template unknown_slots<3>(), C::template entry<3, &C::initialize>,
+                      C::template entry<3, &C::terminate>},
+      C::template entry<3, &C::setComponentState>,
+      C::template entry<3, &C::setState>,
+      C::template entry<3, &C::getState>,
+      C::template entry<3, &C::getParameterCount>,
+      C::template entry<3, &C::getParameterInfo>,
+      C::template entry<3, &C::getParamStringByValue>,
+      C::template entry<3, &C::getParamValueByString>,
+      C::template entry<3, &C::normalizedParamToPlain>,
+      C::template entry<3, &C::plainParamToNormalized>,
+      C::template entry<3, &C::getParamNormalized>,
+      C::template entry<3, &C::setParamNormalized>,
+      C::template entry<3, &C::setComponentHandler>,
+      C::template entry<3, &C::createView>};
+
+  static constexpr IUnitInfoVtbl kUnitInfo{C::template unknown_slots<4>(),
+                                           C::template entry<4, &C::getUnitCount>,
+                                           C::template entry<4, &C::getUnitInfo>,
+                                           C::template entry<4, &C::getProgramListCount>,
+                                           C::template entry<4, &C::getProgramListInfo>,
+                                           C::template entry<4, &C::getProgramName>,
+                                           C::template entry<4, &C::getProgramInfo>,
+                                           C::template entry<4, &C::hasProgramPitchNames>,
+                                           C::template entry<4, &C::getProgramPitchName>,
+                                           C::template entry<4, &C::getSelectedUnit>,
+                                           C::template entry<4, &C::selectUnit>,
+                                           C::template entry<4, &C::getUnitByBus>,
+                                           C::template entry<4, &C::setUnitProgramData>};
+
+  static constexpr IProcessContextRequirementsVtbl kRequirements{
+      C::template unknown_slots<5>(), C::template entry<5, &C::getProcessContextRequirements>};
+
+  // The six tables in face order, for the ComObject constructor.
+  static constexpr std::array<const void*, 6> all() noexcept {
+    return {&kPluginBase, &kComponent, &kProcessor, &kController, &kUnitInfo, &kRequirements};
+  }
+};
+
+}  // namespace vst3::abi

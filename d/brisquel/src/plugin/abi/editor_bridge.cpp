@@ -1,0 +1,114 @@
+#include "plugin/abi/editor_bridge.h"
+
+#include <utility>
+
+namespace brisquel::plugin {
+
+namespace {
+
+SharedCounter counter_of(LockedEngine& locked) {
+  SharedCounter counter;
+  try {
+    (void)locked.lock.with_lock([&] { counter = locked.engine.settings_revision_handle(); });
+  } catch (...) {
+  }
+  // A dead engine gets a counter of its own that never moves.
+  return counter ? counter : std::make_shared<std::atomic<std::uint64_t>>(0);
+}
+
+}  // namespace
+
+EditorSnapshot default_editor_snapshot() {
+  EditorSnapshot s;
+  s.preset_id = std::string(PreviewSynth::kDefaultPreset);
+  s.title = std::string(kDefaultTitle);
+  s.status = "VST3 Ready";
+  s.transport_tempo = 120.0;
+  s.synth_level = 0.78f;
+  s.numerator = 4;
+  s.denominator = 4;
+  s.sample_rate = 48000;
+  s.input_mode = InputMode::AudioInput;
+  s.midi_out_enabled = true;
+  s.synth_enabled = false;
+  s.audio_thru_enabled = true;
+  return s;
+}
+
+EditorBridge::EditorBridge(std::shared_ptr<LockedEngine> engine,
+                           std::shared_ptr<HandlerSlot> handler_slot)
+    : engine_(std::move(engine)),
+      change_counter_(counter_of(*engine_)),
+      handler_slot_(std::move(handler_slot)),
+      queue_({kEditCapacity, vst3::abi::HostEditRules::Overflow::DropNewest, false, 64}) {}
+
+std::uint64_t EditorBridge::change_counter() const noexcept {
+  return change_counter_->load(std::memory_order_acquire) +
+         attach_count_.load(std::memory_order_acquire);
+}
+
+EditorSnapshot EditorBridge::snapshot() {
+  return take_snapshot(std::nullopt);
+}
+
+EditorSnapshot EditorBridge::snapshot_since(std::uint64_t score_revision) {
+  return take_snapshot(score_revision);
+}
+
+EditorSnapshot EditorBridge::take_snapshot(std::optional<std::uint64_t> known_revision) {
+  EditorSnapshot snapshot;
+  bool ran = false;
+  try {
+    ran = engine_->lock.with_lock([&] {
+      snapshot = known_revision ? engine_->engine.snapshot_if_changed(*known_revision)
+                                : engine_->engine.snapshot_full();
+    });
+  } catch (...) {
+    ran = false;  // the lock is poisoned now
+  }
+  return ran ? snapshot : default_editor_snapshot();
+}
+
+void EditorBridge::send(EngineCommand command) {
+  try {
+    (void)engine_->lock.with_lock([&] { engine_->engine.apply_command(std::move(command)); });
+  } catch (...) {
+    // The lock is poisoned now: the command is lost, as every later one.
+  }
+}
+
+void EditorBridge::begin_edit(std::uint16_t id) {
+  push({vst3::abi::HostEdit::Kind::Begin, id, 0.0});
+}
+
+void EditorBridge::perform_edit(std::uint16_t id, float value) {
+  push({vst3::abi::HostEdit::Kind::Perform, id, static_cast<double>(value)});
+}
+
+void EditorBridge::end_edit(std::uint16_t id) {
+  push({vst3::abi::HostEdit::Kind::End, id, 0.0});
+}
+
+void EditorBridge::push(vst3::abi::HostEdit edit) {
+  (void)queue_.push(edit);
+  if (!embedded()) flush_edits();
+}
+
+void EditorBridge::flush_edits() {
+  queue_.flush([&] {
+    vst3::abi::ComPtr<vst3::abi::IComponentHandler> handler;
+    bool usable = false;
+    try {
+      usable = handler_slot_->lock.with_lock([&] { handler = handler_slot_->handler; });
+    } catch (...) {
+    }
+    return usable ? handler : vst3::abi::ComPtr<vst3::abi::IComponentHandler>{};
+  });
+}
+
+void EditorBridge::attached(bool embedded) noexcept {
+  attach_count_.fetch_add(1, std::memory_order_acq_rel);
+  embedded_.store(embedded, std::memory_order_release);
+}
+
+}  // namespace brisquel::plugin

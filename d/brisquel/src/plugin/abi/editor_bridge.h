@@ -1,0 +1,77 @@
+#pragma once
+// EditorBridge: the melody editor's only way to the engine and the host. It shares
+// the component's engine and handler slot, hands the editor its per-frame snapshot
+// and a change counter, carries the editor's commands to the engine, and turns the
+// editor's parameter gestures into a queue of host edits that reach the host's
+// IComponentHandler at once, or only at the view's flushes while the editor draws
+// into a host program's frame surface.
+//
+// Threads: every operation runs on the editor's thread (the host's ui thread, or the
+// editor thread in frame-surface mode); flush_edits calls the host and runs only on
+// the host's ui thread. Each engine call takes the engine lock on its own: no lock
+// is held across a frame, and none while the host is called.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "plugin/abi/plugin_component.h"
+#include "vst3/abi/host_edit_queue.h"
+
+namespace brisquel::plugin {
+
+class EditorBridge {
+ public:
+  // Gestures kept until a flush; the one after the limit is lost.
+  static constexpr std::size_t kEditCapacity = 2048;
+
+  EditorBridge(std::shared_ptr<LockedEngine> engine, std::shared_ptr<HandlerSlot> handler_slot);
+  EditorBridge(const EditorBridge&) = delete;
+  EditorBridge& operator=(const EditorBridge&) = delete;
+
+  // The engine's change counter plus the number of attaches: it moves whenever
+  // anything the editor shows changed, and on every new attach. Takes no lock.
+  std::uint64_t change_counter() const noexcept;
+  // The engine's finished worker results taken over first; the score always.
+  EditorSnapshot snapshot();
+  // As snapshot, with the score only when its revision differs from `score_revision`.
+  EditorSnapshot snapshot_since(std::uint64_t score_revision);
+  // Applied under the engine lock; dropped when the lock is poisoned.
+  void send(EngineCommand command);
+  std::string_view format_name() const noexcept { return "VST3"; }
+
+  void begin_edit(std::uint16_t id);
+  void perform_edit(std::uint16_t id, float value);
+  void end_edit(std::uint16_t id);
+  // Delivers the queued gestures in order; without a handler the rest of the batch
+  // is dropped. [host ui thread]
+  void flush_edits();
+
+  // An editor view attached: to a host program's frame surface (`embedded`, gestures
+  // wait for flushes) or to a host window (delivered at once).
+  void attached(bool embedded) noexcept;
+  // The view left its parent: gestures are delivered at once again.
+  void detached() noexcept { embedded_.store(false, std::memory_order_release); }
+  bool embedded() const noexcept { return embedded_.load(std::memory_order_acquire); }
+  std::vector<vst3::abi::HostEdit> queued_edits() const { return queue_.queued(); }
+
+ private:
+  void push(vst3::abi::HostEdit edit);
+  EditorSnapshot take_snapshot(std::optional<std::uint64_t> known_revision);
+
+  std::shared_ptr<LockedEngine> engine_;
+  SharedCounter change_counter_;
+  std::shared_ptr<HandlerSlot> handler_slot_;
+  std::atomic<std::uint64_t> attach_count_{0};
+  vst3::abi::HostEditQueue queue_;
+  std::atomic<bool> embedded_{false};
+};
+
+// What the editor shows while the engine cannot be reached (its lock is poisoned):
+// the settings a fresh plug-in starts with.
+EditorSnapshot default_editor_snapshot();
+
+}  // namespace brisquel::plugin

@@ -1,0 +1,128 @@
+#pragma once
+// What every workspace view is drawn from. Two records:
+// - `WorkspaceFrameInput`, rebuilt by the editor each frame from the processor's
+//   snapshot and its session, read only by the views;
+// - `EditorState`, which lives as long as the editor window: the view settings,
+//   layout sizes, dialog flags and pending requests that the views write directly,
+//   and the selection and piano-roll model that the editor keeps between frames.
+// Views never change the project: they push `WorkspaceAction`s.
+//
+// [ui thread] Plain data.
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "dovrel/api/session.h"
+#include "dovrel/infra/tracks.h"
+#include "ostrel/i18n/catalog.h"
+#include "ostrel/notation/staff/zoom.h"
+#include "ostrel/studio/piano_roll/model.h"
+
+namespace dovrel {
+
+// The page the workspace shows: the capture page has three states of its own.
+inline constexpr std::uint32_t kWorkspacePage = 3;
+
+// A running job: progress 0..1 and its phase, one of opening, isolating the piano,
+// recognizing notes, analyzing chords, preparing playback and writing a file.
+struct JobStatus {
+  double fraction = 0;
+  std::uint8_t phase = 0;  // 0..5
+  bool cancellable = false;
+  bool operator==(const JobStatus&) const = default;
+};
+
+// The A-B loop, in seconds.
+struct LoopRange {
+  bool active = false;
+  double start = 0, end = 0;
+};
+
+struct WorkspaceFrameInput {
+  std::uint32_t page_mode = kWorkspacePage;
+  // The capture page's status bar: its left and right texts.
+  std::string status_line;
+  std::string tempo_label;
+  double captured_seconds = 0;
+  std::uint64_t captured_midi_notes = 0;
+  std::optional<std::string> progress_text;  // the running transcription's label
+  std::optional<std::string> error_message;  // the current error's status message
+  std::optional<JobStatus> job;              // absent when no job runs
+  bool capture_active = false;
+  bool imported_stem_present = false;  // a full keyboard track can be transcribed
+  const Session* session = nullptr;    // never null while a view draws
+  // Speed, playing flag and monitor mix. The plug-in plays at the host's pace with the
+  // fixed new mix and no loop: its editor fills these in with the defaults each frame.
+  MonitorMix mix;
+  LoopRange loop;
+  double playhead_seconds = 0;
+
+  bool workspace_page() const noexcept { return page_mode == kWorkspacePage; }
+  const Project& project() const noexcept { return session->project(); }
+};
+
+// A note being edited in the inspector: its whole working copy, kept while a value is
+// dragged and queued as one edit when the drag ends.
+struct PendingNoteEdit {
+  std::uint64_t id = 0;
+  Note note;
+  bool operator==(const PendingNoteEdit&) const = default;
+};
+
+// The chord symbol being edited and the score tick it belongs to; the chord dialog is
+// shown while one is present.
+struct ChordEdit {
+  std::uint64_t tick = 0;
+  std::string chord;
+  bool operator==(const ChordEdit&) const = default;
+};
+
+// The waveform's loop drag: where it started.
+struct LoopAnchor {
+  bool active = false;
+  double seconds = 0;
+};
+
+inline constexpr float kUnsetSize = std::numeric_limits<float>::quiet_NaN();
+
+struct EditorState {
+  // The piano roll's window (zoom, scroll, shared with the waveform) and gestures.
+  ostrel::studio::PianoRollState piano_roll;
+  ostrel::studio::RollNotes piano_roll_model;  // rebuilt after every project change
+  ostrel::studio::NoteIdSet selection;
+  std::optional<std::uint64_t> focused_note;  // a member of the selection, or none
+  bool piano_roll_shown = false;
+
+  // Dialogs and requests.
+  bool about_open = false;
+  bool about_details_open = false;  // reached from the about dialog
+  bool settings_open = false;
+  bool shortcuts_open = false;
+  bool error_details_open = false;  // asked for by the error banner, cleared each frame
+  std::optional<ChordEdit> chord_edit;
+  bool split_editor_requested = false;
+  std::optional<PendingNoteEdit> pending_note_edit;
+
+  // View settings.
+  bool score_follow = true;
+  bool chords_shown = true;
+  bool keyboard_strip_shown = false;
+  std::uint16_t score_zoom = ostrel::notation::kZoomDefault;  // thousandths
+  ostrel::notation::FollowState staff_follow;
+  std::uint8_t appearance = 0;  // 0 system, 1 light, 2 dark
+  ostrel::Language language = ostrel::Language::English;
+
+  // Layout sizes in points; not a number until the user first moves a split.
+  float wave_height = kUnsetSize;
+  float score_fraction = kUnsetSize;
+  float mixer_width = kUnsetSize;
+  LoopAnchor loop_anchor;
+
+  bool any_dialog_open() const noexcept {
+    return about_open || about_details_open || error_details_open;
+  }
+};
+
+}  // namespace dovrel

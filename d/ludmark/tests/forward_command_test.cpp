@@ -1,0 +1,160 @@
+// Forwarding commands through a fake engine road and save dialog.
+
+#include "state/forward_command.h"
+
+#include <gtest/gtest.h>
+
+#include "state/tuning_presets.h"
+#include "testing/temp_dir.h"
+
+namespace ludmark::editor {
+namespace {
+
+struct FakeRoad : EngineRoad {
+  PitchEngine engine;
+  TrackId track;
+  ClipId clip;
+  std::vector<EditResult> results;
+  std::vector<EditorRequest> requests;
+  explicit FakeRoad(PitchEngine e) : engine(std::move(e)) {}
+  void edit_project(const EditFunction& edit) override {
+    results.push_back(edit(engine, track, clip));
+  }
+  void post_command(EditorRequest request) override { requests.push_back(std::move(request)); }
+};
+
+struct FakeDialog : SaveDialog {
+  std::vector<SaveQuestion> asked;
+  std::optional<std::optional<std::string>> answer;
+  bool ask(const SaveQuestion& question) override {
+    asked.push_back(question);
+    return true;
+  }
+  std::optional<std::optional<std::string>> poll() override {
+    return std::exchange(answer, std::nullopt);
+  }
+};
+
+FakeRoad road_with_clip() {
+  Project project;
+  Track track;
+  track.id = TrackId::generate();
+  Clip clip;
+  clip.id = ClipId::generate();
+  pitch::NoteEdit edit;
+  edit.id = pitch::NoteId{2};
+  edit.gain_db = 3.0f;
+  clip.note_edits = {edit};
+  track.clips.push_back(clip);
+  project.tracks.push_back(track);
+  FakeRoad road(PitchEngine::create(ProjectState(project), Revision{0}, false));
+  road.track = track.id;
+  road.clip = clip.id;
+  return road;
+}
+
+EditorSnapshot snapshot_with_notes() {
+  EditorSnapshot snapshot;
+  snapshot.title = "Lead take 3";
+  snapshot.project.emplace();
+  for (NoteId id = 1; id <= 3; ++id) {
+    NoteDisplay note;
+    note.id = id;
+    note.start_frame = id * 1000;
+    note.end_frame = id * 1000 + 500;
+    snapshot.analysis.notes.push_back(note);
+  }
+  return snapshot;
+}
+
+TEST(ForwardCommand, CopyingTwoNotesFillsTheClipboardAndThePlatformOutput) {
+  FakeRoad road = road_with_clip();
+  ForwardContext context(road);
+  EditorState state = EditorState::initial(base::Language::English);
+  state.view.selection = {2, 3};
+  forward_command(state, context, EditorCommand{command::CopyNoteSettings{}},
+                  snapshot_with_notes());
+  EXPECT_EQ(context.copied_text, "ludmark:notes:2");
+  ASSERT_EQ(state.clipboard.size(), 2u);
+  EXPECT_EQ(state.clipboard[0].gain_db, 3.0f);
+  // Nothing selected: the clipboard keeps its content.
+  state.view.selection.clear();
+  context.copied_text.clear();
+  forward_command(
+      state, context,
+      EditorCommand{ostrel::pitch::CanvasEvent{ostrel::pitch::CanvasEvent::CopyNoteSettings{}}},
+      snapshot_with_notes());
+  EXPECT_TRUE(context.copied_text.empty());
+  EXPECT_EQ(state.clipboard.size(), 2u);
+}
+
+TEST(ForwardCommand, ExportsAskWithoutWaitingAndPostTheFrameAfterTheAnswer) {
+  FakeRoad road = road_with_clip();
+  FakeDialog dialog;
+  ForwardContext context(road, &dialog);
+  EditorState state = EditorState::initial(base::Language::English);
+  state.view.open.exporting = true;
+  forward_command(state, context, EditorCommand{command::ExportAudio{}}, snapshot_with_notes());
+  ASSERT_EQ(dialog.asked.size(), 1u);
+  EXPECT_EQ(dialog.asked[0].suggested_name, "Lead-take-3.wav");
+  EXPECT_EQ(dialog.asked[0].filter_name, "WAV Audio");
+  EXPECT_FALSE(state.view.open.exporting);
+  EXPECT_TRUE(road.requests.empty());
+
+  poll_save_dialog(state, context);  // still open
+  EXPECT_TRUE(road.requests.empty());
+  dialog.answer = std::optional<std::string>{"/tmp/mix"};
+  poll_save_dialog(state, context);
+  ASSERT_EQ(road.requests.size(), 1u);
+  EXPECT_EQ(road.requests[0].code, RequestCode::ExportAudio);
+  EXPECT_EQ(road.requests[0].path, "/tmp/mix.wav");
+
+  forward_command(state, context, EditorCommand{command::ExportMidi{}}, snapshot_with_notes());
+  EXPECT_EQ(dialog.asked.back().suggested_name, "Lead-take-3.mid");
+  dialog.answer = std::optional<std::string>{};  // cancelled
+  poll_save_dialog(state, context);
+  EXPECT_EQ(road.requests.size(), 1u);
+  EXPECT_FALSE(state.pending_export);
+}
+
+TEST(ForwardCommand, PresetsDetectorAndResegment) {
+  const testing_support::TempDir dir;
+  FakeRoad road = road_with_clip();
+  ForwardContext context(road, nullptr, dir.path() / "custom-presets.tsv");
+  EditorState state = EditorState::initial(base::Language::English);
+  forward_command(state, context, EditorCommand{command::ApplyBuiltinPreset{1}},
+                  snapshot_with_notes());
+  EXPECT_EQ(state.preset, (PresetChoice{std::nullopt, 1}));
+  EXPECT_EQ(road.results.size(), 1u);  // one edit submitted
+  forward_command(state, context, EditorCommand{command::SaveCustomPreset{"Mine", GlobalTuning{}}},
+                  snapshot_with_notes());
+  EXPECT_EQ(load_custom_presets(context.presets_file).size(), 1u);
+
+  forward_command(state, context, EditorCommand{command::SetDetector{1}}, snapshot_with_notes());
+  ASSERT_EQ(road.requests.size(), 1u);
+  EXPECT_EQ(road.requests[0].code, RequestCode::RedetectPitch);
+  EXPECT_TRUE(road.requests[0].flag);
+  state.view.selection = {3, 1};
+  forward_command(state, context, EditorCommand{command::ResegmentSelected{}},
+                  snapshot_with_notes());
+  ASSERT_EQ(road.requests.size(), 2u);
+  EXPECT_EQ(road.requests[1].code, RequestCode::ResplitNotes);
+  EXPECT_EQ(road.requests[1].start, 1000u);
+  EXPECT_EQ(road.requests[1].end, 3500u);
+}
+
+TEST(ForwardCommand, DeletingRemovesTheNotesFromTheSelectionFirst) {
+  FakeRoad road = road_with_clip();
+  ForwardContext context(road);
+  EditorState state = EditorState::initial(base::Language::English);
+  state.view.selection = {1, 3};
+  forward_command(state, context, EditorCommand{command::DeleteNotes{}}, snapshot_with_notes());
+  EXPECT_TRUE(state.view.selection.empty());
+  ASSERT_EQ(road.results.size(), 1u);
+  // The engine refuses a document that does not validate: its text is the result's.
+  EXPECT_EQ(road.results[0].kind, EditResult::Kind::Error);
+  EXPECT_FALSE(road.results[0].error.empty());
+}
+
+}  // namespace
+}  // namespace ludmark::editor

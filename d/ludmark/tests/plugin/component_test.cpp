@@ -1,0 +1,395 @@
+// The pitch editor's component through its faces, driven in-process with the
+// host fakes: setup negotiation, the process road, parameters, gestures and
+// state.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "ludmark/api/pluginconvert/processor_view.h"
+#include "plugin/abi/class_info.h"
+#include "plugin/abi/gesture_queue.h"
+#include "plugin/abi/plugin_component.h"
+#include "testing/plugin_fakes.h"
+#include "testing/allocation_counter.h"
+#include "vst3/abi/messages.h"
+#include "vst3/abi/text.h"
+#include "vst3/host_stem_import.h"
+
+namespace ludmark::plugin {
+namespace {
+
+using namespace vst3::abi;
+using plugin_fakes::Block;
+using plugin_fakes::CountingHandler;
+using plugin_fakes::MemoryStream;
+using plugin_fakes::ParameterChanges;
+
+// An import that never finishes, so a test sees its request arrive.
+ProcessorServices quiet_services() {
+  ProcessorServices s;
+  s.analysis.vocal_track = [](const EngineConfig&, const std::filesystem::path&, std::uint32_t,
+                              const pcm::CancelToken&,
+                              vst3::JobProgress&) -> AnalysisEntries::Outcome {
+    return std::unexpected(EngineError::cancelled());
+  };
+  return s;
+}
+
+class Component : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    void* obj = nullptr;
+    ASSERT_EQ(create_component(IComponent::iid.data(), &obj, quiet_services()), kResultOk);
+    component_ = static_cast<IComponent*>(obj);
+    ASSERT_EQ(component_->queryInterface(IAudioProcessor::iid.data(), &obj), kResultOk);
+    processor_ = static_cast<IAudioProcessor*>(obj);
+    ASSERT_EQ(component_->queryInterface(IEditController::iid.data(), &obj), kResultOk);
+    controller_ = static_cast<IEditController*>(obj);
+    self_ = PluginComponent::from_face<1>(component_);
+  }
+  void TearDown() override {
+    controller_->release();
+    processor_->release();
+    EXPECT_EQ(component_->release(), 0u);
+  }
+  tresult setup(int32 frames, double rate, int32 size = kSample32) {
+    ProcessSetup s{};
+    s.symbolicSampleSize = size;
+    s.maxSamplesPerBlock = frames;
+    s.sampleRate = rate;
+    return processor_->setupProcessing(&s);
+  }
+  void start() {
+    component_->setActive(1);
+    processor_->setProcessing(1);
+  }
+  LockedProcessor& locked() { return *self_->processor(); }
+  void poison(base::PoisonMutex& lock) {
+    try {
+      lock.with_lock([] { throw std::runtime_error("broken"); });
+    } catch (const std::runtime_error&) {
+    }
+  }
+  std::vector<std::uint8_t> saved_state() {
+    auto* stream = new MemoryStream;
+    EXPECT_EQ(component_->getState(stream->stream()), kResultOk);
+    std::vector<std::uint8_t> bytes = stream->bytes;
+    stream->release();
+    return bytes;
+  }
+  tresult set_state(const std::vector<std::uint8_t>& bytes, bool component_state = false) {
+    auto* stream = new MemoryStream(bytes);
+    const tresult r = component_state ? controller_->setComponentState(stream->stream())
+                                      : component_->setState(stream->stream());
+    stream->release();
+    return r;
+  }
+
+  IComponent* component_ = nullptr;
+  IAudioProcessor* processor_ = nullptr;
+  IEditController* controller_ = nullptr;
+  PluginComponent* self_ = nullptr;
+};
+
+TEST_F(Component, SetupAndBusNegotiation) {
+  struct Case {
+    int32 frames;
+    double rate;
+    int32 size;
+    tresult expected;
+  };
+  const Case cases[] = {{512, 48000.0, kSample64, kResultFalse},
+                        {0, 48000.0, kSample32, kInvalidArgument},
+                        {8193, 48000.0, kSample32, kInvalidArgument},
+                        {512, 4000.0, kSample32, kInvalidArgument},
+                        {1024, 44100.0, kSample32, kResultOk}};
+  for (const Case& c : cases) EXPECT_EQ(setup(c.frames, c.rate, c.size), c.expected) << c.frames;
+  locked().lock.with_lock(
+      [&] { EXPECT_EQ(locked().processor.params().sample_rate->load(), 44100u); });
+  ASSERT_EQ(setup(512, 4000.0), kInvalidArgument);
+  EXPECT_EQ(self_->max_block(), 512u);  // stored before the rate was judged
+  component_->setActive(1);
+  EXPECT_EQ(setup(256, 48000.0), kInvalidArgument);
+  component_->setActive(0);
+
+  SpeakerArrangement mono = kMono, stereo = kStereo;
+  EXPECT_EQ(processor_->setBusArrangements(&stereo, 1, &mono, 1), kResultFalse);
+  EXPECT_EQ(processor_->setBusArrangements(&mono, 1, &stereo, 1), kResultOk);
+  BusInfo bus{};
+  ASSERT_EQ(component_->getBusInfo(kAudio, kInput, 0, &bus), kResultOk);
+  EXPECT_EQ(string128_to_utf8_strict(bus.name), "Audio In");
+  EXPECT_EQ(bus.channelCount, 1);
+  ASSERT_EQ(component_->getBusInfo(kEvent, kOutput, 0, &bus), kResultOk);
+  EXPECT_EQ(string128_to_utf8_strict(bus.name), "MIDI Out");
+  EXPECT_EQ(bus.channelCount, 16);
+  EXPECT_EQ(component_->getBusInfo(kAudio, kOutput, 1, &bus), kInvalidArgument);
+  EXPECT_EQ(component_->getBusCount(2, kInput), 0);
+  EXPECT_EQ(processor_->canProcessSampleSize(kSample64), kResultFalse);
+
+  void* obj = reinterpret_cast<void*>(1);
+  EXPECT_EQ(component_->queryInterface(IConnectionPoint::iid.data(), &obj), kNoInterface);
+  EXPECT_EQ(obj, nullptr);
+  ASSERT_EQ(component_->queryInterface(IProcessContextRequirements::iid.data(), &obj), kResultOk);
+  auto* requirements = static_cast<IProcessContextRequirements*>(obj);
+  EXPECT_EQ(requirements->getProcessContextRequirements(), 1220u);
+  requirements->release();
+  char cid[16];
+  ASSERT_EQ(component_->getControllerClassId(cid), kResultOk);
+  EXPECT_EQ(std::memcmp(cid, "mduLraVkocalVST3", 16), 0);
+}
+
+TEST_F(Component, ProcessRoad) {
+  ASSERT_EQ(setup(512, 48000.0), kResultOk);
+  Block big(1024);
+  EXPECT_EQ(processor_->process(&big.data), kInvalidArgument);
+  EXPECT_EQ(big.out_left[0], 0.5f);  // refused blocks write nothing
+  Block wide(64);
+  wide.data.symbolicSampleSize = kSample64;
+  EXPECT_EQ(processor_->process(&wide.data), kInvalidArgument);
+  Block one(64);
+  one.output.numChannels = 1;
+  EXPECT_EQ(processor_->process(&one.data), kInvalidArgument);
+  EXPECT_EQ(one.out_left[0], 0.5f);
+
+  Block idle(256);
+  idle.fill_input(0.25f, -0.25f);
+  ASSERT_EQ(processor_->process(&idle.data), kResultOk);  // not processing: silence
+  EXPECT_EQ(idle.out_left[0], 0.0f);
+  EXPECT_EQ(idle.output.silenceFlags, 3u);
+
+  start();
+  // Free locks: the pitch engine passes the input on; only the left is silent.
+  Block run(256);
+  run.fill_input(0.0f, 0.125f);
+  ASSERT_EQ(processor_->process(&run.data), kResultOk);
+  EXPECT_EQ(run.out_left[5], 0.0f);
+  EXPECT_EQ(run.out_right[5], 0.125f);
+  EXPECT_EQ(run.output.silenceFlags, 1u);
+
+  // Scratch lock held elsewhere: crossed buffers are exchanged, a plain block
+  // passes through, a deactivated input gives silence.
+  Block crossed(64);
+  crossed.fill_input(1.0f, 2.0f);
+  crossed.out_ptrs[0] = crossed.in_right.data();
+  crossed.out_ptrs[1] = crossed.in_left.data();
+  Block held(64);
+  held.fill_input(0.25f, -0.25f);
+  self_->scratch_lock().with_lock([&] {
+    EXPECT_EQ(processor_->process(&crossed.data), kResultOk);
+    EXPECT_EQ(processor_->process(&held.data), kResultOk);
+  });
+  EXPECT_EQ(crossed.in_right[0], 1.0f);
+  EXPECT_EQ(crossed.in_left[0], 2.0f);
+  EXPECT_EQ(crossed.output.silenceFlags, 0u);
+  EXPECT_EQ(held.out_right[10], -0.25f);
+  ASSERT_EQ(component_->activateBus(kAudio, kInput, 0, 0), kResultOk);
+  Block deaf(64);
+  deaf.fill_input(0.25f, 0.25f);
+  self_->scratch_lock().with_lock([&] { processor_->process(&deaf.data); });
+  EXPECT_EQ(deaf.out_left[0], 0.0f);
+  EXPECT_EQ(deaf.output.silenceFlags, 3u);
+
+  // terminate clears the flags: silence again.
+  controller_->terminate();
+  Block after(64);
+  after.fill_input(0.5f, 0.5f);
+  processor_->process(&after.data);
+  EXPECT_EQ(after.output.silenceFlags, 3u);
+}
+
+TEST_F(Component, HostParameterChangesReachTheProcessor) {
+  start();
+  auto* changes = new ParameterChanges;
+  changes->add(2, {{0, 1.0}, {10, 0.2}});  // the later point wins
+  changes->add(3, {{0, 0.5}});
+  Block empty(0);
+  empty.data.numSamples = 0;
+  empty.data.inputParameterChanges = changes->changes();
+  ASSERT_EQ(processor_->process(&empty.data), kResultOk);
+  EXPECT_EQ(controller_->getParamNormalized(2), 0.0);
+  EXPECT_DOUBLE_EQ(controller_->getParamNormalized(3), 0.5);
+  changes->release();
+
+  // A Capture change meeting a busy processor waits for the next block.
+  auto* capture = new ParameterChanges;
+  capture->add(0, {{0, 1.0}});
+  Block block(32);
+  block.data.inputParameterChanges = capture->changes();
+  locked().lock.with_lock([&] { processor_->process(&block.data); });
+  EXPECT_EQ(controller_->getParamNormalized(0), 0.0);
+  Block next(32);
+  processor_->process(&next.data);
+  EXPECT_EQ(controller_->getParamNormalized(0), 1.0);
+  capture->release();
+  EXPECT_EQ(controller_->setParamNormalized(0, 0.0), kResultOk);
+}
+
+TEST_F(Component, ParameterInfoTextsAndGestures) {
+  EXPECT_EQ(controller_->getParameterCount(), 4);
+  ParameterInfo info{};
+  ASSERT_EQ(controller_->getParameterInfo(2, &info), kResultOk);
+  EXPECT_EQ(string128_to_utf8_strict(info.title), "Bypass");
+  EXPECT_EQ(info.flags, 65537);
+  ASSERT_EQ(controller_->getParameterInfo(3, &info), kResultOk);
+  EXPECT_EQ(string128_to_utf8_strict(info.units), "%");
+  EXPECT_EQ(info.defaultNormalizedValue, 1.0);
+  EXPECT_EQ(controller_->getParameterInfo(4, &info), kInvalidArgument);
+
+  String128 text{};
+  const struct {
+    ParamID id;
+    double value;
+    const char* shown;
+  } shown[] = {{3, 0.5, "50%"}, {2, 0.49, "Active"}, {0, 0.5, "Capturing"}, {1, 0.7, "Original"}};
+  for (const auto& c : shown) {
+    ASSERT_EQ(controller_->getParamStringByValue(c.id, c.value, text), kResultOk);
+    EXPECT_EQ(string128_to_utf8_strict(text), c.shown);
+  }
+  EXPECT_EQ(controller_->getParamStringByValue(4, 0.5, text), kInvalidArgument);
+  const struct {
+    ParamID id;
+    const char* text;
+    tresult result;
+    double value;
+  } parsed[] = {{3, " 75 % ", kResultOk, 0.75},  {3, "150%", kResultOk, 1.0},
+                {3, "-5", kResultOk, 0.0},       {3, "loud", kResultFalse, 0.0},
+                {1, "BYPASSED", kResultOk, 1.0}, {2, "Edited", kResultOk, 0.0}};
+  for (const auto& c : parsed) {
+    copy_to_string128(c.text, text);
+    ParamValue v = -1.0;
+    EXPECT_EQ(controller_->getParamValueByString(c.id, text, &v), c.result) << c.text;
+    if (c.result == kResultOk) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
+  }
+  EXPECT_DOUBLE_EQ(controller_->normalizedParamToPlain(3, 1.5), 100.0);
+  EXPECT_DOUBLE_EQ(controller_->plainParamToNormalized(3, 50.0), 0.5);
+  EXPECT_DOUBLE_EQ(controller_->plainParamToNormalized(7, 2.0), 1.0);
+  EXPECT_EQ(controller_->createView("editor"), nullptr);
+
+  // Gestures: 2048 wait while flushing is deferred, the next is dropped.
+  auto* handler = new CountingHandler;
+  ASSERT_EQ(controller_->setComponentHandler(handler->handler()), kResultOk);
+  GestureQueue gestures(self_->handler_slot());
+  gestures.set_deferred(true);
+  for (int i = 0; i < 2049; ++i) gestures.perform_edit(3, 0.5f);
+  EXPECT_EQ(gestures.pending(), 2048u);
+  gestures.flush();
+  EXPECT_EQ(gestures.pending(), 0u);
+  ASSERT_EQ(controller_->setComponentHandler(nullptr), kResultOk);
+  gestures.set_deferred(false);
+  gestures.begin_edit(1);  // no handler: discarded
+  EXPECT_EQ(gestures.pending(), 0u);
+  EXPECT_EQ(handler->release(), 0u);
+}
+
+TEST_F(Component, StateRoundTripsAndRefusesBadStreams) {
+  ASSERT_EQ(controller_->setParamNormalized(3, 0.25), kResultOk);
+  ASSERT_EQ(controller_->setParamNormalized(1, 1.0), kResultOk);
+  const std::vector<std::uint8_t> first = saved_state();
+  ASSERT_EQ(controller_->setParamNormalized(3, 0.9), kResultOk);
+  ASSERT_EQ(set_state(first), kResultOk);
+  EXPECT_DOUBLE_EQ(controller_->getParamNormalized(3), 0.25);
+  EXPECT_EQ(saved_state(), first);
+
+  const struct {
+    std::vector<std::uint8_t> bytes;
+    const char* what;
+  } refused[] = {
+      {MemoryStream::framed({}, kMaxStateBytes + 1), "above 8 MiB"},
+      {{0x10, 0x00}, "two of four length bytes"},
+      {MemoryStream::framed({}, 0), "an empty payload"},
+      {MemoryStream::framed({'x', 'y'}, 2), "not a state"},
+  };
+  for (const auto& c : refused) EXPECT_EQ(set_state(c.bytes), kInvalidArgument) << c.what;
+  EXPECT_EQ(component_->getState(nullptr), kInvalidArgument);
+
+  // A stream that answers kResultFalse while delivering the bytes reads normally.
+  auto* slow = new MemoryStream(first);
+  slow->answer = kResultFalse;
+  slow->chunk = 7;
+  EXPECT_EQ(component_->setState(slow->stream()), kResultOk);
+  slow->release();
+}
+
+TEST_F(Component, AGainAboveOneReadsAsOneAtTheFace) {
+  PluginStateWire wire;
+  wire.output_gain = 1.8f;
+  const auto blob = *write_pitch_state_blob(wire);
+  ASSERT_EQ(set_state(MemoryStream::framed(blob, static_cast<std::uint32_t>(blob.size()))),
+            kResultOk);
+  EXPECT_EQ(controller_->getParamNormalized(3), 1.0);
+  locked().lock.with_lock([&] { EXPECT_FLOAT_EQ(locked().processor.parameter_value(3), 1.8f); });
+}
+
+// A session whose saved state exceeds the host stream's 8 MiB: the save is
+// refused with nothing written, never stored as a short record.
+TEST_F(Component, AStateAboveTheStreamLimitIsRefusedBeforeWriting) {
+  PluginStateWire wire;
+  wire.title = std::string(kMaxStateBytes + 1, 'a');
+  locked().lock.with_lock(
+      [&] { ASSERT_TRUE(locked().processor.restore_state(*write_pitch_state_blob(wire))); });
+  auto* stream = new MemoryStream;
+  EXPECT_EQ(component_->getState(stream->stream()), kInvalidArgument);
+  EXPECT_TRUE(stream->bytes.empty());
+  stream->release();
+}
+
+TEST_F(Component, AStemHandOverImportsOnlyThroughSetState) {
+  const auto record = *vst3::write_host_stem_import({"/tmp/lead.wav", 96.0f, std::nullopt});
+  const auto framed = MemoryStream::framed(record, static_cast<std::uint32_t>(record.size()));
+  auto last_import = [&] {
+    bool set = false;
+    locked().lock.with_lock(
+        [&] { set = locked().processor.view_snapshot().can_rerun_host_import; });
+    return set;
+  };
+  EXPECT_EQ(set_state(framed, true), kResultOk);
+  EXPECT_FALSE(last_import());
+  EXPECT_EQ(set_state(framed), kResultOk);
+  EXPECT_TRUE(last_import());
+}
+
+TEST_F(Component, APoisonedProcessorLockAnswersItsFallbacks) {
+  poison(locked().lock);
+  EXPECT_EQ(controller_->getParamNormalized(3), 0.0);
+  EXPECT_EQ(controller_->setParamNormalized(3, 0.5), kResultFalse);
+  EXPECT_EQ(setup(512, 48000.0), kResultFalse);
+  auto* stream = new MemoryStream;
+  EXPECT_EQ(component_->getState(stream->stream()), kResultFalse);
+  EXPECT_TRUE(stream->bytes.empty());
+  stream->release();
+  EXPECT_EQ(processor_->setProcessing(0), kResultOk);
+  start();
+  Block block(64);
+  block.fill_input(0.5f, 0.5f);
+  EXPECT_EQ(processor_->process(&block.data), kResultOk);  // the audio road still runs
+  EXPECT_EQ(block.out_left[3], 0.5f);
+}
+
+TEST_F(Component, TheAudioRoadAllocatesNothing) {
+  ASSERT_EQ(setup(512, 48000.0), kResultOk);
+  start();
+  auto* changes = new ParameterChanges;
+  for (ParamID id = 1; id < 4; ++id) changes->add(id, {{0, 0.2}, {100, 0.6}});
+  Block block(512);
+  block.fill_input(0.1f, -0.1f);
+  block.data.inputParameterChanges = changes->changes();
+  block.context.state = kPlaying | kTempoValid | kProjectTimeMusicValid;
+  block.context.tempo = 100.0;
+  block.context.sampleRate = 48000.0;
+  block.data.processContext = &block.context;
+  processor_->process(&block.data);
+  {
+    testing_support::AllocationCounter counter;
+    for (int i = 0; i < 8; ++i) processor_->process(&block.data);
+    EXPECT_EQ(counter.allocations(), 0u);
+  }
+  changes->release();
+}
+
+}  // namespace
+}  // namespace ludmark::plugin

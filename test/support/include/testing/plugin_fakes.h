@@ -1,0 +1,232 @@
+#pragma once
+// Host-side fakes for driving a plug-in's faces: a byte stream with scripted
+// answers, parameter changes of one block, a component handler that counts and
+// records, and the buffers and records of one processing block. Nothing on the
+// process road allocates once built, so process calls can be counted for
+// allocations. Only for test binaries that link the VST3 layer (vst3_core).
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "base/poison_mutex.h"
+#include "vst3/abi/audio_processor.h"
+#include "vst3/abi/com_object.h"
+#include "vst3/abi/edit_controller.h"
+#include "vst3/abi/host_edit_queue.h"
+#include "vst3/abi/stream.h"
+
+namespace plugin_fakes {
+
+using namespace vst3::abi;
+
+// Bytes in memory behind IBStream. Each call moves at most `chunk` bytes and
+// answers `answer` (kResultFalse while still moving bytes is legal for reads);
+// from call number `fail_from` on (1-based, 0: never) it answers kInternalError
+// and moves nothing.
+class MemoryStream final : public ComObject<MemoryStream, 1> {
+  friend ComObject;
+
+ public:
+  static constexpr FaceOf kInterfaceMap[] = {{FUnknown::iid, 0}, {IBStream::iid, 0}};
+  MemoryStream() : ComObject({&kTable}) {}
+  explicit MemoryStream(std::vector<std::uint8_t> data)
+      : ComObject({&kTable}), bytes(std::move(data)) {}
+
+  tresult read(void* buffer, int32 count, int32* done) {
+    if (failing()) return kInternalError;
+    const auto n = static_cast<int32>(std::min<std::size_t>(
+        {static_cast<std::size_t>(std::max(count, 0)), chunk, bytes.size() - pos}));
+    std::memcpy(buffer, bytes.data() + pos, static_cast<std::size_t>(n));
+    pos += static_cast<std::size_t>(n);
+    if (done != nullptr) *done = n;
+    return answer;
+  }
+  tresult write(void* buffer, int32 count, int32* done) {
+    if (failing()) return kInternalError;
+    const auto n = static_cast<int32>(
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), chunk));
+    const auto* p = static_cast<const std::uint8_t*>(buffer);
+    bytes.insert(bytes.end(), p, p + n);
+    if (done != nullptr) *done = n;
+    return answer;
+  }
+  tresult seek(int64, int32, int64*) { return kNotImplemented; }
+  tresult tell(int64*) { return kNotImplemented; }
+
+  IBStream* stream() { return face_as<IBStream, 0>(); }
+  // The 4-byte length and the payload as a state stream carries them.
+  static std::vector<std::uint8_t> framed(const std::vector<std::uint8_t>& payload,
+                                          std::uint32_t length) {
+    std::vector<std::uint8_t> out = {
+        static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+        static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+  }
+
+  std::vector<std::uint8_t> bytes;
+  std::size_t pos = 0;
+  std::size_t chunk = 1u << 30;
+  tresult answer = kResultOk;
+  int fail_from = 0;
+  int calls = 0;
+
+  static constexpr IBStreamVtbl kTable{
+      unknown_slots<0>(), entry<0, &MemoryStream::read>, entry<0, &MemoryStream::write>,
+      entry<0, &MemoryStream::seek>, entry<0, &MemoryStream::tell>};
+
+ private:
+  ~MemoryStream() = default;
+  bool failing() { return ++calls >= fail_from && fail_from > 0; }
+};
+
+// One queue of points for one parameter id.
+class ValueQueue final : public ComObject<ValueQueue, 1> {
+  friend ComObject;
+
+ public:
+  static constexpr FaceOf kInterfaceMap[] = {{FUnknown::iid, 0}, {IParamValueQueue::iid, 0}};
+  ValueQueue(ParamID id, std::vector<std::pair<int32, ParamValue>> points)
+      : ComObject({&kTable}), id_(id), points_(std::move(points)) {}
+
+  ParamID getParameterId() { return id_; }
+  int32 getPointCount() { return static_cast<int32>(points_.size()); }
+  tresult getPoint(int32 index, int32* offset, ParamValue* value) {
+    if (index < 0 || index >= getPointCount() || offset == nullptr || value == nullptr)
+      return kInvalidArgument;
+    *offset = points_[static_cast<std::size_t>(index)].first;
+    *value = points_[static_cast<std::size_t>(index)].second;
+    return kResultOk;
+  }
+  tresult addPoint(int32, ParamValue, int32*) { return kResultFalse; }
+  IParamValueQueue* queue() { return face_as<IParamValueQueue, 0>(); }
+
+  static constexpr IParamValueQueueVtbl kTable{
+      unknown_slots<0>(), entry<0, &ValueQueue::getParameterId>,
+      entry<0, &ValueQueue::getPointCount>, entry<0, &ValueQueue::getPoint>,
+      entry<0, &ValueQueue::addPoint>};
+
+ private:
+  ~ValueQueue() = default;
+  ParamID id_;
+  std::vector<std::pair<int32, ParamValue>> points_;
+};
+
+// The parameter changes of one block: queues in the order added.
+class ParameterChanges final : public ComObject<ParameterChanges, 1> {
+  friend ComObject;
+
+ public:
+  static constexpr FaceOf kInterfaceMap[] = {{FUnknown::iid, 0}, {IParameterChanges::iid, 0}};
+  ParameterChanges() : ComObject({&kTable}) {}
+
+  ParameterChanges& add(ParamID id, std::vector<std::pair<int32, ParamValue>> points) {
+    queues_.push_back(new ValueQueue(id, std::move(points)));
+    return *this;
+  }
+  ParameterChanges& add(ParamID id, ParamValue value) { return add(id, {{0, value}}); }
+
+  int32 getParameterCount() { return static_cast<int32>(queues_.size()); }
+  IParamValueQueue* getParameterData(int32 index) {
+    if (index < 0 || index >= getParameterCount()) return nullptr;
+    return queues_[static_cast<std::size_t>(index)]->queue();
+  }
+  IParamValueQueue* addParameterData(const ParamID*, int32*) { return nullptr; }
+  IParameterChanges* changes() { return face_as<IParameterChanges, 0>(); }
+
+  static constexpr IParameterChangesVtbl kTable{
+      unknown_slots<0>(), entry<0, &ParameterChanges::getParameterCount>,
+      entry<0, &ParameterChanges::getParameterData>, entry<0, &ParameterChanges::addParameterData>};
+
+ private:
+  ~ParameterChanges() {
+    for (ValueQueue* q : queues_) q->release();
+  }
+  std::vector<ValueQueue*> queues_;
+};
+
+// A host component handler that counts its references and records the edits it is
+// told of, in order. A host may do
+// anything inside release, even call the plug-in again: `watched` is a lock that
+// must not be held by the releasing thread then.
+class CountingHandler final : public ComObject<CountingHandler, 1> {
+  friend ComObject;
+
+ public:
+  static constexpr FaceOf kInterfaceMap[] = {{FUnknown::iid, 0}, {IComponentHandler::iid, 0}};
+  CountingHandler() : ComObject({&kTable}) {}
+  tresult beginEdit(ParamID id) { return note({HostEdit::Kind::Begin, id, 0.0}); }
+  tresult performEdit(ParamID id, ParamValue v) { return note({HostEdit::Kind::Perform, id, v}); }
+  tresult endEdit(ParamID id) { return note({HostEdit::Kind::End, id, 0.0}); }
+  tresult restartComponent(int32) { return kResultOk; }
+  IComponentHandler* handler() { return face_as<IComponentHandler, 0>(); }
+
+  base::PoisonMutex* watched = nullptr;
+  int released_under_lock = 0;
+  std::vector<HostEdit> edits;
+
+  static uint32 VST3_API release_entry(void* self) {
+    CountingHandler* h = from_face<0>(self);
+    if (h->watched != nullptr &&
+        h->watched->try_with_lock([] {}) == base::PoisonMutex::Attempt::Busy)
+      ++h->released_under_lock;
+    return h->release();
+  }
+  static constexpr IComponentHandlerVtbl kTable{
+      FUnknownVtbl{unknown_slots<0>().queryInterface, unknown_slots<0>().addRef, &release_entry},
+      entry<0, &CountingHandler::beginEdit>, entry<0, &CountingHandler::performEdit>,
+      entry<0, &CountingHandler::endEdit>, entry<0, &CountingHandler::restartComponent>};
+
+ private:
+  ~CountingHandler() = default;
+  tresult note(HostEdit edit) {
+    edits.push_back(edit);
+    return kResultOk;
+  }
+};
+
+// The buffers and records of one block: a stereo input and a stereo output of
+// `frames` samples, wired into ProcessData.
+struct Block {
+  explicit Block(std::int32_t frames)
+      : in_left(static_cast<std::size_t>(frames)),
+        in_right(static_cast<std::size_t>(frames)),
+        out_left(static_cast<std::size_t>(frames), 0.5f),
+        out_right(static_cast<std::size_t>(frames), 0.5f) {
+    in_ptrs[0] = in_left.data();
+    in_ptrs[1] = in_right.data();
+    out_ptrs[0] = out_left.data();
+    out_ptrs[1] = out_right.data();
+    input.numChannels = 2;
+    input.channelBuffers32 = in_ptrs;
+    output.numChannels = 2;
+    output.silenceFlags = 0xF0;
+    output.channelBuffers32 = out_ptrs;
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = frames;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &input;
+    data.outputs = &output;
+  }
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+
+  void fill_input(float left, float right) {
+    std::fill(in_left.begin(), in_left.end(), left);
+    std::fill(in_right.begin(), in_right.end(), right);
+  }
+
+  std::vector<float> in_left, in_right, out_left, out_right;
+  float* in_ptrs[2] = {};
+  float* out_ptrs[2] = {};
+  AudioBusBuffers input{};
+  AudioBusBuffers output{};
+  ProcessContext context{};
+  ProcessData data{};
+};
+
+}  // namespace plugin_fakes

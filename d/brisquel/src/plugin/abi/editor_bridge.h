@@ -53,6 +53,8 @@ class EditorBridge {
   // An editor view attached: to a host program's frame surface (`embedded`, gestures
   // wait for flushes) or to a host window (delivered at once).
   void attached(bool embedded) noexcept;
+  // The view left its parent: gestures are delivered at once again.
+  void detached() noexcept { embedded_.store(false, std::memory_order_release); }
   bool embedded() const noexcept { return embedded_.load(std::memory_order_acquire); }
   std::vector<vst3::abi::HostEdit> queued_edits() const { return queue_.queued(); }
 

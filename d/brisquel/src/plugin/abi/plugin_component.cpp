@@ -6,6 +6,7 @@
 
 #include "base/saturate.h"
 #include "plugin/abi/class_info.h"
+#include "plugin/abi/plugin_view.h"
 #include "vst3/abi/state_stream.h"
 #include "vst3/abi/text.h"
 
@@ -352,7 +353,13 @@ tresult PluginComponent::setComponentHandler(IComponentHandler* handler) noexcep
   return kResultOk;
 }
 
-IPlugView* PluginComponent::createView(FIDString) noexcept { return nullptr; }
+IPlugView* PluginComponent::createView(FIDString) noexcept {
+  try {
+    return create_plugin_view(engine_, handler_slot_);
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 int32 PluginComponent::getUnitCount() noexcept { return 1; }
 

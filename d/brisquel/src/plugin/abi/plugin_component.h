@@ -98,7 +98,7 @@ class PluginComponent final : public vst3::abi::ComObject<PluginComponent, 6> {
   vst3::abi::tresult setParamNormalized(vst3::abi::ParamID id,
                                         vst3::abi::ParamValue value) noexcept;
   vst3::abi::tresult setComponentHandler(vst3::abi::IComponentHandler* handler) noexcept;
-  // No editor yet: always null.
+  // The editor view; null until the module registered its editor.
   vst3::abi::IPlugView* createView(vst3::abi::FIDString name) noexcept;
 
   vst3::abi::int32 getUnitCount() noexcept;

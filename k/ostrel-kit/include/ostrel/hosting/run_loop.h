@@ -1,7 +1,7 @@
 #pragma once
 // The host's run loop as the kit's editor windows use it: timers and file-descriptor
 // readiness delivered on the host's user-interface thread. A plug-in shell adapts the
-// host's own run-loop interface to this one; the kit never sees the plug-in API.
+// host's own run-loop interface to this one (vst3_run_loop.h for a VST3 host's).
 //
 // Handlers are shared so that an adapter can keep one alive for as long as the host
 // holds its registration, even past the window that made it.

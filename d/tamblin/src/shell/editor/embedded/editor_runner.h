@@ -1,24 +1,14 @@
 #pragma once
-// The editor runners of an attached view, and the drawing of one editor frame.
-//
-// Window mode (an X11 parent): the editor runs on the host's ui thread in the kit's
-// native child window, driven by a 16 ms timer of the host's run loop, whose fd
-// handler also reads the window's X connection; frames are put with XPutImage.
-// Frame-surface mode: the editor runs on a thread of its own in the kit's
-// frame-surface loop (surface_runner.h). The view talks to either runner only through
-// runner messages.
+// One frame of the stem player's editor, as the kit's runners draw it (the runners
+// themselves are the kit's: ostrel/hosting/editor_runners.h).
 
 #include <chrono>
 #include <cstdint>
-#include <expected>
-#include <memory>
 #include <optional>
-#include <variant>
+#include <string>
 
 #include "ostrel/hosting/editor_canvas.h"
-#include "ostrel/hosting/frame_surface.h"
-#include "ostrel/hosting/native_child_window.h"
-#include "ostrel/hosting/run_loop.h"
+#include "ostrel/hosting/editor_runners.h"
 #include "state/editor/editor_app.h"
 #include "ui/context.h"
 #include "ui/input.h"
@@ -26,11 +16,7 @@
 
 namespace tamblin::editor {
 
-inline constexpr std::chrono::nanoseconds kEditorTickPeriod{16'000'000};
-
-// The content scale every part of the editor uses: 0.5..4, NaN as 0.5 (a clamp alone
-// would pass NaN on).
-float clamp_content_scale(float scale) noexcept;
+using ostrel::clamp_content_scale;
 
 struct FrameResult {
   ui::CursorIcon cursor = ui::CursorIcon::default_;
@@ -44,43 +30,5 @@ struct FrameResult {
 // opener, and the frame is painted into `canvas`. [the thread that owns ctx]
 FrameResult render_frame(EditorApp& app, ui::Context& ctx, ostrel::EditorCanvas& canvas,
                          std::uint32_t width, std::uint32_t height, float scale, ui::RawInput raw);
-
-// The editor in a child window of an X11 parent. [host ui thread]
-class X11Runner {
- public:
-  // Creates the child window and starts the tick; fails when the window cannot be made
-  // or the run loop refuses the timer.
-  static std::expected<X11Runner, ostrel::ChildWindowError> start(
-      ostrel::NativeParent parent, std::unique_ptr<EditorApp> app,
-      std::shared_ptr<ostrel::HostRunLoop> run_loop, std::uint32_t width, std::uint32_t height,
-      float scale);
-
-  X11Runner(X11Runner&&) noexcept = default;
-  X11Runner& operator=(X11Runner&& other) noexcept;
-  ~X11Runner() { stop(); }
-
-  // Resize, scale and focus apply at once and force the next frame; Close does nothing.
-  void send(const ostrel::RunnerMessage& message);
-  // Destroys the child window and its timer, then ends an open host gesture.
-  void stop();
-  // The child window's X11 id (0 once stopped).
-  std::uint64_t window_id() const;
-  // The last presented frame (tests).
-  std::span<const std::uint32_t> last_frame() const;
-
- private:
-  struct State;
-  explicit X11Runner(std::shared_ptr<State> state) : state_(std::move(state)) {}
-  std::shared_ptr<State> state_;
-};
-
-// None, a window runner or a frame-surface runner.
-using EditorRunner = std::variant<std::monostate, X11Runner, ostrel::FrameSurfaceRunner>;
-
-// Hands the message to the runner (at once in window mode, through the channel in
-// frame-surface mode). [host ui thread]
-void send_runner_message(EditorRunner& runner, const ostrel::RunnerMessage& message);
-// Stops the runner and leaves none. [host ui thread]
-void stop_runner(EditorRunner& runner);
 
 }  // namespace tamblin::editor

@@ -1,24 +1,15 @@
 #pragma once
-// PluginView: the editor view the stem player's createView returns (IPlugView and
-// IPlugViewContentScaleSupport on one count). It keeps the editor's logical size and
-// content scale and takes two kinds of parent: an X11 window, in which the editor runs
-// in a child window on the host's ui thread, and the standalone program's frame
-// surface, in which the editor runs on a thread of its own and the view's 16 ms
-// run-loop timer delivers the queued host edits.
+// The stem player's editor view: the kit's plug-in view at the stem player's sizes, its
+// editor made by the registered editor constructor over the view's EditorHostLink, its
+// editor thread named "tamblin-editor-{generation}".
 //
-// [host ui thread] Every method.
+// [host ui thread] Every function.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
-#include "base/poison_mutex.h"
+#include "ostrel/hosting/plugin_view.h"
 #include "shell/editor/embedded/editor_host_link.h"
-#include "shell/editor/embedded/editor_runner.h"
-#include "vst3/abi/com_object.h"
-#include "vst3/abi/com_ptr.h"
-#include "vst3/abi/plug_view.h"
 
 namespace tamblin::editor {
 
@@ -26,91 +17,12 @@ inline constexpr std::uint32_t kViewWidth = 980;  // logical points
 inline constexpr std::uint32_t kViewHeight = 640;
 inline constexpr std::uint32_t kViewMinWidth = 880;
 inline constexpr std::uint32_t kViewMinHeight = 580;
-inline constexpr std::uint64_t kEditTimerMs = 16;
+inline constexpr ostrel::PluginViewSizes kViewSizes{kViewWidth, kViewHeight, kViewMinWidth,
+                                                    kViewMinHeight};
 
-struct ViewGeometry {
-  std::uint32_t width = kViewWidth;
-  std::uint32_t height = kViewHeight;
-};
+using ostrel::PluginView;
 
-class PluginView final : public vst3::abi::ComObject<PluginView, 2> {
-  friend ComObject;
-
- public:
-  static constexpr vst3::abi::FaceOf kInterfaceMap[] = {
-      {vst3::abi::FUnknown::iid, 0},
-      {vst3::abi::IPlugView::iid, 0},
-      {vst3::abi::IPlugViewContentScaleSupport::iid, 1},
-  };
-
-  // A detached view with count 1 whose editor reaches the component through `link`.
-  explicit PluginView(std::shared_ptr<EditorHostLink> link);
-
-  // ----- IPlugView -----
-  vst3::abi::tresult isPlatformTypeSupported(vst3::abi::FIDString type) noexcept;
-  vst3::abi::tresult attached(void* parent, vst3::abi::FIDString type) noexcept;
-  vst3::abi::tresult removed() noexcept;
-  vst3::abi::tresult onWheel(float distance) noexcept;
-  vst3::abi::tresult onKeyDown(vst3::abi::char16 key, vst3::abi::int16 code,
-                               vst3::abi::int16 modifiers) noexcept;
-  vst3::abi::tresult onKeyUp(vst3::abi::char16 key, vst3::abi::int16 code,
-                             vst3::abi::int16 modifiers) noexcept;
-  vst3::abi::tresult getSize(vst3::abi::ViewRect* rect) noexcept;
-  vst3::abi::tresult onSize(vst3::abi::ViewRect* rect) noexcept;
-  vst3::abi::tresult onFocus(vst3::abi::TBool state) noexcept;
-  vst3::abi::tresult setFrame(vst3::abi::IPlugFrame* frame) noexcept;
-  vst3::abi::tresult canResize() noexcept;
-  vst3::abi::tresult checkSizeConstraint(vst3::abi::ViewRect* rect) noexcept;
-
-  // ----- IPlugViewContentScaleSupport -----
-  vst3::abi::tresult setContentScaleFactor(float factor) noexcept;
-
-  // ----- tests -----
-  const std::shared_ptr<EditorHostLink>& host_link() const noexcept { return host_link_; }
-  bool frame_surface_mode() const noexcept { return frame_surface_mode_.load(); }
-  // The child window's X11 id and its last frame in window mode (0 and empty otherwise).
-  std::uint64_t child_window() noexcept;
-  std::vector<std::uint32_t> child_frame();
-
- private:
-  ~PluginView();
-
-  struct SelfSlot {
-    base::PoisonMutex lock;
-    PluginView* view = nullptr;  // under lock
-  };
-  struct RunLoopTimer {
-    vst3::abi::ComPtr<vst3::abi::IRunLoop> run_loop;
-    vst3::abi::ComPtr<vst3::abi::ITimerHandler> handler;
-  };
-
-  float clamped_scale() const noexcept;
-  std::pair<std::uint32_t, std::uint32_t> physical_size(float scale) noexcept;
-  vst3::abi::ComPtr<vst3::abi::IPlugFrame> frame_copy() noexcept;
-  vst3::abi::tresult attach(void* parent, bool frame_surface);
-  void send_to_runner(const ostrel::RunnerMessage& message);
-  void start_run_loop_timer();
-  void stop_run_loop_timer() noexcept;
-  void clear_mode() noexcept;
-
-  std::shared_ptr<EditorHostLink> host_link_;
-  std::shared_ptr<SelfSlot> self_slot_ = std::make_shared<SelfSlot>();
-  base::PoisonMutex frame_lock_;
-  vst3::abi::ComPtr<vst3::abi::IPlugFrame> frame_;  // under frame_lock_
-  base::PoisonMutex timer_lock_;
-  std::optional<RunLoopTimer> run_loop_timer_;  // under timer_lock_
-  base::PoisonMutex runner_lock_;
-  EditorRunner runner_;  // under runner_lock_
-  base::PoisonMutex geometry_lock_;
-  ViewGeometry geometry_;  // under geometry_lock_
-  std::atomic<float> content_scale_{1.0f};
-  std::atomic<bool> frame_surface_mode_{false};
-
-  static const vst3::abi::IPlugViewVtbl kViewTable;
-  static const vst3::abi::IPlugViewContentScaleSupportVtbl kScaleTable;
-};
-
-// The view createView returns, with the only reference. [host ui thread]
+// The view createView returns, with the only reference.
 vst3::abi::IPlugView* create_plugin_view(std::shared_ptr<EditorHostLink> link);
 
 }  // namespace tamblin::editor

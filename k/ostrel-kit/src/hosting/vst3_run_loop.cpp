@@ -1,4 +1,4 @@
-#include "shell/editor/embedded/run_loop_bridge.h"
+#include "ostrel/hosting/vst3_run_loop.h"
 
 #include <algorithm>
 #include <optional>
@@ -7,7 +7,7 @@
 
 #include "vst3/abi/com_object.h"
 
-namespace tamblin::editor {
+namespace ostrel {
 
 using namespace vst3::abi;
 
@@ -18,7 +18,7 @@ class TimerBridge final : public ComObject<TimerBridge, 1> {
 
  public:
   static constexpr FaceOf kInterfaceMap[] = {{FUnknown::iid, 0}, {ITimerHandler::iid, 0}};
-  explicit TimerBridge(std::shared_ptr<ostrel::RunLoopTimerHandler> handler)
+  explicit TimerBridge(std::shared_ptr<RunLoopTimerHandler> handler)
       : ComObject({&kTable}), handler_(std::move(handler)) {}
 
   void onTimer() noexcept {
@@ -31,14 +31,14 @@ class TimerBridge final : public ComObject<TimerBridge, 1> {
     }
     release();
   }
-  const ostrel::RunLoopTimerHandler* handler() const noexcept { return handler_.get(); }
+  const RunLoopTimerHandler* handler() const noexcept { return handler_.get(); }
   ITimerHandler* as_handler() noexcept { return face_as<ITimerHandler, 0>(); }
 
   static constexpr ITimerHandlerVtbl kTable{unknown_slots<0>(), entry<0, &TimerBridge::onTimer>};
 
  private:
   ~TimerBridge() = default;
-  std::shared_ptr<ostrel::RunLoopTimerHandler> handler_;
+  std::shared_ptr<RunLoopTimerHandler> handler_;
 };
 
 class EventBridge final : public ComObject<EventBridge, 1> {
@@ -46,7 +46,7 @@ class EventBridge final : public ComObject<EventBridge, 1> {
 
  public:
   static constexpr FaceOf kInterfaceMap[] = {{FUnknown::iid, 0}, {IEventHandler::iid, 0}};
-  explicit EventBridge(std::shared_ptr<ostrel::RunLoopEventHandler> handler)
+  explicit EventBridge(std::shared_ptr<RunLoopEventHandler> handler)
       : ComObject({&kTable}), handler_(std::move(handler)) {}
 
   void onFDIsSet(FileDescriptor fd) noexcept {
@@ -58,14 +58,14 @@ class EventBridge final : public ComObject<EventBridge, 1> {
     }
     release();
   }
-  const ostrel::RunLoopEventHandler* handler() const noexcept { return handler_.get(); }
+  const RunLoopEventHandler* handler() const noexcept { return handler_.get(); }
   IEventHandler* as_handler() noexcept { return face_as<IEventHandler, 0>(); }
 
   static constexpr IEventHandlerVtbl kTable{unknown_slots<0>(), entry<0, &EventBridge::onFDIsSet>};
 
  private:
   ~EventBridge() = default;
-  std::shared_ptr<ostrel::RunLoopEventHandler> handler_;
+  std::shared_ptr<RunLoopEventHandler> handler_;
 };
 
 // One registration: the COM handler the host was given and what it wraps; `face` holds
@@ -76,7 +76,7 @@ struct Registration {
   ComPtr<Face> face;
 };
 
-class RunLoopBridge final : public ostrel::HostRunLoop {
+class RunLoopBridge final : public HostRunLoop {
  public:
   explicit RunLoopBridge(ComPtr<IRunLoop> run_loop) : run_loop_(std::move(run_loop)) {}
 
@@ -87,7 +87,7 @@ class RunLoopBridge final : public ostrel::HostRunLoop {
       (void)run_loop_->unregisterEventHandler(events.face.get());
   }
 
-  std::int32_t register_event_handler(std::shared_ptr<ostrel::RunLoopEventHandler> handler,
+  std::int32_t register_event_handler(std::shared_ptr<RunLoopEventHandler> handler,
                                       int fd) override {
     // One kit handler may watch several descriptors: one COM handler serves them all.
     const auto known =
@@ -102,13 +102,13 @@ class RunLoopBridge final : public ostrel::HostRunLoop {
     return r;
   }
 
-  std::int32_t unregister_event_handler(const ostrel::RunLoopEventHandler* handler) override {
+  std::int32_t unregister_event_handler(const RunLoopEventHandler* handler) override {
     auto entry = remove(event_handlers_, handler);
     if (!entry) return kResultOk;
     return run_loop_->unregisterEventHandler(entry->face.get());
   }
 
-  std::int32_t register_timer(std::shared_ptr<ostrel::RunLoopTimerHandler> handler,
+  std::int32_t register_timer(std::shared_ptr<RunLoopTimerHandler> handler,
                               std::uint64_t period_ms) override {
     auto* bridge = new TimerBridge(std::move(handler));
     Timer entry{bridge, ComPtr<ITimerHandler>::adopt(bridge->as_handler())};
@@ -117,7 +117,7 @@ class RunLoopBridge final : public ostrel::HostRunLoop {
     return r;
   }
 
-  std::int32_t unregister_timer(const ostrel::RunLoopTimerHandler* handler) override {
+  std::int32_t unregister_timer(const RunLoopTimerHandler* handler) override {
     auto entry = remove(timers_, handler);
     if (!entry) return kResultOk;
     return run_loop_->unregisterTimer(entry->face.get());
@@ -144,9 +144,9 @@ class RunLoopBridge final : public ostrel::HostRunLoop {
 
 }  // namespace
 
-std::shared_ptr<ostrel::HostRunLoop> make_run_loop_bridge(ComPtr<IRunLoop> run_loop) {
+std::shared_ptr<HostRunLoop> make_run_loop_bridge(ComPtr<IRunLoop> run_loop) {
   if (!run_loop) return nullptr;
   return std::make_shared<RunLoopBridge>(std::move(run_loop));
 }
 
-}  // namespace tamblin::editor
+}  // namespace ostrel

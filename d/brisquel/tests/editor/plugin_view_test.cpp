@@ -1,0 +1,270 @@
+// The synthesizer's editor view without a window: its sizes and scale, its platform
+// types and attach refusals, the frame-surface records as Brisquel reads them, the
+// editor thread's pacing on an injected clock, and gestures that wait for the view's
+// 16 ms timer.
+
+#include "plugin/abi/plugin_view.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/thread_name.h"
+#include "shell/editor/frame_editor.h"
+#include "testing/plug_view_fakes.h"
+#include "ui/context.h"
+
+namespace brisquel::plugin {
+namespace {
+
+using namespace vst3::abi;
+using namespace std::chrono_literals;
+using testing_support::FakeFrame;
+using testing_support::FakeSurface;
+
+class RecordingHandler final : public ComObject<RecordingHandler, 1> {
+  friend ComObject;
+
+ public:
+  static constexpr FaceOf kInterfaceMap[] = {{FUnknown::iid, 0}, {IComponentHandler::iid, 0}};
+  RecordingHandler() : ComObject({&kTable}) {}
+  tresult beginEdit(ParamID id) { return note("begin " + std::to_string(id)); }
+  tresult performEdit(ParamID id, ParamValue v) {
+    return note("perform " + std::to_string(id) + " " + std::to_string(v));
+  }
+  tresult endEdit(ParamID id) { return note("end " + std::to_string(id)); }
+  tresult restartComponent(int32) { return kResultOk; }
+  IComponentHandler* handler() { return face_as<IComponentHandler, 0>(); }
+  std::vector<std::string> calls() {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+  static constexpr IComponentHandlerVtbl kTable{
+      unknown_slots<0>(), entry<0, &RecordingHandler::beginEdit>,
+      entry<0, &RecordingHandler::performEdit>, entry<0, &RecordingHandler::endEdit>,
+      entry<0, &RecordingHandler::restartComponent>};
+
+ private:
+  ~RecordingHandler() = default;
+  tresult note(std::string call) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(call));
+    return kResultOk;
+  }
+  std::mutex mutex_;
+  std::vector<std::string> calls_;
+};
+
+// What the editor frames saw. [editor thread writes, test reads after joins or waits]
+struct FrameLog {
+  std::mutex mutex;
+  std::vector<float> scales;
+  std::string thread_name;
+  std::atomic<int> frames{0};
+};
+
+struct ViewFixture : ::testing::Test {
+  std::shared_ptr<HandlerSlot> slot = std::make_shared<HandlerSlot>();
+  std::shared_ptr<EditorBridge> bridge =
+      std::make_shared<EditorBridge>(std::make_shared<LockedEngine>(EngineParts{}), slot);
+  std::shared_ptr<FrameLog> log = std::make_shared<FrameLog>();
+  editor::DrawFunction frame = [log = log](ui::Ui& ui, EditorBridge& b) {
+    editor::draw_title_frame(ui, b);
+    std::lock_guard lock(log->mutex);
+    log->scales.push_back(ui.ctx().pixels_per_point());
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    log->thread_name = name;
+    ++log->frames;
+  };
+  IPlugView* view = nullptr;
+  IPlugViewContentScaleSupport* scale = nullptr;
+
+  void make(editor::DrawFunction draw) {
+    view = create_plugin_view(bridge, [draw](std::shared_ptr<EditorBridge> b) {
+      return editor::make_drawing_editor(std::move(b), draw);
+    });
+    scale = ostrel::PluginView::from_face<0>(view)->face_as<IPlugViewContentScaleSupport, 1>();
+  }
+  ViewFixture() { make(frame); }
+  ~ViewFixture() override {
+    if (view != nullptr) view->release();
+    slot->handler = {};
+  }
+  std::pair<int32, int32> size() {
+    ViewRect r{};
+    EXPECT_EQ(view->getSize(&r), kResultOk);
+    return {r.right - r.left, r.bottom - r.top};
+  }
+  template <class Done>
+  static bool eventually(Done&& done) {
+    for (int i = 0; i < 400 && !done(); ++i) std::this_thread::sleep_for(5ms);
+    return done();
+  }
+};
+
+TEST_F(ViewFixture, SizesFollowTheScaleAndTheConstraint) {
+  EXPECT_EQ(size(), std::make_pair(860, 480));
+  auto* host = new FakeFrame(false);
+  ASSERT_EQ(view->setFrame(host->frame()), kResultOk);
+  ASSERT_EQ(scale->setContentScaleFactor(1.0f), kResultOk);
+  EXPECT_TRUE(host->resizes.empty()) << "the same scale asks for no resize";
+  ASSERT_EQ(scale->setContentScaleFactor(2.0f), kResultOk);
+  EXPECT_EQ(size(), std::make_pair(1720, 960));
+  ASSERT_EQ(host->resizes.size(), 1u);
+  EXPECT_EQ(host->resizes[0].right, 1720);
+  EXPECT_EQ(host->resizes[0].bottom, 960);
+  for (const float bad : {4.5f, 0.49f, std::numeric_limits<float>::quiet_NaN()})
+    EXPECT_EQ(scale->setContentScaleFactor(bad), kInvalidArgument) << bad;
+  EXPECT_EQ(size(), std::make_pair(1720, 960));
+
+  ASSERT_EQ(scale->setContentScaleFactor(1.5f), kResultOk);
+  ViewRect small{0, 0, 100, 100};
+  ASSERT_EQ(view->checkSizeConstraint(&small), kResultOk);
+  EXPECT_EQ(small.right, 1080);
+  EXPECT_EQ(small.bottom, 510);
+  ViewRect large{0, 0, 2000, 1000};
+  ASSERT_EQ(view->checkSizeConstraint(&large), kResultOk);
+  EXPECT_EQ(large.right, 2000);
+  EXPECT_EQ(large.bottom, 1000);
+
+  ASSERT_EQ(scale->setContentScaleFactor(1.0f), kResultOk);
+  ViewRect narrow{10, 0, 10, 300};
+  ASSERT_EQ(view->onSize(&narrow), kResultOk);
+  EXPECT_EQ(size(), std::make_pair(1, 300));
+  ASSERT_EQ(view->setFrame(nullptr), kResultOk);
+  host->release();
+}
+
+TEST_F(ViewFixture, AnswersItsPlatformTypesExactlyAndRefusesBadAttaches) {
+  struct Case {
+    const char* type;
+    tresult answer;
+  } cases[] = {{"X11EmbedWindowID", kResultOk},     {"OrvathFrameSurface", kResultOk},
+               {"X11EmbedWindowIDx", kResultFalse}, {"HWND", kResultFalse},
+               {"OrvathFrameSurfac", kResultFalse}, {"", kResultFalse}};
+  for (const Case& c : cases) EXPECT_EQ(view->isPlatformTypeSupported(c.type), c.answer) << c.type;
+  EXPECT_EQ(view->isPlatformTypeSupported(nullptr), kInvalidArgument);
+
+  FakeSurface surface;
+  FrameSurfaceDescriptor d = surface.descriptor();
+  d.version = 2;
+  EXPECT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kInvalidArgument);
+  d = surface.descriptor();
+  d.size = 40;
+  EXPECT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kInvalidArgument);
+  EXPECT_FALSE(bridge->embedded());
+
+  // A window without the frame's run loop has no timer and no X events.
+  auto* host = new FakeFrame(false);
+  ASSERT_EQ(view->setFrame(host->frame()), kResultOk);
+  int parent = 0;
+  EXPECT_EQ(view->attached(&parent, kPlatformTypeX11EmbedWindowID), kResultFalse);
+  EXPECT_FALSE(bridge->embedded());
+  EXPECT_FALSE(ostrel::PluginView::from_face<0>(view)->frame_surface_mode());
+
+  // Null user data is the program's business.
+  d = surface.descriptor();
+  d.context = nullptr;
+  EXPECT_TRUE(usable_frame_surface(&d));
+  d = surface.descriptor();
+  ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
+  EXPECT_TRUE(bridge->embedded());
+  EXPECT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultFalse);
+  EXPECT_TRUE(eventually([&] { return surface.read([](auto& s) { return s.presents; }) > 0; }));
+  EXPECT_EQ(surface.read([](auto& s) { return s.last_width * 1000 + s.last_height; }),
+            860u * 1000 + 480);
+  ASSERT_EQ(view->removed(), kResultOk);
+  EXPECT_FALSE(bridge->embedded());
+  ASSERT_EQ(view->setFrame(nullptr), kResultOk);
+  host->release();
+}
+
+TEST_F(ViewFixture, EditorThreadFollowsTheViewsMessagesUnderItsOwnName) {
+  FakeSurface surface;
+  FrameSurfaceDescriptor d = surface.descriptor();
+  ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
+  ASSERT_TRUE(eventually([&] { return log->frames.load() > 0; }));
+  ViewRect r{0, 0, 0, 300};
+  ASSERT_EQ(view->onSize(&r), kResultOk);
+  EXPECT_TRUE(eventually([&] {
+    return surface.read([](auto& s) { return s.last_width == 1 && s.last_height == 300; });
+  }));
+  ASSERT_EQ(scale->setContentScaleFactor(4.0f), kResultOk);
+  EXPECT_TRUE(eventually([&] {
+    std::lock_guard lock(log->mutex);
+    return log->scales.back() == 4.0f;
+  }));
+  // Eight pending messages and more: close still returns after the thread ended.
+  for (int i = 0; i < 12; ++i) {
+    ViewRect s{0, 0, 400 + i, 300};
+    ASSERT_EQ(view->onSize(&s), kResultOk);
+  }
+  ASSERT_EQ(view->removed(), kResultOk);
+  const int frames = log->frames.load();
+  std::this_thread::sleep_for(40ms);
+  EXPECT_EQ(log->frames.load(), frames) << "no frame after removed";
+  std::lock_guard lock(log->mutex);
+  // "brisquel-editor-{n}", n the bridge's change counter at the attach (the idle engine
+  // keeps it), is shortened to the 15 bytes the OS keeps.
+  EXPECT_EQ(log->thread_name,
+            base::os_thread_name(editor::editor_thread_name(bridge->change_counter())));
+  EXPECT_EQ(editor::editor_thread_name(7), "brisquel-editor-7");
+}
+
+TEST_F(ViewFixture, AFailingEditorFrameEndsOnlyItsThread) {
+  view->release();
+  make([](ui::Ui&, EditorBridge&) { throw std::runtime_error("frame failed"); });
+  FakeSurface surface;
+  FrameSurfaceDescriptor d = surface.descriptor();
+  ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(view->removed(), kResultOk);
+  // The view attaches again with a working editor.
+  view->release();
+  make(frame);
+  ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
+  EXPECT_TRUE(eventually([&] { return log->frames.load() > 0; }));
+  EXPECT_EQ(view->removed(), kResultOk);
+}
+
+TEST_F(ViewFixture, FrameSurfaceGesturesReachTheHandlerAtTheNextTimer) {
+  auto* handler = new RecordingHandler;
+  slot->handler = ComPtr<IComponentHandler>::adopt(handler->handler());  // alive while set
+  view->release();
+  std::atomic<bool> gestured{false};
+  make([&gestured](ui::Ui&, EditorBridge& b) {
+    if (gestured.exchange(true)) return;
+    b.begin_edit(5);
+    b.perform_edit(5, 0.5f);
+    b.end_edit(5);
+  });
+  auto* host = new FakeFrame(true);
+  ASSERT_EQ(view->setFrame(host->frame()), kResultOk);
+  FakeSurface surface;
+  FrameSurfaceDescriptor d = surface.descriptor();
+  ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
+  ASSERT_EQ(host->timers.size(), 1u);
+  EXPECT_EQ(host->timers[0].second, 16u);
+  ASSERT_TRUE(eventually([&] { return bridge->queued_edits().size() == 3; }));
+  EXPECT_TRUE(handler->calls().empty()) << "frame-surface gestures wait for the timer";
+  host->turn(0ms);
+  EXPECT_EQ(handler->calls(), (std::vector<std::string>{"begin 5", "perform 5 0.500000", "end 5"}));
+  ASSERT_EQ(view->removed(), kResultOk);
+  EXPECT_TRUE(host->timers.empty());
+  EXPECT_EQ(host->timer_unregisters, 1u);
+  ASSERT_EQ(view->setFrame(nullptr), kResultOk);
+  host->release();
+}
+
+}  // namespace
+}  // namespace brisquel::plugin

@@ -58,6 +58,9 @@ struct WorkspaceFrameInput {
   MonitorMix mix;
   LoopRange loop;
   double playhead_seconds = 0;
+  // The live level envelope of every channel with audio (meters); none: meters at rest.
+  const ChannelTracks* channel_levels = nullptr;
+  std::uint8_t preview_patch = 0;  // the score preview's sound: acoustic, electric, synth
 
   bool workspace_page() const noexcept { return page_mode == kWorkspacePage; }
   const Project& project() const noexcept { return session->project(); }
@@ -122,6 +125,11 @@ struct EditorState {
 
   bool any_dialog_open() const noexcept {
     return about_open || about_details_open || error_details_open;
+  }
+  // Any dialog, the chord editor, settings or the shortcuts: the page below ignores the
+  // wheel and single-key shortcuts.
+  bool any_modal_open() const noexcept {
+    return any_dialog_open() || chord_edit.has_value() || settings_open || shortcuts_open;
   }
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "ostrel/fonts/fonts.h"
@@ -284,6 +285,23 @@ TEST(Menus, BarOpensMenusAndChosenRowsClose) {
   EXPECT_EQ(bar.h.access_node_by_label("Score chords"), nullptr);
 }
 
+TEST(Menus, SubmenusChooseAppearanceAndLanguage) {
+  Bar bar;
+  bar.frame();
+  bar.click("View");
+  bar.click("Appearance");
+  bar.click("Dark");
+  EXPECT_EQ(bar.w.state.appearance, 2);
+  EXPECT_EQ(bar.h.access_node_by_label("Dark"), nullptr);  // the whole chain closed
+  EXPECT_EQ(bar.h.access_node_by_label("Score chords"), nullptr);
+  bar.click("View");
+  bar.click("Language");
+  const auto px = bar.pixels();
+  EXPECT_TRUE(ostrel::testing::write_frame_png(px, "dovrel-menu-language.png"));
+  bar.click("日本語");
+  EXPECT_EQ(bar.w.state.language, ostrel::Language::Japanese);
+}
+
 TEST(Menus, LanguageRelabelsFromTheNextFrame) {
   Bar bar;
   bar.frame();
@@ -294,6 +312,36 @@ TEST(Menus, LanguageRelabelsFromTheNextFrame) {
   bar.frame();
   EXPECT_NE(bar.h.access_node_by_label("Datei"), nullptr);
   EXPECT_EQ(bar.h.access_node_by_label("File"), nullptr);
+}
+
+// The proof sheets: every menu in every language, its rows inked inside the picture.
+TEST(Menus, ProofSheetsInEveryLanguage) {
+  constexpr std::array<std::string_view, 5> kMenus{"menu.file", "menu.edit", "menu.playback",
+                                                   "menu.view", "menu.help"};
+  for (std::uint8_t l = 0; l < ostrel::Language::kCount; ++l) {
+    const ostrel::Language language = *ostrel::Language::from_byte(l);
+    for (const std::uint32_t page : {3u, 1u}) {
+      Bar bar;
+      bar.w.state.language = language;
+      bar.w.frame.page_mode = page;
+      bar.w.frame.imported_stem_present = true;
+      bar.frame();
+      for (std::size_t m = 0; m < kMenus.size(); ++m) {
+        if (page != 3 && m != 0 && m != 2) continue;  // the capture page differs in File, Playback
+        const std::string title(dovrel_text(language, kMenus[m]));
+        bar.click(title);
+        const auto px = bar.pixels();
+        const std::string name = "dovrel-menu-" + std::string(language.code()) + "-" +
+                                 std::string(kMenus[m].substr(5)) + (page == 3 ? "" : "-capture") +
+                                 ".png";
+        EXPECT_TRUE(ostrel::testing::write_frame_png(px, name));
+        EXPECT_GT(inked(px, {{0, 30}, {900, 120}}, bar.theme.background), 300u) << name;
+        // The popup's right edge stays inside the picture: no row runs off it.
+        EXPECT_LT(inked(px, {{895, 30}, {900, 500}}, bar.theme.background), 5u) << name;
+        bar.click(title);  // closes it again
+      }
+    }
+  }
 }
 
 }  // namespace

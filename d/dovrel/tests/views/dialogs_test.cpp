@@ -13,6 +13,7 @@
 #include "ui/text_engine.h"
 #include "views/workspace/catalog.h"
 #include "views/workspace/theme.h"
+#include "dovrel/api/session.h"
 
 namespace dovrel {
 namespace {
@@ -114,6 +115,49 @@ TEST(Dialogs, ProofSheetsInEveryLanguage) {
       // The dialog's middle third carries text in the dialog's own fill.
       EXPECT_GT(inked(px, {{300, 150}, {600, 550}}, centre[0]), 400u) << name;
       EXPECT_TRUE(about ? s.state.about_open : s.state.shortcuts_open) << name;
+    }
+  }
+}
+
+TEST(Dialogs, SingleKeysActOnlyWithoutADialog) {
+  using Tag = WorkspaceAction::Tag;
+  const Session session(Project("keys"));
+  WorkspaceFrameInput frame;
+  frame.session = &session;
+  frame.playhead_seconds = 1.5;
+  struct Case {
+    ui::Key key;
+    std::optional<Tag> tag;
+    bool keyboard, chords;  // the flags afterwards
+  };
+  const Case cases[] = {
+      {ui::Key::space, Tag::Play, false, true},   {ui::Key::a, Tag::SetLoopStart, false, true},
+      {ui::Key::b, Tag::SetLoopEnd, false, true}, {ui::Key::l, Tag::ToggleLoop, false, true},
+      {ui::Key::k, std::nullopt, true, true},     {ui::Key::c, std::nullopt, false, false},
+  };
+  for (const bool dialog : {false, true}) {
+    for (const Case& c : cases) {
+      ui::Harness h;
+      EditorState state;
+      state.shortcuts_open = dialog;
+      ActionList commands;
+      h.key_press(c.key);
+      h.step([&](ui::Ui& ui) { run_workspace_shortcuts(ui.ctx(), frame, state, commands); });
+      if (dialog) {
+        EXPECT_TRUE(commands.empty());
+        EXPECT_FALSE(state.keyboard_strip_shown);
+        EXPECT_TRUE(state.chords_shown);
+        continue;
+      }
+      ASSERT_EQ(commands.size(), c.tag ? 1u : 0u) << int(c.key);
+      if (c.tag) {
+        EXPECT_EQ(commands[0].tag, *c.tag);
+      }
+      if (c.tag == Tag::SetLoopStart) {
+        EXPECT_EQ(commands[0].seconds, 1.5);
+      }
+      EXPECT_EQ(state.keyboard_strip_shown, c.keyboard) << int(c.key);
+      EXPECT_EQ(state.chords_shown, c.chords) << int(c.key);
     }
   }
 }

@@ -120,7 +120,9 @@ TEST(Mixer, StripCommandsAndSizes) {
     strip_commands(c.channel, 0.5f, c.flags, out);
     EXPECT_EQ(tags(out), c.tags) << c.name;
     for (const WorkspaceAction& a : out)
-      if (a.tag != Tag::ToggleMetronome) EXPECT_EQ(a.kind, static_cast<std::uint8_t>(c.channel));
+      if (a.tag != Tag::ToggleMetronome) {
+        EXPECT_EQ(a.kind, static_cast<std::uint8_t>(c.channel));
+      }
   }
   EXPECT_EQ(mixer_strip_size(100, 50).width, 56);   // narrow: scrolls
   EXPECT_EQ(mixer_strip_size(100, 50).height, 108);  // low
@@ -264,6 +266,25 @@ TEST(Mixer, PaintedPaneQueuesStripActions) {
   pane.frame();
   ASSERT_EQ(tags(pane.actions), std::vector<Tag>{Tag::ApplyListenPreset});
   EXPECT_EQ(pane.actions[0].kind, static_cast<std::uint8_t>(ListenPreset::Backing));
+}
+
+TEST(Mixer, PreviewPatchChooser) {
+  Pane pane({400, 300},
+            [](ui::Ui& ui, const WorkspaceFrameInput& f, EditorState& s, ActionList& a) {
+              preview_patch_select(ui, f, s, a);
+            });
+  pane.w.frame.preview_patch = 7;  // out of range: the first option shows
+  for (int i = 0; i < 2; ++i) pane.frame();
+  const ui::AccessNode* trigger = pane.node("Acoustic piano");
+  ASSERT_NE(trigger, nullptr);
+  pane.h.click_at(trigger->bounds.center());
+  for (int i = 0; i < 3; ++i) pane.frame();
+  const ui::AccessNode* synth = pane.node("Synth keys");
+  ASSERT_NE(synth, nullptr);
+  pane.h.click_at(synth->bounds.center());
+  pane.frame();
+  ASSERT_EQ(tags(pane.actions), std::vector<Tag>{Tag::SetPreviewPatch});
+  EXPECT_EQ(pane.actions[0].kind, 2);
 }
 
 TEST(Waveform, SeekLoopAndOverlay) {

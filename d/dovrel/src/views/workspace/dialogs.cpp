@@ -68,4 +68,29 @@ void show_about_and_shortcuts(ui::Context& ctx, EditorState& state) {
   }
 }
 
+void workspace_key_handler(ui::Context& ctx, const WorkspaceFrameInput& frame, EditorState& state,
+                           ActionList& commands) {
+  ui::InputState& input = ctx.input_mut();
+  const auto pressed = [&](ui::Key key) { return input.consume_key(ui::Modifiers::none(), key); };
+  const auto push = [&](WorkspaceAction::Tag tag, bool at_playhead = false) {
+    WorkspaceAction a;
+    a.tag = tag;
+    if (at_playhead) a.seconds = frame.playhead_seconds;
+    commands.push_back(a);
+  };
+  using Tag = WorkspaceAction::Tag;
+  if (pressed(ui::Key::space)) push(frame.mix.playing ? Tag::Pause : Tag::Play);
+  if (pressed(ui::Key::a)) push(Tag::SetLoopStart, true);
+  if (pressed(ui::Key::b)) push(Tag::SetLoopEnd, true);
+  if (pressed(ui::Key::l)) push(Tag::ToggleLoop);
+  if (pressed(ui::Key::k)) state.keyboard_strip_shown = !state.keyboard_strip_shown;
+  if (pressed(ui::Key::c)) state.chords_shown = !state.chords_shown;
+}
+
+void run_workspace_shortcuts(ui::Context& ctx, const WorkspaceFrameInput& frame,
+                             EditorState& state, ActionList& commands) {
+  if (!frame.workspace_page() || state.any_modal_open() || ctx.focused()) return;
+  workspace_key_handler(ctx, frame, state, commands);
+}
+
 }  // namespace dovrel

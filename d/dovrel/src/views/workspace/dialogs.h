@@ -11,6 +11,7 @@
 #include "ostrel/dialogs/shortcuts.h"
 #include "ostrel/i18n/catalog.h"
 #include "state/editor_state.h"
+#include "state/workspace_action.h"
 
 namespace ui {
 class Context;
@@ -31,5 +32,16 @@ void apply_about_outcome(std::uint8_t outcome, EditorState& state);
 
 // The about dialog, then the shortcuts dialog, each while its flag is set.
 void show_about_and_shortcuts(ui::Context& ctx, EditorState& state);
+
+// The workspace page's single keys, pressed without modifiers: Space plays or pauses,
+// A and B mark the loop's start and end at the playhead, L toggles the loop, K the
+// keyboard strip and C the score's chords. Each press is taken from the input.
+void workspace_key_handler(ui::Context& ctx, const WorkspaceFrameInput& frame, EditorState& state,
+                           ActionList& commands);
+// workspace_key_handler, only on the workspace page while no dialog, chord edit or other
+// modal is open and no widget holds the keyboard focus (a focused field or button keeps
+// its keys).
+void run_workspace_shortcuts(ui::Context& ctx, const WorkspaceFrameInput& frame,
+                             EditorState& state, ActionList& commands);
 
 }  // namespace dovrel

@@ -12,8 +12,9 @@ ostrel::AboutDialog dovrel_about(ostrel::Language language) {
   ostrel::AboutDialog dialog("dovrel", "Dovrel", std::string(kDovrelVersion),
                              std::string(catalog.text("start.subtitle")));
   dialog.width(500)
-      .platform(std::string(catalog.text("about.engine")) + ": " +
+      .info_row(std::string(catalog.text("about.engine")),
                 std::string(catalog.text("about.engine_value")))
+      .badge("Native C++")
       .body(std::string(catalog.text("about.description")));
   dialog.icon(ostrel::Icon::Music);
   return dialog;

@@ -49,6 +49,8 @@ struct WorkspaceFrameInput {
   std::uint64_t captured_midi_notes = 0;
   std::optional<std::string> progress_text;  // the running transcription's label
   std::optional<std::string> error_message;  // the current error's status message
+  std::optional<std::string> job_error;      // the capture's failed job, until dismissed
+  float capture_fraction = 0;                // the capture analysis's progress, 0..1
   std::optional<JobStatus> job;              // absent when no job runs
   bool capture_active = false;
   bool imported_stem_present = false;  // a full keyboard track can be transcribed

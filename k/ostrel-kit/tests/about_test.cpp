@@ -137,6 +137,32 @@ TEST(AboutDialog, ShowsAsAModalAndAnswersItsFooter) {
   EXPECT_EQ(outcome, 2);
 }
 
+TEST(AboutDialog, ListsInfoRowsAndABadgeOnlyWhenGiven) {
+  struct Case {
+    const char* name;
+    AboutDialog dialog;
+    std::vector<const char*> shown, hidden;
+  };
+  const Case cases[] = {
+      {"plain", AboutDialog("p", "Plain", "1.0", "Sub"), {"v1.0"}, {"Engine", "Native C++"}},
+      {"rows and badge",
+       AboutDialog("p", "Plain", "1.0", "Sub").info_row("Engine", "C++23").badge("Native C++"),
+       {"v1.0", "Engine", "C++23", "Native C++"},
+       {}},
+      {"an empty badge is none", AboutDialog("p", "Plain", "1.0", "Sub").badge(""), {"v1.0"}, {}},
+  };
+  for (const Case& c : cases) {
+    testing::KitHarness k({700.0f, 500.0f});
+    for (int i = 0; i < 3; ++i)
+      k.step([&](ui::Ui& ui) {
+        show_about_dialog(ui.ctx(), ui::Id::from("about"), c.dialog, "Close", {}, {});
+      });
+    for (const char* text : c.shown) EXPECT_TRUE(painted(k, text)) << c.name << ": " << text;
+    for (const char* text : c.hidden) EXPECT_FALSE(painted(k, text)) << c.name << ": " << text;
+  }
+  EXPECT_FALSE(AboutDialog("p", "P", "1", "S").badge("").badge());
+}
+
 TEST(SystemInfo, PlainTextAndPathDisplay) {
   const DialogTexts& texts = dialog_texts(base::Language::English);
   SystemInfo info;

@@ -11,7 +11,6 @@ namespace ui {
 namespace {
 
 constexpr Rect kDefaultScreen{{0.0f, 0.0f}, {800.0f, 600.0f}};
-constexpr float kPointsPerWheelLine = 40.0f;
 
 int button_index(PointerButton b) {
   return static_cast<int>(b);
@@ -201,7 +200,7 @@ void ContextImpl::process_events() {
       case EventKind::wheel:
         if (e.delta.is_finite()) {
           float scale = 1.0f;
-          if (e.wheel_unit == WheelUnit::line) scale = kPointsPerWheelLine;
+          if (e.wheel_unit == WheelUnit::line) scale = kLineScrollPoints;
           if (e.wheel_unit == WheelUnit::page) scale = input.screen_rect.height();
           input.scroll_delta += e.delta * scale;
         }

@@ -49,6 +49,8 @@ struct WorkspaceFrameInput {
   std::uint64_t captured_midi_notes = 0;
   std::optional<std::string> progress_text;  // the running transcription's label
   std::optional<std::string> error_message;  // the current error's status message
+  std::optional<std::string> job_error;      // the capture's failed job, until dismissed
+  float capture_fraction = 0;                // the capture analysis's progress, 0..1
   std::optional<JobStatus> job;              // absent when no job runs
   bool capture_active = false;
   bool imported_stem_present = false;  // a full keyboard track can be transcribed
@@ -58,6 +60,9 @@ struct WorkspaceFrameInput {
   MonitorMix mix;
   LoopRange loop;
   double playhead_seconds = 0;
+  // The live level envelope of every channel with audio (meters); none: meters at rest.
+  const ChannelTracks* channel_levels = nullptr;
+  std::uint8_t preview_patch = 0;  // the score preview's sound: acoustic, electric, synth
 
   bool workspace_page() const noexcept { return page_mode == kWorkspacePage; }
   const Project& project() const noexcept { return session->project(); }
@@ -122,6 +127,11 @@ struct EditorState {
 
   bool any_dialog_open() const noexcept {
     return about_open || about_details_open || error_details_open;
+  }
+  // Any dialog, the chord editor, settings or the shortcuts: the page below ignores the
+  // wheel and single-key shortcuts.
+  bool any_modal_open() const noexcept {
+    return any_dialog_open() || chord_edit.has_value() || settings_open || shortcuts_open;
   }
 };
 

@@ -121,12 +121,19 @@ inline constexpr int kPointerButtonCount = 5;
 // page-wise wheel setting; one page scrolls the height of the drawing area).
 enum class WheelUnit : std::uint8_t { line, point, page };
 
+// Where a wheel event stands in a touchpad gesture: the fingers went down, they move
+// (every notch of a plain wheel), they lifted, or the scroll coasts on after the lift.
+enum class WheelPhase : std::uint8_t { started, moving, ended, momentum };
+
+// How far one wheel line scrolls, in points.
+inline constexpr float kLineScrollPoints = 40.0f;
+
 enum class EventKind : std::uint8_t {
   pointer_moved,   // pos
   mouse_moved,     // delta: raw motion, unaccelerated
   pointer_button,  // pos, button, pressed, modifiers
   pointer_gone,    // the pointer left the window
-  wheel,           // delta, wheel_unit, modifiers
+  wheel,           // delta, wheel_unit, wheel_phase, modifiers
   key,             // key, pressed, repeat, modifiers
   text,            // text: committed characters
   ime_enabled,     // an input-method composition session started
@@ -150,6 +157,7 @@ struct Event {
   Key key = Key::none;
   Modifiers modifiers;
   WheelUnit wheel_unit = WheelUnit::line;
+  WheelPhase wheel_phase = WheelPhase::moving;
   float zoom = 1.0f;
   std::string text;
 

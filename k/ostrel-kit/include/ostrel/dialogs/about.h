@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ostrel/primitives/icon.h"
 #include "ui/response.h"
@@ -22,6 +23,12 @@ class Context;
 namespace ostrel {
 
 struct Theme;
+
+// A labelled fact the about dialog lists under its version ("Engine", "…").
+struct AboutInfoRow {
+  std::string label;
+  std::string value;
+};
 
 class AboutDialog {
  public:
@@ -36,6 +43,10 @@ class AboutDialog {
     icon_ = icon;
     return *this;
   }
+  // A row of label and value below the platform line; rows keep their order.
+  AboutDialog& info_row(std::string label, std::string value);
+  // A short chip beside the version; an empty text leaves none.
+  AboutDialog& badge(std::string text);
 
   ui::Id id() const { return id_; }
   const std::string& slug() const { return slug_; }
@@ -46,6 +57,8 @@ class AboutDialog {
   const std::optional<std::string>& platform() const { return platform_; }
   const std::optional<std::string>& body() const { return body_; }
   float width() const { return width_; }
+  const std::vector<AboutInfoRow>& info_rows() const { return info_rows_; }
+  const std::optional<std::string>& badge() const { return badge_; }
 
   // The header for a product that lays its dialog out itself: the icon in an accent
   // tile, the name, the version chip and the subtitle, centred, then the running
@@ -61,6 +74,8 @@ class AboutDialog {
   Icon icon_ = Icon::Info;
   std::optional<std::string> platform_;
   std::optional<std::string> body_;
+  std::vector<AboutInfoRow> info_rows_;
+  std::optional<std::string> badge_;
   float width_ = 424.0f;
 };
 

@@ -47,6 +47,16 @@ AboutDialog& AboutDialog::body(std::string text) {
   return *this;
 }
 
+AboutDialog& AboutDialog::info_row(std::string label, std::string value) {
+  info_rows_.push_back({std::move(label), std::move(value)});
+  return *this;
+}
+
+AboutDialog& AboutDialog::badge(std::string text) {
+  if (!text.empty()) badge_ = std::move(text);
+  return *this;
+}
+
 AboutDialog& AboutDialog::width(float points) {
   if (std::isfinite(points)) width_ = std::max(points, 320.0f);
   return *this;
@@ -190,10 +200,21 @@ std::uint8_t show_about_dialog(ui::Context& ctx, ui::Id modal_id, const AboutDia
       [&](ui::Ui& body) {
         const Theme theme = Theme::for_ui(body);
         body.style_mut().spacing.item_spacing.y = 8.0f;
-        tag_chip(body, theme, Icon::None, "v" + dialog.version(), BadgeTone::Accent, false, 0.0f);
+        body.horizontal([&](ui::Ui& row) {
+          tag_chip(row, theme, Icon::None, "v" + dialog.version(), BadgeTone::Accent, false, 0.0f);
+          if (dialog.badge())
+            tag_chip(row, theme, Icon::None, *dialog.badge(), BadgeTone::Neutral, false, 0.0f);
+        });
         if (dialog.platform())
           text_block(body, *dialog.platform(), ui::FontId{12.0f, "proportional"}, theme.text_muted,
                      body.available_size().x);
+        for (const AboutInfoRow& info : dialog.info_rows())
+          body.horizontal([&](ui::Ui& row) {
+            text_block(row, info.label, ui::FontId{12.0f, "proportional"}, theme.text_muted,
+                       kUnwrapped);
+            text_block(row, info.value, ui::FontId{12.0f, "proportional"}, theme.text,
+                       std::max(row.available_size().x, 1.0f));
+          });
         if (dialog.body())
           text_block(body, *dialog.body(), ui::FontId{12.5f, "proportional"}, theme.text,
                      body.available_size().x);

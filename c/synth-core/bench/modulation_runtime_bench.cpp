@@ -1,0 +1,79 @@
+// The per-block modulation runtime: apply + restore of 64 dense targets with each dense
+// kernel (shared expressions, so the cached kernels run), and of the native binary64 law.
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "synth/modulation_overlay.h"
+
+namespace {
+
+synth::PlannedModulation dense_binding(bool native) {
+  synth::PlannedModulation b;
+  for (std::uint64_t k = 0; k < 8; ++k) {
+    synth::ModulationTerm t;
+    t.scale = native ? synth::MappingValue{0.01 * double(k + 1)} : synth::MappingValue{0.01f};
+    t.source_slot = k;
+    b.expressions.push_back({{t}});
+  }
+  b.is_dense = true;
+  b.binary64_mappings = native;
+  synth::DenseRun run;
+  for (std::uint64_t i = 0; i < 64; ++i) run.expressions.push_back(i % 8);
+  b.dense = {run};
+  return b;
+}
+
+synth::ModulationStoragePlan plan(const synth::PlannedModulation& b, bool wide, bool native) {
+  synth::ModulationStoragePlan p;
+  p.domain = wide ? synth::ModulationDomain::Binary64 : synth::ModulationDomain::Binary32;
+  p.law = native ? synth::OffsetLaw::Native : synth::OffsetLaw::Legacy;
+  p.cache_length = synth::modulation_cache_length(b);
+  p.binary32_count = wide ? 0 : 64;
+  p.binary64_count = wide ? 64 : 0;
+  p.bound_count = 64;
+  return p;
+}
+
+void BM_ApplyRestoreDense64(benchmark::State& state) {
+  const std::uint32_t word = static_cast<std::uint32_t>(state.range(0));
+  if ((base::cpu_features() & word) != word) {
+    state.SkipWithError("the processor lacks this kernel's features");
+    return;
+  }
+  const auto b = dense_binding(false);
+  std::vector<synth::ParameterSpec> catalog(64);
+  for (auto& r : catalog) r.minimum = -1.0f, r.maximum = 1.0f;
+  auto o = synth::ModulationOverlay::create(b, catalog, 48000.0f, plan(b, false, false), word);
+  std::vector<float> values(64, 0.25f);
+  const std::vector<float> signals = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
+  for (auto _ : state) {
+    o->apply(values, b, signals);
+    benchmark::DoNotOptimize(values.data());
+    o->restore(values, b);
+  }
+  state.SetItemsProcessed(state.iterations() * 64);
+}
+BENCHMARK(BM_ApplyRestoreDense64)
+    ->Arg(0)
+    ->Arg(base::kCpuAvx2)
+    ->Arg(base::kCpuAvx2 | base::kCpuAvx512f);
+
+void BM_ApplyRestoreNative64(benchmark::State& state) {
+  const auto b = dense_binding(true);
+  std::vector<synth::ParameterSpec> catalog(64);
+  for (auto& r : catalog) r.minimum = -1.0f, r.maximum = 1.0f;
+  auto o = synth::ModulationOverlay::create(b, catalog, 48000.0f, plan(b, true, true));
+  std::vector<double> values(64, 0.25);
+  const std::vector<double> signals = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8};
+  for (auto _ : state) {
+    o->apply_binary64(values, b, signals);
+    benchmark::DoNotOptimize(values.data());
+    o->restore_binary64(values, b);
+  }
+  state.SetItemsProcessed(state.iterations() * 64);
+}
+BENCHMARK(BM_ApplyRestoreNative64);
+
+}  // namespace

@@ -77,3 +77,35 @@ void BM_ApplyRestoreNative64(benchmark::State& state) {
 BENCHMARK(BM_ApplyRestoreNative64);
 
 }  // namespace
+
+#include "synth/compensated_phase.h"
+#include "synth/pitch_delivery.h"
+
+namespace {
+
+// A glide in progress: every frame takes the slew step and the exponential.
+void BM_PitchDeliveryAdvanceGliding(benchmark::State& state) {
+  synth::GlideSettings s;
+  s.glide_law = 1;
+  s.rise = s.fall = 1e-3f;  // slow enough never to arrive
+  s.glide_application = 0;
+  synth::PitchDelivery p(48000.0f, s);
+  p.retarget(57, 220.0, 0.0, false);
+  p.retarget(69, 440.0, 0.0, true);
+  double a = 0.0;
+  for (auto _ : state) {
+    a += 1e-9;
+    benchmark::DoNotOptimize(p.advance(a, 0.0));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PitchDeliveryAdvanceGliding);
+
+void BM_CompensatedPhaseAdvance(benchmark::State& state) {
+  synth::CompensatedPhase phase = synth::CompensatedPhase::at_sample_rate(48000.0);
+  for (auto _ : state) benchmark::DoNotOptimize(phase.advance(440.123, 1.0));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CompensatedPhaseAdvance);
+
+}  // namespace

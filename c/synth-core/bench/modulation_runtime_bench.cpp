@@ -109,3 +109,75 @@ void BM_CompensatedPhaseAdvance(benchmark::State& state) {
 BENCHMARK(BM_CompensatedPhaseAdvance);
 
 }  // namespace
+
+#include <cmath>
+
+#include "synth/phase_reconstruction/decimator/plain.h"
+#include "synth/phase_reconstruction/oscillator_kernels.h"
+
+namespace {
+
+// The oscillator kernels for one output sample (32 sub-samples): level 0 portable,
+// 1 four-lane, 2 eight-lane.
+bool level_runs(int level) {
+  const std::uint32_t f = base::cpu_features();
+  return level == 0 || (level == 1 && (f & base::kCpuAvx)) ||
+         (level == 2 && (f & base::kCpuAvx512f) && (f & base::kCpuAvx2));
+}
+
+void BM_InterpolateChannel(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  if (!level_runs(level)) return state.SkipWithError("the processor lacks this kernel's features");
+  const auto basis = synth::LagrangeSubstepKernel::build_for(0);
+  synth::SubstepFrames frames{};
+  for (std::size_t k = 0; k < 20; ++k) frames[k] = {0.01 * double(k), 0.5, 1.0 / double(k + 1)};
+  std::array<double, 32> out{};
+  for (auto _ : state) {
+    if (level == 2)
+      synth::interpolate_avx512(basis, frames, 2, out);
+    else if (level == 1)
+      synth::interpolate_avx(basis, frames, 2, out);
+    else
+      synth::interpolate_portable(basis, frames, 2, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_InterpolateChannel)->DenseRange(0, 2);
+
+void BM_SineLookup(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  if (!level_runs(level)) return state.SkipWithError("the processor lacks this kernel's features");
+  const auto table = synth::SineTable::build_for(0);
+  std::array<double, 32> phases{}, out{};
+  for (std::size_t j = 0; j < 32; ++j) phases[j] = 0.031 * double(j) + 0.2;
+  for (auto _ : state) {
+    if (level == 2)
+      synth::sine_lookup_avx512(phases, table, out);
+    else if (level == 1)
+      synth::sine_lookup_avx(phases, table, out);
+    else
+      synth::sine_lookup_packed(phases, table, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SineLookup)->DenseRange(0, 2);
+
+void BM_FinalLowpass(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  if (!level_runs(level)) return state.SkipWithError("the processor lacks this kernel's features");
+  const auto kernel = synth::DecimatorKernel::design_for(0);
+  std::array<double, 129> x{};
+  for (std::size_t i = 0; i < 129; ++i) x[i] = std::sin(0.1 * double(i));
+  for (auto _ : state) {
+    double y = level == 2   ? synth::final_fir_avx512(kernel, x)
+               : level == 1 ? synth::final_fir_avx(kernel, x)
+                            : synth::PlainDecimator::final_stage(0, kernel, x);
+    benchmark::DoNotOptimize(y);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FinalLowpass)->DenseRange(0, 2);
+
+}  // namespace

@@ -52,7 +52,9 @@ ModulationStoragePlan plan_for(const PlannedModulation& b, ModulationDomain doma
   return p;
 }
 
-bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool same_bits(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
 
 TEST(ModulationOverlay, HertzMaximaAreCappedByTheSampleRate) {
   struct Case {
@@ -74,7 +76,8 @@ TEST(ModulationOverlay, HertzMaximaAreCappedByTheSampleRate) {
   for (const Case& c : cases) {
     const std::vector<ParameterSpec> catalog = {row(20.0f, c.row_maximum, ParameterUnit::Hertz),
                                                 row(0.0f, c.row_maximum)};
-    const auto o = ModulationOverlay::create(b, catalog, c.rate, plan_for(b, ModulationDomain::Binary32));
+    const auto o =
+        ModulationOverlay::create(b, catalog, c.rate, plan_for(b, ModulationDomain::Binary32));
     ASSERT_TRUE(o);
     EXPECT_EQ(o->bounds()[0].maximum, c.expected) << c.rate << " " << c.row_maximum;
     // Only hertz rows are capped.
@@ -88,14 +91,19 @@ TEST(ModulationOverlay, ZeroKeepsTheBaseNaNIsAppliedAndValuesAreClamped) {
     float base;
     float expected;
   } cases[] = {
-      {-0.0f, 0.3f, 0.3f}, {0.0f, -0.0f, -0.0f}, {0.25f, 0.5f, 0.75f}, {5.0f, 0.5f, 1.0f},
-      {-5.0f, 0.5f, -1.0f}, {std::numeric_limits<float>::quiet_NaN(), 0.5f, std::numeric_limits<float>::quiet_NaN()},
+      {-0.0f, 0.3f, 0.3f},
+      {0.0f, -0.0f, -0.0f},
+      {0.25f, 0.5f, 0.75f},
+      {5.0f, 0.5f, 1.0f},
+      {-5.0f, 0.5f, -1.0f},
+      {std::numeric_limits<float>::quiet_NaN(), 0.5f, std::numeric_limits<float>::quiet_NaN()},
   };
   PlannedModulation b = identity_expressions(1);
   b.sparse = {{1, 0}};
   const std::vector<ParameterSpec> catalog = {row(0, 1), row(-1.0f, 1.0f)};
   for (const Case& c : cases) {
-    auto o = ModulationOverlay::create(b, catalog, 48000.0f, plan_for(b, ModulationDomain::Binary32));
+    auto o =
+        ModulationOverlay::create(b, catalog, 48000.0f, plan_for(b, ModulationDomain::Binary32));
     std::vector<float> values = {9.0f, c.base};
     const std::vector<float> signals = {c.signal};
     o->apply(values, b, signals);
@@ -154,14 +162,14 @@ TEST(ModulationOverlay, CacheExistsOnlyWhenExpressionsAreShared) {
   for (const Case& c : cases) {
     PlannedModulation b = identity_expressions(c.expressions);
     b.sparse = c.pairs;
-    auto o = ModulationOverlay::create(b, catalog, 48000.0f, plan_for(b, ModulationDomain::Binary32));
+    auto o =
+        ModulationOverlay::create(b, catalog, 48000.0f, plan_for(b, ModulationDomain::Binary32));
     EXPECT_EQ(o->has_cache(), c.cache > 0);
     EXPECT_EQ(o->cache_length(), c.cache);
     std::vector<float> values = {1.0f, 1.0f, 1.0f};
     const std::vector<float> signals = {0.5f, 2.0f, 3.0f};
     o->apply(values, b, signals);
-    for (std::size_t i = 0; i < 3; ++i)
-      EXPECT_EQ(values[i], 1.0f + signals[c.pairs[i].expression]);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(values[i], 1.0f + signals[c.pairs[i].expression]);
   }
 }
 
@@ -186,15 +194,19 @@ TEST(ModulationOverlay, DenseKernelsMatchTheScalarBitForBit) {
     b.dense = {run, DenseRun{2 + length + 1, {4, 0, 1}}};
     std::vector<ParameterSpec> catalog(length + 8, row(-2.0f, 2.0f));
     catalog[3] = row(20.0f, 20000.0f, ParameterUnit::Hertz);
-    const std::vector<float> signals = {0.1f, -0.0f, 3.5f, -7.25f, std::numeric_limits<float>::quiet_NaN()};
+    const std::vector<float> signals = {0.1f, -0.0f, 3.5f, -7.25f,
+                                        std::numeric_limits<float>::quiet_NaN()};
     std::vector<float> initial(length + 8);
-    for (std::size_t i = 0; i < initial.size(); ++i) initial[i] = 0.37f * static_cast<float>(i) - 1.1f;
+    for (std::size_t i = 0; i < initial.size(); ++i)
+      initial[i] = 0.37f * static_cast<float>(i) - 1.1f;
     std::vector<float> reference;
     for (const Kernel& k : kernels) {
-      auto o = ModulationOverlay::create(b, catalog, 44100.0f, plan_for(b, ModulationDomain::Binary32), k.word);
+      auto o = ModulationOverlay::create(b, catalog, 44100.0f,
+                                         plan_for(b, ModulationDomain::Binary32), k.word);
       const DenseKernel expected = length < 4 ? DenseKernel::Scalar
-                                   : length < 8 && k.long_run == DenseKernel::Avx512 ? DenseKernel::Avx2
-                                                                                    : k.long_run;
+                                   : length < 8 && k.long_run == DenseKernel::Avx512
+                                       ? DenseKernel::Avx2
+                                       : k.long_run;
       EXPECT_EQ(o->dense_kernel(), expected) << length;
       if (!k.runnable) {
         std::printf("skipped: the processor cannot run the %s kernel\n",
@@ -207,7 +219,8 @@ TEST(ModulationOverlay, DenseKernelsMatchTheScalarBitForBit) {
         reference = values;
       } else {
         for (std::size_t i = 0; i < values.size(); ++i) {
-          EXPECT_EQ(std::bit_cast<std::uint32_t>(values[i]), std::bit_cast<std::uint32_t>(reference[i]))
+          EXPECT_EQ(std::bit_cast<std::uint32_t>(values[i]),
+                    std::bit_cast<std::uint32_t>(reference[i]))
               << "length " << length << " slot " << i;
         }
       }
@@ -215,9 +228,11 @@ TEST(ModulationOverlay, DenseKernelsMatchTheScalarBitForBit) {
       for (std::size_t i = 0; i < values.size(); ++i) EXPECT_TRUE(same_bits(values[i], initial[i]));
     }
     // The reference is the per-target rule itself.
-    const double v0 = evaluate_expression(b.expressions[run.expressions[0]], std::span<const float>(signals));
-    const float want = v0 == 0.0 ? initial[2]
-                                 : static_cast<float>(clamp_keep_nan(double(initial[2]) + v0, -2.0, 2.0));
+    const double v0 =
+        evaluate_expression(b.expressions[run.expressions[0]], std::span<const float>(signals));
+    const float want = v0 == 0.0
+                           ? initial[2]
+                           : static_cast<float>(clamp_keep_nan(double(initial[2]) + v0, -2.0, 2.0));
     EXPECT_TRUE(same_bits(reference[2], want));
   }
 }
@@ -247,14 +262,16 @@ TEST(ModulationOverlay, MatchesOnlyAnEqualShape) {
   distinct.sparse = {{0, 0}, {1, 1}, {2, 2}};
   PlannedModulation native = shared;
   native.binary64_mappings = true;
-  const auto o = ModulationOverlay::create(shared, catalog, 48000.0f, plan_for(shared, ModulationDomain::Binary32));
+  const auto o = ModulationOverlay::create(shared, catalog, 48000.0f,
+                                           plan_for(shared, ModulationDomain::Binary32));
   EXPECT_TRUE(ModulationOverlay::matches(std::nullopt, empty));
   EXPECT_FALSE(ModulationOverlay::matches(std::nullopt, shared));
   EXPECT_FALSE(ModulationOverlay::matches(o, empty));
   EXPECT_TRUE(ModulationOverlay::matches(o, shared));
   EXPECT_FALSE(ModulationOverlay::matches(o, distinct));  // needs no cache
   EXPECT_FALSE(ModulationOverlay::matches(o, native));
-  EXPECT_FALSE(ModulationOverlay::create(empty, catalog, 48000.0f, ModulationStoragePlan{}).has_value());
+  EXPECT_FALSE(
+      ModulationOverlay::create(empty, catalog, 48000.0f, ModulationStoragePlan{}).has_value());
 }
 
 TEST(ModulationOverlay, CheckpointCopyCarriesBasesAndTheAppliedFlag) {
@@ -343,7 +360,8 @@ TEST(ModulationOverlayDeath, PlansThatDisagreeWithTheBindingAbort) {
                "modulation storage topology");
   ModulationStoragePlan cached = plan_for(b, ModulationDomain::Binary32);
   cached.cache_length = 1;
-  EXPECT_DEATH(ModulationOverlay::create(b, catalog, 48000.0f, cached), "modulation expression count");
+  EXPECT_DEATH(ModulationOverlay::create(b, catalog, 48000.0f, cached),
+               "modulation expression count");
   auto o = ModulationOverlay::create(b, catalog, 48000.0f,
                                      plan_for(b, ModulationDomain::Binary32, OffsetLaw::Native));
   std::vector<float> values = {0.0f};

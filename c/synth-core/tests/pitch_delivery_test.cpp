@@ -44,7 +44,7 @@ TEST(PitchDelivery, LegatoOctaveGlidesLinearlyOverTheRate) {
   }
   EXPECT_EQ(p.glide()->offset, 12.0);
   EXPECT_TRUE(p.glide()->settled);
-  EXPECT_EQ(f, 440.0);  // doubled
+  EXPECT_EQ(f, 440.0);                    // doubled
   EXPECT_EQ(p.advance(0.0, 0.0), 440.0);  // settled: the plain path
 }
 

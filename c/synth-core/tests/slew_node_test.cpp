@@ -17,7 +17,8 @@ std::array<double, 5> frame(Entry entry, SlewLaw& law, std::array<double, 6> in,
   std::array<double, 5> out{};
   if (entry == Entry::Binary32) {
     std::array<float, 6> i32, p32;
-    for (int k = 0; k < 6; ++k) i32[k] = static_cast<float>(in[k]), p32[k] = static_cast<float>(params[k]);
+    for (int k = 0; k < 6; ++k)
+      i32[k] = static_cast<float>(in[k]), p32[k] = static_cast<float>(params[k]);
     std::array<float, 5> o32{};
     SlewNode::process_frame(law, i32, p32, o32);
     for (int k = 0; k < 5; ++k) out[k] = o32[k];
@@ -58,12 +59,12 @@ TEST_P(SlewNodeEntries, SwitchesResetBypassAndHold) {
     double raw;
     double moving;
   } cases[] = {
-      {{1.0, 0, 1, 1, 0, 0}, 1.0, 1.0},          // bypass beats hold
-      {{1.0, 0, 0, 1, 0, 0}, 0.5, 0.0},          // hold
-      {{5e6, 0, 1, 0, 0, 0}, 1e6, 1.0},          // clamped target
+      {{1.0, 0, 1, 1, 0, 0}, 1.0, 1.0},                                       // bypass beats hold
+      {{1.0, 0, 0, 1, 0, 0}, 0.5, 0.0},                                       // hold
+      {{5e6, 0, 1, 0, 0, 0}, 1e6, 1.0},                                       // clamped target
       {{std::numeric_limits<double>::quiet_NaN(), 0, 1, 0, 0, 0}, 0.0, 1.0},  // NaN -> 0
-      {{1.0, 0, 0, 0, -100.0, 0}, 0.5, 0.0},     // negative rise rate freezes the rise
-      {{0.0, 1, 0, 0, 0, 0}, -0.25, 1.0},        // reset edge loads the reset value
+      {{1.0, 0, 0, 0, -100.0, 0}, 0.5, 0.0},  // negative rise rate freezes the rise
+      {{0.0, 1, 0, 0, 0, 0}, -0.25, 1.0},     // reset edge loads the reset value
   };
   for (const Case& c : cases) {
     SlewLaw law(48000.0f, SlewMode::Linear, {24.0f, 36.0f, 0.0f});

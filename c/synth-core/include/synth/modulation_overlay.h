@@ -57,7 +57,8 @@ std::uint64_t modulation_cache_length(const PlannedModulation& binding) noexcept
 double evaluate_expression(const ModulationExpression& expression, std::span<const double> signals);
 double evaluate_expression(const ModulationExpression& expression, std::span<const float> signals);
 // The same terms summed with error-free transformations (an empty sum is +0.0). [audio thread]
-double evaluate_compensated(const ModulationExpression& expression, std::span<const double> signals);
+double evaluate_compensated(const ModulationExpression& expression,
+                            std::span<const double> signals);
 // The expression as a double-double: binary64 scales and offsets kept unrounded, exact
 // products, double-double sums. [audio thread]
 DoubleDoubleValue evaluate_native(const ModulationExpression& expression,

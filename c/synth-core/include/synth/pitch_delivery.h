@@ -24,10 +24,10 @@ struct GlideState {
   std::uint8_t legato_velocity = 0;
   std::uint8_t glide_application = 1;  // 0 every note, 1 overlapping notes only
   std::uint8_t note_priority = 0;
-  SlewLaw slew;          // value = current glide offset (semitones)
-  double base = 440.0;   // Hz at which the current glide started
-  double offset = 0.0;   // published copy of the slew value (semitones)
-  double target = 0.0;   // semitones
+  SlewLaw slew;         // value = current glide offset (semitones)
+  double base = 440.0;  // Hz at which the current glide started
+  double offset = 0.0;  // published copy of the slew value (semitones)
+  double target = 0.0;  // semitones
   bool transient = false;
   bool legato = false;
   bool started = false;

@@ -15,9 +15,13 @@ constexpr float kDefaultRise = 24.0f;
 constexpr float kDefaultFall = 36.0f;
 
 // Cache sentinels: all bits set, which no computed value has.
-double all_bits_set() noexcept { return std::bit_cast<double>(~std::uint64_t{0}); }
+double all_bits_set() noexcept {
+  return std::bit_cast<double>(~std::uint64_t{0});
+}
 
-bool within(float x, float lo, float hi) noexcept { return std::isfinite(x) && x >= lo && x <= hi; }
+bool within(float x, float lo, float hi) noexcept {
+  return std::isfinite(x) && x >= lo && x <= hi;
+}
 
 bool same_bits(double a, double b) noexcept {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
@@ -67,11 +71,13 @@ PitchDelivery::PitchDelivery(float sample_rate, const GlideSettings& settings) n
 
 std::uint8_t PitchDelivery::retarget(std::uint8_t note, double frequency, double bend,
                                      bool legato) noexcept {
-  const double f = std::isfinite(frequency) && frequency >= 1e-6 && frequency <= 1e6 ? frequency : 440.0;
+  const double f =
+      std::isfinite(frequency) && frequency >= 1e-6 && frequency <= 1e6 ? frequency : 440.0;
   const double e = std::isfinite(bend) ? clamp_keep_nan(bend, -96.0, 96.0) : 0.0;
   if (glide_) {
     GlideState& g = *glide_;
-    const double sounding = g.settled ? transpose(frequency_, bend_) : g.base * std::exp2(g.offset / 12.0);
+    const double sounding =
+        g.settled ? transpose(frequency_, bend_) : g.base * std::exp2(g.offset / 12.0);
     g.legato = legato;
     const double t = transpose(f, e);
     if (g.started && g.law != 0 && (legato || g.glide_application == 0)) {

@@ -16,8 +16,7 @@ void check_shape(std::span<In> inputs, std::span<Param> parameters, std::span<Ou
 template <typename In, typename Param>
 void configure(SlewLaw& law, std::span<const In> inputs, std::span<const Param> parameters) {
   law.configure({static_cast<float>(parameters[0] + inputs[4]),
-                 static_cast<float>(parameters[1] + inputs[5]),
-                 static_cast<float>(parameters[2])});
+                 static_cast<float>(parameters[1] + inputs[5]), static_cast<float>(parameters[2])});
 }
 
 template <typename Out>
@@ -32,7 +31,8 @@ void wide_frame(SlewLaw& law, std::span<const double> inputs, std::span<const Pa
                 std::span<double> outputs) {
   check_shape(inputs, parameters, outputs);
   configure(law, inputs, parameters);
-  const double delta = law.step_wide(inputs[0], inputs[1] >= 0.5, inputs[2] >= 0.5, inputs[3] >= 0.5);
+  const double delta =
+      law.step_wide(inputs[0], inputs[1] >= 0.5, inputs[2] >= 0.5, inputs[3] >= 0.5);
   outputs[0] = static_cast<double>(parameters[4]) * law.value + static_cast<double>(parameters[5]);
   outputs[1] = law.value;
   publish_flags(delta, outputs);
@@ -44,7 +44,8 @@ void SlewNode::process_frame(SlewLaw& law, std::span<const float> inputs,
                              std::span<const float> parameters, std::span<float> outputs) noexcept {
   check_shape(inputs, parameters, outputs);
   configure(law, inputs, parameters);
-  const SlewOutput o = law.step({inputs[0], inputs[1] >= 0.5f, inputs[2] >= 0.5f, inputs[3] >= 0.5f});
+  const SlewOutput o =
+      law.step({inputs[0], inputs[1] >= 0.5f, inputs[2] >= 0.5f, inputs[3] >= 0.5f});
   outputs[0] = parameters[4] * o.value + parameters[5];
   outputs[1] = o.value;
   publish_flags(o.delta, outputs);

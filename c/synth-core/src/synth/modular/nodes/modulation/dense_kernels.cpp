@@ -43,10 +43,10 @@ __attribute__((target("avx2"))) void group4(float* slots, const std::uint64_t* n
                                             std::span<const double> cache) {
   const __m256d v = _mm256_set_pd(cached(cache, numbers[3]), cached(cache, numbers[2]),
                                   cached(cache, numbers[1]), cached(cache, numbers[0]));
-  const __m256d lo = _mm256_set_pd(bounds[3].minimum, bounds[2].minimum, bounds[1].minimum,
-                                   bounds[0].minimum);
-  const __m256d hi = _mm256_set_pd(bounds[3].maximum, bounds[2].maximum, bounds[1].maximum,
-                                   bounds[0].maximum);
+  const __m256d lo =
+      _mm256_set_pd(bounds[3].minimum, bounds[2].minimum, bounds[1].minimum, bounds[0].minimum);
+  const __m256d hi =
+      _mm256_set_pd(bounds[3].maximum, bounds[2].maximum, bounds[1].maximum, bounds[0].maximum);
   const __m128 base = _mm_loadu_ps(slots);
   __m256d x = _mm256_add_pd(_mm256_cvtps_pd(base), v);
   x = _mm256_blendv_pd(x, lo, _mm256_cmp_pd(x, lo, _CMP_LT_OQ));

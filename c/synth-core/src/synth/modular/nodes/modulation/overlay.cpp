@@ -100,7 +100,8 @@ std::uint64_t modulation_cache_length(const PlannedModulation& binding) noexcept
   return e < modulation_target_count(binding) ? e : 0;
 }
 
-double evaluate_expression(const ModulationExpression& expression, std::span<const double> signals) {
+double evaluate_expression(const ModulationExpression& expression,
+                           std::span<const double> signals) {
   return plain_value(expression, signals);
 }
 double evaluate_expression(const ModulationExpression& expression, std::span<const float> signals) {
@@ -164,9 +165,8 @@ std::optional<ModulationOverlay> ModulationOverlay::create(const PlannedModulati
   o.has_wide_ = wide;
   if (wide) o.wide_bases_.assign(plan.binary64_count, 0.0);
 
-  const float cap = std::isfinite(sample_rate)
-                        ? 0.45f * std::clamp(sample_rate, 8000.0f, 384000.0f)
-                        : 21600.0f;
+  const float cap =
+      std::isfinite(sample_rate) ? 0.45f * std::clamp(sample_rate, 8000.0f, 384000.0f) : 21600.0f;
   o.bounds_.reserve(plan.bound_count);
   std::size_t sparse_at = 0, run = 0, in_run = 0;
   for (std::uint64_t k = 0; k < plan.bound_count; ++k) {
@@ -271,9 +271,15 @@ void ModulationOverlay::apply_narrow(std::span<float> values, const PlannedModul
       cache_[k] = plain_value(binding.expressions[k], signals);
     if (!binding.dense.empty()) {
       switch (kernel_) {
-        case DenseKernel::Avx512: apply_dense_avx512(bases_, bounds_, binding, values, cache_); break;
-        case DenseKernel::Avx2: apply_dense_avx2(bases_, bounds_, binding, values, cache_); break;
-        case DenseKernel::Scalar: apply_dense_scalar(bases_, bounds_, binding, values, cache_); break;
+        case DenseKernel::Avx512:
+          apply_dense_avx512(bases_, bounds_, binding, values, cache_);
+          break;
+        case DenseKernel::Avx2:
+          apply_dense_avx2(bases_, bounds_, binding, values, cache_);
+          break;
+        case DenseKernel::Scalar:
+          apply_dense_scalar(bases_, bounds_, binding, values, cache_);
+          break;
       }
     } else {
       apply_sparse_cached(bases_, bounds_, binding, values, cache_);
@@ -300,7 +306,8 @@ void ModulationOverlay::apply_narrow(std::span<float> values, const PlannedModul
     const std::size_t n = std::min({binding.sparse.size(), bases_.size(), bounds_.size()});
     for (std::size_t i = 0; i < n; ++i) {
       const SlotExpression& p = binding.sparse[i];
-      if (p.slot >= values.size()) invariant_failure("modulation parameter slot index out of range");
+      if (p.slot >= values.size())
+        invariant_failure("modulation parameter slot index out of range");
       bases_[i] = values[p.slot];
       update_narrow(values[p.slot], plain_value(expression(p.expression), signals), bounds_[i]);
     }
@@ -437,7 +444,8 @@ void ModulationOverlay::apply_binary64(std::span<double> values, const PlannedMo
     const std::size_t n = std::min({binding.sparse.size(), bounds_.size(), wide_bases_.size()});
     for (std::size_t i = 0; i < n; ++i) {
       const SlotExpression& p = binding.sparse[i];
-      if (p.slot >= values.size()) invariant_failure("modulation parameter slot index out of range");
+      if (p.slot >= values.size())
+        invariant_failure("modulation parameter slot index out of range");
       wide_bases_[i] = values[p.slot];
       update_wide(values[p.slot], value_of(p.expression), bounds_[i]);
     }

@@ -181,3 +181,32 @@ void BM_FinalLowpass(benchmark::State& state) {
 BENCHMARK(BM_FinalLowpass)->DenseRange(0, 2);
 
 }  // namespace
+
+#include "synth/noise.h"
+
+namespace {
+
+// Retuning 32 sections (the design scratch prepared once): 0 portable, 1 four-lane,
+// 2 eight-lane.
+void BM_RetuneNoise32(benchmark::State& state) {
+  const auto form = static_cast<synth::NoiseRetunerForm>(state.range(0));
+  const std::uint32_t f = base::cpu_features();
+  if ((form == synth::NoiseRetunerForm::Avx && !(f & base::kCpuAvx)) ||
+      (form == synth::NoiseRetunerForm::Avx512 && !(f & base::kCpuAvx512f)))
+    return state.SkipWithError("the processor lacks this kernel's features");
+  std::array<double, 32> freqs{};
+  for (std::size_t i = 0; i < 32; ++i) freqs[i] = 30.0 * std::pow(1.25, double(i));
+  std::array<synth::NoiseRetunerCache, 32> cache{};
+  std::array<synth::NoiseCoefficients, 32> k{};
+  synth::retune_noise_sections(form, {freqs, 48000.0, 1.0, 0.3, 32, true}, cache, k);
+  double ratio = 1.0;
+  for (auto _ : state) {
+    ratio += 1e-6;
+    synth::retune_noise_sections(form, {freqs, 48000.0, ratio, 0.3, 32, false}, cache, k);
+    benchmark::DoNotOptimize(k.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 32);
+}
+BENCHMARK(BM_RetuneNoise32)->DenseRange(0, 2);
+
+}  // namespace

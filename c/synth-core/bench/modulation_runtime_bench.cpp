@@ -180,6 +180,28 @@ void BM_FinalLowpass(benchmark::State& state) {
 }
 BENCHMARK(BM_FinalLowpass)->DenseRange(0, 2);
 
+// The 32 -> 16 halfband stage's arithmetic: 0 portable, 1 four-lane, 2 eight-lane.
+void BM_Halfband32(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  if (!level_runs(level)) return state.SkipWithError("the processor lacks this kernel's features");
+  const auto kernel = synth::DecimatorKernel::design_for(0);
+  std::array<double, 47> window{};
+  std::array<double, 16> centre{}, out{};
+  for (std::size_t i = 0; i < 47; ++i) window[i] = std::sin(0.3 * double(i));
+  for (std::size_t i = 0; i < 16; ++i) centre[i] = std::cos(0.2 * double(i));
+  for (auto _ : state) {
+    if (level == 2)
+      synth::halfband32_avx512(kernel.halfband, window, centre, out);
+    else if (level == 1)
+      synth::halfband32_avx(kernel.halfband, window, centre, out);
+    else
+      synth::halfband_output(kernel.halfband, window, centre, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Halfband32)->DenseRange(0, 2);
+
 }  // namespace
 
 #include "synth/noise.h"

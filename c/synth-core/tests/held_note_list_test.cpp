@@ -107,6 +107,14 @@ TEST(HeldNoteList, CapacityAndIdentifiedLimit) {
   EXPECT_EQ(l.at(191).identity, before.identity);
 }
 
+TEST(HeldNoteList, TheHundredNinetyThirdKeyedPressIsRefused) {
+  List l;
+  for (int i = 0; i < 192; ++i) EXPECT_TRUE(press(l, static_cast<std::uint8_t>(i)));
+  EXPECT_FALSE(press(l, 192));
+  EXPECT_EQ(l.count(), 192u);
+  EXPECT_EQ(l.at(191).payload.note, 191);
+}
+
 TEST(HeldNoteListDeath, AnEmptySlotBelowTheCountAborts) {
   List l;
   press(l, 60);

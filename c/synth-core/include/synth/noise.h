@@ -110,6 +110,21 @@ enum class NoiseRetunerForm : std::uint8_t { Baseline, Avx, Avx512 };
 NoiseRetunerForm choose_noise_retuner(std::uint32_t sections, bool has_avx,
                                       bool has_avx512f) noexcept;
 
+// The same contract as NoiseRetuner::retune from section 0, in blocks of 4 (AVX) or 8
+// (AVX-512F) sections while a full block remains; the portable routine does the rest (all
+// of it below one block). Only for a processor with the features. [audio thread]
+void retune_noise_sections_avx(const NoiseRetuneRequest& request,
+                               std::span<NoiseRetunerCache> cache,
+                               std::span<NoiseCoefficients> coefficients) noexcept;
+void retune_noise_sections_avx512(const NoiseRetuneRequest& request,
+                                  std::span<NoiseRetunerCache> cache,
+                                  std::span<NoiseCoefficients> coefficients) noexcept;
+// Runs the form chosen for a bank; returns how many sections the wide blocks did.
+// [audio thread]
+std::uint32_t retune_noise_sections(NoiseRetunerForm form, const NoiseRetuneRequest& request,
+                                    std::span<NoiseRetunerCache> cache,
+                                    std::span<NoiseCoefficients> coefficients) noexcept;
+
 struct NoiseBank {
   std::uint32_t count = 0;
   std::array<double, 32> freqs{};

@@ -57,6 +57,9 @@ struct SlewLaw {
   void set_mode(SlewMode next, SlewControls controls) noexcept;
   // [audio thread] One sample: reset edge, then jump, then hold, then slew.
   SlewOutput step(SlewInput input) noexcept;
+  // [audio thread] The same frame with a binary64 target (clamped to -1e6..1e6 in
+  // binary64, non-finite -> 0); returns the change of the value.
+  double step_wide(double target, bool reset, bool jump, bool hold) noexcept;
 };
 
 }  // namespace synth

@@ -86,11 +86,19 @@ void SlewLaw::set_mode(SlewMode next, SlewControls controls) noexcept {
 }
 
 SlewOutput SlewLaw::step(SlewInput input) noexcept {
+  // Clamped in binary32 first, then widened.
+  const float target =
+      std::isfinite(input.target) ? clamp_keep_nan(input.target, -1000000.0f, 1000000.0f) : 0.0f;
+  const double delta = step_wide(target, input.reset, input.jump, input.hold);
+  return {delta, static_cast<float>(value)};
+}
+
+double SlewLaw::step_wide(double target_signal, bool reset, bool jump, bool hold) noexcept {
   const double old = value;
   const double target =
-      std::isfinite(input.target) ? clamp_keep_nan(input.target, -1000000.0f, 1000000.0f) : 0.0f;
+      std::isfinite(target_signal) ? clamp_keep_nan(target_signal, -1000000.0, 1000000.0) : 0.0;
   bool loaded = false;
-  if (input.reset) {
+  if (reset) {
     if (!reset_latch) {
       reset_latch = true;
       compensation = 0.0;
@@ -101,15 +109,15 @@ SlewOutput SlewLaw::step(SlewInput input) noexcept {
     reset_latch = false;
   }
   if (!loaded) {
-    if (input.jump) {
+    if (jump) {
       compensation = 0.0;
       value = target;
-    } else if (!input.hold) {
+    } else if (!hold) {
       const double c = value <= target ? rise_coefficient : fall_coefficient;
       value = SlewState::step(c, mode == SlewMode::Exponential, value, target, compensation);
     }
   }
-  return {value - old, static_cast<float>(value)};
+  return value - old;
 }
 
 }  // namespace synth

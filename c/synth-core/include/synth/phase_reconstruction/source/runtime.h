@@ -30,6 +30,10 @@ struct SineTable {
 // [audio thread]
 void packed_sine(const std::array<double, 32>& cycles, const SineTable& table,
                  std::array<double, 32>& out) noexcept;
+// The portable form of the lookup above, which the table's level may replace by a wide
+// one (oscillator_kernels.h) with the same bits. [audio thread]
+void sine_lookup_packed(const std::array<double, 32>& cycles, const SineTable& table,
+                        std::array<double, 32>& out) noexcept;
 
 // What every voice of one source reads: the sub-step interpolation, the sine table and
 // the return-path coefficients.

@@ -28,7 +28,7 @@ NoiseBank NoiseBank::build(std::uint32_t sections, double low_hz, double high_hz
   }
   bank.form = choose_noise_retuner(bank.count, has_avx, has_avx512f);
   const NoiseRetuneRequest request{bank.freqs, a, 1.0, x, bank.count, true};
-  NoiseRetuner::retune(request, bank.cache, bank.coefficients, 0);
+  retune_noise_sections(bank.form, request, bank.cache, bank.coefficients);
   return bank;
 }
 
@@ -37,7 +37,7 @@ void retuned_noise_render(RetunedNoise& retuned, WhiteNoise& white, NoiseOutput 
   if (retuned.scale != bank.b) {
     bank.b = retuned.scale;
     const NoiseRetuneRequest request{bank.freqs, bank.a, bank.b, bank.x, bank.count, false};
-    NoiseRetuner::retune(request, bank.cache, bank.coefficients, 0);
+    retune_noise_sections(bank.form, request, bank.cache, bank.coefficients);
   }
   for (float& sample : out.samples) {
     double x = static_cast<double>(white.next());

@@ -64,15 +64,14 @@ void PhysicalNoiseSpectrum::design(bool retuned) noexcept {
   const double s = std::sin(kPi * static_cast<double>(parameters_.reference) / sample_rate_);
   const double reference_term = s * s;
   if (section_count_ > kMaxSections) invariant_failure("noise retuning count exceeds capacity");
-  // Every kernel form runs the portable routine, which gives the bits the vector forms
-  // must give.
+  // Every kernel form gives the portable routine's bits.
   const NoiseRetuneRequest request{centers_,
                                    sample_rate_,
                                    section_gain,
                                    reference_term,
                                    static_cast<std::uint32_t>(section_count_),
                                    retuned};
-  NoiseRetuner::retune(request, design_, sections_, 0);
+  retune_noise_sections(kernel_, request, design_, sections_);
   designs_ += 1;
   last_retuned_ = retuned;
 }

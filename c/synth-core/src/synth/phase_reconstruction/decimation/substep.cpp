@@ -2,6 +2,7 @@
 
 #include "base/cpu_features.h"
 #include "dsp/invariant.h"
+#include "synth/phase_reconstruction/oscillator_kernels.h"
 
 namespace synth {
 
@@ -53,10 +54,13 @@ void LagrangeSubstepKernel::expand(const SubstepFrames& frames, bool ramp, doubl
       values.fill(first);
       continue;
     }
-    for (std::size_t j = 0; j < 32; ++j) values[j] = weights[0][j] * frames[0][c];
-    for (std::size_t k = 1; k < 20; ++k) {
-      const double sample = frames[k][c];
-      for (std::size_t j = 0; j < 32; ++j) values[j] = values[j] + weights[k][j] * sample;
+    // Every form sums from +0.0 in ascending node order and gives the same bits.
+    if (simd == 2) {
+      interpolate_avx512(*this, frames, c, values);
+    } else if (simd == 1) {
+      interpolate_avx(*this, frames, c, values);
+    } else {
+      interpolate_portable(*this, frames, c, values);
     }
   }
 }

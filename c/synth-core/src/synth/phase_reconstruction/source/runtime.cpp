@@ -5,6 +5,7 @@
 
 #include "base/cpu_features.h"
 #include "dsp/invariant.h"
+#include "synth/phase_reconstruction/oscillator_kernels.h"
 
 namespace synth {
 
@@ -38,6 +39,14 @@ SineTable SineTable::build() noexcept {
 
 void packed_sine(const std::array<double, 32>& cycles, const SineTable& table,
                  std::array<double, 32>& out) noexcept {
+  // Every form gives the same bits; the level was chosen from the cached feature word.
+  if (table.vector_level == 2) return sine_lookup_avx512(cycles, table, out);
+  if (table.vector_level == 1) return sine_lookup_avx(cycles, table, out);
+  sine_lookup_packed(cycles, table, out);
+}
+
+void sine_lookup_packed(const std::array<double, 32>& cycles, const SineTable& table,
+                        std::array<double, 32>& out) noexcept {
   for (std::size_t j = 0; j < 32; ++j) {
     const double x = cycles[j];
     if (!std::isfinite(x)) {

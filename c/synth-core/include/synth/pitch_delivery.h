@@ -1,0 +1,69 @@
+#pragma once
+// The frequency a binary64 modular voice's oscillators follow: the note's tuned frequency,
+// its bend and two per-frame pitch offsets, with an optional mono glide that slides the
+// pitch in semitones from the sounding frequency to a new note's. Retargeted at note
+// starts, advanced once per frame, copied from a checkpoint twin on staged renders.
+
+#include <cstdint>
+#include <optional>
+
+#include "synth/performance_controls.h"
+#include "synth/slew_law.h"
+
+namespace synth {
+
+// The program's glide settings: law 0 off, 1 linear rate (st/s), 2 exponential time
+// constant (ms), 3 no glide state; the third byte is the glide application.
+using GlideSettings = MonoControls;
+
+struct GlideState {
+  std::uint32_t law = 0;  // after validation: 0 off, 1 linear, 2 exponential
+  float rise = 0.0f;      // the settings' values, unvalidated, for readers
+  float fall = 0.0f;
+  std::uint8_t legato_flag = 1;
+  std::uint8_t legato_velocity = 0;
+  std::uint8_t glide_application = 1;  // 0 every note, 1 overlapping notes only
+  std::uint8_t note_priority = 0;
+  SlewLaw slew;         // value = current glide offset (semitones)
+  double base = 440.0;  // Hz at which the current glide started
+  double offset = 0.0;  // published copy of the slew value (semitones)
+  double target = 0.0;  // semitones
+  bool transient = false;
+  bool legato = false;
+  bool started = false;
+  bool settled = true;
+};
+
+class PitchDelivery {
+ public:
+  // Invalid linear or exponential rates become law 0 with the default bytes and rates
+  // 24 / 36. [any thread]
+  PitchDelivery(float sample_rate, const GlideSettings& settings) noexcept;
+
+  // A note start: frequency in Hz (outside 1e-6..1e6 or NaN -> 440), bend in semitones
+  // (clamped to -96..96, NaN -> 0). Returns the note clamped to 127. [audio thread]
+  std::uint8_t retarget(std::uint8_t note, double frequency, double bend, bool legato) noexcept;
+
+  // This frame's frequency in Hz from two semitone offsets (non-finite -> 0). Equal inputs
+  // return the cached result. [audio thread]
+  double advance(double offset_a, double offset_b) noexcept;
+
+  // Aborts when exactly one of the two has a glide state. [audio thread]
+  void copy_from_checkpoint(const PitchDelivery& checkpoint) noexcept;
+
+  double frequency() const noexcept { return frequency_; }
+  double bend() const noexcept { return bend_; }
+  double pitch() const noexcept { return pitch_; }
+  const std::optional<GlideState>& glide() const noexcept { return glide_; }
+
+ private:
+  double frequency_ = 440.0;
+  double bend_ = 0.0;
+  double pitch_ = 69.0;
+  double cached_base_;
+  double cached_offset_;
+  double cached_result_ = 0.0;
+  std::optional<GlideState> glide_;
+};
+
+}  // namespace synth

@@ -1,0 +1,135 @@
+#include "synth/pitch_delivery.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "testing/allocation_counter.h"
+
+namespace synth {
+namespace {
+
+GlideSettings glide(std::uint32_t law, float rise, float fall, std::uint8_t application) {
+  GlideSettings s;
+  s.glide_law = law;
+  s.rise = rise;
+  s.fall = fall;
+  s.glide_application = application;
+  return s;
+}
+
+TEST(PitchDelivery, FirstNoteSoundsAtOnce) {
+  PitchDelivery p(48000.0f, glide(1, 24.0f, 24.0f, 0));
+  p.retarget(57, 220.0, 0.0, true);
+  EXPECT_EQ(p.advance(0.0, 0.0), 220.0);
+  EXPECT_TRUE(p.glide()->settled);
+}
+
+TEST(PitchDelivery, LegatoOctaveGlidesLinearlyOverTheRate) {
+  PitchDelivery p(48000.0f, glide(1, 24.0f, 24.0f, 0));
+  p.retarget(57, 220.0, 0.0, false);
+  p.advance(0.0, 0.0);
+  p.retarget(69, 440.0, 0.0, true);
+  EXPECT_EQ(p.glide()->target, 12.0);
+  double f = 0.0;
+  for (int frame = 1; frame <= 24000; ++frame) {
+    f = p.advance(0.0, 0.0);
+    if (frame == 12000) {
+      EXPECT_NEAR(f, 220.0 * std::sqrt(2.0), 1e-9);
+    }
+    if (frame == 23999) {
+      EXPECT_LT(p.glide()->offset, 12.0);
+    }
+  }
+  EXPECT_EQ(p.glide()->offset, 12.0);
+  EXPECT_TRUE(p.glide()->settled);
+  EXPECT_EQ(f, 440.0);                    // doubled
+  EXPECT_EQ(p.advance(0.0, 0.0), 440.0);  // settled: the plain path
+}
+
+TEST(PitchDelivery, ApplicationAndLawDecideWhetherANoteGlides) {
+  struct Case {
+    GlideSettings settings;
+    bool legato;
+    bool glides;
+  } cases[] = {
+      {glide(1, 24.0f, 24.0f, 1), false, false},  // overlapping notes only, not overlapping
+      {glide(1, 24.0f, 24.0f, 1), true, true},
+      {glide(1, 24.0f, 24.0f, 0), false, true},
+      {glide(0, 24.0f, 24.0f, 0), true, false},
+      {glide(2, 0.001f, 10.0f, 0), true, false},  // invalid: law 0
+  };
+  for (const Case& c : cases) {
+    PitchDelivery p(48000.0f, c.settings);
+    p.retarget(57, 220.0, 0.0, false);
+    p.advance(0.0, 0.0);
+    p.retarget(69, 440.0, 0.0, c.legato);
+    const double f = p.advance(0.0, 0.0);
+    EXPECT_EQ(f == 440.0, !c.glides) << c.settings.glide_law << " " << c.legato << " " << f;
+  }
+}
+
+TEST(PitchDelivery, InvalidExponentialRatesFallBackToLawZeroWithDefaults) {
+  PitchDelivery p(48000.0f, glide(2, 0.001f, 10.0f, 0));
+  const GlideState& g = *p.glide();
+  EXPECT_EQ(g.law, 0u);
+  EXPECT_EQ(g.slew.rise_control, 24.0f);
+  EXPECT_EQ(g.slew.fall_control, 36.0f);
+  EXPECT_EQ(g.slew.mode, SlewMode::Linear);
+  EXPECT_EQ(g.rise, 0.001f);  // kept for readers
+  EXPECT_EQ(g.glide_application, 1);
+  EXPECT_FALSE(PitchDelivery(48000.0f, glide(3, 0, 0, 0)).glide().has_value());
+}
+
+TEST(PitchDelivery, BadInputsTakeTheirDefaults) {
+  struct Case {
+    std::uint8_t note;
+    double frequency, bend;
+    std::uint8_t note_out;
+    double pitch, delivered_frequency;
+  } cases[] = {
+      {60, 261.0, 200.0, 60, 156.0, 261.0},
+      {200, std::numeric_limits<double>::quiet_NaN(), -300.0, 127, 31.0, 440.0},
+      {60, 0.0, std::numeric_limits<double>::infinity(), 60, 60.0, 440.0},
+      {60, 2e6, 0.0, 60, 60.0, 440.0},
+  };
+  for (const Case& c : cases) {
+    PitchDelivery p(48000.0f, glide(3, 0, 0, 0));
+    EXPECT_EQ(p.retarget(c.note, c.frequency, c.bend, false), c.note_out);
+    EXPECT_EQ(p.pitch(), c.pitch);
+    EXPECT_EQ(p.frequency(), c.delivered_frequency);
+  }
+  PitchDelivery p(48000.0f, glide(3, 0, 0, 0));
+  p.retarget(69, 440.0, 0.0, false);
+  EXPECT_EQ(p.advance(std::numeric_limits<double>::infinity(), 0.0), 440.0);
+  EXPECT_EQ(p.advance(12.0, 0.0), 880.0);
+  EXPECT_EQ(p.advance(12.0, 0.0), 880.0);  // cached
+  EXPECT_EQ(p.advance(12.0, 12.0), 1760.0);
+  EXPECT_EQ(p.advance(1000.0, 0.0), 1e6);  // clamped
+}
+
+TEST(PitchDelivery, ACentStepHasNoCancellationError) {
+  PitchDelivery p(48000.0f, glide(1, 24.0f, 24.0f, 0));
+  p.retarget(69, 440.0, 0.0, false);
+  p.advance(0.0, 0.0);
+  p.retarget(69, 440.0 * std::exp2(0.01 / 12.0), 0.0, true);
+  EXPECT_NEAR(p.glide()->target, 0.01, 1e-15);
+}
+
+TEST(PitchDelivery, AdvanceDoesNotAllocateAndCheckpointsCopy) {
+  PitchDelivery p(48000.0f, glide(1, 24.0f, 24.0f, 0));
+  p.retarget(57, 220.0, 0.0, false);
+  p.retarget(69, 440.0, 0.0, true);
+  PitchDelivery twin(48000.0f, glide(1, 24.0f, 24.0f, 0));
+  testing_support::AllocationCounter counter;
+  for (int i = 0; i < 100; ++i) p.advance(0.0, 0.0);
+  twin.copy_from_checkpoint(p);
+  EXPECT_EQ(counter.allocations(), 0u);
+  EXPECT_EQ(twin.advance(0.0, 0.0), p.advance(0.0, 0.0));
+  PitchDelivery plain(48000.0f, glide(3, 0, 0, 0));
+  EXPECT_DEATH(plain.copy_from_checkpoint(p), "one pitch topology owns the cold checkpoint shape");
+}
+
+}  // namespace
+}  // namespace synth

@@ -23,17 +23,16 @@ namespace ludmark::editor::testing {
 
 struct ViewFrame {
   explicit ViewFrame(ui::Vec2 size_, ostrel::ThemeMode mode_ = ostrel::ThemeMode::Dark)
-      : size(size_), h(size_), mode(mode_) {
+      : size(size_), h(size_, options()), mode(mode_) {
     h.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());
     ostrel::register_fonts(h.ctx());
     h.ctx().enable_accessibility(true);
   }
   void frame(const std::function<void(ui::Ui&)>& build) {
-    out = h.step([&](ui::Ui& ui) {
-      theme = ostrel::Theme::from_settings(ui.ctx(), {false, false, mode, ostrel::Accent::Amber});
-      theme.install(ui.ctx(), false);
-      build(ui);
-    });
+    // Installed before the frame, as the editor does, so the frame's regions carry it.
+    theme = ostrel::Theme::from_settings(h.ctx(), {false, false, mode, ostrel::Accent::Amber});
+    theme.install(h.ctx(), false);
+    out = h.step(build);
     textures.insert(textures.end(), out.textures.set.begin(), out.textures.set.end());
   }
   ostrel::testing::FramePixels pixels() const {
@@ -48,6 +47,12 @@ struct ViewFrame {
     const ui::AccessNode* n = node(label);
     ASSERT_NE(n, nullptr) << label;
     h.click_at(n->bounds.center());
+  }
+
+  static ui::ContextOptions options() {
+    ui::ContextOptions o;
+    o.keep_shapes = true;  // the frame's texts can be read back
+    return o;
   }
 
   ui::Vec2 size;

@@ -58,8 +58,8 @@ TEST(ExportModal, ShowsTheChoicesAndAnUnlistedRateReadsTheFirstRate) {
   sheet.v.export_rate = 22050;
   sheet.v.export_encoding = ExportEncoding::WavFloat;
   sheet.frames(4);
-  for (const char* label : {"Render Scope", "Format", "Sample Rate", "44.1 kHz",
-                            "WAV 32-bit Float", "Full Mix (Lead + Harmony + Vocal FX)"})
+  for (const char* label : {"Render Scope", "Format", "Sample Rate", "44.1 kHz", "WAV 32-bit Float",
+                            "Full Mix (Lead + Harmony + Vocal FX)"})
     EXPECT_NE(sheet.f.node(label), nullptr) << label;
   const auto px = sheet.f.pixels();
   EXPECT_TRUE(ostrel::testing::write_frame_png(px, "ludmark-export.png"));

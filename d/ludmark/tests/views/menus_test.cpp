@@ -27,8 +27,8 @@ EditorSnapshot idle_with_analysis() {
 const MenuRow& row_of(const std::vector<EditorMenu>& menus, std::size_t menu,
                       std::string_view label) {
   const auto& rows = menus.at(menu).rows;
-  const auto it = std::find_if(rows.begin(), rows.end(),
-                               [&](const MenuRow& r) { return r.label == label; });
+  const auto it =
+      std::find_if(rows.begin(), rows.end(), [&](const MenuRow& r) { return r.label == label; });
   if (it == rows.end()) throw std::runtime_error("no row " + std::string(label));
   return *it;
 }
@@ -89,9 +89,8 @@ TEST(EditorMenus, FileMenuInsideAHostAndInFileMode) {
   s.host_mode = kFileHostMode;
   EXPECT_EQ(labels(editor_menus(s, {}, v)[0].rows),
             (std::vector<std::string>{"Open Vocal Audio…", "Open Project…", "Load Zurorired Demo",
-                                      "—", "Save", "Save As…", "—", "Export Audio…",
-                                      "Export MIDI…", "Record Microphone", "—", "Settings…", "—",
-                                      "Quit"}));
+                                      "—", "Save", "Save As…", "—", "Export Audio…", "Export MIDI…",
+                                      "Record Microphone", "—", "Settings…", "—", "Quit"}));
   // While a job runs, Record Microphone stays usable only during a capture.
   s.busy = 0;
   EXPECT_FALSE(row_of(editor_menus(s, {}, v), 0, "Record Microphone").enabled);
@@ -108,10 +107,8 @@ TEST(EditorMenus, SelectionRulesOfTheEditMenu) {
     bool copy, paste, split, glue;
   };
   const Case cases[] = {
-      {{}, true, false, false, false, false},
-      {{7}, false, true, false, true, false},
-      {{7}, true, true, true, true, false},
-      {{7, 3}, false, true, false, false, true},
+      {{}, true, false, false, false, false},     {{7}, false, true, false, true, false},
+      {{7}, true, true, true, true, false},       {{7, 3}, false, true, false, false, true},
       {{7, 3, 9}, true, true, true, false, true},
   };
   for (const Case& c : cases) {
@@ -186,9 +183,9 @@ TEST(EditorMenus, ActivationWritesStateAtOnceAndAppendsOnlyItsCommand) {
   EXPECT_NE(menus[0].title, "File");
   std::vector<std::string> names;
   for (const MenuRow& r : menus[4].rows.at(6).submenu) names.push_back(r.label);
-  EXPECT_EQ(names, (std::vector<std::string>{"English", "简体中文", "繁體中文", "日本語", "한국어",
-                                             "Deutsch", "Français", "Español", "Português",
-                                             "Русский"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"English", "简体中文", "繁體中文", "日本語", "한국어",
+                                      "Deutsch", "Français", "Español", "Português", "Русский"}));
   EXPECT_TRUE(menus[4].rows.at(6).submenu.at(3).checked);
 
   // Request flags and toggles append nothing; a disabled row does nothing at all.

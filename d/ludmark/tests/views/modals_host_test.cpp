@@ -17,8 +17,8 @@ TEST(PresetName, TrimmedNamesAndBlankNames) {
     const char* name;
     const char* trimmed;
   };
-  const Case cases[] = {{"  My Take ", "My Take"}, {"Lead", "Lead"}, {"   ", ""},
-                        {"", ""},                  {"\tA b\n", "A b"}};
+  const Case cases[] = {
+      {"  My Take ", "My Take"}, {"Lead", "Lead"}, {"   ", ""}, {"", ""}, {"\tA b\n", "A b"}};
   for (const Case& c : cases) EXPECT_EQ(trimmed_preset_name(c.name), c.trimmed) << c.name;
 }
 

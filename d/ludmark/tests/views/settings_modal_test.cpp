@@ -92,8 +92,7 @@ TEST(SettingsModal, AnEngineOutsideTheTableSelectsNoButton) {
   const ChoiceOption options[] = {{0, "Natural"}, {1, "Classic"}};
   for (const std::uint8_t engine : {0, 1, 7}) {
     testing::ViewFrame f({400, 100});
-    for (int i = 0; i < 2; ++i)
-      f.frame([&](ui::Ui& ui) { (void)choice_row(ui, options, engine); });
+    for (int i = 0; i < 2; ++i) f.frame([&](ui::Ui& ui) { (void)choice_row(ui, options, engine); });
     for (const ChoiceOption& o : options) {
       const ui::AccessNode* n = f.node(o.label);
       ASSERT_NE(n, nullptr);

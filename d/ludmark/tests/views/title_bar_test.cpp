@@ -73,8 +73,9 @@ TEST(BrandMark, PaintsTheTileNotesAndLineInBothThemes) {
     };
     f.frame(build);
     const auto px = f.pixels();
-    EXPECT_TRUE(ostrel::testing::write_frame_png(
-        px, mode == ostrel::ThemeMode::Dark ? "ludmark-brand-dark.png" : "ludmark-brand-light.png"));
+    EXPECT_TRUE(ostrel::testing::write_frame_png(px, mode == ostrel::ThemeMode::Dark
+                                                         ? "ludmark-brand-dark.png"
+                                                         : "ludmark-brand-light.png"));
     const BrandMarkColours c = brand_mark_colours(f.theme);
     const auto near = [](std::array<std::uint8_t, 4> p, ui::Color32 q) {
       return std::abs(p[0] - q.r) <= 3 && std::abs(p[1] - q.g) <= 3 && std::abs(p[2] - q.b) <= 3;
@@ -82,10 +83,9 @@ TEST(BrandMark, PaintsTheTileNotesAndLineInBothThemes) {
     // e = 5: the lower note spans x 25..57, y 61..85; the upper note x 63..96, y 35..61.
     const auto over_tile = [&](ui::Color32 note) {
       const float a = note.a / 255.0f;
-      return ui::Color32::from_rgb(
-          static_cast<std::uint8_t>(note.r + c.tile.r * (1 - a)),
-          static_cast<std::uint8_t>(note.g + c.tile.g * (1 - a)),
-          static_cast<std::uint8_t>(note.b + c.tile.b * (1 - a)));
+      return ui::Color32::from_rgb(static_cast<std::uint8_t>(note.r + c.tile.r * (1 - a)),
+                                   static_cast<std::uint8_t>(note.g + c.tile.g * (1 - a)),
+                                   static_cast<std::uint8_t>(note.b + c.tile.b * (1 - a)));
     };
     const auto show = [&](int x, int y) {
       const auto p = px.at(x, y);

@@ -2,6 +2,8 @@
 // A headless frame of the editor's views with the kit's fonts, the editor theme
 // installed before every frame, and the frame rasterized so tests read back pixels.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -9,8 +11,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "ostrel/fonts/fonts.h"
 #include "ostrel/theme/theme.h"

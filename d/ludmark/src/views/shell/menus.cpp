@@ -71,8 +71,8 @@ std::vector<MenuRow> file_rows(const EditorSnapshot& s, const Texts& t) {
     rows.push_back(item(t("file.save_as"), 65, idle, cmd(command::SaveAs{})));
     rows.push_back(separator());
   }
-  rows.push_back(item(t("file.export_audio"), 61, exportable, std::nullopt,
-                      RowEffect::RequestExport));
+  rows.push_back(
+      item(t("file.export_audio"), 61, exportable, std::nullopt, RowEffect::RequestExport));
   rows.push_back(item(t("file.export_midi"), 115, exportable, cmd(command::ExportMidi{})));
   if (file_mode)
     rows.push_back(item(t("file.record_mic"), 119, idle || s.capture_running,
@@ -114,8 +114,7 @@ std::vector<MenuRow> tune_rows(const EditorSnapshot& s, const Texts& t) {
   std::vector<MenuRow> rows;
   std::uint8_t index = 0;
   for (const BuiltinPreset& preset : builtin_presets())
-    rows.push_back(
-        item(t(preset.key), 100, idle, cmd(command::ApplyBuiltinPreset{index++})));
+    rows.push_back(item(t(preset.key), 100, idle, cmd(command::ApplyBuiltinPreset{index++})));
   rows.push_back(separator());
   rows.push_back(item(t("preset.save_custom"), 65, idle, cmd(command::OpenSavePresetDialog{})));
   rows.push_back(item(t("scale.auto_key"), 217, idle, cmd(command::AutoKey{})));
@@ -141,8 +140,8 @@ std::vector<MenuRow> view_rows(const WorkspaceViewState& v, const Texts& t) {
   std::vector<MenuRow> appearance;
   constexpr std::string_view kThemes[] = {"theme.system", "theme.light", "theme.dark"};
   for (std::uint8_t i = 0; i < 3; ++i) {
-    MenuRow row = item(t(kThemes[i]), 98, true, cmd(command::SetAppearance{i}),
-                       RowEffect::SetAppearance, i);
+    MenuRow row =
+        item(t(kThemes[i]), 98, true, cmd(command::SetAppearance{i}), RowEffect::SetAppearance, i);
     row.checked = static_cast<std::uint8_t>(v.appearance) == i;
     appearance.push_back(std::move(row));
   }
@@ -188,8 +187,7 @@ void show_rows(ui::Ui& ui, const ostrel::Theme& theme, const ostrel::MenuContext
           ostrel::menu_button(body, row.label,
                               [&](ui::Ui& sub, const ostrel::Theme& sub_theme,
                                   const ostrel::MenuContext& sub_context) {
-                                show_rows(sub, sub_theme, sub_context, row.submenu, view,
-                                          commands);
+                                show_rows(sub, sub_theme, sub_context, row.submenu, view, commands);
                               });
           break;
         case Kind::Item: {
@@ -269,11 +267,11 @@ void menu_bar(ui::Ui& ui, const EditorSnapshot& snapshot, UndoAvailability histo
   const std::vector<EditorMenu> menus = editor_menus(snapshot, history, view);
   ostrel::menu_bar_setup(ui, [&](ui::Ui& bar) {
     for (const EditorMenu& menu : menus)
-      ostrel::menu_button(bar, menu.title,
-                          [&](ui::Ui& popup, const ostrel::Theme& theme,
-                              const ostrel::MenuContext& context) {
-                            show_rows(popup, theme, context, menu.rows, view, commands);
-                          });
+      ostrel::menu_button(
+          bar, menu.title,
+          [&](ui::Ui& popup, const ostrel::Theme& theme, const ostrel::MenuContext& context) {
+            show_rows(popup, theme, context, menu.rows, view, commands);
+          });
   });
 }
 

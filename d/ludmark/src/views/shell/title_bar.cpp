@@ -23,12 +23,24 @@ struct PresetEntry {
   std::string_view name, group;
 };
 constexpr std::array<PresetEntry, kVocalEffectPresetCount> kPresets{{
-    {"ty.none", "ty.none_tip"},   {"ty.studio", "ty.pop"},  {"ty.acoustic", "ty.pop"},
-    {"ty.indie", "ty.pop"},       {"ty.velvet", "ty.rnb"},  {"ty.boom", "ty.rnb"},
-    {"ty.silk", "ty.rnb"},        {"ty.adlib", "ty.rnb"},   {"ty.rock", "ty.band"},
-    {"ty.grunge", "ty.band"},     {"ty.stage", "ty.band"},  {"ty.punk", "ty.band"},
-    {"ty.podcast", "ty.voice"},   {"ty.asmr", "ty.voice"},  {"ty.radio", "ty.voice"},
-    {"ty.dream", "ty.fx"},        {"ty.phone", "ty.fx"},    {"ty.tape", "ty.fx"},
+    {"ty.none", "ty.none_tip"},
+    {"ty.studio", "ty.pop"},
+    {"ty.acoustic", "ty.pop"},
+    {"ty.indie", "ty.pop"},
+    {"ty.velvet", "ty.rnb"},
+    {"ty.boom", "ty.rnb"},
+    {"ty.silk", "ty.rnb"},
+    {"ty.adlib", "ty.rnb"},
+    {"ty.rock", "ty.band"},
+    {"ty.grunge", "ty.band"},
+    {"ty.stage", "ty.band"},
+    {"ty.punk", "ty.band"},
+    {"ty.podcast", "ty.voice"},
+    {"ty.asmr", "ty.voice"},
+    {"ty.radio", "ty.voice"},
+    {"ty.dream", "ty.fx"},
+    {"ty.phone", "ty.fx"},
+    {"ty.tape", "ty.fx"},
 }};
 
 constexpr ui::Color32 rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -154,21 +166,20 @@ void title_bar(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewState& v
   const bool own_window = snapshot.host_mode == kFileHostMode;
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
   bool close = false;
-  const bool about = ostrel::title_bar_frame(ui.ctx(), theme.surface, theme.border,
-                                             [&](ui::Ui& bar) {
-    bool brand = false;
-    bar.horizontal([&](ui::Ui& row) {
-      if (contents) brand = contents(row);
-      if (!own_window) return;
-      // The window buttons sit at the bar's right end.
-      constexpr float kWindowControlsWidth = 55.0f;
-      row.add_space(std::max(row.available_size().x - kWindowControlsWidth, 0.0f));
-      close = ostrel::window_controls(row, theme, false, true, labels);
-    });
-    return brand;
-  });
-  if (own_window && close)
-    commands.push_back(EditorCommand{command::DocumentRequest{4, {}}});
+  const bool about =
+      ostrel::title_bar_frame(ui.ctx(), theme.surface, theme.border, [&](ui::Ui& bar) {
+        bool brand = false;
+        bar.horizontal([&](ui::Ui& row) {
+          if (contents) brand = contents(row);
+          if (!own_window) return;
+          // The window buttons sit at the bar's right end.
+          constexpr float kWindowControlsWidth = 55.0f;
+          row.add_space(std::max(row.available_size().x - kWindowControlsWidth, 0.0f));
+          close = ostrel::window_controls(row, theme, false, true, labels);
+        });
+        return brand;
+      });
+  if (own_window && close) commands.push_back(EditorCommand{command::DocumentRequest{4, {}}});
   if (about) view.requested.about = true;
 }
 

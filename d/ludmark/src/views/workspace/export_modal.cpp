@@ -30,8 +30,7 @@ constexpr std::array<ExportOption, 5> kRates{{{44100, "44.1 kHz"},
 // A label cell of 96 x 24 with 12-point text, then the select over `options`. Answers
 // the picked value when the user picked another entry.
 std::optional<std::uint32_t> export_select_row(ui::Ui& ui, std::string_view label,
-                                               std::string_view id, float width,
-                                               float popup_width,
+                                               std::string_view id, float width, float popup_width,
                                                std::span<const ExportOption> options,
                                                std::uint32_t bound) {
   std::optional<std::uint32_t> picked;
@@ -41,8 +40,8 @@ std::optional<std::uint32_t> export_select_row(ui::Ui& ui, std::string_view labe
     const ostrel::LaidOutText text =
         ostrel::layout_single_line(row.ctx(), label, ui::FontId{12.0f, "proportional"});
     ostrel::paint_laid_out_text(row.painter(),
-                                {cell.rect.min.x, cell.rect.center().y - text->size.y * 0.5f},
-                                text, theme.text_muted);
+                                {cell.rect.min.x, cell.rect.center().y - text->size.y * 0.5f}, text,
+                                theme.text_muted);
     cell.widget_info([&] {
       ui::WidgetInfo info;
       info.kind = ui::Role::label;
@@ -50,8 +49,7 @@ std::optional<std::uint32_t> export_select_row(ui::Ui& ui, std::string_view labe
       return info;
     });
     std::vector<ostrel::SelectOption> shown(options.size());
-    for (std::size_t i = 0; i < options.size(); ++i)
-      shown[i].label = std::string(options[i].label);
+    for (std::size_t i = 0; i < options.size(); ++i) shown[i].label = std::string(options[i].label);
     const std::size_t current = export_option_index(options, bound);
     std::size_t index = current;
     ostrel::Select(id).min_width(width).popup_width(popup_width).show_index(row, index, shown);
@@ -62,8 +60,12 @@ std::optional<std::uint32_t> export_select_row(ui::Ui& ui, std::string_view labe
 
 }  // namespace
 
-std::span<const ExportOption> export_encoding_options() { return kEncodings; }
-std::span<const ExportOption> export_rate_options() { return kRates; }
+std::span<const ExportOption> export_encoding_options() {
+  return kEncodings;
+}
+std::span<const ExportOption> export_rate_options() {
+  return kRates;
+}
 
 std::size_t export_option_index(std::span<const ExportOption> options, std::uint32_t value) {
   for (std::size_t i = 0; i < options.size(); ++i)
@@ -99,10 +101,9 @@ void export_modal(ui::Ui& ui, WorkspaceViewState& view, const EditorSnapshot& sn
         if (const auto v = export_select_row(body, text("export.scope"), "pitch-modal-export-scope",
                                              248.0f, 268.0f, scopes, view.export_scope))
           view.export_scope = static_cast<std::uint8_t>(*v);
-        if (const auto v = export_select_row(body, text("export.format"),
-                                             "pitch-modal-export-encoding", 248.0f, 260.0f,
-                                             kEncodings,
-                                             static_cast<std::uint32_t>(view.export_encoding)))
+        if (const auto v = export_select_row(
+                body, text("export.format"), "pitch-modal-export-encoding", 248.0f, 260.0f,
+                kEncodings, static_cast<std::uint32_t>(view.export_encoding)))
           choose_export_encoding(view, static_cast<ExportEncoding>(*v));
         if (const auto v = export_select_row(body, text("export.rate"), "pitch-modal-export-rate",
                                              140.0f, 156.0f, kRates, view.export_rate))
@@ -113,9 +114,8 @@ void export_modal(ui::Ui& ui, WorkspaceViewState& view, const EditorSnapshot& sn
       },
       [&](ui::Ui& footer) {
         footer.with_layout(ui::Layout::right_to_left(), [&](ui::Ui& row) {
-          close_pressed = ostrel::Button::secondary(std::string(text("action.close")))
-                              .show(row)
-                              .clicked();
+          close_pressed =
+              ostrel::Button::secondary(std::string(text("action.close"))).show(row).clicked();
           row.add_enabled_ui(snapshot.busy == kBusyIdle, [&](ui::Ui& enabled) {
             export_pressed = ostrel::Button::primary(std::string(text("file.export_audio")))
                                  .leading_icon(static_cast<ostrel::Icon>(61))

@@ -20,7 +20,9 @@
 namespace ludmark::editor {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 struct ShortcutEntry {
   std::string_view key;
@@ -135,7 +137,8 @@ void about_and_shortcuts(ui::Ui& ui, WorkspaceViewState& view) {
       ostrel::ShortcutCategory category;
       category.title = labels[next++];
       category.icon = static_cast<ostrel::Icon>(group.icon);
-      for (const ShortcutEntry& row : group.rows) category.rows.push_back({row.keys, labels[next++]});
+      for (const ShortcutEntry& row : group.rows)
+        category.rows.push_back({row.keys, labels[next++]});
       categories.push_back(std::move(category));
     }
     ostrel::ShortcutsDialog dialog{ui::Id::from("ludmark-shortcuts-modal"), std::move(categories)};

@@ -41,9 +41,8 @@ void settings_modal(ui::Ui& ui, WorkspaceViewState& view, const EditorSnapshot& 
   const ostrel::SheetOutcome outcome =
       ostrel::show_sheet(ui.ctx(), spec, [&](ui::Ui& body, const ostrel::DialogMotion&) {
         body.style_mut().spacing.item_spacing.y = 10.0f;
-        const std::array<ChoiceOption, 3> themes{{{0, text("theme.system")},
-                                                  {1, text("theme.light")},
-                                                  {2, text("theme.dark")}}};
+        const std::array<ChoiceOption, 3> themes{
+            {{0, text("theme.system")}, {1, text("theme.light")}, {2, text("theme.dark")}}};
         ostrel::SectionHeading(text("menu.appearance")).show(body);
         if (const auto v = choice_row(body, themes, static_cast<std::uint8_t>(view.appearance))) {
           view.appearance = static_cast<ThemeMode>(*v);
@@ -68,13 +67,14 @@ void settings_modal(ui::Ui& ui, WorkspaceViewState& view, const EditorSnapshot& 
           view.language = *Language::from_byte(static_cast<std::uint8_t>(index));
           commands.push_back(EditorCommand{command::SetLanguage{static_cast<std::uint8_t>(index)}});
         }
-        const std::array<ChoiceOption, 2> engines{{{0, text("fx.engine_natural")},
-                                                   {1, text("fx.engine_classic")}}};
+        const std::array<ChoiceOption, 2> engines{
+            {{0, text("fx.engine_natural")}, {1, text("fx.engine_classic")}}};
         ostrel::SectionHeading(text("fx.track_engine")).show(body);
         if (const auto v = choice_row(body, engines, render_engine))
           commands.push_back(EditorCommand{command::SetRenderEngine{*v}});
         if (snapshot.detector_offered) {
-          constexpr std::array<ChoiceOption, 2> kDetectors{{{0, "SwiftF0 (ONNX)"}, {1, "Vocal YIN"}}};
+          constexpr std::array<ChoiceOption, 2> kDetectors{
+              {{0, "SwiftF0 (ONNX)"}, {1, "Vocal YIN"}}};
           ostrel::SectionHeading(text("fx.detector")).show(body);
           if (const auto v = choice_row(body, kDetectors, snapshot.detector))
             commands.push_back(EditorCommand{command::SetDetector{*v}});

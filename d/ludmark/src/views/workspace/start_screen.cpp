@@ -31,9 +31,8 @@ void apply_start_decision(const ostrel::StartupDecision& decision, const EditorS
         if (path != decision.text) continue;
         const bool project = path.ends_with(".ludmark");
         view.start_screen = false;
-        commands.push_back(
-            EditorCommand{command::DocumentRequest{static_cast<std::uint8_t>(project ? 2 : 1),
-                                                   path}});
+        commands.push_back(EditorCommand{
+            command::DocumentRequest{static_cast<std::uint8_t>(project ? 2 : 1), path}});
         return;
       }
       return;

@@ -79,6 +79,29 @@ TEST(ModalsHost, AboutShortcutsActionShowsTheReferenceInTheSameFrame) {
   EXPECT_TRUE(host.commands.empty());
 }
 
+TEST(ModalsHost, CloseConfirmPostsTheDecision) {
+  struct Case {
+    const char* button;
+    CommandTag tag;
+    bool save_first;
+  };
+  const Case cases[] = {{"Keep Editing", CommandTag::KeepEditing, false},
+                        {"Discard Changes", CommandTag::ResolveUnsaved, false}};
+  for (const Case& c : cases) {
+    Host host;
+    host.s.title = "Lead Take";
+    host.v.open.unsaved = true;
+    host.frames(4);
+    host.f.click(c.button);
+    host.frames(1);
+    EXPECT_FALSE(host.v.open.unsaved) << c.button;
+    ASSERT_EQ(host.commands.size(), 1u) << c.button;
+    EXPECT_EQ(host.commands[0].tag(), static_cast<std::uint8_t>(c.tag));
+    if (const auto* r = host.commands[0].get<command::ResolveUnsaved>())
+      EXPECT_EQ(r->save_first, c.save_first);
+  }
+}
+
 TEST(ModalsHost, PresetNameSheetPostsTheTrimmedNameWithTheTuning) {
   struct Case {
     const char* name;

@@ -88,6 +88,19 @@ TEST(SettingsModal, ClicksWriteTheLookAtOnceAndPostEveryChoice) {
   }
 }
 
+TEST(SettingsModal, ChoosingALanguageWritesItAtOnceAndPostsIt) {
+  Sheet sheet;
+  sheet.frames(4);
+  sheet.click("English");
+  sheet.frames(3);
+  sheet.click("\u0420\u0443\u0441\u0441\u043a\u0438\u0439");
+  EXPECT_EQ(sheet.v.language, Language::Russian);
+  ASSERT_EQ(sheet.commands.size(), 1u);
+  EXPECT_EQ(sheet.commands[0].get<command::SetLanguage>()->value, 9);
+  sheet.frames(3);
+  EXPECT_EQ(texts_with(sheet.f, editor_text(Language::Russian, "theme.accent")), 1u);
+}
+
 TEST(SettingsModal, AnEngineOutsideTheTableSelectsNoButton) {
   const ChoiceOption options[] = {{0, "Natural"}, {1, "Classic"}};
   for (const std::uint8_t engine : {0, 1, 7}) {

@@ -156,11 +156,7 @@ class EditorState final : public EditorApp {
 // Answers the frame's commands in the order they were issued.
 CommandList show_workspace(ui::Ui& ui, const WorkspaceModel& model, EditorState& editor);
 
-// The window's title bar: a top panel ("orvath-window-titlebar") exactly 44 points
-// high, filled with `surface`, holding the caller's content (the title row) inside
-// margins of 14 left, 12 right and 9 above and below; it ends in the kit's inset
-// highlight (white, fainter on a dark surface) and a 1-point line in `border` along
-// its bottom edge. Answers what the content answers.
+// The window's title bar: the kit's title-bar frame around the title row.
 bool title_bar(ui::Context& ctx, ui::Color32 surface, ui::Color32 border,
                const std::function<bool(ui::Ui&)>& content);
 

@@ -54,6 +54,8 @@ function(suite_library target)
                                  "${CMAKE_CURRENT_SOURCE_DIR}/tests")
       target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_PRIVATE_DEPS} ${ARG_TEST_DEPS}
                             test_support GTest::gtest GTest::gmock GTest::gtest_main)
+      # Every test file parses the test framework's headers: once per binary is enough.
+      target_precompile_headers(${target}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
       gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
                            WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
                            PROPERTIES LABELS ${target})

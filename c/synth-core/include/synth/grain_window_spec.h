@@ -17,7 +17,7 @@ struct GrainWindowSpec {
   friend bool operator==(const GrainWindowSpec&, const GrainWindowSpec&) = default;
 };
 
-// The specification for a node's 27 current parameter values at the internal rate, or
+// The grain window a node's 27 current parameter values ask for at the internal rate, or
 // none when the node asks for no window.
 std::optional<GrainWindowSpec> window_spec_for(double internal_rate, std::size_t grain_count,
                                                std::span<const float> values) noexcept;

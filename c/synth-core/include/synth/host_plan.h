@@ -68,7 +68,7 @@ struct PreparedGrainWindow {
 };
 
 struct GrainWindowAlias {
-  std::uint64_t node = 0;  // an earlier node position with an equal specification
+  std::uint64_t node = 0;  // an earlier node position asking for the same window
   friend bool operator==(const GrainWindowAlias&, const GrainWindowAlias&) = default;
 };
 
@@ -90,8 +90,8 @@ struct GrainWindowSlots {
   dsp::StorageSize total;
 };
 
-// One slot per node position from each node's specification (none: not granular, or no
-// window asked): equal specifications alias the first; the rest share one budget of
+// One slot per node position from the window each node asks for (none: not granular, or
+// no window asked): equal windows alias the first; the rest share one budget of
 // 65,536 values in node order. More than 128 nodes is InvalidShape.
 std::expected<GrainWindowSlots, CompileError> plan_grain_windows(
     std::span<const std::optional<GrainWindowSpec>> specs);

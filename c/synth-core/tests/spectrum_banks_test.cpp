@@ -13,7 +13,8 @@ namespace {
 SpectralBank bank(std::uint32_t id, std::size_t frames, std::size_t partials) {
   SpectralBank b;
   b.id = id;
-  b.frames.assign(frames, std::vector<SpectralPartial>(partials, SpectralPartial{1.0f, 0.5f, 0.0f}));
+  b.frames.assign(frames,
+                  std::vector<SpectralPartial>(partials, SpectralPartial{1.0f, 0.5f, 0.0f}));
   return b;
 }
 
@@ -51,7 +52,8 @@ TEST(SpectrumBanks, AdmissionRules) {
       {"4096 points", exact, "ok"},
       {"4097 points", over, "at most 4096 spectral source points"},
       {"points before shape", over_before_shape, "at most 4096 spectral source points"},
-      {"duplicate of invalid banks", {bank(4, 0, 0), bank(1, 1, 1), bank(4, 70, 0)},
+      {"duplicate of invalid banks",
+       {bank(4, 0, 0), bank(1, 1, 1), bank(4, 70, 0)},
        "duplicate spectrum identity"},
       {"no frames", {bank(1, 0, 0)}, "expected 1..=64 frames"},
       {"65 frames", {bank(1, 65, 1)}, "expected 1..=64 frames"},

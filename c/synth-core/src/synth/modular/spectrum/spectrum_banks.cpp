@@ -20,7 +20,8 @@ std::expected<void, SpectralShapeError> validate_spectral_bank_frames(const Spec
   const bool equal = std::ranges::all_of(
       bank.frames, [length](const auto& frame) { return frame.size() == length; });
   if (length == 0 || length > 64 || !equal)
-    return std::unexpected(SpectralShapeError{Shape{"expected 1..=64 equal-length partial frames"}});
+    return std::unexpected(
+        SpectralShapeError{Shape{"expected 1..=64 equal-length partial frames"}});
   for (std::size_t f = 0; f < bank.frames.size(); ++f) {
     for (std::size_t i = 0; i < length; ++i) {
       const SpectralPartial& p = bank.frames[f][i];
@@ -75,7 +76,8 @@ std::optional<SpectralBankSlot> spectral_bank_index(std::span<const SpectralBank
                                                     std::uint32_t id) {
   const auto found = std::ranges::find(banks, id, &SpectralBank::id);
   if (found == banks.end()) return std::nullopt;
-  const auto below = std::ranges::count_if(banks, [id](const SpectralBank& b) { return b.id < id; });
+  const auto below =
+      std::ranges::count_if(banks, [id](const SpectralBank& b) { return b.id < id; });
   return SpectralBankSlot{static_cast<std::size_t>(below),
                           found->frames.empty() ? 0 : found->frames.front().size()};
 }

@@ -110,12 +110,15 @@ KnobOutcome tuning_knob(ui::Ui& ui, std::size_t index, const KnobGridLayout& gri
   // Shift is the fine modifier, as in the suite's other drags; Ctrl-drag is relative.
   const KnobDragInput input{cell, dial, KnobOrientation::Vertical, mods.shift, mods.ctrl};
   KnobOutcome out;
-  if (knob_drag(ui, input, r, value)) {
+  // The release frame still moves the value to where the pointer let go.
+  ui::Response moved = r;
+  moved.dragged = r.dragged || r.drag_stopped;
+  if (knob_drag(ui, input, moved, value)) {
     const float next = spec.minimum + value * span;
     out.changed = std::fabs(next - shown) > 0.0001f;
     if (out.changed) shown = next;
   }
-  out.dragged = r.dragged && out.changed;
+  out.dragged = moved.dragged && out.changed;
   out.drag_ended = r.drag_stopped;
 
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
@@ -473,7 +476,9 @@ InspectorFader::Result InspectorFader::show(ui::Ui& ui, float& value) const {
       moved = true;
       memory.write<float>(start_value, jump);
       memory.write<float>(start_x, pointer->x);
-    } else if (r.dragged) {
+    } else if (r.dragged || r.drag_stopped) {
+      // The release frame takes the pointer's last position too, so that the gesture's
+      // last command carries where the drag ended.
       if (ui.ctx().input().modifiers.shift) {
         // Four times finer: from the value at the drag's start by a quarter of the travel.
         const float from = memory.read_or<float>(start_value, value);
@@ -488,7 +493,7 @@ InspectorFader::Result InspectorFader::show(ui::Ui& ui, float& value) const {
   if (moved && std::fabs(next - value) > 0.0001f) {
     value = next;
     out.changed = true;
-    out.dragged = r.dragged || r.drag_started;
+    out.dragged = r.dragged || r.drag_started || r.drag_stopped;
   }
   out.drag_ended = r.drag_stopped;
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "ludmark/domain/project.h"
@@ -276,10 +277,18 @@ void single_note(ui::Ui& ui, const EditorSnapshot& snapshot, const NoteDisplay& 
 void several_notes(ui::Ui& ui, const EditorSnapshot& snapshot, const std::vector<NoteId>& selection,
                    Language language, PendingCommands& commands) {
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
+  // One pass over the clip's notes (a take has thousands), then selection order.
+  std::unordered_map<NoteId, const NoteDisplay*> by_id;
+  by_id.reserve(selection.size());
+  for (const NoteId id : selection) by_id.emplace(id, nullptr);
+  for (const NoteDisplay& n : snapshot.analysis.notes) {
+    const auto it = by_id.find(n.id);
+    if (it != by_id.end() && !it->second) it->second = &n;
+  }
   std::vector<const NoteDisplay*> found;
   std::vector<NoteId> ids;
   for (const NoteId id : selection)
-    if (const NoteDisplay* n = find_note(snapshot, id)) {
+    if (const NoteDisplay* n = by_id[id]) {
       found.push_back(n);
       ids.push_back(id);
     }

@@ -61,6 +61,66 @@ TEST(CaptureControls, ButtonsPushOnlyWhenTheEditorIsReady) {
   }
 }
 
+TEST(CaptureControls, TheChineseCaptureLabelIsDrawnInInk) {
+  testing::ViewFrame f({300, 60});
+  EditorSnapshot s;
+  PendingCommands commands;
+  for (int i = 0; i < 3; ++i)
+    f.frame([&](ui::Ui& ui) {
+      ui.horizontal([&](ui::Ui& row) {
+        capture_controls(row, s, Language::ChineseTraditional, false, false, commands);
+      });
+    });
+  const ui::AccessNode* button = f.node("\u91C7\u96C6");
+  ASSERT_NE(button, nullptr);
+  const auto px = f.pixels();
+  EXPECT_TRUE(ostrel::testing::write_frame_png(px, "ludmark-capture-zh-hant.png"));
+  // The label's right half (past the icon) holds the two glyphs.
+  ui::Rect text = button->bounds;
+  text.min.x = text.center().x - 4.0f;
+  EXPECT_GT(testing::inked(px, text, f.theme.surface), 25u);
+}
+
+TEST(CaptureControls, MenusPushTheirRowAndTheGuideOverlayFlipsBothFlags) {
+  testing::ViewFrame f({500, 500});
+  EditorSnapshot s;
+  WorkspaceViewState v = WorkspaceViewState::initial(Language::English);
+  v.selection = {1};
+  PendingCommands commands;
+  const auto build = [&](ui::Ui& ui) {
+    ui.horizontal([&](ui::Ui& row) {
+      note_edits_menu(row, s, v, commands);
+      reference_guide_menu(row, false, false, v, commands);
+    });
+  };
+  for (int i = 0; i < 2; ++i) f.frame(build);
+  f.click("Edit");
+  for (int i = 0; i < 3; ++i) f.frame(build);
+  EXPECT_TRUE(ostrel::testing::write_frame_png(f.pixels(), "ludmark-note-edits-menu.png"));
+  f.click("Split Note at Midpoint");
+  f.frame(build);
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_NE(commands[0].get<command::SplitAtMidpoint>(), nullptr);
+
+  commands.clear();
+  f.click("Reference Guides");
+  for (int i = 0; i < 3; ++i) f.frame(build);
+  ASSERT_NE(f.node("Align Pitch"), nullptr);
+  EXPECT_FALSE(f.node("Align Pitch")->enabled);  // no guide loaded
+  EXPECT_TRUE(ostrel::testing::write_frame_png(f.pixels(), "ludmark-guide-menu.png"));
+  f.click("Show Guide Overlay");
+  f.frame(build);
+  EXPECT_FALSE(v.show_guide_overlay);
+  EXPECT_FALSE(v.references_shown);
+  EXPECT_TRUE(commands.empty());
+  f.click("Reference Guides");
+  for (int i = 0; i < 3; ++i) f.frame(build);
+  f.click("MIDI Guide\u2026");
+  f.frame(build);
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].get<command::ChooseFile>()->value, 3);
+}
+
 TEST(CaptureControls, MeterFillsClampAndTurnRedNearFullScale) {
   testing::ViewFrame f({10, 10});
   f.frame([](ui::Ui&) {});

@@ -156,6 +156,51 @@ TEST(Inspector, ThePitchFaderShowsManualPlusBaseAndADragPushesTheManualPart) {
   EXPECT_NE(p.commands[1].get<command::EndGesture>(), nullptr);
 }
 
+TEST(Inspector, ADraggedKnobWritesTheCorrectionWithTheGestureAndEndsIt) {
+  Pane p;
+  p.frames(3);
+  // The knobs carry no accessible node of their own: find the dial under its title.
+  std::optional<ui::Rect> cell;
+  for (const auto& c : p.f.h.ctx().last_shapes())
+    if (const auto* t = std::get_if<ui::TextShape>(&c.shape))
+      if (t->galley->text == "Center") cell = ui::Rect::from_min_size(t->pos, {10, 10});
+  ASSERT_TRUE(cell);
+  const ui::Vec2 dial{cell->min.x + 5.0f, cell->min.y + 30.0f};
+  p.f.h.move_to(dial);
+  p.f.h.press();
+  p.frames(1);
+  p.f.h.move_to({dial.x, dial.y - 20.0f});
+  p.frames(1);
+  ASSERT_FALSE(p.commands.empty());
+  const auto* moving = p.commands.back().get<command::SetCorrectionParams>();
+  ASSERT_NE(moving, nullptr);
+  EXPECT_TRUE(moving->gesture);
+  EXPECT_GT(moving->values[0], 0.0f);  // center went up
+  EXPECT_EQ(moving->values[5], 0.0f);  // retune untouched
+  p.commands.clear();
+  p.f.h.release();
+  p.frames(1);
+  ASSERT_EQ(p.commands.size(), 2u);
+  EXPECT_TRUE(p.commands[0].get<command::SetCorrectionParams>()->gesture);
+  EXPECT_NE(p.commands[1].get<command::EndGesture>(), nullptr);
+}
+
+TEST(Inspector, TheResetGlyphOfAnOverriddenFaderAsksForTheResetInstead) {
+  Pane p;
+  NoteDisplay n = testing::note(3);
+  n.gain_override = -4.0f;
+  testing::add_notes(p.s, {n});
+  p.state.view.selection = {3};
+  p.frames(3);
+  p.f.click("Follow global setting");
+  p.frames(1);
+  ASSERT_EQ(p.commands.size(), 1u);
+  const auto* reset = p.commands[0].get<command::ResetNoteParameter>();
+  ASSERT_NE(reset, nullptr);
+  EXPECT_EQ(reset->notes, (std::vector<NoteId>{3}));
+  EXPECT_EQ(reset->parameter, 1);
+}
+
 TEST(Inspector, GroupFadersShowMeansAndTheHeaderCountsTheWholeSelection) {
   Pane p;
   NoteDisplay a = testing::note(1), b = testing::note(2);

@@ -24,8 +24,8 @@ ProcessorView view_with_key(std::optional<tonality::melody::KeyCandidate> accept
 }
 
 TEST(SnapshotReadouts, TheDetectedKeyIsTheAcceptedOneElseTheFirstCandidate) {
-  const EditorSnapshot accepted =
-      build_snapshot(view_with_key(tonality::melody::KeyCandidate{9, tonality::KeyMode::Major, 1.0f}));
+  const EditorSnapshot accepted = build_snapshot(
+      view_with_key(tonality::melody::KeyCandidate{9, tonality::KeyMode::Major, 1.0f}));
   EXPECT_EQ(detected_key(accepted), (DetectedKey{0.42f, 9, 0}));
   const EditorSnapshot candidate = build_snapshot(view_with_key(std::nullopt));
   EXPECT_EQ(detected_key(candidate), (DetectedKey{0.42f, 4, 1}));

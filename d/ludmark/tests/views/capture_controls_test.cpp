@@ -57,7 +57,9 @@ TEST(CaptureControls, ButtonsPushOnlyWhenTheEditorIsReady) {
     f.click(c.label);
     f.frame(build);
     ASSERT_EQ(commands.size(), c.pushes ? 1u : 0u) << c.label;
-    if (c.pushes) EXPECT_EQ(commands[0].tag(), static_cast<std::uint8_t>(c.tag)) << c.label;
+    if (c.pushes) {
+      EXPECT_EQ(commands[0].tag(), static_cast<std::uint8_t>(c.tag)) << c.label;
+    }
   }
 }
 
@@ -197,8 +199,8 @@ TEST(CaptureControls, ScaleFlagsCoverEveryClassWithoutAScale) {
   const EditorSnapshot s =
       testing::snapshot_with_project(harmony::Scale{9, harmony::ScaleKind::NaturalMinor, 0});
   const ScalePitchFlags a_minor = scale_pitch_flags(s.project->project.get());
-  const std::array<bool, 12> expected = {true, false, true, false, true, true,
-                                         false, true, false, true, false, true};
+  const std::array<bool, 12> expected = {true,  false, true,  false, true,  true,
+                                         false, true,  false, true,  false, true};
   EXPECT_EQ(a_minor.flags, expected);
   EXPECT_EQ(a_minor.tonic, 9);
 }

@@ -32,10 +32,8 @@ TEST(Inspector, KnobGridFollowsThePaneWidth) {
   };
   const Case cases[] = {
       {260.0f, 4, 2.0f, 63.0f, 34.02f},  // floor((260 - 6) / 4)
-      {259.0f, 2, 4.0f, 127.0f, 48.0f},
-      {276.0f, 4, 4.0f, 66.0f, 35.64f},
-      {540.0f, 8, 4.0f, 64.0f, 34.56f},
-      {100.0f, 2, 4.0f, 88.0f, 47.52f},  // raised to 180
+      {259.0f, 2, 4.0f, 127.0f, 48.0f}, {276.0f, 4, 4.0f, 66.0f, 35.64f},
+      {540.0f, 8, 4.0f, 64.0f, 34.56f}, {100.0f, 2, 4.0f, 88.0f, 47.52f},  // raised to 180
   };
   for (const Case& c : cases) {
     const KnobGridLayout g = knob_grid_layout(c.width);
@@ -53,13 +51,13 @@ TEST(Inspector, KnobValuesAreClampedWhenWrittenBackAndOtherFieldsKept) {
   // center, retune, drift, flex, vibrato, humanize, leveling, formant (shown units)
   const std::array<float, 8> shown = {150.0f, 400.0f, -5.0f, 31.0f, 250.0f, 50.0f, 20.0f, 3.0f};
   const CorrectionValues out = correction_from_knobs(base, shown);
-  EXPECT_EQ(out[0], 1.0f);     // center
-  EXPECT_EQ(out[5], 400.0f);   // retune as the knob gives it
-  EXPECT_EQ(out[2], 0.0f);     // drift
-  EXPECT_EQ(out[7], 30.0f);    // flex
-  EXPECT_EQ(out[10], 2.0f);    // vibrato keep
-  EXPECT_EQ(out[6], 0.5f);     // humanize
-  EXPECT_EQ(out[17], 0.2f);    // leveling
+  EXPECT_EQ(out[0], 1.0f);    // center
+  EXPECT_EQ(out[5], 400.0f);  // retune as the knob gives it
+  EXPECT_EQ(out[2], 0.0f);    // drift
+  EXPECT_EQ(out[7], 30.0f);   // flex
+  EXPECT_EQ(out[10], 2.0f);   // vibrato keep
+  EXPECT_EQ(out[6], 0.5f);    // humanize
+  EXPECT_EQ(out[17], 0.2f);   // leveling
   for (const std::size_t kept : {1, 3, 4, 8, 9, 11, 12, 13, 14, 15, 16})
     EXPECT_EQ(out[kept], base[kept]) << kept;
 }
@@ -71,8 +69,8 @@ TEST(Inspector, KnobsLeaveNeutralAtTheirThresholds) {
     bool active;
   };
   const Case cases[] = {
-      {TuningKnob::Center, 0.5f, false},  {TuningKnob::Center, 0.6f, true},
-      {TuningKnob::Flex, 0.2f, false},    {TuningKnob::Flex, 0.3f, true},
+      {TuningKnob::Center, 0.5f, false},    {TuningKnob::Center, 0.6f, true},
+      {TuningKnob::Flex, 0.2f, false},      {TuningKnob::Flex, 0.3f, true},
       {TuningKnob::Vibrato, 101.0f, false}, {TuningKnob::Vibrato, 98.5f, true},
       {TuningKnob::Formant, -0.05f, false}, {TuningKnob::Formant, -0.1f, true},
   };
@@ -118,7 +116,8 @@ struct Pane {
   void frames(int n) {
     for (int i = 0; i < n; ++i)
       f.frame([&](ui::Ui& ui) {
-        testing::in_pane(ui, width, [&](ui::Ui& pane) { note_inspector(pane, s, state, commands); });
+        testing::in_pane(ui, width,
+                         [&](ui::Ui& pane) { note_inspector(pane, s, state, commands); });
       });
   }
 };

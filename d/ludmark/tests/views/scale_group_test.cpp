@@ -48,7 +48,7 @@ TEST(ScaleGroup, TheLockToggleRestoresTheLastNonCustomKindWithTheLatestTonic) {
   const command::SetScale first = lock_toggle_command(false, v);
   EXPECT_EQ(first.kind, 1);  // never filled: C Major
   EXPECT_EQ(first.tonic, 0);
-  refresh_scale_memory(v, ScaleValue{5, 0, 2});             // D Dorian locked
+  refresh_scale_memory(v, ScaleValue{5, 0, 2});                  // D Dorian locked
   refresh_scale_memory(v, ScaleValue{kCustomScale, 0x0891, 4});  // then a custom scale on E
   EXPECT_EQ(lock_toggle_command(false, v), (command::SetScale{5, 0, 4}));
   EXPECT_EQ(lock_toggle_command(true, v), (command::SetScale{0, 0, 12}));
@@ -78,10 +78,17 @@ TEST(ScaleGroup, TheNarrowestToolbarDrawsBothBoxes72PointsWide) {
   WorkspaceViewState v = remembering(2, 5);
   PendingCommands commands;
   const ScaleSelectorItems items = scale_selector_items(Language::English, remembered_scale(v));
-  const ScaleSelectors selectors{false, true, true, items.tonics, items.tonic_index, items.kinds,
-                                 items.kind_index, remembered_scale(v)};
+  const ScaleSelectors selectors{false,
+                                 true,
+                                 true,
+                                 items.tonics,
+                                 items.tonic_index,
+                                 items.kinds,
+                                 items.kind_index,
+                                 remembered_scale(v)};
   for (int i = 0; i < 3; ++i)
-    f.frame([&](ui::Ui& ui) { ui.horizontal([&](ui::Ui& row) { selectors.show(row, v, commands); }); });
+    f.frame(
+        [&](ui::Ui& ui) { ui.horizontal([&](ui::Ui& row) { selectors.show(row, v, commands); }); });
   for (const char* label : {"D", "Dorian"}) {
     const ui::AccessNode* n = f.node(label);
     ASSERT_NE(n, nullptr) << label;
@@ -92,7 +99,8 @@ TEST(ScaleGroup, TheNarrowestToolbarDrawsBothBoxes72PointsWide) {
 
 TEST(ScaleGroup, TheGroupTogglesTheLockAndSnapAndItsPopoverPostsRibbonClicks) {
   testing::ViewFrame f({900, 360});
-  EditorSnapshot s = testing::snapshot_with_project(harmony::Scale{2, harmony::ScaleKind::Dorian, 0});
+  EditorSnapshot s =
+      testing::snapshot_with_project(harmony::Scale{2, harmony::ScaleKind::Dorian, 0});
   s.analysis.key = DetectedKey{0.87f, 9, 1};
   WorkspaceViewState v = WorkspaceViewState::initial(Language::English);
   PendingCommands commands;

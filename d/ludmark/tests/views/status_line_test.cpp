@@ -84,11 +84,13 @@ TEST(StatusLine, TheScaleTextNamesTheLockAndTheDetectedKey) {
   testing::add_notes(x.s, {testing::note(1)});
   x.s.analysis.key_candidates = {DetectedKey{0.871f, 9, 1}};
   EXPECT_EQ(status_texts(x.s, x.v).left, "Chromatic \u00B7 Detected Key: A Minor (87%)");
-  EditorSnapshot locked = testing::snapshot_with_project(harmony::Scale{2, harmony::ScaleKind::Dorian, 0});
+  EditorSnapshot locked =
+      testing::snapshot_with_project(harmony::Scale{2, harmony::ScaleKind::Dorian, 0});
   locked.sample_rate = 44100;
   EXPECT_EQ(status_texts(locked, x.v).left, "Scale Lock: D Dorian");
   locked.analysis.key = DetectedKey{1.5f, 2, 0};
-  EXPECT_EQ(status_texts(locked, x.v).left, "Scale Lock: D Dorian \u00B7 Detected Key: D Major (100%)");
+  EXPECT_EQ(status_texts(locked, x.v).left,
+            "Scale Lock: D Dorian \u00B7 Detected Key: D Major (100%)");
 }
 
 TEST(StatusLine, TheBarDrawsBothTexts) {

@@ -21,9 +21,9 @@ TEST(ToolbarRow, WidthClassesAndSpacing) {
     float spacing;
   };
   const Case cases[] = {
-      {1180.0f, true, false, false, 6.0f}, {1179.0f, false, false, false, 6.0f},
+      {1180.0f, true, false, false, 6.0f},  {1179.0f, false, false, false, 6.0f},
       {1080.0f, false, false, false, 6.0f}, {1079.0f, false, true, false, 4.0f},
-      {820.0f, false, true, false, 4.0f},  {819.0f, false, true, true, 3.0f},
+      {820.0f, false, true, false, 4.0f},   {819.0f, false, true, true, 3.0f},
       {100.0f, false, true, true, 3.0f},
   };
   for (const Case& c : cases) {
@@ -49,7 +49,8 @@ TEST(ToolbarRow, OverviewScaleFractionsAndLoopBand) {
   short_take.analysis_present = true;
   short_take.analysis.duration = 0.1;
   short_take.playhead = 3.0;  // past the end
-  short_take.overview = std::make_shared<const std::vector<float>>(std::vector<float>{0.5f, -0.25f});
+  short_take.overview =
+      std::make_shared<const std::vector<float>>(std::vector<float>{0.5f, -0.25f});
   g = overview_geometry(short_take);
   EXPECT_EQ(g.duration, 0.25);
   EXPECT_EQ(g.playhead, 1.0f);

@@ -11,8 +11,8 @@
 #include "harmony/target_rules.h"
 #include "ludmark/domain/project.h"
 #include "state/editor_snapshot.h"
-#include "views/shell/editor_catalog.h"
 #include "ui/ui.h"
+#include "views/shell/editor_catalog.h"
 
 namespace ludmark::editor::testing {
 

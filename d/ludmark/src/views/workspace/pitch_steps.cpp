@@ -15,13 +15,15 @@ namespace ludmark::editor {
 namespace {
 
 constexpr PitchStep kSteps[6] = {
-    {"-1st", -100.0f}, {"-10\u00A2", -10.0f}, {"-1\u00A2", -1.0f},
-    {"+1\u00A2", 1.0f}, {"+10\u00A2", 10.0f}, {"+1st", 100.0f},
+    {"-1st", -100.0f},  {"-10\u00A2", -10.0f}, {"-1\u00A2", -1.0f},
+    {"+1\u00A2", 1.0f}, {"+10\u00A2", 10.0f},  {"+1st", 100.0f},
 };
 
 }  // namespace
 
-std::span<const PitchStep, 6> pitch_steps() { return std::span<const PitchStep, 6>(kSteps); }
+std::span<const PitchStep, 6> pitch_steps() {
+  return std::span<const PitchStep, 6>(kSteps);
+}
 
 PitchStepLayout pitch_step_layout(float available_width) {
   // A non-finite width reads as the least one.

@@ -184,6 +184,43 @@ TEST(Inspector, ADraggedKnobWritesTheCorrectionWithTheGestureAndEndsIt) {
   EXPECT_NE(p.commands[1].get<command::EndGesture>(), nullptr);
 }
 
+TEST(Inspector, ShiftMakesAFaderDragFourTimesFiner) {
+  for (const bool fine : {false, true}) {
+    Pane p;
+    testing::add_notes(p.s, {testing::note(1)});
+    p.state.view.selection = {1};
+    p.frames(3);
+    const ui::Rect track = p.f.node("Pitch Offset")->bounds;
+    const float start = track.min.x + 6.0f, length = track.width() - 12.0f;
+    const ui::Vec2 middle{start + 0.5f * length, track.center().y};
+    if (fine) p.f.h.set_modifiers(ui::Modifiers::shift_only());
+    p.f.h.move_to(middle);
+    p.f.h.press();
+    p.frames(1);
+    p.f.h.move_to({middle.x + 40.0f, middle.y});
+    p.frames(1);
+    ASSERT_FALSE(p.commands.empty()) << fine;
+    const float semitones = 40.0f / length * 24.0f * (fine ? 0.25f : 1.0f);
+    EXPECT_NEAR(p.commands.back().get<command::SetNotePitchOffset>()->value, semitones * 100.0f,
+                0.5f)
+        << fine;
+  }
+}
+
+TEST(Inspector, ThePresetListAppliesABuiltinPreset) {
+  Pane p({360, 760});
+  p.state.presets = {CustomPreset{"Lead Take", GlobalTuning{}}};
+  p.frames(3);
+  p.f.click("Clean (No Tuning)");
+  p.frames(3);
+  EXPECT_NE(p.f.node("Lead Take"), nullptr);
+  EXPECT_TRUE(ostrel::testing::write_frame_png(p.f.pixels(), "ludmark-preset-list.png"));
+  p.f.click("Hard Tune");
+  p.frames(1);
+  ASSERT_EQ(p.commands.size(), 1u);
+  EXPECT_EQ(p.commands[0].get<command::ApplyBuiltinPreset>()->value, 4);
+}
+
 TEST(Inspector, TheResetGlyphOfAnOverriddenFaderAsksForTheResetInstead) {
   Pane p;
   NoteDisplay n = testing::note(3);

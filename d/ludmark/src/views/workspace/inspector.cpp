@@ -493,16 +493,20 @@ InspectorFader::Result InspectorFader::show(ui::Ui& ui, float& value) const {
   float next = value;
   bool moved = false;
   if (pointer && std::isfinite(pointer->x) && range > 0.0f) {
-    const float jump = minimum + std::clamp((pointer->x - start) / length, 0.0f, 1.0f) * range;
+    const auto jump_to = [&](float x) {
+      return minimum + std::clamp((x - start) / length, 0.0f, 1.0f) * range;
+    };
     const ui::Id start_value = base.with("drag-start-value");
     const ui::Id start_x = base.with("drag-start-x");
     ui::Memory& memory = ui.ctx().memory();
-    if (r.drag_started || (r.clicked() && !r.drag_stopped)) {
-      next = jump;
-      moved = true;
-      memory.write<float>(start_value, jump);
-      memory.write<float>(start_x, pointer->x);
-    } else if (r.dragged || r.drag_stopped) {
+    if (r.drag_started) {
+      // The drag starts where the press began: the value jumps there first.
+      const std::optional<ui::Vec2> origin = ui.ctx().input().pointer.press_origin;
+      const float from_x = origin && std::isfinite(origin->x) ? origin->x : pointer->x;
+      memory.write<float>(start_value, jump_to(from_x));
+      memory.write<float>(start_x, from_x);
+    }
+    if (r.dragged || r.drag_started || r.drag_stopped) {
       // The release frame takes the pointer's last position too, so that the gesture's
       // last command carries where the drag ended.
       if (ui.ctx().input().modifiers.shift) {
@@ -511,8 +515,11 @@ InspectorFader::Result InspectorFader::show(ui::Ui& ui, float& value) const {
         const float travel = pointer->x - memory.read_or<float>(start_x, pointer->x);
         next = std::clamp(from + travel / length * range * 0.25f, minimum, maximum);
       } else {
-        next = jump;
+        next = jump_to(pointer->x);
       }
+      moved = true;
+    } else if (r.clicked()) {
+      next = jump_to(pointer->x);
       moved = true;
     }
   }
@@ -566,9 +573,11 @@ void preset_row(ui::Ui& ui, float width, const EditorState& state, const GlobalT
     ostrel::Button button = ostrel::Button::secondary(name.text ? name.text->text : display.text())
                                 .leading_icon(ostrel::Icon::SlidersVertical)
                                 .trailing_icon(ostrel::Icon::ChevronDown)
-                                .min_width(selector);
+                                .fill_width(true);
     if (display.modified) button.icon_color(theme.accent_text);
-    const ui::Response opener = button.show(row);
+    // The name at the left and the chevron at the right of the selector's width.
+    ui::Response opener;
+    fixed_width_column(row, selector, [&](ui::Ui& cell) { opener = button.show(cell); });
     const ui::Id popup = row.make_id("pitch-global-preset-menu");
     if (opener.clicked()) row.ctx().toggle_popup(popup);
     ui::show_popup_below(

@@ -55,8 +55,10 @@ void pitch_step_buttons(ui::Ui& ui, const PitchTarget& target, PendingCommands& 
   for (std::size_t first = 0; first < std::size(kSteps); first += layout.per_row) {
     ui.horizontal([&](ui::Ui& row) {
       row.style_mut().spacing.item_spacing.x = layout.spacing;
+      // The kit's default text button: the ghost variant at the medium size.
       for (std::size_t i = first; i < first + layout.per_row && i < std::size(kSteps); ++i) {
-        const bool pressed = ostrel::Button::secondary(std::string(kSteps[i].label))
+        const bool pressed = ostrel::Button::ghost(std::string(kSteps[i].label))
+                                 .size(ostrel::ButtonSize::Medium)
                                  .min_width(layout.button_width)
                                  .show(row)
                                  .clicked();

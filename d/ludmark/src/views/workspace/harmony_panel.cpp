@@ -9,13 +9,13 @@
 
 #include "ludmark/domain/project.h"
 #include "ostrel/components/button.h"
-#include "ostrel/components/icon_button.h"
 #include "ostrel/primitives/text.h"
 #include "ostrel/theme/theme.h"
 #include "ui/area.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 #include "views/shell/editor_catalog.h"
+#include "views/workspace/glyph_button.h"
 
 namespace ludmark::editor {
 namespace {
@@ -60,9 +60,8 @@ void voice_row(ui::Ui& ui, const EditorSnapshot& snapshot, const WorkspaceViewSt
                          muted ? row.visuals().weak_text_color : theme.text, INFINITY);
       const ui::Rect rest = ui::Rect::from_min_size(row.cursor(), row.available_size());
       ui::Ui right = row.child(rest, ui::Layout::right_to_left(ui::Align::center), "switches");
-      if (ostrel::IconButton(static_cast<ostrel::Icon>(81),
-                             std::string(editor_text(language, "action.remove")))
-              .size(ostrel::IconButtonSize::Small)
+      if (GlyphButton(81, std::string(editor_text(language, "action.remove")))
+              .style(1)
               .show(right)
               .clicked())
         commands.push_back(EditorCommand{command::RemoveHarmonyVoice{voice.id}});

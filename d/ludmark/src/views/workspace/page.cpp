@@ -36,6 +36,33 @@ constexpr float kToastPadding = 12.0f;
 
 bool file_mode(const EditorSnapshot& s) { return s.host_mode == kFileHostMode; }
 
+// A pass that is run again sees no input, so what the input asked for in a discarded
+// pass is carried into the next pass of the same frame.
+const ui::Id kCarriedId = ui::Id::from("ludmark-carried-commands");
+struct CarriedCommands {
+  std::uint64_t pass = 0;
+  PendingCommands commands;
+};
+
+PendingCommands take_carried_commands(ui::Context& ctx) {
+  std::optional<CarriedCommands> c = ctx.memory().take<CarriedCommands>(kCarriedId);
+  if (ctx.current_pass_index() == 0 || !c || c->pass + 1 != ctx.cumulative_pass_nr()) return {};
+  return std::move(c->commands);
+}
+
+// The canvas and the lanes report their events again in the next pass themselves.
+void carry_commands(ui::Context& ctx, PendingCommands commands,
+                    const std::vector<std::pair<std::size_t, std::size_t>>& widgets) {
+  CarriedCommands carried{ctx.cumulative_pass_nr(), {}};
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    while (next < widgets.size() && widgets[next].second <= i) ++next;
+    if (next < widgets.size() && widgets[next].first <= i) continue;
+    carried.commands.push_back(std::move(commands[i]));
+  }
+  ctx.memory().write(kCarriedId, std::move(carried));
+}
+
 // The title bar's row: the title block, then the menus in the rest of the row; the
 // whole row moves the window (in file mode) and a double-click maximizes it.
 bool title_row(ui::Ui& row, const EditorSnapshot& snapshot, EditorState& state,
@@ -260,8 +287,8 @@ void page_body(ui::Ui& ui, const EditorSnapshot& snapshot, EditorState& state,
 
 PendingCommands workspace_frame(ui::Ui& ui, const EditorSnapshot& snapshot, EditorState& state,
                                 const WorkspaceFrameInputs& inputs) {
-  PendingCommands commands;
   ui::Context& ctx = ui.ctx();
+  PendingCommands commands = take_carried_commands(ctx);
   WorkspaceViewState& view = state.view;
   workspace_shortcuts(ui, snapshot, inputs.history, view, commands);
   title_bar(ui, snapshot, view, commands, [&](ui::Ui& row) {
@@ -275,7 +302,10 @@ PendingCommands workspace_frame(ui::Ui& ui, const EditorSnapshot& snapshot, Edit
   floating_toast(ctx, state, inputs.notice_kind);
   if (file_mode(snapshot)) start_screen(ui, snapshot, view, commands);
   modals_host(ui, snapshot, inputs.modals, view, commands);
-  return commands;
+  const std::vector<std::pair<std::size_t, std::size_t>> widgets = take_widget_commands(ctx);
+  if (!ctx.will_discard()) return commands;
+  carry_commands(ctx, std::move(commands), widgets);
+  return {};
 }
 
 }  // namespace ludmark::editor

@@ -35,6 +35,19 @@ constexpr float kStageGap = 6.0f;
 constexpr float kToolRowHeight = 28.0f;
 
 const ui::Id kCanvasId = ui::Id::from("ludmark-canvas");
+const ui::Id kWidgetCommandsId = ui::Id::from("ludmark-widget-commands");
+
+struct WidgetCommands {
+  std::uint64_t pass = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+};
+
+// Notes that the commands from `first` on came from the canvas or the lanes.
+void note_widget_commands(ui::Context& ctx, std::size_t first, std::size_t last) {
+  WidgetCommands& w = ctx.memory().get_or_insert<WidgetCommands>(kWidgetCommandsId, {});
+  if (w.pass != ctx.cumulative_pass_nr()) w = {ctx.cumulative_pass_nr(), {}};
+  if (last > first) w.ranges.emplace_back(first, last);
+}
 
 std::string text(const WorkspaceViewState& v, std::string_view key) {
   return std::string(editor_text(v.language, key));
@@ -254,6 +267,12 @@ void route_lane_events(std::span<const pk::LaneEvent> events, WorkspaceViewState
   }
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> take_widget_commands(ui::Context& ctx) {
+  std::optional<WidgetCommands> w = ctx.memory().take<WidgetCommands>(kWidgetCommandsId);
+  if (!w || w->pass != ctx.cumulative_pass_nr()) return {};
+  return std::move(w->ranges);
+}
+
 float lane_split_height(float stored) {
   return std::isfinite(stored) ? std::clamp(stored, kLaneHeightMin, kLaneHeightMax)
                                : kLaneHeightMin;
@@ -349,7 +368,9 @@ void pitch_canvas_view(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceView
   with_canvas_view(ui.ctx(), view, [&](pk::CanvasView& canvas) {
     response = pk::PitchCanvas::show(input, ui, canvas);
   });
+  const std::size_t first = commands.size();
   route_canvas_events(response.events, view, commands);
+  note_widget_commands(ui.ctx(), first, commands.size());
 }
 
 void expression_lanes(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewState& view,
@@ -369,7 +390,9 @@ void expression_lanes(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewS
   lane.kind = static_cast<pk::PropertyKind>(view.lane);
   lane.editable = snapshot.busy == kBusyIdle;
   const std::vector<pk::LaneEvent> events = lane.with_playhead(snapshot.playhead).show(ui);
+  const std::size_t first = commands.size();
   route_lane_events(events, view, commands);
+  note_widget_commands(ui.ctx(), first, commands.size());
 }
 
 void stage_body(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewState& view,

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "ostrel/pitch/canvas/canvas_view.h"
@@ -82,6 +83,12 @@ void route_canvas_events(const ostrel::pitch::CanvasEvents& events, WorkspaceVie
 // A chosen lane becomes the active lane; a lane edit a LaneEdit command.
 void route_lane_events(std::span<const ostrel::pitch::LaneEvent> events, WorkspaceViewState& view,
                        PendingCommands& commands);
+
+// The index ranges [first, last) of the commands that the canvas and the lanes added to
+// the list in this pass, taken (a second take finds none). Those widgets carry their
+// own events into a pass that is run again, so a frame that carries its commands into
+// the next pass must leave these out.
+std::vector<std::pair<std::size_t, std::size_t>> take_widget_commands(ui::Context& ctx);
 
 // The lane height drawn for a stored one (132..200; not finite: 132).
 float lane_split_height(float stored);

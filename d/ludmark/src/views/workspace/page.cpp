@@ -20,9 +20,9 @@
 #include "views/shell/title_bar.h"
 #include "views/workspace/inspector_pane.h"
 #include "views/workspace/stage.h"
+#include "views/workspace/start_screen.h"
 #include "views/workspace/status_line.h"
 #include "views/workspace/toolbar_row.h"
-#include "views/workspace/start_screen.h"
 
 namespace ludmark::editor {
 namespace {
@@ -34,7 +34,9 @@ constexpr float kSplitHandle = 8.0f;
 constexpr float kStageMinWidth = 440.0f;
 constexpr float kToastPadding = 12.0f;
 
-bool file_mode(const EditorSnapshot& s) { return s.host_mode == kFileHostMode; }
+bool file_mode(const EditorSnapshot& s) {
+  return s.host_mode == kFileHostMode;
+}
 
 // A pass that is run again sees no input, so what the input asked for in a discarded
 // pass is carried into the next pass of the same frame.
@@ -117,9 +119,8 @@ void inspector_pane_frame(ui::Ui& ui, const EditorSnapshot& snapshot, EditorStat
   ui::Ui framed = content.child(inner, ui::Layout::top_down(), "inspector-inner");
   ui::ScrollArea area = ui::ScrollArea::vertical();
   area.id_salt("pitch-inspector-scroll").auto_shrink(false);
-  area.show(framed, [&](ui::Ui& body) {
-    inspector_pane(body, snapshot, state, commands, theme.border);
-  });
+  area.show(framed,
+            [&](ui::Ui& body) { inspector_pane(body, snapshot, state, commands, theme.border); });
   ui.allocate_rect(rect, ui::Sense::hover());
 }
 
@@ -146,8 +147,8 @@ void drop_layer(ui::Context& ctx, const EditorSnapshot& snapshot, const Workspac
   if (!input.dropped_files.empty()) {
     const std::string& path = input.dropped_files.front();
     const bool project = path.size() >= 8 && path.ends_with(".ludmark");
-    commands.push_back(EditorCommand{command::DocumentRequest{
-        static_cast<std::uint8_t>(project ? 2 : 1), path}});
+    commands.push_back(
+        EditorCommand{command::DocumentRequest{static_cast<std::uint8_t>(project ? 2 : 1), path}});
   }
   if (input.hovered_files.empty()) return;
   const ui::Rect screen = ctx.screen_rect();
@@ -291,9 +292,8 @@ PendingCommands workspace_frame(ui::Ui& ui, const EditorSnapshot& snapshot, Edit
   PendingCommands commands = take_carried_commands(ctx);
   WorkspaceViewState& view = state.view;
   workspace_shortcuts(ui, snapshot, inputs.history, view, commands);
-  title_bar(ui, snapshot, view, commands, [&](ui::Ui& row) {
-    return title_row(row, snapshot, state, inputs, commands);
-  });
+  title_bar(ui, snapshot, view, commands,
+            [&](ui::Ui& row) { return title_row(row, snapshot, state, inputs, commands); });
   status_line(ui, snapshot, view);
   ui::central_panel(
       ctx, [&](ui::Ui& page) { page_body(page, snapshot, state, inputs, commands, kPageGap); },

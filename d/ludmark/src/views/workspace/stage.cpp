@@ -1,11 +1,11 @@
 #include "views/workspace/stage.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "ludmark/domain/project.h"
 #include "ostrel/components/button.h"
@@ -233,8 +233,8 @@ void route_canvas_events(const pk::CanvasEvents& events, WorkspaceViewState& vie
   for (const pk::CanvasEvent& e : events) {
     if (const auto* s = e.get<pk::CanvasEvent::SelectNotes>()) {
       view.selection.assign(s->ids.begin(), s->ids.end());
-      view.current_note = view.selection.empty() ? std::nullopt
-                                                 : std::optional<NoteId>(view.selection.front());
+      view.current_note =
+          view.selection.empty() ? std::nullopt : std::optional<NoteId>(view.selection.front());
     } else if (const auto* seek = e.get<pk::CanvasEvent::Seek>()) {
       commands.push_back(EditorCommand{command::Seek{seek->time}});
     } else if (const auto* at = e.get<pk::CanvasEvent::LocateAt>()) {
@@ -334,22 +334,21 @@ void stage_tool_row(ui::Ui& ui, const EditorSnapshot& s, WorkspaceViewState& v,
   });
   ostrel::toolbar_divider(row);
   const bool ripple_clicked =
-      l.glyph_ripple
-          ? glyph(row, 111, text(v, "tool.ripple_tip"), v.ripple).clicked()
-          : [&] {
-              const ui::Response r =
-                  kit_toggle(row, text(v, "tool.ripple"), v.ripple, static_cast<ostrel::Icon>(111));
-              ui::show_tooltip_text(r, text(v, "tool.ripple_tip"));
-              return r.clicked();
-            }();
+      l.glyph_ripple ? glyph(row, 111, text(v, "tool.ripple_tip"), v.ripple).clicked() : [&] {
+        const ui::Response r =
+            kit_toggle(row, text(v, "tool.ripple"), v.ripple, static_cast<ostrel::Icon>(111));
+        ui::show_tooltip_text(r, text(v, "tool.ripple_tip"));
+        return r.clicked();
+      }();
   if (ripple_clicked) v.ripple = !v.ripple;
   ostrel::toolbar_divider(row);
   if (l.note_edits) {
     note_edits_menu(row, s, v, commands);
     ostrel::toolbar_divider(row);
   }
-  const bool wave = l.narrow ? glyph(row, 102, text(v, "view.waveform"), v.waveform_shown).clicked()
-                             : kit_toggle(row, text(v, "view.waveform"), v.waveform_shown).clicked();
+  const bool wave = l.narrow
+                        ? glyph(row, 102, text(v, "view.waveform"), v.waveform_shown).clicked()
+                        : kit_toggle(row, text(v, "view.waveform"), v.waveform_shown).clicked();
   if (wave) v.waveform_shown = !v.waveform_shown;
   const bool lanes = l.narrow ? glyph(row, 100, text(v, "view.lane"), v.lanes_shown).clicked()
                               : kit_toggle(row, text(v, "view.lane"), v.lanes_shown).clicked();

@@ -53,9 +53,9 @@ void with_canvas_view(ui::Context& ctx, WorkspaceViewState& view,
 
 // Widths of the tool row for `available` points.
 struct ToolRowLayout {
-  float width = 0.0f;  // at least 240
-  bool narrow = false;   // < 1040: glyph view toggles
-  bool compact = false;  // < 1180: compact reference-guide menu
+  float width = 0.0f;         // at least 240
+  bool narrow = false;        // < 1040: glyph view toggles
+  bool compact = false;       // < 1180: compact reference-guide menu
   bool glyph_ripple = false;  // < 960
   bool note_edits = false;    // >= 580
 };

@@ -53,10 +53,12 @@ void BM_InspectorAndToolbar2000Notes200Selected(benchmark::State& state) {
   EditorState editor = EditorState::initial(base::Language::English);
   for (std::size_t i = 0; i < 200; ++i) editor.view.selection.push_back(i * 10 + 1);
   PendingCommands commands;
+  // The theme is installed once: its install reads the system fonts, which is the
+  // editor's cost of a look change, not of a frame.
+  const ostrel::Theme theme = ostrel::Theme::from_settings(
+      h.ctx(), {false, false, ostrel::ThemeMode::Dark, ostrel::Accent::Amber});
+  theme.install(h.ctx(), false);
   const auto frame = [&] {
-    const ostrel::Theme theme = ostrel::Theme::from_settings(
-        h.ctx(), {false, false, ostrel::ThemeMode::Dark, ostrel::Accent::Amber});
-    theme.install(h.ctx(), false);
     h.step([&](ui::Ui& ui) {
       toolbar_row(ui, snapshot, editor.view, commands);
       ui::Rect pane = ui.max_rect();

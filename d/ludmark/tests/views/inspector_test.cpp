@@ -106,6 +106,44 @@ TEST(Inspector, KnobDragIgnoresANonNumberPointerAndJumpsOnlyBesideTheGrip) {
   }
 }
 
+TEST(Inspector, KnobDragsMoveAbsolutelyOrByTheirTravelFinerWithTheModifier) {
+  struct Case {
+    KnobOrientation orientation;
+    bool relative;
+    bool fine;
+    ui::Vec2 from, to;
+    float expected;
+  };
+  const ui::Rect track{{0, 0}, {100, 100}};
+  const Case cases[] = {
+      {KnobOrientation::Vertical, false, false, {50, 50}, {50, 30}, 0.45f},
+      {KnobOrientation::Vertical, false, true, {50, 50}, {50, 30}, 0.45f},  // absolute: no fine
+      {KnobOrientation::Vertical, true, false, {50, 50}, {50, 30}, 0.45f},
+      {KnobOrientation::Vertical, true, true, {50, 50}, {50, 30}, 0.27f},
+      {KnobOrientation::Horizontal, true, true, {50, 50}, {60, 30}, 0.28f},  // (10 + 20) x 0.1
+      {KnobOrientation::Horizontal, false, false, {50, 50}, {90, 50}, 0.65f},
+      {KnobOrientation::Vertical, false, false, {50, 50}, {50, -400}, 1.0f},  // clamped
+  };
+  for (const Case& c : cases) {
+    testing::ViewFrame f({200, 200});
+    float value = 0.25f;
+    const KnobDragInput input{track, ui::Rect{{40, 40}, {60, 60}}, c.orientation, c.fine,
+                              c.relative};
+    for (int step = 0; step < 2; ++step)
+      f.frame([&](ui::Ui& ui) {
+        ui::Response r;
+        r.id = ui.make_id("knob");
+        r.drag_started = step == 0;
+        r.dragged = true;
+        const ui::Vec2 at = step == 0 ? c.from : c.to;
+        r.interact_pointer_pos = at;
+        r.drag_delta = step == 0 ? ui::Vec2{} : ui::Vec2{c.to.x - c.from.x, c.to.y - c.from.y};
+        (void)knob_drag(ui, input, r, value);
+      });
+    EXPECT_NEAR(value, c.expected, 1e-5) << int(c.orientation) << c.relative << c.fine;
+  }
+}
+
 struct Pane {
   explicit Pane(ui::Vec2 size = {360, 760}) : f(size) {}
   testing::ViewFrame f;

@@ -113,7 +113,7 @@ TEST(NodeConventions, PhasesWrapIntoTheUnitInterval) {
 
 TEST(NodeConventions, ParameterAddressesOrderItemsOnlyForPerItemKeys) {
   struct Case {
-    ParameterAddress a, b;
+    ParameterSlotAddress a, b;
     std::strong_ordering order;
   };
   const Case cases[] = {

@@ -68,7 +68,7 @@ double wrap_phase(double phase) noexcept;
 float wrap_phase(float phase) noexcept;
 
 // Where a parameter lives: its node, its key byte and, for per-item keys, the item.
-struct ParameterAddress {
+struct ParameterSlotAddress {
   std::uint32_t node = 0;
   std::uint8_t key = 0;
   std::uint8_t item = 0;
@@ -76,7 +76,7 @@ struct ParameterAddress {
 // By node, then key; the item counts only for the per-item keys 171..212 (partial,
 // oscillator, segment, sample-hold lane and trigger-delay channel controls), so two
 // addresses of another key on the same node compare equal whatever their items.
-std::strong_ordering compare_parameter_addresses(const ParameterAddress& a,
-                                                 const ParameterAddress& b) noexcept;
+std::strong_ordering compare_parameter_addresses(const ParameterSlotAddress& a,
+                                                 const ParameterSlotAddress& b) noexcept;
 
 }  // namespace synth

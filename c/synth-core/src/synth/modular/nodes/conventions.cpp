@@ -100,8 +100,8 @@ float wrap_phase(float phase) noexcept {
   return wrap(phase);
 }
 
-std::strong_ordering compare_parameter_addresses(const ParameterAddress& a,
-                                                 const ParameterAddress& b) noexcept {
+std::strong_ordering compare_parameter_addresses(const ParameterSlotAddress& a,
+                                                 const ParameterSlotAddress& b) noexcept {
   if (const auto c = a.node <=> b.node; c != 0) return c;
   if (const auto c = a.key <=> b.key; c != 0) return c;
   const bool per_item = a.key >= 171 && a.key <= 212;

@@ -217,6 +217,20 @@ TEST(NodeFrame, UnitDelayLeavesItsOutputToTheRenderLoop) {
   for (float v : f.outputs) EXPECT_EQ(v, 0.0f);
 }
 
+TEST(NodeFrame, MixerComputesInBinary64) {
+  ExecutableNode mixer = node_of(NodeKind{NodeKindCode::Mixer});
+  mixer.binary64_signals = true;
+  NodeState s = build(mixer);
+  std::vector<double> in(mixer.inputs.size(), 0.0);
+  in[0] = 0.1;
+  in[1] = 1e-12;
+  std::vector<double> out(mixer.output_count);
+  std::vector<float> none;
+  dsp::PhaseMixtureWorkTotals tally{};
+  s.process_wide_frame(in, false, {}, false, 48000.0f, out, none, none, false, tally);
+  EXPECT_EQ(out[0], 0.1 + 1e-12);
+}
+
 TEST(NodeFrame, WavefolderFallsBackAtBinary32Precision) {
   ExecutableNode folder = node_of(NodeKind{NodeKindCode::Wavefolder});
   folder.binary64_signals = true;
@@ -258,10 +272,14 @@ TEST(NodeFrameDeathTest, UnreachableVariantsAndShortScratchStop) {
     const char* text;
   };
   const Case cases[] = {
-      {[](NodeRuntime& r) { r.emplace<6>(); }, "native FM requires the validated wide entry"},
+      {[](NodeRuntime& r) { r.emplace<6>(48000.0f, 0.0, std::uint8_t{0}, nullptr); },
+       "native FM requires the validated wide entry"},
       {[](NodeRuntime& r) { r.emplace<14>(); }, "native wide filter cannot enter binary32"},
       {[](NodeRuntime& r) { r.emplace<15>(48000.0); }, "native wide filter cannot enter binary32"},
-      {[](NodeRuntime& r) { r.emplace<28>(); }, "wide value state requires precise signal"},
+      {[](NodeRuntime& r) {
+         r.emplace<28>(NodeKind{NodeKindCode::UnitDelay}, std::span<const float>{}, InputBindings{});
+       },
+       "wide value state requires precise signal"},
       {[](NodeRuntime& r) {
          const std::vector<double> c(40, 0.0);
          r.emplace<32>(48000.0f, 2, false, std::span<const double>(c), InputBindings{});

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "synth/comb_memory.h"
 #include "synth/node_kind.h"
 #include "synth/shape_limits.h"
 
@@ -42,8 +44,8 @@ struct CombControls {
   double mix = 1.0;
 
   // Frequency to minimum .. rate / 8 (440 when not finite), feedback to +-0.999999 (0.8),
-  // damping to 0..0.95 (0.25), decay to 50..60000 ms (1000), excitation gain to -4..4,
-  // output gain to 0..4 (1), mix to 0..1 (1). [audio thread]
+  // damping to 0..0.95 (0.25), decay to 50..60000 ms (1000), excitation gain to 0..4 and
+  // output gain to -4..4 (1, the node's catalog ranges), mix to 0..1 (1). [audio thread]
   CombControls sanitized(const CombLayout& layout) const noexcept;
   friend bool operator==(const CombControls&, const CombControls&) = default;
 };
@@ -74,6 +76,15 @@ struct CombLoop {
                            const CombControls& raw) noexcept;
 };
 
+inline constexpr std::size_t kCombInputs = 9;
+inline constexpr std::size_t kCombParameters = 8;
+inline constexpr std::size_t kCombOutputs = 10;
+
+// One comb resonator node of one voice. Inputs: audio, frequency, transpose, linear_fm,
+// feedback_offset, damping_offset, decay_offset (ms), mix_offset, reset. Parameters:
+// ratio, transpose, fine tune (cents), feedback or decay target (by mode), damping,
+// excitation gain, output gain, mix. Outputs: audio, wet, dry, loop, damped, feedback,
+// actual_feedback, delay_samples, decay_limited, tuning_frequency.
 struct CombResonatorState {
   CombLayout layout;
   CombMode mode = CombMode::Feedback;
@@ -81,11 +92,38 @@ struct CombResonatorState {
   CombDesign design;
   std::vector<double> history;  // `layout.capacity` samples
   std::uint64_t write_position = 0;
-  std::uint64_t fill = 0;
+  std::uint64_t fill = 0;  // valid samples, at most the capacity
+  std::uint32_t transposition_bits = 0xFFFFFFFFu;  // a NaN: the first frame computes
+  float transposition_ratio = 1.0f;                // 2^(semitones / 12)
+  double damped = 0.0;                             // the loop filter's memory
+  bool reset_high = false;                         // `reset` was above 0 last frame
 
   // Default controls, their design, and a zeroed history of layout.capacity samples
   // allocated once. [voice building]
   static CombResonatorState make(const CombLayout& layout, CombMode mode);
+  // A voice's node: the history for the prepared layout, the mode from the construction
+  // variant (0 feedback, 1 positive decay, 2 negative decay; others abort), configured
+  // once from the parameters with every input 0. [voice building]
+  static CombResonatorState build(const comb_memory::CombLayout& layout, std::uint8_t variant,
+                                  std::span<const float> parameters);
+
+  // [audio thread] The sanitised controls from the inputs and parameters; the loop is
+  // designed again only when the tuning request or a loop control changed bit for bit,
+  // 2^(s / 12) only when the transposition did.
+  void update_controls(std::span<const float> inputs, std::span<const float> parameters) noexcept;
+  // [audio thread] One frame: a rising `reset` invalidates the history before the read,
+  // every intermediate value that is not finite becomes 0 so that nothing circulates in
+  // the loop. Fewer than 9 inputs or 8 parameters, or other than 10 outputs, abort.
+  void process_frame(std::span<const float> inputs, std::span<const float> parameters,
+                     std::span<float> outputs) noexcept;
+  // [audio thread] Note start with "Clear resonance on note", and a rising `reset`: the
+  // samples are invalidated, not cleared.
+  void invalidate() noexcept;
+  // [audio thread] Every field of a twin with a history of the same length.
+  void copy_from_checkpoint(const CombResonatorState& other) noexcept;
 };
+
+// The modular runtime's name for the node state.
+using CombNode = CombResonatorState;
 
 }  // namespace synth

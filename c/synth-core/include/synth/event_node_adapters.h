@@ -46,10 +46,27 @@ class SampleHoldBankAdapter {
   // [audio thread] The whole state; another count or other bindings abort.
   void copy_from_checkpoint(const SampleHoldBankAdapter& other) noexcept;
 
+  // [audio thread] The binary64 render path: binary64 signals through the kernel's
+  // binary64 frame, lane controls rounded to binary32 as in the binary32 path. At least
+  // 3 inputs and one control.
+  void process_frame_wide(std::span<const double> inputs, std::span<const double> controls,
+                          std::span<double> outputs) noexcept;
+  void process_frame_wide(std::span<const double> inputs, std::span<const float> controls,
+                          std::span<double> outputs) noexcept;
+  // [audio thread] Voice start: every lane's edges low; the next frame loads the reset
+  // values.
+  void reset() noexcept;
+
   std::uint8_t lane_count() const noexcept { return lane_count_; }
   const SampleHoldBank& kernel() const noexcept { return kernel_; }
 
  private:
+  template <typename P>
+  std::size_t read_lanes(std::span<const P> controls) noexcept;
+  template <typename P>
+  void wide_frame(std::span<const double> in, std::span<const P> c,
+                  std::span<double> out) noexcept;
+
   std::uint8_t lane_count_ = 1;
   std::array<SampleHoldLaneParams, kSampleHoldLanes> lanes_{};
   bool reset_connected_ = false;
@@ -58,6 +75,8 @@ class SampleHoldBankAdapter {
   SampleHoldBank kernel_;
   SampleHoldInputs<float> frame_{};
   SampleHoldOutputs<float> results_{};
+  SampleHoldInputs<double> wide_frame_{};
+  SampleHoldOutputs<double> wide_results_{};
 };
 
 class TriggerDelayAdapter {

@@ -41,11 +41,20 @@ struct DecimatedReturn {
   bool mono = true;
 };
 
+// The legacy return's stereo history: while both sides are bit-identical one decimator
+// (the left) serves both; the first frame that differs copies the left state into the
+// right and splits them for good.
 struct LegacyReturn {
   std::array<GraphReturnStage, 2> lanes;
-  std::uint64_t subsample_count = 1;
-  bool mono = true;
+  std::uint64_t subsample_count = 1;  // 1, 2 or 4 sub-samples per side and frame
+  bool mono = true;                   // linked: both sides share the left history
+
+  // [audio thread] `subsample_count` entries on each side; one sub-sample returns the
+  // first of each side times the gain, whatever the linked state. More than 4 aborts.
+  std::pair<float, float> render_frame(const float* left, const float* right,
+                                       float gain) noexcept;
 };
+using StereoHistory = LegacyReturn;
 
 // The program's return resources and output layout as construction needs them.
 struct ReturnOutputLayout {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace synth {
 
@@ -38,6 +39,15 @@ struct MsegControlsOf {
 
 using MsegSegment = MsegSegmentOf<float>;
 using MsegSegment64 = MsegSegmentOf<double>;
+
+// A function generator node's segment table from its parameter list: ten settings, then
+// duration, target and curvature per segment, each sanitised as the engine keeps it, in
+// the table's own precision (binary32 parameters are widened for the binary64 table).
+// Exactly `count` entries; a segment whose parameters lie past the list aborts.
+// [builder thread]
+std::vector<MsegSegment> segments32(std::span<const float> parameters, std::size_t count);
+std::vector<MsegSegment64> segments64(std::span<const float> parameters, std::size_t count);
+std::vector<MsegSegment64> segments64(std::span<const double> parameters, std::size_t count);
 using MsegControls = MsegControlsOf<float>;
 using MsegControls64 = MsegControlsOf<double>;
 

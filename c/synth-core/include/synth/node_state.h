@@ -27,7 +27,12 @@
 #include "synth/multi_wave_adapter.h"
 #include "synth/musical_clock.h"
 #include "synth/node_storage.h"
+#include "synth/comb_resonator.h"
 #include "synth/compensated_oscillator.h"
+#include "synth/envelope_node.h"
+#include "synth/fm64_source.h"
+#include "synth/sync_oscillator_adapter.h"
+#include "synth/wide_value_adapter.h"
 #include "synth/partial_source_adapters.h"
 #include "synth/phase_source_nodes.h"
 #include "synth/prepared_resources.h"
@@ -49,6 +54,7 @@ inline constexpr std::size_t kNodeRuntimeVariants = 37;
 struct OscillatorRuntime {
   std::uint8_t law = 0;
   TuningCache tuning;
+  Tuning64Node tuning64;
   BandLimitedOscillator compact;
   CompensatedOscillator accurate;
 };
@@ -68,16 +74,16 @@ struct UnbuiltKernel {};
 // own heap blocks.
 using NodeRuntime = std::variant<
     OscillatorRuntime,         // 0
-    UnbuiltKernel<1>,          // 1 SyncOscillator
+    SyncAdapter,               // 1
     MultiWaveAdapter,          // 2
     WavefolderNode,            // 3
-    UnbuiltKernel<4>,          // 4 CombResonator
+    CombNode,                  // 4
     FmPhaseSource,             // 5
-    UnbuiltKernel<6>,          // 6 NativeFm
+    NativeFmNode,              // 6
     AdditiveAdapter,           // 7
     WavetablePhaseSource,      // 8
     LfoNode,                   // 9
-    UnbuiltKernel<10>,         // 10 Envelope
+    EnvelopeAdapter,           // 10
     FilterAdapter,             // 11
     SvfAdapter,                // 12
     LadderNodeState,           // 13
@@ -95,7 +101,7 @@ using NodeRuntime = std::variant<
     ControlSequenceAdapter,    // 25
     TriggerDelayAdapter,       // 26
     UnitDelayRuntime,          // 27
-    UnbuiltKernel<28>,         // 28 WideValue
+    WideValueNode,             // 28
     UtilityNode,               // 29
     ContourAdapter,            // 30
     FunctionAdapter,           // 31

@@ -118,11 +118,31 @@ class SwitchAdapter {
   void restart_on_note(std::span<const float> controls) noexcept;
   void copy_from_checkpoint(const SwitchAdapter& other) noexcept;
 
+  // [audio thread] The binary64 render path: the same stepping with binary64 inputs,
+  // binary32 or binary64 controls and binary64 outputs (value = input x channel gain x
+  // output gain + offset in binary64). At least 4 inputs and 8 controls.
+  void process_frame_wide(std::span<const double> inputs, std::span<const double> controls,
+                          std::span<double> outputs) noexcept;
+  void process_frame_wide(std::span<const double> inputs, std::span<const float> controls,
+                          std::span<double> outputs) noexcept;
+  // [audio thread] Voice start: the controls read again, the reset stage selected, the
+  // edges low.
+  void reset(std::span<const float> controls) noexcept;
+  void reset(std::span<const double> controls) noexcept;
+  // [audio thread] "Reset on note" (control 5) at 0.5 or more resets.
+  void restart_on_note(std::span<const double> controls) noexcept;
+
   const SequentialSwitch& kernel() const noexcept { return kernel_; }
+  std::uint8_t stage_count() const noexcept { return stage_count_; }
+  float threshold() const noexcept { return threshold_; }
+  float hysteresis() const noexcept { return hysteresis_; }
 
  private:
   void configure(const PhysicalControls& c) noexcept;
   void select_reset_stage() noexcept;
+  template <typename P>
+  void wide_frame(std::span<const double> in, std::span<const P> c,
+                  std::span<double> out) noexcept;
 
   float threshold_ = 0.5f;
   float hysteresis_ = 0.0f;

@@ -37,6 +37,16 @@ struct UtilityNode {
   void process_frame(std::span<const float> inputs, std::span<const float> controls,
                      std::span<const float> performance, std::span<float> outputs) noexcept;
 
+  // [audio thread] The binary64 render path: the same rules computed in binary64, with
+  // binary32 controls widened or binary64 controls. Math's Clamp with a NaN bound passes
+  // its input through; Minimum and Maximum give the other operand for a NaN one.
+  void process_frame(std::span<const double> inputs, std::span<const float> controls,
+                     std::span<const double> performance, std::span<double> outputs) noexcept;
+  void process_frame_binary64_params(std::span<const double> inputs,
+                                     std::span<const double> controls,
+                                     std::span<const double> performance,
+                                     std::span<double> outputs) noexcept;
+
   // [audio thread] The state of the same kind's node in a checkpoint; another kind
   // aborts.
   void copy_from_checkpoint(const UtilityNode& other) noexcept;

@@ -25,7 +25,32 @@ std::uint64_t saturating_ceil(double x) noexcept {
 
 constexpr double kScale = 0x1p512;
 
+template <typename T, typename P>
+std::vector<MsegSegmentOf<T>> segment_table(std::span<const P> p, std::size_t count) {
+  if (count > (p.size() < 10 ? 0 : (p.size() - 10) / 3)) {
+    invariant_failure("function generator segments: parameter index out of range");
+  }
+  std::vector<MsegSegmentOf<T>> out;
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = 10 + 3 * i;
+    out.push_back(sanitized_segment(MsegSegmentOf<T>{
+        static_cast<T>(p[at]), static_cast<T>(p[at + 1]), static_cast<T>(p[at + 2])}));
+  }
+  return out;
+}
+
 }  // namespace
+
+std::vector<MsegSegment> segments32(std::span<const float> p, std::size_t count) {
+  return segment_table<float>(p, count);
+}
+std::vector<MsegSegment64> segments64(std::span<const float> p, std::size_t count) {
+  return segment_table<double>(p, count);
+}
+std::vector<MsegSegment64> segments64(std::span<const double> p, std::size_t count) {
+  return segment_table<double>(p, count);
+}
 
 template <typename T, typename Curve>
 MsegEngineOf<T, Curve>::MsegEngineOf(float sample_rate, bool gate_release,

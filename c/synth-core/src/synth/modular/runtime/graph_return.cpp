@@ -37,6 +37,22 @@ void clear_stage(GraphReturnStage& s) noexcept {
   s.halfband_position = 0;
 }
 
+// Field by field, so that the taps are copied into the existing storage (a checkpoint
+// copy and the stereo split run on the audio thread); lane lengths must agree.
+void copy_stage(GraphReturnStage& to, const GraphReturnStage& from) noexcept {
+  if (to.lowpass_taps.size() != from.lowpass_taps.size()) {
+    invariant_failure("graph return: checkpoint lane length");
+  }
+  std::copy(from.lowpass_taps.begin(), from.lowpass_taps.end(), to.lowpass_taps.begin());
+  std::copy(std::begin(from.lowpass_ring), std::end(from.lowpass_ring), std::begin(to.lowpass_ring));
+  std::copy(std::begin(from.halfband_ring), std::end(from.halfband_ring),
+            std::begin(to.halfband_ring));
+  to.halfband_taps = from.halfband_taps;
+  to.lowpass_position = from.lowpass_position;
+  to.halfband_position = from.halfband_position;
+  to.factor = from.factor;
+}
+
 }  // namespace
 
 std::uint64_t return_decimator_latency(const GeneratorReturnPlan& t, std::uint8_t index) noexcept {
@@ -47,6 +63,22 @@ std::uint64_t return_decimator_latency(const GeneratorReturnPlan& t, std::uint8_
   const std::optional<std::size_t> halfband = last_non_zero(t, 12, 23);
   const std::uint64_t g = halfband ? 2 * *halfband : 23;
   return 2 * e + g;
+}
+
+std::pair<float, float> LegacyReturn::render_frame(const float* left, const float* right,
+                                                   float gain) noexcept {
+  const std::size_t n = subsample_count;
+  if (n == 1) return {left[0] * gain, right[0] * gain};
+  if (mono) {
+    if (n > 4) invariant_failure("stereo history: sub-sample index out of range");
+    if (std::memcmp(left, right, n * sizeof(float)) == 0) {
+      const float v = lanes[0].process({left, n}) * gain;
+      return {v, v};
+    }
+    copy_stage(lanes[1], lanes[0]);
+    mono = false;
+  }
+  return {lanes[0].process({left, n}) * gain, lanes[1].process({right, n}) * gain};
 }
 
 GraphReturn::GraphReturn(std::uint8_t index, ReturnCoefficientTable table,
@@ -75,19 +107,7 @@ GraphReturn::GraphReturn(std::uint8_t index, ReturnCoefficientTable table,
 std::pair<float, float> GraphReturn::render_frame(const float* left, const float* right, float gain,
                                                   float fade) noexcept {
   if (LegacyReturn* l = std::get_if<LegacyReturn>(&state_)) {
-    const float g = gain * fade;
-    const std::size_t n = l->subsample_count;
-    if (n == 1) return {left[0] * g, right[0] * g};
-    const bool same = std::memcmp(left, right, n * sizeof(float)) == 0;
-    if (same && l->mono) {
-      const float v = l->lanes[0].process({left, n}) * g;
-      return {v, v};
-    }
-    if (l->mono) {
-      l->lanes[1] = l->lanes[0];
-      l->mono = false;
-    }
-    return {l->lanes[0].process({left, n}) * g, l->lanes[1].process({right, n}) * g};
+    return l->render_frame(left, right, gain * fade);
   }
   DecimatedReturn& d = std::get<DecimatedReturn>(state_);
   double L[4];
@@ -132,21 +152,7 @@ void GraphReturn::copy_from_checkpoint(const GraphReturn& other) noexcept {
   }
   if (LegacyReturn* l = std::get_if<LegacyReturn>(&state_)) {
     const LegacyReturn& o = std::get<LegacyReturn>(other.state_);
-    for (std::size_t i = 0; i < 2; ++i) {
-      if (l->lanes[i].lowpass_taps.size() != o.lanes[i].lowpass_taps.size()) {
-        invariant_failure("graph return: checkpoint lane length");
-      }
-      std::copy(o.lanes[i].lowpass_taps.begin(), o.lanes[i].lowpass_taps.end(),
-                l->lanes[i].lowpass_taps.begin());
-      std::copy(std::begin(o.lanes[i].lowpass_ring), std::end(o.lanes[i].lowpass_ring),
-                std::begin(l->lanes[i].lowpass_ring));
-      std::copy(std::begin(o.lanes[i].halfband_ring), std::end(o.lanes[i].halfband_ring),
-                std::begin(l->lanes[i].halfband_ring));
-      l->lanes[i].halfband_taps = o.lanes[i].halfband_taps;
-      l->lanes[i].lowpass_position = o.lanes[i].lowpass_position;
-      l->lanes[i].halfband_position = o.lanes[i].halfband_position;
-      l->lanes[i].factor = o.lanes[i].factor;
-    }
+    for (std::size_t i = 0; i < 2; ++i) copy_stage(l->lanes[i], o.lanes[i]);
     l->subsample_count = o.subsample_count;
     l->mono = o.mono;
     return;

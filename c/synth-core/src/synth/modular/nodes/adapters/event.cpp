@@ -27,22 +27,28 @@ SampleHoldBankAdapter::SampleHoldBankAdapter(std::uint8_t lane_count,
   }
 }
 
-void SampleHoldBankAdapter::process_frame(std::span<const float> in, std::span<const float> c,
-                                          std::span<float> out) noexcept {
+template <typename P>
+std::size_t SampleHoldBankAdapter::read_lanes(std::span<const P> c) noexcept {
   if (c.empty()) invariant_failure(kControlStorageMismatch);
   const std::size_t n = std::min<std::size_t>((c.size() - 1) / 6, lane_count_);
   if (n > kSampleHoldLanes) invariant_failure("sample-hold bank: more than 32 lanes");
   for (std::size_t j = 0; j < n; ++j) {
     const std::size_t b = 1 + 6 * j;
     SampleHoldLaneParams& lane = lanes_[j];
-    lane.capture = static_cast<float>(capture_mode(saturating_byte(c[b])));
+    lane.capture = static_cast<float>(capture_mode(saturating_byte(static_cast<float>(c[b]))));
     // The kernel makes each value finite and clamps it.
-    lane.clock_threshold = c[b + 1];
-    lane.hysteresis_width = c[b + 2];
-    lane.gain = c[b + 3];
-    lane.offset = c[b + 4];
-    lane.reset_value = c[b + 5];
+    lane.clock_threshold = static_cast<float>(c[b + 1]);
+    lane.hysteresis_width = static_cast<float>(c[b + 2]);
+    lane.gain = static_cast<float>(c[b + 3]);
+    lane.offset = static_cast<float>(c[b + 4]);
+    lane.reset_value = static_cast<float>(c[b + 5]);
   }
+  return n;
+}
+
+void SampleHoldBankAdapter::process_frame(std::span<const float> in, std::span<const float> c,
+                                          std::span<float> out) noexcept {
+  const std::size_t n = read_lanes(c);
   frame_.clock = {true, at(in, 0)};
   frame_.reset = {reset_connected_, at(in, 1)};
   frame_.enable = at(in, 2) >= 0.5f;
@@ -65,12 +71,56 @@ void SampleHoldBankAdapter::process_frame(std::span<const float> in, std::span<c
   }
 }
 
-void SampleHoldBankAdapter::restart_on_note(std::span<const float> c) noexcept {
-  if (!c.empty() && !control_flag(c[0])) return;
+template <typename P>
+void SampleHoldBankAdapter::wide_frame(std::span<const double> in, std::span<const P> c,
+                                       std::span<double> out) noexcept {
+  if (in.size() < 3) invariant_failure("sample-hold bank: inputs missing");
+  const std::size_t n = read_lanes(c);
+  const auto input = [&](std::size_t i) { return i < in.size() ? in[i] : 0.0; };
+  wide_frame_.clock = {true, in[0]};
+  wide_frame_.reset = {reset_connected_, in[1]};
+  wide_frame_.enable = in[2] >= 0.5;
+  for (std::size_t j = 0; j < n; ++j) {
+    wide_frame_.signals[j] = input(3 + 3 * j);
+    wide_frame_.clocks[j] = {clock_connected_[j], input(4 + 3 * j)};
+    wide_frame_.resets[j] = {lane_reset_connected_[j], input(5 + 3 * j)};
+  }
+  kernel_.process_frame_binary64(std::span(lanes_).first(n), wide_frame_,
+                                 static_cast<std::uint32_t>(n), wide_results_);
+  if (out.size() < 2) invariant_failure("sample-hold bank: outputs missing");
+  out[0] = wide_results_.any_sampled ? 1.0 : 0.0;
+  out[1] = wide_results_.any_tracking ? 1.0 : 0.0;
+  const std::size_t written = std::min((out.size() - 2) / 4, n);
+  for (std::size_t j = 0; j < written; ++j) {
+    out[2 + 4 * j] = wide_results_.raw[j];
+    out[3 + 4 * j] = wide_results_.value[j];
+    out[4 + 4 * j] = wide_results_.sampled[j] ? 1.0 : 0.0;
+    out[5 + 4 * j] = wide_results_.tracking[j] ? 1.0 : 0.0;
+  }
+}
+
+void SampleHoldBankAdapter::process_frame_wide(std::span<const double> in,
+                                               std::span<const double> c,
+                                               std::span<double> out) noexcept {
+  wide_frame(in, c, out);
+}
+
+void SampleHoldBankAdapter::process_frame_wide(std::span<const double> in,
+                                               std::span<const float> c,
+                                               std::span<double> out) noexcept {
+  wide_frame(in, c, out);
+}
+
+void SampleHoldBankAdapter::reset() noexcept {
   kernel_.clock_edges = {};
   kernel_.reset_edges = {};
   kernel_.common_reset = {};
   kernel_.initialised = false;
+}
+
+void SampleHoldBankAdapter::restart_on_note(std::span<const float> c) noexcept {
+  if (!c.empty() && !control_flag(c[0])) return;
+  reset();
 }
 
 void SampleHoldBankAdapter::copy_from_checkpoint(const SampleHoldBankAdapter& other) noexcept {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <type_traits>
 #include <cmath>
 
 #include "adapter_inputs.h"
@@ -251,6 +252,61 @@ void SwitchAdapter::copy_from_checkpoint(const SwitchAdapter& other) noexcept {
     invariant_failure("checkpoint sequential switch layout");
   }
   *this = other;
+}
+
+template <typename P>
+void SwitchAdapter::wide_frame(std::span<const double> in, std::span<const P> c,
+                               std::span<double> out) noexcept {
+  if (c.size() < 8) invariant_failure(kControlStorageMismatch);
+  if (in.size() < 4) invariant_failure("sequential switch: inputs missing");
+  if constexpr (std::is_same_v<P, float>) {
+    configure(PhysicalControls::from_binary32(c));
+  } else {
+    configure(PhysicalControls::from_wide(c));
+  }
+  const auto input = [&](std::size_t i) { return i < in.size() ? in[i] : 0.0; };
+  const auto set = [&](std::size_t i, double v) {
+    if (i < out.size()) out[i] = v;
+  };
+  SwitchInputs<double> frame;
+  frame.clock = {clock_connected_, in[0]};
+  frame.reset = {reset_connected_, in[1]};
+  frame.enable = in[2] >= 0.5;
+  frame.address = {address_connected_, in[3]};
+  const SwitchParams params{stage_count_, reset_stage_, direction_, threshold_, hysteresis_};
+  const SwitchStep s = kernel_.step_binary64(params, frame);
+  set(1, static_cast<double>(s.index));
+  set(2, s.changed ? 1.0 : 0.0);
+  set(3, s.wrapped ? 1.0 : 0.0);
+  if (!s.enable) return;
+  const double gain = 8 + s.index < c.size() ? static_cast<double>(c[8 + s.index]) : 1.0;
+  set(0, input(4 + s.index) * gain * static_cast<double>(c[6]) + static_cast<double>(c[7]));
+  set(4 + s.index, 1.0);
+}
+
+void SwitchAdapter::process_frame_wide(std::span<const double> in, std::span<const double> c,
+                                       std::span<double> out) noexcept {
+  wide_frame(in, c, out);
+}
+
+void SwitchAdapter::process_frame_wide(std::span<const double> in, std::span<const float> c,
+                                       std::span<double> out) noexcept {
+  wide_frame(in, c, out);
+}
+
+void SwitchAdapter::reset(std::span<const float> c) noexcept {
+  configure(PhysicalControls::from_binary32(c));
+  select_reset_stage();
+}
+
+void SwitchAdapter::reset(std::span<const double> c) noexcept {
+  configure(PhysicalControls::from_wide(c));
+  select_reset_stage();
+}
+
+void SwitchAdapter::restart_on_note(std::span<const double> c) noexcept {
+  if (c.size() > 5 && !(c[5] >= 0.5)) return;
+  reset(c);
 }
 
 }  // namespace synth

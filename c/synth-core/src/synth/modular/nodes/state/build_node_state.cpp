@@ -90,7 +90,8 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
     case 0:
       return NodeRuntime(std::in_place_index<0>, oscillator(node, n, p, raw));
     case 1:
-      unbuilt("sync oscillator adapter");
+      return NodeRuntime(std::in_place_index<1>, rate, p, node.clock_law == 0,
+                         node.kind.size, bindings.span());
     case 2:
       return NodeRuntime(std::in_place_index<2>, rate,
                          node.clock_law != 0 ? MultiWaveLaw::Accurate : MultiWaveLaw::Compact, p,
@@ -101,13 +102,26 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
       w.controls = WavefolderControls{p[0], p[1], p[2], p[3], p[4], p[5]}.sanitized();
       return NodeRuntime(std::in_place_index<3>, w);
     }
-    case 4:
-      unbuilt("comb resonator frame");
+    case 4: {
+      const PreparedResources* prepared = construction.resources;
+      const std::optional<comb_memory::CombLayout>* layout =
+          prepared != nullptr && construction.node_index < prepared->combs.size()
+              ? &prepared->combs[construction.node_index]
+              : nullptr;
+      if (layout == nullptr || !layout->has_value() ||
+          !(**layout == comb_memory::layout(n, preparation.comb_minimum_hz)))
+        invariant_failure("prepared comb layout");
+      return NodeRuntime(std::in_place_index<4>,
+                         CombNode::build(**layout, node.kind.size, p));
+    }
     case 5:
       return NodeRuntime(std::in_place_index<5>, node.phase_source_law, parameter(p, 5), rate,
                          nullptr);
-    case 6:
-      unbuilt("binary64 FM source");
+    case 6: {
+      parameter(p, 5);
+      const double start = raw.binary64() ? values_as_f64(raw, 6)[5] : static_cast<double>(p[5]);
+      return NodeRuntime(std::in_place_index<6>, rate, start, preparation.option, nullptr);
+    }
     case 7:
       return NodeRuntime(std::in_place_index<7>, preparation.index, n, p, false, bindings.at(4));
     case 8: {
@@ -121,7 +135,7 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
                          node.accurate_lfo_phase ? LfoPhaseLaw::Accurate : LfoPhaseLaw::Compact,
                          p, n);
     case 10:
-      unbuilt("envelope node adapter");
+      return NodeRuntime(std::in_place_index<10>, n, p, node.accurate_adsr);
     case 11:
       return NodeRuntime(std::in_place_index<11>, rate,
                          static_cast<FilterResponse>(node.kind.size <= 2 ? node.kind.size : 0));
@@ -169,7 +183,7 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
     case 27:
       return NodeRuntime(std::in_place_index<27>);
     case 28:
-      unbuilt("binary64 value adapter");
+      return NodeRuntime(std::in_place_index<28>, node.kind, p, bindings.span());
     case 29:
       return NodeRuntime(std::in_place_index<29>, UtilityNode::create(node.kind, p));
     case 30:

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "synth/node_state.h"
 #include "synth/numeric.h"
@@ -57,10 +58,34 @@ void oscillator_frame(OscillatorRuntime& o, std::span<const float> in, std::span
       s = static_cast<float>(o.accurate.next_sample());
       break;
     }
-    default:
-      invariant_failure("node runtime kernel not built: binary64 oscillator tuning");
+    default: {
+      set_accurate_frequency(o.accurate, o.tuning64.frequency_binary32(in, c));
+      o.accurate.pulse_width = static_cast<double>(pw);
+      s = static_cast<float>(o.accurate.next_sample());
+      break;
+    }
   }
   out[0] = s * c[3];
+}
+
+// Laws 2 and 3 in binary64 from binary64 lanes or binary32 controls.
+template <typename Control>
+void wide_oscillator_frame(OscillatorRuntime& o, std::span<const double> in,
+                           std::span<const Control> c, std::span<double> out) noexcept {
+  need(c.size() >= 5 && in.size() >= 4 && !out.empty());
+  double f = 0.0;
+  if constexpr (std::is_same_v<Control, double>) {
+    f = o.tuning64.frequency(in, c);
+  } else {
+    f = o.tuning64.frequency_wide(in, c);
+  }
+  set_accurate_frequency(o.accurate, f);
+  const double w = static_cast<double>(c[4]) + in[3];
+  o.accurate.pulse_width =
+      std::isfinite(w) ? std::clamp(w, 0.05000000074505806, 0.949999988079071) : 0.5;
+  double s = o.accurate.next_sample();
+  if (o.law == 2) s = static_cast<double>(static_cast<float>(s));
+  out[0] = s * static_cast<double>(c[3]);
 }
 
 template <typename T>
@@ -92,11 +117,17 @@ void NodeState::run_binary32(std::span<const float> in, bool changed,
     case 0:
       oscillator_frame(std::get<0>(runtime), in, c, out);
       break;
+    case 1:
+      std::get<1>(runtime).process_frame(in, c, out);
+      break;
     case 2:
       std::get<2>(runtime).process_frame(in, c, out);
       break;
     case 3:
       std::get<3>(runtime).process(in, c, out);
+      break;
+    case 4:
+      std::get<4>(runtime).process_frame(in, c, out);
       break;
     case 5:
       need(!out.empty());
@@ -116,6 +147,10 @@ void NodeState::run_binary32(std::span<const float> in, bool changed,
     case 9:
       need(!out.empty());
       out[0] = std::get<9>(runtime).process_frame(c);
+      break;
+    case 10:
+      need(!in.empty() && !out.empty());
+      out[0] = std::get<10>(runtime).process_frame(in[0], c, overlay != nullptr);
       break;
     case 11:
       need(!out.empty());
@@ -246,9 +281,29 @@ std::optional<RenderFaultCause> NodeState::process_wide_frame(
   std::fill(out.begin(), out.end(), 0.0);
   const std::size_t variant = runtime.index();
   bool native = false;
+  const bool wide_oscillator = variant == 0 && std::get<0>(runtime).law >= 2;
   if (wide_controls) {
     const std::span<const double> lanes = *wide_controls;
     switch (variant) {
+      case 0:
+        if (wide_oscillator) {
+          wide_oscillator_frame<double>(std::get<0>(runtime), in, lanes, out);
+          native = true;
+        }
+        break;
+      case 6:
+        need(!out.empty());
+        out[0] = std::get<6>(runtime).process_frame(in, lanes);
+        native = true;
+        break;
+      case 28:
+        std::get<28>(runtime).process_frame(in, lanes, out);
+        native = true;
+        break;
+      case 29:
+        std::get<29>(runtime).process_frame_binary64_params(in, lanes, performance.lanes, out);
+        native = true;
+        break;
       case 15:
         std::get<15>(runtime).process_frame(lanes, in, performance.lanes[1], out);
         native = true;
@@ -264,12 +319,31 @@ std::optional<RenderFaultCause> NodeState::process_wide_frame(
       default:
         break;
     }
-  } else if (variant == 21) {
-    SlewNode::process_frame_wide(std::get<21>(runtime), in, controls, out);
-    native = true;
+  } else {
+    const std::span<const float> c = controls;
+    switch (variant) {
+      case 0:
+        if (wide_oscillator) {
+          wide_oscillator_frame<float>(std::get<0>(runtime), in, c, out);
+          native = true;
+        }
+        break;
+      case 21:
+        SlewNode::process_frame_wide(std::get<21>(runtime), in, c, out);
+        native = true;
+        break;
+      case 28:
+        std::get<28>(runtime).process_frame_binary32_params(in, c, out);
+        native = true;
+        break;
+      case 29:
+        std::get<29>(runtime).process_frame(in, c, performance.lanes, out);
+        native = true;
+        break;
+      default:
+        break;
+    }
   }
-  if (variant == 0 && std::get<0>(runtime).law >= 2)
-    invariant_failure("node runtime kernel not built: binary64 oscillator tuning");
 
   if (!native) {
     if (in.size() > input_scratch.size()) invariant_failure("compiled adapter input span");

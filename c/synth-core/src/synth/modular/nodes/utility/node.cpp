@@ -25,7 +25,11 @@ void prime_curve(UtilityNode& n, float c) noexcept {
   }
 }
 
-float math(MathOperation op, float a, float b) noexcept {
+// Minimum and maximum follow fmin/fmax: a NaN operand gives the other one. A NaN b leaves
+// Clamp without bounds, so a passes through (the comparisons with NaN are false) rather
+// than silencing the path.
+template <typename T>
+T math(MathOperation op, T a, T b) noexcept {
   switch (op) {
     case MathOperation::Subtract:
       return a - b;
@@ -38,12 +42,75 @@ float math(MathOperation op, float a, float b) noexcept {
     case MathOperation::Absolute:
       return std::fabs(a);
     case MathOperation::Clamp: {
-      const float m = std::fabs(b);
+      const T m = std::fabs(b);
       return clamp_keep_nan(a, -m, m);
     }
     case MathOperation::Add:
     default:
       return a + b;
+  }
+}
+
+// One frame with samples of type S (the arithmetic) and controls of type P (widened).
+template <typename S, typename P>
+void frame(UtilityNode& n, std::span<const S> in, std::span<const P> c,
+           std::span<const S> performance, std::span<S> out) noexcept {
+  const auto p = [&](std::size_t i) { return static_cast<S>(c[i]); };
+  switch (n.kind) {
+    case UtilityKind::Performance:
+      require(out.size(), 8);
+      require(performance.size(), 8);
+      for (std::size_t i = 0; i < 8; ++i) out[i] = performance[i];
+      break;
+    case UtilityKind::Mixer:
+      require(in.size(), 4);
+      require(c.size(), 4);
+      require(out.size(), 1);
+      out[0] = ((in[0] * p(0) + in[1] * p(1)) + in[2] * p(2)) + in[3] * p(3);
+      break;
+    case UtilityKind::Vca: {
+      require(in.size(), 2);
+      require(c.size(), 3);
+      require(out.size(), 1);
+      prime_curve(n, static_cast<float>(c[2]));
+      const S u = in[1] + p(1);
+      S r = 0;
+      if (!std::isfinite(u) || u <= S(0)) {
+        r = 0;
+      } else if (u >= S(1)) {
+        r = 1;
+      } else if (n.curve != 0.0f) {
+        r = static_cast<S>(std::expm1(static_cast<double>(u) * static_cast<double>(n.curve)) /
+                           n.curve_denominator);
+      } else {
+        r = u;
+      }
+      out[0] = in[0] * r * p(0);
+      break;
+    }
+    case UtilityKind::Math: {
+      require(in.size(), n.operation == MathOperation::Absolute ? 1 : 2);
+      require(c.size(), 2);
+      require(out.size(), 1);
+      const S b = n.operation == MathOperation::Absolute ? S(0) : in[1];
+      out[0] = math(n.operation, in[0], b) * p(0) + p(1);
+      break;
+    }
+    case UtilityKind::Constant:
+      require(c.size(), 1);
+      require(out.size(), 1);
+      out[0] = p(0);
+      break;
+    case UtilityKind::Output: {
+      require(in.size(), 2);
+      require(c.size(), 2);
+      require(out.size(), 2);
+      const S g = p(0);
+      const S balance = p(1);
+      out[0] = g * in[0] * std::sqrt(S(1) - balance);
+      out[1] = g * in[1] * std::sqrt(S(1) + balance);
+      break;
+    }
   }
 }
 
@@ -82,62 +149,20 @@ UtilityNode UtilityNode::create(const NodeKind& kind, std::span<const float> con
 
 void UtilityNode::process_frame(std::span<const float> in, std::span<const float> c,
                                 std::span<const float> performance, std::span<float> out) noexcept {
-  switch (kind) {
-    case UtilityKind::Performance:
-      require(out.size(), 8);
-      require(performance.size(), 8);
-      for (std::size_t i = 0; i < 8; ++i) out[i] = performance[i];
-      break;
-    case UtilityKind::Mixer:
-      require(in.size(), 4);
-      require(c.size(), 4);
-      require(out.size(), 1);
-      out[0] = ((in[0] * c[0] + in[1] * c[1]) + in[2] * c[2]) + in[3] * c[3];
-      break;
-    case UtilityKind::Vca: {
-      require(in.size(), 2);
-      require(c.size(), 3);
-      require(out.size(), 1);
-      prime_curve(*this, c[2]);
-      const float u = in[1] + c[1];
-      float r = 0.0f;
-      if (!std::isfinite(u) || u <= 0.0f) {
-        r = 0.0f;
-      } else if (u >= 1.0f) {
-        r = 1.0f;
-      } else if (curve != 0.0f) {
-        r = static_cast<float>(std::expm1(static_cast<double>(u) * static_cast<double>(curve)) /
-                               curve_denominator);
-      } else {
-        r = u;
-      }
-      out[0] = in[0] * r * c[0];
-      break;
-    }
-    case UtilityKind::Math: {
-      require(in.size(), operation == MathOperation::Absolute ? 1 : 2);
-      require(c.size(), 2);
-      require(out.size(), 1);
-      const float b = operation == MathOperation::Absolute ? 0.0f : in[1];
-      out[0] = math(operation, in[0], b) * c[0] + c[1];
-      break;
-    }
-    case UtilityKind::Constant:
-      require(c.size(), 1);
-      require(out.size(), 1);
-      out[0] = c[0];
-      break;
-    case UtilityKind::Output: {
-      require(in.size(), 2);
-      require(c.size(), 2);
-      require(out.size(), 2);
-      const float g = c[0];
-      const float p = c[1];
-      out[0] = g * in[0] * std::sqrt(1.0f - p);
-      out[1] = g * in[1] * std::sqrt(1.0f + p);
-      break;
-    }
-  }
+  frame<float, float>(*this, in, c, performance, out);
+}
+
+void UtilityNode::process_frame(std::span<const double> in, std::span<const float> c,
+                                std::span<const double> performance,
+                                std::span<double> out) noexcept {
+  frame<double, float>(*this, in, c, performance, out);
+}
+
+void UtilityNode::process_frame_binary64_params(std::span<const double> in,
+                                                std::span<const double> c,
+                                                std::span<const double> performance,
+                                                std::span<double> out) noexcept {
+  frame<double, double>(*this, in, c, performance, out);
 }
 
 void UtilityNode::copy_from_checkpoint(const UtilityNode& other) noexcept {

@@ -1,0 +1,108 @@
+#include <bit>
+#include <cmath>
+
+#include "synth/fm64_source.h"
+#include "synth/node_conventions.h"
+#include "synth/numeric.h"
+
+namespace synth {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+template <typename I, typename P>
+double tuned(Tuning64& t, std::span<const I> in, std::span<const P> p) noexcept {
+  if (in.size() < 3 || p.size() < 3) invariant_failure("binary64 tuning: index out of range");
+  const double s = clamp_keep_nan(static_cast<double>(p[2]) / 100.0 +
+                                      (static_cast<double>(in[1]) + static_cast<double>(p[1])),
+                                  -192.0, 192.0);
+  const double x = s / 12.0;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  if (bits != t.octave_bits) {
+    t.octave_bits = bits;
+    t.factor = std::exp2(x);
+  }
+  return std::fma(static_cast<double>(p[0]) * static_cast<double>(in[0]), t.factor,
+                  static_cast<double>(in[2]));
+}
+
+double start_phase(double x) noexcept {
+  if (!std::isfinite(x)) return 0.0;
+  const double r = std::fmod(x, 1.0);
+  return r < 0.0 ? r + 1.0 : r;
+}
+
+}  // namespace
+
+double Tuning64::frequency(std::span<const double> in, std::span<const double> p) noexcept {
+  return tuned(*this, in, p);
+}
+double Tuning64::frequency_wide(std::span<const double> in, std::span<const float> p) noexcept {
+  return tuned(*this, in, p);
+}
+double Tuning64::frequency_binary32(std::span<const float> in,
+                                    std::span<const float> p) noexcept {
+  return tuned(*this, in, p);
+}
+
+Fm64Source::Fm64Source(float sample_rate, double start, std::uint8_t law,
+                       const dsp::SharedBacking<SourcePlan>* plan)
+    : sample_rate_(sanitize_node_rate(sample_rate)) {
+  const double phase = start_phase(start);
+  switch (law) {
+    case 0:
+      phase_ = phase;
+      return;
+    case 1:
+      if (!plan || plan->strong_count() == 0) invariant_failure("prepared native FM reconstruction plan");
+      runtime_ = std::make_unique<SourceRuntime>(sample_rate_, phase, *plan);
+      return;
+    default:
+      invariant_failure(
+          "internal error: entered unreachable code: native FM does not grant Moment20");
+  }
+}
+
+double Fm64Source::process_frame(std::span<const double> in, std::span<const double> p) noexcept {
+  if (in.size() < 4 || p.size() < 5) invariant_failure("binary64 FM source: index out of range");
+  double f = tuning_.frequency(in, p);
+  if (!std::isfinite(f)) f = 440.0;
+  const double rate = sample_rate_;
+  const double bound = 0.45 * rate;
+  if (!(-bound <= bound)) invariant_failure("binary64 FM source: negative or NaN sample rate");
+  f = clamp_keep_nan(f, -bound, bound);
+  const double pm = in[3] * p[4];
+  const double level = p[3];
+  if (runtime_) return runtime_->render_sample_binary64({f, pm, level, 0.0});
+  const double old = phase_;
+  double q = f / rate + old;
+  if (q >= 0.0 && q < 1.0) {
+  } else if (q >= 1.0 && q < 2.0) {
+    q -= 1.0;
+  } else if (q > -1.0 && q < 0.0) {
+    q += 1.0;
+  } else {
+    q = std::fmod(q, 1.0);
+    if (q < 0.0) q += 1.0;
+  }
+  phase_ = q;
+  return level * std::sin(pm + kTwoPi * old);
+}
+
+void Fm64Source::copy_from_checkpoint(const Fm64Source& other) noexcept {
+  if (static_cast<bool>(runtime_) != static_cast<bool>(other.runtime_)) {
+    invariant_failure(
+        "internal error: entered unreachable code: checkpoint program binds native FM source "
+        "law");
+  }
+  if (runtime_) {
+    runtime_->history_mut() = other.runtime_->history();
+    runtime_->return_state_mut() = other.runtime_->return_state();
+  } else {
+    phase_ = other.phase_;
+  }
+  tuning_ = other.tuning_;
+  sample_rate_ = other.sample_rate_;
+}
+
+}  // namespace synth

@@ -50,7 +50,7 @@ TEST(NodeState, EveryParameterStartsActiveAcrossBlocks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.parameters);
     const std::optional<NodeKind> kind = kind_with_rows(c.parameters);
-    if (!kind) GTEST_SKIP() << "no kind with " << c.parameters << " rows";
+    ASSERT_TRUE(kind) << "no kind with " << c.parameters << " rows";
     NodeState s = build(node_of(*kind));
     EXPECT_EQ(s.active_mask(), c.first);
     const std::span<std::uint64_t> blocks = s.block_masks();

@@ -11,6 +11,8 @@
 
 #include "node_builders.h"
 #include "patch_builders.h"
+#include "synth/host_plan.h"
+#include "synth/prepared_resources.h"
 #include "synth/voice_storage_plan.h"
 #include "testing/allocation_counter.h"
 
@@ -100,12 +102,72 @@ TEST(VoiceStoragePlan, BuildingAVoicesNodesAllocatesExactlyThePlan) {
   const auto plan = VoiceStoragePlan::build(**program, 48000.0f, 4, kPolyphonic);
   ASSERT_TRUE(plan);
   testing_support::AllocationCounter counter;
-  std::vector<NodeState> voice = build_voice_nodes(**program, *plan, nullptr, 0);
+  std::vector<NodeState> voice = init_voice_nodes(**program, nullptr, *plan, 0);
   counter.pause();
   EXPECT_EQ(counter.allocations(), plan->node_storage.allocations);
   EXPECT_EQ(counter.requested_bytes(), plan->node_storage.bytes);
   ASSERT_EQ(voice.size(), 6u);
   EXPECT_TRUE(voice[1].overlay);
+}
+
+TEST(HostSelection, ChoosesTheVoiceModeAndBuildsVoicesOnPreparedResources) {
+  using testing_patch::node_of;
+  ModularPatch patch;
+  patch.nodes = {node_of(1, NodeKindCode::Noise), node_of(2, NodeKindCode::CombResonator),
+                 node_of(3, NodeKindCode::Output)};
+  patch.nodes[1].kind.extra = 40;  // the comb's lowest frequency
+  patch.output_node = NodeId{3};
+  patch.cables = {Cable{{NodeId{1}, 0}, {NodeId{2}, 0}}, Cable{{NodeId{2}, 0}, {NodeId{3}, 0}}};
+  auto program = compile_patch(patch);
+  ASSERT_TRUE(program) << program.error().message();
+
+  const auto selection = select_host(**program, 48000.0f, 8);
+  ASSERT_TRUE(selection);
+  EXPECT_FALSE(selection->monophonic);
+  EXPECT_EQ(selection->plan.voice_factor, 8u);
+  patch.mono = MonoControls{0, 0.05f, 0.05f, 1, 0, 1, 0};
+  auto mono_program = compile_patch(patch);
+  ASSERT_TRUE(mono_program);
+  const auto mono = select_host(**mono_program, 48000.0f, 8);
+  ASSERT_TRUE(mono);
+  EXPECT_TRUE(mono->monophonic);
+  EXPECT_EQ(mono->plan.voices, 1u);
+
+  auto host = plan_host(**program, 48000.0f, selection->plan.total);
+  ASSERT_TRUE(host);
+  const std::uint64_t n = (*program)->layout.nodes.size();
+  const PreparedResources resources = PreparedResources::build(
+      host->resources, ConsumedLayout{n, n, (*program)->wavetables.size()},
+      dsp::ResourceCredit::unlimited());
+  testing_support::AllocationCounter counter;
+  std::vector<NodeState> first = init_voice_nodes(**program, &resources, selection->plan, 0);
+  counter.pause();
+  EXPECT_EQ(counter.allocations(), selection->plan.node_storage.allocations);
+  EXPECT_EQ(counter.requested_bytes(), selection->plan.node_storage.bytes);
+  std::vector<NodeState> second = init_voice_nodes(**program, &resources, selection->plan, 1);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[1].index(), 4u);  // the comb on its prepared layout
+  // Each voice's noise runs from its own odd seed.
+  const std::uint32_t a = std::get<WhiteNoiseAdapter>(first[0].runtime).state;
+  const std::uint32_t b = std::get<WhiteNoiseAdapter>(second[0].runtime).state;
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a & 1u, 1u);
+}
+
+TEST(HostSelectionDeathTest, ACombWithoutItsPreparedLayoutStops) {
+  using testing_patch::node_of;
+  ModularPatch patch;
+  patch.nodes = {node_of(1, NodeKindCode::Output), node_of(2, NodeKindCode::CombResonator)};
+  patch.nodes[1].kind.extra = 40;
+  patch.output_node = NodeId{1};
+  auto program = compile_patch(patch);
+  ASSERT_TRUE(program);
+  const auto selection = select_host(**program, 48000.0f, 1);
+  ASSERT_TRUE(selection);
+  EXPECT_DEATH(init_voice_nodes(**program, nullptr, selection->plan, 0), "prepared comb layout");
+  VoiceStoragePlan short_plan = selection->plan;
+  short_plan.rows.pop_back();
+  EXPECT_DEATH(init_voice_nodes(**program, nullptr, short_plan, 0), "compiled node storage row");
 }
 
 TEST(GateHistory, TimingInputsClampTheirSumsAndReadTheDelayedGate) {

@@ -77,11 +77,23 @@ struct VoiceStoragePlan {
                                                              const MonoControls& arrangement);
 };
 
-// The node states of one voice in program order, built from the plan's rows: exactly the
-// plan's `node_storage`. [builder thread]
-std::vector<NodeState> build_voice_nodes(const Program& program, const VoiceStoragePlan& plan,
-                                         const PreparedResources* resources,
-                                         std::uint32_t voice_index);
+// The node states of one voice in program order, each from its storage row with the
+// voice's odd seed of its node and the prepared resources (none in a bare build): exactly
+// the plan's `node_storage`. A plan without a row for a node aborts ("compiled node storage
+// row"). [builder thread]
+std::vector<NodeState> init_voice_nodes(const Program& program, const PreparedResources* resources,
+                                        const VoiceStoragePlan& plan, std::uint32_t voice_index);
+
+// The modular host's choices from a program: one monophonic voice with the program's glide
+// settings, or a pool of `polyphony` voices; staged rendering when a node needs it; and the
+// voice storage so chosen.
+struct HostSelection {
+  bool monophonic = false;
+  bool staged = false;
+  VoiceStoragePlan plan;
+};
+std::expected<HostSelection, CompileError> select_host(const Program& program, float sample_rate,
+                                                       std::uint32_t polyphony);
 
 // --- the gate history and timing inputs ---------------------------------------------
 

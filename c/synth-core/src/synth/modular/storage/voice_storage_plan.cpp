@@ -148,23 +148,6 @@ std::expected<VoiceStoragePlan, StorageError> VoiceStoragePlan::build(
   return plan;
 }
 
-std::vector<NodeState> build_voice_nodes(const Program& program, const VoiceStoragePlan& plan,
-                                         const PreparedResources* resources,
-                                         std::uint32_t voice_index) {
-  const std::vector<ExecutableNode>& nodes = program.layout.nodes;
-  if (plan.rows.size() != nodes.size())
-    invariant_failure("an existing instrument retains its validated layout");
-  std::vector<NodeState> states;
-  states.reserve(nodes.size());
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    const ExecutableNode& node = nodes[i];
-    states.push_back(NodeState::build(node, plan.render_rate,
-                                      node_state_seed(voice_index, node.stochastic_origin),
-                                      node.parameters, {&program, resources, i}, plan.rows[i]));
-  }
-  return states;
-}
-
 GateHistory GateHistory::create(const GateHistoryLayout& layout,
                                 std::optional<std::uint64_t> gate_base) {
   if (!std::has_single_bit(layout.capacity) || layout.initial.size() != layout.entries)

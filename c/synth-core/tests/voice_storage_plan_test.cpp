@@ -110,6 +110,67 @@ TEST(VoiceStoragePlan, BuildingAVoicesNodesAllocatesExactlyThePlan) {
   EXPECT_TRUE(voice[1].overlay);
 }
 
+// Every kind that needs no prepared asset, in each width its storage row knows: the node
+// state allocates exactly the row's bytes and blocks.
+TEST(VoiceStoragePlan, EveryNodeStateAllocatesExactlyItsRow) {
+  for (std::size_t c = 0; c < kNodeKindCount; ++c) {
+    const NodeKindCode code = static_cast<NodeKindCode>(c);
+    if (code == NodeKindCode::Wavetable || code == NodeKindCode::SpectralMorph ||
+        code == NodeKindCode::SamplePlayer || code == NodeKindCode::Granular ||
+        code == NodeKindCode::CombResonator)
+      continue;
+    for (std::uint8_t size : {1, 4}) {
+      for (int width = 0; width < 4; ++width) {
+        // Width bit 0: binary64 signals; bit 1: binary64 parameters (and the kinds' own
+        // binary64 flags, with binary64 tuning for oscillators).
+        if (code == NodeKindCode::LadderFilter && width == 3) continue;  // no binary64 ladder
+        ExecutableNode n = node_of(NodeKind{code, size}, width >= 2);
+        n.binary64_signals = (width & 1) != 0;
+        n.binary64_filter = n.binary64_function = n.binary64_fm = width == 3;
+        if (code == NodeKindCode::Oscillator) n.clock_law = static_cast<ClockLaw>(width);
+        const auto row = plan_node_storage(n, 48000.0f, width >= 2);
+        ASSERT_TRUE(row) << name_of(code);
+        testing_support::AllocationCounter counter;
+        const NodeState state = NodeState::build(n, 48000.0f, 1u, n.parameters, {}, *row);
+        counter.pause();
+        EXPECT_EQ(counter.requested_bytes(), row->total.bytes)
+            << name_of(code) << " " << int{size} << " " << width;
+        EXPECT_EQ(counter.allocations(), row->total.allocations)
+            << name_of(code) << " " << int{size} << " " << width;
+      }
+    }
+  }
+}
+
+TEST(VoiceStoragePlan, NodesOnPreparedAssetsAllocateExactlyThePlan) {
+  using testing_patch::node_of;
+  ModularPatch patch;
+  patch.nodes = {node_of(1, NodeKindCode::Wavetable), node_of(2, NodeKindCode::SamplePlayer),
+                 node_of(3, NodeKindCode::Granular, 4), node_of(4, NodeKindCode::Granular, 2),
+                 node_of(5, NodeKindCode::Output)};
+  patch.nodes[0].kind.asset = 1;
+  patch.nodes[1].kind.asset = 9;
+  patch.nodes[2].kind.asset = 9;
+  patch.nodes[3].kind.asset = 9;
+  patch.output_node = NodeId{5};
+  patch.wavetable_banks = {testing_patch::wavetable(1)};
+  SampleAsset sample;
+  sample.id = 9;
+  sample.points.assign(64, 0.25f);
+  patch.sample_banks = {sample};
+  auto program = compile_patch(patch);
+  ASSERT_TRUE(program) << program.error().message();
+  const auto plan = VoiceStoragePlan::build(**program, 48000.0f, 1, kPolyphonic);
+  ASSERT_TRUE(plan);
+  testing_support::AllocationCounter counter;
+  const std::vector<NodeState> voice = init_voice_nodes(**program, nullptr, *plan, 0);
+  counter.pause();
+  EXPECT_EQ(counter.allocations(), plan->node_storage.allocations);
+  EXPECT_EQ(counter.requested_bytes(), plan->node_storage.bytes);
+  EXPECT_EQ(voice[0].index(), 8u);
+  EXPECT_EQ(voice[2].index(), 35u);
+}
+
 TEST(HostSelection, ChoosesTheVoiceModeAndBuildsVoicesOnPreparedResources) {
   using testing_patch::node_of;
   ModularPatch patch;

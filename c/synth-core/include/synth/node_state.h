@@ -47,6 +47,8 @@
 namespace synth {
 
 inline constexpr std::size_t kNodeRuntimeVariants = 37;
+// More than any kind's catalog holds (a spectral morph of 64 partials has 907).
+inline constexpr std::size_t kMaximumNodeParameters = 1024;
 
 // The Oscillator node's state: law 0 the compact band-limited wave, law 1 the accurate
 // phase tuned in binary32, laws 2 and 3 the accurate phase tuned in binary64 (law 3

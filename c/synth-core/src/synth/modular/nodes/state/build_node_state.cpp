@@ -52,6 +52,13 @@ const Program& program_of(const NodeConstruction& c) noexcept {
   return *c.program;
 }
 
+// Value i of the authored list at its own precision.
+double raw_at(const ParameterValueList& raw, std::size_t i) noexcept {
+  if (i >= raw.size()) invariant_failure("node state construction: parameter index out of range");
+  if (const auto* wide = std::get_if<std::vector<double>>(&raw.values)) return (*wide)[i];
+  return static_cast<double>(std::get<std::vector<float>>(raw.values)[i]);
+}
+
 [[noreturn]] void unbuilt(const char* what) noexcept {
   invariant_failure(std::string("node runtime kernel not built: ") + what);
 }
@@ -63,7 +70,7 @@ OscillatorRuntime oscillator(const ExecutableNode& node, float n, std::span<cons
   const Waveform waveform = static_cast<Waveform>(node.kind.size <= 3 ? node.kind.size : 1);
   const float rate = oscillator_rate(n);
   parameter(p, 5);
-  const double start = o.law == 3 ? start_phase(values_as_f64(raw, 6)[5])
+  const double start = o.law == 3 ? start_phase(raw_at(raw, 5))
                                   : start_phase(static_cast<double>(p[5]));
   if (o.law == 0) {
     o.compact.sample_rate = rate;
@@ -119,7 +126,7 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
                          nullptr);
     case 6: {
       parameter(p, 5);
-      const double start = raw.binary64() ? values_as_f64(raw, 6)[5] : static_cast<double>(p[5]);
+      const double start = raw.binary64() ? raw_at(raw, 5) : static_cast<double>(p[5]);
       return NodeRuntime(std::in_place_index<6>, rate, start, preparation.option, nullptr);
     }
     case 7:
@@ -197,9 +204,13 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
                            static_cast<std::uint8_t>(preparation.index), node.kind.extra == 1,
                            std::span<const double>(*wide), bindings.span());
       }
-      const std::vector<double> widened = values_as_f64(raw, raw.size());
+      // Widened on the stack: construction allocates only what the row charges.
+      std::array<double, kMaximumNodeParameters> widened;
+      if (p.size() > widened.size()) invariant_failure("node parameters beyond any catalog");
+      for (std::size_t i = 0; i < p.size(); ++i) widened[i] = static_cast<double>(p[i]);
       return NodeRuntime(std::in_place_index<32>, n, static_cast<std::uint8_t>(preparation.index),
-                         node.kind.extra == 1, std::span<const double>(widened), bindings.span());
+                         node.kind.extra == 1, std::span<const double>(widened.data(), p.size()),
+                         bindings.span());
     }
     case 33:
       unbuilt("spectral morph frames");

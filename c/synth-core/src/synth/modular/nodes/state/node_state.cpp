@@ -1,6 +1,7 @@
 #include "synth/node_state.h"
 
 #include <algorithm>
+#include <array>
 
 #include "synth/numeric.h"
 #include "synth/wide_signal.h"
@@ -31,12 +32,14 @@ OverlayStoragePlan overlay_plan(const synth::ModulationStoragePlan& m) noexcept 
 NodeState NodeState::build(const ExecutableNode& node, float render_rate, std::uint32_t seed,
                            const ParameterValueList& authored,
                            const NodeConstruction& construction, const NodeStorageRow& row) {
-  // The runtime builder reads binary32 values; a binary64 list gets a rounded copy.
-  std::vector<float> rounded;
+  // The runtime builder reads binary32 values; a binary64 list gets a rounded copy, on the
+  // stack so that a voice allocates only what its plan counts.
+  std::array<float, kMaximumNodeParameters> rounded;
   std::span<const float> narrow;
-  if (authored.binary64()) {
-    rounded = values_as_f32(authored, authored.size());
-    narrow = rounded;
+  if (const auto* wide = std::get_if<std::vector<double>>(&authored.values)) {
+    if (wide->size() > rounded.size()) invariant_failure("node parameters beyond any catalog");
+    for (std::size_t i = 0; i < wide->size(); ++i) rounded[i] = static_cast<float>((*wide)[i]);
+    narrow = std::span<const float>(rounded.data(), wide->size());
   } else {
     narrow = std::get<std::vector<float>>(authored.values);
   }
@@ -61,10 +64,11 @@ NodeState NodeState::build(const ExecutableNode& node, float render_rate, std::u
 
   state.controls.reserve(row.binary32_value_count);
   for (std::uint64_t i = 0; i < row.binary32_value_count; ++i) state.controls.push_back(narrow[i]);
-  if (row.binary64_storage) state.wide_controls = values_as_f64(authored, row.parameter_count);
 
   state.activity.assign(row.activity_words, 0);
   state.mark_all_active();
+
+  if (row.binary64_storage) state.wide_controls = values_as_f64(authored, row.parameter_count);
 
   if (row.modulation.domain != 2) {
     std::optional<ModulationOverlay> overlay =

@@ -109,14 +109,27 @@ TEST(NodeStateDeathTest, RowsThatDisagreeWithTheirNodeStop) {
   const NodeStorageRow four = row_of(node_of(NodeKind{NodeKindCode::SequentialSwitch, 4}));
   EXPECT_DEATH(NodeState::build(five, 48000.0f, 1u, five.parameters, {}, four),
                "node storage kind");
-  ExecutableNode wide = five;
-  wide.binary64_parameters = true;
-  EXPECT_DEATH(NodeState::build(wide, 48000.0f, 1u, five.parameters, {}, row_of(five)),
-               "node storage parameter law");
-  ExecutableNode short_list = five;
-  std::get<std::vector<float>>(short_list.parameters.values).pop_back();
-  EXPECT_DEATH(NodeState::build(short_list, 48000.0f, 1u, short_list.parameters, {}, row_of(five)),
-               "complete control catalog|complete smoother catalog");
+
+  const ExecutableNode mixer = node_of(NodeKind{NodeKindCode::Mixer});
+  struct Case {
+    void (*edit)(ExecutableNode&);
+    const char* text;
+  };
+  const Case cases[] = {
+      {[](ExecutableNode& n) { n.phase_source_law = PhaseSourceLaw::Reconstructed20; },
+       "node storage source law"},
+      {[](ExecutableNode& n) { n.binary64_fm = true; }, "node storage FM arithmetic law"},
+      {[](ExecutableNode& n) { n.binary64_signals = true; }, "node storage signal law"},
+      {[](ExecutableNode& n) { n.binary64_parameters = true; }, "node storage parameter law"},
+      {[](ExecutableNode& n) { std::get<std::vector<float>>(n.parameters.values).pop_back(); },
+       "complete control catalog"},
+  };
+  for (const Case& c : cases) {
+    ExecutableNode edited = mixer;
+    c.edit(edited);
+    EXPECT_DEATH(NodeState::build(edited, 48000.0f, 1u, edited.parameters, {}, row_of(mixer)),
+                 c.text);
+  }
 }
 
 // --- evaluation --------------------------------------------------------------------------

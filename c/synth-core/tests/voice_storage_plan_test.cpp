@@ -107,7 +107,19 @@ TEST(VoiceStoragePlan, BuildingAVoicesNodesAllocatesExactlyThePlan) {
   EXPECT_EQ(counter.allocations(), plan->node_storage.allocations);
   EXPECT_EQ(counter.requested_bytes(), plan->node_storage.bytes);
   ASSERT_EQ(voice.size(), 6u);
-  EXPECT_TRUE(voice[1].overlay);
+  ASSERT_TRUE(voice[1].overlay);
+
+  // The route adds 100 x the LFO's output to the cutoff while it is applied.
+  const ExecutableNode& filter = (**program).layout.nodes[1];
+  const ExecutableNode& lfo = (**program).layout.nodes[2];
+  std::vector<float> signals((**program).record.output_slots, 0.0f);
+  signals[lfo.first_output] = 0.5f;
+  const float base = voice[1].controls[0];
+  EXPECT_TRUE(voice[1].refresh_controls(filter.modulation, std::span<const float>(signals)));
+  EXPECT_EQ(voice[1].controls[0], base + 50.0f);
+  signals[lfo.first_output] = 0.0f;
+  EXPECT_TRUE(voice[1].refresh_controls(filter.modulation, std::span<const float>(signals)));
+  EXPECT_EQ(voice[1].controls[0], base);
 }
 
 // Every kind that needs no prepared asset, in each width its storage row knows: the node

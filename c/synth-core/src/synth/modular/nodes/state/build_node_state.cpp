@@ -97,11 +97,12 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
     case 0:
       return NodeRuntime(std::in_place_index<0>, oscillator(node, n, p, raw));
     case 1:
-      return NodeRuntime(std::in_place_index<1>, rate, p, node.clock_law == 0,
+      // The source-filter law (one frame late) is the filtered law; without it the direct one.
+      return NodeRuntime(std::in_place_index<1>, rate, p, node.source_filter == 0,
                          node.kind.size, bindings.span());
     case 2:
       return NodeRuntime(std::in_place_index<2>, rate,
-                         node.clock_law != 0 ? MultiWaveLaw::Accurate : MultiWaveLaw::Compact, p,
+                         node.source_filter != 0 ? MultiWaveLaw::Accurate : MultiWaveLaw::Compact, p,
                          bindings.at(8));
     case 3: {
       WavefolderNode w;
@@ -162,8 +163,9 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
       return NodeRuntime(std::in_place_index<17>, WhiteNoiseAdapter{seed == 0 ? 1u : seed});
     case 18:
       return NodeRuntime(std::in_place_index<18>, rate,
-                         node.kind.code == NodeKindCode::PhysicalNoise ? preparation.variant
-                                                                       : std::uint8_t{0},
+                         node.kind.code == NodeKindCode::PhysicalNoise
+                             ? std::max<std::uint8_t>(node.kind.size, 1)
+                             : std::uint8_t{0},
                          seed, p);
     case 19:
       return NodeRuntime(std::in_place_index<19>);

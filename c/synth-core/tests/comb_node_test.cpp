@@ -103,8 +103,11 @@ TEST(CombNode, TuningRequestsAreSanitised) {
     float tuning;
   };
   const Case cases[] = {
-      {20000.0f, 0.0f, 0.0f, 6000.0f}, {10.0f, 0.0f, 0.0f, 40.0f}, {kNaN, 0.0f, 0.0f, 440.0f},
-      {220.0f, 0.0f, 12.0f, 440.0f},   {200.0f, 30.0f, 0.0f, 230.0f},
+      {20000.0f, 0.0f, 0.0f, 6000.0f},
+      {10.0f, 0.0f, 0.0f, 40.0f},
+      {kNaN, 0.0f, 0.0f, 440.0f},
+      {220.0f, 0.0f, 12.0f, 440.0f},
+      {200.0f, 30.0f, 0.0f, 230.0f},
       {1.0f, 0.0f, 500.0f, 6000.0f},  // clamped to 192 semitones, then to rate / 8
   };
   for (const Case& k : cases) {

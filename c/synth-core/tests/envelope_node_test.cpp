@@ -21,7 +21,8 @@ TEST_P(EnvelopeForms, GateThresholdIsHalf) {
     float gate;
     bool high;
   };
-  const Case cases[] = {{0.5f, true}, {0.49999f, false}, {NAN, false}, {INFINITY, true}, {-1, false}};
+  const Case cases[] = {
+      {0.5f, true}, {0.49999f, false}, {NAN, false}, {INFINITY, true}, {-1, false}};
   for (const Case& k : cases) {
     EnvelopeAdapter e(48000.0f, kParams, GetParam());
     const float out = e.process_frame(k.gate, kParams, false);

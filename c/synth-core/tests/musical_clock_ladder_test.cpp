@@ -141,10 +141,20 @@ TEST(LadderNode, OutputGainScalesEveryOutput) {
   const std::array<float, 8> b = run(half, r);
   for (int i = 0; i < 8; ++i) EXPECT_NEAR(b[i], a[i] * 0.5f, 1e-6f * std::fabs(a[i]) + 1e-9f) << i;
   EXPECT_NE(a[5], 0.0f);
-  // A NaN gain is computed again every frame rather than cached as equal.
-  r.params[7] = kNaN;
-  run(half, r, 2);
-  EXPECT_TRUE(std::isnan(half.cached_gain));
+  // The gain takes its default when not finite and stays within -36..12 dB.
+  struct Case {
+    float db, gain;
+  };
+  const Case cases[] = {{kNaN, 1.0f},
+                        {std::numeric_limits<float>::infinity(), 1.0f},
+                        {40.0f, std::pow(10.0f, 12.0f / 20.0f)},
+                        {-100.0f, std::pow(10.0f, -36.0f / 20.0f)},
+                        {6.0f, std::pow(10.0f, 6.0f / 20.0f)}};
+  for (const Case& c : cases) {
+    r.params[7] = c.db;
+    run(half, r, 2);
+    EXPECT_EQ(half.cached_gain, c.gain) << c.db;
+  }
   std::array<float, 7> short_out{};
   EXPECT_DEATH(LadderFilterNode::process_frame(half, r.params, r.inputs, 60.0f, short_out),
                "ladder filter node");

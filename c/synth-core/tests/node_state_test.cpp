@@ -169,7 +169,7 @@ TEST(NodeFrame, OscillatorPulseWidthSumsControlAndInput) {
     s.controls[4] = c.control;
     f.inputs[3] = c.input;
     run(s, f);
-    EXPECT_EQ(std::get<OscillatorRuntime>(s.runtime).accurate.pulse_width, c.width) << c.control;
+    EXPECT_EQ(std::get<OscillatorState>(s.runtime).kernel.pulse_width, c.width) << c.control;
   }
 }
 
@@ -185,7 +185,7 @@ TEST(NodeFrame, OscillatorFrequencyIsLimitedToTheRate) {
     Frame f = frame_for(osc);
     f.inputs[0] = c.asked;
     run(s, f);
-    EXPECT_EQ(std::get<OscillatorRuntime>(s.runtime).accurate.rate, c.runs) << c.asked;
+    EXPECT_EQ(std::get<OscillatorState>(s.runtime).kernel.rate, c.runs) << c.asked;
   }
   // The compact law limits the same way.
   ExecutableNode compact = node_of(NodeKind{NodeKindCode::Oscillator, 1});
@@ -193,7 +193,7 @@ TEST(NodeFrame, OscillatorFrequencyIsLimitedToTheRate) {
   Frame f = frame_for(compact);
   f.inputs[0] = 30000.0f;
   run(s, f);
-  EXPECT_EQ(std::get<OscillatorRuntime>(s.runtime).compact.increment, 21600.0f / 48000.0f);
+  EXPECT_EQ(std::get<OscillatorState>(s.runtime).compact.increment, 21600.0f / 48000.0f);
 }
 
 TEST(NodeFrame, OutputsAreMadeFiniteAndClampedInBothEvaluations) {

@@ -21,8 +21,8 @@ TEST(PartialSourceBank, SanitisesEachPartialsContourAtTheVoiceRate) {
   };
   for (const Case& k : cases) {
     std::vector<float> c(kAdditiveGlobalControls, 0.0f);
-    c.insert(c.end(), {1, 1, 0, 1, k.delay, k.attack, k.hold, k.decay, k.sustain, k.release,
-                       k.c1, k.c2, k.c3, 0});
+    c.insert(c.end(), {1, 1, 0, 1, k.delay, k.attack, k.hold, k.decay, k.sustain, k.release, k.c1,
+                       k.c2, k.c3, 0});
     const PartialSourceBank bank =
         PartialSourceBank::make(1, kAdditiveGlobalControls, 4000.0f, c, false);
     ASSERT_EQ(bank.partials.size(), 1u);

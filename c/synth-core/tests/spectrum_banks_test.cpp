@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,8 @@ namespace {
 SpectralBank bank(std::uint32_t id, std::size_t frames, std::size_t partials) {
   SpectralBank b;
   b.id = id;
-  b.frames.assign(frames, std::vector<SpectralPartial>(partials, SpectralPartial{1.0f, 0.5f, 0.0f}));
+  b.frames.assign(frames,
+                  std::vector<SpectralPartial>(partials, SpectralPartial{1.0f, 0.5f, 0.0f}));
   return b;
 }
 
@@ -49,7 +52,8 @@ TEST(SpectrumBanks, AdmissionRules) {
       {"4096 points", exact, "ok"},
       {"4097 points", over, "at most 4096 spectral source points"},
       {"points before shape", over_before_shape, "at most 4096 spectral source points"},
-      {"duplicate of invalid banks", {bank(4, 0, 0), bank(1, 1, 1), bank(4, 70, 0)},
+      {"duplicate of invalid banks",
+       {bank(4, 0, 0), bank(1, 1, 1), bank(4, 70, 0)},
        "duplicate spectrum identity"},
       {"no frames", {bank(1, 0, 0)}, "expected 1..=64 frames"},
       {"65 frames", {bank(1, 65, 1)}, "expected 1..=64 frames"},
@@ -78,6 +82,42 @@ TEST(SpectrumBanks, DenseIndexWithPartialCount) {
   EXPECT_EQ(spectral_bank_index(banks, 10), (SpectralBankSlot{0, 3}));
   EXPECT_EQ(spectral_bank_index(banks, 20), (SpectralBankSlot{1, 5}));
   EXPECT_EQ(spectral_bank_index(banks, 11), std::nullopt);
+}
+
+TEST(SpectrumBanks, ThePartialsFirstBrokenFieldIsNamedWithItsIndices) {
+  using Invalid = SpectralShapeError::InvalidPartial;
+  struct Case {
+    SpectralPartial partial;
+    std::optional<Invalid> expected;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {{-0.0f, 0.5f, 0.0f}, std::nullopt},
+      {{64.0f, -4.0f, 1.0f}, std::nullopt},
+      {{64.5f, 0.5f, 0.0f}, Invalid{"ratio", 1, 2}},
+      {{-1e-30f, 0.5f, 0.0f}, Invalid{"ratio", 1, 2}},
+      {{1.0f, nan, 0.0f}, Invalid{"level", 1, 2}},
+      {{1.0f, 0.5f, -1.5f}, Invalid{"phase", 1, 2}},
+      {{nan, nan, nan}, Invalid{"ratio", 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SpectralBank b = bank(1, 3, 4);
+    b.frames[1][2] = c.partial;
+    b.frames[2][0] = {100.0f, 0.0f, 0.0f};  // a later break is not reached
+    const auto r = validate_spectral_bank_frames(b);
+    if (!c.expected) {
+      EXPECT_FALSE(r.has_value());
+      EXPECT_EQ(r.error().cause, (SpectralShapeError{Invalid{"ratio", 2, 0}}.cause));
+      continue;
+    }
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().cause, (SpectralShapeError{*c.expected}.cause));
+  }
+  SpectralBank b = bank(1, 2, 3);
+  b.frames[1][2].phase = 2.0f;
+  EXPECT_EQ(message_of({b}), "invalid spectral partial phase at frame 1, partial 2");
+  EXPECT_EQ(validate_spectral_bank_frames(bank(1, 0, 0)).error().display(),
+            "expected 1..=64 frames");
 }
 
 }  // namespace

@@ -15,8 +15,10 @@ namespace {
 constexpr std::size_t kTaps = 79;
 
 StereoHistory history(std::uint8_t factor_index, std::uint64_t subsamples) {
-  return StereoHistory{{GraphReturnStage(factor_index, kTaps), GraphReturnStage(factor_index, kTaps)},
-                       subsamples, true};
+  return StereoHistory{
+      {GraphReturnStage(factor_index, kTaps), GraphReturnStage(factor_index, kTaps)},
+      subsamples,
+      true};
 }
 
 std::array<float, 4> frame(int n) {

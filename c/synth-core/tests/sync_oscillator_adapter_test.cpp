@@ -32,7 +32,7 @@ Inputs note(float hz = 220.0f) {
 
 constexpr std::array<bool, 12> kExternal = {true, true, true, true, true, true,
                                             true, true, true, true, true, true};
-constexpr std::array<bool, 12> kNoExternal = {true, true, true, true, true, true,
+constexpr std::array<bool, 12> kNoExternal = {true, true, true,  true, true, true,
                                               true, true, false, true, true, true};
 
 struct Osc {
@@ -85,9 +85,8 @@ TEST(SyncAdapter, AHeldResetRestartsOnceAndNaNRearmsIt) {
   EXPECT_EQ(a, b);
   EXPECT_EQ(a[100][2], a[0][2]);  // the leading phase restarted at its start phase
   Osc rearmed;
-  const auto c = run(rearmed, 600, [](int f, Inputs& in) {
-    in[11] = f == 300 ? kNaN : (f >= 100 ? 1.0f : 0.0f);
-  });
+  const auto c = run(
+      rearmed, 600, [](int f, Inputs& in) { in[11] = f == 300 ? kNaN : (f >= 100 ? 1.0f : 0.0f); });
   EXPECT_EQ(c[301][2], a[0][2]);
   EXPECT_NE(c[302], b[302]);
 }
@@ -110,8 +109,8 @@ TEST(SyncAdapter, StartPhasesAndTranspositionsAreSanitised) {
   struct Case {
     double raw, phase;
   };
-  const Case cases[] = {{1.0, 0.0}, {-1.0, 0.0}, {-0.25, 0.75}, {2.5, 0.5}, {NAN, 0.0},
-                        {-1e-17, 0.0}};
+  const Case cases[] = {{1.0, 0.0}, {-1.0, 0.0}, {-0.25, 0.75},
+                        {2.5, 0.5}, {NAN, 0.0},  {-1e-17, 0.0}};
   for (const Case& k : cases) EXPECT_EQ(node_start_phase(k.raw), k.phase) << k.raw;
 
   Params wrapped = defaults(), plain = defaults();

@@ -40,15 +40,27 @@ TEST(UtilityNodeWide, ComputesEachKindInBinary64) {
   };
   const double third = 1.0 / 3.0;
   const Case cases[] = {
-      {"mixer sums in order", NodeKind{NodeKindCode::Mixer}, {third, 1e-17, 1.0, -1.0},
-       {1, 1, 1, 1}, 0, ((third + 1e-17) + 1.0) - 1.0},
+      {"mixer sums in order",
+       NodeKind{NodeKindCode::Mixer},
+       {third, 1e-17, 1.0, -1.0},
+       {1, 1, 1, 1},
+       0,
+       ((third + 1e-17) + 1.0) - 1.0},
       {"linear vca", NodeKind{NodeKindCode::Vca}, {1.0, 0.25}, {1, 0, 0}, 0, 0.25},
-      {"curved vca", NodeKind{NodeKindCode::Vca}, {1.0, 0.5}, {1, 0, 8}, 0,
+      {"curved vca",
+       NodeKind{NodeKindCode::Vca},
+       {1.0, 0.5},
+       {1, 0, 8},
+       0,
        std::expm1(4.0) / std::expm1(8.0)},
       {"vca below zero is silent", NodeKind{NodeKindCode::Vca}, {1.0, -0.5}, {1, 0, 0}, 0, 0.0},
       {"vca NaN control is silent", NodeKind{NodeKindCode::Vca}, {1.0, kNaN}, {1, 0, 0}, 0, 0.0},
-      {"vca infinite control is silent", NodeKind{NodeKindCode::Vca},
-       {1.0, std::numeric_limits<double>::infinity()}, {1, 0, 0}, 0, 0.0},
+      {"vca infinite control is silent",
+       NodeKind{NodeKindCode::Vca},
+       {1.0, std::numeric_limits<double>::infinity()},
+       {1, 0, 0},
+       0,
+       0.0},
       {"vca at 3 is full gain", NodeKind{NodeKindCode::Vca}, {0.5, 3.0}, {2, 0, 8}, 0, 1.0},
       {"minimum of NaN a", NodeKind{NodeKindCode::Math, 3}, {kNaN, 2.0}, {1, 0}, 0, 2.0},
       {"minimum of NaN b", NodeKind{NodeKindCode::Math, 3}, {-2.0, kNaN}, {1, 0}, 0, -2.0},
@@ -56,10 +68,18 @@ TEST(UtilityNodeWide, ComputesEachKindInBinary64) {
       {"maximum of NaN b", NodeKind{NodeKindCode::Math, 4}, {-2.0, kNaN}, {1, 0}, 0, -2.0},
       {"clamp to |b|", NodeKind{NodeKindCode::Math, 6}, {5.0, -2.0}, {1, 0}, 0, 2.0},
       {"clamp with NaN b passes a", NodeKind{NodeKindCode::Math, 6}, {5.0, kNaN}, {1, 0}, 0, 5.0},
-      {"scale and offset", NodeKind{NodeKindCode::Math, 1}, {third, 1.0}, {2, 0.5}, 0,
+      {"scale and offset",
+       NodeKind{NodeKindCode::Math, 1},
+       {third, 1.0},
+       {2, 0.5},
+       0,
        (third - 1.0) * 2.0 + 0.5},
       {"constant", NodeKind{NodeKindCode::Constant}, {}, {0.5}, 0, 0.5},
-      {"balance -1 left", NodeKind{NodeKindCode::Output}, {0.5, 0.5}, {2, -1}, 0,
+      {"balance -1 left",
+       NodeKind{NodeKindCode::Output},
+       {0.5, 0.5},
+       {2, -1},
+       0,
        2.0 * 0.5 * std::sqrt(2.0)},
       {"balance -1 right", NodeKind{NodeKindCode::Output}, {0.5, 0.5}, {2, -1}, 1, 0.0},
       {"balance 0 passes", NodeKind{NodeKindCode::Output}, {third, -third}, {1, 0}, 1, -third},
@@ -89,11 +109,11 @@ TEST(UtilityNodeWide, VcaCacheFollowsTheResponseBits) {
   UtilityNode n = UtilityNode::create(NodeKind{NodeKindCode::Vca}, std::vector<float>{1, 0, 2});
   n.curve_denominator = 5.0;  // the same bits must not recompute it
   std::vector<double> out(1);
-  n.process_frame_binary64_params(std::vector<double>{1.0, 0.5}, std::vector<double>{1, 0, 2},
-                                  {}, out);
+  n.process_frame_binary64_params(std::vector<double>{1.0, 0.5}, std::vector<double>{1, 0, 2}, {},
+                                  out);
   EXPECT_EQ(n.curve_denominator, 5.0);
-  n.process_frame_binary64_params(std::vector<double>{1.0, 0.5},
-                                  std::vector<double>{1, 0, kNaN}, {}, out);
+  n.process_frame_binary64_params(std::vector<double>{1.0, 0.5}, std::vector<double>{1, 0, kNaN},
+                                  {}, out);
   EXPECT_EQ(n.curve, 0.0f);
   EXPECT_EQ(n.curve_denominator, 0.0);
   EXPECT_EQ(out[0], 0.5);

@@ -25,7 +25,7 @@ TEST(WideValueAdapter, HoldCapturesOnTheFirstHighFrameOnly) {
   struct Step {
     double value, gate, held;
   };
-  const Step steps[] = {{0.1, 0.0, 0.0}, {0.2, 0.5, 0.2}, {0.3, 1.0, 0.2}, {0.4, 0.2, 0.2},
+  const Step steps[] = {{0.1, 0.0, 0.0},   {0.2, 0.5, 0.2},  {0.3, 1.0, 0.2},   {0.4, 0.2, 0.2},
                         {kNaN, 0.7, kNaN}, {0.5, 0.7, kNaN}, {0.6, kNaN, kNaN}, {0.7, 0.9, 0.7}};
   for (const Step& s : steps) {
     a.process_frame(std::vector<double>{s.value, s.gate}, {}, out);

@@ -92,7 +92,7 @@ struct CombResonatorState {
   CombDesign design;
   std::vector<double> history;  // `layout.capacity` samples
   std::uint64_t write_position = 0;
-  std::uint64_t fill = 0;  // valid samples, at most the capacity
+  std::uint64_t fill = 0;                          // valid samples, at most the capacity
   std::uint32_t transposition_bits = 0xFFFFFFFFu;  // a NaN: the first frame computes
   float transposition_ratio = 1.0f;                // 2^(semitones / 12)
   double damped = 0.0;                             // the loop filter's memory

@@ -20,6 +20,13 @@ struct CompensatedOscillator {
   double leak = 0.0;          // fraction of the integrator removed per frame
   Waveform waveform = Waveform::Sine;
 
+  // [audio thread] The frequency in Hz: not finite plays 440, limited to 0 .. 0.45 x rate
+  // (the limit a binary32 product); `rate` holds it, `blep_width` = rate / sample rate and
+  // `leak` = max(0.25 x rate / sample rate, 1 / (0.15 x sample rate)). A negative or NaN
+  // limit is a broken invariant and aborts. The binary32 form widens its argument.
+  void set_frequency(double hz) noexcept;
+  void set_frequency_binary32(float hz) noexcept { set_frequency(static_cast<double>(hz)); }
+
   // [audio thread] The sample at the current phase, clamped to [-1, 1] (NaN passes),
   // then the phase advances by one frame.
   double next_sample() noexcept;

@@ -64,8 +64,7 @@ class SampleHoldBankAdapter {
   template <typename P>
   std::size_t read_lanes(std::span<const P> controls) noexcept;
   template <typename P>
-  void wide_frame(std::span<const double> in, std::span<const P> c,
-                  std::span<double> out) noexcept;
+  void wide_frame(std::span<const double> in, std::span<const P> c, std::span<double> out) noexcept;
 
   std::uint8_t lane_count_ = 1;
   std::array<SampleHoldLaneParams, kSampleHoldLanes> lanes_{};

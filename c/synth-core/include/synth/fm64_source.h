@@ -24,8 +24,7 @@ struct Tuning64 {
   // (transpose input + transpose), +-192) / 12; 2^x is computed again only when x's bits
   // change. All three take their operands widened to binary64.
   double frequency(std::span<const double> inputs, std::span<const double> parameters) noexcept;
-  double frequency_wide(std::span<const double> inputs,
-                        std::span<const float> parameters) noexcept;
+  double frequency_wide(std::span<const double> inputs, std::span<const float> parameters) noexcept;
   double frequency_binary32(std::span<const float> inputs,
                             std::span<const float> parameters) noexcept;
 };
@@ -46,8 +45,7 @@ class Fm64Source {
   // the three tuning parameters, "Level", "Phase modulation index" (at least 5). The
   // frequency (440 when not finite) is bounded to +-0.45 x rate; the plain law returns
   // level x sin(pm + 2 pi phase) of the phase before it advances.
-  double process_frame(std::span<const double> inputs,
-                       std::span<const double> parameters) noexcept;
+  double process_frame(std::span<const double> inputs, std::span<const double> parameters) noexcept;
   // [audio thread] The same law on both sides ("checkpoint program binds native FM source
   // law"); the runtime's state is copied into this one's, the plan reference stays.
   void copy_from_checkpoint(const Fm64Source& other) noexcept;

@@ -39,6 +39,10 @@ struct BandLimitedOscillator {
   static float leak_for(float sample_rate, float increment) noexcept;
 };
 
+// The modular runtime's name for it: the compact band-limited wave of the ordinary
+// oscillator node.
+using BandLimitedWave = BandLimitedOscillator;
+
 struct WavefolderControls {
   float drive = 2.0f;          // "Fold drive"
   float bias = 0.0f;           // "Input bias"

@@ -51,8 +51,7 @@ struct LegacyReturn {
 
   // [audio thread] `subsample_count` entries on each side; one sub-sample returns the
   // first of each side times the gain, whatever the linked state. More than 4 aborts.
-  std::pair<float, float> render_frame(const float* left, const float* right,
-                                       float gain) noexcept;
+  std::pair<float, float> render_frame(const float* left, const float* right, float gain) noexcept;
 };
 using StereoHistory = LegacyReturn;
 

@@ -25,6 +25,7 @@
 #include "synth/modulation_node_adapters.h"
 #include "synth/modulation_overlay.h"
 #include "synth/multi_wave_adapter.h"
+#include "synth/oscillator_node.h"
 #include "synth/musical_clock.h"
 #include "synth/node_storage.h"
 #include "synth/comb_resonator.h"
@@ -50,17 +51,6 @@ inline constexpr std::size_t kNodeRuntimeVariants = 37;
 // More than any kind's catalog holds (a spectral morph of 64 partials has 907).
 inline constexpr std::size_t kMaximumNodeParameters = 1024;
 
-// The Oscillator node's state: law 0 the compact band-limited wave, law 1 the accurate
-// phase tuned in binary32, laws 2 and 3 the accurate phase tuned in binary64 (law 3
-// keeping binary64 output precision).
-struct OscillatorRuntime {
-  std::uint8_t law = 0;
-  TuningCache tuning;
-  Tuning64Node tuning64;
-  BandLimitedOscillator compact;
-  CompensatedOscillator accurate;
-};
-
 // The UnitDelay node's held value; the render loop reads and writes it.
 struct UnitDelayRuntime {
   float value = 0.0f;
@@ -75,7 +65,7 @@ struct UnbuiltKernel {};
 // them; large states sit in place because the storage row charges only the kernels'
 // own heap blocks.
 using NodeRuntime = std::variant<
-    OscillatorRuntime,         // 0
+    OscillatorState,           // 0
     SyncAdapter,               // 1
     MultiWaveAdapter,          // 2
     WavefolderNode,            // 3

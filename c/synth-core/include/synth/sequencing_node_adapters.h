@@ -141,8 +141,7 @@ class SwitchAdapter {
   void configure(const PhysicalControls& c) noexcept;
   void select_reset_stage() noexcept;
   template <typename P>
-  void wide_frame(std::span<const double> in, std::span<const P> c,
-                  std::span<double> out) noexcept;
+  void wide_frame(std::span<const double> in, std::span<const P> c, std::span<double> out) noexcept;
 
   float threshold_ = 0.5f;
   float hysteresis_ = 0.0f;

@@ -31,8 +31,7 @@ class WideValueAdapter {
   // 32; the bank in its own heap block), SequentialSwitch (stages from the parameters,
   // at most the kind's count; at least 4 input connection entries) or UnitDelay; any other
   // kind aborts ("compiled wide value family").
-  WideValueAdapter(const NodeKind& kind, std::span<const float> parameters,
-                   InputBindings bindings);
+  WideValueAdapter(const NodeKind& kind, std::span<const float> parameters, InputBindings bindings);
 
   // [audio thread] One frame with binary64 or binary32 parameters; the runtime has
   // cleared the outputs. The unit delay does nothing here.

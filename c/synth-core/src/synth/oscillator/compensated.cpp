@@ -27,6 +27,18 @@ constexpr double kTwoPi = 6.283185307179586;
 
 }  // namespace
 
+void CompensatedOscillator::set_frequency(double hz) noexcept {
+  const double limit =
+      static_cast<double>(static_cast<float>(static_cast<float>(sample_rate) * 0.45f));
+  if (!(limit >= 0.0)) invariant_failure("min > max, or either was NaN");
+  const double f = std::isfinite(hz) ? hz : 440.0;
+  rate = std::min(limit, std::max(0.0, f));
+  blep_width = rate / sample_rate;
+  const double quarter = rate / sample_rate * 0.25;
+  const double floor = 1.0 / (sample_rate * 0.15);
+  leak = std::isnan(quarter) ? floor : std::max(quarter, floor);
+}
+
 double CompensatedOscillator::position(const CompensatedPhase& phase, double k) noexcept {
   const double P = phase.period;
   const double p = k * P;

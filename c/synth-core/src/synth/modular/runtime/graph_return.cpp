@@ -44,7 +44,8 @@ void copy_stage(GraphReturnStage& to, const GraphReturnStage& from) noexcept {
     invariant_failure("graph return: checkpoint lane length");
   }
   std::copy(from.lowpass_taps.begin(), from.lowpass_taps.end(), to.lowpass_taps.begin());
-  std::copy(std::begin(from.lowpass_ring), std::end(from.lowpass_ring), std::begin(to.lowpass_ring));
+  std::copy(std::begin(from.lowpass_ring), std::end(from.lowpass_ring),
+            std::begin(to.lowpass_ring));
   std::copy(std::begin(from.halfband_ring), std::end(from.halfband_ring),
             std::begin(to.halfband_ring));
   to.halfband_taps = from.halfband_taps;

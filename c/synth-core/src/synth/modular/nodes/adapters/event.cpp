@@ -105,8 +105,7 @@ void SampleHoldBankAdapter::process_frame_wide(std::span<const double> in,
   wide_frame(in, c, out);
 }
 
-void SampleHoldBankAdapter::process_frame_wide(std::span<const double> in,
-                                               std::span<const float> c,
+void SampleHoldBankAdapter::process_frame_wide(std::span<const double> in, std::span<const float> c,
                                                std::span<double> out) noexcept {
   wide_frame(in, c, out);
 }

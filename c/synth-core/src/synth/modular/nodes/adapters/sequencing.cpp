@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <type_traits>
 #include <cmath>
+#include <type_traits>
 
 #include "adapter_inputs.h"
 #include "synth/sequencing_node_adapters.h"

@@ -1,6 +1,5 @@
-#include "synth/wide_value_adapter.h"
-
 #include "synth/numeric.h"
+#include "synth/wide_value_adapter.h"
 
 namespace synth {
 namespace {

@@ -227,8 +227,7 @@ void CombResonatorState::process_frame(std::span<const float> in, std::span<cons
   const std::uint64_t capacity = history.size();
   const std::uint64_t d = design.delay_samples;
   const double w = design.interpolation_weight;
-  const double a =
-      d >= 1 && d <= fill ? history[(write_position + capacity - d) % capacity] : 0.0;
+  const double a = d >= 1 && d <= fill ? history[(write_position + capacity - d) % capacity] : 0.0;
   const double b = d < fill ? history[(write_position + capacity - d - 1) % capacity] : 0.0;
   const double wet = finite_or_zero((1.0 - w) * a + w * b);
   const double m = design.damping;

@@ -35,8 +35,7 @@ void EnvelopeAdapter::update_controls(std::span<const float> p) noexcept {
   last_ = next;
 }
 
-float EnvelopeAdapter::process_frame(float gate, std::span<const float> p,
-                                     bool changed) noexcept {
+float EnvelopeAdapter::process_frame(float gate, std::span<const float> p, bool changed) noexcept {
   if (p.size() < 5) invariant_failure("envelope node: parameter index out of range");
   if (changed) update_controls(p);
   const bool high = gate >= 0.5f;

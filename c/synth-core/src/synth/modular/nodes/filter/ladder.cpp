@@ -34,7 +34,8 @@ void LadderFilterNode::process_frame(LadderNodeState& state, std::span<const flo
   const float gain_db = parameters[7];
   if (!(gain_db == state.cached_gain_db)) {
     state.cached_gain_db = gain_db;
-    state.cached_gain = std::pow(10.0f, gain_db / 20.0f);
+    // The catalog's range, -36..12 dB, 0 dB when not finite.
+    state.cached_gain = std::pow(10.0f, sanitize_control(gain_db, 0.0f, -36.0f, 12.0f) / 20.0f);
   }
   const float gain = state.cached_gain;
   outputs[0] = filter::ladder_slope_response(taps, state.tap_set, parameters[6]) * gain;

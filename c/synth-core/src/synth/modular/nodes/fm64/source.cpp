@@ -13,9 +13,9 @@ constexpr double kTwoPi = 6.283185307179586;
 template <typename I, typename P>
 double tuned(Tuning64& t, std::span<const I> in, std::span<const P> p) noexcept {
   if (in.size() < 3 || p.size() < 3) invariant_failure("binary64 tuning: index out of range");
-  const double s = clamp_keep_nan(static_cast<double>(p[2]) / 100.0 +
-                                      (static_cast<double>(in[1]) + static_cast<double>(p[1])),
-                                  -192.0, 192.0);
+  const double s = clamp_keep_nan(
+      static_cast<double>(p[2]) / 100.0 + (static_cast<double>(in[1]) + static_cast<double>(p[1])),
+      -192.0, 192.0);
   const double x = s / 12.0;
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
   if (bits != t.octave_bits) {
@@ -40,8 +40,7 @@ double Tuning64::frequency(std::span<const double> in, std::span<const double> p
 double Tuning64::frequency_wide(std::span<const double> in, std::span<const float> p) noexcept {
   return tuned(*this, in, p);
 }
-double Tuning64::frequency_binary32(std::span<const float> in,
-                                    std::span<const float> p) noexcept {
+double Tuning64::frequency_binary32(std::span<const float> in, std::span<const float> p) noexcept {
   return tuned(*this, in, p);
 }
 
@@ -54,7 +53,8 @@ Fm64Source::Fm64Source(float sample_rate, double start, std::uint8_t law,
       phase_ = phase;
       return;
     case 1:
-      if (!plan || plan->strong_count() == 0) invariant_failure("prepared native FM reconstruction plan");
+      if (!plan || plan->strong_count() == 0)
+        invariant_failure("prepared native FM reconstruction plan");
       runtime_ = std::make_unique<SourceRuntime>(sample_rate_, phase, *plan);
       return;
     default:

@@ -28,13 +28,6 @@ float oscillator_rate(float n) noexcept {
   return std::isfinite(n) ? std::clamp(n, 8000.0f, 1536000.0f) : 48000.0f;
 }
 
-double start_phase(double x) noexcept {
-  if (!std::isfinite(x)) return 0.0;
-  double r = std::fmod(x, 1.0);
-  if (r < 0.0) r += 1.0;
-  return r >= 1.0 ? 0.0 : r;
-}
-
 float parameter(std::span<const float> p, std::size_t i) noexcept {
   if (i >= p.size()) invariant_failure("node state construction: parameter index out of range");
   return p[i];
@@ -63,29 +56,6 @@ double raw_at(const ParameterValueList& raw, std::size_t i) noexcept {
   invariant_failure(std::string("node runtime kernel not built: ") + what);
 }
 
-OscillatorRuntime oscillator(const ExecutableNode& node, float n, std::span<const float> p,
-                             const ParameterValueList& raw) {
-  OscillatorRuntime o;
-  o.law = node.clock_law <= 3 ? node.clock_law : 0;
-  const Waveform waveform = static_cast<Waveform>(node.kind.size <= 3 ? node.kind.size : 1);
-  const float rate = oscillator_rate(n);
-  parameter(p, 5);
-  const double start = o.law == 3 ? start_phase(raw_at(raw, 5))
-                                  : start_phase(static_cast<double>(p[5]));
-  if (o.law == 0) {
-    o.compact.sample_rate = rate;
-    o.compact.waveform = waveform;
-    o.compact.phase = static_cast<float>(start);
-  } else {
-    o.accurate.sample_rate = rate;
-    o.accurate.phase = CompensatedPhase::at_sample_rate(rate);
-    o.accurate.waveform = waveform;
-    o.accurate.phase.set_waveform(waveform);
-    o.accurate.phase.reset_to(start);
-  }
-  return o;
-}
-
 }  // namespace
 
 NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& preparation,
@@ -94,8 +64,13 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
   const Bindings bindings(node);
   const float rate = oscillator_rate(n);
   switch (preparation.kind) {
-    case 0:
-      return NodeRuntime(std::in_place_index<0>, oscillator(node, n, p, raw));
+    case 0: {
+      // The exact start phase at the top precision, else its binary32 value.
+      const std::uint8_t law = node.clock_law;
+      const double start = law == 3 ? raw_at(raw, 5) : static_cast<double>(parameter(p, 5));
+      return NodeRuntime(std::in_place_index<0>,
+                         OscillatorState::make(n, node.kind.size, start, law));
+    }
     case 1:
       // The source-filter law (one frame late) is the filtered law; without it the direct one.
       return NodeRuntime(std::in_place_index<1>, rate, p, node.source_filter == 0,

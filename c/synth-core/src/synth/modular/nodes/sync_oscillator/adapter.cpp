@@ -37,7 +37,8 @@ SyncAdapter::SyncAdapter(float sample_rate, std::span<const float> p, bool direc
                          std::uint8_t waveform, InputBindings bindings) noexcept
     : sample_rate_(sanitize_node_rate(sample_rate)),
       external_sync_connected_(8 < bindings.size() && bindings[8]) {
-  if (p.size() < kSyncParameters) invariant_failure("sync oscillator: parameter index out of range");
+  if (p.size() < kSyncParameters)
+    invariant_failure("sync oscillator: parameter index out of range");
   kernel_.law = fresh_law(direct_law);
   kernel_.waveform = waveform <= 3 ? static_cast<Waveform>(waveform) : Waveform::Saw;
   kernel_.phase.sample_rate = sample_rate_;

@@ -1,0 +1,48 @@
+#pragma once
+// The ordinary Oscillator node of one voice under its four phase laws: 0 the compact
+// binary32 band-limited wave, 1 the compensated kernel tuned in binary32, 2 the kernel
+// tuned in binary64 with a binary32 start phase, 3 the kernel with the exact start phase
+// (accurate). Built with the voice's node states; frames, note restarts and checkpoint
+// copies run on the voice's audio thread and allocate nothing.
+
+#include <cstdint>
+#include <span>
+
+#include "synth/compensated_oscillator.h"
+#include "synth/fm64_source.h"
+#include "synth/generation.h"
+#include "synth/tuning_law.h"
+
+namespace synth {
+
+inline constexpr std::size_t kOscillatorInputs = 4;  // frequency, transpose, linear_fm, pulse_width
+inline constexpr std::size_t kOscillatorParameters =
+    5;  // ratio, transpose, fine, level, pulse width
+
+struct OscillatorState {
+  std::uint8_t law = 0;  // 0..3
+  BandLimitedWave compact;
+  CompensatedOscillator kernel;
+  TuningCache tuning;  // laws 0 and 1
+  Tuning64 tuning64;   // laws 2 and 3
+
+  // [builder thread] The rate as an oscillator node takes it (48000 when not finite, else
+  // 8000..1536000 Hz); 440 Hz (at most 0.45 x rate) until the first frame; waveform 0 sine,
+  // 1 saw, 2 pulse, 3 triangle (others play a saw); the start phase (cycles) modulo 1,
+  // non-finite as 0, with the triangle's integrator prepared for it. A law above 3 aborts.
+  static OscillatorState make(float sample_rate, std::uint8_t waveform, double start_phase,
+                              std::uint8_t law) noexcept;
+
+  // [audio thread] One frame: pulse width = parameter 4 + input 3 (0.5 when not finite,
+  // 0.05..0.95), the tuned frequency (binary32 law for laws 0 and 1, binary64 for 2 and 3),
+  // one sample times "Level". Fewer than 4 inputs or 5 parameters abort.
+  float process_frame(std::span<const float> inputs, std::span<const float> parameters) noexcept;
+  // [audio thread] Note start with "Restart phase on note": the phase at `start_phase` as
+  // at construction; the frequency stays.
+  void restart(double start_phase) noexcept;
+  // [audio thread] The whole state of a twin of the same law ("checkpoint oscillator phase
+  // law").
+  void copy_from_checkpoint(const OscillatorState& other) noexcept;
+};
+
+}  // namespace synth

@@ -159,8 +159,10 @@ TEST(VoiceStoragePlan, NodesOnPreparedAssetsAllocateExactlyThePlan) {
   ModularPatch patch;
   patch.nodes = {node_of(1, NodeKindCode::Wavetable), node_of(2, NodeKindCode::SamplePlayer),
                  node_of(3, NodeKindCode::Granular, 4), node_of(4, NodeKindCode::Granular, 2),
-                 node_of(5, NodeKindCode::Output)};
+                 node_of(5, NodeKindCode::Output), node_of(6, NodeKindCode::SpectralMorph, 2)};
   patch.nodes[0].kind.asset = 1;
+  patch.nodes[5].kind.asset = 3;
+  patch.spectral_banks = {testing_patch::spectrum(3, 2, 2)};
   patch.nodes[1].kind.asset = 9;
   patch.nodes[2].kind.asset = 9;
   patch.nodes[3].kind.asset = 9;
@@ -181,6 +183,7 @@ TEST(VoiceStoragePlan, NodesOnPreparedAssetsAllocateExactlyThePlan) {
   EXPECT_EQ(counter.requested_bytes(), plan->node_storage.bytes);
   EXPECT_EQ(voice[0].index(), 8u);
   EXPECT_EQ(voice[2].index(), 35u);
+  EXPECT_EQ(voice[5].index(), 33u);
 }
 
 TEST(HostSelection, ChoosesTheVoiceModeAndBuildsVoicesOnPreparedResources) {

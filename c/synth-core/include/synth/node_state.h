@@ -98,7 +98,7 @@ using NodeRuntime = std::variant<
     ContourAdapter,            // 30
     FunctionAdapter,           // 31
     FunctionAdapter64,         // 32
-    UnbuiltKernel<33>,         // 33 SpectralMorph
+    SpectralAdapter,           // 33
     SamplePlayerNode,          // 34
     GranularNode,              // 35
     UnisonAdapter>;            // 36

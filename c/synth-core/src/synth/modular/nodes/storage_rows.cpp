@@ -188,6 +188,8 @@ std::expected<NodePreparation, CompileError> preparation_of(const ExecutableNode
       p.kind = 33;
       p.index = node.asset_index;
       p.second_count = kind.size;
+      p.heap_blocks = 1;  // the partial states
+      p.heap_bytes = kind.size * sizeof(PartialState);
       break;
     case K::SamplePlayer:
       if (!node.asset_bound) return invalid();

@@ -189,8 +189,13 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
                          node.kind.extra == 1, std::span<const double>(widened.data(), p.size()),
                          bindings.span());
     }
-    case 33:
-      unbuilt("spectral morph frames");
+    case 33: {
+      const auto& bank = shared_at(program_of(construction).spectra, preparation.index);
+      return NodeRuntime(std::in_place_index<33>, preparation.second_count, n, p, false,
+                         bindings.at(4), bank,
+                         node.kind.extra == 1 ? SpectralRenderForm::Complex
+                                              : SpectralRenderForm::LevelPhase);
+    }
     case 34: {
       const auto& sample = shared_at(program_of(construction).samples, preparation.index);
       return NodeRuntime(std::in_place_index<34>,

@@ -182,6 +182,10 @@ void NodeState::run_binary32(std::span<const float> in, bool changed,
       invariant_failure(
           "internal error: entered unreachable code: native function cannot enter binary32 "
           "dispatcher");
+    case 33:
+      need(!out.empty());
+      out[0] = std::get<33>(runtime).process_frame(in, c, rate, changed);
+      break;
     case 34:
       std::get<34>(runtime).process_frame(in, c, out);
       break;

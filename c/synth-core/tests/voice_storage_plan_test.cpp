@@ -83,6 +83,40 @@ TEST(VoiceStoragePlan, PolyphonicVoicesMultiplyTheVoicePart) {
   EXPECT_FALSE(poly->staged);
 }
 
+TEST(VoiceStoragePlan, StagingAndTheGateHistoryAreCounted) {
+  ExecutableNode moment = node_of(NodeKind{NodeKindCode::Wavetable});
+  moment.asset_bound = true;
+  moment.phase_source_law = PhaseSourceLaw::Moment20;
+  const auto plain = VoiceStoragePlan::build(program_of({node_of(NodeKind{NodeKindCode::Mixer})}),
+                                             48000.0f, 1, kPolyphonic);
+  const auto staged = VoiceStoragePlan::build(program_of({moment}), 48000.0f, 1, kPolyphonic);
+  ASSERT_TRUE(plain && staged);
+  EXPECT_FALSE(plain->staged);
+  EXPECT_TRUE(staged->staged);
+  EXPECT_TRUE(staged->reconstructed_return);
+  const dsp::StorageSize once{staged->per_voice.bytes + 2 * staged->parameter_tables.bytes,
+                              staged->per_voice.allocations + 2 * staged->parameter_tables.allocations};
+  EXPECT_EQ(staged->total, (dsp::StorageSize{2 * once.bytes, 2 * once.allocations + 1}));
+
+  Program timed = program_of({node_of(NodeKind{NodeKindCode::Mixer})});
+  TimingPlan timing;
+  timing.required = true;
+  timing.ring_size = 16;
+  timing.ring_storage = 32;
+  timing.note_gate_delays = {NoteGateDelay{0, 3}};
+  timed.layout.timing = timing;
+  const auto narrow = VoiceStoragePlan::build(timed, 48000.0f, 1, kPolyphonic);
+  ASSERT_TRUE(narrow && narrow->gate_history);
+  EXPECT_EQ(narrow->gate_history->capacity, 16u);
+  EXPECT_EQ(narrow->per_voice.bytes, plain->per_voice.bytes + 16 * 4);
+  timed.document.binary64_signals = true;
+  const auto wide = VoiceStoragePlan::build(timed, 48000.0f, 1, kPolyphonic);
+  ASSERT_TRUE(wide && wide->carrier);
+  EXPECT_FALSE(wide->gate_history);
+  EXPECT_TRUE(wide->carrier->wide_timing);
+  EXPECT_EQ(wide->carrier->wide_history, 32u);
+}
+
 TEST(VoiceStoragePlan, BuildingAVoicesNodesAllocatesExactlyThePlan) {
   using testing_patch::node_of;
   ModularPatch patch;

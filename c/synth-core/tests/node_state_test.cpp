@@ -2,6 +2,8 @@
 // smoothers, overlay, the runtime variant of each preparation kind), the control refresh
 // and reset, and one frame of a node in the binary32, checked and binary64 evaluations.
 
+#include "synth/node_state.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "node_builders.h"
-#include "synth/node_state.h"
 
 namespace synth {
 namespace {
@@ -142,7 +143,8 @@ struct Frame {
 
 Frame frame_for(const ExecutableNode& node) {
   return {std::vector<float>(node.inputs.size(), 0.0f),
-          std::vector<float>(node.output_count, 0.0f), {}};
+          std::vector<float>(node.output_count, 0.0f),
+          {}};
 }
 
 void run(NodeState& s, Frame& f, float rate = 48000.0f) {
@@ -290,7 +292,8 @@ TEST(NodeFrameDeathTest, UnreachableVariantsAndShortScratchStop) {
       {[](NodeRuntime& r) { r.emplace<14>(); }, "native wide filter cannot enter binary32"},
       {[](NodeRuntime& r) { r.emplace<15>(48000.0); }, "native wide filter cannot enter binary32"},
       {[](NodeRuntime& r) {
-         r.emplace<28>(NodeKind{NodeKindCode::UnitDelay}, std::span<const float>{}, InputBindings{});
+         r.emplace<28>(NodeKind{NodeKindCode::UnitDelay}, std::span<const float>{},
+                       InputBindings{});
        },
        "wide value state requires precise signal"},
       {[](NodeRuntime& r) {

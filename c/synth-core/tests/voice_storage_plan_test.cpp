@@ -3,6 +3,8 @@
 // exactly what the plan counts. Also the gate history's timing inputs, the carrier's
 // checkpoint copy and the narrowing of probe readings.
 
+#include "synth/voice_storage_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +15,6 @@
 #include "patch_builders.h"
 #include "synth/host_plan.h"
 #include "synth/prepared_resources.h"
-#include "synth/voice_storage_plan.h"
 #include "testing/allocation_counter.h"
 
 namespace synth {
@@ -52,7 +53,8 @@ TEST(VoiceStoragePlan, RatesAndVoiceCountsAreNormalised) {
 }
 
 TEST(VoiceStoragePlan, RefusesShapesItCannotHold) {
-  const Program many = program_of(std::vector<ExecutableNode>(129, node_of(NodeKind{NodeKindCode::Mixer})));
+  const Program many =
+      program_of(std::vector<ExecutableNode>(129, node_of(NodeKind{NodeKindCode::Mixer})));
   EXPECT_EQ(VoiceStoragePlan::build(many, 48000.0f, 1, kPolyphonic).error(),
             StorageError::InvalidShape);
   ExecutableNode short_node = node_of(NodeKind{NodeKindCode::Mixer});
@@ -73,7 +75,8 @@ TEST(VoiceStoragePlan, PolyphonicVoicesMultiplyTheVoicePart) {
   const auto poly = VoiceStoragePlan::build(p, 48000.0f, 16, kPolyphonic);
   const auto mono = VoiceStoragePlan::build(p, 48000.0f, 16, kMonophonic);
   ASSERT_TRUE(poly && mono);
-  const dsp::StorageSize tables{2 * poly->parameter_tables.bytes, 2 * poly->parameter_tables.allocations};
+  const dsp::StorageSize tables{2 * poly->parameter_tables.bytes,
+                                2 * poly->parameter_tables.allocations};
   EXPECT_EQ(poly->total.bytes, 16 * poly->per_voice.bytes + tables.bytes);
   EXPECT_EQ(poly->total.allocations, 16 * poly->per_voice.allocations + tables.allocations);
   // The monophonic voice adds its glide record, once.
@@ -94,8 +97,9 @@ TEST(VoiceStoragePlan, StagingAndTheGateHistoryAreCounted) {
   EXPECT_FALSE(plain->staged);
   EXPECT_TRUE(staged->staged);
   EXPECT_TRUE(staged->reconstructed_return);
-  const dsp::StorageSize once{staged->per_voice.bytes + 2 * staged->parameter_tables.bytes,
-                              staged->per_voice.allocations + 2 * staged->parameter_tables.allocations};
+  const dsp::StorageSize once{
+      staged->per_voice.bytes + 2 * staged->parameter_tables.bytes,
+      staged->per_voice.allocations + 2 * staged->parameter_tables.allocations};
   EXPECT_EQ(staged->total, (dsp::StorageSize{2 * once.bytes, 2 * once.allocations + 1}));
 
   Program timed = program_of({node_of(NodeKind{NodeKindCode::Mixer})});
@@ -121,8 +125,8 @@ TEST(VoiceStoragePlan, BuildingAVoicesNodesAllocatesExactlyThePlan) {
   using testing_patch::node_of;
   ModularPatch patch;
   patch.nodes = {node_of(1, NodeKindCode::Oscillator, 1), node_of(2, NodeKindCode::Filter),
-                 node_of(3, NodeKindCode::Lfo), node_of(4, NodeKindCode::Mixer),
-                 node_of(5, NodeKindCode::Output), node_of(6, NodeKindCode::SampleHold)};
+                 node_of(3, NodeKindCode::Lfo),           node_of(4, NodeKindCode::Mixer),
+                 node_of(5, NodeKindCode::Output),        node_of(6, NodeKindCode::SampleHold)};
   patch.output_node = NodeId{5};
   patch.cables = {Cable{{NodeId{1}, 0}, {NodeId{2}, 0}}, Cable{{NodeId{2}, 0}, {NodeId{4}, 0}},
                   Cable{{NodeId{4}, 0}, {NodeId{5}, 0}}};
@@ -191,9 +195,9 @@ TEST(VoiceStoragePlan, EveryNodeStateAllocatesExactlyItsRow) {
 TEST(VoiceStoragePlan, NodesOnPreparedAssetsAllocateExactlyThePlan) {
   using testing_patch::node_of;
   ModularPatch patch;
-  patch.nodes = {node_of(1, NodeKindCode::Wavetable), node_of(2, NodeKindCode::SamplePlayer),
+  patch.nodes = {node_of(1, NodeKindCode::Wavetable),   node_of(2, NodeKindCode::SamplePlayer),
                  node_of(3, NodeKindCode::Granular, 4), node_of(4, NodeKindCode::Granular, 2),
-                 node_of(5, NodeKindCode::Output), node_of(6, NodeKindCode::SpectralMorph, 2)};
+                 node_of(5, NodeKindCode::Output),      node_of(6, NodeKindCode::SpectralMorph, 2)};
   patch.nodes[0].kind.asset = 1;
   patch.nodes[5].kind.asset = 3;
   patch.spectral_banks = {testing_patch::spectrum(3, 2, 2)};
@@ -246,9 +250,9 @@ TEST(HostSelection, ChoosesTheVoiceModeAndBuildsVoicesOnPreparedResources) {
   auto host = plan_host(**program, 48000.0f, selection->plan.total);
   ASSERT_TRUE(host);
   const std::uint64_t n = (*program)->layout.nodes.size();
-  const PreparedResources resources = PreparedResources::build(
-      host->resources, ConsumedLayout{n, n, (*program)->wavetables.size()},
-      dsp::ResourceCredit::unlimited());
+  const PreparedResources resources =
+      PreparedResources::build(host->resources, ConsumedLayout{n, n, (*program)->wavetables.size()},
+                               dsp::ResourceCredit::unlimited());
   testing_support::AllocationCounter counter;
   std::vector<NodeState> first = init_voice_nodes(**program, &resources, selection->plan, 0);
   counter.pause();

@@ -73,12 +73,12 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
     }
     case 1:
       // The source-filter law (one frame late) is the filtered law; without it the direct one.
-      return NodeRuntime(std::in_place_index<1>, rate, p, node.source_filter == 0,
-                         node.kind.size, bindings.span());
+      return NodeRuntime(std::in_place_index<1>, rate, p, node.source_filter == 0, node.kind.size,
+                         bindings.span());
     case 2:
       return NodeRuntime(std::in_place_index<2>, rate,
-                         node.source_filter != 0 ? MultiWaveLaw::Accurate : MultiWaveLaw::Compact, p,
-                         bindings.at(8));
+                         node.source_filter != 0 ? MultiWaveLaw::Accurate : MultiWaveLaw::Compact,
+                         p, bindings.at(8));
     case 3: {
       WavefolderNode w;
       parameter(p, 5);
@@ -94,8 +94,7 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
       if (layout == nullptr || !layout->has_value() ||
           !(**layout == comb_memory::layout(n, preparation.comb_minimum_hz)))
         invariant_failure("prepared comb layout");
-      return NodeRuntime(std::in_place_index<4>,
-                         CombNode::build(**layout, node.kind.size, p));
+      return NodeRuntime(std::in_place_index<4>, CombNode::build(**layout, node.kind.size, p));
     }
     case 5:
       return NodeRuntime(std::in_place_index<5>, node.phase_source_law, parameter(p, 5), rate,
@@ -109,14 +108,13 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
       return NodeRuntime(std::in_place_index<7>, preparation.index, n, p, false, bindings.at(4));
     case 8: {
       const auto& bank = shared_at(program_of(construction).wavetables, preparation.index);
-      return NodeRuntime(std::in_place_index<8>, bank, parameter(p, 5), node.phase_source_law,
-                         rate, nullptr, nullptr, nullptr);
+      return NodeRuntime(std::in_place_index<8>, bank, parameter(p, 5), node.phase_source_law, rate,
+                         nullptr, nullptr, nullptr);
     }
     case 9:
-      return NodeRuntime(std::in_place_index<9>,
-                         node.kind.size == 1 ? LfoShape::Triangle : LfoShape::Sine,
-                         node.accurate_lfo_phase ? LfoPhaseLaw::Accurate : LfoPhaseLaw::Compact,
-                         p, n);
+      return NodeRuntime(
+          std::in_place_index<9>, node.kind.size == 1 ? LfoShape::Triangle : LfoShape::Sine,
+          node.accurate_lfo_phase ? LfoPhaseLaw::Accurate : LfoPhaseLaw::Compact, p, n);
     case 10:
       return NodeRuntime(std::in_place_index<10>, n, p, node.accurate_adsr);
     case 11:
@@ -125,9 +123,9 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
     case 12:
       return NodeRuntime(std::in_place_index<12>, rate);
     case 13:
-      return NodeRuntime(std::in_place_index<13>, rate,
-                         node.kind.size == 1 ? filter::LadderMode::Highpass
-                                             : filter::LadderMode::Lowpass);
+      return NodeRuntime(
+          std::in_place_index<13>, rate,
+          node.kind.size == 1 ? filter::LadderMode::Highpass : filter::LadderMode::Lowpass);
     case 14:
       unbuilt("binary64 ladder filter");
     case 15:
@@ -177,9 +175,8 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
                          node.kind.extra == 1, p, bindings.span());
     case 32: {
       if (const auto* wide = std::get_if<std::vector<double>>(&raw.values)) {
-        return NodeRuntime(std::in_place_index<32>, n,
-                           static_cast<std::uint8_t>(preparation.index), node.kind.extra == 1,
-                           std::span<const double>(*wide), bindings.span());
+        return NodeRuntime(std::in_place_index<32>, n, static_cast<std::uint8_t>(preparation.index),
+                           node.kind.extra == 1, std::span<const double>(*wide), bindings.span());
       }
       // Widened on the stack: construction allocates only what the row charges.
       std::array<double, kMaximumNodeParameters> widened;
@@ -191,10 +188,9 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
     }
     case 33: {
       const auto& bank = shared_at(program_of(construction).spectra, preparation.index);
-      return NodeRuntime(std::in_place_index<33>, preparation.second_count, n, p, false,
-                         bindings.at(4), bank,
-                         node.kind.extra == 1 ? SpectralRenderForm::Complex
-                                              : SpectralRenderForm::LevelPhase);
+      return NodeRuntime(
+          std::in_place_index<33>, preparation.second_count, n, p, false, bindings.at(4), bank,
+          node.kind.extra == 1 ? SpectralRenderForm::Complex : SpectralRenderForm::LevelPhase);
     }
     case 34: {
       const auto& sample = shared_at(program_of(construction).samples, preparation.index);

@@ -41,7 +41,8 @@ void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
 
 template <typename T>
 void discipline(std::span<T> outputs) noexcept {
-  for (T& v : outputs) v = std::isfinite(v) ? std::clamp(v, T(-kOutputLimit), T(kOutputLimit)) : T(0);
+  for (T& v : outputs)
+    v = std::isfinite(v) ? std::clamp(v, T(-kOutputLimit), T(kOutputLimit)) : T(0);
 }
 
 const MusicalClockTransport& transport_of(const MusicalClockTransport* t) noexcept {
@@ -150,8 +151,8 @@ void NodeState::run_binary32(std::span<const float> in, bool changed,
       break;
     }
     case 23:
-      MusicalClockNode::process_frame(std::get<23>(runtime), transport_of(performance.transport),
-                                      c, out);
+      MusicalClockNode::process_frame(std::get<23>(runtime), transport_of(performance.transport), c,
+                                      out);
       break;
     case 24:
       std::get<24>(runtime).process_frame(in, c, out);
@@ -213,8 +214,9 @@ std::optional<RenderFaultCause> NodeState::process_checked_frame(
     std::span<float> outputs, dsp::PhaseMixtureWorkTotals& tally) noexcept {
   if (auto* source = std::get_if<8>(&runtime)) {
     // No integrator is wired to moment sources yet; a point source never calls it.
-    auto integrate = [](const TrajectoryWindow&,
-                        PhaseMixtureWork&) -> std::expected<IntervalRows, PhaseMixtureIntegrationError> {
+    auto integrate =
+        [](const TrajectoryWindow&,
+           PhaseMixtureWork&) -> std::expected<IntervalRows, PhaseMixtureIntegrationError> {
       invariant_failure("node runtime kernel not built: moment integration");
     };
     const std::expected<float, RenderFaultCause> r =
@@ -311,9 +313,8 @@ std::optional<RenderFaultCause> NodeState::process_wide_frame(
     for (std::size_t i = 0; i < 8; ++i)
       narrow_performance.lanes[i] = static_cast<float>(performance.lanes[i]);
     if (checked) {
-      const std::optional<RenderFaultCause> fault =
-          process_checked_frame(narrow_in, changed, narrow_performance, clock_connected, rate,
-                                narrow_out, tally);
+      const std::optional<RenderFaultCause> fault = process_checked_frame(
+          narrow_in, changed, narrow_performance, clock_connected, rate, narrow_out, tally);
       if (fault) return fault;
     } else {
       run_binary32(narrow_in, changed, narrow_performance, clock_connected, rate, narrow_out);

@@ -173,7 +173,6 @@ TEST(VoiceStoragePlan, EveryNodeStateAllocatesExactlyItsRow) {
       for (int width = 0; width < 4; ++width) {
         // Width bit 0: binary64 signals; bit 1: binary64 parameters (and the kinds' own
         // binary64 flags, with binary64 tuning for oscillators).
-        if (code == NodeKindCode::LadderFilter && width == 3) continue;  // no binary64 ladder
         ExecutableNode n = node_of(NodeKind{code, size}, width >= 2);
         n.binary64_signals = (width & 1) != 0;
         n.binary64_filter = n.binary64_function = n.binary64_fm = width == 3;

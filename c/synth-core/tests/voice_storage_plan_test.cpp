@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "node_builders.h"
 #include "patch_builders.h"
+#include "synth/factory_patches.h"
 #include "synth/host_plan.h"
 #include "synth/prepared_resources.h"
 #include "testing/allocation_counter.h"
@@ -296,6 +298,31 @@ TEST(HostSelection, ChoosesTheVoiceModeAndBuildsVoicesOnPreparedResources) {
   const std::uint32_t b = std::get<WhiteNoiseAdapter>(second[0].runtime).state;
   EXPECT_NE(a, b);
   EXPECT_EQ(a & 1u, 1u);
+}
+
+// Every factory patch on the host's road: selection, prepared resources, each voice's node
+// states exactly as planned, and frames that allocate nothing.
+TEST(HostSelection, EveryFactoryPatchBuildsItsVoicesExactlyAsPlanned) {
+  for (std::size_t k = 0; k < kFactoryPatchCount; ++k) {
+    SCOPED_TRACE(k);
+    const ModularPatch patch = build_factory_patch(static_cast<FactoryPatch>(k));
+    auto program = compile_patch(patch);
+    ASSERT_TRUE(program) << program.error().message();
+    const auto& nodes = (**program).layout.nodes;
+    const auto selection = select_host(**program, 48000.0f, 4);
+    ASSERT_TRUE(selection);
+    auto host = plan_host(**program, 48000.0f, selection->plan.total);
+    ASSERT_TRUE(host);
+    const PreparedResources resources = PreparedResources::build(
+        host->resources, ConsumedLayout{nodes.size(), nodes.size(), (**program).wavetables.size()},
+        dsp::ResourceCredit::unlimited());
+    testing_support::AllocationCounter counter;
+    std::vector<NodeState> voice = init_voice_nodes(**program, &resources, selection->plan, 0);
+    counter.pause();
+    EXPECT_EQ(counter.allocations(), selection->plan.node_storage.allocations);
+    EXPECT_EQ(counter.requested_bytes(), selection->plan.node_storage.bytes);
+    expect_frames_allocate_nothing(**program, voice);
+  }
 }
 
 TEST(HostSelectionDeathTest, ACombWithoutItsPreparedLayoutStops) {

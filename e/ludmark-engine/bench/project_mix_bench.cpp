@@ -1,6 +1,7 @@
 // The project mix of one three-minute sung clip with two harmony voices, with
 // cold caches (a fresh runtime each time), warm caches (every window cached),
-// and after a one-note edit (only the edited clip's windows miss); and the
+// and after a one-note edit (only the edited clip's windows miss), also with a
+// take at 44.1 kHz in a 48 kHz project; and the
 // whole project exported to "wav24" and "flac24" with 44.1 -> 48 kHz
 // conversion.
 
@@ -30,7 +31,8 @@ struct Song {
   pcm::CancelToken cancel;
   bool ok = false;
 
-  explicit Song(std::uint32_t rate) {
+  // A take at `rate` in a project rendering at `project_rate` (the take's own by default).
+  explicit Song(std::uint32_t rate, std::uint32_t project_rate = 0) {
     config.onnx_runtime = dir / "missing" / "libonnxruntime.so.1";
     config.cache_budget *= 4;
     runtime = *RenderRuntime::build(config, default_media_opener());
@@ -68,6 +70,7 @@ struct Song {
     p.tracks.push_back(track);
     p.correction.center = 1.0f;
     p.tuning.rules = harmony::TargetRules::defaults();
+    if (project_rate != 0) p.render.sample_rate = project_rate;
     if (!session->commit(std::move(placed), EditOrigin{})) return;
     if (!analyze_captured_vocal(*runtime, *session, imported->first, cancel, nullptr)) return;
     request.plan.corrected = true;
@@ -100,8 +103,9 @@ void BM_ProjectMixWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectMixWarm)->Unit(benchmark::kMillisecond);
 
+// Arg: the take's rate; the project renders at 48 kHz, so 44100 converts.
 void BM_ProjectMixAfterANoteEdit(benchmark::State& state) {
-  Song song(48000);
+  Song song(static_cast<std::uint32_t>(state.range(0)), 48000);
   if (!song.ok || !song.mix(*song.runtime)) return state.SkipWithError("cannot make the song");
   float cents = 0.0f;
   for (auto _ : state) {
@@ -123,7 +127,11 @@ void BM_ProjectMixAfterANoteEdit(benchmark::State& state) {
     if (!song.mix(*song.runtime)) return state.SkipWithError("mix failed");
   }
 }
-BENCHMARK(BM_ProjectMixAfterANoteEdit)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ProjectMixAfterANoteEdit)
+    ->Arg(48000)
+    ->Arg(44100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 void BM_ExportWholeProjectConverted(benchmark::State& state) {
   Song song(44100);

@@ -399,7 +399,12 @@ TEST(Rendering, TheCorrectedLeadSoundsItsNoteGainsAndNoteFormants) {
     EXPECT_EQ(shifted.samples[2 * (at + f)], halved.samples[2 * (at + f)]) << f;
 }
 
+// Project rates: the take's own, and one the render converts to.
+constexpr std::uint32_t kProjectRates[] = {kRate, 44100};
+
 TEST(Rendering, AStretchedCorrectedLeadReprofilesAfterAnEditAsACleanRenderWould) {
+  for (const std::uint32_t rate : kProjectRates) {
+  SCOPED_TRACE(rate);
   Session s;
   s.analyse();
   const auto analysis = s.session.job_context().analysis_of(s.asset);
@@ -407,6 +412,7 @@ TEST(Rendering, AStretchedCorrectedLeadReprofilesAfterAnEditAsACleanRenderWould)
   ASSERT_GE(analysis->notes.notes.size(), 2u);
   auto set_gains = [&](float first_db, float second_db) {
     s.edit([&](Project& p) {
+      p.render.sample_rate = rate;
       p.correction.center = 1.0f;
       p.tuning.rules = harmony::TargetRules::defaults();
       Clip& clip = p.tracks[0].clips[0];
@@ -431,9 +437,12 @@ TEST(Rendering, AStretchedCorrectedLeadReprofilesAfterAnEditAsACleanRenderWould)
   const pcm::AudioBuffer clean = render(*s.cold_runtime());
   ASSERT_EQ(after.frames(), clean.frames());
   EXPECT_EQ(after.samples, clean.samples);
+  }
 }
 
 TEST(Rendering, AfterANoteEditTheLeadRendersOnlyWhatMovedAsACleanRenderWould) {
+  for (const std::uint32_t rate : kProjectRates) {
+  SCOPED_TRACE(rate);
   Session s;
   s.analyse();
   const auto analysis = s.session.job_context().analysis_of(s.asset);
@@ -444,6 +453,7 @@ TEST(Rendering, AfterANoteEditTheLeadRendersOnlyWhatMovedAsACleanRenderWould) {
   };
   auto set = [&](Edit e) {
     s.edit([&](Project& p) {
+      p.render.sample_rate = rate;
       p.correction.center = 1.0f;
       p.tuning.rules = harmony::TargetRules::defaults();
       Clip& clip = p.tracks[0].clips[0];
@@ -473,12 +483,14 @@ TEST(Rendering, AfterANoteEditTheLeadRendersOnlyWhatMovedAsACleanRenderWould) {
     EXPECT_EQ(after.samples, clean.samples);
     before = after;
   }
+  }
 }
 
 TEST(Rendering, AfterALeadNoteEditAVoiceRendersOnlyWhatMovedAsACleanRenderWould) {
-  // As recorded, and stretched through a warp.
+  // As recorded, and stretched through a warp; at the take's rate and converted.
+  for (const std::uint32_t rate : kProjectRates)
   for (const bool stretched : {false, true}) {
-    SCOPED_TRACE(stretched);
+    SCOPED_TRACE(testing::Message() << rate << (stretched ? " stretched" : ""));
     Session s;
     s.analyse();
     const auto analysis = s.session.job_context().analysis_of(s.asset);
@@ -490,6 +502,7 @@ TEST(Rendering, AfterALeadNoteEditAVoiceRendersOnlyWhatMovedAsACleanRenderWould)
     voice.mode.rule = pitch::VoiceMode::Fixed{3};
     auto set_cents = [&](float cents) {
       s.edit([&](Project& p) {
+        p.render.sample_rate = rate;
         p.correction.center = 1.0f;
         p.tuning.rules = harmony::TargetRules::defaults();
         Clip& clip = p.tracks[0].clips[0];
@@ -516,9 +529,10 @@ TEST(Rendering, AfterALeadNoteEditAVoiceRendersOnlyWhatMovedAsACleanRenderWould)
     // The first note's harmony is untouched, the second's moved.
     const std::uint64_t at = kRate;
     const pitch::Note& first = analysis->notes.notes[0];
-    EXPECT_TRUE(std::equal(before.samples.begin() + 2 * (at + first.range.start),
-                           before.samples.begin() + 2 * (at + first.range.end - 2000),
-                           after.samples.begin() + 2 * (at + first.range.start)));
+    const std::uint64_t from = at + first.range.start * rate / kRate;
+    const std::uint64_t to = at + (first.range.end - 2000) * rate / kRate;
+    EXPECT_TRUE(std::equal(before.samples.begin() + 2 * from, before.samples.begin() + 2 * to,
+                           after.samples.begin() + 2 * from));
     EXPECT_NE(after.samples, before.samples);
     const pcm::AudioBuffer clean = render(*s.cold_runtime());
     ASSERT_EQ(after.frames(), clean.frames());

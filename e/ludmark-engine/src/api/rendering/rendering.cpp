@@ -261,13 +261,14 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
   const std::uint64_t required = mul(mul(widest, clip.pcm->channels()), 4);
   if (required > budget) return std::unexpected(EngineError::import_limit(required, budget));
 
-  // A corrected lead that is not converted keeps its last render per window:
-  // after an edit only the frames that sound different are rendered again and
-  // laid over a copy of it — the changed source ranges themselves when the
-  // clip is not stretched, else every stretch window that is new or whose
-  // support they touch.
+  // A corrected lead keeps its last render per window: after an edit only the
+  // frames that sound different are rendered again and laid over a copy of it
+  // — the changed source ranges themselves when the clip is not stretched,
+  // else every stretch window that is new or whose support they touch; a
+  // window converted to the project's rate converts again only the output
+  // frames whose filter reads one of them.
   std::optional<CacheKey> window_key;
-  if (scope.corrected && !plan->conversion_active && (!plan->profile || plan->planned)) {
+  if (scope.corrected && (!plan->profile || plan->planned)) {
     std::optional<base::Sha256Digest> analysed_digest;
     if (clip.analysis) {
       auto digests = runtime.contour_identity().digests(clip.analysis);
@@ -297,17 +298,20 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
           FrameSpan reads;
           resample::StretchWindow window{};  // the stretch window it lies in
         };
+        // The window's frames before any conversion: the request's own
+        // frames, or the wider ones a conversion reads.
+        const FrameSpan staged = plan->stretch_window;
         std::vector<Part> parts;
         if (!plan->profile) {
           for (const FrameSpan& r : **changes) {
-            const std::uint64_t a = std::max(r.start, local_start);
-            const std::uint64_t b = std::min(r.end, local_end);
+            const std::uint64_t a = std::max(r.start, staged.start);
+            const std::uint64_t b = std::min(r.end, staged.end);
             if (a < b) parts.push_back({{a, b}, {a, b}});
           }
         } else {
           for (const resample::StretchWindow& w : plan->planned->plan.windows) {
-            const std::uint64_t a = std::max(w.render_start, local_start);
-            const std::uint64_t b = std::min(w.render_end, local_end);
+            const std::uint64_t a = std::max(w.render_start, staged.start);
+            const std::uint64_t b = std::min(w.render_end, staged.end);
             if (a >= b) continue;
             // The grain chain of a window is searched from its first grain.
             const FrameSpan reads =
@@ -321,11 +325,9 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
             if (!known || touched) parts.push_back({{a, b}, reads, w});
           }
         }
-        pcm::AudioBuffer out = *stored->result;
-        const std::uint64_t channels = out.channels();
-        bool spliced = true;
-        for (const Part& part : parts) {
-          if (scope.token->is_cancelled()) return std::unexpected(EngineError::cancelled());
+        // Frames [part.out) of the stretched window, read through the lead
+        // and stretched by its one window; null when the piece does not fit.
+        auto render_part = [&](const Part& part) -> std::expected<SharedBuffer, EngineError> {
           auto read = prepare_window_input(scope, clip, lead, part.reads.start, part.reads.end);
           if (!read) return std::unexpected(std::move(read.error()));
           SharedBuffer piece_audio = std::move(*read);
@@ -346,21 +348,79 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
             piece_audio = share(std::move(*stretched));
           }
           if (piece_audio->frames() != part.out.end - part.out.start ||
-              piece_audio->channels() != channels || piece_audio->planar) {
-            spliced = false;
-            break;
+              piece_audio->channels() != stored->result->channels() || piece_audio->planar)
+            return SharedBuffer();
+          return piece_audio;
+        };
+        std::optional<SharedBuffer> patched;
+        if (!plan->conversion_active) {
+          pcm::AudioBuffer out = *stored->result;
+          const std::uint64_t channels = out.channels();
+          bool spliced = true;
+          for (const Part& part : parts) {
+            if (scope.token->is_cancelled()) return std::unexpected(EngineError::cancelled());
+            auto piece_audio = render_part(part);
+            if (!piece_audio) return std::unexpected(std::move(piece_audio.error()));
+            if (!*piece_audio) {
+              spliced = false;
+              break;
+            }
+            std::copy((*piece_audio)->samples.begin(), (*piece_audio)->samples.end(),
+                      out.samples.begin() +
+                          static_cast<std::ptrdiff_t>((part.out.start - staged.start) * channels));
           }
-          std::copy(piece_audio->samples.begin(), piece_audio->samples.end(),
-                    out.samples.begin() +
-                        static_cast<std::ptrdiff_t>((part.out.start - local_start) * channels));
+          if (spliced) patched = share(std::move(out));
+        } else {
+          // Nothing of the stretched window is kept: the frames a changed
+          // output frame's filter reads are rendered again, window by window.
+          bool fits = true;
+          const StretchedReader stretched =
+              [&](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
+            std::vector<Part> pieces;
+            if (!plan->profile) {
+              pieces.push_back({{a, b}, {a, b}});
+            } else {
+              for (const resample::StretchWindow& w : plan->planned->plan.windows) {
+                const std::uint64_t lo = std::max(w.render_start, a);
+                const std::uint64_t hi = std::min(w.render_end, b);
+                if (lo >= hi) continue;
+                pieces.push_back(
+                    {{lo, hi}, resample::window_support(*plan->profile, w, 0, hi - w.render_start), w});
+              }
+            }
+            std::vector<SharedBuffer> rendered_pieces;
+            std::uint64_t next = a;
+            for (const Part& piece : pieces) {
+              auto audio = render_part(piece);
+              if (!audio) return std::unexpected(std::move(audio.error()));
+              if (!*audio || piece.out.start != next) fits = false;
+              if (!fits) break;
+              next = piece.out.end;
+              rendered_pieces.push_back(std::move(*audio));
+            }
+            // Pieces that do not tile the frames send the window to the full road.
+            if (next != b) fits = false;
+            if (!fits) return pcm::AudioBuffer(stored->result->layout, {}, clip.pcm->sample_rate);
+            if (rendered_pieces.size() == 1) return pcm::AudioBuffer(*rendered_pieces.front());
+            std::vector<pcm::SplicePiece> joined;
+            for (const SharedBuffer& piece : rendered_pieces) joined.emplace_back(*piece);
+            auto whole = pcm::AudioBuffer::splice_regions(std::move(joined));
+            if (!whole) return std::unexpected(EngineError(whole.error()));
+            return std::move(*whole);
+          };
+          std::vector<FrameSpan> changed;
+          for (const Part& part : parts) changed.push_back(part.out);
+          auto again = reconvert_clip_window(*plan, *stored->result, local_start, changed,
+                                             stretched, *scope.token);
+          if (!again && fits) return std::unexpected(std::move(again.error()));
+          if (again && fits) patched = std::move(*again);
         }
-        if (spliced) {
-          auto result = share(std::move(out));
+        if (patched) {
           if (!scope.token->is_cancelled()) {
-            runtime.rendered.insert(*key, result, held_bytes(*result));
-            keep_lead_window(runtime, *window_key, contour, *stages, *plan, result);
+            runtime.rendered.insert(*key, *patched, held_bytes(**patched));
+            keep_lead_window(runtime, *window_key, contour, *stages, *plan, *patched);
           }
-          return PlacedBuffer{std::move(result), start};
+          return PlacedBuffer{std::move(*patched), start};
         }
       }
     }
@@ -508,10 +568,12 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
     };
     // The result is patched range by range where its frames depend on known
     // source frames: the dry voice itself, or a planned stretch (each of its
-    // windows reads only its own support) at the clip's rate.
-    if (!window->conversion_active && (!window->profile || window->planned)) {
+    // windows reads only its own support), at the clip's rate; a converting
+    // window converts again only the output frames that hear a patched frame.
+    if (!window->profile || window->planned) {
       const FrameSpan dry_span = stretch.dry;
-      const std::uint64_t frames = local_end - local_start;
+      const FrameSpan staged = window->stretch_window;
+      const std::uint64_t frames = staged.end - staged.start;
       if (!window->profile) {
         stretch.affected = [dry_span](const std::vector<FrameSpan>& changed) {
           std::vector<FrameSpan> out;
@@ -526,7 +588,7 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
           return stretch.render_dry(a + dry_span.start, b + dry_span.start);
         };
       } else {
-        stretch.affected = [&, frames](const std::vector<FrameSpan>& changed) {
+        stretch.affected = [&, frames, staged](const std::vector<FrameSpan>& changed) {
           std::vector<FrameSpan> out;
           for (const resample::StretchWindow& w : window->planned->plan.windows) {
             const FrameSpan support =
@@ -534,16 +596,17 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
             const bool touched = std::ranges::any_of(changed, [&](const FrameSpan& r) {
               return r.start < support.end && support.start < r.end;
             });
-            const std::uint64_t a = std::max(w.render_start, local_start);
-            const std::uint64_t b = std::min(w.render_end, local_end);
+            const std::uint64_t a = std::max(w.render_start, staged.start);
+            const std::uint64_t b = std::min(w.render_end, staged.end);
             if (touched && a < b)
-              out.push_back({a - local_start, std::min(b - local_start, frames)});
+              out.push_back({a - staged.start, std::min(b - staged.start, frames)});
           }
           return out;
         };
-        stretch.render_part = [&](std::uint64_t a,
-                                  std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
-          const WindowRequest part{project_rate, local_start + a, local_start + b};
+        stretch.render_part = [&, staged](std::uint64_t a, std::uint64_t b)
+            -> std::expected<pcm::AudioBuffer, EngineError> {
+          // At the clip's rate: a converting window converts it afterwards.
+          const WindowRequest part{clip.asset->sample_rate, staged.start + a, staged.start + b};
           auto sub = plan_clip_window(clip.asset->sample_rate, clip.clip->time_map, part, false,
                                       provider);
           if (!sub) return std::unexpected(std::move(sub.error()));
@@ -557,6 +620,20 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
           return pcm::AudioBuffer(**out);
         };
       }
+    }
+    if (stretch.render_part && window->conversion_active) {
+      const FrameSpan staged = window->stretch_window;
+      stretch.reconvert = [&, staged, local_start](const pcm::AudioBuffer& previous_result,
+                                                   const std::vector<FrameSpan>& reached) {
+        std::vector<FrameSpan> changed;
+        changed.reserve(reached.size());
+        for (const FrameSpan& r : reached) changed.push_back({staged.start + r.start, staged.start + r.end});
+        const StretchedReader stretched = [&, staged](std::uint64_t a, std::uint64_t b) {
+          return stretch.render_part(a - staged.start, b - staged.start);
+        };
+        return reconvert_clip_window(*window, previous_result, local_start, changed, stretched,
+                                     *scope.token);
+      };
     }
     auto state = stretch_harmony_voice(stretch, *scope.token);
     if (!state) return std::unexpected(std::move(state.error()));

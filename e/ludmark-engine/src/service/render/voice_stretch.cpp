@@ -123,6 +123,12 @@ std::expected<VoiceRenderState, EngineError> stretch_harmony_voice(
       previous->plan && !previous->result->planar) {
     auto changed = request.changed();
     if (!changed) return std::unexpected(std::move(changed.error()));
+    if (request.reconvert) {
+      auto result = request.reconvert(*previous->result, request.affected(*changed));
+      if (!result) return std::unexpected(std::move(result.error()));
+      return voice_state(std::move(*result), request.plan,
+                         std::shared_ptr<const resample::AttackList>(), std::nullopt, request.map);
+    }
     pcm::AudioBuffer out = *previous->result;
     const std::uint64_t channels = out.channels();
     const std::uint64_t frames = out.frames();

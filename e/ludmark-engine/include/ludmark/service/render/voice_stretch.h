@@ -102,15 +102,22 @@ struct VoiceStretchRequest {
   DryVoiceRender render_dry;
   // The window's stretch and conversion of the whole dry voice.
   std::function<std::expected<SharedBuffer, EngineError>(pcm::AudioBuffer)> finish;
-  // Set when the result can be patched: the result's frames (from 0) that
-  // changed source ranges reach, and a renderer of result frames [a, b).
+  // Set when the result can be patched: the window's frames (from 0, at the
+  // clip's rate before any conversion) that changed source ranges reach, and
+  // a renderer of those frames [a, b).
   std::function<std::vector<FrameSpan>(const std::vector<FrameSpan>&)> affected;
   DryVoiceRender render_part;
+  // Set when the window converts: the previous result with the output frames
+  // that hear the reached window frames converted again.
+  std::function<std::expected<SharedBuffer, EngineError>(const pcm::AudioBuffer&,
+                                                         const std::vector<FrameSpan>&)>
+      reconvert;
 };
 
 // The voice's window and its new state. With a patchable result and a
-// previous state over the same map and frames, only the result frames the
-// changed ranges reach are rendered again, over a copy of the previous result;
+// previous state over the same map and frames, only the window frames the
+// changed ranges reach are rendered again, over a copy of the previous result
+// (a converting window converts again only the output frames that hear them);
 // otherwise the whole dry voice is rendered and finished. The renderers' and
 // the comparison's errors unchanged; the previous state is never touched.
 std::expected<VoiceRenderState, EngineError> stretch_harmony_voice(

@@ -487,10 +487,22 @@ TEST(Rendering, AfterANoteEditTheLeadRendersOnlyWhatMovedAsACleanRenderWould) {
 }
 
 TEST(Rendering, AfterALeadNoteEditAVoiceRendersOnlyWhatMovedAsACleanRenderWould) {
-  // As recorded, and stretched through a warp; at the take's rate and converted.
+  // As recorded, and stretched through a warp that follows the recording's
+  // transients or the voice's own; at the take's rate and converted.
+  struct Case {
+    bool stretched;
+    TransientSource transients;
+    std::size_t states_before, states_after;  // voice states and attack lists kept
+  };
+  const Case cases[] = {{false, TransientSource::Recording, 1, 1},
+                        {true, TransientSource::Recording, 1, 1},
+                        // The voice's attacks are kept per voice input: a new one after the edit.
+                        {true, TransientSource::Corrected, 2, 3}};
   for (const std::uint32_t rate : kProjectRates)
-  for (const bool stretched : {false, true}) {
-    SCOPED_TRACE(testing::Message() << rate << (stretched ? " stretched" : ""));
+  for (const Case& c : cases) {
+    const bool stretched = c.stretched;
+    SCOPED_TRACE(testing::Message() << rate << (stretched ? " stretched" : "")
+                                    << (c.transients == TransientSource::Corrected ? " own" : ""));
     Session s;
     s.analyse();
     const auto analysis = s.session.job_context().analysis_of(s.asset);
@@ -509,6 +521,7 @@ TEST(Rendering, AfterALeadNoteEditAVoiceRendersOnlyWhatMovedAsACleanRenderWould)
         if (stretched)
           clip.time_map =
               *resample::TimeMap::from_points({{0, 0}, {72000, 90000}, {144000, 170000}});
+        clip.voice_warp_transients = c.transients;
         clip.notes = analysis->notes;
         clip.voices = {voice};
         pitch::NoteEdit edit;
@@ -521,10 +534,10 @@ TEST(Rendering, AfterALeadNoteEditAVoiceRendersOnlyWhatMovedAsACleanRenderWould)
     auto render = [&](RenderRuntime& runtime) { return s.mix(runtime, request); };
     set_cents(0.0f);
     const pcm::AudioBuffer before = render(*s.runtime);
-    EXPECT_EQ(s.runtime->voice_attacks.size(), 1u);
+    EXPECT_EQ(s.runtime->voice_attacks.size(), c.states_before);
     set_cents(200.0f);
     const pcm::AudioBuffer after = render(*s.runtime);
-    EXPECT_EQ(s.runtime->voice_attacks.size(), 1u);  // the voice's one state, renewed
+    EXPECT_EQ(s.runtime->voice_attacks.size(), c.states_after);  // the voice's one state, renewed
     ASSERT_EQ(after.frames(), before.frames());
     // The first note's harmony is untouched, the second's moved.
     const std::uint64_t at = kRate;
@@ -537,6 +550,18 @@ TEST(Rendering, AfterALeadNoteEditAVoiceRendersOnlyWhatMovedAsACleanRenderWould)
     const pcm::AudioBuffer clean = render(*s.cold_runtime());
     ASSERT_EQ(after.frames(), clean.frames());
     EXPECT_EQ(after.samples, clean.samples);
+    if (c.transients == TransientSource::Corrected) {
+      // Another window of the same voice plans over the attacks kept for
+      // its input and sounds as the same frames of the whole render.
+      ProjectRenderRequest part = request;
+      part.plan.range = std::pair<std::uint64_t, std::uint64_t>{at + 30000, at + 90000};
+      const std::size_t kept = s.runtime->voice_attacks.size();
+      const pcm::AudioBuffer window = s.mix(*s.runtime, part);
+      EXPECT_EQ(s.runtime->voice_attacks.size(), kept + 1);  // its own state only
+      ASSERT_EQ(window.frames(), 60000u);
+      EXPECT_TRUE(std::equal(window.samples.begin(), window.samples.end(),
+                             after.samples.begin() + 2 * (at + 30000)));
+    }
   }
 }
 

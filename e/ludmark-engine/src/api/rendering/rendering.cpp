@@ -516,10 +516,106 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
   if (!rendered) {
     const pitch::HarmonyVoicePlan* plan = &planned->plan;
     const WindowRequest request{project_rate, local_start, local_end};
+    auto digests = runtime.contour_identity().digests(clip.analysis);
+    if (!digests) return std::unexpected(std::move(digests.error()));
+    auto state_key =
+        voice_state_key(clip.asset->fingerprint, clip.clip->id, digests->pitch, voice.id,
+                        scope.settings.engine, project_rate, local_start, local_end);
+    if (!state_key) return std::unexpected(std::move(state_key.error()));
+    // A stretched voice whose warp follows the corrected signal is stretched
+    // over the attacks of its own dry voice, else over the recording's. A
+    // state rendered over the other attacks is no start for this render.
+    const bool own_transients = clip.clip->voice_warp_transients == TransientSource::Corrected &&
+                                !clip.clip->time_map.is_identity();
+    auto previous =
+        std::dynamic_pointer_cast<const VoiceRenderState>(runtime.voice_attacks.get(*state_key));
+    if (previous && (dry_attacks(previous->dry) != nullptr) != own_transients) previous.reset();
+
+    std::shared_ptr<const pitch::PreparedSource> prepared;
+    auto ensure_prepared = [&]() -> std::expected<void, EngineError> {
+      if (prepared) return {};
+      auto made =
+          prepare_source(runtime, clip.pcm, *clip.asset, clip.analysis, std::nullopt, *scope.token);
+      if (!made) return std::unexpected(std::move(made.error()));
+      prepared = std::move(*made);
+      return {};
+    };
+    const DryVoiceRender render_dry =
+        [&](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
+      auto dry = pitch::render_voice_stem(*prepared, *plan,
+                                          pitch::RenderProfile(scope.settings.engine), a, b,
+                                          *scope.token);
+      if (!dry) return std::unexpected(EngineError(dry.error()));
+      return std::move(dry->audio);
+    };
+    // Where the voice renders differently from the previous state's plan.
+    std::optional<std::vector<FrameSpan>> changed_ranges;
+    auto changed = [&]() -> std::expected<std::vector<FrameSpan>, EngineError> {
+      if (changed_ranges) return *changed_ranges;
+      auto spans = pitch::voice_changed_spans(*plan, *previous->plan, *prepared);
+      if (!spans) return std::unexpected(EngineError(std::move(spans.error())));
+      std::vector<FrameSpan> out;
+      out.reserve(spans->size());
+      for (const auto& [a, b] : *spans) out.push_back({a, b});
+      changed_ranges = out;
+      return out;
+    };
+
+    // The voice's own dry source: the previous state's pages with those under
+    // the changes profiled again, else the attack list kept for this voice
+    // input, else the whole dry voice rendered (and handed on as the window's
+    // input) and paged.
+    std::optional<VoiceDrySource> dry_source;
+    std::optional<SourcePiece> dry_block;
+    auto own_provider = [&](const resample::WsolaProfile& profile, const resample::TimeMap& map,
+                            std::uint64_t a, std::uint64_t b) -> ProviderResult {
+      if (auto ready = ensure_prepared(); !ready) return std::unexpected(std::move(ready.error()));
+      const std::uint64_t frames = clip.asset->source_frames;
+      const auto* pages = previous ? std::get_if<ProfilePages>(&previous->dry) : nullptr;
+      bool kept = false;
+      if (pages && previous->plan && pages->pages.frames() == frames) {
+        auto ranges = changed();
+        if (!ranges) return std::unexpected(std::move(ranges.error()));
+        auto refreshed = refresh_voice_source(*pages, *ranges, render_dry, *scope.token);
+        if (!refreshed) return std::unexpected(std::move(refreshed.error()));
+        dry_source = std::move(*refreshed);
+      }
+      auto attacks_key = voice_attacks_key(*input, !map.is_identity());
+      if (!attacks_key) return std::unexpected(std::move(attacks_key.error()));
+      if (!dry_source) {
+        if (auto hit = std::dynamic_pointer_cast<const CachedAttacks>(
+                runtime.voice_attacks.get(*attacks_key))) {
+          dry_source = std::shared_ptr<const resample::AttackList>(hit, &hit->attacks);
+          kept = true;
+        }
+      }
+      if (!dry_source) {
+        const std::uint64_t whole = mul(mul(frames, clip.pcm->channels()), 4);
+        if (whole > budget_of(runtime))
+          return std::unexpected(EngineError::import_limit(whole, budget_of(runtime)));
+        auto dry = render_dry(0, frames);
+        if (!dry) return std::unexpected(std::move(dry.error()));
+        auto source = prepare_voice_source(profile, *dry, true, *scope.token);
+        if (!source) return std::unexpected(std::move(source.error()));
+        dry_source = std::move(*source);
+        dry_block = SourcePiece{0, frames, share(std::move(*dry))};
+      }
+      const resample::AttackList& attacks = *dry_attacks(*dry_source);
+      if (!kept && !scope.token->is_cancelled())
+        runtime.voice_attacks.insert(*attacks_key, std::make_shared<const CachedAttacks>(attacks),
+                                     attack_list_weight(attacks));
+      auto stretched = stretch_prepared_window(profile, attacks, map, a, b, *scope.token);
+      if (!stretched) return std::unexpected(std::move(stretched.error()));
+      return std::optional<PlannedStretch>(std::move(*stretched));
+    };
     const AttackCacheProvider provider{
         nullptr, false, &runtime, &clip.asset->fingerprint, clip.pcm.get(), scope.token};
     auto window =
-        plan_clip_window(clip.asset->sample_rate, clip.clip->time_map, request, false, provider);
+        own_transients
+            ? plan_clip_window(clip.asset->sample_rate, clip.clip->time_map, request, false,
+                               own_provider)
+            : plan_clip_window(clip.asset->sample_rate, clip.clip->time_map, request, false,
+                               provider);
     if (!window) return std::unexpected(std::move(window.error()));
     const FrameSpan span = window->profile ? window->source_range() : window->stretch_window;
     const std::uint64_t widest =
@@ -528,44 +624,28 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
     const std::uint64_t required = mul(mul(widest, clip.pcm->channels()), 4);
     if (required > budget_of(runtime))
       return std::unexpected(EngineError::import_limit(required, budget_of(runtime)));
-    auto prepared =
-        prepare_source(runtime, clip.pcm, *clip.asset, clip.analysis, std::nullopt, *scope.token);
-    if (!prepared) return std::unexpected(std::move(prepared.error()));
+    if (auto ready = ensure_prepared(); !ready) return std::unexpected(std::move(ready.error()));
     const std::uint64_t dry_end = std::min(span.end, clip.asset->source_frames);
-    auto digests = runtime.contour_identity().digests(clip.analysis);
-    if (!digests) return std::unexpected(std::move(digests.error()));
-    auto state_key =
-        voice_state_key(clip.asset->fingerprint, clip.clip->id, digests->pitch, voice.id,
-                        scope.settings.engine, project_rate, local_start, local_end);
-    if (!state_key) return std::unexpected(std::move(state_key.error()));
-    const auto previous =
-        std::dynamic_pointer_cast<const VoiceRenderState>(runtime.voice_attacks.get(*state_key));
     const auto shared_plan = std::make_shared<const pitch::HarmonyVoicePlan>(*plan);
     VoiceStretchRequest stretch;
     stretch.previous = previous.get();
     stretch.plan = shared_plan;
     stretch.dry = {std::min(span.start, dry_end), dry_end};
     stretch.map = std::make_shared<const resample::TimeMap>(clip.clip->time_map);
-    stretch.changed = [&]() -> std::expected<std::vector<FrameSpan>, EngineError> {
-      auto spans = pitch::voice_changed_spans(*plan, *previous->plan, **prepared);
-      if (!spans) return std::unexpected(EngineError(std::move(spans.error())));
-      std::vector<FrameSpan> out;
-      out.reserve(spans->size());
-      for (const auto& [a, b] : *spans) out.push_back({a, b});
-      return out;
-    };
-    stretch.render_dry = [&](std::uint64_t a,
-                             std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
-      auto dry = pitch::render_voice_stem(**prepared, *plan,
-                                          pitch::RenderProfile(scope.settings.engine), a, b,
-                                          *scope.token);
-      if (!dry) return std::unexpected(EngineError(dry.error()));
-      return std::move(dry->audio);
-    };
+    stretch.changed = changed;
+    stretch.render_dry = render_dry;
     stretch.finish = [&](pcm::AudioBuffer dry) {
       return render_clip_window(*window, share(std::move(dry)), runtime.render_workers(),
                                 *scope.token);
     };
+    if (own_transients && dry_source && window->planned) {
+      stretch.dry_source = *dry_source;
+      stretch.windows = window->planned->plan.windows;
+      stretch.render_window = [&] {
+        return render_voice_window(*window, stretch.dry, dry_block, render_dry,
+                                   runtime.render_workers(), *scope.token);
+      };
+    }
     // The result is patched range by range where its frames depend on known
     // source frames: the dry voice itself, or a planned stretch (each of its
     // windows reads only its own support), at the clip's rate; a converting
@@ -593,7 +673,10 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
           for (const resample::StretchWindow& w : window->planned->plan.windows) {
             const FrameSpan support =
                 resample::window_support(*window->profile, w, 0, w.render_end - w.render_start);
-            const bool touched = std::ranges::any_of(changed, [&](const FrameSpan& r) {
+            // Over refreshed dry pages a window may be planned anew.
+            const bool known =
+                !own_transients || std::ranges::find(previous->windows, w) != previous->windows.end();
+            const bool touched = !known || std::ranges::any_of(changed, [&](const FrameSpan& r) {
               return r.start < support.end && support.start < r.end;
             });
             const std::uint64_t a = std::max(w.render_start, staged.start);

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "codec/wav_writer.h"
@@ -713,6 +716,93 @@ TEST(Rendering, TheCorrectedProjectExportsAtAnotherRate) {
   const auto written = steps.export_outputs(MidiExportRequest{&midi, 500'000, 480, kRate});
   ASSERT_TRUE(written) << written.error().text();
   EXPECT_TRUE(fs::exists(midi.path));
+}
+
+// The interleaved samples of a 32-bit float WAV file, and its channel count.
+std::vector<float> wav_float_samples(const fs::path& file, std::uint16_t* channels) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+  auto u32 = [&](std::size_t at) {
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+           std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+  };
+  for (std::size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id(bytes.begin() + at, bytes.begin() + at + 4);
+    const std::uint32_t size = u32(at + 4);
+    if (id == "fmt ") *channels = static_cast<std::uint16_t>(bytes[at + 10] | bytes[at + 11] << 8);
+    if (id == "data") {
+      std::vector<float> out(size / 4);
+      std::memcpy(out.data(), bytes.data() + at + 8, out.size() * 4);
+      return out;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return {};
+}
+
+TEST(Rendering, AWarpedTakeWithAVoiceExportsAtAnotherRateFiniteAndInPlace) {
+  // The take sung at 48 kHz in a 44.1 kHz project, its clip warped with a
+  // voice following its own transients, the double muted; exported, edited
+  // and exported again as a user would.
+  Session s;
+  s.analyse();
+  const auto analysis = s.session.job_context().analysis_of(s.asset);
+  ASSERT_TRUE(analysis);
+  ASSERT_GE(analysis->notes.notes.size(), 2u);
+  constexpr std::uint32_t kProject = 44100;
+  auto set_cents = [&](float cents) {
+    s.edit([&](Project& p) {
+      p.render.sample_rate = kProject;
+      p.correction.center = 1.0f;
+      p.tuning.rules = harmony::TargetRules::defaults();
+      p.tracks[1].mute = true;
+      Clip& clip = p.tracks[0].clips[0];
+      clip.time_map = *resample::TimeMap::from_points({{0, 0}, {72000, 90000}, {144000, 170000}});
+      clip.voice_warp_transients = TransientSource::Corrected;
+      clip.notes = analysis->notes;
+      pitch::VoiceSpec voice;
+      voice.id = 7;
+      voice.asset = s.asset.uuid;
+      voice.mode.rule = pitch::VoiceMode::Fixed{4};
+      clip.voices = {voice};
+      pitch::NoteEdit edit;
+      edit.id = analysis->notes.notes[0].id;
+      edit.manual_cents = cents;
+      clip.note_edits = {edit};
+    });
+  };
+  ExportOutputSpec spec;
+  spec.encoding = ExportAudioEncoding::WavFloat;
+  auto exported = [&](const char* name) {
+    spec.destination = s.dir / name;
+    auto written =
+        export_audio_file(*s.runtime, s.session.job_context(), std::nullopt, spec, false, s.cancel);
+    EXPECT_TRUE(written) << written.error().text();
+    std::uint16_t channels = 0;
+    std::vector<float> samples = wav_float_samples(spec.destination, &channels);
+    EXPECT_EQ(channels, 2u);
+    return samples;
+  };
+  set_cents(0.0f);
+  const std::vector<float> first = exported("first.wav");
+  set_cents(-100.0f);
+  const std::vector<float> second = exported("second.wav");
+  // The clip at project frame 48000 plays its 170000 warped frames at 44.1 kHz.
+  const std::uint64_t start = kRate;
+  const std::uint64_t length = (170000ull * kProject + kRate / 2) / kRate;
+  for (const std::vector<float>* mix : {&first, &second}) {
+    ASSERT_EQ(mix->size(), 2 * (start + length));
+    EXPECT_TRUE(std::ranges::all_of(*mix, [](float x) { return std::isfinite(x); }));
+    // Silent before the clip, sounding from its start on.
+    const float before = std::ranges::max(std::span(mix->data(), 2 * (start - 300)), {},
+                                          [](float x) { return std::abs(x); });
+    EXPECT_LT(std::abs(before), 1e-4f);
+    double energy = 0.0;
+    for (std::uint64_t i = 2 * (start + 500); i < 2 * (start + 5000); ++i)
+      energy += double{(*mix)[i]} * (*mix)[i];
+    EXPECT_GT(std::sqrt(energy / 9000.0), 0.01);
+  }
+  EXPECT_NE(first, second);  // the edit is heard
 }
 
 std::vector<std::string> folder_names(const fs::path& folder) {

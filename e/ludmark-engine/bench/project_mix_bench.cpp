@@ -1,7 +1,8 @@
 // The project mix of one three-minute sung clip with two harmony voices, with
 // cold caches (a fresh runtime each time), warm caches (every window cached),
 // and after a one-note edit (only the edited clip's windows miss), also with a
-// take at 44.1 kHz in a 48 kHz project; and the
+// take at 44.1 kHz in a 48 kHz project and with a warped clip whose voices
+// follow their own transients; and the
 // whole project exported to "wav24" and "flac24" with 44.1 -> 48 kHz
 // conversion.
 
@@ -103,9 +104,19 @@ void BM_ProjectMixWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectMixWarm)->Unit(benchmark::kMillisecond);
 
-// Arg: the take's rate; the project renders at 48 kHz, so 44100 converts.
+// Args: the take's rate (the project renders at 48 kHz, so 44100 converts);
+// 1 to warp the clip by 2 % with its voices following their own transients.
 void BM_ProjectMixAfterANoteEdit(benchmark::State& state) {
   Song song(static_cast<std::uint32_t>(state.range(0)), 48000);
+  if (song.ok && state.range(1) == 1) {
+    ProjectState warped = song.session->state();
+    Clip& clip = warped.project_mut().tracks[0].clips[0];
+    const std::uint64_t frames = clip.time_map.source_end();
+    clip.time_map = *resample::TimeMap::from_points(
+        {{0, 0}, {frames / 2, frames / 2 + frames / 100}, {frames, frames + frames / 50}});
+    clip.voice_warp_transients = TransientSource::Corrected;
+    song.ok = song.session->commit(std::move(warped), EditOrigin{}).has_value();
+  }
   if (!song.ok || !song.mix(*song.runtime)) return state.SkipWithError("cannot make the song");
   float cents = 0.0f;
   for (auto _ : state) {
@@ -128,8 +139,9 @@ void BM_ProjectMixAfterANoteEdit(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ProjectMixAfterANoteEdit)
-    ->Arg(48000)
-    ->Arg(44100)
+    ->Args({48000, 0})
+    ->Args({44100, 0})
+    ->Args({48000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 

@@ -603,6 +603,46 @@ TEST(Rendering, AVoiceFollowsTheEditedLeadNotesEvenWhereTheContourStaysTheSame) 
   EXPECT_EQ(after.samples, clean.samples);
 }
 
+TEST(Rendering, AWarpEditKeepingTheRenderEndRendersAVoiceAgainAsACleanRenderWould) {
+  for (const std::uint32_t rate : kProjectRates)
+  for (const TransientSource transients : {TransientSource::Recording, TransientSource::Corrected}) {
+    SCOPED_TRACE(testing::Message() << rate << (transients == TransientSource::Corrected ? " own" : ""));
+    Session s;
+    s.analyse();
+    pitch::VoiceSpec voice;
+    voice.id = 4;
+    voice.asset = s.asset.uuid;
+    voice.mode.rule = pitch::VoiceMode::Fixed{-5};
+    auto set_middle = [&](std::uint64_t render) {
+      s.edit([&](Project& p) {
+        p.render.sample_rate = rate;
+        p.correction.center = 1.0f;
+        p.tuning.rules = harmony::TargetRules::defaults();
+        Clip& clip = p.tracks[0].clips[0];
+        clip.time_map = *resample::TimeMap::from_points(
+            {{0, 0}, {36000, 40000}, {72000, render}, {108000, 130000}, {144000, 170000}});
+        clip.voice_warp_transients = transients;
+        clip.voices = {voice};
+      });
+    };
+    const ProjectRenderRequest request = s.voice_of_lead(voice.id);
+    set_middle(90000);
+    const pcm::AudioBuffer before = s.mix(*s.runtime, request);
+    set_middle(95000);  // the third marker moves, the map's end stays
+    const pcm::AudioBuffer after = s.mix(*s.runtime, request);
+    ASSERT_EQ(after.frames(), before.frames());
+    EXPECT_NE(after.samples, before.samples);
+    // The first segment of the warp plays as before.
+    const std::uint64_t from = kRate * rate / kRate;
+    const std::uint64_t to = from + 30000 * rate / kRate;
+    EXPECT_TRUE(std::equal(before.samples.begin() + 2 * from, before.samples.begin() + 2 * to,
+                           after.samples.begin() + 2 * from));
+    const pcm::AudioBuffer clean = s.mix(*s.cold_runtime(), request);
+    ASSERT_EQ(after.frames(), clean.frames());
+    EXPECT_EQ(after.samples, clean.samples);
+  }
+}
+
 TEST(Rendering, TheWorkerPlaysTheProjectMixAsRecordedAndCorrected) {
   Session s;
   s.analyse();

@@ -638,9 +638,9 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
       return render_clip_window(*window, share(std::move(dry)), runtime.render_workers(),
                                 *scope.token);
     };
+    if (window->planned) stretch.windows = window->planned->plan.windows;
     if (own_transients && dry_source && window->planned) {
       stretch.dry_source = *dry_source;
-      stretch.windows = window->planned->plan.windows;
       stretch.render_window = [&] {
         return render_voice_window(*window, stretch.dry, dry_block, render_dry,
                                    runtime.render_workers(), *scope.token);
@@ -668,14 +668,14 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
           return stretch.render_dry(a + dry_span.start, b + dry_span.start);
         };
       } else {
+        stretch.windows_compared = true;
         stretch.affected = [&, frames, staged](const std::vector<FrameSpan>& changed) {
           std::vector<FrameSpan> out;
           for (const resample::StretchWindow& w : window->planned->plan.windows) {
             const FrameSpan support =
                 resample::window_support(*window->profile, w, 0, w.render_end - w.render_start);
-            // Over refreshed dry pages a window may be planned anew.
-            const bool known =
-                !own_transients || std::ranges::find(previous->windows, w) != previous->windows.end();
+            // Over refreshed dry pages or a moved warp a window may be planned anew.
+            const bool known = std::ranges::find(previous->windows, w) != previous->windows.end();
             const bool touched = !known || std::ranges::any_of(changed, [&](const FrameSpan& r) {
               return r.start < support.end && support.start < r.end;
             });

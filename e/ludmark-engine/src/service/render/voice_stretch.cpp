@@ -194,8 +194,12 @@ std::expected<VoiceRenderState, EngineError> stretch_harmony_voice(
     state.windows = request.windows;
     return state;
   };
+  // A warp edit that keeps the map's render end patches only the windows it
+  // moved, when the windows are compared.
   const bool same_map = previous && request.map && previous->stretch_map &&
-                        *previous->stretch_map == *request.map;
+                        (*previous->stretch_map == *request.map ||
+                         (request.windows_compared &&
+                          previous->stretch_map->render_end() == request.map->render_end()));
   if (request.affected && request.render_part && same_map && previous->result &&
       previous->plan && !previous->result->planar) {
     auto changed = request.changed();

@@ -135,8 +135,10 @@ struct VoiceStretchRequest {
   const VoiceRenderState* previous = nullptr;
   std::shared_ptr<const pitch::HarmonyVoicePlan> plan;
   // The clip map the window goes through; a previous state over another map
-  // is not patched.
+  // is patched only when `affected` renders again every window the previous
+  // state does not hold (`windows_compared`) and the map's render end stayed.
   std::shared_ptr<const resample::TimeMap> map;
+  bool windows_compared = false;
   FrameSpan dry{};  // the source frames of the voice's window
   // The source ranges where the voice renders differently from the previous
   // state's plan.
@@ -149,8 +151,8 @@ struct VoiceStretchRequest {
   // a renderer of those frames [a, b).
   std::function<std::vector<FrameSpan>(const std::vector<FrameSpan>&)> affected;
   DryVoiceRender render_part;
-  // Set when the stretch is planned over the voice's own dry source: that
-  // source and the plan's windows, kept in the new state.
+  // The voice's own dry source when the stretch is planned over it, and the
+  // plan's windows: both kept in the new state.
   std::optional<VoiceDrySource> dry_source;
   std::vector<resample::StretchWindow> windows;
   // Set to render the whole window in place of the dry voice and `finish`.

@@ -127,8 +127,13 @@ std::expected<Digest, EngineError> voice_input_digest(const RenderScope& scope,
 // [window_start, window_end); nothing without an overlap. Its plan is kept in
 // the harmony-plan slot and its last render per window in the voice-state
 // slot: an edit renders again only the frames the voice's changed ranges
-// reach (converting again, at another rate than the clip's, only the output
-// frames that hear them). InvalidInput
+// reach, and a warp edit that keeps the map's render end only the stretch
+// windows it moved (converting again, at another rate than the clip's, only
+// the output frames that hear them). A stretched voice whose warp follows the
+// corrected signal is stretched over the attacks of its own dry voice, paged
+// in its state (an edit re-profiles only the pages under it) and kept per
+// voice input ("ludmark/voice-attacks-v1"), ImportLimit before the whole dry
+// voice is rendered for them; else over the recording's. InvalidInput
 // "analyze the clip asset before rendering harmonies" without an analysis; the
 // planner's failure as Harmony; ImportLimit before the voice is rendered when
 // its widest span exceeds the budget; a cached window is handed back. The

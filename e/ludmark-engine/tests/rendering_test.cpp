@@ -643,6 +643,56 @@ TEST(Rendering, AWarpEditKeepingTheRenderEndRendersAVoiceAgainAsACleanRenderWoul
   }
 }
 
+TEST(Rendering, PreviewingOneVoiceOfASelectionKeepsItsLeadRenderedForTheWholeMix) {
+  Session s;
+  s.analyse();
+  pitch::VoiceSpec voice;
+  voice.id = 3;
+  voice.asset = s.asset.uuid;
+  voice.mode.rule = pitch::VoiceMode::Fixed{7};
+  s.edit([&](Project& p) {
+    p.correction.center = 1.0f;
+    p.tuning.rules = harmony::TargetRules::defaults();
+    p.tracks[0].clips[0].voices = {voice};
+  });
+  auto request = [&](std::uint64_t voice_id, std::uint8_t quality) {
+    ProjectRenderRequest r = s.voice_of_lead(voice_id);
+    r.plan.range = std::pair<std::uint64_t, std::uint64_t>{kRate + 24000, kRate + 120000};
+    r.quality = quality;
+    return r;
+  };
+  // Final quality renders the voice alone; preview its lead as well.
+  struct Case {
+    std::uint8_t quality;
+    std::size_t rendered;
+  };
+  for (const Case c : {Case{kQualityFinal, 1}, Case{kQualityPreview, 2}}) {
+    SCOPED_TRACE(static_cast<int>(c.quality));
+    auto runtime = s.cold_runtime();
+    s.mix(*runtime, request(voice.id, c.quality));
+    EXPECT_EQ(runtime->rendered.size(), c.rendered);
+    if (c.quality != kQualityPreview) continue;
+    // The whole mix of the selection then renders nothing new.
+    const pcm::AudioBuffer whole = s.mix(*runtime, request(0, kQualityPreview));
+    EXPECT_EQ(runtime->rendered.size(), 2u);
+    EXPECT_EQ(whole.frames(), 96000u);
+  }
+  // Without the room for it, the lead is left for later.
+  Session tight(std::uint64_t{24} * 144000);
+  tight.analyse();
+  voice.asset = tight.asset.uuid;
+  tight.edit([&](Project& p) {
+    p.correction.center = 1.0f;
+    p.tuning.rules = harmony::TargetRules::defaults();
+    p.tracks[0].clips[0].voices = {voice};
+  });
+  ProjectRenderRequest r = tight.voice_of_lead(voice.id);
+  r.plan.range = std::pair<std::uint64_t, std::uint64_t>{kRate + 24000, kRate + 120000};
+  r.quality = kQualityPreview;
+  tight.mix(*tight.runtime, r);
+  EXPECT_EQ(tight.runtime->rendered.size(), 1u);
+}
+
 TEST(Rendering, TheWorkerPlaysTheProjectMixAsRecordedAndCorrected) {
   Session s;
   s.analyse();

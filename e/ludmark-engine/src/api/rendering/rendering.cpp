@@ -781,6 +781,19 @@ std::expected<ProjectMix, EngineError> render_project_mix(
     const ClipRenderInput clip{entry.track, entry.clip,
                                entry.asset, job.analysis_of(entry.asset->id),
                                pcm,         entry.lead_extent};
+    // Previewing a selection of one harmony voice renders the corrected lead
+    // its voices are planned from for the same window too, when the working
+    // memory allows, so that going back to the whole mix finds it cached.
+    if (request.plan.voice != 0 && request.plan.range &&
+        scope.settings.quality == ExportStage::Preview && scope.corrected && clip.analysis &&
+        !entry.clip->voices.empty()) {
+      const std::uint64_t largest =
+          std::max({clip.pcm->frames(), clip.span.end - clip.span.start, t - o});
+      if (add(held, mul(mul(24, clip.pcm->channels()), largest)) <= budget) {
+        auto lead = render_lead_window(scope, clip, o, t);
+        if (!lead) return std::unexpected(std::move(lead.error()));
+      }
+    }
     if (request.plan.voice == 0) {
       auto lead = render_lead_window(scope, clip, o, t);
       if (!lead) return std::unexpected(std::move(lead.error()));

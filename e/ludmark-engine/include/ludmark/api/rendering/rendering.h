@@ -165,7 +165,10 @@ struct ProjectMix {
 // ImportLimit when the extent at 8 bytes a frame, or the buffers held so far,
 // exceed the memory budget; Cancelled between clips; the clips' and the mix's
 // errors unchanged. With a metering range other than the extent, the levels
-// are those of the inputs mixed over that range alone.
+// are those of the inputs mixed over that range alone. A preview of one
+// harmony voice over a selection also renders the clip's corrected lead for
+// the extent into the cache when the working memory (24 bytes per channel of
+// the longest of asset, clip and render) fits beside what the render holds.
 std::expected<ProjectMix, EngineError> render_project_mix(
     RenderRuntime& runtime, const JobContext& job, const ProjectRenderRequest& request,
     std::optional<std::pair<std::uint64_t, std::uint64_t>> metering, std::uint64_t stage,

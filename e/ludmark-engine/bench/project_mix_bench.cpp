@@ -2,7 +2,8 @@
 // cold caches (a fresh runtime each time), warm caches (every window cached),
 // and after a one-note edit (only the edited clip's windows miss), also with a
 // take at 44.1 kHz in a 48 kHz project and with a warped clip whose voices
-// follow their own transients; and the
+// follow their own transients; after a warp edit of a clip warped every 10 s;
+// and the
 // whole project exported to "wav24" and "flac24" with 44.1 -> 48 kHz
 // conversion.
 
@@ -144,6 +145,37 @@ BENCHMARK(BM_ProjectMixAfterANoteEdit)
     ->Args({48000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// A clip warped by a marker every 10 s (each segment 2 % longer), its voices
+// following their own transients; each iteration moves one marker in the
+// middle by 10 ms, keeping the map's end, so that only the stretch windows
+// around it are rendered again.
+void BM_ProjectMixAfterAWarpEdit(benchmark::State& state) {
+  Song song(48000);
+  auto warp = [&](std::uint64_t moved) {
+    ProjectState next = song.session->state();
+    Clip& clip = next.project_mut().tracks[0].clips[0];
+    const std::uint64_t frames = clip.time_map.source_end();
+    const std::uint64_t segment = 480000;
+    std::vector<resample::WarpMarker> points;
+    for (std::uint64_t source = 0; source < frames; source += segment)
+      points.push_back({source, source + source / 50 + (points.size() == 9 ? moved : 0)});
+    points.push_back({frames, frames + frames / 50});
+    clip.time_map = *resample::TimeMap::from_points(std::move(points));
+    clip.voice_warp_transients = TransientSource::Corrected;
+    return song.session->commit(std::move(next), EditOrigin{}).has_value();
+  };
+  if (!song.ok || !warp(0) || !song.mix(*song.runtime))
+    return state.SkipWithError("cannot make the song");
+  std::uint64_t step = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!warp(++step % 2 == 0 ? 0 : 480)) return state.SkipWithError("the warp was refused");
+    state.ResumeTiming();
+    if (!song.mix(*song.runtime)) return state.SkipWithError("mix failed");
+  }
+}
+BENCHMARK(BM_ProjectMixAfterAWarpEdit)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_ExportWholeProjectConverted(benchmark::State& state) {
   Song song(44100);

@@ -1,6 +1,9 @@
 // The project mix of one three-minute sung clip with two harmony voices, with
 // cold caches (a fresh runtime each time), warm caches (every window cached),
-// and after a one-note edit (only the edited clip's windows miss); and the
+// and after a one-note edit (only the edited clip's windows miss), also with a
+// take at 44.1 kHz in a 48 kHz project and with a warped clip whose voices
+// follow their own transients; after a warp edit of a clip warped every 10 s;
+// and the
 // whole project exported to "wav24" and "flac24" with 44.1 -> 48 kHz
 // conversion.
 
@@ -30,7 +33,8 @@ struct Song {
   pcm::CancelToken cancel;
   bool ok = false;
 
-  explicit Song(std::uint32_t rate) {
+  // A take at `rate` in a project rendering at `project_rate` (the take's own by default).
+  explicit Song(std::uint32_t rate, std::uint32_t project_rate = 0) {
     config.onnx_runtime = dir / "missing" / "libonnxruntime.so.1";
     config.cache_budget *= 4;
     runtime = *RenderRuntime::build(config, default_media_opener());
@@ -68,6 +72,7 @@ struct Song {
     p.tracks.push_back(track);
     p.correction.center = 1.0f;
     p.tuning.rules = harmony::TargetRules::defaults();
+    if (project_rate != 0) p.render.sample_rate = project_rate;
     if (!session->commit(std::move(placed), EditOrigin{})) return;
     if (!analyze_captured_vocal(*runtime, *session, imported->first, cancel, nullptr)) return;
     request.plan.corrected = true;
@@ -100,8 +105,19 @@ void BM_ProjectMixWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectMixWarm)->Unit(benchmark::kMillisecond);
 
+// Args: the take's rate (the project renders at 48 kHz, so 44100 converts);
+// 1 to warp the clip by 2 % with its voices following their own transients.
 void BM_ProjectMixAfterANoteEdit(benchmark::State& state) {
-  Song song(48000);
+  Song song(static_cast<std::uint32_t>(state.range(0)), 48000);
+  if (song.ok && state.range(1) == 1) {
+    ProjectState warped = song.session->state();
+    Clip& clip = warped.project_mut().tracks[0].clips[0];
+    const std::uint64_t frames = clip.time_map.source_end();
+    clip.time_map = *resample::TimeMap::from_points(
+        {{0, 0}, {frames / 2, frames / 2 + frames / 100}, {frames, frames + frames / 50}});
+    clip.voice_warp_transients = TransientSource::Corrected;
+    song.ok = song.session->commit(std::move(warped), EditOrigin{}).has_value();
+  }
   if (!song.ok || !song.mix(*song.runtime)) return state.SkipWithError("cannot make the song");
   float cents = 0.0f;
   for (auto _ : state) {
@@ -123,7 +139,43 @@ void BM_ProjectMixAfterANoteEdit(benchmark::State& state) {
     if (!song.mix(*song.runtime)) return state.SkipWithError("mix failed");
   }
 }
-BENCHMARK(BM_ProjectMixAfterANoteEdit)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ProjectMixAfterANoteEdit)
+    ->Args({48000, 0})
+    ->Args({44100, 0})
+    ->Args({48000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// A clip warped by a marker every 10 s (each segment 2 % longer), its voices
+// following their own transients; each iteration moves one marker in the
+// middle by 10 ms, keeping the map's end, so that only the stretch windows
+// around it are rendered again.
+void BM_ProjectMixAfterAWarpEdit(benchmark::State& state) {
+  Song song(48000);
+  auto warp = [&](std::uint64_t moved) {
+    ProjectState next = song.session->state();
+    Clip& clip = next.project_mut().tracks[0].clips[0];
+    const std::uint64_t frames = clip.time_map.source_end();
+    const std::uint64_t segment = 480000;
+    std::vector<resample::WarpMarker> points;
+    for (std::uint64_t source = 0; source < frames; source += segment)
+      points.push_back({source, source + source / 50 + (points.size() == 9 ? moved : 0)});
+    points.push_back({frames, frames + frames / 50});
+    clip.time_map = *resample::TimeMap::from_points(std::move(points));
+    clip.voice_warp_transients = TransientSource::Corrected;
+    return song.session->commit(std::move(next), EditOrigin{}).has_value();
+  };
+  if (!song.ok || !warp(0) || !song.mix(*song.runtime))
+    return state.SkipWithError("cannot make the song");
+  std::uint64_t step = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!warp(++step % 2 == 0 ? 0 : 480)) return state.SkipWithError("the warp was refused");
+    state.ResumeTiming();
+    if (!song.mix(*song.runtime)) return state.SkipWithError("mix failed");
+  }
+}
+BENCHMARK(BM_ProjectMixAfterAWarpEdit)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_ExportWholeProjectConverted(benchmark::State& state) {
   Song song(44100);

@@ -74,6 +74,79 @@ TEST(ClipWindow, AnotherWindowRateConvertsOverAWiderStretchWindow) {
   EXPECT_EQ((*out)->sample_rate, 44100u);
 }
 
+TEST(ClipWindow, AConvertedWindowIsConvertedAgainOnlyWhereItHearsAChange) {
+  const auto map = resample::TimeMap::identity(144000);
+  const WindowRequest request{44100, 44100, 2 * 44100};
+  auto plan = plan_clip_window(48000, map, request, false, NoProvider{});
+  ASSERT_TRUE(plan);
+  ASSERT_TRUE(plan->conversion_active);
+  const FrameSpan staged = plan->stretch_window;
+  auto whole = tone(144000, 48000);
+  auto input =
+      std::make_shared<const pcm::AudioBuffer>(*whole.slice_frames(staged.start, staged.end));
+  RenderWorkers workers(1, 1u << 30);
+  pcm::CancelToken token;
+  auto before = render_clip_window(*plan, input, workers, token);
+  ASSERT_TRUE(before) << before.error();
+
+  // Two edits of the stretched window; one lies past the window's end.
+  pcm::AudioBuffer edited_audio = *input;
+  for (std::uint64_t i = 20000; i < 20100; ++i) edited_audio.samples[i] *= 0.5f;
+  for (std::uint64_t i = 30000; i < 30010; ++i) edited_audio.samples[i] = 0.0f;
+  auto edited = std::make_shared<const pcm::AudioBuffer>(std::move(edited_audio));
+  const std::uint64_t at = staged.start;
+  const std::vector<FrameSpan> changed{
+      {at + 30000, at + 30010}, {at + 20000, at + 20100}, {staged.end, staged.end + 5}};
+  auto clean = render_clip_window(*plan, edited, workers, token);
+  ASSERT_TRUE(clean) << clean.error();
+  // The stretched frames, counted as they are asked for.
+  std::uint64_t read = 0;
+  const StretchedReader reader = [&](std::uint64_t a, std::uint64_t b)
+      -> std::expected<pcm::AudioBuffer, EngineError> {
+    EXPECT_LE(staged.start, a);
+    EXPECT_LE(b, staged.end);
+    read += b - a;
+    return *edited->slice_frames(a - staged.start, b - staged.start);
+  };
+
+  auto again = reconvert_clip_window(*plan, **before, request.start, changed, reader, token);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_TRUE(**again == **clean);  // bit for bit what converting it all gives
+  EXPECT_LT(read, 2000u);           // the edits and the filter's reach around them
+
+  // Frames that hear no change keep what the previous result held, however odd.
+  pcm::AudioBuffer marked = **before;
+  std::ranges::fill(marked.samples, 7.0f);
+  auto patched = reconvert_clip_window(*plan, marked, request.start, changed, reader, token);
+  ASSERT_TRUE(patched) << patched.error();
+  std::uint64_t converted = 0;
+  for (std::uint64_t i = 0; i < (*patched)->frames(); ++i) {
+    if ((*patched)->samples[i] == 7.0f) continue;
+    ++converted;
+    EXPECT_EQ((*patched)->samples[i], (*clean)->samples[i]) << i;
+  }
+  EXPECT_GT(converted, 110u);
+  EXPECT_LT(converted, 1200u);
+
+  // Nothing changed: the previous result, nothing read. A reader's failure
+  // ends it; a window that converts nothing is refused.
+  read = 0;
+  auto unchanged = reconvert_clip_window(*plan, marked, request.start, {}, reader, token);
+  ASSERT_TRUE(unchanged);
+  EXPECT_TRUE(**unchanged == marked);
+  EXPECT_EQ(read, 0u);
+  const StretchedReader failing = [](std::uint64_t, std::uint64_t)
+      -> std::expected<pcm::AudioBuffer, EngineError> { return std::unexpected(EngineError::cancelled()); };
+  auto failed = reconvert_clip_window(*plan, marked, request.start, changed, failing, token);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind(), EngineError::Kind::Cancelled);
+  auto same_rate = plan_clip_window(48000, map, {48000, 0, 1000}, false, NoProvider{});
+  ASSERT_TRUE(same_rate);
+  auto refused = reconvert_clip_window(*same_rate, marked, 0, changed, reader, token);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), EngineError::Kind::InvalidInput);
+}
+
 TEST(ClipWindow, ProfileRatesOutsideTheWsolaRangeFail) {
   for (std::uint32_t rate : {7999u, 192001u}) {
     const auto map = stretch_map(rate, 1.5);

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "codec/wav_writer.h"
@@ -399,7 +402,12 @@ TEST(Rendering, TheCorrectedLeadSoundsItsNoteGainsAndNoteFormants) {
     EXPECT_EQ(shifted.samples[2 * (at + f)], halved.samples[2 * (at + f)]) << f;
 }
 
+// Project rates: the take's own, and one the render converts to.
+constexpr std::uint32_t kProjectRates[] = {kRate, 44100};
+
 TEST(Rendering, AStretchedCorrectedLeadReprofilesAfterAnEditAsACleanRenderWould) {
+  for (const std::uint32_t rate : kProjectRates) {
+  SCOPED_TRACE(rate);
   Session s;
   s.analyse();
   const auto analysis = s.session.job_context().analysis_of(s.asset);
@@ -407,6 +415,7 @@ TEST(Rendering, AStretchedCorrectedLeadReprofilesAfterAnEditAsACleanRenderWould)
   ASSERT_GE(analysis->notes.notes.size(), 2u);
   auto set_gains = [&](float first_db, float second_db) {
     s.edit([&](Project& p) {
+      p.render.sample_rate = rate;
       p.correction.center = 1.0f;
       p.tuning.rules = harmony::TargetRules::defaults();
       Clip& clip = p.tracks[0].clips[0];
@@ -431,9 +440,12 @@ TEST(Rendering, AStretchedCorrectedLeadReprofilesAfterAnEditAsACleanRenderWould)
   const pcm::AudioBuffer clean = render(*s.cold_runtime());
   ASSERT_EQ(after.frames(), clean.frames());
   EXPECT_EQ(after.samples, clean.samples);
+  }
 }
 
 TEST(Rendering, AfterANoteEditTheLeadRendersOnlyWhatMovedAsACleanRenderWould) {
+  for (const std::uint32_t rate : kProjectRates) {
+  SCOPED_TRACE(rate);
   Session s;
   s.analyse();
   const auto analysis = s.session.job_context().analysis_of(s.asset);
@@ -444,6 +456,7 @@ TEST(Rendering, AfterANoteEditTheLeadRendersOnlyWhatMovedAsACleanRenderWould) {
   };
   auto set = [&](Edit e) {
     s.edit([&](Project& p) {
+      p.render.sample_rate = rate;
       p.correction.center = 1.0f;
       p.tuning.rules = harmony::TargetRules::defaults();
       Clip& clip = p.tracks[0].clips[0];
@@ -473,12 +486,26 @@ TEST(Rendering, AfterANoteEditTheLeadRendersOnlyWhatMovedAsACleanRenderWould) {
     EXPECT_EQ(after.samples, clean.samples);
     before = after;
   }
+  }
 }
 
 TEST(Rendering, AfterALeadNoteEditAVoiceRendersOnlyWhatMovedAsACleanRenderWould) {
-  // As recorded, and stretched through a warp.
-  for (const bool stretched : {false, true}) {
-    SCOPED_TRACE(stretched);
+  // As recorded, and stretched through a warp that follows the recording's
+  // transients or the voice's own; at the take's rate and converted.
+  struct Case {
+    bool stretched;
+    TransientSource transients;
+    std::size_t states_before, states_after;  // voice states and attack lists kept
+  };
+  const Case cases[] = {{false, TransientSource::Recording, 1, 1},
+                        {true, TransientSource::Recording, 1, 1},
+                        // The voice's attacks are kept per voice input: a new one after the edit.
+                        {true, TransientSource::Corrected, 2, 3}};
+  for (const std::uint32_t rate : kProjectRates)
+  for (const Case& c : cases) {
+    const bool stretched = c.stretched;
+    SCOPED_TRACE(testing::Message() << rate << (stretched ? " stretched" : "")
+                                    << (c.transients == TransientSource::Corrected ? " own" : ""));
     Session s;
     s.analyse();
     const auto analysis = s.session.job_context().analysis_of(s.asset);
@@ -490,12 +517,14 @@ TEST(Rendering, AfterALeadNoteEditAVoiceRendersOnlyWhatMovedAsACleanRenderWould)
     voice.mode.rule = pitch::VoiceMode::Fixed{3};
     auto set_cents = [&](float cents) {
       s.edit([&](Project& p) {
+        p.render.sample_rate = rate;
         p.correction.center = 1.0f;
         p.tuning.rules = harmony::TargetRules::defaults();
         Clip& clip = p.tracks[0].clips[0];
         if (stretched)
           clip.time_map =
               *resample::TimeMap::from_points({{0, 0}, {72000, 90000}, {144000, 170000}});
+        clip.voice_warp_transients = c.transients;
         clip.notes = analysis->notes;
         clip.voices = {voice};
         pitch::NoteEdit edit;
@@ -508,21 +537,34 @@ TEST(Rendering, AfterALeadNoteEditAVoiceRendersOnlyWhatMovedAsACleanRenderWould)
     auto render = [&](RenderRuntime& runtime) { return s.mix(runtime, request); };
     set_cents(0.0f);
     const pcm::AudioBuffer before = render(*s.runtime);
-    EXPECT_EQ(s.runtime->voice_attacks.size(), 1u);
+    EXPECT_EQ(s.runtime->voice_attacks.size(), c.states_before);
     set_cents(200.0f);
     const pcm::AudioBuffer after = render(*s.runtime);
-    EXPECT_EQ(s.runtime->voice_attacks.size(), 1u);  // the voice's one state, renewed
+    EXPECT_EQ(s.runtime->voice_attacks.size(), c.states_after);  // the voice's one state, renewed
     ASSERT_EQ(after.frames(), before.frames());
     // The first note's harmony is untouched, the second's moved.
     const std::uint64_t at = kRate;
     const pitch::Note& first = analysis->notes.notes[0];
-    EXPECT_TRUE(std::equal(before.samples.begin() + 2 * (at + first.range.start),
-                           before.samples.begin() + 2 * (at + first.range.end - 2000),
-                           after.samples.begin() + 2 * (at + first.range.start)));
+    const std::uint64_t from = at + first.range.start * rate / kRate;
+    const std::uint64_t to = at + (first.range.end - 2000) * rate / kRate;
+    EXPECT_TRUE(std::equal(before.samples.begin() + 2 * from, before.samples.begin() + 2 * to,
+                           after.samples.begin() + 2 * from));
     EXPECT_NE(after.samples, before.samples);
     const pcm::AudioBuffer clean = render(*s.cold_runtime());
     ASSERT_EQ(after.frames(), clean.frames());
     EXPECT_EQ(after.samples, clean.samples);
+    if (c.transients == TransientSource::Corrected) {
+      // Another window of the same voice plans over the attacks kept for
+      // its input and sounds as the same frames of the whole render.
+      ProjectRenderRequest part = request;
+      part.plan.range = std::pair<std::uint64_t, std::uint64_t>{at + 30000, at + 90000};
+      const std::size_t kept = s.runtime->voice_attacks.size();
+      const pcm::AudioBuffer window = s.mix(*s.runtime, part);
+      EXPECT_EQ(s.runtime->voice_attacks.size(), kept + 1);  // its own state only
+      ASSERT_EQ(window.frames(), 60000u);
+      EXPECT_TRUE(std::equal(window.samples.begin(), window.samples.end(),
+                             after.samples.begin() + 2 * (at + 30000)));
+    }
   }
 }
 
@@ -559,6 +601,96 @@ TEST(Rendering, AVoiceFollowsTheEditedLeadNotesEvenWhereTheContourStaysTheSame) 
   const pcm::AudioBuffer clean = render(*s.cold_runtime());
   EXPECT_NE(clean.samples, before.samples);
   EXPECT_EQ(after.samples, clean.samples);
+}
+
+TEST(Rendering, AWarpEditKeepingTheRenderEndRendersAVoiceAgainAsACleanRenderWould) {
+  for (const std::uint32_t rate : kProjectRates)
+  for (const TransientSource transients : {TransientSource::Recording, TransientSource::Corrected}) {
+    SCOPED_TRACE(testing::Message() << rate << (transients == TransientSource::Corrected ? " own" : ""));
+    Session s;
+    s.analyse();
+    pitch::VoiceSpec voice;
+    voice.id = 4;
+    voice.asset = s.asset.uuid;
+    voice.mode.rule = pitch::VoiceMode::Fixed{-5};
+    auto set_middle = [&](std::uint64_t render) {
+      s.edit([&](Project& p) {
+        p.render.sample_rate = rate;
+        p.correction.center = 1.0f;
+        p.tuning.rules = harmony::TargetRules::defaults();
+        Clip& clip = p.tracks[0].clips[0];
+        clip.time_map = *resample::TimeMap::from_points(
+            {{0, 0}, {36000, 40000}, {72000, render}, {108000, 130000}, {144000, 170000}});
+        clip.voice_warp_transients = transients;
+        clip.voices = {voice};
+      });
+    };
+    const ProjectRenderRequest request = s.voice_of_lead(voice.id);
+    set_middle(90000);
+    const pcm::AudioBuffer before = s.mix(*s.runtime, request);
+    set_middle(95000);  // the third marker moves, the map's end stays
+    const pcm::AudioBuffer after = s.mix(*s.runtime, request);
+    ASSERT_EQ(after.frames(), before.frames());
+    EXPECT_NE(after.samples, before.samples);
+    // The first segment of the warp plays as before.
+    const std::uint64_t from = kRate * rate / kRate;
+    const std::uint64_t to = from + 30000 * rate / kRate;
+    EXPECT_TRUE(std::equal(before.samples.begin() + 2 * from, before.samples.begin() + 2 * to,
+                           after.samples.begin() + 2 * from));
+    const pcm::AudioBuffer clean = s.mix(*s.cold_runtime(), request);
+    ASSERT_EQ(after.frames(), clean.frames());
+    EXPECT_EQ(after.samples, clean.samples);
+  }
+}
+
+TEST(Rendering, PreviewingOneVoiceOfASelectionKeepsItsLeadRenderedForTheWholeMix) {
+  Session s;
+  s.analyse();
+  pitch::VoiceSpec voice;
+  voice.id = 3;
+  voice.asset = s.asset.uuid;
+  voice.mode.rule = pitch::VoiceMode::Fixed{7};
+  s.edit([&](Project& p) {
+    p.correction.center = 1.0f;
+    p.tuning.rules = harmony::TargetRules::defaults();
+    p.tracks[0].clips[0].voices = {voice};
+  });
+  auto request = [&](std::uint64_t voice_id, std::uint8_t quality) {
+    ProjectRenderRequest r = s.voice_of_lead(voice_id);
+    r.plan.range = std::pair<std::uint64_t, std::uint64_t>{kRate + 24000, kRate + 120000};
+    r.quality = quality;
+    return r;
+  };
+  // Final quality renders the voice alone; preview its lead as well.
+  struct Case {
+    std::uint8_t quality;
+    std::size_t rendered;
+  };
+  for (const Case c : {Case{kQualityFinal, 1}, Case{kQualityPreview, 2}}) {
+    SCOPED_TRACE(static_cast<int>(c.quality));
+    auto runtime = s.cold_runtime();
+    s.mix(*runtime, request(voice.id, c.quality));
+    EXPECT_EQ(runtime->rendered.size(), c.rendered);
+    if (c.quality != kQualityPreview) continue;
+    // The whole mix of the selection then renders nothing new.
+    const pcm::AudioBuffer whole = s.mix(*runtime, request(0, kQualityPreview));
+    EXPECT_EQ(runtime->rendered.size(), 2u);
+    EXPECT_EQ(whole.frames(), 96000u);
+  }
+  // Without the room for it, the lead is left for later.
+  Session tight(std::uint64_t{24} * 144000);
+  tight.analyse();
+  voice.asset = tight.asset.uuid;
+  tight.edit([&](Project& p) {
+    p.correction.center = 1.0f;
+    p.tuning.rules = harmony::TargetRules::defaults();
+    p.tracks[0].clips[0].voices = {voice};
+  });
+  ProjectRenderRequest r = tight.voice_of_lead(voice.id);
+  r.plan.range = std::pair<std::uint64_t, std::uint64_t>{kRate + 24000, kRate + 120000};
+  r.quality = kQualityPreview;
+  tight.mix(*tight.runtime, r);
+  EXPECT_EQ(tight.runtime->rendered.size(), 1u);
 }
 
 TEST(Rendering, TheWorkerPlaysTheProjectMixAsRecordedAndCorrected) {
@@ -674,6 +806,93 @@ TEST(Rendering, TheCorrectedProjectExportsAtAnotherRate) {
   const auto written = steps.export_outputs(MidiExportRequest{&midi, 500'000, 480, kRate});
   ASSERT_TRUE(written) << written.error().text();
   EXPECT_TRUE(fs::exists(midi.path));
+}
+
+// The interleaved samples of a 32-bit float WAV file, and its channel count.
+std::vector<float> wav_float_samples(const fs::path& file, std::uint16_t* channels) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+  auto u32 = [&](std::size_t at) {
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+           std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+  };
+  for (std::size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id(bytes.begin() + at, bytes.begin() + at + 4);
+    const std::uint32_t size = u32(at + 4);
+    if (id == "fmt ") *channels = static_cast<std::uint16_t>(bytes[at + 10] | bytes[at + 11] << 8);
+    if (id == "data") {
+      std::vector<float> out(size / 4);
+      std::memcpy(out.data(), bytes.data() + at + 8, out.size() * 4);
+      return out;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return {};
+}
+
+TEST(Rendering, AWarpedTakeWithAVoiceExportsAtAnotherRateFiniteAndInPlace) {
+  // The take sung at 48 kHz in a 44.1 kHz project, its clip warped with a
+  // voice following its own transients, the double muted; exported, edited
+  // and exported again as a user would.
+  Session s;
+  s.analyse();
+  const auto analysis = s.session.job_context().analysis_of(s.asset);
+  ASSERT_TRUE(analysis);
+  ASSERT_GE(analysis->notes.notes.size(), 2u);
+  constexpr std::uint32_t kProject = 44100;
+  auto set_cents = [&](float cents) {
+    s.edit([&](Project& p) {
+      p.render.sample_rate = kProject;
+      p.correction.center = 1.0f;
+      p.tuning.rules = harmony::TargetRules::defaults();
+      p.tracks[1].mute = true;
+      Clip& clip = p.tracks[0].clips[0];
+      clip.time_map = *resample::TimeMap::from_points({{0, 0}, {72000, 90000}, {144000, 170000}});
+      clip.voice_warp_transients = TransientSource::Corrected;
+      clip.notes = analysis->notes;
+      pitch::VoiceSpec voice;
+      voice.id = 7;
+      voice.asset = s.asset.uuid;
+      voice.mode.rule = pitch::VoiceMode::Fixed{4};
+      clip.voices = {voice};
+      pitch::NoteEdit edit;
+      edit.id = analysis->notes.notes[0].id;
+      edit.manual_cents = cents;
+      clip.note_edits = {edit};
+    });
+  };
+  ExportOutputSpec spec;
+  spec.encoding = ExportAudioEncoding::WavFloat;
+  auto exported = [&](const char* name) {
+    spec.destination = s.dir / name;
+    auto written =
+        export_audio_file(*s.runtime, s.session.job_context(), std::nullopt, spec, false, s.cancel);
+    EXPECT_TRUE(written) << written.error().text();
+    std::uint16_t channels = 0;
+    std::vector<float> samples = wav_float_samples(spec.destination, &channels);
+    EXPECT_EQ(channels, 2u);
+    return samples;
+  };
+  set_cents(0.0f);
+  const std::vector<float> first = exported("first.wav");
+  set_cents(-100.0f);
+  const std::vector<float> second = exported("second.wav");
+  // The clip at project frame 48000 plays its 170000 warped frames at 44.1 kHz.
+  const std::uint64_t start = kRate;
+  const std::uint64_t length = (170000ull * kProject + kRate / 2) / kRate;
+  for (const std::vector<float>* mix : {&first, &second}) {
+    ASSERT_EQ(mix->size(), 2 * (start + length));
+    EXPECT_TRUE(std::ranges::all_of(*mix, [](float x) { return std::isfinite(x); }));
+    // Silent before the clip, sounding from its start on.
+    const float before = std::ranges::max(std::span(mix->data(), 2 * (start - 300)), {},
+                                          [](float x) { return std::abs(x); });
+    EXPECT_LT(std::abs(before), 1e-4f);
+    double energy = 0.0;
+    for (std::uint64_t i = 2 * (start + 500); i < 2 * (start + 5000); ++i)
+      energy += double{(*mix)[i]} * (*mix)[i];
+    EXPECT_GT(std::sqrt(energy / 9000.0), 0.01);
+  }
+  EXPECT_NE(first, second);  // the edit is heard
 }
 
 std::vector<std::string> folder_names(const fs::path& folder) {

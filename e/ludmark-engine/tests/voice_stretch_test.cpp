@@ -1,11 +1,13 @@
 // A harmony voice after an edit: when the previous render is handed back, when
-// it must be rendered afresh, how planner failures read, and how the voice's
-// fader and pan come out of its own mix and its track's.
+// it must be rendered afresh, how planner failures read, how the voice's
+// fader and pan come out of its own mix and its track's, and the dry voice as
+// a stretch source: paged, refreshed under an edit, and joined from a block.
 
 #include "ludmark/service/render/voice_stretch.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace ludmark {
@@ -153,6 +155,123 @@ TEST(VoiceStretch, ChargedSizes) {
   auto state = voice_state(buffer(), plan, std::make_shared<const resample::AttackList>(plain),
                            std::nullopt, nullptr);
   EXPECT_EQ(voice_state_size(state), plan->retained_bytes() + (8 * 3 + 40) + 120);
+}
+
+// A dry voice with an attack every 9000 frames; `loud` scales frames [a, b).
+pcm::AudioBuffer dry_voice(std::uint64_t frames, std::uint64_t a = 0, std::uint64_t b = 0,
+                           float loud = 1.0f) {
+  std::vector<float> s(frames);
+  for (std::uint64_t i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i);
+    s[i] = static_cast<float>(0.2 * std::sin(0.031 * t) * (i % 9000 < 300 ? 3.0 : 1.0));
+    if (i >= a && i < b) s[i] *= loud;
+  }
+  return pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::move(s), 48000);
+}
+
+TEST(VoiceDrySource, PagedAndUnpagedAgreeAndAnEditReprofilesOnlyItsPages) {
+  const auto profile = *resample::WsolaProfile::create(48000);
+  const pcm::CancelToken token;
+  const std::uint64_t frames = 200000;
+  const pcm::AudioBuffer before = dry_voice(frames);
+  auto paged = prepare_voice_source(profile, before, true, token);
+  auto unpaged = prepare_voice_source(profile, before, false, token);
+  ASSERT_TRUE(paged && unpaged);
+  ASSERT_TRUE(std::holds_alternative<ProfilePages>(*paged));
+  EXPECT_EQ(*dry_attacks(*paged), *dry_attacks(*unpaged));
+
+  // An edit of [100000, 100500): the pages under it are rendered again (and
+  // only they), and the list equals that of the edited voice profiled whole.
+  const pcm::AudioBuffer after = dry_voice(frames, 100000, 100500, 10.0f);
+  std::uint64_t rendered = 0;
+  const DryVoiceRender render = [&](std::uint64_t a, std::uint64_t b)
+      -> std::expected<pcm::AudioBuffer, EngineError> {
+    rendered += b - a;
+    return *after.slice_frames(a, b);
+  };
+  const ProfilePages& pages = std::get<ProfilePages>(*paged);
+  auto refreshed = refresh_voice_source(pages, {{100000, 100500}, {frames, frames + 9}}, render, token);
+  ASSERT_TRUE(refreshed) << refreshed.error();
+  auto fresh = prepare_voice_source(profile, after, false, token);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(*refreshed->assembled, *dry_attacks(*fresh));
+  EXPECT_NE(*refreshed->assembled, *pages.assembled);
+  EXPECT_GT(rendered, 0u);
+  EXPECT_LE(rendered, 2 * pages.pages.page_frames() + 500);
+
+  // Nothing under a change keeps the pages; a renderer's failure or a piece
+  // of the wrong length ends it.
+  rendered = 0;
+  auto same = refresh_voice_source(pages, {{5, 5}}, render, token);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->assembled, pages.assembled);
+  EXPECT_EQ(rendered, 0u);
+  const DryVoiceRender failing = [](std::uint64_t, std::uint64_t)
+      -> std::expected<pcm::AudioBuffer, EngineError> { return std::unexpected(EngineError::cancelled()); };
+  const DryVoiceRender short_piece = [&](std::uint64_t a, std::uint64_t b)
+      -> std::expected<pcm::AudioBuffer, EngineError> { return *after.slice_frames(a, b - 1); };
+  EXPECT_EQ(refresh_voice_source(pages, {{10, 20}}, failing, token).error().kind(),
+            EngineError::Kind::Cancelled);
+  EXPECT_EQ(refresh_voice_source(pages, {{10, 20}}, short_piece, token).error().kind(),
+            EngineError::Kind::Stretch);
+
+  // Preparation errors: a cancelled token, PCM at another rate.
+  pcm::CancelToken stopped;
+  stopped.cancel();
+  EXPECT_EQ(prepare_voice_source(profile, before, true, stopped).error().kind(),
+            EngineError::Kind::Cancelled);
+  pcm::AudioBuffer other = before;
+  other.sample_rate = 44100;
+  for (const bool paged_flag : {true, false})
+    EXPECT_EQ(prepare_voice_source(profile, other, paged_flag, token).error().kind(),
+              EngineError::Kind::Stretch);
+}
+
+TEST(VoiceDrySource, AWindowJoinsACachedBlockWithFreshHeadAndTail) {
+  const std::uint64_t frames = 60000;
+  const pcm::AudioBuffer voice = dry_voice(frames);
+  const auto map = map_of({{0, 0}, {frames, frames * 3 / 2}});
+  const pcm::CancelToken token;
+  const auto profile = *resample::WsolaProfile::create(48000);
+  auto prepared = prepare_voice_source(profile, voice, false, token);
+  ASSERT_TRUE(prepared);
+  const PreparedSourceProvider provider{dry_attacks(*prepared), &token};
+  auto plan = plan_clip_window(48000, map, {48000, 20000, 70000}, false, provider);
+  ASSERT_TRUE(plan && plan->planned);
+  const FrameSpan range = plan->source_range();
+  ASSERT_LT(range.start + 2000, range.end);
+  RenderWorkers workers(1, 1u << 30);
+
+  std::vector<FrameSpan> asked;
+  const DryVoiceRender render = [&](std::uint64_t a, std::uint64_t b)
+      -> std::expected<pcm::AudioBuffer, EngineError> {
+    asked.push_back({a, b});
+    return *voice.slice_frames(a, b);
+  };
+  auto whole = render_voice_window(*plan, range, std::nullopt, render, workers, token);
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_EQ(asked, (std::vector<FrameSpan>{range}));
+  EXPECT_EQ((*whole)->frames(), 50000u);
+
+  // A block inside the range: only the head and the tail are rendered.
+  const SourcePiece block{range.start + 1000, range.end - 1000,
+                          std::make_shared<const pcm::AudioBuffer>(
+                              *voice.slice_frames(range.start + 1000, range.end - 1000))};
+  asked.clear();
+  auto joined = render_voice_window(*plan, range, block, render, workers, token);
+  ASSERT_TRUE(joined) << joined.error();
+  EXPECT_EQ(asked, (std::vector<FrameSpan>{{range.start, range.start + 1000},
+                                           {range.end - 1000, range.end}}));
+  EXPECT_TRUE(**joined == **whole);
+}
+
+TEST(VoiceDrySource, TheAttackKeyFollowsTheInputAndTheMap) {
+  base::Sha256Digest a{}, b{};
+  b[0] = 1;
+  const auto ab = *voice_attacks_key(a, true);
+  EXPECT_EQ(ab, *voice_attacks_key(a, true));
+  EXPECT_NE(ab, *voice_attacks_key(b, true));
+  EXPECT_NE(ab, *voice_attacks_key(a, false));
 }
 
 }  // namespace

@@ -261,13 +261,14 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
   const std::uint64_t required = mul(mul(widest, clip.pcm->channels()), 4);
   if (required > budget) return std::unexpected(EngineError::import_limit(required, budget));
 
-  // A corrected lead that is not converted keeps its last render per window:
-  // after an edit only the frames that sound different are rendered again and
-  // laid over a copy of it — the changed source ranges themselves when the
-  // clip is not stretched, else every stretch window that is new or whose
-  // support they touch.
+  // A corrected lead keeps its last render per window: after an edit only the
+  // frames that sound different are rendered again and laid over a copy of it
+  // — the changed source ranges themselves when the clip is not stretched,
+  // else every stretch window that is new or whose support they touch; a
+  // window converted to the project's rate converts again only the output
+  // frames whose filter reads one of them.
   std::optional<CacheKey> window_key;
-  if (scope.corrected && !plan->conversion_active && (!plan->profile || plan->planned)) {
+  if (scope.corrected && (!plan->profile || plan->planned)) {
     std::optional<base::Sha256Digest> analysed_digest;
     if (clip.analysis) {
       auto digests = runtime.contour_identity().digests(clip.analysis);
@@ -297,17 +298,20 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
           FrameSpan reads;
           resample::StretchWindow window{};  // the stretch window it lies in
         };
+        // The window's frames before any conversion: the request's own
+        // frames, or the wider ones a conversion reads.
+        const FrameSpan staged = plan->stretch_window;
         std::vector<Part> parts;
         if (!plan->profile) {
           for (const FrameSpan& r : **changes) {
-            const std::uint64_t a = std::max(r.start, local_start);
-            const std::uint64_t b = std::min(r.end, local_end);
+            const std::uint64_t a = std::max(r.start, staged.start);
+            const std::uint64_t b = std::min(r.end, staged.end);
             if (a < b) parts.push_back({{a, b}, {a, b}});
           }
         } else {
           for (const resample::StretchWindow& w : plan->planned->plan.windows) {
-            const std::uint64_t a = std::max(w.render_start, local_start);
-            const std::uint64_t b = std::min(w.render_end, local_end);
+            const std::uint64_t a = std::max(w.render_start, staged.start);
+            const std::uint64_t b = std::min(w.render_end, staged.end);
             if (a >= b) continue;
             // The grain chain of a window is searched from its first grain.
             const FrameSpan reads =
@@ -321,11 +325,9 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
             if (!known || touched) parts.push_back({{a, b}, reads, w});
           }
         }
-        pcm::AudioBuffer out = *stored->result;
-        const std::uint64_t channels = out.channels();
-        bool spliced = true;
-        for (const Part& part : parts) {
-          if (scope.token->is_cancelled()) return std::unexpected(EngineError::cancelled());
+        // Frames [part.out) of the stretched window, read through the lead
+        // and stretched by its one window; null when the piece does not fit.
+        auto render_part = [&](const Part& part) -> std::expected<SharedBuffer, EngineError> {
           auto read = prepare_window_input(scope, clip, lead, part.reads.start, part.reads.end);
           if (!read) return std::unexpected(std::move(read.error()));
           SharedBuffer piece_audio = std::move(*read);
@@ -346,21 +348,79 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
             piece_audio = share(std::move(*stretched));
           }
           if (piece_audio->frames() != part.out.end - part.out.start ||
-              piece_audio->channels() != channels || piece_audio->planar) {
-            spliced = false;
-            break;
+              piece_audio->channels() != stored->result->channels() || piece_audio->planar)
+            return SharedBuffer();
+          return piece_audio;
+        };
+        std::optional<SharedBuffer> patched;
+        if (!plan->conversion_active) {
+          pcm::AudioBuffer out = *stored->result;
+          const std::uint64_t channels = out.channels();
+          bool spliced = true;
+          for (const Part& part : parts) {
+            if (scope.token->is_cancelled()) return std::unexpected(EngineError::cancelled());
+            auto piece_audio = render_part(part);
+            if (!piece_audio) return std::unexpected(std::move(piece_audio.error()));
+            if (!*piece_audio) {
+              spliced = false;
+              break;
+            }
+            std::copy((*piece_audio)->samples.begin(), (*piece_audio)->samples.end(),
+                      out.samples.begin() +
+                          static_cast<std::ptrdiff_t>((part.out.start - staged.start) * channels));
           }
-          std::copy(piece_audio->samples.begin(), piece_audio->samples.end(),
-                    out.samples.begin() +
-                        static_cast<std::ptrdiff_t>((part.out.start - local_start) * channels));
+          if (spliced) patched = share(std::move(out));
+        } else {
+          // Nothing of the stretched window is kept: the frames a changed
+          // output frame's filter reads are rendered again, window by window.
+          bool fits = true;
+          const StretchedReader stretched =
+              [&](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
+            std::vector<Part> pieces;
+            if (!plan->profile) {
+              pieces.push_back({{a, b}, {a, b}});
+            } else {
+              for (const resample::StretchWindow& w : plan->planned->plan.windows) {
+                const std::uint64_t lo = std::max(w.render_start, a);
+                const std::uint64_t hi = std::min(w.render_end, b);
+                if (lo >= hi) continue;
+                pieces.push_back(
+                    {{lo, hi}, resample::window_support(*plan->profile, w, 0, hi - w.render_start), w});
+              }
+            }
+            std::vector<SharedBuffer> rendered_pieces;
+            std::uint64_t next = a;
+            for (const Part& piece : pieces) {
+              auto audio = render_part(piece);
+              if (!audio) return std::unexpected(std::move(audio.error()));
+              if (!*audio || piece.out.start != next) fits = false;
+              if (!fits) break;
+              next = piece.out.end;
+              rendered_pieces.push_back(std::move(*audio));
+            }
+            // Pieces that do not tile the frames send the window to the full road.
+            if (next != b) fits = false;
+            if (!fits) return pcm::AudioBuffer(stored->result->layout, {}, clip.pcm->sample_rate);
+            if (rendered_pieces.size() == 1) return pcm::AudioBuffer(*rendered_pieces.front());
+            std::vector<pcm::SplicePiece> joined;
+            for (const SharedBuffer& piece : rendered_pieces) joined.emplace_back(*piece);
+            auto whole = pcm::AudioBuffer::splice_regions(std::move(joined));
+            if (!whole) return std::unexpected(EngineError(whole.error()));
+            return std::move(*whole);
+          };
+          std::vector<FrameSpan> changed;
+          for (const Part& part : parts) changed.push_back(part.out);
+          auto again = reconvert_clip_window(*plan, *stored->result, local_start, changed,
+                                             stretched, *scope.token);
+          if (!again && fits) return std::unexpected(std::move(again.error()));
+          if (again && fits) patched = std::move(*again);
         }
-        if (spliced) {
-          auto result = share(std::move(out));
+        if (patched) {
           if (!scope.token->is_cancelled()) {
-            runtime.rendered.insert(*key, result, held_bytes(*result));
-            keep_lead_window(runtime, *window_key, contour, *stages, *plan, result);
+            runtime.rendered.insert(*key, *patched, held_bytes(**patched));
+            keep_lead_window(runtime, *window_key, contour, *stages, *plan, *patched);
           }
-          return PlacedBuffer{std::move(result), start};
+          return PlacedBuffer{std::move(*patched), start};
         }
       }
     }
@@ -456,10 +516,106 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
   if (!rendered) {
     const pitch::HarmonyVoicePlan* plan = &planned->plan;
     const WindowRequest request{project_rate, local_start, local_end};
+    auto digests = runtime.contour_identity().digests(clip.analysis);
+    if (!digests) return std::unexpected(std::move(digests.error()));
+    auto state_key =
+        voice_state_key(clip.asset->fingerprint, clip.clip->id, digests->pitch, voice.id,
+                        scope.settings.engine, project_rate, local_start, local_end);
+    if (!state_key) return std::unexpected(std::move(state_key.error()));
+    // A stretched voice whose warp follows the corrected signal is stretched
+    // over the attacks of its own dry voice, else over the recording's. A
+    // state rendered over the other attacks is no start for this render.
+    const bool own_transients = clip.clip->voice_warp_transients == TransientSource::Corrected &&
+                                !clip.clip->time_map.is_identity();
+    auto previous =
+        std::dynamic_pointer_cast<const VoiceRenderState>(runtime.voice_attacks.get(*state_key));
+    if (previous && (dry_attacks(previous->dry) != nullptr) != own_transients) previous.reset();
+
+    std::shared_ptr<const pitch::PreparedSource> prepared;
+    auto ensure_prepared = [&]() -> std::expected<void, EngineError> {
+      if (prepared) return {};
+      auto made =
+          prepare_source(runtime, clip.pcm, *clip.asset, clip.analysis, std::nullopt, *scope.token);
+      if (!made) return std::unexpected(std::move(made.error()));
+      prepared = std::move(*made);
+      return {};
+    };
+    const DryVoiceRender render_dry =
+        [&](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
+      auto dry = pitch::render_voice_stem(*prepared, *plan,
+                                          pitch::RenderProfile(scope.settings.engine), a, b,
+                                          *scope.token);
+      if (!dry) return std::unexpected(EngineError(dry.error()));
+      return std::move(dry->audio);
+    };
+    // Where the voice renders differently from the previous state's plan.
+    std::optional<std::vector<FrameSpan>> changed_ranges;
+    auto changed = [&]() -> std::expected<std::vector<FrameSpan>, EngineError> {
+      if (changed_ranges) return *changed_ranges;
+      auto spans = pitch::voice_changed_spans(*plan, *previous->plan, *prepared);
+      if (!spans) return std::unexpected(EngineError(std::move(spans.error())));
+      std::vector<FrameSpan> out;
+      out.reserve(spans->size());
+      for (const auto& [a, b] : *spans) out.push_back({a, b});
+      changed_ranges = out;
+      return out;
+    };
+
+    // The voice's own dry source: the previous state's pages with those under
+    // the changes profiled again, else the attack list kept for this voice
+    // input, else the whole dry voice rendered (and handed on as the window's
+    // input) and paged.
+    std::optional<VoiceDrySource> dry_source;
+    std::optional<SourcePiece> dry_block;
+    auto own_provider = [&](const resample::WsolaProfile& profile, const resample::TimeMap& map,
+                            std::uint64_t a, std::uint64_t b) -> ProviderResult {
+      if (auto ready = ensure_prepared(); !ready) return std::unexpected(std::move(ready.error()));
+      const std::uint64_t frames = clip.asset->source_frames;
+      const auto* pages = previous ? std::get_if<ProfilePages>(&previous->dry) : nullptr;
+      bool kept = false;
+      if (pages && previous->plan && pages->pages.frames() == frames) {
+        auto ranges = changed();
+        if (!ranges) return std::unexpected(std::move(ranges.error()));
+        auto refreshed = refresh_voice_source(*pages, *ranges, render_dry, *scope.token);
+        if (!refreshed) return std::unexpected(std::move(refreshed.error()));
+        dry_source = std::move(*refreshed);
+      }
+      auto attacks_key = voice_attacks_key(*input, !map.is_identity());
+      if (!attacks_key) return std::unexpected(std::move(attacks_key.error()));
+      if (!dry_source) {
+        if (auto hit = std::dynamic_pointer_cast<const CachedAttacks>(
+                runtime.voice_attacks.get(*attacks_key))) {
+          dry_source = std::shared_ptr<const resample::AttackList>(hit, &hit->attacks);
+          kept = true;
+        }
+      }
+      if (!dry_source) {
+        const std::uint64_t whole = mul(mul(frames, clip.pcm->channels()), 4);
+        if (whole > budget_of(runtime))
+          return std::unexpected(EngineError::import_limit(whole, budget_of(runtime)));
+        auto dry = render_dry(0, frames);
+        if (!dry) return std::unexpected(std::move(dry.error()));
+        auto source = prepare_voice_source(profile, *dry, true, *scope.token);
+        if (!source) return std::unexpected(std::move(source.error()));
+        dry_source = std::move(*source);
+        dry_block = SourcePiece{0, frames, share(std::move(*dry))};
+      }
+      const resample::AttackList& attacks = *dry_attacks(*dry_source);
+      if (!kept && !scope.token->is_cancelled())
+        runtime.voice_attacks.insert(*attacks_key, std::make_shared<const CachedAttacks>(attacks),
+                                     attack_list_weight(attacks));
+      auto stretched = stretch_prepared_window(profile, attacks, map, a, b, *scope.token);
+      if (!stretched) return std::unexpected(std::move(stretched.error()));
+      return std::optional<PlannedStretch>(std::move(*stretched));
+    };
     const AttackCacheProvider provider{
         nullptr, false, &runtime, &clip.asset->fingerprint, clip.pcm.get(), scope.token};
     auto window =
-        plan_clip_window(clip.asset->sample_rate, clip.clip->time_map, request, false, provider);
+        own_transients
+            ? plan_clip_window(clip.asset->sample_rate, clip.clip->time_map, request, false,
+                               own_provider)
+            : plan_clip_window(clip.asset->sample_rate, clip.clip->time_map, request, false,
+                               provider);
     if (!window) return std::unexpected(std::move(window.error()));
     const FrameSpan span = window->profile ? window->source_range() : window->stretch_window;
     const std::uint64_t widest =
@@ -468,50 +624,36 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
     const std::uint64_t required = mul(mul(widest, clip.pcm->channels()), 4);
     if (required > budget_of(runtime))
       return std::unexpected(EngineError::import_limit(required, budget_of(runtime)));
-    auto prepared =
-        prepare_source(runtime, clip.pcm, *clip.asset, clip.analysis, std::nullopt, *scope.token);
-    if (!prepared) return std::unexpected(std::move(prepared.error()));
+    if (auto ready = ensure_prepared(); !ready) return std::unexpected(std::move(ready.error()));
     const std::uint64_t dry_end = std::min(span.end, clip.asset->source_frames);
-    auto digests = runtime.contour_identity().digests(clip.analysis);
-    if (!digests) return std::unexpected(std::move(digests.error()));
-    auto state_key =
-        voice_state_key(clip.asset->fingerprint, clip.clip->id, digests->pitch, voice.id,
-                        scope.settings.engine, project_rate, local_start, local_end);
-    if (!state_key) return std::unexpected(std::move(state_key.error()));
-    const auto previous =
-        std::dynamic_pointer_cast<const VoiceRenderState>(runtime.voice_attacks.get(*state_key));
     const auto shared_plan = std::make_shared<const pitch::HarmonyVoicePlan>(*plan);
     VoiceStretchRequest stretch;
     stretch.previous = previous.get();
     stretch.plan = shared_plan;
     stretch.dry = {std::min(span.start, dry_end), dry_end};
     stretch.map = std::make_shared<const resample::TimeMap>(clip.clip->time_map);
-    stretch.changed = [&]() -> std::expected<std::vector<FrameSpan>, EngineError> {
-      auto spans = pitch::voice_changed_spans(*plan, *previous->plan, **prepared);
-      if (!spans) return std::unexpected(EngineError(std::move(spans.error())));
-      std::vector<FrameSpan> out;
-      out.reserve(spans->size());
-      for (const auto& [a, b] : *spans) out.push_back({a, b});
-      return out;
-    };
-    stretch.render_dry = [&](std::uint64_t a,
-                             std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
-      auto dry = pitch::render_voice_stem(**prepared, *plan,
-                                          pitch::RenderProfile(scope.settings.engine), a, b,
-                                          *scope.token);
-      if (!dry) return std::unexpected(EngineError(dry.error()));
-      return std::move(dry->audio);
-    };
+    stretch.changed = changed;
+    stretch.render_dry = render_dry;
     stretch.finish = [&](pcm::AudioBuffer dry) {
       return render_clip_window(*window, share(std::move(dry)), runtime.render_workers(),
                                 *scope.token);
     };
+    if (window->planned) stretch.windows = window->planned->plan.windows;
+    if (own_transients && dry_source && window->planned) {
+      stretch.dry_source = *dry_source;
+      stretch.render_window = [&] {
+        return render_voice_window(*window, stretch.dry, dry_block, render_dry,
+                                   runtime.render_workers(), *scope.token);
+      };
+    }
     // The result is patched range by range where its frames depend on known
     // source frames: the dry voice itself, or a planned stretch (each of its
-    // windows reads only its own support) at the clip's rate.
-    if (!window->conversion_active && (!window->profile || window->planned)) {
+    // windows reads only its own support), at the clip's rate; a converting
+    // window converts again only the output frames that hear a patched frame.
+    if (!window->profile || window->planned) {
       const FrameSpan dry_span = stretch.dry;
-      const std::uint64_t frames = local_end - local_start;
+      const FrameSpan staged = window->stretch_window;
+      const std::uint64_t frames = staged.end - staged.start;
       if (!window->profile) {
         stretch.affected = [dry_span](const std::vector<FrameSpan>& changed) {
           std::vector<FrameSpan> out;
@@ -526,24 +668,28 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
           return stretch.render_dry(a + dry_span.start, b + dry_span.start);
         };
       } else {
-        stretch.affected = [&, frames](const std::vector<FrameSpan>& changed) {
+        stretch.windows_compared = true;
+        stretch.affected = [&, frames, staged](const std::vector<FrameSpan>& changed) {
           std::vector<FrameSpan> out;
           for (const resample::StretchWindow& w : window->planned->plan.windows) {
             const FrameSpan support =
                 resample::window_support(*window->profile, w, 0, w.render_end - w.render_start);
-            const bool touched = std::ranges::any_of(changed, [&](const FrameSpan& r) {
+            // Over refreshed dry pages or a moved warp a window may be planned anew.
+            const bool known = std::ranges::find(previous->windows, w) != previous->windows.end();
+            const bool touched = !known || std::ranges::any_of(changed, [&](const FrameSpan& r) {
               return r.start < support.end && support.start < r.end;
             });
-            const std::uint64_t a = std::max(w.render_start, local_start);
-            const std::uint64_t b = std::min(w.render_end, local_end);
+            const std::uint64_t a = std::max(w.render_start, staged.start);
+            const std::uint64_t b = std::min(w.render_end, staged.end);
             if (touched && a < b)
-              out.push_back({a - local_start, std::min(b - local_start, frames)});
+              out.push_back({a - staged.start, std::min(b - staged.start, frames)});
           }
           return out;
         };
-        stretch.render_part = [&](std::uint64_t a,
-                                  std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
-          const WindowRequest part{project_rate, local_start + a, local_start + b};
+        stretch.render_part = [&, staged](std::uint64_t a, std::uint64_t b)
+            -> std::expected<pcm::AudioBuffer, EngineError> {
+          // At the clip's rate: a converting window converts it afterwards.
+          const WindowRequest part{clip.asset->sample_rate, staged.start + a, staged.start + b};
           auto sub = plan_clip_window(clip.asset->sample_rate, clip.clip->time_map, part, false,
                                       provider);
           if (!sub) return std::unexpected(std::move(sub.error()));
@@ -557,6 +703,20 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
           return pcm::AudioBuffer(**out);
         };
       }
+    }
+    if (stretch.render_part && window->conversion_active) {
+      const FrameSpan staged = window->stretch_window;
+      stretch.reconvert = [&, staged, local_start](const pcm::AudioBuffer& previous_result,
+                                                   const std::vector<FrameSpan>& reached) {
+        std::vector<FrameSpan> changed;
+        changed.reserve(reached.size());
+        for (const FrameSpan& r : reached) changed.push_back({staged.start + r.start, staged.start + r.end});
+        const StretchedReader stretched = [&, staged](std::uint64_t a, std::uint64_t b) {
+          return stretch.render_part(a - staged.start, b - staged.start);
+        };
+        return reconvert_clip_window(*window, previous_result, local_start, changed, stretched,
+                                     *scope.token);
+      };
     }
     auto state = stretch_harmony_voice(stretch, *scope.token);
     if (!state) return std::unexpected(std::move(state.error()));
@@ -621,6 +781,19 @@ std::expected<ProjectMix, EngineError> render_project_mix(
     const ClipRenderInput clip{entry.track, entry.clip,
                                entry.asset, job.analysis_of(entry.asset->id),
                                pcm,         entry.lead_extent};
+    // Previewing a selection of one harmony voice renders the corrected lead
+    // its voices are planned from for the same window too, when the working
+    // memory allows, so that going back to the whole mix finds it cached.
+    if (request.plan.voice != 0 && request.plan.range &&
+        scope.settings.quality == ExportStage::Preview && scope.corrected && clip.analysis &&
+        !entry.clip->voices.empty()) {
+      const std::uint64_t largest =
+          std::max({clip.pcm->frames(), clip.span.end - clip.span.start, t - o});
+      if (add(held, mul(mul(24, clip.pcm->channels()), largest)) <= budget) {
+        auto lead = render_lead_window(scope, clip, o, t);
+        if (!lead) return std::unexpected(std::move(lead.error()));
+      }
+    }
     if (request.plan.voice == 0) {
       auto lead = render_lead_window(scope, clip, o, t);
       if (!lead) return std::unexpected(std::move(lead.error()));

@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "ludmark/service/render/attacks.h"
+
 namespace ludmark {
 
 namespace {
@@ -64,6 +66,7 @@ std::uint64_t voice_state_size(const VoiceRenderState& state) noexcept {
     total = add(total, pages_estimate(state.stretched->pages));
     total = add(total, index_size(state.stretched->assembled.get()));
   }
+  total = add(total, mul(sizeof(resample::StretchWindow), state.windows.size()));
   return add(total, 120);
 }
 
@@ -114,15 +117,99 @@ std::expected<std::variant<SharedBuffer, VoiceNotApplicable>, EngineError> reuse
   return Out(previous->result);
 }
 
+std::expected<VoiceDrySource, EngineError> prepare_voice_source(
+    const resample::WsolaProfile& profile, const pcm::AudioBuffer& dry, bool paged,
+    const pcm::CancelToken& token) {
+  if (token.is_cancelled()) return std::unexpected(EngineError::cancelled());
+  if (paged) {
+    auto pages = prepare_profile_pages(profile, dry, token);
+    if (!pages) return std::unexpected(EngineError(pages.error()));
+    return VoiceDrySource(std::move(*pages));
+  }
+  auto attacks = prepare_stretch_source(profile, dry, token);
+  if (!attacks) return std::unexpected(EngineError(attacks.error()));
+  return VoiceDrySource(std::make_shared<const resample::AttackList>(std::move(*attacks)));
+}
+
+const std::shared_ptr<const resample::AttackList>& dry_attacks(const VoiceDrySource& dry) noexcept {
+  if (const auto* paged = std::get_if<ProfilePages>(&dry)) return paged->assembled;
+  return std::get<1>(dry);
+}
+
+std::expected<ProfilePages, EngineError> refresh_voice_source(const ProfilePages& previous,
+                                                              const std::vector<FrameSpan>& changed,
+                                                              const DryVoiceRender& render_dry,
+                                                              const pcm::CancelToken& token) {
+  std::vector<FrameSpan> inside;
+  for (const FrameSpan& r : changed) {
+    const std::uint64_t end = std::min(r.end, previous.pages.frames());
+    if (r.start < end) inside.push_back({r.start, end});
+  }
+  auto page_ranges = profile_page_union(previous.pages, inside);
+  if (!page_ranges) return std::unexpected(std::move(page_ranges.error()));
+  if (page_ranges->empty()) return previous;
+  ProfilePages out{previous.pages, nullptr};  // pages are shared; replaced ones are rebuilt
+  for (const FrameSpan& r : *page_ranges) {
+    auto pcm = render_dry(r.start, r.end);
+    if (!pcm) return std::unexpected(std::move(pcm.error()));
+    if (pcm->frames() != r.end - r.start)
+      return std::unexpected(
+          EngineError(resample::StretchError(resample::StretchErrorKind::SourceFormat)));
+    auto refreshed = out.pages.refresh_range(r.start, r.end, *pcm, token);
+    if (!refreshed) return std::unexpected(EngineError(refreshed.error()));
+  }
+  auto assembled = assemble_attack_profile(out.pages, token);
+  if (!assembled) return std::unexpected(EngineError(assembled.error()));
+  out.assembled = std::make_shared<const resample::AttackList>(std::move(*assembled));
+  return out;
+}
+
+std::expected<SharedBuffer, EngineError> render_voice_window(const ClipWindowPlan& plan,
+                                                             FrameSpan range,
+                                                             const std::optional<SourcePiece>& cached,
+                                                             const DryVoiceRender& render_dry,
+                                                             RenderWorkers& workers,
+                                                             const pcm::CancelToken& token) {
+  auto input = assemble_window_input(range.start, range.end, cached, render_dry);
+  if (!input) return std::unexpected(std::move(input.error()));
+  return render_clip_window(plan, std::move(*input), workers, token);
+}
+
+std::expected<CacheKey, EngineError> voice_attacks_key(const base::Sha256Digest& voice_input,
+                                                       bool clip_map_moves) {
+  return cache_key("ludmark/voice-attacks-v1", [&](base::json::Writer& w) {
+    write_digest(w, voice_input);
+    w.boolean(clip_map_moves);
+  });
+}
+
 std::expected<VoiceRenderState, EngineError> stretch_harmony_voice(
     const VoiceStretchRequest& request, const pcm::CancelToken& token) {
   const VoiceRenderState* previous = request.previous;
+  auto dry_kept = [&]() -> VoiceDrySource {
+    if (request.dry_source) return *request.dry_source;
+    return std::shared_ptr<const resample::AttackList>();
+  };
+  auto kept = [&](VoiceRenderState state) {
+    state.windows = request.windows;
+    return state;
+  };
+  // A warp edit that keeps the map's render end patches only the windows it
+  // moved, when the windows are compared.
   const bool same_map = previous && request.map && previous->stretch_map &&
-                        *previous->stretch_map == *request.map;
+                        (*previous->stretch_map == *request.map ||
+                         (request.windows_compared &&
+                          previous->stretch_map->render_end() == request.map->render_end()));
   if (request.affected && request.render_part && same_map && previous->result &&
       previous->plan && !previous->result->planar) {
     auto changed = request.changed();
     if (!changed) return std::unexpected(std::move(changed.error()));
+    if (request.reconvert) {
+      auto result = request.reconvert(*previous->result, request.affected(*changed));
+      if (!result) return std::unexpected(std::move(result.error()));
+      return kept(voice_state(std::move(*result), request.plan, dry_kept(), std::nullopt,
+                              request.map));
+    }
     pcm::AudioBuffer out = *previous->result;
     const std::uint64_t channels = out.channels();
     const std::uint64_t frames = out.frames();
@@ -139,15 +226,21 @@ std::expected<VoiceRenderState, EngineError> stretch_harmony_voice(
       std::copy(part->samples.begin(), part->samples.end(),
                 out.samples.begin() + static_cast<std::ptrdiff_t>(a * channels));
     }
-    return voice_state(std::make_shared<const pcm::AudioBuffer>(std::move(out)), request.plan,
-                       std::shared_ptr<const resample::AttackList>(), std::nullopt, request.map);
+    return kept(voice_state(std::make_shared<const pcm::AudioBuffer>(std::move(out)),
+                            request.plan, dry_kept(), std::nullopt, request.map));
+  }
+  if (request.render_window) {
+    auto rendered = request.render_window();
+    if (!rendered) return std::unexpected(std::move(rendered.error()));
+    return kept(voice_state(std::move(*rendered), request.plan, dry_kept(), std::nullopt,
+                            request.map));
   }
   auto whole = request.render_dry(request.dry.start, request.dry.end);
   if (!whole) return std::unexpected(std::move(whole.error()));
   auto finished = request.finish(std::move(*whole));
   if (!finished) return std::unexpected(std::move(finished.error()));
-  return voice_state(std::move(*finished), request.plan,
-                     std::shared_ptr<const resample::AttackList>(), std::nullopt, request.map);
+  return kept(
+      voice_state(std::move(*finished), request.plan, dry_kept(), std::nullopt, request.map));
 }
 
 std::expected<HarmonyVoiceMix, EngineError> harmony_voice_mix(SharedBuffer audio, float voice_gain,

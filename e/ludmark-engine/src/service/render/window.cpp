@@ -117,30 +117,89 @@ ProviderResult AttackCacheProvider::operator()(const resample::WsolaProfile& pro
   return std::optional<PlannedStretch>(std::move(*planned));
 }
 
-std::expected<SharedBuffer, EngineError> render_clip_window(const ClipWindowPlan& plan,
-                                                            SharedBuffer input,
-                                                            RenderWorkers& workers,
-                                                            const pcm::CancelToken& token) {
-  SharedBuffer stretched;
-  if (!plan.profile) {
-    stretched = std::move(input);
-  } else if (!plan.planned) {
+std::expected<SharedBuffer, EngineError> stretch_clip_window(const ClipWindowPlan& plan,
+                                                             SharedBuffer input,
+                                                             RenderWorkers& workers,
+                                                             const pcm::CancelToken& token) {
+  if (!plan.profile) return input;
+  if (!plan.planned) {
     auto out = stretch_window_from_input(*plan.profile, *input, plan.map, plan.stretch_window.start,
                                          plan.stretch_window.end, token);
     if (!out) return std::unexpected(EngineError(out.error()));
-    stretched = std::make_shared<const pcm::AudioBuffer>(std::move(*out));
-  } else {
-    auto out = workers.stretch_selection(*plan.profile, plan.planned->plan, *input,
-                                         plan.planned->source.start, token);
-    if (!out) return std::unexpected(std::move(out.error()));
-    stretched = std::make_shared<const pcm::AudioBuffer>(std::move(*out));
+    return std::make_shared<const pcm::AudioBuffer>(std::move(*out));
   }
-  input.reset();
+  auto out = workers.stretch_selection(*plan.profile, plan.planned->plan, *input,
+                                       plan.planned->source.start, token);
+  if (!out) return std::unexpected(std::move(out.error()));
+  return std::make_shared<const pcm::AudioBuffer>(std::move(*out));
+}
+
+std::expected<SharedBuffer, EngineError> convert_clip_window(const ClipWindowPlan& plan,
+                                                             SharedBuffer stretched,
+                                                             const pcm::CancelToken& token) {
   if (!plan.conversion_active) return stretched;
   auto converted = resample::render_finite_window_default(plan.conversion, *stretched,
                                                           plan.stretch_window.start, token);
   if (!converted) return std::unexpected(EngineError(converted.error()));
   return std::make_shared<const pcm::AudioBuffer>(std::move(*converted));
+}
+
+std::expected<SharedBuffer, EngineError> render_clip_window(const ClipWindowPlan& plan,
+                                                            SharedBuffer input,
+                                                            RenderWorkers& workers,
+                                                            const pcm::CancelToken& token) {
+  auto stretched = stretch_clip_window(plan, std::move(input), workers, token);
+  if (!stretched) return stretched;
+  return convert_clip_window(plan, std::move(*stretched), token);
+}
+
+std::expected<SharedBuffer, EngineError> reconvert_clip_window(
+    const ClipWindowPlan& plan, const pcm::AudioBuffer& previous, std::uint64_t output_start,
+    const std::vector<FrameSpan>& changed, const StretchedReader& stretched,
+    const pcm::CancelToken& token) {
+  if (!plan.conversion_active)
+    return std::unexpected(EngineError::invalid_input("clip window converts nothing"));
+  const resample::ResampleWindowPlan& whole = plan.conversion;
+  const std::uint64_t output_end = output_start + previous.frames();
+  // The output frames the changes reach, merged where they overlap or touch.
+  std::vector<FrameSpan> reach;
+  for (const FrameSpan& c : changed) {
+    const std::uint64_t b = std::min(c.end, whole.source_frames);
+    if (c.start >= b) continue;
+    auto impact = resample::resampling_impact(whole.source_rate, whole.source_frames,
+                                              whole.target_rate, c.start, b);
+    if (!impact) return std::unexpected(EngineError(impact.error()));
+    const std::uint64_t lo = std::max(impact->start, output_start);
+    const std::uint64_t hi = std::min(impact->end, output_end);
+    if (lo < hi) reach.push_back({lo, hi});
+  }
+  std::ranges::sort(reach, {}, &FrameSpan::start);
+  std::vector<FrameSpan> merged;
+  for (const FrameSpan& r : reach) {
+    if (!merged.empty() && r.start <= merged.back().end)
+      merged.back().end = std::max(merged.back().end, r.end);
+    else
+      merged.push_back(r);
+  }
+  pcm::AudioBuffer out = previous;
+  const std::uint64_t channels = out.channels();
+  for (const FrameSpan& r : merged) {
+    if (token.is_cancelled()) return std::unexpected(EngineError::cancelled());
+    auto part = resample::resample_selection(whole.source_rate, whole.source_frames,
+                                             whole.target_rate, r.start, r.end);
+    if (!part) return std::unexpected(EngineError(part.error()));
+    auto input = stretched(part->input_start, part->input_end);
+    if (!input) return std::unexpected(std::move(input.error()));
+    auto converted = resample::render_finite_window_default(*part, *input, part->input_start, token);
+    if (!converted) return std::unexpected(EngineError(converted.error()));
+    if (converted->frames() != r.end - r.start || converted->channels() != channels ||
+        converted->planar || out.planar)
+      return std::unexpected(EngineError(resample::ResampleWindowError(
+          resample::ResampleError::processing("converted window does not fit its render"))));
+    std::copy(converted->samples.begin(), converted->samples.end(),
+              out.samples.begin() + static_cast<std::ptrdiff_t>((r.start - output_start) * channels));
+  }
+  return std::make_shared<const pcm::AudioBuffer>(std::move(out));
 }
 
 std::expected<std::pair<std::uint64_t, std::uint64_t>, EngineError> window_offsets(

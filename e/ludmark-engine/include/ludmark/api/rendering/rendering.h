@@ -70,10 +70,11 @@ std::expected<Digest, EngineError> lead_cache_key(const RenderScope& scope,
 // unchanged. A cancelled render caches nothing. The corrected lead passes its
 // formant and gain stages before the stretch; stretched, it is planned over
 // the attack pages of its corrected PCM, kept per clip, so that after an edit
-// only the pages under what changed are profiled again. Unless the window
-// converts rate, its last render is kept too and an edit renders again only
-// the frames that sound different (the changed source ranges, or the stretch
-// windows that are new or read them).
+// only the pages under what changed are profiled again. Its last render is
+// kept too and an edit renders again only the frames that sound different (the
+// changed source ranges, or the stretch windows that are new or read them); a
+// window at another rate than the clip's converts again only the output
+// frames that hear them.
 std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
     const RenderScope& scope, const ClipRenderInput& clip, std::uint64_t window_start,
     std::uint64_t window_end);
@@ -125,8 +126,14 @@ std::expected<Digest, EngineError> voice_input_digest(const RenderScope& scope,
 // One harmony voice of the clip over the overlap of its placement and
 // [window_start, window_end); nothing without an overlap. Its plan is kept in
 // the harmony-plan slot and its last render per window in the voice-state
-// slot: unless the window converts rate, an edit renders again only the
-// frames the voice's changed ranges reach. InvalidInput
+// slot: an edit renders again only the frames the voice's changed ranges
+// reach, and a warp edit that keeps the map's render end only the stretch
+// windows it moved (converting again, at another rate than the clip's, only
+// the output frames that hear them). A stretched voice whose warp follows the
+// corrected signal is stretched over the attacks of its own dry voice, paged
+// in its state (an edit re-profiles only the pages under it) and kept per
+// voice input ("ludmark/voice-attacks-v1"), ImportLimit before the whole dry
+// voice is rendered for them; else over the recording's. InvalidInput
 // "analyze the clip asset before rendering harmonies" without an analysis; the
 // planner's failure as Harmony; ImportLimit before the voice is rendered when
 // its widest span exceeds the budget; a cached window is handed back. The
@@ -158,7 +165,10 @@ struct ProjectMix {
 // ImportLimit when the extent at 8 bytes a frame, or the buffers held so far,
 // exceed the memory budget; Cancelled between clips; the clips' and the mix's
 // errors unchanged. With a metering range other than the extent, the levels
-// are those of the inputs mixed over that range alone.
+// are those of the inputs mixed over that range alone. A preview of one
+// harmony voice over a selection also renders the clip's corrected lead for
+// the extent into the cache when the working memory (24 bytes per channel of
+// the longest of asset, clip and render) fits beside what the render holds.
 std::expected<ProjectMix, EngineError> render_project_mix(
     RenderRuntime& runtime, const JobContext& job, const ProjectRenderRequest& request,
     std::optional<std::pair<std::uint64_t, std::uint64_t>> metering, std::uint64_t stage,

@@ -33,6 +33,10 @@ struct VoiceRenderState final : CachedResult {
   std::optional<ProfilePages> stretched;                 // only when the voice was stretched
   std::shared_ptr<const resample::TimeMap> stretch_map;  // the voice map it went through
   SharedBuffer result;
+  // The stretch windows the result was rendered through, when they were
+  // planned over the voice's own dry source (a later plan over refreshed
+  // pages renders again the windows that are not among them).
+  std::vector<resample::StretchWindow> windows;
 };
 
 VoiceRenderState voice_state(SharedBuffer result,
@@ -88,13 +92,53 @@ std::expected<std::variant<SharedBuffer, VoiceNotApplicable>, EngineError> reuse
 using DryVoiceRender =
     std::function<std::expected<pcm::AudioBuffer, EngineError>(std::uint64_t, std::uint64_t)>;
 
+// The dry voice as a stretch source: paged, its attack pages with their
+// assembled list (so that an edit re-profiles only the pages under it); else
+// one attack list. Cancelled before anything; the preparation's failures
+// (SourceFormat for PCM at another rate than the profile's) as Stretch.
+std::expected<VoiceDrySource, EngineError> prepare_voice_source(
+    const resample::WsolaProfile& profile, const pcm::AudioBuffer& dry, bool paged,
+    const pcm::CancelToken& token);
+
+// The attack list a dry source plans over.
+const std::shared_ptr<const resample::AttackList>& dry_attacks(const VoiceDrySource& dry) noexcept;
+
+// The paged dry source after the dry voice changed over `changed` (source
+// ranges): the pages under them rendered again (exactly those frames, by
+// `render_dry`) and every page assembled anew; no page under a change keeps
+// the pages and their list. The page arithmetic's errors and a rendered piece
+// of the wrong length as Stretch; the renderer's errors unchanged.
+std::expected<ProfilePages, EngineError> refresh_voice_source(const ProfilePages& previous,
+                                                              const std::vector<FrameSpan>& changed,
+                                                              const DryVoiceRender& render_dry,
+                                                              const pcm::CancelToken& token);
+
+// The voice's window from its dry voice over the source frames `range`: the
+// frames a cached dry block holds taken from it, the head and tail around it
+// rendered fresh (all of it without a block), then the plan's stretch and
+// conversion on the render workers. The renderer's and the workers' errors
+// unchanged.
+std::expected<SharedBuffer, EngineError> render_voice_window(const ClipWindowPlan& plan,
+                                                             FrameSpan range,
+                                                             const std::optional<SourcePiece>& cached,
+                                                             const DryVoiceRender& render_dry,
+                                                             RenderWorkers& workers,
+                                                             const pcm::CancelToken& token);
+
+// "ludmark/voice-attacks-v1": the voice's input digest and whether the clip's
+// map moves frames.
+std::expected<CacheKey, EngineError> voice_attacks_key(const base::Sha256Digest& voice_input,
+                                                       bool clip_map_moves);
+
 struct VoiceStretchRequest {
   // The voice's last state over the same window, when there is one.
   const VoiceRenderState* previous = nullptr;
   std::shared_ptr<const pitch::HarmonyVoicePlan> plan;
   // The clip map the window goes through; a previous state over another map
-  // is not patched.
+  // is patched only when `affected` renders again every window the previous
+  // state does not hold (`windows_compared`) and the map's render end stayed.
   std::shared_ptr<const resample::TimeMap> map;
+  bool windows_compared = false;
   FrameSpan dry{};  // the source frames of the voice's window
   // The source ranges where the voice renders differently from the previous
   // state's plan.
@@ -102,15 +146,28 @@ struct VoiceStretchRequest {
   DryVoiceRender render_dry;
   // The window's stretch and conversion of the whole dry voice.
   std::function<std::expected<SharedBuffer, EngineError>(pcm::AudioBuffer)> finish;
-  // Set when the result can be patched: the result's frames (from 0) that
-  // changed source ranges reach, and a renderer of result frames [a, b).
+  // Set when the result can be patched: the window's frames (from 0, at the
+  // clip's rate before any conversion) that changed source ranges reach, and
+  // a renderer of those frames [a, b).
   std::function<std::vector<FrameSpan>(const std::vector<FrameSpan>&)> affected;
   DryVoiceRender render_part;
+  // The voice's own dry source when the stretch is planned over it, and the
+  // plan's windows: both kept in the new state.
+  std::optional<VoiceDrySource> dry_source;
+  std::vector<resample::StretchWindow> windows;
+  // Set to render the whole window in place of the dry voice and `finish`.
+  std::function<std::expected<SharedBuffer, EngineError>()> render_window;
+  // Set when the window converts: the previous result with the output frames
+  // that hear the reached window frames converted again.
+  std::function<std::expected<SharedBuffer, EngineError>(const pcm::AudioBuffer&,
+                                                         const std::vector<FrameSpan>&)>
+      reconvert;
 };
 
 // The voice's window and its new state. With a patchable result and a
-// previous state over the same map and frames, only the result frames the
-// changed ranges reach are rendered again, over a copy of the previous result;
+// previous state over the same map and frames, only the window frames the
+// changed ranges reach are rendered again, over a copy of the previous result
+// (a converting window converts again only the output frames that hear them);
 // otherwise the whole dry voice is rendered and finished. The renderers' and
 // the comparison's errors unchanged; the previous state is never touched.
 std::expected<VoiceRenderState, EngineError> stretch_harmony_voice(

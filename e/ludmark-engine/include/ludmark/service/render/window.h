@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "ludmark/api/engine_error.h"
 #include "ludmark/service/render/workers.h"
@@ -163,6 +164,39 @@ std::expected<SharedBuffer, EngineError> render_clip_window(const ClipWindowPlan
                                                             SharedBuffer input,
                                                             RenderWorkers& workers,
                                                             const pcm::CancelToken& token);
+
+// The plan's stretch stage alone: the window at the clip's rate, before any
+// conversion (the input itself for an identity map). Errors as above.
+std::expected<SharedBuffer, EngineError> stretch_clip_window(const ClipWindowPlan& plan,
+                                                             SharedBuffer input,
+                                                             RenderWorkers& workers,
+                                                             const pcm::CancelToken& token);
+
+// The plan's conversion stage alone over its stretched window (frames from
+// `stretch_window.start`); the window itself when the plan converts nothing.
+// Errors as ResampleWindow.
+std::expected<SharedBuffer, EngineError> convert_clip_window(const ClipWindowPlan& plan,
+                                                             SharedBuffer stretched,
+                                                             const pcm::CancelToken& token);
+
+// Renders frames [a, b) of the render timeline at the clip's rate, as the
+// plan's stretch stage gives them.
+using StretchedReader =
+    std::function<std::expected<pcm::AudioBuffer, EngineError>(std::uint64_t, std::uint64_t)>;
+
+// A converted window after its stretched window changed over `changed`
+// (render-timeline frames at the clip's rate): a copy of `previous` (output
+// frames from `output_start`) in which only the output frames that depend on a
+// changed frame are converted again, from the stretched frames their filter
+// reads (rendered by `stretched`), bit for bit what converting all of it would
+// give. Nothing is kept of the stretched window between renders. A plan that
+// converts nothing is a caller's fault (InvalidInput). Resample for an impact
+// that cannot be planned; the reader's errors unchanged; the conversion's as
+// ResampleWindow.
+std::expected<SharedBuffer, EngineError> reconvert_clip_window(
+    const ClipWindowPlan& plan, const pcm::AudioBuffer& previous, std::uint64_t output_start,
+    const std::vector<FrameSpan>& changed, const StretchedReader& stretched,
+    const pcm::CancelToken& token);
 
 // (start − origin, end − origin); InvalidInput "PCM selection precedes its source"
 // when origin > start, origin > end or end < start.

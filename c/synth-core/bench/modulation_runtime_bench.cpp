@@ -25,8 +25,8 @@ synth::PlannedModulation dense_binding(bool native) {
   return b;
 }
 
-synth::ModulationStoragePlan plan(const synth::PlannedModulation& b, bool wide, bool native) {
-  synth::ModulationStoragePlan p;
+synth::OverlayStoragePlan plan(const synth::PlannedModulation& b, bool wide, bool native) {
+  synth::OverlayStoragePlan p;
   p.domain = wide ? synth::ModulationDomain::Binary64 : synth::ModulationDomain::Binary32;
   p.law = native ? synth::OffsetLaw::Native : synth::OffsetLaw::Legacy;
   p.cache_length = synth::modulation_cache_length(b);

@@ -39,9 +39,9 @@ PlannedModulation identity_expressions(std::size_t count) {
   return b;
 }
 
-ModulationStoragePlan plan_for(const PlannedModulation& b, ModulationDomain domain,
+OverlayStoragePlan plan_for(const PlannedModulation& b, ModulationDomain domain,
                                OffsetLaw law = OffsetLaw::Legacy) {
-  ModulationStoragePlan p;
+  OverlayStoragePlan p;
   p.domain = domain;
   p.law = law;
   p.cache_length = modulation_cache_length(b);
@@ -271,7 +271,7 @@ TEST(ModulationOverlay, MatchesOnlyAnEqualShape) {
   EXPECT_FALSE(ModulationOverlay::matches(o, distinct));  // needs no cache
   EXPECT_FALSE(ModulationOverlay::matches(o, native));
   EXPECT_FALSE(
-      ModulationOverlay::create(empty, catalog, 48000.0f, ModulationStoragePlan{}).has_value());
+      ModulationOverlay::create(empty, catalog, 48000.0f, OverlayStoragePlan{}).has_value());
 }
 
 TEST(ModulationOverlay, CheckpointCopyCarriesBasesAndTheAppliedFlag) {
@@ -353,12 +353,12 @@ TEST(ModulationOverlayDeath, PlansThatDisagreeWithTheBindingAbort) {
   PlannedModulation b = identity_expressions(1);
   b.sparse = {{0, 0}};
   const std::vector<ParameterSpec> catalog = {row(0, 1)};
-  ModulationStoragePlan wrong = plan_for(b, ModulationDomain::Binary32);
+  OverlayStoragePlan wrong = plan_for(b, ModulationDomain::Binary32);
   wrong.binary32_count = 2;
   EXPECT_DEATH(ModulationOverlay::create(b, catalog, 48000.0f, wrong), "modulation target count");
-  EXPECT_DEATH(ModulationOverlay::create(b, catalog, 48000.0f, ModulationStoragePlan{}),
+  EXPECT_DEATH(ModulationOverlay::create(b, catalog, 48000.0f, OverlayStoragePlan{}),
                "modulation storage topology");
-  ModulationStoragePlan cached = plan_for(b, ModulationDomain::Binary32);
+  OverlayStoragePlan cached = plan_for(b, ModulationDomain::Binary32);
   cached.cache_length = 1;
   EXPECT_DEATH(ModulationOverlay::create(b, catalog, 48000.0f, cached),
                "modulation expression count");

@@ -26,7 +26,7 @@ enum class DenseKernel : std::uint8_t { Scalar = 0, Avx2 = 1, Avx512 = 2 };
 enum class ModulationDomain : std::uint8_t { None = 0, Binary32 = 1, Binary64 = 2 };
 
 // What program storage reserved for one node's overlay.
-struct ModulationStoragePlan {
+struct OverlayStoragePlan {
   ModulationDomain domain = ModulationDomain::None;
   OffsetLaw law = OffsetLaw::Legacy;
   std::uint64_t cache_length = 0;
@@ -71,7 +71,7 @@ class ModulationOverlay {
   static std::optional<ModulationOverlay> create(const PlannedModulation& binding,
                                                  std::span<const ParameterSpec> catalog,
                                                  float sample_rate,
-                                                 const ModulationStoragePlan& plan,
+                                                 const OverlayStoragePlan& plan,
                                                  std::uint32_t cpu_features = base::cpu_features());
 
   // Whether `overlay` can serve `binding` unchanged (program replacement). [any thread]

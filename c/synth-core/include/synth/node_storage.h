@@ -9,6 +9,7 @@
 
 #include "dsp/memory/resources.h"
 #include "synth/compile_error.h"
+#include "synth/modulation_overlay.h"
 #include "synth/program.h"
 #include "synth/wide_signal.h"
 
@@ -80,8 +81,8 @@ struct NodeStorageRow {
   std::uint8_t law = 0;
 };
 
-// The overlay record charged once (one allocation) besides its lists.
-inline constexpr std::uint64_t kModulationOverlayBytes = 64;
+// The overlay record charged once (one allocation, the node state's box) besides its lists.
+inline constexpr std::uint64_t kModulationOverlayBytes = sizeof(ModulationOverlay);
 
 // One node's row, or Layout(InvalidShape) for a node its kind cannot build, or
 // Layout(CapacityOverflow) for a size beyond 64 bits. `scaled_smoothing` is the node's

@@ -48,7 +48,7 @@ std::expected<NodePreparation, CompileError> preparation_of(const ExecutableNode
   switch (kind.code) {
     case K::Oscillator:
       p.kind = 0;
-      p.variant = static_cast<std::uint8_t>(kind.extra);
+      p.variant = kind.size;  // the waveform
       break;
     case K::SyncOscillator:
       p.kind = 1;

@@ -142,7 +142,7 @@ DoubleDoubleValue evaluate_native(const ModulationExpression& expression,
 std::optional<ModulationOverlay> ModulationOverlay::create(const PlannedModulation& binding,
                                                            std::span<const ParameterSpec> catalog,
                                                            float sample_rate,
-                                                           const ModulationStoragePlan& plan,
+                                                           const OverlayStoragePlan& plan,
                                                            std::uint32_t cpu_features) {
   const std::uint64_t targets = modulation_target_count(binding);
   const bool none = plan.domain == ModulationDomain::None;

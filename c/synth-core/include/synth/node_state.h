@@ -1,0 +1,207 @@
+#pragma once
+// The per-voice state of one compiled node: its control lanes (binary32, and binary64
+// when its parameters are binary64), its parameter smoothers with the activity masks of
+// the ones still moving, its optional modulation overlay and the node kind's own runtime
+// state (one of 37 variants, picked by the compiled storage row's preparation kind).
+// Built once per node when a voice is built [builder thread]; refreshed, reset and
+// evaluated once per internal frame on the voice's audio thread, allocating nothing.
+//
+// Every output of a node frame is cleared before the kind runs; afterwards a non-finite
+// output becomes 0 and every other one is clamped to -1,000,000..1,000,000.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "dsp/work_totals.h"
+#include "synth/event_node_adapters.h"
+#include "synth/filter_node_adapters.h"
+#include "synth/generation.h"
+#include "synth/ladder_node.h"
+#include "synth/modulation_node_adapters.h"
+#include "synth/modulation_overlay.h"
+#include "synth/multi_wave_adapter.h"
+#include "synth/musical_clock.h"
+#include "synth/node_storage.h"
+#include "synth/comb_resonator.h"
+#include "synth/compensated_oscillator.h"
+#include "synth/envelope_node.h"
+#include "synth/fm64_source.h"
+#include "synth/sync_oscillator_adapter.h"
+#include "synth/wide_value_adapter.h"
+#include "synth/partial_source_adapters.h"
+#include "synth/phase_source_nodes.h"
+#include "synth/prepared_resources.h"
+#include "synth/sample_nodes.h"
+#include "synth/sequencing_node_adapters.h"
+#include "synth/slew_law.h"
+#include "synth/smoother_storage.h"
+#include "synth/tuning_law.h"
+#include "synth/utility_node.h"
+#include "synth/wavefolder_node.h"
+
+namespace synth {
+
+inline constexpr std::size_t kNodeRuntimeVariants = 37;
+
+// The Oscillator node's state: law 0 the compact band-limited wave, law 1 the accurate
+// phase tuned in binary32, laws 2 and 3 the accurate phase tuned in binary64 (law 3
+// keeping binary64 output precision).
+struct OscillatorRuntime {
+  std::uint8_t law = 0;
+  TuningCache tuning;
+  Tuning64Node tuning64;
+  BandLimitedOscillator compact;
+  CompensatedOscillator accurate;
+};
+
+// The UnitDelay node's held value; the render loop reads and writes it.
+struct UnitDelayRuntime {
+  float value = 0.0f;
+};
+
+// A variant whose kernel this library does not have yet: building one is a broken
+// invariant.
+template <int N>
+struct UnbuiltKernel {};
+
+// Indexed as the compiled runtime recipe (the storage row's preparation kind) numbers
+// them; large states sit in place because the storage row charges only the kernels'
+// own heap blocks.
+using NodeRuntime = std::variant<
+    OscillatorRuntime,         // 0
+    SyncAdapter,               // 1
+    MultiWaveAdapter,          // 2
+    WavefolderNode,            // 3
+    CombNode,                  // 4
+    FmPhaseSource,             // 5
+    NativeFmNode,              // 6
+    AdditiveAdapter,           // 7
+    WavetablePhaseSource,      // 8
+    LfoNode,                   // 9
+    EnvelopeAdapter,           // 10
+    FilterAdapter,             // 11
+    SvfAdapter,                // 12
+    LadderNodeState,           // 13
+    UnbuiltKernel<14>,         // 14 WideLadderFilter
+    PreciseSvfAdapter,         // 15
+    FilterBankAdapter,         // 16
+    WhiteNoiseAdapter,         // 17
+    ColoredNoiseAdapter,       // 18
+    SampleHoldNode,            // 19
+    SampleHoldBankAdapter,     // 20
+    SlewLaw,                   // 21
+    StepSequencerAdapter,      // 22
+    MusicalClockState,         // 23
+    SwitchAdapter,             // 24
+    ControlSequenceAdapter,    // 25
+    TriggerDelayAdapter,       // 26
+    UnitDelayRuntime,          // 27
+    WideValueNode,             // 28
+    UtilityNode,               // 29
+    ContourAdapter,            // 30
+    FunctionAdapter,           // 31
+    FunctionAdapter64,         // 32
+    UnbuiltKernel<33>,         // 33 SpectralMorph
+    SamplePlayerNode,          // 34
+    GranularNode,              // 35
+    UnisonAdapter>;            // 36
+static_assert(std::variant_size_v<NodeRuntime> == kNodeRuntimeVariants);
+
+// What node construction may take shared references to: the program's prepared banks and
+// samples, and the instrument's prepared resources (none in a bare build).
+struct NodeConstruction {
+  const Program* program = nullptr;
+  const PreparedResources* resources = nullptr;
+  std::uint64_t node_index = 0;
+};
+
+// The runtime state the compiled recipe asks for, from the node's parameters as binary32
+// (`parameters`) and as authored (`raw`), the voice rate and the node's odd seed. Too
+// short parameter lists and bank or sample indexes outside the program abort; so does a
+// variant whose kernel is not built here ("node runtime kernel ..."). [builder thread]
+NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& preparation,
+                             float sample_rate, std::span<const float> parameters,
+                             const ParameterValueList& raw, std::uint32_t seed,
+                             const NodeConstruction& construction);
+
+// The frame a node reads of its voice's performance: the transport (MusicalClock only)
+// and the lanes frequency, note, gate, velocity, pressure, mod wheel, pitch bend, timbre.
+template <typename T>
+struct PerformanceFrame {
+  const MusicalClockTransport* transport = nullptr;
+  std::array<T, 8> lanes{};
+};
+
+struct NodeState {
+  SmootherStorage smoothers;
+  std::vector<float> controls;
+  // Word 0: the activity bits of parameters 0..63; word b + 1: block b (parameters
+  // 64(b+1) .. 64(b+1)+63). One list so that the voice pays one allocation for it.
+  std::vector<std::uint64_t> activity;
+  std::optional<std::vector<double>> wide_controls;
+  std::uint64_t summary_mask = 0;
+  NodeRuntime runtime;
+  std::unique_ptr<ModulationOverlay> overlay;
+
+  // Checks the row against the compiled node ("node storage kind", "... source law",
+  // "... FM arithmetic law", "... signal law", "... parameter law"), builds the runtime
+  // state, then the lanes ("complete control catalog"), the smoothers ("complete smoother
+  // catalog"), the masks (every smoother active) and the overlay. [builder thread]
+  static NodeState build(const ExecutableNode& node, float render_rate, std::uint32_t seed,
+                         const ParameterValueList& authored, const NodeConstruction& construction,
+                         const NodeStorageRow& row);
+
+  std::uint64_t active_mask() const noexcept { return activity.empty() ? 0 : activity[0]; }
+  std::span<std::uint64_t> block_masks() noexcept {
+    return activity.empty() ? std::span<std::uint64_t>{}
+                            : std::span<std::uint64_t>(activity).subspan(1);
+  }
+  std::size_t index() const noexcept { return runtime.index(); }
+
+  // [audio thread] Once per frame before the evaluation, with the voice's binary64 graph
+  // signals (the binary64 epochs) or binary32 ones (the binary32 loop). True when the
+  // controls may have changed this frame.
+  bool refresh_controls(const PlannedModulation& binding, std::span<const double> signals) noexcept;
+  bool refresh_controls(const PlannedModulation& binding, std::span<const float> signals) noexcept;
+  // [audio thread] At a note start and a voice reset: every smoother snaps to its target
+  // and becomes active again.
+  void reset_controls() noexcept;
+
+  // [audio thread] One frame in binary32.
+  void process_frame(std::span<const float> inputs, bool controls_changed,
+                     const PerformanceFrame<float>& performance, bool clock_connected,
+                     float render_rate, std::span<float> outputs) noexcept;
+  // [audio thread] The same with the checked wavetable frame, which may fail.
+  std::optional<RenderFaultCause> process_checked_frame(
+      std::span<const float> inputs, bool controls_changed,
+      const PerformanceFrame<float>& performance, bool clock_connected, float render_rate,
+      std::span<float> outputs, dsp::PhaseMixtureWorkTotals& tally) noexcept;
+  // [audio thread] One frame in binary64: the kinds with binary64 kernels natively, the
+  // rest through the binary32 frame on the voice's scratch ("compiled adapter input
+  // span", "compiled adapter output span" when the scratch is too short).
+  std::optional<RenderFaultCause> process_wide_frame(
+      std::span<const double> inputs, bool controls_changed,
+      const PerformanceFrame<double>& performance, bool clock_connected, float render_rate,
+      std::span<double> outputs, std::span<float> input_scratch, std::span<float> output_scratch,
+      bool checked, dsp::PhaseMixtureWorkTotals& tally) noexcept;
+
+ private:
+  template <typename Signal>
+  bool refresh(const PlannedModulation& binding, std::span<const Signal> signals) noexcept;
+  void mark_all_active() noexcept;
+  void mirror_wide_controls() noexcept;
+  void run_binary32(std::span<const float> inputs, bool controls_changed,
+                    const PerformanceFrame<float>& performance, bool clock_connected,
+                    float render_rate, std::span<float> outputs) noexcept;
+};
+
+// The output rule of every node frame.
+void discipline_outputs(std::span<float> outputs) noexcept;
+void discipline_outputs(std::span<double> outputs) noexcept;
+
+}  // namespace synth

@@ -1,0 +1,41 @@
+#pragma once
+// Two small services of the modular runtime: the four performance signals of a voice,
+// each a sum of up to three smoothed layers advanced once per frame, and the value a
+// node parameter has when node state is constructed (the stored value resolved against
+// its catalog row, then the program's macro control law). [the thread that renders or
+// builds the voice]
+
+#include <array>
+#include <cstdint>
+
+#include "synth/control_law.h"
+#include "synth/program.h"
+
+namespace synth {
+
+struct SignalSmoother {
+  double current = 0.0;
+  double target = 0.0;
+  double coefficient = 1.0;
+
+  // One frame: coefficient 1 jumps; otherwise a one-pole step (opposite infinities take
+  // the weighted form).
+  double step() noexcept;
+};
+
+struct PerformanceSignals {
+  std::array<std::array<SignalSmoother, 4>, 3> layers{};
+  bool layered = false;
+  bool third_layer = false;
+
+  // Signal 0 is unbounded, 1..3 are clamped to 0..1 (NaN stays); an index above 3 aborts.
+  double next(std::size_t signal) noexcept;
+};
+
+struct ParameterConstruction {
+  // Node and parameter indexes outside the program abort.
+  static float initial_value(const Program& program, std::uint64_t node, std::uint64_t parameter,
+                             float sample_rate, const MacroValues& macros);
+};
+
+}  // namespace synth

@@ -1,0 +1,226 @@
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "synth/node_state.h"
+#include "synth/numeric.h"
+
+namespace synth {
+namespace {
+
+constexpr std::size_t kMaximumBoundInputs = 256;
+
+// Whether each input port has a cable, on the stack: construction allocates only what the
+// storage row charges.
+struct Bindings {
+  std::array<bool, kMaximumBoundInputs> bound{};
+  std::size_t count = 0;
+
+  explicit Bindings(const ExecutableNode& node) noexcept {
+    count = std::min(node.inputs.size(), kMaximumBoundInputs);
+    for (std::size_t i = 0; i < count; ++i) bound[i] = !node.inputs[i].connections.empty();
+  }
+  InputBindings span() const noexcept { return {bound.data(), count}; }
+  bool at(std::size_t port) const noexcept { return port < count && bound[port]; }
+};
+
+float oscillator_rate(float n) noexcept {
+  return std::isfinite(n) ? std::clamp(n, 8000.0f, 1536000.0f) : 48000.0f;
+}
+
+double start_phase(double x) noexcept {
+  if (!std::isfinite(x)) return 0.0;
+  double r = std::fmod(x, 1.0);
+  if (r < 0.0) r += 1.0;
+  return r >= 1.0 ? 0.0 : r;
+}
+
+float parameter(std::span<const float> p, std::size_t i) noexcept {
+  if (i >= p.size()) invariant_failure("node state construction: parameter index out of range");
+  return p[i];
+}
+
+template <typename List>
+const auto& shared_at(const List& list, std::uint64_t index) noexcept {
+  if (index >= list.size()) invariant_failure("node state construction: asset index out of range");
+  if (!list[index]) invariant_failure("node state construction: an empty prepared asset");
+  return list[index];
+}
+
+const Program& program_of(const NodeConstruction& c) noexcept {
+  if (c.program == nullptr) invariant_failure("node state construction: no program for an asset");
+  return *c.program;
+}
+
+[[noreturn]] void unbuilt(const char* what) noexcept {
+  invariant_failure(std::string("node runtime kernel not built: ") + what);
+}
+
+OscillatorRuntime oscillator(const ExecutableNode& node, float n, std::span<const float> p,
+                             const ParameterValueList& raw) {
+  OscillatorRuntime o;
+  o.law = node.clock_law <= 3 ? node.clock_law : 0;
+  const Waveform waveform = static_cast<Waveform>(node.kind.size <= 3 ? node.kind.size : 1);
+  const float rate = oscillator_rate(n);
+  parameter(p, 5);
+  const double start = o.law == 3 ? start_phase(values_as_f64(raw, 6)[5])
+                                  : start_phase(static_cast<double>(p[5]));
+  if (o.law == 0) {
+    o.compact.sample_rate = rate;
+    o.compact.waveform = waveform;
+    o.compact.phase = static_cast<float>(start);
+  } else {
+    o.accurate.sample_rate = rate;
+    o.accurate.phase = CompensatedPhase::at_sample_rate(rate);
+    o.accurate.waveform = waveform;
+    o.accurate.phase.set_waveform(waveform);
+    o.accurate.phase.reset_to(start);
+  }
+  return o;
+}
+
+}  // namespace
+
+NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& preparation,
+                             float n, std::span<const float> p, const ParameterValueList& raw,
+                             std::uint32_t seed, const NodeConstruction& construction) {
+  const Bindings bindings(node);
+  const float rate = oscillator_rate(n);
+  switch (preparation.kind) {
+    case 0:
+      return NodeRuntime(std::in_place_index<0>, oscillator(node, n, p, raw));
+    case 1:
+      return NodeRuntime(std::in_place_index<1>, rate, p, node.clock_law == 0,
+                         node.kind.size, bindings.span());
+    case 2:
+      return NodeRuntime(std::in_place_index<2>, rate,
+                         node.clock_law != 0 ? MultiWaveLaw::Accurate : MultiWaveLaw::Compact, p,
+                         bindings.at(8));
+    case 3: {
+      WavefolderNode w;
+      parameter(p, 5);
+      w.controls = WavefolderControls{p[0], p[1], p[2], p[3], p[4], p[5]}.sanitized();
+      return NodeRuntime(std::in_place_index<3>, w);
+    }
+    case 4: {
+      const PreparedResources* prepared = construction.resources;
+      const std::optional<comb_memory::CombLayout>* layout =
+          prepared != nullptr && construction.node_index < prepared->combs.size()
+              ? &prepared->combs[construction.node_index]
+              : nullptr;
+      if (layout == nullptr || !layout->has_value() ||
+          !(**layout == comb_memory::layout(n, preparation.comb_minimum_hz)))
+        invariant_failure("prepared comb layout");
+      return NodeRuntime(std::in_place_index<4>,
+                         CombNode::build(**layout, node.kind.size, p));
+    }
+    case 5:
+      return NodeRuntime(std::in_place_index<5>, node.phase_source_law, parameter(p, 5), rate,
+                         nullptr);
+    case 6: {
+      parameter(p, 5);
+      const double start = raw.binary64() ? values_as_f64(raw, 6)[5] : static_cast<double>(p[5]);
+      return NodeRuntime(std::in_place_index<6>, rate, start, preparation.option, nullptr);
+    }
+    case 7:
+      return NodeRuntime(std::in_place_index<7>, preparation.index, n, p, false, bindings.at(4));
+    case 8: {
+      const auto& bank = shared_at(program_of(construction).wavetables, preparation.index);
+      return NodeRuntime(std::in_place_index<8>, bank, parameter(p, 5), node.phase_source_law,
+                         rate, nullptr, nullptr, nullptr);
+    }
+    case 9:
+      return NodeRuntime(std::in_place_index<9>,
+                         node.kind.size == 1 ? LfoShape::Triangle : LfoShape::Sine,
+                         node.accurate_lfo_phase ? LfoPhaseLaw::Accurate : LfoPhaseLaw::Compact,
+                         p, n);
+    case 10:
+      return NodeRuntime(std::in_place_index<10>, n, p, node.accurate_adsr);
+    case 11:
+      return NodeRuntime(std::in_place_index<11>, rate,
+                         static_cast<FilterResponse>(node.kind.size <= 2 ? node.kind.size : 0));
+    case 12:
+      return NodeRuntime(std::in_place_index<12>, rate);
+    case 13:
+      return NodeRuntime(std::in_place_index<13>, rate,
+                         node.kind.size == 1 ? filter::LadderMode::Highpass
+                                             : filter::LadderMode::Lowpass);
+    case 14:
+      unbuilt("binary64 ladder filter");
+    case 15:
+      return NodeRuntime(std::in_place_index<15>, static_cast<double>(rate));
+    case 16:
+      return NodeRuntime(std::in_place_index<16>, rate);
+    case 17:
+      return NodeRuntime(std::in_place_index<17>, WhiteNoiseAdapter{seed == 0 ? 1u : seed});
+    case 18:
+      return NodeRuntime(std::in_place_index<18>, rate,
+                         node.kind.code == NodeKindCode::PhysicalNoise ? preparation.variant
+                                                                       : std::uint8_t{0},
+                         seed, p);
+    case 19:
+      return NodeRuntime(std::in_place_index<19>);
+    case 20:
+      return NodeRuntime(std::in_place_index<20>, preparation.variant, bindings.span());
+    case 21:
+      parameter(p, 2);
+      return NodeRuntime(std::in_place_index<21>, n,
+                         node.kind.size == 1 ? SlewMode::Exponential : SlewMode::Linear,
+                         SlewControls{p[0], p[1], p[2]});
+    case 22:
+      return NodeRuntime(std::in_place_index<22>, n, bindings.span());
+    case 23: {
+      MusicalClockState clock;
+      clock.quadrature_used = node.trigonometric_outputs_used;
+      return NodeRuntime(std::in_place_index<23>, clock);
+    }
+    case 24:
+      return NodeRuntime(std::in_place_index<24>, node.kind.size, p, bindings.span());
+    case 25:
+      return NodeRuntime(std::in_place_index<25>, n, preparation.variant, p, bindings.span());
+    case 26:
+      return NodeRuntime(std::in_place_index<26>, n, preparation.variant, bindings.span());
+    case 27:
+      return NodeRuntime(std::in_place_index<27>);
+    case 28:
+      return NodeRuntime(std::in_place_index<28>, node.kind, p, bindings.span());
+    case 29:
+      return NodeRuntime(std::in_place_index<29>, UtilityNode::create(node.kind, p));
+    case 30:
+      return NodeRuntime(std::in_place_index<30>, n, p, bindings.at(0));
+    case 31:
+      return NodeRuntime(std::in_place_index<31>, n, static_cast<std::uint8_t>(preparation.index),
+                         node.kind.extra == 1, p, bindings.span());
+    case 32: {
+      if (const auto* wide = std::get_if<std::vector<double>>(&raw.values)) {
+        return NodeRuntime(std::in_place_index<32>, n,
+                           static_cast<std::uint8_t>(preparation.index), node.kind.extra == 1,
+                           std::span<const double>(*wide), bindings.span());
+      }
+      const std::vector<double> widened = values_as_f64(raw, raw.size());
+      return NodeRuntime(std::in_place_index<32>, n, static_cast<std::uint8_t>(preparation.index),
+                         node.kind.extra == 1, std::span<const double>(widened), bindings.span());
+    }
+    case 33:
+      unbuilt("spectral morph frames");
+    case 34: {
+      const auto& sample = shared_at(program_of(construction).samples, preparation.index);
+      return NodeRuntime(std::in_place_index<34>,
+                         build_sample_player_state(*sample, static_cast<double>(rate)));
+    }
+    case 35: {
+      const auto& sample = shared_at(program_of(construction).samples, preparation.index);
+      return NodeRuntime(std::in_place_index<35>,
+                         build_granular_state(*sample, static_cast<double>(rate),
+                                              preparation.second_count, seed, nullptr));
+    }
+    case 36:
+      return NodeRuntime(std::in_place_index<36>, n,
+                         static_cast<Waveform>(node.kind.extra <= 3 ? node.kind.extra : 0),
+                         static_cast<std::size_t>(preparation.index));
+    default:
+      invariant_failure("node state construction: preparation kind above 36");
+  }
+}
+
+}  // namespace synth

@@ -1,0 +1,371 @@
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "synth/node_state.h"
+#include "synth/numeric.h"
+#include "synth/slew_node.h"
+
+namespace synth {
+namespace {
+
+constexpr float kOutputLimit = 1000000.0f;
+
+[[noreturn]] void unbuilt_frame(std::size_t variant) noexcept {
+  invariant_failure("node runtime kernel not built: variant " + std::to_string(variant));
+}
+
+void need(bool ok) noexcept {
+  if (!ok) invariant_failure("node frame: fewer inputs, controls or outputs than the kind reads");
+}
+
+// The accurate phase's frequency step: limit 0.45 x rate (through binary32), 440 Hz for a
+// non-finite frequency, then the increment and the transition width.
+void set_accurate_frequency(CompensatedOscillator& k, double hz) noexcept {
+  const double r = k.sample_rate;
+  const double limit = static_cast<double>(0.45f * static_cast<float>(r));
+  if (!std::isfinite(hz)) hz = 440.0;
+  hz = std::clamp(hz, 0.0, limit);
+  k.rate = hz;
+  const double increment = hz / r;
+  const double quarter = 0.25 * increment;
+  const double floor = 1.0 / (0.15 * r);
+  k.blep_width = increment;
+  k.leak = std::isnan(quarter) ? floor : std::max(quarter, floor);
+}
+
+float pulse_width(float control, float input) noexcept {
+  const float w = control + input;
+  return std::isfinite(w) ? std::clamp(w, 0.05f, 0.95f) : 0.5f;
+}
+
+void oscillator_frame(OscillatorRuntime& o, std::span<const float> in, std::span<const float> c,
+                      std::span<float> out) noexcept {
+  need(c.size() >= 5 && in.size() >= 4 && !out.empty());
+  const float pw = pulse_width(c[4], in[3]);
+  float s = 0.0f;
+  switch (o.law) {
+    case 0:
+      o.compact.set_frequency(TuningLaw::frequency(o.tuning, in, c));
+      o.compact.pulse_width = pw;
+      s = o.compact.sample();
+      break;
+    case 1: {
+      float f = TuningLaw::frequency(o.tuning, in, c);
+      if (!std::isfinite(f)) f = 440.0f;
+      set_accurate_frequency(o.accurate, static_cast<double>(f));
+      o.accurate.pulse_width = static_cast<double>(pw);
+      s = static_cast<float>(o.accurate.next_sample());
+      break;
+    }
+    default: {
+      set_accurate_frequency(o.accurate, o.tuning64.frequency_binary32(in, c));
+      o.accurate.pulse_width = static_cast<double>(pw);
+      s = static_cast<float>(o.accurate.next_sample());
+      break;
+    }
+  }
+  out[0] = s * c[3];
+}
+
+// Laws 2 and 3 in binary64 from binary64 lanes or binary32 controls.
+template <typename Control>
+void wide_oscillator_frame(OscillatorRuntime& o, std::span<const double> in,
+                           std::span<const Control> c, std::span<double> out) noexcept {
+  need(c.size() >= 5 && in.size() >= 4 && !out.empty());
+  double f = 0.0;
+  if constexpr (std::is_same_v<Control, double>) {
+    f = o.tuning64.frequency(in, c);
+  } else {
+    f = o.tuning64.frequency_wide(in, c);
+  }
+  set_accurate_frequency(o.accurate, f);
+  const double w = static_cast<double>(c[4]) + in[3];
+  o.accurate.pulse_width =
+      std::isfinite(w) ? std::clamp(w, 0.05000000074505806, 0.949999988079071) : 0.5;
+  double s = o.accurate.next_sample();
+  if (o.law == 2) s = static_cast<double>(static_cast<float>(s));
+  out[0] = s * static_cast<double>(c[3]);
+}
+
+template <typename T>
+void discipline(std::span<T> outputs) noexcept {
+  for (T& v : outputs) v = std::isfinite(v) ? std::clamp(v, T(-kOutputLimit), T(kOutputLimit)) : T(0);
+}
+
+const MusicalClockTransport& transport_of(const MusicalClockTransport* t) noexcept {
+  static const MusicalClockTransport stopped{};
+  return t != nullptr ? *t : stopped;
+}
+
+}  // namespace
+
+void discipline_outputs(std::span<float> outputs) noexcept {
+  discipline(outputs);
+}
+void discipline_outputs(std::span<double> outputs) noexcept {
+  discipline(outputs);
+}
+
+void NodeState::run_binary32(std::span<const float> in, bool changed,
+                             const PerformanceFrame<float>& performance, bool clock_connected,
+                             float rate, std::span<float> out) noexcept {
+  std::fill(out.begin(), out.end(), 0.0f);
+  const std::span<const float> c = controls;
+  const float note = performance.lanes[1];
+  switch (runtime.index()) {
+    case 0:
+      oscillator_frame(std::get<0>(runtime), in, c, out);
+      break;
+    case 1:
+      std::get<1>(runtime).process_frame(in, c, out);
+      break;
+    case 2:
+      std::get<2>(runtime).process_frame(in, c, out);
+      break;
+    case 3:
+      std::get<3>(runtime).process(in, c, out);
+      break;
+    case 4:
+      std::get<4>(runtime).process_frame(in, c, out);
+      break;
+    case 5:
+      need(!out.empty());
+      out[0] = std::get<5>(runtime).render_frame(in, c, rate);
+      break;
+    case 6:
+      invariant_failure(
+          "internal error: entered unreachable code: native FM requires the validated wide entry");
+    case 7:
+      need(!out.empty());
+      out[0] = std::get<7>(runtime).process_frame(in, c, rate, changed);
+      break;
+    case 8:
+      need(!out.empty());
+      out[0] = std::get<8>(runtime).render_frame(in, c, rate);
+      break;
+    case 9:
+      need(!out.empty());
+      out[0] = std::get<9>(runtime).process_frame(c);
+      break;
+    case 10:
+      need(!in.empty() && !out.empty());
+      out[0] = std::get<10>(runtime).process_frame(in[0], c, overlay != nullptr);
+      break;
+    case 11:
+      need(!out.empty());
+      out[0] = std::get<11>(runtime).process_frame(c, in, note);
+      break;
+    case 12:
+      if (c.size() != 8) invariant_failure(kControlStorageMismatch);
+      std::get<12>(runtime).process_frame(c, in, note, out);
+      break;
+    case 13:
+      LadderFilterNode::process_frame(std::get<13>(runtime), c, in, note, out);
+      break;
+    case 14:
+    case 15:
+      invariant_failure(
+          "internal error: entered unreachable code: native wide filter cannot enter binary32 "
+          "dispatcher");
+    case 16:
+      if (c.size() != kFilterBankControls) invariant_failure(kControlStorageMismatch);
+      std::get<16>(runtime).process_frame(c, in, note, out);
+      break;
+    case 17:
+      need(!out.empty() && !c.empty());
+      out[0] = std::get<17>(runtime).process_frame(c[0]);
+      break;
+    case 18:
+      std::get<18>(runtime).process_frame(in, c, out);
+      break;
+    case 19:
+      need(in.size() >= 2);
+      std::get<19>(runtime).process_frame(in, out);
+      break;
+    case 20:
+      std::get<20>(runtime).process_frame(in, c, out);
+      break;
+    case 21:
+      SlewNode::process_frame(std::get<21>(runtime), in, c, out);
+      break;
+    case 22: {
+      need(out.size() >= 2);
+      const StepClock::Output step =
+          std::get<22>(runtime).clock.process_frame(in, c, clock_connected, rate);
+      out[0] = step.pitch;
+      out[1] = step.gate;
+      break;
+    }
+    case 23:
+      MusicalClockNode::process_frame(std::get<23>(runtime), transport_of(performance.transport),
+                                      c, out);
+      break;
+    case 24:
+      std::get<24>(runtime).process_frame(in, c, out);
+      break;
+    case 25:
+      std::get<25>(runtime).process_frame(in, c, out);
+      break;
+    case 26:
+      std::get<26>(runtime).process_frame(in, c, out);
+      break;
+    case 27:
+      break;  // the render loop supplies the delayed value
+    case 28:
+      invariant_failure(
+          "internal error: entered unreachable code: wide value state requires precise signal "
+          "dispatch");
+    case 29:
+      std::get<29>(runtime).process_frame(in, c, performance.lanes, out);
+      break;
+    case 30:
+      need(!in.empty() && !out.empty());
+      out[0] = std::get<30>(runtime).process_frame(in[0], c, changed);
+      break;
+    case 31:
+      std::get<31>(runtime).process_frame(in, c, out);
+      break;
+    case 32:
+      invariant_failure(
+          "internal error: entered unreachable code: native function cannot enter binary32 "
+          "dispatcher");
+    case 34:
+      std::get<34>(runtime).process_frame(in, c, out);
+      break;
+    case 35:
+      std::get<35>(runtime).process_frame(in, c, out);
+      break;
+    case 36:
+      std::get<36>(runtime).process_frame(in, c, out);
+      break;
+    default:
+      unbuilt_frame(runtime.index());
+  }
+  discipline(out);
+}
+
+void NodeState::process_frame(std::span<const float> inputs, bool controls_changed,
+                              const PerformanceFrame<float>& performance, bool clock_connected,
+                              float render_rate, std::span<float> outputs) noexcept {
+  run_binary32(inputs, controls_changed, performance, clock_connected, render_rate, outputs);
+}
+
+std::optional<RenderFaultCause> NodeState::process_checked_frame(
+    std::span<const float> inputs, bool controls_changed,
+    const PerformanceFrame<float>& performance, bool clock_connected, float render_rate,
+    std::span<float> outputs, dsp::PhaseMixtureWorkTotals& tally) noexcept {
+  if (auto* source = std::get_if<8>(&runtime)) {
+    // No integrator is wired to moment sources yet; a point source never calls it.
+    auto integrate = [](const TrajectoryWindow&,
+                        PhaseMixtureWork&) -> std::expected<IntervalRows, PhaseMixtureIntegrationError> {
+      invariant_failure("node runtime kernel not built: moment integration");
+    };
+    const std::expected<float, RenderFaultCause> r =
+        source->render_checked_frame(inputs, controls, render_rate, tally, integrate);
+    if (!r) return r.error();
+    need(!outputs.empty());
+    float v = *r;
+    discipline(std::span<float>(&v, 1));
+    outputs[0] = v;
+    return std::nullopt;
+  }
+  run_binary32(inputs, controls_changed, performance, clock_connected, render_rate, outputs);
+  return std::nullopt;
+}
+
+std::optional<RenderFaultCause> NodeState::process_wide_frame(
+    std::span<const double> in, bool changed, const PerformanceFrame<double>& performance,
+    bool clock_connected, float rate, std::span<double> out, std::span<float> input_scratch,
+    std::span<float> output_scratch, bool checked, dsp::PhaseMixtureWorkTotals& tally) noexcept {
+  std::fill(out.begin(), out.end(), 0.0);
+  const std::size_t variant = runtime.index();
+  bool native = false;
+  const bool wide_oscillator = variant == 0 && std::get<0>(runtime).law >= 2;
+  if (wide_controls) {
+    const std::span<const double> lanes = *wide_controls;
+    switch (variant) {
+      case 0:
+        if (wide_oscillator) {
+          wide_oscillator_frame<double>(std::get<0>(runtime), in, lanes, out);
+          native = true;
+        }
+        break;
+      case 6:
+        need(!out.empty());
+        out[0] = std::get<6>(runtime).process_frame(in, lanes);
+        native = true;
+        break;
+      case 28:
+        std::get<28>(runtime).process_frame(in, lanes, out);
+        native = true;
+        break;
+      case 29:
+        std::get<29>(runtime).process_frame_binary64_params(in, lanes, performance.lanes, out);
+        native = true;
+        break;
+      case 15:
+        std::get<15>(runtime).process_frame(lanes, in, performance.lanes[1], out);
+        native = true;
+        break;
+      case 21:
+        SlewNode::process_frame_binary64(std::get<21>(runtime), in, lanes, out);
+        native = true;
+        break;
+      case 32:
+        std::get<32>(runtime).process_frame(in, lanes, out);
+        native = true;
+        break;
+      default:
+        break;
+    }
+  } else {
+    const std::span<const float> c = controls;
+    switch (variant) {
+      case 0:
+        if (wide_oscillator) {
+          wide_oscillator_frame<float>(std::get<0>(runtime), in, c, out);
+          native = true;
+        }
+        break;
+      case 21:
+        SlewNode::process_frame_wide(std::get<21>(runtime), in, c, out);
+        native = true;
+        break;
+      case 28:
+        std::get<28>(runtime).process_frame_binary32_params(in, c, out);
+        native = true;
+        break;
+      case 29:
+        std::get<29>(runtime).process_frame(in, c, performance.lanes, out);
+        native = true;
+        break;
+      default:
+        break;
+    }
+  }
+
+  if (!native) {
+    if (in.size() > input_scratch.size()) invariant_failure("compiled adapter input span");
+    if (out.size() > output_scratch.size()) invariant_failure("compiled adapter output span");
+    const std::span<float> narrow_in = input_scratch.first(in.size());
+    const std::span<float> narrow_out = output_scratch.first(out.size());
+    for (std::size_t i = 0; i < in.size(); ++i) narrow_in[i] = static_cast<float>(in[i]);
+    PerformanceFrame<float> narrow_performance{performance.transport, {}};
+    for (std::size_t i = 0; i < 8; ++i)
+      narrow_performance.lanes[i] = static_cast<float>(performance.lanes[i]);
+    if (checked) {
+      const std::optional<RenderFaultCause> fault =
+          process_checked_frame(narrow_in, changed, narrow_performance, clock_connected, rate,
+                                narrow_out, tally);
+      if (fault) return fault;
+    } else {
+      run_binary32(narrow_in, changed, narrow_performance, clock_connected, rate, narrow_out);
+    }
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<double>(narrow_out[i]);
+  }
+  discipline(out);
+  return std::nullopt;
+}
+
+}  // namespace synth

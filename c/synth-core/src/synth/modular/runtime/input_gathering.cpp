@@ -1,0 +1,176 @@
+#include "synth/input_gathering.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "synth/numeric.h"
+
+namespace synth {
+namespace {
+
+constexpr double kLimit = 1000000.0;
+
+float as_f32(const MappingValue& v) noexcept {
+  if (const double* d = std::get_if<double>(&v.value)) return static_cast<float>(*d);
+  return std::get<float>(v.value);
+}
+double as_f64(const MappingValue& v) noexcept {
+  if (const double* d = std::get_if<double>(&v.value)) return *d;
+  return static_cast<double>(std::get<float>(v.value));
+}
+
+template <typename T>
+T finished(T s) noexcept {
+  return std::isfinite(s) ? std::clamp(s, T(-kLimit), T(kLimit)) : T(0);
+}
+
+template <typename T>
+T at(std::span<const T> lanes, std::uint64_t i) noexcept {
+  if (i >= lanes.size()) invariant_failure("node input: source lane out of range");
+  return lanes[i];
+}
+
+// An unwired input's value; kind 4 reads an input gathered before this one.
+template <typename T>
+T default_value(const ExecutableInput& input, std::size_t i, std::span<const T> destination,
+                T frequency, T gate) noexcept {
+  switch (input.unconnected) {
+    case 1:
+      return frequency;
+    case 2:
+      return gate;
+    case 3:
+      return T(1);
+    case 4:
+      if (input.fallback_input >= i)
+        invariant_failure("node input default names an input not yet gathered");
+      return destination[input.fallback_input];
+    default:
+      return T(0);
+  }
+}
+
+void check_room(std::size_t inputs, std::size_t room) noexcept {
+  if (room < inputs) invariant_failure("node input: destination shorter than the inputs");
+}
+
+// The exact sum of (scale x value + offset) over the terms, value(t) giving each term's
+// source value.
+template <typename Value>
+DoubleDoubleValue exact_sum(std::span<const PlannedConnection> terms, Value&& value) noexcept {
+  DoubleDoubleValue s{};
+  for (std::size_t t = 0; t < terms.size(); ++t) {
+    const double scale = as_f64(terms[t].scale);
+    const double v = value(t);
+    const double p = scale * v;
+    accumulate_double_double(s, {p, std::fma(scale, v, -p)});
+    accumulate_double_double(s, {as_f64(terms[t].offset), 0.0});
+  }
+  return s;
+}
+
+double rounded(DoubleDoubleValue s) noexcept {
+  return s.low == 0.0 ? s.high : s.high + s.low;
+}
+
+template <typename Value>
+double wide_sum(std::span<const PlannedConnection> terms, bool exact, Value&& value) noexcept {
+  if (exact) return finished(rounded(exact_sum(terms, value)));
+  double s = -0.0;
+  for (std::size_t t = 0; t < terms.size(); ++t)
+    s = s + (as_f64(terms[t].offset) + as_f64(terms[t].scale) * value(t));
+  return finished(s);
+}
+
+}  // namespace
+
+void accumulate_double_double(DoubleDoubleValue& acc, DoubleDoubleValue add) noexcept {
+  const TwoSum in = two_sum(add.high, add.low);
+  const TwoSum high = two_sum(acc.high, in.sum);
+  const TwoSum low = two_sum(acc.low, in.error);
+  const TwoSum mid = two_sum(high.sum, high.error + low.sum);
+  const double s = mid.sum;
+  const double e = mid.error + low.error;
+  const double r = s + e;
+  acc = {r, e - (r - s)};
+}
+
+DoubleDoubleValue compensated_cable_sum(std::size_t n, std::span<const PlannedConnection> terms,
+                                        std::span<const double> lanes) noexcept {
+  if (n > terms.size()) invariant_failure("compensated cable sum: more terms than the cable has");
+  const std::span<const PlannedConnection> first = terms.first(n);
+  return exact_sum(first, [&](std::size_t t) { return at(lanes, first[t].source_slot); });
+}
+
+void gather_inputs(std::span<const ExecutableInput> bindings, std::span<const float> lanes,
+                   float frequency, float gate, std::span<float> destination) noexcept {
+  check_room(bindings.size(), destination.size());
+  for (std::size_t i = 0; i < bindings.size(); ++i) {
+    const ExecutableInput& input = bindings[i];
+    if (input.connections.empty()) {
+      destination[i] =
+          default_value<float>(input, i, destination, frequency, gate);
+      continue;
+    }
+    float s = -0.0f;
+    for (const PlannedConnection& c : input.connections)
+      s = s + (as_f32(c.scale) * at(lanes, c.source_slot) + as_f32(c.offset));
+    destination[i] = finished(s);
+  }
+}
+
+void gather_inputs_wide(std::span<const ExecutableInput> bindings, std::span<const double> lanes,
+                        double frequency, double gate, std::span<double> destination,
+                        bool exact) noexcept {
+  check_room(bindings.size(), destination.size());
+  for (std::size_t i = 0; i < bindings.size(); ++i) {
+    const ExecutableInput& input = bindings[i];
+    if (input.connections.empty()) {
+      destination[i] = default_value<double>(input, i, destination, frequency, gate);
+      continue;
+    }
+    const std::span<const PlannedConnection> terms = input.connections;
+    destination[i] =
+        wide_sum(terms, exact, [&](std::size_t t) { return at(lanes, terms[t].source_slot); });
+  }
+}
+
+void gather_inputs_with_history(std::span<const ExecutableInput> bindings,
+                                std::span<const double> lanes, double frequency, double gate,
+                                std::span<double> destination, const HistoryRing* history,
+                                std::span<const InputDelays> delays,
+                                std::optional<std::uint64_t> gate_base, bool exact) noexcept {
+  check_room(bindings.size(), destination.size());
+  for (std::size_t i = 0; i < bindings.size(); ++i) {
+    const ExecutableInput& input = bindings[i];
+    const bool wired = !input.connections.empty();
+    if (history == nullptr && (wired || input.unconnected == 2))
+      invariant_failure("compiled wide transport");
+    if (!wired) {
+      std::uint16_t g = 0;
+      if (input.unconnected == 2) {
+        if (i >= delays.size()) invariant_failure("node input: no delay entry");
+        g = delays[i].gate_delay;
+      }
+      if (g == 0) {
+        destination[i] = default_value<double>(input, i, destination, frequency, gate);
+        continue;
+      }
+      if (!gate_base) invariant_failure("gate history");
+      const std::uint64_t k = *gate_base + ((history->head - g) & history->mask);
+      destination[i] = at(history->values, k);
+      continue;
+    }
+    if (i >= delays.size() || delays[i].taps.size() < input.connections.size())
+      invariant_failure("node input: delay entries shorter than the cables");
+    const std::span<const PlannedConnection> terms = input.connections;
+    const std::span<const DelayTap> taps = delays[i].taps;
+    destination[i] = wide_sum(terms, exact, [&](std::size_t t) {
+      const DelayTap& tap = taps[t];
+      if (tap.delay == 0) return at(lanes, terms[t].source_slot);
+      return at(history->values, tap.base + ((history->head - tap.delay) & history->mask));
+    });
+  }
+}
+
+}  // namespace synth

@@ -1,0 +1,139 @@
+// Gathering node inputs: cable sums and their clamp in each form, default sources, the
+// exact binary64 sum, delayed taps and the delayed note gate from the history ring.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "synth/input_gathering.h"
+
+namespace synth {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+ExecutableInput wired(std::vector<PlannedConnection> connections) {
+  ExecutableInput in;
+  in.connections = std::move(connections);
+  return in;
+}
+ExecutableInput unwired(std::uint8_t kind, std::uint8_t index = 0) {
+  ExecutableInput in;
+  in.unconnected = kind;
+  in.fallback_input = index;
+  return in;
+}
+PlannedConnection cable(std::uint64_t slot, ParameterValue scale = {1.0f},
+                        ParameterValue offset = {0.0f}) {
+  return {scale, offset, slot};
+}
+
+TEST(InputGathering, SumsAreClampedAndNonFiniteSumsBecomeZeroInEveryForm) {
+  struct Case {
+    double a, b, expected;
+  };
+  const Case cases[] = {{1000000.0, 1000000.0, 1000000.0},
+                        {-2000000.0, 0.0, -1000000.0},
+                        {kInf, 0.0, 0.0},
+                        {kNaN, 1.0, 0.0},
+                        {0.25, 0.5, 0.75}};
+  const std::vector<ExecutableInput> bindings = {wired({cable(0), cable(1)})};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a);
+    const std::vector<float> lanes32 = {static_cast<float>(c.a), static_cast<float>(c.b)};
+    std::vector<float> out32(1);
+    gather_inputs(bindings, lanes32, 440.0f, 1.0f, out32);
+    EXPECT_EQ(out32[0], static_cast<float>(c.expected));
+    const std::vector<double> lanes = {c.a, c.b};
+    for (bool exact : {false, true}) {
+      std::vector<double> out(1);
+      gather_inputs_wide(bindings, lanes, 440.0, 1.0, out, exact);
+      EXPECT_EQ(out[0], c.expected) << exact;
+      const std::vector<InputDelays> delays = {InputDelays{{{0, 0}, {0, 0}}, 0}};
+      const std::vector<double> ring(4, 0.0);
+      const HistoryRing history{ring, 0, 3};
+      gather_inputs_with_history(bindings, lanes, 440.0, 1.0, out, &history, delays, std::nullopt,
+                                 exact);
+      EXPECT_EQ(out[0], c.expected) << exact;
+    }
+  }
+}
+
+TEST(InputGathering, DefaultSourcesOfUnwiredInputs) {
+  const std::vector<ExecutableInput> bindings = {wired({cable(0)}), unwired(4, 0), unwired(1),
+                                                 unwired(2), unwired(3), unwired(0), unwired(9)};
+  const std::vector<float> lanes = {0.625f};
+  std::vector<float> out(7, -1.0f);
+  gather_inputs(bindings, lanes, 261.5f, 1.0f, out);
+  EXPECT_EQ(out, (std::vector<float>{0.625f, 0.625f, 261.5f, 1.0f, 1.0f, 0.0f, 0.0f}));
+  std::vector<double> wide(7, -1.0);
+  gather_inputs_wide(bindings, std::vector<double>{0.625}, 261.5, 0.0, wide, false);
+  EXPECT_EQ(wide, (std::vector<double>{0.625, 0.625, 261.5, 0.0, 1.0, 0.0, 0.0}));
+}
+
+TEST(InputGathering, ExactFormRoundsTheFinishedSumOnce) {
+  // 0.1 x 3 - 0.3: the plain form rounds the product first, the exact one only the result.
+  const std::vector<ExecutableInput> bindings = {wired({cable(0, {0.1}, {-0.3})})};
+  const std::vector<double> lanes = {3.0};
+  std::vector<double> plain(1), exact(1);
+  gather_inputs_wide(bindings, lanes, 0.0, 0.0, plain, false);
+  gather_inputs_wide(bindings, lanes, 0.0, 0.0, exact, true);
+  EXPECT_EQ(plain[0], 0.30000000000000004 - 0.3);
+  EXPECT_EQ(exact[0], 0x1p-55);
+  const std::vector<ExecutableInput> product = {wired({cable(0, {0.1})})};
+  gather_inputs_wide(product, lanes, 0.0, 0.0, plain, false);
+  EXPECT_EQ(plain[0], 0.30000000000000004);
+
+  const DoubleDoubleValue sum = compensated_cable_sum(1, bindings[0].connections, lanes);
+  EXPECT_EQ(sum.high + sum.low, 0x1p-55);
+  const DoubleDoubleValue none = compensated_cable_sum(0, bindings[0].connections, lanes);
+  EXPECT_EQ(none.high, 0.0);
+  EXPECT_EQ(none.low, 0.0);
+}
+
+TEST(InputGathering, DoubleDoubleAccumulationKeepsWhatOneBinary64Loses) {
+  DoubleDoubleValue acc{1.0, 0.0};
+  accumulate_double_double(acc, {1e-20, 0.0});
+  accumulate_double_double(acc, {-1.0, 0.0});
+  EXPECT_EQ(acc.high, 1e-20);
+  EXPECT_EQ(acc.low, 0.0);
+}
+
+TEST(InputGathering, DelayedTapsAndTheDelayedGateReadTheRing) {
+  // One lane of four frames at base 0 (head at frame 5: entries hold frames 2..5) and the
+  // gate's block at base 4.
+  const std::vector<double> ring = {4.0, 5.0, 2.0, 3.0, /*gate*/ 1.0, 1.0, 0.0, 0.0};
+  const HistoryRing history{ring, 5, 3};
+  const std::vector<ExecutableInput> bindings = {wired({cable(0)}), wired({cable(0)}), unwired(2),
+                                                 unwired(2)};
+  const std::vector<InputDelays> delays = {InputDelays{{{0, 1}}, 0}, InputDelays{{{0, 0}}, 0},
+                                           InputDelays{{}, 3}, InputDelays{{}, 0}};
+  const std::vector<double> lanes = {6.0};
+  std::vector<double> out(4);
+  gather_inputs_with_history(bindings, lanes, 0.0, 1.0, out, &history, delays, 4, false);
+  // Delay 1 is frame 4 at (5 - 1) & 3 = 0; the gate three frames back is (5 - 3) & 3 = 2.
+  EXPECT_EQ(out, (std::vector<double>{4.0, 6.0, 0.0, 1.0}));
+}
+
+TEST(InputGatheringDeathTest, BrokenBindingsStop) {
+  std::vector<double> out(2);
+  const std::vector<double> lanes = {1.0};
+  EXPECT_DEATH(gather_inputs_wide(std::vector<ExecutableInput>{unwired(4, 1), unwired(0)}, lanes,
+                                  0.0, 0.0, out, false),
+               "not yet gathered");
+  const std::vector<InputDelays> delays = {InputDelays{{{0, 0}}, 2}};
+  EXPECT_DEATH(gather_inputs_with_history(std::vector<ExecutableInput>{wired({cable(0)})}, lanes,
+                                          0.0, 0.0, out, nullptr, delays, std::nullopt, false),
+               "compiled wide transport");
+  const std::vector<double> ring(4, 0.0);
+  const HistoryRing history{ring, 0, 3};
+  EXPECT_DEATH(gather_inputs_with_history(std::vector<ExecutableInput>{unwired(2)}, lanes, 0.0,
+                                          0.0, out, &history, delays, std::nullopt, false),
+               "gate history");
+}
+
+}  // namespace
+}  // namespace synth

@@ -1,0 +1,309 @@
+// Node state: construction from a compiled node and its storage row (lanes, masks,
+// smoothers, overlay, the runtime variant of each preparation kind), the control refresh
+// and reset, and one frame of a node in the binary32, checked and binary64 evaluations.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "node_builders.h"
+#include "synth/node_state.h"
+
+namespace synth {
+namespace {
+
+using testing_node::node_of;
+using testing_node::row_of;
+
+constexpr float kFNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kFInf = std::numeric_limits<float>::infinity();
+
+NodeState build(const ExecutableNode& node, float rate = 48000.0f, bool wide_smoothing = false) {
+  return NodeState::build(node, rate, 1u, node.parameters, {}, row_of(node, rate, wide_smoothing));
+}
+
+// The first kind and size whose catalog has exactly n rows.
+std::optional<NodeKind> kind_with_rows(std::size_t n) {
+  for (std::size_t c = 0; c < kNodeKindCount; ++c)
+    for (unsigned size = 0; size <= 64; ++size) {
+      const NodeKind k{static_cast<NodeKindCode>(c), static_cast<std::uint8_t>(size)};
+      if (k.parameter_specs().size() == n) return k;
+    }
+  return std::nullopt;
+}
+
+TEST(NodeState, EveryParameterStartsActiveAcrossBlocks) {
+  struct Case {
+    std::size_t parameters;
+    std::uint64_t first;
+    std::vector<std::uint64_t> blocks;
+    std::uint64_t summary;
+  };
+  const Case cases[] = {
+      {0, 0, {}, 0},
+      {3, 0b111, {}, 0},
+      {70, ~std::uint64_t{0}, {0b111111}, 1},
+      {128, ~std::uint64_t{0}, {~std::uint64_t{0}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parameters);
+    const std::optional<NodeKind> kind = kind_with_rows(c.parameters);
+    ASSERT_TRUE(kind) << "no kind with " << c.parameters << " rows";
+    NodeState s = build(node_of(*kind));
+    EXPECT_EQ(s.active_mask(), c.first);
+    const std::span<std::uint64_t> blocks = s.block_masks();
+    EXPECT_EQ(std::vector<std::uint64_t>(blocks.begin(), blocks.end()), c.blocks);
+    EXPECT_EQ(s.summary_mask, c.summary);
+    EXPECT_EQ(s.runtime.index(), row_of(node_of(*kind)).preparation.kind);
+  }
+}
+
+TEST(NodeState, RefreshReportsChangesOnlyWhileSmoothersMove) {
+  const NodeKind mixer{NodeKindCode::Mixer};
+  NodeState s = build(node_of(mixer));
+  const PlannedModulation none;
+  const std::vector<float> signals;
+  // Every smoother starts active at its value: one frame finds them all at rest.
+  EXPECT_TRUE(s.refresh_controls(none, std::span<const float>(signals)));
+  EXPECT_FALSE(s.refresh_controls(none, std::span<const float>(signals)));
+  s.smoothers.set_target(2, ParameterValue{0.5f});
+  s.activity[0] |= 0b100;
+  EXPECT_TRUE(s.refresh_controls(none, std::span<const float>(signals)));
+  EXPECT_GT(s.controls[2], 0.5f);
+  EXPECT_LT(s.controls[2], 1.0f);
+  s.reset_controls();
+  EXPECT_EQ(s.controls[2], 0.5f);
+  EXPECT_EQ(s.active_mask(), 0b1111u);
+
+  NodeState empty = build(node_of(NodeKind{NodeKindCode::Performance}));
+  EXPECT_FALSE(empty.refresh_controls(none, std::span<const float>(signals)));
+}
+
+TEST(NodeState, BinaryLanesMirrorTheirBinary64Lanes) {
+  ExecutableNode mixer = node_of(NodeKind{NodeKindCode::Mixer}, true);
+  mixer.binary64_signals = true;
+  std::get<std::vector<double>>(mixer.parameters.values)[1] = 1e39;
+  std::get<std::vector<double>>(mixer.parameters.values)[2] = 0.1;
+  NodeState s = build(mixer, 48000.0f, true);
+  ASSERT_TRUE(s.wide_controls);
+  EXPECT_EQ((*s.wide_controls)[1], 1e39);
+  EXPECT_EQ(s.controls[1], kFInf);
+  s.smoothers.set_target(2, ParameterValue{0.3});
+  s.reset_controls();
+  EXPECT_EQ((*s.wide_controls)[2], 0.3);
+  EXPECT_EQ(s.controls[2], 0.3f);
+  EXPECT_EQ(s.controls[1], kFInf);
+
+  // Binary64 values for a node without binary64 lanes: the lanes are the rounded values.
+  ExecutableNode narrow = node_of(NodeKind{NodeKindCode::Mixer});
+  const ParameterValueList authored{std::vector<double>{0.1, 0.2, 0.3, 0.4}};
+  const NodeState n = NodeState::build(narrow, 48000.0f, 1u, authored, {}, row_of(narrow));
+  EXPECT_FALSE(n.wide_controls);
+  EXPECT_EQ(n.controls, (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
+}
+
+TEST(NodeStateDeathTest, RowsThatDisagreeWithTheirNodeStop) {
+  const ExecutableNode five = node_of(NodeKind{NodeKindCode::SequentialSwitch, 5});
+  const NodeStorageRow four = row_of(node_of(NodeKind{NodeKindCode::SequentialSwitch, 4}));
+  EXPECT_DEATH(NodeState::build(five, 48000.0f, 1u, five.parameters, {}, four),
+               "node storage kind");
+  ExecutableNode wide = five;
+  wide.binary64_parameters = true;
+  EXPECT_DEATH(NodeState::build(wide, 48000.0f, 1u, five.parameters, {}, row_of(five)),
+               "node storage parameter law");
+  ExecutableNode short_list = five;
+  std::get<std::vector<float>>(short_list.parameters.values).pop_back();
+  EXPECT_DEATH(NodeState::build(short_list, 48000.0f, 1u, short_list.parameters, {}, row_of(five)),
+               "complete control catalog|complete smoother catalog");
+}
+
+// --- evaluation --------------------------------------------------------------------------
+
+struct Frame {
+  std::vector<float> inputs;
+  std::vector<float> outputs;
+  PerformanceFrame<float> performance;
+};
+
+Frame frame_for(const ExecutableNode& node) {
+  return {std::vector<float>(node.inputs.size(), 0.0f),
+          std::vector<float>(node.output_count, 0.0f), {}};
+}
+
+void run(NodeState& s, Frame& f, float rate = 48000.0f) {
+  s.process_frame(f.inputs, false, f.performance, false, rate, f.outputs);
+}
+
+ExecutableNode accurate_oscillator() {
+  ExecutableNode osc = node_of(NodeKind{NodeKindCode::Oscillator, 2});  // pulse
+  osc.clock_law = 1;
+  return osc;
+}
+
+TEST(NodeFrame, OscillatorPulseWidthSumsControlAndInput) {
+  const ExecutableNode osc = accurate_oscillator();
+  struct Case {
+    float control, input;
+    double width;
+  };
+  const Case cases[] = {{0.9f, 0.2f, 0.95f}, {0.3f, kFNaN, 0.5}, {0.01f, 0.0f, 0.05f}};
+  for (const Case& c : cases) {
+    NodeState s = build(osc);
+    Frame f = frame_for(osc);
+    f.inputs[0] = 440.0f;
+    s.controls[4] = c.control;
+    f.inputs[3] = c.input;
+    run(s, f);
+    EXPECT_EQ(std::get<OscillatorRuntime>(s.runtime).accurate.pulse_width, c.width) << c.control;
+  }
+}
+
+TEST(NodeFrame, OscillatorFrequencyIsLimitedToTheRate) {
+  const ExecutableNode osc = accurate_oscillator();
+  struct Case {
+    float asked;
+    double runs;
+  };
+  const Case cases[] = {{30000.0f, 21600.0}, {kFInf, 440.0}, {-5.0f, 0.0}, {1000.0f, 1000.0}};
+  for (const Case& c : cases) {
+    NodeState s = build(osc);
+    Frame f = frame_for(osc);
+    f.inputs[0] = c.asked;
+    run(s, f);
+    EXPECT_EQ(std::get<OscillatorRuntime>(s.runtime).accurate.rate, c.runs) << c.asked;
+  }
+  // The compact law limits the same way.
+  ExecutableNode compact = node_of(NodeKind{NodeKindCode::Oscillator, 1});
+  NodeState s = build(compact);
+  Frame f = frame_for(compact);
+  f.inputs[0] = 30000.0f;
+  run(s, f);
+  EXPECT_EQ(std::get<OscillatorRuntime>(s.runtime).compact.increment, 21600.0f / 48000.0f);
+}
+
+TEST(NodeFrame, OutputsAreMadeFiniteAndClampedInBothEvaluations) {
+  const ExecutableNode constant = node_of(NodeKind{NodeKindCode::Constant});
+  struct Case {
+    float value;
+    float expected;
+  };
+  const Case cases[] = {{kFNaN, 0.0f}, {-3000000.0f, -1000000.0f}, {kFInf, 0.0f}, {12.5f, 12.5f}};
+  for (const Case& c : cases) {
+    NodeState s = build(constant);
+    s.controls[0] = c.value;
+    Frame f = frame_for(constant);
+    run(s, f);
+    EXPECT_EQ(f.outputs[0], c.expected) << c.value;
+
+    std::vector<double> wide_out(1, -7.0);
+    std::vector<float> in_scratch(4), out_scratch(4);
+    dsp::PhaseMixtureWorkTotals tally{};
+    EXPECT_FALSE(s.process_wide_frame({}, false, {}, false, 48000.0f, wide_out, in_scratch,
+                                      out_scratch, false, tally));
+    EXPECT_EQ(wide_out[0], static_cast<double>(c.expected)) << c.value;
+  }
+}
+
+TEST(NodeFrame, UnitDelayLeavesItsOutputToTheRenderLoop) {
+  const ExecutableNode delay = node_of(NodeKind{NodeKindCode::UnitDelay});
+  NodeState s = build(delay);
+  std::get<UnitDelayRuntime>(s.runtime).value = 0.75f;
+  Frame f = frame_for(delay);
+  std::fill(f.outputs.begin(), f.outputs.end(), 3.0f);
+  f.inputs.assign(f.inputs.size(), 1.0f);
+  run(s, f);
+  for (float v : f.outputs) EXPECT_EQ(v, 0.0f);
+}
+
+TEST(NodeFrame, MixerComputesInBinary64) {
+  ExecutableNode mixer = node_of(NodeKind{NodeKindCode::Mixer});
+  mixer.binary64_signals = true;
+  NodeState s = build(mixer);
+  std::vector<double> in(mixer.inputs.size(), 0.0);
+  in[0] = 0.1;
+  in[1] = 1e-12;
+  std::vector<double> out(mixer.output_count);
+  std::vector<float> none;
+  dsp::PhaseMixtureWorkTotals tally{};
+  s.process_wide_frame(in, false, {}, false, 48000.0f, out, none, none, false, tally);
+  EXPECT_EQ(out[0], 0.1 + 1e-12);
+}
+
+TEST(NodeFrame, WavefolderFallsBackAtBinary32Precision) {
+  ExecutableNode folder = node_of(NodeKind{NodeKindCode::Wavefolder});
+  folder.binary64_signals = true;
+  NodeState wide = build(folder);
+  NodeState narrow = build(folder);
+  std::vector<double> in(folder.inputs.size(), 0.0);
+  in[0] = 0.1234567890123;
+  std::vector<double> out(folder.output_count);
+  std::vector<float> in_scratch(16), out_scratch(16);
+  dsp::PhaseMixtureWorkTotals tally{};
+  for (int i = 0; i < 3; ++i)
+    wide.process_wide_frame(in, false, {}, false, 48000.0f, out, in_scratch, out_scratch, false,
+                            tally);
+  Frame f = frame_for(folder);
+  f.inputs[0] = static_cast<float>(in[0]);
+  for (int i = 0; i < 3; ++i) run(narrow, f);
+  for (std::size_t k = 0; k < out.size(); ++k) EXPECT_EQ(out[k], static_cast<double>(f.outputs[k]));
+  EXPECT_NE(out[0], 0.0);
+}
+
+TEST(NodeFrame, SlewRunsNativelyInBinary64) {
+  ExecutableNode slew = node_of(NodeKind{NodeKindCode::Slew});
+  slew.binary64_signals = true;
+  NodeState s = build(slew);
+  std::vector<double> in(slew.inputs.size(), 0.0);
+  in[0] = 0.1;
+  in[2] = 1.0;  // bypass: the output follows the target at once
+  std::vector<double> out(slew.output_count);
+  std::vector<float> none;
+  dsp::PhaseMixtureWorkTotals tally{};
+  s.process_wide_frame(in, false, {}, false, 48000.0f, out, none, none, false, tally);
+  EXPECT_EQ(out[1], 0.1);  // binary64 precision: no binary32 scratch was needed
+}
+
+TEST(NodeFrameDeathTest, UnreachableVariantsAndShortScratchStop) {
+  const ExecutableNode constant = node_of(NodeKind{NodeKindCode::Constant});
+  struct Case {
+    void (*emplace)(NodeRuntime&);
+    const char* text;
+  };
+  const Case cases[] = {
+      {[](NodeRuntime& r) { r.emplace<6>(48000.0f, 0.0, std::uint8_t{0}, nullptr); },
+       "native FM requires the validated wide entry"},
+      {[](NodeRuntime& r) { r.emplace<14>(); }, "native wide filter cannot enter binary32"},
+      {[](NodeRuntime& r) { r.emplace<15>(48000.0); }, "native wide filter cannot enter binary32"},
+      {[](NodeRuntime& r) {
+         r.emplace<28>(NodeKind{NodeKindCode::UnitDelay}, std::span<const float>{}, InputBindings{});
+       },
+       "wide value state requires precise signal"},
+      {[](NodeRuntime& r) {
+         const std::vector<double> c(40, 0.0);
+         r.emplace<32>(48000.0f, 2, false, std::span<const double>(c), InputBindings{});
+       },
+       "native function cannot enter binary32 dispatcher"},
+  };
+  for (const Case& c : cases) {
+    NodeState s = build(constant);
+    c.emplace(s.runtime);
+    Frame f = frame_for(constant);
+    EXPECT_DEATH(run(s, f), c.text);
+  }
+  ExecutableNode folder = node_of(NodeKind{NodeKindCode::Wavefolder});
+  NodeState s = build(folder);
+  std::vector<double> in(folder.inputs.size()), out(folder.output_count);
+  std::vector<float> short_scratch(2), scratch(16);
+  dsp::PhaseMixtureWorkTotals tally{};
+  EXPECT_DEATH(s.process_wide_frame(in, false, {}, false, 48000.0f, out, short_scratch, scratch,
+                                    false, tally),
+               "compiled adapter input span");
+  EXPECT_DEATH(s.process_wide_frame(in, false, {}, false, 48000.0f, out, scratch, short_scratch,
+                                    false, tally),
+               "compiled adapter output span");
+}
+
+}  // namespace
+}  // namespace synth

@@ -1,0 +1,222 @@
+// The voice storage plan: rate and voice normalisation, the shapes it refuses, the voice
+// arrangement's factor, and the proof that building a voice's node states allocates
+// exactly what the plan counts. Also the gate history's timing inputs, the carrier's
+// checkpoint copy and the narrowing of probe readings.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "node_builders.h"
+#include "patch_builders.h"
+#include "synth/host_plan.h"
+#include "synth/prepared_resources.h"
+#include "synth/voice_storage_plan.h"
+#include "testing/allocation_counter.h"
+
+namespace synth {
+namespace {
+
+using testing_node::node_of;
+
+constexpr MonoControls kPolyphonic{3, 0.0f, 0.0f, 1, 0, 1, 0};
+constexpr MonoControls kMonophonic{0, 0.1f, 0.2f, 1, 0, 1, 0};
+
+Program program_of(std::vector<ExecutableNode> nodes) {
+  Program p;
+  p.layout.nodes = std::move(nodes);
+  p.record.output_slots = 8;
+  p.record.largest_input_count = 4;
+  return p;
+}
+
+TEST(VoiceStoragePlan, RatesAndVoiceCountsAreNormalised) {
+  const Program p = program_of({node_of(NodeKind{NodeKindCode::Mixer})});
+  struct Case {
+    float rate, planned;
+  };
+  const Case rates[] = {{44100.4f, 44100.0f},
+                        {4000.0f, 8000.0f},
+                        {500000.0f, 384000.0f},
+                        {std::numeric_limits<float>::quiet_NaN(), 48000.0f},
+                        {std::numeric_limits<float>::infinity(), 48000.0f}};
+  for (const Case& c : rates) {
+    auto plan = VoiceStoragePlan::build(p, c.rate, 8, kPolyphonic);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->sample_rate, c.planned) << c.rate;
+  }
+  EXPECT_EQ(VoiceStoragePlan::build(p, 48000.0f, 0, kPolyphonic)->voices, 1u);
+  EXPECT_EQ(VoiceStoragePlan::build(p, 48000.0f, 100, kPolyphonic)->voices, 64u);
+}
+
+TEST(VoiceStoragePlan, RefusesShapesItCannotHold) {
+  const Program many = program_of(std::vector<ExecutableNode>(129, node_of(NodeKind{NodeKindCode::Mixer})));
+  EXPECT_EQ(VoiceStoragePlan::build(many, 48000.0f, 1, kPolyphonic).error(),
+            StorageError::InvalidShape);
+  ExecutableNode short_node = node_of(NodeKind{NodeKindCode::Mixer});
+  std::get<std::vector<float>>(short_node.parameters.values).pop_back();
+  EXPECT_EQ(VoiceStoragePlan::build(program_of({short_node}), 48000.0f, 1, kPolyphonic).error(),
+            StorageError::InvalidShape);
+  Program huge = program_of({node_of(NodeKind{NodeKindCode::Mixer})});
+  huge.document.binary64_signals = true;
+  huge.record.output_slots = std::numeric_limits<std::uint64_t>::max() / 4;
+  EXPECT_EQ(VoiceStoragePlan::build(huge, 48000.0f, 1, kPolyphonic).error(),
+            StorageError::CapacityOverflow);
+}
+
+TEST(VoiceStoragePlan, PolyphonicVoicesMultiplyTheVoicePart) {
+  const Program p = program_of({node_of(NodeKind{NodeKindCode::Oscillator, 1}),
+                                node_of(NodeKind{NodeKindCode::Filter}),
+                                node_of(NodeKind{NodeKindCode::Output})});
+  const auto poly = VoiceStoragePlan::build(p, 48000.0f, 16, kPolyphonic);
+  const auto mono = VoiceStoragePlan::build(p, 48000.0f, 16, kMonophonic);
+  ASSERT_TRUE(poly && mono);
+  const dsp::StorageSize tables{2 * poly->parameter_tables.bytes, 2 * poly->parameter_tables.allocations};
+  EXPECT_EQ(poly->total.bytes, 16 * poly->per_voice.bytes + tables.bytes);
+  EXPECT_EQ(poly->total.allocations, 16 * poly->per_voice.allocations + tables.allocations);
+  // The monophonic voice adds its glide record, once.
+  EXPECT_EQ(mono->per_voice.allocations, poly->per_voice.allocations + 1);
+  EXPECT_EQ(mono->total.bytes, mono->per_voice.bytes + tables.bytes);
+  EXPECT_EQ(poly->rows.size(), 3u);
+  EXPECT_FALSE(poly->staged);
+}
+
+TEST(VoiceStoragePlan, BuildingAVoicesNodesAllocatesExactlyThePlan) {
+  using testing_patch::node_of;
+  ModularPatch patch;
+  patch.nodes = {node_of(1, NodeKindCode::Oscillator, 1), node_of(2, NodeKindCode::Filter),
+                 node_of(3, NodeKindCode::Lfo), node_of(4, NodeKindCode::Mixer),
+                 node_of(5, NodeKindCode::Output), node_of(6, NodeKindCode::SampleHold)};
+  patch.output_node = NodeId{5};
+  patch.cables = {Cable{{NodeId{1}, 0}, {NodeId{2}, 0}}, Cable{{NodeId{2}, 0}, {NodeId{4}, 0}},
+                  Cable{{NodeId{4}, 0}, {NodeId{5}, 0}}};
+  ModulationRoute route;
+  route.source = Endpoint{NodeId{3}, 0};
+  route.target = ParameterAddress{NodeId{2}, ParameterKey{ParameterKeyCode::Cutoff}};
+  route.scale = MappingValue{100.0f};
+  patch.modulation_routes = {route};
+  auto program = compile_patch(patch);
+  ASSERT_TRUE(program) << program.error().message();
+  const auto plan = VoiceStoragePlan::build(**program, 48000.0f, 4, kPolyphonic);
+  ASSERT_TRUE(plan);
+  testing_support::AllocationCounter counter;
+  std::vector<NodeState> voice = init_voice_nodes(**program, nullptr, *plan, 0);
+  counter.pause();
+  EXPECT_EQ(counter.allocations(), plan->node_storage.allocations);
+  EXPECT_EQ(counter.requested_bytes(), plan->node_storage.bytes);
+  ASSERT_EQ(voice.size(), 6u);
+  EXPECT_TRUE(voice[1].overlay);
+}
+
+TEST(HostSelection, ChoosesTheVoiceModeAndBuildsVoicesOnPreparedResources) {
+  using testing_patch::node_of;
+  ModularPatch patch;
+  patch.nodes = {node_of(1, NodeKindCode::Noise), node_of(2, NodeKindCode::CombResonator),
+                 node_of(3, NodeKindCode::Output)};
+  patch.nodes[1].kind.extra = 40;  // the comb's lowest frequency
+  patch.output_node = NodeId{3};
+  patch.cables = {Cable{{NodeId{1}, 0}, {NodeId{2}, 0}}, Cable{{NodeId{2}, 0}, {NodeId{3}, 0}}};
+  auto program = compile_patch(patch);
+  ASSERT_TRUE(program) << program.error().message();
+
+  const auto selection = select_host(**program, 48000.0f, 8);
+  ASSERT_TRUE(selection);
+  EXPECT_FALSE(selection->monophonic);
+  EXPECT_EQ(selection->plan.voice_factor, 8u);
+  patch.mono = MonoControls{0, 0.05f, 0.05f, 1, 0, 1, 0};
+  auto mono_program = compile_patch(patch);
+  ASSERT_TRUE(mono_program);
+  const auto mono = select_host(**mono_program, 48000.0f, 8);
+  ASSERT_TRUE(mono);
+  EXPECT_TRUE(mono->monophonic);
+  EXPECT_EQ(mono->plan.voices, 1u);
+
+  auto host = plan_host(**program, 48000.0f, selection->plan.total);
+  ASSERT_TRUE(host);
+  const std::uint64_t n = (*program)->layout.nodes.size();
+  const PreparedResources resources = PreparedResources::build(
+      host->resources, ConsumedLayout{n, n, (*program)->wavetables.size()},
+      dsp::ResourceCredit::unlimited());
+  testing_support::AllocationCounter counter;
+  std::vector<NodeState> first = init_voice_nodes(**program, &resources, selection->plan, 0);
+  counter.pause();
+  EXPECT_EQ(counter.allocations(), selection->plan.node_storage.allocations);
+  EXPECT_EQ(counter.requested_bytes(), selection->plan.node_storage.bytes);
+  std::vector<NodeState> second = init_voice_nodes(**program, &resources, selection->plan, 1);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[1].index(), 4u);  // the comb on its prepared layout
+  // Each voice's noise runs from its own odd seed.
+  const std::uint32_t a = std::get<WhiteNoiseAdapter>(first[0].runtime).state;
+  const std::uint32_t b = std::get<WhiteNoiseAdapter>(second[0].runtime).state;
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a & 1u, 1u);
+}
+
+TEST(HostSelectionDeathTest, ACombWithoutItsPreparedLayoutStops) {
+  using testing_patch::node_of;
+  ModularPatch patch;
+  patch.nodes = {node_of(1, NodeKindCode::Output), node_of(2, NodeKindCode::CombResonator)};
+  patch.nodes[1].kind.extra = 40;
+  patch.output_node = NodeId{1};
+  auto program = compile_patch(patch);
+  ASSERT_TRUE(program);
+  const auto selection = select_host(**program, 48000.0f, 1);
+  ASSERT_TRUE(selection);
+  EXPECT_DEATH(init_voice_nodes(**program, nullptr, selection->plan, 0), "prepared comb layout");
+  VoiceStoragePlan short_plan = selection->plan;
+  short_plan.rows.pop_back();
+  EXPECT_DEATH(init_voice_nodes(**program, nullptr, short_plan, 0), "compiled node storage row");
+}
+
+TEST(GateHistory, TimingInputsClampTheirSumsAndReadTheDelayedGate) {
+  GateHistoryLayout layout{8, 8, std::vector<float>(8, 0.0f)};
+  GateHistory h = GateHistory::create(layout, 4);  // the gate's block: entries 4..7
+  // Gates written at cursors 1..6: 1, 1, 0, 0, 0, 1 -> entries 4 + (c & 3).
+  h.values = {0, 0, 0, 0, /*gate*/ 0.0f, 1.0f, 0.0f, 1.0f};
+  h.mask = 3;
+  h.cursor = 6;
+  const std::vector<TimingInput> inputs = {
+      TimingInput{{TimingTerm{0, 0, 0, {1.0f}, {0.0f}}, TimingTerm{1, 0, 0, {1.0}, {0.0f}}}},
+      TimingInput{{TimingTerm{0, 0, 0, {1.0f}, {std::numeric_limits<float>::quiet_NaN()}}}},
+      TimingInput{{}, 2, 3, 0},
+      TimingInput{{}, 4, 0, 0},
+      TimingInput{{}, 1, 0, 0},
+  };
+  const std::vector<float> lanes = {1500000.0f, 500000.0f};
+  std::vector<float> out(5, -1.0f);
+  h.evaluate_inputs(inputs, lanes, 220.0f, 1.0f, out);
+  // Gate three frames back: cursor 3 -> entry 4 + (3 & 3) = 7.
+  EXPECT_EQ(out, (std::vector<float>{1000000.0f, 0.0f, 1.0f, 1000000.0f, 220.0f}));
+}
+
+TEST(WideCarrier, CheckpointCopyTakesEveryValue) {
+  Program p = program_of({node_of(NodeKind{NodeKindCode::Mixer})});
+  p.document.binary64_signals = true;
+  const auto plan = VoiceStoragePlan::build(p, 48000.0f, 1, kPolyphonic);
+  ASSERT_TRUE(plan && plan->carrier);
+  WideCarrier a = WideCarrier::create(*plan->carrier, p, plan->render_rate);
+  WideCarrier b = WideCarrier::create(*plan->carrier, p, plan->render_rate);
+  ASSERT_EQ(a.outputs.size(), 8u);
+  a.outputs[3] = 0.125;
+  a.note = 60.0;
+  a.pending = 2;
+  b.copy_from(a);
+  EXPECT_EQ(b.outputs, a.outputs);
+  EXPECT_EQ(b.note, 60.0);
+  EXPECT_EQ(b.pending, 2u);
+}
+
+TEST(ProbeReadings, NarrowEachSlot) {
+  std::array<std::optional<ProbeReading>, 8> wide{};
+  wide[0] = ProbeReading{ParameterValue{0.1}, std::nullopt, 1e-50};
+  wide[2] = ProbeReading{std::nullopt, ParameterValue{2.5f}, 3.0};
+  const auto narrow = ProbeReadings::narrow(wide);
+  EXPECT_EQ(narrow[0], (NarrowProbeReading{1, 0.1f, false, 0.0f, 0.0f}));
+  EXPECT_EQ(narrow[1], NarrowProbeReading{});
+  EXPECT_EQ(narrow[2], (NarrowProbeReading{0, 0.0f, true, 2.5f, 3.0f}));
+}
+
+}  // namespace
+}  // namespace synth

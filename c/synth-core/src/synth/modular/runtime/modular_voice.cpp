@@ -36,7 +36,8 @@ AdsrLaw make_envelope(float host_rate, const Program& program) {
 }
 
 GraphReturn make_return(const Program& program) {
-  const std::uint8_t index = static_cast<std::uint8_t>(std::min<int>(program.document.render_quality, 2));
+  const std::uint8_t index =
+      static_cast<std::uint8_t>(std::min<int>(program.document.render_quality, 2));
   return GraphReturn(index, nullptr, {false, 0, graph_return_default_length().first});
 }
 
@@ -82,14 +83,16 @@ ModularVoice::ModularVoice(SharedProgram program, float host_rate, std::uint64_t
   const Program& p = *program_;
   const PatchVoiceSettings& v = p.document.voice;
   envelope_settings_ = {v.attack_ms, v.decay_ms, v.sustain, v.release_ms};
-  if (plan.rows.size() != p.layout.nodes.size()) invariant_failure("assertion failed: left == right");
+  if (plan.rows.size() != p.layout.nodes.size())
+    invariant_failure("assertion failed: left == right");
   nodes_ = init_voice_nodes(p, resources, plan, static_cast<std::uint32_t>(voice_index));
   node_outputs_.assign(plan.output_lanes, 0.0f);
   input_scratch_.assign(plan.input_scratch, 0.0f);
   resources_rate_ = plan.render_rate;
   factor_ = synth::oversampling_factor(static_cast<std::uint8_t>(p.document.render_quality));
   if (plan.carrier) {
-    carrier_ = std::make_unique<WideCarrier>(WideCarrier::create(*plan.carrier, p, resources_rate_));
+    carrier_ =
+        std::make_unique<WideCarrier>(WideCarrier::create(*plan.carrier, p, resources_rate_));
     wide_inputs_.assign(std::max<std::uint64_t>(plan.input_scratch, 1), 0.0);
   }
   if (plan.gate_history) {
@@ -109,8 +112,8 @@ ModularVoice::ModularVoice(SharedProgram program, float host_rate, std::uint64_t
   if (carrier_) wide_pitch_.emplace(resources_rate_, plan.arrangement);
 
   // Halves round away from zero.
-  const float clamped = std::isfinite(host_rate) ? std::round(std::clamp(host_rate, 8000.0f, 384000.0f))
-                                                 : 48000.0f;
+  const float clamped =
+      std::isfinite(host_rate) ? std::round(std::clamp(host_rate, 8000.0f, 384000.0f)) : 48000.0f;
   transport_.internal_rate = static_cast<double>(clamped) * factor_;
   transport_.playing = 1;
 
@@ -119,7 +122,8 @@ ModularVoice::ModularVoice(SharedProgram program, float host_rate, std::uint64_t
   pitch_.tuning_setpoint = static_cast<double>(p.document.master.transpose) +
                            static_cast<double>(p.document.master.fine) / 100.0 +
                            12.0 * std::log2(heard / reference);
-  pitch_.tuning = {pitch_.tuning_setpoint, pitch_.tuning_setpoint, one_pole64(resources_rate_, 0.005)};
+  pitch_.tuning = {pitch_.tuning_setpoint, pitch_.tuning_setpoint,
+                   one_pole64(resources_rate_, 0.005)};
   equal_tempered_ = p.record.tuning.equal_tempered;
   pitch_.tuning_active = pitch_.tuning_setpoint != 0.0 || !equal_tempered_;
 
@@ -127,9 +131,9 @@ ModularVoice::ModularVoice(SharedProgram program, float host_rate, std::uint64_t
   velocity_depth_target_ = v.velocity_amount;
   level_target_ = v.voice_gain;
   amplitude_ = VoiceAmplitude::create(host_rate, level_target_, velocity_depth_target_);
-  advances_clock_ = std::any_of(p.layout.nodes.begin(), p.layout.nodes.end(), [](const ExecutableNode& n) {
-    return n.kind.code == NodeKindCode::MusicalClock;
-  });
+  advances_clock_ = std::any_of(
+      p.layout.nodes.begin(), p.layout.nodes.end(),
+      [](const ExecutableNode& n) { return n.kind.code == NodeKindCode::MusicalClock; });
   broadcast_.envelope_copy = envelope_settings_;
   broadcast_.level_copy = {velocity_depth_target_, level_target_};
 }
@@ -161,7 +165,8 @@ void ModularVoice::start_note(std::uint8_t key, float cents, float velocity,
   if (!legato) {
     snap_tuning();
     for (NodeState& n : nodes_) n.reset_controls();
-    if (std::isfinite(level_target_)) amplitude_.level.current = amplitude_.level.target = level_target_;
+    if (std::isfinite(level_target_))
+      amplitude_.level.current = amplitude_.level.target = level_target_;
     if (std::isfinite(velocity_depth_target_)) {
       amplitude_.velocity_depth.current = amplitude_.velocity_depth.target = velocity_depth_target_;
     }
@@ -188,7 +193,8 @@ void ModularVoice::start_note(std::uint8_t key, float cents, float velocity,
       if (state.wide_controls) {
         state.overlay->restore_binary64(*state.wide_controls, p.layout.nodes[i].modulation);
         const std::size_t n = std::min(state.wide_controls->size(), state.controls.size());
-        for (std::size_t j = 0; j < n; ++j) state.controls[j] = static_cast<float>((*state.wide_controls)[j]);
+        for (std::size_t j = 0; j < n; ++j)
+          state.controls[j] = static_cast<float>((*state.wide_controls)[j]);
       } else {
         state.overlay->restore(state.controls, p.layout.nodes[i].modulation);
       }
@@ -234,7 +240,8 @@ void ModularVoice::reset() noexcept {
   note_gate_ = false;
   amplitude_.fading = false;
   amplitude_.fade_gain = 1.0f;
-  if (std::isfinite(level_target_)) amplitude_.level.current = amplitude_.level.target = level_target_;
+  if (std::isfinite(level_target_))
+    amplitude_.level.current = amplitude_.level.target = level_target_;
   if (std::isfinite(velocity_depth_target_)) {
     amplitude_.velocity_depth.current = amplitude_.velocity_depth.target = velocity_depth_target_;
   }
@@ -256,23 +263,26 @@ void ModularVoice::set_parameter_target(std::size_t node, std::size_t parameter,
     state.activity[0] |= std::uint64_t{1} << parameter;
   } else {
     const std::size_t block = parameter / 64 - 1;
-    if (block + 1 >= state.activity.size()) invariant_failure("index out of bounds: parameter block");
+    if (block + 1 >= state.activity.size())
+      invariant_failure("index out of bounds: parameter block");
     state.activity[block + 1] |= std::uint64_t{1} << (parameter % 64);
     state.summary_mask |= std::uint64_t{1} << block;
   }
   if (EnvelopeAdapter* e = std::get_if<EnvelopeAdapter>(&state.runtime); e && parameter < 4) {
     std::array<float, 4> targets{};
     for (std::size_t i = 0; i < 4; ++i) {
-      targets[i] = std::visit([](auto x) { return static_cast<float>(x); },
-                              state.smoothers.target(i).value);
+      targets[i] =
+          std::visit([](auto x) { return static_cast<float>(x); }, state.smoothers.target(i).value);
     }
     e->update_controls(targets);
   }
 }
 
-std::pair<double, bool> ModularVoice::node_output(std::size_t node, std::size_t port) const noexcept {
+std::pair<double, bool> ModularVoice::node_output(std::size_t node,
+                                                  std::size_t port) const noexcept {
   const Program& p = *program_;
-  if (node >= p.layout.nodes.size() || node >= nodes_.size()) invariant_failure("index out of bounds: node");
+  if (node >= p.layout.nodes.size() || node >= nodes_.size())
+    invariant_failure("index out of bounds: node");
   const std::size_t index = p.layout.nodes[node].first_output + port;
   if (carrier_) {
     if (index >= carrier_->outputs.size()) invariant_failure("index out of bounds: carrier lane");
@@ -316,7 +326,8 @@ void ModularVoice::configure_glide(const MonoControls& controls) noexcept {
 
 bool ModularVoice::same_topology(const ModularVoice& other) const noexcept {
   return &*program_ == &*other.program_ && resources_ == other.resources_ &&
-         std::bit_cast<std::uint32_t>(host_rate_) == std::bit_cast<std::uint32_t>(other.host_rate_) &&
+         std::bit_cast<std::uint32_t>(host_rate_) ==
+             std::bit_cast<std::uint32_t>(other.host_rate_) &&
          std::bit_cast<std::uint32_t>(resources_rate_) ==
              std::bit_cast<std::uint32_t>(other.resources_rate_);
 }

@@ -22,7 +22,8 @@ double held_value(const double x) noexcept {
 
 template <typename T>
 std::span<T> lane_range(std::vector<T>& lanes, std::uint64_t base, std::uint64_t count) noexcept {
-  if (base > lanes.size() || count > lanes.size() - base) invariant_failure("index out of bounds: output lanes");
+  if (base > lanes.size() || count > lanes.size() - base)
+    invariant_failure("index out of bounds: output lanes");
   return std::span<T>(lanes).subspan(base, count);
 }
 
@@ -35,8 +36,8 @@ std::span<T> scratch_of(std::vector<T>& scratch, std::size_t count) noexcept {
 }  // namespace
 
 MusicalClockTransport ModularVoice::clock_view() const noexcept {
-  return MusicalClockTransport{transport_.frame_position, transport_.beat_position, transport_.tempo,
-                               transport_.internal_rate, transport_.playing != 0};
+  return MusicalClockTransport{transport_.frame_position, transport_.beat_position,
+                               transport_.tempo, transport_.internal_rate, transport_.playing != 0};
 }
 
 void ModularVoice::advance_clock() noexcept {
@@ -55,7 +56,8 @@ void ModularVoice::internal_frame(float frequency, const std::array<float, 4>& v
   const MusicalClockTransport clock = clock_view();
   PerformanceFrame<float> frame;
   frame.transport = &clock;
-  frame.lanes = {frequency, pitch_.note_number, gate, velocity_, values[1], values[2], values[0], values[3]};
+  frame.lanes = {frequency, pitch_.note_number, gate,      velocity_,
+                 values[1], values[2],          values[0], values[3]};
 
   if constexpr (Timed) {
     if (!gate_history_) invariant_failure("timed loop owns transport");
@@ -74,8 +76,10 @@ void ModularVoice::internal_frame(float frequency, const std::array<float, 4>& v
     NodeState& state = nodes_.at(i);
     const std::span<float> inputs = scratch_of(input_scratch_, node.inputs.size());
     gather_inputs(node.inputs, node_outputs_, frequency, gate, inputs);
-    const bool changed = state.refresh_controls(node.modulation, std::span<const float>(node_outputs_));
-    const std::span<float> outputs = lane_range(node_outputs_, node.first_output, node.output_count);
+    const bool changed =
+        state.refresh_controls(node.modulation, std::span<const float>(node_outputs_));
+    const std::span<float> outputs =
+        lane_range(node_outputs_, node.first_output, node.output_count);
     state.process_frame(inputs, changed, frame, node.clock_connected, resources_rate_, outputs);
   }
 
@@ -155,7 +159,8 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
   std::array<double, 4> signals{};
   for (std::size_t j = 0; j < 4; ++j) signals[j] = pitch_.performance64.next(j);
   const double tuning = pitch_.tuning_value();
-  if (tuning == 0.0 && pitch_.tuning_setpoint == 0.0 && equal_tempered_) pitch_.tuning_active = false;
+  if (tuning == 0.0 && pitch_.tuning_setpoint == 0.0 && equal_tempered_)
+    pitch_.tuning_active = false;
   if (!carrier_) invariant_failure("construction bound wide graph");
   WideCarrier& c = *carrier_;
   const double frequency = wide_pitch_->advance(signals[0], tuning);
@@ -173,14 +178,15 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
     NodeRuntime& r = nodes_.at(d).runtime;
     double held = 0.0;
     if (const UnitDelayRuntime* u = std::get_if<UnitDelayRuntime>(&r)) held = u->value;
-    if (WideValueNode* w = std::get_if<WideValueNode>(&r); w && w->delay()) held = w->delay()->delayed;
+    if (WideValueNode* w = std::get_if<WideValueNode>(&r); w && w->delay())
+      held = w->delay()->delayed;
     c.outputs.at(layout.nodes.at(d).first_output) = held;
   }
 
   const MusicalClockTransport clock = clock_view();
   PerformanceFrame<double> frame;
   frame.transport = &clock;
-  frame.lanes = {frequency, c.note, gate, static_cast<double>(velocity_),
+  frame.lanes = {frequency,  c.note,     gate,       static_cast<double>(velocity_),
                  signals[1], signals[2], signals[0], signals[3]};
   const bool exact = p.document.precise_controls;
   for (const std::uint64_t i : layout.order) {
@@ -188,11 +194,12 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
     NodeState& state = nodes_.at(i);
     const std::span<double> inputs = scratch_of(wide_inputs_, node.inputs.size());
     gather_inputs_wide(node.inputs, c.outputs, frequency, gate, inputs, exact);
-    const bool changed = state.refresh_controls(node.modulation, std::span<const double>(c.outputs));
+    const bool changed =
+        state.refresh_controls(node.modulation, std::span<const double>(c.outputs));
     const std::span<double> outputs = lane_range(c.outputs, node.first_output, node.output_count);
     const std::optional<RenderFaultCause> fault =
-        state.process_wide_frame(inputs, changed, frame, node.clock_connected, resources_rate_, outputs,
-                                 c.scratch, node_outputs_, checked, tally);
+        state.process_wide_frame(inputs, changed, frame, node.clock_connected, resources_rate_,
+                                 outputs, c.scratch, node_outputs_, checked, tally);
     if (fault) return std::unexpected(VoiceNodeFault{node.id.value, *fault});
   }
 
@@ -214,7 +221,8 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
   }
   advance_clock();
   const std::uint64_t b = layout.nodes.at(p.record.output_index).first_output;
-  return std::pair<float, float>{static_cast<float>(c.outputs.at(b)), static_cast<float>(c.outputs.at(b + 1))};
+  return std::pair<float, float>{static_cast<float>(c.outputs.at(b)),
+                                 static_cast<float>(c.outputs.at(b + 1))};
 }
 
 }  // namespace synth

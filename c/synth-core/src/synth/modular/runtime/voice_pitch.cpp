@@ -84,7 +84,8 @@ double VoicePitch::tuning_value() noexcept {
   return tuning_active ? tuning.step() : 0.0;
 }
 
-float VoicePitch::step(bool monophonic, bool equal_tempered, std::array<float, 4>& values) noexcept {
+float VoicePitch::step(bool monophonic, bool equal_tempered,
+                       std::array<float, 4>& values) noexcept {
   for (std::size_t j = 0; j < 4; ++j) {
     Smoother32& s = performance[j];
     s.current = s.current + s.coefficient * (s.target - s.current);
@@ -143,8 +144,7 @@ float VoicePitch::step(bool monophonic, bool equal_tempered, std::array<float, 4
 void advance_voice_clock(MusicalClockTransport& transport) noexcept {
   constexpr unsigned __int128 kLast = ~static_cast<unsigned __int128>(0);
   if (transport.sample_offset == kLast) {
-    transport.position_quarters +=
-        transport.tempo_bpm * 0x1p128 / (transport.sample_rate * 60.0);
+    transport.position_quarters += transport.tempo_bpm * 0x1p128 / (transport.sample_rate * 60.0);
     transport.sample_offset = 1;
   } else {
     transport.sample_offset += 1;

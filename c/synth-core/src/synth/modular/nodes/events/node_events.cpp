@@ -97,76 +97,77 @@ void restart(NodeState& state, const ExecutableNode& node, bool always) noexcept
   const std::span<const float> c = state.controls;
   const float start_phase =
       wrap_start_phase(target_of(state, node, ParameterKeyCode::Phase).value_or(0.0f));
-  std::visit(
-      Overloaded{
-          [&](OscillatorRuntime& o) {
-            if (on) restart_oscillator(o, start_phase);
-          },
-          [&](SyncAdapter& a) { forced_or(state, node, always, [&] { a.restart(state.controls); }); },
-          [&](MultiWaveAdapter& a) {
-            forced_or(state, node, always, [&] { a.restart_on_note(state.controls); });
-          },
-          [&](WavefolderNode& w) {
-            forced_or(state, node, always, [&] { w.restart_on_note(state.controls); });
-          },
-          [&](CombNode& comb) {
-            if (on) comb.invalidate();
-          },
-          [&](FmPhaseSource& p) {
-            if (on) p.restart(start_phase);
-          },
-          [&](WavetablePhaseSource& p) {
-            if (on) p.restart(start_phase);
-          },
-          [&](AdditiveAdapter& a) {
-            forced_or(state, node, always, [&] { a.restart_on_note(state.controls); });
-          },
-          [&](LfoNode& l) {
-            forced_or(state, node, always, [&] { l.restart_on_note(state.controls); });
-          },
-          [&](ColoredNoiseAdapter& n) {
-            forced_or(state, node, always, [&] { n.restart_on_note(state.controls); });
-          },
-          [&](SampleHoldBankAdapter& b) {
-            if (always) {
-              b.reset();
-            } else {
-              b.restart_on_note(c);
-            }
-          },
-          [&](StepSequencerAdapter& s) { s.restart_on_note(); },
-          [&](SwitchAdapter& s) {
-            if (always) {
-              s.reset(state.controls);
-            } else {
-              s.restart_on_note(c);
-            }
-          },
-          [&](ControlSequenceAdapter& s) {
-            forced_or(state, node, always, [&] { s.restart_on_note(state.controls); });
-          },
-          [&](TriggerDelayAdapter& t) {
-            forced_or(state, node, always, [&] { t.restart_on_note(state.controls); });
-          },
-          [&](UnisonAdapter& u) {
-            if (on) u.restart_phases(c);
-          },
-          [&](WideValueNode& w) {
-            if (always) {
-              if (state.wide_controls) {
-                w.reset(*state.wide_controls);
-              } else {
-                w.reset_binary32_params(c);
-              }
-            } else if (state.wide_controls) {
-              w.note_start(*state.wide_controls);
-            } else {
-              w.note_start(c);
-            }
-          },
-          [&](auto&) {},
-      },
-      state.runtime);
+  std::visit(Overloaded{
+                 [&](OscillatorRuntime& o) {
+                   if (on) restart_oscillator(o, start_phase);
+                 },
+                 [&](SyncAdapter& a) {
+                   forced_or(state, node, always, [&] { a.restart(state.controls); });
+                 },
+                 [&](MultiWaveAdapter& a) {
+                   forced_or(state, node, always, [&] { a.restart_on_note(state.controls); });
+                 },
+                 [&](WavefolderNode& w) {
+                   forced_or(state, node, always, [&] { w.restart_on_note(state.controls); });
+                 },
+                 [&](CombNode& comb) {
+                   if (on) comb.invalidate();
+                 },
+                 [&](FmPhaseSource& p) {
+                   if (on) p.restart(start_phase);
+                 },
+                 [&](WavetablePhaseSource& p) {
+                   if (on) p.restart(start_phase);
+                 },
+                 [&](AdditiveAdapter& a) {
+                   forced_or(state, node, always, [&] { a.restart_on_note(state.controls); });
+                 },
+                 [&](LfoNode& l) {
+                   forced_or(state, node, always, [&] { l.restart_on_note(state.controls); });
+                 },
+                 [&](ColoredNoiseAdapter& n) {
+                   forced_or(state, node, always, [&] { n.restart_on_note(state.controls); });
+                 },
+                 [&](SampleHoldBankAdapter& b) {
+                   if (always) {
+                     b.reset();
+                   } else {
+                     b.restart_on_note(c);
+                   }
+                 },
+                 [&](StepSequencerAdapter& s) { s.restart_on_note(); },
+                 [&](SwitchAdapter& s) {
+                   if (always) {
+                     s.reset(state.controls);
+                   } else {
+                     s.restart_on_note(c);
+                   }
+                 },
+                 [&](ControlSequenceAdapter& s) {
+                   forced_or(state, node, always, [&] { s.restart_on_note(state.controls); });
+                 },
+                 [&](TriggerDelayAdapter& t) {
+                   forced_or(state, node, always, [&] { t.restart_on_note(state.controls); });
+                 },
+                 [&](UnisonAdapter& u) {
+                   if (on) u.restart_phases(c);
+                 },
+                 [&](WideValueNode& w) {
+                   if (always) {
+                     if (state.wide_controls) {
+                       w.reset(*state.wide_controls);
+                     } else {
+                       w.reset_binary32_params(c);
+                     }
+                   } else if (state.wide_controls) {
+                     w.note_start(*state.wide_controls);
+                   } else {
+                     w.note_start(c);
+                   }
+                 },
+                 [&](auto&) {},
+             },
+             state.runtime);
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ ExecutableNode node(NodeKindCode code, std::uint8_t size, bool wide, ClockLaw cl
 }
 
 NodeState build(const ExecutableNode& n) {
-  return NodeState::build(n, 48000.0f, 1u, n.parameters, {}, *plan_node_storage(n, 48000.0f, false));
+  return NodeState::build(n, 48000.0f, 1u, n.parameters, {},
+                          *plan_node_storage(n, 48000.0f, false));
 }
 
 void narrow_frames(benchmark::State& state, const ExecutableNode& n) {

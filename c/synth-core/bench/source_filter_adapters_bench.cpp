@@ -37,13 +37,16 @@ void BM_Additive64(benchmark::State& state) {
 BENCHMARK(BM_Additive64)->Arg(0)->Arg(1);
 
 void BM_SpectralMorph64(benchmark::State& state) {
-  auto bank = std::make_shared<SpectralSourceFrames>();
-  bank->frames = 8;
-  bank->partials = 64;
+  auto bank = std::make_shared<PreparedSpectralBank>();
   for (int f = 0; f < 8; ++f) {
+    std::vector<PreparedPartial>& frame = bank->frames.emplace_back();
     for (int i = 0; i < 64; ++i) {
-      const float level = 1.0f / static_cast<float>(i + 1 + f);
-      bank->points.push_back({static_cast<float>(i + 1), level, 0.01f * f, level, 0.0f});
+      PreparedPartial p;
+      p.level = 1.0f / static_cast<float>(i + 1 + f);
+      p.phasor_re = p.level;
+      p.ratio = static_cast<float>(i + 1);
+      p.phase = 0.01f * f;
+      frame.push_back(p);
     }
   }
   const std::vector<float> c = partial_controls(true);

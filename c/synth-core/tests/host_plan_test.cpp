@@ -285,7 +285,9 @@ TEST(NodeStorageRows, WideAdaptersAndGrainLayouts) {
   ASSERT_TRUE(row);
   EXPECT_EQ(row->preparation.kind, 35);
   EXPECT_EQ(row->preparation.heap_blocks, 3u);
-  EXPECT_EQ(row->preparation.heap_bytes, 608u + 128 + 10112);
+  // The cloud's lists at their element sizes: 4 grains, 4 cache entries, 512 memo slots.
+  EXPECT_EQ(row->preparation.heap_bytes,
+            4 * sizeof(Grain) + 4 * sizeof(GrainWindowEntry) + 512 * sizeof(GrainMemoSlot));
 }
 
 TEST(NodeStorageRows, ParameterAndModulationStorage) {

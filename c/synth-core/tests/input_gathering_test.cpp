@@ -1,13 +1,13 @@
 // Gathering node inputs: cable sums and their clamp in each form, default sources, the
 // exact binary64 sum, delayed taps and the delayed note gate from the history ring.
 
+#include "synth/input_gathering.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <vector>
-
-#include "synth/input_gathering.h"
 
 namespace synth {
 namespace {
@@ -63,8 +63,8 @@ TEST(InputGathering, SumsAreClampedAndNonFiniteSumsBecomeZeroInEveryForm) {
 }
 
 TEST(InputGathering, DefaultSourcesOfUnwiredInputs) {
-  const std::vector<ExecutableInput> bindings = {wired({cable(0)}), unwired(4, 0), unwired(1),
-                                                 unwired(2), unwired(3), unwired(0), unwired(9)};
+  const std::vector<ExecutableInput> bindings = {
+      wired({cable(0)}), unwired(4, 0), unwired(1), unwired(2), unwired(3), unwired(0), unwired(9)};
   const std::vector<float> lanes = {0.625f};
   std::vector<float> out(7, -1.0f);
   gather_inputs(bindings, lanes, 261.5f, 1.0f, out);
@@ -130,8 +130,8 @@ TEST(InputGatheringDeathTest, BrokenBindingsStop) {
                "compiled wide transport");
   const std::vector<double> ring(4, 0.0);
   const HistoryRing history{ring, 0, 3};
-  EXPECT_DEATH(gather_inputs_with_history(std::vector<ExecutableInput>{unwired(2)}, lanes, 0.0,
-                                          0.0, out, &history, delays, std::nullopt, false),
+  EXPECT_DEATH(gather_inputs_with_history(std::vector<ExecutableInput>{unwired(2)}, lanes, 0.0, 0.0,
+                                          out, &history, delays, std::nullopt, false),
                "gate history");
 }
 

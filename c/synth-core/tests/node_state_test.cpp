@@ -2,6 +2,8 @@
 // smoothers, overlay, the runtime variant of each preparation kind), the control refresh
 // and reset, and one frame of a node in the binary32, checked and binary64 evaluations.
 
+#include "synth/node_state.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "node_builders.h"
-#include "synth/node_state.h"
 
 namespace synth {
 namespace {
@@ -109,14 +110,27 @@ TEST(NodeStateDeathTest, RowsThatDisagreeWithTheirNodeStop) {
   const NodeStorageRow four = row_of(node_of(NodeKind{NodeKindCode::SequentialSwitch, 4}));
   EXPECT_DEATH(NodeState::build(five, 48000.0f, 1u, five.parameters, {}, four),
                "node storage kind");
-  ExecutableNode wide = five;
-  wide.binary64_parameters = true;
-  EXPECT_DEATH(NodeState::build(wide, 48000.0f, 1u, five.parameters, {}, row_of(five)),
-               "node storage parameter law");
-  ExecutableNode short_list = five;
-  std::get<std::vector<float>>(short_list.parameters.values).pop_back();
-  EXPECT_DEATH(NodeState::build(short_list, 48000.0f, 1u, short_list.parameters, {}, row_of(five)),
-               "complete control catalog|complete smoother catalog");
+
+  const ExecutableNode mixer = node_of(NodeKind{NodeKindCode::Mixer});
+  struct Case {
+    void (*edit)(ExecutableNode&);
+    const char* text;
+  };
+  const Case cases[] = {
+      {[](ExecutableNode& n) { n.phase_source_law = PhaseSourceLaw::Reconstructed20; },
+       "node storage source law"},
+      {[](ExecutableNode& n) { n.binary64_fm = true; }, "node storage FM arithmetic law"},
+      {[](ExecutableNode& n) { n.binary64_signals = true; }, "node storage signal law"},
+      {[](ExecutableNode& n) { n.binary64_parameters = true; }, "node storage parameter law"},
+      {[](ExecutableNode& n) { std::get<std::vector<float>>(n.parameters.values).pop_back(); },
+       "complete control catalog"},
+  };
+  for (const Case& c : cases) {
+    ExecutableNode edited = mixer;
+    c.edit(edited);
+    EXPECT_DEATH(NodeState::build(edited, 48000.0f, 1u, edited.parameters, {}, row_of(mixer)),
+                 c.text);
+  }
 }
 
 // --- evaluation --------------------------------------------------------------------------
@@ -129,7 +143,8 @@ struct Frame {
 
 Frame frame_for(const ExecutableNode& node) {
   return {std::vector<float>(node.inputs.size(), 0.0f),
-          std::vector<float>(node.output_count, 0.0f), {}};
+          std::vector<float>(node.output_count, 0.0f),
+          {}};
 }
 
 void run(NodeState& s, Frame& f, float rate = 48000.0f) {
@@ -156,7 +171,7 @@ TEST(NodeFrame, OscillatorPulseWidthSumsControlAndInput) {
     s.controls[4] = c.control;
     f.inputs[3] = c.input;
     run(s, f);
-    EXPECT_EQ(std::get<OscillatorRuntime>(s.runtime).accurate.pulse_width, c.width) << c.control;
+    EXPECT_EQ(std::get<OscillatorState>(s.runtime).kernel.pulse_width, c.width) << c.control;
   }
 }
 
@@ -172,7 +187,7 @@ TEST(NodeFrame, OscillatorFrequencyIsLimitedToTheRate) {
     Frame f = frame_for(osc);
     f.inputs[0] = c.asked;
     run(s, f);
-    EXPECT_EQ(std::get<OscillatorRuntime>(s.runtime).accurate.rate, c.runs) << c.asked;
+    EXPECT_EQ(std::get<OscillatorState>(s.runtime).kernel.rate, c.runs) << c.asked;
   }
   // The compact law limits the same way.
   ExecutableNode compact = node_of(NodeKind{NodeKindCode::Oscillator, 1});
@@ -180,7 +195,7 @@ TEST(NodeFrame, OscillatorFrequencyIsLimitedToTheRate) {
   Frame f = frame_for(compact);
   f.inputs[0] = 30000.0f;
   run(s, f);
-  EXPECT_EQ(std::get<OscillatorRuntime>(s.runtime).compact.increment, 21600.0f / 48000.0f);
+  EXPECT_EQ(std::get<OscillatorState>(s.runtime).compact.increment, 21600.0f / 48000.0f);
 }
 
 TEST(NodeFrame, OutputsAreMadeFiniteAndClampedInBothEvaluations) {
@@ -277,7 +292,8 @@ TEST(NodeFrameDeathTest, UnreachableVariantsAndShortScratchStop) {
       {[](NodeRuntime& r) { r.emplace<14>(); }, "native wide filter cannot enter binary32"},
       {[](NodeRuntime& r) { r.emplace<15>(48000.0); }, "native wide filter cannot enter binary32"},
       {[](NodeRuntime& r) {
-         r.emplace<28>(NodeKind{NodeKindCode::UnitDelay}, std::span<const float>{}, InputBindings{});
+         r.emplace<28>(NodeKind{NodeKindCode::UnitDelay}, std::span<const float>{},
+                       InputBindings{});
        },
        "wide value state requires precise signal"},
       {[](NodeRuntime& r) {

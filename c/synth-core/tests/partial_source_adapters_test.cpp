@@ -103,14 +103,17 @@ TEST(PartialSources, NoteStartPhasesAndCheckpoint) {
                "compiled partial controls match storage layout");
 }
 
-// Four frames; frame f's partial has ratio 1, level f + 1 and phase offset 0.
-std::shared_ptr<const SpectralSourceFrames> four_frames() {
-  auto b = std::make_shared<SpectralSourceFrames>();
-  b->frames = 4;
-  b->partials = 1;
+// Four frames; frame f's partial has ratio 1, level f + 1, phase offset 0.125 f and the
+// phasor (f + 1, 0).
+std::shared_ptr<const PreparedSpectralBank> four_frames() {
+  auto b = std::make_shared<PreparedSpectralBank>();
   for (int f = 0; f < 4; ++f) {
-    b->points.push_back(
-        {1.0f, static_cast<float>(f + 1), 0.125f * f, static_cast<float>(f + 1), 0.0f});
+    PreparedPartial p;
+    p.phasor_re = f + 1;
+    p.ratio = 1.0f;
+    p.level = static_cast<float>(f + 1);
+    p.phase = 0.125f * f;
+    b->frames.push_back({p});
   }
   return b;
 }
@@ -155,10 +158,14 @@ TEST(PartialSources, SpectralMorphPositions) {
 TEST(PartialSources, SpectralNoteStartWaitsForMorph) {
   std::vector<float> c = controls({{2.0f, 1.0f, 0.0f, 0.0f}}, true, 1.0f);
   c[5] = 0.3f;
-  auto b = std::make_shared<SpectralSourceFrames>();
-  b->frames = 2;
-  b->partials = 1;
-  b->points = {{1.0f, 1.0f, 0.0f, 1.0f, 0.0f}, {1.5f, 1.0f, 0.0f, 1.0f, 0.0f}};
+  auto b = std::make_shared<PreparedSpectralBank>();
+  for (float ratio : {1.0f, 1.5f}) {
+    PreparedPartial p;
+    p.phasor_re = 1.0;
+    p.ratio = ratio;
+    p.level = 1.0f;
+    b->frames.push_back({p});
+  }
   SpectralAdapter s(1, 48000.0f, c, false, true, b, SpectralRenderForm::LevelPhase);
   EXPECT_TRUE(s.pending);
   const float in[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};

@@ -1,13 +1,14 @@
 // Performance signals (layered smoothers summed with compensation, the unit range of
 // signals 1..3) and the construction-time value of a node parameter.
 
+#include "synth/performance_signals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "node_builders.h"
-#include "synth/performance_signals.h"
 
 namespace synth {
 namespace {

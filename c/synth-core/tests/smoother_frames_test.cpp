@@ -71,7 +71,8 @@ TEST(SmootherFrames, TargetsOutsideAFormAreDroppedInIt) {
   wide.set_target(0, ParameterValue{1e39});
   EXPECT_EQ(std::get<double>(scaled.target(0).value), 0.0);
   EXPECT_EQ(std::get<double>(wide.target(0).value), 1e39);
-  for (double bad : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
+  for (double bad :
+       {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
     wide.set_target(0, ParameterValue{bad});
     EXPECT_EQ(std::get<double>(wide.target(0).value), 1e39);
   }
@@ -100,7 +101,8 @@ TEST(SmootherFrames, BlockParametersClearTheirSummaryBitWhenTheBlockEmpties) {
   const std::size_t n = additive.parameter_specs().size();
   ASSERT_GT(n, 130u);
   const ParameterValueList zeros{std::vector<float>(n, 0.0f)};
-  std::vector<ParameterSpec> rows(additive.parameter_specs().begin(), additive.parameter_specs().end());
+  std::vector<ParameterSpec> rows(additive.parameter_specs().begin(),
+                                  additive.parameter_specs().end());
   for (ParameterSpec& r : rows) r.smoothing = 0.0f;
   SmootherStorage s = SmootherStorage::create(0, n, zeros, rows, 48000.0f);
   s.set_target(130, ParameterValue{0.5f});  // block 1 = parameters 128..191, bit 2

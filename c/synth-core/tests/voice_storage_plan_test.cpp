@@ -3,6 +3,8 @@
 // exactly what the plan counts. Also the gate history's timing inputs, the carrier's
 // checkpoint copy and the narrowing of probe readings.
 
+#include "synth/voice_storage_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +15,6 @@
 #include "patch_builders.h"
 #include "synth/host_plan.h"
 #include "synth/prepared_resources.h"
-#include "synth/voice_storage_plan.h"
 #include "testing/allocation_counter.h"
 
 namespace synth {
@@ -52,7 +53,8 @@ TEST(VoiceStoragePlan, RatesAndVoiceCountsAreNormalised) {
 }
 
 TEST(VoiceStoragePlan, RefusesShapesItCannotHold) {
-  const Program many = program_of(std::vector<ExecutableNode>(129, node_of(NodeKind{NodeKindCode::Mixer})));
+  const Program many =
+      program_of(std::vector<ExecutableNode>(129, node_of(NodeKind{NodeKindCode::Mixer})));
   EXPECT_EQ(VoiceStoragePlan::build(many, 48000.0f, 1, kPolyphonic).error(),
             StorageError::InvalidShape);
   ExecutableNode short_node = node_of(NodeKind{NodeKindCode::Mixer});
@@ -73,7 +75,8 @@ TEST(VoiceStoragePlan, PolyphonicVoicesMultiplyTheVoicePart) {
   const auto poly = VoiceStoragePlan::build(p, 48000.0f, 16, kPolyphonic);
   const auto mono = VoiceStoragePlan::build(p, 48000.0f, 16, kMonophonic);
   ASSERT_TRUE(poly && mono);
-  const dsp::StorageSize tables{2 * poly->parameter_tables.bytes, 2 * poly->parameter_tables.allocations};
+  const dsp::StorageSize tables{2 * poly->parameter_tables.bytes,
+                                2 * poly->parameter_tables.allocations};
   EXPECT_EQ(poly->total.bytes, 16 * poly->per_voice.bytes + tables.bytes);
   EXPECT_EQ(poly->total.allocations, 16 * poly->per_voice.allocations + tables.allocations);
   // The monophonic voice adds its glide record, once.
@@ -83,12 +86,47 @@ TEST(VoiceStoragePlan, PolyphonicVoicesMultiplyTheVoicePart) {
   EXPECT_FALSE(poly->staged);
 }
 
+TEST(VoiceStoragePlan, StagingAndTheGateHistoryAreCounted) {
+  ExecutableNode moment = node_of(NodeKind{NodeKindCode::Wavetable});
+  moment.asset_bound = true;
+  moment.phase_source_law = PhaseSourceLaw::Moment20;
+  const auto plain = VoiceStoragePlan::build(program_of({node_of(NodeKind{NodeKindCode::Mixer})}),
+                                             48000.0f, 1, kPolyphonic);
+  const auto staged = VoiceStoragePlan::build(program_of({moment}), 48000.0f, 1, kPolyphonic);
+  ASSERT_TRUE(plain && staged);
+  EXPECT_FALSE(plain->staged);
+  EXPECT_TRUE(staged->staged);
+  EXPECT_TRUE(staged->reconstructed_return);
+  const dsp::StorageSize once{
+      staged->per_voice.bytes + 2 * staged->parameter_tables.bytes,
+      staged->per_voice.allocations + 2 * staged->parameter_tables.allocations};
+  EXPECT_EQ(staged->total, (dsp::StorageSize{2 * once.bytes, 2 * once.allocations + 1}));
+
+  Program timed = program_of({node_of(NodeKind{NodeKindCode::Mixer})});
+  TimingPlan timing;
+  timing.required = true;
+  timing.ring_size = 16;
+  timing.ring_storage = 32;
+  timing.note_gate_delays = {NoteGateDelay{0, 3}};
+  timed.layout.timing = timing;
+  const auto narrow = VoiceStoragePlan::build(timed, 48000.0f, 1, kPolyphonic);
+  ASSERT_TRUE(narrow && narrow->gate_history);
+  EXPECT_EQ(narrow->gate_history->capacity, 16u);
+  EXPECT_EQ(narrow->per_voice.bytes, plain->per_voice.bytes + 16 * 4);
+  timed.document.binary64_signals = true;
+  const auto wide = VoiceStoragePlan::build(timed, 48000.0f, 1, kPolyphonic);
+  ASSERT_TRUE(wide && wide->carrier);
+  EXPECT_FALSE(wide->gate_history);
+  EXPECT_TRUE(wide->carrier->wide_timing);
+  EXPECT_EQ(wide->carrier->wide_history, 32u);
+}
+
 TEST(VoiceStoragePlan, BuildingAVoicesNodesAllocatesExactlyThePlan) {
   using testing_patch::node_of;
   ModularPatch patch;
   patch.nodes = {node_of(1, NodeKindCode::Oscillator, 1), node_of(2, NodeKindCode::Filter),
-                 node_of(3, NodeKindCode::Lfo), node_of(4, NodeKindCode::Mixer),
-                 node_of(5, NodeKindCode::Output), node_of(6, NodeKindCode::SampleHold)};
+                 node_of(3, NodeKindCode::Lfo),           node_of(4, NodeKindCode::Mixer),
+                 node_of(5, NodeKindCode::Output),        node_of(6, NodeKindCode::SampleHold)};
   patch.output_node = NodeId{5};
   patch.cables = {Cable{{NodeId{1}, 0}, {NodeId{2}, 0}}, Cable{{NodeId{2}, 0}, {NodeId{4}, 0}},
                   Cable{{NodeId{4}, 0}, {NodeId{5}, 0}}};
@@ -107,7 +145,83 @@ TEST(VoiceStoragePlan, BuildingAVoicesNodesAllocatesExactlyThePlan) {
   EXPECT_EQ(counter.allocations(), plan->node_storage.allocations);
   EXPECT_EQ(counter.requested_bytes(), plan->node_storage.bytes);
   ASSERT_EQ(voice.size(), 6u);
-  EXPECT_TRUE(voice[1].overlay);
+  ASSERT_TRUE(voice[1].overlay);
+
+  // The route adds 100 x the LFO's output to the cutoff while it is applied.
+  const ExecutableNode& filter = (**program).layout.nodes[1];
+  const ExecutableNode& lfo = (**program).layout.nodes[2];
+  std::vector<float> signals((**program).record.output_slots, 0.0f);
+  signals[lfo.first_output] = 0.5f;
+  const float base = voice[1].controls[0];
+  EXPECT_TRUE(voice[1].refresh_controls(filter.modulation, std::span<const float>(signals)));
+  EXPECT_EQ(voice[1].controls[0], base + 50.0f);
+  signals[lfo.first_output] = 0.0f;
+  EXPECT_TRUE(voice[1].refresh_controls(filter.modulation, std::span<const float>(signals)));
+  EXPECT_EQ(voice[1].controls[0], base);
+}
+
+// Every kind that needs no prepared asset, in each width its storage row knows: the node
+// state allocates exactly the row's bytes and blocks.
+TEST(VoiceStoragePlan, EveryNodeStateAllocatesExactlyItsRow) {
+  for (std::size_t c = 0; c < kNodeKindCount; ++c) {
+    const NodeKindCode code = static_cast<NodeKindCode>(c);
+    if (code == NodeKindCode::Wavetable || code == NodeKindCode::SpectralMorph ||
+        code == NodeKindCode::SamplePlayer || code == NodeKindCode::Granular ||
+        code == NodeKindCode::CombResonator)
+      continue;
+    for (std::uint8_t size : {1, 4}) {
+      for (int width = 0; width < 4; ++width) {
+        // Width bit 0: binary64 signals; bit 1: binary64 parameters (and the kinds' own
+        // binary64 flags, with binary64 tuning for oscillators).
+        if (code == NodeKindCode::LadderFilter && width == 3) continue;  // no binary64 ladder
+        ExecutableNode n = node_of(NodeKind{code, size}, width >= 2);
+        n.binary64_signals = (width & 1) != 0;
+        n.binary64_filter = n.binary64_function = n.binary64_fm = width == 3;
+        if (code == NodeKindCode::Oscillator) n.clock_law = static_cast<ClockLaw>(width);
+        const auto row = plan_node_storage(n, 48000.0f, width >= 2);
+        ASSERT_TRUE(row) << name_of(code);
+        testing_support::AllocationCounter counter;
+        const NodeState state = NodeState::build(n, 48000.0f, 1u, n.parameters, {}, *row);
+        counter.pause();
+        EXPECT_EQ(counter.requested_bytes(), row->total.bytes)
+            << name_of(code) << " " << int{size} << " " << width;
+        EXPECT_EQ(counter.allocations(), row->total.allocations)
+            << name_of(code) << " " << int{size} << " " << width;
+      }
+    }
+  }
+}
+
+TEST(VoiceStoragePlan, NodesOnPreparedAssetsAllocateExactlyThePlan) {
+  using testing_patch::node_of;
+  ModularPatch patch;
+  patch.nodes = {node_of(1, NodeKindCode::Wavetable),   node_of(2, NodeKindCode::SamplePlayer),
+                 node_of(3, NodeKindCode::Granular, 4), node_of(4, NodeKindCode::Granular, 2),
+                 node_of(5, NodeKindCode::Output),      node_of(6, NodeKindCode::SpectralMorph, 2)};
+  patch.nodes[0].kind.asset = 1;
+  patch.nodes[5].kind.asset = 3;
+  patch.spectral_banks = {testing_patch::spectrum(3, 2, 2)};
+  patch.nodes[1].kind.asset = 9;
+  patch.nodes[2].kind.asset = 9;
+  patch.nodes[3].kind.asset = 9;
+  patch.output_node = NodeId{5};
+  patch.wavetable_banks = {testing_patch::wavetable(1)};
+  SampleAsset sample;
+  sample.id = 9;
+  sample.points.assign(64, 0.25f);
+  patch.sample_banks = {sample};
+  auto program = compile_patch(patch);
+  ASSERT_TRUE(program) << program.error().message();
+  const auto plan = VoiceStoragePlan::build(**program, 48000.0f, 1, kPolyphonic);
+  ASSERT_TRUE(plan);
+  testing_support::AllocationCounter counter;
+  const std::vector<NodeState> voice = init_voice_nodes(**program, nullptr, *plan, 0);
+  counter.pause();
+  EXPECT_EQ(counter.allocations(), plan->node_storage.allocations);
+  EXPECT_EQ(counter.requested_bytes(), plan->node_storage.bytes);
+  EXPECT_EQ(voice[0].index(), 8u);
+  EXPECT_EQ(voice[2].index(), 35u);
+  EXPECT_EQ(voice[5].index(), 33u);
 }
 
 TEST(HostSelection, ChoosesTheVoiceModeAndBuildsVoicesOnPreparedResources) {
@@ -136,9 +250,9 @@ TEST(HostSelection, ChoosesTheVoiceModeAndBuildsVoicesOnPreparedResources) {
   auto host = plan_host(**program, 48000.0f, selection->plan.total);
   ASSERT_TRUE(host);
   const std::uint64_t n = (*program)->layout.nodes.size();
-  const PreparedResources resources = PreparedResources::build(
-      host->resources, ConsumedLayout{n, n, (*program)->wavetables.size()},
-      dsp::ResourceCredit::unlimited());
+  const PreparedResources resources =
+      PreparedResources::build(host->resources, ConsumedLayout{n, n, (*program)->wavetables.size()},
+                               dsp::ResourceCredit::unlimited());
   testing_support::AllocationCounter counter;
   std::vector<NodeState> first = init_voice_nodes(**program, &resources, selection->plan, 0);
   counter.pause();

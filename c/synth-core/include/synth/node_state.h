@@ -18,8 +18,12 @@
 #include <vector>
 
 #include "dsp/work_totals.h"
+#include "synth/comb_resonator.h"
+#include "synth/compensated_oscillator.h"
+#include "synth/envelope_node.h"
 #include "synth/event_node_adapters.h"
 #include "synth/filter_node_adapters.h"
+#include "synth/fm64_source.h"
 #include "synth/generation.h"
 #include "synth/ladder_node.h"
 #include "synth/modulation_node_adapters.h"
@@ -27,12 +31,7 @@
 #include "synth/multi_wave_adapter.h"
 #include "synth/musical_clock.h"
 #include "synth/node_storage.h"
-#include "synth/comb_resonator.h"
-#include "synth/compensated_oscillator.h"
-#include "synth/envelope_node.h"
-#include "synth/fm64_source.h"
-#include "synth/sync_oscillator_adapter.h"
-#include "synth/wide_value_adapter.h"
+#include "synth/oscillator_node.h"
 #include "synth/partial_source_adapters.h"
 #include "synth/phase_source_nodes.h"
 #include "synth/prepared_resources.h"
@@ -40,24 +39,17 @@
 #include "synth/sequencing_node_adapters.h"
 #include "synth/slew_law.h"
 #include "synth/smoother_storage.h"
+#include "synth/sync_oscillator_adapter.h"
 #include "synth/tuning_law.h"
 #include "synth/utility_node.h"
 #include "synth/wavefolder_node.h"
+#include "synth/wide_value_adapter.h"
 
 namespace synth {
 
 inline constexpr std::size_t kNodeRuntimeVariants = 37;
-
-// The Oscillator node's state: law 0 the compact band-limited wave, law 1 the accurate
-// phase tuned in binary32, laws 2 and 3 the accurate phase tuned in binary64 (law 3
-// keeping binary64 output precision).
-struct OscillatorRuntime {
-  std::uint8_t law = 0;
-  TuningCache tuning;
-  Tuning64Node tuning64;
-  BandLimitedOscillator compact;
-  CompensatedOscillator accurate;
-};
+// More than any kind's catalog holds (a spectral morph of 64 partials has 907).
+inline constexpr std::size_t kMaximumNodeParameters = 1024;
 
 // The UnitDelay node's held value; the render loop reads and writes it.
 struct UnitDelayRuntime {
@@ -72,44 +64,43 @@ struct UnbuiltKernel {};
 // Indexed as the compiled runtime recipe (the storage row's preparation kind) numbers
 // them; large states sit in place because the storage row charges only the kernels'
 // own heap blocks.
-using NodeRuntime = std::variant<
-    OscillatorRuntime,         // 0
-    SyncAdapter,               // 1
-    MultiWaveAdapter,          // 2
-    WavefolderNode,            // 3
-    CombNode,                  // 4
-    FmPhaseSource,             // 5
-    NativeFmNode,              // 6
-    AdditiveAdapter,           // 7
-    WavetablePhaseSource,      // 8
-    LfoNode,                   // 9
-    EnvelopeAdapter,           // 10
-    FilterAdapter,             // 11
-    SvfAdapter,                // 12
-    LadderNodeState,           // 13
-    UnbuiltKernel<14>,         // 14 WideLadderFilter
-    PreciseSvfAdapter,         // 15
-    FilterBankAdapter,         // 16
-    WhiteNoiseAdapter,         // 17
-    ColoredNoiseAdapter,       // 18
-    SampleHoldNode,            // 19
-    SampleHoldBankAdapter,     // 20
-    SlewLaw,                   // 21
-    StepSequencerAdapter,      // 22
-    MusicalClockState,         // 23
-    SwitchAdapter,             // 24
-    ControlSequenceAdapter,    // 25
-    TriggerDelayAdapter,       // 26
-    UnitDelayRuntime,          // 27
-    WideValueNode,             // 28
-    UtilityNode,               // 29
-    ContourAdapter,            // 30
-    FunctionAdapter,           // 31
-    FunctionAdapter64,         // 32
-    UnbuiltKernel<33>,         // 33 SpectralMorph
-    SamplePlayerNode,          // 34
-    GranularNode,              // 35
-    UnisonAdapter>;            // 36
+using NodeRuntime = std::variant<OscillatorState,         // 0
+                                 SyncAdapter,             // 1
+                                 MultiWaveAdapter,        // 2
+                                 WavefolderNode,          // 3
+                                 CombNode,                // 4
+                                 FmPhaseSource,           // 5
+                                 NativeFmNode,            // 6
+                                 AdditiveAdapter,         // 7
+                                 WavetablePhaseSource,    // 8
+                                 LfoNode,                 // 9
+                                 EnvelopeAdapter,         // 10
+                                 FilterAdapter,           // 11
+                                 SvfAdapter,              // 12
+                                 LadderNodeState,         // 13
+                                 UnbuiltKernel<14>,       // 14 WideLadderFilter
+                                 PreciseSvfAdapter,       // 15
+                                 FilterBankAdapter,       // 16
+                                 WhiteNoiseAdapter,       // 17
+                                 ColoredNoiseAdapter,     // 18
+                                 SampleHoldNode,          // 19
+                                 SampleHoldBankAdapter,   // 20
+                                 SlewLaw,                 // 21
+                                 StepSequencerAdapter,    // 22
+                                 MusicalClockState,       // 23
+                                 SwitchAdapter,           // 24
+                                 ControlSequenceAdapter,  // 25
+                                 TriggerDelayAdapter,     // 26
+                                 UnitDelayRuntime,        // 27
+                                 WideValueNode,           // 28
+                                 UtilityNode,             // 29
+                                 ContourAdapter,          // 30
+                                 FunctionAdapter,         // 31
+                                 FunctionAdapter64,       // 32
+                                 SpectralAdapter,         // 33
+                                 SamplePlayerNode,        // 34
+                                 GranularNode,            // 35
+                                 UnisonAdapter>;          // 36
 static_assert(std::variant_size_v<NodeRuntime> == kNodeRuntimeVariants);
 
 // What node construction may take shared references to: the program's prepared banks and

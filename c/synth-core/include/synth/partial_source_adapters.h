@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "synth/asset_plan.h"
 #include "synth/contour_stages.h"
 #include "synth/tuning_law.h"
 #include "synth/unison_voice.h"
@@ -33,27 +34,6 @@ struct PartialState {
 struct SharedContourCache {
   SanitizedSettingsMemo memo;
   SegmentCoefficientCache coefficients;
-};
-
-// One partial of one frame of a prepared spectral bank: its frequency ratio, level and
-// phase (cycles), and the same amplitude as a complex number (re, im).
-struct SpectralPartialPoint {
-  float ratio = 1.0f;
-  float level = 0.0f;
-  float phase = 0.0f;
-  float re = 0.0f;
-  float im = 0.0f;
-};
-
-// The frames of a prepared spectral bank, frame after frame, `partials` points each.
-// Shared read-only between voices.
-struct SpectralSourceFrames {
-  std::size_t frames = 0;
-  std::size_t partials = 0;
-  std::vector<SpectralPartialPoint> points;
-  const SpectralPartialPoint& at(std::size_t frame, std::size_t partial) const noexcept {
-    return points[frame * partials + partial];
-  }
 };
 
 enum class SpectralRenderForm : std::uint8_t { LevelPhase = 0, Complex = 1 };
@@ -107,7 +87,9 @@ struct AdditiveAdapter {
 
 struct SpectralAdapter {
   PartialSourceBank bank;
-  std::shared_ptr<const SpectralSourceFrames> frames;
+  // The prepared bank, shared by every voice: per frame and partial its ratio, level,
+  // phase and phasor.
+  std::shared_ptr<const PreparedSpectralBank> frames;
   SpectralRenderForm form = SpectralRenderForm::LevelPhase;
   bool gate_connected = false;
   bool pending = true;  // a note-start phase waits for the first frame's morph
@@ -117,7 +99,7 @@ struct SpectralAdapter {
   // partials as the node, else a broken invariant.
   SpectralAdapter(std::size_t partial_count, float sample_rate, std::span<const float> controls,
                   bool shared_cache, bool gate_connected,
-                  std::shared_ptr<const SpectralSourceFrames> bank_frames,
+                  std::shared_ptr<const PreparedSpectralBank> bank_frames,
                   SpectralRenderForm render_form);
 
   // [audio thread] Needs 11 controls and 6 inputs (the additive five and the morph

@@ -62,7 +62,7 @@ struct VoiceStoragePlan {
   std::optional<CarrierLayout> carrier;
   std::optional<GateHistoryLayout> gate_history;
   bool reconstructed_return = false;
-  dsp::StorageSize node_storage;  // one voice's node records and rows
+  dsp::StorageSize node_storage;      // one voice's node records and rows
   dsp::StorageSize parameter_tables;  // one of the instrument's two value row sets
   dsp::StorageSize per_voice;
   dsp::StorageSize total;

@@ -1,7 +1,10 @@
 #include <bit>
 #include <cmath>
 
+#include "synth/event_node_adapters.h"
+#include "synth/grain_cloud.h"
 #include "synth/node_storage.h"
+#include "synth/partial_source_adapters.h"
 
 namespace synth {
 namespace {
@@ -43,7 +46,10 @@ std::expected<NodePreparation, CompileError> preparation_of(const ExecutableNode
     }
     p.kind = 28;
     p.wide_kind = kind.code;
-    if (kind.code == K::SampleHoldBank) p.heap_blocks = 1;
+    if (kind.code == K::SampleHoldBank) {
+      p.heap_blocks = 1;
+      p.heap_bytes = sizeof(SampleHoldBankAdapter);
+    }
   };
   switch (kind.code) {
     case K::Oscillator:
@@ -89,7 +95,7 @@ std::expected<NodePreparation, CompileError> preparation_of(const ExecutableNode
       } else {
         p.kind = 6;
         if (law == 2) return invalid();
-        p.heap_blocks = law == 0 ? 1 : 3;
+        p.heap_blocks = law == 0 ? 0 : 3;  // the plain sine keeps its phase in place
       }
       p.option = law;
       break;
@@ -97,6 +103,8 @@ std::expected<NodePreparation, CompileError> preparation_of(const ExecutableNode
       if (!in_range(kind.size, 1, 64)) return invalid();
       p.kind = 7;
       p.index = kind.size;
+      p.heap_blocks = 1;  // the partial states
+      p.heap_bytes = kind.size * sizeof(PartialState);
       break;
     case K::Wavetable:
       if (!node.asset_bound || law == 1) return invalid();
@@ -171,9 +179,8 @@ std::expected<NodePreparation, CompileError> preparation_of(const ExecutableNode
       if (!in_range(kind.size, 1, 64)) return invalid();
       p.kind = node.binary64_function ? 32 : 31;
       p.index = kind.size;
+      // The segment table's size; the function engine keeps its segments in place.
       p.size = kind.size * (node.binary64_function ? 24u : 12u);
-      p.heap_blocks = 1;
-      p.heap_bytes = p.size;
       break;
     }
     case K::SpectralMorph:
@@ -181,6 +188,8 @@ std::expected<NodePreparation, CompileError> preparation_of(const ExecutableNode
       p.kind = 33;
       p.index = node.asset_index;
       p.second_count = kind.size;
+      p.heap_blocks = 1;  // the partial states
+      p.heap_bytes = kind.size * sizeof(PartialState);
       break;
     case K::SamplePlayer:
       if (!node.asset_bound) return invalid();
@@ -193,10 +202,11 @@ std::expected<NodePreparation, CompileError> preparation_of(const ExecutableNode
       p.index = node.asset_index;
       p.second_count = kind.size;
       p.grains = grain_layout(kind.size);
+      // The cloud's own lists: its grains, the window cache's entries and its memo slots.
       dsp::StorageSize heap;
-      charge(heap, 1, p.grains.grain_bytes);
-      if (p.grains.entries != 0) charge(heap, 1, p.grains.entry_bytes);
-      if (p.grains.value_slot_bytes != 0) charge(heap, 1, p.grains.value_slot_bytes);
+      charge(heap, kind.size, sizeof(Grain));
+      charge(heap, p.grains.entries, sizeof(GrainWindowEntry));
+      charge(heap, p.grains.memo_slots, sizeof(GrainMemoSlot));
       p.heap_blocks = heap.allocations;
       p.heap_bytes = heap.bytes;
       break;

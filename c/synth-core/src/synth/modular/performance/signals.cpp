@@ -1,8 +1,7 @@
-#include "synth/performance_signals.h"
-
 #include <cmath>
 
 #include "synth/numeric.h"
+#include "synth/performance_signals.h"
 
 namespace synth {
 

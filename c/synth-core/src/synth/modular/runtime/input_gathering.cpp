@@ -108,8 +108,7 @@ void gather_inputs(std::span<const ExecutableInput> bindings, std::span<const fl
   for (std::size_t i = 0; i < bindings.size(); ++i) {
     const ExecutableInput& input = bindings[i];
     if (input.connections.empty()) {
-      destination[i] =
-          default_value<float>(input, i, destination, frequency, gate);
+      destination[i] = default_value<float>(input, i, destination, frequency, gate);
       continue;
     }
     float s = -0.0f;

@@ -90,8 +90,8 @@ std::expected<VoiceStoragePlan, StorageError> VoiceStoragePlan::build(
         return std::unexpected(layout ? layout->error : StorageError::InvalidShape);
       }
       add(plan.node_storage, row->total);
-      largest_ports = std::max({largest_ports, static_cast<std::uint64_t>(node.inputs.size()),
-                                node.output_count});
+      largest_ports = std::max(
+          {largest_ports, static_cast<std::uint64_t>(node.inputs.size()), node.output_count});
       plan.rows.push_back(*row);
     }
     add(voice, plan.node_storage);
@@ -125,9 +125,9 @@ std::expected<VoiceStoragePlan, StorageError> VoiceStoragePlan::build(
 
     add(voice, list(plan.output_lanes, 4));
     add(voice, list(plan.input_scratch, 4));
-    plan.reconstructed_return = std::any_of(nodes.begin(), nodes.end(), [](const ExecutableNode& n) {
-      return n.phase_source_law != PhaseSourceLaw::LegacyPoint;
-    });
+    plan.reconstructed_return = std::any_of(
+        nodes.begin(), nodes.end(),
+        [](const ExecutableNode& n) { return n.phase_source_law != PhaseSourceLaw::LegacyPoint; });
     add(voice, StorageSize{sizeof(GraphReturn), 0});
     plan.per_voice = voice;
 
@@ -160,7 +160,8 @@ GateHistory GateHistory::create(const GateHistoryLayout& layout,
 }
 
 void GateHistory::evaluate_inputs(std::span<const TimingInput> inputs, std::span<const float> lanes,
-                                  float frequency, float gate, std::span<float> out) const noexcept {
+                                  float frequency, float gate,
+                                  std::span<float> out) const noexcept {
   if (out.size() < inputs.size()) invariant_failure("timing output span");
   auto read = [&](std::span<const float> v, std::uint64_t i) {
     if (i >= v.size()) invariant_failure("timing input: lane out of range");
@@ -219,10 +220,9 @@ WideCarrier WideCarrier::create(const CarrierLayout& layout, const Program& prog
   if (layout.wide_timing) {
     const std::optional<TimingPlan>& timing = program.layout.timing;
     if (!timing) invariant_failure("wide timing plan");
-    c.timing = GateHistory::create(
-        GateHistoryLayout{timing->ring_size, timing->ring_size,
-                          std::vector<float>(timing->ring_size, 0.0f)},
-        std::nullopt);
+    c.timing = GateHistory::create(GateHistoryLayout{timing->ring_size, timing->ring_size,
+                                                     std::vector<float>(timing->ring_size, 0.0f)},
+                                   std::nullopt);
   }
   const MonoControls& mono = program.document.mono;
   c.glide.law = mono.glide_law;

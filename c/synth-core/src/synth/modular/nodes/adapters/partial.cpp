@@ -166,15 +166,20 @@ void AdditiveAdapter::restart_on_note(std::span<const float> c) noexcept {
 
 SpectralAdapter::SpectralAdapter(std::size_t partial_count, float sample_rate,
                                  std::span<const float> c, bool shared_cache, bool connected,
-                                 std::shared_ptr<const SpectralSourceFrames> bank_frames,
+                                 std::shared_ptr<const PreparedSpectralBank> bank_frames,
                                  SpectralRenderForm render_form)
     : bank(PartialSourceBank::make(partial_count, kSpectralGlobalControls, sample_rate, c,
                                    shared_cache)),
       frames(std::move(bank_frames)),
       form(render_form),
       gate_connected(connected) {
-  if (!frames || frames->frames == 0 || frames->partials < partial_count ||
-      frames->points.size() != frames->frames * frames->partials) {
+  const bool rectangular =
+      frames && !frames->frames.empty() &&
+      std::all_of(frames->frames.begin(), frames->frames.end(),
+                  [&](const std::vector<PreparedPartial>& f) {
+                    return f.size() == frames->frames[0].size();
+                  });
+  if (!rectangular || frames->frames[0].size() < partial_count) {
     invariant_failure("compiled spectral bank matches partial controls");
   }
   note_start_phase = c.size() > 5 ? c[5] : 0.0f;
@@ -189,21 +194,23 @@ float SpectralAdapter::process_frame(std::span<const float> in, std::span<const 
   float pos = (1.0f - morph) * c[9] + morph * c[10];
   pos = std::isfinite(pos) ? std::clamp(pos, 0.0f, 1.0f) : 0.0f;
   position = pos;
-  const SpectralSourceFrames& b = *frames;
-  const double x = static_cast<double>(b.frames - 1) * pos;
-  const std::size_t i0 = std::min(static_cast<std::size_t>(x), b.frames - 1);
-  const std::size_t i1 = std::min(i0 + 1, b.frames - 1);
+  const std::vector<std::vector<PreparedPartial>>& b = frames->frames;
+  const std::size_t frame_count = b.size();
+  const double x = static_cast<double>(frame_count - 1) * pos;
+  const std::size_t i0 = std::min(static_cast<std::size_t>(x), frame_count - 1);
+  const std::size_t i1 = std::min(i0 + 1, frame_count - 1);
   const double v = x - static_cast<double>(i0);
-  const auto blend = [v](float a, float z) -> double {
+  // Binary32 fields widen exactly; the phasors are binary64 already.
+  const auto blend = [v](double a, double z) -> double {
     if (v == 0.0) return a;
     if (v == 1.0) return z;
     return (1.0 - v) * a + v * z;
   };
   const std::size_t n =
-      std::min({blocks_of(c, kSpectralGlobalControls), b.partials, bank.partials.size()});
+      std::min({blocks_of(c, kSpectralGlobalControls), b[0].size(), bank.partials.size()});
   if (pending) {
     for (std::size_t i = 0; i < n; ++i) {
-      const double ratio = blend(b.at(i0, i).ratio, b.at(i1, i).ratio);
+      const double ratio = blend(b[i0][i].ratio, b[i1][i].ratio);
       const double m = c[kSpectralGlobalControls + kPartialControlBlock * i];
       bank.partials[i].phase = finite_phase(m * ratio * note_start_phase);
     }
@@ -216,8 +223,8 @@ float SpectralAdapter::process_frame(std::span<const float> in, std::span<const 
   double sum = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t at = kSpectralGlobalControls + kPartialControlBlock * i;
-    const SpectralPartialPoint& a = b.at(i0, i);
-    const SpectralPartialPoint& z = b.at(i1, i);
+    const PreparedPartial& a = b[i0][i];
+    const PreparedPartial& z = b[i1][i];
     PartialState& s = bank.partials[i];
     const double k = c[at] * blend(a.ratio, z.ratio);
     const double increment = k * f0 / rate;
@@ -234,8 +241,8 @@ float SpectralAdapter::process_frame(std::span<const float> in, std::span<const 
                std::sin(kTwoPi * (p + blend(a.phase, z.phase) + c[at + 2]) + k * pm) * weight;
       }
     } else {
-      const double re = scale * blend(a.re, z.re);
-      const double im = scale * blend(a.im, z.im);
+      const double re = scale * blend(a.phasor_re, z.phasor_re);
+      const double im = scale * blend(a.phasor_im, z.phasor_im);
       if (re != 0.0 || im != 0.0) {
         const double theta = kTwoPi * (p + c[at + 2]) + k * pm;
         sum += gain * (im * std::sin(theta) + re * std::cos(theta)) * weight;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <type_traits>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "synth/numeric.h"
 #include "synth/scaled_double_double.h"
@@ -109,12 +109,24 @@ bool step(ScaledSmoother& e) noexcept {
   return !(same_bits(high, e.scaled) && same_bits(low, e.low));
 }
 
-float current32(const Smoother32& e) noexcept { return e.current; }
-float current32(const Smoother64& e) noexcept { return static_cast<float>(e.current); }
-float current32(const ScaledSmoother& e) noexcept { return static_cast<float>(current_of(e)); }
-double current64(const Smoother32& e) noexcept { return e.current; }
-double current64(const Smoother64& e) noexcept { return e.current; }
-double current64(const ScaledSmoother& e) noexcept { return current_of(e); }
+float current32(const Smoother32& e) noexcept {
+  return e.current;
+}
+float current32(const Smoother64& e) noexcept {
+  return static_cast<float>(e.current);
+}
+float current32(const ScaledSmoother& e) noexcept {
+  return static_cast<float>(current_of(e));
+}
+double current64(const Smoother32& e) noexcept {
+  return e.current;
+}
+double current64(const Smoother64& e) noexcept {
+  return e.current;
+}
+double current64(const ScaledSmoother& e) noexcept {
+  return current_of(e);
+}
 
 template <typename Out>
 Out current_as(const auto& e) noexcept {
@@ -147,8 +159,7 @@ void advance_list(List& list, std::span<Out> out, std::uint64_t& first,
     std::uint64_t& block = blocks[b];
     for (std::uint64_t bits = block; bits != 0; bits &= bits - 1) {
       const unsigned j = static_cast<unsigned>(std::countr_zero(bits));
-      if (!advance_one(list, out, 64 * (std::size_t{b} + 1) + j))
-        block &= ~(std::uint64_t{1} << j);
+      if (!advance_one(list, out, 64 * (std::size_t{b} + 1) + j)) block &= ~(std::uint64_t{1} << j);
     }
     if (block == 0) summary &= ~(std::uint64_t{1} << b);
   }
@@ -214,7 +225,8 @@ ParameterValue SmootherStorage::target(std::size_t index) const noexcept {
 
 void SmootherStorage::advance(std::span<float> out, std::uint64_t& first,
                               std::span<std::uint64_t> blocks, std::uint64_t& summary) noexcept {
-  std::visit([&](auto& list) { advance_list<float>(list, out, first, blocks, summary); }, smoothers);
+  std::visit([&](auto& list) { advance_list<float>(list, out, first, blocks, summary); },
+             smoothers);
 }
 
 void SmootherStorage::advance(std::span<double> out, std::uint64_t& first,
@@ -235,7 +247,8 @@ void SmootherStorage::copy_from(const SmootherStorage& source) noexcept {
   if (source.smoothers.index() != smoothers.index()) {
     if (source.smoothers.index() == 2)
       invariant_failure("internal error: entered unreachable code: checkpoint target precision");
-    invariant_failure("internal error: entered unreachable code: checkpoint construction precision");
+    invariant_failure(
+        "internal error: entered unreachable code: checkpoint construction precision");
   }
   std::visit(
       [&](auto& list) {

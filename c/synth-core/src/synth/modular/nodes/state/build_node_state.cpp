@@ -28,13 +28,6 @@ float oscillator_rate(float n) noexcept {
   return std::isfinite(n) ? std::clamp(n, 8000.0f, 1536000.0f) : 48000.0f;
 }
 
-double start_phase(double x) noexcept {
-  if (!std::isfinite(x)) return 0.0;
-  double r = std::fmod(x, 1.0);
-  if (r < 0.0) r += 1.0;
-  return r >= 1.0 ? 0.0 : r;
-}
-
 float parameter(std::span<const float> p, std::size_t i) noexcept {
   if (i >= p.size()) invariant_failure("node state construction: parameter index out of range");
   return p[i];
@@ -52,31 +45,15 @@ const Program& program_of(const NodeConstruction& c) noexcept {
   return *c.program;
 }
 
-[[noreturn]] void unbuilt(const char* what) noexcept {
-  invariant_failure(std::string("node runtime kernel not built: ") + what);
+// Value i of the authored list at its own precision.
+double raw_at(const ParameterValueList& raw, std::size_t i) noexcept {
+  if (i >= raw.size()) invariant_failure("node state construction: parameter index out of range");
+  if (const auto* wide = std::get_if<std::vector<double>>(&raw.values)) return (*wide)[i];
+  return static_cast<double>(std::get<std::vector<float>>(raw.values)[i]);
 }
 
-OscillatorRuntime oscillator(const ExecutableNode& node, float n, std::span<const float> p,
-                             const ParameterValueList& raw) {
-  OscillatorRuntime o;
-  o.law = node.clock_law <= 3 ? node.clock_law : 0;
-  const Waveform waveform = static_cast<Waveform>(node.kind.size <= 3 ? node.kind.size : 1);
-  const float rate = oscillator_rate(n);
-  parameter(p, 5);
-  const double start = o.law == 3 ? start_phase(values_as_f64(raw, 6)[5])
-                                  : start_phase(static_cast<double>(p[5]));
-  if (o.law == 0) {
-    o.compact.sample_rate = rate;
-    o.compact.waveform = waveform;
-    o.compact.phase = static_cast<float>(start);
-  } else {
-    o.accurate.sample_rate = rate;
-    o.accurate.phase = CompensatedPhase::at_sample_rate(rate);
-    o.accurate.waveform = waveform;
-    o.accurate.phase.set_waveform(waveform);
-    o.accurate.phase.reset_to(start);
-  }
-  return o;
+[[noreturn]] void unbuilt(const char* what) noexcept {
+  invariant_failure(std::string("node runtime kernel not built: ") + what);
 }
 
 }  // namespace
@@ -87,15 +64,21 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
   const Bindings bindings(node);
   const float rate = oscillator_rate(n);
   switch (preparation.kind) {
-    case 0:
-      return NodeRuntime(std::in_place_index<0>, oscillator(node, n, p, raw));
+    case 0: {
+      // The exact start phase at the top precision, else its binary32 value.
+      const std::uint8_t law = node.clock_law;
+      const double start = law == 3 ? raw_at(raw, 5) : static_cast<double>(parameter(p, 5));
+      return NodeRuntime(std::in_place_index<0>,
+                         OscillatorState::make(n, node.kind.size, start, law));
+    }
     case 1:
-      return NodeRuntime(std::in_place_index<1>, rate, p, node.clock_law == 0,
-                         node.kind.size, bindings.span());
+      // The source-filter law (one frame late) is the filtered law; without it the direct one.
+      return NodeRuntime(std::in_place_index<1>, rate, p, node.source_filter == 0, node.kind.size,
+                         bindings.span());
     case 2:
       return NodeRuntime(std::in_place_index<2>, rate,
-                         node.clock_law != 0 ? MultiWaveLaw::Accurate : MultiWaveLaw::Compact, p,
-                         bindings.at(8));
+                         node.source_filter != 0 ? MultiWaveLaw::Accurate : MultiWaveLaw::Compact,
+                         p, bindings.at(8));
     case 3: {
       WavefolderNode w;
       parameter(p, 5);
@@ -111,29 +94,27 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
       if (layout == nullptr || !layout->has_value() ||
           !(**layout == comb_memory::layout(n, preparation.comb_minimum_hz)))
         invariant_failure("prepared comb layout");
-      return NodeRuntime(std::in_place_index<4>,
-                         CombNode::build(**layout, node.kind.size, p));
+      return NodeRuntime(std::in_place_index<4>, CombNode::build(**layout, node.kind.size, p));
     }
     case 5:
       return NodeRuntime(std::in_place_index<5>, node.phase_source_law, parameter(p, 5), rate,
                          nullptr);
     case 6: {
       parameter(p, 5);
-      const double start = raw.binary64() ? values_as_f64(raw, 6)[5] : static_cast<double>(p[5]);
+      const double start = raw.binary64() ? raw_at(raw, 5) : static_cast<double>(p[5]);
       return NodeRuntime(std::in_place_index<6>, rate, start, preparation.option, nullptr);
     }
     case 7:
       return NodeRuntime(std::in_place_index<7>, preparation.index, n, p, false, bindings.at(4));
     case 8: {
       const auto& bank = shared_at(program_of(construction).wavetables, preparation.index);
-      return NodeRuntime(std::in_place_index<8>, bank, parameter(p, 5), node.phase_source_law,
-                         rate, nullptr, nullptr, nullptr);
+      return NodeRuntime(std::in_place_index<8>, bank, parameter(p, 5), node.phase_source_law, rate,
+                         nullptr, nullptr, nullptr);
     }
     case 9:
-      return NodeRuntime(std::in_place_index<9>,
-                         node.kind.size == 1 ? LfoShape::Triangle : LfoShape::Sine,
-                         node.accurate_lfo_phase ? LfoPhaseLaw::Accurate : LfoPhaseLaw::Compact,
-                         p, n);
+      return NodeRuntime(
+          std::in_place_index<9>, node.kind.size == 1 ? LfoShape::Triangle : LfoShape::Sine,
+          node.accurate_lfo_phase ? LfoPhaseLaw::Accurate : LfoPhaseLaw::Compact, p, n);
     case 10:
       return NodeRuntime(std::in_place_index<10>, n, p, node.accurate_adsr);
     case 11:
@@ -142,9 +123,9 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
     case 12:
       return NodeRuntime(std::in_place_index<12>, rate);
     case 13:
-      return NodeRuntime(std::in_place_index<13>, rate,
-                         node.kind.size == 1 ? filter::LadderMode::Highpass
-                                             : filter::LadderMode::Lowpass);
+      return NodeRuntime(
+          std::in_place_index<13>, rate,
+          node.kind.size == 1 ? filter::LadderMode::Highpass : filter::LadderMode::Lowpass);
     case 14:
       unbuilt("binary64 ladder filter");
     case 15:
@@ -155,8 +136,9 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
       return NodeRuntime(std::in_place_index<17>, WhiteNoiseAdapter{seed == 0 ? 1u : seed});
     case 18:
       return NodeRuntime(std::in_place_index<18>, rate,
-                         node.kind.code == NodeKindCode::PhysicalNoise ? preparation.variant
-                                                                       : std::uint8_t{0},
+                         node.kind.code == NodeKindCode::PhysicalNoise
+                             ? std::max<std::uint8_t>(node.kind.size, 1)
+                             : std::uint8_t{0},
                          seed, p);
     case 19:
       return NodeRuntime(std::in_place_index<19>);
@@ -193,16 +175,23 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
                          node.kind.extra == 1, p, bindings.span());
     case 32: {
       if (const auto* wide = std::get_if<std::vector<double>>(&raw.values)) {
-        return NodeRuntime(std::in_place_index<32>, n,
-                           static_cast<std::uint8_t>(preparation.index), node.kind.extra == 1,
-                           std::span<const double>(*wide), bindings.span());
+        return NodeRuntime(std::in_place_index<32>, n, static_cast<std::uint8_t>(preparation.index),
+                           node.kind.extra == 1, std::span<const double>(*wide), bindings.span());
       }
-      const std::vector<double> widened = values_as_f64(raw, raw.size());
+      // Widened on the stack: construction allocates only what the row charges.
+      std::array<double, kMaximumNodeParameters> widened;
+      if (p.size() > widened.size()) invariant_failure("node parameters beyond any catalog");
+      for (std::size_t i = 0; i < p.size(); ++i) widened[i] = static_cast<double>(p[i]);
       return NodeRuntime(std::in_place_index<32>, n, static_cast<std::uint8_t>(preparation.index),
-                         node.kind.extra == 1, std::span<const double>(widened), bindings.span());
+                         node.kind.extra == 1, std::span<const double>(widened.data(), p.size()),
+                         bindings.span());
     }
-    case 33:
-      unbuilt("spectral morph frames");
+    case 33: {
+      const auto& bank = shared_at(program_of(construction).spectra, preparation.index);
+      return NodeRuntime(
+          std::in_place_index<33>, preparation.second_count, n, p, false, bindings.at(4), bank,
+          node.kind.extra == 1 ? SpectralRenderForm::Complex : SpectralRenderForm::LevelPhase);
+    }
     case 34: {
       const auto& sample = shared_at(program_of(construction).samples, preparation.index);
       return NodeRuntime(std::in_place_index<34>,

@@ -19,58 +19,9 @@ void need(bool ok) noexcept {
   if (!ok) invariant_failure("node frame: fewer inputs, controls or outputs than the kind reads");
 }
 
-// The accurate phase's frequency step: limit 0.45 x rate (through binary32), 440 Hz for a
-// non-finite frequency, then the increment and the transition width.
-void set_accurate_frequency(CompensatedOscillator& k, double hz) noexcept {
-  const double r = k.sample_rate;
-  const double limit = static_cast<double>(0.45f * static_cast<float>(r));
-  if (!std::isfinite(hz)) hz = 440.0;
-  hz = std::clamp(hz, 0.0, limit);
-  k.rate = hz;
-  const double increment = hz / r;
-  const double quarter = 0.25 * increment;
-  const double floor = 1.0 / (0.15 * r);
-  k.blep_width = increment;
-  k.leak = std::isnan(quarter) ? floor : std::max(quarter, floor);
-}
-
-float pulse_width(float control, float input) noexcept {
-  const float w = control + input;
-  return std::isfinite(w) ? std::clamp(w, 0.05f, 0.95f) : 0.5f;
-}
-
-void oscillator_frame(OscillatorRuntime& o, std::span<const float> in, std::span<const float> c,
-                      std::span<float> out) noexcept {
-  need(c.size() >= 5 && in.size() >= 4 && !out.empty());
-  const float pw = pulse_width(c[4], in[3]);
-  float s = 0.0f;
-  switch (o.law) {
-    case 0:
-      o.compact.set_frequency(TuningLaw::frequency(o.tuning, in, c));
-      o.compact.pulse_width = pw;
-      s = o.compact.sample();
-      break;
-    case 1: {
-      float f = TuningLaw::frequency(o.tuning, in, c);
-      if (!std::isfinite(f)) f = 440.0f;
-      set_accurate_frequency(o.accurate, static_cast<double>(f));
-      o.accurate.pulse_width = static_cast<double>(pw);
-      s = static_cast<float>(o.accurate.next_sample());
-      break;
-    }
-    default: {
-      set_accurate_frequency(o.accurate, o.tuning64.frequency_binary32(in, c));
-      o.accurate.pulse_width = static_cast<double>(pw);
-      s = static_cast<float>(o.accurate.next_sample());
-      break;
-    }
-  }
-  out[0] = s * c[3];
-}
-
 // Laws 2 and 3 in binary64 from binary64 lanes or binary32 controls.
 template <typename Control>
-void wide_oscillator_frame(OscillatorRuntime& o, std::span<const double> in,
+void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
                            std::span<const Control> c, std::span<double> out) noexcept {
   need(c.size() >= 5 && in.size() >= 4 && !out.empty());
   double f = 0.0;
@@ -79,18 +30,19 @@ void wide_oscillator_frame(OscillatorRuntime& o, std::span<const double> in,
   } else {
     f = o.tuning64.frequency_wide(in, c);
   }
-  set_accurate_frequency(o.accurate, f);
+  o.kernel.set_frequency(f);
   const double w = static_cast<double>(c[4]) + in[3];
-  o.accurate.pulse_width =
+  o.kernel.pulse_width =
       std::isfinite(w) ? std::clamp(w, 0.05000000074505806, 0.949999988079071) : 0.5;
-  double s = o.accurate.next_sample();
+  double s = o.kernel.next_sample();
   if (o.law == 2) s = static_cast<double>(static_cast<float>(s));
   out[0] = s * static_cast<double>(c[3]);
 }
 
 template <typename T>
 void discipline(std::span<T> outputs) noexcept {
-  for (T& v : outputs) v = std::isfinite(v) ? std::clamp(v, T(-kOutputLimit), T(kOutputLimit)) : T(0);
+  for (T& v : outputs)
+    v = std::isfinite(v) ? std::clamp(v, T(-kOutputLimit), T(kOutputLimit)) : T(0);
 }
 
 const MusicalClockTransport& transport_of(const MusicalClockTransport* t) noexcept {
@@ -115,7 +67,8 @@ void NodeState::run_binary32(std::span<const float> in, bool changed,
   const float note = performance.lanes[1];
   switch (runtime.index()) {
     case 0:
-      oscillator_frame(std::get<0>(runtime), in, c, out);
+      need(!out.empty());
+      out[0] = std::get<0>(runtime).process_frame(in, c);
       break;
     case 1:
       std::get<1>(runtime).process_frame(in, c, out);
@@ -198,8 +151,8 @@ void NodeState::run_binary32(std::span<const float> in, bool changed,
       break;
     }
     case 23:
-      MusicalClockNode::process_frame(std::get<23>(runtime), transport_of(performance.transport),
-                                      c, out);
+      MusicalClockNode::process_frame(std::get<23>(runtime), transport_of(performance.transport), c,
+                                      out);
       break;
     case 24:
       std::get<24>(runtime).process_frame(in, c, out);
@@ -230,6 +183,10 @@ void NodeState::run_binary32(std::span<const float> in, bool changed,
       invariant_failure(
           "internal error: entered unreachable code: native function cannot enter binary32 "
           "dispatcher");
+    case 33:
+      need(!out.empty());
+      out[0] = std::get<33>(runtime).process_frame(in, c, rate, changed);
+      break;
     case 34:
       std::get<34>(runtime).process_frame(in, c, out);
       break;
@@ -257,8 +214,9 @@ std::optional<RenderFaultCause> NodeState::process_checked_frame(
     std::span<float> outputs, dsp::PhaseMixtureWorkTotals& tally) noexcept {
   if (auto* source = std::get_if<8>(&runtime)) {
     // No integrator is wired to moment sources yet; a point source never calls it.
-    auto integrate = [](const TrajectoryWindow&,
-                        PhaseMixtureWork&) -> std::expected<IntervalRows, PhaseMixtureIntegrationError> {
+    auto integrate =
+        [](const TrajectoryWindow&,
+           PhaseMixtureWork&) -> std::expected<IntervalRows, PhaseMixtureIntegrationError> {
       invariant_failure("node runtime kernel not built: moment integration");
     };
     const std::expected<float, RenderFaultCause> r =
@@ -355,9 +313,8 @@ std::optional<RenderFaultCause> NodeState::process_wide_frame(
     for (std::size_t i = 0; i < 8; ++i)
       narrow_performance.lanes[i] = static_cast<float>(performance.lanes[i]);
     if (checked) {
-      const std::optional<RenderFaultCause> fault =
-          process_checked_frame(narrow_in, changed, narrow_performance, clock_connected, rate,
-                                narrow_out, tally);
+      const std::optional<RenderFaultCause> fault = process_checked_frame(
+          narrow_in, changed, narrow_performance, clock_connected, rate, narrow_out, tally);
       if (fault) return fault;
     } else {
       run_binary32(narrow_in, changed, narrow_performance, clock_connected, rate, narrow_out);

@@ -1,6 +1,7 @@
 #include "synth/node_state.h"
 
 #include <algorithm>
+#include <array>
 
 #include "synth/numeric.h"
 #include "synth/wide_signal.h"
@@ -29,14 +30,16 @@ OverlayStoragePlan overlay_plan(const synth::ModulationStoragePlan& m) noexcept 
 }  // namespace
 
 NodeState NodeState::build(const ExecutableNode& node, float render_rate, std::uint32_t seed,
-                           const ParameterValueList& authored,
-                           const NodeConstruction& construction, const NodeStorageRow& row) {
-  // The runtime builder reads binary32 values; a binary64 list gets a rounded copy.
-  std::vector<float> rounded;
+                           const ParameterValueList& authored, const NodeConstruction& construction,
+                           const NodeStorageRow& row) {
+  // The runtime builder reads binary32 values; a binary64 list gets a rounded copy, on the
+  // stack so that a voice allocates only what its plan counts.
+  std::array<float, kMaximumNodeParameters> rounded;
   std::span<const float> narrow;
-  if (authored.binary64()) {
-    rounded = values_as_f32(authored, authored.size());
-    narrow = rounded;
+  if (const auto* wide = std::get_if<std::vector<double>>(&authored.values)) {
+    if (wide->size() > rounded.size()) invariant_failure("node parameters beyond any catalog");
+    for (std::size_t i = 0; i < wide->size(); ++i) rounded[i] = static_cast<float>((*wide)[i]);
+    narrow = std::span<const float>(rounded.data(), wide->size());
   } else {
     narrow = std::get<std::vector<float>>(authored.values);
   }
@@ -50,25 +53,26 @@ NodeState NodeState::build(const ExecutableNode& node, float render_rate, std::u
     invariant_failure("node storage parameter law");
 
   NodeState state{};
-  state.runtime = build_node_state(node, row.preparation, render_rate, narrow, authored, seed,
-                                   construction);
+  state.runtime =
+      build_node_state(node, row.preparation, render_rate, narrow, authored, seed, construction);
 
   const std::uint64_t lanes = row.binary64_storage ? row.parameter_count : row.binary32_value_count;
   if (authored.size() != lanes) invariant_failure("complete control catalog");
   const std::span<const ParameterSpec> specs = node.kind.parameter_specs();
-  state.smoothers = SmootherStorage::create(row.smoother_kind, row.smoother_count, authored, specs,
-                                            render_rate);
+  state.smoothers =
+      SmootherStorage::create(row.smoother_kind, row.smoother_count, authored, specs, render_rate);
 
   state.controls.reserve(row.binary32_value_count);
   for (std::uint64_t i = 0; i < row.binary32_value_count; ++i) state.controls.push_back(narrow[i]);
-  if (row.binary64_storage) state.wide_controls = values_as_f64(authored, row.parameter_count);
 
   state.activity.assign(row.activity_words, 0);
   state.mark_all_active();
 
+  if (row.binary64_storage) state.wide_controls = values_as_f64(authored, row.parameter_count);
+
   if (row.modulation.domain != 2) {
-    std::optional<ModulationOverlay> overlay =
-        ModulationOverlay::create(node.modulation, specs, render_rate, overlay_plan(row.modulation));
+    std::optional<ModulationOverlay> overlay = ModulationOverlay::create(
+        node.modulation, specs, render_rate, overlay_plan(row.modulation));
     if (overlay) state.overlay = std::make_unique<ModulationOverlay>(std::move(*overlay));
   }
   return state;
@@ -95,7 +99,8 @@ void NodeState::mirror_wide_controls() noexcept {
 }
 
 template <typename Signal>
-bool NodeState::refresh(const PlannedModulation& binding, std::span<const Signal> signals) noexcept {
+bool NodeState::refresh(const PlannedModulation& binding,
+                        std::span<const Signal> signals) noexcept {
   std::uint64_t first = activity.empty() ? 0 : activity[0];
   const bool moving = first != 0 || summary_mask != 0;
   auto advance_into = [&](auto out) {

@@ -173,6 +173,41 @@ TEST(ModularVoice, RenderFactorFourCountsFourInternalFrames) {
   EXPECT_EQ(v.voice->node_output(1, 0).first, 3.0);
 }
 
+TEST(ModularVoice, TimedVoiceReadsTheNoteGateAsLateAsCompiled) {
+  ModularPatch patch;
+  patch.nodes = {node_of(1, NodeKindCode::Envelope), node_of(2, NodeKindCode::Output)};
+  patch.output_node = NodeId{2};
+  patch.cables = {cable(1, 0, 2, 0)};
+  auto compiled = compile_patch(patch);
+  ASSERT_TRUE(compiled);
+  std::vector<float> first_frames;
+  for (const std::uint32_t delay : {0u, 3u}) {
+    Program p;
+    p.document = (*compiled)->document;
+    p.layout = (*compiled)->layout;
+    p.record = (*compiled)->record;
+    if (delay != 0) {
+      TimingPlan timing;
+      timing.required = true;
+      timing.ring_size = 8;
+      timing.ring_storage = 8;
+      timing.note_gate_delays = {NoteGateDelay{0, delay}};
+      p.layout.timing = timing;
+    }
+    const SharedProgram program(std::nullopt, std::move(p));
+    const auto plan = VoiceStoragePlan::build(*program, 48000.0f, 1, kPolyphonic);
+    ASSERT_TRUE(plan);
+    ASSERT_EQ(plan->gate_history.has_value(), delay != 0);
+    ModularVoice voice(program, 48000.0f, 0, nullptr, *plan);
+    voice.start_note(69, 0.0f, 1.0f, std::nullopt);
+    std::vector<float> l(6, 0.0f), r(6, 0.0f);
+    voice.render(l, r);
+    for (std::size_t i = 0; i < l.size(); ++i) {
+      EXPECT_EQ(l[i] == 0.0f, i < delay) << delay << " " << i;
+    }
+  }
+}
+
 TEST(ModularVoice, QuickFadeEndsInAResetAndLeavesTheRestOfTheBlock) {
   Voice v = voice_of(feedback_patch(0.25f));
   v.voice->start_note(69, 0.0f, 1.0f, std::nullopt);

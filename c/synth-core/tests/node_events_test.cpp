@@ -48,7 +48,7 @@ TEST(NodeEvents, OscillatorRestartsOnlyWhenAskedButAlwaysOnReset) {
   } cases[] = {{1.25f, 1.0f, 0.25f}, {-0.25f, 1.0f, 0.75f}, {0.4f, 0.0f, 0.9f}};
   for (const Case& c : cases) {
     NodeState s = build(node);
-    auto& o = std::get<OscillatorRuntime>(s.runtime);
+    auto& o = std::get<OscillatorState>(s.runtime);
     ASSERT_EQ(o.law, 0);
     o.compact.phase = 0.9f;
     write(s, {{5, c.start}, {6, c.restart}});

@@ -119,6 +119,9 @@ class ModularVoice {
   void render_frames(std::span<float> left, std::span<float> right) noexcept;
   template <bool Timed>
   void internal_frame(float frequency, const std::array<float, 4>& values) noexcept;
+  template <bool Timed>
+  void gather(std::size_t index, const ExecutableNode& node, float frequency, float gate,
+              std::span<float> inputs) const noexcept;
   template <bool History>
   WideFrame wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool checked) noexcept;
   MusicalClockTransport clock_view() const noexcept;
@@ -133,6 +136,7 @@ class ModularVoice {
   TransportWindow transport_;
   AdsrLaw amp_envelope_;
   std::optional<GateHistory> gate_history_;
+  std::vector<std::vector<TimingInput>> timing_inputs_;  // per node, with a gate history
   std::vector<NodeState> nodes_;
   std::vector<float> node_outputs_;
   std::vector<float> input_scratch_;

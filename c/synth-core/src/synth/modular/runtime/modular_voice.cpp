@@ -41,6 +41,31 @@ GraphReturn make_return(const Program& program) {
   return GraphReturn(index, nullptr, {false, 0, graph_return_default_length().first});
 }
 
+// Each node's inputs as the timed loop gathers them: its cables read now, its unwired
+// inputs from their fallbacks, a note-gate fallback as late as the compiled timing says.
+std::vector<std::vector<TimingInput>> timing_inputs_of(const Program& program) {
+  const std::vector<ExecutableNode>& nodes = program.layout.nodes;
+  std::vector<std::uint16_t> gate_delay(nodes.size(), 0);
+  for (const NoteGateDelay& d : program.layout.timing->note_gate_delays) {
+    if (d.node >= nodes.size() || d.delay_samples > 0xFFFF) invariant_failure("compiled transport");
+    gate_delay[d.node] = static_cast<std::uint16_t>(d.delay_samples);
+  }
+  std::vector<std::vector<TimingInput>> all(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    for (const ExecutableInput& in : nodes[i].inputs) {
+      TimingInput t;
+      for (const PlannedConnection& c : in.connections) {
+        t.terms.push_back(TimingTerm{c.source_slot, 0, 0, c.scale, c.offset});
+      }
+      t.source = in.unconnected;
+      t.index = in.fallback_input;
+      t.gate_delay = gate_delay[i];
+      all[i].push_back(std::move(t));
+    }
+  }
+  return all;
+}
+
 bool sounding_of(const AdsrLaw& envelope, const GraphReturn& r) noexcept {
   return envelope.stage() != AdsrStage::Idle || r.tail_left() != 0;
 }
@@ -97,7 +122,9 @@ ModularVoice::ModularVoice(SharedProgram program, float host_rate, std::uint64_t
   }
   if (plan.gate_history) {
     if (!p.layout.timing) invariant_failure("compiled transport metadata");
-    gate_history_ = GateHistory::create(*plan.gate_history, std::nullopt);
+    // The ring holds the note gate's block only, from entry 0.
+    gate_history_ = GateHistory::create(*plan.gate_history, 0);
+    timing_inputs_ = timing_inputs_of(p);
   }
 
   const float five_ms = one_pole32(resources_rate_, 0.005f);

@@ -49,6 +49,17 @@ void ModularVoice::advance_clock() noexcept {
 }
 
 template <bool Timed>
+void ModularVoice::gather(std::size_t index, const ExecutableNode& node, float frequency,
+                          float gate, std::span<float> inputs) const noexcept {
+  if constexpr (Timed) {
+    gate_history_->evaluate_inputs(timing_inputs_.at(index), node_outputs_, frequency, gate,
+                                   inputs);
+  } else {
+    gather_inputs(node.inputs, node_outputs_, frequency, gate, inputs);
+  }
+}
+
+template <bool Timed>
 void ModularVoice::internal_frame(float frequency, const std::array<float, 4>& values) noexcept {
   const Program& p = *program_;
   const CompiledLayout& layout = p.layout;
@@ -75,7 +86,7 @@ void ModularVoice::internal_frame(float frequency, const std::array<float, 4>& v
     const ExecutableNode& node = layout.nodes.at(i);
     NodeState& state = nodes_.at(i);
     const std::span<float> inputs = scratch_of(input_scratch_, node.inputs.size());
-    gather_inputs(node.inputs, node_outputs_, frequency, gate, inputs);
+    gather<Timed>(i, node, frequency, gate, inputs);
     const bool changed =
         state.refresh_controls(node.modulation, std::span<const float>(node_outputs_));
     const std::span<float> outputs =
@@ -87,7 +98,7 @@ void ModularVoice::internal_frame(float frequency, const std::array<float, 4>& v
     const ExecutableNode& node = layout.nodes.at(d);
     if (node.inputs.empty()) invariant_failure("index out of bounds: delay input");
     const std::span<float> inputs = scratch_of(input_scratch_, node.inputs.size());
-    gather_inputs(node.inputs, node_outputs_, frequency, gate, inputs);
+    gather<Timed>(d, node, frequency, gate, inputs);
     if (UnitDelayRuntime* held = std::get_if<UnitDelayRuntime>(&nodes_.at(d).runtime)) {
       held->value = held_value(inputs[0]);
     }

@@ -74,17 +74,6 @@ void forced_or(NodeState& state, const ExecutableNode& node, bool always,
   }
 }
 
-void restart_oscillator(OscillatorRuntime& o, float phase) noexcept {
-  if (o.law == 0) {
-    o.compact.phase = phase;
-    o.compact.triangle_state = 1.0f - 4.0f * std::fabs(phase - 0.5f);
-  } else if (o.law == 1) {
-    o.accurate.phase.reset_to_binary32(phase);
-  } else {
-    o.accurate.phase.reset_to(static_cast<double>(phase));
-  }
-}
-
 void seed_launches(NodeRuntime& runtime, const ExecutableNode& node) noexcept {
   if (!unwired(node, "gate")) return;
   if (auto* s = std::get_if<SamplePlayerNode>(&runtime)) s->playback.set_pending_start();
@@ -98,8 +87,8 @@ void restart(NodeState& state, const ExecutableNode& node, bool always) noexcept
   const float start_phase =
       wrap_start_phase(target_of(state, node, ParameterKeyCode::Phase).value_or(0.0f));
   std::visit(Overloaded{
-                 [&](OscillatorRuntime& o) {
-                   if (on) restart_oscillator(o, start_phase);
+                 [&](OscillatorState& o) {
+                   if (on) o.restart(static_cast<double>(start_phase));
                  },
                  [&](SyncAdapter& a) {
                    forced_or(state, node, always, [&] { a.restart(state.controls); });
@@ -148,6 +137,9 @@ void restart(NodeState& state, const ExecutableNode& node, bool always) noexcept
                  },
                  [&](TriggerDelayAdapter& t) {
                    forced_or(state, node, always, [&] { t.restart_on_note(state.controls); });
+                 },
+                 [&](SpectralAdapter& a) {
+                   forced_or(state, node, always, [&] { a.restart_on_note(state.controls); });
                  },
                  [&](UnisonAdapter& u) {
                    if (on) u.restart_phases(c);

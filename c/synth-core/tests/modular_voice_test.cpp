@@ -111,6 +111,77 @@ TEST(ModularVoice, NoteStartSanitisesPitchAndVelocity) {
   EXPECT_EQ(v.voice->note_serial(), 4u);
 }
 
+TEST(ModularVoice, KeyTableVoicePlaysItsEntriesAndRefusesUnmappedKeys) {
+  ModularPatch patch = saw_patch(false);
+  AbsoluteTuning table;
+  table.keys.assign(128, std::nullopt);
+  table.keys[60] = 261.6;
+  table.keys[69] = 440.0;
+  patch.tuning_table = TuningSource{table};
+  Voice v = voice_of(patch);
+  v.voice->start_note(60, 0.0f, 1.0f, std::nullopt);
+  std::vector<float> l(4800, 0.0f), r(4800, 0.0f);
+  v.voice->render(l, r);
+  EXPECT_EQ(v.voice->pitch().cached_frequency, 261.6f);
+  EXPECT_DEATH(v.voice->start_note(61, 0.0f, 1.0f, std::nullopt), "host accepts only mapped keys");
+}
+
+TEST(ModularVoice, SoundingVoiceStartsLegatoAndAResetVoiceSnaps) {
+  Voice v = voice_of(saw_patch(false));
+  const std::array<float, 4> first{2.0f, 0.0f, 0.0f, 0.0f};
+  const std::array<float, 4> second{4.0f, 0.0f, 0.0f, 0.0f};
+  v.voice->start_note(69, 0.0f, 1.0f, first);
+  EXPECT_EQ(v.voice->pitch().performance[0].current, 2.0f);
+  std::vector<float> l(8, 0.0f), r(8, 0.0f);
+  v.voice->render(l, r);
+  v.voice->start_note(72, 0.0f, 1.0f, second);  // still sounding: the bend glides
+  EXPECT_EQ(v.voice->pitch().performance[0].current, 2.0f);
+  EXPECT_EQ(v.voice->pitch().performance[0].target, 4.0f);
+  v.voice->reset();
+  EXPECT_FALSE(v.voice->sounding());
+  v.voice->start_note(72, 0.0f, 1.0f, second);
+  EXPECT_EQ(v.voice->pitch().performance[0].current, 4.0f);
+}
+
+TEST(ModularVoice, MonophonicStateGlidesTheOneVoice) {
+  ModularPatch patch = saw_patch(false);
+  patch.mono = MonoControls{1, 1200.0f, 1200.0f, 1, 0, 0, 0};  // every note glides
+  Voice v = voice_of(patch);
+  ASSERT_TRUE(v.voice->pitch().glide);
+  MonoVoiceState<ModularVoice> mono(std::move(*v.voice), patch.mono);
+  ModularVoice& voice = mono.voice();
+  voice.start(MonoVoiceStart{std::nullopt, 0.0f, 1.0f, 69, false, false, false});
+  std::vector<float> l(1, 0.0f), r(1, 0.0f);
+  voice.render(l, r);
+  EXPECT_EQ(voice.pitch().cached_frequency, 440.0f);
+  voice.start(MonoVoiceStart{std::nullopt, 0.0f, 1.0f, 81, true, true, false});
+  voice.render(l, r);
+  // 1200 st/s at 48 kHz: a fortieth of a semitone per frame.
+  EXPECT_NEAR(voice.pitch().glide->current, 0.025, 1e-12);
+  std::vector<float> rest(24000, 0.0f), rest_r(24000, 0.0f);
+  voice.render(rest, rest_r);
+  EXPECT_EQ(voice.pitch().cached_frequency, 880.0f);
+}
+
+TEST(ModularVoice, ClockWrapsThroughTheVoiceInBothPrecisions) {
+  for (const bool binary64 : {false, true}) {
+    ModularPatch patch = feedback_patch(0.25f);
+    patch.nodes.push_back(node_of(5, NodeKindCode::MusicalClock));
+    patch.binary64_signals = binary64;
+    if (binary64) patch.schema_version = 44;
+    Voice v = voice_of(patch);
+    v.voice->start_note(69, 0.0f, 1.0f, std::nullopt);
+    v.voice->transport().frame_position = ~static_cast<unsigned __int128>(0);
+    std::vector<float> l(1, 0.0f), r(1, 0.0f);
+    v.voice->render(l, r);
+    EXPECT_TRUE(v.voice->transport().frame_position == 1) << binary64;
+    EXPECT_EQ(v.voice->transport().beat_position, 120.0 * 0x1p128 / (48000.0 * 60.0));
+    v.voice->transport().playing = 0;
+    v.voice->render(l, r);
+    EXPECT_TRUE(v.voice->transport().frame_position == 1) << binary64;
+  }
+}
+
 TEST(ModularVoice, ParameterTargetsMarkTheirActivityBlocks) {
   ModularPatch patch;
   patch.nodes = {node_of(1, NodeKindCode::Additive, 8), node_of(2, NodeKindCode::Output)};

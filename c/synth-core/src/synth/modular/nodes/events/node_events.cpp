@@ -141,6 +141,24 @@ void restart(NodeState& state, const ExecutableNode& node, bool always) noexcept
                  [&](SpectralAdapter& a) {
                    forced_or(state, node, always, [&] { a.restart_on_note(state.controls); });
                  },
+                 [&](SlewLaw& slew) {
+                   if (!on) return;
+                   // The reset value from the node's lanes, binary64 ones when present.
+                   const std::optional<std::size_t> index =
+                       node.kind.parameter_spec(ParameterKey{ParameterKeyCode::InitialValue, 0});
+                   double value = 0.0;
+                   if (index && state.wide_controls && *index < state.wide_controls->size()) {
+                     value = (*state.wide_controls)[*index];
+                   } else if (index && *index < state.controls.size()) {
+                     value = state.controls[*index];
+                   }
+                   if (!std::isfinite(value)) value = 0.0;
+                   slew.configure(SlewControls{slew.rise_control, slew.fall_control,
+                                               static_cast<float>(value)});
+                   slew.value = value;
+                   slew.compensation = 0.0;
+                   slew.reset_latch = false;
+                 },
                  [&](UnisonAdapter& u) {
                    if (on) u.restart_phases(c);
                  },
@@ -201,6 +219,16 @@ void node_reset(NodeState& state, const ExecutableNode& node, float) noexcept {
                    if (!state.wide_controls) invariant_failure("compiled native function values");
                  },
                  [&](SampleHoldNode& s) { s = SampleHoldNode{}; },
+                 [&](FilterAdapter& f) { f.svf.ic1eq = f.svf.ic2eq = 0.0f; },
+                 [&](SvfAdapter& f) { f.svf.s1 = f.svf.s2 = 0.0; },
+                 [&](PreciseSvfAdapter& f) { f.svf.s1 = f.svf.s2 = 0.0; },
+                 [&](FilterBankAdapter& f) {
+                   for (PreciseSvf& section : f.bank.sections) section.s1 = section.s2 = 0.0;
+                 },
+                 [&](LadderNodeState& f) {
+                   for (double& x : f.filter.states) x = 0.0;
+                   for (double& x : f.filter.outputs) x = 0.0;
+                 },
                  [&](MusicalClockState& m) { m = MusicalClockState{}; },
                  [&](UnitDelayRuntime& d) { d.value = 0.0f; },
                  [&](auto&) {},

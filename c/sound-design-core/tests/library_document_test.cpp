@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "synth/compile_error.h"
+#include "synth/program.h"
+
 namespace sound_design {
 namespace {
 
@@ -123,11 +126,39 @@ TEST(LibraryDocument, NoisePresetGainFollowsRenderQuality) {
 }
 
 TEST(LibraryDocument, InitialPatchIsRaised) {
+  // The state-variable voice keeps the base patch's two oscillators.
   const ModularPatch patch = factory_library_document(5);
-  EXPECT_EQ(patch.schema_version, 44u);
+  EXPECT_EQ(patch.schema_version, 45u);
   EXPECT_EQ(patch.output_gain, 1.0f);
   EXPECT_EQ(current_library_document(0, 2).render_quality, 2);
   EXPECT_EQ(factory_library_document(0).render_quality, 0);
+}
+
+TEST(LibraryDocument, MappingScalarsAreWidenedWithTheLaw) {
+  ModularPatch patch = patch_of({NodeKindCode::Lfo, NodeKindCode::Output});
+  patch.cables.push_back({{synth::NodeId{1}, 0}, {synth::NodeId{2}, 0}, {0.1f}, {0.2f}});
+  patch.modulation_routes.push_back({{synth::NodeId{1}, 0}, {}, {0.3f}, {0.0f}});
+  patch.macros.push_back({"m", {{{0.4f}, {}}}, {0.5f}, 0});
+  raise_to_current(patch, 0, kKeepRenderQuality);
+  EXPECT_EQ(std::get<double>(patch.cables[0].scale.value), static_cast<double>(0.1f));
+  EXPECT_EQ(std::get<double>(patch.cables[0].offset.value), static_cast<double>(0.2f));
+  EXPECT_EQ(std::get<double>(patch.modulation_routes[0].scale.value), static_cast<double>(0.3f));
+  EXPECT_EQ(std::get<double>(patch.macros[0].routes[0].depth.value), static_cast<double>(0.4f));
+  EXPECT_EQ(std::get<double>(patch.macros[0].value.value), 0.5);
+}
+
+// The documents the synthesizer loads: each factory patch raised compiles, at the
+// schema its newest law needs.
+TEST(LibraryDocument, EveryFactoryDocumentCompiles) {
+  constexpr std::uint32_t kSchema[28] = {45, 46, 44, 45, 45, 45, 44, 44, 44, 44, 44, 44, 44, 44,
+                                         45, 45, 44, 44, 45, 45, 45, 45, 45, 45, 44, 46, 45, 45};
+  for (std::uint8_t kind = 0; kind < 28; ++kind) {
+    const ModularPatch patch = factory_library_document(kind);
+    EXPECT_EQ(patch.schema_version, kSchema[kind]) << int(kind);
+    auto program = synth::compile_patch(patch);
+    EXPECT_TRUE(program.has_value())
+        << int(kind) << ": " << (program ? "" : synth::debug_text(program.error()));
+  }
 }
 
 TEST(LibraryDocumentDeathTest, PresetShapeIsAnInvariant) {

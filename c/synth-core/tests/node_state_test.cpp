@@ -246,6 +246,25 @@ TEST(NodeFrame, MixerComputesInBinary64) {
   EXPECT_EQ(out[0], 0.1 + 1e-12);
 }
 
+TEST(NodeFrame, BinaryLadderRunsNativelyWithItsOutputGain) {
+  ExecutableNode ladder = node_of(NodeKind{NodeKindCode::LadderFilter}, true);
+  ladder.binary64_signals = ladder.binary64_filter = true;
+  NodeState unity = build(ladder, 48000.0f, true);
+  NodeState louder = build(ladder, 48000.0f, true);
+  ASSERT_EQ(unity.index(), 14u);
+  (*louder.wide_controls)[7] = 6.0;  // dB
+  std::vector<double> in(ladder.inputs.size(), 0.0), a(ladder.output_count), b(a.size());
+  std::vector<float> none;
+  dsp::PhaseMixtureWorkTotals tally{};
+  for (int i = 0; i < 32; ++i) {
+    in[0] = i == 0 ? 0.3 : 0.0;
+    unity.process_wide_frame(in, false, {}, false, 48000.0f, a, none, none, false, tally);
+    louder.process_wide_frame(in, false, {}, false, 48000.0f, b, none, none, false, tally);
+    for (std::size_t k = 0; k < a.size(); ++k) EXPECT_EQ(b[k], a[k] * std::pow(10.0, 0.3));
+  }
+  EXPECT_NE(a[4], static_cast<double>(static_cast<float>(a[4])));  // binary64 precision
+}
+
 TEST(NodeFrame, WavefolderFallsBackAtBinary32Precision) {
   ExecutableNode folder = node_of(NodeKind{NodeKindCode::Wavefolder});
   folder.binary64_signals = true;
@@ -289,7 +308,7 @@ TEST(NodeFrameDeathTest, UnreachableVariantsAndShortScratchStop) {
   const Case cases[] = {
       {[](NodeRuntime& r) { r.emplace<6>(48000.0f, 0.0, std::uint8_t{0}, nullptr); },
        "native FM requires the validated wide entry"},
-      {[](NodeRuntime& r) { r.emplace<14>(); }, "native wide filter cannot enter binary32"},
+      {[](NodeRuntime& r) { r.emplace<14>(48000.0); }, "native wide filter cannot enter binary32"},
       {[](NodeRuntime& r) { r.emplace<15>(48000.0); }, "native wide filter cannot enter binary32"},
       {[](NodeRuntime& r) {
          r.emplace<28>(NodeKind{NodeKindCode::UnitDelay}, std::span<const float>{},

@@ -121,6 +121,33 @@ TEST(VoiceStoragePlan, StagingAndTheGateHistoryAreCounted) {
   EXPECT_EQ(wide->carrier->wide_history, 32u);
 }
 
+// Refreshing, resetting and evaluating every node of a voice, in both evaluations and
+// with both signal widths, allocates nothing.
+void expect_frames_allocate_nothing(const Program& program, std::vector<NodeState>& voice) {
+  std::vector<float> signals(program.record.output_slots, 0.5f);
+  std::vector<float> in(64, 0.25f), out(64), in_scratch(64), out_scratch(64);
+  std::vector<double> wide_signals(signals.size(), 0.5), wide_in(64, 0.25), wide_out(64);
+  dsp::PhaseMixtureWorkTotals tally{};
+  testing_support::AllocationCounter frames;
+  for (int frame = 0; frame < 4; ++frame) {
+    for (std::size_t i = 0; i < voice.size(); ++i) {
+      const ExecutableNode& node = program.layout.nodes[i];
+      const std::size_t ins = node.inputs.size(), outs = node.output_count;
+      if (frame == 2) voice[i].reset_controls();
+      const bool changed =
+          voice[i].refresh_controls(node.modulation, std::span<const float>(signals));
+      voice[i].process_frame(std::span(in).first(ins), changed, {}, false, 48000.0f,
+                             std::span(out).first(outs));
+      voice[i].refresh_controls(node.modulation, std::span<const double>(wide_signals));
+      voice[i].process_wide_frame(std::span(wide_in).first(ins), changed, {}, false, 48000.0f,
+                                  std::span(wide_out).first(outs), in_scratch, out_scratch, true,
+                                  tally);
+    }
+  }
+  frames.pause();
+  EXPECT_EQ(frames.allocations(), 0u);
+}
+
 TEST(VoiceStoragePlan, BuildingAVoicesNodesAllocatesExactlyThePlan) {
   using testing_patch::node_of;
   ModularPatch patch;
@@ -158,6 +185,8 @@ TEST(VoiceStoragePlan, BuildingAVoicesNodesAllocatesExactlyThePlan) {
   signals[lfo.first_output] = 0.0f;
   EXPECT_TRUE(voice[1].refresh_controls(filter.modulation, std::span<const float>(signals)));
   EXPECT_EQ(voice[1].controls[0], base);
+
+  expect_frames_allocate_nothing(**program, voice);
 }
 
 // Every kind that needs no prepared asset, in each width its storage row knows: the node
@@ -173,7 +202,6 @@ TEST(VoiceStoragePlan, EveryNodeStateAllocatesExactlyItsRow) {
       for (int width = 0; width < 4; ++width) {
         // Width bit 0: binary64 signals; bit 1: binary64 parameters (and the kinds' own
         // binary64 flags, with binary64 tuning for oscillators).
-        if (code == NodeKindCode::LadderFilter && width == 3) continue;  // no binary64 ladder
         ExecutableNode n = node_of(NodeKind{code, size}, width >= 2);
         n.binary64_signals = (width & 1) != 0;
         n.binary64_filter = n.binary64_function = n.binary64_fm = width == 3;
@@ -222,6 +250,8 @@ TEST(VoiceStoragePlan, NodesOnPreparedAssetsAllocateExactlyThePlan) {
   EXPECT_EQ(voice[0].index(), 8u);
   EXPECT_EQ(voice[2].index(), 35u);
   EXPECT_EQ(voice[5].index(), 33u);
+  std::vector<NodeState> playing = init_voice_nodes(**program, nullptr, *plan, 0);
+  expect_frames_allocate_nothing(**program, playing);
 }
 
 TEST(HostSelection, ChoosesTheVoiceModeAndBuildsVoicesOnPreparedResources) {

@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "dsp/memory/resources.h"
+#include "dsp/memory/shared.h"
 #include "dsp/source_program_fault.h"
 #include "synth/instrument_controls.h"
 #include "synth/performance_controls.h"
@@ -38,10 +39,13 @@ enum class InstrumentKind : std::uint32_t {
 
 struct SampleData;
 struct PianoBank;
+struct Program;
 
 // The kind tag, that kind's parameter record and the requested polyphony (0 asks for the
-// kind's default). Kinds whose records come with their models hold no record yet. The
-// sampler plays `sample`; the piano plays `piano_bank` when given one.
+// kind's default). A kind whose record is absent plays its model's default record. The
+// sampler plays `sample`; the piano plays `piano_bank` when given one; the modular kind
+// plays `program` (held through a pointer so that this header need not see the compiled
+// program; the handle inside carries the program's own strong count).
 struct InstrumentSpec {
   InstrumentKind kind = InstrumentKind::Subtractive;
   std::variant<std::monostate, SubtractiveParams, AdditiveParams, FmParams, SamplerSettings,
@@ -50,7 +54,16 @@ struct InstrumentSpec {
   std::uint64_t polyphony = 0;
   std::shared_ptr<const SampleData> sample;
   std::shared_ptr<const PianoBank> piano_bank;
+  std::shared_ptr<const dsp::SharedBacking<Program>> program;
 };
+
+// The factory's rate: 48000 Hz when not finite, else clamped to 8000..384000 and rounded
+// to a whole number, halves away from zero (44100.5 gives 44101). [any thread]
+float instrument_sample_rate(float requested) noexcept;
+// The voices the factory builds for `spec`: the requested count limited to 64, 0 asking
+// for the kind's default (16; 8 additive, 32 piano); one for the single string and for a
+// program whose voice mode is monophonic, whatever was requested. [any thread]
+std::uint64_t instrument_polyphony(const InstrumentSpec& spec) noexcept;
 
 // Records of the operations only the modular host gives meaning to; the fixed models
 // answer them with the defaults.
@@ -139,10 +152,13 @@ class Instrument {
   virtual bool one_voice_per_note() const { return true; }
   virtual void reset() = 0;
 
-  // The instrument factory: a clamped rate, the instrument description, an optional
-  // budget. [builder thread]
+  // The instrument factory: the model of the spec's kind at instrument_sample_rate and
+  // instrument_polyphony, inside the sustain layer (the piano, which keeps its own pedal,
+  // comes bare). Only the modular kind can be built under a pool, which it then pays
+  // from; `staged` asks it also for its staged block-rendering storage. Any other kind
+  // with a pool is UnsupportedInstrument and nothing is built. [builder thread]
   static std::expected<std::unique_ptr<Instrument>, InstrumentBuildError> build(
-      float sample_rate, const InstrumentSpec& spec, const dsp::ResourcePool* pool, bool budgeted);
+      float sample_rate, const InstrumentSpec& spec, const dsp::ResourcePool* pool, bool staged);
   // Construction without a budget (the preview synthesizer's); cannot fail.
   static std::unique_ptr<Instrument> build_ordinary(float sample_rate, const InstrumentSpec& spec);
 };

@@ -34,6 +34,26 @@ struct LadderNodeState {
   filter::LadderMode tap_set;  // the tap group the slope blend reads, fixed at build
 };
 
+// The ladder node of binary64 graphs: the same settings and taps from binary64 controls,
+// inputs and note, the pitch factor and the output gain cached on their arguments' bits.
+struct PreciseLadderAdapter {
+  explicit PreciseLadderAdapter(double sample_rate,
+                                filter::LadderMode taps = filter::LadderMode::Lowpass) noexcept
+      : filter(static_cast<float>(sample_rate)), tap_set(taps) {}
+
+  filter::LadderFilter filter;
+  std::uint64_t pitch_bits = ~std::uint64_t{0};  // no pitch seen yet
+  double factor = 1.0;
+  std::uint64_t gain_bits = ~std::uint64_t{0};
+  double gain = 1.0;
+  filter::LadderMode tap_set;
+
+  // One frame. Fewer controls, inputs or output slots than the catalog's is a broken
+  // invariant. [audio thread]
+  void process_frame(std::span<const double> controls, std::span<const double> inputs, double note,
+                     std::span<double> outputs) noexcept;
+};
+
 struct LadderFilterNode {
   // One frame. Fewer parameters, inputs or output slots than the catalog's is a broken
   // invariant. [audio thread]

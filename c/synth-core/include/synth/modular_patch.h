@@ -131,8 +131,7 @@ struct ModularPatch {
   bool monophonic() const noexcept { return mono.glide_law != 3; }
 };
 
-// The factory preset selected by a byte; 0 and anything outside 1..27 is the initial
-// patch, and until the preset builders exist every kind is.
+// The factory patch selected by a byte; 0 and anything outside 1..27 is the base patch.
 ModularPatch authored_factory_preset(std::uint8_t kind);
 
 }  // namespace synth

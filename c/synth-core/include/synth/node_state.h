@@ -56,11 +56,6 @@ struct UnitDelayRuntime {
   float value = 0.0f;
 };
 
-// A variant whose kernel this library does not have yet: building one is a broken
-// invariant.
-template <int N>
-struct UnbuiltKernel {};
-
 // Indexed as the compiled runtime recipe (the storage row's preparation kind) numbers
 // them; large states sit in place because the storage row charges only the kernels'
 // own heap blocks.
@@ -78,7 +73,7 @@ using NodeRuntime = std::variant<OscillatorState,         // 0
                                  FilterAdapter,           // 11
                                  SvfAdapter,              // 12
                                  LadderNodeState,         // 13
-                                 UnbuiltKernel<14>,       // 14 WideLadderFilter
+                                 PreciseLadderAdapter,    // 14
                                  PreciseSvfAdapter,       // 15
                                  FilterBankAdapter,       // 16
                                  WhiteNoiseAdapter,       // 17
@@ -113,8 +108,7 @@ struct NodeConstruction {
 
 // The runtime state the compiled recipe asks for, from the node's parameters as binary32
 // (`parameters`) and as authored (`raw`), the voice rate and the node's odd seed. Too
-// short parameter lists and bank or sample indexes outside the program abort; so does a
-// variant whose kernel is not built here ("node runtime kernel ..."). [builder thread]
+// short parameter lists and bank or sample indexes outside the program abort. [builder thread]
 NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& preparation,
                              float sample_rate, std::span<const float> parameters,
                              const ParameterValueList& raw, std::uint32_t seed,

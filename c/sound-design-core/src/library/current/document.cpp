@@ -2,6 +2,7 @@
 
 #include "sound_design/library_document.h"
 #include "synth/numeric.h"
+#include "synth/parameter_value_list.h"
 
 namespace sound_design {
 
@@ -89,10 +90,9 @@ void raise_to_current(ModularPatch& patch, std::uint8_t kind, std::uint8_t quali
     raise_schema(patch, 43);
   }
 
-  // The patch record holds no macro or modulation mappings yet, so there is no scalar to
-  // widen; the flag says that any it gains are binary64.
+  // Every cable, route and macro scalar is widened with the law, so that each matches it.
   patch.precise_controls = true;
-  patch.binary64_mappings = true;
+  synth::set_mapping_precision(patch, true);
   binary64_graph(patch);
   raise_schema(patch, 44);
 

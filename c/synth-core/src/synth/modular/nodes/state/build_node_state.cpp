@@ -52,10 +52,6 @@ double raw_at(const ParameterValueList& raw, std::size_t i) noexcept {
   return static_cast<double>(std::get<std::vector<float>>(raw.values)[i]);
 }
 
-[[noreturn]] void unbuilt(const char* what) noexcept {
-  invariant_failure(std::string("node runtime kernel not built: ") + what);
-}
-
 }  // namespace
 
 NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& preparation,
@@ -127,7 +123,9 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
           std::in_place_index<13>, rate,
           node.kind.size == 1 ? filter::LadderMode::Highpass : filter::LadderMode::Lowpass);
     case 14:
-      unbuilt("binary64 ladder filter");
+      return NodeRuntime(
+          std::in_place_index<14>, static_cast<double>(rate),
+          node.kind.size == 1 ? filter::LadderMode::Highpass : filter::LadderMode::Lowpass);
     case 15:
       return NodeRuntime(std::in_place_index<15>, static_cast<double>(rate));
     case 16:

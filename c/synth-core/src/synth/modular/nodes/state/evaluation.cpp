@@ -11,10 +11,6 @@ namespace {
 
 constexpr float kOutputLimit = 1000000.0f;
 
-[[noreturn]] void unbuilt_frame(std::size_t variant) noexcept {
-  invariant_failure("node runtime kernel not built: variant " + std::to_string(variant));
-}
-
 void need(bool ok) noexcept {
   if (!ok) invariant_failure("node frame: fewer inputs, controls or outputs than the kind reads");
 }
@@ -197,7 +193,7 @@ void NodeState::run_binary32(std::span<const float> in, bool changed,
       std::get<36>(runtime).process_frame(in, c, out);
       break;
     default:
-      unbuilt_frame(runtime.index());
+      invariant_failure("node frame: a runtime variant without a frame");
   }
   discipline(out);
 }
@@ -260,6 +256,10 @@ std::optional<RenderFaultCause> NodeState::process_wide_frame(
         break;
       case 29:
         std::get<29>(runtime).process_frame_binary64_params(in, lanes, performance.lanes, out);
+        native = true;
+        break;
+      case 14:
+        std::get<14>(runtime).process_frame(lanes, in, performance.lanes[1], out);
         native = true;
         break;
       case 15:

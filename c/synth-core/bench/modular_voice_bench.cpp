@@ -1,5 +1,5 @@
-// One modular voice of the base patch's graph (two saws, a mixer, a filter, an envelope
-// on a Vca, the output) per output frame, in binary32 and binary64 graph signals at render
+// One modular voice of the base factory patch (two saws, a mixer, a filter opened by an
+// envelope, the output) per output frame, in binary32 and binary64 graph signals at render
 // factors 1, 2 and 4; and 16 such voices rendering blocks of 512 frames.
 
 #include <benchmark/benchmark.h>
@@ -14,28 +14,8 @@ namespace {
 
 using namespace synth;
 
-ModularPatchNode node(std::uint32_t id, NodeKindCode code, std::uint8_t size = 0) {
-  ModularPatchNode n;
-  n.id = NodeId{id};
-  n.kind.code = code;
-  n.kind.size = size;
-  return n;
-}
-
-Cable cable(std::uint32_t from, std::uint32_t out, std::uint32_t to, std::uint32_t in) {
-  return Cable{{NodeId{from}, out}, {NodeId{to}, in}, MappingValue{1.0f}, MappingValue{0.0f}};
-}
-
 ModularPatch base_graph(bool binary64, std::uint8_t quality) {
-  ModularPatch p;
-  p.nodes = {node(1, NodeKindCode::Oscillator, 1), node(2, NodeKindCode::Oscillator, 1),
-             node(3, NodeKindCode::Mixer),         node(4, NodeKindCode::Filter),
-             node(5, NodeKindCode::Envelope),      node(6, NodeKindCode::Vca),
-             node(7, NodeKindCode::Output)};
-  p.nodes[1].parameters.write_binary32(ParameterKeyCode::Fine, 0, 7.0f);
-  p.output_node = NodeId{7};
-  p.cables = {cable(1, 0, 3, 0), cable(2, 0, 3, 1), cable(3, 0, 4, 0),
-              cable(4, 0, 6, 0), cable(5, 0, 6, 1), cable(6, 0, 7, 0)};
+  ModularPatch p = authored_factory_preset(0);
   p.binary64_signals = binary64;
   if (binary64) p.schema_version = 44;
   p.render_quality = quality;

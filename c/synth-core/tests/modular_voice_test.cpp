@@ -182,6 +182,29 @@ TEST(ModularVoice, ClockWrapsThroughTheVoiceInBothPrecisions) {
   }
 }
 
+TEST(ModularVoice, NoteStartRelaunchesASamplePlayerWithoutAGateCable) {
+  ModularPatch patch;
+  patch.nodes = {node_of(1, NodeKindCode::SamplePlayer), node_of(2, NodeKindCode::Output)};
+  patch.nodes[0].kind.asset = 9;
+  patch.output_node = NodeId{2};
+  patch.cables = {cable(1, 0, 2, 0)};
+  SampleAsset sample;
+  sample.id = 9;
+  sample.points.assign(4096, 0.25f);
+  patch.sample_banks = {sample};
+  Voice v = voice_of(patch);
+  v.voice->start_note(69, 0.0f, 1.0f, std::nullopt);
+  std::vector<float> l(100, 0.0f), r(100, 0.0f);
+  v.voice->render(l, r);
+  const double played = v.voice->node_output(0, 2).first;
+  ASSERT_GT(played, 0.0);
+  // Legato: the note gate never falls, so only the note start can relaunch the sample.
+  v.voice->start_note(69, 0.0f, 1.0f, std::nullopt);
+  std::vector<float> one(1, 0.0f), one_r(1, 0.0f);
+  v.voice->render(one, one_r);
+  EXPECT_LT(v.voice->node_output(0, 2).first, played / 10.0);
+}
+
 TEST(ModularVoice, ParameterTargetsMarkTheirActivityBlocks) {
   ModularPatch patch;
   patch.nodes = {node_of(1, NodeKindCode::Additive, 8), node_of(2, NodeKindCode::Output)};

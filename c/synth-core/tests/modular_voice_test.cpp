@@ -263,6 +263,12 @@ TEST(ModularVoice, RenderFactorFourCountsFourInternalFrames) {
   v.voice->render(l, r);
   EXPECT_TRUE(v.voice->transport().frame_position == 12);
   EXPECT_EQ(v.voice->transport().internal_rate, 192000.0);
+  // Nothing reads the clock's quadrature outputs: a probe computes them from its phase.
+  const double phase = std::get<MusicalClockState>(v.voice->nodes()[4].runtime).last_phase;
+  EXPECT_EQ(v.voice->node_output(4, 2).first,
+            static_cast<float>(std::sin(2.0 * std::numbers::pi * phase)));
+  EXPECT_EQ(v.voice->node_output(4, 3).first,
+            static_cast<float>(std::cos(2.0 * std::numbers::pi * phase)));
   // Twelve internal frames of the feedback sum.
   EXPECT_EQ(v.voice->node_output(1, 0).first, 3.0);
 }

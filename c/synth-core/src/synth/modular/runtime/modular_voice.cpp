@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <numbers>
 
 #include "synth/modulation_overlay.h"
 #include "synth/node_events.h"
@@ -310,6 +311,13 @@ std::pair<double, bool> ModularVoice::node_output(std::size_t node,
   const Program& p = *program_;
   if (node >= p.layout.nodes.size() || node >= nodes_.size())
     invariant_failure("index out of bounds: node");
+  if (const MusicalClockState* clock = std::get_if<MusicalClockState>(&nodes_[node].runtime);
+      clock && !clock->quadrature_used && (port == 2 || port == 3)) {
+    // The render skips the quadrature outputs nobody reads; a probe gets them from the phase.
+    const double angle = 2.0 * std::numbers::pi * clock->last_phase;
+    const float v = static_cast<float>(port == 2 ? std::sin(angle) : std::cos(angle));
+    return {static_cast<double>(v), static_cast<bool>(carrier_)};
+  }
   const std::size_t index = p.layout.nodes[node].first_output + port;
   if (carrier_) {
     if (index >= carrier_->outputs.size()) invariant_failure("index out of bounds: carrier lane");

@@ -369,6 +369,17 @@ TEST(ModularVoice, SawVoiceSoundsAtItsNoteAndFallsSilentAfterRelease) {
   }
 }
 
+TEST(ModularVoice, BroadcastVoiceSettingsReachTheGainSmoothers) {
+  Voice v = voice_of(feedback_patch(0.25f));
+  PatchVoiceSettings settings;
+  settings.voice_gain = 2.0f;
+  settings.velocity_amount = 0.0f;
+  apply_voice_settings_to(*v.voice, PatchVoiceSettings::sanitized(settings));
+  v.voice->start_note(69, 0.0f, 0.5f, std::nullopt);
+  EXPECT_EQ(v.voice->amplitude().level.current, 2.0f);
+  EXPECT_EQ(v.voice->amplitude().velocity_depth.current, 0.0f);
+}
+
 TEST(ModularVoice, AudioThreadOperationsAllocateNothing) {
   for (const bool binary64 : {false, true}) {
     Voice v = voice_of(saw_patch(binary64));

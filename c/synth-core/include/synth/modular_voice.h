@@ -127,6 +127,8 @@ class ModularVoice {
   MusicalClockTransport clock_view() const noexcept;
   void advance_clock() noexcept;
   void snap_tuning() noexcept;
+  // The level and velocity-depth targets the host broadcast to every voice.
+  void take_broadcast_targets() noexcept;
 
   SharedProgram program_;
   const PreparedResources* resources_ = nullptr;

@@ -164,6 +164,16 @@ ModularVoice::ModularVoice(SharedProgram program, float host_rate, std::uint64_t
       [](const ExecutableNode& n) { return n.kind.code == NodeKindCode::MusicalClock; });
   broadcast_.envelope_copy = envelope_settings_;
   broadcast_.level_copy = {velocity_depth_target_, level_target_};
+  broadcast_.velocity_amount = velocity_depth_target_;
+  broadcast_.voice_gain = level_target_;
+}
+
+void ModularVoice::take_broadcast_targets() noexcept {
+  level_target_ = broadcast_.voice_gain;
+  velocity_depth_target_ = broadcast_.velocity_amount;
+  if (std::isfinite(level_target_)) amplitude_.level.target = level_target_;
+  if (std::isfinite(velocity_depth_target_))
+    amplitude_.velocity_depth.target = velocity_depth_target_;
 }
 
 void ModularVoice::snap_tuning() noexcept {
@@ -178,6 +188,7 @@ void ModularVoice::snap_tuning() noexcept {
 void ModularVoice::start_note(std::uint8_t key, float cents, float velocity,
                               const std::optional<std::array<float, 4>>& values) {
   const Program& p = *program_;
+  take_broadcast_targets();
   rendered_since_note_ = false;
   note_serial_ += 1;
   serial_valid_ = serial_valid_ && note_serial_ != 0;
@@ -236,6 +247,7 @@ void ModularVoice::start_note(std::uint8_t key, float cents, float velocity,
 
 void ModularVoice::reset() noexcept {
   const Program& p = *program_;
+  take_broadcast_targets();
   rendered_since_note_ = false;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     nodes_[i].reset_controls();

@@ -149,6 +149,7 @@ void ModularVoice::render_frames(std::span<float> left, std::span<float> right) 
 }
 
 void ModularVoice::render(std::span<float> left, std::span<float> right) noexcept {
+  take_broadcast_targets();
   const bool mono = pitch_.glide.has_value();
   const bool timed = gate_history_.has_value();
   if (mono) {

@@ -311,7 +311,17 @@ TEST(NodeStorageRows, ParameterAndModulationStorage) {
   filter.binary64_parameters = true;
   const auto wide = plan_node_storage(filter, 48000.0f, true);
   EXPECT_EQ(wide->smoother_kind, 1);
-  EXPECT_EQ(wide->binary32_value_count, 0u);
+  // Binary64 parameters keep their binary32 mirror for the binary32 frame a filter runs;
+  // only a top-precision oscillator keeps none.
+  EXPECT_EQ(wide->binary32_value_count, 3u);
+  ExecutableNode oscillator;
+  oscillator.kind.code = NodeKindCode::Oscillator;
+  oscillator.binary64_parameters = oscillator.binary64_signals = true;
+  oscillator.clock_law = 3;
+  EXPECT_EQ(plan_node_storage(oscillator, 48000.0f, true)->binary32_value_count, 0u);
+  oscillator.clock_law = 2;
+  EXPECT_EQ(plan_node_storage(oscillator, 48000.0f, true)->binary32_value_count,
+            oscillator.kind.parameter_specs().size());
   EXPECT_EQ(wide->binary64_value_bytes, 24u);
   EXPECT_EQ(wide->modulation.domain, 1);
   EXPECT_EQ(wide->modulation.binary32_base_count, 0u);

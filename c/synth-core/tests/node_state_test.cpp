@@ -266,9 +266,14 @@ TEST(NodeFrame, BinaryLadderRunsNativelyWithItsOutputGain) {
 }
 
 TEST(NodeFrame, WavefolderFallsBackAtBinary32Precision) {
-  ExecutableNode folder = node_of(NodeKind{NodeKindCode::Wavefolder});
+  // Binary64 signals and parameters, as every factory preset plays: the fallback reads the
+  // binary32 mirror of the binary64 lanes.
+  ExecutableNode folder = node_of(NodeKind{NodeKindCode::Wavefolder}, true);
   folder.binary64_signals = true;
-  NodeState wide = build(folder);
+  NodeState wide = build(folder, 48000.0f, true);
+  ASSERT_TRUE(wide.wide_controls);
+  ASSERT_EQ(wide.controls.size(), wide.wide_controls->size());
+  folder = node_of(NodeKind{NodeKindCode::Wavefolder});
   NodeState narrow = build(folder);
   std::vector<double> in(folder.inputs.size(), 0.0);
   in[0] = 0.1234567890123;

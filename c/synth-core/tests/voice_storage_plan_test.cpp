@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "node_builders.h"
 #include "patch_builders.h"
+#include "synth/factory_patches.h"
 #include "synth/host_plan.h"
 #include "synth/prepared_resources.h"
 #include "testing/allocation_counter.h"
@@ -121,12 +123,13 @@ TEST(VoiceStoragePlan, StagingAndTheGateHistoryAreCounted) {
   EXPECT_EQ(wide->carrier->wide_history, 32u);
 }
 
-// Refreshing, resetting and evaluating every node of a voice, in both evaluations and
-// with both signal widths, allocates nothing.
+// Refreshing, resetting and evaluating every node of a voice allocates nothing: binary32
+// graphs in both evaluations (the binary64 one as a fallback), binary64 graphs in theirs.
 void expect_frames_allocate_nothing(const Program& program, std::vector<NodeState>& voice) {
+  const bool wide_graph = program.document.binary64_signals;
   std::vector<float> signals(program.record.output_slots, 0.5f);
-  std::vector<float> in(64, 0.25f), out(64), in_scratch(64), out_scratch(64);
-  std::vector<double> wide_signals(signals.size(), 0.5), wide_in(64, 0.25), wide_out(64);
+  std::vector<float> in(128, 0.25f), out(128), in_scratch(128), out_scratch(128);
+  std::vector<double> wide_signals(signals.size(), 0.5), wide_in(128, 0.25), wide_out(128);
   dsp::PhaseMixtureWorkTotals tally{};
   testing_support::AllocationCounter frames;
   for (int frame = 0; frame < 4; ++frame) {
@@ -135,10 +138,12 @@ void expect_frames_allocate_nothing(const Program& program, std::vector<NodeStat
       const std::size_t ins = node.inputs.size(), outs = node.output_count;
       if (frame == 2) voice[i].reset_controls();
       const bool changed =
-          voice[i].refresh_controls(node.modulation, std::span<const float>(signals));
-      voice[i].process_frame(std::span(in).first(ins), changed, {}, false, 48000.0f,
-                             std::span(out).first(outs));
-      voice[i].refresh_controls(node.modulation, std::span<const double>(wide_signals));
+          wide_graph
+              ? voice[i].refresh_controls(node.modulation, std::span<const double>(wide_signals))
+              : voice[i].refresh_controls(node.modulation, std::span<const float>(signals));
+      if (!wide_graph)
+        voice[i].process_frame(std::span(in).first(ins), changed, {}, false, 48000.0f,
+                               std::span(out).first(outs));
       voice[i].process_wide_frame(std::span(wide_in).first(ins), changed, {}, false, 48000.0f,
                                   std::span(wide_out).first(outs), in_scratch, out_scratch, true,
                                   tally);
@@ -296,6 +301,52 @@ TEST(HostSelection, ChoosesTheVoiceModeAndBuildsVoicesOnPreparedResources) {
   const std::uint32_t b = std::get<WhiteNoiseAdapter>(second[0].runtime).state;
   EXPECT_NE(a, b);
   EXPECT_EQ(a & 1u, 1u);
+}
+
+// Every factory patch on the host's road: selection, prepared resources, each voice's node
+// states exactly as planned, and frames that allocate nothing.
+// A factory patch raised to binary64 signals, parameters, targets and mappings, with the
+// binary64 forms of its filters, FM operators, function generators and oscillator tuning.
+ModularPatch raised(ModularPatch patch) {
+  patch.schema_version = std::max<std::uint32_t>(patch.schema_version, 46);
+  patch.precise_controls = true;
+  patch.binary64_signals = patch.binary64_parameters = patch.binary64_targets = true;
+  set_mapping_precision(patch, true);
+  for (ModularPatchNode& node : patch.nodes) {
+    node.parameters.set_domain(ParameterDomain::Binary64);
+    const NodeKindCode code = node.kind.code;
+    node.binary64_filter =
+        code == NodeKindCode::StateVariableFilter || code == NodeKindCode::LadderFilter;
+    node.binary64_fm = code == NodeKindCode::FmOperator;
+    node.binary64_function = code == NodeKindCode::FunctionGenerator;
+    if (code == NodeKindCode::Oscillator) node.accurate_phase = node.binary64_tuning = true;
+  }
+  return patch;
+}
+
+TEST(HostSelection, EveryFactoryPatchBuildsItsVoicesExactlyAsPlanned) {
+  for (std::size_t k = 0; k < 2 * kFactoryPatchCount; ++k) {
+    SCOPED_TRACE(k);
+    const ModularPatch authored =
+        build_factory_patch(static_cast<FactoryPatch>(k % kFactoryPatchCount));
+    const ModularPatch patch = k < kFactoryPatchCount ? authored : raised(authored);
+    auto program = compile_patch(patch);
+    ASSERT_TRUE(program) << program.error().message();
+    const auto& nodes = (**program).layout.nodes;
+    const auto selection = select_host(**program, 48000.0f, 4);
+    ASSERT_TRUE(selection);
+    auto host = plan_host(**program, 48000.0f, selection->plan.total);
+    ASSERT_TRUE(host);
+    const PreparedResources resources = PreparedResources::build(
+        host->resources, ConsumedLayout{nodes.size(), nodes.size(), (**program).wavetables.size()},
+        dsp::ResourceCredit::unlimited());
+    testing_support::AllocationCounter counter;
+    std::vector<NodeState> voice = init_voice_nodes(**program, &resources, selection->plan, 0);
+    counter.pause();
+    EXPECT_EQ(counter.allocations(), selection->plan.node_storage.allocations);
+    EXPECT_EQ(counter.requested_bytes(), selection->plan.node_storage.bytes);
+    expect_frames_allocate_nothing(**program, voice);
+  }
 }
 
 TEST(HostSelectionDeathTest, ACombWithoutItsPreparedLayoutStops) {

@@ -266,8 +266,10 @@ std::expected<NodeStorageRow, CompileError> plan_node_storage(const ExecutableNo
   dsp::StorageSize total{row.preparation.heap_bytes, row.preparation.heap_blocks};
   row.smoother_count = p;
   if (!charge(total, p, kSmootherBytes[row.smoother_kind], &row.smoother_bytes)) return overflow();
+  // Binary64 parameters keep binary32 lanes too, for the binary32 frames a node falls back
+  // to; only a top-precision oscillator never reads them.
   const bool keeps_binary32 =
-      !row.binary64_storage || (wide.wide_parameter_domain && wide.binary64_oscillator != 1);
+      !row.binary64_storage || (wide.wide_parameters && wide.binary64_oscillator != 1);
   row.binary32_value_count = keeps_binary32 ? p : 0;
   if (!charge(total, row.binary32_value_count, 4, &row.binary32_value_bytes)) return overflow();
   row.activity_words = (p + 63) / 64;

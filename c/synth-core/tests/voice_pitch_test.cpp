@@ -87,6 +87,21 @@ TEST(VoicePitch, SettledTuningAtAZeroSetPointClearsTheTuning) {
   EXPECT_EQ(p.tuning.current, 0.5);  // no longer stepped
 }
 
+TEST(VoicePitch, LayeredPerformanceFormClampsAllButThePitchBend) {
+  VoicePitch p = at_rest();
+  p.performance_wide = true;
+  p.performance64.layered = true;
+  p.performance64.layers[0][1] = {0.8, 0.8, 1.0};
+  p.performance64.layers[1][1] = {0.5, 0.5, 1.0};
+  p.performance64.layers[0][0] = {-100.0, -100.0, 1.0};
+  p.performance64.layers[1][0] = {-30.0, -30.0, 1.0};
+  p.note_number = 200.0f;  // the bend of -130 brings it to 70
+  std::array<float, 4> values{};
+  EXPECT_NEAR(p.step(false, true, values), 440.0f * std::exp2(1.0f / 12.0f), 0.001f);
+  EXPECT_EQ(values[1], 1.0f);
+  EXPECT_EQ(values[0], -130.0f);
+}
+
 TEST(PitchGlide, RefusedRatesFallBackToTheDefaultLinearLaw) {
   struct Case {
     MonoControls settings;

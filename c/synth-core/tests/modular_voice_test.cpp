@@ -308,6 +308,43 @@ TEST(ModularVoice, TimedVoiceReadsTheNoteGateAsLateAsCompiled) {
   }
 }
 
+TEST(ModularVoice, CarrierVoiceReadsADelayedCableFromItsHistory) {
+  ModularPatch patch;
+  patch.nodes = {node_of(1, NodeKindCode::Constant), node_of(2, NodeKindCode::Output)};
+  patch.nodes[0].parameters.write_binary32(ParameterKeyCode::Value, 0, 0.5f);
+  patch.output_node = NodeId{2};
+  patch.cables = {cable(1, 0, 2, 0)};
+  patch.binary64_signals = true;
+  patch.schema_version = 44;
+  auto compiled = compile_patch(patch);
+  ASSERT_TRUE(compiled);
+  for (const std::uint32_t delay : {0u, 3u}) {
+    Program p;
+    p.document = (*compiled)->document;
+    p.layout = (*compiled)->layout;
+    p.record = (*compiled)->record;
+    TimingPlan timing;
+    timing.required = true;
+    timing.ring_size = 8;
+    timing.ring_storage = 8;
+    timing.line_sources = {p.layout.nodes[0].first_output};
+    timing.cables = {DelayedCable{1, 0, 0, delay, 0}};
+    p.layout.timing = timing;
+    const SharedProgram program(std::nullopt, std::move(p));
+    const auto plan = VoiceStoragePlan::build(*program, 48000.0f, 1, kPolyphonic);
+    ASSERT_TRUE(plan && plan->carrier);
+    ASSERT_EQ(plan->carrier->wide_history, 8u);
+    ModularVoice voice(program, 48000.0f, 0, nullptr, *plan);
+    voice.start_note(69, 0.0f, 1.0f, std::nullopt);
+    dsp::PhaseMixtureWorkTotals tally{};
+    for (std::uint32_t i = 0; i < 6; ++i) {
+      const WideFrame f = voice.render_wide_epoch(tally, true, false);
+      ASSERT_TRUE(f);
+      EXPECT_EQ(f->first, i < delay ? 0.0f : 0.5f) << delay << " " << i;
+    }
+  }
+}
+
 TEST(ModularVoice, QuickFadeEndsInAResetAndLeavesTheRestOfTheBlock) {
   Voice v = voice_of(feedback_patch(0.25f));
   v.voice->start_note(69, 0.0f, 1.0f, std::nullopt);

@@ -18,6 +18,7 @@
 #include "dsp/work_totals.h"
 #include "synth/adsr_law.h"
 #include "synth/graph_return.h"
+#include "synth/input_gathering.h"
 #include "synth/mono_voice_state.h"
 #include "synth/node_state.h"
 #include "synth/performance_smoothers.h"
@@ -146,6 +147,12 @@ class ModularVoice {
   std::unique_ptr<WideCarrier> carrier_;
   std::vector<double> wide_inputs_;
   std::optional<PitchDelivery> wide_pitch_;  // the carrier's pitch
+  // Carrier voices of timed programs: per node its inputs' delayed taps, and the history
+  // lines (source lane, ring base) its outputs feed; the ring's head.
+  std::vector<std::vector<InputDelays>> wide_delays_;
+  std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> wide_recordings_;
+  std::uint64_t wide_head_ = 0;
+  std::uint64_t wide_mask_ = 0;
   VoicePitch pitch_;
   std::array<float, 4> envelope_settings_{};
   float velocity_depth_target_ = 1.0f;

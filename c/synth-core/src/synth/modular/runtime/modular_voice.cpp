@@ -67,6 +67,43 @@ std::vector<std::vector<TimingInput>> timing_inputs_of(const Program& program) {
   return all;
 }
 
+// The carrier's history plan: every cable's tap (0: read now), the note-gate delays, and
+// for each node the history lines its output lanes feed (line l starts at l x ring size).
+void wide_history_of(const Program& program, std::vector<std::vector<InputDelays>>& delays,
+                     std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>>& lines) {
+  const std::vector<ExecutableNode>& nodes = program.layout.nodes;
+  const TimingPlan& timing = *program.layout.timing;
+  delays.assign(nodes.size(), {});
+  lines.assign(nodes.size(), {});
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    for (const ExecutableInput& in : nodes[i].inputs) {
+      delays[i].push_back(InputDelays{std::vector<DelayTap>(in.connections.size()), 0});
+    }
+  }
+  auto narrow = [](std::uint32_t d) {
+    if (d > 0xFFFF) invariant_failure("compiled wide timing");
+    return static_cast<std::uint16_t>(d);
+  };
+  for (const DelayedCable& c : timing.cables) {
+    if (c.node >= nodes.size() || c.port >= delays[c.node].size() ||
+        c.term >= delays[c.node][c.port].taps.size())
+      invariant_failure("compiled wide timing");
+    delays[c.node][c.port].taps[c.term] = DelayTap{c.ring_offset, narrow(c.delay_samples)};
+  }
+  for (const NoteGateDelay& g : timing.note_gate_delays) {
+    if (g.node >= nodes.size()) invariant_failure("compiled wide timing");
+    for (InputDelays& d : delays[g.node]) d.gate_delay = narrow(g.delay_samples);
+  }
+  for (std::size_t l = 0; l < timing.line_sources.size(); ++l) {
+    const std::uint64_t slot = timing.line_sources[l];
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (slot >= nodes[i].first_output && slot < nodes[i].first_output + nodes[i].output_count) {
+        lines[i].emplace_back(slot, static_cast<std::uint64_t>(l) * timing.ring_size);
+      }
+    }
+  }
+}
+
 bool sounding_of(const AdsrLaw& envelope, const GraphReturn& r) noexcept {
   return envelope.stage() != AdsrStage::Idle || r.tail_left() != 0;
 }
@@ -120,6 +157,12 @@ ModularVoice::ModularVoice(SharedProgram program, float host_rate, std::uint64_t
     carrier_ =
         std::make_unique<WideCarrier>(WideCarrier::create(*plan.carrier, p, resources_rate_));
     wide_inputs_.assign(std::max<std::uint64_t>(plan.input_scratch, 1), 0.0);
+    if (!carrier_->history.empty()) {
+      if (!p.layout.timing || !std::has_single_bit(p.layout.timing->ring_size))
+        invariant_failure("compiled wide timing");
+      wide_history_of(p, wide_delays_, wide_recordings_);
+      wide_mask_ = p.layout.timing->ring_size - 1;
+    }
   }
   if (plan.gate_history) {
     if (!p.layout.timing) invariant_failure("compiled transport metadata");
@@ -267,6 +310,7 @@ void ModularVoice::reset() noexcept {
     c.note = 69.0;
     c.pending = 0;
     c.glide = GlideRecord{};
+    wide_head_ = 0;
   }
   if (gate_history_) {
     std::fill(gate_history_->values.begin(), gate_history_->values.end(), 0.0f);

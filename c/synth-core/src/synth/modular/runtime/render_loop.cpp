@@ -121,7 +121,7 @@ void ModularVoice::render_frames(std::span<float> left, std::span<float> right) 
     float sub_right[4] = {};
     for (std::uint32_t k = 0; k < factor_; ++k) {
       if (carrier_) {
-        const WideFrame f = render_wide_epoch(tally, carrier_->history_count != 0, false);
+        const WideFrame f = render_wide_epoch(tally, !carrier_->history.empty(), false);
         if (!f) invariant_failure("ordinary graphs contain no checked source");
         sub_left[k] = f->first;
         sub_right[k] = f->second;
@@ -177,14 +177,29 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
   WideCarrier& c = *carrier_;
   const double frequency = wide_pitch_->advance(signals[0], tuning);
   const double gate = note_gate_ ? 1.0 : 0.0;
+  const bool exact = p.document.precise_controls;
 
   if constexpr (History) {
-    if (c.history_count == 0 && c.history.empty()) invariant_failure("wide transport");
+    if (c.history.empty()) invariant_failure("wide transport");
     if (!layout.timing) invariant_failure("compiled wide timing");
-    if (c.timing && c.timing->gate_base) {
-      c.timing->values.at(*c.timing->gate_base + c.timing->cursor) = static_cast<float>(gate);
-    }
   }
+  // The lines a node's outputs feed take this frame's values at the head.
+  auto record = [&](std::size_t node) noexcept {
+    if constexpr (History) {
+      for (const auto& [source, base] : wide_recordings_.at(node)) {
+        c.history.at(base + wide_head_) = c.outputs.at(source);
+      }
+    }
+  };
+  auto gather = [&](std::size_t index, const ExecutableNode& node, std::span<double> inputs) {
+    if constexpr (History) {
+      const HistoryRing ring{c.history, wide_head_, wide_mask_};
+      gather_inputs_with_history(node.inputs, c.outputs, frequency, gate, inputs, &ring,
+                                 wide_delays_.at(index), std::nullopt, exact);
+    } else {
+      gather_inputs_wide(node.inputs, c.outputs, frequency, gate, inputs, exact);
+    }
+  };
 
   for (const std::uint64_t d : layout.unit_delays) {
     NodeRuntime& r = nodes_.at(d).runtime;
@@ -193,6 +208,7 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
     if (WideValueNode* w = std::get_if<WideValueNode>(&r); w && w->delay())
       held = w->delay()->delayed;
     c.outputs.at(layout.nodes.at(d).first_output) = held;
+    record(d);
   }
 
   const MusicalClockTransport clock = clock_view();
@@ -200,12 +216,11 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
   frame.transport = &clock;
   frame.lanes = {frequency,  c.note,     gate,       static_cast<double>(velocity_),
                  signals[1], signals[2], signals[0], signals[3]};
-  const bool exact = p.document.precise_controls;
   for (const std::uint64_t i : layout.order) {
     const ExecutableNode& node = layout.nodes.at(i);
     NodeState& state = nodes_.at(i);
     const std::span<double> inputs = scratch_of(wide_inputs_, node.inputs.size());
-    gather_inputs_wide(node.inputs, c.outputs, frequency, gate, inputs, exact);
+    gather(i, node, inputs);
     const bool changed =
         state.refresh_controls(node.modulation, std::span<const double>(c.outputs));
     const std::span<double> outputs = lane_range(c.outputs, node.first_output, node.output_count);
@@ -213,13 +228,14 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
         state.process_wide_frame(inputs, changed, frame, node.clock_connected, resources_rate_,
                                  outputs, c.scratch, node_outputs_, checked, tally);
     if (fault) return std::unexpected(VoiceNodeFault{node.id.value, *fault});
+    record(i);
   }
 
   for (const std::uint64_t d : layout.unit_delays) {
     const ExecutableNode& node = layout.nodes.at(d);
     if (node.inputs.empty()) invariant_failure("index out of bounds: delay input");
     const std::span<double> inputs = scratch_of(wide_inputs_, node.inputs.size());
-    gather_inputs_wide(node.inputs, c.outputs, frequency, gate, inputs, exact);
+    gather(d, node, inputs);
     NodeRuntime& r = nodes_.at(d).runtime;
     if (WideValueNode* w = std::get_if<WideValueNode>(&r); w && w->delay()) {
       w->delay()->delayed = held_value(inputs[0]);
@@ -228,9 +244,7 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
     }
   }
 
-  if constexpr (History) {
-    if (c.timing) c.timing->cursor = (c.timing->cursor + 1) & c.timing->mask;
-  }
+  if constexpr (History) wide_head_ = (wide_head_ + 1) & wide_mask_;
   advance_clock();
   const std::uint64_t b = layout.nodes.at(p.record.output_index).first_output;
   return std::pair<float, float>{static_cast<float>(c.outputs.at(b)),

@@ -180,7 +180,8 @@ ModularVoice::ModularVoice(SharedProgram program, float host_rate, std::uint64_t
   pitch_.performance64.layered = static_cast<bool>(carrier_);
   const bool monophonic = plan.arrangement.glide_law != 3;
   if (!carrier_ && monophonic) pitch_.glide = PitchGlide::build(resources_rate_, plan.arrangement);
-  if (carrier_) wide_pitch_.emplace(resources_rate_, plan.arrangement);
+  arrangement_ = plan.arrangement;
+  if (carrier_) wide_pitch_.emplace(resources_rate_, arrangement_);
 
   // Halves round away from zero.
   const float clamped =
@@ -311,6 +312,8 @@ void ModularVoice::reset() noexcept {
     c.pending = 0;
     c.glide = GlideRecord{};
     wide_head_ = 0;
+    // The carrier's pitch and glide back to 440 Hz at rest.
+    wide_pitch_.emplace(resources_rate_, arrangement_);
   }
   if (gate_history_) {
     std::fill(gate_history_->values.begin(), gate_history_->values.end(), 0.0f);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "node_builders.h"
+#include "synth/program.h"
 
 namespace synth {
 namespace {
@@ -130,6 +131,67 @@ TEST(NodeStateDeathTest, RowsThatDisagreeWithTheirNodeStop) {
     c.edit(edited);
     EXPECT_DEATH(NodeState::build(edited, 48000.0f, 1u, edited.parameters, {}, row_of(mixer)),
                  c.text);
+  }
+}
+
+// --- construction of the runtime variants ------------------------------------------------
+
+NodeRuntime runtime_of(const ExecutableNode& node, float rate) {
+  const std::vector<float>& p = std::get<std::vector<float>>(node.parameters.values);
+  return build_node_state(node, row_of(node).preparation, rate, p, node.parameters, 1u, {});
+}
+
+TEST(NodeConstruction, EachKindClampsTheVoiceRateItsOwnWay) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  ExecutableNode osc = node_of(NodeKind{NodeKindCode::Oscillator, 2});
+  osc.clock_law = 1;
+  struct Case {
+    float rate;
+    double oscillator;
+  };
+  for (const Case& c : {Case{kNaN, 48000.0}, Case{2000000.0f, 1536000.0}, Case{4000.0f, 8000.0}}) {
+    const NodeRuntime r = runtime_of(osc, c.rate);
+    EXPECT_EQ(std::get<OscillatorState>(r).kernel.sample_rate, c.oscillator) << c.rate;
+  }
+  // The LFO's rate is clamped to 0..40 Hz over its floor rate (8000 when not finite).
+  ExecutableNode lfo = node_of(NodeKind{NodeKindCode::Lfo});
+  struct LfoCase {
+    float hz, rate, increment;
+  };
+  const LfoCase lfo_cases[] = {{100.0f, 48000.0f, 40.0f / 48000.0f},
+                               {-3.0f, 48000.0f, 0.0f},
+                               {100.0f, kNaN, 40.0f / 8000.0f},
+                               {2.0f, 4000.0f, 2.0f / 8000.0f}};
+  for (const LfoCase& c : lfo_cases) {
+    std::get<std::vector<float>>(lfo.parameters.values)[0] = c.hz;
+    EXPECT_EQ(std::get<LfoNode>(runtime_of(lfo, c.rate)).increment(), c.increment) << c.hz;
+  }
+}
+
+TEST(NodeConstruction, SamplePlayersReadAtTheSampleOverTheVoiceRate) {
+  ModularPatch patch;
+  ModularPatchNode player;
+  player.id = NodeId{1};
+  player.kind = NodeKind{NodeKindCode::SamplePlayer, 0, 0, 9};
+  ModularPatchNode output;
+  output.id = NodeId{2};
+  output.kind.code = NodeKindCode::Output;
+  patch.nodes = {player, output};
+  patch.output_node = NodeId{2};
+  SampleAsset sample;
+  sample.id = 9;
+  sample.source_rate = 44100;
+  sample.points.assign(64, 0.25f);
+  patch.sample_banks = {sample};
+  auto program = compile_patch(patch);
+  ASSERT_TRUE(program) << program.error().message();
+  const ExecutableNode& node = (**program).layout.nodes[0];
+  const std::vector<float>& p = std::get<std::vector<float>>(node.parameters.values);
+  for (const auto& [rate, scale] :
+       {std::pair{48000.0f, 0.91875}, std::pair{2000000.0f, 44100.0 / 1536000.0}}) {
+    const NodeRuntime r = build_node_state(node, row_of(node, rate).preparation, rate, p,
+                                           node.parameters, 1u, {&**program, nullptr, 0});
+    EXPECT_EQ(std::get<SamplePlayerNode>(r).playback.speed_scale(), scale) << rate;
   }
 }
 

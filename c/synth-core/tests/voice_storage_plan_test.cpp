@@ -394,12 +394,13 @@ TEST(WideCarrier, CheckpointCopyTakesEveryValue) {
   WideCarrier a = WideCarrier::create(*plan->carrier, p, plan->render_rate);
   WideCarrier b = WideCarrier::create(*plan->carrier, p, plan->render_rate);
   ASSERT_EQ(a.outputs.size(), 8u);
+  EXPECT_EQ(a.pitch.pitch(), 69.0);
   a.outputs[3] = 0.125;
-  a.note = 60.0;
+  a.pitch.retarget(60, 261.6255653005986, 0.0, false);
   a.pending = 2;
   b.copy_from(a);
   EXPECT_EQ(b.outputs, a.outputs);
-  EXPECT_EQ(b.note, 60.0);
+  EXPECT_EQ(b.pitch.frequency(), a.pitch.frequency());
   EXPECT_EQ(b.pending, 2u);
 }
 

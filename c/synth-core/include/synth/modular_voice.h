@@ -146,8 +146,6 @@ class ModularVoice {
   PerformanceSmoothers controls_;
   std::unique_ptr<WideCarrier> carrier_;
   std::vector<double> wide_inputs_;
-  std::optional<PitchDelivery> wide_pitch_;  // the carrier's pitch
-  MonoControls arrangement_;                 // the glide settings the voice was built with
   // Carrier voices of timed programs: per node its inputs' delayed taps, and the history
   // lines (source lane, ring base) its outputs feed; the ring's head.
   std::vector<std::vector<InputDelays>> wide_delays_;

@@ -18,6 +18,7 @@
 #include "dsp/memory/resources.h"
 #include "synth/node_state.h"
 #include "synth/performance_controls.h"
+#include "synth/pitch_delivery.h"
 #include "synth/program.h"
 
 namespace synth {
@@ -27,8 +28,8 @@ using StorageError = dsp::StorageLayoutError;
 inline constexpr std::size_t kMaximumVoiceNodes = 128;
 inline constexpr std::uint32_t kMaximumPlannedVoices = 64;
 
-// What a voice holds in boxes of its own besides its lists (the plan charges one
-// allocation each).
+// The glide of a monophonic binary32 voice, held in a box of its own (the plan charges one
+// allocation for it).
 struct GlideRecord {
   double current = 0.0;
   double target = 0.0;
@@ -131,16 +132,15 @@ struct GateHistory {
 
 // --- the binary64 carrier ---------------------------------------------------------------
 
+// The binary64 voice's own state, boxed: its lanes and history, the wide timing part, and
+// its pitch with the program's glide (440 Hz, note 69 until a note starts).
 struct WideCarrier {
   std::vector<double> outputs;
   std::vector<double> history;
   std::vector<float> scratch;
   std::uint64_t history_count = 0;
   std::optional<GateHistory> timing;
-  GlideRecord glide;
-  double reference = 440.0;
-  double semitone_offset = 0.0;
-  double note = 69.0;
+  PitchDelivery pitch{48000.0f, GlideSettings{3, 0.0f, 0.0f, 1, 0, 1, 0}};
   std::uint64_t pending = 0;
 
   // Only for programs compiled for binary64 graph signals ("compiled wide carrier

@@ -180,8 +180,6 @@ ModularVoice::ModularVoice(SharedProgram program, float host_rate, std::uint64_t
   pitch_.performance64.layered = static_cast<bool>(carrier_);
   const bool monophonic = plan.arrangement.glide_law != 3;
   if (!carrier_ && monophonic) pitch_.glide = PitchGlide::build(resources_rate_, plan.arrangement);
-  arrangement_ = plan.arrangement;
-  if (carrier_) wide_pitch_.emplace(resources_rate_, arrangement_);
 
   // Halves round away from zero.
   const float clamped =
@@ -284,8 +282,8 @@ void ModularVoice::start_note(std::uint8_t key, float cents, float velocity,
     }
     node_note_start(state, p.layout.nodes[i], resources_rate_);
   }
-  if (wide_pitch_) {
-    wide_pitch_->retarget(key, pitch_.note_frequency, pitch_.note_offset, legato);
+  if (carrier_) {
+    carrier_->pitch.retarget(key, pitch_.note_frequency, pitch_.note_offset, legato);
   }
 }
 
@@ -306,14 +304,10 @@ void ModularVoice::reset() noexcept {
       std::fill(c.timing->values.begin(), c.timing->values.end(), 0.0f);
       c.timing->cursor = 0;
     }
-    c.reference = 440.0;
-    c.semitone_offset = 0.0;
-    c.note = 69.0;
     c.pending = 0;
-    c.glide = GlideRecord{};
     wide_head_ = 0;
     // The carrier's pitch and glide back to 440 Hz at rest.
-    wide_pitch_.emplace(resources_rate_, arrangement_);
+    c.pitch = PitchDelivery(resources_rate_, p.document.mono);
   }
   if (gate_history_) {
     std::fill(gate_history_->values.begin(), gate_history_->values.end(), 0.0f);

@@ -175,7 +175,7 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
     pitch_.tuning_active = false;
   if (!carrier_) invariant_failure("construction bound wide graph");
   WideCarrier& c = *carrier_;
-  const double frequency = wide_pitch_->advance(signals[0], tuning);
+  const double frequency = c.pitch.advance(signals[0], tuning);
   const double gate = note_gate_ ? 1.0 : 0.0;
   const bool exact = p.document.precise_controls;
 
@@ -214,8 +214,8 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
   const MusicalClockTransport clock = clock_view();
   PerformanceFrame<double> frame;
   frame.transport = &clock;
-  frame.lanes = {frequency,  c.note,     gate,       static_cast<double>(velocity_),
-                 signals[1], signals[2], signals[0], signals[3]};
+  frame.lanes = {frequency,  c.pitch.pitch(), gate,       static_cast<double>(velocity_),
+                 signals[1], signals[2],      signals[0], signals[3]};
   for (const std::uint64_t i : layout.order) {
     const ExecutableNode& node = layout.nodes.at(i);
     NodeState& state = nodes_.at(i);

@@ -104,7 +104,7 @@ std::expected<VoiceStoragePlan, StorageError> VoiceStoragePlan::build(
         return std::unexpected(StorageError::CapacityOverflow);
       carrier.scratch = largest_ports;
       carrier.wide_timing = gate_history;
-      add(voice, list(1, sizeof(WideCarrier)));
+      add(voice, list(1, sizeof(WideCarrier)));  // with the voice's pitch and glide
       add(voice, list(carrier.wide_outputs, 8));
       add(voice, list(carrier.wide_history, 8));
       add(voice, list(carrier.scratch, 4));
@@ -114,7 +114,8 @@ std::expected<VoiceStoragePlan, StorageError> VoiceStoragePlan::build(
       plan.gate_history = GateHistoryLayout{gate_entries, gate_entries, {}};
       add(voice, list(gate_entries, 4));
     }
-    if (!polyphonic) add(voice, list(1, sizeof(GlideRecord)));
+    // A binary64 voice's glide lives in its carrier.
+    if (!polyphonic && !wide_graph) add(voice, list(1, sizeof(GlideRecord)));
 
     for (const ExecutableNode& node : nodes) {
       const std::uint64_t rows = node.kind.parameter_specs().size();
@@ -224,11 +225,7 @@ WideCarrier WideCarrier::create(const CarrierLayout& layout, const Program& prog
                                                      std::vector<float>(timing->ring_size, 0.0f)},
                                    std::nullopt);
   }
-  const MonoControls& mono = program.document.mono;
-  c.glide.law = mono.glide_law;
-  c.glide.rise = static_cast<double>(mono.rise);
-  c.glide.fall = static_cast<double>(mono.fall);
-  (void)render_rate;
+  c.pitch = PitchDelivery(render_rate, program.document.mono);
   return c;
 }
 
@@ -249,10 +246,7 @@ void WideCarrier::copy_from(const WideCarrier& other) noexcept {
     timing->cursor = other.timing->cursor;
   }
   history_count = other.history_count;
-  glide = other.glide;
-  reference = other.reference;
-  semitone_offset = other.semitone_offset;
-  note = other.note;
+  pitch.copy_from_checkpoint(other.pitch);
   pending = other.pending;
 }
 

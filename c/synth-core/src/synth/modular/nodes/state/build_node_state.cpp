@@ -1,6 +1,6 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <string>
 
 #include "synth/node_state.h"
 #include "synth/numeric.h"

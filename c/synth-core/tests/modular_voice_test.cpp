@@ -417,6 +417,26 @@ TEST(ModularVoice, BroadcastVoiceSettingsReachTheGainSmoothers) {
   EXPECT_EQ(v.voice->amplitude().velocity_depth.current, 0.0f);
 }
 
+TEST(ModularVoice, TwinCopiedFromAPlayingVoiceRendersTheSameBits) {
+  for (const bool binary64 : {false, true}) {
+    Voice a = voice_of(saw_patch(binary64));
+    ModularVoice twin(a.program, 48000.0f, 1, nullptr, a.plan);
+    a.voice->start_note(64, 10.0f, 0.7f, std::nullopt);
+    std::vector<float> l(300, 0.0f), r(300, 0.0f);
+    a.voice->render(l, r);
+    testing_support::AllocationCounter counter;
+    ASSERT_TRUE(twin.copy_state_from(*a.voice));
+    counter.pause();
+    EXPECT_EQ(counter.allocations(), 0u);
+    std::vector<float> la(256, 0.0f), ra(256, 0.0f), lb(256, 0.0f), rb(256, 0.0f);
+    a.voice->render(la, ra);
+    twin.render(lb, rb);
+    EXPECT_EQ(la, lb) << binary64;
+    Voice other = voice_of(feedback_patch(0.25f));
+    EXPECT_FALSE(twin.copy_state_from(*other.voice));
+  }
+}
+
 TEST(ModularVoice, AudioThreadOperationsAllocateNothing) {
   for (const bool binary64 : {false, true}) {
     Voice v = voice_of(saw_patch(binary64));

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 #include "synth/modulation_overlay.h"
 #include "synth/node_events.h"
@@ -102,6 +103,30 @@ void wide_history_of(const Program& program, std::vector<std::vector<InputDelays
       }
     }
   }
+}
+
+// A twin's node state of the same kind into this one, in place; false when the kinds or
+// a kind's own layout differ.
+bool copy_runtime(NodeRuntime& to, const NodeRuntime& from) noexcept {
+  if (to.index() != from.index()) return false;
+  return std::visit(
+      [&](auto& a) noexcept {
+        using T = std::decay_t<decltype(a)>;
+        const T& b = std::get<T>(from);
+        if constexpr (requires { a.copy_from_checkpoint(b); }) {
+          a.copy_from_checkpoint(b);
+          return true;
+        } else if constexpr (requires { a.restore_checkpoint(b); }) {
+          a.restore_checkpoint(b);
+          return true;
+        } else if constexpr (std::is_copy_assignable_v<T>) {
+          a = b;
+          return true;
+        } else {
+          return false;
+        }
+      },
+      to);
 }
 
 bool sounding_of(const AdsrLaw& envelope, const GraphReturn& r) noexcept {
@@ -425,7 +450,12 @@ bool ModularVoice::copy_state_from(const ModularVoice& other) noexcept {
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     NodeState& to = nodes_[i];
     const NodeState& from = other.nodes_[i];
-    if (to.runtime.index() != from.runtime.index()) return false;
+    if (to.controls.size() != from.controls.size() || to.activity.size() != from.activity.size() ||
+        to.wide_controls.has_value() != from.wide_controls.has_value() ||
+        static_cast<bool>(to.overlay) != static_cast<bool>(from.overlay) ||
+        !copy_runtime(to.runtime, from.runtime))
+      return false;
+    if (to.overlay) to.overlay->copy_from_checkpoint(*from.overlay);
     to.smoothers.copy_from(from.smoothers);
     std::copy(from.controls.begin(), from.controls.end(), to.controls.begin());
     std::copy(from.activity.begin(), from.activity.end(), to.activity.begin());
@@ -435,18 +465,20 @@ bool ModularVoice::copy_state_from(const ModularVoice& other) noexcept {
     to.summary_mask = from.summary_mask;
   }
   std::copy(other.node_outputs_.begin(), other.node_outputs_.end(), node_outputs_.begin());
-  if (carrier_ && other.carrier_) carrier_->copy_from(*other.carrier_);
+  if (static_cast<bool>(carrier_) != static_cast<bool>(other.carrier_)) return false;
+  if (carrier_) carrier_->copy_from(*other.carrier_);
+  if (gate_history_ && other.gate_history_) {
+    std::copy(other.gate_history_->values.begin(), other.gate_history_->values.end(),
+              gate_history_->values.begin());
+    gate_history_->cursor = other.gate_history_->cursor;
+  }
   graph_return_.copy_from_checkpoint(other.graph_return_);
   serial_valid_ = other.serial_valid_;
   note_serial_ = other.note_serial_;
   transport_ = other.transport_;
   amp_envelope_.law = other.amp_envelope_.law;
-  pitch_.performance = other.pitch_.performance;
-  pitch_.tuning = other.pitch_.tuning;
-  pitch_.tuning_active = other.pitch_.tuning_active;
-  pitch_.note_number = other.pitch_.note_number;
-  pitch_.note_frequency = other.pitch_.note_frequency;
-  pitch_.note_offset = other.pitch_.note_offset;
+  pitch_ = other.pitch_;  // fixed-size fields and an in-place glide
+  controls_ = other.controls_;
   amplitude_ = other.amplitude_;
   velocity_ = other.velocity_;
   rendered_since_note_ = other.rendered_since_note_;

@@ -54,7 +54,7 @@ TEST(NodeEvents, OscillatorRestartsOnlyWhenAskedButAlwaysOnReset) {
     write(s, {{5, c.start}, {6, c.restart}});
     node_note_start(s, node, 48000.0f);
     EXPECT_EQ(o.compact.phase, c.after_note) << c.start;
-    node_reset(s, node, 48000.0f);
+    node_reset(s, node, 48000.0f, 1u);
     EXPECT_EQ(o.compact.phase, wrap_start_phase(c.start));
     EXPECT_EQ(o.compact.triangle_state, 1.0f - 4.0f * std::fabs(o.compact.phase - 0.5f));
     EXPECT_EQ(s.controls[6], c.restart);  // the forced restart leaves the control as it was
@@ -70,7 +70,7 @@ TEST(NodeEvents, EnvelopeGateCableTakesPrecedenceOverNoteStarts) {
     const auto& e = std::get<EnvelopeAdapter>(s.runtime);
     EXPECT_EQ(e.law().stage(), wired ? AdsrStage::Idle : AdsrStage::Attack);
     EXPECT_EQ(e.gate(), !wired);
-    node_reset(s, node, 48000.0f);
+    node_reset(s, node, 48000.0f, 1u);
     EXPECT_EQ(e.law().stage(), AdsrStage::Idle);
     EXPECT_FALSE(e.gate());
   }
@@ -111,10 +111,20 @@ TEST(NodeEvents, ContourDelayStageLengthFromTheDelayTime) {
     EXPECT_EQ(contour.stages.length, c.frames) << c.delay_ms;
     EXPECT_DOUBLE_EQ(contour.stages.step, c.step) << c.delay_ms;
     EXPECT_NE(contour.stages.stage, ContourStage::Idle);
-    node_reset(s, node, 48000.0f);
+    node_reset(s, node, 48000.0f, 1u);
     EXPECT_EQ(contour.stages.stage, ContourStage::Idle);
     EXPECT_EQ(contour.stages.level, 0.0);
   }
+}
+
+TEST(NodeEvents, NoiseResetReturnsToTheVoicesSeed) {
+  const ExecutableNode node = node_of(NodeKind{NodeKindCode::Noise, 0});
+  NodeState s = NodeState::build(node, 48000.0f, 77u, node.parameters, {}, row_of(node));
+  auto& noise = std::get<WhiteNoiseAdapter>(s.runtime);
+  const std::uint32_t first = noise.state;
+  noise.process_frame(1.0f);
+  node_reset(s, node, 48000.0f, 77u);
+  EXPECT_EQ(noise.state, first);
 }
 
 TEST(NodeEvents, UnitDelayResetsItsHeldValue) {
@@ -123,7 +133,7 @@ TEST(NodeEvents, UnitDelayResetsItsHeldValue) {
   std::get<UnitDelayRuntime>(s.runtime).value = 3.0f;
   node_note_start(s, node, 48000.0f);
   EXPECT_EQ(std::get<UnitDelayRuntime>(s.runtime).value, 3.0f);
-  node_reset(s, node, 48000.0f);
+  node_reset(s, node, 48000.0f, 1u);
   EXPECT_EQ(std::get<UnitDelayRuntime>(s.runtime).value, 0.0f);
 }
 

@@ -133,6 +133,7 @@ class ModularVoice {
 
   SharedProgram program_;
   const PreparedResources* resources_ = nullptr;
+  std::uint64_t voice_index_ = 0;
   bool serial_valid_ = true;
   std::uint64_t note_serial_ = 0;
   GraphReturn graph_return_;

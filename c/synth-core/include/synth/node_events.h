@@ -14,8 +14,10 @@ namespace synth {
 // when that rounds to 1; a non-finite value gives 0.
 float wrap_start_phase(float value) noexcept;
 
-// `rate` is the node's render rate (Hz).
+// `rate` is the node's render rate (Hz); `seed` the node's seed in this voice, which a
+// reset returns its noise generator to.
 void node_note_start(NodeState& state, const ExecutableNode& node, float rate) noexcept;
-void node_reset(NodeState& state, const ExecutableNode& node, float rate) noexcept;
+void node_reset(NodeState& state, const ExecutableNode& node, float rate,
+                std::uint32_t seed) noexcept;
 
 }  // namespace synth

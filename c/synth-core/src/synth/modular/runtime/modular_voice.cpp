@@ -9,6 +9,7 @@
 #include "synth/modulation_overlay.h"
 #include "synth/node_events.h"
 #include "synth/numeric.h"
+#include "synth/prepared_resources.h"
 
 namespace synth {
 namespace {
@@ -173,6 +174,7 @@ ModularVoice::ModularVoice(SharedProgram program, float host_rate, std::uint64_t
   envelope_settings_ = {v.attack_ms, v.decay_ms, v.sustain, v.release_ms};
   if (plan.rows.size() != p.layout.nodes.size())
     invariant_failure("assertion failed: left == right");
+  voice_index_ = voice_index;
   nodes_ = init_voice_nodes(p, resources, plan, static_cast<std::uint32_t>(voice_index));
   node_outputs_.assign(plan.output_lanes, 0.0f);
   input_scratch_.assign(plan.input_scratch, 0.0f);
@@ -318,7 +320,11 @@ void ModularVoice::reset() noexcept {
   rendered_since_note_ = false;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     nodes_[i].reset_controls();
-    if (i < p.layout.nodes.size()) node_reset(nodes_[i], p.layout.nodes[i], resources_rate_);
+    if (i < p.layout.nodes.size()) {
+      const ExecutableNode& node = p.layout.nodes[i];
+      node_reset(nodes_[i], node, resources_rate_,
+                 node_state_seed(static_cast<std::uint32_t>(voice_index_), node.stochastic_origin));
+    }
   }
   std::fill(node_outputs_.begin(), node_outputs_.end(), 0.0f);
   if (carrier_) {

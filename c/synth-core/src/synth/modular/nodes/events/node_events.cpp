@@ -207,7 +207,7 @@ void node_note_start(NodeState& state, const ExecutableNode& node, float) noexce
   seed_launches(state.runtime, node);
 }
 
-void node_reset(NodeState& state, const ExecutableNode& node, float) noexcept {
+void node_reset(NodeState& state, const ExecutableNode& node, float, std::uint32_t seed) noexcept {
   restart(state, node, true);
   std::visit(Overloaded{
                  [&](EnvelopeAdapter& e) { e.reset(); },
@@ -231,6 +231,7 @@ void node_reset(NodeState& state, const ExecutableNode& node, float) noexcept {
                  },
                  [&](MusicalClockState& m) { m = MusicalClockState{}; },
                  [&](UnitDelayRuntime& d) { d.value = 0.0f; },
+                 [&](WhiteNoiseAdapter& n) { n.state = seed == 0 ? 1u : seed; },
                  [&](auto&) {},
              },
              state.runtime);

@@ -31,6 +31,12 @@ class EnvelopeAdapter {
   // envelope law is bound by its Program").
   void copy_from_checkpoint(const EnvelopeAdapter& other) noexcept;
 
+  // [audio thread] A note start without a gate cable: the attack begins from the current
+  // level with the gate counted as high.
+  void note_start() noexcept;
+  // [audio thread] Idle at level 0 with the gate low.
+  void reset() noexcept;
+
   const AdsrLaw& law() const noexcept { return law_; }
   bool gate() const noexcept { return gate_; }
 

@@ -1,5 +1,6 @@
 #include <bit>
 #include <cstring>
+#include <variant>
 
 #include "synth/envelope_node.h"
 #include "synth/numeric.h"
@@ -46,6 +47,18 @@ float EnvelopeAdapter::process_frame(float gate, std::span<const float> p, bool 
   }
   gate_ = high;
   return law_.next_level() * p[4];
+}
+
+void EnvelopeAdapter::note_start() noexcept {
+  law_.set_stage(AdsrStage::Attack);
+  gate_ = true;
+}
+
+void EnvelopeAdapter::reset() noexcept {
+  std::visit([](auto& l) { l.level = 0.0f; }, law_.law);
+  if (AdsrLaw64* wide = std::get_if<AdsrLaw64>(&law_.law)) wide->compensation = 0.0;
+  law_.set_stage(AdsrStage::Idle);
+  gate_ = false;
 }
 
 void EnvelopeAdapter::copy_from_checkpoint(const EnvelopeAdapter& other) noexcept {

@@ -1,0 +1,174 @@
+#pragma once
+// One playing voice of a compiled modular program: every node's runtime state, the node
+// output lanes, the amplitude envelope, the note's performance values, the tuning and
+// pitch glides, the optional gate history and binary64 carrier, the graph output return
+// and the voice's own musical clock. The program and the prepared resources are shared by
+// all voices. Built on the builder thread (allocates); note starts, resets, parameter
+// targets, probes and renders run on the audio thread and allocate nothing.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "dsp/work_totals.h"
+#include "synth/adsr_law.h"
+#include "synth/graph_return.h"
+#include "synth/input_gathering.h"
+#include "synth/mono_voice_state.h"
+#include "synth/node_state.h"
+#include "synth/performance_smoothers.h"
+#include "synth/pitch_delivery.h"
+#include "synth/program.h"
+#include "synth/voice_bank.h"
+#include "synth/voice_pitch.h"
+#include "synth/voice_storage_plan.h"
+
+namespace synth {
+
+// The voice gain's per-output-frame state: the level and velocity-depth smoothers (10 ms)
+// and the quick fade (60 dB in 3 ms), all from the host rate taken as 48000 Hz when it is
+// not finite.
+struct VoiceAmplitude {
+  Smoother32 level;
+  Smoother32 velocity_depth;
+  float fade_gain = 1.0f;
+  float fade_factor = 1.0f;
+  bool fading = false;
+
+  static VoiceAmplitude create(float host_rate, float level_target, float depth_target) noexcept;
+  // (l x e) x (1 + d x (v^2 - 1)) after one step of each smoother; v is the velocity (0
+  // when not finite) clamped to 0..1, e the envelope level of this frame.
+  float gain(float velocity, float envelope_level) noexcept;
+  // One frame of a running fade; true when it has ended (gain at most 0.001).
+  bool fade_step() noexcept;
+};
+
+// A node of the checked binary64 evaluation failed: its id and why.
+struct VoiceNodeFault {
+  std::uint32_t node = 0;
+  RenderFaultCause cause;
+};
+using WideFrame = std::expected<std::pair<float, float>, VoiceNodeFault>;
+
+class ModularVoice {
+ public:
+  // The plan must have one storage row per program node; a plan that asks for transport
+  // timing needs the program's compiled timing ("compiled transport metadata").
+  // [builder thread]
+  ModularVoice(SharedProgram program, float host_rate, std::uint64_t voice_index,
+               const PreparedResources* resources, const VoiceStoragePlan& plan);
+
+  // [audio thread] Key clamped to 127 (its table entry must be positive, else "host
+  // accepts only mapped keys"), cents to -9600..9600 (NaN: 0), velocity to 0..1 (NaN: 0).
+  // A voice still sounding (or with return frames in flight) starts legato.
+  void start_note(std::uint8_t key, float cents, float velocity,
+                  const std::optional<std::array<float, 4>>& values);
+  // [audio thread] Silent and in its initial state, without rebuilding anything.
+  void reset() noexcept;
+  // [audio thread] One parameter's smoothing target, marked active.
+  void set_parameter_target(std::size_t node, std::size_t parameter, ParameterValue value) noexcept;
+  // [audio thread] The current value of a node output and whether it is a binary64 lane.
+  std::pair<double, bool> node_output(std::size_t node, std::size_t port) const noexcept;
+
+  // [audio thread] Adds up to min(left, right) output frames into the buffers; stops at
+  // the first frame at which the voice is not sounding.
+  void render(std::span<float> left, std::span<float> right) noexcept;
+  // [audio thread] One internal frame of a voice with a binary64 carrier.
+  WideFrame render_wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool history,
+                              bool checked) noexcept;
+
+  // All sound off for a sounding voice: the gate drops and a quick fade runs.
+  void begin_fade() noexcept;
+
+  // --- what the voice bank, pool and monophonic state ask of a voice ---
+  bool sounding() const noexcept;
+  bool key_gated() const noexcept { return note_gate_; }
+  bool fading() const noexcept { return amplitude_.fading; }
+  void release() noexcept;
+  void start(const MonoVoiceStart& s);
+  void configure_glide(const MonoControls& controls) noexcept;
+  PerformanceSmoothers& smoothers() noexcept { return controls_; }
+  bool copy_state_from(const ModularVoice& other) noexcept;
+  bool same_topology(const ModularVoice& other) const noexcept;
+  TransportWindow& transport() noexcept { return transport_; }
+  const TransportWindow& transport() const noexcept { return transport_; }
+  std::uint32_t oversampling_factor() const noexcept { return factor_; }
+  AdsrLaw& envelope() noexcept { return amp_envelope_; }
+  VoiceBroadcastState& broadcast_state() noexcept { return broadcast_; }
+
+  // Readings for tests and the host.
+  const VoicePitch& pitch() const noexcept { return pitch_; }
+  VoicePitch& pitch() noexcept { return pitch_; }
+  const VoiceAmplitude& amplitude() const noexcept { return amplitude_; }
+  const std::vector<NodeState>& nodes() const noexcept { return nodes_; }
+  std::vector<NodeState>& nodes() noexcept { return nodes_; }
+  float velocity() const noexcept { return velocity_; }
+  std::uint64_t note_serial() const noexcept { return note_serial_; }
+  bool serial_valid() const noexcept { return serial_valid_; }
+  bool rendered_since_note() const noexcept { return rendered_since_note_; }
+  bool advances_clock() const noexcept { return advances_clock_; }
+  const WideCarrier* wide_carrier() const noexcept { return carrier_.get(); }
+  const GraphReturn& graph_return() const noexcept { return graph_return_; }
+
+ private:
+  template <bool Mono, bool Timed>
+  void render_frames(std::span<float> left, std::span<float> right) noexcept;
+  template <bool Timed>
+  void internal_frame(float frequency, const std::array<float, 4>& values) noexcept;
+  template <bool Timed>
+  void gather(std::size_t index, const ExecutableNode& node, float frequency, float gate,
+              std::span<float> inputs) const noexcept;
+  template <bool History>
+  WideFrame wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool checked) noexcept;
+  MusicalClockTransport clock_view() const noexcept;
+  void advance_clock() noexcept;
+  void snap_tuning() noexcept;
+  // The level and velocity-depth targets the host broadcast to every voice.
+  void take_broadcast_targets() noexcept;
+
+  SharedProgram program_;
+  const PreparedResources* resources_ = nullptr;
+  std::uint64_t voice_index_ = 0;
+  bool serial_valid_ = true;
+  std::uint64_t note_serial_ = 0;
+  GraphReturn graph_return_;
+  TransportWindow transport_;
+  AdsrLaw amp_envelope_;
+  std::optional<GateHistory> gate_history_;
+  std::vector<std::vector<TimingInput>> timing_inputs_;  // per node, with a gate history
+  std::vector<NodeState> nodes_;
+  std::vector<float> node_outputs_;
+  std::vector<float> input_scratch_;
+  PerformanceSmoothers controls_;
+  std::unique_ptr<WideCarrier> carrier_;
+  std::vector<double> wide_inputs_;
+  // Carrier voices of timed programs: per node its inputs' delayed taps, and the history
+  // lines (source lane, ring base) its outputs feed; the ring's head.
+  std::vector<std::vector<InputDelays>> wide_delays_;
+  std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> wide_recordings_;
+  std::uint64_t wide_head_ = 0;
+  std::uint64_t wide_mask_ = 0;
+  VoicePitch pitch_;
+  std::array<float, 4> envelope_settings_{};
+  float velocity_depth_target_ = 1.0f;
+  float level_target_ = 0.5f;
+  float host_rate_ = 48000.0f;
+  float resources_rate_ = 48000.0f;
+  VoiceAmplitude amplitude_;
+  float velocity_ = 0.0f;
+  std::uint32_t factor_ = 1;
+  bool equal_tempered_ = true;
+  bool advances_clock_ = false;
+  bool rendered_since_note_ = false;
+  bool note_gate_ = false;
+  VoiceBroadcastState broadcast_;
+};
+
+static_assert(BankVoice<ModularVoice>);
+
+}  // namespace synth

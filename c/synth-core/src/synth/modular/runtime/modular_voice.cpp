@@ -1,0 +1,495 @@
+#include "synth/modular_voice.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+#include <type_traits>
+
+#include "synth/modulation_overlay.h"
+#include "synth/node_events.h"
+#include "synth/numeric.h"
+#include "synth/prepared_resources.h"
+
+namespace synth {
+namespace {
+
+// The host rate the per-output-frame coefficients are derived from.
+float sanitized_host_rate(float host_rate) noexcept {
+  return std::isfinite(host_rate) ? host_rate : 48000.0f;
+}
+
+// 1 - exp(-1 / (max(rate, 1) x seconds)); 1 when that product is at most 2^-23.
+float one_pole32(float rate, float seconds) noexcept {
+  const float n = std::max(rate, 1.0f) * seconds;
+  if (!(n > 0x1p-23f)) return 1.0f;
+  return 1.0f - std::exp(-1.0f / n);
+}
+
+double one_pole64(double rate, double seconds) noexcept {
+  const double n = std::max(rate, 1.0) * seconds;
+  if (!(n > 0x1p-23)) return 1.0;
+  return -std::expm1(-1.0 / n);
+}
+
+AdsrLaw make_envelope(float host_rate, const Program& program) {
+  const PatchVoiceSettings& v = program.document.voice;
+  AdsrControls c{v.attack_ms, v.decay_ms, v.sustain, v.release_ms};
+  return AdsrLaw(host_rate, c, program.document.accurate_adsr);
+}
+
+GraphReturn make_return(const Program& program) {
+  const std::uint8_t index =
+      static_cast<std::uint8_t>(std::min<int>(program.document.render_quality, 2));
+  return GraphReturn(index, nullptr, {false, 0, graph_return_default_length().first});
+}
+
+// Each node's inputs as the timed loop gathers them: its cables read now, its unwired
+// inputs from their fallbacks, a note-gate fallback as late as the compiled timing says.
+std::vector<std::vector<TimingInput>> timing_inputs_of(const Program& program) {
+  const std::vector<ExecutableNode>& nodes = program.layout.nodes;
+  std::vector<std::uint16_t> gate_delay(nodes.size(), 0);
+  for (const NoteGateDelay& d : program.layout.timing->note_gate_delays) {
+    if (d.node >= nodes.size() || d.delay_samples > 0xFFFF) invariant_failure("compiled transport");
+    gate_delay[d.node] = static_cast<std::uint16_t>(d.delay_samples);
+  }
+  std::vector<std::vector<TimingInput>> all(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    for (const ExecutableInput& in : nodes[i].inputs) {
+      TimingInput t;
+      for (const PlannedConnection& c : in.connections) {
+        t.terms.push_back(TimingTerm{c.source_slot, 0, 0, c.scale, c.offset});
+      }
+      t.source = in.unconnected;
+      t.index = in.fallback_input;
+      t.gate_delay = gate_delay[i];
+      all[i].push_back(std::move(t));
+    }
+  }
+  return all;
+}
+
+// The carrier's history plan: every cable's tap (0: read now), the note-gate delays, and
+// for each node the history lines its output lanes feed (line l starts at l x ring size).
+void wide_history_of(const Program& program, std::vector<std::vector<InputDelays>>& delays,
+                     std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>>& lines) {
+  const std::vector<ExecutableNode>& nodes = program.layout.nodes;
+  const TimingPlan& timing = *program.layout.timing;
+  delays.assign(nodes.size(), {});
+  lines.assign(nodes.size(), {});
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    for (const ExecutableInput& in : nodes[i].inputs) {
+      delays[i].push_back(InputDelays{std::vector<DelayTap>(in.connections.size()), 0});
+    }
+  }
+  auto narrow = [](std::uint32_t d) {
+    if (d > 0xFFFF) invariant_failure("compiled wide timing");
+    return static_cast<std::uint16_t>(d);
+  };
+  for (const DelayedCable& c : timing.cables) {
+    if (c.node >= nodes.size() || c.port >= delays[c.node].size() ||
+        c.term >= delays[c.node][c.port].taps.size())
+      invariant_failure("compiled wide timing");
+    delays[c.node][c.port].taps[c.term] = DelayTap{c.ring_offset, narrow(c.delay_samples)};
+  }
+  for (const NoteGateDelay& g : timing.note_gate_delays) {
+    if (g.node >= nodes.size()) invariant_failure("compiled wide timing");
+    for (InputDelays& d : delays[g.node]) d.gate_delay = narrow(g.delay_samples);
+  }
+  for (std::size_t l = 0; l < timing.line_sources.size(); ++l) {
+    const std::uint64_t slot = timing.line_sources[l];
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (slot >= nodes[i].first_output && slot < nodes[i].first_output + nodes[i].output_count) {
+        lines[i].emplace_back(slot, static_cast<std::uint64_t>(l) * timing.ring_size);
+      }
+    }
+  }
+}
+
+// A twin's node state of the same kind into this one, in place; false when the kinds or
+// a kind's own layout differ.
+bool copy_runtime(NodeRuntime& to, const NodeRuntime& from) noexcept {
+  if (to.index() != from.index()) return false;
+  return std::visit(
+      [&](auto& a) noexcept {
+        using T = std::decay_t<decltype(a)>;
+        const T& b = std::get<T>(from);
+        if constexpr (requires { a.copy_from_checkpoint(b); }) {
+          a.copy_from_checkpoint(b);
+          return true;
+        } else if constexpr (requires { a.restore_checkpoint(b); }) {
+          a.restore_checkpoint(b);
+          return true;
+        } else if constexpr (std::is_copy_assignable_v<T>) {
+          a = b;
+          return true;
+        } else {
+          return false;
+        }
+      },
+      to);
+}
+
+bool sounding_of(const AdsrLaw& envelope, const GraphReturn& r) noexcept {
+  return envelope.stage() != AdsrStage::Idle || r.tail_left() != 0;
+}
+
+}  // namespace
+
+VoiceAmplitude VoiceAmplitude::create(float host_rate, float level_target,
+                                      float depth_target) noexcept {
+  const float rate = sanitized_host_rate(host_rate);
+  const float c = one_pole32(rate, 0.01f);
+  VoiceAmplitude a;
+  a.level = {level_target, level_target, c};
+  a.velocity_depth = {depth_target, depth_target, c};
+  a.fade_factor = std::exp(-6.9077554f / (0.003f * rate));
+  return a;
+}
+
+float VoiceAmplitude::gain(float velocity, float envelope_level) noexcept {
+  Smoother32& d = velocity_depth;
+  d.current = d.current + d.coefficient * (d.target - d.current);
+  float v = std::isfinite(velocity) ? velocity : 0.0f;
+  v = std::min(std::max(v, 0.0f), 1.0f);
+  const float gv = 1.0f + d.current * (v * v - 1.0f);
+  Smoother32& l = level;
+  l.current = l.current + l.coefficient * (l.target - l.current);
+  return (l.current * envelope_level) * gv;
+}
+
+bool VoiceAmplitude::fade_step() noexcept {
+  fade_gain = fade_gain * fade_factor;
+  return fade_gain <= 0.001f;
+}
+
+ModularVoice::ModularVoice(SharedProgram program, float host_rate, std::uint64_t voice_index,
+                           const PreparedResources* resources, const VoiceStoragePlan& plan)
+    : program_(std::move(program)),
+      resources_(resources),
+      graph_return_(make_return(*program_)),
+      amp_envelope_(make_envelope(host_rate, *program_)) {
+  const Program& p = *program_;
+  const PatchVoiceSettings& v = p.document.voice;
+  envelope_settings_ = {v.attack_ms, v.decay_ms, v.sustain, v.release_ms};
+  if (plan.rows.size() != p.layout.nodes.size())
+    invariant_failure("assertion failed: left == right");
+  voice_index_ = voice_index;
+  nodes_ = init_voice_nodes(p, resources, plan, static_cast<std::uint32_t>(voice_index));
+  node_outputs_.assign(plan.output_lanes, 0.0f);
+  input_scratch_.assign(plan.input_scratch, 0.0f);
+  resources_rate_ = plan.render_rate;
+  factor_ = synth::oversampling_factor(static_cast<std::uint8_t>(p.document.render_quality));
+  if (plan.carrier) {
+    carrier_ =
+        std::make_unique<WideCarrier>(WideCarrier::create(*plan.carrier, p, resources_rate_));
+    wide_inputs_.assign(std::max<std::uint64_t>(plan.input_scratch, 1), 0.0);
+    if (!carrier_->history.empty()) {
+      if (!p.layout.timing || !std::has_single_bit(p.layout.timing->ring_size))
+        invariant_failure("compiled wide timing");
+      wide_history_of(p, wide_delays_, wide_recordings_);
+      wide_mask_ = p.layout.timing->ring_size - 1;
+    }
+  }
+  if (plan.gate_history) {
+    if (!p.layout.timing) invariant_failure("compiled transport metadata");
+    // The ring holds the note gate's block only, from entry 0.
+    gate_history_ = GateHistory::create(*plan.gate_history, 0);
+    timing_inputs_ = timing_inputs_of(p);
+  }
+
+  const float five_ms = one_pole32(resources_rate_, 0.005f);
+  for (Smoother32& s : pitch_.performance) s = {0.0f, 0.0f, five_ms};
+  const double five_ms64 = one_pole64(resources_rate_, 0.005);
+  for (auto& layer : pitch_.performance64.layers) {
+    for (SignalSmoother& s : layer) s = {0.0, 0.0, five_ms64};
+  }
+  pitch_.performance64.layered = static_cast<bool>(carrier_);
+  const bool monophonic = plan.arrangement.glide_law != 3;
+  if (!carrier_ && monophonic) pitch_.glide = PitchGlide::build(resources_rate_, plan.arrangement);
+
+  // Halves round away from zero.
+  const float clamped =
+      std::isfinite(host_rate) ? std::round(std::clamp(host_rate, 8000.0f, 384000.0f)) : 48000.0f;
+  transport_.internal_rate = static_cast<double>(clamped) * factor_;
+  transport_.playing = 1;
+
+  const double reference = p.record.tuning.reference_frequency;
+  const double heard = p.document.master.reference_hz.value_or(reference);
+  pitch_.tuning_setpoint = static_cast<double>(p.document.master.transpose) +
+                           static_cast<double>(p.document.master.fine) / 100.0 +
+                           12.0 * std::log2(heard / reference);
+  pitch_.tuning = {pitch_.tuning_setpoint, pitch_.tuning_setpoint,
+                   one_pole64(resources_rate_, 0.005)};
+  equal_tempered_ = p.record.tuning.equal_tempered;
+  pitch_.tuning_active = pitch_.tuning_setpoint != 0.0 || !equal_tempered_;
+
+  host_rate_ = host_rate;
+  velocity_depth_target_ = v.velocity_amount;
+  level_target_ = v.voice_gain;
+  amplitude_ = VoiceAmplitude::create(host_rate, level_target_, velocity_depth_target_);
+  advances_clock_ = std::any_of(
+      p.layout.nodes.begin(), p.layout.nodes.end(),
+      [](const ExecutableNode& n) { return n.kind.code == NodeKindCode::MusicalClock; });
+  broadcast_.envelope_copy = envelope_settings_;
+  broadcast_.level_copy = {velocity_depth_target_, level_target_};
+  broadcast_.velocity_amount = velocity_depth_target_;
+  broadcast_.voice_gain = level_target_;
+}
+
+void ModularVoice::take_broadcast_targets() noexcept {
+  level_target_ = broadcast_.voice_gain;
+  velocity_depth_target_ = broadcast_.velocity_amount;
+  if (std::isfinite(level_target_)) amplitude_.level.target = level_target_;
+  if (std::isfinite(velocity_depth_target_))
+    amplitude_.velocity_depth.target = velocity_depth_target_;
+}
+
+void ModularVoice::snap_tuning() noexcept {
+  if (std::isfinite(pitch_.tuning_setpoint)) {
+    pitch_.tuning.current = pitch_.tuning_setpoint;
+    pitch_.tuning.target = pitch_.tuning_setpoint;
+  }
+  pitch_.tuning_active =
+      !equal_tempered_ || pitch_.tuning_setpoint != 0.0 || pitch_.tuning.current != 0.0;
+}
+
+void ModularVoice::start_note(std::uint8_t key, float cents, float velocity,
+                              const std::optional<std::array<float, 4>>& values) {
+  const Program& p = *program_;
+  take_broadcast_targets();
+  rendered_since_note_ = false;
+  note_serial_ += 1;
+  serial_valid_ = serial_valid_ && note_serial_ != 0;
+
+  const bool legato = sounding();
+  controls_.begin_voice_values(legato, values);
+  const std::array<float, 4> note_values = values.value_or(std::array<float, 4>{});
+  for (std::size_t j = 0; j < 4; ++j) {
+    Smoother32& s = pitch_.performance[j];
+    if (std::isfinite(note_values[j])) s.target = note_values[j];
+    if (!legato) s.current = s.target;
+  }
+  if (!legato) {
+    snap_tuning();
+    for (NodeState& n : nodes_) n.reset_controls();
+    if (std::isfinite(level_target_))
+      amplitude_.level.current = amplitude_.level.target = level_target_;
+    if (std::isfinite(velocity_depth_target_)) {
+      amplitude_.velocity_depth.current = amplitude_.velocity_depth.target = velocity_depth_target_;
+    }
+  }
+
+  if (!std::isfinite(cents)) cents = 0.0f;
+  cents = std::clamp(cents, -9600.0f, 9600.0f);
+  key = std::min<std::uint8_t>(key, 127);
+  pitch_.note_number = static_cast<float>(key) + cents / 100.0f;
+  pitch_.note_offset = static_cast<double>(cents) / 100.0;
+  pitch_.note_frequency = p.record.tuning.frequencies[key];
+  if (!(pitch_.note_frequency > 0.0)) invariant_failure("host accepts only mapped keys");
+
+  velocity_ = std::isfinite(velocity) ? std::clamp(velocity, 0.0f, 1.0f) : 0.0f;
+  note_gate_ = true;
+  amplitude_.fading = false;
+  amplitude_.fade_gain = 1.0f;
+  amp_envelope_.set_stage(AdsrStage::Attack);
+
+  const std::size_t count = std::min(nodes_.size(), p.layout.nodes.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    NodeState& state = nodes_[i];
+    if (state.overlay) {
+      if (state.wide_controls) {
+        state.overlay->restore_binary64(*state.wide_controls, p.layout.nodes[i].modulation);
+        const std::size_t n = std::min(state.wide_controls->size(), state.controls.size());
+        for (std::size_t j = 0; j < n; ++j)
+          state.controls[j] = static_cast<float>((*state.wide_controls)[j]);
+      } else {
+        state.overlay->restore(state.controls, p.layout.nodes[i].modulation);
+      }
+    }
+    node_note_start(state, p.layout.nodes[i], resources_rate_);
+  }
+  if (carrier_) {
+    carrier_->pitch.retarget(key, pitch_.note_frequency, pitch_.note_offset, legato);
+  }
+}
+
+void ModularVoice::reset() noexcept {
+  const Program& p = *program_;
+  take_broadcast_targets();
+  rendered_since_note_ = false;
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    nodes_[i].reset_controls();
+    if (i < p.layout.nodes.size()) {
+      const ExecutableNode& node = p.layout.nodes[i];
+      node_reset(nodes_[i], node, resources_rate_,
+                 node_state_seed(static_cast<std::uint32_t>(voice_index_), node.stochastic_origin));
+    }
+  }
+  std::fill(node_outputs_.begin(), node_outputs_.end(), 0.0f);
+  if (carrier_) {
+    WideCarrier& c = *carrier_;
+    std::fill(c.outputs.begin(), c.outputs.end(), 0.0);
+    std::fill(c.history.begin(), c.history.end(), 0.0);
+    if (c.timing) {
+      std::fill(c.timing->values.begin(), c.timing->values.end(), 0.0f);
+      c.timing->cursor = 0;
+    }
+    c.pending = 0;
+    wide_head_ = 0;
+    // The carrier's pitch and glide back to 440 Hz at rest.
+    c.pitch = PitchDelivery(resources_rate_, p.document.mono);
+  }
+  if (gate_history_) {
+    std::fill(gate_history_->values.begin(), gate_history_->values.end(), 0.0f);
+    gate_history_->cursor = 0;
+  }
+  graph_return_.reset();
+  std::visit([](auto& l) { l.level = 0.0f; }, amp_envelope_.law);
+  if (AdsrLaw64* wide = std::get_if<AdsrLaw64>(&amp_envelope_.law)) wide->compensation = 0.0;
+  amp_envelope_.set_stage(AdsrStage::Idle);
+  if (pitch_.glide) pitch_.glide->reset();
+  note_gate_ = false;
+  amplitude_.fading = false;
+  amplitude_.fade_gain = 1.0f;
+  if (std::isfinite(level_target_))
+    amplitude_.level.current = amplitude_.level.target = level_target_;
+  if (std::isfinite(velocity_depth_target_)) {
+    amplitude_.velocity_depth.current = amplitude_.velocity_depth.target = velocity_depth_target_;
+  }
+  for (Smoother32& s : pitch_.performance) s.current = s.target = 0.0f;
+  for (auto& layer : pitch_.performance64.layers) {
+    for (SignalSmoother& s : layer) s.current = s.target = 0.0;
+  }
+  controls_.begin_voice_values(false, std::nullopt);
+  pitch_.clear_caches();
+  snap_tuning();
+}
+
+void ModularVoice::set_parameter_target(std::size_t node, std::size_t parameter,
+                                        ParameterValue value) noexcept {
+  if (node >= nodes_.size()) invariant_failure("index out of bounds: node");
+  NodeState& state = nodes_[node];
+  state.smoothers.set_target(parameter, value);
+  if (parameter < 64) {
+    state.activity[0] |= std::uint64_t{1} << parameter;
+  } else {
+    const std::size_t block = parameter / 64 - 1;
+    if (block + 1 >= state.activity.size())
+      invariant_failure("index out of bounds: parameter block");
+    state.activity[block + 1] |= std::uint64_t{1} << (parameter % 64);
+    state.summary_mask |= std::uint64_t{1} << block;
+  }
+  if (EnvelopeAdapter* e = std::get_if<EnvelopeAdapter>(&state.runtime); e && parameter < 4) {
+    std::array<float, 4> targets{};
+    for (std::size_t i = 0; i < 4; ++i) {
+      targets[i] =
+          std::visit([](auto x) { return static_cast<float>(x); }, state.smoothers.target(i).value);
+    }
+    e->update_controls(targets);
+  }
+}
+
+std::pair<double, bool> ModularVoice::node_output(std::size_t node,
+                                                  std::size_t port) const noexcept {
+  const Program& p = *program_;
+  if (node >= p.layout.nodes.size() || node >= nodes_.size())
+    invariant_failure("index out of bounds: node");
+  if (const MusicalClockState* clock = std::get_if<MusicalClockState>(&nodes_[node].runtime);
+      clock && !clock->quadrature_used && (port == 2 || port == 3)) {
+    // The render skips the quadrature outputs nobody reads; a probe gets them from the phase.
+    const double angle = 2.0 * std::numbers::pi * clock->last_phase;
+    const float v = static_cast<float>(port == 2 ? std::sin(angle) : std::cos(angle));
+    return {static_cast<double>(v), static_cast<bool>(carrier_)};
+  }
+  const std::size_t index = p.layout.nodes[node].first_output + port;
+  if (carrier_) {
+    if (index >= carrier_->outputs.size()) invariant_failure("index out of bounds: carrier lane");
+    return {carrier_->outputs[index], true};
+  }
+  if (index >= node_outputs_.size()) invariant_failure("index out of bounds: output lane");
+  return {static_cast<double>(node_outputs_[index]), false};
+}
+
+void ModularVoice::begin_fade() noexcept {
+  if (!sounding()) return;
+  note_gate_ = false;
+  amplitude_.fading = true;
+}
+
+bool ModularVoice::sounding() const noexcept {
+  return sounding_of(amp_envelope_, graph_return_);
+}
+
+void ModularVoice::release() noexcept {
+  note_gate_ = false;
+  if (amp_envelope_.stage() != AdsrStage::Idle) amp_envelope_.set_stage(AdsrStage::Release);
+}
+
+void ModularVoice::start(const MonoVoiceStart& s) {
+  start_note(s.note, s.detune, s.velocity, s.values);
+  if (pitch_.glide) {
+    pitch_.glide->target = pitch_.note_offset + 12.0 * std::log2(pitch_.note_frequency / 440.0);
+    pitch_.glide->overlap = s.overlapping ? 1 : 0;
+  }
+}
+
+void ModularVoice::configure_glide(const MonoControls& controls) noexcept {
+  if (!pitch_.glide) return;
+  PitchGlide next = PitchGlide::build(resources_rate_, controls);
+  next.current = pitch_.glide->current;
+  next.target = pitch_.glide->target;
+  next.overlap = std::max(next.overlap, pitch_.glide->overlap);
+  *pitch_.glide = next;
+}
+
+bool ModularVoice::same_topology(const ModularVoice& other) const noexcept {
+  return &*program_ == &*other.program_ && resources_ == other.resources_ &&
+         std::bit_cast<std::uint32_t>(host_rate_) ==
+             std::bit_cast<std::uint32_t>(other.host_rate_) &&
+         std::bit_cast<std::uint32_t>(resources_rate_) ==
+             std::bit_cast<std::uint32_t>(other.resources_rate_);
+}
+
+bool ModularVoice::copy_state_from(const ModularVoice& other) noexcept {
+  if (!same_topology(other) || nodes_.size() != other.nodes_.size()) return false;
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    NodeState& to = nodes_[i];
+    const NodeState& from = other.nodes_[i];
+    if (to.controls.size() != from.controls.size() || to.activity.size() != from.activity.size() ||
+        to.wide_controls.has_value() != from.wide_controls.has_value() ||
+        static_cast<bool>(to.overlay) != static_cast<bool>(from.overlay) ||
+        !copy_runtime(to.runtime, from.runtime))
+      return false;
+    if (to.overlay) to.overlay->copy_from_checkpoint(*from.overlay);
+    to.smoothers.copy_from(from.smoothers);
+    std::copy(from.controls.begin(), from.controls.end(), to.controls.begin());
+    std::copy(from.activity.begin(), from.activity.end(), to.activity.begin());
+    if (to.wide_controls && from.wide_controls) {
+      std::copy(from.wide_controls->begin(), from.wide_controls->end(), to.wide_controls->begin());
+    }
+    to.summary_mask = from.summary_mask;
+  }
+  std::copy(other.node_outputs_.begin(), other.node_outputs_.end(), node_outputs_.begin());
+  if (static_cast<bool>(carrier_) != static_cast<bool>(other.carrier_)) return false;
+  if (carrier_) carrier_->copy_from(*other.carrier_);
+  if (gate_history_ && other.gate_history_) {
+    std::copy(other.gate_history_->values.begin(), other.gate_history_->values.end(),
+              gate_history_->values.begin());
+    gate_history_->cursor = other.gate_history_->cursor;
+  }
+  graph_return_.copy_from_checkpoint(other.graph_return_);
+  serial_valid_ = other.serial_valid_;
+  note_serial_ = other.note_serial_;
+  transport_ = other.transport_;
+  amp_envelope_.law = other.amp_envelope_.law;
+  pitch_ = other.pitch_;  // fixed-size fields and an in-place glide
+  controls_ = other.controls_;
+  amplitude_ = other.amplitude_;
+  velocity_ = other.velocity_;
+  rendered_since_note_ = other.rendered_since_note_;
+  note_gate_ = other.note_gate_;
+  return true;
+}
+
+}  // namespace synth

@@ -1,0 +1,254 @@
+// The voice render loop in its four instances (mono or poly pitch law, with or without
+// the gate history), chosen once per block, and the binary64 epoch of carrier voices.
+// The internal-frame steps are written once and shared by every instance.
+
+#include <algorithm>
+#include <cmath>
+
+#include "synth/input_gathering.h"
+#include "synth/modular_voice.h"
+#include "synth/numeric.h"
+
+namespace synth {
+namespace {
+
+float held_value(const float x) noexcept {
+  return std::isfinite(x) ? std::clamp(x, -1000000.0f, 1000000.0f) : 0.0f;
+}
+
+double held_value(const double x) noexcept {
+  return std::isfinite(x) ? std::clamp(x, -1000000.0, 1000000.0) : 0.0;
+}
+
+template <typename T>
+std::span<T> lane_range(std::vector<T>& lanes, std::uint64_t base, std::uint64_t count) noexcept {
+  if (base > lanes.size() || count > lanes.size() - base)
+    invariant_failure("index out of bounds: output lanes");
+  return std::span<T>(lanes).subspan(base, count);
+}
+
+template <typename T>
+std::span<T> scratch_of(std::vector<T>& scratch, std::size_t count) noexcept {
+  if (count > scratch.size()) invariant_failure("index out of bounds: input scratch");
+  return std::span<T>(scratch).first(count);
+}
+
+}  // namespace
+
+MusicalClockTransport ModularVoice::clock_view() const noexcept {
+  return MusicalClockTransport{transport_.frame_position, transport_.beat_position,
+                               transport_.tempo, transport_.internal_rate, transport_.playing != 0};
+}
+
+void ModularVoice::advance_clock() noexcept {
+  if (!advances_clock_ || transport_.playing == 0) return;
+  MusicalClockTransport t = clock_view();
+  advance_voice_clock(t);
+  transport_.frame_position = t.sample_offset;
+  transport_.beat_position = t.position_quarters;
+}
+
+template <bool Timed>
+void ModularVoice::gather(std::size_t index, const ExecutableNode& node, float frequency,
+                          float gate, std::span<float> inputs) const noexcept {
+  if constexpr (Timed) {
+    gate_history_->evaluate_inputs(timing_inputs_.at(index), node_outputs_, frequency, gate,
+                                   inputs);
+  } else {
+    gather_inputs(node.inputs, node_outputs_, frequency, gate, inputs);
+  }
+}
+
+template <bool Timed>
+void ModularVoice::internal_frame(float frequency, const std::array<float, 4>& values) noexcept {
+  const Program& p = *program_;
+  const CompiledLayout& layout = p.layout;
+  const float gate = note_gate_ ? 1.0f : 0.0f;
+  const MusicalClockTransport clock = clock_view();
+  PerformanceFrame<float> frame;
+  frame.transport = &clock;
+  frame.lanes = {frequency, pitch_.note_number, gate,      velocity_,
+                 values[1], values[2],          values[0], values[3]};
+
+  if constexpr (Timed) {
+    if (!gate_history_) invariant_failure("timed loop owns transport");
+    if (!layout.timing) invariant_failure("compiled transport");
+    GateHistory& h = *gate_history_;
+    if (h.gate_base) h.values.at(*h.gate_base + h.cursor) = gate;
+  }
+
+  for (const std::uint64_t d : layout.unit_delays) {
+    const UnitDelayRuntime* held = std::get_if<UnitDelayRuntime>(&nodes_.at(d).runtime);
+    node_outputs_.at(layout.nodes.at(d).first_output) = held ? held->value : 0.0f;
+  }
+
+  for (const std::uint64_t i : layout.order) {
+    const ExecutableNode& node = layout.nodes.at(i);
+    NodeState& state = nodes_.at(i);
+    const std::span<float> inputs = scratch_of(input_scratch_, node.inputs.size());
+    gather<Timed>(i, node, frequency, gate, inputs);
+    const bool changed =
+        state.refresh_controls(node.modulation, std::span<const float>(node_outputs_));
+    const std::span<float> outputs =
+        lane_range(node_outputs_, node.first_output, node.output_count);
+    state.process_frame(inputs, changed, frame, node.clock_connected, resources_rate_, outputs);
+  }
+
+  for (const std::uint64_t d : layout.unit_delays) {
+    const ExecutableNode& node = layout.nodes.at(d);
+    if (node.inputs.empty()) invariant_failure("index out of bounds: delay input");
+    const std::span<float> inputs = scratch_of(input_scratch_, node.inputs.size());
+    gather<Timed>(d, node, frequency, gate, inputs);
+    if (UnitDelayRuntime* held = std::get_if<UnitDelayRuntime>(&nodes_.at(d).runtime)) {
+      held->value = held_value(inputs[0]);
+    }
+  }
+
+  if constexpr (Timed) gate_history_->cursor = (gate_history_->cursor + 1) & gate_history_->mask;
+  advance_clock();
+}
+
+template <bool Mono, bool Timed>
+void ModularVoice::render_frames(std::span<float> left, std::span<float> right) noexcept {
+  const Program& p = *program_;
+  const std::uint64_t output_base = p.layout.nodes.at(p.record.output_index).first_output;
+  const std::size_t n = std::min(left.size(), right.size());
+  dsp::PhaseMixtureWorkTotals tally{};
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!sounding()) return;
+    tally = {};
+    float sub_left[4] = {};
+    float sub_right[4] = {};
+    for (std::uint32_t k = 0; k < factor_; ++k) {
+      if (carrier_) {
+        const WideFrame f = render_wide_epoch(tally, !carrier_->history.empty(), false);
+        if (!f) invariant_failure("ordinary graphs contain no checked source");
+        sub_left[k] = f->first;
+        sub_right[k] = f->second;
+        continue;
+      }
+      std::array<float, 4> values{};
+      const float frequency = pitch_.step(Mono, equal_tempered_, values);
+      internal_frame<Timed>(frequency, values);
+      sub_left[k] = node_outputs_.at(output_base);
+      sub_right[k] = node_outputs_.at(output_base + 1);
+    }
+    const float e = amp_envelope_.next_level();
+    const float gain = amplitude_.gain(velocity_, e);
+    const auto [l, r] = graph_return_.render_frame(sub_left, sub_right, gain, amplitude_.fade_gain);
+    rendered_since_note_ = true;
+    if (amplitude_.fading && amplitude_.fade_step()) {
+      left[i] += l;
+      right[i] += r;
+      reset();
+      return;
+    }
+    left[i] += l;
+    right[i] += r;
+  }
+}
+
+void ModularVoice::render(std::span<float> left, std::span<float> right) noexcept {
+  take_broadcast_targets();
+  const bool mono = pitch_.glide.has_value();
+  const bool timed = gate_history_.has_value();
+  if (mono) {
+    timed ? render_frames<true, true>(left, right) : render_frames<true, false>(left, right);
+  } else {
+    timed ? render_frames<false, true>(left, right) : render_frames<false, false>(left, right);
+  }
+}
+
+WideFrame ModularVoice::render_wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool history,
+                                          bool checked) noexcept {
+  return history ? wide_epoch<true>(tally, checked) : wide_epoch<false>(tally, checked);
+}
+
+template <bool History>
+WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool checked) noexcept {
+  const Program& p = *program_;
+  const CompiledLayout& layout = p.layout;
+  std::array<double, 4> signals{};
+  for (std::size_t j = 0; j < 4; ++j) signals[j] = pitch_.performance64.next(j);
+  const double tuning = pitch_.tuning_value();
+  if (tuning == 0.0 && pitch_.tuning_setpoint == 0.0 && equal_tempered_)
+    pitch_.tuning_active = false;
+  if (!carrier_) invariant_failure("construction bound wide graph");
+  WideCarrier& c = *carrier_;
+  const double frequency = c.pitch.advance(signals[0], tuning);
+  const double gate = note_gate_ ? 1.0 : 0.0;
+  const bool exact = p.document.precise_controls;
+
+  if constexpr (History) {
+    if (c.history.empty()) invariant_failure("wide transport");
+    if (!layout.timing) invariant_failure("compiled wide timing");
+  }
+  // The lines a node's outputs feed take this frame's values at the head.
+  auto record = [&](std::size_t node) noexcept {
+    if constexpr (History) {
+      for (const auto& [source, base] : wide_recordings_.at(node)) {
+        c.history.at(base + wide_head_) = c.outputs.at(source);
+      }
+    }
+  };
+  auto gather = [&](std::size_t index, const ExecutableNode& node, std::span<double> inputs) {
+    if constexpr (History) {
+      const HistoryRing ring{c.history, wide_head_, wide_mask_};
+      gather_inputs_with_history(node.inputs, c.outputs, frequency, gate, inputs, &ring,
+                                 wide_delays_.at(index), std::nullopt, exact);
+    } else {
+      gather_inputs_wide(node.inputs, c.outputs, frequency, gate, inputs, exact);
+    }
+  };
+
+  for (const std::uint64_t d : layout.unit_delays) {
+    NodeRuntime& r = nodes_.at(d).runtime;
+    double held = 0.0;
+    if (const UnitDelayRuntime* u = std::get_if<UnitDelayRuntime>(&r)) held = u->value;
+    if (WideValueNode* w = std::get_if<WideValueNode>(&r); w && w->delay())
+      held = w->delay()->delayed;
+    c.outputs.at(layout.nodes.at(d).first_output) = held;
+    record(d);
+  }
+
+  const MusicalClockTransport clock = clock_view();
+  PerformanceFrame<double> frame;
+  frame.transport = &clock;
+  frame.lanes = {frequency,  c.pitch.pitch(), gate,       static_cast<double>(velocity_),
+                 signals[1], signals[2],      signals[0], signals[3]};
+  for (const std::uint64_t i : layout.order) {
+    const ExecutableNode& node = layout.nodes.at(i);
+    NodeState& state = nodes_.at(i);
+    const std::span<double> inputs = scratch_of(wide_inputs_, node.inputs.size());
+    gather(i, node, inputs);
+    const bool changed =
+        state.refresh_controls(node.modulation, std::span<const double>(c.outputs));
+    const std::span<double> outputs = lane_range(c.outputs, node.first_output, node.output_count);
+    const std::optional<RenderFaultCause> fault =
+        state.process_wide_frame(inputs, changed, frame, node.clock_connected, resources_rate_,
+                                 outputs, c.scratch, node_outputs_, checked, tally);
+    if (fault) return std::unexpected(VoiceNodeFault{node.id.value, *fault});
+    record(i);
+  }
+
+  for (const std::uint64_t d : layout.unit_delays) {
+    const ExecutableNode& node = layout.nodes.at(d);
+    if (node.inputs.empty()) invariant_failure("index out of bounds: delay input");
+    const std::span<double> inputs = scratch_of(wide_inputs_, node.inputs.size());
+    gather(d, node, inputs);
+    NodeRuntime& r = nodes_.at(d).runtime;
+    if (WideValueNode* w = std::get_if<WideValueNode>(&r); w && w->delay()) {
+      w->delay()->delayed = held_value(inputs[0]);
+    } else if (UnitDelayRuntime* u = std::get_if<UnitDelayRuntime>(&r)) {
+      u->value = held_value(static_cast<float>(inputs[0]));
+    }
+  }
+
+  if constexpr (History) wide_head_ = (wide_head_ + 1) & wide_mask_;
+  advance_clock();
+  const std::uint64_t b = layout.nodes.at(p.record.output_index).first_output;
+  return std::pair<float, float>{static_cast<float>(c.outputs.at(b)),
+                                 static_cast<float>(c.outputs.at(b + 1))};
+}
+
+}  // namespace synth

@@ -1,0 +1,458 @@
+#include "synth/modular_voice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "patch_builders.h"
+#include "testing/allocation_counter.h"
+
+namespace synth {
+namespace {
+
+using testing_patch::node_of;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr MonoControls kPolyphonic{3, 0.0f, 0.0f, 1, 0, 1, 0};
+
+struct Voice {
+  SharedProgram program;
+  VoiceStoragePlan plan;
+  std::unique_ptr<ModularVoice> voice;
+};
+
+Voice voice_of(const ModularPatch& patch, float rate = 48000.0f) {
+  auto program = compile_patch(patch);
+  if (!program) {
+    ADD_FAILURE() << program.error().message();
+    std::abort();
+  }
+  auto plan = VoiceStoragePlan::build(**program, rate, 1, patch.mono);
+  if (!plan) std::abort();
+  Voice v{*program, *plan, nullptr};
+  v.voice = std::make_unique<ModularVoice>(v.program, rate, 0, nullptr, v.plan);
+  return v;
+}
+
+Cable cable(std::uint32_t from, std::uint32_t out, std::uint32_t to, std::uint32_t in,
+            float scale = 1.0f) {
+  return Cable{{NodeId{from}, out}, {NodeId{to}, in}, MappingValue{scale}, MappingValue{0.0f}};
+}
+
+// Performance -> Oscillator (saw) -> Vca <- Envelope, Vca -> Output.
+ModularPatch saw_patch(bool binary64) {
+  ModularPatch patch;
+  patch.nodes = {node_of(1, NodeKindCode::Performance), node_of(2, NodeKindCode::Oscillator, 1),
+                 node_of(3, NodeKindCode::Vca), node_of(4, NodeKindCode::Envelope),
+                 node_of(5, NodeKindCode::Output)};
+  patch.output_node = NodeId{5};
+  patch.cables = {cable(1, 0, 2, 0), cable(2, 0, 3, 0), cable(4, 0, 3, 1), cable(3, 0, 5, 0)};
+  patch.binary64_signals = binary64;
+  if (binary64) patch.schema_version = 44;
+  patch.voice.attack_ms = 1.0f;
+  patch.voice.release_ms = 5.0f;
+  return patch;
+}
+
+// 0.25 plus the delayed sum: Constant -> Math(a), UnitDelay -> Math(b), Math -> UnitDelay
+// and Output.
+ModularPatch feedback_patch(float constant, float scale = 1.0f) {
+  ModularPatch patch;
+  patch.nodes = {node_of(1, NodeKindCode::Constant), node_of(2, NodeKindCode::Math),
+                 node_of(3, NodeKindCode::UnitDelay), node_of(4, NodeKindCode::Output)};
+  patch.nodes[0].parameters.write_binary32(ParameterKeyCode::Value, 0, constant);
+  patch.output_node = NodeId{4};
+  patch.cables = {cable(1, 0, 2, 0, scale), cable(3, 0, 2, 1), cable(2, 0, 3, 0),
+                  cable(2, 0, 4, 0)};
+  return patch;
+}
+
+// The frequency (Hz) of the strongest bin of a DFT of `x`, 1 Hz resolution.
+double spectral_peak(const std::vector<float>& x, double rate) {
+  double best = 0.0;
+  double best_hz = 0.0;
+  for (int hz = 100; hz <= 2000; ++hz) {
+    double re = 0.0;
+    double im = 0.0;
+    for (std::size_t n = 0; n < x.size(); ++n) {
+      const double w = 2.0 * std::numbers::pi * hz * static_cast<double>(n) / rate;
+      re += x[n] * std::cos(w);
+      im -= x[n] * std::sin(w);
+    }
+    const double m = re * re + im * im;
+    if (m > best) best = m, best_hz = hz;
+  }
+  return best_hz;
+}
+
+TEST(ModularVoice, NoteStartSanitisesPitchAndVelocity) {
+  Voice v = voice_of(saw_patch(false));
+  struct Case {
+    std::uint8_t key;
+    float cents;
+    float velocity;
+    float note;
+    float stored_velocity;
+  } cases[] = {{60, kNaN, 1.7f, 60.0f, 1.0f},
+               {60, 20000.0f, -0.2f, 156.0f, 0.0f},
+               {200, 0.0f, kNaN, 127.0f, 0.0f},
+               {69, -50.0f, 0.5f, 68.5f, 0.5f}};
+  for (const Case& c : cases) {
+    v.voice->start_note(c.key, c.cents, c.velocity, std::nullopt);
+    EXPECT_EQ(v.voice->pitch().note_number, c.note) << int(c.key);
+    EXPECT_EQ(v.voice->velocity(), c.stored_velocity);
+    EXPECT_TRUE(v.voice->key_gated());
+    EXPECT_EQ(v.voice->envelope().stage(), AdsrStage::Attack);
+  }
+  EXPECT_EQ(v.voice->note_serial(), 4u);
+}
+
+TEST(ModularVoice, KeyTableVoicePlaysItsEntriesAndRefusesUnmappedKeys) {
+  ModularPatch patch = saw_patch(false);
+  AbsoluteTuning table;
+  table.keys.assign(128, std::nullopt);
+  table.keys[60] = 261.6;
+  table.keys[69] = 440.0;
+  patch.tuning_table = TuningSource{table};
+  Voice v = voice_of(patch);
+  v.voice->start_note(60, 0.0f, 1.0f, std::nullopt);
+  std::vector<float> l(4800, 0.0f), r(4800, 0.0f);
+  v.voice->render(l, r);
+  EXPECT_EQ(v.voice->pitch().cached_frequency, 261.6f);
+  EXPECT_DEATH(v.voice->start_note(61, 0.0f, 1.0f, std::nullopt), "host accepts only mapped keys");
+}
+
+TEST(ModularVoice, SoundingVoiceStartsLegatoAndAResetVoiceSnaps) {
+  Voice v = voice_of(saw_patch(false));
+  const std::array<float, 4> first{2.0f, 0.0f, 0.0f, 0.0f};
+  const std::array<float, 4> second{4.0f, 0.0f, 0.0f, 0.0f};
+  v.voice->start_note(69, 0.0f, 1.0f, first);
+  EXPECT_EQ(v.voice->pitch().performance[0].current, 2.0f);
+  std::vector<float> l(8, 0.0f), r(8, 0.0f);
+  v.voice->render(l, r);
+  v.voice->start_note(72, 0.0f, 1.0f, second);  // still sounding: the bend glides
+  EXPECT_EQ(v.voice->pitch().performance[0].current, 2.0f);
+  EXPECT_EQ(v.voice->pitch().performance[0].target, 4.0f);
+  v.voice->reset();
+  EXPECT_FALSE(v.voice->sounding());
+  v.voice->start_note(72, 0.0f, 1.0f, second);
+  EXPECT_EQ(v.voice->pitch().performance[0].current, 4.0f);
+}
+
+TEST(ModularVoice, MonophonicStateGlidesTheOneVoice) {
+  ModularPatch patch = saw_patch(false);
+  patch.mono = MonoControls{1, 1200.0f, 1200.0f, 1, 0, 0, 0};  // every note glides
+  Voice v = voice_of(patch);
+  ASSERT_TRUE(v.voice->pitch().glide);
+  MonoVoiceState<ModularVoice> mono(std::move(*v.voice), patch.mono);
+  ModularVoice& voice = mono.voice();
+  voice.start(MonoVoiceStart{std::nullopt, 0.0f, 1.0f, 69, false, false, false});
+  std::vector<float> l(1, 0.0f), r(1, 0.0f);
+  voice.render(l, r);
+  EXPECT_EQ(voice.pitch().cached_frequency, 440.0f);
+  voice.start(MonoVoiceStart{std::nullopt, 0.0f, 1.0f, 81, true, true, false});
+  voice.render(l, r);
+  // 1200 st/s at 48 kHz: a fortieth of a semitone per frame.
+  EXPECT_NEAR(voice.pitch().glide->current, 0.025, 1e-12);
+  std::vector<float> rest(24000, 0.0f), rest_r(24000, 0.0f);
+  voice.render(rest, rest_r);
+  EXPECT_EQ(voice.pitch().cached_frequency, 880.0f);
+}
+
+TEST(ModularVoice, ClockWrapsThroughTheVoiceInBothPrecisions) {
+  for (const bool binary64 : {false, true}) {
+    ModularPatch patch = feedback_patch(0.25f);
+    patch.nodes.push_back(node_of(5, NodeKindCode::MusicalClock));
+    patch.binary64_signals = binary64;
+    if (binary64) patch.schema_version = 44;
+    Voice v = voice_of(patch);
+    v.voice->start_note(69, 0.0f, 1.0f, std::nullopt);
+    v.voice->transport().frame_position = ~static_cast<unsigned __int128>(0);
+    std::vector<float> l(1, 0.0f), r(1, 0.0f);
+    v.voice->render(l, r);
+    EXPECT_TRUE(v.voice->transport().frame_position == 1) << binary64;
+    EXPECT_EQ(v.voice->transport().beat_position, 120.0 * 0x1p128 / (48000.0 * 60.0));
+    v.voice->transport().playing = 0;
+    v.voice->render(l, r);
+    EXPECT_TRUE(v.voice->transport().frame_position == 1) << binary64;
+  }
+}
+
+TEST(ModularVoice, NoteStartRelaunchesASamplePlayerWithoutAGateCable) {
+  ModularPatch patch;
+  patch.nodes = {node_of(1, NodeKindCode::SamplePlayer), node_of(2, NodeKindCode::Output)};
+  patch.nodes[0].kind.asset = 9;
+  patch.output_node = NodeId{2};
+  patch.cables = {cable(1, 0, 2, 0)};
+  SampleAsset sample;
+  sample.id = 9;
+  sample.points.assign(4096, 0.25f);
+  patch.sample_banks = {sample};
+  Voice v = voice_of(patch);
+  v.voice->start_note(69, 0.0f, 1.0f, std::nullopt);
+  std::vector<float> l(100, 0.0f), r(100, 0.0f);
+  v.voice->render(l, r);
+  const double played = v.voice->node_output(0, 2).first;
+  ASSERT_GT(played, 0.0);
+  // Legato: the note gate never falls, so only the note start can relaunch the sample.
+  v.voice->start_note(69, 0.0f, 1.0f, std::nullopt);
+  std::vector<float> one(1, 0.0f), one_r(1, 0.0f);
+  v.voice->render(one, one_r);
+  EXPECT_LT(v.voice->node_output(0, 2).first, played / 10.0);
+}
+
+TEST(ModularVoice, ParameterTargetsMarkTheirActivityBlocks) {
+  ModularPatch patch;
+  patch.nodes = {node_of(1, NodeKindCode::Additive, 8), node_of(2, NodeKindCode::Output)};
+  patch.output_node = NodeId{2};
+  ASSERT_GT(patch.nodes[0].kind.parameter_specs().size(), 70u);
+  Voice v = voice_of(patch);
+  NodeState& s = v.voice->nodes()[0];
+  std::fill(s.activity.begin(), s.activity.end(), 0);
+  s.summary_mask = 0;
+  v.voice->set_parameter_target(0, 70, ParameterValue{0.5f});
+  EXPECT_EQ(s.activity[0], 0u);
+  EXPECT_EQ(s.activity[1], std::uint64_t{1} << 6);
+  EXPECT_EQ(s.summary_mask, 1u);
+  v.voice->set_parameter_target(0, 3, ParameterValue{0.5f});
+  EXPECT_EQ(s.activity[0], 8u);
+}
+
+TEST(ModularVoice, UnitDelayCyclePublishesThePreviousInternalFrame) {
+  struct Case {
+    float constant;
+    float scale;
+    std::vector<float> frames;
+  } cases[] = {{0.25f, 1.0f, {0.25f, 0.5f, 0.75f, 1.0f}},
+               {1000000.0f, 5.0f, {1000000.0f, 1000000.0f, 1000000.0f}}};
+  for (const Case& c : cases) {
+    Voice v = voice_of(feedback_patch(c.constant, c.scale));
+    v.voice->start_note(69, 0.0f, 1.0f, std::nullopt);
+    for (std::size_t i = 0; i < c.frames.size(); ++i) {
+      std::array<float, 4> values{};
+      ASSERT_TRUE(v.voice->sounding());
+      dsp::PhaseMixtureWorkTotals tally{};
+      (void)tally;
+      std::vector<float> l(1, 0.0f), r(1, 0.0f);
+      v.voice->render(l, r);
+      EXPECT_EQ(v.voice->node_output(1, 0).first, c.frames[i]) << i;
+      (void)values;
+    }
+    // A reset publishes 0 again on the next frame.
+    v.voice->reset();
+    v.voice->start_note(69, 0.0f, 1.0f, std::nullopt);
+    std::vector<float> l(1, 0.0f), r(1, 0.0f);
+    v.voice->render(l, r);
+    EXPECT_EQ(v.voice->node_output(1, 0).first, std::min(c.constant * c.scale, 1000000.0f));
+  }
+}
+
+TEST(ModularVoice, RenderFactorFourCountsFourInternalFrames) {
+  ModularPatch patch = feedback_patch(0.25f);
+  patch.nodes.push_back(node_of(5, NodeKindCode::MusicalClock));
+  patch.render_quality = 2;
+  Voice v = voice_of(patch);
+  ASSERT_TRUE(v.voice->advances_clock());
+  EXPECT_EQ(v.voice->oversampling_factor(), 4u);
+  v.voice->start_note(69, 0.0f, 1.0f, std::nullopt);
+  std::vector<float> l(3, 0.0f), r(3, 0.0f);
+  v.voice->render(l, r);
+  EXPECT_TRUE(v.voice->transport().frame_position == 12);
+  EXPECT_EQ(v.voice->transport().internal_rate, 192000.0);
+  // Nothing reads the clock's quadrature outputs: a probe computes them from its phase.
+  const double phase = std::get<MusicalClockState>(v.voice->nodes()[4].runtime).last_phase;
+  EXPECT_EQ(v.voice->node_output(4, 2).first,
+            static_cast<float>(std::sin(2.0 * std::numbers::pi * phase)));
+  EXPECT_EQ(v.voice->node_output(4, 3).first,
+            static_cast<float>(std::cos(2.0 * std::numbers::pi * phase)));
+  // Twelve internal frames of the feedback sum.
+  EXPECT_EQ(v.voice->node_output(1, 0).first, 3.0);
+}
+
+TEST(ModularVoice, TimedVoiceReadsTheNoteGateAsLateAsCompiled) {
+  ModularPatch patch;
+  patch.nodes = {node_of(1, NodeKindCode::Envelope), node_of(2, NodeKindCode::Output)};
+  patch.output_node = NodeId{2};
+  patch.cables = {cable(1, 0, 2, 0)};
+  auto compiled = compile_patch(patch);
+  ASSERT_TRUE(compiled);
+  std::vector<float> first_frames;
+  for (const std::uint32_t delay : {0u, 3u}) {
+    Program p;
+    p.document = (*compiled)->document;
+    p.layout = (*compiled)->layout;
+    p.record = (*compiled)->record;
+    if (delay != 0) {
+      TimingPlan timing;
+      timing.required = true;
+      timing.ring_size = 8;
+      timing.ring_storage = 8;
+      timing.note_gate_delays = {NoteGateDelay{0, delay}};
+      p.layout.timing = timing;
+    }
+    const SharedProgram program(std::nullopt, std::move(p));
+    const auto plan = VoiceStoragePlan::build(*program, 48000.0f, 1, kPolyphonic);
+    ASSERT_TRUE(plan);
+    ASSERT_EQ(plan->gate_history.has_value(), delay != 0);
+    ModularVoice voice(program, 48000.0f, 0, nullptr, *plan);
+    voice.start_note(69, 0.0f, 1.0f, std::nullopt);
+    std::vector<float> l(6, 0.0f), r(6, 0.0f);
+    voice.render(l, r);
+    for (std::size_t i = 0; i < l.size(); ++i) {
+      EXPECT_EQ(l[i] == 0.0f, i < delay) << delay << " " << i;
+    }
+  }
+}
+
+TEST(ModularVoice, CarrierVoiceReadsADelayedCableFromItsHistory) {
+  ModularPatch patch;
+  patch.nodes = {node_of(1, NodeKindCode::Constant), node_of(2, NodeKindCode::Output)};
+  patch.nodes[0].parameters.write_binary32(ParameterKeyCode::Value, 0, 0.5f);
+  patch.output_node = NodeId{2};
+  patch.cables = {cable(1, 0, 2, 0)};
+  patch.binary64_signals = true;
+  patch.schema_version = 44;
+  auto compiled = compile_patch(patch);
+  ASSERT_TRUE(compiled);
+  for (const std::uint32_t delay : {0u, 3u}) {
+    Program p;
+    p.document = (*compiled)->document;
+    p.layout = (*compiled)->layout;
+    p.record = (*compiled)->record;
+    TimingPlan timing;
+    timing.required = true;
+    timing.ring_size = 8;
+    timing.ring_storage = 8;
+    timing.line_sources = {p.layout.nodes[0].first_output};
+    timing.cables = {DelayedCable{1, 0, 0, delay, 0}};
+    p.layout.timing = timing;
+    const SharedProgram program(std::nullopt, std::move(p));
+    const auto plan = VoiceStoragePlan::build(*program, 48000.0f, 1, kPolyphonic);
+    ASSERT_TRUE(plan && plan->carrier);
+    ASSERT_EQ(plan->carrier->wide_history, 8u);
+    ModularVoice voice(program, 48000.0f, 0, nullptr, *plan);
+    voice.start_note(69, 0.0f, 1.0f, std::nullopt);
+    dsp::PhaseMixtureWorkTotals tally{};
+    for (std::uint32_t i = 0; i < 6; ++i) {
+      const WideFrame f = voice.render_wide_epoch(tally, true, false);
+      ASSERT_TRUE(f);
+      EXPECT_EQ(f->first, i < delay ? 0.0f : 0.5f) << delay << " " << i;
+    }
+  }
+}
+
+TEST(ModularVoice, QuickFadeEndsInAResetAndLeavesTheRestOfTheBlock) {
+  Voice v = voice_of(feedback_patch(0.25f));
+  v.voice->start_note(69, 0.0f, 1.0f, std::nullopt);
+  std::vector<float> l(16, 0.0f), r(16, 0.0f);
+  v.voice->render(l, r);
+  v.voice->begin_fade();
+  ASSERT_TRUE(v.voice->fading());
+  std::vector<float> fl(512, 7.0f), fr(512, 7.0f);
+  v.voice->render(fl, fr);
+  std::size_t last = 0;
+  while (last < fl.size() && fl[last] != 7.0f) ++last;
+  EXPECT_NEAR(static_cast<double>(last), 144.0, 1.0);
+  EXPECT_NE(fl[last - 1], 7.0f);  // the frame that ended the fade is still output
+  for (std::size_t i = last; i < fl.size(); ++i) ASSERT_EQ(fl[i], 7.0f) << i;
+  EXPECT_FALSE(v.voice->sounding());
+  EXPECT_FALSE(v.voice->fading());
+}
+
+TEST(ModularVoice, WideEpochRoundsTheOutputLanesToBinary32) {
+  ModularPatch patch;
+  patch.nodes = {node_of(1, NodeKindCode::Constant), node_of(2, NodeKindCode::Output)};
+  patch.output_node = NodeId{2};
+  patch.binary64_signals = true;
+  patch.binary64_parameters = true;
+  patch.binary64_targets = true;
+  patch.precise_controls = true;
+  patch.schema_version = 44;
+  patch.cables = {cable(1, 0, 2, 0)};
+  for (ModularPatchNode& n : patch.nodes) n.parameters.set_domain(ParameterDomain::Binary64);
+  patch.nodes[0].parameters.write(ParameterKeyCode::Value, 0, ParameterValue{1.0000000001});
+  Voice v = voice_of(patch);
+  ASSERT_NE(v.voice->wide_carrier(), nullptr);
+  v.voice->start_note(69, 0.0f, 1.0f, std::nullopt);
+  dsp::PhaseMixtureWorkTotals tally{};
+  const WideFrame f = v.voice->render_wide_epoch(tally, false, false);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->first, 1.0f);
+  EXPECT_EQ(f->second, 1.0f);
+  EXPECT_EQ(v.voice->node_output(0, 0).first, 1.0000000001);
+  EXPECT_TRUE(v.voice->node_output(0, 0).second);
+}
+
+TEST(ModularVoice, SawVoiceSoundsAtItsNoteAndFallsSilentAfterRelease) {
+  for (const bool binary64 : {false, true}) {
+    Voice v = voice_of(saw_patch(binary64));
+    EXPECT_EQ(v.voice->wide_carrier() != nullptr, binary64);
+    v.voice->start_note(69, 0.0f, 1.0f, std::nullopt);
+    std::vector<float> l(4800, 0.0f), r(4800, 0.0f);
+    v.voice->render(l, r);
+    EXPECT_EQ(spectral_peak(l, 48000.0), 440.0) << binary64;
+    EXPECT_EQ(l, r);
+    v.voice->release();
+    std::vector<float> tail(4800, 0.0f), tail_r(4800, 0.0f);
+    v.voice->render(tail, tail_r);
+    EXPECT_FALSE(v.voice->sounding());
+    std::vector<float> silent(64, 3.0f), silent_r(64, 3.0f);
+    v.voice->render(silent, silent_r);
+    EXPECT_EQ(silent, std::vector<float>(64, 3.0f));
+  }
+}
+
+TEST(ModularVoice, BroadcastVoiceSettingsReachTheGainSmoothers) {
+  Voice v = voice_of(feedback_patch(0.25f));
+  PatchVoiceSettings settings;
+  settings.voice_gain = 2.0f;
+  settings.velocity_amount = 0.0f;
+  apply_voice_settings_to(*v.voice, PatchVoiceSettings::sanitized(settings));
+  v.voice->start_note(69, 0.0f, 0.5f, std::nullopt);
+  EXPECT_EQ(v.voice->amplitude().level.current, 2.0f);
+  EXPECT_EQ(v.voice->amplitude().velocity_depth.current, 0.0f);
+}
+
+TEST(ModularVoice, TwinCopiedFromAPlayingVoiceRendersTheSameBits) {
+  for (const bool binary64 : {false, true}) {
+    Voice a = voice_of(saw_patch(binary64));
+    ModularVoice twin(a.program, 48000.0f, 1, nullptr, a.plan);
+    a.voice->start_note(64, 10.0f, 0.7f, std::nullopt);
+    std::vector<float> l(300, 0.0f), r(300, 0.0f);
+    a.voice->render(l, r);
+    testing_support::AllocationCounter counter;
+    ASSERT_TRUE(twin.copy_state_from(*a.voice));
+    counter.pause();
+    EXPECT_EQ(counter.allocations(), 0u);
+    std::vector<float> la(256, 0.0f), ra(256, 0.0f), lb(256, 0.0f), rb(256, 0.0f);
+    a.voice->render(la, ra);
+    twin.render(lb, rb);
+    EXPECT_EQ(la, lb) << binary64;
+    Voice other = voice_of(feedback_patch(0.25f));
+    EXPECT_FALSE(twin.copy_state_from(*other.voice));
+  }
+}
+
+TEST(ModularVoice, AudioThreadOperationsAllocateNothing) {
+  for (const bool binary64 : {false, true}) {
+    Voice v = voice_of(saw_patch(binary64));
+    std::vector<float> l(512, 0.0f), r(512, 0.0f);
+    testing_support::AllocationCounter counter;
+    v.voice->start_note(69, 0.0f, 1.0f, std::array<float, 4>{0.5f, 0.1f, 0.2f, 0.3f});
+    v.voice->set_parameter_target(1, 0, ParameterValue{2.0f});
+    v.voice->render(l, r);
+    (void)v.voice->node_output(1, 0);
+    v.voice->start_note(72, 0.0f, 1.0f, std::nullopt);
+    v.voice->render(l, r);
+    v.voice->reset();
+    counter.pause();
+    EXPECT_EQ(counter.allocations(), 0u) << binary64;
+  }
+}
+
+}  // namespace
+}  // namespace synth

@@ -270,13 +270,14 @@ TEST(WindowControls, LightsLabelsAndCommands) {
 // controls' room is kept or given to the content.
 TEST(WindowTitleBar, ChromeDecidesDragControlsAndTheContentsRoom) {
   struct Case {
-    bool chrome, keep_room;
+    bool chrome, controls_wanted, keep_room;
     float room_width;  // the 400-point window's row is 400 - 14 - 12 = 374 wide
     bool controls;
   };
-  const Case cases[] = {{true, false, 374 - 8 - 55, true},
-                        {false, true, 374 - 8 - 55, false},
-                        {false, false, 374, false}};
+  const Case cases[] = {{true, true, false, 374 - 8 - 55, true},
+                        {true, false, true, 374, false},  // the controls sit elsewhere
+                        {false, true, true, 374 - 8 - 55, false},
+                        {false, true, false, 374, false}};
   for (const Case& c : cases) {
     testing::KitHarness k;
     k.h.ctx().enable_accessibility(true);
@@ -288,6 +289,7 @@ TEST(WindowTitleBar, ChromeDecidesDragControlsAndTheContentsRoom) {
     WindowTitleBar spec;
     spec.labels = window_control_labels(base::Language::English);
     spec.chrome = c.chrome;
+    spec.controls = c.controls_wanted;
     spec.keep_controls_room = c.keep_room;
     spec.controls_gap = 8;
     spec.host = &host;
@@ -303,7 +305,7 @@ TEST(WindowTitleBar, ChromeDecidesDragControlsAndTheContentsRoom) {
       });
     };
     frame();
-    EXPECT_FLOAT_EQ(room.width(), c.room_width) << c.chrome << c.keep_room;
+    EXPECT_FLOAT_EQ(room.width(), c.room_width) << c.chrome << c.controls_wanted << c.keep_room;
     EXPECT_FLOAT_EQ(room.height(), 26.0f);
     EXPECT_TRUE(report.content);
     EXPECT_EQ(k.h.access_node_by_label("Minimize") != nullptr, c.controls);

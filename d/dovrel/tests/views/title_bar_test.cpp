@@ -5,10 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ostrel/fonts/fonts.h"
-#include "support/frame_pixels.h"
-#include "ui/harness.h"
-#include "ui/text_engine.h"
+#include "support/rendered_frames.h"
 #include "views/workspace/theme.h"
 #include "workspace_fixture.h"
 
@@ -43,19 +40,17 @@ ui::ContextOptions kept_shapes() {
 
 struct Bar {
   explicit Bar(std::string title, std::uint32_t page)
-      : h({900, 300}, kept_shapes()), w(Project(std::move(title))) {
-    h.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());
-    ostrel::register_fonts(h.ctx());
+      : frames({900, 300}, 1.0f, kept_shapes()), h(frames.h()), w(Project(std::move(title))) {
     h.ctx().enable_accessibility(true);
     w.frame.page_mode = page;
   }
   const ui::FrameOutput& frame() {
     actions.clear();
-    out = h.step([&](ui::Ui& ui) {
+    const ui::FrameOutput& out = frames.step([&](ui::Ui& ui) {
       theme = apply_product_theme(ostrel::ThemeMode::Light, ui.ctx());
       show_title_bar(ui, w.frame, w.state, actions, window);
     });
-    textures.insert(textures.end(), out.textures.set.begin(), out.textures.set.end());
+    last = out;
     return out;
   }
   int painted(std::string_view text) {
@@ -64,17 +59,13 @@ struct Bar {
       if (const auto* t = std::get_if<ui::TextShape>(&c.shape)) n += t->galley->text == text;
     return n;
   }
-  ostrel::testing::FramePixels pixels() {
-    ui::FrameOutput o = out;
-    o.textures.set = textures;
-    return ostrel::testing::render_frame_pixels(o, 900, 300, theme.background);
-  }
-  ui::Harness h;
+  ostrel::testing::FramePixels pixels() { return frames.render(last, {900, 300}, theme.background); }
+  ostrel::testing::RenderedFrames frames;
+  ui::Harness& h;
   testing::Workspace w;
   TitleBarWindow window;
   ActionList actions;
-  ui::FrameOutput out;
-  std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures;
+  ui::FrameOutput last;
   ostrel::Theme theme;
 };
 
@@ -108,8 +99,7 @@ TEST(TitleBar, ChromeOnTheWorkspacePageOnly) {
     bar.frame();
     const bool workspace = page == kWorkspacePage;
     EXPECT_NE(bar.h.access_node_by_label("File"), nullptr) << page;
-    const ui::AccessNode* minimize = bar.h.access_node_by_label("Minimize");
-    EXPECT_EQ(minimize != nullptr, workspace) << page;
+    EXPECT_EQ(bar.h.access_node_by_label("Minimize") != nullptr, workspace) << page;
     // The free room between the menus and the controls' place.
     const ui::Vec2 free{700, 22};
     bar.h.click_at(free);
@@ -125,6 +115,8 @@ TEST(TitleBar, ChromeOnTheWorkspacePageOnly) {
     EXPECT_TRUE(ostrel::testing::write_frame_png(
         px, workspace ? "dovrel-title-bar-workspace.png" : "dovrel-title-bar-capture.png"));
     if (!workspace) continue;
+    const ui::AccessNode* minimize = bar.h.access_node_by_label("Minimize");
+    ASSERT_NE(minimize, nullptr);
     bar.h.click_at(minimize->bounds.center());
     bar.frame();
     ASSERT_EQ(bar.actions.size(), 1u);

@@ -6,7 +6,6 @@
 #include "ostrel/primitives/text.h"
 #include "ostrel/shell/title_bar.h"
 #include "ostrel/theme/theme.h"
-#include "ui/area.h"
 #include "ui/ui.h"
 #include "views/workspace/menus.h"
 #include "views/workspace/theme.h"
@@ -30,18 +29,8 @@ void show_window_title(ui::Ui& ui, const WorkspaceFrameInput& frame, bool& icon_
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
   if (product_icon(ui).clicked_primary) icon_clicked = true;
   ostrel::text_block(ui, "Dovrel", {13.0f, "proportional"}, theme.text, INFINITY);
-  const std::string title = window_title_text(frame);
-  const ostrel::ElidedLine line =
-      ostrel::layout_elided(ui.ctx(), title, {12.0f, "proportional"}, kTitleTextWidth);
-  const ui::Response space = ui.allocate_response(line.text->size, ui::Sense::hover());
-  space.widget_info([&] {
-    ui::WidgetInfo info;
-    info.kind = ui::Role::label;
-    info.label = title;
-    return info;
-  });
-  ostrel::paint_laid_out_text(ui.painter(), space.rect.min, line.text, theme.text);
-  if (line.elided) ui::show_tooltip_text(space, frame.project().title);
+  ostrel::elided_label(ui, window_title_text(frame), {12.0f, "proportional"}, kTitleTextWidth,
+                       theme.text, frame.project().title);
 }
 
 void show_title_bar(ui::Ui& ui, const WorkspaceFrameInput& frame, EditorState& state,

@@ -144,19 +144,8 @@ void title_block(ui::Ui& ui, const EditorSnapshot& snapshot, bool& activated) {
       return info;
     });
     const std::string title = "\u00B7 " + snapshot.title;
-    const ui::FontId font{12.0f, "proportional"};
-    const ostrel::ElidedLine line =
-        ostrel::layout_elided(row.ctx(), title, font, kTitleBlockTitleWidth);
-    const ui::Response space = row.allocate_response(line.text->size, ui::Sense::hover());
-    space.widget_info([&] {
-      ui::WidgetInfo info;
-      info.kind = ui::Role::label;
-      info.label = title;
-      return info;
-    });
-    ostrel::paint_laid_out_text(row.painter(), space.rect.min, line.text,
-                                row.style().visuals.weak_text_color);
-    if (line.elided) ui::show_tooltip_text(space, snapshot.title);
+    ostrel::elided_label(row, title, {12.0f, "proportional"}, kTitleBlockTitleWidth,
+                         row.style().visuals.weak_text_color, snapshot.title);
   });
 }
 

@@ -29,12 +29,13 @@ bool title_bar_frame(ui::Context& ctx, ui::Color32 surface, ui::Color32 border,
 // on (the bar belongs to a window of its own) its whole row is the drag area
 // "orvath-titlebar-drag": a double click maximizes or restores, a drag moves the
 // window through `host` when the window's owner gives one, else through the toolkit;
-// and the kit's window controls sit at the row's right end. With the chrome off the
-// row senses nothing and the controls' room stays empty when `keep_controls_room`
-// says so (the bar's content keeps its place either way).
+// and, unless `controls` is off (a window whose controls sit elsewhere), the kit's
+// window controls stand at the row's right end. With the chrome off the row senses
+// nothing and the controls' room stays empty when `keep_controls_room` says so.
 struct WindowTitleBar {
   WindowControlLabels labels;
   bool chrome = false;
+  bool controls = true;
   bool maximized = false;
   bool window_active = true;
   WindowHost* host = nullptr;

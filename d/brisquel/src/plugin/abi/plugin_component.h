@@ -34,7 +34,7 @@
 
 namespace brisquel::plugin {
 
-inline constexpr std::int32_t kMaxBlockFrames = 8192;
+inline constexpr std::int32_t kMaxBlockFrames = vst3::abi::kComponentMaxBlockFrames;
 inline constexpr std::size_t kMaxStateBytes = 8'388'608;
 inline constexpr std::uint32_t kStartRate = 48000;
 

@@ -37,6 +37,8 @@ namespace tamblin::plugin {
 // The host's component handler; the editor side shares the slot.
 using HandlerSlot = vst3::abi::ComponentHandlerSlot;
 
+static_assert(kMaxBlockFrames == vst3::abi::kComponentMaxBlockFrames);
+
 class PluginComponent final : public vst3::abi::ComponentBase<PluginComponent> {
   friend ComObject;
   friend ComponentBase;

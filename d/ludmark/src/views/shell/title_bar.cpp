@@ -151,25 +151,19 @@ void title_block(ui::Ui& ui, const EditorSnapshot& snapshot, bool& activated) {
 
 void title_bar(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewState& view,
                PendingCommands& commands, const std::function<bool(ui::Ui&)>& contents) {
-  const ostrel::WindowControlLabels labels = ostrel::window_control_labels(view.language);
   const bool own_window = snapshot.host_mode == kFileHostMode;
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
-  bool close = false;
-  const bool about =
-      ostrel::title_bar_frame(ui.ctx(), theme.surface, theme.border, [&](ui::Ui& bar) {
-        bool brand = false;
-        bar.horizontal([&](ui::Ui& row) {
-          if (contents) brand = contents(row);
-          if (!own_window) return;
-          // The window buttons sit at the bar's right end.
-          constexpr float kWindowControlsWidth = 55.0f;
-          row.add_space(std::max(row.available_size().x - kWindowControlsWidth, 0.0f));
-          close = ostrel::window_controls(row, theme, false, true, labels);
-        });
-        return brand;
+  ostrel::WindowTitleBar spec;
+  spec.labels = ostrel::window_control_labels(view.language);
+  spec.chrome = own_window;  // the window buttons sit at the bar's right end
+  spec.keep_controls_room = false;
+  const ostrel::TitleBarReport report = ostrel::show_window_title_bar(
+      ui.ctx(), spec, theme.surface, theme.border, [&](ui::Ui& bar, ui::Rect room) {
+        ui::Ui row = bar.child(room, ui::Layout::left_to_right(ui::Align::center), "title-row");
+        return contents && contents(row);
       });
-  if (own_window && close) commands.push_back(EditorCommand{command::DocumentRequest{4, {}}});
-  if (about) view.requested.about = true;
+  if (own_window && report.close) commands.push_back(EditorCommand{command::DocumentRequest{4, {}}});
+  if (report.content) view.requested.about = true;
 }
 
 }  // namespace ludmark::editor

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -169,10 +170,11 @@ TEST(AboutDialog, ListsInfoRowsAndABadgeOnlyWhenGiven) {
   EXPECT_FALSE(AboutDialog("p", "P", "1", "S").hint("").hint());
 }
 
-const ui::TextShape* text_shape(testing::KitHarness& k, std::string_view text) {
+// The colour the first text shape reading `text` was painted in, if any.
+std::optional<ui::Color32> text_colour(testing::KitHarness& k, std::string_view text) {
   for (const ui::TextShape& t : k.shapes_of<ui::TextShape>())
-    if (t.galley->text == text) return &t;
-  return nullptr;
+    if (t.galley->text == text) return t.override_color;
+  return std::nullopt;
 }
 
 TEST(AboutDialog, AnEmphasisedRowTakesTheAccentAndAPlainOneTheText) {
@@ -184,12 +186,9 @@ TEST(AboutDialog, AnEmphasisedRowTakesTheAccentAndAPlainOneTheText) {
     k.step([&](ui::Ui& ui) {
       show_about_dialog(ui.ctx(), ui::Id::from("about"), d, "Close", {}, {});
     });
-  const ui::TextShape* plain = text_shape(k, "C++23");
-  const ui::TextShape* strong = text_shape(k, "Neural + YIN");
-  ASSERT_TRUE(plain && strong);
-  EXPECT_EQ(plain->override_color, k.theme().text);
-  EXPECT_EQ(strong->override_color, k.theme().accent_text);
-  EXPECT_EQ(text_shape(k, "Pitch Analysis")->override_color, k.theme().text_muted);
+  EXPECT_EQ(text_colour(k, "C++23"), k.theme().text);
+  EXPECT_EQ(text_colour(k, "Neural + YIN"), k.theme().accent_text);
+  EXPECT_EQ(text_colour(k, "Pitch Analysis"), k.theme().text_muted);
 }
 
 // The product's art takes the icon's place in both layouts: the modal's 34-point badge

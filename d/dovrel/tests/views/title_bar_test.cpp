@@ -59,7 +59,9 @@ struct Bar {
       if (const auto* t = std::get_if<ui::TextShape>(&c.shape)) n += t->galley->text == text;
     return n;
   }
-  ostrel::testing::FramePixels pixels() { return frames.render(last, {900, 300}, theme.background); }
+  ostrel::testing::FramePixels pixels() {
+    return frames.render(last, {900, 300}, theme.background);
+  }
   ostrel::testing::RenderedFrames frames;
   ui::Harness& h;
   testing::Workspace w;

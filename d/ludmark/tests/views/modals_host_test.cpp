@@ -90,10 +90,9 @@ TEST(ModalsHost, AboutShowsTheBrandMarkTheEmphasisedRowTheBadgeAndTheHint) {
   bool mark = false;
   for (const auto& c : host.f.h.ctx().last_shapes())
     if (const auto* r = std::get_if<ui::RectShape>(&c.shape))
-      mark = mark || (r->rect.width() == 34.0f && r->rect.height() == 34.0f &&
-                      r->fill == colours.tile &&
-                      r->corner_radius == ui::CornerRadius::same(
-                                              brand_mark_geometry(r->rect).tile_radius));
+      mark = mark ||
+             (r->rect.width() == 34.0f && r->rect.height() == 34.0f && r->fill == colours.tile &&
+              r->corner_radius == ui::CornerRadius::same(brand_mark_geometry(r->rect).tile_radius));
   EXPECT_TRUE(mark);
   for (const char* text : {"Pitch Analysis", "SwiftF0 Neural ONNX + Vocal YIN", "Native Build",
                            "Everything runs locally on your machine — zero cloud uploads."})

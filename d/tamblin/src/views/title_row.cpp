@@ -150,8 +150,8 @@ TitleRowClicks show_title_row_content(ui::Ui& ui, ui::Rect room, const TitleRowV
   if (!view.plugin) {
     // The free room right of the menus moves the window.
     const float free_x = bar.min_rect().is_positive() ? bar.min_rect().max.x : menus_end;
-    ostrel::window_drag_area(ui.ctx(), {{free_x + spacing, room.min.y},
-                                        {room.max.x, room.min.y + kTitleRowHeight}});
+    ostrel::window_drag_area(
+        ui.ctx(), {{free_x + spacing, room.min.y}, {room.max.x, room.min.y + kTitleRowHeight}});
   }
   return clicks;
 }

@@ -49,14 +49,15 @@ TitleBarReport show_window_title_bar(ui::Context& ctx, const WindowTitleBar& spe
       title_drag_region(bar, row, 1, spec.maximized, host_drag);
     }
     const bool controls = spec.chrome && spec.controls;
-    const float reserve =
-        controls || (!spec.chrome && spec.keep_controls_room) ? spec.controls_gap + kWindowControlsWidth
-                                                              : 0.0f;
+    const float reserve = controls || (!spec.chrome && spec.keep_controls_room)
+                              ? spec.controls_gap + kWindowControlsWidth
+                              : 0.0f;
     const ui::Rect room{row.min, {std::max(row.max.x - reserve, row.min.x), row.max.y}};
     if (content) report.content = content(bar, room);
     if (controls) {
       const ui::Rect area{{row.max.x - kWindowControlsWidth, row.min.y}, row.max};
-      ui::Ui right = bar.child(area, ui::Layout::left_to_right(ui::Align::center), "window-controls");
+      ui::Ui right =
+          bar.child(area, ui::Layout::left_to_right(ui::Align::center), "window-controls");
       const std::optional<WindowControlKind> used = window_control_used(
           right, Theme::for_ui(right), spec.maximized, spec.window_active, spec.labels);
       report.control_used = used.has_value();

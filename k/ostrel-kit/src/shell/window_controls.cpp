@@ -97,8 +97,8 @@ bool window_controls(ui::Ui& ui, const Theme& theme, bool maximized, bool window
          WindowControlKind::Close;
 }
 
-std::optional<WindowControlKind> window_control_used(ui::Ui& ui, const Theme& theme,
-                                                     bool maximized, bool window_active,
+std::optional<WindowControlKind> window_control_used(ui::Ui& ui, const Theme& theme, bool maximized,
+                                                     bool window_active,
                                                      const WindowControlLabels& labels) {
   ui::Context& ctx = ui.ctx();
   const ui::Response area = ui.allocate_response({55.0f, 26.0f}, ui::Sense::hover());

@@ -7,8 +7,7 @@
 
 namespace ostrel::testing {
 
-RenderedFrames::RenderedFrames(ui::Vec2 screen, float pixels_per_point,
-                               ui::ContextOptions options)
+RenderedFrames::RenderedFrames(ui::Vec2 screen, float pixels_per_point, ui::ContextOptions options)
     : h_(screen, options), pixels_per_point_(pixels_per_point) {
   h_.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());
   register_fonts(h_.ctx());

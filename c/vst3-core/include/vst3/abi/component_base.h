@@ -118,8 +118,8 @@ class ComponentBase : public ComObject<C, 6> {
   }
 
   // ----- IAudioProcessor -----
-  tresult setBusArrangements(SpeakerArrangement* inputs, int32 num_ins,
-                             SpeakerArrangement* outputs, int32 num_outs) noexcept {
+  tresult setBusArrangements(SpeakerArrangement* inputs, int32 num_ins, SpeakerArrangement* outputs,
+                             int32 num_outs) noexcept {
     if (num_outs != 1 || outputs == nullptr || outputs[0] != kStereo) return kResultFalse;
     if (num_ins == 0) {
       input_channels_ = 2;

@@ -33,7 +33,9 @@ constexpr ParameterRow kParameters[kParameterCount] = {
 PluginComponent::PluginComponent(EngineParts parts)
     : engine_(std::make_shared<LockedEngine>(std::move(parts))) {}
 
-PluginComponent::~PluginComponent() { stop_and_release(); }
+PluginComponent::~PluginComponent() {
+  stop_and_release();
+}
 
 tresult PluginComponent::restore_payload(std::span<const std::uint8_t> blob) {
   bool restored = false;

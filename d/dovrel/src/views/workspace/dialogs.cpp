@@ -23,8 +23,9 @@ ostrel::AboutDialog dovrel_about(ostrel::Language language) {
 
 ostrel::AboutDialog dovrel_about(ostrel::Language language, const ostrel::Theme& theme) {
   ostrel::AboutDialog dialog = dovrel_about(language);
-  dialog.header_painter(
-      [theme](const ui::Painter& painter, ui::Rect rect) { paint_product_icon(painter, rect, theme); });
+  dialog.header_painter([theme](const ui::Painter& painter, ui::Rect rect) {
+    paint_product_icon(painter, rect, theme);
+  });
   return dialog;
 }
 

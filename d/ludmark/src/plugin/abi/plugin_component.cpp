@@ -15,7 +15,9 @@ PluginComponent::PluginComponent(std::optional<ProcessorServices> services)
     : processor_(std::make_shared<LockedProcessor>(std::move(services))),
       audio_(processor_->processor.audio_handles()) {}
 
-PluginComponent::~PluginComponent() { stop_and_release(); }
+PluginComponent::~PluginComponent() {
+  stop_and_release();
+}
 
 // ----- state -----
 

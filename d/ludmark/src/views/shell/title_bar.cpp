@@ -162,7 +162,8 @@ void title_bar(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewState& v
         ui::Ui row = bar.child(room, ui::Layout::left_to_right(ui::Align::center), "title-row");
         return contents && contents(row);
       });
-  if (own_window && report.close) commands.push_back(EditorCommand{command::DocumentRequest{4, {}}});
+  if (own_window && report.close)
+    commands.push_back(EditorCommand{command::DocumentRequest{4, {}}});
   if (report.content) view.requested.about = true;
 }
 

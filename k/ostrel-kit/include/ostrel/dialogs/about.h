@@ -74,8 +74,8 @@ class AboutDialog {
   const MarkPainter& header_painter() const { return header_painter_; }
 
   // The header for a product that lays its dialog out itself: the icon in an accent
-  // tile (or the header painter's art in that square), the name, the version chip and the subtitle, centred, then the running
-  // system's platform line.
+  // tile (or the header painter's art in that square), the name, the version chip and the subtitle,
+  // centred, then the running system's platform line.
   void show_header(ui::Ui& ui, const Theme& theme) const;
   // The format line and the body in a framed box (10-point margins); nothing when the
   // dialog has neither.

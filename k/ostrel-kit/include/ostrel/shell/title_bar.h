@@ -52,8 +52,8 @@ struct TitleBarReport {
 inline constexpr float kWindowControlsWidth = 55.0f;
 
 // The content draws into `bar` within `room`: the row less the controls' room.
-TitleBarReport show_window_title_bar(ui::Context& ctx, const WindowTitleBar& spec,
-                                     ui::Color32 surface, ui::Color32 border,
-                                     const std::function<bool(ui::Ui& bar, ui::Rect room)>& content);
+TitleBarReport show_window_title_bar(
+    ui::Context& ctx, const WindowTitleBar& spec, ui::Color32 surface, ui::Color32 border,
+    const std::function<bool(ui::Ui& bar, ui::Rect room)>& content);
 
 }  // namespace ostrel

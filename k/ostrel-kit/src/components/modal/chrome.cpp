@@ -72,8 +72,8 @@ ui::Response dialog_header_with_badge(ui::Ui& ui, const DialogHeader& header, co
                                      header.mark ? std::get_if<MarkPainter>(&*header.mark)
                                                  : nullptr;
                                  if (art != nullptr && *art) {
-                                   const ui::Response r = row.allocate_response(
-                                       {34.0f, 34.0f}, ui::Sense::hover());
+                                   const ui::Response r =
+                                       row.allocate_response({34.0f, 34.0f}, ui::Sense::hover());
                                    if (row.is_visible()) (*art)(row.painter(), r.rect);
                                  } else {
                                    tone_badge(row, header.tone, header.icon, theme);

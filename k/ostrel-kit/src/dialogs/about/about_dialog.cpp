@@ -224,9 +224,9 @@ std::uint8_t show_about_dialog(ui::Context& ctx, ui::Id modal_id, const AboutDia
           body.horizontal([&](ui::Ui& row) {
             text_block(row, info.label, ui::FontId{12.0f, "proportional"}, theme.text_muted,
                        kUnwrapped);
-            const ui::FontId value_font =
-                info.emphasised ? ui::FontId{12.0f, std::string(kEmphasisFamily)}
-                                : ui::FontId{12.0f, "proportional"};
+            const ui::FontId value_font = info.emphasised
+                                              ? ui::FontId{12.0f, std::string(kEmphasisFamily)}
+                                              : ui::FontId{12.0f, "proportional"};
             text_block(row, info.value, value_font,
                        info.emphasised ? theme.accent_text : theme.text,
                        std::max(row.available_size().x, 1.0f));

@@ -6,6 +6,7 @@
 
 #include "base/saturate.h"
 #include "plugin/abi/class_info.h"
+#include "plugin/abi/plugin_view.h"
 #include "vst3/abi/class_records.h"
 #include "vst3/abi/state_stream.h"
 #include "vst3/abi/text.h"
@@ -350,7 +351,11 @@ tresult PluginComponent::setComponentHandler(IComponentHandler* handler) noexcep
 }
 
 IPlugView* PluginComponent::createView(FIDString) noexcept {
-  return nullptr;
+  try {
+    return create_plugin_view(processor_, handler_slot_);
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 // ----- IUnitInfo -----

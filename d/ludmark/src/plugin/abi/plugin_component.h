@@ -92,7 +92,8 @@ class PluginComponent final : public vst3::abi::ComObject<PluginComponent, 6> {
   vst3::abi::tresult setParamNormalized(vst3::abi::ParamID id,
                                         vst3::abi::ParamValue value) noexcept;
   vst3::abi::tresult setComponentHandler(vst3::abi::IComponentHandler* handler) noexcept;
-  // No editor yet: always null.
+  // A new editor view over a bridge of its own, whatever the name; null when it cannot
+  // be made.
   vst3::abi::IPlugView* createView(vst3::abi::FIDString name) noexcept;
 
   vst3::abi::int32 getUnitCount() noexcept;

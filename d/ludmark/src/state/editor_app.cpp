@@ -13,15 +13,10 @@
 #include "ostrel/theme/theme.h"
 #include "state/picker_save_dialog.h"
 #include "state/tuning_presets.h"
-#include "ui/containers.h"
 #include "ui/context.h"
 #include "ui/text_engine.h"
 #include "ui/ui.h"
 #include "views/shell/editor_catalog.h"
-#include "views/shell/menus.h"
-#include "views/shell/title_bar.h"
-#include "views/workspace/modals_host.h"
-#include "views/workspace/start_screen.h"
 
 namespace ludmark::editor {
 
@@ -117,31 +112,6 @@ JobLabel job_label(const EditorSnapshot& snapshot, base::Language language,
   return label;
 }
 
-void workspace_frame(ui::Ui& ui, const WorkspaceFrameInputs& inputs, EditorState& state,
-                     PendingCommands& commands) {
-  const EditorSnapshot& snapshot = inputs.snapshot;
-  WorkspaceViewState& view = state.view;
-  title_bar(ui, snapshot, view, commands, [&](ui::Ui& row) {
-    bool brand = false;
-    title_block(row, snapshot, brand);
-    row.add_space(row.style().spacing.item_spacing.x);
-    menu_bar(row, snapshot, {}, view, commands);
-    return brand;
-  });
-  const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
-  ui::Frame page = ui::Frame::none();
-  page.fill = theme.background;
-  ui::central_panel(
-      ui.ctx(), [](ui::Ui&) {}, page);
-  if (snapshot.host_mode == kFileHostMode) start_screen(ui, snapshot, view, commands);
-  ModalInputs modal_inputs;
-  if (snapshot.project && snapshot.project->project) {
-    const Project& project = *snapshot.project->project;
-    modal_inputs.tuning = tuning_from_correction(project.correction, project.formant);
-  }
-  modals_host(ui, snapshot, modal_inputs, view, commands);
-}
-
 EditorApp::EditorApp(std::shared_ptr<BridgeOperations> bridge, EditorAppParts parts)
     : bridge_(std::move(bridge)),
       frame_(parts.frame ? std::move(parts.frame) : WorkspaceFrame(&workspace_frame)),
@@ -207,8 +177,13 @@ void EditorApp::update(ui::Ui& ui) {
                 snapshot.job.has_value();
   const JobLabel job = job_label(snapshot, state_.view.language, state_.job_started, clock_());
 
-  PendingCommands commands;
-  frame_(ui, WorkspaceFrameInputs{snapshot, job}, state_, commands);
+  WorkspaceFrameInputs inputs;
+  inputs.job = job;
+  if (snapshot.project && snapshot.project->project) {
+    const Project& project = *snapshot.project->project;
+    inputs.modals.tuning = tuning_from_correction(project.correction, project.formant);
+  }
+  PendingCommands commands = frame_(ui, snapshot, state_, inputs);
   dispatch(ui, std::move(commands), snapshot);
 }
 

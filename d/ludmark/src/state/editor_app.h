@@ -23,6 +23,7 @@
 #include "state/editor_snapshot.h"
 #include "state/forward_command.h"
 #include "state/view_state.h"
+#include "views/workspace/page.h"
 
 namespace ui {
 class Context;
@@ -31,16 +32,6 @@ class Ui;
 
 namespace ludmark::editor {
 
-// The job row of one frame: the label (none when no job runs) and the progress values
-// the strip shows.
-struct JobLabel {
-  std::optional<std::string> text;
-  ProgressKind kind = ProgressKind::None;
-  float fraction = 0.0f;
-  float seconds = 0.0f;
-  bool operator==(const JobLabel&) const = default;
-};
-
 // The label of the snapshot's job in `language` (Chinese texts for the two Chinese
 // languages, English otherwise). A job text without progress counts its seconds from
 // `job_started`, which is set on its first frame (`now`, seconds) and cleared when no
@@ -48,18 +39,10 @@ struct JobLabel {
 JobLabel job_label(const EditorSnapshot& snapshot, base::Language language,
                    std::optional<double>& job_started, double now);
 
-// What the workspace frame is handed; it appends the user's commands.
-struct WorkspaceFrameInputs {
-  const EditorSnapshot& snapshot;
-  const JobLabel& job;
-};
-using WorkspaceFrame = std::function<void(ui::Ui& ui, const WorkspaceFrameInputs& inputs,
-                                          EditorState& state, PendingCommands& commands)>;
-
-// The workspace of this build: title bar with the title block and the menu bar, the
-// start screen (file mode) and the modals host.
-void workspace_frame(ui::Ui& ui, const WorkspaceFrameInputs& inputs, EditorState& state,
-                     PendingCommands& commands);
+// One workspace frame: the commands the user asked for, in drawing order.
+using WorkspaceFrame =
+    std::function<PendingCommands(ui::Ui& ui, const EditorSnapshot& snapshot, EditorState& state,
+                                  const WorkspaceFrameInputs& inputs)>;
 
 // What an editor application is made of besides its bridge; tests replace parts.
 struct EditorAppParts {

@@ -62,6 +62,13 @@ AnalysisDisplay analysis_of(const ClipView& clip) {
   }
   out.spans = clip.reference;
   out.warp_handles = clip.warp_handles;
+  const auto key_of = [&](const tonality::melody::KeyCandidate& c) {
+    return DetectedKey{clip.key.confidence, static_cast<std::uint8_t>(c.tonic % 12),
+                       static_cast<std::uint8_t>(c.mode)};
+  };
+  if (clip.key.key) out.key = key_of(*clip.key.key);
+  out.key_candidates.reserve(clip.key.candidates.size());
+  for (const auto& c : clip.key.candidates) out.key_candidates.push_back(key_of(c));
   out.note_count = clip.notes.size();
   out.duration = clip.duration;
   out.sample_rate = clip.project_rate;
@@ -69,6 +76,13 @@ AnalysisDisplay analysis_of(const ClipView& clip) {
 }
 
 }  // namespace
+
+std::optional<DetectedKey> detected_key(const EditorSnapshot& snapshot) {
+  const AnalysisDisplay& a = snapshot.analysis;
+  if (a.key) return a.key;
+  if (!a.key_candidates.empty()) return a.key_candidates.front();
+  return std::nullopt;
+}
 
 EditorSnapshot build_snapshot(const ProcessorView& view) {
   EditorSnapshot out;
@@ -95,7 +109,9 @@ EditorSnapshot build_snapshot(const ProcessorView& view) {
   // Inside a host the take the editor can analyse again is the last host import.
   out.captured_take = view.can_rerun_host_import;
   out.capture = CaptureRecord{view.capturing, view.capture_seconds, view.capture_frames,
-                              view.can_rerun_host_import};
+                              view.can_rerun_host_import, view.capture_level};
+  out.output_left = view.output_peak_left;
+  out.output_right = view.output_peak_right;
   out.tempo_bpm = view.tempo_bpm;
   out.time_signature_numerator = view.time_signature_numerator;
   out.time_signature_denominator = view.time_signature_denominator;
@@ -115,6 +131,7 @@ EditorSnapshot build_snapshot(const ProcessorView& view) {
       project.clip = engine.clip;
       out.project = std::move(project);
     }
+    out.overview = engine.overview;
     if (engine.contour) {
       out.analysis = analysis_of(*engine.contour);
       out.analysis_present = true;

@@ -90,6 +90,15 @@ struct Overlay {
   std::uint8_t flag = 0;  // 1 when the voice is heard
 };
 
+// A key the analysis found: confidence 0..1, tonic 0..11, mode 0 major, 1 minor,
+// 2 the tonic alone.
+struct DetectedKey {
+  float confidence = 0.0f;
+  std::uint8_t tonic = 0;
+  std::uint8_t mode = 0;
+  bool operator==(const DetectedKey&) const = default;
+};
+
 struct AnalysisDisplay {
   std::vector<NoteDisplay> notes;
   std::vector<CurvePoint> original;
@@ -97,6 +106,8 @@ struct AnalysisDisplay {
   std::vector<Overlay> overlays;
   std::vector<VoiceNoteWindow> spans;
   std::vector<WarpHandle> warp_handles;
+  std::optional<DetectedKey> key;          // the accepted key of the clip's notes
+  std::vector<DetectedKey> key_candidates;  // best first, with the estimate's confidence
   std::size_t note_count = 0;
   double duration = 0.0;          // seconds
   std::uint32_t sample_rate = 0;  // Hz
@@ -117,6 +128,7 @@ struct CaptureRecord {
   double elapsed = 0.0;  // seconds
   double pending = 0.0;  // recorded frames
   bool take_present = false;
+  float level = 0.0f;  // the input's peak while capturing, linear
 };
 
 struct EditorSnapshot {
@@ -151,11 +163,18 @@ struct EditorSnapshot {
   std::uint16_t time_signature_denominator = 4;
   std::uint32_t sample_rate = 48000;
   double playhead = 0.0;
+  float output_left = 0.0f;  // the output's peaks, linear
+  float output_right = 0.0f;
+  // The source's waveform overview: one peak magnitude per bin (absent without a take).
+  std::shared_ptr<const std::vector<float>> overview;
   PlaybackRegion loop_region;
   bool loop_enabled = false;
   std::vector<std::string> recent_files;
   bool unsaved = false;
 };
+
+// The analysis's accepted key, else its first candidate, else none.
+std::optional<DetectedKey> detected_key(const EditorSnapshot& snapshot);
 
 // The busy kind of a running job's text (6 without one); capturing is kind 0.
 std::uint8_t busy_kind_of(bool capturing, const std::optional<std::string>& job);

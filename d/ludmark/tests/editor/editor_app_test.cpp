@@ -82,8 +82,8 @@ struct AppFixture : ::testing::Test {
 
   AppFixture() {
     EditorAppParts parts;
-    parts.frame = [this](ui::Ui&, const WorkspaceFrameInputs&, EditorState&,
-                         PendingCommands& commands) { commands = std::exchange(next, {}); };
+    parts.frame = [this](ui::Ui&, const EditorSnapshot&, EditorState&,
+                         const WorkspaceFrameInputs&) { return std::exchange(next, {}); };
     parts.file_dialog = dialog;
     parts.presets_file = dir.path() / "custom-presets.tsv";
     parts.clock = [this] { return now; };
@@ -251,7 +251,9 @@ TEST(JobLabel, NamesTheJobInTheEditorsLanguageAndCountsItsSeconds) {
   EXPECT_EQ(capture.fraction, 0.4f);
   EXPECT_FALSE(started);
   s = {};
-  EXPECT_EQ(job_label(s, base::Language::English, started, 14.0), JobLabel{});
+  const JobLabel none = job_label(s, base::Language::English, started, 14.0);
+  EXPECT_FALSE(none.text);
+  EXPECT_EQ(none.kind, ProgressKind::None);
 }
 
 TEST_F(AppFixture, AnIdleEditorStopsDrawing) {

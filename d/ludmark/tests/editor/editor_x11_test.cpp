@@ -87,13 +87,14 @@ TEST(LudmarkEditorX11, TheChildShowsTheLastFrameCopiesToTheClipboardAndGoesOnRem
                                                    std::shared_ptr<editor::EditorBridge> b) {
     editor::EditorAppParts parts;
     parts.presets_file = presets;
-    parts.frame = [queue](ui::Ui& ui, const editor::WorkspaceFrameInputs& inputs,
-                          editor::EditorState& state, editor::PendingCommands& commands) {
-      editor::workspace_frame(ui, inputs, state, commands);
+    parts.frame = [queue](ui::Ui& ui, const editor::EditorSnapshot& snapshot,
+                          editor::EditorState& state, const editor::WorkspaceFrameInputs& inputs) {
+      editor::PendingCommands commands = editor::workspace_frame(ui, snapshot, state, inputs);
       std::lock_guard lock(queue->mutex);
-      if (queue->commands.empty()) return;
+      if (queue->commands.empty()) return commands;
       state.view.selection = {1, 2};
       for (auto& c : std::exchange(queue->commands, {})) commands.push_back(std::move(c));
+      return commands;
     };
     return std::make_unique<editor::EditorApp>(std::move(b), std::move(parts));
   });

@@ -61,8 +61,8 @@ struct ViewFixture : ::testing::Test {
                                           std::shared_ptr<editor::EditorBridge> b) {
       editor::EditorAppParts parts;
       parts.presets_file = presets;
-      parts.frame = [log](ui::Ui& ui, const editor::WorkspaceFrameInputs&,
-                          editor::EditorState& state, editor::PendingCommands& commands) {
+      parts.frame = [log](ui::Ui& ui, const editor::EditorSnapshot&, editor::EditorState& state,
+                          const editor::WorkspaceFrameInputs&) {
         std::lock_guard lock(log->mutex);
         std::size_t moves = 0;
         for (const ui::Event& e : ui.ctx().input().events) {
@@ -76,8 +76,8 @@ struct ViewFixture : ::testing::Test {
         char name[16] = {};
         pthread_getname_np(pthread_self(), name, sizeof name);
         log->thread_name = name;
-        commands = std::exchange(log->once, {});
         ++log->frames;
+        return std::exchange(log->once, {});
       };
       return std::make_unique<editor::EditorApp>(std::move(b), std::move(parts));
     });

@@ -154,6 +154,14 @@ TEST_F(ViewFixture, AnswersItsPlatformTypesExactlyAndRefusesBadAttaches) {
   EXPECT_EQ(refused([](auto& d) { d.size = 40; }), kInvalidArgument);
   EXPECT_EQ(refused([](auto& d) { d.wait_input = nullptr; }), kInvalidArgument);
   EXPECT_EQ(view->attached(nullptr, kPlatformTypeFrameSurface), kInvalidArgument);
+  // A host window without the frame's run loop has no tick for the editor.
+  auto* no_loop = new FakeFrame(false);
+  ASSERT_EQ(view->setFrame(no_loop->frame()), kResultOk);
+  int parent = 0;
+  EXPECT_EQ(view->attached(&parent, kPlatformTypeX11EmbedWindowID), kResultFalse);
+  EXPECT_EQ(ostrel::PluginView::from_face<0>(view)->child_window(), 0u);
+  ASSERT_EQ(view->setFrame(nullptr), kResultOk);
+  no_loop->release();
 
   FrameSurfaceDescriptor d = surface.descriptor();
   ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);

@@ -9,13 +9,13 @@
 
 #include "ludmark/domain/project.h"
 #include "ostrel/components/button.h"
-#include "ostrel/components/icon_button.h"
 #include "ostrel/primitives/text.h"
 #include "ostrel/theme/theme.h"
 #include "ui/area.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 #include "views/shell/editor_catalog.h"
+#include "views/workspace/glyph_button.h"
 
 namespace ludmark::editor {
 namespace {
@@ -31,10 +31,19 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
+// The inspector's section heading: small muted text and a rule to the right edge.
 void heading(ui::Ui& ui, std::string_view text) {
+  ui.add_space(4.0f);
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
-  ostrel::text_block(ui, text, ostrel::heading_font(ui, 12.0f), theme.text,
-                     ui.available_size().x);
+  const ui::Rect row = ui.allocate_space({std::max(ui.available_size().x, 1.0f), 14.0f});
+  const ui::Painter painter = ui.painter();
+  const ui::Rect shown = painter.text({row.min.x, row.center().y},
+                                      ui::Align2{ui::Align::min, ui::Align::center}, text,
+                                      {10.5f, "proportional"}, theme.text_muted);
+  if (row.max.x - shown.max.x > 16.0f)
+    painter.line_segment({shown.max.x + 6.0f, row.center().y}, {row.max.x, row.center().y},
+                         ui::Stroke{1.0f, theme.border});
+  ui.add_space(2.0f);
 }
 
 ui::Response switch_button(ui::Ui& ui, std::string_view label, bool on, std::string_view tip) {
@@ -60,9 +69,8 @@ void voice_row(ui::Ui& ui, const EditorSnapshot& snapshot, const WorkspaceViewSt
                          muted ? row.visuals().weak_text_color : theme.text, INFINITY);
       const ui::Rect rest = ui::Rect::from_min_size(row.cursor(), row.available_size());
       ui::Ui right = row.child(rest, ui::Layout::right_to_left(ui::Align::center), "switches");
-      if (ostrel::IconButton(static_cast<ostrel::Icon>(81),
-                             std::string(editor_text(language, "action.remove")))
-              .size(ostrel::IconButtonSize::Small)
+      if (GlyphButton(81, std::string(editor_text(language, "action.remove")))
+              .style(1)
               .show(right)
               .clicked())
         commands.push_back(EditorCommand{command::RemoveHarmonyVoice{voice.id}});
@@ -133,17 +141,25 @@ void harmony_panel(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewStat
   const Language language = view.language;
   heading(ui, editor_text(language, "harmony.recipes"));
   const float width = recipe_button_width(ui.available_size().x);
+  const bool comfortable = ostrel::Theme::for_ui(ui).comfortable;
   const std::span<const HarmonyRecipe> recipes = harmony_recipes();
   for (std::size_t first = 0; first < recipes.size(); first += 2) {
     ui.horizontal([&](ui::Ui& row) {
       row.style_mut().spacing.item_spacing.x = kRecipeGap;
       for (std::size_t i = first; i < first + 2; ++i) {
         const HarmonyRecipe& r = recipes[i];
-        if (ostrel::Button::secondary(std::string(editor_text(language, r.key)))
+        // Exactly `width` wide, whatever the label: a longer one is cut by the cell.
+        const ostrel::Button button =
+            ostrel::Button::secondary(std::string(editor_text(language, r.key)))
                 .leading_icon(static_cast<ostrel::Icon>(r.icon))
-                .min_width(width)
-                .show(row)
-                .clicked()) {
+                .fill_width(true);
+        const ui::Rect cell = ui::Rect::from_min_size(
+            row.cursor(), {width, ostrel::button_metrics(button.size(), comfortable).height});
+        ui::Ui holder = row.child(cell, ui::Layout::top_down(), r.key);
+        holder.set_clip_rect(cell.intersect(row.clip_rect()));
+        const bool clicked = button.show(holder).clicked();
+        row.allocate_rect(cell, ui::Sense::hover());
+        if (clicked) {
           view.show_harmonies = true;
           commands.push_back(EditorCommand{command::AddHarmonyRecipe{static_cast<std::uint8_t>(i)}});
         }

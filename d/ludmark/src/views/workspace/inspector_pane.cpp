@@ -5,6 +5,7 @@
 
 #include "ui/ui.h"
 #include "views/workspace/harmony_panel.h"
+#include "views/workspace/inspector.h"
 
 namespace ludmark::editor {
 namespace {
@@ -23,6 +24,7 @@ ui::Color32 darkened_rule(ui::Color32 rule) {
 void inspector_pane(ui::Ui& ui, const EditorSnapshot& snapshot, EditorState& state,
                     PendingCommands& commands, ui::Color32 rule) {
   ui.style_mut().spacing.item_spacing.y = 6.0f;
+  note_inspector(ui, snapshot, state, commands);
   ui.add_space(8.0f);
   const ui::Rect line = ui.allocate_space({ui.available_size().x, 1.0f});
   ui.painter().rect_filled(line, {}, darkened_rule(rule));

@@ -20,6 +20,8 @@
 #include "views/shell/title_bar.h"
 #include "views/workspace/inspector_pane.h"
 #include "views/workspace/stage.h"
+#include "views/workspace/status_line.h"
+#include "views/workspace/toolbar_row.h"
 #include "views/workspace/start_screen.h"
 
 namespace ludmark::editor {
@@ -45,11 +47,9 @@ bool title_row(ui::Ui& row, const EditorSnapshot& snapshot, EditorState& state,
   const ui::Rect rect = ui::Rect::from_min_size(row.cursor(), {width, kTitleRowHeight});
   ostrel::title_drag_region(row, rect, own_window ? 1 : 0, false);
   bool activated = false;
+  // The row's item spacing is the gap after the title block (none when it is empty).
   ui::Ui inner = row.child(rect, ui::Layout::left_to_right(ui::Align::center), "title-row");
-  inner.style_mut().spacing.item_spacing.x = 0.0f;
-  const float before = inner.cursor().x;
   title_block(inner, snapshot, activated);
-  if (inner.cursor().x > before) inner.add_space(spacing);
   menu_bar(inner, snapshot, inputs.history, state.view, commands);
   row.allocate_rect(rect, ui::Sense::hover());
   return activated;
@@ -107,8 +107,8 @@ void main_split(ui::Ui& ui, const EditorSnapshot& snapshot, EditorState& state,
   float size = w.width;
   ostrel::show_split_pane(
       ui, pane, rect, size,
-      [&](ui::Ui& right, ui::Rect) { inspector_pane_frame(right, snapshot, state, commands); },
-      [&](ui::Ui& left, ui::Rect) { stage_body(left, snapshot, view, commands); });
+      [&](ui::Ui& left, ui::Rect) { stage_body(left, snapshot, view, commands); },
+      [&](ui::Ui& right, ui::Rect) { inspector_pane_frame(right, snapshot, state, commands); });
   ui.allocate_rect(rect, ui::Sense::hover());
   view.inspector_width = size;
 }
@@ -136,10 +136,17 @@ void drop_layer(ui::Context& ctx, const EditorSnapshot& snapshot, const Workspac
         p.rect_filled(screen, {}, ui::Color32::from_rgba_premultiplied(0, 0, 0, 140));
         p.rect_stroke(screen.shrink(8.0f), ui::CornerRadius::same(12.0f), {2.0f, theme.accent},
                       ui::StrokeKind::inside);
+        const std::string_view hint = editor_text(view.language, "file.open_audio");
         const ui::GalleyPtr g =
-            ctx.layout_text(editor_text(view.language, "file.open_audio"),
-                            ostrel::heading_font(layer, 18.0f), theme.text, INFINITY);
-        p.galley(screen.center() - g->size * 0.5f, g, theme.text);
+            ctx.layout_text(hint, ostrel::heading_font(layer, 18.0f), theme.text, INFINITY);
+        const ui::Rect at = ui::Rect::from_min_size(screen.center() - g->size * 0.5f, g->size);
+        p.galley(at.min, g, theme.text);
+        layer.allocate_rect(at, ui::Sense::hover()).widget_info([&] {
+          ui::WidgetInfo info;
+          info.kind = ui::Role::label;
+          info.label = std::string(hint);
+          return info;
+        });
       });
 }
 
@@ -181,7 +188,13 @@ void floating_toast(ui::Context& ctx, const EditorState& state, std::uint8_t kin
         p.circle({dot_x, box.center().y}, 4.0f, accent, {});
         p.galley({box.min.x + kToastPadding + kDot, box.center().y - 0.5f * text->size.y}, text,
                  theme.text);
-        layer.allocate_rect(box, ui::Sense::hover());
+        const ui::Response r = layer.allocate_rect(box, ui::Sense::hover());
+        r.widget_info([&] {
+          ui::WidgetInfo info;
+          info.kind = ui::Role::label;
+          info.label = *state.notice;
+          return info;
+        });
       });
 }
 
@@ -230,12 +243,7 @@ ui::Color32 notice_accent(std::uint8_t kind, ui::Color32 theme_accent) {
 void page_body(ui::Ui& ui, const EditorSnapshot& snapshot, EditorState& state,
                const WorkspaceFrameInputs& inputs, PendingCommands& commands, float gap) {
   ui.style_mut().spacing.item_spacing.y = 0.0f;
-  ui::Frame toolbar;
-  toolbar.inner_margin = {12.0f, 12.0f, 6.0f, 6.0f};
-  toolbar.show(ui, [&](ui::Ui& row) {
-    row.set_min_width(row.available_size().x);
-    row.allocate_space({row.available_size().x, 28.0f});
-  });
+  toolbar_row(ui, snapshot, state.view, commands);
   ui.add_space(gap);
   if (!file_mode(snapshot)) {
     if (inputs.job.text) {
@@ -259,6 +267,7 @@ PendingCommands workspace_frame(ui::Ui& ui, const EditorSnapshot& snapshot, Edit
   title_bar(ui, snapshot, view, commands, [&](ui::Ui& row) {
     return title_row(row, snapshot, state, inputs, commands);
   });
+  status_line(ui, snapshot, view);
   ui::central_panel(
       ctx, [&](ui::Ui& page) { page_body(page, snapshot, state, inputs, commands, kPageGap); },
       ui::Frame{{}, ui.visuals().panel_fill, {}, {}, {}});

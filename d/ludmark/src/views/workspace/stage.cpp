@@ -22,6 +22,9 @@
 #include "views/shell/canvas_records.h"
 #include "views/shell/editor_catalog.h"
 #include "views/shell/menus.h"
+#include "views/workspace/capture_controls.h"
+#include "views/workspace/glyph_button.h"
+#include "views/workspace/toolbar_row.h"
 
 namespace ludmark::editor {
 namespace {
@@ -30,7 +33,6 @@ namespace pk = ostrel::pitch;
 
 constexpr float kStageGap = 6.0f;
 constexpr float kToolRowHeight = 28.0f;
-constexpr float kLaneHandle = 8.0f;
 
 const ui::Id kCanvasId = ui::Id::from("ludmark-canvas");
 
@@ -39,10 +41,7 @@ std::string text(const WorkspaceViewState& v, std::string_view key) {
 }
 
 ui::Response glyph(ui::Ui& ui, std::uint8_t icon, std::string tooltip, bool selected = false) {
-  return ostrel::IconButton(static_cast<ostrel::Icon>(icon), std::move(tooltip))
-      .size(ostrel::IconButtonSize::Small)
-      .selected(selected)
-      .show(ui);
+  return GlyphButton(icon, std::move(tooltip)).size_class(1).selected(selected).show(ui);
 }
 
 ui::Response kit_toggle(ui::Ui& ui, std::string label, bool selected,
@@ -52,15 +51,6 @@ ui::Response kit_toggle(ui::Ui& ui, std::string label, bool selected,
       .leading_icon(icon)
       .selected(selected)
       .show(ui);
-}
-
-// The frame the stage's header row sits in: 10-point sides, 4-point top and bottom,
-// the panel's fill.
-void header_frame(ui::Ui& ui, const std::function<void(ui::Ui&)>& add) {
-  ui::Frame frame;
-  frame.inner_margin = {10.0f, 10.0f, 4.0f, 4.0f};
-  frame.fill = ui.visuals().panel_fill;
-  frame.show(ui, add);
 }
 
 void reset_view(WorkspaceViewState& v) {
@@ -87,6 +77,7 @@ void view_action_group(ui::Ui& ui, WorkspaceViewState& v, double duration,
     if (glyph(ui, 75, text(v, "action.zoom_pitch_out") + " (Shift -)").clicked())
       pitch_zoom(ctx, v, 0.862069f);
   }
+  if (a >= 440.0f) pan_thumb(ui, duration, v.time_view);
   if (glyph(ui, 25, text(v, "action.fit_view") + " (Z)").clicked()) {
     const pk::NoteSelection selection(v.selection.begin(), v.selection.end());
     with_canvas_view(ctx, v, [&](pk::CanvasView& c) { c.fit_notes(notes, selection, duration); });
@@ -105,6 +96,10 @@ void view_action_group(ui::Ui& ui, WorkspaceViewState& v, double duration,
   }
   if (glyph(ui, 45, text(v, "action.zoom_out") + " (-)").clicked())
     v.time_view.zoom_about(duration, 0.7142857142857143, 0.5);
+  if (ui.available_size().x >= 106.0f) {
+    const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
+    dynamics_legend(ui, theme.text, theme.dark);
+  }
 }
 
 pk::CanvasTexts canvas_texts(const WorkspaceViewState& v, bool file_mode) {
@@ -300,8 +295,6 @@ pk::CanvasInput canvas_input(const EditorSnapshot& s, const WorkspaceViewState& 
 void stage_tool_row(ui::Ui& ui, const EditorSnapshot& s, WorkspaceViewState& v,
                     PendingCommands& commands, double duration, bool guide,
                     std::span<const pk::CanvasNote> notes) {
-  (void)guide;
-  (void)commands;
   const ToolRowLayout l = tool_row_layout(ui.available_size().x);
   const ui::Rect rect = ui::Rect::from_min_size(ui.cursor(), {l.width, kToolRowHeight});
   ui::Ui row = ui.child(rect, ui::Layout::left_to_right(ui::Align::center), "pitch-stage-row");
@@ -333,6 +326,7 @@ void stage_tool_row(ui::Ui& ui, const EditorSnapshot& s, WorkspaceViewState& v,
   if (ripple_clicked) v.ripple = !v.ripple;
   ostrel::toolbar_divider(row);
   if (l.note_edits) {
+    note_edits_menu(row, s, v, commands);
     ostrel::toolbar_divider(row);
   }
   const bool wave = l.narrow ? glyph(row, 102, text(v, "view.waveform"), v.waveform_shown).clicked()
@@ -343,8 +337,8 @@ void stage_tool_row(ui::Ui& ui, const EditorSnapshot& s, WorkspaceViewState& v,
   if (lanes) v.lanes_shown = !v.lanes_shown;
   if (glyph(row, 46, text(v, "view.follow"), v.follow_playhead).clicked())
     v.follow_playhead = !v.follow_playhead;
-  view_action_group(row, v, duration, notes);
-  (void)s;
+  if (s.host_mode == kFileHostMode) reference_guide_menu(row, guide, l.compact, v, commands);
+  view_actions_frame(row, [&](ui::Ui& group) { view_action_group(group, v, duration, notes); });
   ui.allocate_rect(rect, ui::Sense::hover());
 }
 
@@ -381,6 +375,10 @@ void expression_lanes(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewS
 void stage_body(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewState& view,
                 PendingCommands& commands) {
   ui.style_mut().spacing.item_spacing.y = 0.0f;
+  if (view.waveform_shown) {
+    overview_strip(ui, snapshot, view, commands);
+    ui.add_space(kStageGap);
+  }
   const double duration = stage_duration(snapshot);
   follow_playhead(snapshot, view, duration);
   const double followed = view.time_view.start;
@@ -389,7 +387,7 @@ void stage_body(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewState& 
           ? canvas_notes_for_stage(snapshot.analysis.notes,
                                    std::max(snapshot.analysis.sample_rate, 8000u))
           : std::vector<pk::CanvasNote>{};
-  header_frame(ui, [&](ui::Ui& header) {
+  stage_header_frame(ui, [&](ui::Ui& header) {
     stage_tool_row(header, snapshot, view, commands, duration, guide_loaded(snapshot), notes);
   });
   ui.add_space(kStageGap);
@@ -402,8 +400,8 @@ void stage_body(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewState& 
     float size = height;
     ostrel::show_split_pane(
         ui, pane, rect, size,
-        [&](ui::Ui& lanes, ui::Rect) { expression_lanes(lanes, snapshot, view, commands); },
-        [&](ui::Ui& canvas, ui::Rect) { pitch_canvas_view(canvas, snapshot, view, commands); });
+        [&](ui::Ui& canvas, ui::Rect) { pitch_canvas_view(canvas, snapshot, view, commands); },
+        [&](ui::Ui& lanes, ui::Rect) { expression_lanes(lanes, snapshot, view, commands); });
     ui.allocate_rect(rect, ui::Sense::hover());
     view.lane_height = size;
   } else {
@@ -412,7 +410,6 @@ void stage_body(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewState& 
   // Scrolling or zooming during playback means the user wants to look elsewhere.
   if (snapshot.playback_running && std::fabs(view.time_view.start - followed) > 1e-4)
     view.follow_playhead = false;
-  (void)kLaneHandle;
 }
 
 }  // namespace ludmark::editor

@@ -259,7 +259,8 @@ TEST_F(ViewFixture, TheEditorThreadReadsTheSurfaceRecordsAndEndsAfterItsWait) {
     EXPECT_EQ(log->pointer_moves.front(), 64u) << "an answer above the capacity counts as it";
   }
 
-  surface.push({{in::kKeyPressed, 0, kModifierCtrl, 36, 0, 0},
+  surface.push({{in::kPointerPressed, 3, 0, 0, 5.0f, 5.0f},
+                {in::kKeyPressed, 0, kModifierCtrl, 36, 0, 0},
                 {in::kKeyPressed, 0, kModifierCtrl, 31, 0, 0},
                 {in::kCharacter, 0, 0, 0xD800, 0, 0},
                 {in::kCharacter, 0, 0, 0x1F600, 0, 0},
@@ -281,6 +282,7 @@ TEST_F(ViewFixture, TheEditorThreadReadsTheSurfaceRecordsAndEndsAfterItsWait) {
         seen.push_back(std::string(e.modifiers.ctrl ? "Ctrl+" : "") +
                        (e.key == ui::Key::c ? "C" : "?"));
       if (e.kind == ui::EventKind::text) seen.push_back(e.text);
+      if (e.kind == ui::EventKind::pointer_button) seen.push_back("button");
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"Ctrl+C", "\xF0\x9F\x98\x80"}));
     EXPECT_EQ(log->thread_name,

@@ -71,7 +71,7 @@ struct AnsweringDialog final : ostrel::FileDialog {
   void cancel_pending() override {}
 };
 
-struct AppFixture : ::testing::Test {
+struct PitchEditorApp : ::testing::Test {
   testing_support::TempDir dir;
   std::shared_ptr<FakeBridge> bridge = std::make_shared<FakeBridge>();
   std::shared_ptr<AnsweringDialog> dialog = std::make_shared<AnsweringDialog>();
@@ -80,7 +80,7 @@ struct AppFixture : ::testing::Test {
   std::unique_ptr<EditorApp> app;
   ui::Harness h{{920.0f, 520.0f}};
 
-  AppFixture() {
+  PitchEditorApp() {
     EditorAppParts parts;
     parts.frame = [this](ui::Ui&, const EditorSnapshot&, EditorState&,
                          const WorkspaceFrameInputs&) { return std::exchange(next, {}); };
@@ -102,7 +102,7 @@ struct AppFixture : ::testing::Test {
   }
 };
 
-TEST_F(AppFixture, CarriesOutTransportCaptureAndEffectCommands) {
+TEST_F(PitchEditorApp, CarriesOutTransportCaptureAndEffectCommands) {
   using Log = std::vector<std::string>;
   struct Case {
     const char* what;
@@ -187,7 +187,7 @@ TEST_F(AppFixture, CarriesOutTransportCaptureAndEffectCommands) {
   EXPECT_FALSE(bridge->requests.at(0).region.present());
 }
 
-TEST_F(AppFixture, HostLookChangesOverrideOnlyWhenTheHostValueChanges) {
+TEST_F(PitchEditorApp, HostLookChangesOverrideOnlyWhenTheHostValueChanges) {
   ostrel::set_host_dark(h.ctx(), true);
   frame();
   EXPECT_EQ(app->state().view.appearance, ThemeMode::Dark);
@@ -215,7 +215,7 @@ TEST_F(AppFixture, HostLookChangesOverrideOnlyWhenTheHostValueChanges) {
   EXPECT_EQ(app->state().view.language, base::Language::Japanese);
 }
 
-TEST(JobLabel, NamesTheJobInTheEditorsLanguageAndCountsItsSeconds) {
+TEST(PitchEditorJobLabel, NamesTheJobInTheEditorsLanguageAndCountsItsSeconds) {
   struct Case {
     const char* job;
     base::Language language;
@@ -256,7 +256,7 @@ TEST(JobLabel, NamesTheJobInTheEditorsLanguageAndCountsItsSeconds) {
   EXPECT_EQ(none.kind, ProgressKind::None);
 }
 
-TEST_F(AppFixture, AnIdleEditorStopsDrawing) {
+TEST_F(PitchEditorApp, AnIdleEditorStopsDrawing) {
   frame();
   // The bridge's revision holds the attach counter; the engine has not moved.
   EXPECT_NE(bridge->revision(), bridge->snapshot().revision);
@@ -274,7 +274,7 @@ TEST_F(AppFixture, AnIdleEditorStopsDrawing) {
   EXPECT_TRUE(app->needs_repaint());
 }
 
-TEST_F(AppFixture, AnExportAsksTheSaveDialogAndPostsItsAnswerLater) {
+TEST_F(PitchEditorApp, AnExportAsksTheSaveDialogAndPostsItsAnswerLater) {
   dialog->path = dir.path() / "take";
   frame({{c::ExportMidi{}}});
   const auto posted = [&] {
@@ -294,7 +294,7 @@ TEST_F(AppFixture, AnExportAsksTheSaveDialogAndPostsItsAnswerLater) {
 
 // ----- the bridge over a processor -----
 
-TEST(EditorBridge, ReachesTheProcessorAndFallsBackWhenItsLockIsPoisoned) {
+TEST(PitchEditorBridge, ReachesTheProcessorAndFallsBackWhenItsLockIsPoisoned) {
   auto processor = std::make_shared<plugin::LockedProcessor>(std::nullopt);
   auto slot = std::make_shared<plugin::ComponentHandlerSlot>();
   EditorBridge bridge(processor, slot);

@@ -46,7 +46,7 @@ struct FrameLog {
   editor::PendingCommands once;  // posted by the next frame
 };
 
-struct ViewFixture : ::testing::Test {
+struct PitchEditorView : ::testing::Test {
   testing_support::TempDir dir;
   std::shared_ptr<LockedProcessor> processor = std::make_shared<LockedProcessor>(std::nullopt);
   std::shared_ptr<ComponentHandlerSlot> slot = std::make_shared<ComponentHandlerSlot>();
@@ -56,7 +56,7 @@ struct ViewFixture : ::testing::Test {
   IPlugView* view = nullptr;
   IPlugViewContentScaleSupport* scale = nullptr;
 
-  ViewFixture() {
+  PitchEditorView() {
     view = create_plugin_view(bridge, [log = log, presets = dir.path() / "presets.tsv"](
                                           std::shared_ptr<editor::EditorBridge> b) {
       editor::EditorAppParts parts;
@@ -83,7 +83,7 @@ struct ViewFixture : ::testing::Test {
     });
     scale = ostrel::PluginView::from_face<0>(view)->face_as<IPlugViewContentScaleSupport, 1>();
   }
-  ~ViewFixture() override {
+  ~PitchEditorView() override {
     view->release();
     slot->handler = {};
   }
@@ -99,7 +99,7 @@ struct ViewFixture : ::testing::Test {
   }
 };
 
-TEST_F(ViewFixture, SizesFollowTheScaleAndTheMinimum) {
+TEST_F(PitchEditorView, SizesFollowTheScaleAndTheMinimum) {
   EXPECT_EQ(size(), std::make_pair(920, 520));
   auto* host = new FakeFrame(false);
   ASSERT_EQ(view->setFrame(host->frame()), kResultOk);
@@ -128,7 +128,7 @@ TEST_F(ViewFixture, SizesFollowTheScaleAndTheMinimum) {
   host->release();
 }
 
-TEST_F(ViewFixture, AnswersItsPlatformTypesExactlyAndRefusesBadAttaches) {
+TEST_F(PitchEditorView, AnswersItsPlatformTypesExactlyAndRefusesBadAttaches) {
   struct Case {
     const char* type;
     tresult answer;
@@ -238,7 +238,7 @@ struct NullDataSurface {
 };
 NullDataSurface* NullDataSurface::current = nullptr;
 
-TEST_F(ViewFixture, TheEditorThreadReadsTheSurfaceRecordsAndEndsAfterItsWait) {
+TEST_F(PitchEditorView, TheEditorThreadReadsTheSurfaceRecordsAndEndsAfterItsWait) {
   NullDataSurface surface;
   NullDataSurface::current = &surface;
   FrameSurfaceDescriptor d = surface.descriptor();
@@ -310,7 +310,7 @@ TEST_F(ViewFixture, TheEditorThreadReadsTheSurfaceRecordsAndEndsAfterItsWait) {
   NullDataSurface::current = nullptr;
 }
 
-TEST_F(ViewFixture, FrameSurfaceGesturesReachTheHostAtTheNextTimerTick) {
+TEST_F(PitchEditorView, FrameSurfaceGesturesReachTheHostAtTheNextTimerTick) {
   auto* handler = new plugin_fakes::CountingHandler;
   slot->handler = ComPtr<IComponentHandler>::adopt(handler->handler());
   (void)processor->lock.with_lock([&] { processor->processor.set_parameter(1, 1.0f); });

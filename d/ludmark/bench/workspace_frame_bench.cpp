@@ -59,16 +59,16 @@ struct Frame {
     state.view.start_screen = false;
   }
   void draw(std::vector<ui::Event> events = {}) {
-    ostrel::Theme::from_settings(ctx, {false, false, ostrel::ThemeMode::Dark, ostrel::Accent::Amber})
+    ostrel::Theme::from_settings(ctx,
+                                 {false, false, ostrel::ThemeMode::Dark, ostrel::Accent::Amber})
         .install(ctx, false);
     ui::RawInput raw;
     raw.time = time += 1.0 / 60.0;
     raw.pixels_per_point = scale;
     raw.screen_rect = ui::Rect::from_min_size({0, 0}, {kWidth, kHeight});
     raw.events = std::move(events);
-    canvas.draw(ctx, std::move(raw), width, height, [&](ui::Ui& ui) {
-      commands = workspace_frame(ui, snapshot, state, inputs);
-    });
+    canvas.draw(ctx, std::move(raw), width, height,
+                [&](ui::Ui& ui) { commands = workspace_frame(ui, snapshot, state, inputs); });
   }
   // The middle of the first run of warm pixels (a note's blob) down the column at x
   // (blue in the lowest byte).

@@ -44,8 +44,8 @@ struct PanelRun {
   void frames(int n) {
     for (int i = 0; i < n; ++i)
       f.frame([&](ui::Ui& ui) {
-        ui::Ui pane = ui.child(ui::Rect::from_min_size({10, 10}, {width(), 380}),
-                               ui::Layout::top_down());
+        ui::Ui pane =
+            ui.child(ui::Rect::from_min_size({10, 10}, {width(), 380}), ui::Layout::top_down());
         harmony_panel(pane, snapshot, view, commands);
       });
   }
@@ -132,11 +132,10 @@ TEST(HarmonyPanel, VoiceRowsPostRemoveSoloAndMuteWithTheVoiceId) {
     ASSERT_EQ(run.commands.size(), 1u) << c.label;
     EXPECT_EQ(run.commands[0].tag(), static_cast<std::uint8_t>(c.tag));
     const EditorCommand& cmd = run.commands[0];
-    const std::uint64_t id = c.tag == CommandTag::RemoveHarmonyVoice
-                                 ? cmd.get<command::RemoveHarmonyVoice>()->voice
-                             : c.tag == CommandTag::ToggleHarmonySolo
-                                 ? cmd.get<command::ToggleHarmonySolo>()->voice
-                                 : cmd.get<command::ToggleHarmonyMute>()->voice;
+    const std::uint64_t id =
+        c.tag == CommandTag::RemoveHarmonyVoice  ? cmd.get<command::RemoveHarmonyVoice>()->voice
+        : c.tag == CommandTag::ToggleHarmonySolo ? cmd.get<command::ToggleHarmonySolo>()->voice
+                                                 : cmd.get<command::ToggleHarmonyMute>()->voice;
     EXPECT_EQ(id, c.voice);
   }
 }

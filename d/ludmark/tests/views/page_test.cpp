@@ -9,9 +9,9 @@
 #include <cmath>
 #include <string>
 
+#include "views/take_fixture.h"
 #include "views/view_frame.h"
 #include "views/workspace/inspector_pane.h"
-#include "views/take_fixture.h"
 
 namespace ludmark::editor {
 namespace {
@@ -27,6 +27,7 @@ struct FrameRun {
   void frames(int n) {
     for (int i = 0; i < n; ++i)
       f.frame([&](ui::Ui& ui) {
+        if (discard_first && ui.ctx().current_pass_index() == 0) ui.ctx().request_discard("test");
         PendingCommands c = workspace_frame(ui, snapshot, state, inputs);
         commands.insert(commands.end(), c.begin(), c.end());
       });
@@ -36,6 +37,7 @@ struct FrameRun {
   EditorState state = EditorState::initial(Language::English);
   WorkspaceFrameInputs inputs;
   PendingCommands commands;
+  bool discard_first = false;
 };
 
 TEST(WorkspaceFrame, DrawsTitleBarStatusBarAndStageAndNamesTheSixMenus) {
@@ -151,6 +153,24 @@ TEST(WorkspaceFrame, FileDropLayerShowsWhileDraggingAndOpensTheDrop) {
   ASSERT_NE(open, nullptr);
   EXPECT_EQ(open->kind, 2);
   EXPECT_EQ(open->path, "/tmp/song.ludmark");
+}
+
+// A pass run again sees no input: a click of the first pass still counts once, and a
+// canvas event (which the canvas carries itself) is not doubled.
+TEST(WorkspaceFrame, DiscardedPassesLoseNoCommandAndDoubleNone) {
+  FrameRun run({1200, 720});
+  run.frames(3);
+  const ui::AccessNode* zoom = run.f.node("Zoom In (+)");
+  ASSERT_NE(zoom, nullptr);
+  const ui::Vec2 ruler{500.0f, zoom->bounds.max.y + 22.0f};
+  run.discard_first = true;
+  run.f.click("Wide Choir");
+  run.frames(1);
+  run.f.h.click_at(ruler);
+  run.frames(2);
+  ASSERT_EQ(run.commands.size(), 2u);
+  EXPECT_EQ(run.commands[0].tag(), static_cast<std::uint8_t>(CommandTag::AddHarmonyRecipe));
+  EXPECT_EQ(run.commands[1].tag(), static_cast<std::uint8_t>(CommandTag::Seek));
 }
 
 TEST(InspectorPane, RuleIsTheRuleColourAtEightyPercent) {

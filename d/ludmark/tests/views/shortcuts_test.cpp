@@ -110,7 +110,8 @@ TEST(WorkspaceShortcuts, KeyTable) {
   const ui::Event paste = ui::Event::of(ui::EventKind::paste);
   const Case cases[] = {
       {"Shift+Up nudges a cent", {{press(Key::arrow_up, kShift)}}, {36, kSetPitches}},
-      {"Shift+Alt+Up takes the Shift row", {{press(Key::arrow_up, mods(false, true, true))}},
+      {"Shift+Alt+Up takes the Shift row",
+       {{press(Key::arrow_up, mods(false, true, true))}},
        {36, kSetPitches}},
       {"Ctrl+Up nudges nothing", {{press(Key::arrow_up, kCtrl)}}, {}},
       {"Up without selection does nothing", {{press(Key::arrow_up)}}, {}, {}, {}},
@@ -237,8 +238,9 @@ TEST(WorkspaceShortcuts, NudgesAuditionTheFirstNewPitchAndCommitEveryPitch) {
     ui::Modifiers m;
     float first, second;
   };
-  for (const Nudge& n : {Nudge{kShift, 60.01f, 64.38f}, Nudge{mods(false, true, true), 60.01f, 64.38f},
-                         Nudge{mods(false, false, true), 60.1f, 64.47f}, Nudge{{}, 61.0f, 65.37f}}) {
+  for (const Nudge& n :
+       {Nudge{kShift, 60.01f, 64.38f}, Nudge{mods(false, true, true), 60.01f, 64.38f},
+        Nudge{mods(false, false, true), 60.1f, 64.47f}, Nudge{{}, 61.0f, 65.37f}}) {
     Case c{"nudge", {{press(Key::arrow_up, n.m)}}, {}};
     const Outcome out = run(c);
     ASSERT_EQ(out.commands.size(), 2u);
@@ -261,9 +263,10 @@ TEST(WorkspaceShortcuts, ViewKeysChangeToolsAndZoomWithoutCommands) {
     ui::Event key;
     Tool tool;
   };
-  for (const ToolCase& t : {ToolCase{press(Key::num7), Tool::Warp}, ToolCase{press(Key::h), Tool::Pan},
-                            ToolCase{press(Key::num8), Tool::Pan}, ToolCase{press(Key::f3), Tool::Formant},
-                            ToolCase{press(Key::num1, kShift), Tool::Select}}) {
+  for (const ToolCase& t :
+       {ToolCase{press(Key::num7), Tool::Warp}, ToolCase{press(Key::h), Tool::Pan},
+        ToolCase{press(Key::num8), Tool::Pan}, ToolCase{press(Key::f3), Tool::Formant},
+        ToolCase{press(Key::num1, kShift), Tool::Select}}) {
     Case c{"tool", {{press(Key::num2), t.key}}, {}};
     c.frames = {{press(Key::num2)}, {t.key}};
     const Outcome out = run(c);

@@ -112,7 +112,7 @@ TEST(Stage, ToolRowWidthClasses) {
     bool glyph_ripple, narrow, compact, note_edits;
   };
   const Case cases[] = {
-      {1000, 1000, false, true, true, true}, {570, 570, true, true, true, false},
+      {1000, 1000, false, true, true, true},   {570, 570, true, true, true, false},
       {1200, 1200, false, false, false, true}, {100, 240, true, true, true, false},
       {NAN, 240, true, true, true, false},
   };
@@ -177,12 +177,9 @@ TEST(Stage, CanvasAndLaneEventsAreRouted) {
   WorkspaceViewState v = WorkspaceViewState::initial(Language::English);
   PendingCommands c;
   const pk::CanvasEvents events = {
-      {E::SelectNotes{{7, 3}}},
-      {E::Seek{1.5}},
-      {E::LocateAt{2.5}},
-      {E::SetRange{true, 1.0, 2.0}},
-      {E::AuditionPitch{61.5f}},
-      {E::SetPitches{{{3, 62.0f}}, true}},
+      {E::SelectNotes{{7, 3}}},  {E::Seek{1.5}},
+      {E::LocateAt{2.5}},        {E::SetRange{true, 1.0, 2.0}},
+      {E::AuditionPitch{61.5f}}, {E::SetPitches{{{3, 62.0f}}, true}},
       {E::DeleteNotes{{3}}},
   };
   route_canvas_events(events, v, c);

@@ -22,7 +22,9 @@ using Match = std::function<bool(const ui::Event&)>;
 bool is_press(const ui::Event& e, Key key) {
   return e.kind == ui::EventKind::key && e.pressed && e.key == key;
 }
-bool command_held(const ui::Modifiers& m) { return m.command_held() || m.mac_cmd; }
+bool command_held(const ui::Modifiers& m) {
+  return m.command_held() || m.mac_cmd;
+}
 
 // Neither Ctrl nor Command, and every modifier the key names.
 Match plain(Key key, bool shift = false, bool alt = false) {
@@ -101,7 +103,8 @@ bool note_navigation_keys(Presses& keys, Frame& f) {
     const NoteId current = f.view.selection.front();
     const auto it = std::find_if(notes.begin(), notes.end(),
                                  [&](const NoteDisplay& n) { return n.id == current; });
-    if (it != notes.end()) index = std::clamp((it - notes.begin()) + step, std::ptrdiff_t{0}, count - 1);
+    if (it != notes.end())
+      index = std::clamp((it - notes.begin()) + step, std::ptrdiff_t{0}, count - 1);
   }
   const NoteDisplay& chosen = notes[static_cast<std::size_t>(index)];
   f.view.selection = {chosen.id};
@@ -163,9 +166,8 @@ void view_keys(Presses& keys, Frame& f) {
     const std::vector<ostrel::pitch::CanvasNote> notes =
         canvas_notes_for_zoom(f.snapshot.analysis.notes);
     const ostrel::pitch::NoteSelection selection(v.selection.begin(), v.selection.end());
-    with_canvas_view(f.ctx, v, [&](ostrel::pitch::CanvasView& c) {
-      c.fit_notes(notes, selection, f.duration);
-    });
+    with_canvas_view(
+        f.ctx, v, [&](ostrel::pitch::CanvasView& c) { c.fit_notes(notes, selection, f.duration); });
     return;
   }
   struct ToolKey {
@@ -245,8 +247,7 @@ void key_table(Presses& keys, Frame& f) {
   if (f.file_mode && (f.idle || f.snapshot.capture_running) && keys.take(plain(Key::r)))
     return push(out, command::RecordMicrophone{});
   if (edit) {
-    if (const auto e =
-            keys.take(either(command(Key::backspace), command(Key::delete_)))) {
+    if (const auto e = keys.take(either(command(Key::backspace), command(Key::delete_)))) {
       if (!e->repeat) push(out, command::ResetSelected{});
       return;
     }

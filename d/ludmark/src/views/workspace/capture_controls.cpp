@@ -24,6 +24,7 @@
 #include "ui/ui.h"
 #include "ui/widgets.h"
 #include "views/shell/editor_catalog.h"
+#include "views/workspace/control_helpers.h"
 #include "views/workspace/glyph_button.h"
 #include "views/workspace/scale.h"
 
@@ -42,19 +43,13 @@ constexpr InlineText kStop{"Stop ", "\u505C\u6B62 "};
 constexpr InlineText kCaptureTrack{"Capture Track", "\u91C7\u96C6\u8F68\u9053"};
 constexpr InlineText kCapture{"Capture", "\u91C7\u96C6"};
 
-// A kit button drawn faded and answering nothing while disabled.
-ui::Response button_enabled(ui::Ui& ui, bool enabled, const ostrel::Button& button) {
-  if (enabled) return button.show(ui);
-  ui::Response out;
-  ui.add_enabled_ui(false, [&](ui::Ui& inner) { out = button.show(inner); });
-  return out;
-}
-
 ui::Color32 readout_fill(const ostrel::Theme& theme) {
   return theme.dark ? rgb(0x0D, 0x0F, 0x14) : theme.raised;
 }
 
-ui::FontId readout_font() { return ui::FontId{11.5f, "proportional"}; }
+ui::FontId readout_font() {
+  return ui::FontId{11.5f, "proportional"};
+}
 
 }  // namespace
 
@@ -81,9 +76,9 @@ void capture_controls(ui::Ui& ui, const EditorSnapshot& snapshot, base::Language
   const bool ready = capture_ready(snapshot);
   const bool capturing = snapshot.capture.capturing;
   const bool can_transcribe = snapshot.capture.take_present && ready && !capturing;
-  if (button_enabled(ui, can_transcribe,
-                     ostrel::Button::secondary(texts.transcribe)
-                         .leading_icon(static_cast<ostrel::Icon>(93)))
+  if (button_enabled(
+          ui, can_transcribe,
+          ostrel::Button::secondary(texts.transcribe).leading_icon(static_cast<ostrel::Icon>(93)))
           .clicked())
     commands.push_back(EditorCommand{command::TranscribeTrack{}});
   if (capturing) {
@@ -98,10 +93,11 @@ void capture_controls(ui::Ui& ui, const EditorSnapshot& snapshot, base::Language
   if (narrow)
     clicked = GlyphButton(119, texts.capture_tip).style(2).enabled(ready).show(ui).clicked();
   else
-    clicked = button_enabled(ui, ready,
-                             ostrel::Button::secondary(texts.capture)
-                                 .leading_icon(static_cast<ostrel::Icon>(119)))
-                  .clicked();
+    clicked =
+        button_enabled(
+            ui, ready,
+            ostrel::Button::secondary(texts.capture).leading_icon(static_cast<ostrel::Icon>(119)))
+            .clicked();
   if (clicked) commands.push_back(EditorCommand{command::StartCapture{}});
 }
 
@@ -206,7 +202,8 @@ void note_edits_menu(ui::Ui& ui, const EditorSnapshot& snapshot, const Workspace
               ostrel::MenuItem item = ostrel::menu_item_label(row.text);
               item.enabled = row.enabled;
               item.icon = static_cast<ostrel::Icon>(row.icon);
-              item.destructive = row.command.tag() == static_cast<std::uint8_t>(CommandTag::DeleteNotes);
+              item.destructive =
+                  row.command.tag() == static_cast<std::uint8_t>(CommandTag::DeleteNotes);
               if (item.show(body).clicked()) {
                 ui::close_menu(body.ctx());
                 commands.push_back(row.command);
@@ -227,40 +224,43 @@ void reference_guide_menu(ui::Ui& ui, bool guide_loaded, bool compact, Workspace
               : ostrel::Button::ghost(t("view.references")).selected(selected).show(ui);
   const ui::Id popup = ui.make_id("pitch-ref-guide-menu");
   if (opener.clicked()) ui.ctx().toggle_popup(popup);
-  ui::show_popup_below(ui, popup, opener, ui::PopupCloseBehavior::close_on_click_outside,
-                       [&](ui::Ui& body) {
-    const float width = 244.0f;  // inside 228..260
-    body.set_min_width(width);
-    ui::Frame hint;
-    hint.inner_margin = ui::Margin{8.0f, 8.0f, 4.0f, 4.0f};
-    hint.show(body, [&](ui::Ui& inner) {
-      ostrel::text_block(inner, editor_text(language, "guide.hint"), ui::FontId{11.0f, "proportional"},
-                         ostrel::Theme::for_ui(inner).text_muted, width - 16.0f);
-    });
-    ostrel::menu_separator(body);
-    const auto row = [&](std::string_view key, std::uint32_t icon, bool enabled, bool checked) {
-      ostrel::MenuItem item = ostrel::menu_item_label(editor_text(language, key));
-      item.icon = static_cast<ostrel::Icon>(icon);
-      item.enabled = enabled;
-      item.checked = checked;
-      const bool clicked = item.show(body).clicked();
-      if (clicked) body.ctx().close_popup(popup);
-      return clicked;
-    };
-    if (row("fx.open_midi_guide", 115, true, false))
-      commands.push_back(EditorCommand{command::ChooseFile{3}});
-    if (row("fx.open_vocal_guide", 57, true, false))
-      commands.push_back(EditorCommand{command::ChooseFile{2}});
-    ostrel::menu_separator(body);
-    if (row("fx.align_guide", 85, guide_loaded, false))
-      commands.push_back(EditorCommand{command::AlignGuide{}});
-    if (row("guide.show_overlay", 135, true, view.show_guide_overlay)) {
-      view.show_guide_overlay = !view.show_guide_overlay;
-      view.references_shown = view.show_guide_overlay;
-    }
-    if (row("fx.clear_guide", 81, guide_loaded, false))
-      commands.push_back(EditorCommand{command::ClearGuide{}});
-  });
+  ui::show_popup_below(
+      ui, popup, opener, ui::PopupCloseBehavior::close_on_click_outside, [&](ui::Ui& outer) {
+        const float width = 244.0f;  // inside 228..260
+        fixed_width_column(outer, width, [&](ui::Ui& body) {
+          ui::Frame hint;
+          hint.inner_margin = ui::Margin{8.0f, 8.0f, 4.0f, 4.0f};
+          hint.show(body, [&](ui::Ui& inner) {
+            ostrel::text_block(inner, editor_text(language, "guide.hint"),
+                               ui::FontId{11.0f, "proportional"},
+                               ostrel::Theme::for_ui(inner).text_muted, width - 16.0f);
+          });
+          ostrel::menu_separator(body);
+          const auto row = [&](std::string_view key, std::uint32_t icon, bool enabled,
+                               bool checked) {
+            ostrel::MenuItem item = ostrel::menu_item_label(editor_text(language, key));
+            item.icon = static_cast<ostrel::Icon>(icon);
+            item.enabled = enabled;
+            item.checked = checked;
+            const bool clicked = item.show(body).clicked();
+            if (clicked) body.ctx().close_popup(popup);
+            return clicked;
+          };
+          if (row("fx.open_midi_guide", 115, true, false))
+            commands.push_back(EditorCommand{command::ChooseFile{3}});
+          if (row("fx.open_vocal_guide", 57, true, false))
+            commands.push_back(EditorCommand{command::ChooseFile{2}});
+          ostrel::menu_separator(body);
+          if (row("fx.align_guide", 85, guide_loaded, false))
+            commands.push_back(EditorCommand{command::AlignGuide{}});
+          if (row("guide.show_overlay", 135, true, view.show_guide_overlay)) {
+            view.show_guide_overlay = !view.show_guide_overlay;
+            view.references_shown = view.show_guide_overlay;
+          }
+          if (row("fx.clear_guide", 81, guide_loaded, false))
+            commands.push_back(EditorCommand{command::ClearGuide{}});
+        });
+      });
 }
 
 PanThumb pan_thumb_geometry(float left, double total, const ostrel::pitch::TimeView& view) {
@@ -308,7 +308,8 @@ ui::Response dynamics_legend(ui::Ui& ui, ui::Color32 text, bool dark) {
   const ui::Painter painter = ui.painter();
   const ui::FontId font{9.5f, "proportional"};
   const float cy = r.rect.center().y;
-  painter.text({r.rect.min.x + 1.0f, cy}, ui::Align2{ui::Align::min, ui::Align::center}, "pp", font, text);
+  painter.text({r.rect.min.x + 1.0f, cy}, ui::Align2{ui::Align::min, ui::Align::center}, "pp", font,
+               text);
   constexpr float kLevels[4] = {0.22f, 0.5f, 0.78f, 1.08f};
   for (int i = 0; i < 4; ++i) {
     const ui::Rect swatch = ui::Rect::from_min_size(
@@ -316,7 +317,8 @@ ui::Response dynamics_legend(ui::Ui& ui, ui::Color32 text, bool dark) {
     painter.rect_filled(swatch, ui::CornerRadius::same(2.0f),
                         ostrel::pitch::note_level_colours(kLevels[i], dark).body);
   }
-  painter.text({r.rect.max.x - 1.0f, cy}, ui::Align2{ui::Align::max, ui::Align::center}, "ff", font, text);
+  painter.text({r.rect.max.x - 1.0f, cy}, ui::Align2{ui::Align::max, ui::Align::center}, "ff", font,
+               text);
   return r;
 }
 

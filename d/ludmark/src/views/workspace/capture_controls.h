@@ -37,8 +37,7 @@ struct CaptureTexts {
   std::string capture;  // the wide toolbar's label
   std::string capture_tip;
 };
-CaptureTexts capture_texts(base::Language language, const EditorSnapshot& snapshot,
-                           bool narrowest);
+CaptureTexts capture_texts(base::Language language, const EditorSnapshot& snapshot, bool narrowest);
 // Busy kind 6 and nothing pending.
 bool capture_ready(const EditorSnapshot& snapshot);
 
@@ -84,7 +83,7 @@ void reference_guide_menu(ui::Ui& ui, bool guide_loaded, bool compact, Workspace
 // The thumb of the pan box at `left` for a time view over `total` seconds.
 struct PanThumb {
   float width = 52.0f;
-  float x = 0.0f;      // the thumb's left edge
+  float x = 0.0f;       // the thumb's left edge
   bool active = false;  // zoomed in past 1.02 with room to scroll
 };
 PanThumb pan_thumb_geometry(float left, double total, const ostrel::pitch::TimeView& view);

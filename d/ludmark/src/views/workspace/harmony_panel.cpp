@@ -1,11 +1,11 @@
 #include "views/workspace/harmony_panel.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <variant>
-
-#include <fmt/format.h>
 
 #include "ludmark/domain/project.h"
 #include "ostrel/components/button.h"
@@ -37,9 +37,9 @@ void heading(ui::Ui& ui, std::string_view text) {
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
   const ui::Rect row = ui.allocate_space({std::max(ui.available_size().x, 1.0f), 14.0f});
   const ui::Painter painter = ui.painter();
-  const ui::Rect shown = painter.text({row.min.x, row.center().y},
-                                      ui::Align2{ui::Align::min, ui::Align::center}, text,
-                                      {10.5f, "proportional"}, theme.text_muted);
+  const ui::Rect shown =
+      painter.text({row.min.x, row.center().y}, ui::Align2{ui::Align::min, ui::Align::center}, text,
+                   {10.5f, "proportional"}, theme.text_muted);
   if (row.max.x - shown.max.x > 16.0f)
     painter.line_segment({shown.max.x + 6.0f, row.center().y}, {row.max.x, row.center().y},
                          ui::Stroke{1.0f, theme.border});
@@ -64,8 +64,7 @@ void voice_row(ui::Ui& ui, const EditorSnapshot& snapshot, const WorkspaceViewSt
   (void)snapshot;
   ui.push_id(fmt::format("harmony-voice-{}", voice.id), [&](ui::Ui& scope) {
     scope.horizontal([&](ui::Ui& row) {
-      ostrel::text_block(row, voice_header(language, position, voice.mode),
-                         {11.5f, "proportional"},
+      ostrel::text_block(row, voice_header(language, position, voice.mode), {11.5f, "proportional"},
                          muted ? row.visuals().weak_text_color : theme.text, INFINITY);
       const ui::Rect rest = ui::Rect::from_min_size(row.cursor(), row.available_size());
       ui::Ui right = row.child(rest, ui::Layout::right_to_left(ui::Align::center), "switches");
@@ -125,8 +124,8 @@ std::string voice_mode_label(Language language, const pitch::VoiceMode& mode) {
 }
 
 std::string voice_header(Language language, std::size_t position, const pitch::VoiceMode& mode) {
-  return fmt::format("{} {} \u00B7 {}", editor_text(language, "harmony.voice_prefix"),
-                     position + 1, voice_mode_label(language, mode));
+  return fmt::format("{} {} \u00B7 {}", editor_text(language, "harmony.voice_prefix"), position + 1,
+                     voice_mode_label(language, mode));
 }
 
 std::span<const pitch::VoiceSpec> current_voices(const EditorSnapshot& snapshot) {
@@ -161,7 +160,8 @@ void harmony_panel(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewStat
         row.allocate_rect(cell, ui::Sense::hover());
         if (clicked) {
           view.show_harmonies = true;
-          commands.push_back(EditorCommand{command::AddHarmonyRecipe{static_cast<std::uint8_t>(i)}});
+          commands.push_back(
+              EditorCommand{command::AddHarmonyRecipe{static_cast<std::uint8_t>(i)}});
         }
       }
     });

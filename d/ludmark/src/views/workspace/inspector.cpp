@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "ludmark/domain/project.h"
@@ -24,6 +25,7 @@
 #include "ui/context.h"
 #include "ui/ui.h"
 #include "views/shell/editor_catalog.h"
+#include "views/workspace/control_helpers.h"
 #include "views/workspace/glyph_button.h"
 #include "views/workspace/knob_drag.h"
 #include "views/workspace/pitch_steps.h"
@@ -47,7 +49,9 @@ ui::Color32 rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return ui::Color32{r, g, b, 255};
 }
 
-float finite_or(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+float finite_or(float v, float fallback) {
+  return std::isfinite(v) ? v : fallback;
+}
 
 std::string knob_readout(TuningKnob knob, float shown) {
   switch (knob) {
@@ -69,9 +73,9 @@ void section_heading(ui::Ui& ui, std::string_view text) {
   const float h = 14.0f;
   const ui::Rect row = ui.allocate_space({std::max(ui.available_size().x, 1.0f), h});
   const ui::Painter painter = ui.painter();
-  const ui::Rect text_rect = painter.text({row.min.x, row.center().y},
-                                          ui::Align2{ui::Align::min, ui::Align::center}, text,
-                                          font, theme.text_muted);
+  const ui::Rect text_rect =
+      painter.text({row.min.x, row.center().y}, ui::Align2{ui::Align::min, ui::Align::center}, text,
+                   font, theme.text_muted);
   // A thin rule from 6 points after the heading to the right edge, when it has room.
   if (row.max.x - text_rect.max.x > 16.0f)
     painter.line_segment({text_rect.max.x + 6.0f, row.center().y}, {row.max.x, row.center().y},
@@ -102,20 +106,24 @@ KnobOutcome tuning_knob(ui::Ui& ui, std::size_t index, const KnobGridLayout& gri
   const ui::Rect cell = ui.allocate_space({grid.cell_width, grid.row_height});
   const ui::Response r = ui.interact(cell, id, ui::Sense::click_and_drag());
   const float title_band = 16.0f;
-  const ui::Rect dial = ui::Rect::from_min_size(
-      {cell.center().x - grid.diameter / 2.0f, cell.min.y + title_band}, {grid.diameter, grid.diameter});
+  const ui::Rect dial =
+      ui::Rect::from_min_size({cell.center().x - grid.diameter / 2.0f, cell.min.y + title_band},
+                              {grid.diameter, grid.diameter});
   const float span = spec.maximum - spec.minimum;
   float value = std::clamp((finite_or(shown, spec.minimum) - spec.minimum) / span, 0.0f, 1.0f);
   const ui::Modifiers mods = ui.ctx().input().modifiers;
   // Shift is the fine modifier, as in the suite's other drags; Ctrl-drag is relative.
   const KnobDragInput input{cell, dial, KnobOrientation::Vertical, mods.shift, mods.ctrl};
   KnobOutcome out;
-  if (knob_drag(ui, input, r, value)) {
+  // The release frame still moves the value to where the pointer let go.
+  ui::Response moved = r;
+  moved.dragged = r.dragged || r.drag_stopped;
+  if (knob_drag(ui, input, moved, value)) {
     const float next = spec.minimum + value * span;
     out.changed = std::fabs(next - shown) > 0.0001f;
     if (out.changed) shown = next;
   }
-  out.dragged = r.dragged && out.changed;
+  out.dragged = moved.dragged && out.changed;
   out.drag_ended = r.drag_stopped;
 
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
@@ -144,8 +152,8 @@ void knob_grid(ui::Ui& ui, const EditorSnapshot& snapshot, Language language, fl
       for (std::size_t i = first; i < first + grid.columns && i < 8; ++i) {
         const auto knob = static_cast<TuningKnob>(i);
         const KnobOutcome o =
-            tuning_knob(row, i, grid, editor_text(language, kKnobs[i].key), i < 4 ? theme.accent : second,
-                        knob_is_active(knob, shown[i]), shown[i]);
+            tuning_knob(row, i, grid, editor_text(language, kKnobs[i].key),
+                        i < 4 ? theme.accent : second, knob_is_active(knob, shown[i]), shown[i]);
         ended |= o.drag_ended;
         const bool counts = o.changed || o.drag_ended;
         const bool gesture = o.dragged || o.drag_ended;
@@ -213,20 +221,21 @@ void single_note(ui::Ui& ui, const EditorSnapshot& snapshot, const NoteDisplay& 
       ms > 0.0 ? (ms >= 4294967295.0 ? 4294967295u : static_cast<std::uint32_t>(ms)) : 0u;
   text_line(ui, fmt::format("{:.1f} Hz \u00B7 {} ms", hz, duration), 11.0f, theme.text_muted);
   if (note.vibrato_depth > 2.0f)
-    text_line(ui,
-              fmt::format("{} {:.1f} Hz \u00B7 \u00B1{:.0f}\u00A2", editor_text(language, "lane.vibrato"),
-                          note.vibrato_rate, note.vibrato_depth),
-              10.5f, theme.text_muted);
+    text_line(
+        ui,
+        fmt::format("{} {:.1f} Hz \u00B7 \u00B1{:.0f}\u00A2", editor_text(language, "lane.vibrato"),
+                    note.vibrato_rate, note.vibrato_depth),
+        10.5f, theme.text_muted);
   ui.add_space(4.0f);
 
   const std::vector<NoteId> ids{note.id};
   const float global_formant = snapshot_tuning(snapshot).formant_semitones;
 
   float pitch = (note.manual_offset_cents + note.base_offset_cents) / 100.0f;
-  auto res = fader(language, "note-fader-pitch", "note.manual_pitch",
-                   signed_two_decimals(pitch, " st"), -12.0f, 12.0f, true,
-                   std::fabs(note.manual_offset_cents) > 0.05f)
-                 .show(ui, pitch);
+  auto res =
+      fader(language, "note-fader-pitch", "note.manual_pitch", signed_two_decimals(pitch, " st"),
+            -12.0f, 12.0f, true, std::fabs(note.manual_offset_cents) > 0.05f)
+          .show(ui, pitch);
   push_fader(res, commands, ids, 0, [&](bool g) {
     return EditorCommand{command::SetNotePitchOffset{
         note.id, std::clamp(pitch * 100.0f - note.base_offset_cents, -3600.0f, 3600.0f), g}};
@@ -273,17 +282,24 @@ void single_note(ui::Ui& ui, const EditorSnapshot& snapshot, const NoteDisplay& 
 void several_notes(ui::Ui& ui, const EditorSnapshot& snapshot, const std::vector<NoteId>& selection,
                    Language language, PendingCommands& commands) {
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
+  // One pass over the clip's notes (a take has thousands), then selection order.
+  std::unordered_map<NoteId, const NoteDisplay*> by_id;
+  by_id.reserve(selection.size());
+  for (const NoteId id : selection) by_id.emplace(id, nullptr);
+  for (const NoteDisplay& n : snapshot.analysis.notes) {
+    const auto it = by_id.find(n.id);
+    if (it != by_id.end() && !it->second) it->second = &n;
+  }
   std::vector<const NoteDisplay*> found;
   std::vector<NoteId> ids;
   for (const NoteId id : selection)
-    if (const NoteDisplay* n = find_note(snapshot, id)) {
+    if (const NoteDisplay* n = by_id[id]) {
       found.push_back(n);
       ids.push_back(id);
     }
   const std::size_t count = std::max(selection.size(), found.size());
-  text_line(ui,
-            editor_text_format(language, "note.multi", {{"count", std::to_string(count)}}), 14.5f,
-            theme.text);
+  text_line(ui, editor_text_format(language, "note.multi", {{"count", std::to_string(count)}}),
+            14.5f, theme.text);
   ui.add_space(2.0f);
   text_line(ui, editor_text(language, "note.manual_pitch"), 11.0f, theme.text_muted);
   pitch_step_buttons(ui, GroupTarget{selection}, commands);
@@ -299,33 +315,38 @@ void several_notes(ui::Ui& ui, const EditorSnapshot& snapshot, const std::vector
     return std::any_of(found.begin(), found.end(), [&](const NoteDisplay* n) { return of(*n); });
   };
 
-  float gain =
-      std::clamp(mean([](const NoteDisplay& n) { return n.gain_override + n.base_gain; }), -24.0f, 12.0f);
-  auto res = fader(language, "multi-fader-gain", "note.gain", signed_one_decimal(gain, " dB"), -24.0f,
-                   12.0f, true, any([](const NoteDisplay& n) { return std::fabs(n.gain_override) > 0.05f; }))
+  float gain = std::clamp(mean([](const NoteDisplay& n) { return n.gain_override + n.base_gain; }),
+                          -24.0f, 12.0f);
+  auto res = fader(language, "multi-fader-gain", "note.gain", signed_one_decimal(gain, " dB"),
+                   -24.0f, 12.0f, true,
+                   any([](const NoteDisplay& n) { return std::fabs(n.gain_override) > 0.05f; }))
                  .show(ui, gain);
-  push_fader(res, commands, ids, 1,
-             [&](bool g) { return EditorCommand{command::SetNotesGain{ids, gain, g}}; });
+  push_fader(res, commands, ids, 1, [&](bool g) {
+    return EditorCommand{command::SetNotesGain{ids, gain, g}};
+  });
 
-  float formant = std::clamp(mean([](const NoteDisplay& n) { return n.formant_shown; }), -12.0f, 12.0f);
+  float formant =
+      std::clamp(mean([](const NoteDisplay& n) { return n.formant_shown; }), -12.0f, 12.0f);
   res = fader(language, "multi-fader-formant", "note.formant", signed_one_decimal(formant, " st"),
               -12.0f, 12.0f, true,
               any([](const NoteDisplay& n) { return std::fabs(n.formant_override) > 0.05f; }))
             .show(ui, formant);
-  push_fader(res, commands, ids, 2,
-             [&](bool g) { return EditorCommand{command::SetNotesFormant{ids, formant, g}}; });
+  push_fader(res, commands, ids, 2, [&](bool g) {
+    return EditorCommand{command::SetNotesFormant{ids, formant, g}};
+  });
 
   float vibrato = mean([](const NoteDisplay& n) { return n.vibrato_keep; }) * 100.0f;
   res = fader(language, "multi-fader-vibrato", "note.vibrato", whole_percent(vibrato), 0.0f, 200.0f,
               false, any([](const NoteDisplay& n) { return n.vibrato_overridden; }))
             .show(ui, vibrato);
   push_fader(res, commands, ids, 3, [&](bool g) {
-    return EditorCommand{command::SetNotesVibrato{ids, std::clamp(vibrato / 100.0f, 0.0f, 2.0f), g}};
+    return EditorCommand{
+        command::SetNotesVibrato{ids, std::clamp(vibrato / 100.0f, 0.0f, 2.0f), g}};
   });
 
   float drift = mean([](const NoteDisplay& n) { return n.drift_fix; }) * 100.0f;
-  res = fader(language, "multi-fader-drift", "knob.drift", whole_percent(drift), 0.0f, 100.0f, false,
-              any([](const NoteDisplay& n) { return n.drift_overridden; }))
+  res = fader(language, "multi-fader-drift", "knob.drift", whole_percent(drift), 0.0f, 100.0f,
+              false, any([](const NoteDisplay& n) { return n.drift_overridden; }))
             .show(ui, drift);
   push_fader(res, commands, ids, 4, [&](bool g) {
     return EditorCommand{command::SetNotesDrift{ids, std::clamp(drift / 100.0f, 0.0f, 1.0f), g}};
@@ -357,12 +378,15 @@ KnobGridLayout knob_grid_layout(float pane_width) {
   return out;
 }
 
-std::span<const TuningKnobSpec, 8> tuning_knobs() { return std::span<const TuningKnobSpec, 8>(kKnobs); }
+std::span<const TuningKnobSpec, 8> tuning_knobs() {
+  return std::span<const TuningKnobSpec, 8>(kKnobs);
+}
 
 std::array<float, 8> shown_knob_values(const GlobalTuning& t) {
-  return {t.center * 100.0f,        t.retune_ms,         t.drift * 100.0f,
-          std::clamp(t.flex_cents, 0.0f, 30.0f), t.vibrato_keep * 100.0f, t.humanize * 100.0f,
-          t.leveling * 100.0f,      t.formant_semitones};
+  return {t.center * 100.0f,       t.retune_ms,
+          t.drift * 100.0f,        std::clamp(t.flex_cents, 0.0f, 30.0f),
+          t.vibrato_keep * 100.0f, t.humanize * 100.0f,
+          t.leveling * 100.0f,     t.formant_semitones};
 }
 
 bool knob_is_active(TuningKnob knob, float shown) {
@@ -397,7 +421,9 @@ std::string signed_two_decimals(float value, std::string_view unit) {
 std::string signed_one_decimal(float value, std::string_view unit) {
   return fmt::format("{:+.1f}{}", value, unit);
 }
-std::string whole_percent(float value) { return fmt::format("{:.0f}%", value); }
+std::string whole_percent(float value) {
+  return fmt::format("{:.0f}%", value);
+}
 
 GlobalTuning snapshot_tuning(const EditorSnapshot& snapshot) {
   if (!snapshot.project || !snapshot.project->project) return GlobalTuning{};
@@ -409,11 +435,12 @@ CorrectionValues snapshot_correction(const EditorSnapshot& snapshot) {
   const pitch::CorrectionParams c = snapshot.project && snapshot.project->project
                                         ? snapshot.project->project->correction
                                         : pitch::CorrectionParams{};
-  return {c.center,          c.modulation,       c.drift,         c.shift_semitones,
-          c.fine_cents,      c.retune_ms,        c.humanize,      c.flex_cents,
-          c.vibrato_depth_cents, c.vibrato_rate_hz, c.vibrato_preserve, c.vibrato_onset_ms,
-          c.transition_ms,   c.tilt_cents,       c.offset_cents,  c.scale,
-          c.limit_cents,     c.leveling};
+  return {c.center,          c.modulation,       c.drift,
+          c.shift_semitones, c.fine_cents,       c.retune_ms,
+          c.humanize,        c.flex_cents,       c.vibrato_depth_cents,
+          c.vibrato_rate_hz, c.vibrato_preserve, c.vibrato_onset_ms,
+          c.transition_ms,   c.tilt_cents,       c.offset_cents,
+          c.scale,           c.limit_cents,      c.leveling};
 }
 
 InspectorFader::Result InspectorFader::show(ui::Ui& ui, float& value) const {
@@ -436,9 +463,11 @@ InspectorFader::Result InspectorFader::show(ui::Ui& ui, float& value) const {
   const ui::FontId small{10.0f, "proportional"};
   if (!overridden) {
     const float w = ostrel::text_width(ui.ctx(), inherit_text, small) + 10.0f;
-    const ui::Rect badge = ui::Rect::from_min_size({label_rect.max.x + 6.0f, cy - 7.0f}, {w, 14.0f});
+    const ui::Rect badge =
+        ui::Rect::from_min_size({label_rect.max.x + 6.0f, cy - 7.0f}, {w, 14.0f});
     painter.rect_filled(badge, ui::CornerRadius::same(7.0f), theme.surface);
-    painter.text(badge.center(), ui::Align2::center_center(), inherit_text, small, theme.text_muted);
+    painter.text(badge.center(), ui::Align2::center_center(), inherit_text, small,
+                 theme.text_muted);
   }
   const ui::Rect value_rect =
       painter.text({header.max.x, cy}, ui::Align2{ui::Align::max, ui::Align::center}, value_text,
@@ -464,31 +493,40 @@ InspectorFader::Result InspectorFader::show(ui::Ui& ui, float& value) const {
   float next = value;
   bool moved = false;
   if (pointer && std::isfinite(pointer->x) && range > 0.0f) {
-    const float jump = minimum + std::clamp((pointer->x - start) / length, 0.0f, 1.0f) * range;
+    const auto jump_to = [&](float x) {
+      return minimum + std::clamp((x - start) / length, 0.0f, 1.0f) * range;
+    };
     const ui::Id start_value = base.with("drag-start-value");
     const ui::Id start_x = base.with("drag-start-x");
     ui::Memory& memory = ui.ctx().memory();
-    if (r.drag_started || (r.clicked() && !r.drag_stopped)) {
-      next = jump;
-      moved = true;
-      memory.write<float>(start_value, jump);
-      memory.write<float>(start_x, pointer->x);
-    } else if (r.dragged) {
+    if (r.drag_started) {
+      // The drag starts where the press began: the value jumps there first.
+      const std::optional<ui::Vec2> origin = ui.ctx().input().pointer.press_origin;
+      const float from_x = origin && std::isfinite(origin->x) ? origin->x : pointer->x;
+      memory.write<float>(start_value, jump_to(from_x));
+      memory.write<float>(start_x, from_x);
+    }
+    if (r.dragged || r.drag_started || r.drag_stopped) {
+      // The release frame takes the pointer's last position too, so that the gesture's
+      // last command carries where the drag ended.
       if (ui.ctx().input().modifiers.shift) {
         // Four times finer: from the value at the drag's start by a quarter of the travel.
         const float from = memory.read_or<float>(start_value, value);
         const float travel = pointer->x - memory.read_or<float>(start_x, pointer->x);
         next = std::clamp(from + travel / length * range * 0.25f, minimum, maximum);
       } else {
-        next = jump;
+        next = jump_to(pointer->x);
       }
+      moved = true;
+    } else if (r.clicked()) {
+      next = jump_to(pointer->x);
       moved = true;
     }
   }
   if (moved && std::fabs(next - value) > 0.0001f) {
     value = next;
     out.changed = true;
-    out.dragged = r.dragged || r.drag_started;
+    out.dragged = r.dragged || r.drag_started || r.drag_stopped;
   }
   out.drag_ended = r.drag_stopped;
 
@@ -502,8 +540,9 @@ InspectorFader::Result InspectorFader::show(ui::Ui& ui, float& value) const {
     painter.line_segment({from_x, mid - 5.0f}, {from_x, mid + 5.0f},
                          ui::Stroke{1.0f, theme.text_muted});
   if (std::fabs(to_x - from_x) > 0.75f)
-    painter.rect_filled(ui::Rect{{std::min(from_x, to_x), mid - 2.5f}, {std::max(from_x, to_x), mid + 2.5f}},
-                        ui::CornerRadius::same(2.5f), theme.accent);
+    painter.rect_filled(
+        ui::Rect{{std::min(from_x, to_x), mid - 2.5f}, {std::max(from_x, to_x), mid + 2.5f}},
+        ui::CornerRadius::same(2.5f), theme.accent);
   const float radius = r.dragged ? 6.0f : (r.hovered ? 5.5f : 4.8f);
   painter.circle({to_x, mid}, radius, theme.raised, ui::Stroke{1.5f, theme.accent});
   r.widget_info([&] {
@@ -534,39 +573,43 @@ void preset_row(ui::Ui& ui, float width, const EditorState& state, const GlobalT
     ostrel::Button button = ostrel::Button::secondary(name.text ? name.text->text : display.text())
                                 .leading_icon(ostrel::Icon::SlidersVertical)
                                 .trailing_icon(ostrel::Icon::ChevronDown)
-                                .min_width(selector);
+                                .fill_width(true);
     if (display.modified) button.icon_color(theme.accent_text);
-    const ui::Response opener = button.show(row);
+    // The name at the left and the chevron at the right of the selector's width.
+    ui::Response opener;
+    fixed_width_column(row, selector, [&](ui::Ui& cell) { opener = button.show(cell); });
     const ui::Id popup = row.make_id("pitch-global-preset-menu");
     if (opener.clicked()) row.ctx().toggle_popup(popup);
-    ui::show_popup_below(row, popup, opener, ui::PopupCloseBehavior::close_on_click_outside,
-                         [&](ui::Ui& body) {
-      body.set_min_width(226.0f);
-      const auto entry = [&](std::string label, ostrel::Icon icon, bool checked) {
-        ostrel::MenuItem item = ostrel::menu_item_label(label);
-        item.icon = icon;
-        item.checked = checked;
-        const bool clicked = item.show(body).clicked();
-        if (clicked) body.ctx().close_popup(popup);
-        return clicked;
-      };
-      const auto builtins = builtin_presets();
-      for (std::size_t i = 0; i < builtins.size(); ++i)
-        if (entry(t(builtins[i].key), ostrel::Icon::SlidersVertical,
-                  !custom && state.preset.builtin == i && !display.modified))
-          commands.push_back(EditorCommand{command::ApplyBuiltinPreset{static_cast<std::uint8_t>(i)}});
-      if (!state.presets.empty()) {
-        ostrel::menu_separator(body);
-        text_line(body, t("preset.custom_group"), 11.0f, theme.text_muted);
-        for (const CustomPreset& p : state.presets)
-          if (entry(p.name, ostrel::Icon::Star,
-                    custom && *state.preset.custom == p.name && !display.modified))
-            commands.push_back(EditorCommand{command::ApplyCustomPreset{p.name, p.tuning}});
-      }
-      ostrel::menu_separator(body);
-      if (entry(t("preset.save_custom"), ostrel::Icon::Save, false))
-        commands.push_back(EditorCommand{command::OpenSavePresetDialog{}});
-    });
+    ui::show_popup_below(
+        row, popup, opener, ui::PopupCloseBehavior::close_on_click_outside, [&](ui::Ui& outer) {
+          fixed_width_column(outer, 226.0f, [&](ui::Ui& body) {
+            const auto entry = [&](std::string label, ostrel::Icon icon, bool checked) {
+              ostrel::MenuItem item = ostrel::menu_item_label(label);
+              item.icon = icon;
+              item.checked = checked;
+              const bool clicked = item.show(body).clicked();
+              if (clicked) body.ctx().close_popup(popup);
+              return clicked;
+            };
+            const auto builtins = builtin_presets();
+            for (std::size_t i = 0; i < builtins.size(); ++i)
+              if (entry(t(builtins[i].key), ostrel::Icon::SlidersVertical,
+                        !custom && state.preset.builtin == i && !display.modified))
+                commands.push_back(
+                    EditorCommand{command::ApplyBuiltinPreset{static_cast<std::uint8_t>(i)}});
+            if (!state.presets.empty()) {
+              ostrel::menu_separator(body);
+              text_line(body, t("preset.custom_group"), 11.0f, theme.text_muted);
+              for (const CustomPreset& p : state.presets)
+                if (entry(p.name, ostrel::Icon::Star,
+                          custom && *state.preset.custom == p.name && !display.modified))
+                  commands.push_back(EditorCommand{command::ApplyCustomPreset{p.name, p.tuning}});
+            }
+            ostrel::menu_separator(body);
+            if (entry(t("preset.save_custom"), ostrel::Icon::Save, false))
+              commands.push_back(EditorCommand{command::OpenSavePresetDialog{}});
+          });
+        });
     if (GlyphButton(65, t("preset.save_custom")).style(2).show(row).clicked())
       commands.push_back(EditorCommand{command::OpenSavePresetDialog{}});
     if (custom && GlyphButton(81, t("preset.delete_custom")).style(2).show(row).clicked())

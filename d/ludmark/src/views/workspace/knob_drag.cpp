@@ -12,12 +12,13 @@ namespace ludmark::editor {
 
 namespace {
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float clamp01(float v) {
+  return std::clamp(v, 0.0f, 1.0f);
+}
 
 }  // namespace
 
-bool knob_drag(ui::Ui& ui, const KnobDragInput& input, const ui::Response& response,
-               float& value) {
+bool knob_drag(ui::Ui& ui, const KnobDragInput& input, const ui::Response& response, float& value) {
   const std::optional<ui::Vec2> pointer = response.interact_pointer_pos;
   if (!pointer || !std::isfinite(pointer->x) || !std::isfinite(pointer->y)) return false;
   const bool horizontal = input.orientation == KnobOrientation::Horizontal;
@@ -36,8 +37,14 @@ bool knob_drag(ui::Ui& ui, const KnobDragInput& input, const ui::Response& respo
     return value != before;
   }
   if (response.drag_started) {
-    // The grip keeps its distance to the pointer, so the value does not jump.
-    memory.write<float>(grip_id, start * extent - offset);
+    // The grip keeps its distance to the pointer where the press began, so the value
+    // does not jump when the drag takes over.
+    const std::optional<ui::Vec2> origin = ui.ctx().input().pointer.press_origin;
+    const ui::Vec2 from =
+        origin && std::isfinite(origin->x) && std::isfinite(origin->y) ? *origin : *pointer;
+    const float origin_offset =
+        horizontal ? from.x - input.track.min.x : input.track.max.y - from.y;
+    memory.write<float>(grip_id, start * extent - origin_offset);
     memory.write<bool>(relative_id, input.relative);
   }
   if (!response.dragged) return false;

@@ -31,7 +31,6 @@ struct KnobDragInput {
 // position that is not a number changes nothing. The grip offset and the relative
 // flag live in the ui memory under the response id with "scrub.grip" and
 // "scrub.relative".
-bool knob_drag(ui::Ui& ui, const KnobDragInput& input, const ui::Response& response,
-               float& value);
+bool knob_drag(ui::Ui& ui, const KnobDragInput& input, const ui::Response& response, float& value);
 
 }  // namespace ludmark::editor

@@ -20,9 +20,9 @@
 #include "views/shell/title_bar.h"
 #include "views/workspace/inspector_pane.h"
 #include "views/workspace/stage.h"
+#include "views/workspace/start_screen.h"
 #include "views/workspace/status_line.h"
 #include "views/workspace/toolbar_row.h"
-#include "views/workspace/start_screen.h"
 
 namespace ludmark::editor {
 namespace {
@@ -34,7 +34,36 @@ constexpr float kSplitHandle = 8.0f;
 constexpr float kStageMinWidth = 440.0f;
 constexpr float kToastPadding = 12.0f;
 
-bool file_mode(const EditorSnapshot& s) { return s.host_mode == kFileHostMode; }
+bool file_mode(const EditorSnapshot& s) {
+  return s.host_mode == kFileHostMode;
+}
+
+// A pass that is run again sees no input, so what the input asked for in a discarded
+// pass is carried into the next pass of the same frame.
+const ui::Id kCarriedId = ui::Id::from("ludmark-carried-commands");
+struct CarriedCommands {
+  std::uint64_t pass = 0;
+  PendingCommands commands;
+};
+
+PendingCommands take_carried_commands(ui::Context& ctx) {
+  std::optional<CarriedCommands> c = ctx.memory().take<CarriedCommands>(kCarriedId);
+  if (ctx.current_pass_index() == 0 || !c || c->pass + 1 != ctx.cumulative_pass_nr()) return {};
+  return std::move(c->commands);
+}
+
+// The canvas and the lanes report their events again in the next pass themselves.
+void carry_commands(ui::Context& ctx, PendingCommands commands,
+                    const std::vector<std::pair<std::size_t, std::size_t>>& widgets) {
+  CarriedCommands carried{ctx.cumulative_pass_nr(), {}};
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    while (next < widgets.size() && widgets[next].second <= i) ++next;
+    if (next < widgets.size() && widgets[next].first <= i) continue;
+    carried.commands.push_back(std::move(commands[i]));
+  }
+  ctx.memory().write(kCarriedId, std::move(carried));
+}
 
 // The title bar's row: the title block, then the menus in the rest of the row; the
 // whole row moves the window (in file mode) and a double-click maximizes it.
@@ -90,9 +119,8 @@ void inspector_pane_frame(ui::Ui& ui, const EditorSnapshot& snapshot, EditorStat
   ui::Ui framed = content.child(inner, ui::Layout::top_down(), "inspector-inner");
   ui::ScrollArea area = ui::ScrollArea::vertical();
   area.id_salt("pitch-inspector-scroll").auto_shrink(false);
-  area.show(framed, [&](ui::Ui& body) {
-    inspector_pane(body, snapshot, state, commands, theme.border);
-  });
+  area.show(framed,
+            [&](ui::Ui& body) { inspector_pane(body, snapshot, state, commands, theme.border); });
   ui.allocate_rect(rect, ui::Sense::hover());
 }
 
@@ -119,8 +147,8 @@ void drop_layer(ui::Context& ctx, const EditorSnapshot& snapshot, const Workspac
   if (!input.dropped_files.empty()) {
     const std::string& path = input.dropped_files.front();
     const bool project = path.size() >= 8 && path.ends_with(".ludmark");
-    commands.push_back(EditorCommand{command::DocumentRequest{
-        static_cast<std::uint8_t>(project ? 2 : 1), path}});
+    commands.push_back(
+        EditorCommand{command::DocumentRequest{static_cast<std::uint8_t>(project ? 2 : 1), path}});
   }
   if (input.hovered_files.empty()) return;
   const ui::Rect screen = ctx.screen_rect();
@@ -260,13 +288,12 @@ void page_body(ui::Ui& ui, const EditorSnapshot& snapshot, EditorState& state,
 
 PendingCommands workspace_frame(ui::Ui& ui, const EditorSnapshot& snapshot, EditorState& state,
                                 const WorkspaceFrameInputs& inputs) {
-  PendingCommands commands;
   ui::Context& ctx = ui.ctx();
+  PendingCommands commands = take_carried_commands(ctx);
   WorkspaceViewState& view = state.view;
   workspace_shortcuts(ui, snapshot, inputs.history, view, commands);
-  title_bar(ui, snapshot, view, commands, [&](ui::Ui& row) {
-    return title_row(row, snapshot, state, inputs, commands);
-  });
+  title_bar(ui, snapshot, view, commands,
+            [&](ui::Ui& row) { return title_row(row, snapshot, state, inputs, commands); });
   status_line(ui, snapshot, view);
   ui::central_panel(
       ctx, [&](ui::Ui& page) { page_body(page, snapshot, state, inputs, commands, kPageGap); },
@@ -275,7 +302,10 @@ PendingCommands workspace_frame(ui::Ui& ui, const EditorSnapshot& snapshot, Edit
   floating_toast(ctx, state, inputs.notice_kind);
   if (file_mode(snapshot)) start_screen(ui, snapshot, view, commands);
   modals_host(ui, snapshot, inputs.modals, view, commands);
-  return commands;
+  const std::vector<std::pair<std::size_t, std::size_t>> widgets = take_widget_commands(ctx);
+  if (!ctx.will_discard()) return commands;
+  carry_commands(ctx, std::move(commands), widgets);
+  return {};
 }
 
 }  // namespace ludmark::editor

@@ -45,7 +45,9 @@ struct WorkspaceFrameInputs {
 };
 
 // The whole frame into `ui` (the root of the frame); the commands the user asked for,
-// in drawing order.
+// in drawing order. When the toolkit runs the frame again (a discarded pass), that
+// pass answers nothing and its commands come with the next pass's, so a caller may
+// append every pass's answer or keep the last.
 PendingCommands workspace_frame(ui::Ui& ui, const EditorSnapshot& snapshot, EditorState& state,
                                 const WorkspaceFrameInputs& inputs);
 

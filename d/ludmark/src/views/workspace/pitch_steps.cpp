@@ -15,13 +15,15 @@ namespace ludmark::editor {
 namespace {
 
 constexpr PitchStep kSteps[6] = {
-    {"-1st", -100.0f}, {"-10\u00A2", -10.0f}, {"-1\u00A2", -1.0f},
-    {"+1\u00A2", 1.0f}, {"+10\u00A2", 10.0f}, {"+1st", 100.0f},
+    {"-1st", -100.0f},  {"-10\u00A2", -10.0f}, {"-1\u00A2", -1.0f},
+    {"+1\u00A2", 1.0f}, {"+10\u00A2", 10.0f},  {"+1st", 100.0f},
 };
 
 }  // namespace
 
-std::span<const PitchStep, 6> pitch_steps() { return std::span<const PitchStep, 6>(kSteps); }
+std::span<const PitchStep, 6> pitch_steps() {
+  return std::span<const PitchStep, 6>(kSteps);
+}
 
 PitchStepLayout pitch_step_layout(float available_width) {
   // A non-finite width reads as the least one.
@@ -53,8 +55,10 @@ void pitch_step_buttons(ui::Ui& ui, const PitchTarget& target, PendingCommands& 
   for (std::size_t first = 0; first < std::size(kSteps); first += layout.per_row) {
     ui.horizontal([&](ui::Ui& row) {
       row.style_mut().spacing.item_spacing.x = layout.spacing;
+      // The kit's default text button: the ghost variant at the medium size.
       for (std::size_t i = first; i < first + layout.per_row && i < std::size(kSteps); ++i) {
-        const bool pressed = ostrel::Button::secondary(std::string(kSteps[i].label))
+        const bool pressed = ostrel::Button::ghost(std::string(kSteps[i].label))
+                                 .size(ostrel::ButtonSize::Medium)
                                  .min_width(layout.button_width)
                                  .show(row)
                                  .clicked();

@@ -49,7 +49,8 @@ void ScaleSelectors::show(ui::Ui& ui, WorkspaceViewState& view, PendingCommands&
               .popup_width(std::max(74.0f, 140.0f))
               .show_index(row, tonic, tonic_items)
               .changed) {
-        if (auto c = tonic_picked(tonic, locked, shown, view)) commands.push_back(EditorCommand{*c});
+        if (auto c = tonic_picked(tonic, locked, shown, view))
+          commands.push_back(EditorCommand{*c});
       }
       std::size_t kind = scale_index;
       if (ostrel::Select("pitch-toolbar-scale")

@@ -32,7 +32,9 @@ struct ScaleValue {
 inline constexpr std::uint16_t kNoScale = 14;
 inline constexpr std::uint16_t kCustomScale = 13;
 // Neither chromatic nor unset.
-inline bool scale_locked(const ScaleValue& s) { return s.kind != 0 && s.kind != kNoScale; }
+inline bool scale_locked(const ScaleValue& s) {
+  return s.kind != 0 && s.kind != kNoScale;
+}
 
 // The project's scale (kind 14 without a project or scale rules).
 ScaleValue project_scale_value(const EditorSnapshot& snapshot);

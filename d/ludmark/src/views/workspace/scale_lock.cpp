@@ -104,8 +104,9 @@ ScaleSelectorItems scale_selector_items(base::Language language, const ScaleValu
     out.kind_index = out.kinds.size() - 1;
   } else {
     const auto it = std::find(kScaleSelectorKinds.begin(), kScaleSelectorKinds.end(), shown.kind);
-    out.kind_index =
-        it == kScaleSelectorKinds.end() ? 0 : static_cast<std::size_t>(it - kScaleSelectorKinds.begin());
+    out.kind_index = it == kScaleSelectorKinds.end()
+                         ? 0
+                         : static_cast<std::size_t>(it - kScaleSelectorKinds.begin());
   }
   return out;
 }
@@ -157,8 +158,8 @@ void scale_lock_group(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewS
     commands.push_back(EditorCommand{lock_toggle_command(locked, view)});
 
   const ScaleSelectorItems items = scale_selector_items(language, shown);
-  ScaleSelectors{locked,      narrow,          narrowest,   items.tonics,
-                 items.tonic_index, items.kinds, items.kind_index, shown}
+  ScaleSelectors{locked,      narrow,           narrowest, items.tonics, items.tonic_index,
+                 items.kinds, items.kind_index, shown}
       .show(ui, view, commands);
 
   const ui::Response custom =
@@ -168,8 +169,9 @@ void scale_lock_group(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewS
           .show(ui);
   const ui::Id popover = ui.make_id("pitch-custom-scale-popover");
   if (custom.clicked()) ui.ctx().toggle_popup(popover);
-  ui::show_popup_below(ui, popover, custom, ui::PopupCloseBehavior::close_on_click_outside,
-                       [&](ui::Ui& body) { scale_popover(body, locked, snapshot, view, commands); });
+  ui::show_popup_below(
+      ui, popover, custom, ui::PopupCloseBehavior::close_on_click_outside,
+      [&](ui::Ui& body) { scale_popover(body, locked, snapshot, view, commands); });
 
   if (toolbar_toggle(ui, narrow, 217, editor_text(language, "scale.snap"),
                      editor_text(language, "scale.snap_tip"), view.snap))

@@ -1,11 +1,11 @@
 #include "views/workspace/stage.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "ludmark/domain/project.h"
 #include "ostrel/components/button.h"
@@ -35,6 +35,19 @@ constexpr float kStageGap = 6.0f;
 constexpr float kToolRowHeight = 28.0f;
 
 const ui::Id kCanvasId = ui::Id::from("ludmark-canvas");
+const ui::Id kWidgetCommandsId = ui::Id::from("ludmark-widget-commands");
+
+struct WidgetCommands {
+  std::uint64_t pass = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+};
+
+// Notes that the commands from `first` on came from the canvas or the lanes.
+void note_widget_commands(ui::Context& ctx, std::size_t first, std::size_t last) {
+  WidgetCommands& w = ctx.memory().get_or_insert<WidgetCommands>(kWidgetCommandsId, {});
+  if (w.pass != ctx.cumulative_pass_nr()) w = {ctx.cumulative_pass_nr(), {}};
+  if (last > first) w.ranges.emplace_back(first, last);
+}
 
 std::string text(const WorkspaceViewState& v, std::string_view key) {
   return std::string(editor_text(v.language, key));
@@ -220,8 +233,8 @@ void route_canvas_events(const pk::CanvasEvents& events, WorkspaceViewState& vie
   for (const pk::CanvasEvent& e : events) {
     if (const auto* s = e.get<pk::CanvasEvent::SelectNotes>()) {
       view.selection.assign(s->ids.begin(), s->ids.end());
-      view.current_note = view.selection.empty() ? std::nullopt
-                                                 : std::optional<NoteId>(view.selection.front());
+      view.current_note =
+          view.selection.empty() ? std::nullopt : std::optional<NoteId>(view.selection.front());
     } else if (const auto* seek = e.get<pk::CanvasEvent::Seek>()) {
       commands.push_back(EditorCommand{command::Seek{seek->time}});
     } else if (const auto* at = e.get<pk::CanvasEvent::LocateAt>()) {
@@ -252,6 +265,12 @@ void route_lane_events(std::span<const pk::LaneEvent> events, WorkspaceViewState
       commands.push_back(EditorCommand{std::move(lane)});
     }
   }
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> take_widget_commands(ui::Context& ctx) {
+  std::optional<WidgetCommands> w = ctx.memory().take<WidgetCommands>(kWidgetCommandsId);
+  if (!w || w->pass != ctx.cumulative_pass_nr()) return {};
+  return std::move(w->ranges);
 }
 
 float lane_split_height(float stored) {
@@ -315,22 +334,21 @@ void stage_tool_row(ui::Ui& ui, const EditorSnapshot& s, WorkspaceViewState& v,
   });
   ostrel::toolbar_divider(row);
   const bool ripple_clicked =
-      l.glyph_ripple
-          ? glyph(row, 111, text(v, "tool.ripple_tip"), v.ripple).clicked()
-          : [&] {
-              const ui::Response r =
-                  kit_toggle(row, text(v, "tool.ripple"), v.ripple, static_cast<ostrel::Icon>(111));
-              ui::show_tooltip_text(r, text(v, "tool.ripple_tip"));
-              return r.clicked();
-            }();
+      l.glyph_ripple ? glyph(row, 111, text(v, "tool.ripple_tip"), v.ripple).clicked() : [&] {
+        const ui::Response r =
+            kit_toggle(row, text(v, "tool.ripple"), v.ripple, static_cast<ostrel::Icon>(111));
+        ui::show_tooltip_text(r, text(v, "tool.ripple_tip"));
+        return r.clicked();
+      }();
   if (ripple_clicked) v.ripple = !v.ripple;
   ostrel::toolbar_divider(row);
   if (l.note_edits) {
     note_edits_menu(row, s, v, commands);
     ostrel::toolbar_divider(row);
   }
-  const bool wave = l.narrow ? glyph(row, 102, text(v, "view.waveform"), v.waveform_shown).clicked()
-                             : kit_toggle(row, text(v, "view.waveform"), v.waveform_shown).clicked();
+  const bool wave = l.narrow
+                        ? glyph(row, 102, text(v, "view.waveform"), v.waveform_shown).clicked()
+                        : kit_toggle(row, text(v, "view.waveform"), v.waveform_shown).clicked();
   if (wave) v.waveform_shown = !v.waveform_shown;
   const bool lanes = l.narrow ? glyph(row, 100, text(v, "view.lane"), v.lanes_shown).clicked()
                               : kit_toggle(row, text(v, "view.lane"), v.lanes_shown).clicked();
@@ -349,7 +367,9 @@ void pitch_canvas_view(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceView
   with_canvas_view(ui.ctx(), view, [&](pk::CanvasView& canvas) {
     response = pk::PitchCanvas::show(input, ui, canvas);
   });
+  const std::size_t first = commands.size();
   route_canvas_events(response.events, view, commands);
+  note_widget_commands(ui.ctx(), first, commands.size());
 }
 
 void expression_lanes(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewState& view,
@@ -369,7 +389,9 @@ void expression_lanes(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewS
   lane.kind = static_cast<pk::PropertyKind>(view.lane);
   lane.editable = snapshot.busy == kBusyIdle;
   const std::vector<pk::LaneEvent> events = lane.with_playhead(snapshot.playhead).show(ui);
+  const std::size_t first = commands.size();
   route_lane_events(events, view, commands);
+  note_widget_commands(ui.ctx(), first, commands.size());
 }
 
 void stage_body(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewState& view,

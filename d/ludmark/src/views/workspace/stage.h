@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "ostrel/pitch/canvas/canvas_view.h"
@@ -52,9 +53,9 @@ void with_canvas_view(ui::Context& ctx, WorkspaceViewState& view,
 
 // Widths of the tool row for `available` points.
 struct ToolRowLayout {
-  float width = 0.0f;  // at least 240
-  bool narrow = false;   // < 1040: glyph view toggles
-  bool compact = false;  // < 1180: compact reference-guide menu
+  float width = 0.0f;         // at least 240
+  bool narrow = false;        // < 1040: glyph view toggles
+  bool compact = false;       // < 1180: compact reference-guide menu
   bool glyph_ripple = false;  // < 960
   bool note_edits = false;    // >= 580
 };
@@ -82,6 +83,12 @@ void route_canvas_events(const ostrel::pitch::CanvasEvents& events, WorkspaceVie
 // A chosen lane becomes the active lane; a lane edit a LaneEdit command.
 void route_lane_events(std::span<const ostrel::pitch::LaneEvent> events, WorkspaceViewState& view,
                        PendingCommands& commands);
+
+// The index ranges [first, last) of the commands that the canvas and the lanes added to
+// the list in this pass, taken (a second take finds none). Those widgets carry their
+// own events into a pass that is run again, so a frame that carries its commands into
+// the next pass must leave these out.
+std::vector<std::pair<std::size_t, std::size_t>> take_widget_commands(ui::Context& ctx);
 
 // The lane height drawn for a stored one (132..200; not finite: 132).
 float lane_split_height(float stored);

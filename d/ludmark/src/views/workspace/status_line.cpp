@@ -52,8 +52,9 @@ std::optional<std::string> note_text(const EditorSnapshot& s, const WorkspaceVie
   const float hz = reference * std::exp2((it->pitch - 69.0f) / 12.0f);
   const std::uint32_t ms = rounded_u32((it->end - it->start) * 1000.0);
   const float gain = std::clamp(it->gain_override + it->base_gain, -24.0f, 12.0f);
-  return fmt::format("{} {:+}\u00A2 \u00B7 {:.1f} Hz \u00B7 {} ms \u00B7 {:+.1f} dB \u00B7 {:+.1f} st",
-                     label.name, label.cents, hz, ms, gain, it->formant_shown);
+  return fmt::format(
+      "{} {:+}\u00A2 \u00B7 {:.1f} Hz \u00B7 {} ms \u00B7 {:+.1f} dB \u00B7 {:+.1f} st", label.name,
+      label.cents, hz, ms, gain, it->formant_shown);
 }
 
 std::string scale_text(const EditorSnapshot& s, Language language) {

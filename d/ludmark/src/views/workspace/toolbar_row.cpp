@@ -21,6 +21,7 @@
 #include "views/shell/editor_catalog.h"
 #include "views/shell/title_bar.h"
 #include "views/workspace/capture_controls.h"
+#include "views/workspace/control_helpers.h"
 #include "views/workspace/glyph_button.h"
 #include "views/workspace/scale_lock.h"
 
@@ -31,13 +32,8 @@ namespace {
 constexpr float kRowHeight = 28.0f;
 
 // Transport requests need a loaded project.
-bool transport_enabled(const EditorSnapshot& s) { return s.project.has_value(); }
-
-ui::Response button_enabled(ui::Ui& ui, bool enabled, const ostrel::Button& button) {
-  if (enabled) return button.show(ui);
-  ui::Response out;
-  ui.add_enabled_ui(false, [&](ui::Ui& inner) { out = button.show(inner); });
-  return out;
+bool transport_enabled(const EditorSnapshot& s) {
+  return s.project.has_value();
 }
 
 void vertical_separator(ui::Ui& ui) {
@@ -119,9 +115,8 @@ void transport_group(ui::Ui& ui, const EditorSnapshot& snapshot, base::Language 
   if (snapshot.host_mode == 2) {
     bool clicked = false;
     if (recording) {
-      clicked = ostrel::Button::danger_subtle(
-                    fmt::format("{} {}", t("transport.stop_record"),
-                                format_clock(snapshot.capture.elapsed)))
+      clicked = ostrel::Button::danger_subtle(fmt::format("{} {}", t("transport.stop_record"),
+                                                          format_clock(snapshot.capture.elapsed)))
                     .leading_icon(static_cast<ostrel::Icon>(106))
                     .show(ui)
                     .clicked();
@@ -158,8 +153,8 @@ std::size_t vocal_fx_entry(const std::optional<std::uint64_t>& preset) {
 
 command::SetVocalFxPreset vocal_fx_pick(std::size_t entry) {
   if (entry == 0) return command::SetVocalFxPreset{};
-  return command::SetVocalFxPreset{static_cast<std::uint8_t>(
-      std::min<std::size_t>(entry, kVocalEffectPresetCount - 1) - 1)};
+  return command::SetVocalFxPreset{
+      static_cast<std::uint8_t>(std::min<std::size_t>(entry, kVocalEffectPresetCount - 1) - 1)};
 }
 
 void vocal_fx_group(ui::Ui& ui, const EditorSnapshot& snapshot, base::Language language,
@@ -177,8 +172,7 @@ void vocal_fx_group(ui::Ui& ui, const EditorSnapshot& snapshot, base::Language l
     options[i] = vocal_effect_preset_option(language, i);
   const std::size_t before = vocal_fx_entry(snapshot.vocal_fx_preset);
   std::size_t entry = before;
-  const float width =
-      std::max(std::min(ui.available_size().x, narrow ? 112.0f : 148.0f), 60.0f);
+  const float width = std::max(std::min(ui.available_size().x, narrow ? 112.0f : 148.0f), 60.0f);
   const ui::Response r = ostrel::Select("pitch-plugin-ty-preset")
                              .min_width(width)
                              .popup_width(232.0f)
@@ -217,7 +211,8 @@ OverviewGeometry overview_geometry(const EditorSnapshot& snapshot) {
   if (snapshot.loop_enabled && loop.present()) {
     out.loop_shown = true;
     out.loop_start = fraction_of(*loop.start, out.duration);
-    const float end = std::isfinite(*loop.end) ? static_cast<float>(*loop.end / out.duration) : 0.0f;
+    const float end =
+        std::isfinite(*loop.end) ? static_cast<float>(*loop.end / out.duration) : 0.0f;
     out.loop_end = std::min(std::max(end, out.loop_start), 1.0f);
   }
   if (snapshot.overview && !snapshot.overview->empty()) {
@@ -258,7 +253,8 @@ void overview_strip(ui::Ui& ui, const EditorSnapshot& snapshot, const WorkspaceV
     ui.painter().rect_stroke(window, ui::CornerRadius::same(3.0f),
                              ui::Stroke{1.0f, ostrel::Theme::for_ui(ui).accent});
   }
-  if (out.response.clicked() && out.response.interact_pointer_pos && out.content_rect.width() > 1.0f) {
+  if (out.response.clicked() && out.response.interact_pointer_pos &&
+      out.content_rect.width() > 1.0f) {
     const float x = out.response.interact_pointer_pos->x;
     if (std::isfinite(x)) {
       const double f =

@@ -1,6 +1,6 @@
 // The built module in the suite's own VST3 host: the standalone program's frame-surface
-// embedding takes the pitch editor's frames and its language record; the host's native
-// editor window attaches the view as an X11 child, whose pixels are read back.
+// embedding takes the pitch editor's frames, its language record and a click that opens
+// a menu; the host's native editor window attaches the view as an X11 child, whose pixels are read back.
 
 // GoogleTest and our headers before Xlib: Xlib's macros would break their declarations.
 // clang-format off
@@ -80,6 +80,21 @@ TEST(LudmarkInSuiteHost, FrameSurfaceEditorPresentsAndFollowsTheHostsLanguage) {
   ASSERT_TRUE(chinese);
   EXPECT_NE(chinese->pixels, first->pixels);
   keep_picture(*chinese, "ludmark_editor_suite_host_zh.ppm");
+
+  // A click on the menu bar's last title (positions in points) opens its menu.
+  (*editor)->push_input({in::kPointerMoved, 0, 0, 0, 452.0f, 22.0f});
+  (*editor)->push_input({in::kPointerPressed, in::kButtonPrimary, 0, 0, 452.0f, 22.0f});
+  (*editor)->push_input({in::kPointerReleased, in::kButtonPrimary, 0, 0, 452.0f, 22.0f});
+  std::optional<vst3host::EmbeddedFrame> menu;
+  for (int i = 0; i < 20 && (!menu || menu->pixels == chinese->pixels); ++i) menu = next_frame();
+  ASSERT_TRUE(menu);
+  EXPECT_NE(menu->pixels, chinese->pixels);
+  // Give the menu a few frames to open fully, then look at it.
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(10ms);
+    if (auto later = (*editor)->take_frame(serial)) menu = std::move(later);
+  }
+  keep_picture(*menu, "ludmark_editor_suite_host_menu.ppm");
   (*editor)->shutdown();
   EXPECT_FALSE((*editor)->is_open());
 }

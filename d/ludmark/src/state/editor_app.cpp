@@ -179,6 +179,7 @@ void EditorApp::update(ui::Ui& ui) {
 
   WorkspaceFrameInputs inputs;
   inputs.job = job;
+  inputs.history = {snapshot.can_undo, snapshot.can_redo};
   if (snapshot.project && snapshot.project->project) {
     const Project& project = *snapshot.project->project;
     inputs.modals.tuning = tuning_from_correction(project.correction, project.formant);

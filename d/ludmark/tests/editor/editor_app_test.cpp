@@ -75,7 +75,8 @@ struct PitchEditorApp : ::testing::Test {
   testing_support::TempDir dir;
   std::shared_ptr<FakeBridge> bridge = std::make_shared<FakeBridge>();
   std::shared_ptr<AnsweringDialog> dialog = std::make_shared<AnsweringDialog>();
-  PendingCommands next;  // what the next frame's views post
+  PendingCommands next;                     // what the next frame's views post
+  std::optional<UndoAvailability> history;  // what the last frame was handed
   double now = 100.0;
   std::unique_ptr<EditorApp> app;
   ui::Harness h{{920.0f, 520.0f}};
@@ -83,7 +84,10 @@ struct PitchEditorApp : ::testing::Test {
   PitchEditorApp() {
     EditorAppParts parts;
     parts.frame = [this](ui::Ui&, const EditorSnapshot&, EditorState&,
-                         const WorkspaceFrameInputs&) { return std::exchange(next, {}); };
+                         const WorkspaceFrameInputs& inputs) {
+      history = inputs.history;
+      return std::exchange(next, {});
+    };
     parts.file_dialog = dialog;
     parts.presets_file = dir.path() / "custom-presets.tsv";
     parts.clock = [this] { return now; };
@@ -272,6 +276,17 @@ TEST_F(PitchEditorApp, AnIdleEditorStopsDrawing) {
   frame();
   app->state().view.open.settings = true;
   EXPECT_TRUE(app->needs_repaint());
+}
+
+TEST_F(PitchEditorApp, TheFrameIsHandedTheEnginesUndoHistory) {
+  ProcessorView view;
+  view.engine.emplace();
+  view.engine->snapshot.can_undo = true;
+  bridge->shown = build_snapshot(view);
+  frame();
+  ASSERT_TRUE(history);
+  EXPECT_TRUE(history->can_undo);
+  EXPECT_FALSE(history->can_redo);
 }
 
 TEST_F(PitchEditorApp, AnExportAsksTheSaveDialogAndPostsItsAnswerLater) {

@@ -1,7 +1,7 @@
 // The built module in the suite's own VST3 host: the standalone program's frame-surface
 // embedding takes the pitch editor's frames, its language record and a click that opens
-// a menu; the host's native editor window attaches the view as an X11 child, whose pixels are read
-// back.
+// a menu; the host's native editor window attaches the view as an X11 child, whose
+// pixels are read back.
 
 // GoogleTest and our headers before Xlib: Xlib's macros would break their declarations.
 // clang-format off

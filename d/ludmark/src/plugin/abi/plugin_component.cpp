@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "plugin/abi/plugin_view.h"
 #include "vst3/abi/class_records.h"
 #include "vst3/abi/text.h"
 
@@ -163,7 +164,11 @@ tresult PluginComponent::setParamNormalized(ParamID id, ParamValue value) noexce
 }
 
 IPlugView* PluginComponent::createView(FIDString) noexcept {
-  return nullptr;
+  try {
+    return create_plugin_view(processor_, handler_slot_);
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 uint32 PluginComponent::getProcessContextRequirements() noexcept {

@@ -69,7 +69,8 @@ class PluginComponent final : public vst3::abi::ComponentBase<PluginComponent> {
   vst3::abi::ParamValue getParamNormalized(vst3::abi::ParamID id) noexcept;
   vst3::abi::tresult setParamNormalized(vst3::abi::ParamID id,
                                         vst3::abi::ParamValue value) noexcept;
-  // No editor yet: always null.
+  // A new editor view over a bridge of its own, whatever the name; null when it cannot
+  // be made.
   vst3::abi::IPlugView* createView(vst3::abi::FIDString name) noexcept;
 
   vst3::abi::uint32 getProcessContextRequirements() noexcept;

@@ -112,6 +112,37 @@ TEST_P(BothTopologies, ResetLeavesSilenceAndTheInitialClock) {
   EXPECT_EQ(host->clock(), (TransportClock{0, 0.0, 120.0, 48000.0, true}));
 }
 
+TEST_P(BothTopologies, IdentifiedNotesStartAndReleaseByTheirId) {
+  auto host = instrument_of(saw_patch(GetParam()));
+  EXPECT_TRUE(host->handle_voice_event({VoiceEvent::Kind::Start, 9, 0.8f, 0.0f}, 0, 0));
+  EXPECT_TRUE(host->is_voice_active(9));
+  EXPECT_FALSE(host->is_note_active(60));  // not a keyed note
+  EXPECT_FALSE(host->handle_voice_event({VoiceEvent::Kind::Global, 9, 0.0f, 1.0f}, 0, 0));
+  EXPECT_TRUE(host->handle_voice_event({VoiceEvent::Kind::Release, 9, 0.0f, 0.0f}, 0, 0));
+  render(*host, 4800);
+  EXPECT_FALSE(host->is_voice_active(9));
+  EXPECT_TRUE(host->is_idle());
+}
+
+TEST_P(BothTopologies, ReleaseAllReleasesAndStopAllFades) {
+  const struct {
+    bool stop;
+    bool fading;
+  } cases[] = {{false, false}, {true, true}};
+  for (const auto& c : cases) {
+    auto host = instrument_of(saw_patch(GetParam()));
+    host->note_on(69, 0.0f, 1.0f);
+    render(*host, 64);
+    c.stop ? host->stop_all() : host->release_all();
+    const ModularVoice& v = host->bank().voice(0);
+    EXPECT_FALSE(v.key_gated()) << c.stop;
+    EXPECT_EQ(v.fading(), c.fading) << c.stop;
+    EXPECT_FALSE(host->is_idle());
+    render(*host, 4800);
+    EXPECT_TRUE(host->is_idle()) << c.stop;
+  }
+}
+
 TEST(ModularInstrument, ClockRatesFoldingAndOverflow) {
   EXPECT_EQ(instrument_of(saw_patch(false), kNaN)->clock().sample_rate, 48000.0);
   EXPECT_EQ(instrument_of(saw_patch(false), 44100.4f)->clock().sample_rate, 44100.0);

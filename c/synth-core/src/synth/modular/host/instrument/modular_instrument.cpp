@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "synth/host_plan.h"
+#include "synth/modular_host.h"
 #include "synth/numeric.h"
 #include "synth/velocity.h"
 
@@ -202,39 +203,89 @@ void ModularInstrument::set_sustain(bool down) {
   }
 }
 
-bool ModularInstrument::handle_voice_event(const VoiceEvent& event, std::uint32_t, std::uint32_t) {
-  // The least form: identified starts and releases; value and global events have no
-  // per-voice target here.
+namespace {
+
+// Identified events on the one monophonic voice's held-note state.
+class MonoEvents final : public HostEventTarget {
+ public:
+  explicit MonoEvents(VoiceBank<ModularVoice>& bank) : bank_(bank) {}
+  bool start(const HostEvent& e, std::uint8_t note, float velocity) override {
+    return bank_.mono().start_identified({{}, e.identity, e.detune_cents, velocity, note}, {});
+  }
+  bool start_with_record(const HostEvent& e, std::uint8_t note, float velocity) override {
+    return start(e, note, velocity);
+  }
+  bool release(const HostEvent& e) override {
+    return bank_.mono().release(NoteIdentity::identified(e.identity), false, 0);
+  }
+  bool update(const HostEvent& e) override {
+    return bank_.mono().set_voice_values(e.identity, e.values);
+  }
+  void hold(std::uint8_t value) override { bank_.mono().set_sustain(value != 0); }
+
+ private:
+  VoiceBank<ModularVoice>& bank_;
+};
+
+// Identified events on the voice pool.
+class PoolEvents final : public HostEventTarget {
+ public:
+  explicit PoolEvents(VoiceBank<ModularVoice>& bank) : bank_(bank) {}
+  bool start(const HostEvent& e, std::uint8_t note, float velocity) override {
+    return bank_.pool().start_identified_with_expression(
+        e.identity, note, velocity, {}, {}, 0,
+        [&](ModularVoice& v, std::uint8_t n, const std::array<float, 4>& lanes) {
+          v.start_note(n, e.detune_cents, velocity, lanes);
+        },
+        [](ModularVoice&, const std::array<float, 4>&) {});
+  }
+  bool start_with_record(const HostEvent& e, std::uint8_t note, float velocity) override {
+    return start(e, note, velocity);
+  }
+  bool release(const HostEvent& e) override {
+    return bank_.pool().release_identified(e.identity, false, 0);
+  }
+  bool update(const HostEvent& e) override {
+    return bank_.pool().set_voice_values(
+        e.identity, e.values, [](ModularVoice& v, const std::array<float, 4>& lanes) {
+          for (std::size_t i = 0; i < 4; ++i) v.smoothers().first[i].target = lanes[i];
+        });
+  }
+  void hold(std::uint8_t value) override { bank_.pool().set_sustain(value != 0); }
+
+ private:
+  VoiceBank<ModularVoice>& bank_;
+};
+
+}  // namespace
+
+bool ModularInstrument::handle_voice_event(const VoiceEvent& event, std::uint32_t frame_offset,
+                                           std::uint32_t) {
+  // The contract's event names no key: an identified start sounds the routing record's
+  // default note (middle C), and a value event sets the voice's first lane.
+  HostEvent e;
+  e.identity = event.voice_id;
+  e.velocity = event.velocity;
   switch (event.kind) {
     case VoiceEvent::Kind::Start:
-    case VoiceEvent::Kind::StartAtPitch: {
-      // The contract's event carries no key: an identified note sounds middle C.
-      const std::uint8_t key = 60;
-      if (!(program_->record.tuning.frequencies[key] > 0.0)) return false;
-      if (bank_->is_mono()) {
-        IdentifiedStart s;
-        s.id = event.voice_id;
-        s.velocity = event.velocity;
-        s.note = key;
-        return bank_->mono().start_identified(s, {});
-      }
-      const float velocity = event.velocity;
-      return bank_->pool().start_identified_with_expression(
-          event.voice_id, key, velocity, {}, {}, 0,
-          [&](ModularVoice& v, std::uint8_t n, const std::array<float, 4>& lanes) {
-            v.start_note(n, 0.0f, velocity, lanes);
-          },
-          [](ModularVoice&, const std::array<float, 4>&) {});
-    }
-    case VoiceEvent::Kind::Release:
-      if (bank_->is_mono())
-        return bank_->mono().release(NoteIdentity::identified(event.voice_id), false, 0);
-      return bank_->pool().release_identified(event.voice_id, false, 0);
-    case VoiceEvent::Kind::Value:
-    case VoiceEvent::Kind::Global:
+    case VoiceEvent::Kind::StartAtPitch:
+      e.kind = HostEventKind::NoteStart;
       break;
+    case VoiceEvent::Kind::Release:
+      e.kind = HostEventKind::Release;
+      break;
+    case VoiceEvent::Kind::Value:
+      e.kind = HostEventKind::Update;
+      e.values = {event.value, 0.0f, 0.0f, 0.0f};
+      break;
+    case VoiceEvent::Kind::Global:
+      return false;
   }
-  return false;
+  MonoEvents mono(*bank_);
+  PoolEvents pool(*bank_);
+  return ModularHost::dispatch_event(e, frame_offset, bank_->is_mono(),
+                                     program_->record.tuning.frequencies, mono, pool)
+      .accepted;
 }
 
 bool ModularInstrument::is_voice_active(std::uint64_t id) const {

@@ -143,6 +143,28 @@ TEST_P(BothTopologies, ReleaseAllReleasesAndStopAllFades) {
   }
 }
 
+TEST(ModularInstrument, ContractAnswersOfTheModularKind) {
+  auto host = instrument_of(saw_patch(true));
+  const dsp::ResourcePool pool(dsp::ResourceLimits{1u << 30, 1u << 20});
+  // Staged rendering cannot be admitted yet: refused with false, never a stop.
+  EXPECT_FALSE(host->enable_staged_rendering(pool));
+  EXPECT_EQ(host->try_enable_staged_rendering(pool), false);
+  EXPECT_EQ(host->staged_renderer(), nullptr);
+  EXPECT_EQ(host->check_mapping({}, {}).code, ModularInstrument::kMappingUnavailable);
+  EXPECT_EQ(host->apply_mapping({}, {}).code, ModularInstrument::kMappingUnavailable);
+  EXPECT_TRUE(host->program_summary().has_value());
+  ASSERT_TRUE(host->performance_controls().has_value());
+  EXPECT_TRUE(host->performance_controls()->monophonic());
+  EXPECT_TRUE(host->supports_expression() && host->supports_voice_events() &&
+              host->handles_sustain() && host->one_voice_per_note());
+  EXPECT_TRUE(host->set_expression(1.0f, 2.0f, 0.5f, kNaN));
+  EXPECT_EQ(host->performance(), (std::array<float, 4>{1.0f, 1.0f, 0.5f, 0.0f}));
+  EXPECT_FALSE(host->mono_voice_sounding());
+  host->note_on(69, 0.0f, 1.0f);
+  EXPECT_TRUE(host->mono_voice_sounding());
+  EXPECT_FALSE(instrument_of(saw_patch(false))->performance_controls()->monophonic());
+}
+
 TEST(ModularInstrument, ClockRatesFoldingAndOverflow) {
   EXPECT_EQ(instrument_of(saw_patch(false), kNaN)->clock().sample_rate, 48000.0);
   EXPECT_EQ(instrument_of(saw_patch(false), 44100.4f)->clock().sample_rate, 44100.0);
@@ -271,8 +293,19 @@ TEST(ModularInstrument, SnapshotsKeepTheTopologyAndRetuneEveryVoice) {
                 1e-12);
     EXPECT_NEAR(host->bank().voice(v).pitch().tuning.target, -0.3177, 1e-4);
   }
-  // A single-setting change of the play mode is refused.
+  // A single-setting change of the play mode is refused; other settings are kept.
   EXPECT_FALSE(host->apply_host_control({HostControl::Setting{1.0, 6}}));
+  const struct {
+    std::uint8_t index;
+    double value;
+  } settings[] = {{0, 12.0}, {12, 50.0}, {15, 300.0}, {16, -3.0}};
+  for (const auto& c : settings) {
+    EXPECT_TRUE(host->apply_host_control({HostControl::Setting{c.value, c.index}})) << int(c.index);
+    EXPECT_EQ(host->settings_snapshot().signal(c.index), c.value) << int(c.index);
+  }
+  EXPECT_EQ(host->envelope_settings().attack_ms, 12.0f);
+  EXPECT_EQ(host->bank().voice(1).pitch().tuning_setpoint,
+            -3.0 + 12.0 * std::log2(432.0 / 440.0));
 }
 
 TEST(ModularInstrument, ProbesAnswerTheirCodes) {

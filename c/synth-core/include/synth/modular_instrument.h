@@ -241,6 +241,8 @@ class ModularInstrument final : public Instrument {
   TransportClock clock_;
   VoiceEnvelopeSettings envelope_;
   TuningSettings tuning_;
+  // The play-mode group of the last accepted record (stored controls, rates, reference).
+  PerformanceControls play_mode_;
   float sample_rate_ = 48000.0f;
   float internal_rate_ = 48000.0f;
   double clamped_rate_ = 48000.0;

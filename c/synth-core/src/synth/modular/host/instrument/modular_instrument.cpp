@@ -165,6 +165,9 @@ std::unique_ptr<ModularInstrument> ModularInstrument::assemble(SharedProgram pro
   const MasterControls& m = p.document.master;
   host->tuning_ = {m.reference_hz.has_value(), m.reference_hz.value_or(440.0), m.transpose,
                    m.fine};
+  host->play_mode_ = PerformanceControls::from_settings(
+      v, p.document.mono, {}, p.document.global_control_memory,
+      p.record.tuning.reference_frequency);
   return host;
 }
 
@@ -555,15 +558,20 @@ void ModularInstrument::apply_tuning(const TuningSettings& t) noexcept {
 }
 
 PerformanceControls ModularInstrument::settings_snapshot() const noexcept {
-  const PatchVoiceSettings envelope{envelope_.attack_ms,       envelope_.decay_ms,
-                                    envelope_.sustain,         envelope_.release_ms,
-                                    envelope_.velocity_amount, envelope_.voice_gain};
-  const MonoControls active = bank_->is_mono() ? bank_->mono().controls() : kPolyphonicMarker;
-  const TuningBlock tuning{tuning_.reference_override, tuning_.override_hz,
-                           tuning_.master_transpose, tuning_.master_fine_tune};
-  return PerformanceControls::from_settings(envelope, active, tuning,
-                                            program_->document.global_control_memory,
-                                            program_->record.tuning.reference_frequency);
+  PerformanceControls s = play_mode_;
+  s.attack = envelope_.attack_ms;
+  s.decay = envelope_.decay_ms;
+  s.sustain = envelope_.sustain;
+  s.release = envelope_.release_ms;
+  s.velocity_amount = envelope_.velocity_amount;
+  s.voice_gain = envelope_.voice_gain;
+  s.active_mono = bank_->is_mono() ? bank_->mono().controls() : kPolyphonicMarker;
+  s.override_reference = tuning_.reference_override;
+  s.override_frequency = tuning_.override_hz;
+  s.master_transpose = tuning_.master_transpose;
+  s.master_fine_tune = tuning_.master_fine_tune;
+  s.default_reference = program_->record.tuning.reference_frequency;
+  return s;
 }
 
 bool ModularInstrument::apply_settings_snapshot(const PerformanceControls& s) noexcept {
@@ -591,6 +599,11 @@ bool ModularInstrument::apply_settings_snapshot(const PerformanceControls& s) no
   if (bank_->is_mono() && s.monophonic() && !same_controls(s.active_mono, c.active_mono)) {
     bank_->mono().set_controls(s.active_mono);
   }
+  play_mode_.stored_mono = s.stored_mono;
+  play_mode_.linear_rates = s.linear_rates;
+  play_mode_.exponential_rates = s.exponential_rates;
+  play_mode_.stored_reference = s.stored_reference;
+  play_mode_.present = s.present;
   return true;
 }
 

@@ -350,6 +350,12 @@ TEST(ModularInstrument, OnlyConstructionAllocates) {
       h->note_off(static_cast<std::uint8_t>(69 + n % 4));
     }
     h->apply_settings_snapshot(s);
+    h->apply_host_control({HostControl::Setting{300.0, 0}});
+    h->apply_host_control({HostControl::Tuning{1, 432.0, 1.0f, 5.0f}});
+    h->apply_host_control({HostControl::Glide{{1, 12.0f, 12.0f, 1, 1, 0, 0}}});
+    h->handle_voice_event({VoiceEvent::Kind::Start, 3, 0.7f, 0.0f}, 0, 0);
+    h->handle_voice_event({VoiceEvent::Kind::Value, 3, 0.0f, 0.5f}, 0, 0);
+    h->handle_voice_event({VoiceEvent::Kind::Release, 3, 0.0f, 0.0f}, 0, 0);
     h->set_transport({4800, 1.0, 90.0, 44100.0f, true});
     h->set_sustain(true);
     h->set_sustain(false);

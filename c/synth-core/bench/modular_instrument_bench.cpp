@@ -22,7 +22,8 @@ std::unique_ptr<ModularInstrument> base_instrument() {
 
 void SixteenVoicesBlock(benchmark::State& state) {
   auto host = base_instrument();
-  for (std::uint8_t k = 0; k < 16; ++k) host->note_on(static_cast<std::uint8_t>(48 + k), 0.0f, 0.8f);
+  for (std::uint8_t k = 0; k < 16; ++k)
+    host->note_on(static_cast<std::uint8_t>(48 + k), 0.0f, 0.8f);
   std::vector<float> l(512), r(512);
   for (auto _ : state) {
     std::fill(l.begin(), l.end(), 0.0f);

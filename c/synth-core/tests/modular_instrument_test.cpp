@@ -50,8 +50,7 @@ ModularPatch saw_patch(bool mono, std::uint8_t quality = 0) {
   return patch;
 }
 
-std::unique_ptr<ModularInstrument> instrument_of(const ModularPatch& patch,
-                                                 float rate = 48000.0f,
+std::unique_ptr<ModularInstrument> instrument_of(const ModularPatch& patch, float rate = 48000.0f,
                                                  std::uint64_t polyphony = 4) {
   auto program = compile_patch(patch);
   if (!program) {
@@ -183,6 +182,22 @@ TEST(ModularInstrument, ClockRatesFoldingAndOverflow) {
   EXPECT_EQ(host->clock().beats, static_cast<double>(max) * 60.0 / (60.0 * 48000.0));
 }
 
+TEST(ModularInstrument, AClockedProgramHandsTheClockToEveryVoice) {
+  ModularPatch patch = saw_patch(false, 2);
+  patch.nodes.push_back(node_of(6, NodeKindCode::MusicalClock));
+  auto host = instrument_of(patch);
+  host->set_transport_clock({100, 2.0, 90.0, 48000.0, true});
+  render(*host, 64);  // no voice sounds: each keeps the window it was handed
+  for (std::size_t v = 0; v < host->bank().voice_count(); ++v) {
+    const TransportWindow& w = host->bank().voice(v).transport();
+    EXPECT_TRUE(w.frame_position == 400) << v;  // 100 output frames at factor 4
+    EXPECT_EQ(w.beat_position, 2.0);
+    EXPECT_EQ(w.tempo, 90.0);
+    EXPECT_EQ(w.internal_rate, 192000.0);
+  }
+  EXPECT_EQ(host->clock().frames, 164u);
+}
+
 TEST(ModularInstrument, LatencyFollowsRenderQuality) {
   const struct {
     std::uint8_t quality;
@@ -234,8 +249,8 @@ TEST(ModularInstrument, ParameterAndMacroWrites) {
   auto host = instrument_of(saw_patch(false));
   EXPECT_FALSE(host->write_parameter(kOscLevel, ParameterValue{2.0}));  // binary64 value
   EXPECT_FALSE(host->write_parameter({NodeId{9}, kOscLevel.parameter}, ParameterValue{2.0f}));
-  EXPECT_FALSE(host->write_parameter({NodeId{2}, {ParameterKeyCode::Value, 0}},
-                                     ParameterValue{2.0f}));
+  EXPECT_FALSE(
+      host->write_parameter({NodeId{2}, {ParameterKeyCode::Value, 0}}, ParameterValue{2.0f}));
   EXPECT_FALSE(host->write_macro(8, ParameterValue{0.5f}));
   EXPECT_FALSE(host->write_macro(7, ParameterValue{0.5}));
 
@@ -266,8 +281,8 @@ TEST(ModularInstrument, ParameterAndMacroWrites) {
 
 TEST(ModularInstrument, EnvelopeAndPerformanceControlsAreSanitised) {
   auto host = instrument_of(saw_patch(false));
-  EXPECT_TRUE(host->apply_host_control(
-      {HostControl::Envelope{{0.1f, 150.0f, kNaN, 250.0f, 1.0f, 9.0f}}}));
+  EXPECT_TRUE(
+      host->apply_host_control({HostControl::Envelope{{0.1f, 150.0f, kNaN, 250.0f, 1.0f, 9.0f}}}));
   EXPECT_EQ(host->envelope_settings(),
             (VoiceEnvelopeSettings{0.5f, 150.0f, 0.7f, 250.0f, 1.0f, 4.0f}));
   EXPECT_EQ(host->bank().voice(2).broadcast_state().voice_gain, 4.0f);
@@ -304,8 +319,7 @@ TEST(ModularInstrument, SnapshotsKeepTheTopologyAndRetuneEveryVoice) {
     EXPECT_EQ(host->settings_snapshot().signal(c.index), c.value) << int(c.index);
   }
   EXPECT_EQ(host->envelope_settings().attack_ms, 12.0f);
-  EXPECT_EQ(host->bank().voice(1).pitch().tuning_setpoint,
-            -3.0 + 12.0 * std::log2(432.0 / 440.0));
+  EXPECT_EQ(host->bank().voice(1).pitch().tuning_setpoint, -3.0 + 12.0 * std::log2(432.0 / 440.0));
 }
 
 TEST(ModularInstrument, ProbesAnswerTheirCodes) {

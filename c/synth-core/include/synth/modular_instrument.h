@@ -49,8 +49,8 @@ struct VoiceEnvelopeSettings {
 struct TuningSettings {
   bool reference_override = false;
   double override_hz = 440.0;
-  float master_transpose = 0.0f;   // semitones
-  float master_fine_tune = 0.0f;   // cents
+  float master_transpose = 0.0f;  // semitones
+  float master_fine_tune = 0.0f;  // cents
 };
 
 // What the owner changes on a playing instrument; the variant order is the tag order.
@@ -190,7 +190,7 @@ class ModularInstrument final : public Instrument {
   std::expected<ProbeObservation, ProbeError> observe(const ProbeRequest& r, ProbeSelectors s,
                                                       double t) override;
   std::expected<ProbeResult, ProbeError> probe(const ProbeRequest& r, ProbeSelectors s,
-                                                double t) override;
+                                               double t) override;
   std::optional<ProgramSummary> program_summary() const override;
   MappingStatus check_mapping(const ControlMapping& m, const MappingOptions& o) const override;
   MappingStatus apply_mapping(const ControlMapping& m, const MappingOptions& o) override;
@@ -223,8 +223,8 @@ class ModularInstrument final : public Instrument {
   explicit ModularInstrument(SharedProgram program) : program_(std::move(program)) {}
   static std::unique_ptr<ModularInstrument> assemble(SharedProgram program, float sample_rate,
                                                      std::uint64_t polyphony,
-                                                     const HostSelection& selection,
-                                                     HostPlan plan, dsp::ResourceCredit credit);
+                                                     const HostSelection& selection, HostPlan plan,
+                                                     dsp::ResourceCredit credit);
   void apply_envelope(const VoiceEnvelopeSettings& settings) noexcept;
   void apply_tuning(const TuningSettings& tuning) noexcept;
   TransportClock initial_clock() const noexcept;

@@ -116,9 +116,9 @@ ModularInstrument::build_within(SharedProgram program, float sample_rate, std::u
   (void)prepare_staged;
   const dsp::StorageSize resources = plan->resources.total;
   dsp::ResourceCredit credit(std::move(*claim));
-  std::optional<dsp::SynthesisReservation> own = credit.take(
-      credit.remaining().bytes - resources.bytes,
-      credit.remaining().allocations - resources.allocations);
+  std::optional<dsp::SynthesisReservation> own =
+      credit.take(credit.remaining().bytes - resources.bytes,
+                  credit.remaining().allocations - resources.allocations);
   if (!own) invariant_failure("planned mutable instrument split");
   auto built = assemble(std::move(program), sample_rate, polyphony, *selection, std::move(*plan),
                         std::move(credit));
@@ -126,12 +126,9 @@ ModularInstrument::build_within(SharedProgram program, float sample_rate, std::u
   return built;
 }
 
-std::unique_ptr<ModularInstrument> ModularInstrument::assemble(SharedProgram program,
-                                                               float sample_rate,
-                                                               std::uint64_t polyphony,
-                                                               const HostSelection& selection,
-                                                               HostPlan plan,
-                                                               dsp::ResourceCredit credit) {
+std::unique_ptr<ModularInstrument> ModularInstrument::assemble(
+    SharedProgram program, float sample_rate, std::uint64_t polyphony,
+    const HostSelection& selection, HostPlan plan, dsp::ResourceCredit credit) {
   (void)polyphony;
   std::unique_ptr<ModularInstrument> host(new ModularInstrument(program));
   const Program& p = *program;
@@ -141,33 +138,30 @@ std::unique_ptr<ModularInstrument> ModularInstrument::assemble(SharedProgram pro
   host->layout_ = matrix_layout(p);
   host->parameter_values_ = build_matrix(p, host->layout_, host->internal_rate_);
   host->macros_ = plan.macros;
-  host->effective_values_ =
-      effective_matrix(p, host->layout_, host->parameter_values_, host->macros_,
-                       host->internal_rate_);
+  host->effective_values_ = effective_matrix(p, host->layout_, host->parameter_values_,
+                                             host->macros_, host->internal_rate_);
   const std::uint64_t n = p.layout.nodes.size();
   host->resources_ = std::make_unique<PreparedResources>(PreparedResources::build(
       plan.resources, ConsumedLayout{n, n, p.wavetables.size()}, std::move(credit)));
   const BankSpec spec = selection.monophonic ? BankSpec::monophonic(p.document.mono)
                                              : BankSpec::poly(selection.plan.voices);
   const PreparedResources* resources = host->resources_.get();
-  host->bank_ = std::make_unique<VoiceBank<ModularVoice>>(VoiceBank<ModularVoice>::create(
-      spec, [&](std::size_t i) {
+  host->bank_ = std::make_unique<VoiceBank<ModularVoice>>(
+      VoiceBank<ModularVoice>::create(spec, [&](std::size_t i) {
         return ModularVoice(program, sample_rate, i, resources, selection.plan);
       }));
   host->clock_ = host->initial_clock();
-  host->follows_clock_ =
-      std::any_of(p.layout.nodes.begin(), p.layout.nodes.end(), [](const ExecutableNode& node) {
-        return node.kind.code == NodeKindCode::MusicalClock;
-      });
+  host->follows_clock_ = std::any_of(
+      p.layout.nodes.begin(), p.layout.nodes.end(),
+      [](const ExecutableNode& node) { return node.kind.code == NodeKindCode::MusicalClock; });
   const PatchVoiceSettings& v = p.document.voice;
-  host->envelope_ = {v.attack_ms, v.decay_ms, v.sustain, v.release_ms, v.velocity_amount,
-                     v.voice_gain};
+  host->envelope_ = {v.attack_ms,  v.decay_ms,        v.sustain,
+                     v.release_ms, v.velocity_amount, v.voice_gain};
   const MasterControls& m = p.document.master;
-  host->tuning_ = {m.reference_hz.has_value(), m.reference_hz.value_or(440.0), m.transpose,
-                   m.fine};
-  host->play_mode_ = PerformanceControls::from_settings(
-      v, p.document.mono, {}, p.document.global_control_memory,
-      p.record.tuning.reference_frequency);
+  host->tuning_ = {m.reference_hz.has_value(), m.reference_hz.value_or(440.0), m.transpose, m.fine};
+  host->play_mode_ =
+      PerformanceControls::from_settings(v, p.document.mono, {}, p.document.global_control_memory,
+                                         p.record.tuning.reference_frequency);
   return host;
 }
 
@@ -184,9 +178,8 @@ void ModularInstrument::note_on(std::uint8_t note, float detune_cents, float vel
     bank_->mono().note_on(key, detune_cents, velocity);
     return;
   }
-  bank_->pool().note_on(key, [&](ModularVoice& v) {
-    v.start_note(key, detune_cents, velocity, std::nullopt);
-  });
+  bank_->pool().note_on(
+      key, [&](ModularVoice& v) { v.start_note(key, detune_cents, velocity, std::nullopt); });
 }
 
 void ModularInstrument::note_off(std::uint8_t note) {
@@ -249,10 +242,11 @@ class PoolEvents final : public HostEventTarget {
     return bank_.pool().release_identified(e.identity, false, 0);
   }
   bool update(const HostEvent& e) override {
-    return bank_.pool().set_voice_values(
-        e.identity, e.values, [](ModularVoice& v, const std::array<float, 4>& lanes) {
-          for (std::size_t i = 0; i < 4; ++i) v.smoothers().first[i].target = lanes[i];
-        });
+    return bank_.pool().set_voice_values(e.identity, e.values,
+                                         [](ModularVoice& v, const std::array<float, 4>& lanes) {
+                                           for (std::size_t i = 0; i < 4; ++i)
+                                             v.smoothers().first[i].target = lanes[i];
+                                         });
   }
   void hold(std::uint8_t value) override { bank_.pool().set_sustain(value != 0); }
 
@@ -346,8 +340,7 @@ void ModularInstrument::render(std::span<float> left, std::span<float> right) {
   if (bank_->is_mono()) {
     render_voice(bank_->mono().voice(), left, right);
   } else {
-    for (ModularVoice& v : bank_->pool().voices())
-      render_voice(v, left.first(n), right.first(n));
+    for (ModularVoice& v : bank_->pool().voices()) render_voice(v, left.first(n), right.first(n));
   }
   if (clock_.running) {
     const unsigned __int128 add = n;
@@ -370,8 +363,8 @@ void ModularInstrument::set_transport_clock(TransportClock c) noexcept {
 }
 
 void ModularInstrument::set_transport(const MusicalTransport& t) {
-  set_transport_clock(TransportClock{t.frame, t.beat, t.tempo,
-                                     static_cast<double>(t.sample_rate), t.playing});
+  set_transport_clock(
+      TransportClock{t.frame, t.beat, t.tempo, static_cast<double>(t.sample_rate), t.playing});
 }
 
 float ModularInstrument::latency_samples() const {
@@ -413,8 +406,8 @@ std::expected<ProbeObservation, ProbeError> ModularInstrument::observe(const Pro
   return std::unexpected(ProbeError{1});
 }
 
-std::expected<ProbeResult, ProbeError> ModularInstrument::probe(const ProbeRequest&,
-                                                                 ProbeSelectors, double) {
+std::expected<ProbeResult, ProbeError> ModularInstrument::probe(const ProbeRequest&, ProbeSelectors,
+                                                                double) {
   return std::unexpected(ProbeError{1});
 }
 
@@ -422,8 +415,7 @@ std::optional<ProgramSummary> ModularInstrument::program_summary() const {
   return ProgramSummary{};
 }
 
-MappingStatus ModularInstrument::check_mapping(const ControlMapping&,
-                                               const MappingOptions&) const {
+MappingStatus ModularInstrument::check_mapping(const ControlMapping&, const MappingOptions&) const {
   return MappingStatus{kMappingUnavailable};
 }
 
@@ -456,9 +448,9 @@ bool ModularInstrument::write_parameter(const ParameterAddress& address,
   MatrixRow& stored = parameter_values_[*row];
   const bool wide_row = std::holds_alternative<std::vector<double>>(stored);
   const ParameterValue domain =
-      wide_row ? ParameterValue{widened(value)}
-               : ParameterValue{std::visit([](auto x) { return static_cast<float>(x); },
-                                           value.value)};
+      wide_row
+          ? ParameterValue{widened(value)}
+          : ParameterValue{std::visit([](auto x) { return static_cast<float>(x); }, value.value)};
   const ParameterValue resolved = specs[*index].resolve_value(domain, internal_rate_);
   if (auto* d = std::get_if<std::vector<double>>(&stored)) {
     if (*index >= d->size()) invariant_failure("index out of bounds: parameter row");
@@ -529,9 +521,8 @@ bool ModularInstrument::write_macro(std::uint32_t id, ParameterValue value) noex
 
 void ModularInstrument::apply_envelope(const VoiceEnvelopeSettings& settings) noexcept {
   envelope_ = sanitized_envelope(settings);
-  const PatchVoiceSettings s{envelope_.attack_ms,  envelope_.decay_ms,
-                             envelope_.sustain,    envelope_.release_ms,
-                             envelope_.velocity_amount, envelope_.voice_gain};
+  const PatchVoiceSettings s{envelope_.attack_ms,  envelope_.decay_ms,        envelope_.sustain,
+                             envelope_.release_ms, envelope_.velocity_amount, envelope_.voice_gain};
   bank_->apply_voice_settings(s);
 }
 
@@ -577,10 +568,10 @@ PerformanceControls ModularInstrument::settings_snapshot() const noexcept {
 bool ModularInstrument::apply_settings_snapshot(const PerformanceControls& s) noexcept {
   const PerformanceControls c = settings_snapshot();
   if (!s.validate() || s.monophonic() != c.monophonic()) return false;
-  const std::array<float, 6> sv{s.attack, s.decay, s.sustain, s.release, s.velocity_amount,
-                                s.voice_gain};
-  const std::array<float, 6> cv{c.attack, c.decay, c.sustain, c.release, c.velocity_amount,
-                                c.voice_gain};
+  const std::array<float, 6> sv{s.attack,  s.decay,           s.sustain,
+                                s.release, s.velocity_amount, s.voice_gain};
+  const std::array<float, 6> cv{c.attack,  c.decay,           c.sustain,
+                                c.release, c.velocity_amount, c.voice_gain};
   bool envelope_differs = false;
   for (std::size_t i = 0; i < 6; ++i)
     envelope_differs = envelope_differs || !same_bits(sv[i], cv[i]);
@@ -593,8 +584,8 @@ bool ModularInstrument::apply_settings_snapshot(const PerformanceControls& s) no
       s.override_reference != tuning_.reference_override ||
       (s.override_reference && !same_bits(s.override_frequency, tuning_.override_hz));
   if (tuning_differs) {
-    apply_tuning({s.override_reference, s.override_frequency, s.master_transpose,
-                  s.master_fine_tune});
+    apply_tuning(
+        {s.override_reference, s.override_frequency, s.master_transpose, s.master_fine_tune});
   }
   if (bank_->is_mono() && s.monophonic() && !same_controls(s.active_mono, c.active_mono)) {
     bank_->mono().set_controls(s.active_mono);

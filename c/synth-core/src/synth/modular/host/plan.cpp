@@ -43,8 +43,10 @@ float as_float(const ParameterValue& v) {
 }  // namespace
 
 BaseBlockLayouts BaseBlockLayouts::standard() noexcept {
-  const StorageSize table = dsp::SharedBacking<ReservedTable>::block_layout();
-  return {dsp::SharedBacking<ResourceToken>::block_layout(), table, table, table};
+  return {dsp::SharedBacking<ResourceToken>::block_layout(),
+          dsp::SharedBacking<ReconstructionTables>::block_layout(),
+          dsp::SharedBacking<GeneratorReturnPlan>::block_layout(),
+          dsp::SharedBacking<PrefilterKernel>::block_layout()};
 }
 
 MacroValues initial_macro_values(const Program& program) {

@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -70,9 +71,15 @@ MacroValues initial_macro_values(const Program& program) {
   return MacroValues{values};
 }
 
+std::uint32_t render_quality_factor(RenderQuality quality) noexcept {
+  // Validation refuses anything above 2; a later stage never reads past the table.
+  constexpr std::array<std::uint32_t, 3> kFactors{1, 2, 4};
+  if (quality >= kFactors.size()) invariant_failure("render quality within the factor table");
+  return kFactors[quality];
+}
+
 float internal_sample_rate(float sample_rate, RenderQuality quality) noexcept {
-  const float factor = quality == 0 ? 1.0f : quality == 1 ? 2.0f : 4.0f;
-  return sample_rate * factor;
+  return sample_rate * static_cast<float>(render_quality_factor(quality));
 }
 
 std::expected<GrainWindowSlots, CompileError> plan_grain_windows(

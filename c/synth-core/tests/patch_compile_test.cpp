@@ -560,7 +560,7 @@ TEST(ParameterValueListsDeath, ReadingABinary64ListAsBinary32Aborts) {
   std::vector<dsp::PeriodicTable> one;
   one.push_back(dsp::PeriodicTable::from_samples(16, std::vector<double>(16, 0.0)));
   EXPECT_DEATH(frame_value_ranges(one, 2), "frame value ranges: index out of range");
-  EXPECT_DEATH(render_quality_factor(3), "render quality within the factor table");
+  EXPECT_DEATH(internal_sample_rate(48000.0f, 3), "render quality within the factor table");
 }
 
 }  // namespace

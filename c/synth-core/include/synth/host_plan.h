@@ -36,10 +36,7 @@ inline constexpr std::uint64_t kGrainWindowValueBudget = 65536;
 // is a broken invariant of the compiler and aborts.
 MacroValues initial_macro_values(const Program& program);
 
-// 1, 2 or 4 for render quality 0, 1, 2; a higher quality (which validation refuses) is a
-// broken invariant and aborts.
-std::uint32_t render_quality_factor(RenderQuality quality) noexcept;
-// The host rate times the render quality's factor.
+// The host rate times 1, 2 or 4 for render quality 0, 1, 2 (a higher one aborts).
 float internal_sample_rate(float sample_rate, RenderQuality quality) noexcept;
 
 // --- mixture-plan entries ----------------------------------------------------------------

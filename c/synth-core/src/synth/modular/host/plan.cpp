@@ -1,10 +1,10 @@
-#include <array>
 #include <cmath>
 #include <string>
 
 #include "dsp/memory/storage_copy.h"
 #include "synth/host_plan.h"
 #include "synth/numeric.h"
+#include "synth/voice_bank.h"
 #include "synth/wavetable/mips.h"
 #include "synth/wavetable/mixture.h"
 
@@ -71,15 +71,8 @@ MacroValues initial_macro_values(const Program& program) {
   return MacroValues{values};
 }
 
-std::uint32_t render_quality_factor(RenderQuality quality) noexcept {
-  // Validation refuses anything above 2; a later stage never reads past the table.
-  constexpr std::array<std::uint32_t, 3> kFactors{1, 2, 4};
-  if (quality >= kFactors.size()) invariant_failure("render quality within the factor table");
-  return kFactors[quality];
-}
-
 float internal_sample_rate(float sample_rate, RenderQuality quality) noexcept {
-  return sample_rate * static_cast<float>(render_quality_factor(quality));
+  return sample_rate * static_cast<float>(oversampling_factor(quality));
 }
 
 std::expected<GrainWindowSlots, CompileError> plan_grain_windows(

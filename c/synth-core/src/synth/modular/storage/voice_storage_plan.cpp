@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "synth/graph_return.h"
-#include "synth/host_plan.h"
+#include "synth/voice_bank.h"
 #include "synth/numeric.h"
 
 namespace synth {
@@ -63,7 +63,7 @@ std::expected<VoiceStoragePlan, StorageError> VoiceStoragePlan::build(
 
   const std::vector<ExecutableNode>& nodes = program.layout.nodes;
   if (nodes.size() > kMaximumVoiceNodes) return std::unexpected(StorageError::InvalidShape);
-  const float factor = static_cast<float>(render_quality_factor(program.document.render_quality));
+  const float factor = static_cast<float>(oversampling_factor(program.document.render_quality));
   plan.render_rate = plan.sample_rate * factor;
   const bool wide_graph = program.document.binary64_signals;
   const bool wide_smoothing = program.document.binary64_parameters;

@@ -443,6 +443,22 @@ TEST(HostSelection, ReconstructedSourcesBuildEachVoiceOnTheSharedTables) {
   }
   voices.clear();
   EXPECT_EQ(resources.reconstruction_tables->strong_count(), 1u);
+
+  // A bank left without reconstruction (no usable rate at planning) still builds the
+  // voice; its frames report the bank's code.
+  auto unusable = plan_host(**program, 0.0f, selection->plan.total);
+  ASSERT_TRUE(unusable);
+  const PreparedResources without = PreparedResources::build(
+      unusable->resources, ConsumedLayout{n, n, 1}, dsp::ResourceCredit::unlimited());
+  std::vector<NodeState> voice = init_voice_nodes(**program, &without, selection->plan, 0);
+  std::vector<double> out(1);
+  std::vector<float> in_scratch(8), out_scratch(8);
+  dsp::PhaseMixtureWorkTotals tally{};
+  const std::vector<double> in = {440.0, 0.0, 0.0, 0.0, 0.0};
+  const auto fault = voice[2].process_wide_frame(in, false, {}, false, 48000.0f, out, in_scratch,
+                                                 out_scratch, true, tally);
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(std::get<RenderFaultWavetablePreparation>(*fault).code, 0);
 }
 
 TEST(HostSelectionDeathTest, ACombWithoutItsPreparedLayoutStops) {

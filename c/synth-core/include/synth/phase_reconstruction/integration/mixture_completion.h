@@ -96,4 +96,11 @@ std::expected<MixtureIntervalResult, PhaseMixtureIntegrationError> integrate_mix
 std::expected<MixtureBlockResult, PhaseMixtureIntegrationError> integrate_mixture_block(
     const MixtureIntegrationRequest& request, PhaseMixtureWork& work) noexcept;
 
+// The general mixture method that the block entry falls back to when the affine carrier
+// declines: the block driver with these steps, on the caller's work record. [audio thread]
+inline std::expected<MixtureBlockResult, PhaseMixtureIntegrationError> run_mixture_integration(
+    const MixtureIntegrationRequest& request, PhaseMixtureWork& work) noexcept {
+  return integrate_mixture_block(request, work);
+}
+
 }  // namespace synth

@@ -143,7 +143,9 @@ PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, cons
     if (term.level >= levels.size() || term.frame >= levels[term.level].items.size()) {
       dsp::invariant_failure("a component outside the wavetable mixture");
     }
-    if (levels[term.level].items[term.frame].amplitude_bound == 0.0) {
+    // The series' bound on |f| is exactly zero for a silent frame, whose amplitude bound
+    // still carries the preparation's rounding allowance.
+    if (levels[term.level].items[term.frame].series.derivative_bounds()[0] == 0.0) {
       work.zero_components += 1;
       continue;
     }

@@ -188,12 +188,14 @@ struct OracleCase {
   std::vector<double> harmonics;
   double start;
   double frequency;
+  bool inside_cells;  // slow enough for reads inside one table cell
 };
 
 TEST(MixtureBlock, ChannelsContainTheExactIntegralsOfTheBandLimitedSignal) {
   const OracleCase cases[] = {
-      {"sine at 440 Hz", {1.0}, 0.3, 440.0},
-      {"three harmonics at 1 kHz", {1.0, 0.5, 0.25}, -0.125, 1000.0},
+      {"sine at 440 Hz", {1.0}, 0.3, 440.0, false},
+      {"three harmonics at 1 kHz", {1.0, 0.5, 0.25}, -0.125, 1000.0, false},
+      {"sine at 3 Hz", {1.0}, 0.3, 3.0, true},
   };
   ExactChannels exact;
   mpfr_t value, part;
@@ -205,7 +207,8 @@ TEST(MixtureBlock, ChannelsContainTheExactIntegralsOfTheBandLimitedSignal) {
     PhaseMixtureWork work;
     const auto block = integrate_mixture_block(r, work);
     ASSERT_TRUE(block) << c.name << ": " << block.error().display();
-    EXPECT_GT(work.reader_polynomial_admitted_panels, 0u) << c.name;
+    EXPECT_EQ(work.taylor_completion_failures, 0u) << c.name;
+    EXPECT_EQ(work.reader_polynomial_admitted_panels > 0, c.inside_cells) << c.name;
     EXPECT_EQ(block->candidate_panels, work.candidate_panels);
     const double slope = r.controls.phase.coefficients[1].lower;
     for (int i = 0; i < 32; ++i) {
@@ -240,7 +243,11 @@ TEST(MixtureBlock, SmallRequestsFailWithTheirKindAndCounters) {
        PhaseMixtureFailure::WorkBudgetExceeded, 0, 0, 0, 0},
       {"no component budget", [](MixtureIntegrationRequest& r) { r.limits.component_budget = 0; },
        PhaseMixtureFailure::ComponentBudgetExceeded, 1, 0, 0, 0},
-      {"depth 0, hull too wide", [](MixtureIntegrationRequest& r) { r.limits.maximum_depth = 0; },
+      {"depth 0, target out of reach",
+       [](MixtureIntegrationRequest& r) {
+         r.limits.maximum_depth = 0;
+         r.limits.accuracy_target = 1e-17;
+       },
        PhaseMixtureFailure::DepthLimit, 1, 0, 2, 1},  // two levels cross-fade at 440 Hz
       {"depth 0, unreadable frequency",
        [](MixtureIntegrationRequest& r) {

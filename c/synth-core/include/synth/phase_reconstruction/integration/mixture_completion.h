@@ -11,6 +11,7 @@
 
 #include "dsp/enclosure.h"
 #include "dsp/periodic/cell_taylor/bounds.h"
+#include "dsp/periodic/taylor/series.h"
 #include "synth/phase_reconstruction/integration/panel_loop.h"
 #include "synth/phase_reconstruction/integration/reader_polynomial.h"
 #include "synth/wavetable/classify.h"
@@ -60,6 +61,7 @@ struct MixtureBlockCache {
   dsp::Enclosure anchor_range{0.0, 0.0};
   ReaderBasisCell whole_interval_basis;
   dsp::TailPowerCache tail;
+  ReaderFullScratch full_tables;  // the current panel's 24 powers rows and basis
 
   // The anchor range from curves 0 and 1 at the block centre. [audio thread]
   explicit MixtureBlockCache(const MixtureChannelControls& controls) noexcept;
@@ -91,6 +93,15 @@ class MixtureCompletionSteps {
 std::expected<MixtureIntervalResult, PhaseMixtureIntegrationError> integrate_mixture_interval(
     const MixtureIntegrationRequest& request, MixtureBlockCache& cache, std::uint64_t interval,
     PhaseMixtureWork& work) noexcept;
+
+// One component's channels over the panel by its Taylor terms about the panel's start
+// phase: the truncated series through the full powers table and the basis rows, widened
+// by the mass's share of a bound on everything the truncations drop. Absent when a
+// preparation or bound is not finite. [audio thread]
+std::optional<Channels> taylor_component_channels(const PanelReadGeometry& geometry,
+                                                  const ReaderPolynomialView& full,
+                                                  const dsp::HarmonicSeries& series,
+                                                  const ComponentWeight& weight) noexcept;
 
 // The 32 intervals with one block cache; allocates nothing. [audio thread]
 std::expected<MixtureBlockResult, PhaseMixtureIntegrationError> integrate_mixture_block(

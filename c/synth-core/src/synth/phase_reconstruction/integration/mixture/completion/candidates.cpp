@@ -19,6 +19,13 @@ bool panel_valid(std::uint64_t i, double a, double b) noexcept {
   return i <= 31 && std::isfinite(a) && std::isfinite(b) && a >= 0.0 && a <= b && b <= 1.0;
 }
 
+// Adds with saturation; true when the sum did not fit.
+bool overflowing_add(std::uint32_t& counter, std::uint32_t amount) noexcept {
+  const std::uint32_t before = counter;
+  saturating_add(counter, amount);
+  return counter - before != amount;
+}
+
 Enclosure widen(Enclosure e, double r) noexcept {
   return Enclosure::add(e, {-r, r});
 }
@@ -172,8 +179,7 @@ PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, cons
       plan, g, std::span<const MixtureTerm>(audible.data(), n), series, tolerances, k.k, e, work,
       &cache_.tail);
   if (std::holds_alternative<Channels>(reader)) {
-    if (saturating_add(work.taylor_completion_attempts, n) &&
-        work.taylor_completion_attempts == UINT32_MAX)
+    if (overflowing_add(work.taylor_completion_attempts, n))
       return PhaseMixtureFailure::WorkBudgetExceeded;
     return reader;
   }
@@ -186,9 +192,32 @@ PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, cons
     return PhaseMixtureFailure::WorkBudgetExceeded;
   }
   work.reader_polynomial_fallbacks += 1;
-  // No derivative-anchor or plain Taylor route follows yet: the panel is refined.
-  saturating_add(work.taylor_preflight_refinements, n);
-  return PanelDeclined{};
+
+  // Plain Taylor completion on the panel's full tables; the derivative-anchor route that
+  // would come first is not built, so its counters stay untouched.
+  ReaderFullScratch& tables = cache_.full_tables;
+  const auto full = reader_polynomial_tables(g, tables);
+  if (!full) {
+    saturating_add(work.taylor_completion_attempts, 1);
+    saturating_add(work.taylor_completion_failures, 1);
+    saturating_add(work.taylor_preflight_refinements, n - 1);
+    return PanelDeclined{};
+  }
+  Channels sums{};
+  for (std::uint32_t i = 0; i < n; ++i) {
+    saturating_add(work.taylor_completion_attempts, 1);
+    const MixtureTerm& term = audible[i];
+    const auto channels = taylor_component_channels(
+        g, *full, levels[term.level].items[term.frame].series, component_weight(term, series));
+    if (!channels) {
+      saturating_add(work.taylor_completion_failures, 1);
+      saturating_add(work.taylor_preflight_refinements, n - (i + 1));
+      return PanelDeclined{};
+    }
+    for (std::size_t j = 0; j < 8; ++j) sums[j] = Enclosure::add(sums[j], (*channels)[j]);
+  }
+  if (!inflate_channels(sums, radii)) return PanelDeclined{};
+  return sums;
 }
 
 std::optional<Channels> MixtureCompletionSteps::hull(const MixturePanel& panel,

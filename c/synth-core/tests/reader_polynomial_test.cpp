@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "synth/wavetable/rate_plan.h"
+#include "dsp/cauchy/bounds.h"
 #include "synth/wavetable/reader_completion.h"
 
 namespace synth {
@@ -344,6 +345,65 @@ TEST(ReaderPolynomialCompletion, SaturatedCountersFailAndBadInputsDecline) {
       EXPECT_TRUE(std::holds_alternative<PanelDeclined>(out)) << c.name;
     }
   }
+}
+
+}  // namespace
+}  // namespace synth
+
+namespace synth {
+namespace {
+
+TEST(ReaderTruncationBound, FastRouteFirstThenTheComposedMajorant) {
+  PanelReadGeometry g;
+  g.phase[0] = {0.25, 0.25};
+  g.phase[1] = {0.01, 0.01};
+  g.magnitudes = {Enclosure{0.0, 0.0}, Enclosure{0.5, 0.5}};
+  ReaderControlRecord control;
+  control.scale = 1.0;
+  control.harmonic = 3;
+  control.polynomial[0] = {1.0, 1.0};
+  control.polynomial[1] = {2.0, 2.0};
+  ReaderChannelSlices view;
+  view.slices[0][0] = {1.0, 1.0};
+  view.slices[0][1] = {0.5, 0.5};
+  view.count = 1;
+  ComponentWeight entry;
+  entry.slices[0] = view.slices[0];
+  entry.count = 1;
+
+  // The three fast entries answer the same bits as the plain Cauchy bound.
+  const std::array<std::span<const Enclosure>, 1> factors{view.slices[0]};
+  const auto plain = dsp::cauchy_tail_bound(g.phase, factors, 1.0, 3, 0.5, 24);
+  ASSERT_TRUE(plain.certified);
+  dsp::TailPowerCache powers;
+  dsp::CauchyPhasePlan plan(g.phase.data());
+  const TruncationBound direct = ReaderCell::truncation_bound(g, control, view, entry, 2, nullptr, nullptr);
+  EXPECT_TRUE(direct.ok);
+  EXPECT_EQ(direct.bound, plain.bound);
+  EXPECT_EQ(ReaderCell::truncation_bound(g, control, view, entry, 2, nullptr, &powers).bound,
+            plain.bound);
+  EXPECT_EQ(ReaderCell::truncation_bound(g, control, view, entry, 2, &plan, nullptr).bound,
+            plain.bound);
+
+  // No slices: the slow route; with rho = 0 it is exactly 0.
+  ReaderChannelSlices empty;
+  const TruncationBound slow = ReaderCell::truncation_bound(g, control, empty, entry, 2, nullptr, nullptr);
+  EXPECT_TRUE(slow.ok);
+  EXPECT_GE(slow.bound, 0.0);
+  PanelReadGeometry still = g;
+  still.magnitudes = {Enclosure{0.0, 0.0}, Enclosure{-0.0, 0.0}};
+  const TruncationBound zero = ReaderCell::truncation_bound(still, control, empty, entry, 2, nullptr, nullptr);
+  EXPECT_TRUE(zero.ok);
+  EXPECT_EQ(zero.bound, 0.0);
+  // Three modes cannot be composed.
+  const TruncationBound refused = ReaderCell::truncation_bound(g, control, empty, entry, 3, nullptr, nullptr);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.bound, 0.0);
+
+  ReaderChannelSlices four;
+  four.count = 4;
+  EXPECT_DEATH((void)ReaderCell::truncation_bound(g, control, four, entry, 2, nullptr, nullptr),
+               "three slices");
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "dsp/cauchy/cache.h"
 #include "dsp/enclosure.h"
 #include "dsp/memory/lazy_slot.h"
 #include "dsp/periodic/cell_taylor/bounds.h"
 #include "dsp/periodic/table.h"
 #include "synth/phase_reconstruction/integration/panel_support.h"
+#include "synth/phase_reconstruction/integration/reader_cells.h"
 #include "synth/phase_reconstruction/integration/reader_powers.h"
 #include "synth/phase_reconstruction/integration/taylor/accumulation.h"
 
@@ -105,6 +107,20 @@ struct ComponentSolve {
   std::uint32_t evaluations = 0;
 };
 
+// What a truncation bound's caller states about its signal: the amplitude scale, the
+// harmonic number and its control polynomial (25 coefficients in t).
+struct ReaderControlRecord {
+  double scale = 0.0;
+  std::uint64_t harmonic = 0;
+  Series25 polynomial{};
+};
+
+// Up to three amplitude slices of 20 coefficients.
+struct ReaderChannelSlices {
+  std::array<dsp::TaylorFactor, 3> slices{};
+  std::uint32_t count = 0;
+};
+
 struct ReaderCell {
   // Absent when the table size is not an exactly representable power of two, a bound is
   // not finite or the weight does not compose. [audio thread]
@@ -119,6 +135,18 @@ struct ReaderCell {
                                         const ReaderCellExpansion& expansion,
                                         const ReaderPolynomialView& view,
                                         dsp::TailPowerCache* cache) noexcept;
+
+  // An upper bound of the first term dropped when the composed signal of the panel is cut
+  // after t^23. The Cauchy bound answers first (through the power cache, else the phase
+  // plan, else directly); otherwise the entry's composed weight times the control
+  // polynomial composed with the phase majorant, times rho^24. More than three slices
+  // abort. [audio thread]
+  static TruncationBound truncation_bound(const PanelReadGeometry& geometry,
+                                          const ReaderControlRecord& control,
+                                          const ReaderChannelSlices& view,
+                                          const ComponentWeight& entry, std::uint32_t modes,
+                                          dsp::CauchyPhasePlan* context,
+                                          dsp::TailPowerCache* cache) noexcept;
 };
 
 }  // namespace synth

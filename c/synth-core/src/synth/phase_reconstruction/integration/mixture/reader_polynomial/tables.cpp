@@ -1,7 +1,9 @@
 #include <bit>
 #include <cmath>
 
+#include "dsp/cauchy/bounds.h"
 #include "dsp/enclosure/packed.h"
+#include "dsp/invariant.h"
 #include "dsp/periodic/bernstein_expansion.h"
 #include "synth/phase_reconstruction/integration/reader_polynomial.h"
 
@@ -189,6 +191,53 @@ ComponentSolve ReaderCell::solve_amplitude(const PanelReadGeometry& geometry,
   out.ok = true;
   for (const Enclosure& e : out.channels) out.ok = out.ok && finite(e);
   return out;
+}
+
+}  // namespace synth
+
+namespace synth {
+
+TruncationBound ReaderCell::truncation_bound(const PanelReadGeometry& geometry,
+                                             const ReaderControlRecord& control,
+                                             const ReaderChannelSlices& view,
+                                             const ComponentWeight& entry, std::uint32_t modes,
+                                             dsp::CauchyPhasePlan* context,
+                                             dsp::TailPowerCache* cache) noexcept {
+  const auto larger = [](double a, double b) { return a > b || b != b ? a : b; };
+  const double rho = larger(Enclosure::magnitude(geometry.magnitudes[0]),
+                            Enclosure::magnitude(geometry.magnitudes[1]));
+  if (view.count > 3) dsp::invariant_failure("a channel view of more than three slices");
+
+  std::array<std::span<const Enclosure>, 3> slices{};
+  for (std::uint32_t i = 0; i < view.count; ++i) slices[i] = view.slices[i];
+  // Only the slices present: the Cauchy entries refuse an empty factor, so a view without
+  // slices goes to the slow route.
+  const dsp::CauchyFactors factors(slices.data(), view.count);
+  dsp::CauchyTailBound fast;
+  if (cache != nullptr) {
+    fast = dsp::cauchy_tail_bound_powers(geometry.phase, factors, control.scale, control.harmonic,
+                                         rho, 24, *cache);
+  } else if (context != nullptr) {
+    fast = dsp::cauchy_tail_bound_cached(*context, factors, control.scale, control.harmonic, rho,
+                                         24, nullptr);
+  } else {
+    fast = dsp::cauchy_tail_bound(geometry.phase, factors, control.scale, control.harmonic, rho, 24);
+  }
+  if (fast.certified) return truncation_answer(fast.bound);
+
+  // The composed weight, checked: one to three slices and the modes it was made with.
+  if (modes >= 3 || entry.count < 1 || entry.count > 3) return {};
+  const auto s = compose_component_weight(entry);
+  if (!s) return {};
+  std::array<Enclosure, 20> majorant{};
+  for (std::size_t k = 1; k < 20; ++k) {
+    const Enclosure& e = geometry.phase[k];
+    const double m = std::fmax(std::fabs(e.lower), std::fabs(e.upper));
+    majorant[k] = std::isnan(e.lower) || std::isnan(e.upper) ? Enclosure::whole()
+                                                             : Enclosure{m, m};
+  }
+  const Series25 v = compose_series(control.polynomial, majorant);
+  return truncation_tail_bound(*s, v, rho);
 }
 
 }  // namespace synth

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "synth/phase_reconstruction/integration/affine/reader_cells.h"
 #include "synth/phase_reconstruction/integration/mixture_completion.h"
 #include "synth/wavetable/mixture.h"
 #include "synth/wavetable/rate_plan.h"
@@ -85,5 +86,36 @@ BENCHMARK(BM_MixtureBlock)
     ->Args({24, 5, 0, 30})
     ->Args({24, 5, 1, 30})
     ->Unit(benchmark::kMillisecond);
+
+// The same straight block through the affine carrier's reader cells (harmonics, frames,
+// morph position x 100).
+void BM_AffineReaderBlock(benchmark::State& state) {
+  const int harmonics = static_cast<int>(state.range(0));
+  const int frames = static_cast<int>(state.range(1));
+  const double position = static_cast<double>(state.range(2)) / 100.0;
+  const synth::MixtureRatePlan plan =
+      *synth::MixtureRatePlan::bind(mixture(harmonics, frames), kRate, 7, 7 * 32, std::nullopt);
+  const double f = 440.0;
+  const auto read = synth::MixtureClassification::classify(
+      plan, position, position, Enclosure::point(f), Enclosure::point(f), true, position, true, f);
+  synth::AffineCarrier carrier;
+  carrier.phase = {0.3, 0.3};
+  carrier.slope = 32.0 * f / kRate;
+  carrier.level = 1.0;
+  synth::AffineReaderCells reader(plan, 1e-6, true);
+  reader.prepare();
+  synth::PhaseMixtureWork work;
+  bool ok = true;
+  for (auto _ : state) {
+    work = {};
+    const auto out = reader(carrier, read, 0, 32, 0.0, work);
+    ok = ok && std::holds_alternative<synth::MixtureBlockResult>(out);
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["admitted"] = ok ? 1 : 0;
+  state.counters["components"] = read.count;
+  state.counters["cell_pieces"] = work.reader_cell_pieces;
+}
+BENCHMARK(BM_AffineReaderBlock)->Args({1, 1, 0})->Args({24, 1, 0})->Args({24, 5, 30});
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/allocation_counter.h"
+#include "synth/phase_reconstruction/integration/affine/reader_cells.h"
 #include "synth/phase_reconstruction/integration/block_entry.h"
 #include "synth/wavetable/mixture.h"
 #include "synth/wavetable/rate_plan.h"
@@ -324,6 +325,145 @@ TEST(MixtureBlock, TheEntryFallsBackToTheGeneralMethodWithoutAllocating) {
   const MixtureBlockResult& got = std::get<MixtureBlockResult>(out);
   EXPECT_EQ(work, direct);
   for (int i = 0; i < 32; ++i) EXPECT_EQ(got.intervals[i], expected->intervals[i]) << i;
+}
+
+AffineCarrier straight_carrier(double start, double frequency, double level) {
+  AffineCarrier c;
+  const double slope = 32.0 * frequency / kRate;
+  c.phase = Enclosure::point(start - 0.5 * slope);  // at the block start
+  c.slope = slope;
+  c.level = level;
+  c.frequency = frequency;
+  return c;
+}
+
+MixtureClassification exact_read(const MixtureRatePlan& plan, double frequency) {
+  return MixtureClassification::classify(plan, 0.0, 0.0, Enclosure::point(frequency),
+                                         Enclosure::point(frequency), true, 0.0, true, frequency);
+}
+
+TEST(AffineReaderCells, IntervalsContainTheExactIntegralsOfTheBandLimitedSignal) {
+  const OracleCase cases[] = {
+      {"sine at 440 Hz", {1.0}, 0.3, 440.0, false},
+      {"three harmonics at 3 kHz", {1.0, 0.5, 0.25}, -0.125, 3000.0, false},
+  };
+  ExactChannels exact;
+  mpfr_t value, part;
+  mpfr_inits2(ExactChannels::kBits, value, part, nullptr);
+  for (const OracleCase& c : cases) {
+    const MixtureRatePlan plan = plan_of(c.harmonics);
+    AffineReaderCells reader(plan, 1e-6, true);
+    reader.prepare();
+    const AffineCarrier carrier = straight_carrier(c.start, c.frequency, 1.0);
+    PhaseMixtureWork work;
+    ReaderOutcome out;
+    {
+      testing_support::AllocationCounter counter;
+      out = reader(carrier, exact_read(plan, c.frequency), 0, 32, 0.0, work);
+      EXPECT_EQ(counter.allocations(), 0u) << c.name;
+    }
+    ASSERT_TRUE(std::holds_alternative<MixtureBlockResult>(out)) << c.name;
+    EXPECT_EQ(work.reader_affine_attempts, 1u);
+    EXPECT_EQ(work.reader_affine_admitted_intervals, 32u);
+    EXPECT_EQ(work.affine_admitted_intervals, 32u);
+    const auto series = read_series(plan, c.frequency);
+    const MixtureBlockResult& block = std::get<MixtureBlockResult>(out);
+    for (int i = 0; i < 32; ++i) {
+      for (int k = 0; k < 8; ++k) {
+        EXPECT_LE(block.intervals[i].radii[k], 1e-6);
+        mpfr_set_zero(value, 1);
+        for (const WeightedSeries& w : series) {
+          exact.channel(w.coefficients, c.start, carrier.slope, i, k, part);
+          mpfr_mul_d(part, part, w.weight, MPFR_RNDN);
+          mpfr_add(value, value, part, MPFR_RNDN);
+        }
+        EXPECT_GE(mpfr_cmp_d(value, block.intervals[i].channels[k].lower), 0)
+            << c.name << " interval " << i << " channel " << k;
+        EXPECT_LE(mpfr_cmp_d(value, block.intervals[i].channels[k].upper), 0)
+            << c.name << " interval " << i << " channel " << k;
+      }
+    }
+  }
+  mpfr_clears(value, part, nullptr);
+}
+
+TEST(AffineReaderCells, EmptyRangesSilentReadersAndSaturation) {
+  const MixtureRatePlan plan = plan_of({1.0});
+  const MixtureClassification read = exact_read(plan, 440.0);
+  struct Case {
+    const char* name;
+    double level;
+    std::uint64_t first, end;
+    double additive;
+    bool saturated;
+    int outcome;  // 0 declined, 1 admitted, 2 failed
+  } cases[] = {
+      {"empty range", 1.0, 7, 7, 0.0, false, 1},
+      {"silent level: no reader walks a cell", 0.0, 0, 32, 0.0, false, 1},
+      {"NaN level", std::nan(""), 0, 32, 0.0, false, 0},
+      {"bound over the limit", 1.0, 0, 32, 1e-3, false, 0},
+      {"saturated attempts", 1.0, 3, 9, 0.0, true, 2},
+  };
+  for (const Case& c : cases) {
+    AffineReaderCells reader(plan, 1e-6, false);
+    PhaseMixtureWork work;
+    if (c.saturated) work.reader_affine_attempts = UINT32_MAX;
+    const ReaderOutcome out =
+        reader(straight_carrier(0.3, 440.0, c.level), read, c.first, c.end, c.additive, work);
+    EXPECT_EQ(static_cast<int>(out.index()), c.outcome == 0 ? 0 : c.outcome == 1 ? 1 : 2)
+        << c.name;
+    if (c.outcome == 1) {
+      EXPECT_EQ(work.reader_affine_admitted_intervals, c.end - c.first) << c.name;
+      EXPECT_EQ(work.reader_cell_pieces, 0u) << c.name;
+    }
+    if (c.outcome == 2) {
+      EXPECT_EQ(std::get<PhaseMixtureIntegrationError>(out).interval_index, c.first) << c.name;
+      EXPECT_EQ(std::get<PhaseMixtureIntegrationError>(out).failure,
+                PhaseMixtureFailure::WorkBudgetExceeded);
+    }
+    if (!c.saturated) EXPECT_EQ(work.reader_affine_attempts, 1u) << c.name;
+  }
+}
+
+// The carrier's mixture steps on a real plan, with the reader route plugged in.
+struct CarrierSteps {
+  const MixtureRatePlan* plan;
+  AffineReaderCells reader;
+  std::optional<MixtureClassification> classify(double position, double frequency) {
+    return MixtureClassification::classify(*plan, position, position, Enclosure::point(frequency),
+                                           Enclosure::point(frequency), true, position, true,
+                                           frequency);
+  }
+  CarrierSpectrum spectrum(const MixtureTerm& t) {
+    const auto& item = plan->mixture()->items().levels[t.level].items[t.frame];
+    return {item.series.coefficients(), item.series.derivative_bounds()[0]};
+  }
+  std::optional<double> stable_bound(const MixtureClassification&) { return 0.0; }
+  ReaderOutcome reader_attempt(const AffineCarrier& c, const MixtureClassification& m,
+                               std::uint64_t first, std::uint64_t end, double k,
+                               PhaseMixtureWork& w) {
+    return reader(c, m, first, end, k, w);
+  }
+};
+
+TEST(AffineReaderCells, TheCarrierAdmitsAStraightBlockThroughItsReaders) {
+  const MixtureRatePlan plan = plan_of({1.0, 0.5});
+  PhaseTrajectory t;
+  t.linear_phase = true;
+  t.slope = 32.0 * 440.0 / kRate;
+  for (auto& row : t.samples) row = {0.0, 0.0, 1.0, 0.0, 440.0};
+  t.samples[9][0] = 0.2;
+  CarrierSteps steps{&plan, AffineReaderCells(plan, 1e-6, true)};
+  PhaseMixtureWork work;
+  CompletionLimits l{1e-6, 0.5, 1000, 1000, 16, 20};
+  const AffineAttemptOutcome out = affine_carrier_attempt(l, 1.0, t, 0, 32, work, steps);
+  ASSERT_TRUE(out);
+  ASSERT_TRUE(out->has_value());
+  EXPECT_EQ(work.reader_affine_admitted_intervals, 32u);
+  EXPECT_EQ(work.affine_harmonics, 0u);  // the harmonic series was not needed
+  for (const MixtureIntervalResult& interval : (*out)->intervals) {
+    for (double r : interval.radii) EXPECT_LE(r, 1e-6);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "testing/allocation_counter.h"
 #include "synth/phase_reconstruction/integration/affine/reader_cells.h"
 #include "synth/phase_reconstruction/integration/block_entry.h"
+#include "synth/phase_reconstruction/integration/mixture_block_steps.h"
 #include "synth/wavetable/mixture.h"
 #include "synth/wavetable/rate_plan.h"
 
@@ -464,6 +465,67 @@ TEST(AffineReaderCells, TheCarrierAdmitsAStraightBlockThroughItsReaders) {
   for (const MixtureIntervalResult& interval : (*out)->intervals) {
     for (double r : interval.radii) EXPECT_LE(r, 1e-6);
   }
+}
+
+// Twenty nodes at block positions -9..10: phase start + K T + c T^2 (turns), level 1,
+// position 0, the frequency its derivative in Hz.
+PhaseTrajectory trajectory_of(double start, double frequency, double curvature) {
+  PhaseTrajectory t;
+  const double k = 32.0 * frequency / kRate;
+  t.linear_phase = curvature == 0.0;
+  t.slope = k;
+  for (int i = 0; i < 20; ++i) {
+    const double x = double(i - 9);
+    t.samples[i] = {start + k * x + curvature * x * x, 0.0, 1.0, 0.0,
+                    (k + 2.0 * curvature * x) * kRate / 32.0};
+  }
+  return t;
+}
+
+TEST(MixtureBlockSteps, StraightBlocksTakeTheCarrierAndTheRestTheGeneralMethod) {
+  const MixtureRatePlan plan = plan_of({1.0, 0.5});
+  const CompletionLimits limits{1e-6, 0.5, 100000, 100000, 64, 40};
+  SourceBounds bounds{};
+
+  const PhaseTrajectory straight = trajectory_of(0.2, 440.0, 0.0);
+  MixtureBlockSteps steps(plan, straight, limits, 0.0, true);
+  steps.prepare_reader();
+  PhaseMixtureWork work;
+  const BlockIntegrationOutcome out = integrate_block(bounds, limits, work, steps);
+  ASSERT_TRUE(std::holds_alternative<MixtureBlockResult>(out));
+  EXPECT_EQ(work.reader_affine_admitted_intervals, 32u);
+  EXPECT_EQ(work.reader_polynomial_attempts, 0u);
+  // The general method on the same block agrees: every channel of both overlaps.
+  PhaseMixtureWork general_work;
+  const auto general = run_mixture_integration(steps.request(), general_work);
+  ASSERT_TRUE(general) << general.error().display();
+  const MixtureBlockResult& carrier = std::get<MixtureBlockResult>(out);
+  for (int i = 0; i < 32; ++i) {
+    for (int k = 0; k < 8; ++k) {
+      const Enclosure& a = carrier.intervals[i].channels[k];
+      const Enclosure& b = general->intervals[i].channels[k];
+      EXPECT_TRUE(a.lower <= b.upper && b.lower <= a.upper) << i << " " << k;
+    }
+  }
+
+  const PhaseTrajectory curved = trajectory_of(0.2, 440.0, 2e-4);
+  MixtureBlockSteps glide(plan, curved, limits, 0.0, true);
+  PhaseMixtureWork glide_work;
+  const BlockIntegrationOutcome bent = integrate_block(bounds, limits, glide_work, glide);
+  ASSERT_TRUE(std::holds_alternative<MixtureBlockResult>(bent));
+  EXPECT_EQ(glide_work.affine_attempts, 0u);
+  EXPECT_GE(glide_work.candidate_panels, 32u);
+  for (const MixtureIntervalResult& interval : std::get<MixtureBlockResult>(bent).intervals) {
+    for (double r : interval.radii) EXPECT_LE(r, 1e-6);
+  }
+
+  // A sample that is not finite cannot be prepared.
+  PhaseTrajectory broken = straight;
+  broken.samples[4][0] = std::nan("");
+  MixtureBlockSteps none(plan, broken, limits, 0.0, true);
+  PhaseMixtureWork none_work;
+  EXPECT_TRUE(std::holds_alternative<BlockNotApplicable>(
+      integrate_block(bounds, limits, none_work, none)));
 }
 
 }  // namespace

@@ -42,10 +42,12 @@ std::optional<Channels> taylor_component_channels(const PanelReadGeometry& g,
   const Enclosure x = panel_phase_range(g);
   const Enclosure x0 = g.phase[0];
   if (!finite(x) || !finite(x0)) return std::nullopt;
-  // f(x0 + D) = sum over n < 24 of f^(n)(x0) / n! D^n + f^(24)(xi) / 24! D^24, xi in x.
+  // f(x0 + D) = sum over n < 24 of f^(n)(x0) / n! D^n + f^(24)(xi) / 24! D^24; the series'
+  // own bound on |f^(24)| / 24! holds for every xi.
   const dsp::TaylorSlot near = dsp::prepare_taylor(series, x0.lower, x0.upper);
-  const dsp::TaylorSlot far = dsp::prepare_taylor(series, x.lower, x.upper);
-  if (near.present != 1 || far.present != 1) return std::nullopt;
+  if (near.present != 1) return std::nullopt;
+  const double b24 = series.derivative_bounds()[24];
+  if (!std::isfinite(b24) || b24 < 0.0) return std::nullopt;
 
   // |D(t)| <= M on [0, 1]; the part of D^n past t^23 is at most M^n there.
   Enclosure m{0.0, 0.0};
@@ -59,7 +61,7 @@ std::optional<Channels> taylor_component_channels(const PanelReadGeometry& g,
   powers[0] = {1.0, 1.0};
   for (std::size_t n = 1; n < 25; ++n) powers[n] = times(powers[n - 1], m);
   Series24 lanes{};
-  Enclosure tail = times(size_of(far.terms[24]), powers[24]);
+  Enclosure tail = times(Enclosure::point(b24), powers[24]);
   for (std::size_t n = 0; n < 24; ++n) {
     const Enclosure& a = near.terms[n];
     if (a.is_exact_zero()) continue;

@@ -11,6 +11,7 @@
 
 #include "dsp/enclosure.h"
 #include "dsp/periodic/cell_taylor/bounds.h"
+#include "dsp/periodic/taylor/preparation.h"
 #include "dsp/periodic/taylor/series.h"
 #include "synth/phase_reconstruction/integration/panel_loop.h"
 #include "synth/phase_reconstruction/integration/reader_polynomial.h"
@@ -94,13 +95,14 @@ std::expected<MixtureIntervalResult, PhaseMixtureIntegrationError> integrate_mix
     const MixtureIntegrationRequest& request, MixtureBlockCache& cache, std::uint64_t interval,
     PhaseMixtureWork& work) noexcept;
 
-// One component's channels over the panel by its Taylor terms about the panel's start
-// phase: the truncated series through the full powers table and the basis rows, widened
+// One component's channels over the panel by its Taylor terms `near`, prepared over the
+// panel's start phase: the truncated series through the full powers table and the basis rows, widened
 // by the mass's share of a bound on everything the truncations drop. Absent when a
 // preparation or bound is not finite. [audio thread]
 std::optional<Channels> taylor_component_channels(const PanelReadGeometry& geometry,
                                                   const ReaderPolynomialView& full,
                                                   const dsp::HarmonicSeries& series,
+                                                  const dsp::TaylorSlot& near,
                                                   const ComponentWeight& weight) noexcept;
 
 // The 32 intervals with one block cache; allocates nothing. [audio thread]

@@ -203,12 +203,19 @@ PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, cons
     saturating_add(work.taylor_preflight_refinements, n - 1);
     return PanelDeclined{};
   }
+  // The components' Taylor terms over the start phase, prepared together.
+  std::array<const dsp::HarmonicSeries*, 4> sources{};
+  for (std::uint32_t i = 0; i < n; ++i)
+    sources[i] = &levels[audible[i].level].items[audible[i].frame].series;
+  const std::array<dsp::TaylorSlot, 4> prepared = prepare_taylor_components(
+      std::span<const dsp::HarmonicSeries* const>(sources.data(), n), n, g.phase[0].lower,
+      g.phase[0].upper);
   Channels sums{};
   for (std::uint32_t i = 0; i < n; ++i) {
     saturating_add(work.taylor_completion_attempts, 1);
     const MixtureTerm& term = audible[i];
-    const auto channels = taylor_component_channels(
-        g, *full, levels[term.level].items[term.frame].series, component_weight(term, series));
+    const auto channels = taylor_component_channels(g, *full, *sources[i], prepared[i],
+                                                    component_weight(term, series));
     if (!channels) {
       saturating_add(work.taylor_completion_failures, 1);
       saturating_add(work.taylor_preflight_refinements, n - (i + 1));

@@ -37,14 +37,14 @@ bool avx2() noexcept {
 std::optional<Channels> taylor_component_channels(const PanelReadGeometry& g,
                                                   const ReaderPolynomialView& full,
                                                   const dsp::HarmonicSeries& series,
+                                                  const dsp::TaylorSlot& near,
                                                   const ComponentWeight& weight) noexcept {
   if (full.geometry != &g || weight.count < 1 || weight.count > 3) return std::nullopt;
   const Enclosure x = panel_phase_range(g);
   const Enclosure x0 = g.phase[0];
   if (!finite(x) || !finite(x0)) return std::nullopt;
-  // f(x0 + D) = sum over n < 24 of f^(n)(x0) / n! D^n + f^(24)(xi) / 24! D^24; the series'
-  // own bound on |f^(24)| / 24! holds for every xi.
-  const dsp::TaylorSlot near = dsp::prepare_taylor(series, x0.lower, x0.upper);
+  // f(x0 + D) = sum over n < 24 of f^(n)(x0) / n! D^n + f^(24)(xi) / 24! D^24, with `near`
+  // prepared over x0; the series' own bound on |f^(24)| / 24! holds for every xi.
   if (near.present != 1) return std::nullopt;
   const double b24 = series.derivative_bounds()[24];
   if (!std::isfinite(b24) || b24 < 0.0) return std::nullopt;

@@ -124,6 +124,8 @@ struct SolveCase {
   double begin, length;
   std::array<double, 8> cell;
   double weight;
+  double phase3 = 0.0;   // a cubic phase term
+  double weight5 = 0.0;  // and a t^5 term of the weight: the composition passes t^23
 };
 
 TEST(ReaderCellSolve, ChannelsContainTheExactIntegralsOfTheComposedRead) {
@@ -131,6 +133,7 @@ TEST(ReaderCellSolve, ChannelsContainTheExactIntegralsOfTheComposedRead) {
       {0.5 + 1.0 / 1024, 1.0 / 2048, 0.0, 1.0, {0.5, 1, -2, 0.25, 0, 0, 0, 0.125}, 1.0},
       {3.0 / 256 + 1.0 / 4096, 1.0 / 8192, 0.25, 0.25, {0, 0, 0, 1, 0, 0, 0, 0}, -0.75},
       {0.75 + 1.0 / 2048, 1.0 / 1024, 0.5, 0.5, {1, -1, 1, -1, 1, -1, 1, -1}, 2.0},
+      {0.5 + 1.0 / 1024, 1.0 / 1024, 0.0, 1.0, {0, 0, 0, 0, 0, 0, 0, 1}, 1.0, 1.0 / 512, 0.5},
   };
   const std::uint64_t n = 256;
   for (const SolveCase& c : cases) {
@@ -142,13 +145,16 @@ TEST(ReaderCellSolve, ChannelsContainTheExactIntegralsOfTheComposedRead) {
     g.length = c.length;
     g.phase[0] = Enclosure::point(c.phase0);
     g.phase[1] = Enclosure::point(c.phase1);
+    g.phase[3] = Enclosure::point(c.phase3);
     g.weights = mass_weights(g.begin, g.end);
     g.whole_interval_basis = &cell_slot;
+    const bool tail = c.phase3 != 0.0;
     const auto L = static_cast<std::int64_t>(std::floor(c.phase0 * 256));
     dsp::CellPolynomial cell{};
     for (int k = 0; k < 8; ++k) cell.c[k] = c.cell[k];
     ComponentWeight w;
     w.slices[0][0] = Enclosure::point(c.weight);
+    w.slices[0][5] = Enclosure::point(c.weight5);
     w.count = 1;
     const auto x = ReaderCell::expand(g, cell, n, L, w);
     ASSERT_TRUE(x);
@@ -159,18 +165,19 @@ TEST(ReaderCellSolve, ChannelsContainTheExactIntegralsOfTheComposedRead) {
       g.vector_kernels = vector;
       const ComponentSolve s = ReaderCell::solve_amplitude(g, *x, *view, nullptr);
       ASSERT_TRUE(s.ok);
-      EXPECT_EQ(s.evaluations, 0u);  // a polynomial read has no tail
-      // u(t) = 256 phase0 - L + 256 phase1 t.
-      const Poly u{mpq_class(c.phase0) * 256 - mpq_class(long(L)), mpq_class(c.phase1) * 256};
+      EXPECT_EQ(s.evaluations > 0, tail);  // a read of degree 23 or less has no tail
+      // u(t) = 256 phase0 - L + 256 phase1 t + 256 phase3 t^3.
+      const Poly u{mpq_class(c.phase0) * 256 - mpq_class(long(L)), mpq_class(c.phase1) * 256, 0,
+                   mpq_class(c.phase3) * 256};
       Poly p;
       for (double k : c.cell) p.push_back(mpq_class(k));
-      Poly f = compose(p, u);
-      for (auto& q : f) q *= mpq_class(c.weight);
+      const Poly f = multiply(compose(p, u),
+                              {mpq_class(c.weight), 0, 0, 0, 0, mpq_class(c.weight5)});
       for (int j = 0; j < 8; ++j) {
         EXPECT_TRUE(contains(s.channels[j],
                              channel_integral(j, mpq_class(c.begin), mpq_class(c.length), f)))
             << c.phase0 << " channel " << j;
-        EXPECT_LT(s.channels[j].upper - s.channels[j].lower, 1e-11);
+        if (!tail) EXPECT_LT(s.channels[j].upper - s.channels[j].lower, 1e-11);
       }
     }
   }

@@ -40,7 +40,8 @@ using ReaderOutcome =
 using AffineAttemptOutcome =
     std::expected<std::optional<MixtureBlockResult>, PhaseMixtureIntegrationError>;
 
-// The reader route until it exists: always declines.
+// A reader step for carriers without readers (AffineReaderCells is the real one): always
+// declines.
 struct DecliningReader {
   ReaderOutcome operator()(const AffineCarrier&, const MixtureClassification&, std::uint64_t,
                            std::uint64_t, double, PhaseMixtureWork&) const noexcept {

@@ -1,0 +1,122 @@
+#include <cmath>
+
+#include "dsp/enclosure/packed.h"
+#include "dsp/periodic/taylor/preparation.h"
+#include "synth/phase_reconstruction/integration/mixture_completion.h"
+
+namespace synth {
+
+using dsp::Enclosure;
+
+namespace {
+
+bool finite(const Enclosure& e) noexcept {
+  return std::isfinite(e.lower) && std::isfinite(e.upper);
+}
+
+// An upper bound of |e| as a point enclosure.
+Enclosure size_of(const Enclosure& e) noexcept {
+  return Enclosure::point(Enclosure::magnitude(e));
+}
+
+// Upper bounds, summed and multiplied with outward rounding.
+Enclosure plus(Enclosure a, Enclosure b) noexcept {
+  return Enclosure::sparse_add(a, b);
+}
+Enclosure times(Enclosure a, Enclosure b) noexcept {
+  return Enclosure::sparse_mul(a, b);
+}
+
+bool avx2() noexcept {
+  static const bool has = dsp::processor_has_avx2();
+  return has;
+}
+
+}  // namespace
+
+std::optional<Channels> taylor_component_channels(const PanelReadGeometry& g,
+                                                  const ReaderPolynomialView& full,
+                                                  const dsp::HarmonicSeries& series,
+                                                  const dsp::TaylorSlot& near,
+                                                  const ComponentWeight& weight) noexcept {
+  if (full.geometry != &g || weight.count < 1 || weight.count > 3) return std::nullopt;
+  const Enclosure x = panel_phase_range(g);
+  const Enclosure x0 = g.phase[0];
+  if (!finite(x) || !finite(x0)) return std::nullopt;
+  // f(x0 + D) = sum over n < 24 of f^(n)(x0) / n! D^n + f^(24)(xi) / 24! D^24, with `near`
+  // prepared over x0; the series' own bound on |f^(24)| / 24! holds for every xi.
+  if (near.present != 1) return std::nullopt;
+  const double b24 = series.derivative_bounds()[24];
+  if (!std::isfinite(b24) || b24 < 0.0) return std::nullopt;
+
+  // |D(t)| <= M on [0, 1]; the part of D^n past t^23 is at most M^n there.
+  Enclosure m{0.0, 0.0};
+  std::size_t degree = 0;
+  for (std::size_t k = 1; k < 20; ++k) {
+    if (g.phase[k].is_exact_zero()) continue;
+    degree = k;
+    m = plus(m, size_of(g.phase[k]));
+  }
+  std::array<Enclosure, 25> powers{};  // M^n
+  powers[0] = {1.0, 1.0};
+  for (std::size_t n = 1; n < 25; ++n) powers[n] = times(powers[n - 1], m);
+  Series24 lanes{};
+  Enclosure tail = times(Enclosure::point(b24), powers[24]);
+  for (std::size_t n = 0; n < 24; ++n) {
+    const Enclosure& a = near.terms[n];
+    if (a.is_exact_zero()) continue;
+    dsp::packed_enclosure_eval(g.vector_kernels && avx2(), a, full.powers[n], lanes);
+    if (n * degree >= 24) tail = plus(tail, times(size_of(a), powers[n]));
+  }
+  for (const Enclosure& e : lanes) {
+    if (!finite(e)) return std::nullopt;
+  }
+
+  // The weight: its bound on [0, 1] and the part the 25-coefficient composition drops.
+  const auto w25 = compose_component_weight(weight);
+  if (!w25) return std::nullopt;
+  std::array<Enclosure, 58> majorant{};
+  majorant[0] = {1.0, 1.0};
+  std::size_t length = 1;
+  for (std::uint32_t s = 0; s < weight.count; ++s) {
+    std::array<Enclosure, 58> next{};
+    for (std::size_t i = 0; i < length; ++i) {
+      if (majorant[i].is_exact_zero()) continue;
+      for (std::size_t k = 0; k < 20; ++k) {
+        next[i + k] = plus(next[i + k], times(majorant[i], size_of(weight.slices[s][k])));
+      }
+    }
+    majorant = next;
+    length += 19;
+  }
+  Enclosure w_max{0.0, 0.0};
+  Enclosure w_drop{0.0, 0.0};
+  for (std::size_t j = 0; j < length; ++j) {
+    w_max = plus(w_max, majorant[j]);
+    if (j >= 25) w_drop = plus(w_drop, majorant[j]);
+  }
+  Enclosure p_max{0.0, 0.0};
+  for (const Enclosure& e : lanes) p_max = plus(p_max, size_of(e));
+  Enclosure drop{0.0, 0.0};
+  for (std::size_t i = 0; i < 24; ++i) {
+    for (std::size_t j = 24 - i; j < 25; ++j) {
+      drop = plus(drop, times(size_of(lanes[i]), size_of((*w25)[j])));
+    }
+  }
+  const double l =
+      plus(plus(times(tail, w_max), times(p_max, w_drop)), drop).upper;
+  if (!std::isfinite(l) || l < 0.0) return std::nullopt;
+
+  const Series24 product = multiply_series(g.vector_kernels, *w25, lanes);
+  Channels channels = basis_reduction(g.vector_kernels, product, *full.basis);
+  for (std::size_t j = 0; j < 8; ++j) {
+    double e = 0.0;
+    if (l != 0.0 && !g.weights[j].is_exact_zero()) e = Enclosure::mul(g.weights[j], {l, l}).upper;
+    if (!std::isfinite(e) || e < 0.0) return std::nullopt;
+    channels[j] = Enclosure::add(channels[j], {-e, e});
+    if (!finite(channels[j])) return std::nullopt;
+  }
+  return channels;
+}
+
+}  // namespace synth

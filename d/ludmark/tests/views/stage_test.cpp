@@ -212,6 +212,10 @@ TEST(Stage, CanvasAndLaneEventsAreRouted) {
 // One long note under the middle of the canvas and of the lanes: dragging either edits
 // it while idle and does nothing while the engine analyses.
 TEST(Stage, CanvasAndLaneGesturesEditOnlyWhileIdle) {
+  // Found in the idle pass and kept for the busy one: the layout is the same, but what
+  // is drawn over the notes while busy follows the frame clock, and on a loaded machine
+  // it hid the blob from the colour search.
+  float canvas_y = -1.0f;
   for (const std::uint8_t busy : {kBusyIdle, std::uint8_t{2}}) {
     SCOPED_TRACE(int{busy});
     EditorSnapshot s = testing::take_snapshot(1, 8.0);
@@ -237,7 +241,6 @@ TEST(Stage, CanvasAndLaneGesturesEditOnlyWhileIdle) {
     EXPECT_EQ(lane_commands > 0, busy == kBusyIdle);
     // The canvas: the note's blob, found by its warm colour down the middle column.
     const auto px = run.f.pixels();
-    float canvas_y = -1.0f;
     for (std::uint32_t y = 60; y < static_cast<std::uint32_t>(gain->bounds.min.y) && canvas_y < 0;
          ++y) {
       const auto p = px.at(450, y);

@@ -51,6 +51,66 @@ TEST(CanvasEdits, EachEventKind) {
   }
 }
 
+// A clip of a 44.1 kHz take placed one second in, with three inner warp markers
+// (0.1, 0.2 and 0.3 s into the take).
+struct WarpedClip {
+  Project project;
+  Clip clip;
+  WarpedClip() {
+    AudioAsset asset;
+    asset.id = AssetId::generate();
+    asset.sample_rate = 44100;
+    project.assets.push_back(asset);
+    clip.id = ClipId::generate();
+    clip.asset = asset.id;
+    clip.position = 48000;
+    clip.time_map = *resample::TimeMap::from_points(
+        {{0, 0}, {4410, 4410}, {8820, 11025}, {13230, 15435}, {17640, 17640}});
+  }
+};
+
+TEST(WarpMarkerDrags, TheDroppedMarkerIsFoundInTheClipsMap) {
+  const WarpedClip f;
+  const double offset = 1.0;  // the clip's start in seconds
+  struct Case {
+    const char* what;
+    CanvasEvent::MoveWarpMarker drag;
+    std::optional<std::size_t> index;
+    std::uint64_t source = 0;
+    std::uint64_t render = 0;
+  };
+  const Case cases[] = {
+      {"the handle's own marker", {2, 1.2, 1.3, true}, 2, 8820, 13230},
+      {"a handle numbered before a marker was removed", {3, 1.2, 1.3, true}, 2, 8820, 13230},
+      {"a source a frame off by rounding", {1, 1.1 + 0.5 / 44100.0, 1.15, true}, 1, 4410, 6615},
+      {"dropped before the clip", {3, 1.3, 0.5, true}, 3, 13230, 0},
+      {"a live preview", {2, 1.2, 1.3, false}, std::nullopt},
+      {"a marker no longer in the map", {2, 1.25, 1.3, true}, std::nullopt},
+      {"the fixed first marker", {0, 1.0, 1.1, true}, std::nullopt},
+      {"dropped where it is", {2, 1.2, 1.25, true}, std::nullopt},
+      {"a non-finite drop", {2, 1.2, std::nan(""), true}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto edits =
+        apply_canvas_edit(f.project, f.clip, {}, offset, 48000, CanvasEvent{c.drag});
+    if (!c.index) {
+      EXPECT_TRUE(edits.empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(edits.size(), 1u) << c.what;
+    const auto* move = std::get_if<ProjectEdit::MoveWarpMarker>(&edits[0].operation);
+    ASSERT_NE(move, nullptr) << c.what;
+    EXPECT_EQ(move->clip, f.clip.id) << c.what;
+    EXPECT_EQ(move->marker, *c.index) << c.what;
+    EXPECT_EQ(move->source, c.source) << c.what;
+    EXPECT_EQ(move->render, c.render) << c.what;
+  }
+  // Without its asset the clip's frames have no rate: nothing moves.
+  Project no_asset = f.project;
+  no_asset.assets.clear();
+  EXPECT_TRUE(move_warp_marker(no_asset, f.clip, offset, {2, 1.2, 1.3, true}).empty());
+}
+
 TEST(HarmonyCommands, VoiceValuesAreClampedAndZeroDegreesFlip) {
   Clip clip;
   clip.id = ClipId::generate();

@@ -156,5 +156,63 @@ TEST(ForwardCommand, DeletingRemovesTheNotesFromTheSelectionFirst) {
   EXPECT_FALSE(road.results[0].error.empty());
 }
 
+TEST(ForwardCommand, AFinishedMarkerDragMovesThatMarkerInTheEngine) {
+  // A one-channel 44.1 kHz take placed one second into a 48 kHz project, with three
+  // inner markers at 0.1, 0.2 and 0.3 s of the take.
+  Project project = *Project::create("Take", 48000);
+  AudioAsset asset;
+  asset.id = AssetId::generate();
+  asset.path = "/tmp/take.wav";
+  asset.sample_rate = 44100;
+  asset.channels = 1;
+  asset.source_frames = 17640;
+  asset.fingerprint = {1000, std::string(64, 'a')};
+  project.assets.push_back(asset);
+  Track track;
+  track.id = TrackId::generate();
+  track.name = "Lead";
+  Clip clip = Clip::create(asset, "Lead", 48000);
+  const std::vector<resample::WarpMarker> markers = {
+      {0, 0}, {4410, 4410}, {8820, 11025}, {13230, 15435}, {17640, 17640}};
+  clip.time_map = *resample::TimeMap::from_points(markers);
+  track.clips.push_back(clip);
+  project.tracks.push_back(track);
+  FakeRoad road(PitchEngine::create(ProjectState(project), Revision{0}, false));
+  road.track = track.id;
+  road.clip = clip.id;
+  ForwardContext context(road);
+  EditorState state = EditorState::initial(base::Language::English);
+  EditorSnapshot snapshot;
+  snapshot.project.emplace();
+  const auto map_now = [&] {
+    const ProjectSnapshot current = road.engine.snapshot_forward();
+    const auto span = current.project->find_clip(clip.id)->time_map.markers();
+    return std::vector<resample::WarpMarker>(span.begin(), span.end());
+  };
+  using ostrel::pitch::CanvasEvent;
+  const auto drag = [&](std::uint64_t handle, double anchor, double time) {
+    forward_command(state, context,
+                    EditorCommand{CanvasEvent{CanvasEvent::MoveWarpMarker{handle, anchor, time, true}}},
+                    snapshot);
+  };
+
+  drag(2, 1.2, 1.3);
+  ASSERT_EQ(road.results.size(), 1u);
+  EXPECT_EQ(road.results[0].kind, EditResult::Kind::Changed) << road.results[0].error;
+  std::vector<resample::WarpMarker> expected = markers;
+  expected[2].render = 13230;
+  EXPECT_EQ(map_now(), expected);
+
+  // A marker that has left the map since the drag began: nothing changes.
+  drag(2, 1.25, 1.1);
+  EXPECT_EQ(map_now(), expected);
+  // Dropped past its neighbour: the engine's refusal is the error banner's text.
+  drag(3, 1.3, 1.05);
+  ASSERT_FALSE(road.results.empty());
+  EXPECT_EQ(road.results.back().kind, EditResult::Kind::Error);
+  EXPECT_FALSE(road.results.back().error.empty());
+  EXPECT_EQ(map_now(), expected);
+}
+
 }  // namespace
 }  // namespace ludmark::editor

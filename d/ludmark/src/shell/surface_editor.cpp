@@ -1,6 +1,6 @@
 #include "shell/surface_editor.h"
 
-#include "ostrel/hosting/external_link.h"
+#include "ostrel/hosting/editor_plumbing.h"
 #include "ui/context.h"
 #include "ui/text_engine.h"
 
@@ -8,20 +8,14 @@ namespace ludmark::editor {
 
 namespace {
 
-class RunnerApp final : public ostrel::FrameSurfaceApp {
+class RunnerApp final : public ostrel::EditorRunnerApp<EditorApp> {
  public:
-  explicit RunnerApp(std::unique_ptr<EditorApp> app) : app_(std::move(app)) {}
+  using EditorRunnerApp::EditorRunnerApp;
   // The text engine and fonts before the first frame; the theme follows in prepare.
-  void prepare_context(ui::Context& ctx) override { app_->prepare(ctx); }
-  void sync_context(ui::Context& ctx) override { app_->prepare(ctx); }
-  void update(ui::Ui& ui) override { app_->update(ui); }
-  bool needs_repaint() override { return app_->needs_repaint(); }
-  // A refused or unstartable link changes nothing in the editor.
-  void open_link(std::string_view link) override { (void)ostrel::open_external_link(link); }
-  void on_exit() override { app_->on_close(); }
-
- private:
-  std::unique_ptr<EditorApp> app_;
+  void prepare_context(ui::Context& ctx) override { app().prepare(ctx); }
+  void sync_context(ui::Context& ctx) override { app().prepare(ctx); }
+  bool needs_repaint() override { return app().needs_repaint(); }
+  void on_exit() override { app().on_close(); }
 };
 
 }  // namespace

@@ -180,18 +180,19 @@ TEST(Stage, CanvasAndLaneEventsAreRouted) {
       {E::SelectNotes{{7, 3}}},  {E::Seek{1.5}},
       {E::LocateAt{2.5}},        {E::SetRange{true, 1.0, 2.0}},
       {E::AuditionPitch{61.5f}}, {E::SetPitches{{{3, 62.0f}}, true}},
-      {E::DeleteNotes{{3}}},
+      {E::DeleteNotes{{3}}},     {E::MoveWarpMarker{2, 1.2, 1.3, true}},
   };
   route_canvas_events(events, v, c);
   EXPECT_EQ(v.selection, (std::vector<NoteId>{3, 7}));
   EXPECT_EQ(v.current_note, std::optional<NoteId>(3));
-  ASSERT_EQ(c.size(), 6u);
+  ASSERT_EQ(c.size(), 7u);
   EXPECT_DOUBLE_EQ(c[0].get<command::Seek>()->seconds, 1.5);
   EXPECT_DOUBLE_EQ(c[1].get<command::SetSecondPosition>()->seconds, 2.5);
   EXPECT_EQ(*c[2].get<command::SetLoopRange>(), (command::SetLoopRange{1, 1.0, 2.0}));
   EXPECT_FLOAT_EQ(c[3].get<command::AuditionPitch>()->pitch, 61.5f);
   EXPECT_TRUE(c[4].get<EditorCommand::CanvasEdit>()->is<E::SetPitches>());
   EXPECT_TRUE(c[5].get<EditorCommand::CanvasEdit>()->is<E::DeleteNotes>());
+  EXPECT_TRUE(c[6].get<EditorCommand::CanvasEdit>()->is<E::MoveWarpMarker>());
   route_canvas_events({{E::SelectNotes{}}}, v, c);
   EXPECT_TRUE(v.selection.empty());
   EXPECT_FALSE(v.current_note);

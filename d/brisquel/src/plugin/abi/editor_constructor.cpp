@@ -1,25 +1,21 @@
 #include "plugin/abi/editor_constructor.h"
 
-#include <atomic>
-#include <mutex>
+#include "ostrel/hosting/editor_plumbing.h"
 
 namespace brisquel::plugin {
 
 namespace {
 
-std::once_flag g_installed;
-std::atomic<EditorConstructor> g_constructor{nullptr};
+ostrel::EditorConstructorCell<EditorConstructor> g_cell;
 
 }  // namespace
 
 void install_editor_constructor(EditorConstructor make) noexcept {
-  if (make == nullptr) return;
-  // call_once only fails when the callable throws; storing a pointer cannot.
-  std::call_once(g_installed, [make] { g_constructor.store(make); });
+  g_cell.install(make);
 }
 
 EditorConstructor editor_constructor() noexcept {
-  return g_constructor.load();
+  return g_cell.get();
 }
 
 }  // namespace brisquel::plugin

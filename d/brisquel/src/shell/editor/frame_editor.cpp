@@ -1,7 +1,7 @@
 #include "shell/editor/frame_editor.h"
 
 #include "ostrel/fonts/fonts.h"
-#include "ostrel/hosting/external_link.h"
+#include "ostrel/hosting/editor_plumbing.h"
 #include "ostrel/theme/theme.h"
 #include "ui/context.h"
 #include "ui/text_engine.h"
@@ -11,24 +11,18 @@ namespace brisquel::editor {
 
 namespace {
 
-class RunnerApp final : public ostrel::FrameSurfaceApp {
+class RunnerApp final : public ostrel::EditorRunnerApp<EditorApp> {
  public:
-  explicit RunnerApp(std::unique_ptr<EditorApp> app) : app_(std::move(app)) {}
+  using EditorRunnerApp::EditorRunnerApp;
   // The text engine and the kit's theme; the editor adds its fonts on its first prepare.
   void prepare_context(ui::Context& ctx) override {
     if (ui::text_engine_of(ctx) == nullptr)
       ctx.set_text_layouter(std::make_shared<ui::TextEngine>());
     ostrel::Theme::from_settings(ctx, {}).install(ctx, false);
   }
-  void sync_context(ui::Context& ctx) override { app_->prepare(ctx); }
-  void update(ui::Ui& ui) override { app_->update(ui); }
-  bool needs_repaint() override { return app_->wants_repaint(); }
-  // A refused or unstartable link changes nothing in the editor.
-  void open_link(std::string_view link) override { (void)ostrel::open_external_link(link); }
-  void on_exit() override { app_->on_close(); }
-
- private:
-  std::unique_ptr<EditorApp> app_;
+  void sync_context(ui::Context& ctx) override { app().prepare(ctx); }
+  bool needs_repaint() override { return app().wants_repaint(); }
+  void on_exit() override { app().on_close(); }
 };
 
 class DrawingEditor final : public EditorApp {

@@ -589,6 +589,43 @@ std::vector<ProjectEdit> reset_notes(const Clip& clip, std::span<const NoteId> i
 
 namespace ludmark::editor {
 
+std::optional<std::size_t> warp_marker_index(const resample::TimeMap& map, std::uint64_t handle,
+                                             std::uint64_t anchor_frame) {
+  const std::span<const resample::WarpMarker> markers = map.markers();
+  const auto holds_anchor = [&](std::size_t i) {
+    const std::uint64_t source = markers[i].source;
+    return (source > anchor_frame ? source - anchor_frame : anchor_frame - source) <= 1;
+  };
+  if (markers.size() < 3) return std::nullopt;  // only the fixed ends
+  if (handle >= 1 && handle + 1 < markers.size() &&
+      holds_anchor(static_cast<std::size_t>(handle)))
+    return static_cast<std::size_t>(handle);
+  for (std::size_t i = 1; i + 1 < markers.size(); ++i)
+    if (holds_anchor(i)) return i;
+  return std::nullopt;
+}
+
+std::vector<ProjectEdit> move_warp_marker(const Project& project, const Clip& clip, double offset,
+                                          const ostrel::pitch::CanvasEvent::MoveWarpMarker& drag) {
+  std::vector<ProjectEdit> edits;
+  const AudioAsset* asset = project.find_asset(clip.asset);
+  if (!drag.final || !asset || !std::isfinite(drag.anchor) || !std::isfinite(drag.time))
+    return edits;
+  // Time map frames are the recording's own, whatever the project renders at.
+  const double rate = std::max<std::uint32_t>(asset->sample_rate, 8000);
+  const auto frame_at = [&](double seconds) {
+    return static_cast<std::uint64_t>(std::llround(std::max(seconds - offset, 0.0) * rate));
+  };
+  const auto index = warp_marker_index(clip.time_map, drag.marker, frame_at(drag.anchor));
+  if (!index) return edits;
+  const resample::WarpMarker marker = clip.time_map.markers()[*index];
+  const std::uint64_t render = frame_at(drag.time);
+  if (render == marker.render) return edits;
+  edits.push_back(
+      ProjectEdit{ProjectEdit::MoveWarpMarker{clip.id, marker.source, render, *index}});
+  return edits;
+}
+
 std::vector<ProjectEdit> apply_canvas_edit(const Project& project, const Clip& clip,
                                            std::span<const NoteDisplay> notes, double offset,
                                            std::uint32_t rate,
@@ -634,6 +671,8 @@ std::vector<ProjectEdit> apply_canvas_edit(const Project& project, const Clip& c
     edits.push_back(upsert(std::move(edit), clip.id));
   } else if (const auto* e = event.get<CanvasEvent::Retime>()) {
     edits = retime_note(clip, notes, offset, rate, *e);
+  } else if (const auto* e = event.get<CanvasEvent::MoveWarpMarker>()) {
+    edits = move_warp_marker(project, clip, offset, *e);
   }
   return edits;
 }

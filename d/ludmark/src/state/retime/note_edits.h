@@ -88,9 +88,22 @@ std::vector<ProjectEdit> delete_notes_changes(const Clip& clip, std::span<const 
                                               std::span<const NoteId> ids);
 std::vector<ProjectEdit> reset_notes(const Clip& clip, std::span<const NoteId> ids);
 
-// The edits of one canvas event (SetPitches, SetProperty and DrawPath only once
-// final); events that edit nothing (selection, seeking, copy, paste, audition,
-// re-segmenting, warp markers) give none here.
+// Where a dragged warp handle sits in the clip's time map now: the handle's own index
+// while that inner marker still has the handle's source frame (`anchor_frame`, one
+// frame either way for rounding), else the inner marker that has it. The map may have
+// changed since the frame the drag started on; nothing once the marker is gone.
+std::optional<std::size_t> warp_marker_index(const resample::TimeMap& map, std::uint64_t handle,
+                                             std::uint64_t anchor_frame);
+// A finished marker drag: the marker keeps its source frame and moves to the dropped
+// render frame (seconds relative to the clip start `offset`, at the asset's rate).
+// Nothing for a live preview, a missing asset, a marker gone from the map or a drop
+// where it already is.
+std::vector<ProjectEdit> move_warp_marker(const Project& project, const Clip& clip, double offset,
+                                          const ostrel::pitch::CanvasEvent::MoveWarpMarker& drag);
+
+// The edits of one canvas event (SetPitches, SetProperty, DrawPath and warp marker
+// drags only once final); events that edit nothing (selection, seeking, copy, paste,
+// audition, re-segmenting) give none here.
 std::vector<ProjectEdit> apply_canvas_edit(const Project& project, const Clip& clip,
                                            std::span<const NoteDisplay> notes, double offset,
                                            std::uint32_t rate,

@@ -54,8 +54,9 @@ struct MenuRow {
   std::vector<MenuRow> submenu;
 };
 
-// Whether the engine's undo history can step back or forward. The snapshot does not
-// carry these yet, so the editor frame passes them beside it.
+// Whether the engine's undo history can step back or forward. The editor frame
+// copies them from the snapshot's `can_undo` and `can_redo`; menus and shortcuts
+// take them beside it.
 struct UndoAvailability {
   bool can_undo = false;
   bool can_redo = false;

@@ -1,8 +1,6 @@
 #include "shell/editor/embedded/editor_constructor.h"
 
-#include <atomic>
-#include <mutex>
-
+#include "ostrel/hosting/editor_plumbing.h"
 #include "state/editor/painter.h"
 
 namespace tamblin::editor {
@@ -13,17 +11,16 @@ std::unique_ptr<EditorApp> make_stem_player_editor(std::shared_ptr<EditorHost> h
   return std::make_unique<EditorState>(std::move(host));
 }
 
-std::once_flag g_installed;
-std::atomic<EditorConstructor> g_constructor{nullptr};
+ostrel::EditorConstructorCell<EditorConstructor> g_cell;
 
 }  // namespace
 
 void install_editor_constructor() {
-  std::call_once(g_installed, [] { g_constructor.store(&make_stem_player_editor); });
+  g_cell.install(&make_stem_player_editor);
 }
 
 EditorConstructor editor_constructor() noexcept {
-  return g_constructor.load();
+  return g_cell.get();
 }
 
 }  // namespace tamblin::editor

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ostrel/hosting/external_link.h"
+#include "ostrel/hosting/editor_plumbing.h"
 #include "state/editor/drawing_context.h"
 #include "ui/context.h"
 
@@ -10,21 +10,15 @@ namespace tamblin::editor {
 
 namespace {
 
-class SurfaceApp final : public ostrel::FrameSurfaceApp {
+class SurfaceApp final : public ostrel::EditorRunnerApp<EditorApp> {
  public:
-  explicit SurfaceApp(std::unique_ptr<EditorApp> app) : app_(std::move(app)) {}
+  using EditorRunnerApp::EditorRunnerApp;
   void prepare_context(ui::Context& ctx) override {
     prepare_drawing_context(ctx, initial_appearance_word());
   }
-  void sync_context(ui::Context& ctx) override { app_->sync_context(ctx); }
-  void update(ui::Ui& ui) override { app_->update(ui); }
-  bool needs_repaint() override { return app_->needs_repaint(); }
-  // A refused or unstartable link changes nothing in the editor.
-  void open_link(std::string_view link) override { (void)ostrel::open_external_link(link); }
-  void on_exit() override { app_->end_open_gesture(); }
-
- private:
-  std::unique_ptr<EditorApp> app_;
+  void sync_context(ui::Context& ctx) override { app().sync_context(ctx); }
+  bool needs_repaint() override { return app().needs_repaint(); }
+  void on_exit() override { app().end_open_gesture(); }
 };
 
 }  // namespace

@@ -1,0 +1,58 @@
+#pragma once
+// What every product's plug-in view needs around the kit's PluginView besides its own
+// editor: the process-wide editor constructor cell that the module fills when a host
+// first asks for the factory (and never clears), and the base of the runners' app over
+// the product's editor.
+//
+// [any thread] EditorConstructorCell; [editor thread] EditorRunnerApp.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <utility>
+
+#include "ostrel/hosting/external_link.h"
+#include "ostrel/hosting/frame_surface.h"
+
+namespace ostrel {
+
+// A set-once cell of a function pointer. A view reads it at each attach, so a view made
+// before the module registered its editor opens one once it has.
+template <class Constructor>
+class EditorConstructorCell {
+ public:
+  // Fills the cell with `make` unless it is filled already (the first constructor
+  // stays; null never fills it); concurrent first callers wait until it is done.
+  void install(Constructor make) noexcept {
+    if (make == nullptr) return;
+    // call_once only fails when the callable throws; storing a pointer cannot.
+    std::call_once(installed_, [this, make] { constructor_.store(make); });
+  }
+  // The stored constructor, or null while the cell is empty.
+  Constructor get() const noexcept { return constructor_.load(); }
+
+ private:
+  std::once_flag installed_;
+  std::atomic<Constructor> constructor_{nullptr};
+};
+
+// The runners' app over a product's editor `App`: it owns the editor, draws a frame
+// with its `update`, and opens links outside it. The product maps the rest (context
+// set-up, repaint requests, the end of the loop) onto its editor's own calls.
+template <class App>
+class EditorRunnerApp : public FrameSurfaceApp {
+ public:
+  explicit EditorRunnerApp(std::unique_ptr<App> app) : app_(std::move(app)) {}
+  void update(ui::Ui& ui) override { app_->update(ui); }
+  // A refused or unstartable link changes nothing in the editor.
+  void open_link(std::string_view link) override { (void)open_external_link(link); }
+
+ protected:
+  App& app() noexcept { return *app_; }
+
+ private:
+  std::unique_ptr<App> app_;
+};
+
+}  // namespace ostrel

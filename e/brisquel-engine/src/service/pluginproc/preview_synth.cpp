@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
-#include "brisquel/domain/preset_manifest.h"
+#include "brisquel/service/pluginsynth/preset_voices.h"
 
 namespace brisquel {
 namespace {
@@ -13,45 +12,10 @@ std::uint32_t clamp_rate(std::uint32_t rate) noexcept {
   return std::clamp<std::uint32_t>(rate, 8000, 384000);
 }
 
-class SilentVoices final : public PreviewVoices {
- public:
-  SilentVoices() {
-    auto manifest = read_manifest(kBuiltinManifestText);
-    if (manifest) {
-      default_id_ = manifest->defaultId;
-      for (const ManifestPreset& p : manifest->presets) ids_.push_back(p.id);
-    }
-    if (default_id_.empty()) default_id_ = std::string(PreviewSynth::kDefaultPreset);
-  }
-  std::string select_preset(std::string_view id, std::uint32_t) override {
-    for (const std::string& known : ids_) {
-      if (known == id) return known;
-    }
-    return default_id_;
-  }
-  void set_sample_rate(std::uint32_t) override {}
-  void note_on(std::uint8_t, float) noexcept override {}
-  void note_off(std::uint8_t) noexcept override {}
-  void render(std::span<float> left, std::span<float> right) noexcept override {
-    std::fill(left.begin(), left.end(), 0.0f);
-    std::fill(right.begin(), right.end(), 0.0f);
-  }
-  void reset() noexcept override {}
-  bool idle() const noexcept override { return true; }
-
- private:
-  std::vector<std::string> ids_;
-  std::string default_id_;
-};
-
 }  // namespace
 
-std::unique_ptr<PreviewVoices> make_silent_preview_voices() {
-  return std::make_unique<SilentVoices>();
-}
-
 PreviewSynth::PreviewSynth(std::uint32_t sample_rate, std::unique_ptr<PreviewVoices> voices)
-    : voices_(voices ? std::move(voices) : make_silent_preview_voices()),
+    : voices_(voices ? std::move(voices) : make_preset_preview_voices()),
       sample_rate_(clamp_rate(sample_rate)),
       scratch_left_(std::make_unique<std::array<float, kChunkFrames>>()),
       scratch_right_(std::make_unique<std::array<float, kChunkFrames>>()) {

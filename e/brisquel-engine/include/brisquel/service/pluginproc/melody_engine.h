@@ -131,7 +131,7 @@ std::expected<PluginStateWire, std::string> decode_plugin_state(
 
 // What the engine is built from; the defaults are the product's.
 struct EngineParts {
-  std::unique_ptr<PreviewVoices> voices;  // none: silence
+  std::unique_ptr<PreviewVoices> voices;  // none: the built-in presets
   JobBodies bodies = conversion_job_bodies();
   ThreadStarter thread_starter = default_thread_starter();
 };

@@ -33,20 +33,18 @@ class PreviewVoices {
   // Renders `left.size()` frames (equal to `right.size()`) into both, replacing
   // what they hold. [audio thread]
   virtual void render(std::span<float> left, std::span<float> right) noexcept = 0;
-  virtual void reset() noexcept = 0;  // all voices silenced [audio thread]
+  virtual void reset() noexcept = 0;  // every note released [audio thread]
   virtual bool idle() const noexcept = 0;
 };
-
-// Silence: accepts every catalog preset and never sounds.
-std::unique_ptr<PreviewVoices> make_silent_preview_voices();
 
 class PreviewSynth {
  public:
   static constexpr std::size_t kChunkFrames = 8192;
   static constexpr std::string_view kDefaultPreset = "qvx-unison-lead";
 
-  // The rate clamped to 8000..384000; the default preset is selected.
-  PreviewSynth(std::uint32_t sample_rate, std::unique_ptr<PreviewVoices> voices);
+  // The rate clamped to 8000..384000; the default preset is selected. Without
+  // `voices` the built-in preset catalog plays.
+  explicit PreviewSynth(std::uint32_t sample_rate, std::unique_ptr<PreviewVoices> voices = nullptr);
 
   void select_preset(std::string_view id);
   // Rebuilds when the clamped rate changed, else silences.

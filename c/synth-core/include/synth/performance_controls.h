@@ -73,6 +73,7 @@ struct PatchVoiceSettings {
   float voice_gain = 0.5f;
   // Non-finite values take the defaults above, then every value is clamped to its range.
   static PatchVoiceSettings sanitized(PatchVoiceSettings s) noexcept;
+  friend bool operator==(const PatchVoiceSettings&, const PatchVoiceSettings&) = default;
 };
 
 // Reference override and master tuning (semitones, cents).

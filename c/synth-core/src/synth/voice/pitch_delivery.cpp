@@ -23,10 +23,6 @@ bool within(float x, float lo, float hi) noexcept {
   return std::isfinite(x) && x >= lo && x <= hi;
 }
 
-bool same_bits(double a, double b) noexcept {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
 double transpose(double hz, double semitones) noexcept {
   return semitones == 0.0 ? hz : hz * std::exp2(semitones / 12.0);
 }

@@ -13,13 +13,6 @@ namespace {
 constexpr std::uint32_t kNoMatch32 = 0xFFFFFFFFu;
 constexpr std::uint64_t kNoMatch64 = 0xFFFFFFFFFFFFFFFFull;
 
-bool same_bits(float a, float b) noexcept {
-  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-bool same_bits(double a, double b) noexcept {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
 bool within(float x, float lo, float hi) noexcept {
   return std::isfinite(x) && x >= lo && x <= hi;
 }

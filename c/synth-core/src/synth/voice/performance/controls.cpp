@@ -8,13 +8,6 @@
 namespace synth {
 namespace {
 
-bool same_bits(float a, float b) noexcept {
-  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-bool same_bits(double a, double b) noexcept {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
 // Rates are binary32: their lower bound 0.01 is the nearest binary32.
 bool rate_within(float x, float lo, float hi) noexcept {
   return std::isfinite(x) && x >= lo && x <= hi;

@@ -60,10 +60,6 @@ ParameterValue row_value(const MatrixRow& row, std::size_t index) noexcept {
   return ParameterValue{d[index]};
 }
 
-bool same_bits(double a, double b) noexcept {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
 }  // namespace
 
 ModularInstrument::~ModularInstrument() = default;

@@ -19,6 +19,7 @@
 #include "synth/instrument.h"
 #include "synth/modular_voice.h"
 #include "synth/parameter_matrix.h"
+#include "synth/performance_controls.h"
 #include "synth/prepared_resources.h"
 #include "synth/voice_bank.h"
 
@@ -35,16 +36,9 @@ struct TransportClock {
   friend bool operator==(const TransportClock&, const TransportClock&) = default;
 };
 
-// Attack, decay, release in ms; sustain, velocity amount and gain linear.
-struct VoiceEnvelopeSettings {
-  float attack_ms = 5.0f;
-  float decay_ms = 150.0f;
-  float sustain = 0.7f;
-  float release_ms = 250.0f;
-  float velocity_amount = 1.0f;
-  float voice_gain = 0.5f;
-  friend bool operator==(const VoiceEnvelopeSettings&, const VoiceEnvelopeSettings&) = default;
-};
+// Attack, decay, release in ms; sustain, velocity amount and gain linear: the patch's
+// voice settings, which the host keeps sanitized and broadcasts to the voices.
+using VoiceEnvelopeSettings = PatchVoiceSettings;
 
 struct TuningSettings {
   bool reference_override = false;

@@ -54,10 +54,9 @@ struct IdentifiedStart {
 // Rise and fall usable for the law: 1 within 0..1e9, any law but 0 and 1 within
 // 0.01..60000.
 inline bool mono_controls_usable(const MonoControls& c) noexcept {
-  auto within = [](float x, float lo, float hi) { return std::isfinite(x) && x >= lo && x <= hi; };
   if (c.glide_law == 0) return true;
-  if (c.glide_law == 1) return within(c.rise, 0.0f, 1.0e9f) && within(c.fall, 0.0f, 1.0e9f);
-  return within(c.rise, 0.01f, 60000.0f) && within(c.fall, 0.01f, 60000.0f);
+  if (c.glide_law == 1) return linear_glide_rates_valid(c.rise, c.fall);
+  return exponential_glide_rates_valid(c.rise, c.fall);
 }
 
 template <MonoVoice Voice>

@@ -1,8 +1,10 @@
 #pragma once
 // Small numeric pieces shared by the control laws: the error-free sum, a clamp
-// that keeps a NaN, the abort for broken internal invariants, and the trigger
-// edge detector with hysteresis used by every clocked node.
+// that keeps a NaN, the bit-pattern comparison, the abort for broken internal
+// invariants, and the trigger edge detector with hysteresis used by every clocked node.
 
+#include <bit>
+#include <cstdint>
 #include <string_view>
 
 #include "base/invariant.h"
@@ -33,6 +35,15 @@ inline double compensated_add(double sum, double addend, double& compensation) n
   const double next = sum + y;
   compensation = (next - sum) - y;
   return next;
+}
+
+// Equal bit patterns: -0 differs from +0 and a NaN matches the same NaN, which is the
+// equality that caches and change detectors need.
+inline bool same_bits(float a, float b) noexcept {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+inline bool same_bits(double a, double b) noexcept {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 // min(max(x, lo), hi) with the lower bound first; a NaN x stays NaN.

@@ -26,6 +26,10 @@ struct MonoControls {
 };
 // Equal law and bytes, rise and fall equal bit for bit.
 bool same_controls(const MonoControls& a, const MonoControls& b) noexcept;
+// Rise and fall usable by the linear glide law (finite, 0..1e9) and by the exponential
+// one (finite, 0.01..60000; the rates are binary32, so 0.01 is its nearest binary32).
+bool linear_glide_rates_valid(float rise, float fall) noexcept;
+bool exponential_glide_rates_valid(float rise, float fall) noexcept;
 
 // Rise and fall of one glide law.
 struct RatePair {
@@ -73,6 +77,7 @@ struct PatchVoiceSettings {
   float voice_gain = 0.5f;
   // Non-finite values take the defaults above, then every value is clamped to its range.
   static PatchVoiceSettings sanitized(PatchVoiceSettings s) noexcept;
+  friend bool operator==(const PatchVoiceSettings&, const PatchVoiceSettings&) = default;
 };
 
 // Reference override and master tuning (semitones, cents).

@@ -35,6 +35,21 @@ struct SyncStepInput {
   double following_hz = 440.0;
 };
 
+// The step's clock as an oscillator node with an external sync input sets it: a cabled
+// input replaces the leading oscillator's wraps, so a cabled input without an edge gives
+// no event at all; `fraction` places a cabled edge within the step.
+inline void select_sync_trigger(SyncStepInput& step, bool external_connected,
+                                bool external_edge, double fraction) noexcept {
+  if (!external_connected) {
+    step.trigger = SyncTrigger::LeadingWrap;
+  } else if (external_edge) {
+    step.trigger = SyncTrigger::External;
+    step.trigger_fraction = fraction;
+  } else {
+    step.trigger = SyncTrigger::None;
+  }
+}
+
 // One straight piece of the follower's motion over [start, end] of the step.
 struct SyncSegment {
   double start = 0.0;

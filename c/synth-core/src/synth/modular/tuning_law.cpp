@@ -15,12 +15,8 @@ float TuningLaw::frequency(TuningCache& cache, std::span<const float> inputs,
   }
   float s = parameters[2] / 100.0f + parameters[1] + inputs[1];
   s = clamp_keep_nan(s, -192.0f, 192.0f);
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(s);
-  if (bits != cache.semitone_bits) {
-    cache.semitone_bits = bits;
-    cache.multiplier = std::exp2(s / 12.0f);
-  }
-  return inputs[2] + (inputs[0] * parameters[0]) * cache.multiplier;
+  const float multiplier = cached_semitone_ratio(cache.semitone_bits, cache.multiplier, s);
+  return inputs[2] + (inputs[0] * parameters[0]) * multiplier;
 }
 
 namespace {

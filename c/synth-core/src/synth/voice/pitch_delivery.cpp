@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "synth/numeric.h"
+#include "synth/performance_controls.h"
 #include "synth/slew_state.h"
 
 namespace synth {
@@ -19,14 +20,6 @@ double all_bits_set() noexcept {
   return std::bit_cast<double>(~std::uint64_t{0});
 }
 
-bool within(float x, float lo, float hi) noexcept {
-  return std::isfinite(x) && x >= lo && x <= hi;
-}
-
-bool same_bits(double a, double b) noexcept {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
 double transpose(double hz, double semitones) noexcept {
   return semitones == 0.0 ? hz : hz * std::exp2(semitones / 12.0);
 }
@@ -35,8 +28,8 @@ GlideState make_glide(float sample_rate, const GlideSettings& s) noexcept {
   std::uint32_t law = s.glide_law;
   GlideSettings flags = s;
   float rise = s.rise, fall = s.fall;
-  const bool valid = law == 1   ? within(s.rise, 0.0f, 1.0e9f) && within(s.fall, 0.0f, 1.0e9f)
-                     : law == 2 ? within(s.rise, 0.01f, 60000.0f) && within(s.fall, 0.01f, 60000.0f)
+  const bool valid = law == 1   ? linear_glide_rates_valid(s.rise, s.fall)
+                     : law == 2 ? exponential_glide_rates_valid(s.rise, s.fall)
                                 : true;
   if (law == 0 || !valid) {
     if (!valid) {

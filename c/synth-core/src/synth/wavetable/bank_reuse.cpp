@@ -1,14 +1,7 @@
 #include "synth/wavetable/bank_reuse.h"
+#include "synth/numeric.h"
 
 namespace synth {
-
-namespace {
-
-bool same_bits(float a, float b) noexcept {
-  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-
-}  // namespace
 
 bool identical_definitions(const WavetableBank& a, const WavetableBank& b) noexcept {
   if (a.id != b.id || a.frames.size() != b.frames.size()) return false;

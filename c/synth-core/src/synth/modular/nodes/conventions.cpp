@@ -84,12 +84,7 @@ float DecibelCache::gain_of(float db) noexcept {
 
 float key_tracking_factor(TuningCache& cache, float note, float tracking, float offset) noexcept {
   const float s = clamp_keep_nan((note - 60.0f) * tracking + offset, -192.0f, 192.0f);
-  const std::uint32_t b = std::bit_cast<std::uint32_t>(s);
-  if (b != cache.semitone_bits) {
-    cache.semitone_bits = b;
-    cache.multiplier = std::exp2(s / 12.0f);
-  }
-  return cache.multiplier;
+  return cached_semitone_ratio(cache.semitone_bits, cache.multiplier, s);
 }
 
 double wrap_phase(double phase) noexcept {

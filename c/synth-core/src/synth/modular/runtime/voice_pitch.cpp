@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "synth/numeric.h"
+#include "synth/performance_controls.h"
 #include "synth/slew_state.h"
 
 namespace synth {
@@ -12,17 +13,6 @@ namespace {
 
 constexpr std::uint32_t kNoMatch32 = 0xFFFFFFFFu;
 constexpr std::uint64_t kNoMatch64 = 0xFFFFFFFFFFFFFFFFull;
-
-bool same_bits(float a, float b) noexcept {
-  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-bool same_bits(double a, double b) noexcept {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-bool within(float x, float lo, float hi) noexcept {
-  return std::isfinite(x) && x >= lo && x <= hi;
-}
 
 // r x 2^(st / 12) (r when st is not finite) within 1e-6..1e6 Hz, rounded to binary32.
 float tuned(double reference, double semitones) noexcept {
@@ -39,10 +29,10 @@ PitchGlide PitchGlide::build(float render_rate, const MonoControls& settings) no
   float fall = 36.0f;
   bool refused = false;
   if (settings.glide_law == 1) {
-    refused = !(within(settings.rise, 0.0f, 1.0e9f) && within(settings.fall, 0.0f, 1.0e9f));
+    refused = !linear_glide_rates_valid(settings.rise, settings.fall);
     if (!refused) mode = 1, rise = settings.rise, fall = settings.fall;
   } else if (settings.glide_law == 2) {
-    refused = !(within(settings.rise, 0.01f, 60000.0f) && within(settings.fall, 0.01f, 60000.0f));
+    refused = !exponential_glide_rates_valid(settings.rise, settings.fall);
     if (!refused) mode = 2, law = SlewMode::Exponential, rise = settings.rise, fall = settings.fall;
   }
   PitchGlide g{.mode = mode,

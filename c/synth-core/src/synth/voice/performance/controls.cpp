@@ -8,22 +8,8 @@
 namespace synth {
 namespace {
 
-bool same_bits(float a, float b) noexcept {
-  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-bool same_bits(double a, double b) noexcept {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-// Rates are binary32: their lower bound 0.01 is the nearest binary32.
 bool rate_within(float x, float lo, float hi) noexcept {
   return std::isfinite(x) && x >= lo && x <= hi;
-}
-bool linear_pair_valid(float rise, float fall) noexcept {
-  return rate_within(rise, 0.0f, 1.0e9f) && rate_within(fall, 0.0f, 1.0e9f);
-}
-bool exponential_pair_valid(float rise, float fall) noexcept {
-  return rate_within(rise, 0.01f, 60000.0f) && rate_within(fall, 0.01f, 60000.0f);
 }
 bool reference_valid(double hz) noexcept {
   return std::isfinite(hz) && hz >= 0.000001 && hz <= 1000000.0;
@@ -135,6 +121,14 @@ bool signal_value_ok(std::uint32_t index, double x) noexcept {
 
 }  // namespace
 
+bool linear_glide_rates_valid(float rise, float fall) noexcept {
+  return rate_within(rise, 0.0f, 1.0e9f) && rate_within(fall, 0.0f, 1.0e9f);
+}
+
+bool exponential_glide_rates_valid(float rise, float fall) noexcept {
+  return rate_within(rise, 0.01f, 60000.0f) && rate_within(fall, 0.01f, 60000.0f);
+}
+
 bool same_controls(const MonoControls& a, const MonoControls& b) noexcept {
   return a.glide_law == b.glide_law && same_bits(a.rise, b.rise) && same_bits(a.fall, b.fall) &&
          a.legato == b.legato && a.legato_velocity == b.legato_velocity &&
@@ -154,13 +148,13 @@ bool same_memory(const GlobalControlMemory& a, const GlobalControlMemory& b) noe
 bool GlobalControlMemory::is_valid() const noexcept {
   const std::uint32_t law = mono.glide_law;
   if (law == 1) {
-    if (!linear_pair_valid(mono.rise, mono.fall)) return false;
+    if (!linear_glide_rates_valid(mono.rise, mono.fall)) return false;
   } else if (law != 0 && law != 3) {
-    if (!exponential_pair_valid(mono.rise, mono.fall)) return false;
+    if (!exponential_glide_rates_valid(mono.rise, mono.fall)) return false;
   }
-  if (linear_rates && !linear_pair_valid(linear_rates->rise, linear_rates->fall)) return false;
+  if (linear_rates && !linear_glide_rates_valid(linear_rates->rise, linear_rates->fall)) return false;
   if (exponential_rates &&
-      !exponential_pair_valid(exponential_rates->rise, exponential_rates->fall)) {
+      !exponential_glide_rates_valid(exponential_rates->rise, exponential_rates->fall)) {
     return false;
   }
   return !reference_override || reference_valid(*reference_override);
@@ -514,9 +508,9 @@ bool PerformanceControls::set_signal(std::uint32_t index, double x) noexcept {
 
 bool PerformanceControls::apply_mono_controls(const MonoControls& next) noexcept {
   if (next.glide_law == 2) {
-    if (!exponential_pair_valid(next.rise, next.fall)) return false;
+    if (!exponential_glide_rates_valid(next.rise, next.fall)) return false;
   } else if (next.glide_law != 0 && next.glide_law != 3) {
-    if (!linear_pair_valid(next.rise, next.fall)) return false;
+    if (!linear_glide_rates_valid(next.rise, next.fall)) return false;
   }
   PerformanceControls copy = *this;
   if (next.glide_law == 3) {

@@ -60,23 +60,6 @@ ParameterValue row_value(const MatrixRow& row, std::size_t index) noexcept {
   return ParameterValue{d[index]};
 }
 
-VoiceEnvelopeSettings sanitized_envelope(VoiceEnvelopeSettings s) noexcept {
-  auto pick = [](float x, float fallback, float lo, float hi) {
-    return std::clamp(std::isfinite(x) ? x : fallback, lo, hi);
-  };
-  s.attack_ms = pick(s.attack_ms, 5.0f, 0.5f, 20000.0f);
-  s.decay_ms = pick(s.decay_ms, 150.0f, 1.0f, 20000.0f);
-  s.sustain = pick(s.sustain, 0.7f, 0.0f, 1.0f);
-  s.release_ms = pick(s.release_ms, 250.0f, 2.0f, 30000.0f);
-  s.velocity_amount = pick(s.velocity_amount, 1.0f, 0.0f, 1.0f);
-  s.voice_gain = pick(s.voice_gain, 0.5f, 0.0f, 4.0f);
-  return s;
-}
-
-bool same_bits(double a, double b) noexcept {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
 }  // namespace
 
 ModularInstrument::~ModularInstrument() = default;
@@ -155,8 +138,7 @@ std::unique_ptr<ModularInstrument> ModularInstrument::assemble(
       p.layout.nodes.begin(), p.layout.nodes.end(),
       [](const ExecutableNode& node) { return node.kind.code == NodeKindCode::MusicalClock; });
   const PatchVoiceSettings& v = p.document.voice;
-  host->envelope_ = {v.attack_ms,  v.decay_ms,        v.sustain,
-                     v.release_ms, v.velocity_amount, v.voice_gain};
+  host->envelope_ = v;
   const MasterControls& m = p.document.master;
   host->tuning_ = {m.reference_hz.has_value(), m.reference_hz.value_or(440.0), m.transpose, m.fine};
   host->play_mode_ =
@@ -520,10 +502,8 @@ bool ModularInstrument::write_macro(std::uint32_t id, ParameterValue value) noex
 // --- settings ----------------------------------------------------------------------------
 
 void ModularInstrument::apply_envelope(const VoiceEnvelopeSettings& settings) noexcept {
-  envelope_ = sanitized_envelope(settings);
-  const PatchVoiceSettings s{envelope_.attack_ms,  envelope_.decay_ms,        envelope_.sustain,
-                             envelope_.release_ms, envelope_.velocity_amount, envelope_.voice_gain};
-  bank_->apply_voice_settings(s);
+  envelope_ = PatchVoiceSettings::sanitized(settings);
+  bank_->apply_voice_settings(envelope_);
 }
 
 bool ModularInstrument::set_performance_controls(const std::array<float, 4>& values) noexcept {

@@ -71,21 +71,10 @@ void MultiWaveAdapter::process_frame(std::span<const float> in, std::span<const 
   SyncStepInput step;
   step.following_hz = TuningLaw::frequency(audible_tuning_, in.first(3), c.first(3));
   const float s = clamp_keep_nan(c[9] / 100.0f + c[8] + in[4], -192.0f, 192.0f);
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(s);
-  if (bits != clock_tuning_.semitone_bits) {
-    clock_tuning_.semitone_bits = bits;
-    clock_tuning_.multiplier = std::exp2(s / 12.0f);
-  }
+  cached_semitone_ratio(clock_tuning_.semitone_bits, clock_tuning_.multiplier, s);
   step.leading_hz = in[5] + in[0] * c[7] * clock_tuning_.multiplier;
   // 5. The sync source.
-  if (!external_connected_) {
-    step.trigger = SyncTrigger::LeadingWrap;
-  } else if (external_edge) {
-    step.trigger = SyncTrigger::External;
-    step.trigger_fraction = in[9];
-  } else {
-    step.trigger = SyncTrigger::None;
-  }
+  select_sync_trigger(step, external_connected_, external_edge, in[9]);
   // 6. One frame of the kernel.
   const MultiWaveFrameResult r = multi_wave_law_step(kernel_, frame, step);
   // 7. Outputs.

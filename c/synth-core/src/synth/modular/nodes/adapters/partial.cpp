@@ -298,11 +298,7 @@ void UnisonAdapter::process_frame(std::span<const float> in, std::span<const flo
     invariant_failure(kControlStorageMismatch);
   }
   const float s = clamp_keep_nan(c[2] / 100.0f + c[1] + in[1], -192.0f, 192.0f);
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(s);
-  if (bits != tuning.semitone_bits) {
-    tuning.semitone_bits = bits;
-    tuning.multiplier = std::exp2(s / 12.0f);
-  }
+  cached_semitone_ratio(tuning.semitone_bits, tuning.multiplier, s);
   UnisonControls u = UnisonControlsReader::read(c);
   u.detune += in[4];
   u.stereo_spread += in[5];

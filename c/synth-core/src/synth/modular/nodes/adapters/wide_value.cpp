@@ -29,6 +29,33 @@ void hold_frame(WideHold& h, std::span<const double> in, std::span<double> out) 
   out[0] = h.held;
 }
 
+// One frame and one reset, alike for binary64 and binary32 parameters: the bank and the
+// switch read either width, the hold reads none, the runtime steps the delay itself.
+template <typename State, typename Parameters>
+void frame(State& state, std::span<const double> in, Parameters p,
+           std::span<double> out) noexcept {
+  if (auto* h = std::get_if<WideHold>(&state)) {
+    hold_frame(*h, in, out);
+  } else if (auto* b = std::get_if<std::unique_ptr<SampleHoldBankAdapter>>(&state)) {
+    (*b)->process_frame_wide(in, p, out);
+  } else if (auto* s = std::get_if<SwitchAdapter>(&state)) {
+    s->process_frame_wide(in, p, out);
+  }
+}
+
+template <typename State, typename Parameters>
+void reset_state(State& state, Parameters p) noexcept {
+  if (auto* h = std::get_if<WideHold>(&state)) {
+    *h = WideHold{};
+  } else if (auto* b = std::get_if<std::unique_ptr<SampleHoldBankAdapter>>(&state)) {
+    (*b)->reset();
+  } else if (auto* s = std::get_if<SwitchAdapter>(&state)) {
+    s->reset(p);
+  } else {
+    std::get<WideDelay>(state) = WideDelay{};
+  }
+}
+
 }  // namespace
 
 WideValueAdapter::WideValueAdapter(const NodeKind& kind, std::span<const float> p,
@@ -42,49 +69,19 @@ const SampleHoldBankAdapter* WideValueAdapter::bank() const noexcept {
 
 void WideValueAdapter::process_frame(std::span<const double> in, std::span<const double> p,
                                      std::span<double> out) noexcept {
-  if (auto* h = std::get_if<WideHold>(&state_)) {
-    hold_frame(*h, in, out);
-  } else if (auto* b = std::get_if<std::unique_ptr<SampleHoldBankAdapter>>(&state_)) {
-    (*b)->process_frame_wide(in, p, out);
-  } else if (auto* s = std::get_if<SwitchAdapter>(&state_)) {
-    s->process_frame_wide(in, p, out);
-  }
+  frame(state_, in, p, out);
 }
 
 void WideValueAdapter::process_frame_binary32_params(std::span<const double> in,
                                                      std::span<const float> p,
                                                      std::span<double> out) noexcept {
-  if (auto* h = std::get_if<WideHold>(&state_)) {
-    hold_frame(*h, in, out);
-  } else if (auto* b = std::get_if<std::unique_ptr<SampleHoldBankAdapter>>(&state_)) {
-    (*b)->process_frame_wide(in, p, out);
-  } else if (auto* s = std::get_if<SwitchAdapter>(&state_)) {
-    s->process_frame_wide(in, p, out);
-  }
+  frame(state_, in, p, out);
 }
 
-void WideValueAdapter::reset(std::span<const double> p) noexcept {
-  if (auto* h = std::get_if<WideHold>(&state_)) {
-    *h = WideHold{};
-  } else if (auto* b = std::get_if<std::unique_ptr<SampleHoldBankAdapter>>(&state_)) {
-    (*b)->reset();
-  } else if (auto* s = std::get_if<SwitchAdapter>(&state_)) {
-    s->reset(p);
-  } else {
-    std::get<WideDelay>(state_) = WideDelay{};
-  }
-}
+void WideValueAdapter::reset(std::span<const double> p) noexcept { reset_state(state_, p); }
 
 void WideValueAdapter::reset_binary32_params(std::span<const float> p) noexcept {
-  if (auto* h = std::get_if<WideHold>(&state_)) {
-    *h = WideHold{};
-  } else if (auto* b = std::get_if<std::unique_ptr<SampleHoldBankAdapter>>(&state_)) {
-    (*b)->reset();
-  } else if (auto* s = std::get_if<SwitchAdapter>(&state_)) {
-    s->reset(p);
-  } else {
-    std::get<WideDelay>(state_) = WideDelay{};
-  }
+  reset_state(state_, p);
 }
 
 void WideValueAdapter::note_start(std::span<const double> p) noexcept {

@@ -7,6 +7,7 @@
 
 #include "dsp/invariant.h"
 #include "synth/comb_resonator.h"
+#include "synth/numeric.h"
 
 namespace synth {
 
@@ -25,10 +26,6 @@ std::uint64_t saturated_count(double x) noexcept {
 
 double finite_or_zero(double x) noexcept {
   return std::isfinite(x) ? x : 0.0;
-}
-
-bool same_bits(double a, double b) noexcept {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 // A binary32 output: clamped to the largest finite binary32, not finite gives 0.

@@ -24,14 +24,7 @@ double node_start_phase(double value) noexcept {
   return r < 1.0 ? r : 0.0;
 }
 
-float SemitoneCache::ratio_of(float s) noexcept {
-  const std::uint32_t b = std::bit_cast<std::uint32_t>(s);
-  if (b != bits) {
-    bits = b;
-    ratio = std::exp2(s / 12.0f);
-  }
-  return ratio;
-}
+float SemitoneCache::ratio_of(float s) noexcept { return cached_semitone_ratio(bits, ratio, s); }
 
 SyncAdapter::SyncAdapter(float sample_rate, std::span<const float> p, bool direct_law,
                          std::uint8_t waveform, InputBindings bindings) noexcept
@@ -84,19 +77,11 @@ void SyncAdapter::process_frame(std::span<const float> in, std::span<const float
   const float leading_hz = leading_pitch_.ratio_of(lead_s) * (p[0] * in[0]) + in[2];
   const float follow_s = clamp_keep_nan(p[9] / 100.0f + p[8] + in[4], -192.0f, 192.0f);
   const float following_hz = (in[0] * p[7]) * following_pitch_.ratio_of(follow_s) + in[5];
-  // 8. The clock: a cabled external input replaces the leading oscillator's wraps, so a
-  // cabled input without an edge gives no event at all.
+  // 8. The clock.
   SyncStepInput step;
   step.leading_hz = leading_hz;
   step.following_hz = following_hz;
-  if (!external_sync_connected_) {
-    step.trigger = SyncTrigger::LeadingWrap;
-  } else if (external_edge) {
-    step.trigger = SyncTrigger::External;
-    step.trigger_fraction = in[9];
-  } else {
-    step.trigger = SyncTrigger::None;
-  }
+  select_sync_trigger(step, external_sync_connected_, external_edge, in[9]);
   // 9. One step of the law.
   const SyncFrameResult r = sync_law_step(kernel_, frame, step);
   fresh_ = false;

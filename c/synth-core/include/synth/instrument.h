@@ -74,7 +74,7 @@ class StagedRenderer {
 struct ProbeRequest {};
 using ProbeSelectors = std::span<const std::uint32_t>;  // up to eight
 struct ProbeObservation {};
-struct ProbeReading {};
+struct ProbeResult {};
 struct ProbeError {
   std::uint32_t code = 0;
 };
@@ -119,7 +119,7 @@ class Instrument {
                                                               double) {
     return std::unexpected(ProbeError{0});
   }
-  virtual std::expected<ProbeReading, ProbeError> probe(const ProbeRequest&, ProbeSelectors,
+  virtual std::expected<ProbeResult, ProbeError> probe(const ProbeRequest&, ProbeSelectors,
                                                         double) {
     return std::unexpected(ProbeError{0});
   }
@@ -256,7 +256,7 @@ class SustainHold final : public Instrument {
   StagedRenderer* staged_renderer() override;
   std::expected<ProbeObservation, ProbeError> observe(const ProbeRequest& r, ProbeSelectors s,
                                                       double t) override;
-  std::expected<ProbeReading, ProbeError> probe(const ProbeRequest& r, ProbeSelectors s,
+  std::expected<ProbeResult, ProbeError> probe(const ProbeRequest& r, ProbeSelectors s,
                                                 double t) override;
   std::optional<ProgramSummary> program_summary() const override;
   MappingStatus check_mapping(const ControlMapping& m, const MappingOptions& o) const override;

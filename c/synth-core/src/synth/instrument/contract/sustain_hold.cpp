@@ -154,7 +154,7 @@ std::expected<ProbeObservation, ProbeError> SustainHold::observe(const ProbeRequ
                                                                  ProbeSelectors s, double t) {
   return model_->observe(r, s, t);
 }
-std::expected<ProbeReading, ProbeError> SustainHold::probe(const ProbeRequest& r, ProbeSelectors s,
+std::expected<ProbeResult, ProbeError> SustainHold::probe(const ProbeRequest& r, ProbeSelectors s,
                                                            double t) {
   return model_->probe(r, s, t);
 }

@@ -20,6 +20,7 @@
 #include "synth/checked_frame.h"
 #include "synth/graph_return.h"
 #include "synth/input_gathering.h"
+#include "synth/modular_mapping.h"
 #include "synth/mono_voice_state.h"
 #include "synth/node_state.h"
 #include "synth/performance_smoothers.h"
@@ -97,6 +98,17 @@ class ModularVoice {
   // [audio thread] Every value rendering reads or writes, from a twin of the same
   // program, resources and rates, in place; any other difference is a broken invariant.
   std::expected<void, CheckpointMismatch> copy_from_checkpoint(const ModularVoice& source) noexcept;
+
+  // [audio thread] A mapping's entry: for each of `overlay_nodes` (as far as the entry
+  // has overlays) the node's outgoing overlay first puts its saved bases back, then the
+  // overlays are swapped; then the program references are swapped. Nothing is allocated
+  // or freed: the outgoing objects are left in the entry.
+  void install_mapping(MappingVoiceEntry& entry, std::span<const std::uint64_t> overlay_nodes) noexcept;
+  // The entry fits this voice: it carries `program`, one overlay per overlay node, and
+  // every overlay node is a node of both programs, which have this voice's node count.
+  bool mapping_fits(const MappingVoiceEntry& entry, std::span<const std::uint64_t> overlay_nodes,
+                    const Program& program) const noexcept;
+  const Program& program() const noexcept { return *program_; }
 
   // All sound off for a sounding voice: the gate drops and a quick fade runs.
   void begin_fade() noexcept;

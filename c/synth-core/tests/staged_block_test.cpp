@@ -186,5 +186,67 @@ TEST(StagedBlock, SaturatedWorkEndsTheLoopAsAnOverflowAndDiscardsTheFrame) {
   EXPECT_EQ(s.bank.voice(0).frames_rendered, 5u);
 }
 
+TEST(StagedBlock, AdmissionReservesInThePoolOrCreatesNothing) {
+  struct Case {
+    const char* what;
+    std::uint64_t pool_bytes;
+    bool admitted;
+  } cases[] = {{"too little left", 999, false}, {"enough", 1000, true}};
+  for (const Case& c : cases) {
+    const dsp::ResourcePool pool(dsp::ResourceLimits{c.pool_bytes, 10});
+    std::unique_ptr<StagedBlockState<ScriptedVoice>> staged;
+    std::optional<dsp::SynthesisReservation> credit;
+    int twins = 0;
+    const TransportRecord clock{7, 0.5, 90.0, 48000.0, 1};
+    auto admit = [&] {
+      return try_admit_staged_rendering(staged, credit, &pool, dsp::StorageSize{1000, 2}, clock,
+                                        [&] { return ++twins, poly(4); });
+    };
+    const auto result = admit();
+    EXPECT_EQ(result.has_value(), c.admitted) << c.what;
+    EXPECT_EQ(static_cast<bool>(staged), c.admitted) << c.what;
+    EXPECT_EQ(twins, c.admitted ? 1 : 0) << c.what;
+    if (!c.admitted) {
+      EXPECT_EQ(result.error().kind, dsp::ResourceError::Kind::LimitExceeded);
+      EXPECT_EQ(pool.reserved(), (dsp::StorageSize{0, 0}));
+      continue;
+    }
+    EXPECT_TRUE(staged->block_clock.frame_position == 7);
+    EXPECT_TRUE(staged->idle_at_start);
+    EXPECT_TRUE(staged->last_outcome.ok());
+    // Already staged: ok without another admission.
+    EXPECT_TRUE(admit().has_value());
+    EXPECT_EQ(twins, 1);
+    EXPECT_EQ(pool.reserved(), (dsp::StorageSize{1000, 2}));
+  }
+}
+
+// A monophonic voice silent at the checkpoint comes back only in its transport; a
+// sounding one comes back whole.
+TEST(StagedBlock, MonophonicRestoreCopiesTheSilentVoicesTransportOnly) {
+  auto mono = [] {
+    return Bank::create(BankSpec::monophonic(MonoControls{}), [](std::size_t) {
+      return ScriptedVoice{};
+    });
+  };
+  for (const bool sounding : {false, true}) {
+    Bank bank = mono();
+    TransportRecord clock{0, 0.0, 120.0, 48000.0, 1};
+    auto state = StagedBlockState<ScriptedVoice>::create(mono(), clock);
+    StagedBlockRender<ScriptedVoice> render({&bank, &clock, true, 48000.0f}, state.get());
+    if (sounding) bank.voice(0).start(MonoVoiceStart{});
+    render.begin_block(clock, 4);
+    // Force a non-idle block so that transports are copied.
+    state->idle_at_start = false;
+    ASSERT_TRUE(render.attempt_frame().ok());
+    bank.voice(0).node_value = 42;  // a change the restore must undo only for a full copy
+    bank.voice(0).window.tempo = 99.0;
+    render.discard_frame();
+    EXPECT_EQ(bank.voice(0).window.tempo, 120.0) << sounding;
+    EXPECT_EQ(bank.voice(0).node_value, sounding ? 0 : 42) << sounding;
+    EXPECT_TRUE(clock.frame_position == 0);
+  }
+}
+
 }  // namespace
 }  // namespace synth

@@ -12,10 +12,12 @@
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <span>
 
+#include "dsp/memory/resources.h"
 #include "dsp/work_totals.h"
 #include "synth/checked_frame.h"
 #include "synth/instrument.h"
@@ -98,6 +100,28 @@ struct StagedBlockState {
  private:
   explicit StagedBlockState(VoiceBank<Voice> twin) : cold{std::move(twin), {}, false} {}
 };
+
+// Admission of staged storage on a built instrument. Present storage: ok, nothing else.
+// With the instrument's pool the staged requirement is reserved first and a refusal is
+// returned with nothing created; then the storage is built around the twin bank
+// `build_twin()` makes, and the reservation replaces the previous staged credit, which
+// goes back to its pool. [builder thread: allocates]
+template <StagedVoice Voice, class BuildTwin>
+std::expected<void, dsp::ResourceError> try_admit_staged_rendering(
+    std::unique_ptr<StagedBlockState<Voice>>& staged,
+    std::optional<dsp::SynthesisReservation>& staged_credit, const dsp::ResourcePool* pool,
+    dsp::StorageSize requirement, const TransportRecord& clock, BuildTwin&& build_twin) {
+  if (staged) return {};
+  std::optional<dsp::SynthesisReservation> reservation;
+  if (pool != nullptr) {
+    auto r = pool->reserve(requirement.bytes, requirement.allocations);
+    if (!r) return std::unexpected(r.error());
+    reservation = std::move(*r);
+  }
+  staged = StagedBlockState<Voice>::create(build_twin(), clock);
+  staged_credit = std::move(reservation);
+  return {};
+}
 
 template <StagedVoice Voice>
 struct FinishedBlock {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "base/cpu_features.h"
 #include "synth/grain_cloud.h"
 #include "synth/node_storage.h"
 #include "synth/parameter_matrix.h"
@@ -460,6 +463,66 @@ TEST(PreparedResources, WithoutAPoolNothingIsReserved) {
                         granular_patch(PhaseSourceLaw::Moment20).plan->resources.windows.slots[0])
                         .value_count,
                     spec.points, spec.shape, spec.width, spec.skew, gaussian_floor(spec.width)));
+}
+
+template <class A>
+bool same_bits(const A& a, const A& b) {
+  return std::memcmp(a.data(), b.data(), sizeof(a)) == 0;
+}
+
+// The shared blocks hold the tables as their builders make them for this processor.
+TEST(PreparedResources, TheTablesAreBuiltBitForBit) {
+  Built b = granular_patch(PhaseSourceLaw::Moment20);
+  const PreparedResources resources =
+      PreparedResources::build(b.plan->resources, b.layout, dsp::ResourceCredit::unlimited());
+  ASSERT_TRUE(resources.reconstruction_tables && resources.generator_return &&
+              resources.prefilter_kernels);
+  const std::uint32_t features = base::cpu_features();
+
+  const SourcePlan& tables = **resources.reconstruction_tables;
+  const SourcePlan fresh = SourcePlan::assemble(features);
+  EXPECT_TRUE(same_bits(tables.moments.weights, fresh.moments.weights));
+  EXPECT_TRUE(same_bits(tables.table.entries, fresh.table.entries));
+  EXPECT_TRUE(same_bits(tables.kernel.halfband, fresh.kernel.halfband));
+  EXPECT_TRUE(same_bits(tables.kernel.final_side, fresh.kernel.final_side));
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(tables.kernel.final_centre),
+            std::bit_cast<std::uint64_t>(fresh.kernel.final_centre));
+  EXPECT_EQ(tables.moments.simd, fresh.moments.simd);
+  EXPECT_EQ(tables.table.vector_level, fresh.table.vector_level);
+  EXPECT_EQ(tables.kernel.vector_level, fresh.kernel.vector_level);
+  // Cell i starts at sin(2 pi i / 1024): exactly 0 at cell 0 and 1 at cell 256.
+  for (std::size_t i = 0; i < 1024; ++i) {
+    const double reference = std::sin(static_cast<double>(i) / 1024.0 * 6.283185307179586);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(tables.table.entries[i][0]),
+              std::bit_cast<std::uint64_t>(reference))
+        << i;
+  }
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(tables.table.entries[0][0]), 0u);
+  EXPECT_EQ(tables.table.entries[256][0], 1.0);
+
+  // The return plan is the exact widening of its binary32 designs.
+  const GeneratorReturnPlan& ret = **resources.generator_return;
+  const auto halfband = design_halfband_taps();
+  const std::vector<float> lowpass = design_return_lowpass();
+  for (std::size_t j = 0; j < kHalfbandTaps; ++j)
+    EXPECT_EQ(ret.values[j], static_cast<double>(halfband[j])) << j;
+  for (std::size_t k = 0; k < kReturnLowpassTaps; ++k)
+    EXPECT_EQ(ret.values[kHalfbandTaps + k], static_cast<double>(lowpass[k])) << k;
+
+  // The prefilter: N / 5040, with the exact zeros kept in the enclosures.
+  const PrefilterKernel& prefilter = **resources.prefilter_kernels;
+  const PrefilterKernel built = PrefilterKernel::build_for(features);
+  EXPECT_TRUE(same_bits(prefilter.values, built.values));
+  PrefilterNumerators numerators{};
+  prefilter_numerators(numerators);
+  for (std::size_t d = 0; d < 8; ++d) {
+    for (std::size_t m = 0; m < 8; ++m) {
+      EXPECT_EQ(prefilter.values[8 * d + m], static_cast<double>(numerators[d][m]) / 5040.0);
+      EXPECT_EQ(prefilter.enclosures[8 * d + m].lower, built.enclosures[8 * d + m].lower);
+      EXPECT_EQ(prefilter.enclosures[8 * d + m].upper, built.enclosures[8 * d + m].upper);
+    }
+  }
+  EXPECT_EQ(prefilter.packed_avx2, built.packed_avx2);
 }
 
 TEST(PreparedResourcesDeathTest, CreditsThatDisagreeWithThePlanAbort) {

@@ -11,6 +11,7 @@
 #include "synth/guitar.h"
 #include "synth/guitar_string.h"
 #include "synth/instrument.h"
+#include "synth/modular_instrument.h"
 #include "synth/piano.h"
 #include "synth/pluck.h"
 #include "synth/program.h"
@@ -98,6 +99,31 @@ TEST(InstrumentFactory, MonophonicProgramGetsOneVoice) {
   EXPECT_EQ(instrument_polyphony(spec), 1u);
   spec.program = program_of(independent_unison_patch());
   EXPECT_EQ(instrument_polyphony(spec), 16u);
+}
+
+TEST(InstrumentFactory, ModularKindBuildsTheHostInsideTheSustainLayer) {
+  const struct {
+    ModularPatch patch;
+    std::uint64_t voices;
+  } cases[] = {{warm_poly_patch(), 16}, {monophonic_stacked_lead_patch(), 1}};
+  const dsp::ResourcePool pool(dsp::ResourceLimits{1u << 30, 1u << 20});
+  for (const auto& c : cases) {
+    InstrumentSpec spec = spec_of(K::Modular, 16);
+    spec.program = program_of(c.patch);
+    for (const dsp::ResourcePool* limit : {static_cast<const dsp::ResourcePool*>(nullptr), &pool}) {
+      auto built = Instrument::build(48000.0f, spec, limit, false);
+      ASSERT_TRUE(built.has_value()) << c.voices;
+      auto& layer = dynamic_cast<SustainHold&>(**built);
+      auto& host = dynamic_cast<ModularInstrument&>(layer.model());
+      EXPECT_EQ(host.bank().voice_count(), c.voices);
+      EXPECT_TRUE(layer.handles_sustain());
+      layer.note_on(60, 0.0f, 0.8f);
+      std::vector<float> l(256, 0.0f), r(256, 0.0f);
+      layer.render(l, r);
+      EXPECT_EQ(layer.active_voice_count(), 1u) << c.voices;
+    }
+  }
+  EXPECT_EQ(pool.reserved(), (dsp::StorageSize{0, 0}));
 }
 
 TEST(InstrumentFactory, ProductsCarryTheSustainLayerButThePiano) {

@@ -12,6 +12,7 @@
 #include "dsp/memory/resources.h"
 #include "patch_builders.h"
 #include "synth/asset_plan.h"
+#include "synth/host_plan.h"
 #include "synth/node_plan.h"
 #include "synth/parameter_value_list.h"
 #include "synth/patch_validation.h"
@@ -513,10 +514,53 @@ TEST(ParameterValueLists, MappingPrecisionRoundTripRestoresBinary32Values) {
             std::bit_cast<std::uint32_t>(-0.0f));
 }
 
+TEST(ParameterValueLists, IdleGrainsAndFrameValueRanges) {
+  const std::vector<Grain> grains = idle_grain_states(5);
+  ASSERT_EQ(grains.size(), 5u);
+  EXPECT_EQ(grains.capacity(), 5u);
+  for (const Grain& g : grains) {
+    EXPECT_FALSE(g.active);
+    EXPECT_EQ(g.position, 0.0);
+    EXPECT_EQ(g.age, 0u);
+    EXPECT_EQ(g.window.width, 0.5);
+    EXPECT_EQ(g.window.peak, 0.5);
+    EXPECT_EQ(g.window.edge, 0.1353352832366127);
+    EXPECT_EQ(g.window.edge, std::exp(-2.0));
+    EXPECT_EQ(g.window.generation, 0u);
+    EXPECT_EQ(g.rate_factor, 1.0);
+    EXPECT_EQ(g.gain * g.left_gain * g.right_gain, 1.0);
+  }
+
+  // A constant frame, a sine of amplitude 0.5 and a frame with one outlying sample: each
+  // range encloses the frame's samples, and only just for the constant.
+  std::vector<double> constant(16, 0.25), sine(16), broken(16, -0.5);
+  for (std::size_t j = 0; j < 16; ++j) sine[j] = 0.5 * std::sin(6.283185307179586 * j / 16.0);
+  broken[0] = 1.0;
+  std::vector<dsp::PeriodicTable> frames;
+  for (const auto* samples : {&constant, &sine, &broken})
+    frames.push_back(dsp::PeriodicTable::from_samples(16, *samples));
+  const std::vector<dsp::Enclosure> ranges = frame_value_ranges(frames, 3);
+  ASSERT_EQ(ranges.size(), 3u);
+  EXPECT_EQ(ranges.capacity(), 3u);
+  EXPECT_LE(ranges[0].lower, 0.25);
+  EXPECT_GE(ranges[0].upper, 0.25);
+  EXPECT_NEAR(ranges[0].upper - ranges[0].lower, 0.0, 1e-12);
+  EXPECT_LE(ranges[1].lower, -0.5);
+  EXPECT_GE(ranges[1].upper, 0.5);
+  EXPECT_LT(ranges[1].upper, 0.6);
+  EXPECT_LE(ranges[2].lower, -0.5);
+  EXPECT_GE(ranges[2].upper, 1.0);
+  EXPECT_EQ(frame_value_ranges(frames, 1).size(), 1u);
+}
+
 TEST(ParameterValueListsDeath, ReadingABinary64ListAsBinary32Aborts) {
   const ParameterValueList wide{std::vector<double>{1.0}};
   EXPECT_DEATH(values_binary32(wide, 1), "parameter value list is not binary32");
   EXPECT_DEATH(values_as_f64(wide, 2), "parameter value index out of bounds");
+  std::vector<dsp::PeriodicTable> one;
+  one.push_back(dsp::PeriodicTable::from_samples(16, std::vector<double>(16, 0.0)));
+  EXPECT_DEATH(frame_value_ranges(one, 2), "frame value ranges: index out of range");
+  EXPECT_DEATH(internal_sample_rate(48000.0f, 3), "render quality within the factor table");
 }
 
 }  // namespace

@@ -177,6 +177,10 @@ struct SineIntegrator {
   }
 };
 
+MomentBankLookup compiled_bank(double rate) {
+  return dsp::SharedBacking<CompiledMomentBank>(std::nullopt, CompiledMomentBank{rate, {}, {}});
+}
+
 TEST(PhaseSourceNodes, MomentFrameChecksInOrder) {
   const auto p = plan();
   const auto k = prefilter();
@@ -198,7 +202,7 @@ TEST(PhaseSourceNodes, MomentFrameChecksInOrder) {
   }
   // The rate: 32 x 48000 passes, one less is a mismatch with an all-zero tally entry.
   for (double rate : {1536000.0, 1535999.0}) {
-    WavetablePhaseSource w = make(std::make_shared<const CompiledMomentBank>(rate));
+    WavetablePhaseSource w = make(compiled_bank(rate));
     dsp::PhaseMixtureWorkTotals tally;
     FailingIntegrator integrate;
     const ControlHistory before = w.moment()->source.runtime().history();
@@ -221,7 +225,7 @@ TEST(PhaseSourceNodes, MomentFrameChecksInOrder) {
   }
   // Flush-to-zero: unsupported arithmetic, all-zero tally entry.
   {
-    WavetablePhaseSource w = make(std::make_shared<const CompiledMomentBank>(1536000.0));
+    WavetablePhaseSource w = make(compiled_bank(1536000.0));
     dsp::PhaseMixtureWorkTotals tally;
     FailingIntegrator integrate;
     const unsigned saved = _mm_getcsr();
@@ -237,8 +241,8 @@ TEST(PhaseSourceNodes, MomentFrameChecksInOrder) {
   }
   // Success commits: a checkpoint twin then continues bit for bit; the ordinary path
   // refuses the moment source.
-  WavetablePhaseSource a = make(std::make_shared<const CompiledMomentBank>(1536000.0));
-  WavetablePhaseSource b = make(std::make_shared<const CompiledMomentBank>(1536000.0));
+  WavetablePhaseSource a = make(compiled_bank(1536000.0));
+  WavetablePhaseSource b = make(compiled_bank(1536000.0));
   dsp::PhaseMixtureWorkTotals tally;
   SineIntegrator sine;
   double peak = 0.0;

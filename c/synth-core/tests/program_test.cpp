@@ -13,6 +13,7 @@
 #include "dsp/memory/resources.h"
 #include "patch_builders.h"
 #include "synth/program.h"
+#include "synth/wavetable/mixture.h"
 #include "testing/allocation_counter.h"
 
 namespace synth {
@@ -347,6 +348,70 @@ TEST(AssetAdmission, RecompilingAgainstItsOwnProgramUnderItsPoolPreparesNothing)
   EXPECT_EQ(prepared, 3);
   ASSERT_TRUE(compile_patch_with(patch, &**first, &other, preparers));
   EXPECT_EQ(prepared, 5);  // another pool's banks are never shared
+}
+
+// A moment-law wavetable's bank gets its moment source prepared under exactly the share its
+// reconstruction storage plan charges; recompiling under the same pool shares it.
+TEST(AssetAdmission, MomentSourcesArePreparedUnderTheirPlannedShare) {
+  ModularPatch patch = voice_patch();
+  patch.schema_version = 33;
+  patch.wavetable_banks = {wavetable(1), wavetable(2)};
+  patch.nodes.push_back(node_of(7, NodeKindCode::Wavetable));
+  patch.nodes.back().kind.asset = 2;
+  ModularPatch point = patch;
+  patch.nodes.back().phase_source_law = PhaseSourceLaw::Moment20;
+  const dsp::StorageSize share = ReconstructionStoragePlan::plan(patch.wavetable_banks[1])->total;
+
+  dsp::ResourcePool pool(dsp::ResourceLimits{1 << 26, 4096});
+  {
+    // The plan adds the share to the banks' own; admission uses its reservation up.
+    const dsp::ResourceCredit credit(*pool.reserve(0, 0));
+    const auto plain = plan_assets_limited(point, nullptr, credit, AssetPreparers::standard());
+    auto planned = plan_assets_limited(patch, nullptr, credit, AssetPreparers::standard());
+    ASSERT_TRUE(plain && planned);
+    EXPECT_EQ(planned->moment_sources[1].storage, share);
+    EXPECT_EQ(planned->total, (dsp::StorageSize{plain->total.bytes + share.bytes,
+                                                plain->total.allocations + share.allocations}));
+    const dsp::StorageSize total = planned->total;
+    auto admitted = admit_asset_claims(std::move(*planned), *pool.reserve(total.bytes, total.allocations),
+                                       AssetPreparers::standard());
+    ASSERT_TRUE(admitted);
+    EXPECT_EQ(pool.reserved(), total);
+  }
+  EXPECT_EQ(pool.reserved(), dsp::StorageSize{});
+  dsp::StorageSize without;
+  {
+    const auto program = compile_patch_with(point, nullptr, &pool);
+    ASSERT_TRUE(program) << debug_text(program.error());
+    without = pool.reserved();
+  }
+  {
+    const auto program = compile_patch_with(patch, nullptr, &pool);
+    ASSERT_TRUE(program) << debug_text(program.error());
+    EXPECT_GT(pool.reserved().bytes, without.bytes + share.bytes);
+    const auto& sources = (**program).moment_sources;
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[0], nullptr);  // no moment-law node reads bank 1
+    ASSERT_TRUE(sources[1] && sources[1]->mixture);
+    EXPECT_EQ(sources[1]->bank, 2u);
+    EXPECT_EQ(sources[1]->mixture->items().levels.size(), 7u);  // 256-sample frames
+    EXPECT_EQ(pool_tag(*sources[1]), pool_tag(*(**program).wavetables[1]));
+
+    const auto again = compile_patch_with(patch, &**program, &pool);
+    ASSERT_TRUE(again);
+    EXPECT_EQ((**again).moment_sources[1], sources[1]);
+    dsp::ResourcePool other(dsp::ResourceLimits{1 << 26, 4096});
+    const auto elsewhere = compile_patch_with(patch, &**program, &other);
+    ASSERT_TRUE(elsewhere);
+    EXPECT_NE((**elsewhere).moment_sources[1], sources[1]);
+    EXPECT_EQ(pool_tag(*(**elsewhere).moment_sources[1]), pool_tag(*(**elsewhere).wavetables[1]));
+  }
+  EXPECT_EQ(pool.reserved(), dsp::StorageSize{});
+
+  // Too small a pool for the source refuses the compile and keeps nothing.
+  dsp::ResourcePool tight(dsp::ResourceLimits{without.bytes + share.bytes - 1, 4096});
+  EXPECT_FALSE(compile_patch_with(patch, nullptr, &tight));
+  EXPECT_EQ(tight.reserved(), dsp::StorageSize{});
 }
 
 TEST(ParameterAddressing, ProgramsFindParametersByKeyAndSlot) {

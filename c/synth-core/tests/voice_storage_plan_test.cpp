@@ -6,6 +6,7 @@
 #include "synth/voice_storage_plan.h"
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -347,6 +348,117 @@ TEST(HostSelection, EveryFactoryPatchBuildsItsVoicesExactlyAsPlanned) {
     EXPECT_EQ(counter.requested_bytes(), selection->plan.node_storage.bytes);
     expect_frames_allocate_nothing(**program, voice);
   }
+}
+
+// The reconstructed sources of every voice read the instrument's one set of shared tables:
+// a binary32 FM operator on the reconstructed law, the binary64 FM operator on its native
+// law and a wavetable on the moment law, in a binary64 graph.
+TEST(HostSelection, ReconstructedSourcesBuildEachVoiceOnTheSharedTables) {
+  using testing_patch::node_of;
+  ModularPatch authored;
+  authored.nodes = {node_of(1, NodeKindCode::FmOperator), node_of(2, NodeKindCode::FmOperator),
+                    node_of(3, NodeKindCode::Wavetable), node_of(4, NodeKindCode::Output)};
+  authored.nodes[2].kind.asset = 1;
+  authored.wavetable_banks = {testing_patch::wavetable(1)};
+  authored.output_node = NodeId{4};
+  authored.cables = {Cable{{NodeId{1}, 0}, {NodeId{4}, 0}}, Cable{{NodeId{2}, 0}, {NodeId{4}, 1}}};
+  ModularPatch patch = raised(authored);
+  patch.nodes[0].binary64_fm = false;
+  patch.nodes[0].phase_source_law = patch.nodes[1].phase_source_law = PhaseSourceLaw::Reconstructed20;
+  patch.nodes[2].phase_source_law = PhaseSourceLaw::Moment20;
+  auto program = compile_patch(patch);
+  ASSERT_TRUE(program) << program.error().message();
+  const std::uint64_t n = (**program).layout.nodes.size();
+  const auto selection = select_host(**program, 48000.0f, 2);
+  ASSERT_TRUE(selection);
+  auto host = plan_host(**program, 48000.0f, selection->plan.total);
+  ASSERT_TRUE(host);
+  dsp::ResourcePool pool(dsp::ResourceLimits{1 << 26, 4096});
+  auto reservation = pool.reserve(host->resources.total.bytes, host->resources.total.allocations);
+  ASSERT_TRUE(reservation);
+  const PreparedResources resources =
+      PreparedResources::build(host->resources, ConsumedLayout{n, n, 1},
+                               dsp::ResourceCredit(std::move(*reservation)));
+  ASSERT_TRUE(resources.reconstruction_tables && resources.prefilter_kernels);
+
+  std::vector<std::vector<NodeState>> voices;
+  voices.reserve(2);
+  for (std::uint32_t v = 0; v < 2; ++v) {
+    testing_support::AllocationCounter counter;
+    voices.push_back(init_voice_nodes(**program, &resources, selection->plan, v));
+    counter.pause();
+    EXPECT_EQ(counter.allocations(), selection->plan.node_storage.allocations);
+    EXPECT_EQ(counter.requested_bytes(), selection->plan.node_storage.bytes);
+  }
+  // Three sources in each of two voices hold the tables; the moment source, the kernels.
+  EXPECT_EQ(resources.reconstruction_tables->strong_count(), 7u);
+  EXPECT_EQ(resources.prefilter_kernels->strong_count(), 3u);
+
+  for (std::vector<NodeState>& voice : voices) {
+    ASSERT_EQ(voice.size(), 4u);
+    const auto& fm = std::get<5>(voice[0].runtime);
+    ASSERT_EQ(fm.law(), PhaseSourceLaw::Reconstructed20);
+    EXPECT_EQ(&fm.runtime()->plan(), &**resources.reconstruction_tables);
+    const auto& native = std::get<6>(voice[1].runtime);
+    ASSERT_EQ(native.law(), Fm64Law::NativeFm);
+    EXPECT_EQ(&native.runtime()->plan(), &**resources.reconstruction_tables);
+    const auto& table = std::get<8>(voice[2].runtime);
+    ASSERT_EQ(table.law(), PhaseSourceLaw::Moment20);
+    const auto& bank = std::get<0>(table.moment()->lookup);
+    EXPECT_EQ(bank->sample_rate, 32.0 * 48000.0);
+
+    // 440 Hz at level 1: both FM operators ring up to a full sine, finite on every frame,
+    // allocating nothing.
+    const std::vector<double> in = {440.0, 0.0, 0.0, 0.0, 0.0};
+    std::vector<double> out(4);
+    std::vector<float> in_scratch(8), out_scratch(8);
+    dsp::PhaseMixtureWorkTotals tally{};
+    testing_support::AllocationCounter frames;
+    for (std::size_t i = 0; i < 2; ++i) {
+      double peak = 0.0;
+      for (int frame = 0; frame < 512; ++frame) {
+        const auto fault = voice[i].process_wide_frame(
+            std::span<const double>(in).first(4), false, {}, false, 48000.0f,
+            std::span<double>(out).first(1), in_scratch, out_scratch, false, tally);
+        EXPECT_FALSE(fault);
+        ASSERT_TRUE(std::isfinite(out[0])) << i << " " << frame;
+        peak = std::max(peak, std::fabs(out[0]));
+      }
+      EXPECT_GT(peak, 0.9) << i;
+      EXPECT_LT(peak, 1.01) << i;
+    }
+    // The moment source reaches its compiled bank at 32 x its rate: under flush-to-zero
+    // the arithmetic check is the one that refuses the frame.
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(saved | 0x8000);
+    const auto fault = voice[2].process_wide_frame(in, false, {}, false, 48000.0f,
+                                                   std::span<double>(out).first(1), in_scratch,
+                                                   out_scratch, true, tally);
+    _mm_setcsr(saved);
+    frames.pause();
+    EXPECT_EQ(frames.allocations(), 0u);
+    ASSERT_TRUE(fault);
+    const auto& phase = std::get<RenderFaultPhase>(*fault);
+    EXPECT_TRUE(std::holds_alternative<MomentSourceUnsupportedArithmetic>(phase.error));
+  }
+  voices.clear();
+  EXPECT_EQ(resources.reconstruction_tables->strong_count(), 1u);
+
+  // A bank left without reconstruction (no usable rate at planning) still builds the
+  // voice; its frames report the bank's code.
+  auto unusable = plan_host(**program, 0.0f, selection->plan.total);
+  ASSERT_TRUE(unusable);
+  const PreparedResources without = PreparedResources::build(
+      unusable->resources, ConsumedLayout{n, n, 1}, dsp::ResourceCredit::unlimited());
+  std::vector<NodeState> voice = init_voice_nodes(**program, &without, selection->plan, 0);
+  std::vector<double> out(1);
+  std::vector<float> in_scratch(8), out_scratch(8);
+  dsp::PhaseMixtureWorkTotals tally{};
+  const std::vector<double> in = {440.0, 0.0, 0.0, 0.0, 0.0};
+  const auto fault = voice[2].process_wide_frame(in, false, {}, false, 48000.0f, out, in_scratch,
+                                                 out_scratch, true, tally);
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(std::get<RenderFaultWavetablePreparation>(*fault).code, 0);
 }
 
 TEST(HostSelectionDeathTest, ACombWithoutItsPreparedLayoutStops) {

@@ -4,10 +4,12 @@
 // so that no picker thread runs on in code the host is about to unload.
 
 #include "ostrel/hosting/picker_threads.h"
+#include "plugin/abi/editor_factory.h"
 #include "plugin/abi/plugin_component.h"
 #include "vst3/abi/module_entry.h"
 
 VST3_EXPORT vst3::abi::IPluginFactory* GetPluginFactory() {
+  ludmark::plugin::install_editor_app_factory(&ludmark::editor::make_editor_app);
   return ludmark::plugin::create_plugin_factory();
 }
 

@@ -154,38 +154,51 @@ TEST(PresetCatalog, KindWords) {
 }
 
 // C4 for half a second at 48 kHz: finite and sounding, then silent after the release.
+void expect_plays_c4(const synth::InstrumentSpec& spec) {
+  auto built = synth::Instrument::build(48000.0f, spec, nullptr, false);
+  ASSERT_TRUE(built.has_value());
+  synth::Instrument& instrument = **built;
+  std::vector<float> l(480), r(480);
+  const auto block = [&] {
+    std::fill(l.begin(), l.end(), 0.0f);
+    std::fill(r.begin(), r.end(), 0.0f);
+    instrument.render(l, r);
+    float peak = 0.0f;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+      EXPECT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i]));
+      peak = std::max({peak, std::abs(l[i]), std::abs(r[i])});
+    }
+    return peak;
+  };
+  instrument.note_on(60, 0.0f, 0.8f);
+  float peak = 0.0f;
+  for (int b = 0; b < 50; ++b) peak = std::max(peak, block());
+  EXPECT_GT(peak, 1e-3f);
+  instrument.note_off(60);
+  int blocks = 0;
+  while (!instrument.is_idle() && blocks < 3000) {
+    block();
+    ++blocks;
+  }
+  EXPECT_TRUE(instrument.is_idle());
+  EXPECT_EQ(block(), 0.0f);
+}
+
 TEST(PresetCatalog, PlainKindPresetsPlay) {
   for (const char* word : {"bass", "pulse", "strings", "synth", "pluck", "guitar", "piano"}) {
     SCOPED_TRACE(word);
     auto spec = preset_spec(word);
     ASSERT_TRUE(spec.has_value());
-    auto built = synth::Instrument::build(48000.0f, *spec, nullptr, false);
-    ASSERT_TRUE(built.has_value());
-    synth::Instrument& instrument = **built;
-    std::vector<float> l(480), r(480);
-    const auto block = [&] {
-      std::fill(l.begin(), l.end(), 0.0f);
-      std::fill(r.begin(), r.end(), 0.0f);
-      instrument.render(l, r);
-      float peak = 0.0f;
-      for (std::size_t i = 0; i < l.size(); ++i) {
-        EXPECT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i]));
-        peak = std::max({peak, std::abs(l[i]), std::abs(r[i])});
-      }
-      return peak;
-    };
-    instrument.note_on(60, 0.0f, 0.8f);
-    float peak = 0.0f;
-    for (int b = 0; b < 50; ++b) peak = std::max(peak, block());
-    EXPECT_GT(peak, 1e-3f);
-    instrument.note_off(60);
-    int blocks = 0;
-    while (!instrument.is_idle() && blocks < 3000) {
-      block();
-      ++blocks;
-    }
-    EXPECT_TRUE(instrument.is_idle());
-    EXPECT_EQ(block(), 0.0f);
+    expect_plays_c4(*spec);
+  }
+}
+
+TEST(PresetCatalog, EveryBuiltInPresetPlays) {
+  const PresetCatalog catalog = builtin_catalog();
+  ASSERT_EQ(catalog.specs.size(), 8u);
+  for (const auto& [id, spec] : catalog.specs) {
+    SCOPED_TRACE(id);
+    expect_plays_c4(spec);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -150,6 +151,11 @@ TEST(AboutDialog, ListsInfoRowsAndABadgeOnlyWhenGiven) {
        {"v1.0", "Engine", "C++23", "Native C++"},
        {}},
       {"an empty badge is none", AboutDialog("p", "Plain", "1.0", "Sub").badge(""), {"v1.0"}, {}},
+      {"a hint after the body",
+       AboutDialog("p", "Plain", "1.0", "Sub").body("Body.").hint("Runs locally."),
+       {"Body.", "Runs locally."},
+       {}},
+      {"an empty hint is none", AboutDialog("p", "Plain", "1.0", "Sub").hint(""), {"v1.0"}, {}},
   };
   for (const Case& c : cases) {
     testing::KitHarness k({700.0f, 500.0f});
@@ -161,6 +167,60 @@ TEST(AboutDialog, ListsInfoRowsAndABadgeOnlyWhenGiven) {
     for (const char* text : c.hidden) EXPECT_FALSE(painted(k, text)) << c.name << ": " << text;
   }
   EXPECT_FALSE(AboutDialog("p", "P", "1", "S").badge("").badge());
+  EXPECT_FALSE(AboutDialog("p", "P", "1", "S").hint("").hint());
+}
+
+// The colour the first text shape reading `text` was painted in, if any.
+std::optional<ui::Color32> text_colour(testing::KitHarness& k, std::string_view text) {
+  for (const ui::TextShape& t : k.shapes_of<ui::TextShape>())
+    if (t.galley->text == text) return t.override_color;
+  return std::nullopt;
+}
+
+TEST(AboutDialog, AnEmphasisedRowTakesTheAccentAndAPlainOneTheText) {
+  testing::KitHarness k({700.0f, 500.0f});
+  const AboutDialog d = AboutDialog("p", "Plain", "1.0", "Sub")
+                            .info_row("Engine", "C++23")
+                            .info_row("Pitch Analysis", "Neural + YIN", true);
+  for (int i = 0; i < 3; ++i)
+    k.step([&](ui::Ui& ui) {
+      show_about_dialog(ui.ctx(), ui::Id::from("about"), d, "Close", {}, {});
+    });
+  EXPECT_EQ(text_colour(k, "C++23"), k.theme().text);
+  EXPECT_EQ(text_colour(k, "Neural + YIN"), k.theme().accent_text);
+  EXPECT_EQ(text_colour(k, "Pitch Analysis"), k.theme().text_muted);
+}
+
+// The product's art takes the icon's place in both layouts: the modal's 34-point badge
+// square and the header's 48-point one; without it the tile and glyph stay.
+TEST(AboutDialog, AHeaderPainterPaintsTheIconSquareInsteadOfTheTile) {
+  std::vector<ui::Rect> painted_in;
+  const MarkPainter art = [&](const ui::Painter&, ui::Rect r) { painted_in.push_back(r); };
+  const AboutDialog with_art = AboutDialog("p", "Plain", "1.0", "Sub").header_painter(art);
+  const AboutDialog without = AboutDialog("p", "Plain", "1.0", "Sub");
+  const auto modal_shapes = [](const AboutDialog& d) {
+    testing::KitHarness k({700.0f, 500.0f});
+    for (int i = 0; i < 3; ++i)
+      k.step([&](ui::Ui& ui) {
+        show_about_dialog(ui.ctx(), ui::Id::from("about"), d, "Close", {}, {});
+      });
+    return k.shapes().size();
+  };
+  const std::size_t plain = modal_shapes(without);
+  EXPECT_TRUE(painted_in.empty());
+  const std::size_t art_shapes = modal_shapes(with_art);
+  ASSERT_FALSE(painted_in.empty());
+  for (const ui::Rect& r : painted_in) {
+    EXPECT_FLOAT_EQ(r.width(), 34.0f);
+    EXPECT_FLOAT_EQ(r.height(), 34.0f);
+  }
+  EXPECT_LT(art_shapes, plain) << "neither the badge's tile nor its glyph";
+
+  painted_in.clear();
+  testing::KitHarness k({600.0f, 400.0f});
+  k.step([&](ui::Ui& ui) { with_art.show_header(ui, k.theme()); });
+  ASSERT_EQ(painted_in.size(), 1u);
+  EXPECT_FLOAT_EQ(painted_in[0].width(), 48.0f);
 }
 
 TEST(SystemInfo, PlainTextAndPathDisplay) {

@@ -89,6 +89,42 @@ TEST(SingleLineText, LaysOutInWhiteAndPaintsInTheGivenColour) {
   EXPECT_TRUE(red);
 }
 
+// The label takes the laid-out size, names the whole text and shows its tooltip only
+// when the text was cut (the fixed test font: 5 points a character at 10 points).
+TEST(SingleLineText, AnElidedLabelTipsOnlyWhenCut) {
+  struct Case {
+    float max_width, width;
+    bool tip;
+  };
+  for (const Case c : {Case{100.0f, 40.0f, false}, Case{20.0f, 20.0f, true}}) {
+    ui::ContextOptions options;
+    options.keep_shapes = true;
+    ui::Harness h({300.0f, 200.0f}, options);
+    h.ctx().set_text_layouter(ui::test::make_fixed_font());
+    h.ctx().enable_accessibility(true);
+    ui::Response r;
+    const auto frame = [&] {
+      h.step([&](ui::Ui& ui) {
+        r = elided_label(ui, "abcdefgh", {10.0f, "proportional"}, c.max_width,
+                         ui::Color32::from_rgb(255, 0, 0), "the whole abcdefgh");
+      });
+    };
+    frame();
+    EXPECT_FLOAT_EQ(r.rect.width(), c.width) << c.max_width;
+    EXPECT_EQ(h.access_node(r.id)->label, std::optional<std::string>("abcdefgh"));
+    h.move_to(r.rect.center());
+    frame();
+    h.advance(1.0);
+    frame();
+    frame();
+    bool tip = false;
+    for (const auto& shape : h.ctx().last_shapes())
+      if (const auto* t = std::get_if<ui::TextShape>(&shape.shape))
+        tip = tip || t->galley->text == "the whole abcdefgh";
+    EXPECT_EQ(tip, c.tip) << c.max_width;
+  }
+}
+
 TEST(SingleLineText, PiecesWidthAddsPaddingAndGaps) {
   ui::Harness h;
   h.ctx().set_text_layouter(ui::test::make_fixed_font());

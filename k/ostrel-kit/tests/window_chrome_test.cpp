@@ -9,6 +9,7 @@
 
 #include "ostrel/components/split_pane.h"
 #include "ostrel/components/toast_stack.h"
+#include "ostrel/shell/title_bar.h"
 #include "ostrel/shell/window_controls.h"
 #include "ostrel/state/keys.h"
 #include "ostrel/state/kit_memory.h"
@@ -262,6 +263,84 @@ TEST(WindowControls, LightsLabelsAndCommands) {
     if (c.fill == ui::Color32::from_rgb(0x55, 0x55, 0x5C)) ++grey;
   EXPECT_EQ(grey, 3u);
   EXPECT_GE(k.shapes_of<ui::LineSegmentShape>().size(), 2u);
+}
+
+// The title bar owns the window only with its chrome on: then its row moves and
+// maximizes the window and carries the controls; off, the row senses nothing and the
+// controls' room is kept or given to the content.
+TEST(WindowTitleBar, ChromeDecidesDragControlsAndTheContentsRoom) {
+  struct Case {
+    bool chrome, controls_wanted, keep_room;
+    float room_width;  // the 400-point window's row is 400 - 14 - 12 = 374 wide
+    bool controls;
+  };
+  const Case cases[] = {{true, true, false, 374 - 8 - 55, true},
+                        {true, false, true, 374, false},  // the controls sit elsewhere
+                        {false, true, true, 374 - 8 - 55, false},
+                        {false, true, false, 374, false}};
+  for (const Case& c : cases) {
+    testing::KitHarness k;
+    k.h.ctx().enable_accessibility(true);
+    struct Host : WindowHost {
+      int drags = 0;
+      void begin_drag() override { ++drags; }
+      void begin_resize(ResizeDirection) override {}
+    } host;
+    WindowTitleBar spec;
+    spec.labels = window_control_labels(base::Language::English);
+    spec.chrome = c.chrome;
+    spec.controls = c.controls_wanted;
+    spec.keep_controls_room = c.keep_room;
+    spec.controls_gap = 8;
+    spec.host = &host;
+    ui::Rect room;
+    TitleBarReport report;
+    const auto frame = [&]() -> const ui::FrameOutput& {
+      return k.step([&](ui::Ui& ui) {
+        report = show_window_title_bar(ui.ctx(), spec, k.theme().surface, k.theme().border,
+                                       [&](ui::Ui&, ui::Rect r) {
+                                         room = r;
+                                         return true;
+                                       });
+      });
+    };
+    frame();
+    EXPECT_FLOAT_EQ(room.width(), c.room_width) << c.chrome << c.controls_wanted << c.keep_room;
+    EXPECT_FLOAT_EQ(room.height(), 26.0f);
+    EXPECT_TRUE(report.content);
+    EXPECT_EQ(k.h.access_node_by_label("Minimize") != nullptr, c.controls);
+
+    // A double click in the free row: maximize with the chrome, nothing without it.
+    const ui::Vec2 free{room.min.x + 100, room.center().y};
+    k.h.click_at(free);
+    frame();
+    k.h.click_at(free);
+    const ui::FrameOutput& second = frame();
+    EXPECT_EQ(second.platform.commands,
+              c.chrome ? std::vector<ui::WindowCommand>{ui::WindowCommand::maximize}
+                       : std::vector<ui::WindowCommand>{});
+    // A drag of the row moves the window through the host.
+    k.h.move_to(free);
+    k.h.press();
+    frame();
+    k.h.move_to({free.x + 30, free.y});
+    frame();
+    k.h.release();
+    frame();
+    EXPECT_EQ(host.drags, c.chrome ? 1 : 0);
+    if (!c.controls) continue;
+
+    const ui::Vec2 minimize = k.h.access_node_by_label("Minimize")->bounds.center();
+    k.h.click_at(minimize);
+    frame();
+    EXPECT_TRUE(report.control_used);
+    EXPECT_FALSE(report.close);
+    k.h.click_at(k.h.access_node_by_label("Close")->bounds.center());
+    frame();
+    EXPECT_TRUE(report.control_used && report.close);
+    frame();
+    EXPECT_FALSE(report.control_used || report.close);
+  }
 }
 
 TEST(WindowControls, ResizeZonesStandBackOnlyForThisPassControls) {

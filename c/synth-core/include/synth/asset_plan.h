@@ -38,9 +38,12 @@ struct PreparedSpectralBank {
   std::vector<std::vector<PreparedPartial>> frames;
   std::optional<dsp::SynthesisReservation> reservation;
 };
+class WavetableMixture;
+// A bank's moment source: the wavetable mixture the moment phase-source law reads (its
+// reconstruction levels, tables and scratch), which holds the reservation paying for it.
 struct PreparedMomentSource {
   WavetableBankId bank = 0;
-  std::optional<dsp::SynthesisReservation> reservation;
+  std::shared_ptr<const WavetableMixture> mixture;
 };
 
 template <class T>
@@ -51,6 +54,7 @@ template <class T>
 const void* pool_tag(const T& prepared) noexcept {
   return prepared.reservation ? prepared.reservation->pool_identity() : nullptr;
 }
+const void* pool_tag(const PreparedMomentSource& prepared) noexcept;
 inline const void* pool_tag(const PreparedSample& prepared) noexcept {
   return prepared.levels && prepared.levels->reservation
              ? prepared.levels->reservation->pool_identity()
@@ -88,9 +92,9 @@ struct AssetPreparers {
   std::function<std::expected<dsp::StorageSize, CompileError>(const SampleAsset&)>
       sample_storage;
 
-  // Wavetable mip levels, prepared spectra; samples prepared into their levels;
-  // storage from the wavetable shape and the sample level layout; a moment source with no
-  // storage of its own.
+  // Wavetable mip levels, prepared spectra; samples prepared into their levels; a moment
+  // source prepared into its wavetable mixture; storage from the wavetable shape, the
+  // reconstruction storage plan and the sample level layout.
   static AssetPreparers standard();
 };
 

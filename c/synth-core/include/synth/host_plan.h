@@ -18,7 +18,11 @@
 #include "synth/asset_plan.h"
 #include "synth/compile_error.h"
 #include "synth/control_law.h"
+#include "synth/generator_return.h"
 #include "synth/grain_window_spec.h"
+#include "synth/phase_source_nodes.h"
+#include "synth/phase_reconstruction/prefilter/prefilter.h"
+#include "synth/phase_reconstruction/source/runtime.h"
 #include "synth/program.h"
 
 namespace synth {
@@ -32,7 +36,7 @@ inline constexpr std::uint64_t kGrainWindowValueBudget = 65536;
 // is a broken invariant of the compiler and aborts.
 MacroValues initial_macro_values(const Program& program);
 
-// The host rate times 1, 2 or 4 for render quality 0, 1, 2.
+// The host rate times 1, 2 or 4 for render quality 0, 1, 2 (a higher one aborts).
 float internal_sample_rate(float sample_rate, RenderQuality quality) noexcept;
 
 // --- mixture-plan entries ----------------------------------------------------------------
@@ -43,11 +47,8 @@ struct NoReconstruction {
 };
 
 // A bank's reconstruction mixture plan: its rows at the reconstruction rate and the
-// reservation that pays for them.
-struct MixturePlanBlock {
-  std::vector<MixtureRow> rows;
-  std::optional<dsp::SynthesisReservation> data_reservation;
-};
+// reservation that pays for them; what a moment source reads as its compiled bank.
+using MixturePlanBlock = CompiledMomentBank;
 
 struct MixturePlanData {
   SharedAsset<PreparedWavetableBank> bank;
@@ -104,11 +105,10 @@ std::optional<GrainWindowSpec> grain_window_spec(const Program& program, const M
 
 // The empty block every voice and twin holds while it lives.
 struct ResourceToken {};
-// The share of a table built by the phase-reconstruction code (0 reconstruction tables,
-// 1 generator-return plan, 2 prefilter kernels): its block and reservation.
-struct ReservedTable {
-  std::uint8_t table = 0;
-};
+// The tables reconstructed phase sources share: the interpolation basis, sine table and
+// return-path filters (`SourcePlan`), the stored generator-return plan and the moment
+// prefilter kernels, each in its own shared block.
+using ReconstructionTables = SourcePlan;
 
 // The exact layouts of the base blocks the prepared resources build (each one allocation).
 struct BaseBlockLayouts {

@@ -2,7 +2,8 @@
 // A node's parameter values in the one precision its patch gives them, the few
 // conversions that node state builders and the compiled layout read them through, the
 // switch of a whole patch's saved mapping values between the two precisions, the valid-
-// lane masks of smoother lists and the start state of unison oscillators. Every result
+// lane masks of smoother lists, the start states of unison oscillators and grain slots and
+// the value ranges of periodic frames. Every result
 // list has capacity equal to its length. [compile thread]
 
 #include <cstdint>
@@ -10,6 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "dsp/enclosure.h"
+#include "dsp/periodic/table.h"
+#include "synth/grain_cloud.h"
 #include "synth/modular_patch.h"
 
 namespace synth {
@@ -57,5 +61,15 @@ struct UnisonStartState {
 // n start states at rate R (finite and above 8000, else 8000).
 std::vector<UnisonStartState> unison_start_states(std::size_t n, float sample_rate,
                                                   std::uint8_t flag);
+
+// n grain slots, each idle: no grain, the default window (width and skew 0.5, the
+// Gaussian floor e^-2), unit rate and gains.
+std::vector<Grain> idle_grain_states(std::size_t n);
+
+// For each of the first n frames (lowest, highest) over its pieces' ranges on [0, 1]; a
+// NaN bound gives way to the next piece's. A frame without pieces, or an n beyond the
+// frames, is a broken invariant.
+std::vector<dsp::Enclosure> frame_value_ranges(std::span<const dsp::PeriodicTable> frames,
+                                               std::size_t n);
 
 }  // namespace synth

@@ -64,13 +64,16 @@ class FmPhaseSource {
   std::unique_ptr<SourceRuntime> runtime_;
 };
 
-// The compiled moment bank as the checked frame needs it: the rate it was compiled for
-// (32 x the source's).
+// The compiled moment bank: a wavetable bank's mixture plan, prepared once per instrument
+// and shared by its voices. Its rows serve the rate it was compiled for (32 x the
+// source's), which the checked frame compares; the reservation pays for the rows.
 struct CompiledMomentBank {
   double sample_rate = 0.0;
+  std::vector<MixtureRow> rows;
+  std::optional<dsp::SynthesisReservation> data_reservation;
 };
 // The bank, or the one-byte code of its failed preparation.
-using MomentBankLookup = std::variant<std::shared_ptr<const CompiledMomentBank>, std::uint8_t>;
+using MomentBankLookup = std::variant<dsp::SharedBacking<CompiledMomentBank>, std::uint8_t>;
 
 struct MomentIntegrationControls {
   double tolerance = 3.75e-7;

@@ -34,9 +34,9 @@ using PreparedMixture =
     std::variant<std::monostate, NoReconstruction, dsp::SharedBacking<MixturePlanBlock>>;
 
 struct PreparedResources {
-  std::optional<dsp::SharedBacking<ReservedTable>> reconstruction_tables;
-  std::optional<dsp::SharedBacking<ReservedTable>> prefilter_kernels;
-  std::optional<dsp::SharedBacking<ReservedTable>> generator_return;
+  std::optional<dsp::SharedBacking<ReconstructionTables>> reconstruction_tables;
+  std::optional<dsp::SharedBacking<PrefilterKernel>> prefilter_kernels;
+  std::optional<dsp::SharedBacking<GeneratorReturnPlan>> generator_return;
   std::vector<std::optional<dsp::SharedBacking<PreparedGrainWindow>>> windows;
   std::vector<std::optional<comb_memory::CombLayout>> combs;
   std::vector<PreparedMixture> mixtures;

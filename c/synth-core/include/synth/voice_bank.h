@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "dsp/invariant.h"
 #include "dsp/memory/resources.h"
 #include "synth/adsr_law.h"
 #include "synth/mono_voice_state.h"
@@ -53,9 +54,13 @@ struct TransportRecord {
   std::uint64_t playing = 0;
 };
 
-// Render quality 0, 1, 2 oversamples by 1, 2, 4.
+// Render quality 0, 1, 2 oversamples by 1, 2, 4. Validation refuses a higher quality, so
+// one reaching here is a broken invariant: no stage reads past the table.
 constexpr std::uint32_t oversampling_factor(std::uint8_t render_quality) noexcept {
-  return render_quality >= 2 ? 4u : render_quality == 1 ? 2u : 1u;
+  constexpr std::array<std::uint32_t, 3> kFactors{1, 2, 4};
+  if (render_quality >= kFactors.size())
+    dsp::invariant_failure("render quality within the factor table");
+  return kFactors[render_quality];
 }
 
 // The window of a voice oversampling by `factor`. A position whose scaled value passes

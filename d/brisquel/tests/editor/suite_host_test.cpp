@@ -47,7 +47,9 @@ TEST(BrisquelInSuiteHost, FrameSurfaceEditorPresentsAndTakesAShiftClick) {
 
   std::uint64_t serial = 0;
   const auto next_frame = [&]() -> std::optional<vst3host::EmbeddedFrame> {
-    for (int i = 0; i < 300; ++i) {
+    // Up to 10 s: under the thread sanitizer on a loaded machine a first frame
+    // can take seconds; a frame that never comes still fails.
+    for (int i = 0; i < 2000; ++i) {
       if (auto frame = (*editor)->take_frame(serial)) return frame;
       std::this_thread::sleep_for(5ms);
     }

@@ -54,6 +54,7 @@ struct WorkspaceFrameInput {
   std::optional<JobStatus> job;              // absent when no job runs
   bool capture_active = false;
   bool imported_stem_present = false;  // a full keyboard track can be transcribed
+  bool modified = false;               // the project has edits not yet saved
   const Session* session = nullptr;    // never null while a view draws
   // Speed, playing flag and monitor mix. The plug-in plays at the host's pace with the
   // fixed new mix and no loop: its editor fills these in with the defaults each frame.

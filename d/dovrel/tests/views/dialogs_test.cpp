@@ -46,7 +46,12 @@ TEST(Dialogs, ContentsAndOutcomes) {
 }
 
 struct Screen {
-  explicit Screen(ostrel::Language language) : h({900, 700}) {
+  static ui::ContextOptions kept_shapes() {
+    ui::ContextOptions o;
+    o.keep_shapes = true;  // the painted shapes can be read back
+    return o;
+  }
+  explicit Screen(ostrel::Language language) : h({900, 700}, kept_shapes()) {
     h.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());
     ostrel::register_fonts(h.ctx());
     h.ctx().enable_accessibility(true);
@@ -96,6 +101,24 @@ TEST(Dialogs, AboutHandsOverToShortcutsInTheSameFrame) {
   const auto px = s.pixels();
   EXPECT_TRUE(ostrel::testing::write_frame_png(px, "dovrel-about-handover.png"));
   EXPECT_GT(inked(px, {{300, 60}, {600, 200}}, px.at(10, 10)[0]), 200u);
+}
+
+// The header's badge square carries the product icon in the editor's theme: its body
+// fill and, with u = 34 / 20, its body radius round(5u) = 9.
+TEST(Dialogs, TheAboutHeaderShowsTheProductIcon) {
+  Screen s(ostrel::Language::English);
+  s.state.about_open = true;
+  for (int i = 0; i < 20; ++i) s.frame();  // past the opening motion
+  const ProductIconGeometry g = product_icon_geometry(ui::Rect::from_min_size({0, 0}, {34, 34}));
+  bool icon = false;
+  for (const auto& c : s.h.ctx().last_shapes())
+    if (const auto* r = std::get_if<ui::RectShape>(&c.shape))
+      icon = icon || (r->rect.width() == 34.0f && r->rect.height() == 34.0f &&
+                      r->corner_radius == ui::CornerRadius::same(g.body_radius));
+  EXPECT_EQ(g.body_radius, 9.0f);
+  EXPECT_TRUE(icon);
+  EXPECT_FALSE(dovrel_about(ostrel::Language::English).header_painter());
+  EXPECT_TRUE(dovrel_about(ostrel::Language::English, s.theme).header_painter());
 }
 
 // Both dialogs in every language, each over the other's ground: text inked inside them.
@@ -159,6 +182,52 @@ TEST(Dialogs, SingleKeysActOnlyWithoutADialog) {
       EXPECT_EQ(state.keyboard_strip_shown, c.keyboard) << int(c.key);
       EXPECT_EQ(state.chords_shown, c.chords) << int(c.key);
     }
+  }
+}
+
+// The Ctrl chords the shortcuts dialog lists; plain letters of the same keys do not
+// take them, and undo and redo wait for a step to take.
+TEST(Dialogs, CtrlChordsOpenSaveUndoAndRedo) {
+  using Tag = WorkspaceAction::Tag;
+  constexpr ui::Modifiers kCtrl = ui::Modifiers::command_only();
+  constexpr ui::Modifiers kCtrlShift{false, true, true, false, true};
+  struct Case {
+    ui::Key key;
+    ui::Modifiers mods;
+    bool undo_step, redo_step;  // what the session holds
+    std::optional<Tag> tag;
+  };
+  const Case cases[] = {
+      {ui::Key::o, kCtrl, false, false, Tag::OpenFileDialog},
+      {ui::Key::s, kCtrl, false, false, Tag::SaveProject},
+      {ui::Key::z, kCtrl, true, false, Tag::Undo},
+      {ui::Key::z, kCtrl, false, false, std::nullopt},
+      {ui::Key::z, kCtrlShift, true, true, Tag::Redo},
+      {ui::Key::z, kCtrlShift, true, false, std::nullopt},
+      {ui::Key::c, kCtrl, false, false, std::nullopt},  // not the chords toggle
+      {ui::Key::s, ui::Modifiers::none(), false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Session session(Project("keys"));
+    if (c.undo_step) ASSERT_TRUE(session.apply(edit::SetGrid{Grid::Eighth}).has_value());
+    if (c.redo_step) {
+      ASSERT_TRUE(session.apply(edit::SetGrid{Grid::Triplet}).has_value());
+      ASSERT_TRUE(session.undo());
+    }
+    WorkspaceFrameInput frame;
+    frame.session = &session;
+    ui::Harness h;
+    EditorState state;
+    ActionList commands;
+    h.key_press(c.key, c.mods);
+    h.step([&](ui::Ui& ui) { run_workspace_shortcuts(ui.ctx(), frame, state, commands); });
+    const std::string name = std::to_string(int(c.key)) + (c.mods.shift ? "+shift" : "");
+    ASSERT_EQ(commands.size(), c.tag ? 1u : 0u) << name;
+    EXPECT_TRUE(state.chords_shown) << name;
+    if (!c.tag) continue;
+    EXPECT_EQ(commands[0].tag, *c.tag) << name;
+    if (c.tag == Tag::OpenFileDialog) EXPECT_EQ(commands[0].open_kind, OpenKind::SongAudio);
+    if (c.tag == Tag::SaveProject) EXPECT_EQ(commands[0].kind, 0);
   }
 }
 

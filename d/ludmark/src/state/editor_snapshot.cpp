@@ -58,7 +58,8 @@ AnalysisDisplay analysis_of(const ClipView& clip) {
   out.corrected = clip.corrected;
   out.overlays.reserve(clip.voices.size());
   for (const VoiceLane& lane : clip.voices) {
-    out.overlays.push_back(Overlay{lane.label, lane.spans, static_cast<std::uint8_t>(lane.audible ? 1 : 0)});
+    out.overlays.push_back(
+        Overlay{lane.label, lane.spans, static_cast<std::uint8_t>(lane.audible ? 1 : 0)});
   }
   out.spans = clip.reference;
   out.warp_handles = clip.warp_handles;
@@ -123,6 +124,8 @@ EditorSnapshot build_snapshot(const ProcessorView& view) {
     const ProcessorEngineView& engine = *view.engine;
     out.detector_offered = engine.neural_runtime_available;
     out.detector = engine.redetect_with_yin ? 1 : 0;
+    out.can_undo = engine.snapshot.can_undo;
+    out.can_redo = engine.snapshot.can_redo;
     if (engine.snapshot.project) {
       ProjectDisplay project;
       project.project = engine.snapshot.project;

@@ -39,6 +39,7 @@
 // | playhead, loop region           | playhead_seconds, playback_region, loop_enabled         |
 // | recent files                    | empty (a host owns its files)                           |
 // | unsaved                         | false (the host saves the project with its session)     |
+// | can undo, can redo              | engine.snapshot's undo history                          |
 //
 // Busy kinds: 0 capturing, 1 importing or decoding, 2 analysing, 3 rendering,
 // 4 exporting, 5 any other job, 6 idle.
@@ -106,7 +107,7 @@ struct AnalysisDisplay {
   std::vector<Overlay> overlays;
   std::vector<VoiceNoteWindow> spans;
   std::vector<WarpHandle> warp_handles;
-  std::optional<DetectedKey> key;          // the accepted key of the clip's notes
+  std::optional<DetectedKey> key;           // the accepted key of the clip's notes
   std::vector<DetectedKey> key_candidates;  // best first, with the estimate's confidence
   std::size_t note_count = 0;
   double duration = 0.0;          // seconds
@@ -171,6 +172,8 @@ struct EditorSnapshot {
   bool loop_enabled = false;
   std::vector<std::string> recent_files;
   bool unsaved = false;
+  bool can_undo = false;
+  bool can_redo = false;
 };
 
 // The analysis's accepted key, else its first candidate, else none.

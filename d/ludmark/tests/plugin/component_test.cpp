@@ -276,7 +276,14 @@ TEST_F(Component, ParameterInfoTextsAndGestures) {
   EXPECT_DOUBLE_EQ(controller_->normalizedParamToPlain(3, 1.5), 100.0);
   EXPECT_DOUBLE_EQ(controller_->plainParamToNormalized(3, 50.0), 0.5);
   EXPECT_DOUBLE_EQ(controller_->plainParamToNormalized(7, 2.0), 1.0);
-  EXPECT_EQ(controller_->createView("editor"), nullptr);
+  // Every createView, whatever the name, is a new view of its own.
+  IPlugView* first = controller_->createView("editor");
+  IPlugView* second = controller_->createView(nullptr);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  first->release();
+  second->release();
 
   // Gestures: 2048 wait while flushing is deferred, the next is dropped.
   auto* handler = new CountingHandler;

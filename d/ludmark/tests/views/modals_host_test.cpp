@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "views/shell/title_bar.h"
 #include "views/view_frame.h"
 
 namespace ludmark::editor {
@@ -77,6 +78,29 @@ TEST(ModalsHost, AboutShortcutsActionShowsTheReferenceInTheSameFrame) {
     EXPECT_GE(host.text_position(label), 0) << label;
   EXPECT_TRUE(ostrel::testing::write_frame_png(host.f.pixels(), "ludmark-shortcuts.png"));
   EXPECT_TRUE(host.commands.empty());
+}
+
+// The About header carries the brand mark in its badge square; the analysis row is
+// emphasised, the native badge and the local-only hint stand apart from the body.
+TEST(ModalsHost, AboutShowsTheBrandMarkTheEmphasisedRowTheBadgeAndTheHint) {
+  Host host;
+  host.v.requested.about = true;
+  host.frames(4);
+  const BrandMarkColours colours = brand_mark_colours(host.f.theme);
+  bool mark = false;
+  for (const auto& c : host.f.h.ctx().last_shapes())
+    if (const auto* r = std::get_if<ui::RectShape>(&c.shape))
+      mark = mark ||
+             (r->rect.width() == 34.0f && r->rect.height() == 34.0f && r->fill == colours.tile &&
+              r->corner_radius == ui::CornerRadius::same(brand_mark_geometry(r->rect).tile_radius));
+  EXPECT_TRUE(mark);
+  for (const char* text : {"Pitch Analysis", "SwiftF0 Neural ONNX + Vocal YIN", "Native Build",
+                           "Everything runs locally on your machine — zero cloud uploads."})
+    EXPECT_GE(host.text_position(text), 0) << text;
+  for (const auto& c : host.f.h.ctx().last_shapes())
+    if (const auto* t = std::get_if<ui::TextShape>(&c.shape))
+      if (t->galley->text == "SwiftF0 Neural ONNX + Vocal YIN")
+        EXPECT_EQ(t->override_color, host.f.theme.accent_text);
 }
 
 TEST(ModalsHost, CloseConfirmPostsTheDecision) {

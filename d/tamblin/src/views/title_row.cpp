@@ -9,6 +9,7 @@
 
 #include "i18n/catalog.h"
 #include "ostrel/primitives/text.h"
+#include "ostrel/shell/title_bar.h"
 #include "ostrel/shell/window_controls.h"
 #include "ostrel/theme/theme.h"
 #include "ui/area.h"
@@ -126,69 +127,54 @@ bool show_brand_and_title(ui::Ui& ui, std::string_view display_name, bool unsave
   return clicked;
 }
 
-TitleRowClicks show_title_row_content(ui::Ui& ui, const TitleRowView& view,
+TitleRowClicks show_title_row_content(ui::Ui& ui, ui::Rect room, const TitleRowView& view,
                                       const editor::WorkspaceModel& model,
                                       editor::WorkspaceState& workspace,
                                       editor::CommandList& commands) {
   TitleRowClicks clicks;
   const float spacing = ui.item_spacing().x;
-  const bool own_window = !view.plugin;
-  const bool window_buttons = own_window && !view.top_bar;
-  const float reserve = window_buttons ? kWindowButtonArea + spacing : 0.0f;
-  const ui::Rect row = ui.max_rect();
   const float menus = menus_width(ui, view.language);
 
-  const float left_width = std::max(row.width() - reserve, 0.0f);
-  const ui::Rect left_rect{row.min, {row.min.x + left_width, row.min.y + kTitleRowHeight}};
+  const ui::Rect left_rect{room.min, {room.max.x, room.min.y + kTitleRowHeight}};
   ui::Ui left = ui.child(left_rect, ui::Layout::left_to_right(ui::Align::center), "title-left");
   clicks.about = show_brand_and_title(left, view.display_name, view.unsaved, menus,
                                       tamblin_text(view.language, "menu.about"), !view.top_bar);
   const float used = left.min_rect().is_positive() ? left.min_rect().width() : 0.0f;
 
-  const float menus_x = std::min(row.min.x + used + spacing, left_rect.max.x);
+  const float menus_x = std::min(room.min.x + used + spacing, left_rect.max.x);
   // Only as wide as the menus: the rest of the row stays the window's drag handle.
   const float menus_end = std::min(menus_x + menus, left_rect.max.x);
-  const ui::Rect menus_rect{{menus_x, row.min.y}, {menus_end, row.min.y + kTitleRowHeight}};
+  const ui::Rect menus_rect{{menus_x, room.min.y}, {menus_end, room.min.y + kTitleRowHeight}};
   ui::Ui bar = ui.child(menus_rect, ui::Layout::left_to_right(ui::Align::center), "title-menus");
   show_menus(bar, model, commands, workspace);
-  if (own_window) {
+  if (!view.plugin) {
     // The free room right of the menus moves the window.
     const float free_x = bar.min_rect().is_positive() ? bar.min_rect().max.x : menus_end;
-    ostrel::window_drag_area(ui.ctx(), {{free_x + spacing, row.min.y},
-                                        {row.max.x - reserve, row.min.y + kTitleRowHeight}});
+    ostrel::window_drag_area(
+        ui.ctx(), {{free_x + spacing, room.min.y}, {room.max.x, room.min.y + kTitleRowHeight}});
   }
-
-  if (window_buttons) {
-    const ui::Rect buttons{{row.max.x - kWindowButtonArea, row.min.y},
-                           {row.max.x, row.min.y + kTitleRowHeight}};
-    ui::Ui right = ui.child(buttons, ui::Layout::left_to_right(ui::Align::center), "title-window");
-    clicks.close =
-        ostrel::window_controls(right, ostrel::Theme::for_ui(right), view.maximized,
-                                view.window_active, ostrel::window_control_labels(view.language));
-  }
-  ui.allocate_space({row.width(), kTitleRowHeight});
   return clicks;
-}
-
-TitleRowClicks show_title_strip(ui::Ui& ui, const TitleRowView& view,
-                                const editor::WorkspaceModel& model,
-                                editor::WorkspaceState& workspace, editor::CommandList& commands) {
-  const ui::Rect strip{ui.max_rect().min,
-                       {ui.max_rect().max.x, ui.max_rect().min.y + kTitleRowHeight}};
-  std::function<void()> host_drag;
-  if (view.window_host) host_drag = [host = view.window_host] { host->begin_drag(); };
-  ostrel::title_drag_region(ui, strip, view.plugin ? 0 : 1, view.maximized, host_drag);
-  return show_title_row_content(ui, view, model, workspace, commands);
 }
 
 void show_menu_bar(ui::Ui& ui, const TitleRowView& view, const editor::WorkspaceModel& model,
                    editor::WorkspaceState& workspace, editor::CommandList& commands) {
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
+  ostrel::WindowTitleBar spec;
+  spec.labels = ostrel::window_control_labels(view.language);
+  spec.chrome = !view.plugin;
+  spec.controls = !view.top_bar;  // the top bar above carries them
+  spec.keep_controls_room = false;
+  spec.maximized = view.maximized;
+  spec.window_active = view.window_active;
+  spec.host = view.window_host;
+  spec.controls_gap = ui.item_spacing().x;
   TitleRowClicks clicks;
-  editor::title_bar(ui.ctx(), theme.surface, theme.border, [&](ui::Ui& bar) {
-    clicks = show_title_strip(bar, view, model, workspace, commands);
-    return clicks.close;
-  });
+  const ostrel::TitleBarReport report = ostrel::show_window_title_bar(
+      ui.ctx(), spec, theme.surface, theme.border, [&](ui::Ui& bar, ui::Rect room) {
+        clicks = show_title_row_content(bar, room, view, model, workspace, commands);
+        return clicks.about;
+      });
+  clicks.close = report.close;
   push_title_row_commands(clicks, view.plugin, commands);
 }
 

@@ -55,15 +55,10 @@ struct TitleRowClicks {
 // the plug-in).
 void push_title_row_commands(const TitleRowClicks& clicks, bool plugin,
                              editor::CommandList& commands);
-// The title bar's content: the drag strip ("orvath-titlebar-drag"; clicks and drags
-// only in an own window, where a double-click toggles maximised and a drag moves the
-// window), then the row content in the same ui.
-TitleRowClicks show_title_strip(ui::Ui& ui, const TitleRowView& view,
-                                const editor::WorkspaceModel& model,
-                                editor::WorkspaceState& workspace, editor::CommandList& commands);
-// Brand and title, menus, and the window buttons (own window) or nothing at the right.
-// In an own window the room right of the menus is recorded as the window's drag area.
-TitleRowClicks show_title_row_content(ui::Ui& ui, const TitleRowView& view,
+// Brand and title, then the menus, in `room` (the kit title bar's row less the window
+// buttons' room). In an own window the room right of the menus is recorded as the
+// window's drag area.
+TitleRowClicks show_title_row_content(ui::Ui& ui, ui::Rect room, const TitleRowView& view,
                                       const editor::WorkspaceModel& model,
                                       editor::WorkspaceState& workspace,
                                       editor::CommandList& commands);

@@ -2,7 +2,9 @@
 
 #include <limits>
 
+#include "ui/area.h"
 #include "ui/fonts.h"
+#include "ui/ui.h"
 
 namespace ostrel {
 namespace {
@@ -86,6 +88,21 @@ ui::Response text_block(ui::Ui& ui, std::string_view text, const ui::FontId& fon
   const ui::Response r = ui.allocate_response(galley->size, ui::Sense::hover());
   if (ui.is_visible()) paint_laid_out_text(ui.painter(), r.rect.min, galley, colour);
   return r;
+}
+
+ui::Response elided_label(ui::Ui& ui, std::string_view text, const ui::FontId& font,
+                          float max_width, ui::Color32 colour, std::string_view tooltip) {
+  const ElidedLine line = layout_elided(ui.ctx(), text, font, max_width);
+  const ui::Response space = ui.allocate_response(line.text->size, ui::Sense::hover());
+  space.widget_info([&] {
+    ui::WidgetInfo info;
+    info.kind = ui::Role::label;
+    info.label = std::string(text);
+    return info;
+  });
+  paint_laid_out_text(ui.painter(), space.rect.min, line.text, colour);
+  if (line.elided) ui::show_tooltip_text(space, tooltip);
+  return space;
 }
 
 std::string_view trim_white_space(std::string_view text) {

@@ -93,12 +93,20 @@ void paint_window_control(ui::Ui& ui, const Theme& theme, ui::Rect rect, WindowC
 
 bool window_controls(ui::Ui& ui, const Theme& theme, bool maximized, bool window_active,
                      const WindowControlLabels& labels) {
+  return window_control_used(ui, theme, maximized, window_active, labels) ==
+         WindowControlKind::Close;
+}
+
+std::optional<WindowControlKind> window_control_used(ui::Ui& ui, const Theme& theme, bool maximized,
+                                                     bool window_active,
+                                                     const WindowControlLabels& labels) {
   ui::Context& ctx = ui.ctx();
   const ui::Response area = ui.allocate_response({55.0f, 26.0f}, ui::Sense::hover());
   const bool group_hovered = area.hovered || area.contains_pointer;
   constexpr std::array<WindowControlKind, 3> order{
       WindowControlKind::Minimize, WindowControlKind::Maximize, WindowControlKind::Close};
-  bool close = false;
+  constexpr std::uint8_t kNone = 0xFF;
+  std::uint8_t used = kNone;
   ui::Rect all = ui::Rect::nothing();
   for (std::size_t i = 0; i < order.size(); ++i) {
     const WindowControlKind kind = order[i];
@@ -116,6 +124,7 @@ bool window_controls(ui::Ui& ui, const Theme& theme, bool maximized, bool window
     if (button.enabled) ui::show_tooltip_text(button, label);
     paint_window_control(ui, theme, hit, kind, maximized, window_active, group_hovered, button);
     if (button.clicked()) {
+      used = static_cast<std::uint8_t>(kind);
       switch (kind) {
         case WindowControlKind::Minimize:
           ctx.send_command(ui::WindowCommand::minimize);
@@ -124,7 +133,6 @@ bool window_controls(ui::Ui& ui, const Theme& theme, bool maximized, bool window
           ctx.send_command(maximized ? ui::WindowCommand::restore : ui::WindowCommand::maximize);
           break;
         case WindowControlKind::Close:
-          close = true;
           break;
       }
     }
@@ -133,7 +141,10 @@ bool window_controls(ui::Ui& ui, const Theme& theme, bool maximized, bool window
                             {std::max(all.max.x, hit.max.x), std::max(all.max.y, hit.max.y)}};
   }
   record_window_controls_rect(ctx, all);
-  return resolve_decision(ctx, key_fixed(keys::kWindowClose), false, close);
+  // A use in a pass the toolkit throws away still counts in the next one.
+  used = resolve_decision(ctx, key_fixed(keys::kWindowClose), kNone, used);
+  if (used == kNone) return std::nullopt;
+  return static_cast<WindowControlKind>(used);
 }
 
 void begin_window_drag(ui::Context& ctx) {

@@ -7,8 +7,8 @@
 
 namespace ostrel::testing {
 
-RenderedFrames::RenderedFrames(ui::Vec2 screen, float pixels_per_point)
-    : h_(screen), pixels_per_point_(pixels_per_point) {
+RenderedFrames::RenderedFrames(ui::Vec2 screen, float pixels_per_point, ui::ContextOptions options)
+    : h_(screen, options), pixels_per_point_(pixels_per_point) {
   h_.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());
   register_fonts(h_.ctx());
   h_.set_pixels_per_point(pixels_per_point);

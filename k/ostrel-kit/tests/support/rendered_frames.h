@@ -14,7 +14,7 @@ namespace ostrel::testing {
 
 class RenderedFrames {
  public:
-  RenderedFrames(ui::Vec2 screen, float pixels_per_point);
+  RenderedFrames(ui::Vec2 screen, float pixels_per_point, ui::ContextOptions options = {});
 
   ui::Harness& h() { return h_; }
   const ui::FrameOutput& step(const std::function<void(ui::Ui&)>& build);

@@ -21,6 +21,13 @@ float window_argument(float t, float half_width, float beta) noexcept {
   return std::sqrt(inside > 0.0f ? inside : 0.0f) * beta;
 }
 
+// Lowpass tap n at offset n - 39.
+float return_lowpass_tap(std::size_t n) noexcept {
+  const float t = static_cast<float>(n) + -39.0f;
+  const float h = t == 0.0f ? 0.435f : std::sin(t * 1.3665929f) / (t * 3.1415927f);
+  return h * kaiser(window_argument(t, 39.0f, 7.0f), 7.0);
+}
+
 }  // namespace
 
 std::array<float, kHalfbandTaps> design_halfband_taps() {
@@ -35,11 +42,7 @@ std::array<float, kHalfbandTaps> design_halfband_taps() {
 
 std::vector<float> design_return_lowpass(std::size_t length) {
   std::vector<float> taps(length);
-  for (std::size_t n = 0; n < length; ++n) {
-    const float t = static_cast<float>(n) + -39.0f;
-    const float h = t == 0.0f ? 0.435f : std::sin(t * 1.3665929f) / (t * 3.1415927f);
-    taps[n] = h * kaiser(window_argument(t, 39.0f, 7.0f), 7.0);
-  }
+  for (std::size_t n = 0; n < length; ++n) taps[n] = return_lowpass_tap(n);
   return taps;
 }
 
@@ -47,9 +50,10 @@ GeneratorReturnPlan GeneratorReturnPlan::build() {
   GeneratorReturnPlan plan;
   const auto halfband = design_halfband_taps();
   for (std::size_t j = 0; j < kHalfbandTaps; ++j) plan.values[j] = halfband[j];
-  const auto lowpass = design_return_lowpass();
-  if (lowpass.size() != kReturnLowpassTaps) invariant_failure("complete stored host return");
-  for (std::size_t n = 0; n < kReturnLowpassTaps; ++n) plan.values[kHalfbandTaps + n] = lowpass[n];
+  // Tap by tap into the plan itself: a prepared instrument's build allocates only the
+  // blocks its resource plan charges.
+  for (std::size_t n = 0; n < kReturnLowpassTaps; ++n)
+    plan.values[kHalfbandTaps + n] = return_lowpass_tap(n);
   return plan;
 }
 

@@ -9,6 +9,7 @@
 #include "synth/guitar.h"
 #include "synth/guitar_string.h"
 #include "synth/instrument.h"
+#include "synth/modular_instrument.h"
 #include "synth/numeric.h"
 #include "synth/piano.h"
 #include "synth/pluck.h"
@@ -41,14 +42,19 @@ Params params_of(const InstrumentSpec& spec) {
 
 using Built = std::expected<std::unique_ptr<Instrument>, InstrumentBuildError>;
 
-// The modular host's builds (without a pool, and the limited one that plans, reserves
-// and pays under a pool) belong to the host, which this library does not hold yet. No
-// product reaches this: the preset catalog describes modular instruments, and nothing
-// builds an instrument from one.
-[[noreturn]] void build_modular_host(float, std::uint64_t, const InstrumentSpec& spec,
-                                     const dsp::ResourcePool*, bool) {
+// The modular host, built without a limit or paid for from the pool.
+Built build_modular_host(float rate, std::uint64_t voices, const InstrumentSpec& spec,
+                         const dsp::ResourcePool* pool, bool staged) {
   if (!spec.program) invariant_failure("modular instrument spec holds a compiled program");
-  invariant_failure("modular instrument construction needs the modular host");
+  std::unique_ptr<Instrument> host;
+  if (pool == nullptr) {
+    host = ModularInstrument::build(*spec.program, rate, voices);
+  } else {
+    auto built = ModularInstrument::build_within(*spec.program, rate, voices, *pool, staged);
+    if (!built) return std::unexpected(built.error());
+    host = std::move(*built);
+  }
+  return std::make_unique<SustainHold>(std::move(host));
 }
 
 std::unique_ptr<Instrument> build_model(float rate, std::uint64_t voices,
@@ -100,7 +106,7 @@ Built Instrument::build(float sample_rate, const InstrumentSpec& spec,
     return std::unexpected(InstrumentBuildError{InstrumentBuildError::Kind::UnsupportedInstrument, {}});
   const float rate = instrument_sample_rate(sample_rate);
   const std::uint64_t voices = instrument_polyphony(spec);
-  if (spec.kind == InstrumentKind::Modular) build_modular_host(rate, voices, spec, pool, staged);
+  if (spec.kind == InstrumentKind::Modular) return build_modular_host(rate, voices, spec, pool, staged);
   std::unique_ptr<Instrument> model = build_model(rate, voices, spec);
   // The piano keeps its own key table and pedal.
   if (spec.kind == InstrumentKind::Piano) return model;

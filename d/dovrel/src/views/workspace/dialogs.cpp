@@ -4,6 +4,7 @@
 
 #include "ui/context.h"
 #include "views/workspace/catalog.h"
+#include "views/workspace/theme.h"
 
 namespace dovrel {
 
@@ -17,6 +18,14 @@ ostrel::AboutDialog dovrel_about(ostrel::Language language) {
       .badge("Native C++")
       .body(std::string(catalog.text("about.description")));
   dialog.icon(ostrel::Icon::Music);
+  return dialog;
+}
+
+ostrel::AboutDialog dovrel_about(ostrel::Language language, const ostrel::Theme& theme) {
+  ostrel::AboutDialog dialog = dovrel_about(language);
+  dialog.header_painter([theme](const ui::Painter& painter, ui::Rect rect) {
+    paint_product_icon(painter, rect, theme);
+  });
   return dialog;
 }
 
@@ -50,7 +59,7 @@ void apply_about_outcome(std::uint8_t outcome, EditorState& state) {
 void show_about_and_shortcuts(ui::Context& ctx, EditorState& state) {
   const ostrel::Language language = state.language;
   if (state.about_open) {
-    const ostrel::AboutDialog dialog = dovrel_about(language);
+    const ostrel::AboutDialog dialog = dovrel_about(language, ostrel::Theme::for_ctx(ctx));
     ostrel::AboutActions actions;
     actions.secondary = std::string(dovrel_text(language, "help.shortcuts"));
     ostrel::AboutLinks links;
@@ -86,6 +95,30 @@ void workspace_key_handler(ui::Context& ctx, const WorkspaceFrameInput& frame, E
   if (pressed(ui::Key::l)) push(Tag::ToggleLoop);
   if (pressed(ui::Key::k)) state.keyboard_strip_shown = !state.keyboard_strip_shown;
   if (pressed(ui::Key::c)) state.chords_shown = !state.chords_shown;
+
+  // The chords the shortcuts dialog lists, as the File and Edit menus' rows act: Open
+  // asks for a song, Save saves in place, undo and redo only when there is a step.
+  constexpr ui::Modifiers kCommand = ui::Modifiers::command_only();
+  constexpr ui::Modifiers kCommandShift{false, true, true, false, true};
+  const auto chord = [&](ui::Modifiers mods, ui::Key key) {
+    return input.consume_shortcut(mods, key);
+  };
+  if (chord(kCommand, ui::Key::o)) {
+    WorkspaceAction open;
+    open.tag = Tag::OpenFileDialog;
+    open.open_kind = OpenKind::SongAudio;
+    commands.push_back(open);
+  }
+  if (chord(kCommand, ui::Key::s)) {
+    WorkspaceAction save;
+    save.tag = Tag::SaveProject;
+    save.kind = 0;
+    commands.push_back(save);
+  }
+  const Session* session = frame.session;
+  if (chord(kCommandShift, ui::Key::z) && session != nullptr && session->can_redo())
+    push(Tag::Redo);
+  if (chord(kCommand, ui::Key::z) && session != nullptr && session->can_undo()) push(Tag::Undo);
 }
 
 void run_workspace_shortcuts(ui::Context& ctx, const WorkspaceFrameInput& frame,

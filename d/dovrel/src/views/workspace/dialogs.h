@@ -10,6 +10,7 @@
 #include "ostrel/dialogs/about.h"
 #include "ostrel/dialogs/shortcuts.h"
 #include "ostrel/i18n/catalog.h"
+#include "ostrel/theme/theme.h"
 #include "state/editor_state.h"
 #include "state/workspace_action.h"
 
@@ -21,7 +22,10 @@ namespace dovrel {
 
 inline constexpr std::string_view kDovrelVersion = "0.1.3";
 
+// The about dialog's contents; the Music icon stands where the product icon goes.
 ostrel::AboutDialog dovrel_about(ostrel::Language language);
+// The same with the product icon painted in `theme`'s colours in the header.
+ostrel::AboutDialog dovrel_about(ostrel::Language language, const ostrel::Theme& theme);
 // Two groups: playback and transport, then score, chords and file. The key texts are
 // fixed in every language; the titles and descriptions are the catalog's.
 std::vector<ostrel::ShortcutCategory> dovrel_shortcut_categories(ostrel::Language language);
@@ -35,7 +39,9 @@ void show_about_and_shortcuts(ui::Context& ctx, EditorState& state);
 
 // The workspace page's single keys, pressed without modifiers: Space plays or pauses,
 // A and B mark the loop's start and end at the playhead, L toggles the loop, K the
-// keyboard strip and C the score's chords. Each press is taken from the input.
+// keyboard strip and C the score's chords. With Ctrl (⌘): O asks for a song to open, S
+// saves the project, Z undoes and Shift+Z redoes while the session has such a step.
+// Each press is taken from the input.
 void workspace_key_handler(ui::Context& ctx, const WorkspaceFrameInput& frame, EditorState& state,
                            ActionList& commands);
 // workspace_key_handler, only on the workspace page while no dialog, chord edit or other

@@ -144,43 +144,27 @@ void title_block(ui::Ui& ui, const EditorSnapshot& snapshot, bool& activated) {
       return info;
     });
     const std::string title = "\u00B7 " + snapshot.title;
-    const ui::FontId font{12.0f, "proportional"};
-    const ostrel::ElidedLine line =
-        ostrel::layout_elided(row.ctx(), title, font, kTitleBlockTitleWidth);
-    const ui::Response space = row.allocate_response(line.text->size, ui::Sense::hover());
-    space.widget_info([&] {
-      ui::WidgetInfo info;
-      info.kind = ui::Role::label;
-      info.label = title;
-      return info;
-    });
-    ostrel::paint_laid_out_text(row.painter(), space.rect.min, line.text,
-                                row.style().visuals.weak_text_color);
-    if (line.elided) ui::show_tooltip_text(space, snapshot.title);
+    ostrel::elided_label(row, title, {12.0f, "proportional"}, kTitleBlockTitleWidth,
+                         row.style().visuals.weak_text_color, snapshot.title);
   });
 }
 
 void title_bar(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewState& view,
                PendingCommands& commands, const std::function<bool(ui::Ui&)>& contents) {
-  const ostrel::WindowControlLabels labels = ostrel::window_control_labels(view.language);
   const bool own_window = snapshot.host_mode == kFileHostMode;
   const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
-  bool close = false;
-  const bool about =
-      ostrel::title_bar_frame(ui.ctx(), theme.surface, theme.border, [&](ui::Ui& bar) {
-        bool brand = false;
-        bar.horizontal([&](ui::Ui& row) {
-          if (contents) brand = contents(row);
-          if (!own_window) return;
-          // The window buttons sit at the bar's right end.
-          constexpr float kWindowControlsWidth = 55.0f;
-          row.add_space(std::max(row.available_size().x - kWindowControlsWidth, 0.0f));
-          close = ostrel::window_controls(row, theme, false, true, labels);
-        });
-        return brand;
+  ostrel::WindowTitleBar spec;
+  spec.labels = ostrel::window_control_labels(view.language);
+  spec.chrome = own_window;  // the window buttons sit at the bar's right end
+  spec.keep_controls_room = false;
+  const ostrel::TitleBarReport report = ostrel::show_window_title_bar(
+      ui.ctx(), spec, theme.surface, theme.border, [&](ui::Ui& bar, ui::Rect room) {
+        ui::Ui row = bar.child(room, ui::Layout::left_to_right(ui::Align::center), "title-row");
+        return contents && contents(row);
       });
-  if (own_window && close) commands.push_back(EditorCommand{command::DocumentRequest{4, {}}});
-  if (about) view.requested.about = true;
+  if (own_window && report.close)
+    commands.push_back(EditorCommand{command::DocumentRequest{4, {}}});
+  if (report.content) view.requested.about = true;
 }
 
 }  // namespace ludmark::editor

@@ -72,10 +72,10 @@ ui::Response brand_mark(ui::Ui& ui);
 // never clears it.
 void title_block(ui::Ui& ui, const EditorSnapshot& snapshot, bool& activated);
 
-// The title bar around `contents` (which answers whether the brand mark was
-// activated). In file mode the bar ends in the window buttons and their close appends
-// the quit request; inside a host nothing is appended. An activated brand mark asks
-// for the About dialog.
+// The kit's window title bar around `contents` (which answers whether the brand mark
+// was activated). In file mode the bar owns the window (drag, double-click maximize)
+// and ends in the window buttons, whose close appends the quit request; inside a host
+// nothing is appended. An activated brand mark asks for the About dialog.
 void title_bar(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewState& view,
                PendingCommands& commands, const std::function<bool(ui::Ui&)>& contents);
 

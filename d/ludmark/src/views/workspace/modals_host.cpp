@@ -13,6 +13,7 @@
 #include "ostrel/theme/theme.h"
 #include "ui/ui.h"
 #include "views/shell/editor_catalog.h"
+#include "views/shell/title_bar.h"
 #include "views/workspace/export_modal.h"
 #include "views/workspace/settings_modal.h"
 #include "views/workspace/start_screen.h"
@@ -109,10 +110,14 @@ void about_and_shortcuts(ui::Ui& ui, WorkspaceViewState& view) {
   if (view.open.about) {
     ostrel::AboutDialog about("ludmark", "Ludmark", std::string(kProductVersion),
                               text("dialog.about_tagline"));
-    about.platform(text("about.badge_native"));
-    about.body(text("about.pitch_analysis") + ": SwiftF0 Neural ONNX + Vocal YIN\n" +
-               text("start.hint"));
-    about.width(500.0f);
+    const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
+    about.info_row(text("about.pitch_analysis"), "SwiftF0 Neural ONNX + Vocal YIN", true)
+        .badge(text("about.badge_native"))
+        .hint(text("start.hint"))
+        .header_painter([theme](const ui::Painter& painter, ui::Rect rect) {
+          paint_brand_mark(painter, rect, theme);
+        })
+        .width(500.0f);
     ostrel::AboutActions actions;
     actions.secondary = text("help.shortcuts");
     const std::uint8_t outcome =

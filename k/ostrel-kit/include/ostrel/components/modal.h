@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "ostrel/components/mark_tile.h"
 #include "ostrel/primitives/icon.h"
 #include "ui/geometry.h"
 #include "ui/id.h"
@@ -34,6 +35,9 @@ struct ModalSpec {
   std::optional<float> max_height;        // requested height limit; NaN: unlimited
   Icon icon = Icon::None;                 // the header badge's glyph
   std::optional<std::uint8_t> icon_tone;  // badge tone 0..4; none: no badge
+  // A product's own art in place of the badge: given the badge's 34 x 34 square, it
+  // paints all of it (no tile, no glyph). Only with a badge tone set.
+  MarkPainter icon_painter;
   bool show_close_button = true;
   bool close_on_scrim = true;
   bool close_on_escape = true;

@@ -36,7 +36,9 @@ struct DialogHeader {
   bool closable = true;               // the header has a close button
   Icon icon = Icon::None;             // the glyph of the badge
   std::uint8_t tone = kNoBadge;       // badge tone 0..4 (as BadgeTone); kNoBadge: none
-  std::optional<MarkSpec> mark;       // the product mark of the mark header
+  // The product mark of the mark header; a painter also stands in for the badge of
+  // the badge header, painting its whole square.
+  std::optional<MarkSpec> mark;
   MarkTone mark_tone = MarkTone::Neutral;
   std::optional<ui::Color32> title_color;     // default Theme text
   std::optional<ui::Color32> subtitle_color;  // default Theme text_muted

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ostrel/components/mark_tile.h"
 #include "ostrel/primitives/icon.h"
 #include "ui/response.h"
 
@@ -24,10 +25,12 @@ namespace ostrel {
 
 struct Theme;
 
-// A labelled fact the about dialog lists under its version ("Engine", "…").
+// A labelled fact the about dialog lists under its version ("Engine", "…"); an
+// emphasised one shows its value in the accent's text colour and the emphasis face.
 struct AboutInfoRow {
   std::string label;
   std::string value;
+  bool emphasised = false;
 };
 
 class AboutDialog {
@@ -44,9 +47,17 @@ class AboutDialog {
     return *this;
   }
   // A row of label and value below the platform line; rows keep their order.
-  AboutDialog& info_row(std::string label, std::string value);
+  AboutDialog& info_row(std::string label, std::string value, bool emphasised = false);
   // A short chip beside the version; an empty text leaves none.
   AboutDialog& badge(std::string text);
+  // A quiet line after the body; an empty text leaves none.
+  AboutDialog& hint(std::string text);
+  // The product's own art where the icon would be (the header badge's square); an empty
+  // painter keeps the icon.
+  AboutDialog& header_painter(MarkPainter painter) {
+    header_painter_ = std::move(painter);
+    return *this;
+  }
 
   ui::Id id() const { return id_; }
   const std::string& slug() const { return slug_; }
@@ -59,10 +70,12 @@ class AboutDialog {
   float width() const { return width_; }
   const std::vector<AboutInfoRow>& info_rows() const { return info_rows_; }
   const std::optional<std::string>& badge() const { return badge_; }
+  const std::optional<std::string>& hint() const { return hint_; }
+  const MarkPainter& header_painter() const { return header_painter_; }
 
   // The header for a product that lays its dialog out itself: the icon in an accent
-  // tile, the name, the version chip and the subtitle, centred, then the running
-  // system's platform line.
+  // tile (or the header painter's art in that square), the name, the version chip and the subtitle,
+  // centred, then the running system's platform line.
   void show_header(ui::Ui& ui, const Theme& theme) const;
   // The format line and the body in a framed box (10-point margins); nothing when the
   // dialog has neither.
@@ -76,6 +89,8 @@ class AboutDialog {
   std::optional<std::string> body_;
   std::vector<AboutInfoRow> info_rows_;
   std::optional<std::string> badge_;
+  std::optional<std::string> hint_;
+  MarkPainter header_painter_;
   float width_ = 424.0f;
 };
 
@@ -113,8 +128,9 @@ void links_row(ui::Ui& ui, const Theme& theme, const AboutLinks& links, ui::Id d
 // 2 primary, 3 secondary.
 std::uint8_t about_footer(ui::Ui& ui, const AboutDialog& dialog, const AboutLinks& links,
                           const AboutActions& actions);
-// The whole dialog as a modal under `modal_id`: header (name, subtitle, icon), the
-// version, platform line and body, then the footer. Answers 1 when closing was asked
+// The whole dialog as a modal under `modal_id`: header (name, subtitle, icon or the
+// header painter's art), the version with the badge, platform line, info rows, body
+// and hint, then the footer. Answers 1 when closing was asked
 // (close button, Escape, scrim), 2 or 3 for the primary or secondary action, else 0.
 std::uint8_t show_about_dialog(ui::Context& ctx, ui::Id modal_id, const AboutDialog& dialog,
                                std::string_view close_label, const AboutLinks& links,

@@ -57,6 +57,12 @@ float text_pieces_width(const ui::Ui& ui, std::span<const std::string_view> text
 ui::Response text_block(ui::Ui& ui, std::string_view text, const ui::FontId& font,
                         ui::Color32 colour, float wrap);
 
+// One line cut to `max_width` (layout_elided), allocated at the ui's cursor at exactly
+// its laid-out size (sensing hover), painted in `colour` and named as a label with the
+// whole text; when it was cut, hovering it shows `tooltip`.
+ui::Response elided_label(ui::Ui& ui, std::string_view text, const ui::FontId& font,
+                          float max_width, ui::Color32 colour, std::string_view tooltip);
+
 // The text without ASCII white space (space, tab, line breaks, form feed, vertical tab)
 // at either end.
 std::string_view trim_white_space(std::string_view text);

@@ -47,6 +47,11 @@ ui::Color32 window_control_light(WindowControlKind kind, bool window_active);
 // this pass so the edge-resize zones leave it out.
 bool window_controls(ui::Ui& ui, const Theme& theme, bool maximized, bool window_active,
                      const WindowControlLabels& labels);
+// The same buttons, answering which of them was used in this pass (minimize and
+// maximize have already sent their window commands), if any.
+std::optional<WindowControlKind> window_control_used(ui::Ui& ui, const Theme& theme, bool maximized,
+                                                     bool window_active,
+                                                     const WindowControlLabels& labels);
 void paint_window_control(ui::Ui& ui, const Theme& theme, ui::Rect rect, WindowControlKind kind,
                           bool maximized, bool window_active, bool group_hovered,
                           const ui::Response& button);

@@ -85,7 +85,7 @@ inline constexpr std::string_view kDecision = "decision";
 // std::vector<ToastEvent> clicked in a pass the toolkit discards, under the stack's
 // area id; taken by the next pass.
 inline constexpr std::string_view kToastEvents = "toast-events";
-// bool: the window controls' close was clicked in a discarded pass. Taken.
+// uint8: the window control (its kind) used in a discarded pass. Taken.
 inline constexpr std::string_view kWindowClose = "orvath-window-close";
 
 // ---- child keys of a control ----

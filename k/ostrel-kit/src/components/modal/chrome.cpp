@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "dialogs/surface/dialog_parts.h"
 #include "ostrel/components/icon_button.h"
@@ -67,7 +68,16 @@ ui::Response dialog_header_with_badge(ui::Ui& ui, const DialogHeader& header, co
                              std::max(width - 36.0f, 40.0f), [&](ui::Ui& row) {
                                const float sx = row.item_spacing().x;
                                if (badge) {
-                                 tone_badge(row, header.tone, header.icon, theme);
+                                 const MarkPainter* art =
+                                     header.mark ? std::get_if<MarkPainter>(&*header.mark)
+                                                 : nullptr;
+                                 if (art != nullptr && *art) {
+                                   const ui::Response r =
+                                       row.allocate_response({34.0f, 34.0f}, ui::Sense::hover());
+                                   if (row.is_visible()) (*art)(row.painter(), r.rect);
+                                 } else {
+                                   tone_badge(row, header.tone, header.icon, theme);
+                                 }
                                  row.add_space(8.0f);
                                }
                                const float column =

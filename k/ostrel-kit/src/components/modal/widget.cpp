@@ -55,6 +55,7 @@ ModalOutcome show_modal(const ModalSpec& spec, ui::Context& ctx,
   header.closable = spec.show_close_button;
   header.icon = spec.icon;
   header.tone = spec.icon_tone.value_or(kNoBadge);
+  if (spec.icon_painter) header.mark = MarkSpec{spec.icon_painter};
   header.title_color = theme.text;
   header.subtitle_color = theme.text_muted;
 

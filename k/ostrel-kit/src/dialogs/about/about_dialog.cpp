@@ -10,6 +10,7 @@
 #include "ostrel/dialogs/about.h"
 #include "ostrel/dialogs/motion.h"
 #include "ostrel/dialogs/system_info.h"
+#include "ostrel/fonts/fonts.h"
 #include "ostrel/primitives/color.h"
 #include "ostrel/primitives/text.h"
 #include "ostrel/state/keys.h"
@@ -47,8 +48,13 @@ AboutDialog& AboutDialog::body(std::string text) {
   return *this;
 }
 
-AboutDialog& AboutDialog::info_row(std::string label, std::string value) {
-  info_rows_.push_back({std::move(label), std::move(value)});
+AboutDialog& AboutDialog::info_row(std::string label, std::string value, bool emphasised) {
+  info_rows_.push_back({std::move(label), std::move(value), emphasised});
+  return *this;
+}
+
+AboutDialog& AboutDialog::hint(std::string text) {
+  if (!text.empty()) hint_ = std::move(text);
   return *this;
 }
 
@@ -65,7 +71,12 @@ AboutDialog& AboutDialog::width(float points) {
 void AboutDialog::show_header(ui::Ui& ui, const Theme& theme) const {
   ui.with_layout(ui::Layout::top_down(ui::Align::center), [&](ui::Ui& col) {
     col.style_mut().spacing.item_spacing.y = 6.0f;
-    mark_tile(col, theme, icon_, 48.0f, BadgeTone::Accent, false, 0.0f);
+    if (header_painter_) {
+      const ui::Response art = col.allocate_response({48.0f, 48.0f}, ui::Sense::hover());
+      if (col.is_visible()) header_painter_(col.painter(), art.rect);
+    } else {
+      mark_tile(col, theme, icon_, 48.0f, BadgeTone::Accent, false, 0.0f);
+    }
     text_block(col, name_, heading_font(col, 20.0f), theme.text, kUnwrapped);
     tag_chip(col, theme, Icon::None, "v" + version_, BadgeTone::Accent, false, 0.0f);
     if (!subtitle_.empty())
@@ -193,6 +204,7 @@ std::uint8_t show_about_dialog(ui::Context& ctx, ui::Id modal_id, const AboutDia
   spec.close_label = std::string(close_label);
   spec.icon = dialog.icon();
   spec.icon_tone = 1;
+  spec.icon_painter = dialog.header_painter();
   spec.width(dialog.width());
   std::uint8_t outcome = 0;
   const ModalOutcome shown = show_modal(
@@ -212,11 +224,18 @@ std::uint8_t show_about_dialog(ui::Context& ctx, ui::Id modal_id, const AboutDia
           body.horizontal([&](ui::Ui& row) {
             text_block(row, info.label, ui::FontId{12.0f, "proportional"}, theme.text_muted,
                        kUnwrapped);
-            text_block(row, info.value, ui::FontId{12.0f, "proportional"}, theme.text,
+            const ui::FontId value_font = info.emphasised
+                                              ? ui::FontId{12.0f, std::string(kEmphasisFamily)}
+                                              : ui::FontId{12.0f, "proportional"};
+            text_block(row, info.value, value_font,
+                       info.emphasised ? theme.accent_text : theme.text,
                        std::max(row.available_size().x, 1.0f));
           });
         if (dialog.body())
           text_block(body, *dialog.body(), ui::FontId{12.5f, "proportional"}, theme.text,
+                     body.available_size().x);
+        if (dialog.hint())
+          text_block(body, *dialog.hint(), ui::FontId{11.5f, "proportional"}, theme.text_muted,
                      body.available_size().x);
       },
       [&](ui::Ui& footer) { outcome = about_footer(footer, dialog, links, actions); });

@@ -7,6 +7,7 @@
 #include "synth/modular_host.h"
 #include "synth/numeric.h"
 #include "synth/spectrum_banks.h"
+#include "synth/wavetable/mixture.h"
 
 namespace synth {
 namespace {
@@ -78,6 +79,11 @@ bool uses_moment_source(const ModularPatch& patch, WavetableBankId bank) {
 
 }  // namespace
 
+const void* pool_tag(const PreparedMomentSource& prepared) noexcept {
+  return prepared.mixture && prepared.mixture->lease() ? prepared.mixture->lease()->pool_identity()
+                                                       : nullptr;
+}
+
 std::expected<StorageSize, CompileError> spectral_bank_storage(const SpectralBank& bank) {
   if (auto r = validate_spectral_frames(bank); !r)
     return std::unexpected(CompileError::layout(dsp::StorageLayoutError::InvalidShape));
@@ -135,7 +141,28 @@ AssetPreparers AssetPreparers::standard() {
   p.moment = [](const WavetableBank& bank, Lease lease) -> Preparation<PreparedMomentSource> {
     auto prepared = std::make_shared<PreparedMomentSource>();
     prepared->bank = bank.id;
-    prepared->reservation = std::move(lease);
+    if (!lease) {
+      // Unaccounted: the reconstruction, its bound and the mixture built without leases.
+      auto shape = ReconstructionShape::plan(bank);
+      if (!shape) return std::unexpected(CompileError::layout(shape.error()));
+      const std::optional<ReconstructionBound> bound = ReconstructionBound::compute(
+          PreparedReconstruction::build(std::move(*shape), std::nullopt));
+      if (!bound) return std::unexpected(CompileError::invalid(harmonic_preparation_message()));
+      auto mixture = WavetableMixture::prepare(*bound);
+      if (!mixture)
+        return std::unexpected(CompileError::invalid(mixture_preparation_message(mixture.error())));
+      prepared->mixture = std::move(*mixture);
+      return prepared;
+    }
+    auto plan = ReconstructionStoragePlan::plan(bank);
+    if (!plan) return std::unexpected(CompileError::layout(plan.error()));
+    auto mixture = prepare_wavetable_mixture(std::move(*plan), std::move(*lease));
+    if (!mixture) {
+      if (const auto* resource = std::get_if<dsp::ResourceError>(&mixture.error()))
+        return std::unexpected(CompileError::of_resource(*resource));
+      return std::unexpected(CompileError::invalid(std::get<std::string>(mixture.error())));
+    }
+    prepared->mixture = std::move(*mixture);
     return prepared;
   };
   p.wavetable_storage = [](const WavetableBank& bank)
@@ -147,8 +174,10 @@ AssetPreparers AssetPreparers::standard() {
                                                       : dsp::StorageLayoutError::InvalidShape));
     return StorageSize{shape->total_bytes, shape->allocations};
   };
-  p.moment_storage = [](const WavetableBank&) -> std::expected<StorageSize, CompileError> {
-    return StorageSize{};
+  p.moment_storage = [](const WavetableBank& bank) -> std::expected<StorageSize, CompileError> {
+    auto plan = ReconstructionStoragePlan::plan(bank);
+    if (!plan) return std::unexpected(CompileError::layout(plan.error()));
+    return plan->total;
   };
   p.sample_storage = [](const SampleAsset& asset) -> std::expected<StorageSize, CompileError> {
     auto layout = LevelLayout::plan(asset);

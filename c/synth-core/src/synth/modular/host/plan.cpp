@@ -4,6 +4,7 @@
 #include "dsp/memory/storage_copy.h"
 #include "synth/host_plan.h"
 #include "synth/numeric.h"
+#include "synth/voice_bank.h"
 #include "synth/wavetable/mips.h"
 #include "synth/wavetable/mixture.h"
 
@@ -43,8 +44,10 @@ float as_float(const ParameterValue& v) {
 }  // namespace
 
 BaseBlockLayouts BaseBlockLayouts::standard() noexcept {
-  const StorageSize table = dsp::SharedBacking<ReservedTable>::block_layout();
-  return {dsp::SharedBacking<ResourceToken>::block_layout(), table, table, table};
+  return {dsp::SharedBacking<ResourceToken>::block_layout(),
+          dsp::SharedBacking<ReconstructionTables>::block_layout(),
+          dsp::SharedBacking<GeneratorReturnPlan>::block_layout(),
+          dsp::SharedBacking<PrefilterKernel>::block_layout()};
 }
 
 MacroValues initial_macro_values(const Program& program) {
@@ -69,8 +72,7 @@ MacroValues initial_macro_values(const Program& program) {
 }
 
 float internal_sample_rate(float sample_rate, RenderQuality quality) noexcept {
-  const float factor = quality == 0 ? 1.0f : quality == 1 ? 2.0f : 4.0f;
-  return sample_rate * factor;
+  return sample_rate * static_cast<float>(oversampling_factor(quality));
 }
 
 std::expected<GrainWindowSlots, CompileError> plan_grain_windows(

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "base/cpu_features.h"
 #include "synth/grain_cloud.h"
 #include "synth/numeric.h"
 #include "synth/prepared_resources.h"
@@ -37,11 +38,12 @@ void check_length(const char* what, std::uint64_t planned, std::uint64_t actual)
                       " in the program");
 }
 
-std::optional<dsp::SharedBacking<ReservedTable>> table_block(dsp::ResourceCredit& credit,
-                                                             std::uint8_t which) {
-  auto reservation = take(credit, dsp::SharedBacking<ReservedTable>::block_layout(),
+// A table in its own shared block, paid for by its exact share of the credit.
+template <class Table>
+dsp::SharedBacking<Table> table_block(dsp::ResourceCredit& credit, Table table) {
+  auto reservation = take(credit, dsp::SharedBacking<Table>::block_layout(),
                           "consumed resource layout split");
-  return dsp::SharedBacking<ReservedTable>(std::move(reservation), ReservedTable{which});
+  return dsp::SharedBacking<Table>(std::move(reservation), std::move(table));
 }
 
 PreparedMixture build_mixture(const MixturePlanData& entry, dsp::ResourceCredit& credit) {
@@ -55,6 +57,7 @@ PreparedMixture build_mixture(const MixturePlanData& entry, dsp::ResourceCredit&
   for (std::size_t i = 0; i < levels; ++i) storage[i] = entry.bank->levels[i].cutoff;
   const std::span<const std::uint64_t> counts(storage.data(), levels);
   MixturePlanBlock plan;
+  plan.sample_rate = entry.reconstruction_rate;
   if (data &&
       !(data->size() == StorageSize{counts.size() * sizeof(MixtureRow), counts.empty() ? 0u : 1u}))
     invariant_failure("rate binding geometry lease mismatch");
@@ -115,11 +118,14 @@ PreparedResources PreparedResources::build(ResourcePlan& plan, const ConsumedLay
     invariant_failure("prepared resources: more nodes or banks than the plan holds");
 
   PreparedResources out;
+  // The tables choose their kernel forms from the processor's feature word, once.
   if (plan.reconstruction_tables) {
-    out.reconstruction_tables = table_block(credit, 0);
-    out.generator_return = table_block(credit, 1);
+    out.reconstruction_tables =
+        table_block(credit, ReconstructionTables::assemble(base::cpu_features()));
+    out.generator_return = table_block(credit, GeneratorReturnPlan::build());
   }
-  if (plan.prefilter_kernels) out.prefilter_kernels = table_block(credit, 2);
+  if (plan.prefilter_kernels)
+    out.prefilter_kernels = table_block(credit, PrefilterKernel::build_for(base::cpu_features()));
 
   out.mixtures.reserve(layout.banks);
   for (std::size_t j = 0; j < layout.banks; ++j) {

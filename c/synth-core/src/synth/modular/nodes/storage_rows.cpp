@@ -5,6 +5,7 @@
 #include "synth/grain_cloud.h"
 #include "synth/node_storage.h"
 #include "synth/partial_source_adapters.h"
+#include "synth/phase_source_nodes.h"
 
 namespace synth {
 namespace {
@@ -17,6 +18,14 @@ std::unexpected<CompileError> invalid() {
 std::unexpected<CompileError> overflow() {
   return std::unexpected(CompileError::layout(StorageLayoutError::CapacityOverflow));
 }
+
+// A reconstructed source's runtime and its return-path state.
+constexpr std::uint64_t kReconstructedRuntimeBytes = sizeof(SourceRuntime) + sizeof(PlainReturnState);
+// The moment source's block, its runtime's return-path state, bound target and alignment
+// history, and the scratch a frame renders into.
+constexpr std::uint64_t kMomentSourceBytes = sizeof(MomentPhaseSource) + sizeof(PlainReturnState) +
+                                             sizeof(BoundsTarget) + sizeof(AlignmentHistory) +
+                                             sizeof(MomentSourceState);
 
 bool in_range(std::uint64_t value, std::uint64_t low, std::uint64_t high) noexcept {
   return value >= low && value <= high;
@@ -89,13 +98,16 @@ std::expected<NodePreparation, CompileError> preparation_of(const ExecutableNode
         p.kind = 5;
         if (law == 1) {
           p.heap_blocks = 2;
+          p.heap_bytes = kReconstructedRuntimeBytes;
         } else if (law != 0) {
           return invalid();
         }
       } else {
         p.kind = 6;
         if (law == 2) return invalid();
-        p.heap_blocks = law == 0 ? 0 : 3;  // the plain sine keeps its phase in place
+        // The source sits in place; the plain sine keeps its phase there too.
+        p.heap_blocks = law == 0 ? 0 : 2;
+        p.heap_bytes = law == 0 ? 0 : kReconstructedRuntimeBytes;
       }
       p.option = law;
       break;
@@ -111,7 +123,8 @@ std::expected<NodePreparation, CompileError> preparation_of(const ExecutableNode
       p.kind = 8;
       p.index = node.asset_index;
       p.option = law;
-      p.heap_blocks = law == 0 ? 0 : 4;
+      p.heap_blocks = law == 0 ? 0 : 5;
+      p.heap_bytes = law == 0 ? 0 : kMomentSourceBytes;
       break;
     case K::Lfo:
       p.kind = 9;

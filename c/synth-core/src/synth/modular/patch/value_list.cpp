@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "dsp/periodic/cell_taylor/bounds.h"
 #include "synth/numeric.h"
 #include "synth/parameter_value_list.h"
 
@@ -93,6 +95,31 @@ std::vector<UnisonStartState> unison_start_states(std::size_t n, float sample_ra
     state.pole = pole;
     state.flag = flag;
     out.push_back(state);
+  }
+  return out;
+}
+
+std::vector<Grain> idle_grain_states(std::size_t n) {
+  return std::vector<Grain>(n);
+}
+
+std::vector<dsp::Enclosure> frame_value_ranges(std::span<const dsp::PeriodicTable> frames,
+                                               std::size_t n) {
+  if (n > frames.size()) invariant_failure("frame value ranges: index out of range");
+  std::vector<dsp::Enclosure> out;
+  out.reserve(n);
+  for (std::size_t f = 0; f < n; ++f) {
+    const std::span<const dsp::CellPolynomial> cells = frames[f].cells();
+    if (cells.empty()) invariant_failure("frame value ranges: a frame without pieces");
+    double lowest = std::numeric_limits<double>::quiet_NaN();
+    double highest = std::numeric_limits<double>::quiet_NaN();
+    for (const dsp::CellPolynomial& cell : cells) {
+      const dsp::Enclosure r = dsp::cell_polynomial_enclosure(cell, {0.0, 1.0});
+      // fmin and fmax keep the other operand when one is NaN.
+      lowest = std::fmin(lowest, r.lower);
+      highest = std::fmax(highest, r.upper);
+    }
+    out.push_back({lowest, highest});
   }
   return out;
 }

@@ -403,6 +403,9 @@ void ModularVoice::release() noexcept {
 }
 
 void ModularVoice::start(const MonoVoiceStart& s) {
+  // A mapping may have replaced the program under held keys: a key the program now
+  // leaves unmapped keeps the voice on its note instead of stopping the process.
+  if (!(program_->record.tuning.frequencies[std::min<std::uint8_t>(s.note, 127)] > 0.0)) return;
   start_note(s.note, s.detune, s.velocity, s.values);
   if (pitch_.glide) {
     pitch_.glide->target = pitch_.note_offset + 12.0 * std::log2(pitch_.note_frequency / 440.0);

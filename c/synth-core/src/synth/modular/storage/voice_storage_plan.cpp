@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "synth/graph_return.h"
+#include "synth/voice_bank.h"
 #include "synth/numeric.h"
 
 namespace synth {
@@ -41,10 +42,6 @@ float normalized_rate(float rate) noexcept {
   return std::nearbyint(std::clamp(rate, 8000.0f, 384000.0f));
 }
 
-std::uint64_t render_factor(RenderQuality q) noexcept {
-  return q == 2 ? 4 : q == 1 ? 2 : 1;
-}
-
 constexpr std::uint64_t kLargestWideLanes = std::numeric_limits<std::uint64_t>::max() / 8;
 
 float as_f32(const ParameterValue& v) noexcept {
@@ -66,8 +63,8 @@ std::expected<VoiceStoragePlan, StorageError> VoiceStoragePlan::build(
 
   const std::vector<ExecutableNode>& nodes = program.layout.nodes;
   if (nodes.size() > kMaximumVoiceNodes) return std::unexpected(StorageError::InvalidShape);
-  plan.render_rate =
-      plan.sample_rate * static_cast<float>(render_factor(program.document.render_quality));
+  const float factor = static_cast<float>(oversampling_factor(program.document.render_quality));
+  plan.render_rate = plan.sample_rate * factor;
   const bool wide_graph = program.document.binary64_signals;
   const bool wide_smoothing = program.document.binary64_parameters;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "synth/numeric.h"
+#include "synth/parameter_value_list.h"
 #include "synth/sample_nodes.h"
 
 namespace synth {
@@ -177,7 +178,7 @@ GranularNode build_granular_state(const PreparedSample& sample, double engine_ra
                                   std::shared_ptr<const GrainWindowTable> table) {
   GrainResources resources;
   resources.capacity = capacity;
-  resources.slots.resize(capacity);
+  resources.slots = idle_grain_states(capacity);
   return GranularNode{sample.root_frequency, TuningCache{0xFFFFFFFFu, 0.0f},
                       GrainCloud(sample.levels, engine_rate, std::move(resources), seed,
                                  granular_window_cache(capacity, std::move(table)))};

@@ -52,6 +52,31 @@ double raw_at(const ParameterValueList& raw, std::size_t i) noexcept {
   return static_cast<double>(std::get<std::vector<float>>(raw.values)[i]);
 }
 
+// The shared tables reconstructed sources read, when the instrument prepared them.
+const dsp::SharedBacking<SourcePlan>* reconstruction_tables(const NodeConstruction& c) noexcept {
+  return c.resources != nullptr && c.resources->reconstruction_tables
+             ? &*c.resources->reconstruction_tables
+             : nullptr;
+}
+
+const dsp::SharedBacking<PrefilterKernel>* prefilter_kernels(const NodeConstruction& c) noexcept {
+  return c.resources != nullptr && c.resources->prefilter_kernels
+             ? &*c.resources->prefilter_kernels
+             : nullptr;
+}
+
+// The compiled moment bank of wavetable bank `index`: its mixture plan, or the code of a
+// bank left without reconstruction; none when the instrument holds no entry for it.
+std::optional<MomentBankLookup> moment_bank(const NodeConstruction& c, std::uint64_t index) {
+  if (c.resources == nullptr || index >= c.resources->mixtures.size()) return std::nullopt;
+  const PreparedMixture& entry = c.resources->mixtures[index];
+  if (const auto* plan = std::get_if<dsp::SharedBacking<MixturePlanBlock>>(&entry))
+    return MomentBankLookup(*plan);
+  if (const auto* none = std::get_if<NoReconstruction>(&entry))
+    return MomentBankLookup(none->code);
+  return std::nullopt;
+}
+
 }  // namespace
 
 NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& preparation,
@@ -94,18 +119,24 @@ NodeRuntime build_node_state(const ExecutableNode& node, const NodePreparation& 
     }
     case 5:
       return NodeRuntime(std::in_place_index<5>, node.phase_source_law, parameter(p, 5), rate,
-                         nullptr);
+                         reconstruction_tables(construction));
     case 6: {
       parameter(p, 5);
       const double start = raw.binary64() ? raw_at(raw, 5) : static_cast<double>(p[5]);
-      return NodeRuntime(std::in_place_index<6>, rate, start, preparation.option, nullptr);
+      return NodeRuntime(std::in_place_index<6>, rate, start, preparation.option,
+                         reconstruction_tables(construction));
     }
     case 7:
       return NodeRuntime(std::in_place_index<7>, preparation.index, n, p, false, bindings.at(4));
     case 8: {
       const auto& bank = shared_at(program_of(construction).wavetables, preparation.index);
+      const std::optional<MomentBankLookup> lookup =
+          node.phase_source_law == PhaseSourceLaw::Moment20
+              ? moment_bank(construction, preparation.index)
+              : std::nullopt;
       return NodeRuntime(std::in_place_index<8>, bank, parameter(p, 5), node.phase_source_law, rate,
-                         nullptr, nullptr, nullptr);
+                         reconstruction_tables(construction), prefilter_kernels(construction),
+                         lookup ? &*lookup : nullptr);
     }
     case 9:
       return NodeRuntime(

@@ -1,0 +1,252 @@
+#pragma once
+// The instrument that plays a compiled modular program: one monophonic voice with its
+// held-note state, or a pool of voices, a musical transport clock, the host-side values
+// of every node parameter and of the eight macros, and the instrument settings
+// (envelope and gain, tuning, play mode). The factory builds it for the modular kind and
+// boxes it behind the `Instrument` contract. Construction plans and allocates everything;
+// every other operation runs on the audio thread without allocating.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <variant>
+
+#include "dsp/memory/resources.h"
+#include "synth/control_law.h"
+#include "synth/instrument.h"
+#include "synth/modular_voice.h"
+#include "synth/parameter_matrix.h"
+#include "synth/prepared_resources.h"
+#include "synth/voice_bank.h"
+
+namespace synth {
+
+// The instrument's musical position: beats + frames x tempo / (60 x rate). Folding adds
+// the frames to the beats and restarts them at 0.
+struct TransportClock {
+  unsigned __int128 frames = 0;
+  double beats = 0.0;
+  double tempo_bpm = 120.0;
+  double sample_rate = 48000.0;
+  bool running = true;
+  friend bool operator==(const TransportClock&, const TransportClock&) = default;
+};
+
+// Attack, decay, release in ms; sustain, velocity amount and gain linear.
+struct VoiceEnvelopeSettings {
+  float attack_ms = 5.0f;
+  float decay_ms = 150.0f;
+  float sustain = 0.7f;
+  float release_ms = 250.0f;
+  float velocity_amount = 1.0f;
+  float voice_gain = 0.5f;
+  friend bool operator==(const VoiceEnvelopeSettings&, const VoiceEnvelopeSettings&) = default;
+};
+
+struct TuningSettings {
+  bool reference_override = false;
+  double override_hz = 440.0;
+  float master_transpose = 0.0f;  // semitones
+  float master_fine_tune = 0.0f;  // cents
+};
+
+// What the owner changes on a playing instrument; the variant order is the tag order.
+struct HostControl {
+  struct Parameter32 {
+    float value;
+    ParameterAddress address;
+  };
+  struct Parameter64 {
+    double value;
+    ParameterAddress address;
+  };
+  struct Macro32 {
+    std::uint32_t id;
+    float value;
+  };
+  struct Macro64 {
+    double value;
+    std::uint32_t id;
+  };
+  struct Envelope {
+    VoiceEnvelopeSettings settings;
+  };
+  struct Performance {
+    std::array<float, 4> values;
+  };
+  struct Tuning {
+    std::uint32_t override_on;  // 1: the override frequency replaces the reference
+    double override_hz;
+    float transpose;
+    float fine_tune;
+  };
+  struct Glide {
+    MonoControls controls;
+  };
+  struct Setting {
+    double value;
+    std::uint8_t index;  // the settings table order, 0..19
+  };
+  struct Snapshot {
+    PerformanceControls settings;
+  };
+  std::variant<Parameter32, Parameter64, Macro32, Macro64, Envelope, Performance, Tuning, Glide,
+               Setting, Snapshot>
+      control;
+};
+
+// Which voice a probe reads: kind 0 the newest sounding voice, 1 the voice at `index`,
+// 2 the voice of the identified note `note_id`.
+struct ProbeVoiceSelector {
+  std::uint8_t kind = 0;
+  std::uint8_t index = 0;
+  std::uint64_t note_id = 0;
+};
+struct ProbeNodeOutput {
+  NodeId node;
+  std::uint8_t port = 0;
+};
+using ProbeEntry = std::variant<std::monostate, ProbeNodeOutput, ParameterAddress>;
+struct HostProbeRequest {
+  ProbeVoiceSelector voice;
+  std::array<ProbeEntry, 8> entries{};
+};
+
+// One reading: a node output's value and whether it is a binary64 lane, or a parameter's
+// voice value, base value and effective value.
+struct HostProbeReading {
+  bool present = false;
+  bool parameter = false;
+  double value = 0.0;
+  bool wide = false;
+  ParameterValue base{0.0f};
+  ParameterValue effective{0.0f};
+};
+struct HostProbeResult {
+  std::array<HostProbeReading, 8> readings{};
+  std::optional<std::uint64_t> note_id;
+  bool released = false;
+  std::uint8_t render_quality = 0;
+};
+// 1 empty request, 2 an entry that does not resolve (at `position`), 3 no voice, 4 the
+// voice has not rendered since its note began, 5 its note serial wrapped.
+struct HostProbeError {
+  std::uint32_t code = 0;
+  std::uint8_t position = 0;
+  friend bool operator==(const HostProbeError&, const HostProbeError&) = default;
+};
+
+class ModularInstrument final : public Instrument {
+ public:
+  // Without a resource limit; a program the planner refuses is a broken invariant.
+  // [builder thread]
+  static std::unique_ptr<ModularInstrument> build(SharedProgram program, float sample_rate,
+                                                  std::uint64_t polyphony);
+  // Under `pool`: the planner's Layout error or the pool's refusal, with nothing
+  // allocated. [builder thread]
+  static std::expected<std::unique_ptr<ModularInstrument>, InstrumentBuildError> build_within(
+      SharedProgram program, float sample_rate, std::uint64_t polyphony,
+      const dsp::ResourcePool& pool, bool prepare_staged);
+
+  ~ModularInstrument() override;
+
+  // --- host parameters, macros and settings [audio thread] ---
+  bool write_parameter(const ParameterAddress& address, ParameterValue value) noexcept;
+  bool write_macro(std::uint32_t id, ParameterValue value) noexcept;
+  void refresh_effective_value(std::size_t row, std::size_t index) noexcept;
+  bool apply_host_control(const HostControl& control) noexcept;
+  bool apply_settings_snapshot(const PerformanceControls& snapshot) noexcept;
+  bool set_performance_controls(const std::array<float, 4>& values) noexcept;
+  PerformanceControls settings_snapshot() const noexcept;
+  std::expected<HostProbeResult, HostProbeError> probe_values(
+      const HostProbeRequest& request) noexcept;
+  // With every reading rounded to binary32.
+  std::expected<HostProbeResult, HostProbeError> probe_values_narrow(
+      const HostProbeRequest& request) noexcept;
+  void set_transport_clock(TransportClock clock) noexcept;
+
+  // Readings.
+  const TransportClock& clock() const noexcept { return clock_; }
+  const std::array<float, 4>& performance() const noexcept { return performance_; }
+  const VoiceEnvelopeSettings& envelope_settings() const noexcept { return envelope_; }
+  const TuningSettings& tuning() const noexcept { return tuning_; }
+  const MacroValues& macros() const noexcept { return macros_; }
+  const ParameterMatrix& parameter_values() const noexcept { return parameter_values_; }
+  const ParameterMatrix& effective_values() const noexcept { return effective_values_; }
+  VoiceBank<ModularVoice>& bank() noexcept { return *bank_; }
+  const VoiceBank<ModularVoice>& bank() const noexcept { return *bank_; }
+  const Program& program() const noexcept { return *program_; }
+  // The clock's rate: the build rate within 8000..384000, whole, or 48000 when not finite.
+  double clamped_rate() const noexcept { return clamped_rate_; }
+
+  // --- the contract ---
+  std::optional<PerformanceControls> performance_controls() const override;
+  bool enable_staged_rendering(const dsp::ResourcePool& pool) override;
+  std::expected<bool, dsp::ResourceError> try_enable_staged_rendering(
+      const dsp::ResourcePool& pool) override;
+  std::expected<ProbeObservation, ProbeError> observe(const ProbeRequest& r, ProbeSelectors s,
+                                                      double t) override;
+  std::expected<ProbeResult, ProbeError> probe(const ProbeRequest& r, ProbeSelectors s,
+                                               double t) override;
+  std::optional<ProgramSummary> program_summary() const override;
+  MappingStatus check_mapping(const ControlMapping& m, const MappingOptions& o) const override;
+  MappingStatus apply_mapping(const ControlMapping& m, const MappingOptions& o) override;
+  bool supports_expression() const override { return true; }
+  bool set_expression(float a, float b, float c, float d) override;
+  bool supports_voice_events() const override { return true; }
+  bool handle_voice_event(const VoiceEvent& event, std::uint32_t a, std::uint32_t b) override;
+  bool is_voice_active(std::uint64_t id) const override;
+  float latency_samples() const override;
+  void note_on(std::uint8_t note, float detune_cents, float velocity) override;
+  void note_off(std::uint8_t note) override;
+  void set_sustain(bool down) override;
+  bool handles_sustain() const override { return true; }
+  bool mono_voice_sounding() const override;
+  void release_all() override;
+  void stop_all() override;
+  void apply_spec(const InstrumentSpec& spec) override;
+  void render(std::span<float> left, std::span<float> right) override;
+  void set_transport(const MusicalTransport& t) override;
+  bool is_idle() const override { return active_voice_count() == 0; }
+  std::uint32_t active_voice_count() const override;
+  bool is_note_active(std::uint8_t note) const override;
+  bool one_voice_per_note() const override { return true; }
+  void reset() override;
+
+  // The mapping status the host answers while mappings cannot be installed.
+  static constexpr std::uint32_t kMappingUnavailable = 1;
+
+ private:
+  explicit ModularInstrument(SharedProgram program) : program_(std::move(program)) {}
+  static std::unique_ptr<ModularInstrument> assemble(SharedProgram program, float sample_rate,
+                                                     std::uint64_t polyphony,
+                                                     const HostSelection& selection, HostPlan plan,
+                                                     dsp::ResourceCredit credit);
+  void apply_envelope(const VoiceEnvelopeSettings& settings) noexcept;
+  void apply_tuning(const TuningSettings& tuning) noexcept;
+  TransportClock initial_clock() const noexcept;
+
+  SharedProgram program_;
+  std::unique_ptr<PreparedResources> resources_;
+  std::unique_ptr<VoiceBank<ModularVoice>> bank_;
+  std::optional<dsp::SynthesisReservation> claim_;
+  MatrixLayout layout_;
+  ParameterMatrix parameter_values_;
+  ParameterMatrix effective_values_;
+  MacroValues macros_;
+  std::array<float, 4> performance_{};
+  TransportClock clock_;
+  VoiceEnvelopeSettings envelope_;
+  TuningSettings tuning_;
+  // The play-mode group of the last accepted record (stored controls, rates, reference).
+  PerformanceControls play_mode_;
+  float sample_rate_ = 48000.0f;
+  float internal_rate_ = 48000.0f;
+  double clamped_rate_ = 48000.0;
+  bool follows_clock_ = false;
+};
+
+}  // namespace synth

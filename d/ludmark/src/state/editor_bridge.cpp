@@ -1,0 +1,105 @@
+#include "state/editor_bridge.h"
+
+#include <utility>
+
+#include "ludmark/api/pluginproc/plugin_processor.h"
+#include "plugin/abi/plugin_component.h"
+
+namespace ludmark::editor {
+
+namespace {
+
+std::shared_ptr<std::atomic<std::uint64_t>> counter_of(plugin::LockedProcessor& locked) {
+  std::shared_ptr<std::atomic<std::uint64_t>> counter;
+  try {
+    (void)locked.lock.with_lock([&] { counter = locked.processor.change_counter(); });
+  } catch (...) {
+  }
+  // A dead processor gets a counter of its own that never moves.
+  return counter ? counter : std::make_shared<std::atomic<std::uint64_t>>(0);
+}
+
+}  // namespace
+
+ProcessorCommand processor_command(const EditorRequest& request) {
+  ProcessorCommand command;
+  command.tag = static_cast<ProcessorCommand::Tag>(request.code);
+  command.seconds = request.seconds;
+  command.region = request.region;
+  command.flag = request.flag;
+  command.index = request.index;
+  command.pitch = request.pitch;
+  command.concert_pitch = request.concert_pitch;
+  command.start = request.start;
+  command.end = request.end;
+  command.destination = request.path;
+  if (request.sample_rate != 0) command.sample_rate = request.sample_rate;
+  command.option = request.option;
+  // An encoding byte outside the five reads as the default one.
+  if (request.encoding < kExportAudioEncodingCount)
+    command.encoding = static_cast<ExportAudioEncoding>(request.encoding);
+  return command;
+}
+
+EditorBridge::EditorBridge(std::shared_ptr<plugin::LockedProcessor> processor,
+                           std::shared_ptr<plugin::ComponentHandlerSlot> handler_slot)
+    : processor_(std::move(processor)),
+      engine_counter_(counter_of(*processor_)),
+      handler_slot_(std::move(handler_slot)),
+      gestures_(handler_slot_) {}
+
+std::uint64_t EditorBridge::revision() const noexcept {
+  return engine_revision() + attach_counter_.load(std::memory_order_acquire);
+}
+
+std::uint64_t EditorBridge::engine_revision() const noexcept {
+  return engine_counter_->load(std::memory_order_acquire);
+}
+
+EditorSnapshot EditorBridge::snapshot() {
+  try {
+    return snapshot_under_lock(processor_->lock,
+                               [&] { return processor_->processor.view_snapshot(); });
+  } catch (...) {
+    // The lock is poisoned now; the editor draws the default snapshot from here on.
+    return snapshot_under_lock(processor_->lock, [] { return ProcessorView{}; });
+  }
+}
+
+void EditorBridge::post_command(EditorRequest request) {
+  const ProcessorCommand command = processor_command(request);
+  try {
+    (void)processor_->lock.with_lock([&] { processor_->processor.handle_command(command); });
+  } catch (...) {
+    // The lock is poisoned now: this request is lost, as every later one.
+  }
+}
+
+void EditorBridge::edit_project(const EditFunction& edit) {
+  if (!edit) return;
+  const ProcessorEdit run = [&edit](PitchEngine& engine, const TrackId& track, const ClipId& clip,
+                                    const std::shared_ptr<const ClipView>&) {
+    const editor::EditResult result = edit(engine, track, clip);
+    ludmark::EditResult out;
+    if (result.kind == editor::EditResult::Kind::Error) out.failure = result.error;
+    out.changed = result.kind == editor::EditResult::Kind::Changed;
+    return out;
+  };
+  try {
+    (void)processor_->lock.with_lock([&] { processor_->processor.apply_edit(run); });
+  } catch (...) {
+  }
+}
+
+void EditorBridge::attached(bool frame_surface) noexcept {
+  attach_counter_.fetch_add(1, std::memory_order_acq_rel);
+  deferred_.store(frame_surface, std::memory_order_release);
+  gestures_.set_deferred(frame_surface);
+}
+
+void EditorBridge::detached() noexcept {
+  deferred_.store(false, std::memory_order_release);
+  gestures_.set_deferred(false);
+}
+
+}  // namespace ludmark::editor

@@ -156,8 +156,8 @@ TEST(CheckedFrame, FailingMomentSourceNamesItsNodeAndInternalFrame) {
     ModularVoice v(b.program, 48000.0f, 0, nullptr, b.plan);
     ASSERT_EQ(v.oversampling_factor(), 4u);
     const MomentBankLookup lookup =
-        c.flush_to_zero ? MomentBankLookup{std::make_shared<const CompiledMomentBank>(
-                              32.0 * 4 * 48000.0)}
+        c.flush_to_zero ? MomentBankLookup{dsp::SharedBacking<CompiledMomentBank>(
+                              std::nullopt, CompiledMomentBank{32.0 * 4 * 48000.0, {}, {}})}
                         : MomentBankLookup{std::uint8_t{7}};
     pieces.install(v, lookup);
     v.start_note(69, 0.0f, 1.0f, std::nullopt);

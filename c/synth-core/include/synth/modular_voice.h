@@ -17,8 +17,10 @@
 
 #include "dsp/work_totals.h"
 #include "synth/adsr_law.h"
+#include "synth/checked_frame.h"
 #include "synth/graph_return.h"
 #include "synth/input_gathering.h"
+#include "synth/modular_mapping.h"
 #include "synth/mono_voice_state.h"
 #include "synth/node_state.h"
 #include "synth/performance_smoothers.h"
@@ -55,6 +57,12 @@ struct VoiceNodeFault {
 };
 using WideFrame = std::expected<std::pair<float, float>, VoiceNodeFault>;
 
+// The source of a checkpoint copy is not a twin: another program or resources (by
+// identity) or other host or resource rates (by bit pattern). Nothing was written.
+struct CheckpointMismatch {
+  friend bool operator==(const CheckpointMismatch&, const CheckpointMismatch&) = default;
+};
+
 class ModularVoice {
  public:
   // The plan must have one storage row per program node; a plan that asks for transport
@@ -81,6 +89,26 @@ class ModularVoice {
   // [audio thread] One internal frame of a voice with a binary64 carrier.
   WideFrame render_wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool history,
                               bool checked) noexcept;
+  // [audio thread] One output frame through the checked node path, the work of the
+  // phase-reconstruction nodes added to `tally`. A silent voice writes nothing; a fault
+  // leaves the voice part-way through the frame, to be restored from its twin.
+  CheckedFrame render_checked_frame(float& left, float& right,
+                                    dsp::PhaseMixtureWorkTotals& tally) noexcept;
+
+  // [audio thread] Every value rendering reads or writes, from a twin of the same
+  // program, resources and rates, in place; any other difference is a broken invariant.
+  std::expected<void, CheckpointMismatch> copy_from_checkpoint(const ModularVoice& source) noexcept;
+
+  // [audio thread] A mapping's entry: for each of `overlay_nodes` (as far as the entry
+  // has overlays) the node's outgoing overlay first puts its saved bases back, then the
+  // overlays are swapped; then the program references are swapped. Nothing is allocated
+  // or freed: the outgoing objects are left in the entry.
+  void install_mapping(MappingVoiceEntry& entry, std::span<const std::uint64_t> overlay_nodes) noexcept;
+  // The entry fits this voice: it carries `program`, one overlay per overlay node, and
+  // every overlay node is a node of both programs, which have this voice's node count.
+  bool mapping_fits(const MappingVoiceEntry& entry, std::span<const std::uint64_t> overlay_nodes,
+                    const Program& program) const noexcept;
+  const Program& program() const noexcept { return *program_; }
 
   // All sound off for a sounding voice: the gate drops and a quick fade runs.
   void begin_fade() noexcept;
@@ -93,7 +121,9 @@ class ModularVoice {
   void start(const MonoVoiceStart& s);
   void configure_glide(const MonoControls& controls) noexcept;
   PerformanceSmoothers& smoothers() noexcept { return controls_; }
-  bool copy_state_from(const ModularVoice& other) noexcept;
+  bool copy_state_from(const ModularVoice& other) noexcept {
+    return copy_from_checkpoint(other).has_value();
+  }
   bool same_topology(const ModularVoice& other) const noexcept;
   TransportWindow& transport() noexcept { return transport_; }
   const TransportWindow& transport() const noexcept { return transport_; }
@@ -118,8 +148,12 @@ class ModularVoice {
  private:
   template <bool Mono, bool Timed>
   void render_frames(std::span<float> left, std::span<float> right) noexcept;
+  template <bool Mono, bool Timed>
+  CheckedFrame checked_frame(float& left, float& right, dsp::PhaseMixtureWorkTotals& tally) noexcept;
+  // With `tally` the nodes run their checked frames and the first fault ends the frame.
   template <bool Timed>
-  void internal_frame(float frequency, const std::array<float, 4>& values) noexcept;
+  std::optional<VoiceNodeFault> internal_frame(float frequency, const std::array<float, 4>& values,
+                                               dsp::PhaseMixtureWorkTotals* tally) noexcept;
   template <bool Timed>
   void gather(std::size_t index, const ExecutableNode& node, float frequency, float gate,
               std::span<float> inputs) const noexcept;

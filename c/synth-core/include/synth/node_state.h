@@ -156,6 +156,9 @@ struct NodeState {
   // [audio thread] At a note start and a voice reset: every smoother snaps to its target
   // and becomes active again.
   void reset_controls() noexcept;
+  // [audio thread] Every value of a twin's state of the same node, in place; a different
+  // kind, law, precision or length is a broken invariant.
+  void copy_from_checkpoint(const NodeState& source) noexcept;
 
   // [audio thread] One frame in binary32.
   void process_frame(std::span<const float> inputs, bool controls_changed,

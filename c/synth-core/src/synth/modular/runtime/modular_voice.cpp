@@ -106,30 +106,6 @@ void wide_history_of(const Program& program, std::vector<std::vector<InputDelays
   }
 }
 
-// A twin's node state of the same kind into this one, in place; false when the kinds or
-// a kind's own layout differ.
-bool copy_runtime(NodeRuntime& to, const NodeRuntime& from) noexcept {
-  if (to.index() != from.index()) return false;
-  return std::visit(
-      [&](auto& a) noexcept {
-        using T = std::decay_t<decltype(a)>;
-        const T& b = std::get<T>(from);
-        if constexpr (requires { a.copy_from_checkpoint(b); }) {
-          a.copy_from_checkpoint(b);
-          return true;
-        } else if constexpr (requires { a.restore_checkpoint(b); }) {
-          a.restore_checkpoint(b);
-          return true;
-        } else if constexpr (std::is_copy_assignable_v<T>) {
-          a = b;
-          return true;
-        } else {
-          return false;
-        }
-      },
-      to);
-}
-
 bool sounding_of(const AdsrLaw& envelope, const GraphReturn& r) noexcept {
   return envelope.stage() != AdsrStage::Idle || r.tail_left() != 0;
 }
@@ -452,47 +428,6 @@ bool ModularVoice::same_topology(const ModularVoice& other) const noexcept {
              std::bit_cast<std::uint32_t>(other.host_rate_) &&
          std::bit_cast<std::uint32_t>(resources_rate_) ==
              std::bit_cast<std::uint32_t>(other.resources_rate_);
-}
-
-bool ModularVoice::copy_state_from(const ModularVoice& other) noexcept {
-  if (!same_topology(other) || nodes_.size() != other.nodes_.size()) return false;
-  for (std::size_t i = 0; i < nodes_.size(); ++i) {
-    NodeState& to = nodes_[i];
-    const NodeState& from = other.nodes_[i];
-    if (to.controls.size() != from.controls.size() || to.activity.size() != from.activity.size() ||
-        to.wide_controls.has_value() != from.wide_controls.has_value() ||
-        static_cast<bool>(to.overlay) != static_cast<bool>(from.overlay) ||
-        !copy_runtime(to.runtime, from.runtime))
-      return false;
-    if (to.overlay) to.overlay->copy_from_checkpoint(*from.overlay);
-    to.smoothers.copy_from(from.smoothers);
-    std::copy(from.controls.begin(), from.controls.end(), to.controls.begin());
-    std::copy(from.activity.begin(), from.activity.end(), to.activity.begin());
-    if (to.wide_controls && from.wide_controls) {
-      std::copy(from.wide_controls->begin(), from.wide_controls->end(), to.wide_controls->begin());
-    }
-    to.summary_mask = from.summary_mask;
-  }
-  std::copy(other.node_outputs_.begin(), other.node_outputs_.end(), node_outputs_.begin());
-  if (static_cast<bool>(carrier_) != static_cast<bool>(other.carrier_)) return false;
-  if (carrier_) carrier_->copy_from(*other.carrier_);
-  if (gate_history_ && other.gate_history_) {
-    std::copy(other.gate_history_->values.begin(), other.gate_history_->values.end(),
-              gate_history_->values.begin());
-    gate_history_->cursor = other.gate_history_->cursor;
-  }
-  graph_return_.copy_from_checkpoint(other.graph_return_);
-  serial_valid_ = other.serial_valid_;
-  note_serial_ = other.note_serial_;
-  transport_ = other.transport_;
-  amp_envelope_.law = other.amp_envelope_.law;
-  pitch_ = other.pitch_;  // fixed-size fields and an in-place glide
-  controls_ = other.controls_;
-  amplitude_ = other.amplitude_;
-  velocity_ = other.velocity_;
-  rendered_since_note_ = other.rendered_since_note_;
-  note_gate_ = other.note_gate_;
-  return true;
 }
 
 }  // namespace synth

@@ -60,7 +60,9 @@ void ModularVoice::gather(std::size_t index, const ExecutableNode& node, float f
 }
 
 template <bool Timed>
-void ModularVoice::internal_frame(float frequency, const std::array<float, 4>& values) noexcept {
+std::optional<VoiceNodeFault> ModularVoice::internal_frame(
+    float frequency, const std::array<float, 4>& values,
+    dsp::PhaseMixtureWorkTotals* tally) noexcept {
   const Program& p = *program_;
   const CompiledLayout& layout = p.layout;
   const float gate = note_gate_ ? 1.0f : 0.0f;
@@ -91,7 +93,13 @@ void ModularVoice::internal_frame(float frequency, const std::array<float, 4>& v
         state.refresh_controls(node.modulation, std::span<const float>(node_outputs_));
     const std::span<float> outputs =
         lane_range(node_outputs_, node.first_output, node.output_count);
-    state.process_frame(inputs, changed, frame, node.clock_connected, resources_rate_, outputs);
+    if (tally == nullptr) {
+      state.process_frame(inputs, changed, frame, node.clock_connected, resources_rate_, outputs);
+    } else if (const std::optional<RenderFaultCause> fault = state.process_checked_frame(
+                   inputs, changed, frame, node.clock_connected, resources_rate_, outputs,
+                   *tally)) {
+      return VoiceNodeFault{node.id.value, *fault};
+    }
   }
 
   for (const std::uint64_t d : layout.unit_delays) {
@@ -106,6 +114,7 @@ void ModularVoice::internal_frame(float frequency, const std::array<float, 4>& v
 
   if constexpr (Timed) gate_history_->cursor = (gate_history_->cursor + 1) & gate_history_->mask;
   advance_clock();
+  return std::nullopt;
 }
 
 template <bool Mono, bool Timed>
@@ -129,7 +138,7 @@ void ModularVoice::render_frames(std::span<float> left, std::span<float> right) 
       }
       std::array<float, 4> values{};
       const float frequency = pitch_.step(Mono, equal_tempered_, values);
-      internal_frame<Timed>(frequency, values);
+      (void)internal_frame<Timed>(frequency, values, nullptr);
       sub_left[k] = node_outputs_.at(output_base);
       sub_right[k] = node_outputs_.at(output_base + 1);
     }
@@ -157,6 +166,53 @@ void ModularVoice::render(std::span<float> left, std::span<float> right) noexcep
   } else {
     timed ? render_frames<false, true>(left, right) : render_frames<false, false>(left, right);
   }
+}
+
+template <bool Mono, bool Timed>
+CheckedFrame ModularVoice::checked_frame(float& left, float& right,
+                                         dsp::PhaseMixtureWorkTotals& tally) noexcept {
+  const Program& p = *program_;
+  const std::uint64_t output_base = p.layout.nodes.at(p.record.output_index).first_output;
+  float sub_left[4] = {};
+  float sub_right[4] = {};
+  for (std::uint32_t k = 0; k < factor_; ++k) {
+    const auto lane = static_cast<std::uint8_t>(k);
+    if (carrier_) {
+      const WideFrame f = render_wide_epoch(tally, !carrier_->history.empty(), true);
+      if (!f) return std::unexpected(CheckedFrameFault{f.error().node, lane, f.error().cause});
+      sub_left[k] = f->first;
+      sub_right[k] = f->second;
+      continue;
+    }
+    std::array<float, 4> values{};
+    const float frequency = pitch_.step(Mono, equal_tempered_, values);
+    if (const std::optional<VoiceNodeFault> fault = internal_frame<Timed>(frequency, values, &tally))
+      return std::unexpected(CheckedFrameFault{fault->node, lane, fault->cause});
+    sub_left[k] = node_outputs_.at(output_base);
+    sub_right[k] = node_outputs_.at(output_base + 1);
+  }
+  const float e = amp_envelope_.next_level();
+  const float gain = amplitude_.gain(velocity_, e);
+  const auto [l, r] = graph_return_.render_frame(sub_left, sub_right, gain, amplitude_.fade_gain);
+  if (amplitude_.fading && amplitude_.fade_step()) reset();
+  left = l;
+  right = r;
+  if (sounding()) rendered_since_note_ = true;
+  return true;
+}
+
+CheckedFrame ModularVoice::render_checked_frame(float& left, float& right,
+                                                dsp::PhaseMixtureWorkTotals& tally) noexcept {
+  if (!sounding()) return false;
+  take_broadcast_targets();
+  const bool mono = pitch_.glide.has_value();
+  const bool timed = gate_history_.has_value();
+  if (mono) {
+    return timed ? checked_frame<true, true>(left, right, tally)
+                 : checked_frame<true, false>(left, right, tally);
+  }
+  return timed ? checked_frame<false, true>(left, right, tally)
+               : checked_frame<false, false>(left, right, tally);
 }
 
 WideFrame ModularVoice::render_wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool history,

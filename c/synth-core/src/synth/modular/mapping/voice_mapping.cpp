@@ -1,0 +1,51 @@
+// A voice's share of a mapping installation: overlays and the program reference change
+// hands by swaps only.
+
+#include <algorithm>
+#include <utility>
+
+#include "synth/modular_voice.h"
+#include "synth/numeric.h"
+
+namespace synth {
+
+void ModularVoice::install_mapping(MappingVoiceEntry& entry,
+                                   std::span<const std::uint64_t> overlay_nodes) noexcept {
+  const Program& outgoing = *program_;
+  const std::size_t n = std::min(entry.overlays.size(), overlay_nodes.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t v = overlay_nodes[i];
+    if (v >= nodes_.size() || v >= outgoing.layout.nodes.size())
+      invariant_failure("index out of bounds: mapping overlay node");
+    NodeState& state = nodes_[v];
+    if (state.overlay && state.overlay->applied()) {
+      const PlannedModulation& binding = outgoing.layout.nodes[v].modulation;
+      if (state.wide_controls) {
+        state.overlay->restore_binary64(*state.wide_controls, binding);
+        const std::size_t m = std::min(state.wide_controls->size(), state.controls.size());
+        for (std::size_t j = 0; j < m; ++j)
+          state.controls[j] = static_cast<float>((*state.wide_controls)[j]);
+      } else {
+        state.overlay->restore(state.controls, binding);
+      }
+    }
+    std::swap(state.overlay, entry.overlays[i]);
+  }
+  if (!entry.program) invariant_failure("preflighted mapping voice program");
+  std::swap(program_, *entry.program);
+  rendered_since_note_ = false;
+}
+
+bool ModularVoice::mapping_fits(const MappingVoiceEntry& entry,
+                                std::span<const std::uint64_t> overlay_nodes,
+                                const Program& program) const noexcept {
+  if (!entry.program || &**entry.program != &program) return false;
+  if (entry.overlays.size() != overlay_nodes.size()) return false;
+  if (program.layout.nodes.size() != nodes_.size() ||
+      program_->layout.nodes.size() != nodes_.size())
+    return false;
+  return std::all_of(overlay_nodes.begin(), overlay_nodes.end(),
+                     [&](std::uint64_t v) { return v < nodes_.size(); });
+}
+
+}  // namespace synth

@@ -108,6 +108,31 @@ TEST(AboutFooter, StacksWhenNarrowAndHidesAnEmptyWebLink) {
   }
 }
 
+TEST(AboutFooter, DotsStandOnlyBetweenShownItems) {
+  struct Case {
+    const char* notice;
+    const char* web;
+    const char* privacy;
+    long dots;
+  };
+  const Case cases[] = {
+      {"Notices", "Web", "Privacy", 2}, {"Notices", "", "Privacy", 1}, {"", "", "", 0},
+      {"", "Web", "", 0},               {"Notices", "", "", 0},         {"", "Web", "Privacy", 1},
+  };
+  const AboutDialog d("tamblin", "Tamblin", "1.4.2", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.notice) + "|" + c.web + "|" + c.privacy);
+    const AboutLinks links{c.notice, c.web, c.privacy, std::nullopt, "https://m.example",
+                           "https://m.example/p"};
+    testing::KitHarness k({600.0f, 200.0f});
+    k.step([&](ui::Ui& ui) { (void)about_footer(ui, d, links, {std::string("Close"), {}}); });
+    const std::vector<ui::TextShape> shown = k.shapes_of<ui::TextShape>();
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [](const ui::TextShape& t) { return t.galley->text == "·"; }),
+              c.dots);
+  }
+}
+
 TEST(AboutDialog, ShowsAsAModalAndAnswersItsFooter) {
   testing::KitHarness k({700.0f, 500.0f});
   const AboutDialog d =

@@ -136,14 +136,26 @@ void links_row(ui::Ui& ui, const Theme& theme, const AboutLinks& links, ui::Id d
   const LinkStyle style{theme.text_muted, theme.text};
   ui.horizontal([&](ui::Ui& row) {
     row.style_mut().spacing.item_spacing.x = 6.0f;
-    text_block(row, links.notice, kLinkFont, theme.text_muted, kUnwrapped);
+    // A dot only between two shown items: a product without a notice or a privacy
+    // page shows no stray separator.
+    bool shown = false;
+    const auto separate = [&] {
+      if (shown) text_block(row, "·", kLinkFont, theme.text_muted, kUnwrapped);
+      shown = true;
+    };
+    if (!links.notice.empty()) {
+      text_block(row, links.notice, kLinkFont, theme.text_muted, kUnwrapped);
+      shown = true;
+    }
     if (!links.web_label.empty()) {
-      text_block(row, "·", kLinkFont, theme.text_muted, kUnwrapped);
+      separate();
       link(row, style, dialog_id.with("link-web"), links.web_label,
            links.web_address.value_or(links.maker_address));
     }
-    text_block(row, "·", kLinkFont, theme.text_muted, kUnwrapped);
-    link(row, style, dialog_id.with("link-priv"), links.privacy_label, links.privacy_address);
+    if (!links.privacy_label.empty()) {
+      separate();
+      link(row, style, dialog_id.with("link-priv"), links.privacy_label, links.privacy_address);
+    }
   });
 }
 

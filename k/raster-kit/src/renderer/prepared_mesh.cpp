@@ -1,6 +1,7 @@
 #include "raster/prepared_mesh.h"
 
-#include <cstring>
+#include <algorithm>
+#include <bit>
 #include <limits>
 #include <utility>
 
@@ -15,7 +16,7 @@ MeshBounds empty_bounds() {
 
 namespace {
 
-void widen(MeshBounds& bounds, float x, float y) {
+inline void widen(MeshBounds& bounds, float x, float y) {
   // Written as comparisons so that a NaN coordinate leaves the bound unchanged.
   if (x < bounds.min.x) bounds.min.x = x;
   if (y < bounds.min.y) bounds.min.y = y;
@@ -23,14 +24,14 @@ void widen(MeshBounds& bounds, float x, float y) {
   if (y > bounds.max.y) bounds.max.y = y;
 }
 
-PreparedVertex prepared_vertex(const ui::Vertex& v, float pixels_per_point, bool bgra) {
+inline PreparedVertex prepared_vertex(const ui::Vertex& v, float pixels_per_point, bool bgra) {
   return {v.pos.x * pixels_per_point, v.pos.y * pixels_per_point, v.uv.x, v.uv.y,
           surface_color(v.color, bgra)};
 }
 
 // The triangle at k as prepared: false when it is incomplete or names a vertex beyond
 // the list (it is left out), otherwise its indices turned clockwise.
-bool prepared_triangle(const ui::Mesh& mesh, std::size_t k, const PreparedVertex* vertices,
+inline bool prepared_triangle(const ui::Mesh& mesh, std::size_t k, const PreparedVertex* vertices,
                        std::size_t vertex_count, std::uint32_t (&out)[3]) {
   std::uint32_t i0 = mesh.indices[k], i1 = mesh.indices[k + 1], i2 = mesh.indices[k + 2];
   if (i0 >= vertex_count || i1 >= vertex_count || i2 >= vertex_count) return false;
@@ -44,10 +45,6 @@ bool prepared_triangle(const ui::Mesh& mesh, std::size_t k, const PreparedVertex
   out[1] = i1;
   out[2] = i2;
   return true;
-}
-
-bool same_words(const PreparedVertex& a, const PreparedVertex& b) {
-  return std::memcmp(&a, &b, sizeof(PreparedVertex)) == 0;
 }
 
 }  // namespace
@@ -87,10 +84,24 @@ bool prepares_to(const ui::Mesh& mesh, float pixels_per_point, bool bgra,
   if (!(prepared.texture == mesh.texture_id)) return false;
   if (prepared.vertices.size() != mesh.vertices.size()) return false;
   const PreparedVertex* vertices = prepared.vertices.data();
-  for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
-    const PreparedVertex v = prepared_vertex(mesh.vertices[i], pixels_per_point, bgra);
-    if (!same_words(v, vertices[i])) return false;
-    widen(bounds, v.x, v.y);
+  const ui::Vertex* source = mesh.vertices.data();
+  const std::size_t count = mesh.vertices.size();
+  // Differences are gathered without branching over blocks of vertices, so that the
+  // comparison and the bounds run as straight-line code.
+  constexpr std::size_t kBlock = 256;
+  for (std::size_t from = 0; from < count; from += kBlock) {
+    const std::size_t to = std::min(count, from + kBlock);
+    std::uint32_t differ = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      const PreparedVertex v = prepared_vertex(source[i], pixels_per_point, bgra);
+      differ |= (std::bit_cast<std::uint32_t>(v.x) ^ std::bit_cast<std::uint32_t>(vertices[i].x)) |
+                (std::bit_cast<std::uint32_t>(v.y) ^ std::bit_cast<std::uint32_t>(vertices[i].y)) |
+                (std::bit_cast<std::uint32_t>(v.u) ^ std::bit_cast<std::uint32_t>(vertices[i].u)) |
+                (std::bit_cast<std::uint32_t>(v.v) ^ std::bit_cast<std::uint32_t>(vertices[i].v)) |
+                (v.color ^ vertices[i].color);
+      widen(bounds, v.x, v.y);
+    }
+    if (differ != 0) return false;
   }
   // The stored vertices equal the new ones, so the triangles are turned alike.
   const std::size_t vertex_count = prepared.vertices.size();

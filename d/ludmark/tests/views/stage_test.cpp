@@ -11,8 +11,8 @@
 
 #include "views/shell/editor_catalog.h"
 #include "views/shell/menus.h"
-#include "views/take_fixture.h"
 #include "views/view_frame.h"
+#include "views/workspace_fixture.h"
 
 namespace ludmark::editor {
 namespace {

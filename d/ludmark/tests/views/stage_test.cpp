@@ -222,10 +222,12 @@ TEST(Stage, CanvasAndLaneGesturesEditOnlyWhileIdle) {
     StageRun run({900, 640}, s);
     run.view.waveform_shown = false;
     run.frames(3);
-    const ui::AccessNode* gain = run.f.node("Gain");
-    ASSERT_NE(gain, nullptr);
+    const ui::AccessNode* gain_node = run.f.node("Gain");
+    ASSERT_NE(gain_node, nullptr);
+    // Copied: the node belongs to this frame's tree, which the next frame replaces.
+    const ui::Rect gain = gain_node->bounds;
     // The lane: a drag in the middle of its plot.
-    const ui::Vec2 lane{450.0f, gain->bounds.center().y + 30.0f};
+    const ui::Vec2 lane{450.0f, gain.center().y + 30.0f};
     run.f.h.move_to(lane);
     run.f.h.press();
     run.frames(1);
@@ -238,8 +240,7 @@ TEST(Stage, CanvasAndLaneGesturesEditOnlyWhileIdle) {
     // The canvas: the note's blob, found by its warm colour down the middle column.
     const auto px = run.f.pixels();
     float canvas_y = -1.0f;
-    for (std::uint32_t y = 60; y < static_cast<std::uint32_t>(gain->bounds.min.y) && canvas_y < 0;
-         ++y) {
+    for (std::uint32_t y = 60; y < static_cast<std::uint32_t>(gain.min.y) && canvas_y < 0; ++y) {
       const auto p = px.at(450, y);
       if (p[0] > 180 && p[2] < 140) canvas_y = static_cast<float>(y) + 4.0f;
     }

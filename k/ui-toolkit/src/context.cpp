@@ -593,12 +593,9 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
   // Layers are tessellated in order; a transformed layer's vertices and clip rectangles
   // are moved onto the screen afterwards.
   std::vector<ClippedShape> run_of_layers;
-  std::size_t stretch = 0;
   auto flush = [&] {
     if (run_of_layers.empty()) return;
-    if (m.tessellation_caches.size() <= stretch) m.tessellation_caches.resize(stretch + 1);
-    auto prims = tessellate_shapes(run_of_layers, m.input.pixels_per_point, m.options.tessellation,
-                                   m.tessellation_caches[stretch++]);
+    auto prims = tessellate_shapes(run_of_layers, m.input.pixels_per_point, m.options.tessellation);
     for (auto& p : prims) out.primitives.push_back(std::move(p));
     run_of_layers.clear();
   };
@@ -621,7 +618,6 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
     }
   }
   flush();
-  m.tessellation_caches.resize(stretch);
   // Layers not drawn in the last pass leave the stacking; shown again, they come on top.
   std::erase_if(m.layer_stack, [&](const LayerId& l) {
     return m.shapes.find(l) == m.shapes.end() &&

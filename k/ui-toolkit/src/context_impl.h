@@ -8,7 +8,6 @@
 
 #include "ui/context.h"
 #include "ui/shapes.h"
-#include "ui/tessellator.h"
 
 namespace ui {
 
@@ -92,9 +91,6 @@ struct ContextImpl {
   std::unordered_map<LayerId, std::vector<Rect>, LayerIdHash> layer_rects, prev_layer_rects;
   std::unordered_map<LayerId, std::vector<ClippedShape>, LayerIdHash> shapes;
   std::vector<ClippedShape> kept_shapes;  // the last frame's, with options.keep_shapes
-  // The last frame's long runs of untransformed shapes and their meshes, one store for
-  // each stretch of untransformed layers between transformed ones.
-  std::vector<TessellationCache> tessellation_caches;
   std::unordered_map<LayerId, LayerTransform, LayerIdHash> layer_transforms;
   float zoom = 1.0f;
   Rect available_rect;  // what the panels of this pass have left of the screen

@@ -1,7 +1,6 @@
 #include "ui/tessellator.h"
 
 #include <algorithm>
-#include <bit>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -811,104 +810,19 @@ void tessellate_shape(const Shape& shape, float pixels_per_point,
   std::visit(Tess{c, out}, shape);
 }
 
-namespace {
-
-bool same(float a, float b) {
-  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-bool same(Vec2 a, Vec2 b) {
-  return same(a.x, b.x) && same(a.y, b.y);
-}
-bool same(const Rect& a, const Rect& b) {
-  return same(a.min, b.min) && same(a.max, b.max);
-}
-bool same(const Stroke& a, const Stroke& b) {
-  return same(a.width, b.width) && a.color == b.color;
-}
-bool same(const CornerRadius& a, const CornerRadius& b) {
-  return same(a.nw, b.nw) && same(a.ne, b.ne) && same(a.sw, b.sw) && same(a.se, b.se);
-}
-
-// Bit-for-bit equality of everything the tessellation of a shape reads.
-struct SameShape {
-  const Shape& other;
-  bool operator()(const RectShape& a) const {
-    const auto& b = std::get<RectShape>(other);
-    return same(a.rect, b.rect) && same(a.corner_radius, b.corner_radius) && a.fill == b.fill &&
-           same(a.stroke, b.stroke) && a.stroke_kind == b.stroke_kind;
-  }
-  bool operator()(const CircleShape& a) const {
-    const auto& b = std::get<CircleShape>(other);
-    return same(a.center, b.center) && same(a.radius, b.radius) && a.fill == b.fill &&
-           same(a.stroke, b.stroke);
-  }
-  bool operator()(const LineSegmentShape& a) const {
-    const auto& b = std::get<LineSegmentShape>(other);
-    return same(a.a, b.a) && same(a.b, b.b) && same(a.stroke, b.stroke) && a.cap == b.cap;
-  }
-  bool operator()(const PathShape& a) const {
-    const auto& b = std::get<PathShape>(other);
-    if (a.closed != b.closed || !(a.fill == b.fill) || !same(a.stroke, b.stroke) ||
-        a.cap != b.cap || a.join != b.join || a.points.size() != b.points.size() ||
-        a.colors != b.colors) {
-      return false;
-    }
-    for (std::size_t i = 0; i < a.points.size(); ++i)
-      if (!same(a.points[i], b.points[i])) return false;
-    return true;
-  }
-  bool operator()(const MeshShape& a) const { return a.mesh == std::get<MeshShape>(other).mesh; }
-  bool operator()(const TextShape& a) const {
-    const auto& b = std::get<TextShape>(other);
-    return same(a.pos, b.pos) && a.galley == b.galley && a.override_color == b.override_color;
-  }
-  bool operator()(const ShadowShape& a) const {
-    const auto& b = std::get<ShadowShape>(other);
-    return same(a.rect, b.rect) && same(a.corner_radius, b.corner_radius) &&
-           same(a.shadow.offset, b.shadow.offset) && same(a.shadow.blur, b.shadow.blur) &&
-           same(a.shadow.spread, b.shadow.spread) && a.shadow.color == b.shadow.color;
-  }
-  bool operator()(const CallbackShape&) const { return false; }
-};
-
-bool same_shapes(std::span<const ClippedShape> a, std::span<const ClippedShape> b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!same(a[i].clip_rect, b[i].clip_rect) || !same(a[i].opacity, b[i].opacity) ||
-        a[i].shape.index() != b[i].shape.index() ||
-        !std::visit(SameShape{b[i].shape}, a[i].shape)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::vector<ClippedPrimitive> tessellate(std::span<const ClippedShape> shapes,
-                                         float pixels_per_point,
-                                         const TessellationOptions& options,
-                                         TessellationCache::Run* previous, std::size_t previous_count,
-                                         std::vector<TessellationCache::Run>* next,
-                                         std::size_t* reused) {
+std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> shapes,
+                                                float pixels_per_point,
+                                                const TessellationOptions& options) {
   const Ctx c = make_ctx(pixels_per_point, options);
   const float feather = c.feather;
-  const auto culled = [&](const ClippedShape& cs) {
-    return !cs.clip_rect.is_positive() || !(cs.opacity > 0.0f) ||
-           !bounds_of(cs.shape, feather).intersects(cs.clip_rect);
-  };
-  const auto add = [&](const ClippedShape& cs, Mesh& mesh) {
-    const std::size_t first = mesh.vertices.size();
-    std::visit(Tess{c, mesh}, cs.shape);
-    if (cs.opacity < 1.0f)
-      for (std::size_t i = first; i < mesh.vertices.size(); ++i)
-        mesh.vertices[i].color = mesh.vertices[i].color.multiply(cs.opacity);
-  };
   std::vector<ClippedPrimitive> out;
   Mesh* current = nullptr;
   Rect current_clip;
-  std::size_t runs_seen = 0;
-  for (std::size_t i = 0; i < shapes.size(); ++i) {
-    const ClippedShape& cs = shapes[i];
-    if (culled(cs)) continue;
+  for (const ClippedShape& cs : shapes) {
+    if (!cs.clip_rect.is_positive()) continue;
+    if (!(cs.opacity > 0.0f)) continue;
+    const Rect bounds = bounds_of(cs.shape, feather);
+    if (!bounds.intersects(cs.clip_rect)) continue;
     if (auto* cb = std::get_if<CallbackShape>(&cs.shape)) {
       if (!cb->callback.rect.is_finite() || !cb->callback.callback) continue;
       out.push_back({cs.clip_rect, cb->callback});
@@ -917,51 +831,18 @@ std::vector<ClippedPrimitive> tessellate(std::span<const ClippedShape> shapes,
     }
     const TextureId tex = texture_of(cs.shape);
     if (!current || !(current_clip == cs.clip_rect) || !(current->texture_id == tex)) {
-      // The shapes this mesh is made of end where a drawn shape needs another mesh.
-      std::size_t end = i + 1;
-      if (next != nullptr) {
-        for (; end < shapes.size(); ++end) {
-          const ClippedShape& n = shapes[end];
-          if (culled(n)) continue;
-          if (std::holds_alternative<CallbackShape>(n.shape) ||
-              !(n.clip_rect == cs.clip_rect) || !(texture_of(n.shape) == tex))
-            break;
-        }
-      }
-      if (next != nullptr && end - i >= TessellationCache::kMinShapes) {
-        const std::span<const ClippedShape> run = shapes.subspan(i, end - i);
-        const std::size_t k = runs_seen++;
-        TessellationCache::Run* stored = k < previous_count ? &previous[k] : nullptr;
-        if (stored != nullptr && same(stored->clip, cs.clip_rect) && stored->texture == tex &&
-            same_shapes(stored->shapes, run)) {
-          out.push_back({cs.clip_rect, stored->mesh});
-          next->push_back(std::move(*stored));
-          ++*reused;
-        } else {
-          Mesh m;
-          m.texture_id = tex;
-          for (const ClippedShape& s : run)
-            if (!culled(s)) add(s, m);
-          next->push_back({cs.clip_rect, tex, {run.begin(), run.end()}, m});
-          out.push_back({cs.clip_rect, std::move(m)});
-        }
-        // The shape at `end`, if any, starts another mesh.
-        current = nullptr;
-        i = end - 1;
-        continue;
-      }
       Mesh m;
       m.texture_id = tex;
       // The shapes that will share this mesh (those culled below included): room for
       // them at once rather than doubling through a frame's worth of vertices.
       MeshSize room;
-      for (std::size_t j = i; j < shapes.size(); ++j) {
-        const ClippedShape& next_shape = shapes[j];
-        if (std::holds_alternative<CallbackShape>(next_shape.shape)) break;
-        if (next_shape.clip_rect.is_positive() && next_shape.opacity > 0.0f &&
-            (!(next_shape.clip_rect == cs.clip_rect) || !(texture_of(next_shape.shape) == tex)))
+      for (std::size_t j = static_cast<std::size_t>(&cs - shapes.data()); j < shapes.size(); ++j) {
+        const ClippedShape& next = shapes[j];
+        if (std::holds_alternative<CallbackShape>(next.shape)) break;
+        if (next.clip_rect.is_positive() && next.opacity > 0.0f &&
+            (!(next.clip_rect == cs.clip_rect) || !(texture_of(next.shape) == tex)))
           break;
-        const MeshSize e = expected_size(next_shape.shape);
+        const MeshSize e = expected_size(next.shape);
         room.vertices += e.vertices;
         room.indices += e.indices;
       }
@@ -971,49 +852,17 @@ std::vector<ClippedPrimitive> tessellate(std::span<const ClippedShape> shapes,
       current = &std::get<Mesh>(out.back().primitive);
       current_clip = cs.clip_rect;
     }
-    add(cs, *current);
+    const std::size_t first = current->vertices.size();
+    std::visit(Tess{c, *current}, cs.shape);
+    if (cs.opacity < 1.0f)
+      for (std::size_t i = first; i < current->vertices.size(); ++i)
+        current->vertices[i].color = current->vertices[i].color.multiply(cs.opacity);
   }
   std::erase_if(out, [](const ClippedPrimitive& p) {
     auto* m = std::get_if<Mesh>(&p.primitive);
     return m && m->is_empty();
   });
   return out;
-}
-
-}  // namespace
-
-std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> shapes,
-                                                float pixels_per_point,
-                                                const TessellationOptions& options) {
-  return tessellate(shapes, pixels_per_point, options, nullptr, 0, nullptr, nullptr);
-}
-
-struct TessellationCacheAccess {
-  static std::vector<ClippedPrimitive> run(TessellationCache& cache,
-                                           std::span<const ClippedShape> shapes,
-                                           float pixels_per_point,
-                                           const TessellationOptions& options) {
-    const bool same_setting = same(cache.pixels_per_point_, pixels_per_point) &&
-                              cache.options_.feathering == options.feathering &&
-                              same(cache.options_.feathering_px, options.feathering_px) &&
-                              same(cache.options_.arc_tolerance_px, options.arc_tolerance_px);
-    if (!same_setting) cache.runs_.clear();
-    cache.pixels_per_point_ = pixels_per_point;
-    cache.options_ = options;
-    std::vector<TessellationCache::Run> next;
-    cache.reused_ = 0;
-    auto out = tessellate(shapes, pixels_per_point, options, cache.runs_.data(),
-                          cache.runs_.size(), &next, &cache.reused_);
-    cache.runs_ = std::move(next);
-    return out;
-  }
-};
-
-std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> shapes,
-                                                float pixels_per_point,
-                                                const TessellationOptions& options,
-                                                TessellationCache& cache) {
-  return TessellationCacheAccess::run(cache, shapes, pixels_per_point, options);
 }
 
 }  // namespace ui

@@ -6,7 +6,6 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -306,97 +305,6 @@ TEST(Tessellator, ShapesShareMeshesByClipAndTextureAndAreCulled) {
     }
   EXPECT_TRUE(saw_half);
   for (const auto& p : prims) expect_indices_in_range(std::get<Mesh>(p.primitive));
-}
-
-// Primitives equal in every clip rectangle, index and vertex word (floats as bits).
-void expect_same_primitives(const std::vector<ClippedPrimitive>& a,
-                            const std::vector<ClippedPrimitive>& b, const char* name) {
-  ASSERT_EQ(a.size(), b.size()) << name;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    using Words = std::array<std::uint32_t, 4>;
-    EXPECT_EQ(std::bit_cast<Words>(a[i].clip_rect), std::bit_cast<Words>(b[i].clip_rect)) << name;
-    const Mesh* ma = std::get_if<Mesh>(&a[i].primitive);
-    const Mesh* mb = std::get_if<Mesh>(&b[i].primitive);
-    ASSERT_EQ(ma == nullptr, mb == nullptr) << name;
-    if (!ma) continue;
-    EXPECT_EQ(ma->texture_id, mb->texture_id) << name;
-    EXPECT_EQ(ma->indices, mb->indices) << name;
-    ASSERT_EQ(ma->vertices.size(), mb->vertices.size()) << name;
-    static_assert(sizeof(Vertex) == 20);
-    EXPECT_EQ(std::memcmp(ma->vertices.data(), mb->vertices.data(),
-                          ma->vertices.size() * sizeof(Vertex)),
-              0)
-        << name;
-  }
-}
-
-// A frame of two long runs around a paint callback, then a short run: paths, lines,
-// rectangles and circles, some faded and some culled.
-std::vector<ClippedShape> long_frame() {
-  const Rect clip_a{{0, 0}, {400, 300}}, clip_b{{10, 10}, {200, 200}};
-  std::vector<ClippedShape> out;
-  for (int i = 0; i < 80; ++i) {
-    const float x = 4.0f * static_cast<float>(i);
-    const Color32 c = Color32::from_rgba_unmultiplied(200, 100, static_cast<std::uint8_t>(i), 255);
-    switch (i % 4) {
-      case 0:
-        out.push_back({clip_a, PathShape{{{x, 10}, {x + 5, 12}, {x + 5, 30}, {x, 28}}, true, c,
-                                         {1.2f, c}}});
-        break;
-      case 1:
-        out.push_back({clip_a, LineSegmentShape{{x, 40}, {x + 3, 60}, {1.1f, c}}, 0.6f});
-        break;
-      case 2:
-        out.push_back({clip_a, RectShape{{{x, 70}, {x + 3, 75}}, CornerRadius::same(1), c,
-                                         {0.8f, c}, StrokeKind::inside}});
-        break;
-      default:
-        out.push_back({clip_a, CircleShape{{x, 500}, 2.0f, c, {}}});  // culled: below the clip
-    }
-  }
-  out.push_back({clip_a, CallbackShape{PaintCallback{{{0, 0}, {10, 10}}, [](const PaintCallbackInfo&) {}}}});
-  for (int i = 0; i < 70; ++i) {
-    const float y = 2.0f * static_cast<float>(i) + 12.0f;
-    out.push_back({clip_b, PathShape{{{12, y}, {60, y + 1}, {120, y - 1}}, false, {},
-                                     {1.3f, Color32::white()}}});
-  }
-  for (int i = 0; i < 5; ++i)
-    out.push_back({clip_a, CircleShape{{50, 50}, 3.0f + static_cast<float>(i), Color32::white(), {}}});
-  return out;
-}
-
-TEST(Tessellator, StoredRunsGiveTheSameMeshesAsTessellatingAgain) {
-  struct Case {
-    const char* name;
-    std::vector<ClippedShape> shapes;
-    float ppp;
-    std::size_t reused;  // by this frame, after the first
-  };
-  auto moved = long_frame();
-  std::get<PathShape>(moved[100].shape).points[1].x = 60.5f;
-  auto signed_zero = long_frame();
-  std::get<PathShape>(signed_zero[0].shape).points[0].x = -0.0f;
-  auto faded = long_frame();
-  faded[2].opacity = 0.5f;
-  auto shorter = long_frame();
-  shorter.erase(shorter.begin() + 82, shorter.begin() + 140);
-  Case cases[] = {
-      {"the same frame", long_frame(), 1.0f, 2},
-      {"a point of the second run moved", moved, 1.0f, 1},
-      {"a zero of the other sign in the first run", signed_zero, 1.0f, 1},
-      {"a shape of the first run faded", faded, 1.0f, 1},
-      {"another scale", long_frame(), 2.0f, 0},
-      {"the second run cut short", shorter, 1.0f, 1},
-  };
-  for (Case& c : cases) {
-    TessellationCache cache;
-    const auto first = tessellate_shapes(long_frame(), 1.0f, {}, cache);
-    expect_same_primitives(first, tessellate_shapes(long_frame(), 1.0f), c.name);
-    EXPECT_EQ(cache.size(), 2u) << c.name;
-    const auto again = tessellate_shapes(c.shapes, c.ppp, {}, cache);
-    expect_same_primitives(again, tessellate_shapes(c.shapes, c.ppp), c.name);
-    EXPECT_EQ(cache.reused(), c.reused) << c.name;
-  }
 }
 
 // ---- dashes, colour along a line, caps and joins ----

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -72,6 +73,75 @@ TEST(PrepareMesh, LeavesOutTrianglesThatNameMissingVerticesOrAreIncomplete) {
   const auto m = mesh_of({{0, 0}, {10, 0}, {0, 10}}, {0, 1, 2, 0, 1, 7, 2, 1, 0, 0, 1});
   EXPECT_EQ(prepared(m).indices,
             (std::vector<std::uint32_t>{0, 1, 2, 2, 0, 1}));  // (2, 1, 0) turned
+}
+
+// The check that recognises last frame's mesh must agree with preparing the mesh anew and
+// comparing every word, including triangles that are turned, left out or given reversed.
+TEST(PrepareMesh, PreparesToAgreesWithPreparingAndComparing) {
+  const std::vector<ui::Vec2> points{{0, 0}, {10, 0}, {0, 10}, {5, 5}, {10, 10}};
+  // clockwise, counter-clockwise (turned), a missing vertex, degenerate, incomplete tail
+  const std::vector<std::uint32_t> indices{0, 1, 2, 2, 1, 0, 0, 1, 9, 0, 3, 4, 0, 1};
+  const ui::Mesh base = mesh_of(points, indices, {200, 10, 30, 255});
+  const PreparedMesh stored = prepared(base, true);
+
+  struct Case {
+    const char* name;
+    ui::Mesh mesh;
+    float ppp;
+    bool bgra;
+    bool expected;
+  };
+  const auto with = [&](auto change) {
+    ui::Mesh m = base;
+    change(m);
+    return m;
+  };
+  const Case cases[] = {
+      {"the same mesh", base, 1.0f, true, true},
+      {"a turned triangle given clockwise", with([](ui::Mesh& m) { std::swap(m.indices[4], m.indices[5]); }),
+       1.0f, true, true},
+      {"the clockwise triangle given reversed",
+       with([](ui::Mesh& m) { std::swap(m.indices[1], m.indices[2]); }), 1.0f, true, true},
+      {"the degenerate triangle given reversed",
+       with([](ui::Mesh& m) { std::swap(m.indices[10], m.indices[11]); }), 1.0f, true, false},
+      {"another scale", base, 2.0f, true, false},
+      {"another channel order", base, 1.0f, false, false},
+      {"a zero of the other sign", with([](ui::Mesh& m) { m.vertices[0].pos.x = -0.0f; }), 1.0f,
+       true, false},
+      {"another texture coordinate", with([](ui::Mesh& m) { m.vertices[4].uv.y = 0.5f; }), 1.0f,
+       true, false},
+      {"another colour", with([](ui::Mesh& m) { m.vertices[2].color.g = 11; }), 1.0f, true, false},
+      {"an unused vertex more", with([](ui::Mesh& m) { m.vertices.push_back(m.vertices[0]); }),
+       1.0f, true, false},
+      {"the missing vertex now present",
+       with([](ui::Mesh& m) {
+         m.vertices.resize(10, m.vertices[0]);
+       }),
+       1.0f, true, false},
+      {"a triangle more", with([](ui::Mesh& m) { m.indices.insert(m.indices.end() - 2, {0, 1, 2}); }),
+       1.0f, true, false},
+      {"a triangle fewer", with([](ui::Mesh& m) { m.indices.erase(m.indices.begin(), m.indices.begin() + 3); }),
+       1.0f, true, false},
+      {"only the incomplete tail differs", with([](ui::Mesh& m) { m.indices.back() = 4; }), 1.0f,
+       true, true},
+      {"another texture", with([](ui::Mesh& m) { m.texture_id = {ui::TextureKind::user, 3}; }), 1.0f,
+       true, false},
+  };
+  for (const Case& c : cases) {
+    MeshBounds fresh_bounds = empty_bounds();
+    const PreparedMesh fresh = prepare_mesh(c.mesh, c.ppp, c.bgra, fresh_bounds);
+    const bool equal = fresh.texture == stored.texture && fresh.indices == stored.indices &&
+                       fresh.vertices.size() == stored.vertices.size() &&
+                       std::memcmp(fresh.vertices.data(), stored.vertices.data(),
+                                   fresh.vertices.size() * sizeof(PreparedVertex)) == 0;
+    ASSERT_EQ(equal, c.expected) << c.name;  // the table itself
+    MeshBounds bounds = empty_bounds();
+    EXPECT_EQ(prepares_to(c.mesh, c.ppp, c.bgra, stored, bounds), c.expected) << c.name;
+    if (c.expected) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(bounds.min), std::bit_cast<std::uint64_t>(fresh_bounds.min)) << c.name;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(bounds.max), std::bit_cast<std::uint64_t>(fresh_bounds.max)) << c.name;
+    }
+  }
 }
 
 // The digest written out word by word, as a reader of the format would.

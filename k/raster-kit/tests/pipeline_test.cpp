@@ -88,6 +88,38 @@ TEST(Pipeline, MovedWidgetRecompositesOnlyItsOldAndNewTiles) {
   EXPECT_EQ(f.pipeline.image, cold.pipeline.image);
 }
 
+// A layer is kept only for the same mesh, clip and place in the frame: each change below
+// draws layers again, and the incremental picture equals a cold one.
+TEST(Pipeline, ChangedClipOrOrderDrawsAgainAndMatchesAColdFrame) {
+  const ui::Vec2 size{256, 128};
+  struct Case {
+    const char* name;
+    std::vector<ui::ClippedPrimitive> next;
+    std::uint64_t fresh;
+  };
+  const auto base = scene(size, 60);
+  auto clipped = base;
+  clipped[1].clip_rect = {{0, 0}, {30, 30}};
+  auto swapped = base;
+  std::swap(swapped[1], swapped[2]);
+  auto shifted = base;
+  shifted.erase(shifted.begin() + 1);
+  const Case cases[] = {
+      {"clip narrowed", clipped, 1},
+      {"two primitives exchanged", swapped, 2},
+      {"a primitive removed before another", shifted, 1},
+  };
+  for (const Case& c : cases) {
+    Fixture f(256, 128);
+    f.frame(base, default_texture());
+    f.frame(c.next);
+    EXPECT_EQ(f.pipeline.fresh_layers, c.fresh) << c.name;
+    Fixture cold(256, 128);
+    cold.frame(c.next, default_texture());
+    EXPECT_EQ(f.target.pixels, cold.target.pixels) << c.name;
+  }
+}
+
 TEST(Pipeline, SizeOrScaleChangeDrawsEveryLayerAgain) {
   Fixture f(100, 70);
   f.frame(scene({100, 70}, 30), default_texture());

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <string>
 
-#include "views/take_fixture.h"
 #include "views/view_frame.h"
 #include "views/workspace/inspector_pane.h"
+#include "views/workspace_fixture.h"
 
 namespace ludmark::editor {
 namespace {

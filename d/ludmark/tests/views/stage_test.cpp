@@ -11,8 +11,8 @@
 
 #include "views/shell/editor_catalog.h"
 #include "views/shell/menus.h"
-#include "views/take_fixture.h"
 #include "views/view_frame.h"
+#include "views/workspace_fixture.h"
 
 namespace ludmark::editor {
 namespace {
@@ -213,10 +213,6 @@ TEST(Stage, CanvasAndLaneEventsAreRouted) {
 // One long note under the middle of the canvas and of the lanes: dragging either edits
 // it while idle and does nothing while the engine analyses.
 TEST(Stage, CanvasAndLaneGesturesEditOnlyWhileIdle) {
-  // Found in the idle pass and kept for the busy one: the layout is the same, but what
-  // is drawn over the notes while busy follows the frame clock, and on a loaded machine
-  // it hid the blob from the colour search.
-  float canvas_y = -1.0f;
   for (const std::uint8_t busy : {kBusyIdle, std::uint8_t{2}}) {
     SCOPED_TRACE(int{busy});
     EditorSnapshot s = testing::take_snapshot(1, 8.0);
@@ -227,10 +223,12 @@ TEST(Stage, CanvasAndLaneGesturesEditOnlyWhileIdle) {
     StageRun run({900, 640}, s);
     run.view.waveform_shown = false;
     run.frames(3);
-    const ui::AccessNode* gain = run.f.node("Gain");
-    ASSERT_NE(gain, nullptr);
+    const ui::AccessNode* gain_node = run.f.node("Gain");
+    ASSERT_NE(gain_node, nullptr);
+    // Copied: the node belongs to this frame's tree, which the next frame replaces.
+    const ui::Rect gain = gain_node->bounds;
     // The lane: a drag in the middle of its plot.
-    const ui::Vec2 lane{450.0f, gain->bounds.center().y + 30.0f};
+    const ui::Vec2 lane{450.0f, gain.center().y + 30.0f};
     run.f.h.move_to(lane);
     run.f.h.press();
     run.frames(1);
@@ -242,8 +240,8 @@ TEST(Stage, CanvasAndLaneGesturesEditOnlyWhileIdle) {
     EXPECT_EQ(lane_commands > 0, busy == kBusyIdle);
     // The canvas: the note's blob, found by its warm colour down the middle column.
     const auto px = run.f.pixels();
-    for (std::uint32_t y = 60; y < static_cast<std::uint32_t>(gain->bounds.min.y) && canvas_y < 0;
-         ++y) {
+    float canvas_y = -1.0f;
+    for (std::uint32_t y = 60; y < static_cast<std::uint32_t>(gain.min.y) && canvas_y < 0; ++y) {
       const auto p = px.at(450, y);
       if (p[0] > 180 && p[2] < 140) canvas_y = static_cast<float>(y) + 4.0f;
     }

@@ -53,12 +53,19 @@ struct FrameContext {
   bool pair_rects = true;
   bool specialise = true;
   float pixels_per_point = 1.0f;
+  // The previous frame's cached entries by order (null where none): a primitive that
+  // prepares to the same identity as the entry of its order is reused without a new
+  // mesh or digest. Null when there is no such table.
+  const std::vector<const RasterLayerCache::Entry*>* previous = nullptr;
 };
 
 struct PrimitiveOutcome {
   enum class Kind : std::uint8_t { nothing, reuse, fresh };
   Kind kind = Kind::nothing;
   std::optional<LayerIdentity> identity;  // reuse: finds the cached entry; fresh: its key
+  // reuse of the previous frame's entry of the same order, recognised without building
+  // an identity (then `identity` is empty)
+  const RasterLayerCache::Entry* previous = nullptr;
   std::optional<Layer> layer;             // fresh only
   std::uint64_t order = 0;
   std::uint64_t x0 = 0;

@@ -33,6 +33,8 @@ struct Pipeline {
   std::uint64_t max_y = 0;
   TextureStore textures;
   RasterLayerCache layer_cache;
+  // The cache entries by order while a frame prepares its primitives.
+  std::vector<const RasterLayerCache::Entry*> previous;
   std::uint64_t tiles_x = 0;
   std::uint64_t tiles_y = 0;
   ui::Vec2 surface_size;

@@ -43,4 +43,12 @@ MeshBounds empty_bounds();
 PreparedMesh prepare_mesh(const ui::Mesh& mesh, float pixels_per_point, bool bgra,
                           MeshBounds& bounds);
 
+// True when prepare_mesh(mesh, pixels_per_point, bgra) would give a mesh equal to
+// `prepared` in every index and every vertex word (bit patterns) and the same texture; it
+// widens `bounds` as prepare_mesh would, without building the copy. On false, `bounds`
+// is unspecified. It lets an unchanged mesh of the previous frame be recognised without
+// allocating or digesting a new one. [worker: reads only]
+bool prepares_to(const ui::Mesh& mesh, float pixels_per_point, bool bgra,
+                 const PreparedMesh& prepared, MeshBounds& bounds);
+
 }  // namespace raster

@@ -1,4 +1,5 @@
 #include <bit>
+#include <cstring>
 
 #include "raster/layer_identity.h"
 
@@ -26,11 +27,6 @@ struct Fnv1a {
 
 bool same_bits(float a, float b) {
   return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-
-bool same_vertex(const PreparedVertex& a, const PreparedVertex& b) {
-  return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.u, b.u) && same_bits(a.v, b.v) &&
-         a.color == b.color;
 }
 
 }  // namespace
@@ -69,10 +65,12 @@ bool identities_equal(const LayerIdentity& a, const LayerIdentity& b) {
   }
   if (!(a.mesh.texture == b.mesh.texture) || a.mesh.indices != b.mesh.indices) return false;
   if (a.mesh.vertices.size() != b.mesh.vertices.size()) return false;
-  for (std::size_t i = 0; i < a.mesh.vertices.size(); ++i) {
-    if (!same_vertex(a.mesh.vertices[i], b.mesh.vertices[i])) return false;
-  }
-  return true;
+  // A vertex is five 32-bit words with no padding, so comparing its bytes compares the
+  // bit patterns word by word.
+  static_assert(sizeof(PreparedVertex) == 5 * sizeof(std::uint32_t));
+  return a.mesh.vertices.empty() ||
+         std::memcmp(a.mesh.vertices.data(), b.mesh.vertices.data(),
+                     a.mesh.vertices.size() * sizeof(PreparedVertex)) == 0;
 }
 
 }  // namespace raster

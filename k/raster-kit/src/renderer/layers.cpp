@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -83,13 +84,48 @@ PrimitiveOutcome prepare_primitive(const FrameContext& context, std::uint64_t or
   const ui::Rect pclip{primitive.clip_rect.min * ppp, primitive.clip_rect.max * ppp};
   if (!(pclip.min.x < pclip.max.x) || !(pclip.min.y < pclip.max.y)) return out;
 
+  const auto layer_rect = [&](const MeshBounds& bounds) {
+    return ui::Rect{{max3(0.0f, std::floor(pclip.min.x), bounds.min.x),
+                     max3(0.0f, std::floor(pclip.min.y), bounds.min.y)},
+                    {min3(context.surface_size.x, std::ceil(pclip.max.x), bounds.max.x),
+                     min3(context.surface_size.y, std::ceil(pclip.max.y), bounds.max.y)}};
+  };
+
+  // The previous frame's layer of this order is reused when the primitive prepares to
+  // exactly its identity: the same mesh words, rectangle, order and texture generation.
+  // The digest is a function of those fields, so it is the stored one; the cache lookup
+  // would find this entry, as it is the only one of this order.
+  if (context.previous != nullptr && order < context.previous->size()) {
+    if (const RasterLayerCache::Entry* entry = (*context.previous)[order]) {
+      const LayerIdentity& id = entry->identity;
+      const auto found = context.textures->generations.find(mesh->texture_id);
+      const std::uint64_t generation =
+          found == context.textures->generations.end() ? 0 : found->second;
+      MeshBounds bounds = empty_bounds();
+      if (id.order == order && id.generation == generation &&
+          prepares_to(*mesh, ppp, context.bgra, id.mesh, bounds)) {
+        const ui::Rect rect = layer_rect(bounds);
+        const auto same = [](float a, float b) {
+          return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+        };
+        if (same(rect.min.x, id.rect.min.x) && same(rect.min.y, id.rect.min.y) &&
+            same(rect.max.x, id.rect.max.x) && same(rect.max.y, id.rect.max.y)) {
+          out.kind = PrimitiveOutcome::Kind::reuse;
+          out.previous = entry;
+          out.order = order;
+          out.x0 = static_cast<std::uint64_t>(std::floor(rect.min.x));
+          out.y0 = static_cast<std::uint64_t>(std::floor(rect.min.y));
+          return out;
+        }
+      }
+    }
+  }
+
   MeshBounds bounds = empty_bounds();
   PreparedMesh prepared = prepare_mesh(*mesh, ppp, context.bgra, bounds);
 
-  const ui::Vec2 lo{max3(0.0f, std::floor(pclip.min.x), bounds.min.x),
-                    max3(0.0f, std::floor(pclip.min.y), bounds.min.y)};
-  const ui::Vec2 hi{min3(context.surface_size.x, std::ceil(pclip.max.x), bounds.max.x),
-                    min3(context.surface_size.y, std::ceil(pclip.max.y), bounds.max.y)};
+  const ui::Rect rect = layer_rect(bounds);
+  const ui::Vec2 lo = rect.min, hi = rect.max;
   if (!std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(hi.x) ||
       !std::isfinite(hi.y) || !(lo.x < hi.x) || !(lo.y < hi.y)) {
     return out;

@@ -52,16 +52,26 @@ void run_pipeline(Pipeline& p, std::uint64_t width, std::uint64_t height,
 
   apply_texture_changes(p.textures, delta.set, p.bgra);
 
+  // After the pruning of the last frame the cache holds at most one entry per order.
+  p.previous.assign(primitives.size(), nullptr);
+  for (const auto& [digest, entry] : p.layer_cache) {
+    if (entry.identity.order < p.previous.size()) p.previous[entry.identity.order] = &entry;
+  }
   const FrameContext context{p.tiles_x,      p.tiles_y,       p.surface_size, &p.textures,
                              &p.layer_cache, p.simd_level,    p.bgra,         p.pair_rects,
-                             p.specialise,   pixels_per_point};
+                             p.specialise,   pixels_per_point, &p.previous};
   std::vector<PrimitiveOutcome> outcomes(primitives.size());
   parallel_indices(primitives.size(), [&](std::size_t i) {
     outcomes[i] = prepare_primitive(context, i, primitives[i]);
   });
 
   for (PrimitiveOutcome& outcome : outcomes) {
-    if (outcome.kind == PrimitiveOutcome::Kind::reuse) {
+    if (outcome.kind == PrimitiveOutcome::Kind::reuse && outcome.previous != nullptr) {
+      // The table is not modified while outcomes are prepared: the entry is still there.
+      Layer& layer = const_cast<Layer&>(outcome.previous->layer);
+      layer.seen = true;
+      layer.changed = false;
+    } else if (outcome.kind == PrimitiveOutcome::Kind::reuse) {
       auto it = p.layer_cache.find(*outcome.identity);
       if (it != p.layer_cache.end()) {
         it->second.layer.seen = true;
@@ -115,6 +125,8 @@ void run_pipeline(Pipeline& p, std::uint64_t width, std::uint64_t height,
   }
 
   free_textures(p.textures, delta.free);
+  // The entries may be erased by the next frame before it rebuilds the table.
+  std::fill(p.previous.begin(), p.previous.end(), nullptr);
 }
 
 void render_frame(Pipeline& pipeline, const SurfaceBuffer& target,

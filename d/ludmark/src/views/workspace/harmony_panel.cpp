@@ -16,6 +16,7 @@
 #include "ui/widgets.h"
 #include "views/shell/editor_catalog.h"
 #include "views/workspace/glyph_button.h"
+#include "views/workspace/inspector.h"
 
 namespace ludmark::editor {
 namespace {
@@ -30,21 +31,6 @@ struct Overloaded : F... {
 };
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
-
-// The inspector's section heading: small muted text and a rule to the right edge.
-void heading(ui::Ui& ui, std::string_view text) {
-  ui.add_space(4.0f);
-  const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
-  const ui::Rect row = ui.allocate_space({std::max(ui.available_size().x, 1.0f), 14.0f});
-  const ui::Painter painter = ui.painter();
-  const ui::Rect shown =
-      painter.text({row.min.x, row.center().y}, ui::Align2{ui::Align::min, ui::Align::center}, text,
-                   {10.5f, "proportional"}, theme.text_muted);
-  if (row.max.x - shown.max.x > 16.0f)
-    painter.line_segment({shown.max.x + 6.0f, row.center().y}, {row.max.x, row.center().y},
-                         ui::Stroke{1.0f, theme.border});
-  ui.add_space(2.0f);
-}
 
 ui::Response switch_button(ui::Ui& ui, std::string_view label, bool on, std::string_view tip) {
   const ui::Response r = ostrel::Button::ghost(std::string(label))
@@ -138,7 +124,7 @@ std::span<const pitch::VoiceSpec> current_voices(const EditorSnapshot& snapshot)
 void harmony_panel(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewState& view,
                    PendingCommands& commands) {
   const Language language = view.language;
-  heading(ui, editor_text(language, "harmony.recipes"));
+  section_heading(ui, editor_text(language, "harmony.recipes"));
   const float width = recipe_button_width(ui.available_size().x);
   const bool comfortable = ostrel::Theme::for_ui(ui).comfortable;
   const std::span<const HarmonyRecipe> recipes = harmony_recipes();

@@ -66,28 +66,6 @@ std::string knob_readout(TuningKnob knob, float shown) {
   }
 }
 
-void section_heading(ui::Ui& ui, std::string_view text) {
-  ui.add_space(4.0f);
-  const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
-  const ui::FontId font{10.5f, "proportional"};
-  const float h = 14.0f;
-  const ui::Rect row = ui.allocate_space({std::max(ui.available_size().x, 1.0f), h});
-  const ui::Painter painter = ui.painter();
-  const ui::Rect text_rect =
-      painter.text({row.min.x, row.center().y}, ui::Align2{ui::Align::min, ui::Align::center}, text,
-                   font, theme.text_muted);
-  // A thin rule from 6 points after the heading to the right edge, when it has room.
-  if (row.max.x - text_rect.max.x > 16.0f)
-    painter.line_segment({text_rect.max.x + 6.0f, row.center().y}, {row.max.x, row.center().y},
-                         ui::Stroke{1.0f, theme.border});
-  ui.add_space(2.0f);
-}
-
-void full_rule(ui::Ui& ui) {
-  const ui::Rect r = ui.allocate_space({std::max(ui.available_size().x, 1.0f), 1.0f});
-  ui.painter().rect_filled(r, ui::CornerRadius{}, ostrel::Theme::for_ui(ui).border);
-}
-
 void text_line(ui::Ui& ui, std::string_view text, float size, ui::Color32 colour) {
   ostrel::text_block(ui, text, ui::FontId{size, "proportional"}, colour,
                      std::max(ui.available_size().x, 1.0f));
@@ -354,6 +332,28 @@ void several_notes(ui::Ui& ui, const EditorSnapshot& snapshot, const std::vector
 }
 
 }  // namespace
+
+void section_heading(ui::Ui& ui, std::string_view text) {
+  ui.add_space(4.0f);
+  const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
+  const ui::FontId font{10.5f, "proportional"};
+  const float h = 14.0f;
+  const ui::Rect row = ui.allocate_space({std::max(ui.available_size().x, 1.0f), h});
+  const ui::Painter painter = ui.painter();
+  const ui::Rect text_rect =
+      painter.text({row.min.x, row.center().y}, ui::Align2{ui::Align::min, ui::Align::center}, text,
+                   font, theme.text_muted);
+  // A thin rule from 6 points after the heading to the right edge, when it has room.
+  if (row.max.x - text_rect.max.x > 16.0f)
+    painter.line_segment({text_rect.max.x + 6.0f, row.center().y}, {row.max.x, row.center().y},
+                         ui::Stroke{1.0f, theme.border});
+  ui.add_space(2.0f);
+}
+
+void full_rule(ui::Ui& ui) {
+  const ui::Rect r = ui.allocate_space({std::max(ui.available_size().x, 1.0f), 1.0f});
+  ui.painter().rect_filled(r, ui::CornerRadius{}, ostrel::Theme::for_ui(ui).border);
+}
 
 KnobGridLayout knob_grid_layout(float pane_width) {
   const float w = std::isfinite(pane_width) ? std::max(pane_width, 180.0f) : 180.0f;

@@ -103,6 +103,12 @@ GlobalTuning snapshot_tuning(const EditorSnapshot& snapshot);
 // The current track's 18 correction fields (their defaults without a track).
 CorrectionValues snapshot_correction(const EditorSnapshot& snapshot);
 
+// A section heading of the inspector's panes: small muted text with a thin rule from 6
+// points after it to the right edge (when there is room), 4 points above, 2 below.
+void section_heading(ui::Ui& ui, std::string_view text);
+// A 1-point rule across the available width, in the border colour.
+void full_rule(ui::Ui& ui);
+
 // The whole pane content at the cursor, `state` for the selection, language and
 // presets.
 void note_inspector(ui::Ui& ui, const EditorSnapshot& snapshot, const EditorState& state,

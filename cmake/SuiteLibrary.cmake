@@ -30,6 +30,7 @@ function(suite_library target)
     target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include"
                                PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    target_precompile_headers(${target} REUSE_FROM suite_standard_headers)
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/include")
@@ -54,8 +55,8 @@ function(suite_library target)
                                  "${CMAKE_CURRENT_SOURCE_DIR}/tests")
       target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_PRIVATE_DEPS} ${ARG_TEST_DEPS}
                             test_support GTest::gtest GTest::gmock GTest::gtest_main)
-      # Every test file parses the test framework's headers: once per binary is enough.
-      target_precompile_headers(${target}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+      # Every test file parses the test framework's headers: once per tree is enough.
+      target_precompile_headers(${target}_tests REUSE_FROM test_framework_pch)
       gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
                            WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
                            PROPERTIES LABELS ${target})

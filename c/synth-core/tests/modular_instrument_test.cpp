@@ -145,9 +145,11 @@ TEST_P(BothTopologies, ReleaseAllReleasesAndStopAllFades) {
 TEST(ModularInstrument, ContractAnswersOfTheModularKind) {
   auto host = instrument_of(saw_patch(true));
   const dsp::ResourcePool pool(dsp::ResourceLimits{1u << 30, 1u << 20});
-  // Staged rendering cannot be admitted yet: refused with false, never a stop.
-  EXPECT_FALSE(host->enable_staged_rendering(pool));
-  EXPECT_EQ(host->try_enable_staged_rendering(pool), false);
+  // Built without a pool, staged rendering is admitted without a reservation.
+  EXPECT_TRUE(host->enable_staged_rendering(pool));
+  EXPECT_EQ(host->try_enable_staged_rendering(pool), true);
+  EXPECT_NE(host->staged_state(), nullptr);
+  EXPECT_EQ(pool.reserved(), (dsp::StorageSize{}));
   EXPECT_EQ(host->staged_renderer(), nullptr);
   EXPECT_EQ(host->check_mapping({}, {}).code, ModularInstrument::kMappingUnavailable);
   EXPECT_EQ(host->apply_mapping({}, {}).code, ModularInstrument::kMappingUnavailable);

@@ -273,14 +273,18 @@ TEST(ModularVoice, RenderFactorFourCountsFourInternalFrames) {
   EXPECT_EQ(v.voice->node_output(1, 0).first, 3.0);
 }
 
+// Binary32 voices keep the gate in their timing ring; binary64 carriers read it from the
+// carrier's binary32 timing ring, since their own history holds only cable lines.
 TEST(ModularVoice, TimedVoiceReadsTheNoteGateAsLateAsCompiled) {
+  for (const bool wide : {false, true}) {
   ModularPatch patch;
   patch.nodes = {node_of(1, NodeKindCode::Envelope), node_of(2, NodeKindCode::Output)};
   patch.output_node = NodeId{2};
   patch.cables = {cable(1, 0, 2, 0)};
+  patch.binary64_signals = wide;
+  if (wide) patch.schema_version = 44;
   auto compiled = compile_patch(patch);
   ASSERT_TRUE(compiled);
-  std::vector<float> first_frames;
   for (const std::uint32_t delay : {0u, 3u}) {
     Program p;
     p.document = (*compiled)->document;
@@ -297,14 +301,17 @@ TEST(ModularVoice, TimedVoiceReadsTheNoteGateAsLateAsCompiled) {
     const SharedProgram program(std::nullopt, std::move(p));
     const auto plan = VoiceStoragePlan::build(*program, 48000.0f, 1, kPolyphonic);
     ASSERT_TRUE(plan);
-    ASSERT_EQ(plan->gate_history.has_value(), delay != 0);
+    ASSERT_EQ(plan->gate_history.has_value() || (plan->carrier && plan->carrier->wide_timing),
+              delay != 0);
+    ASSERT_EQ(plan->carrier.has_value(), wide);
     ModularVoice voice(program, 48000.0f, 0, nullptr, *plan);
     voice.start_note(69, 0.0f, 1.0f, std::nullopt);
     std::vector<float> l(6, 0.0f), r(6, 0.0f);
     voice.render(l, r);
     for (std::size_t i = 0; i < l.size(); ++i) {
-      EXPECT_EQ(l[i] == 0.0f, i < delay) << delay << " " << i;
+      EXPECT_EQ(l[i] == 0.0f, i < delay) << wide << " " << delay << " " << i;
     }
+  }
   }
 }
 

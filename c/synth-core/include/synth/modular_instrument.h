@@ -17,10 +17,12 @@
 #include "dsp/memory/resources.h"
 #include "synth/control_law.h"
 #include "synth/instrument.h"
+#include "synth/mapping_install.h"
 #include "synth/modular_voice.h"
 #include "synth/parameter_matrix.h"
 #include "synth/performance_controls.h"
 #include "synth/prepared_resources.h"
+#include "synth/staged_block.h"
 #include "synth/voice_bank.h"
 
 namespace synth {
@@ -133,6 +135,10 @@ struct HostProbeError {
   friend bool operator==(const HostProbeError&, const HostProbeError&) = default;
 };
 
+// A mapping prepared for this instrument: host controls, and a settings change merged
+// into the instrument's settings record.
+using InstrumentMapping = ModularMapping<HostControl, PerformanceChange>;
+
 class ModularInstrument final : public Instrument {
  public:
   // Without a resource limit; a program the planner refuses is a broken invariant.
@@ -140,7 +146,8 @@ class ModularInstrument final : public Instrument {
   static std::unique_ptr<ModularInstrument> build(SharedProgram program, float sample_rate,
                                                   std::uint64_t polyphony);
   // Under `pool`: the planner's Layout error or the pool's refusal, with nothing
-  // allocated. [builder thread]
+  // allocated. `prepare_staged` creates the staged storage at once, as a program that can
+  // fail mid-frame always has it. [builder thread]
   static std::expected<std::unique_ptr<ModularInstrument>, InstrumentBuildError> build_within(
       SharedProgram program, float sample_rate, std::uint64_t polyphony,
       const dsp::ResourcePool& pool, bool prepare_staged);
@@ -175,6 +182,29 @@ class ModularInstrument final : public Instrument {
   const Program& program() const noexcept { return *program_; }
   // The clock's rate: the build rate within 8000..384000, whole, or 48000 when not finite.
   double clamped_rate() const noexcept { return clamped_rate_; }
+  // The staged storage once admitted; its `last_outcome` tells how the last render went,
+  // since the contract's render has no result.
+  const StagedBlockState<ModularVoice>* staged_state() const noexcept { return staged_.get(); }
+  const std::optional<dsp::SynthesisReservation>& claim() const noexcept { return claim_; }
+  const std::optional<dsp::SynthesisReservation>& staged_credit() const noexcept {
+    return staged_credit_;
+  }
+
+  // --- mappings [audio thread] ---
+  // 10 ready, else the refusal; nothing changes.
+  std::uint32_t preflight(const InstrumentMapping& m) const noexcept;
+  // 10 installed, else the preflight's refusal with nothing changed.
+  std::uint32_t install(InstrumentMapping& m) noexcept;
+
+  // What the mapping installation sees of this instrument.
+  MappingSide mapping_side() const noexcept;
+  std::optional<MappingSide> mapping_twin() const noexcept;
+  MappingClaims mapping_claims() const noexcept;
+  bool check_mapping_control(const HostControl& c, const Program& next) const noexcept;
+  bool check_mapping_settings(const PerformanceChange& delta) const noexcept;
+  bool apply_mapping_control(const HostControl& c) noexcept { return apply_host_control(c); }
+  bool apply_mapping_settings(const PerformanceChange& delta) noexcept;
+  void refresh_mapped_values() noexcept;
 
   // --- the contract ---
   std::optional<PerformanceControls> performance_controls() const override;
@@ -218,15 +248,25 @@ class ModularInstrument final : public Instrument {
   static std::unique_ptr<ModularInstrument> assemble(SharedProgram program, float sample_rate,
                                                      std::uint64_t polyphony,
                                                      const HostSelection& selection, HostPlan plan,
-                                                     dsp::ResourceCredit credit);
+                                                     dsp::ResourceCredit credit,
+                                                     bool prepare_staged);
+  // A cold bank built like the instrument's, in its voices' state. [builder thread]
+  VoiceBank<ModularVoice> build_twin(const BankSpec& spec, const VoiceStoragePlan& plan) const;
   void apply_envelope(const VoiceEnvelopeSettings& settings) noexcept;
   void apply_tuning(const TuningSettings& tuning) noexcept;
   TransportClock initial_clock() const noexcept;
+  void render_plain(std::span<float> left, std::span<float> right) noexcept;
+  // The current settings record with `delta` merged in, when the record accepts it.
+  std::optional<PerformanceControls> merged_settings(const PerformanceChange& delta) const noexcept;
 
   SharedProgram program_;
   std::unique_ptr<PreparedResources> resources_;
   std::unique_ptr<VoiceBank<ModularVoice>> bank_;
   std::optional<dsp::SynthesisReservation> claim_;
+  std::unique_ptr<StagedBlockState<ModularVoice>> staged_;
+  std::optional<dsp::SynthesisReservation> staged_credit_;
+  // The twin bank's own program reference, which a mapping swaps like the instrument's.
+  std::optional<SharedProgram> twin_program_;
   MatrixLayout layout_;
   ParameterMatrix parameter_values_;
   ParameterMatrix effective_values_;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "synth/numeric.h"
+#include "synth/voice_storage_plan.h"
 
 namespace synth {
 namespace {
@@ -138,7 +139,8 @@ void gather_inputs_with_history(std::span<const ExecutableInput> bindings,
                                 std::span<const double> lanes, double frequency, double gate,
                                 std::span<double> destination, const HistoryRing* history,
                                 std::span<const InputDelays> delays,
-                                std::optional<std::uint64_t> gate_base, bool exact) noexcept {
+                                std::optional<std::uint64_t> gate_base, bool exact,
+                                const GateHistory* gate_ring) noexcept {
   check_room(bindings.size(), destination.size());
   for (std::size_t i = 0; i < bindings.size(); ++i) {
     const ExecutableInput& input = bindings[i];
@@ -153,6 +155,13 @@ void gather_inputs_with_history(std::span<const ExecutableInput> bindings,
       }
       if (g == 0) {
         destination[i] = default_value<double>(input, i, destination, frequency, gate);
+        continue;
+      }
+      if (gate_ring != nullptr) {
+        if (!gate_ring->gate_base) invariant_failure("gate history");
+        const std::uint64_t k = *gate_ring->gate_base + ((gate_ring->cursor - g) & gate_ring->mask);
+        if (k >= gate_ring->values.size()) invariant_failure("index out of bounds: gate history");
+        destination[i] = static_cast<double>(gate_ring->values[k]);
         continue;
       }
       if (!gate_base) invariant_failure("gate history");

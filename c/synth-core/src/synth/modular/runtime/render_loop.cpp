@@ -238,6 +238,9 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
   if constexpr (History) {
     if (c.history.empty()) invariant_failure("wide transport");
     if (!layout.timing) invariant_failure("compiled wide timing");
+    // The note gate's delay line is the binary32 timing ring, which walks with the head.
+    if (c.timing && c.timing->gate_base)
+      c.timing->values.at(*c.timing->gate_base + c.timing->cursor) = static_cast<float>(gate);
   }
   // The lines a node's outputs feed take this frame's values at the head.
   auto record = [&](std::size_t node) noexcept {
@@ -251,7 +254,8 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
     if constexpr (History) {
       const HistoryRing ring{c.history, wide_head_, wide_mask_};
       gather_inputs_with_history(node.inputs, c.outputs, frequency, gate, inputs, &ring,
-                                 wide_delays_.at(index), std::nullopt, exact);
+                                 wide_delays_.at(index), std::nullopt, exact,
+                                 c.timing ? &*c.timing : nullptr);
     } else {
       gather_inputs_wide(node.inputs, c.outputs, frequency, gate, inputs, exact);
     }
@@ -300,7 +304,10 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
     }
   }
 
-  if constexpr (History) wide_head_ = (wide_head_ + 1) & wide_mask_;
+  if constexpr (History) {
+    wide_head_ = (wide_head_ + 1) & wide_mask_;
+    if (c.timing) c.timing->cursor = (c.timing->cursor + 1) & c.timing->mask;
+  }
   advance_clock();
   const std::uint64_t b = layout.nodes.at(p.record.output_index).first_output;
   return std::pair<float, float>{static_cast<float>(c.outputs.at(b)),

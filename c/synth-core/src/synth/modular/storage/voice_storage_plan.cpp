@@ -220,7 +220,7 @@ WideCarrier WideCarrier::create(const CarrierLayout& layout, const Program& prog
     if (!timing) invariant_failure("wide timing plan");
     c.timing = GateHistory::create(GateHistoryLayout{timing->ring_size, timing->ring_size,
                                                      std::vector<float>(timing->ring_size, 0.0f)},
-                                   std::nullopt);
+                                   0);  // the ring holds the note gate's block only
   }
   c.pitch = PitchDelivery(render_rate, program.document.mono);
   return c;

@@ -14,11 +14,20 @@ namespace synth {
 namespace {
 
 constexpr MonoControls kPolyphonicMarker{3, 0.0f, 0.0f, 1, 0, 1, 0};
-
-double clamped_clock_rate(float sample_rate) noexcept {
-  if (!std::isfinite(sample_rate)) return 48000.0;
-  return std::round(static_cast<double>(std::clamp(sample_rate, 8000.0f, 384000.0f)));
+TransportRecord record_of(const TransportClock& c) noexcept {
+  TransportRecord t;
+  t.frame_position = c.frames;
+  t.beats = c.beats;
+  t.tempo = c.tempo_bpm;
+  t.sample_rate = c.sample_rate;
+  t.playing = c.running ? 1 : 0;
+  return t;
 }
+
+TransportClock clock_of(const TransportRecord& t) noexcept {
+  return TransportClock{t.frame_position, t.beats, t.tempo, t.sample_rate, t.playing != 0};
+}
+
 
 void fold(TransportClock& c) noexcept {
   c.beats += static_cast<double>(c.frames) * c.tempo_bpm / (60.0 * c.sample_rate);
@@ -76,7 +85,7 @@ std::unique_ptr<ModularInstrument> ModularInstrument::build(SharedProgram progra
   auto plan = plan_host(*program, sample_rate, selection->plan.total);
   if (!plan) invariant_failure("validated modular graph has an addressable storage recipe");
   return assemble(std::move(program), sample_rate, polyphony, *selection, std::move(*plan),
-                  dsp::ResourceCredit::unlimited());
+                  dsp::ResourceCredit::unlimited(), false);
 }
 
 std::expected<std::unique_ptr<ModularInstrument>, InstrumentBuildError>
@@ -95,8 +104,6 @@ ModularInstrument::build_within(SharedProgram program, float sample_rate, std::u
   // The pool pays for the whole plan before anything is built.
   auto claim = pool.reserve(plan->total.bytes, plan->total.allocations);
   if (!claim) return std::unexpected(InstrumentBuildError::of(claim.error()));
-  // Staged storage is admitted by its own road; the flag only asks for it.
-  (void)prepare_staged;
   const dsp::StorageSize resources = plan->resources.total;
   dsp::ResourceCredit credit(std::move(*claim));
   std::optional<dsp::SynthesisReservation> own =
@@ -104,14 +111,15 @@ ModularInstrument::build_within(SharedProgram program, float sample_rate, std::u
                   credit.remaining().allocations - resources.allocations);
   if (!own) invariant_failure("planned mutable instrument split");
   auto built = assemble(std::move(program), sample_rate, polyphony, *selection, std::move(*plan),
-                        std::move(credit));
+                        std::move(credit), prepare_staged);
   built->claim_ = std::move(*own);
   return built;
 }
 
 std::unique_ptr<ModularInstrument> ModularInstrument::assemble(
     SharedProgram program, float sample_rate, std::uint64_t polyphony,
-    const HostSelection& selection, HostPlan plan, dsp::ResourceCredit credit) {
+    const HostSelection& selection, HostPlan plan, dsp::ResourceCredit credit,
+    bool prepare_staged) {
   (void)polyphony;
   std::unique_ptr<ModularInstrument> host(new ModularInstrument(program));
   const Program& p = *program;
@@ -144,7 +152,24 @@ std::unique_ptr<ModularInstrument> ModularInstrument::assemble(
   host->play_mode_ =
       PerformanceControls::from_settings(v, p.document.mono, {}, p.document.global_control_memory,
                                          p.record.tuning.reference_frequency);
+  // A program that can fail mid-frame renders only through staged blocks; its plan
+  // already paid for the storage.
+  if (prepare_staged || selection.staged) {
+    host->staged_ = StagedBlockState<ModularVoice>::create(host->build_twin(spec, selection.plan),
+                                                           record_of(host->clock_));
+    host->twin_program_ = program.clone();
+  }
   return host;
+}
+
+VoiceBank<ModularVoice> ModularInstrument::build_twin(const BankSpec& spec,
+                                                    const VoiceStoragePlan& plan) const {
+  const PreparedResources* resources = resources_.get();
+  auto twin = VoiceBank<ModularVoice>::create(spec, [&](std::size_t i) {
+    return ModularVoice(program_, sample_rate_, i, resources, plan);
+  });
+  twin.copy_state_from(*bank_);
+  return twin;
 }
 
 // --- notes -----------------------------------------------------------------------------
@@ -305,16 +330,21 @@ void ModularInstrument::reset() {
 // --- render and clock ------------------------------------------------------------------
 
 void ModularInstrument::render(std::span<float> left, std::span<float> right) {
-  const std::size_t n = std::min(left.size(), right.size());
-  if (follows_clock_) {
-    TransportRecord t;
-    t.frame_position = clock_.frames;
-    t.beats = clock_.beats;
-    t.tempo = clock_.tempo_bpm;
-    t.sample_rate = clock_.sample_rate;
-    t.playing = clock_.running ? 1 : 0;
-    bank_->set_transport(t);
+  if (!staged_) {
+    render_plain(left, right);
+    return;
   }
+  // The outcome stays readable in the staged storage; a faulting frame leaves the
+  // instrument in the state of its last good frame.
+  TransportRecord rec = record_of(clock_);
+  render_staged(StagedHost<ModularVoice>{bank_.get(), &rec, follows_clock_, sample_rate_},
+                staged_.get(), left, right, [](std::size_t) {});
+  clock_ = clock_of(rec);
+}
+
+void ModularInstrument::render_plain(std::span<float> left, std::span<float> right) noexcept {
+  const std::size_t n = std::min(left.size(), right.size());
+  if (follows_clock_) bank_->set_transport(record_of(clock_));
   auto render_voice = [](ModularVoice& v, std::span<float> l, std::span<float> r) {
     if (!v.sounding()) return;
     v.render(l, r);
@@ -372,14 +402,26 @@ std::optional<PerformanceControls> ModularInstrument::performance_controls() con
   return settings_snapshot();
 }
 
-bool ModularInstrument::enable_staged_rendering(const dsp::ResourcePool&) {
-  // Staged block rendering is not available on this host yet: refused, not a stop.
-  return false;
+bool ModularInstrument::enable_staged_rendering(const dsp::ResourcePool& pool) {
+  return try_enable_staged_rendering(pool).has_value();
 }
 
 std::expected<bool, dsp::ResourceError> ModularInstrument::try_enable_staged_rendering(
-    const dsp::ResourcePool&) {
-  return false;
+    const dsp::ResourcePool& pool) {
+  if (staged_) return true;
+  const MonoControls arrangement = bank_->is_mono() ? bank_->mono().controls() : kPolyphonicMarker;
+  const auto plan =
+      VoiceStoragePlan::build(*program_, sample_rate_,
+                              static_cast<std::uint32_t>(bank_->voice_count()), arrangement);
+  if (!plan) invariant_failure("an existing instrument retains its validated layout");
+  const BankSpec spec = bank_->is_mono() ? BankSpec::monophonic(arrangement)
+                                         : BankSpec::poly(bank_->voice_count());
+  auto admitted =
+      try_admit_staged_rendering(staged_, staged_credit_, claim_ ? &pool : nullptr, plan->total,
+                                 record_of(clock_), [&] { return build_twin(spec, *plan); });
+  if (!admitted) return std::unexpected(admitted.error());
+  twin_program_ = program_.clone();
+  return true;
 }
 
 std::expected<ProbeObservation, ProbeError> ModularInstrument::observe(const ProbeRequest&,
@@ -398,11 +440,89 @@ std::optional<ProgramSummary> ModularInstrument::program_summary() const {
 }
 
 MappingStatus ModularInstrument::check_mapping(const ControlMapping&, const MappingOptions&) const {
+  // The contract's mapping record carries no prepared mapping: the typed `preflight` and
+  // `install` take one.
   return MappingStatus{kMappingUnavailable};
 }
 
 MappingStatus ModularInstrument::apply_mapping(const ControlMapping&, const MappingOptions&) {
   return MappingStatus{kMappingUnavailable};
+}
+
+std::uint32_t ModularInstrument::preflight(const InstrumentMapping& m) const noexcept {
+  return preflight_mapping(*this, m);
+}
+
+std::uint32_t ModularInstrument::install(InstrumentMapping& m) noexcept {
+  return install_mapping(*this, m);
+}
+
+MappingSide ModularInstrument::mapping_side() const noexcept {
+  return {const_cast<SharedProgram*>(&program_), resources_.get(), sample_rate_, bank_.get(),
+          &parameter_values_, &effective_values_, false};
+}
+
+std::optional<MappingSide> ModularInstrument::mapping_twin() const noexcept {
+  if (!staged_ || !twin_program_) return std::nullopt;
+  // The twin's voices read the instrument's value rows: it holds no rows of its own.
+  return MappingSide{const_cast<SharedProgram*>(&*twin_program_),
+                     resources_.get(),
+                     sample_rate_,
+                     &staged_->cold.twin,
+                     &parameter_values_,
+                     &effective_values_,
+                     staged_->attempted || staged_->pending};
+}
+
+MappingClaims ModularInstrument::mapping_claims() const noexcept {
+  auto* self = const_cast<ModularInstrument*>(this);
+  return {self->claim_ ? &*self->claim_ : nullptr,
+          self->staged_credit_ ? &*self->staged_credit_ : nullptr};
+}
+
+bool ModularInstrument::check_mapping_control(const HostControl& c, const Program& next) const noexcept {
+  return std::visit(
+      [&](const auto& x) -> bool {
+        using C = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<C, HostControl::Parameter32> ||
+                      std::is_same_v<C, HostControl::Parameter64>) {
+          return mapping_parameter_acceptable(next, x.address, ParameterValue{x.value});
+        } else if constexpr (std::is_same_v<C, HostControl::Macro32> ||
+                             std::is_same_v<C, HostControl::Macro64>) {
+          return mapping_macro_acceptable(next, x.id, ParameterValue{x.value});
+        } else {
+          return false;  // a mapping carries only parameter and macro writes
+        }
+      },
+      c.control);
+}
+
+std::optional<PerformanceControls> ModularInstrument::merged_settings(
+    const PerformanceChange& delta) const noexcept {
+  PerformanceControls merged = settings_snapshot();
+  if (!merged.apply_change(delta)) return std::nullopt;
+  return merged;
+}
+
+bool ModularInstrument::check_mapping_settings(const PerformanceChange& delta) const noexcept {
+  const std::optional<PerformanceControls> merged = merged_settings(delta);
+  return merged && merged->validate() &&
+         same_bits(merged->default_reference, program_->record.tuning.reference_frequency) &&
+         merged->monophonic() == bank_->is_mono();
+}
+
+bool ModularInstrument::apply_mapping_settings(const PerformanceChange& delta) noexcept {
+  const std::optional<PerformanceControls> merged = merged_settings(delta);
+  return merged && apply_settings_snapshot(*merged);
+}
+
+void ModularInstrument::refresh_mapped_values() noexcept {
+  // Only values that changed reach the voices again.
+  for (std::size_t row = 0; row < effective_values_.size(); ++row) {
+    const std::size_t count =
+        std::visit([](const auto& v) { return v.size(); }, effective_values_[row]);
+    for (std::size_t index = 0; index < count; ++index) refresh_effective_value(row, index);
+  }
 }
 
 bool ModularInstrument::set_expression(float a, float b, float c, float d) {

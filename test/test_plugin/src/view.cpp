@@ -101,10 +101,10 @@ class TestView final : public ComObject<TestView, 4> {
     if (w > 0 && h > 0) {
       width_ = w;
       height_ = h;
-      if (display_ != nullptr) {
-        XResizeWindow(display_, window_, w, h);
-        XFlush(display_);
-      }
+      // The host may size the view while its window is being destroyed: the error
+      // that answers must not reach Xlib's default handler, which ends the process.
+      if (display_ != nullptr)
+        ignoring_x_errors([&] { XResizeWindow(display_, window_, w, h); });
     }
     return kResultOk;
   }
@@ -242,6 +242,18 @@ class TestView final : public ComObject<TestView, 4> {
     calls().record(Event::ViewDestroyed);
   }
 
+  // Runs requests of the view's own connection whose errors are expected (its window
+  // may be gone with the host's) and waits for their answers, so that none reaches
+  // Xlib's default handler.
+  template <class Requests>
+  void ignoring_x_errors(Requests&& requests) {
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XSync(display_, False);
+    requests();
+    XSync(display_, False);
+    XSetErrorHandler(previous);
+  }
+
   // What removed undoes; also when the host destroys a view it never detached.
   void close_window() {
     // No callback of the descriptor may run once removed has returned.
@@ -259,12 +271,8 @@ class TestView final : public ComObject<TestView, 4> {
     }
     if (display_ != nullptr) {
       // The child went with its parent when the host destroyed that first: the error
-      // that answers is expected and must not reach Xlib's default handler.
-      XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-      XSync(display_, False);
-      XDestroyWindow(display_, window_);
-      XSync(display_, False);
-      XSetErrorHandler(previous);
+      // that answers is expected.
+      ignoring_x_errors([&] { XDestroyWindow(display_, window_); });
       XCloseDisplay(display_);
       display_ = nullptr;
       window_ = 0;

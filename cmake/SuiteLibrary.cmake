@@ -57,6 +57,9 @@ function(suite_library target)
                             test_support GTest::gtest GTest::gmock GTest::gtest_main)
       # Every test file parses the test framework's headers: once per tree is enough.
       target_precompile_headers(${target}_tests REUSE_FROM test_framework_pch)
+      # Test code is optimised for a quick build; the code under test keeps the tree's
+      # optimisation in its libraries.
+      target_compile_options(${target}_tests PRIVATE -Og)
       gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
                            WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
                            PROPERTIES LABELS ${target})

@@ -152,7 +152,7 @@ class Instrument {
   virtual bool one_voice_per_note() const { return true; }
   virtual void reset() = 0;
 
-  // The instrument factory: the model of the spec's kind at instrument_sample_rate and
+  // The instrument factory: the model of the InstrumentSpec's kind at instrument_sample_rate and
   // instrument_polyphony, inside the sustain layer (the piano, which keeps its own pedal,
   // comes bare). Only the modular kind can be built under a pool, which it then pays
   // from; `staged` asks it also for its staged block-rendering storage. Any other kind

@@ -33,7 +33,8 @@ std::uint64_t default_polyphony(InstrumentKind kind) noexcept {
   }
 }
 
-// The spec's record of the kind, or the model's default record when it holds another.
+// The InstrumentSpec's record of the kind, or the model's default record when it holds
+// another.
 template <class Params>
 Params params_of(const InstrumentSpec& spec) {
   if (const Params* p = std::get_if<Params>(&spec.params)) return *p;

@@ -530,8 +530,8 @@ bool ModularInstrument::set_expression(float a, float b, float c, float d) {
 }
 
 void ModularInstrument::apply_spec(const InstrumentSpec&) {
-  // A modular spec changes a playing instrument through its host controls; the spec
-  // itself names a program, which is never replaced on an existing instrument.
+  // A modular instrument changes while playing through its host controls; its
+  // InstrumentSpec names a program, which is never replaced on an existing instrument.
 }
 
 // --- host parameters and macros ------------------------------------------------------------

@@ -18,6 +18,8 @@
 #include "synth/phase_reconstruction/source/moment_source.h"
 #include "synth/phase_reconstruction/source/runtime.h"
 #include "synth/sync_filter_law.h"
+#include "synth/wavetable/mixture.h"
+#include "synth/wavetable/rate_plan.h"
 
 namespace {
 
@@ -251,5 +253,48 @@ void BM_MomentSourceRenderSample(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MomentSourceRenderSample);
+
+}  // namespace
+
+namespace {
+
+// One certified sample of a steady sine table read at 1 kHz through the real mixture
+// integration (the mixture bound to 32 x 48 kHz), the prefilter, both return paths and the
+// error bound: the audio-thread cost of one moment-source sample.
+void BM_MomentSourceMixtureSample(benchmark::State& state) {
+  WavetableBank bank;
+  bank.id = 1;
+  bank.frames.assign(1, std::vector<float>(256));
+  for (int j = 0; j < 256; ++j)
+    bank.frames[0][j] = static_cast<float>(std::sin(6.283185307179586 * j / 256.0));
+  const auto bound = ReconstructionBound::compute(
+      PreparedReconstruction::build(*ReconstructionShape::plan(bank), std::nullopt));
+  const auto mixture = *WavetableMixture::prepare(*bound);
+  const std::uint64_t levels = mixture->items().levels.size();
+  const MixtureRatePlan lookup =
+      *MixtureRatePlan::bind(mixture, 32.0 * 48000.0, levels, levels * 32, std::nullopt);
+  const dsp::SharedBacking<SourcePlan> plan(std::nullopt, SourcePlan::assemble(base::cpu_features()));
+  const dsp::SharedBacking<PrefilterKernel> kernel(std::nullopt, PrefilterKernel::build());
+  MomentSource source(48000.0f, 0.0, plan, kernel, true);
+  auto scratch = std::make_unique<MomentSourceState>();
+  MomentIntegrationControls controls;
+  controls.wide_kernel = (base::cpu_features() & base::kCpuAvx2) != 0 ? 1 : 0;
+  bool ok = true;
+  PhaseMixtureWork work;
+  for (auto _ : state) {
+    auto r = source.render_sample({0.0, 1000.0f, 1.0f, 0.0f}, controls, lookup, *scratch);
+    ok = ok && r.has_value();
+    if (r) {
+      source.commit(*scratch);
+      work = r->work;
+    }
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["rendered"] = ok ? 1 : 0;
+  state.counters["candidate_panels"] = work.candidate_panels;
+  state.counters["reader_affine_admitted"] = work.reader_affine_admitted_intervals;
+}
+BENCHMARK(BM_MomentSourceMixtureSample)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "synth/phase_reconstruction/source/moment_source.h"
 #include "synth/phase_source_nodes.h"
 #include "synth/wavetable/mixture.h"
+#include "testing/allocation_counter.h"
 
 namespace synth {
 namespace {
@@ -88,17 +89,33 @@ TEST(MomentIntegration, SteadySineRendersInsideItsCertifiedBound) {
   MomentSource source(kRate, 0.0, p, k, true);
   auto scratch = std::make_unique<MomentSourceState>();
   const MomentIntegrationControls c = controls();
-  // 3 kHz is bin 8 of 128 samples at 48 kHz; the first 64 fill the return filters.
-  std::vector<double> tail;
-  for (int n = 0; n < 192; ++n) {
+  // 3 kHz is bin 8 of 128 samples at 48 kHz; the first 64 fill the return filters. The
+  // samples are kept first and looked at afterwards, so that only the renders are counted.
+  std::vector<SampleBound> kept(192);
+  std::vector<bool> rendered(192, false);
+  {
+    MomentSource warm(kRate, 0.0, p, k, true);
+    (void)warm.render_sample({0.0, 3000.0f, 1.0f, 0.0f}, c, cell_plan(), *scratch);
+  }
+  testing_support::AllocationCounter counter;
+  for (std::size_t n = 0; n < kept.size(); ++n) {
     const auto r = source.render_sample({0.0, 3000.0f, 1.0f, 0.0f}, c, cell_plan(), *scratch);
-    ASSERT_TRUE(r.has_value()) << n;
-    EXPECT_LE(r->hull.lower, r->value) << n;
-    EXPECT_GE(r->hull.upper, r->value) << n;
-    EXPECT_LE(r->enclosure.lower, r->enclosure.upper) << n;
-    EXPECT_LT(r->error_bound, 1e-4) << n;
+    if (!r) continue;
+    rendered[n] = true;
+    kept[n] = *r;
     source.commit(*scratch);
-    if (n >= 64) tail.push_back(r->value);
+  }
+  counter.pause();
+  EXPECT_EQ(counter.allocations(), 0u);
+  std::vector<double> tail;
+  for (std::size_t n = 0; n < kept.size(); ++n) {
+    ASSERT_TRUE(rendered[n]) << n;
+    const SampleBound& r = kept[n];
+    EXPECT_LE(r.hull.lower, r.value) << n;
+    EXPECT_GE(r.hull.upper, r.value) << n;
+    EXPECT_LE(r.enclosure.lower, r.enclosure.upper) << n;
+    EXPECT_LT(r.error_bound, 1e-4) << n;
+    if (n >= 64) tail.push_back(r.value);
   }
   EXPECT_EQ(peak_frequency(tail, kRate), 3000.0);
   const auto [lo, hi] = std::minmax_element(tail.begin(), tail.end());
@@ -235,7 +252,12 @@ TEST(MomentIntegration, AMomentVoicePlaysItsPitch) {
   patch.cables = {Cable{{NodeId{7}, 0}, {NodeId{2}, 0}, MappingValue{1.0f}, MappingValue{0.0f}}};
   auto program = compile_patch(patch);
   ASSERT_TRUE(program) << program.error().message();
-  auto host = ModularInstrument::build(std::move(*program), kRate, 1);
+  // Within a pool the host's plan pays for the moment bank's bands exactly (the build
+  // aborts on any difference).
+  const dsp::ResourcePool pool(dsp::ResourceLimits{1u << 30, 1u << 20});
+  auto built = ModularInstrument::build_within(std::move(*program), kRate, 1, pool, false);
+  ASSERT_TRUE(built);
+  auto& host = *built;
   // Note 90 is 1479.98 Hz, bin 3.95 of 128 samples at 48 kHz.
   host->note_on(90, 0.0f, 1.0f);
   std::vector<float> left(192, 0.0f), right(192, 0.0f);

@@ -93,13 +93,10 @@ TEST(MomentIntegration, SteadySineRendersInsideItsCertifiedBound) {
   // samples are kept first and looked at afterwards, so that only the renders are counted.
   std::vector<SampleBound> kept(192);
   std::vector<bool> rendered(192, false);
-  {
-    MomentSource warm(kRate, 0.0, p, k, true);
-    (void)warm.render_sample({0.0, 3000.0f, 1.0f, 0.0f}, c, cell_plan(), *scratch);
-  }
+  const MixtureRatePlan& lookup = cell_plan();
   testing_support::AllocationCounter counter;
   for (std::size_t n = 0; n < kept.size(); ++n) {
-    const auto r = source.render_sample({0.0, 3000.0f, 1.0f, 0.0f}, c, cell_plan(), *scratch);
+    const auto r = source.render_sample({0.0, 3000.0f, 1.0f, 0.0f}, c, lookup, *scratch);
     if (!r) continue;
     rendered[n] = true;
     kept[n] = *r;

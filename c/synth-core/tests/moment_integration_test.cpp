@@ -16,6 +16,7 @@
 #include "synth/phase_reconstruction/source/moment_integration.h"
 #include "synth/phase_reconstruction/source/moment_source.h"
 #include "synth/phase_source_nodes.h"
+#include "synth/prepared_resources.h"
 #include "synth/wavetable/mixture.h"
 #include "testing/allocation_counter.h"
 
@@ -263,6 +264,70 @@ TEST(MomentIntegration, AMomentVoicePlaysItsPitch) {
   for (float v : left) ASSERT_TRUE(std::isfinite(v));
   EXPECT_GT(*std::max_element(tail.begin(), tail.end()), 0.01);
   EXPECT_EQ(peak_frequency(tail, kRate), 1500.0);
+}
+
+}  // namespace
+}  // namespace synth
+
+namespace synth {
+namespace {
+
+// A program of one moment-law wavetable node over a three-level bank, with or without the
+// bank's prepared moment source.
+Program moment_program(bool with_source) {
+  Program program;
+  ExecutableNode node;
+  node.kind.code = NodeKindCode::Wavetable;
+  node.phase_source_law = PhaseSourceLaw::Moment20;
+  std::vector<float> defaults;
+  for (const ParameterSpec& spec : node.kind.parameter_specs()) defaults.push_back(spec.default_value);
+  node.parameters.values = defaults;
+  program.layout.nodes = {node};
+  auto bank = std::make_shared<PreparedWavetableBank>();
+  bank->levels.resize(3);
+  bank->levels[0].cutoff = 127;
+  bank->levels[1].cutoff = 63;
+  bank->levels[2].cutoff = 31;
+  program.wavetables = {bank};
+  program.moment_sources = {nullptr};
+  if (with_source)
+    program.moment_sources[0] = std::make_shared<const PreparedMomentSource>(
+        PreparedMomentSource{9, sine_mixture()});
+  return program;
+}
+
+TEST(MomentIntegration, TheHostBindsAMomentBanksMixtureWithinItsPlan) {
+  const std::uint64_t levels = sine_mixture()->items().levels.size();
+  const dsp::StorageSize bands{levels * sizeof(MixtureBand), 1};
+  Program without = moment_program(false);
+  Program program = moment_program(true);
+  auto bare = plan_host(without, kRate, {});
+  auto plan = plan_host(program, kRate, {});
+  ASSERT_TRUE(bare && plan);
+  const auto& entry = std::get<MixturePlanData>(plan->resources.mixtures[0]);
+  EXPECT_EQ(entry.mixture, sine_mixture());
+  EXPECT_EQ(entry.bands, bands);
+  EXPECT_EQ(plan->resources.total.bytes, bare->resources.total.bytes + bands.bytes);
+  EXPECT_EQ(plan->resources.total.allocations, bare->resources.total.allocations + 1);
+
+  dsp::ResourcePool pool(dsp::ResourceLimits{1 << 26, 4096});
+  const dsp::StorageSize total = plan->resources.total;
+  {
+    auto reservation = pool.reserve(total.bytes, total.allocations);
+    ASSERT_TRUE(reservation);
+    // The build consumes the credit exactly or aborts.
+    const PreparedResources resources = PreparedResources::build(
+        plan->resources, {1, 1, 1}, dsp::ResourceCredit(std::move(*reservation)));
+    const auto& bank = std::get<2>(resources.mixtures[0]);
+    ASSERT_TRUE(bank->mixture.has_value());
+    EXPECT_EQ(bank->mixture->sample_rate(), 32.0 * kRate);
+    EXPECT_EQ(bank->mixture->sample_rate(), bank->sample_rate);
+    EXPECT_EQ(bank->mixture->level_count(), levels);
+    ASSERT_TRUE(bank->mixture->lease().has_value());
+    EXPECT_EQ(bank->mixture->lease()->size(), bands);
+    EXPECT_EQ(pool.reserved(), total);
+  }
+  EXPECT_EQ(pool.reserved(), (dsp::StorageSize{}));
 }
 
 }  // namespace

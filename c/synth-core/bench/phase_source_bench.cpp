@@ -258,10 +258,13 @@ BENCHMARK(BM_MomentSourceRenderSample);
 
 namespace {
 
-// One certified sample of a steady sine table read at 1 kHz through the real mixture
+// One certified sample of a sine table read at 1 kHz through the real mixture
 // integration (the mixture bound to 32 x 48 kHz), the prefilter, both return paths and the
-// error bound: the audio-thread cost of one moment-source sample.
+// error bound: the audio-thread cost of one moment-source sample. Argument 0: a steady
+// pitch (the affine carrier's straight case); 1: a 5 Hz vibrato of 20 Hz, which bends every
+// window and so runs the general method.
 void BM_MomentSourceMixtureSample(benchmark::State& state) {
+  const bool vibrato = state.range(0) != 0;
   WavetableBank bank;
   bank.id = 1;
   bank.frames.assign(1, std::vector<float>(256));
@@ -281,8 +284,11 @@ void BM_MomentSourceMixtureSample(benchmark::State& state) {
   controls.wide_kernel = (base::cpu_features() & base::kCpuAvx2) != 0 ? 1 : 0;
   bool ok = true;
   PhaseMixtureWork work;
+  std::uint64_t n = 0;
   for (auto _ : state) {
-    auto r = source.render_sample({0.0, 1000.0f, 1.0f, 0.0f}, controls, lookup, *scratch);
+    const double wobble = vibrato ? 20.0 * std::sin(6.283185307179586 * 5.0 * double(n++) / 48000.0) : 0.0;
+    const float f = static_cast<float>(1000.0 + wobble);
+    auto r = source.render_sample({0.0, f, 1.0f, 0.0f}, controls, lookup, *scratch);
     ok = ok && r.has_value();
     if (r) {
       source.commit(*scratch);
@@ -295,6 +301,6 @@ void BM_MomentSourceMixtureSample(benchmark::State& state) {
   state.counters["candidate_panels"] = work.candidate_panels;
   state.counters["reader_affine_admitted"] = work.reader_affine_admitted_intervals;
 }
-BENCHMARK(BM_MomentSourceMixtureSample)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MomentSourceMixtureSample)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

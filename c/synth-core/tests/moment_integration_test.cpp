@@ -121,6 +121,26 @@ TEST(MomentIntegration, SteadySineRendersInsideItsCertifiedBound) {
   EXPECT_NEAR(*lo, -1.0, 0.02);
 }
 
+TEST(MomentIntegration, AGlideRendersThroughTheGeneralMethodWithTheSourcesSettings) {
+  const auto p = source_plan();
+  const auto k = prefilter();
+  MomentSource source(kRate, 0.0, p, k, true);
+  auto scratch = std::make_unique<MomentSourceState>();
+  // Every sample a little higher: after the first (whose past is the constant fill) no
+  // window is straight, and at 1 kHz two levels fade, so each cell needs more than one
+  // component.
+  for (int n = 0; n < 3; ++n) {
+    const float f = 1000.0f + 20.0f * static_cast<float>(n);
+    const auto r = source.render_sample({0.0, f, 1.0f, 0.0f}, controls(), cell_plan(), *scratch);
+    ASSERT_TRUE(r.has_value()) << n;
+    EXPECT_LT(r->error_bound, 1e-4) << n;
+    source.commit(*scratch);
+    if (n == 0) continue;
+    EXPECT_GT(r->work.candidate_panels, 32u) << n;
+    EXPECT_GT(r->work.component_attempts + r->work.reader_hull_calls, 64u) << n;
+  }
+}
+
 TEST(MomentIntegration, AFailingSampleChangesNothingAndFailsAgain) {
   const auto p = source_plan();
   const auto k = prefilter();
@@ -134,7 +154,7 @@ TEST(MomentIntegration, AFailingSampleChangesNothingAndFailsAgain) {
   // A jump in pitch bends the window, so the general method runs, and one panel of work
   // is not enough for it.
   MomentIntegrationControls starved = c;
-  starved.work_limit = 1;
+  starved.candidate_panel_budget = 1;
   const ControlHistory history = source.runtime().history();
   const BoundsTarget bounds = source.bounds();
   const PrefilterHistory prefiltered = source.prefilter_history();
@@ -166,7 +186,7 @@ TEST(MomentIntegration, WindowsThatCannotStartAreInvalidTrajectories) {
       {"a step that is not finite",
        [](TrajectoryWindow& w, MomentIntegrationControls&) { w.step = HUGE_VAL; }},
       {"a search deeper than the panel stack",
-       [](TrajectoryWindow&, MomentIntegrationControls& c) { c.depth_limit = 53; }},
+       [](TrajectoryWindow&, MomentIntegrationControls& c) { c.maximum_depth = 53; }},
   };
   for (const Case& c : cases) {
     TrajectoryWindow w = steady;

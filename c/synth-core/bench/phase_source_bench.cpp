@@ -276,7 +276,8 @@ void BM_MomentSourceMixtureSample(benchmark::State& state) {
   const std::uint64_t levels = mixture->items().levels.size();
   const MixtureRatePlan lookup =
       *MixtureRatePlan::bind(mixture, 32.0 * 48000.0, levels, levels * 32, std::nullopt);
-  const dsp::SharedBacking<SourcePlan> plan(std::nullopt, SourcePlan::assemble(base::cpu_features()));
+  const dsp::SharedBacking<SourcePlan> plan(std::nullopt,
+                                            SourcePlan::assemble(base::cpu_features()));
   const dsp::SharedBacking<PrefilterKernel> kernel(std::nullopt, PrefilterKernel::build());
   MomentSource source(48000.0f, 0.0, plan, kernel, true);
   auto scratch = std::make_unique<MomentSourceState>();
@@ -286,7 +287,8 @@ void BM_MomentSourceMixtureSample(benchmark::State& state) {
   PhaseMixtureWork work;
   std::uint64_t n = 0;
   for (auto _ : state) {
-    const double wobble = vibrato ? 20.0 * std::sin(6.283185307179586 * 5.0 * double(n++) / 48000.0) : 0.0;
+    const double wobble =
+        vibrato ? 20.0 * std::sin(6.283185307179586 * 5.0 * double(n++) / 48000.0) : 0.0;
     const float f = static_cast<float>(1000.0 + wobble);
     auto r = source.render_sample({0.0, f, 1.0f, 0.0f}, controls, lookup, *scratch);
     ok = ok && r.has_value();

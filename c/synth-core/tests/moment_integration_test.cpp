@@ -1,5 +1,7 @@
 // The moment source through the real mixture integration: a sine table read at a steady
 // pitch, its failures, the wavetable node's checks around it, and a voice that plays it.
+#include "synth/phase_reconstruction/source/moment_integration.h"
+
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
@@ -13,7 +15,6 @@
 #include "base/cpu_features.h"
 #include "patch_builders.h"
 #include "synth/modular_instrument.h"
-#include "synth/phase_reconstruction/source/moment_integration.h"
 #include "synth/phase_reconstruction/source/moment_source.h"
 #include "synth/phase_source_nodes.h"
 #include "synth/prepared_resources.h"
@@ -158,8 +159,10 @@ TEST(MomentIntegration, AFailingSampleChangesNothingAndFailsAgain) {
   const ControlHistory history = source.runtime().history();
   const BoundsTarget bounds = source.bounds();
   const PrefilterHistory prefiltered = source.prefilter_history();
-  const auto first = source.render_sample({0.0, 2500.0f, 1.0f, 0.0f}, starved, cell_plan(), *scratch);
-  const auto second = source.render_sample({0.0, 2500.0f, 1.0f, 0.0f}, starved, cell_plan(), *scratch);
+  const auto first =
+      source.render_sample({0.0, 2500.0f, 1.0f, 0.0f}, starved, cell_plan(), *scratch);
+  const auto second =
+      source.render_sample({0.0, 2500.0f, 1.0f, 0.0f}, starved, cell_plan(), *scratch);
   ASSERT_FALSE(first.has_value());
   ASSERT_FALSE(second.has_value());
   const auto& e = std::get<PhaseMixtureIntegrationError>(first.error());
@@ -175,14 +178,14 @@ TEST(MomentIntegration, AFailingSampleChangesNothingAndFailsAgain) {
 TEST(MomentIntegration, WindowsThatCannotStartAreInvalidTrajectories) {
   // A steady window at 1 kHz.
   ControlHistory history;
-  const TrajectoryWindow steady = TrajectoryWindow::build(history, kRate, {0.0, 1000.0f, 1.0f, 0.0f});
+  const TrajectoryWindow steady =
+      TrajectoryWindow::build(history, kRate, {0.0, 1000.0f, 1.0f, 0.0f});
   struct Case {
     const char* name;
     void (*change)(TrajectoryWindow&, MomentIntegrationControls&);
   } cases[] = {
-      {"a NaN node", [](TrajectoryWindow& w, MomentIntegrationControls&) {
-         w.nodes[4].control_b = std::nan("");
-       }},
+      {"a NaN node", [](TrajectoryWindow& w,
+                        MomentIntegrationControls&) { w.nodes[4].control_b = std::nan(""); }},
       {"a step that is not finite",
        [](TrajectoryWindow& w, MomentIntegrationControls&) { w.step = HUGE_VAL; }},
       {"a search deeper than the panel stack",
@@ -196,8 +199,8 @@ TEST(MomentIntegration, WindowsThatCannotStartAreInvalidTrajectories) {
     work.candidate_panels = 9;
     const auto r = integrate_phase_mixture(w, cell_plan(), settings, work);
     ASSERT_FALSE(r.has_value()) << c.name;
-    EXPECT_EQ(r.error(), (PhaseMixtureIntegrationError{PhaseMixtureFailure::InvalidTrajectory, 0,
-                                                       0.0, 1.0, {}}))
+    EXPECT_EQ(r.error(), (PhaseMixtureIntegrationError{
+                             PhaseMixtureFailure::InvalidTrajectory, 0, 0.0, 1.0, {}}))
         << c.name;
     EXPECT_EQ(work.candidate_panels, 0u) << c.name;
   }
@@ -300,7 +303,8 @@ Program moment_program(bool with_source) {
   node.kind.code = NodeKindCode::Wavetable;
   node.phase_source_law = PhaseSourceLaw::Moment20;
   std::vector<float> defaults;
-  for (const ParameterSpec& spec : node.kind.parameter_specs()) defaults.push_back(spec.default_value);
+  for (const ParameterSpec& spec : node.kind.parameter_specs())
+    defaults.push_back(spec.default_value);
   node.parameters.values = defaults;
   program.layout.nodes = {node};
   auto bank = std::make_shared<PreparedWavetableBank>();
@@ -311,8 +315,8 @@ Program moment_program(bool with_source) {
   program.wavetables = {bank};
   program.moment_sources = {nullptr};
   if (with_source)
-    program.moment_sources[0] = std::make_shared<const PreparedMomentSource>(
-        PreparedMomentSource{9, sine_mixture()});
+    program.moment_sources[0] =
+        std::make_shared<const PreparedMomentSource>(PreparedMomentSource{9, sine_mixture()});
   return program;
 }
 

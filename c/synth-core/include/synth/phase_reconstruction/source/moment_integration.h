@@ -32,8 +32,8 @@ struct MomentIntegrationControls {
   std::uint8_t wide_kernel = 0;  // 1: the packed lane kernels
 
   CompletionLimits limits() const noexcept {
-    return {accuracy_target,        boundary_fraction,    candidate_panel_budget,
-            component_budget,       boundary_panel_count, maximum_depth};
+    return {accuracy_target,  boundary_fraction,    candidate_panel_budget,
+            component_budget, boundary_panel_count, maximum_depth};
   }
 };
 

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -285,6 +286,7 @@ void BM_MomentSourceMixtureSample(benchmark::State& state) {
   controls.wide_kernel = (base::cpu_features() & base::kCpuAvx2) != 0 ? 1 : 0;
   bool ok = true;
   PhaseMixtureWork work;
+  double error_bound = 0.0;
   std::uint64_t n = 0;
   for (auto _ : state) {
     const double wobble =
@@ -295,6 +297,7 @@ void BM_MomentSourceMixtureSample(benchmark::State& state) {
     if (r) {
       source.commit(*scratch);
       work = r->work;
+      error_bound = std::max(error_bound, r->error_bound);
     }
     benchmark::DoNotOptimize(r);
   }
@@ -302,6 +305,7 @@ void BM_MomentSourceMixtureSample(benchmark::State& state) {
   state.counters["rendered"] = ok ? 1 : 0;
   state.counters["candidate_panels"] = work.candidate_panels;
   state.counters["reader_affine_admitted"] = work.reader_affine_admitted_intervals;
+  state.counters["largest_error_bound"] = error_bound;
 }
 BENCHMARK(BM_MomentSourceMixtureSample)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -282,7 +282,10 @@ TEST(MomentIntegration, AMomentVoicePlaysItsPitch) {
   // Note 90 is 1479.98 Hz, bin 3.95 of 128 samples at 48 kHz.
   host->note_on(90, 0.0f, 1.0f);
   std::vector<float> left(192, 0.0f), right(192, 0.0f);
+  testing_support::AllocationCounter counter;
   host->render(left, right);
+  counter.pause();
+  EXPECT_EQ(counter.allocations(), 0u);
   std::vector<double> tail(left.begin() + 64, left.end());
   for (float v : left) ASSERT_TRUE(std::isfinite(v));
   EXPECT_GT(*std::max_element(tail.begin(), tail.end()), 0.01);

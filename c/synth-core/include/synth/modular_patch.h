@@ -34,13 +34,6 @@ struct MasterControls {
 // binary32 or binary64 by the patch's mapping law.
 using MappingValue = ParameterValue;
 
-// One parameter of one node.
-struct ParameterAddress {
-  NodeId node;
-  ParameterKey parameter;
-  friend bool operator==(const ParameterAddress&, const ParameterAddress&) = default;
-};
-
 // A port of a node, by its index in the kind's input or output catalog.
 struct Endpoint {
   NodeId node;

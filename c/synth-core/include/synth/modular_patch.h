@@ -109,7 +109,6 @@ struct ModularPatch {
   std::optional<GlobalControlMemory> global_control_memory;
   NodeId output_node;
   std::uint32_t schema_version = 27;
-  float output_gain = 0.5f;
   RenderQuality render_quality = 0;
   bool precise_controls = false;
   bool binary64_signals = false;

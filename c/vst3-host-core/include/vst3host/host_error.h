@@ -237,6 +237,14 @@ struct Vst3HostError {
   requires std::is_constructible_v<Variant, V> &&
       (!std::is_same_v<std::remove_cvref_t<V>, Vst3HostError>)Vst3HostError(V&& v)
       : value(std::forward<V>(v)) {}
+
+  // Copy, move and destruction of the variant are defined once, in the source file:
+  // inline, every file passing the value along would instantiate them again.
+  Vst3HostError(const Vst3HostError& other);
+  Vst3HostError(Vst3HostError&& other) noexcept;
+  Vst3HostError& operator=(const Vst3HostError& other);
+  Vst3HostError& operator=(Vst3HostError&& other) noexcept;
+  ~Vst3HostError();
 };
 
 // Appends the message to `sink`. [any thread]

@@ -7,6 +7,13 @@
 #include <iterator>
 
 namespace vst3host {
+
+Vst3HostError::Vst3HostError(const Vst3HostError& other) = default;
+Vst3HostError::Vst3HostError(Vst3HostError&& other) noexcept = default;
+Vst3HostError& Vst3HostError::operator=(const Vst3HostError& other) = default;
+Vst3HostError& Vst3HostError::operator=(Vst3HostError&& other) noexcept = default;
+Vst3HostError::~Vst3HostError() = default;
+
 namespace {
 
 struct QueueWriter {

@@ -4,6 +4,12 @@
 
 namespace ludmark::editor {
 
+EditorCommand::EditorCommand(const EditorCommand& other) = default;
+EditorCommand::EditorCommand(EditorCommand&& other) noexcept = default;
+EditorCommand& EditorCommand::operator=(const EditorCommand& other) = default;
+EditorCommand& EditorCommand::operator=(EditorCommand&& other) noexcept = default;
+EditorCommand::~EditorCommand() = default;
+
 std::uint8_t EditorCommand::tag() const {
   return std::visit(
       [](const auto& payload) -> std::uint8_t {

@@ -334,6 +334,20 @@ struct EditorCommand {
       command::ToggleVocalFxBypass, command::SetVocalFxPreset>;
   Value value;
 
+  // The variant's copy, move and destruction are defined once, in the source file:
+  // inline they would be instantiated (a visit table per alternative) in every file
+  // that passes a command along, which made the editor slow to compile.
+  EditorCommand() = default;
+  template <class T>
+    requires(!std::is_same_v<std::remove_cvref_t<T>, EditorCommand> &&
+             std::is_constructible_v<Value, T &&>)
+  EditorCommand(T&& alternative) : value(std::forward<T>(alternative)) {}
+  EditorCommand(const EditorCommand& other);
+  EditorCommand(EditorCommand&& other) noexcept;
+  EditorCommand& operator=(const EditorCommand& other);
+  EditorCommand& operator=(EditorCommand&& other) noexcept;
+  ~EditorCommand();
+
   // 0..17: the canvas event's position in the canvas's list; else the command's tag.
   std::uint8_t tag() const;
   CommandRoute route() const;

@@ -6,6 +6,13 @@
 
 namespace ludmark {
 
+EngineError::EngineError(const EngineError& other) = default;
+EngineError::EngineError(EngineError&& other) noexcept = default;
+EngineError& EngineError::operator=(const EngineError& other) = default;
+EngineError& EngineError::operator=(EngineError&& other) noexcept = default;
+EngineError::~EngineError() = default;
+
+
 std::string IoError::text() const {
   return os_error == 0 ? message : std::system_category().message(os_error);
 }

@@ -193,7 +193,9 @@ struct Quit {
 
 }  // namespace command
 
-using AppCommand = std::variant<
+// The variant's copy, move and destruction are defined once, in the source file:
+// inline, every file that passes a command along would instantiate them again.
+struct AppCommand : std::variant<
     command::OpenAudio, command::OpenAudioPath, command::OpenProject, command::OpenProjectPath,
     command::SaveProject, command::SaveProjectAs, command::Separate, command::SeparateToFolder,
     command::AnalyzeHarmony, command::TogglePlay, command::Stop, command::JumpTo,
@@ -205,7 +207,15 @@ using AppCommand = std::variant<
     command::ResetMixer, command::ToggleDawSync, command::SetThru, command::ToggleBypass,
     command::BeginGesture, command::EndGesture, command::RequestExport, command::OpenExport,
     command::ShowSettings, command::ShowAbout, command::SetAppearance, command::SetLanguage,
-    command::SetChordDisplay, command::ToggleFollow, command::DismissNotice, command::Quit>;
+    command::SetChordDisplay, command::ToggleFollow, command::DismissNotice, command::Quit> {
+  using variant::variant;
+  AppCommand() = default;
+  AppCommand(const AppCommand& other);
+  AppCommand(AppCommand&& other) noexcept;
+  AppCommand& operator=(const AppCommand& other);
+  AppCommand& operator=(AppCommand&& other) noexcept;
+  ~AppCommand();
+};
 
 // One frame's commands, in issue order; append-only while the views draw.
 using CommandList = std::vector<AppCommand>;

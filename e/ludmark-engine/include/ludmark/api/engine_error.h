@@ -103,6 +103,14 @@ class EngineError {
   EngineError(pitch::HarmonyRenderError e);
   EngineError(ProjectError e);
 
+  // Copy, move and destruction of the variant are defined once, in the source file:
+  // inline, every file passing the value along would instantiate them again.
+  EngineError(const EngineError& other);
+  EngineError(EngineError&& other) noexcept;
+  EngineError& operator=(const EngineError& other);
+  EngineError& operator=(EngineError&& other) noexcept;
+  ~EngineError();
+
   static EngineError invalid_input(std::string text);
   // The MIDI file reader's and writer's errors and the evaluation error, carried
   // by case name and text until their libraries are linked here.

@@ -8,6 +8,12 @@
 
 namespace ludmark {
 
+ProjectEdit::ProjectEdit(const ProjectEdit& other) = default;
+ProjectEdit::ProjectEdit(ProjectEdit&& other) noexcept = default;
+ProjectEdit& ProjectEdit::operator=(const ProjectEdit& other) = default;
+ProjectEdit& ProjectEdit::operator=(ProjectEdit&& other) noexcept = default;
+ProjectEdit::~ProjectEdit() = default;
+
 namespace {
 
 using Result = std::expected<void, ProjectError>;

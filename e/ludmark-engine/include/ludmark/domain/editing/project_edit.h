@@ -196,6 +196,19 @@ struct ProjectEdit {
 
   Operation operation;
 
+  // The variant's copy, move and destruction are defined once, in the source file:
+  // inline, every file that passes the value along would instantiate them again.
+  ProjectEdit() = default;
+  template <class Alternative>
+    requires(!std::is_same_v<std::remove_cvref_t<Alternative>, ProjectEdit> &&
+             std::is_constructible_v<Operation, Alternative &&>)
+  ProjectEdit(Alternative&& alternative) : operation(std::forward<Alternative>(alternative)) {}
+  ProjectEdit(const ProjectEdit& other);
+  ProjectEdit(ProjectEdit&& other) noexcept;
+  ProjectEdit& operator=(const ProjectEdit& other);
+  ProjectEdit& operator=(ProjectEdit&& other) noexcept;
+  ~ProjectEdit();
+
   // Carries the edit out on `working` (its document taken for writing, cloned
   // first when another state shares it). Missing "track TrackId(…)", "clip
   // ClipId(…)", "note edit NoteId(…)", "note formant NoteId(…)", "note NoteId(…)",

@@ -117,6 +117,19 @@ struct CanvasEvent {
                    DrawPath, Retime, MoveWarpMarker, Resegment, AuditionPitch>;
   Value value;
 
+  // The variant's copy, move and destruction are defined once, in the source file:
+  // inline, every file that passes the value along would instantiate them again.
+  CanvasEvent() = default;
+  template <class Alternative>
+    requires(!std::is_same_v<std::remove_cvref_t<Alternative>, CanvasEvent> &&
+             std::is_constructible_v<Value, Alternative &&>)
+  CanvasEvent(Alternative&& alternative) : value(std::forward<Alternative>(alternative)) {}
+  CanvasEvent(const CanvasEvent& other);
+  CanvasEvent(CanvasEvent&& other) noexcept;
+  CanvasEvent& operator=(const CanvasEvent& other);
+  CanvasEvent& operator=(CanvasEvent&& other) noexcept;
+  ~CanvasEvent();
+
   template <class T>
   bool is() const {
     return std::holds_alternative<T>(value);

@@ -352,6 +352,56 @@ TEST(ModularVoice, CarrierVoiceReadsADelayedCableFromItsHistory) {
   }
 }
 
+// A ramp (the feedback sum, 0.25 more each frame) reaches the left output through a cable
+// the timing delays by 3 frames, and an Envelope reads the note gate 2 frames late into the
+// right output. A binary32 voice keeps both lines in its timing ring, a binary64 voice in
+// its carrier: both see the same delayed signal, frame for frame.
+TEST(ModularVoice, DelayedCableAndGateArriveAsLateInBothWidths) {
+  constexpr std::uint32_t kCableDelay = 3;
+  constexpr std::uint32_t kGateDelay = 2;
+  std::vector<std::pair<double, double>> seen[2];
+  for (const bool wide : {false, true}) {
+    ModularPatch patch = feedback_patch(0.25f);
+    patch.nodes.push_back(node_of(5, NodeKindCode::Envelope));
+    patch.cables.push_back(cable(5, 0, 4, 1));
+    patch.binary64_signals = wide;
+    if (wide) patch.schema_version = 44;
+    auto compiled = compile_patch(patch);
+    ASSERT_TRUE(compiled) << compiled.error().message();
+    Program p;
+    p.document = (*compiled)->document;
+    p.layout = (*compiled)->layout;
+    p.record = (*compiled)->record;
+    TimingPlan timing;
+    timing.required = true;
+    timing.ring_size = 8;
+    timing.ring_storage = 8;
+    timing.line_sources = {p.layout.nodes[1].first_output};
+    timing.cables = {DelayedCable{3, 0, 0, kCableDelay, 0}};
+    timing.note_gate_delays = {NoteGateDelay{4, kGateDelay}};
+    p.layout.timing = timing;
+    const SharedProgram program(std::nullopt, std::move(p));
+    const auto plan = VoiceStoragePlan::build(*program, 48000.0f, 1, kPolyphonic);
+    ASSERT_TRUE(plan);
+    ASSERT_EQ(plan->carrier.has_value(), wide);
+    ModularVoice voice(program, 48000.0f, 0, nullptr, *plan);
+    voice.start_note(69, 0.0f, 1.0f, std::nullopt);
+    for (std::uint32_t i = 0; i < 12; ++i) {
+      float l = 0.0f, r = 0.0f;
+      testing_support::AllocationCounter counter;
+      voice.render(std::span(&l, 1), std::span(&r, 1));
+      const double left = voice.node_output(3, 0).first;
+      const double right = voice.node_output(3, 1).first;
+      counter.pause();
+      ASSERT_EQ(counter.allocations(), 0u);
+      EXPECT_EQ(left, i < kCableDelay ? 0.0 : 0.25 * (i - kCableDelay + 1)) << wide << " " << i;
+      EXPECT_EQ(right == 0.0, i < kGateDelay) << wide << " " << i;
+      seen[wide].emplace_back(left, right == 0.0 ? 0.0 : 1.0);
+    }
+  }
+  EXPECT_EQ(seen[0], seen[1]);
+}
+
 TEST(ModularVoice, QuickFadeEndsInAResetAndLeavesTheRestOfTheBlock) {
   Voice v = voice_of(feedback_patch(0.25f));
   v.voice->start_note(69, 0.0f, 1.0f, std::nullopt);

@@ -115,13 +115,26 @@ TEST(VoiceStoragePlan, StagingAndTheGateHistoryAreCounted) {
   const auto narrow = VoiceStoragePlan::build(timed, 48000.0f, 1, kPolyphonic);
   ASSERT_TRUE(narrow && narrow->gate_history);
   EXPECT_EQ(narrow->gate_history->capacity, 16u);
-  EXPECT_EQ(narrow->per_voice.bytes, plain->per_voice.bytes + 16 * 4);
+  // The binary32 ring holds the 32 history lanes and the gate's 16 entries, 4 bytes each.
+  EXPECT_EQ(narrow->gate_history->entries, 48u);
+  EXPECT_EQ(narrow->per_voice.bytes, plain->per_voice.bytes + (32 + 16) * 4);
+  EXPECT_EQ(narrow->per_voice.allocations, plain->per_voice.allocations + 1);
+  EXPECT_EQ(narrow_gate_base(timing), 32u);
+
   timed.document.binary64_signals = true;
   const auto wide = VoiceStoragePlan::build(timed, 48000.0f, 1, kPolyphonic);
   ASSERT_TRUE(wide && wide->carrier);
   EXPECT_FALSE(wide->gate_history);
   EXPECT_TRUE(wide->carrier->wide_timing);
   EXPECT_EQ(wide->carrier->wide_history, 32u);
+
+  // Delayed cables without a late gate still plan the binary32 ring, without a gate block.
+  timed.document.binary64_signals = false;
+  timed.layout.timing->note_gate_delays.clear();
+  const auto cables = VoiceStoragePlan::build(timed, 48000.0f, 1, kPolyphonic);
+  ASSERT_TRUE(cables && cables->gate_history);
+  EXPECT_EQ(cables->gate_history->entries, 32u);
+  EXPECT_EQ(narrow_gate_base(*timed.layout.timing), std::nullopt);
 }
 
 // Refreshing, resetting and evaluating every node of a voice allocates nothing: binary32

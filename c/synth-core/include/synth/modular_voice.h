@@ -181,10 +181,11 @@ class ModularVoice {
   PerformanceSmoothers controls_;
   std::unique_ptr<WideCarrier> carrier_;
   std::vector<double> wide_inputs_;
-  // Carrier voices of timed programs: per node its inputs' delayed taps, and the history
-  // lines (source lane, ring base) its outputs feed; the ring's head.
+  // Timed programs: per node the history lines (source lane, ring base) its outputs feed,
+  // in the binary32 ring or the carrier's history. Carrier voices: per node its inputs'
+  // delayed taps; the history's head.
+  std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> history_recordings_;
   std::vector<std::vector<InputDelays>> wide_delays_;
-  std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> wide_recordings_;
   std::uint64_t wide_head_ = 0;
   std::uint64_t wide_mask_ = 0;
   VoicePitch pitch_;

@@ -45,9 +45,11 @@ struct CarrierLayout {
   bool wide_timing = false;
 };
 
+// The ring of a timed binary32 voice: every delayed cable line of the compiled timing
+// (line l from l x capacity), then the note gate's block when a node reads the gate late.
 struct GateHistoryLayout {
   std::uint64_t entries = 0;
-  std::uint64_t capacity = 0;  // a power of two
+  std::uint64_t capacity = 0;  // a power of two: the values of one line
   std::vector<float> initial;
 };
 
@@ -114,6 +116,10 @@ struct TimingInput {
   std::uint16_t gate_delay = 0;
   std::uint64_t index = 0;
 };
+
+// Where the note gate's block starts in a binary32 voice's ring: after the cable lines;
+// none when no node reads the gate late.
+std::optional<std::uint64_t> narrow_gate_base(const TimingPlan& timing) noexcept;
 
 struct GateHistory {
   std::vector<float> values;

@@ -44,14 +44,21 @@ GraphReturn make_return(const Program& program) {
   return GraphReturn(index, nullptr, {false, 0, graph_return_default_length().first});
 }
 
-// Each node's inputs as the timed loop gathers them: its cables read now, its unwired
-// inputs from their fallbacks, a note-gate fallback as late as the compiled timing says.
+std::uint16_t narrow_delay(std::uint32_t d) {
+  if (d > 0xFFFF) invariant_failure("compiled transport");
+  return static_cast<std::uint16_t>(d);
+}
+
+// Each node's inputs as the timed binary32 loop gathers them: a cable the compiled timing
+// delays reads its line of the ring that many frames late, every other cable reads now,
+// unwired inputs take their fallbacks, a note-gate fallback as late as the timing says.
 std::vector<std::vector<TimingInput>> timing_inputs_of(const Program& program) {
   const std::vector<ExecutableNode>& nodes = program.layout.nodes;
+  const TimingPlan& timing = *program.layout.timing;
   std::vector<std::uint16_t> gate_delay(nodes.size(), 0);
-  for (const NoteGateDelay& d : program.layout.timing->note_gate_delays) {
-    if (d.node >= nodes.size() || d.delay_samples > 0xFFFF) invariant_failure("compiled transport");
-    gate_delay[d.node] = static_cast<std::uint16_t>(d.delay_samples);
+  for (const NoteGateDelay& d : timing.note_gate_delays) {
+    if (d.node >= nodes.size()) invariant_failure("compiled transport");
+    gate_delay[d.node] = narrow_delay(d.delay_samples);
   }
   std::vector<std::vector<TimingInput>> all(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -66,17 +73,40 @@ std::vector<std::vector<TimingInput>> timing_inputs_of(const Program& program) {
       all[i].push_back(std::move(t));
     }
   }
+  for (const DelayedCable& c : timing.cables) {
+    if (c.node >= all.size() || c.port >= all[c.node].size() ||
+        c.term >= all[c.node][c.port].terms.size())
+      invariant_failure("compiled transport");
+    TimingTerm& term = all[c.node][c.port].terms[c.term];
+    term.history_base = c.ring_offset;
+    term.delay = narrow_delay(c.delay_samples);
+  }
   return all;
 }
 
-// The carrier's history plan: every cable's tap (0: read now), the note-gate delays, and
-// for each node the history lines its output lanes feed (line l starts at l x ring size).
-void wide_history_of(const Program& program, std::vector<std::vector<InputDelays>>& delays,
-                     std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>>& lines) {
+// For each node the history lines its output lanes feed: (source lane, line base), line
+// l starting at l x ring size in either width's ring.
+std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> history_lines_of(
+    const Program& program) {
   const std::vector<ExecutableNode>& nodes = program.layout.nodes;
   const TimingPlan& timing = *program.layout.timing;
-  delays.assign(nodes.size(), {});
-  lines.assign(nodes.size(), {});
+  std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> lines(nodes.size());
+  for (std::size_t l = 0; l < timing.line_sources.size(); ++l) {
+    const std::uint64_t slot = timing.line_sources[l];
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (slot >= nodes[i].first_output && slot < nodes[i].first_output + nodes[i].output_count) {
+        lines[i].emplace_back(slot, static_cast<std::uint64_t>(l) * timing.ring_size);
+      }
+    }
+  }
+  return lines;
+}
+
+// The carrier's taps: every cable's (0: read now) and the note-gate delays.
+std::vector<std::vector<InputDelays>> wide_delays_of(const Program& program) {
+  const std::vector<ExecutableNode>& nodes = program.layout.nodes;
+  const TimingPlan& timing = *program.layout.timing;
+  std::vector<std::vector<InputDelays>> delays(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     for (const ExecutableInput& in : nodes[i].inputs) {
       delays[i].push_back(InputDelays{std::vector<DelayTap>(in.connections.size()), 0});
@@ -96,14 +126,7 @@ void wide_history_of(const Program& program, std::vector<std::vector<InputDelays
     if (g.node >= nodes.size()) invariant_failure("compiled wide timing");
     for (InputDelays& d : delays[g.node]) d.gate_delay = narrow(g.delay_samples);
   }
-  for (std::size_t l = 0; l < timing.line_sources.size(); ++l) {
-    const std::uint64_t slot = timing.line_sources[l];
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-      if (slot >= nodes[i].first_output && slot < nodes[i].first_output + nodes[i].output_count) {
-        lines[i].emplace_back(slot, static_cast<std::uint64_t>(l) * timing.ring_size);
-      }
-    }
-  }
+  return delays;
 }
 
 bool sounding_of(const AdsrLaw& envelope, const GraphReturn& r) noexcept {
@@ -163,15 +186,16 @@ ModularVoice::ModularVoice(SharedProgram program, float host_rate, std::uint64_t
     if (!carrier_->history.empty()) {
       if (!p.layout.timing || !std::has_single_bit(p.layout.timing->ring_size))
         invariant_failure("compiled wide timing");
-      wide_history_of(p, wide_delays_, wide_recordings_);
+      wide_delays_ = wide_delays_of(p);
+      history_recordings_ = history_lines_of(p);
       wide_mask_ = p.layout.timing->ring_size - 1;
     }
   }
   if (plan.gate_history) {
     if (!p.layout.timing) invariant_failure("compiled transport metadata");
-    // The ring holds the note gate's block only, from entry 0.
-    gate_history_ = GateHistory::create(*plan.gate_history, 0);
+    gate_history_ = GateHistory::create(*plan.gate_history, narrow_gate_base(*p.layout.timing));
     timing_inputs_ = timing_inputs_of(p);
+    history_recordings_ = history_lines_of(p);
   }
 
   const float five_ms = one_pole32(resources_rate_, 0.005f);

@@ -79,9 +79,20 @@ std::optional<VoiceNodeFault> ModularVoice::internal_frame(
     if (h.gate_base) h.values.at(*h.gate_base + h.cursor) = gate;
   }
 
+  // The lines a node's outputs feed take this frame's values at the head.
+  auto record = [&](std::size_t node) noexcept {
+    if constexpr (Timed) {
+      GateHistory& h = *gate_history_;
+      for (const auto& [source, base] : history_recordings_.at(node)) {
+        h.values.at(base + h.cursor) = node_outputs_.at(source);
+      }
+    }
+  };
+
   for (const std::uint64_t d : layout.unit_delays) {
     const UnitDelayRuntime* held = std::get_if<UnitDelayRuntime>(&nodes_.at(d).runtime);
     node_outputs_.at(layout.nodes.at(d).first_output) = held ? held->value : 0.0f;
+    record(d);
   }
 
   for (const std::uint64_t i : layout.order) {
@@ -100,6 +111,7 @@ std::optional<VoiceNodeFault> ModularVoice::internal_frame(
                    *tally)) {
       return VoiceNodeFault{node.id.value, *fault};
     }
+    record(i);
   }
 
   for (const std::uint64_t d : layout.unit_delays) {
@@ -245,7 +257,7 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
   // The lines a node's outputs feed take this frame's values at the head.
   auto record = [&](std::size_t node) noexcept {
     if constexpr (History) {
-      for (const auto& [source, base] : wide_recordings_.at(node)) {
+      for (const auto& [source, base] : history_recordings_.at(node)) {
         c.history.at(base + wide_head_) = c.outputs.at(source);
       }
     }

@@ -75,6 +75,8 @@ std::expected<VoiceStoragePlan, StorageError> VoiceStoragePlan::build(
     const std::optional<TimingPlan>& timing = program.layout.timing;
     const bool gate_history = timing && timing->required && !timing->note_gate_delays.empty();
     const std::uint64_t gate_entries = gate_history ? timing->ring_size : 0;
+    // A binary32 voice keeps its delayed cable lines in the same ring as the gate.
+    const std::uint64_t history_lanes = timing && timing->required ? timing->ring_storage : 0;
 
     // Nodes first: the largest per-node port count sizes the carrier's scratch.
     plan.rows.reserve(nodes.size());
@@ -107,9 +109,11 @@ std::expected<VoiceStoragePlan, StorageError> VoiceStoragePlan::build(
       add(voice, list(carrier.scratch, 4));
       if (gate_history) add(voice, list(gate_entries, 8));
       plan.carrier = carrier;
-    } else if (gate_history) {
-      plan.gate_history = GateHistoryLayout{gate_entries, gate_entries, {}};
-      add(voice, list(gate_entries, 4));
+    } else if (gate_history || history_lanes != 0) {
+      std::uint64_t entries = 0;
+      if (__builtin_add_overflow(history_lanes, gate_entries, &entries)) throw Overflow{};
+      plan.gate_history = GateHistoryLayout{entries, timing->ring_size, {}};
+      add(voice, list(entries, 4));
     }
     // A binary64 voice's glide lives in its carrier.
     if (!polyphonic && !wide_graph) add(voice, list(1, sizeof(GlideRecord)));
@@ -144,6 +148,11 @@ std::expected<VoiceStoragePlan, StorageError> VoiceStoragePlan::build(
   }
   if (plan.gate_history) plan.gate_history->initial.assign(plan.gate_history->entries, 0.0f);
   return plan;
+}
+
+std::optional<std::uint64_t> narrow_gate_base(const TimingPlan& timing) noexcept {
+  if (!timing.required || timing.note_gate_delays.empty()) return std::nullopt;
+  return timing.ring_storage;
 }
 
 GateHistory GateHistory::create(const GateHistoryLayout& layout,

@@ -109,7 +109,11 @@ void restart(NodeState& state, const ExecutableNode& node, bool always) noexcept
                    if (on) p.restart(start_phase);
                  },
                  [&](AdditiveAdapter& a) {
-                   forced_or(state, node, always, [&] { a.restart_on_note(state.controls); });
+                   if (always) {
+                     a.reset(c);
+                   } else {
+                     a.restart_on_note(c);
+                   }
                  },
                  [&](LfoNode& l) {
                    forced_or(state, node, always, [&] { l.restart_on_note(state.controls); });
@@ -139,7 +143,11 @@ void restart(NodeState& state, const ExecutableNode& node, bool always) noexcept
                    forced_or(state, node, always, [&] { t.restart_on_note(state.controls); });
                  },
                  [&](SpectralAdapter& a) {
-                   forced_or(state, node, always, [&] { a.restart_on_note(state.controls); });
+                   if (always) {
+                     a.reset(c);
+                   } else {
+                     a.restart_on_note(c);
+                   }
                  },
                  [&](SlewLaw& slew) {
                    if (!on) return;
@@ -215,9 +223,13 @@ void node_reset(NodeState& state, const ExecutableNode& node, float, std::uint32
                    a.stages.clear();
                    a.previous_gate = false;
                  },
-                 [&](FunctionAdapter64&) {
+                 [&](FunctionAdapter& f) { f.reset(state.controls); },
+                 [&](FunctionAdapter64& f) {
                    if (!state.wide_controls) invariant_failure("compiled native function values");
+                   f.reset(*state.wide_controls);
                  },
+                 [&](SamplePlayerNode& s) { s.playback.reset(); },
+                 [&](GranularNode& g) { g.cloud.reset(); },
                  [&](SampleHoldNode& s) { s = SampleHoldNode{}; },
                  [&](FilterAdapter& f) { f.svf.ic1eq = f.svf.ic2eq = 0.0f; },
                  [&](SvfAdapter& f) { f.svf.s1 = f.svf.s2 = 0.0; },

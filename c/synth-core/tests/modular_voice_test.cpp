@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "patch_builders.h"
+#include "synth/prepared_resources.h"
 #include "testing/allocation_counter.h"
 
 namespace synth {
@@ -400,6 +401,72 @@ TEST(ModularVoice, DelayedCableAndGateArriveAsLateInBothWidths) {
     }
   }
   EXPECT_EQ(seen[0], seen[1]);
+}
+
+// A program with reconstructed sources returns through the prepared coefficient table;
+// its voice keeps sounding after the envelope is idle until the return's tail is out, and
+// a note started meanwhile is legato.
+TEST(ModularVoice, DecimatedReturnKeepsAnIdleVoiceSoundingUntilItsTailIsOut) {
+  ModularPatch patch;
+  patch.nodes = {node_of(1, NodeKindCode::Constant), node_of(2, NodeKindCode::Output)};
+  patch.nodes[0].parameters.write_binary32(ParameterKeyCode::Value, 0, 0.5f);
+  patch.output_node = NodeId{2};
+  patch.cables = {cable(1, 0, 2, 0)};
+  patch.render_quality = 1;
+  patch.voice.attack_ms = 1.0f;
+  patch.voice.release_ms = 5.0f;
+  auto compiled = compile_patch(patch);
+  ASSERT_TRUE(compiled) << compiled.error().message();
+  Program p;
+  p.document = (*compiled)->document;
+  p.layout = (*compiled)->layout;
+  p.record = (*compiled)->record;
+  TimingPlan timing;
+  timing.required = true;
+  timing.output_latency_samples = 3;
+  p.layout.timing = timing;
+  const SharedProgram program(std::nullopt, std::move(p));
+  auto plan = VoiceStoragePlan::build(*program, 48000.0f, 1, kPolyphonic);
+  ASSERT_TRUE(plan);
+  plan->reconstructed_return = true;  // as for a patch with a reconstructed source
+  PreparedResources resources;
+  resources.generator_return.emplace(std::nullopt, GeneratorReturnPlan::build());
+  ModularVoice voice(program, 48000.0f, 0, &resources, *plan);
+  const DecimatedReturn* d = voice.graph_return().decimated();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->gain_ring.size(), 3u);
+  EXPECT_EQ(d->tail_frames, (3 + return_decimator_latency(**resources.generator_return, 1)) / 2);
+  EXPECT_EQ(resources.generator_return->strong_count(), 2u);
+
+  // Note, release, and on to the envelope's idle stage: the tail still has frames to give.
+  auto play_to_idle_envelope = [&](const std::array<float, 4>& values) {
+    voice.start_note(69, 0.0f, 1.0f, values);
+    std::vector<float> l(64, 0.0f), r(64, 0.0f);
+    voice.render(l, r);
+    voice.release();
+    for (int i = 0; i < 10000 && voice.envelope().stage() != AdsrStage::Idle; ++i) {
+      float a = 0.0f, b = 0.0f;
+      voice.render(std::span(&a, 1), std::span(&b, 1));
+    }
+    ASSERT_EQ(voice.envelope().stage(), AdsrStage::Idle);
+    ASSERT_GT(voice.graph_return().tail_left(), 0u);
+    EXPECT_TRUE(voice.sounding());
+  };
+  play_to_idle_envelope({2.0f, 0.0f, 0.0f, 0.0f});
+  const std::uint64_t in_flight = voice.graph_return().tail_left();
+  std::uint64_t frames = 0;
+  for (; voice.sounding() && frames < 10000; ++frames) {
+    float a = 0.0f, b = 0.0f;
+    voice.render(std::span(&a, 1), std::span(&b, 1));
+  }
+  EXPECT_EQ(frames, in_flight);
+
+  play_to_idle_envelope({2.0f, 0.0f, 0.0f, 0.0f});
+  voice.start_note(72, 0.0f, 1.0f, std::array<float, 4>{4.0f, 0.0f, 0.0f, 0.0f});
+  EXPECT_EQ(voice.pitch().performance[0].current, 2.0f);  // legato: the bend glides
+  voice.reset();
+  EXPECT_EQ(voice.graph_return().tail_left(), 0u);
+  EXPECT_FALSE(voice.sounding());
 }
 
 TEST(ModularVoice, QuickFadeEndsInAResetAndLeavesTheRestOfTheBlock) {

@@ -38,10 +38,25 @@ AdsrLaw make_envelope(float host_rate, const Program& program) {
   return AdsrLaw(host_rate, c, program.document.accurate_adsr);
 }
 
-GraphReturn make_return(const Program& program) {
+// Programs with reconstructed sources return through the resources' coefficient table,
+// their gain delayed by the graph's output latency; the others (and bare builds without
+// prepared resources) through the legacy return.
+GraphReturn make_return(const Program& program, const VoiceStoragePlan& plan,
+                        const PreparedResources* resources) {
   const std::uint8_t index =
       static_cast<std::uint8_t>(std::min<int>(program.document.render_quality, 2));
-  return GraphReturn(index, nullptr, {false, 0, graph_return_default_length().first});
+  if (!plan.reconstructed_return || resources == nullptr)
+    return GraphReturn(index, nullptr, {false, 0, graph_return_default_length().first});
+  ReturnCoefficientTable table;
+  if (resources->generator_return) {
+    // The lanes count their references on a handle that holds one of the shared block's.
+    auto held = std::make_shared<const dsp::SharedBacking<GeneratorReturnPlan>>(
+        resources->generator_return->clone());
+    table = ReturnCoefficientTable(held, &**held);
+  }
+  const std::uint64_t delay =
+      program.layout.timing ? program.layout.timing->output_latency_samples : 0;
+  return GraphReturn(index, std::move(table), {true, delay, 0});
 }
 
 std::uint16_t narrow_delay(std::uint32_t d) {
@@ -166,7 +181,7 @@ ModularVoice::ModularVoice(SharedProgram program, float host_rate, std::uint64_t
                            const PreparedResources* resources, const VoiceStoragePlan& plan)
     : program_(std::move(program)),
       resources_(resources),
-      graph_return_(make_return(*program_)),
+      graph_return_(make_return(*program_, plan, resources)),
       amp_envelope_(make_envelope(host_rate, *program_)) {
   const Program& p = *program_;
   const PatchVoiceSettings& v = p.document.voice;

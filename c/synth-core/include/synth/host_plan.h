@@ -55,6 +55,11 @@ struct MixturePlanData {
   double reconstruction_rate = 0.0;  // 32 x the internal rate
   std::uint64_t levels = 0;
   dsp::StorageSize data;  // one mixture row per level
+  // The bank's prepared moment source, when the program has one: its mixture is bound to
+  // the reconstruction rate with one band per mixture level, paid for by `bands`.
+  std::shared_ptr<const WavetableMixture> mixture;
+  std::uint64_t mixture_levels = 0;
+  dsp::StorageSize bands;
 };
 
 using MixturePlanEntry = std::variant<std::monostate, NoReconstruction, MixturePlanData>;

@@ -66,24 +66,18 @@ class FmPhaseSource {
 
 // The compiled moment bank: a wavetable bank's mixture plan, prepared once per instrument
 // and shared by its voices. Its rows serve the rate it was compiled for (32 x the
-// source's), which the checked frame compares; the reservation pays for the rows.
+// source's), which the checked frame compares; the reservation pays for the rows. When the
+// program prepared the bank's moment source, `mixture` is that mixture bound to the same
+// rate: what the moment sources integrate.
 struct CompiledMomentBank {
   double sample_rate = 0.0;
   std::vector<MixtureRow> rows;
   std::optional<dsp::SynthesisReservation> data_reservation;
+  std::optional<MixtureRatePlan> mixture = std::nullopt;
 };
 // The bank, or the one-byte code of its failed preparation.
 using MomentBankLookup = std::variant<dsp::SharedBacking<CompiledMomentBank>, std::uint8_t>;
 
-struct MomentIntegrationControls {
-  double tolerance = 3.75e-7;
-  double share = 0.25;
-  std::uint32_t panel_limit = 16384;
-  std::uint32_t work_limit = 81920;
-  std::uint32_t component_limit = 64;
-  std::uint8_t depth_limit = 32;
-  std::uint8_t wide_kernel = 0;
-};
 // AVX2 from the cached processor feature word (no AVX-512 kernel is used).
 bool wide_kernel_available() noexcept;
 
@@ -124,8 +118,16 @@ class WavetablePhaseSource {
   float render_frame(std::span<const float> inputs, std::span<const float> parameters,
                      float sample_rate) noexcept;
 
-  // [audio thread] The moment law through `integrate(window, work)` (the mixture
-  // integration of one sample); the point law returns its point frame.
+  // [audio thread] The moment law through the compiled bank's bound mixture (a bank
+  // without one is a broken invariant once the checks pass); the point law returns its
+  // point frame.
+  std::expected<float, RenderFaultCause> render_checked_frame(std::span<const float> inputs,
+                                                              std::span<const float> parameters,
+                                                              float sample_rate,
+                                                              dsp::PhaseMixtureWorkTotals& tally) noexcept;
+
+  // [audio thread] The same through `integrate(window, work)` (the mixture integration of
+  // one sample).
   template <typename Integrate>
   std::expected<float, RenderFaultCause> render_checked_frame(std::span<const float> inputs,
                                                               std::span<const float> parameters,

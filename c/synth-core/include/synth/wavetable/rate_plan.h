@@ -28,13 +28,17 @@ struct MixtureBand {
 std::vector<MixtureBand> mixture_bands(std::span<const std::uint64_t> harmonics,
                                        std::span<const double> level_steps, double limit);
 
+// The deepest ladder a plan binds: 4096-sample frames give 11 levels.
+inline constexpr std::size_t kMaximumMixtureLevels = 16;
+
 class MixtureRatePlan {
  public:
   // Binds `mixture` to `sample_rate` with `levels` bands whose table was planned at
   // `band_bytes`; a lease must hold exactly that (one allocation unless 0), else the program
   // aborts. UnsupportedArithmetic outside the default floating-point environment,
   // NonfiniteBounds for a negative or non-finite rate or band. The lease goes back on
-  // every failure. [builder's thread]
+  // every failure. The band table is its only allocation; a mixture of more than
+  // kMaximumMixtureLevels levels aborts. [builder's thread]
   static std::expected<MixtureRatePlan, MixturePreparationKind> bind(
       std::shared_ptr<const WavetableMixture> mixture, double sample_rate, std::uint64_t levels,
       std::uint64_t band_bytes, std::optional<dsp::SynthesisReservation> lease);

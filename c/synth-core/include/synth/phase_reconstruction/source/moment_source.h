@@ -18,6 +18,7 @@
 #include "synth/phase_reconstruction/decimator/bounds.h"
 #include "synth/phase_reconstruction/integration/results.h"
 #include "synth/phase_reconstruction/prefilter/prefilter.h"
+#include "synth/phase_reconstruction/source/moment_integration.h"
 #include "synth/phase_reconstruction/source/runtime.h"
 
 namespace synth {
@@ -100,8 +101,6 @@ struct SampleBound {
   PhaseMixtureWork work;
 };
 
-using IntervalRows = std::array<PrefilterRow, 32>;
-
 class MomentSource {
  public:
   MomentSource(float sample_rate, double initial_phase, const dsp::SharedBacking<SourcePlan>& plan,
@@ -114,6 +113,11 @@ class MomentSource {
   std::expected<SampleBound, MomentSourceError> render_sample(const ControlRecord& record,
                                                               Integrate&& integrate,
                                                               MomentSourceState& scratch) const;
+  // The same sample through the mixture integration of `lookup`, the mixture bound to 32 x
+  // the source's rate, under the source's integration settings. [audio thread]
+  std::expected<SampleBound, MomentSourceError> render_sample(
+      const ControlRecord& record, const MomentIntegrationControls& controls,
+      const MixtureRatePlan& lookup, MomentSourceState& scratch) const noexcept;
 
   // Takes the state of a successful sample. [audio thread]
   void commit(const MomentSourceState& state) noexcept;

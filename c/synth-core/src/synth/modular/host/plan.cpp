@@ -118,6 +118,28 @@ std::optional<GrainWindowSpec> grain_window_spec(const Program& program, const M
   return window_spec_for(static_cast<double>(internal_rate), record.kind.size, values);
 }
 
+namespace {
+
+// The definition of wavetable bank j when a moment-law wavetable node reads it.
+const WavetableBank* moment_bank_definition(const Program& program, std::size_t j) {
+  if (j >= program.document.wavetable_banks.size()) return nullptr;
+  const WavetableBank& bank = program.document.wavetable_banks[j];
+  for (const ModularPatchNode& node : program.document.nodes)
+    if (node.kind.code == NodeKindCode::Wavetable && node.kind.asset == bank.id &&
+        node.phase_source_law == PhaseSourceLaw::Moment20)
+      return &bank;
+  return nullptr;
+}
+
+// A program compiled without a credit holds no moment sources: their mixtures are
+// prepared here, unaccounted as the program itself. Null when the preparation fails.
+std::shared_ptr<const WavetableMixture> unaccounted_mixture(const WavetableBank& bank) {
+  auto prepared = AssetPreparers::standard().moment(bank, std::nullopt);
+  return prepared && *prepared ? (*prepared)->mixture : nullptr;
+}
+
+}  // namespace
+
 std::expected<HostPlan, CompileError> plan_host(const Program& program, float sample_rate,
                                                 StorageSize host_storage,
                                                 const BaseBlockLayouts& blocks) {
@@ -155,8 +177,19 @@ std::expected<HostPlan, CompileError> plan_host(const Program& program, float sa
       resources.mixtures[j] = NoReconstruction{1};
       continue;
     }
+    std::shared_ptr<const WavetableMixture> mixture;
+    if (j < program.moment_sources.size() && program.moment_sources[j])
+      mixture = program.moment_sources[j]->mixture;
+    else if (const WavetableBank* definition = moment_bank_definition(program, j)) {
+      mixture = unaccounted_mixture(*definition);
+      if (!mixture) {
+        resources.mixtures[j] = NoReconstruction{2};
+        continue;
+      }
+    }
     MixturePlanData data;
     data.bank = bank;
+    data.mixture = std::move(mixture);
     data.reconstruction_rate = rate;
     data.levels = bank->levels.size();
     std::uint64_t bytes = 0;
@@ -164,6 +197,14 @@ std::expected<HostPlan, CompileError> plan_host(const Program& program, float sa
       invariant_failure("validated template has addressable mip geometry");
     data.data = {bytes, data.levels == 0 ? 0u : 1u};
     if (auto r = add(total, data.data); !r) return std::unexpected(r.error());
+    if (data.mixture) {
+      data.mixture_levels = data.mixture->items().levels.size();
+      if (data.mixture_levels > kMaximumMixtureLevels)
+        invariant_failure("validated template has addressable mip geometry");
+      const std::uint64_t band_bytes = data.mixture_levels * sizeof(MixtureBand);
+      data.bands = {band_bytes, band_bytes == 0 ? 0u : 1u};
+      if (auto r = add(total, data.bands); !r) return std::unexpected(r.error());
+    }
     if (auto r = add(total, dsp::SharedBacking<MixturePlanBlock>::block_layout()); !r)
       return std::unexpected(r.error());
     resources.mixtures[j] = std::move(data);

@@ -82,6 +82,17 @@ std::expected<SampleBound, MomentSourceError> MomentSource::finish_sample(
   return out;
 }
 
+std::expected<SampleBound, MomentSourceError> MomentSource::render_sample(
+    const ControlRecord& record, const MomentIntegrationControls& controls,
+    const MixtureRatePlan& lookup, MomentSourceState& scratch) const noexcept {
+  return render_sample(
+      record,
+      [&](const TrajectoryWindow& window, PhaseMixtureWork& work) {
+        return integrate_phase_mixture(window, lookup, controls, work);
+      },
+      scratch);
+}
+
 void MomentSource::commit(const MomentSourceState& s) noexcept {
   runtime_.history_mut() = s.history;
   prefilter_ = s.prefilter;

@@ -177,6 +177,18 @@ float WavetablePhaseSource::render_point_frame(std::span<const float> in, std::s
   return v * p[3];
 }
 
+std::expected<float, RenderFaultCause> WavetablePhaseSource::render_checked_frame(
+    std::span<const float> in, std::span<const float> p, float sample_rate,
+    dsp::PhaseMixtureWorkTotals& tally) noexcept {
+  // Runs only once the bank, rate and arithmetic checks passed, so the bank is present.
+  const auto integrate = [this](const TrajectoryWindow& window, PhaseMixtureWork& work) {
+    const CompiledMomentBank& bank = *std::get<0>(moment_->lookup);
+    if (!bank.mixture) invariant_failure("compiled moment bank without its bound mixture");
+    return integrate_phase_mixture(window, *bank.mixture, moment_->controls, work);
+  };
+  return render_checked_frame(in, p, sample_rate, tally, integrate);
+}
+
 void WavetablePhaseSource::restart(float start) noexcept {
   if (moment_) {
     moment_->source.reset_phase(std::isfinite(start) ? wrap_start_phase(start) : 0.0);

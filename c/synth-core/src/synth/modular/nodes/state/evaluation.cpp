@@ -209,14 +209,8 @@ std::optional<RenderFaultCause> NodeState::process_checked_frame(
     const PerformanceFrame<float>& performance, bool clock_connected, float render_rate,
     std::span<float> outputs, dsp::PhaseMixtureWorkTotals& tally) noexcept {
   if (auto* source = std::get_if<8>(&runtime)) {
-    // No integrator is wired to moment sources yet; a point source never calls it.
-    auto integrate =
-        [](const TrajectoryWindow&,
-           PhaseMixtureWork&) -> std::expected<IntervalRows, PhaseMixtureIntegrationError> {
-      invariant_failure("node runtime kernel not built: moment integration");
-    };
     const std::expected<float, RenderFaultCause> r =
-        source->render_checked_frame(inputs, controls, render_rate, tally, integrate);
+        source->render_checked_frame(inputs, controls, render_rate, tally);
     if (!r) return r.error();
     need(!outputs.empty());
     float v = *r;

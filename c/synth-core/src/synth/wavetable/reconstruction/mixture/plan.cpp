@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,11 +40,19 @@ std::expected<MixtureRatePlan, MixturePreparationKind> MixtureRatePlan::bind(
     std::abort();
   }
   const double limit = 0.45 * sample_rate;
-  std::vector<std::uint64_t> harmonics;
+  // The harmonic counts stay on the stack: the band table is the one allocation, the one
+  // that the lease pays for.
+  std::array<std::uint64_t, kMaximumMixtureLevels> storage{};
+  std::size_t count = 0;
   for (const auto& level : mixture->items().levels) {
-    if (harmonics.size() == levels) break;
-    harmonics.push_back(level.harmonics);
+    if (count == levels) break;
+    if (count == storage.size()) {
+      std::fprintf(stderr, "assertion failed: a mixture of at most 16 levels\n");
+      std::abort();
+    }
+    storage[count++] = level.harmonics;
   }
+  const std::span<const std::uint64_t> harmonics(storage.data(), count);
   std::vector<MixtureBand> bands = mixture_bands(harmonics, mixture->level_step_bounds(), limit);
   bool ok = std::isfinite(limit) && !(limit < 0.0);
   for (const MixtureBand& band : bands) {

@@ -1,6 +1,7 @@
 #include "synth/modular_voice.h"
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <cmath>
 #include <limits>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "patch_builders.h"
+#include "synth/modular_instrument.h"
 #include "synth/prepared_resources.h"
 #include "testing/allocation_counter.h"
 
@@ -509,6 +511,66 @@ TEST(ModularVoice, WideEpochRoundsTheOutputLanesToBinary32) {
   EXPECT_EQ(f->second, 1.0f);
   EXPECT_EQ(v.voice->node_output(0, 0).first, 1.0000000001);
   EXPECT_TRUE(v.voice->node_output(0, 0).second);
+}
+
+// A binary64 voice around a moment source: the source's late output makes the timing
+// delay the feedback sum's cable to the right output (a history line), a UnitDelay holds
+// the sum and a clock follows the transport. A checked epoch whose source faults (here
+// the processor flushes denormals, an arithmetic the certified integration refuses) names
+// the source and moves none of them; with the arithmetic back the epoch goes through.
+TEST(ModularVoice, CheckedWideEpochFaultNamesItsNodeAndMovesNothing) {
+  ModularPatch patch = feedback_patch(0.25f);
+  patch.nodes.push_back(node_of(5, NodeKindCode::MusicalClock));
+  patch.nodes.push_back(node_of(7, NodeKindCode::Wavetable));
+  patch.nodes.back().kind.asset = 9;
+  patch.nodes.back().phase_source_law = PhaseSourceLaw::Moment20;
+  WavetableBank sine;
+  sine.id = 9;
+  sine.frames.assign(1, std::vector<float>(256));
+  for (int j = 0; j < 256; ++j)
+    sine.frames[0][j] = 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * j / 256.0));
+  patch.wavetable_banks = {sine};
+  patch.cables.back() = cable(7, 0, 4, 0);  // the source to the left output
+  patch.cables.push_back(cable(2, 0, 4, 1));
+  patch.binary64_signals = true;
+  patch.schema_version = 44;
+  auto program = compile_patch(patch);
+  ASSERT_TRUE(program) << program.error().message();
+  auto host = ModularInstrument::build(std::move(*program), 48000.0f, 1);
+  ASSERT_NE(host, nullptr);
+  ModularVoice& voice = host->bank().voice(0);
+  ASSERT_NE(voice.wide_carrier(), nullptr);
+  ASSERT_FALSE(voice.wide_carrier()->history.empty());
+  ASSERT_TRUE(voice.advances_clock());
+  auto held = [&] {
+    return std::get<WideValueNode>(voice.nodes()[2].runtime).delay()->delayed;
+  };
+
+  voice.start_note(69, 0.0f, 1.0f, std::nullopt);
+  dsp::PhaseMixtureWorkTotals tally{};
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(voice.render_wide_epoch(tally, true, true)) << i;
+  const std::uint64_t head = voice.history_head();
+  const double sum = held();
+  const auto frame = voice.transport().frame_position;
+  ASSERT_EQ(sum, 1.25);
+  ASSERT_TRUE(frame == 5);
+
+  const unsigned saved = _mm_getcsr();
+  _mm_setcsr(saved | 0x8000u);
+  const WideFrame fault = voice.render_wide_epoch(tally, true, true);
+  _mm_setcsr(saved);
+  ASSERT_FALSE(fault);
+  EXPECT_EQ(fault.error().node, 7u);
+  EXPECT_TRUE(std::holds_alternative<MomentSourceUnsupportedArithmetic>(
+      std::get<RenderFaultPhase>(fault.error().cause).error));
+  EXPECT_EQ(voice.history_head(), head);
+  EXPECT_EQ(held(), sum);
+  EXPECT_TRUE(voice.transport().frame_position == frame);
+
+  ASSERT_TRUE(voice.render_wide_epoch(tally, true, true));
+  EXPECT_EQ(voice.history_head(), head + 1);
+  EXPECT_EQ(held(), 1.5);
+  EXPECT_TRUE(voice.transport().frame_position == frame + 1);
 }
 
 TEST(ModularVoice, SawVoiceSoundsAtItsNoteAndFallsSilentAfterRelease) {

@@ -143,6 +143,12 @@ class ModularVoice {
   bool rendered_since_note() const noexcept { return rendered_since_note_; }
   bool advances_clock() const noexcept { return advances_clock_; }
   const WideCarrier* wide_carrier() const noexcept { return carrier_.get(); }
+  // Where the delayed lines write this frame: the carrier's history head, else the
+  // binary32 ring's cursor, else 0.
+  std::uint64_t history_head() const noexcept {
+    if (carrier_) return wide_head_;
+    return gate_history_ ? gate_history_->cursor : 0;
+  }
   const GraphReturn& graph_return() const noexcept { return graph_return_; }
 
  private:

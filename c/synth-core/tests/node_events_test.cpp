@@ -66,6 +66,35 @@ TEST(NodeEvents, OscillatorRestartsOnlyWhenAskedButAlwaysOnReset) {
   }
 }
 
+// The binary64 FM operator reads its restart control and start phase in binary64: a
+// restart target just below 0.5, which binary32 would round up to 0.5, leaves it running.
+TEST(NodeEvents, Binary64FmOperatorRestartsInBinary64) {
+  ExecutableNode node = node_of(NodeKind{NodeKindCode::FmOperator, 0}, true);
+  node.binary64_fm = true;
+  const std::size_t phase = *node.kind.parameter_spec(ParameterKey{ParameterKeyCode::Phase, 0});
+  const std::size_t restart =
+      *node.kind.parameter_spec(ParameterKey{ParameterKeyCode::Retrigger, 0});
+  struct Case {
+    double start;
+    double restart;
+    double after_note;
+  } cases[] = {{1.25, 1.0, 0.25},
+               {-0.25, 1.0, 0.75},
+               {-1e-300, 1.0, 0.0},
+               {0.4, 0.49999999999999994, 0.0}};
+  for (const Case& c : cases) {
+    NodeState s = NodeState::build(node, 48000.0f, 1u, node.parameters, {}, row_of(node, 48000.0f, true));
+    const auto& fm = std::get<NativeFmNode>(s.runtime);
+    ASSERT_EQ(fm.phase(), 0.0);
+    s.smoothers.set_target(phase, ParameterValue{c.start});
+    s.smoothers.set_target(restart, ParameterValue{c.restart});
+    node_note_start(s, node, 48000.0f);
+    EXPECT_EQ(fm.phase(), c.after_note) << c.start;
+    node_reset(s, node, 48000.0f, 1u);
+    EXPECT_EQ(fm.phase(), c.start == 0.4 ? 0.4 : c.after_note) << c.start;
+  }
+}
+
 TEST(NodeEvents, EnvelopeGateCableTakesPrecedenceOverNoteStarts) {
   for (const bool wired : {false, true}) {
     ExecutableNode node = node_of(NodeKind{NodeKindCode::Envelope, 0});

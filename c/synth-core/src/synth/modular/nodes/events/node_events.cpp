@@ -26,6 +26,15 @@ std::optional<float> target_of(const NodeState& state, const ExecutableNode& nod
   return std::visit([](auto x) { return static_cast<float>(x); }, v.value);
 }
 
+// The same in the storage's own precision, widened to binary64.
+std::optional<double> wide_target_of(const NodeState& state, const ExecutableNode& node,
+                                     ParameterKeyCode code) noexcept {
+  const std::optional<std::size_t> index = node.kind.parameter_spec(ParameterKey{code, 0});
+  if (!index) return std::nullopt;
+  const ParameterValue v = state.smoothers.target(*index);
+  return std::visit([](auto x) { return static_cast<double>(x); }, v.value);
+}
+
 bool retrigger_on(const NodeState& state, const ExecutableNode& node) noexcept {
   const std::optional<float> v = target_of(state, node, ParameterKeyCode::Retrigger);
   return v && *v >= 0.5f;
@@ -104,6 +113,14 @@ void restart(NodeState& state, const ExecutableNode& node, bool always) noexcept
                  },
                  [&](FmPhaseSource& p) {
                    if (on) p.restart(start_phase);
+                 },
+                 [&](NativeFmNode& f) {
+                   // The binary64 operator decides and restarts in binary64.
+                   const std::optional<double> r =
+                       wide_target_of(state, node, ParameterKeyCode::Retrigger);
+                   if (always || (r && *r >= 0.5)) {
+                     f.restart(wide_target_of(state, node, ParameterKeyCode::Phase).value_or(0.0));
+                   }
                  },
                  [&](WavetablePhaseSource& p) {
                    if (on) p.restart(start_phase);

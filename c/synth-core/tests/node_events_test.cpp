@@ -191,13 +191,14 @@ std::vector<float> frames_of(NodeState& s, const ExecutableNode& node, std::span
 
 // A node that played a note and was reset behaves from then on like one just built: silent
 // while the gate stays low, then the same frames after a note start. Partial contours,
-// sample cursors, grains and function segments must not survive the reset.
+// sample cursors, grains, function segments and noise spectra must not survive the reset.
 TEST(NodeEvents, ResetNodePlaysLikeAFreshlyBuiltOne) {
   using testing_patch::node_of;
   ModularPatch patch;
   patch.nodes = {node_of(1, NodeKindCode::Additive, 2), node_of(2, NodeKindCode::SpectralMorph, 2),
                  node_of(3, NodeKindCode::SamplePlayer), node_of(4, NodeKindCode::Granular, 4),
-                 node_of(5, NodeKindCode::FunctionGenerator, 2), node_of(6, NodeKindCode::Output)};
+                 node_of(5, NodeKindCode::FunctionGenerator, 2), node_of(6, NodeKindCode::Output),
+                 node_of(7, NodeKindCode::ColoredNoise, 4),     node_of(8, NodeKindCode::PhysicalNoise, 4)};
   patch.output_node = NodeId{6};
   patch.nodes[1].kind.asset = 3;
   patch.spectral_banks = {testing_patch::spectrum(3, 2, 2)};
@@ -225,8 +226,9 @@ TEST(NodeEvents, ResetNodePlaysLikeAFreshlyBuiltOne) {
   std::vector<NodeState> played = init_voice_nodes(p, nullptr, *plan, 0);
   std::vector<NodeState> fresh = init_voice_nodes(p, nullptr, *plan, 0);
   const std::vector<float> lanes(p.record.output_slots, 0.0f);
-  const char* names[] = {"additive", "spectral morph", "sample player", "granular", "function"};
-  for (std::size_t i = 0; i < 5; ++i) {
+  const char* names[] = {"additive", "spectral morph", "sample player",  "granular",
+                         "function", "",               "coloured noise", "physical noise"};
+  for (const std::size_t i : {0, 1, 2, 3, 4, 6, 7}) {
     const ExecutableNode& node = p.layout.nodes[i];
     node_note_start(played[i], node, 48000.0f);
     const std::vector<float> sounding = frames_of(played[i], node, lanes, 256, true);

@@ -136,7 +136,11 @@ void restart(NodeState& state, const ExecutableNode& node, bool always) noexcept
                    forced_or(state, node, always, [&] { l.restart_on_note(state.controls); });
                  },
                  [&](ColoredNoiseAdapter& n) {
-                   forced_or(state, node, always, [&] { n.restart_on_note(state.controls); });
+                   if (always) {
+                     n.reset(c);
+                   } else {
+                     n.restart_on_note(c);
+                   }
                  },
                  [&](SampleHoldBankAdapter& b) {
                    if (always) {

@@ -430,7 +430,9 @@ TEST(ModularVoice, DecimatedReturnKeepsAnIdleVoiceSoundingUntilItsTailIsOut) {
   const SharedProgram program(std::nullopt, std::move(p));
   auto plan = VoiceStoragePlan::build(*program, 48000.0f, 1, kPolyphonic);
   ASSERT_TRUE(plan);
-  plan->reconstructed_return = true;  // as for a patch with a reconstructed source
+  // As for a patch with a reconstructed source.
+  plan->reconstructed_return = true;
+  plan->return_layout = ReturnOutputLayout{true, program->layout.timing->output_latency_samples, 0};
   PreparedResources resources;
   resources.generator_return.emplace(std::nullopt, GeneratorReturnPlan::build());
   ModularVoice voice(program, 48000.0f, 0, &resources, *plan);
@@ -438,7 +440,7 @@ TEST(ModularVoice, DecimatedReturnKeepsAnIdleVoiceSoundingUntilItsTailIsOut) {
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->gain_ring.size(), 3u);
   EXPECT_EQ(d->tail_frames, (3 + return_decimator_latency(**resources.generator_return, 1)) / 2);
-  EXPECT_EQ(resources.generator_return->strong_count(), 2u);
+  EXPECT_EQ(resources.generator_return->strong_count(), 3u);  // one share per lane
 
   // Note, release, and on to the envelope's idle stage: the tail still has frames to give.
   auto play_to_idle_envelope = [&](const std::array<float, 4>& values) {

@@ -137,6 +137,36 @@ TEST(VoiceStoragePlan, StagingAndTheGateHistoryAreCounted) {
   EXPECT_EQ(narrow_gate_base(*timed.layout.timing), std::nullopt);
 }
 
+// The return a voice builds from the plan's layout allocates exactly the plan's share: the
+// legacy final filter of each side, or the decimated return's gain delay line (its table
+// is a share of the prepared block, taken without allocating).
+TEST(VoiceStoragePlan, TheGraphReturnAllocatesExactlyItsShare) {
+  ExecutableNode moment = node_of(NodeKind{NodeKindCode::Wavetable});
+  moment.asset_bound = true;
+  moment.phase_source_law = PhaseSourceLaw::Moment20;
+  Program reconstructed = program_of({moment});
+  TimingPlan timing;
+  timing.required = true;
+  timing.output_latency_samples = 57;
+  reconstructed.layout.timing = timing;
+  const Program legacy = program_of({node_of(NodeKind{NodeKindCode::Mixer})});
+  const dsp::SharedBacking<GeneratorReturnPlan> table(std::nullopt, GeneratorReturnPlan::build());
+  for (const Program* p : {&legacy, static_cast<const Program*>(&reconstructed)}) {
+    const auto plan = VoiceStoragePlan::build(*p, 48000.0f, 1, kPolyphonic);
+    ASSERT_TRUE(plan);
+    const bool decimated = p == &reconstructed;
+    ASSERT_EQ(plan->return_layout.has_delay_line, decimated);
+    testing_support::AllocationCounter counter;
+    const GraphReturn r(1, decimated ? ReturnCoefficientTable(table.clone()) : nullptr,
+                        plan->return_layout);
+    counter.pause();
+    EXPECT_EQ(r.decimated() != nullptr, decimated);
+    EXPECT_EQ(counter.allocations(), plan->graph_return.allocations) << decimated;
+    EXPECT_EQ(counter.requested_bytes(), plan->graph_return.bytes) << decimated;
+  }
+  EXPECT_EQ(table.strong_count(), 1u);
+}
+
 // Refreshing, resetting and evaluating every node of a voice allocates nothing: binary32
 // graphs in both evaluations (the binary64 one as a fallback), binary64 graphs in theirs.
 void expect_frames_allocate_nothing(const Program& program, std::vector<NodeState>& voice) {

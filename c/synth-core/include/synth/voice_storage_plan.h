@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dsp/memory/resources.h"
+#include "synth/graph_return.h"
 #include "synth/node_state.h"
 #include "synth/performance_controls.h"
 #include "synth/pitch_delivery.h"
@@ -65,6 +66,11 @@ struct VoiceStoragePlan {
   std::optional<CarrierLayout> carrier;
   std::optional<GateHistoryLayout> gate_history;
   bool reconstructed_return = false;
+  // The graph return's layout: a gain delay line as long as the graph's output latency
+  // for reconstructed sources (the decimated return), else the legacy final filter's
+  // taps; `graph_return` is what the return allocates besides its inline record.
+  ReturnOutputLayout return_layout;
+  dsp::StorageSize graph_return;
   dsp::StorageSize node_storage;      // one voice's node records and rows
   dsp::StorageSize parameter_tables;  // one of the instrument's two value row sets
   dsp::StorageSize per_voice;

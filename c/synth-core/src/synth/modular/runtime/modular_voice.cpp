@@ -38,25 +38,19 @@ AdsrLaw make_envelope(float host_rate, const Program& program) {
   return AdsrLaw(host_rate, c, program.document.accurate_adsr);
 }
 
-// Programs with reconstructed sources return through the resources' coefficient table,
-// their gain delayed by the graph's output latency; the others (and bare builds without
-// prepared resources) through the legacy return.
+// The plan's return layout: a delay line returns through the resources' coefficient table
+// (the decimated return), a legacy layout through the legacy return. A bare build without
+// prepared resources has no table and takes the legacy return.
 GraphReturn make_return(const Program& program, const VoiceStoragePlan& plan,
                         const PreparedResources* resources) {
   const std::uint8_t index =
       static_cast<std::uint8_t>(std::min<int>(program.document.render_quality, 2));
-  if (!plan.reconstructed_return || resources == nullptr)
+  if (!plan.return_layout.has_delay_line || resources == nullptr)
     return GraphReturn(index, nullptr, {false, 0, graph_return_default_length().first});
   ReturnCoefficientTable table;
-  if (resources->generator_return) {
-    // The lanes count their references on a handle that holds one of the shared block's.
-    auto held = std::make_shared<const dsp::SharedBacking<GeneratorReturnPlan>>(
-        resources->generator_return->clone());
-    table = ReturnCoefficientTable(held, &**held);
-  }
-  const std::uint64_t delay =
-      program.layout.timing ? program.layout.timing->output_latency_samples : 0;
-  return GraphReturn(index, std::move(table), {true, delay, 0});
+  if (resources->generator_return)
+    table = ReturnCoefficientTable(resources->generator_return->clone());
+  return GraphReturn(index, std::move(table), plan.return_layout);
 }
 
 std::uint16_t narrow_delay(std::uint32_t d) {

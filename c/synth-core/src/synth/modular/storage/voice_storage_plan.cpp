@@ -130,7 +130,17 @@ std::expected<VoiceStoragePlan, StorageError> VoiceStoragePlan::build(
     plan.reconstructed_return = std::any_of(
         nodes.begin(), nodes.end(),
         [](const ExecutableNode& n) { return n.phase_source_law != PhaseSourceLaw::LegacyPoint; });
+    if (plan.reconstructed_return) {
+      const std::uint64_t delay = timing ? timing->output_latency_samples : 0;
+      plan.return_layout = ReturnOutputLayout{true, delay, 0};
+      plan.graph_return = list(delay, 4);
+    } else {
+      const std::uint64_t taps = graph_return_default_length().first;
+      plan.return_layout = ReturnOutputLayout{false, 0, taps};
+      plan.graph_return = times(list(taps, 4), 2);  // one final filter per side
+    }
     add(voice, StorageSize{sizeof(GraphReturn), 0});
+    add(voice, plan.graph_return);
     plan.per_voice = voice;
 
     plan.total = times(voice, plan.voice_factor);

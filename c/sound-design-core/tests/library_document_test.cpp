@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include <cmath>
+#include <vector>
+
 #include "synth/compile_error.h"
+#include "synth/modular_instrument.h"
 #include "synth/program.h"
 
 namespace sound_design {
@@ -63,7 +67,7 @@ TEST(LibraryDocument, EveryPatchGetsTheBinary64GraphFlags) {
   EXPECT_EQ(patch.schema_version, 44u);
   EXPECT_EQ(patch.nodes[0].parameters.domain(), synth::ParameterDomain::Binary64);
   EXPECT_EQ(level_of(patch, 0), static_cast<double>(0.1f));  // widened exactly
-  EXPECT_EQ(patch.output_gain, 0.5f);
+  EXPECT_EQ(patch.voice.voice_gain, 0.5f);
 }
 
 TEST(LibraryDocument, NodeFlagsFollowTheirKinds) {
@@ -81,7 +85,7 @@ TEST(LibraryDocument, NodeFlagsFollowTheirKinds) {
   EXPECT_FALSE(n[3].accurate_phase);
 }
 
-TEST(LibraryDocument, OutputGainByKind) {
+TEST(LibraryDocument, VoiceGainByKind) {
   struct Case {
     std::uint8_t kind;
     float expected;
@@ -91,14 +95,38 @@ TEST(LibraryDocument, OutputGainByKind) {
   for (const Case& c : cases) {
     ModularPatch patch = patch_of({NodeKindCode::Mixer});
     raise_to_current(patch, c.kind, kKeepRenderQuality);
-    EXPECT_EQ(patch.output_gain, c.expected) << int(c.kind);
+    EXPECT_EQ(patch.voice.voice_gain, c.expected) << int(c.kind);
   }
+}
+
+// The summed magnitude of a note on the compiled patch.
+double loudness_of(const ModularPatch& patch) {
+  auto program = synth::compile_patch(patch);
+  EXPECT_TRUE(program.has_value());
+  if (!program) return 0.0;
+  auto host = synth::ModularInstrument::build(std::move(*program), 48000.0f, 1);
+  host->note_on(60, 0.0f, 1.0f);
+  std::vector<float> left(4096, 0.0f), right(4096, 0.0f);
+  host->render(left, right);
+  double sum = 0.0;
+  for (std::size_t i = 0; i < left.size(); ++i) sum += std::abs(left[i]) + std::abs(right[i]);
+  return sum;
+}
+
+TEST(LibraryDocument, TheVoiceGainIsWhatTheNotesPlayAt) {
+  // The state-variable voice doubles its authored gain of 0.5.
+  const ModularPatch raised = factory_library_document(5);
+  ModularPatch authored_gain = raised;
+  authored_gain.voice.voice_gain = 0.5f;
+  const double base = loudness_of(authored_gain);
+  ASSERT_GT(base, 0.0);
+  EXPECT_NEAR(loudness_of(raised) / base, 2.0, 1e-6);
 }
 
 TEST(LibraryDocument, GranularPresetLevelAndGain) {
   ModularPatch patch = patch_of({NodeKindCode::Granular, NodeKindCode::Output});
   raise_to_current(patch, 11, kKeepRenderQuality);
-  EXPECT_EQ(patch.output_gain, 3.0f);
+  EXPECT_EQ(patch.voice.voice_gain, 3.0f);
   EXPECT_EQ(level_of(patch, 0), 0.5);
 }
 
@@ -117,9 +145,9 @@ TEST(LibraryDocument, NoisePresetGainFollowsRenderQuality) {
     for (std::uint8_t kind : {16, 17}) {
       ModularPatch patch = patch_of({NodeKindCode::PhysicalNoise, NodeKindCode::Output});
       patch.render_quality = c.authored_quality;
-      patch.output_gain = 0.9f;
+      patch.voice.voice_gain = 0.9f;
       raise_to_current(patch, kind, c.override_quality);
-      EXPECT_EQ(patch.output_gain, c.expected);
+      EXPECT_EQ(patch.voice.voice_gain, c.expected);
       EXPECT_EQ(level_of(patch, 0), 0.23999999463558197);
     }
   }
@@ -129,7 +157,7 @@ TEST(LibraryDocument, InitialPatchIsRaised) {
   // The state-variable voice keeps the base patch's two oscillators.
   const ModularPatch patch = factory_library_document(5);
   EXPECT_EQ(patch.schema_version, 45u);
-  EXPECT_EQ(patch.output_gain, 1.0f);
+  EXPECT_EQ(patch.voice.voice_gain, 1.0f);
   EXPECT_EQ(current_library_document(0, 2).render_quality, 2);
   EXPECT_EQ(factory_library_document(0).render_quality, 0);
 }

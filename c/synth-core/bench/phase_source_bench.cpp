@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -18,6 +19,8 @@
 #include "synth/phase_reconstruction/source/moment_source.h"
 #include "synth/phase_reconstruction/source/runtime.h"
 #include "synth/sync_filter_law.h"
+#include "synth/wavetable/mixture.h"
+#include "synth/wavetable/rate_plan.h"
 
 namespace {
 
@@ -251,5 +254,59 @@ void BM_MomentSourceRenderSample(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MomentSourceRenderSample);
+
+}  // namespace
+
+namespace {
+
+// One certified sample of a sine table read at 1 kHz through the real mixture
+// integration (the mixture bound to 32 x 48 kHz), the prefilter, both return paths and the
+// error bound: the audio-thread cost of one moment-source sample. Argument 0: a steady
+// pitch (the affine carrier's straight case); 1: a 5 Hz vibrato of 20 Hz, which bends every
+// window and so runs the general method.
+void BM_MomentSourceMixtureSample(benchmark::State& state) {
+  const bool vibrato = state.range(0) != 0;
+  WavetableBank bank;
+  bank.id = 1;
+  bank.frames.assign(1, std::vector<float>(256));
+  for (int j = 0; j < 256; ++j)
+    bank.frames[0][j] = static_cast<float>(std::sin(6.283185307179586 * j / 256.0));
+  const auto bound = ReconstructionBound::compute(
+      PreparedReconstruction::build(*ReconstructionShape::plan(bank), std::nullopt));
+  const auto mixture = *WavetableMixture::prepare(*bound);
+  const std::uint64_t levels = mixture->items().levels.size();
+  const MixtureRatePlan lookup =
+      *MixtureRatePlan::bind(mixture, 32.0 * 48000.0, levels, levels * 32, std::nullopt);
+  const dsp::SharedBacking<SourcePlan> plan(std::nullopt,
+                                            SourcePlan::assemble(base::cpu_features()));
+  const dsp::SharedBacking<PrefilterKernel> kernel(std::nullopt, PrefilterKernel::build());
+  MomentSource source(48000.0f, 0.0, plan, kernel, true);
+  auto scratch = std::make_unique<MomentSourceState>();
+  MomentIntegrationControls controls;
+  controls.wide_kernel = (base::cpu_features() & base::kCpuAvx2) != 0 ? 1 : 0;
+  bool ok = true;
+  PhaseMixtureWork work;
+  double error_bound = 0.0;
+  std::uint64_t n = 0;
+  for (auto _ : state) {
+    const double wobble =
+        vibrato ? 20.0 * std::sin(6.283185307179586 * 5.0 * double(n++) / 48000.0) : 0.0;
+    const float f = static_cast<float>(1000.0 + wobble);
+    auto r = source.render_sample({0.0, f, 1.0f, 0.0f}, controls, lookup, *scratch);
+    ok = ok && r.has_value();
+    if (r) {
+      source.commit(*scratch);
+      work = r->work;
+      error_bound = std::max(error_bound, r->error_bound);
+    }
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["rendered"] = ok ? 1 : 0;
+  state.counters["candidate_panels"] = work.candidate_panels;
+  state.counters["reader_affine_admitted"] = work.reader_affine_admitted_intervals;
+  state.counters["largest_error_bound"] = error_bound;
+}
+BENCHMARK(BM_MomentSourceMixtureSample)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

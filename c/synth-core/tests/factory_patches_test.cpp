@@ -24,7 +24,7 @@ std::string describe(const ModularPatch& p) {
     std::visit([&](auto x) { o << (sizeof(x) == 4 ? "f" : "d") << x << ' '; }, v.value);
   };
   o << p.name << '|' << p.schema_version << '|' << p.output_node.value << '|'
-    << int(p.render_quality) << '|' << p.output_gain << '|' << p.precise_controls
+    << int(p.render_quality) << '|' << p.precise_controls
     << p.binary64_signals << p.binary64_parameters << p.binary64_targets << p.binary64_mappings
     << p.accurate_adsr << '|' << p.voice.attack_ms << ' ' << p.voice.decay_ms << ' '
     << p.voice.sustain << ' ' << p.voice.release_ms << ' ' << p.voice.velocity_amount << ' '

@@ -126,6 +126,30 @@ TEST(InstrumentFactory, ModularKindBuildsTheHostInsideTheSustainLayer) {
   EXPECT_EQ(pool.reserved(), (dsp::StorageSize{0, 0}));
 }
 
+TEST(InstrumentFactory, FixedModelsAnswerTheModularOperationsWithTheDefaults) {
+  const dsp::ResourcePool pool(dsp::ResourceLimits{1u << 30, 1u << 20});
+  const ProbeEntry entries[] = {ProbeNodeOutput{NodeId{1}, 0}};
+  for (K kind : {K::Subtractive, K::Additive, K::Fm, K::Pluck, K::Guitar, K::Sampler, K::Piano,
+                 K::GuitarString}) {
+    auto built = Instrument::build(48000.0f, spec_of(kind), nullptr, false);
+    ASSERT_TRUE(built.has_value()) << int(kind);
+    Instrument& model = **built;
+    model.note_on(60, 0.0f, 0.8f);
+    EXPECT_FALSE(model.enable_staged_rendering(pool)) << int(kind);
+    EXPECT_EQ(model.try_enable_staged_rendering(pool), false) << int(kind);
+    EXPECT_EQ(model.staged_renderer(), nullptr) << int(kind);
+    EXPECT_EQ(model.observe({}, entries, 0.0).error(), (ProbeError{0, 0})) << int(kind);
+    EXPECT_EQ(model.probe({}, entries, 0.0).error(), (ProbeError{0, 0})) << int(kind);
+    EXPECT_FALSE(model.program_summary().has_value()) << int(kind);
+    InstrumentMapping m;
+    EXPECT_EQ(model.check_mapping(m, {}).code, kMappingNotApplicable) << int(kind);
+    EXPECT_EQ(model.apply_mapping(m, {}).code, kMappingNotApplicable) << int(kind);
+    EXPECT_FALSE(m.installed) << int(kind);
+    EXPECT_FALSE(model.performance_controls().has_value()) << int(kind);
+  }
+  EXPECT_EQ(pool.reserved(), (dsp::StorageSize{0, 0}));
+}
+
 TEST(InstrumentFactory, ProductsCarryTheSustainLayerButThePiano) {
   for (K kind : {K::Subtractive, K::Additive, K::Fm, K::Pluck, K::Guitar, K::Sampler, K::Piano,
                  K::GuitarString}) {

@@ -10,6 +10,7 @@
 
 #include "patch_builders.h"
 #include "synth/modular_instrument.h"
+#include "synth/staged_block.h"
 #include "testing/allocation_counter.h"
 
 namespace synth {
@@ -62,7 +63,7 @@ SharedProgram compiled(const ModularPatch& patch) {
 struct Output {
   std::vector<float> left, right;
 };
-Output render(ModularInstrument& host, std::size_t frames) {
+Output render(Instrument& host, std::size_t frames) {
   Output o{std::vector<float>(frames, 0.0f), std::vector<float>(frames, 0.0f)};
   host.render(o.left, o.right);
   return o;
@@ -261,6 +262,132 @@ TEST(ModularInstrumentStaged, MappingRefusalsLeaveTheInstrumentAsItWas) {
       EXPECT_TRUE(host->settings_snapshot().monophonic()) << c.what;
     }
   }
+}
+
+// The modular kind as the factory hands it out: the sustain layer around the host, which
+// the owner drives through the contract alone.
+struct Product {
+  std::unique_ptr<Instrument> instrument;
+  ModularInstrument* host = nullptr;
+};
+Product product_of(const ModularPatch& patch, std::uint64_t voices) {
+  InstrumentSpec spec;
+  spec.kind = InstrumentKind::Modular;
+  spec.polyphony = voices;
+  spec.program = std::make_shared<const SharedProgram>(compiled(patch));
+  auto built = Instrument::build(48000.0f, spec, nullptr, false);
+  if (!built) {
+    ADD_FAILURE() << debug_text(built.error());
+    std::abort();
+  }
+  auto& host = dynamic_cast<ModularInstrument&>(dynamic_cast<SustainHold&>(**built).model());
+  return {std::move(*built), &host};
+}
+
+TransportRecord record_of(const TransportClock& c) {
+  return TransportRecord{c.frames, c.beats, c.tempo_bpm, c.sample_rate, c.running ? 1u : 0u};
+}
+
+void expect_same_bits(const Output& a, const Output& b) {
+  ASSERT_EQ(a.left.size(), b.left.size());
+  for (std::size_t i = 0; i < a.left.size(); ++i) {
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(a.left[i]), std::bit_cast<std::uint32_t>(b.left[i])) << i;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(a.right[i]), std::bit_cast<std::uint32_t>(b.right[i])) << i;
+  }
+}
+
+TEST(ModularInstrumentContract, ProbesReadLiveValues) {
+  Product p = product_of(saw_patch(false), 2);
+  Instrument& c = *p.instrument;
+  ASSERT_TRUE(p.host->write_parameter(kOscLevel, ParameterValue{0.25f}));
+  const ProbeEntry entries[] = {ProbeNodeOutput{NodeId{2}, 0}, kOscLevel};
+  EXPECT_EQ(c.probe({}, entries, 0.0).error(), (ProbeError{3, 0}));  // nothing sounds yet
+  c.note_on(69, 0.0f, 1.0f);
+  render(c, 64);
+  const auto full = c.probe({}, entries, 0.0);
+  const auto narrow = c.observe({}, entries, 0.0);
+  ASSERT_TRUE(full.has_value() && narrow.has_value());
+  const HostProbeReading& osc = full->readings[0];
+  EXPECT_TRUE(osc.present && !osc.parameter);
+  EXPECT_NE(osc.value, 0.0);  // the oscillator runs
+  EXPECT_EQ(narrow->readings[0].value, static_cast<double>(static_cast<float>(osc.value)));
+  EXPECT_TRUE(full->readings[1].parameter);
+  EXPECT_EQ(std::get<float>(full->readings[1].base.value), 0.25f);
+  EXPECT_FALSE(full->readings[2].present);
+
+  const ProbeEntry nine[9] = {};
+  const ProbeEntry missing_third[] = {{}, {}, ProbeNodeOutput{NodeId{99}, 0}};
+  const struct {
+    const char* what;
+    ProbeSelectors entries;
+    ProbeError error;
+  } refusals[] = {
+      {"no entries", {}, {1, 0}},
+      {"a ninth entry", nine, {2, 8}},
+      {"a missing node", missing_third, {2, 2}},
+  };
+  for (const auto& r : refusals) {
+    EXPECT_EQ(c.probe({}, r.entries, 0.0).error(), r.error) << r.what;
+    EXPECT_EQ(c.observe({}, r.entries, 0.0).error(), r.error) << r.what;
+  }
+}
+
+TEST(ModularInstrumentContract, MappingsArePreflightedAndInstalled) {
+  for (const bool staged : {false, true}) {
+    Product p = product_of(saw_patch(false), 2);
+    Instrument& c = *p.instrument;
+    const dsp::ResourcePool pool(dsp::ResourceLimits{1u << 30, 1u << 20});
+    if (staged) {
+      ASSERT_TRUE(c.enable_staged_rendering(pool));
+    }
+    c.note_on(69, 0.0f, 1.0f);
+    render(c, 64);
+    const SharedProgram next = compiled(saw_patch(false));
+    InstrumentMapping m = mapping_for(*p.host, next);
+    m.controls.push_back(HostControl{HostControl::Parameter32{0.5f, kOscLevel}});
+    EXPECT_EQ(c.check_mapping(m, {}).code, kMappingReady) << staged;
+    EXPECT_EQ(&p.host->program(), m.expected_program) << staged;
+    EXPECT_EQ(c.apply_mapping(m, {}).code, kMappingReady) << staged;
+    EXPECT_EQ(&p.host->program(), &*next) << staged;
+    render(c, 16);  // a probe reads voices that rendered since the change
+    const ProbeEntry level[] = {kOscLevel};
+    const auto read = c.probe({}, level, 0.0);
+    ASSERT_TRUE(read.has_value()) << staged;
+    EXPECT_EQ(std::get<float>(read->readings[0].base.value), 0.5f) << staged;
+    EXPECT_EQ(c.check_mapping(m, {}).code, kMappingNotApplicable) << staged;  // installed once
+    EXPECT_EQ(c.apply_mapping(m, {}).code, kMappingNotApplicable) << staged;
+  }
+}
+
+TEST(ModularInstrumentContract, TheStagedRendererIsTheHostOnceStagedStorageExists) {
+  Product staged = product_of(saw_patch(false), 2);
+  Product plain = product_of(saw_patch(false), 2);
+  EXPECT_EQ(staged.instrument->staged_renderer(), nullptr);
+  const dsp::ResourcePool pool(dsp::ResourceLimits{1u << 30, 1u << 20});
+  ASSERT_TRUE(staged.instrument->enable_staged_rendering(pool));
+  StagedRenderer* face = staged.instrument->staged_renderer();
+  ASSERT_EQ(face, static_cast<StagedRenderer*>(staged.host));
+  for (const Product* p : {&staged, &plain}) p->instrument->note_on(69, 0.0f, 1.0f);
+
+  // A block of eight committed frames sounds as eight plainly rendered ones.
+  const Output expected = render(*plain.instrument, 8);
+  EXPECT_FALSE(face->begin_block(record_of(staged.host->clock()), 8));  // a voice sounds
+  for (int f = 0; f < 8; ++f) {
+    ASSERT_TRUE(face->attempt_frame().ok()) << f;
+    EXPECT_EQ(face->commit_frame().count, static_cast<std::size_t>(f + 1));
+  }
+  const FinishedBlock block = face->finish_block();
+  ASSERT_EQ(block.count, 8u);
+  expect_same_bits(expected, Output{{block.left.begin(), block.left.end()},
+                                    {block.right.begin(), block.right.end()}});
+  EXPECT_EQ(staged.host->clock(), plain.host->clock());
+
+  // A discarded frame leaves voices and clock as they were.
+  face->begin_block(record_of(staged.host->clock()), 1);
+  ASSERT_TRUE(face->attempt_frame().ok());
+  face->discard_frame();
+  EXPECT_EQ(staged.host->clock(), plain.host->clock());
+  expect_same_bits(render(*plain.instrument, 32), render(*staged.instrument, 32));
 }
 
 }  // namespace

@@ -150,10 +150,8 @@ TEST(ModularInstrument, ContractAnswersOfTheModularKind) {
   EXPECT_EQ(host->try_enable_staged_rendering(pool), true);
   EXPECT_NE(host->staged_state(), nullptr);
   EXPECT_EQ(pool.reserved(), (dsp::StorageSize{}));
-  EXPECT_EQ(host->staged_renderer(), nullptr);
-  EXPECT_EQ(host->check_mapping({}, {}).code, ModularInstrument::kMappingUnavailable);
-  EXPECT_EQ(host->apply_mapping({}, {}).code, ModularInstrument::kMappingUnavailable);
-  EXPECT_TRUE(host->program_summary().has_value());
+  EXPECT_EQ(host->staged_renderer(), static_cast<StagedRenderer*>(host.get()));
+  EXPECT_EQ(host->program_summary(), host->program().record.work);
   ASSERT_TRUE(host->performance_controls().has_value());
   EXPECT_TRUE(host->performance_controls()->monophonic());
   EXPECT_TRUE(host->supports_expression() && host->supports_voice_events() &&

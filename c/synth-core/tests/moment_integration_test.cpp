@@ -1,5 +1,7 @@
 // The moment source through the real mixture integration: a sine table read at a steady
 // pitch, its failures, the wavetable node's checks around it, and a voice that plays it.
+#include "synth/phase_reconstruction/source/moment_integration.h"
+
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
@@ -13,10 +15,11 @@
 #include "base/cpu_features.h"
 #include "patch_builders.h"
 #include "synth/modular_instrument.h"
-#include "synth/phase_reconstruction/source/moment_integration.h"
 #include "synth/phase_reconstruction/source/moment_source.h"
 #include "synth/phase_source_nodes.h"
+#include "synth/prepared_resources.h"
 #include "synth/wavetable/mixture.h"
+#include "testing/allocation_counter.h"
 
 namespace synth {
 namespace {
@@ -88,22 +91,55 @@ TEST(MomentIntegration, SteadySineRendersInsideItsCertifiedBound) {
   MomentSource source(kRate, 0.0, p, k, true);
   auto scratch = std::make_unique<MomentSourceState>();
   const MomentIntegrationControls c = controls();
-  // 3 kHz is bin 8 of 128 samples at 48 kHz; the first 64 fill the return filters.
-  std::vector<double> tail;
-  for (int n = 0; n < 192; ++n) {
-    const auto r = source.render_sample({0.0, 3000.0f, 1.0f, 0.0f}, c, cell_plan(), *scratch);
-    ASSERT_TRUE(r.has_value()) << n;
-    EXPECT_LE(r->hull.lower, r->value) << n;
-    EXPECT_GE(r->hull.upper, r->value) << n;
-    EXPECT_LE(r->enclosure.lower, r->enclosure.upper) << n;
-    EXPECT_LT(r->error_bound, 1e-4) << n;
+  // 3 kHz is bin 8 of 128 samples at 48 kHz; the first 64 fill the return filters. The
+  // samples are kept first and looked at afterwards, so that only the renders are counted.
+  std::vector<SampleBound> kept(192);
+  std::vector<bool> rendered(192, false);
+  const MixtureRatePlan& lookup = cell_plan();
+  testing_support::AllocationCounter counter;
+  for (std::size_t n = 0; n < kept.size(); ++n) {
+    const auto r = source.render_sample({0.0, 3000.0f, 1.0f, 0.0f}, c, lookup, *scratch);
+    if (!r) continue;
+    rendered[n] = true;
+    kept[n] = *r;
     source.commit(*scratch);
-    if (n >= 64) tail.push_back(r->value);
+  }
+  counter.pause();
+  EXPECT_EQ(counter.allocations(), 0u);
+  std::vector<double> tail;
+  for (std::size_t n = 0; n < kept.size(); ++n) {
+    ASSERT_TRUE(rendered[n]) << n;
+    const SampleBound& r = kept[n];
+    EXPECT_LE(r.hull.lower, r.value) << n;
+    EXPECT_GE(r.hull.upper, r.value) << n;
+    EXPECT_LE(r.enclosure.lower, r.enclosure.upper) << n;
+    EXPECT_LT(r.error_bound, 1e-4) << n;
+    if (n >= 64) tail.push_back(r.value);
   }
   EXPECT_EQ(peak_frequency(tail, kRate), 3000.0);
   const auto [lo, hi] = std::minmax_element(tail.begin(), tail.end());
   EXPECT_NEAR(*hi, 1.0, 0.02);
   EXPECT_NEAR(*lo, -1.0, 0.02);
+}
+
+TEST(MomentIntegration, AGlideRendersThroughTheGeneralMethodWithTheSourcesSettings) {
+  const auto p = source_plan();
+  const auto k = prefilter();
+  MomentSource source(kRate, 0.0, p, k, true);
+  auto scratch = std::make_unique<MomentSourceState>();
+  // Every sample a little higher: after the first (whose past is the constant fill) no
+  // window is straight, and at 1 kHz two levels fade, so each cell needs more than one
+  // component.
+  for (int n = 0; n < 3; ++n) {
+    const float f = 1000.0f + 20.0f * static_cast<float>(n);
+    const auto r = source.render_sample({0.0, f, 1.0f, 0.0f}, controls(), cell_plan(), *scratch);
+    ASSERT_TRUE(r.has_value()) << n;
+    EXPECT_LT(r->error_bound, 1e-4) << n;
+    source.commit(*scratch);
+    if (n == 0) continue;
+    EXPECT_GT(r->work.candidate_panels, 32u) << n;
+    EXPECT_GT(r->work.component_attempts + r->work.reader_hull_calls, 64u) << n;
+  }
 }
 
 TEST(MomentIntegration, AFailingSampleChangesNothingAndFailsAgain) {
@@ -119,12 +155,14 @@ TEST(MomentIntegration, AFailingSampleChangesNothingAndFailsAgain) {
   // A jump in pitch bends the window, so the general method runs, and one panel of work
   // is not enough for it.
   MomentIntegrationControls starved = c;
-  starved.work_limit = 1;
+  starved.candidate_panel_budget = 1;
   const ControlHistory history = source.runtime().history();
   const BoundsTarget bounds = source.bounds();
   const PrefilterHistory prefiltered = source.prefilter_history();
-  const auto first = source.render_sample({0.0, 2500.0f, 1.0f, 0.0f}, starved, cell_plan(), *scratch);
-  const auto second = source.render_sample({0.0, 2500.0f, 1.0f, 0.0f}, starved, cell_plan(), *scratch);
+  const auto first =
+      source.render_sample({0.0, 2500.0f, 1.0f, 0.0f}, starved, cell_plan(), *scratch);
+  const auto second =
+      source.render_sample({0.0, 2500.0f, 1.0f, 0.0f}, starved, cell_plan(), *scratch);
   ASSERT_FALSE(first.has_value());
   ASSERT_FALSE(second.has_value());
   const auto& e = std::get<PhaseMixtureIntegrationError>(first.error());
@@ -140,18 +178,18 @@ TEST(MomentIntegration, AFailingSampleChangesNothingAndFailsAgain) {
 TEST(MomentIntegration, WindowsThatCannotStartAreInvalidTrajectories) {
   // A steady window at 1 kHz.
   ControlHistory history;
-  const TrajectoryWindow steady = TrajectoryWindow::build(history, kRate, {0.0, 1000.0f, 1.0f, 0.0f});
+  const TrajectoryWindow steady =
+      TrajectoryWindow::build(history, kRate, {0.0, 1000.0f, 1.0f, 0.0f});
   struct Case {
     const char* name;
     void (*change)(TrajectoryWindow&, MomentIntegrationControls&);
   } cases[] = {
-      {"a NaN node", [](TrajectoryWindow& w, MomentIntegrationControls&) {
-         w.nodes[4].control_b = std::nan("");
-       }},
+      {"a NaN node", [](TrajectoryWindow& w,
+                        MomentIntegrationControls&) { w.nodes[4].control_b = std::nan(""); }},
       {"a step that is not finite",
        [](TrajectoryWindow& w, MomentIntegrationControls&) { w.step = HUGE_VAL; }},
       {"a search deeper than the panel stack",
-       [](TrajectoryWindow&, MomentIntegrationControls& c) { c.depth_limit = 53; }},
+       [](TrajectoryWindow&, MomentIntegrationControls& c) { c.maximum_depth = 53; }},
   };
   for (const Case& c : cases) {
     TrajectoryWindow w = steady;
@@ -161,8 +199,8 @@ TEST(MomentIntegration, WindowsThatCannotStartAreInvalidTrajectories) {
     work.candidate_panels = 9;
     const auto r = integrate_phase_mixture(w, cell_plan(), settings, work);
     ASSERT_FALSE(r.has_value()) << c.name;
-    EXPECT_EQ(r.error(), (PhaseMixtureIntegrationError{PhaseMixtureFailure::InvalidTrajectory, 0,
-                                                       0.0, 1.0, {}}))
+    EXPECT_EQ(r.error(), (PhaseMixtureIntegrationError{
+                             PhaseMixtureFailure::InvalidTrajectory, 0, 0.0, 1.0, {}}))
         << c.name;
     EXPECT_EQ(work.candidate_panels, 0u) << c.name;
   }
@@ -235,15 +273,88 @@ TEST(MomentIntegration, AMomentVoicePlaysItsPitch) {
   patch.cables = {Cable{{NodeId{7}, 0}, {NodeId{2}, 0}, MappingValue{1.0f}, MappingValue{0.0f}}};
   auto program = compile_patch(patch);
   ASSERT_TRUE(program) << program.error().message();
-  auto host = ModularInstrument::build(std::move(*program), kRate, 1);
+  // Within a pool the host's plan pays for the moment bank's bands exactly (the build
+  // aborts on any difference).
+  const dsp::ResourcePool pool(dsp::ResourceLimits{1u << 30, 1u << 20});
+  auto built = ModularInstrument::build_within(std::move(*program), kRate, 1, pool, false);
+  ASSERT_TRUE(built);
+  auto& host = *built;
   // Note 90 is 1479.98 Hz, bin 3.95 of 128 samples at 48 kHz.
   host->note_on(90, 0.0f, 1.0f);
   std::vector<float> left(192, 0.0f), right(192, 0.0f);
+  testing_support::AllocationCounter counter;
   host->render(left, right);
+  counter.pause();
+  EXPECT_EQ(counter.allocations(), 0u);
   std::vector<double> tail(left.begin() + 64, left.end());
   for (float v : left) ASSERT_TRUE(std::isfinite(v));
   EXPECT_GT(*std::max_element(tail.begin(), tail.end()), 0.01);
   EXPECT_EQ(peak_frequency(tail, kRate), 1500.0);
+}
+
+}  // namespace
+}  // namespace synth
+
+namespace synth {
+namespace {
+
+// A program of one moment-law wavetable node over a three-level bank, with or without the
+// bank's prepared moment source.
+Program moment_program(bool with_source) {
+  Program program;
+  ExecutableNode node;
+  node.kind.code = NodeKindCode::Wavetable;
+  node.phase_source_law = PhaseSourceLaw::Moment20;
+  std::vector<float> defaults;
+  for (const ParameterSpec& spec : node.kind.parameter_specs())
+    defaults.push_back(spec.default_value);
+  node.parameters.values = defaults;
+  program.layout.nodes = {node};
+  auto bank = std::make_shared<PreparedWavetableBank>();
+  bank->levels.resize(3);
+  bank->levels[0].cutoff = 127;
+  bank->levels[1].cutoff = 63;
+  bank->levels[2].cutoff = 31;
+  program.wavetables = {bank};
+  program.moment_sources = {nullptr};
+  if (with_source)
+    program.moment_sources[0] =
+        std::make_shared<const PreparedMomentSource>(PreparedMomentSource{9, sine_mixture()});
+  return program;
+}
+
+TEST(MomentIntegration, TheHostBindsAMomentBanksMixtureWithinItsPlan) {
+  const std::uint64_t levels = sine_mixture()->items().levels.size();
+  const dsp::StorageSize bands{levels * sizeof(MixtureBand), 1};
+  Program without = moment_program(false);
+  Program program = moment_program(true);
+  auto bare = plan_host(without, kRate, {});
+  auto plan = plan_host(program, kRate, {});
+  ASSERT_TRUE(bare && plan);
+  const auto& entry = std::get<MixturePlanData>(plan->resources.mixtures[0]);
+  EXPECT_EQ(entry.mixture, sine_mixture());
+  EXPECT_EQ(entry.bands, bands);
+  EXPECT_EQ(plan->resources.total.bytes, bare->resources.total.bytes + bands.bytes);
+  EXPECT_EQ(plan->resources.total.allocations, bare->resources.total.allocations + 1);
+
+  dsp::ResourcePool pool(dsp::ResourceLimits{1 << 26, 4096});
+  const dsp::StorageSize total = plan->resources.total;
+  {
+    auto reservation = pool.reserve(total.bytes, total.allocations);
+    ASSERT_TRUE(reservation);
+    // The build consumes the credit exactly or aborts.
+    const PreparedResources resources = PreparedResources::build(
+        plan->resources, {1, 1, 1}, dsp::ResourceCredit(std::move(*reservation)));
+    const auto& bank = std::get<2>(resources.mixtures[0]);
+    ASSERT_TRUE(bank->mixture.has_value());
+    EXPECT_EQ(bank->mixture->sample_rate(), 32.0 * kRate);
+    EXPECT_EQ(bank->mixture->sample_rate(), bank->sample_rate);
+    EXPECT_EQ(bank->mixture->level_count(), levels);
+    ASSERT_TRUE(bank->mixture->lease().has_value());
+    EXPECT_EQ(bank->mixture->lease()->size(), bands);
+    EXPECT_EQ(pool.reserved(), total);
+  }
+  EXPECT_EQ(pool.reserved(), (dsp::StorageSize{}));
 }
 
 }  // namespace

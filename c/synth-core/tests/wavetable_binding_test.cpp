@@ -8,6 +8,7 @@
 #include "synth/moment_law.h"
 #include "synth/slew_law.h"
 #include "synth/wavetable/rate_plan.h"
+#include "testing/allocation_counter.h"
 
 namespace synth {
 namespace {
@@ -77,6 +78,18 @@ TEST(MixtureRatePlan, BandsFollowTheLadderAtTheRate) {
   const std::uint64_t harmonics[] = {3, 1};
   const double steps[] = {std::numeric_limits<double>::quiet_NaN(), 0.0};
   EXPECT_TRUE(std::isnan(mixture_bands(harmonics, steps, 21600.0)[0].level_step));
+}
+
+TEST(MixtureRatePlan, BindingAllocatesOnlyItsBandTable) {
+  const SharedMixture mixture = mixture_of(*sine_bank(1));
+  dsp::ResourcePool pool({1 << 20, 10});
+  auto lease = pool.reserve(7 * 32, 1);
+  testing_support::AllocationCounter counter;
+  auto plan = MixtureRatePlan::bind(mixture, 48000.0, 7, 7 * 32, std::move(*lease));
+  counter.pause();
+  ASSERT_TRUE(plan.has_value());
+  EXPECT_EQ(counter.allocations(), 1u);
+  EXPECT_EQ(plan->bands().capacity(), 7u);
 }
 
 TEST(MixtureRatePlanDeathTest, ALeaseOfAnotherSizeIsABrokenInvariant) {

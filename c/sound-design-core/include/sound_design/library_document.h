@@ -1,7 +1,7 @@
 #pragma once
 // The factory library: an authored factory preset raised to the document the synthesizer
 // loads, with the newest numeric laws throughout, the matching schema, an optional render
-// quality and the output gain that makes the presets play at comparable loudness.
+// quality and the voice gain that makes the presets play at comparable loudness.
 // [compile thread]
 
 #include <cstdint>

@@ -19,9 +19,12 @@
 #include "dsp/memory/resources.h"
 #include "dsp/memory/shared.h"
 #include "dsp/source_program_fault.h"
+#include "synth/host_probe.h"
 #include "synth/instrument_controls.h"
+#include "synth/mapping_outcome.h"
 #include "synth/performance_controls.h"
 #include "synth/velocity.h"
+#include "synth/work_estimate.h"
 
 namespace synth {
 
@@ -65,24 +68,32 @@ float instrument_sample_rate(float requested) noexcept;
 // program whose voice mode is monophonic, whatever was requested. [any thread]
 std::uint64_t instrument_polyphony(const InstrumentSpec& spec) noexcept;
 
-// Records of the operations only the modular host gives meaning to; the fixed models
-// answer them with the defaults.
-class StagedRenderer {
- public:
-  virtual ~StagedRenderer() = default;
-};
-struct ProbeRequest {};
-using ProbeSelectors = std::span<const std::uint32_t>;  // up to eight
-struct ProbeObservation {};
-struct ProbeResult {};
-struct ProbeError {
-  std::uint32_t code = 0;
-};
-struct ProgramSummary {};
-struct ControlMapping {};
+// Records of the operations only the modular host gives meaning to. They are the host's
+// own records; the fixed models answer with the defaults.
+//
+// The staged block-render face (synth/staged_block.h), present once staged storage is.
+class StagedRenderer;
+// A probe names its voice in the request and what to read in up to eight selectors; the
+// modular host reads live values, whatever the time. An observation carries the readings
+// rounded to binary32, a probe result at full precision.
+using ProbeRequest = ProbeVoiceSelector;
+using ProbeSelectors = std::span<const ProbeEntry>;
+using ProbeObservation = HostProbeResult;
+using ProbeResult = HostProbeResult;
+using ProbeError = HostProbeError;
+// The program's work estimate.
+using ProgramSummary = WorkEstimate;
+// A mapping prepared off the audio thread for one modular instrument (synth/mapping_install.h);
+// its installation swaps the outgoing objects into it.
+struct HostControl;
+template <class Control, class Settings>
+struct ModularMapping;
+using ControlMapping = ModularMapping<HostControl, PerformanceChange>;
 struct MappingOptions {};
+// A mapping outcome (synth/mapping_outcome.h).
 struct MappingStatus {
-  std::uint32_t code = 0;  // 0 is success
+  std::uint32_t code = kMappingNotApplicable;
+  friend bool operator==(const MappingStatus&, const MappingStatus&) = default;
 };
 // An identified voice event: starts carry a velocity 0..1.
 struct VoiceEvent {
@@ -127,7 +138,7 @@ class Instrument {
   virtual MappingStatus check_mapping(const ControlMapping&, const MappingOptions&) const {
     return {};
   }
-  virtual MappingStatus apply_mapping(const ControlMapping&, const MappingOptions&) { return {}; }
+  virtual MappingStatus apply_mapping(ControlMapping&, const MappingOptions&) { return {}; }
   virtual bool supports_expression() const { return false; }
   virtual bool set_expression(float, float, float, float) { return false; }
   virtual bool supports_voice_events() const { return false; }
@@ -260,7 +271,7 @@ class SustainHold final : public Instrument {
                                                 double t) override;
   std::optional<ProgramSummary> program_summary() const override;
   MappingStatus check_mapping(const ControlMapping& m, const MappingOptions& o) const override;
-  MappingStatus apply_mapping(const ControlMapping& m, const MappingOptions& o) override;
+  MappingStatus apply_mapping(ControlMapping& m, const MappingOptions& o) override;
   bool supports_expression() const override;
   bool set_expression(float a, float b, float c, float d) override;
   bool supports_voice_events() const override;

@@ -29,6 +29,13 @@ struct WavetableId {
   friend bool operator==(const WavetableId&, const WavetableId&) = default;
 };
 
+// One parameter of one node.
+struct ParameterAddress {
+  NodeId node;
+  ParameterKey parameter;
+  friend bool operator==(const ParameterAddress&, const ParameterAddress&) = default;
+};
+
 // The arithmetic a program runs in.
 enum class NumericSemantics : std::uint8_t { LegacyF32 = 0, Binary64 = 1 };
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <variant>
 
 #include "dsp/memory/resources.h"
@@ -94,52 +95,14 @@ struct HostControl {
       control;
 };
 
-// Which voice a probe reads: kind 0 the newest sounding voice, 1 the voice at `index`,
-// 2 the voice of the identified note `note_id`.
-struct ProbeVoiceSelector {
-  std::uint8_t kind = 0;
-  std::uint8_t index = 0;
-  std::uint64_t note_id = 0;
-};
-struct ProbeNodeOutput {
-  NodeId node;
-  std::uint8_t port = 0;
-};
-using ProbeEntry = std::variant<std::monostate, ProbeNodeOutput, ParameterAddress>;
-struct HostProbeRequest {
-  ProbeVoiceSelector voice;
-  std::array<ProbeEntry, 8> entries{};
-};
-
-// One reading: a node output's value and whether it is a binary64 lane, or a parameter's
-// voice value, base value and effective value.
-struct HostProbeReading {
-  bool present = false;
-  bool parameter = false;
-  double value = 0.0;
-  bool wide = false;
-  ParameterValue base{0.0f};
-  ParameterValue effective{0.0f};
-};
-struct HostProbeResult {
-  std::array<HostProbeReading, 8> readings{};
-  std::optional<std::uint64_t> note_id;
-  bool released = false;
-  std::uint8_t render_quality = 0;
-};
-// 1 empty request, 2 an entry that does not resolve (at `position`), 3 no voice, 4 the
-// voice has not rendered since its note began, 5 its note serial wrapped.
-struct HostProbeError {
-  std::uint32_t code = 0;
-  std::uint8_t position = 0;
-  friend bool operator==(const HostProbeError&, const HostProbeError&) = default;
-};
-
 // A mapping prepared for this instrument: host controls, and a settings change merged
-// into the instrument's settings record.
+// into the instrument's settings record. The contract's mapping record is this one.
 using InstrumentMapping = ModularMapping<HostControl, PerformanceChange>;
+static_assert(std::is_same_v<InstrumentMapping, ControlMapping>);
 
-class ModularInstrument final : public Instrument {
+// Through the contract the instrument is also its own staged block-render face, handed
+// out once it has staged storage.
+class ModularInstrument final : public Instrument, public StagedRenderer {
  public:
   // Without a resource limit; a program the planner refuses is a broken invariant.
   // [builder thread]
@@ -211,13 +174,17 @@ class ModularInstrument final : public Instrument {
   bool enable_staged_rendering(const dsp::ResourcePool& pool) override;
   std::expected<bool, dsp::ResourceError> try_enable_staged_rendering(
       const dsp::ResourcePool& pool) override;
+  StagedRenderer* staged_renderer() override;
+  // The probes of `probe_values_narrow` and `probe_values` with the selector and at most
+  // eight entries (a ninth is code 2 at position 8); the time is not read.
   std::expected<ProbeObservation, ProbeError> observe(const ProbeRequest& r, ProbeSelectors s,
                                                       double t) override;
   std::expected<ProbeResult, ProbeError> probe(const ProbeRequest& r, ProbeSelectors s,
                                                double t) override;
   std::optional<ProgramSummary> program_summary() const override;
+  // `preflight` and `install`; no option changes them.
   MappingStatus check_mapping(const ControlMapping& m, const MappingOptions& o) const override;
-  MappingStatus apply_mapping(const ControlMapping& m, const MappingOptions& o) override;
+  MappingStatus apply_mapping(ControlMapping& m, const MappingOptions& o) override;
   bool supports_expression() const override { return true; }
   bool set_expression(float a, float b, float c, float d) override;
   bool supports_voice_events() const override { return true; }
@@ -240,8 +207,13 @@ class ModularInstrument final : public Instrument {
   bool one_voice_per_note() const override { return true; }
   void reset() override;
 
-  // The mapping status the host answers while mappings cannot be installed.
-  static constexpr std::uint32_t kMappingUnavailable = 1;
+  // --- the staged block-render face [audio thread; stops with "cold staged storage"
+  // without staged storage] ---
+  bool begin_block(const TransportRecord& clock, std::size_t frames) noexcept override;
+  StagedOutcome attempt_frame() noexcept override;
+  StagedBlockFrames& commit_frame() noexcept override;
+  void discard_frame() noexcept override;
+  FinishedBlock finish_block() noexcept override;
 
  private:
   explicit ModularInstrument(SharedProgram program) : program_(std::move(program)) {}
@@ -256,6 +228,8 @@ class ModularInstrument final : public Instrument {
   void apply_tuning(const TuningSettings& tuning) noexcept;
   TransportClock initial_clock() const noexcept;
   void render_plain(std::span<float> left, std::span<float> right) noexcept;
+  // The staged operations over the bank, with `clock` standing for the host clock.
+  StagedBlockRender<ModularVoice> staged_render(TransportRecord& clock) noexcept;
   // The current settings record with `delta` merged in, when the record accepts it.
   std::optional<PerformanceControls> merged_settings(const PerformanceChange& delta) const noexcept;
 

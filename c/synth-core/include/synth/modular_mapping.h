@@ -12,17 +12,12 @@
 #include <vector>
 
 #include "base/cpu_features.h"
+#include "synth/mapping_outcome.h"
 #include "synth/modulation_overlay.h"
 #include "synth/node_plan.h"
 #include "synth/program.h"
 
 namespace synth {
-
-// Outcomes of a mapping's preflight and installation.
-inline constexpr std::uint32_t kMappingReady = 10;          // ready / installed
-inline constexpr std::uint32_t kMappingNotApplicable = 7;   // installed, coverage or shapes
-inline constexpr std::uint32_t kMappingStagedMismatch = 8;  // the twin or the claims
-inline constexpr std::uint32_t kMappingInvalid = 9;         // a control or settings change
 
 // One voice's share of a mapping: the new program and, per index of the mapping's
 // overlay nodes, the node's new overlay (empty: the node has none).

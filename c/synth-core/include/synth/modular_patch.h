@@ -34,13 +34,6 @@ struct MasterControls {
 // binary32 or binary64 by the patch's mapping law.
 using MappingValue = ParameterValue;
 
-// One parameter of one node.
-struct ParameterAddress {
-  NodeId node;
-  ParameterKey parameter;
-  friend bool operator==(const ParameterAddress&, const ParameterAddress&) = default;
-};
-
 // A port of a node, by its index in the kind's input or output catalog.
 struct Endpoint {
   NodeId node;
@@ -116,7 +109,6 @@ struct ModularPatch {
   std::optional<GlobalControlMemory> global_control_memory;
   NodeId output_node;
   std::uint32_t schema_version = 27;
-  float output_gain = 0.5f;
   RenderQuality render_quality = 0;
   bool precise_controls = false;
   bool binary64_signals = false;

@@ -121,10 +121,9 @@ class WavetablePhaseSource {
   // [audio thread] The moment law through the compiled bank's bound mixture (a bank
   // without one is a broken invariant once the checks pass); the point law returns its
   // point frame.
-  std::expected<float, RenderFaultCause> render_checked_frame(std::span<const float> inputs,
-                                                              std::span<const float> parameters,
-                                                              float sample_rate,
-                                                              dsp::PhaseMixtureWorkTotals& tally) noexcept;
+  std::expected<float, RenderFaultCause> render_checked_frame(
+      std::span<const float> inputs, std::span<const float> parameters, float sample_rate,
+      dsp::PhaseMixtureWorkTotals& tally) noexcept;
 
   // [audio thread] The same through `integrate(window, work)` (the mixture integration of
   // one sample).

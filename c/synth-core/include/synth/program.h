@@ -24,6 +24,7 @@
 #include "synth/parameter_value_list.h"
 #include "synth/tuning_table.h"
 #include "synth/wiring.h"
+#include "synth/work_estimate.h"
 
 namespace synth {
 
@@ -51,12 +52,6 @@ std::expected<std::vector<PlannedMacro>, CompileError> assemble_macros(
 
 // --- work estimate ---------------------------------------------------------------------
 
-// Counters 0..18: 0 starts at 1, 1 (work units) at the node count, 2 (connections) at the
-// cable count; 3 counts parameter slots, 17 the monophonic flag.
-struct WorkEstimate {
-  std::array<std::uint64_t, 19> counters{};
-  friend bool operator==(const WorkEstimate&, const WorkEstimate&) = default;
-};
 void add_patch_work(const ModularPatch& patch, WorkEstimate& estimate);
 void add_node_work(const ModularPatchNode& node, WorkEstimate& estimate);
 // The start, then the patch's contribution, then each node's in patch order.

@@ -64,19 +64,15 @@ struct StagedHost {
   float sample_rate = 48000.0f;
 };
 
-// The staged storage: the committed frames of the current block, each voice's output of
-// the last attempted frame, the cold twin bank with its clock, and the block's progress.
-template <StagedVoice Voice>
-struct StagedBlockState {
+// What staged storage holds whatever the voice: the committed frames of the current
+// block, each voice's output of the last attempted frame, and the block's progress.
+struct StagedBlockFrames {
   std::array<float, STAGED_BLOCK_FRAMES> left{};
   std::array<float, STAGED_BLOCK_FRAMES> right{};
   std::array<std::pair<float, float>, kStagedVoices> voice_frame_outputs{};
   std::array<bool, kStagedVoices> voice_frame_flags{};
   TransportRecord block_clock;
   StagedOutcome last_outcome;
-  // Which voices the last checkpoint copied whole (`sounding`), and whether it copied the
-  // transports of the silent ones (`copy_windows`).
-  ColdFrame<Voice> cold;
   TransportRecord twin_clock;
   std::size_t frames = 0;
   std::size_t count = 0;
@@ -86,6 +82,14 @@ struct StagedBlockState {
   bool idle_at_start = true;
   bool attempted = false;
   bool record_voice_outputs = false;
+};
+
+// The staged storage: the frames and, with the clock it had, the cold twin bank.
+template <StagedVoice Voice>
+struct StagedBlockState : StagedBlockFrames {
+  // Which voices the last checkpoint copied whole (`sounding`), and whether it copied the
+  // transports of the silent ones (`copy_windows`).
+  ColdFrame<Voice> cold;
 
   // Storage around a twin bank built like the owner's; the block clock starts at the
   // owner's clock. [builder thread]
@@ -123,13 +127,27 @@ std::expected<void, dsp::ResourceError> try_admit_staged_rendering(
   return {};
 }
 
-template <StagedVoice Voice>
 struct FinishedBlock {
-  StagedBlockState<Voice>* state = nullptr;
+  StagedBlockFrames* state = nullptr;
   std::size_t count = 0;
   std::span<const float> left;
   std::span<const float> right;
   bool idle_at_start = true;
+};
+
+// The five staged-render operations as an instrument hands them out through the
+// contract, whatever voice it plays; they behave as StagedBlockRender's below. The face
+// is borrowed from its instrument and lives as long as it.
+class StagedRenderer {
+ public:
+  virtual bool begin_block(const TransportRecord& clock, std::size_t frames) noexcept = 0;
+  virtual StagedOutcome attempt_frame() noexcept = 0;
+  virtual StagedBlockFrames& commit_frame() noexcept = 0;
+  virtual void discard_frame() noexcept = 0;
+  virtual FinishedBlock finish_block() noexcept = 0;
+
+ protected:
+  ~StagedRenderer() = default;
 };
 
 // The five staged-render operations on a host and its staged storage (absent storage is
@@ -240,7 +258,7 @@ class StagedBlockRender {
     s.pending = false;
   }
 
-  FinishedBlock<Voice> finish_block() noexcept {
+  FinishedBlock finish_block() noexcept {
     StagedBlockState<Voice>& s = staged();
     if (s.count > STAGED_BLOCK_FRAMES) invariant_failure("range end index out of range for slice");
     return {&s, s.count, std::span<const float>(s.left).first(s.count),

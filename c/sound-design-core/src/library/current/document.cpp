@@ -114,11 +114,11 @@ void raise_to_current(ModularPatch& patch, std::uint8_t kind, std::uint8_t quali
                               0.24f, "noise factory must retain its authored noise source",
                               "noise factory must retain exactly one noise source");
     // Equal loudness across render qualities: 1/sqrt(2) per doubling of the rate.
-    patch.output_gain = patch.render_quality == 0   ? 0.5f
-                        : patch.render_quality == 1 ? 0.70710677f
-                                                    : 1.0f;
+    patch.voice.voice_gain = patch.render_quality == 0   ? 0.5f
+                             : patch.render_quality == 1 ? 0.70710677f
+                                                         : 1.0f;
   } else {
-    patch.output_gain *= gain_factor(kind);
+    patch.voice.voice_gain *= gain_factor(kind);
   }
 }
 

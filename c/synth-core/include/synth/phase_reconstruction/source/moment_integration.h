@@ -19,18 +19,21 @@ namespace synth {
 
 using IntervalRows = std::array<PrefilterRow, 32>;
 
-// The source's integration settings, fixed for its life.
+// The source's integration settings, fixed for its life, in the order of the mixture
+// integration's request limits. The component budget is five per candidate panel: up to
+// four component attempts and one hull read.
 struct MomentIntegrationControls {
-  double tolerance = 3.75e-7;         // accuracy target of each cell's channels
-  double share = 0.25;                // of the tolerance, for boundary panels
-  std::uint32_t panel_limit = 16384;  // boundary panels of one cell
-  std::uint32_t work_limit = 81920;   // candidate panels of one sample
-  std::uint32_t component_limit = 64;
-  std::uint8_t depth_limit = 32;
+  double accuracy_target = 3.75e-7;  // of each cell's channels
+  double boundary_fraction = 0.25;   // of the target, for boundary panels
+  std::uint32_t candidate_panel_budget = 16384;
+  std::uint32_t component_budget = 81920;
+  std::uint32_t boundary_panel_count = 64;
+  std::uint8_t maximum_depth = 32;
   std::uint8_t wide_kernel = 0;  // 1: the packed lane kernels
 
   CompletionLimits limits() const noexcept {
-    return {tolerance, share, work_limit, component_limit, panel_limit, depth_limit};
+    return {accuracy_target,  boundary_fraction,    candidate_panel_budget,
+            component_budget, boundary_panel_count, maximum_depth};
   }
 };
 

@@ -164,7 +164,7 @@ std::optional<ProgramSummary> SustainHold::program_summary() const {
 MappingStatus SustainHold::check_mapping(const ControlMapping& m, const MappingOptions& o) const {
   return model_->check_mapping(m, o);
 }
-MappingStatus SustainHold::apply_mapping(const ControlMapping& m, const MappingOptions& o) {
+MappingStatus SustainHold::apply_mapping(ControlMapping& m, const MappingOptions& o) {
   return model_->apply_mapping(m, o);
 }
 bool SustainHold::supports_expression() const {

@@ -50,8 +50,8 @@ PreparedMixture build_mixture(const MixturePlanData& entry, dsp::ResourceCredit&
   auto block = take(credit, dsp::SharedBacking<MixturePlanBlock>::block_layout(),
                     "consumed resource layout split");
   auto data = take(credit, entry.data, "consumed resource layout split");
-  auto bands = entry.mixture ? take(credit, entry.bands, "consumed resource layout split")
-                             : std::nullopt;
+  auto bands =
+      entry.mixture ? take(credit, entry.bands, "consumed resource layout split") : std::nullopt;
   // The level counts stay off the heap: the build allocates only what the plan charged.
   std::array<std::uint64_t, kMaximumMipLevels> storage{};
   const std::size_t levels = entry.bank->levels.size();
@@ -74,9 +74,9 @@ PreparedMixture build_mixture(const MixturePlanData& entry, dsp::ResourceCredit&
     auto bound = MixtureRatePlan::bind(entry.mixture, entry.reconstruction_rate,
                                        entry.mixture_levels, entry.bands.bytes, std::move(bands));
     if (!bound)
-      return NoReconstruction{
-          bound.error() == MixturePreparationKind::UnsupportedArithmetic ? std::uint8_t{1}
-                                                                         : std::uint8_t{2}};
+      return NoReconstruction{bound.error() == MixturePreparationKind::UnsupportedArithmetic
+                                  ? std::uint8_t{1}
+                                  : std::uint8_t{2}};
     plan.mixture = std::move(*bound);
   }
   return dsp::SharedBacking<MixturePlanBlock>(std::move(block), std::move(plan));

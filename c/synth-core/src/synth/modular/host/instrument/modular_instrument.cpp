@@ -342,6 +342,41 @@ void ModularInstrument::render(std::span<float> left, std::span<float> right) {
   clock_ = clock_of(rec);
 }
 
+StagedBlockRender<ModularVoice> ModularInstrument::staged_render(TransportRecord& clock) noexcept {
+  return StagedBlockRender<ModularVoice>(
+      StagedHost<ModularVoice>{bank_.get(), &clock, follows_clock_, sample_rate_}, staged_.get());
+}
+
+// The face's operations see the host clock as the staged code's record; the two forms
+// convert both ways without loss.
+bool ModularInstrument::begin_block(const TransportRecord& clock, std::size_t frames) noexcept {
+  TransportRecord rec = record_of(clock_);
+  return staged_render(rec).begin_block(clock, frames);
+}
+
+StagedOutcome ModularInstrument::attempt_frame() noexcept {
+  TransportRecord rec = record_of(clock_);
+  StagedOutcome outcome = staged_render(rec).attempt_frame();
+  clock_ = clock_of(rec);
+  return outcome;
+}
+
+StagedBlockFrames& ModularInstrument::commit_frame() noexcept {
+  TransportRecord rec = record_of(clock_);
+  return staged_render(rec).commit_frame();
+}
+
+void ModularInstrument::discard_frame() noexcept {
+  TransportRecord rec = record_of(clock_);
+  staged_render(rec).discard_frame();
+  clock_ = clock_of(rec);
+}
+
+FinishedBlock ModularInstrument::finish_block() noexcept {
+  TransportRecord rec = record_of(clock_);
+  return staged_render(rec).finish_block();
+}
+
 void ModularInstrument::render_plain(std::span<float> left, std::span<float> right) noexcept {
   const std::size_t n = std::min(left.size(), right.size());
   if (follows_clock_) bank_->set_transport(record_of(clock_));
@@ -424,29 +459,50 @@ std::expected<bool, dsp::ResourceError> ModularInstrument::try_enable_staged_ren
   return true;
 }
 
-std::expected<ProbeObservation, ProbeError> ModularInstrument::observe(const ProbeRequest&,
-                                                                       ProbeSelectors, double) {
-  // The contract's request carries no entries: an empty request.
-  return std::unexpected(ProbeError{1});
+namespace {
+
+// The host's request from the contract's selector and entries.
+std::expected<HostProbeRequest, HostProbeError> host_request(const ProbeRequest& voice,
+                                                             ProbeSelectors entries) noexcept {
+  HostProbeRequest request;
+  request.voice = voice;
+  if (entries.size() > request.entries.size())
+    return std::unexpected(HostProbeError{2, static_cast<std::uint8_t>(request.entries.size())});
+  std::copy(entries.begin(), entries.end(), request.entries.begin());
+  return request;
 }
 
-std::expected<ProbeResult, ProbeError> ModularInstrument::probe(const ProbeRequest&, ProbeSelectors,
-                                                                double) {
-  return std::unexpected(ProbeError{1});
+}  // namespace
+
+StagedRenderer* ModularInstrument::staged_renderer() {
+  return staged_ ? this : nullptr;
+}
+
+std::expected<ProbeObservation, ProbeError> ModularInstrument::observe(const ProbeRequest& r,
+                                                                       ProbeSelectors s, double) {
+  const auto request = host_request(r, s);
+  if (!request) return std::unexpected(request.error());
+  return probe_values_narrow(*request);
+}
+
+std::expected<ProbeResult, ProbeError> ModularInstrument::probe(const ProbeRequest& r,
+                                                                ProbeSelectors s, double) {
+  const auto request = host_request(r, s);
+  if (!request) return std::unexpected(request.error());
+  return probe_values(*request);
 }
 
 std::optional<ProgramSummary> ModularInstrument::program_summary() const {
-  return ProgramSummary{};
+  return program_->record.work;
 }
 
-MappingStatus ModularInstrument::check_mapping(const ControlMapping&, const MappingOptions&) const {
-  // The contract's mapping record carries no prepared mapping: the typed `preflight` and
-  // `install` take one.
-  return MappingStatus{kMappingUnavailable};
+MappingStatus ModularInstrument::check_mapping(const ControlMapping& m,
+                                               const MappingOptions&) const {
+  return MappingStatus{preflight(m)};
 }
 
-MappingStatus ModularInstrument::apply_mapping(const ControlMapping&, const MappingOptions&) {
-  return MappingStatus{kMappingUnavailable};
+MappingStatus ModularInstrument::apply_mapping(ControlMapping& m, const MappingOptions&) {
+  return MappingStatus{install(m)};
 }
 
 std::uint32_t ModularInstrument::preflight(const InstrumentMapping& m) const noexcept {

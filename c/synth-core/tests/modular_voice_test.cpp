@@ -473,6 +473,39 @@ TEST(ModularVoice, DecimatedReturnKeepsAnIdleVoiceSoundingUntilItsTailIsOut) {
   EXPECT_FALSE(voice.sounding());
 }
 
+// The compiler's own timing: a reconstructed FM source is 56 samples late at the left
+// output, so the constant's cable to the right output is delayed as long. The built
+// binary32 voice reads it that late and returns through the decimated return.
+TEST(ModularVoice, CompiledTimingDelaysTheEarlyCableOfABinary32Voice) {
+  ModularPatch patch;
+  patch.nodes = {node_of(1, NodeKindCode::FmOperator), node_of(2, NodeKindCode::Constant),
+                 node_of(3, NodeKindCode::Output)};
+  patch.nodes[0].phase_source_law = PhaseSourceLaw::Reconstructed20;
+  patch.nodes[1].parameters.write_binary32(ParameterKeyCode::Value, 0, 0.5f);
+  patch.output_node = NodeId{3};
+  patch.cables = {cable(1, 0, 3, 0), cable(2, 0, 3, 1)};
+  patch.schema_version = 44;
+  auto program = compile_patch(patch);
+  ASSERT_TRUE(program) << program.error().message();
+  const std::optional<TimingPlan>& timing = (**program).layout.timing;
+  ASSERT_TRUE(timing && timing->required);
+  ASSERT_EQ(timing->cables.size(), 1u);
+  const std::uint32_t late = timing->cables[0].delay_samples;
+  EXPECT_EQ(late, 56u);
+  auto host = ModularInstrument::build(std::move(*program), 48000.0f, 1);
+  ASSERT_NE(host, nullptr);
+  ModularVoice& voice = host->bank().voice(0);
+  ASSERT_EQ(voice.wide_carrier(), nullptr);
+  ASSERT_NE(voice.graph_return().decimated(), nullptr);
+  EXPECT_EQ(voice.graph_return().decimated()->gain_ring.size(), 56u);
+  voice.start_note(69, 0.0f, 1.0f, std::nullopt);
+  for (std::uint32_t i = 0; i < late + 4; ++i) {
+    float l = 0.0f, r = 0.0f;
+    voice.render(std::span(&l, 1), std::span(&r, 1));
+    EXPECT_EQ(voice.node_output(2, 1).first, i < late ? 0.0 : 0.5) << i;
+  }
+}
+
 TEST(ModularVoice, QuickFadeEndsInAResetAndLeavesTheRestOfTheBlock) {
   Voice v = voice_of(feedback_patch(0.25f));
   v.voice->start_note(69, 0.0f, 1.0f, std::nullopt);

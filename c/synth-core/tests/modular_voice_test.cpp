@@ -276,10 +276,12 @@ TEST(ModularVoice, RenderFactorFourCountsFourInternalFrames) {
   EXPECT_EQ(v.voice->node_output(1, 0).first, 3.0);
 }
 
-// Binary32 voices keep the gate in their timing ring; binary64 carriers read it from the
-// carrier's binary32 timing ring, since their own history holds only cable lines.
+// Binary32 voices keep the gate in their timing ring after any cable lines; binary64
+// carriers keep it in a line of its own beside their history, which may hold no cable
+// line at all (a late node reading only the note gate).
 TEST(ModularVoice, TimedVoiceReadsTheNoteGateAsLateAsCompiled) {
   for (const bool wide : {false, true}) {
+  for (const std::uint64_t cable_lines : {0u, 8u}) {
   ModularPatch patch;
   patch.nodes = {node_of(1, NodeKindCode::Envelope), node_of(2, NodeKindCode::Output)};
   patch.output_node = NodeId{2};
@@ -297,7 +299,7 @@ TEST(ModularVoice, TimedVoiceReadsTheNoteGateAsLateAsCompiled) {
       TimingPlan timing;
       timing.required = true;
       timing.ring_size = 8;
-      timing.ring_storage = 8;
+      timing.ring_storage = cable_lines;
       timing.note_gate_delays = {NoteGateDelay{0, delay}};
       p.layout.timing = timing;
     }
@@ -312,8 +314,9 @@ TEST(ModularVoice, TimedVoiceReadsTheNoteGateAsLateAsCompiled) {
     std::vector<float> l(6, 0.0f), r(6, 0.0f);
     voice.render(l, r);
     for (std::size_t i = 0; i < l.size(); ++i) {
-      EXPECT_EQ(l[i] == 0.0f, i < delay) << wide << " " << delay << " " << i;
+      EXPECT_EQ(l[i] == 0.0f, i < delay) << wide << " " << cable_lines << " " << delay << " " << i;
     }
+  }
   }
   }
 }

@@ -166,6 +166,10 @@ class ModularVoice {
   template <bool History>
   WideFrame wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool checked) noexcept;
   MusicalClockTransport clock_view() const noexcept;
+  // A carrier voice of a timed program keeps cable lines, the note gate's line or both.
+  bool carrier_has_history() const noexcept {
+    return carrier_ && (!carrier_->history.empty() || carrier_->timing.has_value());
+  }
   void advance_clock() noexcept;
   void snap_tuning() noexcept;
   // The level and velocity-depth targets the host broadcast to every voice.

@@ -151,7 +151,8 @@ struct WideCarrier {
   std::vector<double> history;
   std::vector<float> scratch;
   std::uint64_t history_count = 0;
-  std::optional<GateHistory> timing;
+  // The wide timing part: the note gate's line, read behind the history head.
+  std::optional<std::vector<double>> timing;
   PitchDelivery pitch{48000.0f, GlideSettings{3, 0.0f, 0.0f, 1, 0, 1, 0}};
   std::uint64_t pending = 0;
 

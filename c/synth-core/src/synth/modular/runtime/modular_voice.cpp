@@ -192,7 +192,7 @@ ModularVoice::ModularVoice(SharedProgram program, float host_rate, std::uint64_t
     carrier_ =
         std::make_unique<WideCarrier>(WideCarrier::create(*plan.carrier, p, resources_rate_));
     wide_inputs_.assign(std::max<std::uint64_t>(plan.input_scratch, 1), 0.0);
-    if (!carrier_->history.empty()) {
+    if (!carrier_->history.empty() || carrier_->timing) {
       if (!p.layout.timing || !std::has_single_bit(p.layout.timing->ring_size))
         invariant_failure("compiled wide timing");
       wide_delays_ = wide_delays_of(p);
@@ -340,10 +340,7 @@ void ModularVoice::reset() noexcept {
     WideCarrier& c = *carrier_;
     std::fill(c.outputs.begin(), c.outputs.end(), 0.0);
     std::fill(c.history.begin(), c.history.end(), 0.0);
-    if (c.timing) {
-      std::fill(c.timing->values.begin(), c.timing->values.end(), 0.0f);
-      c.timing->cursor = 0;
-    }
+    if (c.timing) std::fill(c.timing->begin(), c.timing->end(), 0.0);
     c.pending = 0;
     wide_head_ = 0;
     // The carrier's pitch and glide back to 440 Hz at rest.

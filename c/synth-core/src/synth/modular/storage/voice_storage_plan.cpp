@@ -237,9 +237,7 @@ WideCarrier WideCarrier::create(const CarrierLayout& layout, const Program& prog
   if (layout.wide_timing) {
     const std::optional<TimingPlan>& timing = program.layout.timing;
     if (!timing) invariant_failure("wide timing plan");
-    c.timing = GateHistory::create(GateHistoryLayout{timing->ring_size, timing->ring_size,
-                                                     std::vector<float>(timing->ring_size, 0.0f)},
-                                   0);  // the ring holds the note gate's block only
+    c.timing.emplace(timing->ring_size, 0.0);
   }
   c.pitch = PitchDelivery(render_rate, program.document.mono);
   return c;
@@ -256,10 +254,8 @@ void WideCarrier::copy_from(const WideCarrier& other) noexcept {
   std::copy(other.history.begin(), other.history.end(), history.begin());
   std::copy(other.scratch.begin(), other.scratch.end(), scratch.begin());
   if (timing) {
-    if (timing->values.size() != other.timing->values.size())
-      invariant_failure("wide carrier checkpoint lengths");
-    std::copy(other.timing->values.begin(), other.timing->values.end(), timing->values.begin());
-    timing->cursor = other.timing->cursor;
+    if (timing->size() != other.timing->size()) invariant_failure("wide carrier checkpoint lengths");
+    std::copy(other.timing->begin(), other.timing->end(), timing->begin());
   }
   history_count = other.history_count;
   pitch.copy_from_checkpoint(other.pitch);

@@ -281,43 +281,44 @@ TEST(ModularVoice, RenderFactorFourCountsFourInternalFrames) {
 // line at all (a late node reading only the note gate).
 TEST(ModularVoice, TimedVoiceReadsTheNoteGateAsLateAsCompiled) {
   for (const bool wide : {false, true}) {
-  for (const std::uint64_t cable_lines : {0u, 8u}) {
-  ModularPatch patch;
-  patch.nodes = {node_of(1, NodeKindCode::Envelope), node_of(2, NodeKindCode::Output)};
-  patch.output_node = NodeId{2};
-  patch.cables = {cable(1, 0, 2, 0)};
-  patch.binary64_signals = wide;
-  if (wide) patch.schema_version = 44;
-  auto compiled = compile_patch(patch);
-  ASSERT_TRUE(compiled);
-  for (const std::uint32_t delay : {0u, 3u}) {
-    Program p;
-    p.document = (*compiled)->document;
-    p.layout = (*compiled)->layout;
-    p.record = (*compiled)->record;
-    if (delay != 0) {
-      TimingPlan timing;
-      timing.required = true;
-      timing.ring_size = 8;
-      timing.ring_storage = cable_lines;
-      timing.note_gate_delays = {NoteGateDelay{0, delay}};
-      p.layout.timing = timing;
+    for (const std::uint64_t cable_lines : {0u, 8u}) {
+      ModularPatch patch;
+      patch.nodes = {node_of(1, NodeKindCode::Envelope), node_of(2, NodeKindCode::Output)};
+      patch.output_node = NodeId{2};
+      patch.cables = {cable(1, 0, 2, 0)};
+      patch.binary64_signals = wide;
+      if (wide) patch.schema_version = 44;
+      auto compiled = compile_patch(patch);
+      ASSERT_TRUE(compiled);
+      for (const std::uint32_t delay : {0u, 3u}) {
+        Program p;
+        p.document = (*compiled)->document;
+        p.layout = (*compiled)->layout;
+        p.record = (*compiled)->record;
+        if (delay != 0) {
+          TimingPlan timing;
+          timing.required = true;
+          timing.ring_size = 8;
+          timing.ring_storage = cable_lines;
+          timing.note_gate_delays = {NoteGateDelay{0, delay}};
+          p.layout.timing = timing;
+        }
+        const SharedProgram program(std::nullopt, std::move(p));
+        const auto plan = VoiceStoragePlan::build(*program, 48000.0f, 1, kPolyphonic);
+        ASSERT_TRUE(plan);
+        ASSERT_EQ(plan->gate_history.has_value() || (plan->carrier && plan->carrier->wide_timing),
+                  delay != 0);
+        ASSERT_EQ(plan->carrier.has_value(), wide);
+        ModularVoice voice(program, 48000.0f, 0, nullptr, *plan);
+        voice.start_note(69, 0.0f, 1.0f, std::nullopt);
+        std::vector<float> l(6, 0.0f), r(6, 0.0f);
+        voice.render(l, r);
+        for (std::size_t i = 0; i < l.size(); ++i) {
+          EXPECT_EQ(l[i] == 0.0f, i < delay)
+              << wide << " " << cable_lines << " " << delay << " " << i;
+        }
+      }
     }
-    const SharedProgram program(std::nullopt, std::move(p));
-    const auto plan = VoiceStoragePlan::build(*program, 48000.0f, 1, kPolyphonic);
-    ASSERT_TRUE(plan);
-    ASSERT_EQ(plan->gate_history.has_value() || (plan->carrier && plan->carrier->wide_timing),
-              delay != 0);
-    ASSERT_EQ(plan->carrier.has_value(), wide);
-    ModularVoice voice(program, 48000.0f, 0, nullptr, *plan);
-    voice.start_note(69, 0.0f, 1.0f, std::nullopt);
-    std::vector<float> l(6, 0.0f), r(6, 0.0f);
-    voice.render(l, r);
-    for (std::size_t i = 0; i < l.size(); ++i) {
-      EXPECT_EQ(l[i] == 0.0f, i < delay) << wide << " " << cable_lines << " " << delay << " " << i;
-    }
-  }
-  }
   }
 }
 
@@ -580,9 +581,7 @@ TEST(ModularVoice, CheckedWideEpochFaultNamesItsNodeAndMovesNothing) {
   ASSERT_NE(voice.wide_carrier(), nullptr);
   ASSERT_FALSE(voice.wide_carrier()->history.empty());
   ASSERT_TRUE(voice.advances_clock());
-  auto held = [&] {
-    return std::get<WideValueNode>(voice.nodes()[2].runtime).delay()->delayed;
-  };
+  auto held = [&] { return std::get<WideValueNode>(voice.nodes()[2].runtime).delay()->delayed; };
 
   voice.start_note(69, 0.0f, 1.0f, std::nullopt);
   dsp::PhaseMixtureWorkTotals tally{};

@@ -78,12 +78,11 @@ TEST(NodeEvents, Binary64FmOperatorRestartsInBinary64) {
     double start;
     double restart;
     double after_note;
-  } cases[] = {{1.25, 1.0, 0.25},
-               {-0.25, 1.0, 0.75},
-               {-1e-300, 1.0, 0.0},
-               {0.4, 0.49999999999999994, 0.0}};
+  } cases[] = {
+      {1.25, 1.0, 0.25}, {-0.25, 1.0, 0.75}, {-1e-300, 1.0, 0.0}, {0.4, 0.49999999999999994, 0.0}};
   for (const Case& c : cases) {
-    NodeState s = NodeState::build(node, 48000.0f, 1u, node.parameters, {}, row_of(node, 48000.0f, true));
+    NodeState s =
+        NodeState::build(node, 48000.0f, 1u, node.parameters, {}, row_of(node, 48000.0f, true));
     const auto& fm = std::get<NativeFmNode>(s.runtime);
     ASSERT_EQ(fm.phase(), 0.0);
     s.smoothers.set_target(phase, ParameterValue{c.start});
@@ -195,10 +194,11 @@ std::vector<float> frames_of(NodeState& s, const ExecutableNode& node, std::span
 TEST(NodeEvents, ResetNodePlaysLikeAFreshlyBuiltOne) {
   using testing_patch::node_of;
   ModularPatch patch;
-  patch.nodes = {node_of(1, NodeKindCode::Additive, 2), node_of(2, NodeKindCode::SpectralMorph, 2),
-                 node_of(3, NodeKindCode::SamplePlayer), node_of(4, NodeKindCode::Granular, 4),
-                 node_of(5, NodeKindCode::FunctionGenerator, 2), node_of(6, NodeKindCode::Output),
-                 node_of(7, NodeKindCode::ColoredNoise, 4),     node_of(8, NodeKindCode::PhysicalNoise, 4)};
+  patch.nodes = {
+      node_of(1, NodeKindCode::Additive, 2),          node_of(2, NodeKindCode::SpectralMorph, 2),
+      node_of(3, NodeKindCode::SamplePlayer),         node_of(4, NodeKindCode::Granular, 4),
+      node_of(5, NodeKindCode::FunctionGenerator, 2), node_of(6, NodeKindCode::Output),
+      node_of(7, NodeKindCode::ColoredNoise, 4),      node_of(8, NodeKindCode::PhysicalNoise, 4)};
   patch.output_node = NodeId{6};
   patch.nodes[1].kind.asset = 3;
   patch.spectral_banks = {testing_patch::spectrum(3, 2, 2)};
@@ -226,8 +226,8 @@ TEST(NodeEvents, ResetNodePlaysLikeAFreshlyBuiltOne) {
   std::vector<NodeState> played = init_voice_nodes(p, nullptr, *plan, 0);
   std::vector<NodeState> fresh = init_voice_nodes(p, nullptr, *plan, 0);
   const std::vector<float> lanes(p.record.output_slots, 0.0f);
-  const char* names[] = {"additive", "spectral morph", "sample player",  "granular",
-                         "function", "",               "coloured noise", "physical noise"};
+  const char* names[] = {"additive", "spectral morph", "sample player", "granular", "function",
+                         "",         "coloured noise", "physical noise"};
   for (const std::size_t i : {0, 1, 2, 3, 4, 6, 7}) {
     const ExecutableNode& node = p.layout.nodes[i];
     node_note_start(played[i], node, 48000.0f);

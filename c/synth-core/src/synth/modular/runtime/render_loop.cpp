@@ -264,9 +264,9 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
   auto gather = [&](std::size_t index, const ExecutableNode& node, std::span<double> inputs) {
     if constexpr (History) {
       const HistoryRing ring{c.history, wide_head_, wide_mask_};
-      const HistoryRing gate_line{c.timing ? std::span<const double>(*c.timing)
-                                           : std::span<const double>(),
-                                  wide_head_, wide_mask_};
+      const HistoryRing gate_line{
+          c.timing ? std::span<const double>(*c.timing) : std::span<const double>(), wide_head_,
+          wide_mask_};
       gather_inputs_with_history(node.inputs, c.outputs, frequency, gate, inputs, &ring,
                                  wide_delays_.at(index), std::nullopt, exact,
                                  c.timing ? &gate_line : nullptr);

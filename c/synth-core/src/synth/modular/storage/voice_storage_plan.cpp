@@ -254,7 +254,8 @@ void WideCarrier::copy_from(const WideCarrier& other) noexcept {
   std::copy(other.history.begin(), other.history.end(), history.begin());
   std::copy(other.scratch.begin(), other.scratch.end(), scratch.begin());
   if (timing) {
-    if (timing->size() != other.timing->size()) invariant_failure("wide carrier checkpoint lengths");
+    if (timing->size() != other.timing->size())
+      invariant_failure("wide carrier checkpoint lengths");
     std::copy(other.timing->begin(), other.timing->end(), timing->begin());
   }
   history_count = other.history_count;

@@ -1,6 +1,7 @@
 #include "synth/modular_voice.h"
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <cmath>
 #include <limits>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "patch_builders.h"
+#include "synth/modular_instrument.h"
+#include "synth/prepared_resources.h"
 #include "testing/allocation_counter.h"
 
 namespace synth {
@@ -273,45 +276,49 @@ TEST(ModularVoice, RenderFactorFourCountsFourInternalFrames) {
   EXPECT_EQ(v.voice->node_output(1, 0).first, 3.0);
 }
 
-// Binary32 voices keep the gate in their timing ring; binary64 carriers read it from the
-// carrier's binary32 timing ring, since their own history holds only cable lines.
+// Binary32 voices keep the gate in their timing ring after any cable lines; binary64
+// carriers keep it in a line of its own beside their history, which may hold no cable
+// line at all (a late node reading only the note gate).
 TEST(ModularVoice, TimedVoiceReadsTheNoteGateAsLateAsCompiled) {
   for (const bool wide : {false, true}) {
-  ModularPatch patch;
-  patch.nodes = {node_of(1, NodeKindCode::Envelope), node_of(2, NodeKindCode::Output)};
-  patch.output_node = NodeId{2};
-  patch.cables = {cable(1, 0, 2, 0)};
-  patch.binary64_signals = wide;
-  if (wide) patch.schema_version = 44;
-  auto compiled = compile_patch(patch);
-  ASSERT_TRUE(compiled);
-  for (const std::uint32_t delay : {0u, 3u}) {
-    Program p;
-    p.document = (*compiled)->document;
-    p.layout = (*compiled)->layout;
-    p.record = (*compiled)->record;
-    if (delay != 0) {
-      TimingPlan timing;
-      timing.required = true;
-      timing.ring_size = 8;
-      timing.ring_storage = 8;
-      timing.note_gate_delays = {NoteGateDelay{0, delay}};
-      p.layout.timing = timing;
+    for (const std::uint64_t cable_lines : {0u, 8u}) {
+      ModularPatch patch;
+      patch.nodes = {node_of(1, NodeKindCode::Envelope), node_of(2, NodeKindCode::Output)};
+      patch.output_node = NodeId{2};
+      patch.cables = {cable(1, 0, 2, 0)};
+      patch.binary64_signals = wide;
+      if (wide) patch.schema_version = 44;
+      auto compiled = compile_patch(patch);
+      ASSERT_TRUE(compiled);
+      for (const std::uint32_t delay : {0u, 3u}) {
+        Program p;
+        p.document = (*compiled)->document;
+        p.layout = (*compiled)->layout;
+        p.record = (*compiled)->record;
+        if (delay != 0) {
+          TimingPlan timing;
+          timing.required = true;
+          timing.ring_size = 8;
+          timing.ring_storage = cable_lines;
+          timing.note_gate_delays = {NoteGateDelay{0, delay}};
+          p.layout.timing = timing;
+        }
+        const SharedProgram program(std::nullopt, std::move(p));
+        const auto plan = VoiceStoragePlan::build(*program, 48000.0f, 1, kPolyphonic);
+        ASSERT_TRUE(plan);
+        ASSERT_EQ(plan->gate_history.has_value() || (plan->carrier && plan->carrier->wide_timing),
+                  delay != 0);
+        ASSERT_EQ(plan->carrier.has_value(), wide);
+        ModularVoice voice(program, 48000.0f, 0, nullptr, *plan);
+        voice.start_note(69, 0.0f, 1.0f, std::nullopt);
+        std::vector<float> l(6, 0.0f), r(6, 0.0f);
+        voice.render(l, r);
+        for (std::size_t i = 0; i < l.size(); ++i) {
+          EXPECT_EQ(l[i] == 0.0f, i < delay)
+              << wide << " " << cable_lines << " " << delay << " " << i;
+        }
+      }
     }
-    const SharedProgram program(std::nullopt, std::move(p));
-    const auto plan = VoiceStoragePlan::build(*program, 48000.0f, 1, kPolyphonic);
-    ASSERT_TRUE(plan);
-    ASSERT_EQ(plan->gate_history.has_value() || (plan->carrier && plan->carrier->wide_timing),
-              delay != 0);
-    ASSERT_EQ(plan->carrier.has_value(), wide);
-    ModularVoice voice(program, 48000.0f, 0, nullptr, *plan);
-    voice.start_note(69, 0.0f, 1.0f, std::nullopt);
-    std::vector<float> l(6, 0.0f), r(6, 0.0f);
-    voice.render(l, r);
-    for (std::size_t i = 0; i < l.size(); ++i) {
-      EXPECT_EQ(l[i] == 0.0f, i < delay) << wide << " " << delay << " " << i;
-    }
-  }
   }
 }
 
@@ -349,6 +356,157 @@ TEST(ModularVoice, CarrierVoiceReadsADelayedCableFromItsHistory) {
       ASSERT_TRUE(f);
       EXPECT_EQ(f->first, i < delay ? 0.0f : 0.5f) << delay << " " << i;
     }
+  }
+}
+
+// A ramp (the feedback sum, 0.25 more each frame) reaches the left output through a cable
+// the timing delays by 3 frames, and an Envelope reads the note gate 2 frames late into the
+// right output. A binary32 voice keeps both lines in its timing ring, a binary64 voice in
+// its carrier: both see the same delayed signal, frame for frame.
+TEST(ModularVoice, DelayedCableAndGateArriveAsLateInBothWidths) {
+  constexpr std::uint32_t kCableDelay = 3;
+  constexpr std::uint32_t kGateDelay = 2;
+  std::vector<std::pair<double, double>> seen[2];
+  for (const bool wide : {false, true}) {
+    ModularPatch patch = feedback_patch(0.25f);
+    patch.nodes.push_back(node_of(5, NodeKindCode::Envelope));
+    patch.cables.push_back(cable(5, 0, 4, 1));
+    patch.binary64_signals = wide;
+    if (wide) patch.schema_version = 44;
+    auto compiled = compile_patch(patch);
+    ASSERT_TRUE(compiled) << compiled.error().message();
+    Program p;
+    p.document = (*compiled)->document;
+    p.layout = (*compiled)->layout;
+    p.record = (*compiled)->record;
+    TimingPlan timing;
+    timing.required = true;
+    timing.ring_size = 8;
+    timing.ring_storage = 8;
+    timing.line_sources = {p.layout.nodes[1].first_output};
+    timing.cables = {DelayedCable{3, 0, 0, kCableDelay, 0}};
+    timing.note_gate_delays = {NoteGateDelay{4, kGateDelay}};
+    p.layout.timing = timing;
+    const SharedProgram program(std::nullopt, std::move(p));
+    const auto plan = VoiceStoragePlan::build(*program, 48000.0f, 1, kPolyphonic);
+    ASSERT_TRUE(plan);
+    ASSERT_EQ(plan->carrier.has_value(), wide);
+    ModularVoice voice(program, 48000.0f, 0, nullptr, *plan);
+    voice.start_note(69, 0.0f, 1.0f, std::nullopt);
+    for (std::uint32_t i = 0; i < 12; ++i) {
+      float l = 0.0f, r = 0.0f;
+      testing_support::AllocationCounter counter;
+      voice.render(std::span(&l, 1), std::span(&r, 1));
+      const double left = voice.node_output(3, 0).first;
+      const double right = voice.node_output(3, 1).first;
+      counter.pause();
+      ASSERT_EQ(counter.allocations(), 0u);
+      EXPECT_EQ(left, i < kCableDelay ? 0.0 : 0.25 * (i - kCableDelay + 1)) << wide << " " << i;
+      EXPECT_EQ(right == 0.0, i < kGateDelay) << wide << " " << i;
+      seen[wide].emplace_back(left, right == 0.0 ? 0.0 : 1.0);
+    }
+  }
+  EXPECT_EQ(seen[0], seen[1]);
+}
+
+// A program with reconstructed sources returns through the prepared coefficient table;
+// its voice keeps sounding after the envelope is idle until the return's tail is out, and
+// a note started meanwhile is legato.
+TEST(ModularVoice, DecimatedReturnKeepsAnIdleVoiceSoundingUntilItsTailIsOut) {
+  ModularPatch patch;
+  patch.nodes = {node_of(1, NodeKindCode::Constant), node_of(2, NodeKindCode::Output)};
+  patch.nodes[0].parameters.write_binary32(ParameterKeyCode::Value, 0, 0.5f);
+  patch.output_node = NodeId{2};
+  patch.cables = {cable(1, 0, 2, 0)};
+  patch.render_quality = 1;
+  patch.voice.attack_ms = 1.0f;
+  patch.voice.release_ms = 5.0f;
+  auto compiled = compile_patch(patch);
+  ASSERT_TRUE(compiled) << compiled.error().message();
+  Program p;
+  p.document = (*compiled)->document;
+  p.layout = (*compiled)->layout;
+  p.record = (*compiled)->record;
+  TimingPlan timing;
+  timing.required = true;
+  timing.output_latency_samples = 3;
+  p.layout.timing = timing;
+  const SharedProgram program(std::nullopt, std::move(p));
+  auto plan = VoiceStoragePlan::build(*program, 48000.0f, 1, kPolyphonic);
+  ASSERT_TRUE(plan);
+  // As for a patch with a reconstructed source.
+  plan->reconstructed_return = true;
+  plan->return_layout = ReturnOutputLayout{true, program->layout.timing->output_latency_samples, 0};
+  PreparedResources resources;
+  resources.generator_return.emplace(std::nullopt, GeneratorReturnPlan::build());
+  ModularVoice voice(program, 48000.0f, 0, &resources, *plan);
+  const DecimatedReturn* d = voice.graph_return().decimated();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->gain_ring.size(), 3u);
+  EXPECT_EQ(d->tail_frames, (3 + return_decimator_latency(**resources.generator_return, 1)) / 2);
+  EXPECT_EQ(resources.generator_return->strong_count(), 3u);  // one share per lane
+
+  // Note, release, and on to the envelope's idle stage: the tail still has frames to give.
+  auto play_to_idle_envelope = [&](const std::array<float, 4>& values) {
+    voice.start_note(69, 0.0f, 1.0f, values);
+    std::vector<float> l(64, 0.0f), r(64, 0.0f);
+    voice.render(l, r);
+    voice.release();
+    for (int i = 0; i < 10000 && voice.envelope().stage() != AdsrStage::Idle; ++i) {
+      float a = 0.0f, b = 0.0f;
+      voice.render(std::span(&a, 1), std::span(&b, 1));
+    }
+    ASSERT_EQ(voice.envelope().stage(), AdsrStage::Idle);
+    ASSERT_GT(voice.graph_return().tail_left(), 0u);
+    EXPECT_TRUE(voice.sounding());
+  };
+  play_to_idle_envelope({2.0f, 0.0f, 0.0f, 0.0f});
+  const std::uint64_t in_flight = voice.graph_return().tail_left();
+  std::uint64_t frames = 0;
+  for (; voice.sounding() && frames < 10000; ++frames) {
+    float a = 0.0f, b = 0.0f;
+    voice.render(std::span(&a, 1), std::span(&b, 1));
+  }
+  EXPECT_EQ(frames, in_flight);
+
+  play_to_idle_envelope({2.0f, 0.0f, 0.0f, 0.0f});
+  voice.start_note(72, 0.0f, 1.0f, std::array<float, 4>{4.0f, 0.0f, 0.0f, 0.0f});
+  EXPECT_EQ(voice.pitch().performance[0].current, 2.0f);  // legato: the bend glides
+  voice.reset();
+  EXPECT_EQ(voice.graph_return().tail_left(), 0u);
+  EXPECT_FALSE(voice.sounding());
+}
+
+// The compiler's own timing: a reconstructed FM source is 56 samples late at the left
+// output, so the constant's cable to the right output is delayed as long. The built
+// binary32 voice reads it that late and returns through the decimated return.
+TEST(ModularVoice, CompiledTimingDelaysTheEarlyCableOfABinary32Voice) {
+  ModularPatch patch;
+  patch.nodes = {node_of(1, NodeKindCode::FmOperator), node_of(2, NodeKindCode::Constant),
+                 node_of(3, NodeKindCode::Output)};
+  patch.nodes[0].phase_source_law = PhaseSourceLaw::Reconstructed20;
+  patch.nodes[1].parameters.write_binary32(ParameterKeyCode::Value, 0, 0.5f);
+  patch.output_node = NodeId{3};
+  patch.cables = {cable(1, 0, 3, 0), cable(2, 0, 3, 1)};
+  patch.schema_version = 44;
+  auto program = compile_patch(patch);
+  ASSERT_TRUE(program) << program.error().message();
+  const std::optional<TimingPlan>& timing = (**program).layout.timing;
+  ASSERT_TRUE(timing && timing->required);
+  ASSERT_EQ(timing->cables.size(), 1u);
+  const std::uint32_t late = timing->cables[0].delay_samples;
+  EXPECT_EQ(late, 56u);
+  auto host = ModularInstrument::build(std::move(*program), 48000.0f, 1);
+  ASSERT_NE(host, nullptr);
+  ModularVoice& voice = host->bank().voice(0);
+  ASSERT_EQ(voice.wide_carrier(), nullptr);
+  ASSERT_NE(voice.graph_return().decimated(), nullptr);
+  EXPECT_EQ(voice.graph_return().decimated()->gain_ring.size(), 56u);
+  voice.start_note(69, 0.0f, 1.0f, std::nullopt);
+  for (std::uint32_t i = 0; i < late + 4; ++i) {
+    float l = 0.0f, r = 0.0f;
+    voice.render(std::span(&l, 1), std::span(&r, 1));
+    EXPECT_EQ(voice.node_output(2, 1).first, i < late ? 0.0 : 0.5) << i;
   }
 }
 
@@ -392,6 +550,64 @@ TEST(ModularVoice, WideEpochRoundsTheOutputLanesToBinary32) {
   EXPECT_EQ(f->second, 1.0f);
   EXPECT_EQ(v.voice->node_output(0, 0).first, 1.0000000001);
   EXPECT_TRUE(v.voice->node_output(0, 0).second);
+}
+
+// A binary64 voice around a moment source: the source's late output makes the timing
+// delay the feedback sum's cable to the right output (a history line), a UnitDelay holds
+// the sum and a clock follows the transport. A checked epoch whose source faults (here
+// the processor flushes denormals, an arithmetic the certified integration refuses) names
+// the source and moves none of them; with the arithmetic back the epoch goes through.
+TEST(ModularVoice, CheckedWideEpochFaultNamesItsNodeAndMovesNothing) {
+  ModularPatch patch = feedback_patch(0.25f);
+  patch.nodes.push_back(node_of(5, NodeKindCode::MusicalClock));
+  patch.nodes.push_back(node_of(7, NodeKindCode::Wavetable));
+  patch.nodes.back().kind.asset = 9;
+  patch.nodes.back().phase_source_law = PhaseSourceLaw::Moment20;
+  WavetableBank sine;
+  sine.id = 9;
+  sine.frames.assign(1, std::vector<float>(256));
+  for (int j = 0; j < 256; ++j)
+    sine.frames[0][j] = 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * j / 256.0));
+  patch.wavetable_banks = {sine};
+  patch.cables.back() = cable(7, 0, 4, 0);  // the source to the left output
+  patch.cables.push_back(cable(2, 0, 4, 1));
+  patch.binary64_signals = true;
+  patch.schema_version = 44;
+  auto program = compile_patch(patch);
+  ASSERT_TRUE(program) << program.error().message();
+  auto host = ModularInstrument::build(std::move(*program), 48000.0f, 1);
+  ASSERT_NE(host, nullptr);
+  ModularVoice& voice = host->bank().voice(0);
+  ASSERT_NE(voice.wide_carrier(), nullptr);
+  ASSERT_FALSE(voice.wide_carrier()->history.empty());
+  ASSERT_TRUE(voice.advances_clock());
+  auto held = [&] { return std::get<WideValueNode>(voice.nodes()[2].runtime).delay()->delayed; };
+
+  voice.start_note(69, 0.0f, 1.0f, std::nullopt);
+  dsp::PhaseMixtureWorkTotals tally{};
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(voice.render_wide_epoch(tally, true, true)) << i;
+  const std::uint64_t head = voice.history_head();
+  const double sum = held();
+  const auto frame = voice.transport().frame_position;
+  ASSERT_EQ(sum, 1.25);
+  ASSERT_TRUE(frame == 5);
+
+  const unsigned saved = _mm_getcsr();
+  _mm_setcsr(saved | 0x8000u);
+  const WideFrame fault = voice.render_wide_epoch(tally, true, true);
+  _mm_setcsr(saved);
+  ASSERT_FALSE(fault);
+  EXPECT_EQ(fault.error().node, 7u);
+  EXPECT_TRUE(std::holds_alternative<MomentSourceUnsupportedArithmetic>(
+      std::get<RenderFaultPhase>(fault.error().cause).error));
+  EXPECT_EQ(voice.history_head(), head);
+  EXPECT_EQ(held(), sum);
+  EXPECT_TRUE(voice.transport().frame_position == frame);
+
+  ASSERT_TRUE(voice.render_wide_epoch(tally, true, true));
+  EXPECT_EQ(voice.history_head(), head + 1);
+  EXPECT_EQ(held(), 1.5);
+  EXPECT_TRUE(voice.transport().frame_position == frame + 1);
 }
 
 TEST(ModularVoice, SawVoiceSoundsAtItsNoteAndFallsSilentAfterRelease) {

@@ -115,13 +115,56 @@ TEST(VoiceStoragePlan, StagingAndTheGateHistoryAreCounted) {
   const auto narrow = VoiceStoragePlan::build(timed, 48000.0f, 1, kPolyphonic);
   ASSERT_TRUE(narrow && narrow->gate_history);
   EXPECT_EQ(narrow->gate_history->capacity, 16u);
-  EXPECT_EQ(narrow->per_voice.bytes, plain->per_voice.bytes + 16 * 4);
+  // The binary32 ring holds the 32 history lanes and the gate's 16 entries, 4 bytes each.
+  EXPECT_EQ(narrow->gate_history->entries, 48u);
+  EXPECT_EQ(narrow->per_voice.bytes, plain->per_voice.bytes + (32 + 16) * 4);
+  EXPECT_EQ(narrow->per_voice.allocations, plain->per_voice.allocations + 1);
+  EXPECT_EQ(narrow_gate_base(timing), 32u);
+
   timed.document.binary64_signals = true;
   const auto wide = VoiceStoragePlan::build(timed, 48000.0f, 1, kPolyphonic);
   ASSERT_TRUE(wide && wide->carrier);
   EXPECT_FALSE(wide->gate_history);
   EXPECT_TRUE(wide->carrier->wide_timing);
   EXPECT_EQ(wide->carrier->wide_history, 32u);
+
+  // Delayed cables without a late gate still plan the binary32 ring, without a gate block.
+  timed.document.binary64_signals = false;
+  timed.layout.timing->note_gate_delays.clear();
+  const auto cables = VoiceStoragePlan::build(timed, 48000.0f, 1, kPolyphonic);
+  ASSERT_TRUE(cables && cables->gate_history);
+  EXPECT_EQ(cables->gate_history->entries, 32u);
+  EXPECT_EQ(narrow_gate_base(*timed.layout.timing), std::nullopt);
+}
+
+// The return a voice builds from the plan's layout allocates exactly the plan's share: the
+// legacy final filter of each side, or the decimated return's gain delay line (its table
+// is a share of the prepared block, taken without allocating).
+TEST(VoiceStoragePlan, TheGraphReturnAllocatesExactlyItsShare) {
+  ExecutableNode moment = node_of(NodeKind{NodeKindCode::Wavetable});
+  moment.asset_bound = true;
+  moment.phase_source_law = PhaseSourceLaw::Moment20;
+  Program reconstructed = program_of({moment});
+  TimingPlan timing;
+  timing.required = true;
+  timing.output_latency_samples = 57;
+  reconstructed.layout.timing = timing;
+  const Program legacy = program_of({node_of(NodeKind{NodeKindCode::Mixer})});
+  const dsp::SharedBacking<GeneratorReturnPlan> table(std::nullopt, GeneratorReturnPlan::build());
+  for (const Program* p : {&legacy, static_cast<const Program*>(&reconstructed)}) {
+    const auto plan = VoiceStoragePlan::build(*p, 48000.0f, 1, kPolyphonic);
+    ASSERT_TRUE(plan);
+    const bool decimated = p == &reconstructed;
+    ASSERT_EQ(plan->return_layout.has_delay_line, decimated);
+    testing_support::AllocationCounter counter;
+    const GraphReturn r(1, decimated ? ReturnCoefficientTable(table.clone()) : nullptr,
+                        plan->return_layout);
+    counter.pause();
+    EXPECT_EQ(r.decimated() != nullptr, decimated);
+    EXPECT_EQ(counter.allocations(), plan->graph_return.allocations) << decimated;
+    EXPECT_EQ(counter.requested_bytes(), plan->graph_return.bytes) << decimated;
+  }
+  EXPECT_EQ(table.strong_count(), 1u);
 }
 
 // Refreshing, resetting and evaluating every node of a voice allocates nothing: binary32

@@ -144,6 +144,9 @@ class ColoredNoiseAdapter {
                      std::span<float> outputs) noexcept;
   // [audio thread] With "Restart history on note" set: reseed and clear the reset level.
   void restart_on_note(std::span<const float> controls) noexcept;
+  // [audio thread] The spectrum built again from the controls (the shifts 0), then
+  // reseeded, whatever "Restart history on note" says.
+  void reset(std::span<const float> controls) noexcept;
   void copy_from_checkpoint(const ColoredNoiseAdapter& other) noexcept;
 
   // X = seed + salt x 2^32 with the seed saturated to an unsigned 32-bit value.
@@ -154,6 +157,8 @@ class ColoredNoiseAdapter {
   void reseed(std::span<const float> controls) noexcept;
 
   NoiseSpectrum spectrum_;
+  float sample_rate_ = 48000.0f;  // as the spectrum was built
+  std::uint8_t sections_ = 0;
   std::uint32_t salt_ = 0;
   bool reset_level_ = false;
 };

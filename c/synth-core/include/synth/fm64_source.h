@@ -49,6 +49,9 @@ class Fm64Source {
   // [audio thread] The same law on both sides ("checkpoint program binds native FM source
   // law"); the runtime's state is copied into this one's, the plan reference stays.
   void copy_from_checkpoint(const Fm64Source& other) noexcept;
+  // [audio thread] The phase restarts at `start_phase` wrapped into [0, 1) (0 when not
+  // finite); the native source restarts its runtime there.
+  void restart(double start_phase) noexcept;
 
   Fm64Law law() const noexcept { return runtime_ ? Fm64Law::NativeFm : Fm64Law::PlainSine; }
   double phase() const noexcept { return phase_; }

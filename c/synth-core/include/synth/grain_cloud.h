@@ -224,6 +224,10 @@ class GrainCloud {
   // The voice asks for a start on its next step when it begins a note without a gate
   // cable. [audio thread]
   void set_pending_start() noexcept { pending_start_ = true; }
+  // [audio thread] Every grain silent, the launch schedule and the scan as built, nothing
+  // pending or remembered of the last edges, the generator reseeded from the base seed
+  // and the last seed control. The running totals of births and cuts stay.
+  void reset() noexcept;
 
   const GrainCounters& counters() const noexcept { return counters_; }
   const GrainSettings& settings() const noexcept { return settings_; }

@@ -12,12 +12,39 @@
 #include <variant>
 #include <vector>
 
+#include "dsp/memory/shared.h"
 #include "synth/generator_return.h"
 
 namespace synth {
 
-// The shared return coefficient table (103 binary64 entries, halfband then final stage).
-using ReturnCoefficientTable = std::shared_ptr<const GeneratorReturnPlan>;
+// The shared return coefficient table (103 binary64 entries, halfband then final stage),
+// held by a counted reference: a standard shared pointer, or a share of the instrument's
+// prepared block (which copying takes without allocating).
+class ReturnCoefficientTable {
+ public:
+  ReturnCoefficientTable() = default;
+  ReturnCoefficientTable(std::nullptr_t) noexcept {}
+  template <typename T>
+  ReturnCoefficientTable(std::shared_ptr<T> table) noexcept
+      : reference_(std::shared_ptr<const GeneratorReturnPlan>(std::move(table))) {}
+  explicit ReturnCoefficientTable(dsp::SharedBacking<GeneratorReturnPlan> table) noexcept
+      : reference_(std::move(table)) {}
+
+  explicit operator bool() const noexcept { return get() != nullptr; }
+  const GeneratorReturnPlan& operator*() const noexcept { return *get(); }
+  const GeneratorReturnPlan* get() const noexcept {
+    if (const auto* p = std::get_if<std::shared_ptr<const GeneratorReturnPlan>>(&reference_))
+      return p->get();
+    if (const auto* b = std::get_if<dsp::SharedBacking<GeneratorReturnPlan>>(&reference_))
+      return &**b;
+    return nullptr;
+  }
+
+ private:
+  std::variant<std::monostate, std::shared_ptr<const GeneratorReturnPlan>,
+               dsp::SharedBacking<GeneratorReturnPlan>>
+      reference_;
+};
 
 // The decimator's latency in sub-samples for an oversampling index: 0 for index 0, e for
 // 1, 2e + g for 2, with e and g read from the table's last non-zero entries (NaN counts

@@ -46,15 +46,14 @@ void gather_inputs_wide(std::span<const ExecutableInput> bindings, std::span<con
 
 // Without a ring only unwired inputs that are not note-gate defaults may be read
 // ("compiled wide transport"); a delayed note gate needs the ring and its base ("gate
-// history"). With `gate_ring` the delayed gate is read from that binary32 ring instead
-// (at its base, behind its cursor), as a binary64 carrier keeps it.
-struct GateHistory;
+// history"). With `gate_ring` the delayed gate is read from that line of its own instead
+// (behind its head), as a binary64 carrier keeps it.
 void gather_inputs_with_history(std::span<const ExecutableInput> bindings,
                                 std::span<const double> lanes, double note_frequency,
                                 double note_gate, std::span<double> destination,
                                 const HistoryRing* history, std::span<const InputDelays> delays,
                                 std::optional<std::uint64_t> gate_base, bool exact,
-                                const GateHistory* gate_ring = nullptr) noexcept;
+                                const HistoryRing* gate_ring = nullptr) noexcept;
 
 // The first n terms summed exactly (exact products, double-double sums), unclamped; (0, 0)
 // for none.

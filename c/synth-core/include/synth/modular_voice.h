@@ -143,6 +143,12 @@ class ModularVoice {
   bool rendered_since_note() const noexcept { return rendered_since_note_; }
   bool advances_clock() const noexcept { return advances_clock_; }
   const WideCarrier* wide_carrier() const noexcept { return carrier_.get(); }
+  // Where the delayed lines write this frame: the carrier's history head, else the
+  // binary32 ring's cursor, else 0.
+  std::uint64_t history_head() const noexcept {
+    if (carrier_) return wide_head_;
+    return gate_history_ ? gate_history_->cursor : 0;
+  }
   const GraphReturn& graph_return() const noexcept { return graph_return_; }
 
  private:
@@ -160,6 +166,10 @@ class ModularVoice {
   template <bool History>
   WideFrame wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool checked) noexcept;
   MusicalClockTransport clock_view() const noexcept;
+  // A carrier voice of a timed program keeps cable lines, the note gate's line or both.
+  bool carrier_has_history() const noexcept {
+    return carrier_ && (!carrier_->history.empty() || carrier_->timing.has_value());
+  }
   void advance_clock() noexcept;
   void snap_tuning() noexcept;
   // The level and velocity-depth targets the host broadcast to every voice.
@@ -181,10 +191,11 @@ class ModularVoice {
   PerformanceSmoothers controls_;
   std::unique_ptr<WideCarrier> carrier_;
   std::vector<double> wide_inputs_;
-  // Carrier voices of timed programs: per node its inputs' delayed taps, and the history
-  // lines (source lane, ring base) its outputs feed; the ring's head.
+  // Timed programs: per node the history lines (source lane, ring base) its outputs feed,
+  // in the binary32 ring or the carrier's history. Carrier voices: per node its inputs'
+  // delayed taps; the history's head.
+  std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> history_recordings_;
   std::vector<std::vector<InputDelays>> wide_delays_;
-  std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> wide_recordings_;
   std::uint64_t wide_head_ = 0;
   std::uint64_t wide_mask_ = 0;
   VoicePitch pitch_;

@@ -110,6 +110,9 @@ class FunctionAdapterOf {
   void configure(std::span<const T> controls, T time_scale_offset) noexcept;
   // [audio thread] Only without gate and trigger cables: reconfigures and restarts.
   void restart_on_note(std::span<const T> controls) noexcept;
+  // [audio thread] The controls applied at time 0, then the engine idle at the initial
+  // value, whatever is wired.
+  void reset(std::span<const T> controls) noexcept;
   void copy_from_checkpoint(const FunctionAdapterOf& other) noexcept;
 
   const Engine& engine() const noexcept { return engine_; }

@@ -125,6 +125,9 @@ class MsegEngineOf {
   // already high, the value jumps to the initial one when the controls ask for it, and
   // the first segment begins (with no segments the function is complete at once).
   void restart() noexcept;
+  // [audio thread] Idle at the initial value: segment 0, no time elapsed, no edge or
+  // release remembered.
+  void reset() noexcept;
 
   MsegState state() const noexcept { return state_; }
   double value() const noexcept { return value_; }

@@ -61,6 +61,8 @@ struct PartialSourceBank {
   // its settings, drops to 0 when its reset control is set, and enters its delay with
   // the gate counted high.
   void restart_contours(std::span<const float> controls, std::size_t global_controls) noexcept;
+  // [audio thread] Every contour idle at level 0, its gate low.
+  void silence_contours() noexcept;
 };
 
 // The band-limit weight of a partial moving `increment` cycles per sample: 1 up to 0.4,
@@ -80,6 +82,9 @@ struct AdditiveAdapter {
   float process_frame(std::span<const float> inputs, std::span<const float> controls,
                       float sample_rate, bool controls_changed) noexcept;
   void restart_on_note(std::span<const float> controls) noexcept;
+  // [audio thread] The note-start phases whatever "Restart phase on note" says; every
+  // contour silent.
+  void reset(std::span<const float> controls) noexcept;
   void copy_from_checkpoint(const AdditiveAdapter& other) noexcept {
     bank.copy_from_checkpoint(other.bank);
   }
@@ -107,6 +112,9 @@ struct SpectralAdapter {
   float process_frame(std::span<const float> inputs, std::span<const float> controls,
                       float sample_rate, bool controls_changed) noexcept;
   void restart_on_note(std::span<const float> controls) noexcept;
+  // [audio thread] A restart at "Note start phase" requested whatever "Restart phase on
+  // note" says; every contour silent.
+  void reset(std::span<const float> controls) noexcept;
   void copy_from_checkpoint(const SpectralAdapter& other) noexcept;
 
   // The position the last frame read (0..1), for the morph's observers and tests.

@@ -46,6 +46,9 @@ class SamplePlayback {
   // The voice asks for a launch on the next step when it begins a note without a gate
   // cable. [audio thread]
   void set_pending_start() noexcept { pending_start_ = true; }
+  // [audio thread] Back to its state as built: the whole sample, cursor 0, one shot,
+  // nothing started, pending or remembered of the last edges.
+  void reset() noexcept;
 
   std::uint64_t region_start() const noexcept { return s_; }
   std::uint64_t region_end() const noexcept { return e_; }

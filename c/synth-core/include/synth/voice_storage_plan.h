@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dsp/memory/resources.h"
+#include "synth/graph_return.h"
 #include "synth/node_state.h"
 #include "synth/performance_controls.h"
 #include "synth/pitch_delivery.h"
@@ -45,9 +46,11 @@ struct CarrierLayout {
   bool wide_timing = false;
 };
 
+// The ring of a timed binary32 voice: every delayed cable line of the compiled timing
+// (line l from l x capacity), then the note gate's block when a node reads the gate late.
 struct GateHistoryLayout {
   std::uint64_t entries = 0;
-  std::uint64_t capacity = 0;  // a power of two
+  std::uint64_t capacity = 0;  // a power of two: the values of one line
   std::vector<float> initial;
 };
 
@@ -63,6 +66,11 @@ struct VoiceStoragePlan {
   std::optional<CarrierLayout> carrier;
   std::optional<GateHistoryLayout> gate_history;
   bool reconstructed_return = false;
+  // The graph return's layout: a gain delay line as long as the graph's output latency
+  // for reconstructed sources (the decimated return), else the legacy final filter's
+  // taps; `graph_return` is what the return allocates besides its inline record.
+  ReturnOutputLayout return_layout;
+  dsp::StorageSize graph_return;
   dsp::StorageSize node_storage;      // one voice's node records and rows
   dsp::StorageSize parameter_tables;  // one of the instrument's two value row sets
   dsp::StorageSize per_voice;
@@ -115,6 +123,10 @@ struct TimingInput {
   std::uint64_t index = 0;
 };
 
+// Where the note gate's block starts in a binary32 voice's ring: after the cable lines;
+// none when no node reads the gate late.
+std::optional<std::uint64_t> narrow_gate_base(const TimingPlan& timing) noexcept;
+
 struct GateHistory {
   std::vector<float> values;
   std::uint64_t cursor = 0;
@@ -139,7 +151,8 @@ struct WideCarrier {
   std::vector<double> history;
   std::vector<float> scratch;
   std::uint64_t history_count = 0;
-  std::optional<GateHistory> timing;
+  // The wide timing part: the note gate's line, read behind the history head.
+  std::optional<std::vector<double>> timing;
   PitchDelivery pitch{48000.0f, GlideSettings{3, 0.0f, 0.0f, 1, 0, 1, 0}};
   std::uint64_t pending = 0;
 

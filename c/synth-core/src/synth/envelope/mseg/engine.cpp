@@ -276,6 +276,22 @@ void MsegEngineOf<T, Curve>::restart() noexcept {
 }
 
 template <typename T, typename Curve>
+void MsegEngineOf<T, Curve>::reset() noexcept {
+  start_ = 0.0;
+  target_ = 0.0;
+  curve_ = Curve{};
+  value_ = static_cast<double>(controls_.initial_value);
+  elapsed_ = 0;
+  length_ = 0;
+  state_ = MsegState::Idle;
+  index_ = 0;
+  gate_was_high_ = false;
+  trigger_was_high_ = false;
+  reset_was_high_ = false;
+  released_ = false;
+}
+
+template <typename T, typename Curve>
 MsegFrame MsegEngineOf<T, Curve>::tick(MsegFlags flags) noexcept {
   const bool gate = (flags.bits & MsegFlags::kGate) != 0;
   const bool trigger = (flags.bits & MsegFlags::kTrigger) != 0;

@@ -140,7 +140,7 @@ void gather_inputs_with_history(std::span<const ExecutableInput> bindings,
                                 std::span<double> destination, const HistoryRing* history,
                                 std::span<const InputDelays> delays,
                                 std::optional<std::uint64_t> gate_base, bool exact,
-                                const GateHistory* gate_ring) noexcept {
+                                const HistoryRing* gate_ring) noexcept {
   check_room(bindings.size(), destination.size());
   for (std::size_t i = 0; i < bindings.size(); ++i) {
     const ExecutableInput& input = bindings[i];
@@ -158,10 +158,7 @@ void gather_inputs_with_history(std::span<const ExecutableInput> bindings,
         continue;
       }
       if (gate_ring != nullptr) {
-        if (!gate_ring->gate_base) invariant_failure("gate history");
-        const std::uint64_t k = *gate_ring->gate_base + ((gate_ring->cursor - g) & gate_ring->mask);
-        if (k >= gate_ring->values.size()) invariant_failure("index out of bounds: gate history");
-        destination[i] = static_cast<double>(gate_ring->values[k]);
+        destination[i] = at(gate_ring->values, (gate_ring->head - g) & gate_ring->mask);
         continue;
       }
       if (!gate_base) invariant_failure("gate history");

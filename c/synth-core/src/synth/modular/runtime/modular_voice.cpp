@@ -38,20 +38,36 @@ AdsrLaw make_envelope(float host_rate, const Program& program) {
   return AdsrLaw(host_rate, c, program.document.accurate_adsr);
 }
 
-GraphReturn make_return(const Program& program) {
+// The plan's return layout: a delay line returns through the resources' coefficient table
+// (the decimated return), a legacy layout through the legacy return. A bare build without
+// prepared resources has no table and takes the legacy return.
+GraphReturn make_return(const Program& program, const VoiceStoragePlan& plan,
+                        const PreparedResources* resources) {
   const std::uint8_t index =
       static_cast<std::uint8_t>(std::min<int>(program.document.render_quality, 2));
-  return GraphReturn(index, nullptr, {false, 0, graph_return_default_length().first});
+  if (!plan.return_layout.has_delay_line || resources == nullptr)
+    return GraphReturn(index, nullptr, {false, 0, graph_return_default_length().first});
+  ReturnCoefficientTable table;
+  if (resources->generator_return)
+    table = ReturnCoefficientTable(resources->generator_return->clone());
+  return GraphReturn(index, std::move(table), plan.return_layout);
 }
 
-// Each node's inputs as the timed loop gathers them: its cables read now, its unwired
-// inputs from their fallbacks, a note-gate fallback as late as the compiled timing says.
+std::uint16_t narrow_delay(std::uint32_t d) {
+  if (d > 0xFFFF) invariant_failure("compiled transport");
+  return static_cast<std::uint16_t>(d);
+}
+
+// Each node's inputs as the timed binary32 loop gathers them: a cable the compiled timing
+// delays reads its line of the ring that many frames late, every other cable reads now,
+// unwired inputs take their fallbacks, a note-gate fallback as late as the timing says.
 std::vector<std::vector<TimingInput>> timing_inputs_of(const Program& program) {
   const std::vector<ExecutableNode>& nodes = program.layout.nodes;
+  const TimingPlan& timing = *program.layout.timing;
   std::vector<std::uint16_t> gate_delay(nodes.size(), 0);
-  for (const NoteGateDelay& d : program.layout.timing->note_gate_delays) {
-    if (d.node >= nodes.size() || d.delay_samples > 0xFFFF) invariant_failure("compiled transport");
-    gate_delay[d.node] = static_cast<std::uint16_t>(d.delay_samples);
+  for (const NoteGateDelay& d : timing.note_gate_delays) {
+    if (d.node >= nodes.size()) invariant_failure("compiled transport");
+    gate_delay[d.node] = narrow_delay(d.delay_samples);
   }
   std::vector<std::vector<TimingInput>> all(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -66,17 +82,40 @@ std::vector<std::vector<TimingInput>> timing_inputs_of(const Program& program) {
       all[i].push_back(std::move(t));
     }
   }
+  for (const DelayedCable& c : timing.cables) {
+    if (c.node >= all.size() || c.port >= all[c.node].size() ||
+        c.term >= all[c.node][c.port].terms.size())
+      invariant_failure("compiled transport");
+    TimingTerm& term = all[c.node][c.port].terms[c.term];
+    term.history_base = c.ring_offset;
+    term.delay = narrow_delay(c.delay_samples);
+  }
   return all;
 }
 
-// The carrier's history plan: every cable's tap (0: read now), the note-gate delays, and
-// for each node the history lines its output lanes feed (line l starts at l x ring size).
-void wide_history_of(const Program& program, std::vector<std::vector<InputDelays>>& delays,
-                     std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>>& lines) {
+// For each node the history lines its output lanes feed: (source lane, line base), line
+// l starting at l x ring size in either width's ring.
+std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> history_lines_of(
+    const Program& program) {
   const std::vector<ExecutableNode>& nodes = program.layout.nodes;
   const TimingPlan& timing = *program.layout.timing;
-  delays.assign(nodes.size(), {});
-  lines.assign(nodes.size(), {});
+  std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> lines(nodes.size());
+  for (std::size_t l = 0; l < timing.line_sources.size(); ++l) {
+    const std::uint64_t slot = timing.line_sources[l];
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (slot >= nodes[i].first_output && slot < nodes[i].first_output + nodes[i].output_count) {
+        lines[i].emplace_back(slot, static_cast<std::uint64_t>(l) * timing.ring_size);
+      }
+    }
+  }
+  return lines;
+}
+
+// The carrier's taps: every cable's (0: read now) and the note-gate delays.
+std::vector<std::vector<InputDelays>> wide_delays_of(const Program& program) {
+  const std::vector<ExecutableNode>& nodes = program.layout.nodes;
+  const TimingPlan& timing = *program.layout.timing;
+  std::vector<std::vector<InputDelays>> delays(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     for (const ExecutableInput& in : nodes[i].inputs) {
       delays[i].push_back(InputDelays{std::vector<DelayTap>(in.connections.size()), 0});
@@ -96,14 +135,7 @@ void wide_history_of(const Program& program, std::vector<std::vector<InputDelays
     if (g.node >= nodes.size()) invariant_failure("compiled wide timing");
     for (InputDelays& d : delays[g.node]) d.gate_delay = narrow(g.delay_samples);
   }
-  for (std::size_t l = 0; l < timing.line_sources.size(); ++l) {
-    const std::uint64_t slot = timing.line_sources[l];
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-      if (slot >= nodes[i].first_output && slot < nodes[i].first_output + nodes[i].output_count) {
-        lines[i].emplace_back(slot, static_cast<std::uint64_t>(l) * timing.ring_size);
-      }
-    }
-  }
+  return delays;
 }
 
 bool sounding_of(const AdsrLaw& envelope, const GraphReturn& r) noexcept {
@@ -143,7 +175,7 @@ ModularVoice::ModularVoice(SharedProgram program, float host_rate, std::uint64_t
                            const PreparedResources* resources, const VoiceStoragePlan& plan)
     : program_(std::move(program)),
       resources_(resources),
-      graph_return_(make_return(*program_)),
+      graph_return_(make_return(*program_, plan, resources)),
       amp_envelope_(make_envelope(host_rate, *program_)) {
   const Program& p = *program_;
   const PatchVoiceSettings& v = p.document.voice;
@@ -160,18 +192,19 @@ ModularVoice::ModularVoice(SharedProgram program, float host_rate, std::uint64_t
     carrier_ =
         std::make_unique<WideCarrier>(WideCarrier::create(*plan.carrier, p, resources_rate_));
     wide_inputs_.assign(std::max<std::uint64_t>(plan.input_scratch, 1), 0.0);
-    if (!carrier_->history.empty()) {
+    if (!carrier_->history.empty() || carrier_->timing) {
       if (!p.layout.timing || !std::has_single_bit(p.layout.timing->ring_size))
         invariant_failure("compiled wide timing");
-      wide_history_of(p, wide_delays_, wide_recordings_);
+      wide_delays_ = wide_delays_of(p);
+      history_recordings_ = history_lines_of(p);
       wide_mask_ = p.layout.timing->ring_size - 1;
     }
   }
   if (plan.gate_history) {
     if (!p.layout.timing) invariant_failure("compiled transport metadata");
-    // The ring holds the note gate's block only, from entry 0.
-    gate_history_ = GateHistory::create(*plan.gate_history, 0);
+    gate_history_ = GateHistory::create(*plan.gate_history, narrow_gate_base(*p.layout.timing));
     timing_inputs_ = timing_inputs_of(p);
+    history_recordings_ = history_lines_of(p);
   }
 
   const float five_ms = one_pole32(resources_rate_, 0.005f);
@@ -307,10 +340,7 @@ void ModularVoice::reset() noexcept {
     WideCarrier& c = *carrier_;
     std::fill(c.outputs.begin(), c.outputs.end(), 0.0);
     std::fill(c.history.begin(), c.history.end(), 0.0);
-    if (c.timing) {
-      std::fill(c.timing->values.begin(), c.timing->values.end(), 0.0f);
-      c.timing->cursor = 0;
-    }
+    if (c.timing) std::fill(c.timing->begin(), c.timing->end(), 0.0);
     c.pending = 0;
     wide_head_ = 0;
     // The carrier's pitch and glide back to 440 Hz at rest.

@@ -79,9 +79,20 @@ std::optional<VoiceNodeFault> ModularVoice::internal_frame(
     if (h.gate_base) h.values.at(*h.gate_base + h.cursor) = gate;
   }
 
+  // The lines a node's outputs feed take this frame's values at the head.
+  auto record = [&](std::size_t node) noexcept {
+    if constexpr (Timed) {
+      GateHistory& h = *gate_history_;
+      for (const auto& [source, base] : history_recordings_.at(node)) {
+        h.values.at(base + h.cursor) = node_outputs_.at(source);
+      }
+    }
+  };
+
   for (const std::uint64_t d : layout.unit_delays) {
     const UnitDelayRuntime* held = std::get_if<UnitDelayRuntime>(&nodes_.at(d).runtime);
     node_outputs_.at(layout.nodes.at(d).first_output) = held ? held->value : 0.0f;
+    record(d);
   }
 
   for (const std::uint64_t i : layout.order) {
@@ -100,6 +111,7 @@ std::optional<VoiceNodeFault> ModularVoice::internal_frame(
                    *tally)) {
       return VoiceNodeFault{node.id.value, *fault};
     }
+    record(i);
   }
 
   for (const std::uint64_t d : layout.unit_delays) {
@@ -130,7 +142,7 @@ void ModularVoice::render_frames(std::span<float> left, std::span<float> right) 
     float sub_right[4] = {};
     for (std::uint32_t k = 0; k < factor_; ++k) {
       if (carrier_) {
-        const WideFrame f = render_wide_epoch(tally, !carrier_->history.empty(), false);
+        const WideFrame f = render_wide_epoch(tally, carrier_has_history(), false);
         if (!f) invariant_failure("ordinary graphs contain no checked source");
         sub_left[k] = f->first;
         sub_right[k] = f->second;
@@ -178,7 +190,7 @@ CheckedFrame ModularVoice::checked_frame(float& left, float& right,
   for (std::uint32_t k = 0; k < factor_; ++k) {
     const auto lane = static_cast<std::uint8_t>(k);
     if (carrier_) {
-      const WideFrame f = render_wide_epoch(tally, !carrier_->history.empty(), true);
+      const WideFrame f = render_wide_epoch(tally, carrier_has_history(), true);
       if (!f) return std::unexpected(CheckedFrameFault{f.error().node, lane, f.error().cause});
       sub_left[k] = f->first;
       sub_right[k] = f->second;
@@ -236,16 +248,15 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
   const bool exact = p.document.precise_controls;
 
   if constexpr (History) {
-    if (c.history.empty()) invariant_failure("wide transport");
+    if (c.history.empty() && !c.timing) invariant_failure("wide transport");
     if (!layout.timing) invariant_failure("compiled wide timing");
-    // The note gate's delay line is the binary32 timing ring, which walks with the head.
-    if (c.timing && c.timing->gate_base)
-      c.timing->values.at(*c.timing->gate_base + c.timing->cursor) = static_cast<float>(gate);
+    // The note gate's line walks with the history head.
+    if (c.timing) c.timing->at(wide_head_) = gate;
   }
   // The lines a node's outputs feed take this frame's values at the head.
   auto record = [&](std::size_t node) noexcept {
     if constexpr (History) {
-      for (const auto& [source, base] : wide_recordings_.at(node)) {
+      for (const auto& [source, base] : history_recordings_.at(node)) {
         c.history.at(base + wide_head_) = c.outputs.at(source);
       }
     }
@@ -253,9 +264,12 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
   auto gather = [&](std::size_t index, const ExecutableNode& node, std::span<double> inputs) {
     if constexpr (History) {
       const HistoryRing ring{c.history, wide_head_, wide_mask_};
+      const HistoryRing gate_line{
+          c.timing ? std::span<const double>(*c.timing) : std::span<const double>(), wide_head_,
+          wide_mask_};
       gather_inputs_with_history(node.inputs, c.outputs, frequency, gate, inputs, &ring,
                                  wide_delays_.at(index), std::nullopt, exact,
-                                 c.timing ? &*c.timing : nullptr);
+                                 c.timing ? &gate_line : nullptr);
     } else {
       gather_inputs_wide(node.inputs, c.outputs, frequency, gate, inputs, exact);
     }
@@ -306,7 +320,6 @@ WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool chec
 
   if constexpr (History) {
     wide_head_ = (wide_head_ + 1) & wide_mask_;
-    if (c.timing) c.timing->cursor = (c.timing->cursor + 1) & c.timing->mask;
   }
   advance_clock();
   const std::uint64_t b = layout.nodes.at(p.record.output_index).first_output;

@@ -75,6 +75,8 @@ std::expected<VoiceStoragePlan, StorageError> VoiceStoragePlan::build(
     const std::optional<TimingPlan>& timing = program.layout.timing;
     const bool gate_history = timing && timing->required && !timing->note_gate_delays.empty();
     const std::uint64_t gate_entries = gate_history ? timing->ring_size : 0;
+    // A binary32 voice keeps its delayed cable lines in the same ring as the gate.
+    const std::uint64_t history_lanes = timing && timing->required ? timing->ring_storage : 0;
 
     // Nodes first: the largest per-node port count sizes the carrier's scratch.
     plan.rows.reserve(nodes.size());
@@ -107,9 +109,11 @@ std::expected<VoiceStoragePlan, StorageError> VoiceStoragePlan::build(
       add(voice, list(carrier.scratch, 4));
       if (gate_history) add(voice, list(gate_entries, 8));
       plan.carrier = carrier;
-    } else if (gate_history) {
-      plan.gate_history = GateHistoryLayout{gate_entries, gate_entries, {}};
-      add(voice, list(gate_entries, 4));
+    } else if (gate_history || history_lanes != 0) {
+      std::uint64_t entries = 0;
+      if (__builtin_add_overflow(history_lanes, gate_entries, &entries)) throw Overflow{};
+      plan.gate_history = GateHistoryLayout{entries, timing->ring_size, {}};
+      add(voice, list(entries, 4));
     }
     // A binary64 voice's glide lives in its carrier.
     if (!polyphonic && !wide_graph) add(voice, list(1, sizeof(GlideRecord)));
@@ -126,7 +130,17 @@ std::expected<VoiceStoragePlan, StorageError> VoiceStoragePlan::build(
     plan.reconstructed_return = std::any_of(
         nodes.begin(), nodes.end(),
         [](const ExecutableNode& n) { return n.phase_source_law != PhaseSourceLaw::LegacyPoint; });
+    if (plan.reconstructed_return) {
+      const std::uint64_t delay = timing ? timing->output_latency_samples : 0;
+      plan.return_layout = ReturnOutputLayout{true, delay, 0};
+      plan.graph_return = list(delay, 4);
+    } else {
+      const std::uint64_t taps = graph_return_default_length().first;
+      plan.return_layout = ReturnOutputLayout{false, 0, taps};
+      plan.graph_return = times(list(taps, 4), 2);  // one final filter per side
+    }
     add(voice, StorageSize{sizeof(GraphReturn), 0});
+    add(voice, plan.graph_return);
     plan.per_voice = voice;
 
     plan.total = times(voice, plan.voice_factor);
@@ -144,6 +158,11 @@ std::expected<VoiceStoragePlan, StorageError> VoiceStoragePlan::build(
   }
   if (plan.gate_history) plan.gate_history->initial.assign(plan.gate_history->entries, 0.0f);
   return plan;
+}
+
+std::optional<std::uint64_t> narrow_gate_base(const TimingPlan& timing) noexcept {
+  if (!timing.required || timing.note_gate_delays.empty()) return std::nullopt;
+  return timing.ring_storage;
 }
 
 GateHistory GateHistory::create(const GateHistoryLayout& layout,
@@ -218,9 +237,7 @@ WideCarrier WideCarrier::create(const CarrierLayout& layout, const Program& prog
   if (layout.wide_timing) {
     const std::optional<TimingPlan>& timing = program.layout.timing;
     if (!timing) invariant_failure("wide timing plan");
-    c.timing = GateHistory::create(GateHistoryLayout{timing->ring_size, timing->ring_size,
-                                                     std::vector<float>(timing->ring_size, 0.0f)},
-                                   0);  // the ring holds the note gate's block only
+    c.timing.emplace(timing->ring_size, 0.0);
   }
   c.pitch = PitchDelivery(render_rate, program.document.mono);
   return c;
@@ -237,10 +254,9 @@ void WideCarrier::copy_from(const WideCarrier& other) noexcept {
   std::copy(other.history.begin(), other.history.end(), history.begin());
   std::copy(other.scratch.begin(), other.scratch.end(), scratch.begin());
   if (timing) {
-    if (timing->values.size() != other.timing->values.size())
+    if (timing->size() != other.timing->size())
       invariant_failure("wide carrier checkpoint lengths");
-    std::copy(other.timing->values.begin(), other.timing->values.end(), timing->values.begin());
-    timing->cursor = other.timing->cursor;
+    std::copy(other.timing->begin(), other.timing->end(), timing->begin());
   }
   history_count = other.history_count;
   pitch.copy_from_checkpoint(other.pitch);

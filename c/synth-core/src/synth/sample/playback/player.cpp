@@ -31,6 +31,19 @@ SamplePlayback::SamplePlayback(std::shared_ptr<const PreparedLevels> levels, dou
   speed_scale_ = sample_rate_ / clamp_engine_rate(engine_rate);
 }
 
+void SamplePlayback::reset() noexcept {
+  s_ = 0;
+  e_ = frames_;
+  cursor_ = 0.0;
+  travel_ = 0.0;
+  mode_ = 0;
+  started_ = false;
+  finished_ = false;
+  pending_start_ = false;
+  previous_gate_ = false;
+  previous_trigger_ = false;
+}
+
 PlaybackStep SamplePlayback::step(const SamplePlaybackControls& controls, double speed,
                                   float displacement, bool gate, bool trigger) noexcept {
   const SampleRegion region = SampleRegion::of(controls.region_start, controls.region_end, frames_);

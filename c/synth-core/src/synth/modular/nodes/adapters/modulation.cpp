@@ -195,6 +195,12 @@ void FunctionAdapterOf<T>::restart_on_note(std::span<const T> c) noexcept {
 }
 
 template <typename T>
+void FunctionAdapterOf<T>::reset(std::span<const T> c) noexcept {
+  configure(c, T(0));
+  engine_.reset();
+}
+
+template <typename T>
 void FunctionAdapterOf<T>::copy_from_checkpoint(const FunctionAdapterOf& other) noexcept {
   engine_.copy_from_checkpoint(other.engine_);
   gate_connected_ = other.gate_connected_;

@@ -112,6 +112,13 @@ void PartialSourceBank::restart_contours(std::span<const float> c, std::size_t g
   }
 }
 
+void PartialSourceBank::silence_contours() noexcept {
+  for (PartialState& s : partials) {
+    s.contour.clear();
+    s.previous_gate = false;
+  }
+}
+
 AdditiveAdapter::AdditiveAdapter(std::size_t partial_count, float sample_rate,
                                  std::span<const float> c, bool shared_cache, bool connected)
     : bank(PartialSourceBank::make(partial_count, kAdditiveGlobalControls, sample_rate, c,
@@ -152,16 +159,30 @@ float AdditiveAdapter::process_frame(std::span<const float> in, std::span<const 
   return static_cast<float>(c[3] * sum);
 }
 
+namespace {
+
+// Partial k at "Note start phase" x its frequency ratio, for the partials the controls
+// cover.
+void restart_partial_phases(PartialSourceBank& bank, std::span<const float> c) noexcept {
+  const std::size_t n = std::min(blocks_of(c, kAdditiveGlobalControls), bank.partials.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const double ratio = c[kAdditiveGlobalControls + kPartialControlBlock * i];
+    bank.partials[i].phase = finite_phase(static_cast<double>(c[5]) * ratio);
+  }
+}
+
+}  // namespace
+
 void AdditiveAdapter::restart_on_note(std::span<const float> c) noexcept {
   if (c.size() < kAdditiveGlobalControls) invariant_failure(kControlStorageMismatch);
-  if (control_flag(c[6])) {
-    const std::size_t n = std::min(blocks_of(c, kAdditiveGlobalControls), bank.partials.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      const double ratio = c[kAdditiveGlobalControls + kPartialControlBlock * i];
-      bank.partials[i].phase = finite_phase(static_cast<double>(c[5]) * ratio);
-    }
-  }
+  if (control_flag(c[6])) restart_partial_phases(bank, c);
   if (!gate_connected) bank.restart_contours(c, kAdditiveGlobalControls);
+}
+
+void AdditiveAdapter::reset(std::span<const float> c) noexcept {
+  if (c.size() < kAdditiveGlobalControls) invariant_failure(kControlStorageMismatch);
+  restart_partial_phases(bank, c);
+  bank.silence_contours();
 }
 
 SpectralAdapter::SpectralAdapter(std::size_t partial_count, float sample_rate,
@@ -259,6 +280,13 @@ void SpectralAdapter::restart_on_note(std::span<const float> c) noexcept {
     pending = true;
   }
   if (!gate_connected) bank.restart_contours(c, kSpectralGlobalControls);
+}
+
+void SpectralAdapter::reset(std::span<const float> c) noexcept {
+  if (c.size() < kSpectralGlobalControls) invariant_failure(kControlStorageMismatch);
+  note_start_phase = c[5];
+  pending = true;
+  bank.silence_contours();
 }
 
 void SpectralAdapter::copy_from_checkpoint(const SpectralAdapter& other) noexcept {

@@ -26,6 +26,15 @@ std::optional<float> target_of(const NodeState& state, const ExecutableNode& nod
   return std::visit([](auto x) { return static_cast<float>(x); }, v.value);
 }
 
+// The same in the storage's own precision, widened to binary64.
+std::optional<double> wide_target_of(const NodeState& state, const ExecutableNode& node,
+                                     ParameterKeyCode code) noexcept {
+  const std::optional<std::size_t> index = node.kind.parameter_spec(ParameterKey{code, 0});
+  if (!index) return std::nullopt;
+  const ParameterValue v = state.smoothers.target(*index);
+  return std::visit([](auto x) { return static_cast<double>(x); }, v.value);
+}
+
 bool retrigger_on(const NodeState& state, const ExecutableNode& node) noexcept {
   const std::optional<float> v = target_of(state, node, ParameterKeyCode::Retrigger);
   return v && *v >= 0.5f;
@@ -105,17 +114,33 @@ void restart(NodeState& state, const ExecutableNode& node, bool always) noexcept
                  [&](FmPhaseSource& p) {
                    if (on) p.restart(start_phase);
                  },
+                 [&](NativeFmNode& f) {
+                   // The binary64 operator decides and restarts in binary64.
+                   const std::optional<double> r =
+                       wide_target_of(state, node, ParameterKeyCode::Retrigger);
+                   if (always || (r && *r >= 0.5)) {
+                     f.restart(wide_target_of(state, node, ParameterKeyCode::Phase).value_or(0.0));
+                   }
+                 },
                  [&](WavetablePhaseSource& p) {
                    if (on) p.restart(start_phase);
                  },
                  [&](AdditiveAdapter& a) {
-                   forced_or(state, node, always, [&] { a.restart_on_note(state.controls); });
+                   if (always) {
+                     a.reset(c);
+                   } else {
+                     a.restart_on_note(c);
+                   }
                  },
                  [&](LfoNode& l) {
                    forced_or(state, node, always, [&] { l.restart_on_note(state.controls); });
                  },
                  [&](ColoredNoiseAdapter& n) {
-                   forced_or(state, node, always, [&] { n.restart_on_note(state.controls); });
+                   if (always) {
+                     n.reset(c);
+                   } else {
+                     n.restart_on_note(c);
+                   }
                  },
                  [&](SampleHoldBankAdapter& b) {
                    if (always) {
@@ -139,7 +164,11 @@ void restart(NodeState& state, const ExecutableNode& node, bool always) noexcept
                    forced_or(state, node, always, [&] { t.restart_on_note(state.controls); });
                  },
                  [&](SpectralAdapter& a) {
-                   forced_or(state, node, always, [&] { a.restart_on_note(state.controls); });
+                   if (always) {
+                     a.reset(c);
+                   } else {
+                     a.restart_on_note(c);
+                   }
                  },
                  [&](SlewLaw& slew) {
                    if (!on) return;
@@ -215,9 +244,13 @@ void node_reset(NodeState& state, const ExecutableNode& node, float, std::uint32
                    a.stages.clear();
                    a.previous_gate = false;
                  },
-                 [&](FunctionAdapter64&) {
+                 [&](FunctionAdapter& f) { f.reset(state.controls); },
+                 [&](FunctionAdapter64& f) {
                    if (!state.wide_controls) invariant_failure("compiled native function values");
+                   f.reset(*state.wide_controls);
                  },
+                 [&](SamplePlayerNode& s) { s.playback.reset(); },
+                 [&](GranularNode& g) { g.cloud.reset(); },
                  [&](SampleHoldNode& s) { s = SampleHoldNode{}; },
                  [&](FilterAdapter& f) { f.svf.ic1eq = f.svf.ic2eq = 0.0f; },
                  [&](SvfAdapter& f) { f.svf.s1 = f.svf.s2 = 0.0; },

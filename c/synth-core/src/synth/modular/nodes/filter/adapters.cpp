@@ -215,6 +215,8 @@ ColoredNoiseAdapter::ColoredNoiseAdapter(float sample_rate, std::uint8_t section
                                          std::uint32_t seed_salt, std::span<const float> c) noexcept
     : spectrum_(sanitize_node_rate(sample_rate), section_count, initial_geometry(c),
                 section_count != 0),
+      sample_rate_(sanitize_node_rate(sample_rate)),
+      sections_(section_count),
       salt_(seed_salt) {
   reseed(c);
 }
@@ -240,6 +242,12 @@ void ColoredNoiseAdapter::process_frame(std::span<const float> in, std::span<con
 void ColoredNoiseAdapter::restart_on_note(std::span<const float> c) noexcept {
   if (c.size() < 8) invariant_failure(kControlStorageMismatch);
   if (!control_flag(c[6])) return;
+  reseed(c);
+  reset_level_ = false;
+}
+
+void ColoredNoiseAdapter::reset(std::span<const float> c) noexcept {
+  spectrum_ = NoiseSpectrum(sample_rate_, sections_, initial_geometry(c), sections_ != 0);
   reseed(c);
   reset_level_ = false;
 }

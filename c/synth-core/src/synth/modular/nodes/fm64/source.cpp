@@ -32,6 +32,12 @@ double start_phase(double x) noexcept {
   return r < 0.0 ? r + 1.0 : r;
 }
 
+// A note start's phase: a tiny negative value, lifted by one, rounds to 1 and becomes 0.
+double restart_phase(double x) noexcept {
+  const double r = start_phase(x);
+  return r >= 1.0 ? 0.0 : r;
+}
+
 }  // namespace
 
 double Tuning64::frequency(std::span<const double> in, std::span<const double> p) noexcept {
@@ -103,6 +109,15 @@ void Fm64Source::copy_from_checkpoint(const Fm64Source& other) noexcept {
   }
   tuning_ = other.tuning_;
   sample_rate_ = other.sample_rate_;
+}
+
+void Fm64Source::restart(double start) noexcept {
+  const double phase = restart_phase(start);
+  if (runtime_) {
+    runtime_->reset_phase(phase);
+  } else {
+    phase_ = phase;
+  }
 }
 
 }  // namespace synth

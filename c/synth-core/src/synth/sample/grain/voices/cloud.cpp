@@ -129,6 +129,21 @@ void GrainCloud::reset_generator() noexcept {
   state_ = s == 0 ? 1u : s;
 }
 
+void GrainCloud::reset() noexcept {
+  for (Grain& g : slots_) g.active = false;
+  counters_.active = 0;
+  reset_generator();
+  launch_sum_ = 0.0;
+  launch_compensation_ = 0.0;
+  next_interval_ = 1.0;
+  scan_phase_ = 0.0;
+  current_position_ = settings_.scan_position;
+  position_valid_ = false;
+  pending_start_ = false;
+  previous_gate_ = false;
+  previous_trigger_ = false;
+}
+
 GrainBirth GrainCloud::birth(const GrainSettings& c) noexcept {
   const double b1 = 2.0 * draw() - 1.0;
   const double b2 = 2.0 * draw() - 1.0;

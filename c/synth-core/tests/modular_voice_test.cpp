@@ -22,6 +22,17 @@ using testing_patch::node_of;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr MonoControls kPolyphonic{3, 0.0f, 0.0f, 1, 0, 1, 0};
 
+// The compiled program with the timing these tests choose themselves (the compiler plans
+// delays only where a patch needs them); none keeps the compiled timing.
+SharedProgram with_timing(const SharedProgram& compiled, std::optional<TimingPlan> timing) {
+  Program p;
+  p.document = compiled->document;
+  p.layout = compiled->layout;
+  p.record = compiled->record;
+  if (timing) p.layout.timing = std::move(*timing);
+  return SharedProgram(std::nullopt, std::move(p));
+}
+
 struct Voice {
   SharedProgram program;
   VoiceStoragePlan plan;
@@ -291,19 +302,15 @@ TEST(ModularVoice, TimedVoiceReadsTheNoteGateAsLateAsCompiled) {
       auto compiled = compile_patch(patch);
       ASSERT_TRUE(compiled);
       for (const std::uint32_t delay : {0u, 3u}) {
-        Program p;
-        p.document = (*compiled)->document;
-        p.layout = (*compiled)->layout;
-        p.record = (*compiled)->record;
+        std::optional<TimingPlan> timing;
         if (delay != 0) {
-          TimingPlan timing;
-          timing.required = true;
-          timing.ring_size = 8;
-          timing.ring_storage = cable_lines;
-          timing.note_gate_delays = {NoteGateDelay{0, delay}};
-          p.layout.timing = timing;
+          timing.emplace();
+          timing->required = true;
+          timing->ring_size = 8;
+          timing->ring_storage = cable_lines;
+          timing->note_gate_delays = {NoteGateDelay{0, delay}};
         }
-        const SharedProgram program(std::nullopt, std::move(p));
+        const SharedProgram program = with_timing(*compiled, std::move(timing));
         const auto plan = VoiceStoragePlan::build(*program, 48000.0f, 1, kPolyphonic);
         ASSERT_TRUE(plan);
         ASSERT_EQ(plan->gate_history.has_value() || (plan->carrier && plan->carrier->wide_timing),
@@ -333,18 +340,13 @@ TEST(ModularVoice, CarrierVoiceReadsADelayedCableFromItsHistory) {
   auto compiled = compile_patch(patch);
   ASSERT_TRUE(compiled);
   for (const std::uint32_t delay : {0u, 3u}) {
-    Program p;
-    p.document = (*compiled)->document;
-    p.layout = (*compiled)->layout;
-    p.record = (*compiled)->record;
     TimingPlan timing;
     timing.required = true;
     timing.ring_size = 8;
     timing.ring_storage = 8;
-    timing.line_sources = {p.layout.nodes[0].first_output};
+    timing.line_sources = {(*compiled)->layout.nodes[0].first_output};
     timing.cables = {DelayedCable{1, 0, 0, delay, 0}};
-    p.layout.timing = timing;
-    const SharedProgram program(std::nullopt, std::move(p));
+    const SharedProgram program = with_timing(*compiled, timing);
     const auto plan = VoiceStoragePlan::build(*program, 48000.0f, 1, kPolyphonic);
     ASSERT_TRUE(plan && plan->carrier);
     ASSERT_EQ(plan->carrier->wide_history, 8u);
@@ -375,19 +377,14 @@ TEST(ModularVoice, DelayedCableAndGateArriveAsLateInBothWidths) {
     if (wide) patch.schema_version = 44;
     auto compiled = compile_patch(patch);
     ASSERT_TRUE(compiled) << compiled.error().message();
-    Program p;
-    p.document = (*compiled)->document;
-    p.layout = (*compiled)->layout;
-    p.record = (*compiled)->record;
     TimingPlan timing;
     timing.required = true;
     timing.ring_size = 8;
     timing.ring_storage = 8;
-    timing.line_sources = {p.layout.nodes[1].first_output};
+    timing.line_sources = {(*compiled)->layout.nodes[1].first_output};
     timing.cables = {DelayedCable{3, 0, 0, kCableDelay, 0}};
     timing.note_gate_delays = {NoteGateDelay{4, kGateDelay}};
-    p.layout.timing = timing;
-    const SharedProgram program(std::nullopt, std::move(p));
+    const SharedProgram program = with_timing(*compiled, timing);
     const auto plan = VoiceStoragePlan::build(*program, 48000.0f, 1, kPolyphonic);
     ASSERT_TRUE(plan);
     ASSERT_EQ(plan->carrier.has_value(), wide);
@@ -423,15 +420,10 @@ TEST(ModularVoice, DecimatedReturnKeepsAnIdleVoiceSoundingUntilItsTailIsOut) {
   patch.voice.release_ms = 5.0f;
   auto compiled = compile_patch(patch);
   ASSERT_TRUE(compiled) << compiled.error().message();
-  Program p;
-  p.document = (*compiled)->document;
-  p.layout = (*compiled)->layout;
-  p.record = (*compiled)->record;
   TimingPlan timing;
   timing.required = true;
   timing.output_latency_samples = 3;
-  p.layout.timing = timing;
-  const SharedProgram program(std::nullopt, std::move(p));
+  const SharedProgram program = with_timing(*compiled, timing);
   auto plan = VoiceStoragePlan::build(*program, 48000.0f, 1, kPolyphonic);
   ASSERT_TRUE(plan);
   // As for a patch with a reconstructed source.

@@ -749,7 +749,7 @@ TEST_F(HostedPluginTest, ARefusedSavedStateGivesTheDefaultsAndIsWrittenBackUntil
     const auto live = p.capture_state();
     ASSERT_TRUE(live);
     EXPECT_NE(live->component, "b2xk");
-    if (!c.defaults.empty()) EXPECT_EQ(live->component, c.defaults);
+    if (!c.defaults.empty()) { EXPECT_EQ(live->component, c.defaults); }
     EXPECT_FALSE(p.keeps_refused_state());
     EXPECT_NE(p.replacement_source()->capture_state().value().component, "b2xk");
   }

@@ -66,7 +66,7 @@ struct Song {
       pitch::VoiceSpec voice;
       voice.id = id;
       voice.asset = imported->first.uuid;
-      voice.mode.rule = pitch::VoiceMode::Fixed{id == 1 ? 3 : 7};
+      voice.mode.rule = pitch::VoiceMode::Fixed{static_cast<std::int8_t>(id == 1 ? 3 : 7)};
       track.clips[0].voices.push_back(voice);
     }
     p.tracks.push_back(track);

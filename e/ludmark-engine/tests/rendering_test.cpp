@@ -389,7 +389,7 @@ TEST(Rendering, TheCorrectedLeadSoundsItsNoteGainsAndNoteFormants) {
   const std::uint64_t at = kRate;  // the clip's start on the project clock
   for (std::uint64_t f = first.range.start + 300; f + 300 < first.range.end; f += 101) {
     const float a = level.samples[2 * (at + f)];
-    if (std::abs(a) > 1e-3f) EXPECT_NEAR(halved.samples[2 * (at + f)] / a, 0.5f, 1e-3f) << f;
+    if (std::abs(a) > 1e-3f) { EXPECT_NEAR(halved.samples[2 * (at + f)] / a, 0.5f, 1e-3f) << f; }
   }
   for (std::uint64_t f = first.range.end + 300; f + 300 < second.range.start; f += 101)
     EXPECT_EQ(halved.samples[2 * (at + f)], level.samples[2 * (at + f)]) << f;
@@ -941,7 +941,7 @@ TEST(Rendering, ExportBatchesAreCheckedWholeBeforeAnyFileIsWritten) {
     SCOPED_TRACE(c.text);
     auto refused = export_files(*s.runtime, job, c.requests, false, s.cancel);
     ASSERT_FALSE(refused);
-    if (!c.text.empty()) EXPECT_EQ(refused.error().text(), c.text);
+    if (!c.text.empty()) { EXPECT_EQ(refused.error().text(), c.text); }
     EXPECT_EQ(folder_names(folder), before);
   }
 

@@ -91,7 +91,7 @@ TEST(VoiceStretch, ReuseAnswersFollowWhatMoved) {
     auto answer = reuse_harmony_voice(request);
     ASSERT_TRUE(answer);
     EXPECT_EQ(std::holds_alternative<SharedBuffer>(*answer), c.reused);
-    if (c.reused) EXPECT_EQ(std::get<SharedBuffer>(*answer), previous.result);
+    if (c.reused) { EXPECT_EQ(std::get<SharedBuffer>(*answer), previous.result); }
     EXPECT_EQ(compared, c.dry_planned_or_compared);
   }
 }
@@ -140,7 +140,7 @@ TEST(VoiceStretch, FaderAndPanOfAVoice) {
     EXPECT_EQ(mixed->gain, c.fader);
     EXPECT_FLOAT_EQ(mixed->pan, c.pan);
     EXPECT_FLOAT_EQ(mixed->audio->samples[0], c.sample);
-    if (c.sample == 0.5f) EXPECT_EQ(mixed->audio, source);
+    if (c.sample == 0.5f) { EXPECT_EQ(mixed->audio, source); }
   }
 }
 

@@ -65,7 +65,19 @@ std::optional<Channels> taylor_component_channels(const PanelReadGeometry& g,
   for (std::size_t n = 0; n < 24; ++n) {
     const Enclosure& a = near.terms[n];
     if (a.is_exact_zero()) continue;
-    dsp::packed_enclosure_eval(g.vector_kernels && avx2(), a, full.powers[n], lanes);
+    // Only the row's span between its first and last non-zero lanes: exact zeros add
+    // nothing.
+    const PowersRow& row = full.powers[n];
+    std::size_t first = 0;
+    while (first < row.size() && row[first].is_exact_zero()) ++first;
+    std::size_t last = row.size();
+    while (last > first && row[last - 1].is_exact_zero()) --last;
+    if (first < last) {
+      dsp::packed_enclosure_eval(
+          g.vector_kernels && avx2(), a,
+          std::span<const Enclosure>(row.data() + first, last - first),
+          std::span<Enclosure>(lanes.data() + first, last - first));
+    }
     if (n * degree >= 24) tail = plus(tail, times(size_of(a), powers[n]));
   }
   for (const Enclosure& e : lanes) {
@@ -79,11 +91,22 @@ std::optional<Channels> taylor_component_channels(const PanelReadGeometry& g,
   majorant[0] = {1.0, 1.0};
   std::size_t length = 1;
   for (std::uint32_t s = 0; s < weight.count; ++s) {
+    // A zero coefficient adds an exact zero, which changes no sum: only the others are
+    // visited, in the same order.
+    std::array<Enclosure, 20> sizes;
+    std::array<std::uint8_t, 20> present;
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < 20; ++k) {
+      if (weight.slices[s][k].is_exact_zero()) continue;
+      sizes[count] = size_of(weight.slices[s][k]);
+      present[count++] = static_cast<std::uint8_t>(k);
+    }
     std::array<Enclosure, 58> next{};
     for (std::size_t i = 0; i < length; ++i) {
       if (majorant[i].is_exact_zero()) continue;
-      for (std::size_t k = 0; k < 20; ++k) {
-        next[i + k] = plus(next[i + k], times(majorant[i], size_of(weight.slices[s][k])));
+      for (std::size_t q = 0; q < count; ++q) {
+        const std::size_t k = present[q];
+        next[i + k] = plus(next[i + k], times(majorant[i], sizes[q]));
       }
     }
     majorant = next;
@@ -99,8 +122,11 @@ std::optional<Channels> taylor_component_channels(const PanelReadGeometry& g,
   for (const Enclosure& e : lanes) p_max = plus(p_max, size_of(e));
   Enclosure drop{0.0, 0.0};
   for (std::size_t i = 0; i < 24; ++i) {
+    if (lanes[i].is_exact_zero()) continue;
+    const Enclosure lane = size_of(lanes[i]);
     for (std::size_t j = 24 - i; j < 25; ++j) {
-      drop = plus(drop, times(size_of(lanes[i]), size_of((*w25)[j])));
+      if ((*w25)[j].is_exact_zero()) continue;
+      drop = plus(drop, times(lane, size_of((*w25)[j])));
     }
   }
   const double l =

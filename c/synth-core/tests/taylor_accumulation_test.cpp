@@ -172,6 +172,12 @@ TEST(AnchorDerivativeMemo, ShiftHoldsTheExactReexpansionOfADegree24Polynomial) {
        {std::pair{0.5, 0.5}, std::pair{0.6, 0.6}, std::pair{0.4, 0.45}, std::pair{0.5, 0.7}}) {
     const auto d = memo.derivatives_at(&key, tl, th);
     ASSERT_TRUE(d.has_value()) << tl;
+    // The constant term's remainder alone, without the shift, is a lower bound of its
+    // half-width, and almost nothing where delta is a few ulps.
+    const auto r0 = memo.constant_remainder(&key, tl, th);
+    ASSERT_TRUE(r0.has_value()) << tl;
+    EXPECT_LE(2.0 * *r0, (*d)[0].upper - (*d)[0].lower) << tl;
+    EXPECT_EQ(*r0 < 1e-300, tl == 0.5 && th == 0.5) << tl;
     for (const double t : {tl, th}) {
       // Exact coefficients of the same polynomial about t: sum_k C(k, i) c_k delta^(k - i).
       const Big delta(t - 0.5);  // exact for these times
@@ -195,6 +201,7 @@ TEST(AnchorDerivativeMemo, ShiftHoldsTheExactReexpansionOfADegree24Polynomial) {
   const auto same = memo.derivatives_at(&key, 0.0, 0.0);
   ASSERT_TRUE(same.has_value());
   for (std::size_t i = 0; i < 24; ++i) EXPECT_EQ((*same)[i], c[i]) << i;
+  EXPECT_EQ(memo.constant_remainder(&key, 0.0, 0.0), 0.0);
   EXPECT_EQ((*same)[24], (Enclosure{-key.b[24], key.b[24]}));
 }
 
@@ -212,6 +219,8 @@ TEST(AnchorDerivativeMemo, SlotsKeysAndInvalidInput) {
   EXPECT_FALSE(memo.derivatives_at(&keys[0], 0.2, 0.3).has_value());
   EXPECT_TRUE(memo.derivatives_at(&keys[1], 0.2, 0.3).has_value());
   EXPECT_FALSE(memo.derivatives_at(&keys[5], 0.2, 0.3).has_value());
+  EXPECT_FALSE(memo.constant_remainder(&keys[0], 0.2, 0.3).has_value());
+  EXPECT_FALSE(memo.constant_remainder(&keys[1], 0.2, HUGE_VAL).has_value());
   EXPECT_FALSE(memo.derivatives_at(&keys[1], std::nan(""), 0.3).has_value());
 
   Series25 bad = c;

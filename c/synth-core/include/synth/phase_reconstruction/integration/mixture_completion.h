@@ -1,9 +1,10 @@
 #pragma once
 // The general method of the phase-mixture integration with its real steps: the block's
 // channel controls and read phase as polynomials in the block position, the
-// classification of each panel's read, the completion routes (zero components, the
-// reader-polynomial route) and the hull read of the boundary treatment, run for the 32
-// intervals of a block with one block cache.
+// classification of each panel's read, the completion routes (the preflight Taylor
+// attempt, zero components, the reader-polynomial route, derivative anchors, plain Taylor
+// completion) and the hull read of the boundary treatment, run for the 32 intervals of a
+// block with one block cache.
 
 #include <array>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "dsp/periodic/cell_taylor/bounds.h"
 #include "dsp/periodic/taylor/preparation.h"
 #include "dsp/periodic/taylor/series.h"
+#include "synth/phase_reconstruction/integration/anchor_derivatives.h"
 #include "synth/phase_reconstruction/integration/panel_loop.h"
 #include "synth/phase_reconstruction/integration/reader_polynomial.h"
 #include "synth/wavetable/classify.h"
@@ -57,12 +59,23 @@ struct MixtureIntegrationRequest {
   bool vector_kernels = false;
 };
 
+struct MixtureFrameItem;
+
 struct MixtureBlockCache {
+  // A component whose Taylor terms at the anchor the memo holds, keyed by its bounds here.
+  struct AnchoredComponent {
+    const MixtureFrameItem* item = nullptr;
+    ComponentBounds bounds{};
+  };
+
   bool valid = false;
   dsp::Enclosure anchor_range{0.0, 0.0};
   ReaderBasisCell whole_interval_basis;
   dsp::TailPowerCache tail;
   ReaderFullScratch full_tables;  // the current panel's 24 powers rows and basis
+  AnchorDerivativeMemo anchors;
+  std::array<AnchoredComponent, 4> anchored{};
+  std::uint32_t anchored_count = 0;
 
   // The anchor range from curves 0 and 1 at the block centre. [audio thread]
   explicit MixtureBlockCache(const MixtureChannelControls& controls) noexcept;
@@ -104,6 +117,21 @@ std::optional<Channels> taylor_component_channels(const PanelReadGeometry& geome
                                                   const dsp::HarmonicSeries& series,
                                                   const dsp::TaylorSlot& near,
                                                   const ComponentWeight& weight) noexcept;
+
+// The widening that the Taylor completion of one component adds over the panel whatever
+// its prepared terms: each mass's share of the order-24 remainder of the phase expansion
+// times the weight's bound. Absent when the phase, a bound or the weight is not finite.
+// [audio thread]
+std::optional<std::array<double, 8>> taylor_attempt_radii(const PanelReadGeometry& geometry,
+                                                          const dsp::HarmonicSeries& series,
+                                                          const ComponentWeight& weight) noexcept;
+
+// True when a component whose shifted Taylor terms are `near` cannot be completed within
+// the tolerances however the rest of its channels come out: its constant term alone, times
+// the weight's constant term and the basis rows' first entries, is wider. [audio thread]
+bool taylor_terms_too_wide(const ReaderPolynomialView& full, const dsp::Enclosure& near,
+                           const ComponentWeight& weight,
+                           const std::array<double, 8>& tolerances) noexcept;
 
 // The 32 intervals with one block cache; allocates nothing. [audio thread]
 std::expected<MixtureBlockResult, PhaseMixtureIntegrationError> integrate_mixture_block(

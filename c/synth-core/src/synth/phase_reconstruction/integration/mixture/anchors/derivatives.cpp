@@ -25,7 +25,56 @@ bool bounds_valid(const ComponentBounds& k) noexcept {
   return true;
 }
 
+// [1, 1], then P^k for the largest magnitude P in delta (exact zeros when P is zero).
+std::array<Enclosure, 25> delta_powers(const Enclosure& delta) noexcept {
+  const double P = Enclosure::magnitude(delta);
+  std::array<Enclosure, 25> pw{};
+  pw[0] = {1.0, 1.0};
+  if (P != 0.0) {
+    for (std::size_t k = 1; k < 25; ++k) pw[k] = zero_skipping_product(pw[k - 1], {P, P});
+  }
+  return pw;
+}
+
+// The remainder radius of term i: the upper bound of L C(24, i) P^(24 - i); absent when it
+// is not finite.
+std::optional<double> remainder_radius(double L, const std::array<Enclosure, 25>& pw,
+                                       std::size_t i) noexcept {
+  Enclosure q = zero_skipping_product({L, L}, pw[24 - i]);
+  double r = 0.0;
+  if (!q.is_exact_zero()) {
+    const double c = static_cast<double>(kBinomial24[i]);
+    q = zero_skipping_product(q, {c, c});
+    if (!std::isfinite(q.lower)) return std::nullopt;
+    r = q.upper;
+  }
+  if (!std::isfinite(r) || r < 0.0) return std::nullopt;
+  return r;
+}
+
 }  // namespace
+
+const AnchorDerivativeMemo::Slot* AnchorDerivativeMemo::find(
+    const ComponentBounds* key) const noexcept {
+  const Slot* slot = nullptr;
+  for (const Slot& s : slots_) {
+    if (key != nullptr && s.key == key) slot = &s;
+  }
+  return slot;
+}
+
+std::optional<double> AnchorDerivativeMemo::constant_remainder(const ComponentBounds* key,
+                                                               double tl,
+                                                               double th) const noexcept {
+  const Slot* slot = find(key);
+  if (slot == nullptr || !std::isfinite(tl) || !std::isfinite(th)) return std::nullopt;
+  if (key->b[0] == 0.0) return 0.0;
+  const Enclosure t0 = slot->t0 != slot->t0 ? Enclosure::whole() : Enclosure{slot->t0, slot->t0};
+  const Enclosure delta = t0.is_exact_zero() ? Enclosure{tl, th} : Enclosure::sub({tl, th}, t0);
+  const double L = key->b[24];
+  if (!finite(delta) || !std::isfinite(L) || L < 0.0) return std::nullopt;
+  return remainder_radius(L, delta_powers(delta), 0);
+}
 
 bool AnchorDerivativeMemo::store(const ComponentBounds* key, double t0, double te,
                                  const Series25& coefficients) noexcept {
@@ -53,10 +102,7 @@ void AnchorDerivativeMemo::clear_keys() noexcept {
 
 std::optional<Series25> AnchorDerivativeMemo::derivatives_at(const ComponentBounds* key, double tl,
                                                              double th) const noexcept {
-  const Slot* slot = nullptr;
-  for (const Slot& s : slots_) {
-    if (key != nullptr && s.key == key) slot = &s;
-  }
+  const Slot* slot = find(key);
   if (slot == nullptr || !std::isfinite(tl) || !std::isfinite(th)) return std::nullopt;
   if (key->b[0] == 0.0) return Series25{};
   // A difference whose right side is exactly zero is its left side, so an anchor at 0
@@ -87,23 +133,11 @@ std::optional<Series25> AnchorDerivativeMemo::derivatives_at(const ComponentBoun
     }
   }
 
-  const double P = Enclosure::magnitude(delta);
-  std::array<Enclosure, 25> pw{};
-  pw[0] = {1.0, 1.0};
-  if (P != 0.0) {
-    for (std::size_t k = 1; k < 25; ++k) pw[k] = zero_skipping_product(pw[k - 1], {P, P});
-  }
+  const std::array<Enclosure, 25> pw = delta_powers(delta);
   for (std::size_t i = 0; i < 24; ++i) {
-    Enclosure q = zero_skipping_product({L, L}, pw[24 - i]);
-    double r = 0.0;
-    if (!q.is_exact_zero()) {
-      const double c = static_cast<double>(kBinomial24[i]);
-      q = zero_skipping_product(q, {c, c});
-      if (!std::isfinite(q.lower)) return std::nullopt;
-      r = q.upper;
-    }
-    if (!std::isfinite(r) || r < 0.0) return std::nullopt;
-    zero_skipping_accumulate(d[i], {-r, r});
+    const std::optional<double> r = remainder_radius(L, pw, i);
+    if (!r) return std::nullopt;
+    zero_skipping_accumulate(d[i], {-*r, *r});
   }
   d[24] = {-L, L};
   for (const Enclosure& e : d) {

@@ -32,7 +32,116 @@ bool avx2() noexcept {
   return has;
 }
 
+// |D(t)| <= M on [0, 1] for the phase displacement D: the powers M^n, n = 0..24, and the
+// degree of D.
+struct PhaseMajorant {
+  std::array<Enclosure, 25> powers{};
+  std::size_t degree = 0;
+};
+
+PhaseMajorant phase_majorant(const PanelReadGeometry& g) noexcept {
+  PhaseMajorant out;
+  Enclosure m{0.0, 0.0};
+  for (std::size_t k = 1; k < 20; ++k) {
+    if (g.phase[k].is_exact_zero()) continue;
+    out.degree = k;
+    m = plus(m, size_of(g.phase[k]));
+  }
+  out.powers[0] = {1.0, 1.0};
+  for (std::size_t n = 1; n < 25; ++n) out.powers[n] = times(out.powers[n - 1], m);
+  return out;
+}
+
+// The weight's bound on [0, 1] and the part of it past the 25 coefficients its
+// composition keeps.
+struct WeightMajorant {
+  Enclosure bound{0.0, 0.0};
+  Enclosure dropped{0.0, 0.0};
+};
+
+WeightMajorant weight_majorant(const ComponentWeight& weight) noexcept {
+  std::array<Enclosure, 58> majorant{};
+  majorant[0] = {1.0, 1.0};
+  std::size_t length = 1;
+  for (std::uint32_t s = 0; s < weight.count; ++s) {
+    // A zero coefficient adds an exact zero, which changes no sum: only the others are
+    // visited, in the same order.
+    std::array<Enclosure, 20> sizes;
+    std::array<std::uint8_t, 20> present;
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < 20; ++k) {
+      if (weight.slices[s][k].is_exact_zero()) continue;
+      sizes[count] = size_of(weight.slices[s][k]);
+      present[count++] = static_cast<std::uint8_t>(k);
+    }
+    std::array<Enclosure, 58> next{};
+    for (std::size_t i = 0; i < length; ++i) {
+      if (majorant[i].is_exact_zero()) continue;
+      for (std::size_t q = 0; q < count; ++q) {
+        const std::size_t k = present[q];
+        next[i + k] = plus(next[i + k], times(majorant[i], sizes[q]));
+      }
+    }
+    majorant = next;
+    length += 19;
+  }
+  WeightMajorant out;
+  for (std::size_t j = 0; j < length; ++j) {
+    out.bound = plus(out.bound, majorant[j]);
+    if (j >= 25) out.dropped = plus(out.dropped, majorant[j]);
+  }
+  return out;
+}
+
+// The smallest magnitude in e.
+double mignitude(const Enclosure& e) noexcept {
+  if (e.lower > 0.0) return e.lower;
+  if (e.upper < 0.0) return -e.upper;
+  return 0.0;
+}
+
 }  // namespace
+
+std::optional<std::array<double, 8>> taylor_attempt_radii(const PanelReadGeometry& g,
+                                                          const dsp::HarmonicSeries& series,
+                                                          const ComponentWeight& weight) noexcept {
+  if (weight.count < 1 || weight.count > 3) return std::nullopt;
+  for (const Enclosure& e : g.phase) {
+    if (!finite(e)) return std::nullopt;
+  }
+  const double b24 = series.derivative_bounds()[24];
+  if (!std::isfinite(b24) || b24 < 0.0) return std::nullopt;
+  for (std::uint32_t k = 0; k < weight.count; ++k) {
+    for (const Enclosure& e : weight.slices[k]) {
+      if (!finite(e)) return std::nullopt;
+    }
+  }
+  const PhaseMajorant phase = phase_majorant(g);
+  const WeightMajorant w = weight_majorant(weight);
+  const double l = times(times(Enclosure::point(b24), phase.powers[24]), w.bound).upper;
+  if (!std::isfinite(l) || l < 0.0) return std::nullopt;
+  std::array<double, 8> radii{};
+  for (std::size_t j = 0; j < 8; ++j) {
+    if (l != 0.0 && !g.weights[j].is_exact_zero()) radii[j] = Enclosure::mul(g.weights[j], {l, l}).upper;
+    if (!std::isfinite(radii[j]) || radii[j] < 0.0) return std::nullopt;
+  }
+  return radii;
+}
+
+bool taylor_terms_too_wide(const ReaderPolynomialView& full, const Enclosure& near,
+                           const ComponentWeight& weight,
+                           const std::array<double, 8>& tolerances) noexcept {
+  if (full.basis == nullptr || weight.count < 1 || weight.count > 3 || !finite(near)) return false;
+  // Channel j holds near x w(0) x basis[j][0] plus terms that only widen it; the margin
+  // covers the roundings of this estimate and of the weight's composition.
+  double w0 = 1.0;
+  for (std::uint32_t s = 0; s < weight.count; ++s) w0 *= mignitude(weight.slices[s][0]);
+  const double half_width = 0.5 * (near.upper - near.lower) * w0 * (1.0 - 1e-9);
+  for (std::size_t j = 0; j < 8; ++j) {
+    if (half_width * mignitude(full.basis->rows[j][0]) > tolerances[j]) return true;
+  }
+  return false;
+}
 
 std::optional<Channels> taylor_component_channels(const PanelReadGeometry& g,
                                                   const ReaderPolynomialView& full,
@@ -50,16 +159,9 @@ std::optional<Channels> taylor_component_channels(const PanelReadGeometry& g,
   if (!std::isfinite(b24) || b24 < 0.0) return std::nullopt;
 
   // |D(t)| <= M on [0, 1]; the part of D^n past t^23 is at most M^n there.
-  Enclosure m{0.0, 0.0};
-  std::size_t degree = 0;
-  for (std::size_t k = 1; k < 20; ++k) {
-    if (g.phase[k].is_exact_zero()) continue;
-    degree = k;
-    m = plus(m, size_of(g.phase[k]));
-  }
-  std::array<Enclosure, 25> powers{};  // M^n
-  powers[0] = {1.0, 1.0};
-  for (std::size_t n = 1; n < 25; ++n) powers[n] = times(powers[n - 1], m);
+  const PhaseMajorant phase = phase_majorant(g);
+  const std::size_t degree = phase.degree;
+  const std::array<Enclosure, 25>& powers = phase.powers;
   Series24 lanes{};
   Enclosure tail = times(Enclosure::point(b24), powers[24]);
   for (std::size_t n = 0; n < 24; ++n) {
@@ -87,37 +189,9 @@ std::optional<Channels> taylor_component_channels(const PanelReadGeometry& g,
   // The weight: its bound on [0, 1] and the part the 25-coefficient composition drops.
   const auto w25 = compose_component_weight(weight);
   if (!w25) return std::nullopt;
-  std::array<Enclosure, 58> majorant{};
-  majorant[0] = {1.0, 1.0};
-  std::size_t length = 1;
-  for (std::uint32_t s = 0; s < weight.count; ++s) {
-    // A zero coefficient adds an exact zero, which changes no sum: only the others are
-    // visited, in the same order.
-    std::array<Enclosure, 20> sizes;
-    std::array<std::uint8_t, 20> present;
-    std::size_t count = 0;
-    for (std::size_t k = 0; k < 20; ++k) {
-      if (weight.slices[s][k].is_exact_zero()) continue;
-      sizes[count] = size_of(weight.slices[s][k]);
-      present[count++] = static_cast<std::uint8_t>(k);
-    }
-    std::array<Enclosure, 58> next{};
-    for (std::size_t i = 0; i < length; ++i) {
-      if (majorant[i].is_exact_zero()) continue;
-      for (std::size_t q = 0; q < count; ++q) {
-        const std::size_t k = present[q];
-        next[i + k] = plus(next[i + k], times(majorant[i], sizes[q]));
-      }
-    }
-    majorant = next;
-    length += 19;
-  }
-  Enclosure w_max{0.0, 0.0};
-  Enclosure w_drop{0.0, 0.0};
-  for (std::size_t j = 0; j < length; ++j) {
-    w_max = plus(w_max, majorant[j]);
-    if (j >= 25) w_drop = plus(w_drop, majorant[j]);
-  }
+  const WeightMajorant weight_bound = weight_majorant(weight);
+  const Enclosure w_max = weight_bound.bound;
+  const Enclosure w_drop = weight_bound.dropped;
   Enclosure p_max{0.0, 0.0};
   for (const Enclosure& e : lanes) p_max = plus(p_max, size_of(e));
   Enclosure drop{0.0, 0.0};

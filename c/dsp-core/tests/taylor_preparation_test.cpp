@@ -231,8 +231,8 @@ TEST(TaylorPreparation, EveryRouteGivesThePlainStepsBits) {
   for (std::size_t count : {1, 3, 24, 300}) pool.push_back(random_series(count, 1.0));
   pool.push_back(random_series(40, 1e140));  // terms overflow past the first orders
   pool.push_back(series_of({{0, 0}, {0, 0}, {0, 0}}, table));  // silent
-  const double ranges[][2] = {{0.25, 0.25},  {0.3, 0.3 + 1e-6}, {-0.7, -0.69},
-                              {0.0, 0.3},    {1000.3, 1000.31}, {0.1, 0.1 + 1.0 / 4096}};
+  const double ranges[][2] = {{0.25, 0.25}, {0.3, 0.3 + 1e-6}, {-0.7, -0.69},
+                              {0.0, 0.3},   {1000.3, 1000.31}, {0.1, 0.1 + 1.0 / 4096}};
   int compared = 0;
   for (int trial = 0; trial < 60; ++trial) {
     const std::size_t size = 1 + trial % 4;

@@ -65,10 +65,12 @@ struct BitsCase {
 TEST(MixtureBlockBits, RowsAndCountersKeepTheirBits) {
   const BitsCase cases[] = {
       {"sine 440 Hz", 1, 1, 440.0, 0.3, 0.0, false, true, false, 0xdae88dda74bd3e3a},
-      {"sine 440 Hz, scalar kernels", 1, 1, 440.0, 0.3, 0.0, false, false, false, 0xdae88dda74bd3e3a},
+      {"sine 440 Hz, scalar kernels", 1, 1, 440.0, 0.3, 0.0, false, false, false,
+       0xdae88dda74bd3e3a},
       {"sine 3 Hz (reader route)", 1, 1, 3.0, 0.3, 0.0, false, true, false, 0xa044b00e9bdb3d9e},
       {"24 harmonics gliding", 24, 1, 440.0, -0.2, 0.0, true, true, false, 0x7be1d0fafc9f801d},
-      {"five frames morphing, gliding", 24, 5, 440.0, 0.45, 0.3, true, true, false, 0xb17285d2cdf315e5},
+      {"five frames morphing, gliding", 24, 5, 440.0, 0.45, 0.3, true, true, false,
+       0xb17285d2cdf315e5},
       {"three frames at 2 kHz", 6, 3, 2000.0, 0.1, 0.7, false, true, false, 0x9413ebcb96218f2e},
       {"three frames at 2 kHz, anchored at 0", 6, 3, 2000.0, 0.1, 0.7, false, true, true,
        0x26e2ad49fb9fa1a7},
@@ -88,8 +90,8 @@ TEST(MixtureBlockBits, RowsAndCountersKeepTheirBits) {
       frequency.coefficients[0] = Enclosure::point(c.frequency);
       frequency.coefficients[1] = Enclosure::point(0.06 * c.frequency);
     }
-    r.controls.curves[0] = ControlCurve::constant_of(c.anchored ? Enclosure{0.0, 0.0}
-                                                                : Enclosure::whole());
+    r.controls.curves[0] =
+        ControlCurve::constant_of(c.anchored ? Enclosure{0.0, 0.0} : Enclosure::whole());
     r.controls.curves[1] = ControlCurve::constant_of({1.0, 1.0});
     r.controls.curves[2] = frequency;
     r.controls.curves[3] = ControlCurve::constant_of(Enclosure::point(c.position));

@@ -190,7 +190,7 @@ struct OracleCase {
   std::vector<double> harmonics;
   double start;
   double frequency;
-  bool inside_cells;      // slow enough for reads inside one table cell
+  bool inside_cells;           // slow enough for reads inside one table cell
   bool centre_anchor = false;  // the derivative anchors at the block centre's phase, not at 0
 };
 
@@ -200,7 +200,11 @@ TEST(MixtureBlock, ChannelsContainTheExactIntegralsOfTheBandLimitedSignal) {
       {"three harmonics at 1 kHz", {1.0, 0.5, 0.25}, -0.125, 1000.0, false},
       {"sine at 3 Hz", {1.0}, 0.3, 3.0, true},
       {"sine at 440 Hz, anchored at the centre", {1.0}, 0.3, 440.0, false, true},
-      {"three harmonics at 2 kHz, anchored at the centre", {1.0, 0.5, 0.25}, 0.2, 2000.0, false,
+      {"three harmonics at 2 kHz, anchored at the centre",
+       {1.0, 0.5, 0.25},
+       0.2,
+       2000.0,
+       false,
        true},
       {"sine at 3 Hz, anchored at the centre", {1.0}, 0.3, 3.0, true, true},
       {"sine at 9 kHz, anchored at the centre", {1.0}, 0.3, 9000.0, false, true},
@@ -211,7 +215,8 @@ TEST(MixtureBlock, ChannelsContainTheExactIntegralsOfTheBandLimitedSignal) {
   for (const OracleCase& c : cases) {
     const MixtureRatePlan plan = plan_of(c.harmonics);
     MixtureIntegrationRequest r = request_for(plan, c.start, c.frequency, 1e-6);
-    if (c.centre_anchor) r.controls.curves[0] = ControlCurve::constant_of(Enclosure::point(c.start));
+    if (c.centre_anchor)
+      r.controls.curves[0] = ControlCurve::constant_of(Enclosure::point(c.start));
     const auto series = read_series(plan, c.frequency);
     PhaseMixtureWork work;
     const auto block = integrate_mixture_block(r, work);
@@ -257,7 +262,8 @@ TEST(MixtureBlock, SmallRequestsFailWithTheirKindAndCounters) {
     std::uint32_t candidate_panels, boundary_panels, component_attempts, reader_hull_calls;
     std::uint32_t preparation_failures = 0, preflight_refinements = 0;
   } cases[] = {
-      {"no candidate budget", [](MixtureIntegrationRequest& r) { r.limits.candidate_panel_budget = 0; },
+      {"no candidate budget",
+       [](MixtureIntegrationRequest& r) { r.limits.candidate_panel_budget = 0; },
        PhaseMixtureFailure::WorkBudgetExceeded, 0, 0, 0, 0},
       {"no component budget", [](MixtureIntegrationRequest& r) { r.limits.component_budget = 0; },
        PhaseMixtureFailure::ComponentBudgetExceeded, 1, 0, 0, 0},
@@ -287,9 +293,11 @@ TEST(MixtureBlock, SmallRequestsFailWithTheirKindAndCounters) {
          r.limits.accuracy_target = 1e-30;
        },
        PhaseMixtureFailure::DepthLimit, 1, 0, 2, 1, 0, 2},
-      {"no boundary panels", [](MixtureIntegrationRequest& r) { r.limits.boundary_panel_count = 0; },
+      {"no boundary panels",
+       [](MixtureIntegrationRequest& r) { r.limits.boundary_panel_count = 0; },
        PhaseMixtureFailure::AccuracyNotMet, 0, 0, 0, 0},
-      {"boundary fraction 1", [](MixtureIntegrationRequest& r) { r.limits.boundary_fraction = 1.0; },
+      {"boundary fraction 1",
+       [](MixtureIntegrationRequest& r) { r.limits.boundary_fraction = 1.0; },
        PhaseMixtureFailure::AccuracyNotMet, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {

@@ -30,7 +30,7 @@ struct TaylorLaneStart {
 // Whether the processor has AVX2, detected once. [any thread]
 bool taylor_lanes_avx2() noexcept;
 
-bool taylor_lane_step_avx2(const HarmonicRow& row, const TaylorLaneStart& start,
-                           unsigned used, TaylorLaneSums& sums) noexcept;
+bool taylor_lane_step_avx2(const HarmonicRow& row, const TaylorLaneStart& start, unsigned used,
+                           TaylorLaneSums& sums) noexcept;
 
 }  // namespace dsp::detail

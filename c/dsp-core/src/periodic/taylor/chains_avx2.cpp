@@ -39,11 +39,11 @@ __m256d negate(__m256d v) noexcept {
 
 }  // namespace
 
-bool taylor_lane_step_avx2(const HarmonicRow& row, const TaylorLaneStart& start,
-                           unsigned used, TaylorLaneSums& sums) noexcept {
+bool taylor_lane_step_avx2(const HarmonicRow& row, const TaylorLaneStart& start, unsigned used,
+                           TaylorLaneSums& sums) noexcept {
   const double* ratios = reinterpret_cast<const double*>(&row);
-  const __m256i bits = _mm256_set_epi64x(used & 8 ? -1 : 0, used & 4 ? -1 : 0,
-                                         used & 2 ? -1 : 0, used & 1 ? -1 : 0);
+  const __m256i bits =
+      _mm256_set_epi64x(used & 8 ? -1 : 0, used & 4 ? -1 : 0, used & 2 ? -1 : 0, used & 1 ? -1 : 0);
   const __m256d lanes = _mm256_castsi256_pd(bits);
   const __m256d z = _mm256_setzero_pd();
   // Unused lanes run on exact zeros and are never stored.
@@ -64,8 +64,10 @@ bool taylor_lane_step_avx2(const HarmonicRow& row, const TaylorLaneStart& start,
     const __m256d r_hi = _mm256_set1_pd(ratios[2 * (m + 1) + 1]);
     const __m256d l = lo[m];
     const __m256d h = hi[m];
-    const __m256d p_lo = _mm256_mul_pd(l, _mm256_blendv_pd(r_hi, r_lo, _mm256_cmp_pd(l, z, _CMP_GE_OQ)));
-    const __m256d p_hi = _mm256_mul_pd(h, _mm256_blendv_pd(r_lo, r_hi, _mm256_cmp_pd(h, z, _CMP_GE_OQ)));
+    const __m256d p_lo =
+        _mm256_mul_pd(l, _mm256_blendv_pd(r_hi, r_lo, _mm256_cmp_pd(l, z, _CMP_GE_OQ)));
+    const __m256d p_hi =
+        _mm256_mul_pd(h, _mm256_blendv_pd(r_lo, r_hi, _mm256_cmp_pd(h, z, _CMP_GE_OQ)));
     const __m256d zero = _mm256_and_pd(is_zero(l), is_zero(h));
     // An exactly zero term gives the product [+0, +0], not stepped.
     const __m256d q_lo = _mm256_andnot_pd(zero, step(p_lo, false));
@@ -91,8 +93,8 @@ bool taylor_lane_step_avx2(const HarmonicRow& row, const TaylorLaneStart& start,
     const __m256d sum_zero = _mm256_and_pd(is_zero(s_lo), is_zero(s_hi));
     __m256d r_lo = _mm256_blendv_pd(t_lo, lo[m], sum_zero);
     __m256d r_hi = _mm256_blendv_pd(t_hi, hi[m], sum_zero);
-    const __m256d keep = _mm256_or_pd(term_zero, _mm256_xor_pd(lanes, _mm256_castsi256_pd(
-                                                                          _mm256_set1_epi64x(-1))));
+    const __m256d keep =
+        _mm256_or_pd(term_zero, _mm256_xor_pd(lanes, _mm256_castsi256_pd(_mm256_set1_epi64x(-1))));
     out_lo[m] = _mm256_blendv_pd(r_lo, s_lo, keep);
     out_hi[m] = _mm256_blendv_pd(r_hi, s_hi, keep);
   }

@@ -6,11 +6,11 @@
 #include <array>
 #include <cstddef>
 
+#include "chains.h"
 #include "dsp/invariant.h"
 #include "dsp/periodic/scalar_bounds.h"
 #include "dsp/periodic/taylor/preparation.h"
 #include "dsp/phasor_ball.h"
-#include "chains.h"
 
 namespace dsp::detail {
 
@@ -46,8 +46,7 @@ inline void plain_lane_step(const HarmonicRow& row, bool positive, Enclosure v0,
                                        : Enclosure::sparse_mul(v[m], row[m + 1]));
   }
   for (std::size_t m = 0; m < kTaylorOrders; ++m) {
-    const Enclosure sum =
-        Enclosure::sparse_add({sums.lower[m][lane], sums.upper[m][lane]}, v[m]);
+    const Enclosure sum = Enclosure::sparse_add({sums.lower[m][lane], sums.upper[m][lane]}, v[m]);
     sums.lower[m][lane] = sum.lower;
     sums.upper[m][lane] = sum.upper;
   }
@@ -71,7 +70,8 @@ std::array<TaylorSlot, N> prepare_taylor_group(const std::array<const HarmonicSe
   const auto finish = [&]() {
     for (std::size_t g = 0; g < N; ++g) {
       std::array<Enclosure, kTaylorOrders> terms;
-      for (std::size_t m = 0; m < kTaylorOrders; ++m) terms[m] = {sums.lower[m][g], sums.upper[m][g]};
+      for (std::size_t m = 0; m < kTaylorOrders; ++m)
+        terms[m] = {sums.lower[m][g], sums.upper[m][g]};
       slots[g] = finish_taylor_slot(group[g]->state() == SeriesState::Zero, terms);
     }
     return slots;

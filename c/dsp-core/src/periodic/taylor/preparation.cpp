@@ -52,8 +52,12 @@ std::array<TaylorSlot, 4> prepare_taylor_with(bool use_avx2,
   };
   const bool avx2 = use_avx2 && detail::taylor_lanes_avx2();
   switch (series.size()) {
-    case 1: copy(detail::prepare_taylor_group<1>({series[0]}, a, b, avx2)); break;
-    case 2: copy(detail::prepare_taylor_group<2>({series[0], series[1]}, a, b, avx2)); break;
+    case 1:
+      copy(detail::prepare_taylor_group<1>({series[0]}, a, b, avx2));
+      break;
+    case 2:
+      copy(detail::prepare_taylor_group<2>({series[0], series[1]}, a, b, avx2));
+      break;
     case 3:
       copy(detail::prepare_taylor_group<3>({series[0], series[1], series[2]}, a, b, avx2));
       break;
@@ -61,7 +65,8 @@ std::array<TaylorSlot, 4> prepare_taylor_with(bool use_avx2,
       copy(detail::prepare_taylor_group<4>({series[0], series[1], series[2], series[3]}, a, b,
                                            avx2));
       break;
-    default: invariant_failure("a Taylor preparation of one to four series");
+    default:
+      invariant_failure("a Taylor preparation of one to four series");
   }
   return out;
 }

@@ -108,23 +108,35 @@ std::expected<MixtureIntervalResult, PhaseMixtureIntegrationError> integrate_mix
     const MixtureIntegrationRequest& request, MixtureBlockCache& cache, std::uint64_t interval,
     PhaseMixtureWork& work) noexcept;
 
+// One component's Taylor attempt over a panel: the widening its Taylor completion adds
+// whatever its prepared terms (each mass's share of the order-24 remainder of the phase
+// expansion times the weight's bound), with the bounds the completion reads again.
+struct TaylorAttempt {
+  const PanelReadGeometry* geometry = nullptr;
+  std::array<double, 8> radii{};
+  std::array<dsp::Enclosure, 25> phase_powers{};  // M^n for |D(t)| <= M on [0, 1]
+  std::size_t phase_degree = 0;
+  dsp::Enclosure weight_bound{0.0, 0.0};    // the weight's bound on [0, 1]
+  dsp::Enclosure weight_dropped{0.0, 0.0};  // its part past 25 coefficients
+};
+
+// Absent when the phase, a bound or the weight is not finite. [audio thread]
+std::optional<TaylorAttempt> attempt_component_taylor(const PanelReadGeometry& geometry,
+                                                      const dsp::HarmonicSeries& series,
+                                                      const ComponentWeight& weight) noexcept;
+
 // One component's channels over the panel by its Taylor terms `near`, prepared over the
-// panel's start phase: the truncated series through the full powers table and the basis rows, widened
-// by the mass's share of a bound on everything the truncations drop. Absent when a
+// panel's start phase: the truncated series through the full powers table and the basis rows,
+// widened by the mass's share of a bound on everything the truncations drop. Absent when a
 // preparation or bound is not finite. [audio thread]
+// The component's attempt over the same geometry, when given, supplies the bounds that
+// the completion would otherwise compute again.
 std::optional<Channels> taylor_component_channels(const PanelReadGeometry& geometry,
                                                   const ReaderPolynomialView& full,
                                                   const dsp::HarmonicSeries& series,
                                                   const dsp::TaylorSlot& near,
-                                                  const ComponentWeight& weight) noexcept;
-
-// The widening that the Taylor completion of one component adds over the panel whatever
-// its prepared terms: each mass's share of the order-24 remainder of the phase expansion
-// times the weight's bound. Absent when the phase, a bound or the weight is not finite.
-// [audio thread]
-std::optional<std::array<double, 8>> taylor_attempt_radii(const PanelReadGeometry& geometry,
-                                                          const dsp::HarmonicSeries& series,
-                                                          const ComponentWeight& weight) noexcept;
+                                                  const ComponentWeight& weight,
+                                                  const TaylorAttempt* attempt = nullptr) noexcept;
 
 // True when a component whose shifted Taylor terms are `near` cannot be completed within
 // the tolerances however the rest of its channels come out: its constant term alone, times

@@ -2,6 +2,7 @@
 
 #include "dsp/enclosure/packed.h"
 #include "dsp/invariant.h"
+#include "synth/phase_reconstruction/integration/taylor/accumulation.h"
 
 namespace synth {
 
@@ -45,8 +46,8 @@ void displacement_powers(const std::array<Enclosure, 20>& phase, bool use_vector
     for (std::size_t j = 0; j < 24; ++j) {
       if (previous[j].is_exact_zero()) continue;
       const std::size_t width = std::min<std::size_t>(24 - j, terms);
-      dsp::packed_enclosure_eval(avx2, previous[j], std::span<const Enclosure>(d.data(), width),
-                                 std::span<Enclosure>(row.data() + j, width));
+      accumulate_scaled(avx2, previous[j], std::span<const Enclosure>(d.data(), width),
+                        std::span<Enclosure>(row.data() + j, width));
     }
   }
 }

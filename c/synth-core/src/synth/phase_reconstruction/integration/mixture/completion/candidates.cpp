@@ -157,6 +157,7 @@ PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, cons
   std::array<MixtureTerm, 4> audible{};
   std::array<const MixtureFrameItem*, 4> items{};
   std::array<ComponentWeight, 4> component_weights{};
+  std::array<TaylorAttempt, 4> attempts{};
   std::uint32_t n = 0;
   const auto& levels = plan.mixture()->items().levels;
   std::optional<PanelReadGeometry> g;
@@ -192,18 +193,19 @@ PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, cons
       series.position = c.curves[3].over_panel(interval_, panel.begin, panel.end);
     }
     const ComponentWeight weight = component_weight(term, series);
-    const auto attempt = taylor_attempt_radii(*g, item.series, weight);
+    const auto attempt = attempt_component_taylor(*g, item.series, weight);
     if (!attempt) {
       saturating_add(work.taylor_preparation_failures, 1);
       saturating_add(work.taylor_preflight_refinements, n);
       return PanelDeclined{};
     }
     for (std::size_t j = 0; j < 8; ++j) {
-      radius_sums[j] = Enclosure::add(radius_sums[j], Enclosure::point((*attempt)[j]));
+      radius_sums[j] = Enclosure::add(radius_sums[j], Enclosure::point(attempt->radii[j]));
     }
     audible[n] = term;
     items[n] = &item;
     component_weights[n] = weight;
+    attempts[n] = *attempt;
     ++n;
   }
   if (n == 0) {
@@ -218,9 +220,9 @@ PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, cons
     }
   }
 
-  const PanelCompletion reader = reader_polynomial_completion(
-      plan, *g, std::span<const MixtureTerm>(audible.data(), n), series, tolerances, k.k, e, work,
-      &cache_.tail);
+  const PanelCompletion reader =
+      reader_polynomial_completion(plan, *g, std::span<const MixtureTerm>(audible.data(), n),
+                                   series, tolerances, k.k, e, work, &cache_.tail);
   if (std::holds_alternative<Channels>(reader)) {
     if (overflowing_add(work.taylor_completion_attempts, n))
       return PhaseMixtureFailure::WorkBudgetExceeded;
@@ -258,9 +260,9 @@ PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, cons
         saturating_add(work.taylor_preflight_refinements, n);
         return PhaseMixtureFailure::WorkBudgetExceeded;
       }
-      const std::array<dsp::TaylorSlot, 4> at_anchor = prepare_taylor_components(
-          std::span<const dsp::HarmonicSeries* const>(sources.data(), n), n,
-          cache_.anchor_range.lower, cache_.anchor_range.upper);
+      const std::array<dsp::TaylorSlot, 4> at_anchor =
+          prepare_taylor_components(std::span<const dsp::HarmonicSeries* const>(sources.data(), n),
+                                    n, cache_.anchor_range.lower, cache_.anchor_range.upper);
       cache_.anchors.clear_keys();
       for (std::uint32_t i = 0; i < n; ++i) {
         MixtureBlockCache::AnchoredComponent& slot = cache_.anchored[i];
@@ -318,8 +320,8 @@ PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, cons
       dsp::TaylorSlot near;
       near.present = 1;
       near.terms = *shifted;
-      const auto channels =
-          taylor_component_channels(*g, *full, *sources[i], near, component_weights[i]);
+      const auto channels = taylor_component_channels(*g, *full, *sources[i], near,
+                                                      component_weights[i], &attempts[i]);
       if (!channels) {
         completed = false;
         break;
@@ -345,14 +347,14 @@ PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, cons
     saturating_add(work.taylor_preflight_refinements, n - 1);
     return PanelDeclined{};
   }
-  const std::array<dsp::TaylorSlot, 4> prepared = prepare_taylor_components(
-      std::span<const dsp::HarmonicSeries* const>(sources.data(), n), n, g->phase[0].lower,
-      g->phase[0].upper);
+  const std::array<dsp::TaylorSlot, 4> prepared =
+      prepare_taylor_components(std::span<const dsp::HarmonicSeries* const>(sources.data(), n), n,
+                                g->phase[0].lower, g->phase[0].upper);
   Channels sums{};
   for (std::uint32_t i = 0; i < n; ++i) {
     saturating_add(work.taylor_completion_attempts, 1);
-    const auto channels =
-        taylor_component_channels(*g, *full, *sources[i], prepared[i], component_weights[i]);
+    const auto channels = taylor_component_channels(*g, *full, *sources[i], prepared[i],
+                                                    component_weights[i], &attempts[i]);
     if (!channels) {
       saturating_add(work.taylor_completion_failures, 1);
       saturating_add(work.taylor_preflight_refinements, n - (i + 1));

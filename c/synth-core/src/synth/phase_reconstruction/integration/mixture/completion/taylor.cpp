@@ -102,30 +102,36 @@ double mignitude(const Enclosure& e) noexcept {
 
 }  // namespace
 
-std::optional<std::array<double, 8>> taylor_attempt_radii(const PanelReadGeometry& g,
-                                                          const dsp::HarmonicSeries& series,
-                                                          const ComponentWeight& weight) noexcept {
+std::optional<TaylorAttempt> attempt_component_taylor(const PanelReadGeometry& g,
+                                                      const dsp::HarmonicSeries& series,
+                                                      const ComponentWeight& weight) noexcept {
   if (weight.count < 1 || weight.count > 3) return std::nullopt;
   for (const Enclosure& e : g.phase) {
     if (!finite(e)) return std::nullopt;
   }
-  const double b24 = series.derivative_bounds()[24];
-  if (!std::isfinite(b24) || b24 < 0.0) return std::nullopt;
   for (std::uint32_t k = 0; k < weight.count; ++k) {
     for (const Enclosure& e : weight.slices[k]) {
       if (!finite(e)) return std::nullopt;
     }
   }
+  const double b24 = series.derivative_bounds()[24];
+  if (!std::isfinite(b24) || b24 < 0.0) return std::nullopt;
+  TaylorAttempt out;
+  out.geometry = &g;
   const PhaseMajorant phase = phase_majorant(g);
+  out.phase_powers = phase.powers;
+  out.phase_degree = phase.degree;
   const WeightMajorant w = weight_majorant(weight);
+  out.weight_bound = w.bound;
+  out.weight_dropped = w.dropped;
   const double l = times(times(Enclosure::point(b24), phase.powers[24]), w.bound).upper;
   if (!std::isfinite(l) || l < 0.0) return std::nullopt;
-  std::array<double, 8> radii{};
   for (std::size_t j = 0; j < 8; ++j) {
-    if (l != 0.0 && !g.weights[j].is_exact_zero()) radii[j] = Enclosure::mul(g.weights[j], {l, l}).upper;
-    if (!std::isfinite(radii[j]) || radii[j] < 0.0) return std::nullopt;
+    double& r = out.radii[j];
+    if (l != 0.0 && !g.weights[j].is_exact_zero()) r = Enclosure::mul(g.weights[j], {l, l}).upper;
+    if (!std::isfinite(r) || r < 0.0) return std::nullopt;
   }
-  return radii;
+  return out;
 }
 
 bool taylor_terms_too_wide(const ReaderPolynomialView& full, const Enclosure& near,
@@ -147,7 +153,8 @@ std::optional<Channels> taylor_component_channels(const PanelReadGeometry& g,
                                                   const ReaderPolynomialView& full,
                                                   const dsp::HarmonicSeries& series,
                                                   const dsp::TaylorSlot& near,
-                                                  const ComponentWeight& weight) noexcept {
+                                                  const ComponentWeight& weight,
+                                                  const TaylorAttempt* attempt) noexcept {
   if (full.geometry != &g || weight.count < 1 || weight.count > 3) return std::nullopt;
   const Enclosure x = panel_phase_range(g);
   const Enclosure x0 = g.phase[0];
@@ -159,7 +166,14 @@ std::optional<Channels> taylor_component_channels(const PanelReadGeometry& g,
   if (!std::isfinite(b24) || b24 < 0.0) return std::nullopt;
 
   // |D(t)| <= M on [0, 1]; the part of D^n past t^23 is at most M^n there.
-  const PhaseMajorant phase = phase_majorant(g);
+  if (attempt != nullptr && attempt->geometry != &g) attempt = nullptr;
+  PhaseMajorant phase;
+  if (attempt != nullptr) {
+    phase.powers = attempt->phase_powers;
+    phase.degree = attempt->phase_degree;
+  } else {
+    phase = phase_majorant(g);
+  }
   const std::size_t degree = phase.degree;
   const std::array<Enclosure, 25>& powers = phase.powers;
   Series24 lanes{};
@@ -167,19 +181,7 @@ std::optional<Channels> taylor_component_channels(const PanelReadGeometry& g,
   for (std::size_t n = 0; n < 24; ++n) {
     const Enclosure& a = near.terms[n];
     if (a.is_exact_zero()) continue;
-    // Only the row's span between its first and last non-zero lanes: exact zeros add
-    // nothing.
-    const PowersRow& row = full.powers[n];
-    std::size_t first = 0;
-    while (first < row.size() && row[first].is_exact_zero()) ++first;
-    std::size_t last = row.size();
-    while (last > first && row[last - 1].is_exact_zero()) --last;
-    if (first < last) {
-      dsp::packed_enclosure_eval(
-          g.vector_kernels && avx2(), a,
-          std::span<const Enclosure>(row.data() + first, last - first),
-          std::span<Enclosure>(lanes.data() + first, last - first));
-    }
+    accumulate_scaled(g.vector_kernels && avx2(), a, full.powers[n], lanes);
     if (n * degree >= 24) tail = plus(tail, times(size_of(a), powers[n]));
   }
   for (const Enclosure& e : lanes) {
@@ -189,7 +191,9 @@ std::optional<Channels> taylor_component_channels(const PanelReadGeometry& g,
   // The weight: its bound on [0, 1] and the part the 25-coefficient composition drops.
   const auto w25 = compose_component_weight(weight);
   if (!w25) return std::nullopt;
-  const WeightMajorant weight_bound = weight_majorant(weight);
+  const WeightMajorant weight_bound =
+      attempt != nullptr ? WeightMajorant{attempt->weight_bound, attempt->weight_dropped}
+                         : weight_majorant(weight);
   const Enclosure w_max = weight_bound.bound;
   const Enclosure w_drop = weight_bound.dropped;
   Enclosure p_max{0.0, 0.0};

@@ -50,10 +50,19 @@ Enclosure block_position(std::uint64_t interval, double a, double b) noexcept {
   return Enclosure::sub(t, {0.5, 0.5});
 }
 
+// The highest coefficient that is not an exact zero (0 when none is): Horner's rule from
+// above it only carries exact zeros.
+std::size_t top_coefficient(const std::array<Enclosure, 20>& c) noexcept {
+  std::size_t top = 19;
+  while (top > 0 && c[top].is_exact_zero()) --top;
+  return top;
+}
+
 Enclosure ControlCurve::over(Enclosure u) const noexcept {
   if (!has_samples) return constant;
-  Enclosure acc = coefficients[19];
-  for (std::size_t k = 19; k-- > 0;) {
+  const std::size_t top = top_coefficient(coefficients);
+  Enclosure acc = coefficients[top];
+  for (std::size_t k = top; k-- > 0;) {
     acc = Enclosure::sparse_add(Enclosure::sparse_mul(acc, u), coefficients[k]);
   }
   return acc;
@@ -72,10 +81,12 @@ dsp::TaylorFactor ControlCurve::over_panel(std::uint64_t interval, double a,
       Enclosure::div(Enclosure::add(i, Enclosure::point(a)), {32.0, 32.0}), {0.5, 0.5});
   const Enclosure h = Enclosure::div(Enclosure::sub(Enclosure::point(b), Enclosure::point(a)),
                                      {32.0, 32.0});
-  out[0] = coefficients[19];
-  for (std::size_t n = 19; n-- > 0;) {
+  const std::size_t top = top_coefficient(coefficients);
+  if (!coefficients[top].is_exact_zero()) out[0] = coefficients[top];
+  for (std::size_t n = top; n-- > 0;) {
     dsp::TaylorFactor next{};
-    for (std::size_t k = 0; k < 20; ++k) {
+    // After the step for coefficient n only t^0 .. t^(top - n) can be non-zero.
+    for (std::size_t k = 0; k < 20 && k < top - n; ++k) {
       if (out[k].is_exact_zero()) continue;
       zero_skipping_accumulate(next[k], zero_skipping_product(out[k], u0));
       if (k + 1 < 20) zero_skipping_accumulate(next[k + 1], zero_skipping_product(out[k], h));

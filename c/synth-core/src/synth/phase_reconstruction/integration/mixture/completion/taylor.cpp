@@ -87,6 +87,7 @@ WeightMajorant weight_majorant(const ComponentWeight& weight) noexcept {
   }
   WeightMajorant out;
   for (std::size_t j = 0; j < length; ++j) {
+    if (majorant[j].is_exact_zero()) continue;
     out.bound = plus(out.bound, majorant[j]);
     if (j >= 25) out.dropped = plus(out.dropped, majorant[j]);
   }
@@ -197,7 +198,9 @@ std::optional<Channels> taylor_component_channels(const PanelReadGeometry& g,
   const Enclosure w_max = weight_bound.bound;
   const Enclosure w_drop = weight_bound.dropped;
   Enclosure p_max{0.0, 0.0};
-  for (const Enclosure& e : lanes) p_max = plus(p_max, size_of(e));
+  for (const Enclosure& e : lanes) {
+    if (!e.is_exact_zero()) p_max = plus(p_max, size_of(e));
+  }
   Enclosure drop{0.0, 0.0};
   for (std::size_t i = 0; i < 24; ++i) {
     if (lanes[i].is_exact_zero()) continue;

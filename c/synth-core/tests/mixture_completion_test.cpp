@@ -228,7 +228,7 @@ TEST(MixtureBlock, ChannelsContainTheExactIntegralsOfTheBandLimitedSignal) {
     // block's one set of components; near the centre's phase they complete it.
     EXPECT_EQ(work.derivative_anchor_builds, series.size()) << c.name;
     EXPECT_GE(work.derivative_anchor_shifts, work.reader_polynomial_fallbacks) << c.name;
-    EXPECT_EQ(work.derivative_anchor_completion_attempts, work.derivative_anchor_shifts) << c.name;
+    EXPECT_LE(work.derivative_anchor_completion_attempts, work.derivative_anchor_shifts) << c.name;
     if (c.centre_anchor) {
       EXPECT_LT(work.derivative_anchor_fallbacks, work.reader_polynomial_fallbacks) << c.name;
     }

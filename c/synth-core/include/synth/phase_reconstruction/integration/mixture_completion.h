@@ -138,12 +138,14 @@ std::optional<Channels> taylor_component_channels(const PanelReadGeometry& geome
                                                   const ComponentWeight& weight,
                                                   const TaylorAttempt* attempt = nullptr) noexcept;
 
-// True when a component whose shifted Taylor terms are `near` cannot be completed within
-// the tolerances however the rest of its channels come out: its constant term alone, times
-// the weight's constant term and the basis rows' first entries, is wider. [audio thread]
-bool taylor_terms_too_wide(const ReaderPolynomialView& full, const dsp::Enclosure& near,
-                           const ComponentWeight& weight,
-                           const std::array<double, 8>& tolerances) noexcept;
+// Lower bounds of the radii that a component whose shifted constant Taylor term is `near`
+// adds to each channel however the rest of its channels come out: that term alone, times
+// the weight's constant term and the basis rows' first entries, already spans twice as
+// much. Zeros when the view has no basis, the weight no slices or `near` is not finite.
+// [audio thread]
+std::array<double, 8> taylor_radius_floor(const ReaderPolynomialView& full,
+                                          const dsp::Enclosure& near,
+                                          const ComponentWeight& weight) noexcept;
 
 // The 32 intervals with one block cache; allocates nothing. [audio thread]
 std::expected<MixtureBlockResult, PhaseMixtureIntegrationError> integrate_mixture_block(

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "dsp/enclosure/packed.h"
 #include "dsp/invariant.h"
 #include "synth/phase_reconstruction/integration/anchor_derivatives.h"
 
@@ -119,17 +120,21 @@ std::optional<Series25> AnchorDerivativeMemo::derivatives_at(const ComponentBoun
   if (delta.is_exact_zero()) {
     for (std::size_t i = 0; i < 24; ++i) d[i] = slot->c[i];
   } else {
+    // Step m sets d[j] = d[j] delta + d[j - 1] for j = m..1 and d[0] = d[0] delta + c[k]:
+    // one Horner step over m + 1 lanes with the old d shifted up by one behind c[k]. The
+    // packed step keeps the zero rules except that a lane whose product and addend are
+    // both zero takes the addend's zero, so such lanes are set back to [+0, +0].
+    static const bool avx2 = dsp::processor_has_avx2();
     d[0] = slot->c[23];
+    std::array<Enclosure, 24> addends{};
     for (std::size_t m = 1; m <= 23; ++m) {
-      const std::size_t k = 23 - m;
-      for (std::size_t j = m; j >= 1; --j) {
-        Enclosure next = zero_skipping_product(d[j], delta);
-        zero_skipping_accumulate(next, d[j - 1]);
-        d[j] = next;
+      addends[0] = slot->c[23 - m];
+      for (std::size_t j = 1; j <= m; ++j) addends[j] = d[j - 1];
+      dsp::packed_enclosure_horner(avx2, delta, std::span<const Enclosure>(addends.data(), m + 1),
+                                   std::span<Enclosure>(d.data(), m + 1));
+      for (std::size_t j = 0; j <= m; ++j) {
+        if (d[j].is_exact_zero()) d[j] = {0.0, 0.0};
       }
-      Enclosure first = zero_skipping_product(d[0], delta);
-      zero_skipping_accumulate(first, slot->c[k]);
-      d[0] = first;
     }
   }
 

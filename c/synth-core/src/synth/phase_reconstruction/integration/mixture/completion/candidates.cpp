@@ -288,14 +288,19 @@ PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, cons
       }
       cache_.anchored_count = n;
     }
-    Channels sums{};
+    // Every component's shift is first bounded by its remainder alone: the widths of the
+    // components' channels add up, so a set whose remainders leave no room in a tolerance
+    // ends the route before any shift or completion is computed.
+    std::array<const MixtureBlockCache::AnchoredComponent*, 4> slots{};
+    std::array<double, 8> floors{};
+    const double x_lo = g->phase[0].lower;
+    const double x_hi = g->phase[0].upper;
     bool completed = true;
     for (std::uint32_t i = 0; i < n && completed; ++i) {
-      const MixtureBlockCache::AnchoredComponent* slot = nullptr;
       for (std::uint32_t a = 0; a < cache_.anchored_count; ++a) {
-        if (cache_.anchored[a].item == items[i]) slot = &cache_.anchored[a];
+        if (cache_.anchored[a].item == items[i]) slots[i] = &cache_.anchored[a];
       }
-      if (slot == nullptr) {
+      if (slots[i] == nullptr) {
         completed = false;
         break;
       }
@@ -303,30 +308,29 @@ PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, cons
         saturating_add(work.taylor_preflight_refinements, n);
         return PhaseMixtureFailure::WorkBudgetExceeded;
       }
-      const double x_lo = g->phase[0].lower;
-      const double x_hi = g->phase[0].upper;
       const std::optional<double> remainder =
-          cache_.anchors.constant_remainder(&slot->bounds, x_lo, x_hi);
+          cache_.anchors.constant_remainder(&slots[i]->bounds, x_lo, x_hi);
       if (!remainder) {
+        completed = false;
+        break;
+      }
+      const std::array<double, 8> floor =
+          taylor_radius_floor(*full, {-*remainder, *remainder}, component_weights[i]);
+      for (std::size_t j = 0; j < 8; ++j) {
+        floors[j] += floor[j];
+        completed = completed && floors[j] <= tolerances[j];
+      }
+    }
+    Channels sums{};
+    for (std::uint32_t i = 0; i < n && completed; ++i) {
+      const auto shifted = cache_.anchors.derivatives_at(&slots[i]->bounds, x_lo, x_hi);
+      if (!shifted) {
         completed = false;
         break;
       }
       if (overflowing_add(work.derivative_anchor_completion_attempts, 1)) {
         saturating_add(work.taylor_preflight_refinements, n);
         return PhaseMixtureFailure::WorkBudgetExceeded;
-      }
-      // A shift whose remainder alone leaves no room in a tolerance ends the route before
-      // the shift and the completion are computed.
-      if (taylor_terms_too_wide(*full, {-*remainder, *remainder}, component_weights[i],
-                                tolerances)) {
-        completed = false;
-        break;
-      }
-      const auto shifted = cache_.anchors.derivatives_at(&slot->bounds, x_lo, x_hi);
-      if (!shifted ||
-          taylor_terms_too_wide(*full, (*shifted)[0], component_weights[i], tolerances)) {
-        completed = false;
-        break;
       }
       dsp::TaylorSlot near;
       near.present = 1;

@@ -135,19 +135,17 @@ std::optional<TaylorAttempt> attempt_component_taylor(const PanelReadGeometry& g
   return out;
 }
 
-bool taylor_terms_too_wide(const ReaderPolynomialView& full, const Enclosure& near,
-                           const ComponentWeight& weight,
-                           const std::array<double, 8>& tolerances) noexcept {
-  if (full.basis == nullptr || weight.count < 1 || weight.count > 3 || !finite(near)) return false;
+std::array<double, 8> taylor_radius_floor(const ReaderPolynomialView& full, const Enclosure& near,
+                                          const ComponentWeight& weight) noexcept {
+  std::array<double, 8> floor{};
+  if (full.basis == nullptr || weight.count < 1 || weight.count > 3 || !finite(near)) return floor;
   // Channel j holds near x w(0) x basis[j][0] plus terms that only widen it; the margin
   // covers the roundings of this estimate and of the weight's composition.
   double w0 = 1.0;
   for (std::uint32_t s = 0; s < weight.count; ++s) w0 *= mignitude(weight.slices[s][0]);
   const double half_width = 0.5 * (near.upper - near.lower) * w0 * (1.0 - 1e-9);
-  for (std::size_t j = 0; j < 8; ++j) {
-    if (half_width * mignitude(full.basis->rows[j][0]) > tolerances[j]) return true;
-  }
-  return false;
+  for (std::size_t j = 0; j < 8; ++j) floor[j] = half_width * mignitude(full.basis->rows[j][0]);
+  return floor;
 }
 
 std::optional<Channels> taylor_component_channels(const PanelReadGeometry& g,

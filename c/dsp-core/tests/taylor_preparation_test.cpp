@@ -224,6 +224,10 @@ TEST(TaylorPreparation, EveryRouteGivesThePlainStepsBits) {
       if (rng.next_unit() < 0.2) continue;  // an exact-zero harmonic
       const double size = scale * std::pow(10.0, -9.0 * rng.next_unit());
       h = {size * (2 * rng.next_unit() - 1), size * (2 * rng.next_unit() - 1)};
+      // Now and then one exact-zero part, whose products the zero rules pass over.
+      const double part = rng.next_unit();
+      if (part < 0.1) h.re = 0.0;
+      if (part > 0.9) h.im = 0.0;
     }
     return series_of(c, table);
   };

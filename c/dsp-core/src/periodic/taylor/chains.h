@@ -17,20 +17,24 @@ struct TaylorLaneSums {
   alignas(32) double upper[kTaylorOrders][4]{};
 };
 
-struct TaylorLaneStart {
-  alignas(32) double lower[2][4]{};  // terms 0 and 1
-  alignas(32) double upper[2][4]{};
+// The lanes' harmonic coefficients c = re + i im (zeros in unused lanes).
+struct TaylorLaneCoefficients {
+  alignas(32) double re[4]{};
+  alignas(32) double im[4]{};
 };
 
-// The step for the lanes whose bit is set in `used`, with the bits of the plain steps
-// (Enclosure::sparse_mul, neg and sparse_add). The row's ratios 1..23 must be finite with
-// 0 < lower <= upper. False, changing nothing, when a start term, sum or result is not
-// finite: the plain steps then decide. Built for AVX2; call it only where the processor
-// has it. [any thread]
 // Whether the processor has AVX2, detected once. [any thread]
 bool taylor_lanes_avx2() noexcept;
 
-bool taylor_lane_step_avx2(const HarmonicRow& row, const TaylorLaneStart& start, unsigned used,
+// The step for the lanes whose bit is set in `used`, with the bits of the plain steps:
+// each lane's first two terms 2 Re(c z) and -omega 2 Im(c z) for the phasor box z (bounds
+// re.lower, re.upper, im.lower, im.upper; ComplexBox::scale_by_point, sparse_scale,
+// sparse_mul and neg), its chain (sparse_mul and neg) and its sums (sparse_add). The row's
+// entries 0..23 must be finite with 0 < lower <= upper. False, changing nothing, when a
+// term, sum or result is not finite: the plain steps then decide. Built for AVX2; call it
+// only where the processor has it. [any thread]
+bool taylor_lane_step_avx2(const HarmonicRow& row, const double box[4],
+                           const TaylorLaneCoefficients& c, unsigned used,
                            TaylorLaneSums& sums) noexcept;
 
 }  // namespace dsp::detail

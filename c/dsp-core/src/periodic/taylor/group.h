@@ -109,27 +109,28 @@ std::array<TaylorSlot, N> prepare_taylor_group(const std::array<const HarmonicSe
     const Enclosure omega = row[0];
     const bool positive = positive_ratios(row);
     const ComplexBox box = PhasorBall::to_box(current);
-    TaylorLaneStart start;
+    TaylorLaneCoefficients lane_coefficients;
     unsigned used = 0;
     for (std::size_t g = 0; g < N; ++g) {
       const auto coefficients = group[g]->coefficients();
       if (i >= coefficients.size() || coefficients[i].is_exact_zero()) continue;
       used |= 1u << g;
-      const HarmonicCoefficient c = coefficients[i];
-      const ComplexBox p = ComplexBox::scale_by_point(c.re, c.im, box);
+      lane_coefficients.re[g] = coefficients[i].re;
+      lane_coefficients.im[g] = coefficients[i].im;
+    }
+    if (use_avx2 && positive && omega.lower > 0.0 && omega.lower <= omega.upper &&
+        omega.upper - omega.upper == 0.0) {
+      const double bounds[4] = {box.re.lower, box.re.upper, box.im.lower, box.im.upper};
+      if (taylor_lane_step_avx2(row, bounds, lane_coefficients, used, sums)) continue;
+    }
+    for (std::size_t g = 0; g < N; ++g) {
+      if ((used & (1u << g)) == 0) continue;
+      const ComplexBox p =
+          ComplexBox::scale_by_point(lane_coefficients.re[g], lane_coefficients.im[g], box);
       const Enclosure v0 = Enclosure::sparse_scale(p.re, 2.0);
       const Enclosure w = Enclosure::sparse_scale(p.im, 2.0);
       const Enclosure v1 = Enclosure::neg(Enclosure::sparse_mul(w, omega));
-      start.lower[0][g] = v0.lower;
-      start.upper[0][g] = v0.upper;
-      start.lower[1][g] = v1.lower;
-      start.upper[1][g] = v1.upper;
-    }
-    if (use_avx2 && positive && taylor_lane_step_avx2(row, start, used, sums)) continue;
-    for (std::size_t g = 0; g < N; ++g) {
-      if ((used & (1u << g)) == 0) continue;
-      plain_lane_step(row, positive, {start.lower[0][g], start.upper[0][g]},
-                      {start.lower[1][g], start.upper[1][g]}, g, sums);
+      plain_lane_step(row, positive, v0, v1, g, sums);
     }
   }
   return finish();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -144,6 +145,115 @@ TEST(TaylorPreparation, ZeroSeriesAndGroups) {
   EXPECT_EQ(quad[1], alone_short);
   EXPECT_EQ(quad[2], zeros);
   EXPECT_EQ(quad[3], alone_long);
+}
+
+// The preparation as plain steps, one series after another: the reference that every
+// faster route must match bit for bit.
+std::array<TaylorSlot, 4> reference_preparation(std::span<const HarmonicSeries* const> group,
+                                                double a, double b) {
+  std::array<TaylorSlot, 4> slots{};
+  if (!std::isfinite(a) || !std::isfinite(b)) return slots;
+  const HarmonicSeries* reference = nullptr;
+  for (const HarmonicSeries* s : group) {
+    if (s->state() == SeriesState::Normal && reference == nullptr) reference = s;
+  }
+  std::array<std::array<Enclosure, kTaylorOrders>, 4> sums{};
+  const auto finish = [&] {
+    for (std::size_t g = 0; g < group.size(); ++g)
+      slots[g] = finish_taylor_slot(group[g]->state() == SeriesState::Zero, sums[g]);
+    return slots;
+  };
+  if (reference == nullptr) return finish();
+  const Enclosure two_pi = reference->two_pi();
+  const auto base = phase_rotation_enclosure(two_pi.lower, two_pi.upper, a, b);
+  if (!base) {
+    for (std::size_t g = 0; g < group.size(); ++g)
+      if (group[g]->state() == SeriesState::Zero) slots[g] = finish_taylor_slot(true, sums[g]);
+    return slots;
+  }
+  std::size_t n = 0;
+  const HarmonicTable* table = nullptr;
+  for (const HarmonicSeries* s : group) {
+    if (s->state() == SeriesState::Normal && s->coefficients().size() >= n) {
+      n = s->coefficients().size();
+      table = &s->table();
+    }
+  }
+  PhasorBall current = *base;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) current = PhasorBall::mul(current, *base);
+    const HarmonicRow& row = table->entries()[i];
+    const ComplexBox box = PhasorBall::to_box(current);
+    for (std::size_t g = 0; g < group.size(); ++g) {
+      const auto c = group[g]->coefficients();
+      if (i >= c.size() || c[i].is_exact_zero()) continue;
+      const ComplexBox p = ComplexBox::scale_by_point(c[i].re, c[i].im, box);
+      std::array<Enclosure, kTaylorOrders> v;
+      v[0] = Enclosure::sparse_scale(p.re, 2.0);
+      v[1] = Enclosure::neg(Enclosure::sparse_mul(Enclosure::sparse_scale(p.im, 2.0), row[0]));
+      for (std::size_t m = 0; m + 2 < kTaylorOrders; ++m)
+        v[m + 2] = Enclosure::neg(Enclosure::sparse_mul(v[m], row[m + 1]));
+      for (std::size_t m = 0; m < kTaylorOrders; ++m)
+        sums[g][m] = Enclosure::sparse_add(sums[g][m], v[m]);
+    }
+  }
+  return finish();
+}
+
+bool same_bits(const TaylorSlot& x, const TaylorSlot& y) {
+  if (x.present != y.present) return false;
+  for (std::size_t k = 0; k < kTaylorOrders; ++k) {
+    if (std::bit_cast<std::uint64_t>(x.terms[k].lower) !=
+            std::bit_cast<std::uint64_t>(y.terms[k].lower) ||
+        std::bit_cast<std::uint64_t>(x.terms[k].upper) !=
+            std::bit_cast<std::uint64_t>(y.terms[k].upper))
+      return false;
+  }
+  return true;
+}
+
+// Both routes, the lanes and the plain steps, give the reference's bits: groups of one to
+// four series of different lengths with exact-zero harmonics and silent members, from
+// narrow to wide and far phase ranges, and coefficients large enough to overflow.
+TEST(TaylorPreparation, EveryRouteGivesThePlainStepsBits) {
+  const auto table = table_of(300);
+  base::SplitMix64 rng(97);
+  const auto random_series = [&](std::size_t count, double scale) {
+    std::vector<HarmonicCoefficient> c(count);
+    for (HarmonicCoefficient& h : c) {
+      if (rng.next_unit() < 0.2) continue;  // an exact-zero harmonic
+      const double size = scale * std::pow(10.0, -9.0 * rng.next_unit());
+      h = {size * (2 * rng.next_unit() - 1), size * (2 * rng.next_unit() - 1)};
+      // Now and then one exact-zero part, whose products the zero rules pass over.
+      const double part = rng.next_unit();
+      if (part < 0.1) h.re = 0.0;
+      if (part > 0.9) h.im = 0.0;
+    }
+    return series_of(c, table);
+  };
+  std::vector<HarmonicSeries> pool;
+  for (std::size_t count : {1, 3, 24, 300}) pool.push_back(random_series(count, 1.0));
+  pool.push_back(random_series(40, 1e140));  // terms overflow past the first orders
+  pool.push_back(series_of({{0, 0}, {0, 0}, {0, 0}}, table));  // silent
+  const double ranges[][2] = {{0.25, 0.25}, {0.3, 0.3 + 1e-6}, {-0.7, -0.69},
+                              {0.0, 0.3},   {1000.3, 1000.31}, {0.1, 0.1 + 1.0 / 4096}};
+  int compared = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    const std::size_t size = 1 + trial % 4;
+    std::array<const HarmonicSeries*, 4> group{};
+    for (std::size_t g = 0; g < size; ++g) group[g] = &pool[rng.next() % pool.size()];
+    const auto& r = ranges[trial % std::size(ranges)];
+    const std::span<const HarmonicSeries* const> members(group.data(), size);
+    const auto expected = reference_preparation(members, r[0], r[1]);
+    const auto lanes = prepare_taylor_with(true, members, r[0], r[1]);
+    const auto plain = prepare_taylor_with(false, members, r[0], r[1]);
+    for (std::size_t g = 0; g < size; ++g) {
+      EXPECT_TRUE(same_bits(lanes[g], expected[g])) << "trial " << trial << " member " << g;
+      EXPECT_TRUE(same_bits(plain[g], expected[g])) << "trial " << trial << " member " << g;
+      compared += expected[g].present == 1 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(compared, 80);
 }
 
 // f^(k)(t) / k! at sampled t in [a, b], at 256 bits, lies in term k.

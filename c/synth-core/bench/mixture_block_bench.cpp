@@ -34,8 +34,10 @@ std::shared_ptr<const synth::WavetableMixture> mixture(int harmonics, int frames
   return *synth::WavetableMixture::prepare(*bound);
 }
 
-// Arguments: harmonics, frames, glide (0 or 1), morph position x 100.
-void BM_MixtureBlock(benchmark::State& state) {
+// Arguments: harmonics, frames, glide (0 or 1), morph position x 100. The components'
+// derivative anchors sit at phase 0 (`centre_anchor` false) or, as the block steps place
+// them, at the phase of the block centre.
+void run_block(benchmark::State& state, bool centre_anchor) {
   const int harmonics = static_cast<int>(state.range(0));
   const int frames = static_cast<int>(state.range(1));
   const bool glide = state.range(2) != 0;
@@ -57,7 +59,8 @@ void BM_MixtureBlock(benchmark::State& state) {
     frequency.coefficients[0] = Enclosure::point(f);
     frequency.coefficients[1] = Enclosure::point(0.06 * f);
   }
-  r.controls.curves[0] = synth::ControlCurve::constant_of({0.0, 0.0});
+  r.controls.curves[0] =
+      centre_anchor ? r.controls.phase : synth::ControlCurve::constant_of({0.0, 0.0});
   r.controls.curves[1] = synth::ControlCurve::constant_of({1.0, 1.0});
   r.controls.curves[2] = frequency;
   r.controls.curves[3] = synth::ControlCurve::constant_of(Enclosure::point(position));
@@ -77,6 +80,14 @@ void BM_MixtureBlock(benchmark::State& state) {
   state.counters["reader_admitted"] = static_cast<double>(work.reader_polynomial_admitted_panels);
   state.counters["components"] =
       static_cast<double>(work.component_attempts) / std::max(1.0, double(work.stable_panels));
+  state.counters["anchor_completed"] =
+      static_cast<double>(work.reader_polynomial_fallbacks - work.derivative_anchor_fallbacks);
+}
+void BM_MixtureBlock(benchmark::State& state) {
+  run_block(state, false);
+}
+void BM_MixtureBlockCentreAnchor(benchmark::State& state) {
+  run_block(state, true);
 }
 BENCHMARK(BM_MixtureBlock)
     ->Args({1, 1, 0, 0})
@@ -84,6 +95,10 @@ BENCHMARK(BM_MixtureBlock)
     ->Args({24, 1, 0, 0})
     ->Args({24, 1, 1, 0})
     ->Args({24, 5, 0, 30})
+    ->Args({24, 5, 1, 30})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixtureBlockCentreAnchor)
+    ->Args({1, 1, 0, 0})
     ->Args({24, 5, 1, 30})
     ->Unit(benchmark::kMillisecond);
 

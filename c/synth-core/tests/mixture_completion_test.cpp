@@ -190,7 +190,8 @@ struct OracleCase {
   std::vector<double> harmonics;
   double start;
   double frequency;
-  bool inside_cells;  // slow enough for reads inside one table cell
+  bool inside_cells;           // slow enough for reads inside one table cell
+  bool centre_anchor = false;  // the derivative anchors at the block centre's phase, not at 0
 };
 
 TEST(MixtureBlock, ChannelsContainTheExactIntegralsOfTheBandLimitedSignal) {
@@ -198,13 +199,24 @@ TEST(MixtureBlock, ChannelsContainTheExactIntegralsOfTheBandLimitedSignal) {
       {"sine at 440 Hz", {1.0}, 0.3, 440.0, false},
       {"three harmonics at 1 kHz", {1.0, 0.5, 0.25}, -0.125, 1000.0, false},
       {"sine at 3 Hz", {1.0}, 0.3, 3.0, true},
+      {"sine at 440 Hz, anchored at the centre", {1.0}, 0.3, 440.0, false, true},
+      {"three harmonics at 2 kHz, anchored at the centre",
+       {1.0, 0.5, 0.25},
+       0.2,
+       2000.0,
+       false,
+       true},
+      {"sine at 3 Hz, anchored at the centre", {1.0}, 0.3, 3.0, true, true},
+      {"sine at 9 kHz, anchored at the centre", {1.0}, 0.3, 9000.0, false, true},
   };
   ExactChannels exact;
   mpfr_t value, part;
   mpfr_inits2(ExactChannels::kBits, value, part, nullptr);
   for (const OracleCase& c : cases) {
     const MixtureRatePlan plan = plan_of(c.harmonics);
-    const MixtureIntegrationRequest r = request_for(plan, c.start, c.frequency, 1e-6);
+    MixtureIntegrationRequest r = request_for(plan, c.start, c.frequency, 1e-6);
+    if (c.centre_anchor)
+      r.controls.curves[0] = ControlCurve::constant_of(Enclosure::point(c.start));
     const auto series = read_series(plan, c.frequency);
     PhaseMixtureWork work;
     const auto block = integrate_mixture_block(r, work);
@@ -212,6 +224,14 @@ TEST(MixtureBlock, ChannelsContainTheExactIntegralsOfTheBandLimitedSignal) {
     EXPECT_EQ(work.taylor_completion_failures, 0u) << c.name;
     EXPECT_EQ(work.reader_polynomial_admitted_panels > 0, c.inside_cells) << c.name;
     EXPECT_EQ(block->candidate_panels, work.candidate_panels);
+    // Every panel the reader route leaves goes through the anchors, built once for the
+    // block's one set of components; near the centre's phase they complete it.
+    EXPECT_EQ(work.derivative_anchor_builds, series.size()) << c.name;
+    EXPECT_GE(work.derivative_anchor_shifts, work.reader_polynomial_fallbacks) << c.name;
+    EXPECT_LE(work.derivative_anchor_completion_attempts, work.derivative_anchor_shifts) << c.name;
+    if (c.centre_anchor) {
+      EXPECT_LT(work.derivative_anchor_fallbacks, work.reader_polynomial_fallbacks) << c.name;
+    }
     const double slope = r.controls.phase.coefficients[1].lower;
     for (int i = 0; i < 32; ++i) {
       const MixtureIntervalResult& interval = block->intervals[i];
@@ -240,8 +260,10 @@ TEST(MixtureBlock, SmallRequestsFailWithTheirKindAndCounters) {
     void (*change)(MixtureIntegrationRequest&);
     PhaseMixtureFailure failure;
     std::uint32_t candidate_panels, boundary_panels, component_attempts, reader_hull_calls;
+    std::uint32_t preparation_failures = 0, preflight_refinements = 0;
   } cases[] = {
-      {"no candidate budget", [](MixtureIntegrationRequest& r) { r.limits.candidate_panel_budget = 0; },
+      {"no candidate budget",
+       [](MixtureIntegrationRequest& r) { r.limits.candidate_panel_budget = 0; },
        PhaseMixtureFailure::WorkBudgetExceeded, 0, 0, 0, 0},
       {"no component budget", [](MixtureIntegrationRequest& r) { r.limits.component_budget = 0; },
        PhaseMixtureFailure::ComponentBudgetExceeded, 1, 0, 0, 0},
@@ -257,9 +279,25 @@ TEST(MixtureBlock, SmallRequestsFailWithTheirKindAndCounters) {
          r.controls.curves[2] = ControlCurve::constant_of(Enclosure::whole());
        },
        PhaseMixtureFailure::NonfiniteEnclosure, 1, 1, 0, 1},
-      {"no boundary panels", [](MixtureIntegrationRequest& r) { r.limits.boundary_panel_count = 0; },
+      // The first component's Taylor attempt finds no finite phase to prepare over.
+      {"depth 0, unbounded phase",
+       [](MixtureIntegrationRequest& r) {
+         r.limits.maximum_depth = 0;
+         r.controls.phase.coefficients[3] = Enclosure::whole();
+       },
+       PhaseMixtureFailure::NonfiniteEnclosure, 1, 0, 1, 1, 1, 0},
+      // The components' order-24 remainders alone exceed the tolerances.
+      {"depth 0, target below the Taylor remainder",
+       [](MixtureIntegrationRequest& r) {
+         r.limits.maximum_depth = 0;
+         r.limits.accuracy_target = 1e-30;
+       },
+       PhaseMixtureFailure::DepthLimit, 1, 0, 2, 1, 0, 2},
+      {"no boundary panels",
+       [](MixtureIntegrationRequest& r) { r.limits.boundary_panel_count = 0; },
        PhaseMixtureFailure::AccuracyNotMet, 0, 0, 0, 0},
-      {"boundary fraction 1", [](MixtureIntegrationRequest& r) { r.limits.boundary_fraction = 1.0; },
+      {"boundary fraction 1",
+       [](MixtureIntegrationRequest& r) { r.limits.boundary_fraction = 1.0; },
        PhaseMixtureFailure::AccuracyNotMet, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -278,6 +316,8 @@ TEST(MixtureBlock, SmallRequestsFailWithTheirKindAndCounters) {
     EXPECT_EQ(work.boundary_panels, c.boundary_panels) << c.name;
     EXPECT_EQ(work.component_attempts, c.component_attempts) << c.name;
     EXPECT_EQ(work.reader_hull_calls, c.reader_hull_calls) << c.name;
+    EXPECT_EQ(work.taylor_preparation_failures, c.preparation_failures) << c.name;
+    EXPECT_EQ(work.taylor_preflight_refinements, c.preflight_refinements) << c.name;
   }
 }
 

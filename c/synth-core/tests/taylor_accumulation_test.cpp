@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "base/cpu_features.h"
@@ -172,6 +173,12 @@ TEST(AnchorDerivativeMemo, ShiftHoldsTheExactReexpansionOfADegree24Polynomial) {
        {std::pair{0.5, 0.5}, std::pair{0.6, 0.6}, std::pair{0.4, 0.45}, std::pair{0.5, 0.7}}) {
     const auto d = memo.derivatives_at(&key, tl, th);
     ASSERT_TRUE(d.has_value()) << tl;
+    // The constant term's remainder alone, without the shift, is a lower bound of its
+    // half-width, and almost nothing where delta is a few ulps.
+    const auto r0 = memo.constant_remainder(&key, tl, th);
+    ASSERT_TRUE(r0.has_value()) << tl;
+    EXPECT_LE(2.0 * *r0, (*d)[0].upper - (*d)[0].lower) << tl;
+    EXPECT_EQ(*r0 < 1e-300, tl == 0.5 && th == 0.5) << tl;
     for (const double t : {tl, th}) {
       // Exact coefficients of the same polynomial about t: sum_k C(k, i) c_k delta^(k - i).
       const Big delta(t - 0.5);  // exact for these times
@@ -195,7 +202,69 @@ TEST(AnchorDerivativeMemo, ShiftHoldsTheExactReexpansionOfADegree24Polynomial) {
   const auto same = memo.derivatives_at(&key, 0.0, 0.0);
   ASSERT_TRUE(same.has_value());
   for (std::size_t i = 0; i < 24; ++i) EXPECT_EQ((*same)[i], c[i]) << i;
+  EXPECT_EQ(memo.constant_remainder(&key, 0.0, 0.0), 0.0);
   EXPECT_EQ((*same)[24], (Enclosure{-key.b[24], key.b[24]}));
+}
+
+// The shift and remainder step by step as synthetic division, the reference for the
+// memo's packed form: the same bits, signs of zero included.
+Series25 reference_shift(const Series25& c, Enclosure delta, double L) {
+  static constexpr double kBinomial[24] = {
+      1,       24,      276,     2024,    10626,   42504,   134596,  346104,
+      735471,  1307504, 1961256, 2496144, 2704156, 2496144, 1961256, 1307504,
+      735471,  346104,  134596,  42504,   10626,   2024,    276,     24};
+  Series25 d{};
+  d[0] = c[23];
+  for (std::size_t m = 1; m <= 23; ++m) {
+    for (std::size_t j = m; j >= 1; --j) {
+      Enclosure next = zero_skipping_product(d[j], delta);
+      zero_skipping_accumulate(next, d[j - 1]);
+      d[j] = next;
+    }
+    Enclosure first = zero_skipping_product(d[0], delta);
+    zero_skipping_accumulate(first, c[23 - m]);
+    d[0] = first;
+  }
+  const double P = Enclosure::magnitude(delta);
+  std::array<Enclosure, 25> pw{};
+  pw[0] = {1.0, 1.0};
+  for (std::size_t k = 1; k < 25 && P != 0.0; ++k) pw[k] = zero_skipping_product(pw[k - 1], {P, P});
+  for (std::size_t i = 0; i < 24; ++i) {
+    Enclosure q = zero_skipping_product({L, L}, pw[24 - i]);
+    const double r =
+        q.is_exact_zero() ? 0.0 : zero_skipping_product(q, {kBinomial[i], kBinomial[i]}).upper;
+    zero_skipping_accumulate(d[i], {-r, r});
+  }
+  d[24] = {-L, L};
+  return d;
+}
+
+TEST(AnchorDerivativeMemo, ShiftKeepsTheBitsOfSyntheticDivision) {
+  ComponentBounds key;
+  key.b.fill(1.0);
+  int cases = 0;
+  // With L = 0 no remainder covers the zeros the shift leaves.
+  for (const double L : {1e-3, 0.0})
+  for (int zeros : {0, 3, 2}) {
+    key.b[24] = L;
+    const auto cv = random_values(25, 40 + zeros, 2.0, zeros);
+    Series25 c{};
+    for (std::size_t k = 0; k < 25; ++k) c[k] = {cv[k], std::nextafter(cv[k], 10.0)};
+    // Zeros of either sign among the coefficients, at the top too, where the first steps
+    // add a zero to a zero product.
+    if (zeros != 0) c[5] = c[22] = c[23] = {-0.0, -0.0};
+    for (const auto& [t0, tl, th] : {std::tuple{0.25, 0.3, 0.31}, std::tuple{0.25, 0.1, 0.2},
+                                     std::tuple{0.25, 0.2, 0.3}, std::tuple{-3.0, -2.5, -2.5}}) {
+      AnchorDerivativeMemo memo;
+      ASSERT_TRUE(memo.store(&key, t0, th, c));
+      const auto d = memo.derivatives_at(&key, tl, th);
+      ASSERT_TRUE(d.has_value());
+      const Series25 expected = reference_shift(c, Enclosure::sub({tl, th}, {t0, t0}), key.b[24]);
+      for (std::size_t i = 0; i < 25; ++i) EXPECT_TRUE(same_bits((*d)[i], expected[i])) << i;
+      ++cases;
+    }
+  }
+  EXPECT_EQ(cases, 24);
 }
 
 TEST(AnchorDerivativeMemo, SlotsKeysAndInvalidInput) {
@@ -212,6 +281,8 @@ TEST(AnchorDerivativeMemo, SlotsKeysAndInvalidInput) {
   EXPECT_FALSE(memo.derivatives_at(&keys[0], 0.2, 0.3).has_value());
   EXPECT_TRUE(memo.derivatives_at(&keys[1], 0.2, 0.3).has_value());
   EXPECT_FALSE(memo.derivatives_at(&keys[5], 0.2, 0.3).has_value());
+  EXPECT_FALSE(memo.constant_remainder(&keys[0], 0.2, 0.3).has_value());
+  EXPECT_FALSE(memo.constant_remainder(&keys[1], 0.2, HUGE_VAL).has_value());
   EXPECT_FALSE(memo.derivatives_at(&keys[1], std::nan(""), 0.3).has_value());
 
   Series25 bad = c;

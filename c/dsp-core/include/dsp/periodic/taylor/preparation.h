@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "dsp/enclosure.h"
 #include "dsp/periodic/taylor/series.h"
@@ -33,5 +34,12 @@ std::array<TaylorSlot, 3> prepare_taylor(const HarmonicSeries& s0, const Harmoni
 std::array<TaylorSlot, 4> prepare_taylor(const HarmonicSeries& s0, const HarmonicSeries& s1,
                                          const HarmonicSeries& s2, const HarmonicSeries& s3,
                                          double a, double b) noexcept;
+
+// The same preparation for one to four series (more or none abort), with the lane kernel
+// allowed only when use_avx2 is set and the processor has it; both routes give the same
+// bits. Slots past the count stay absent. [any thread]
+std::array<TaylorSlot, 4> prepare_taylor_with(bool use_avx2,
+                                              std::span<const HarmonicSeries* const> series,
+                                              double a, double b) noexcept;
 
 }  // namespace dsp

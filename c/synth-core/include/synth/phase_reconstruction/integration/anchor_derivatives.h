@@ -33,6 +33,13 @@ class AnchorDerivativeMemo {
   std::optional<Series25> derivatives_at(const ComponentBounds* key, double tl,
                                          double th) const noexcept;
 
+  // The remainder radius that derivatives_at adds to the constant term, L P^24 rounded up,
+  // without the shift itself: a cheap lower bound of that term's half-width (0 for a
+  // silent key). Absent where derivatives_at is absent for its key, times or bounds.
+  // [audio thread]
+  std::optional<double> constant_remainder(const ComponentBounds* key, double tl,
+                                           double th) const noexcept;
+
   // Empties the four slots; the cursor stays. [audio thread]
   void clear_keys() noexcept;
 
@@ -44,6 +51,8 @@ class AnchorDerivativeMemo {
     double t0 = 0.0;
     Series25 c{};
   };
+  const Slot* find(const ComponentBounds* key) const noexcept;
+
   std::array<Slot, 4> slots_{};
   std::uint64_t cursor_ = 0;
 };

@@ -1,9 +1,10 @@
 #pragma once
 // The general method of the phase-mixture integration with its real steps: the block's
 // channel controls and read phase as polynomials in the block position, the
-// classification of each panel's read, the completion routes (zero components, the
-// reader-polynomial route) and the hull read of the boundary treatment, run for the 32
-// intervals of a block with one block cache.
+// classification of each panel's read, the completion routes (the preflight Taylor
+// attempt, zero components, the reader-polynomial route, derivative anchors, plain Taylor
+// completion) and the hull read of the boundary treatment, run for the 32 intervals of a
+// block with one block cache.
 
 #include <array>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "dsp/periodic/cell_taylor/bounds.h"
 #include "dsp/periodic/taylor/preparation.h"
 #include "dsp/periodic/taylor/series.h"
+#include "synth/phase_reconstruction/integration/anchor_derivatives.h"
 #include "synth/phase_reconstruction/integration/panel_loop.h"
 #include "synth/phase_reconstruction/integration/reader_polynomial.h"
 #include "synth/wavetable/classify.h"
@@ -57,12 +59,23 @@ struct MixtureIntegrationRequest {
   bool vector_kernels = false;
 };
 
+struct MixtureFrameItem;
+
 struct MixtureBlockCache {
+  // A component whose Taylor terms at the anchor the memo holds, keyed by its bounds here.
+  struct AnchoredComponent {
+    const MixtureFrameItem* item = nullptr;
+    ComponentBounds bounds{};
+  };
+
   bool valid = false;
   dsp::Enclosure anchor_range{0.0, 0.0};
   ReaderBasisCell whole_interval_basis;
   dsp::TailPowerCache tail;
   ReaderFullScratch full_tables;  // the current panel's 24 powers rows and basis
+  AnchorDerivativeMemo anchors;
+  std::array<AnchoredComponent, 4> anchored{};
+  std::uint32_t anchored_count = 0;
 
   // The anchor range from curves 0 and 1 at the block centre. [audio thread]
   explicit MixtureBlockCache(const MixtureChannelControls& controls) noexcept;
@@ -95,15 +108,44 @@ std::expected<MixtureIntervalResult, PhaseMixtureIntegrationError> integrate_mix
     const MixtureIntegrationRequest& request, MixtureBlockCache& cache, std::uint64_t interval,
     PhaseMixtureWork& work) noexcept;
 
+// One component's Taylor attempt over a panel: the widening its Taylor completion adds
+// whatever its prepared terms (each mass's share of the order-24 remainder of the phase
+// expansion times the weight's bound), with the bounds the completion reads again.
+struct TaylorAttempt {
+  const PanelReadGeometry* geometry = nullptr;
+  std::array<double, 8> radii{};
+  std::array<dsp::Enclosure, 25> phase_powers{};  // M^n for |D(t)| <= M on [0, 1]
+  std::size_t phase_degree = 0;
+  dsp::Enclosure weight_bound{0.0, 0.0};    // the weight's bound on [0, 1]
+  dsp::Enclosure weight_dropped{0.0, 0.0};  // its part past 25 coefficients
+};
+
+// Absent when the phase, a bound or the weight is not finite. [audio thread]
+std::optional<TaylorAttempt> attempt_component_taylor(const PanelReadGeometry& geometry,
+                                                      const dsp::HarmonicSeries& series,
+                                                      const ComponentWeight& weight) noexcept;
+
 // One component's channels over the panel by its Taylor terms `near`, prepared over the
-// panel's start phase: the truncated series through the full powers table and the basis rows, widened
-// by the mass's share of a bound on everything the truncations drop. Absent when a
+// panel's start phase: the truncated series through the full powers table and the basis rows,
+// widened by the mass's share of a bound on everything the truncations drop. Absent when a
 // preparation or bound is not finite. [audio thread]
+// The component's attempt over the same geometry, when given, supplies the bounds that
+// the completion would otherwise compute again.
 std::optional<Channels> taylor_component_channels(const PanelReadGeometry& geometry,
                                                   const ReaderPolynomialView& full,
                                                   const dsp::HarmonicSeries& series,
                                                   const dsp::TaylorSlot& near,
-                                                  const ComponentWeight& weight) noexcept;
+                                                  const ComponentWeight& weight,
+                                                  const TaylorAttempt* attempt = nullptr) noexcept;
+
+// Lower bounds of the radii that a component whose shifted constant Taylor term is `near`
+// adds to each channel however the rest of its channels come out: that term alone, times
+// the weight's constant term and the basis rows' first entries, already spans twice as
+// much. Zeros when the view has no basis, the weight no slices or `near` is not finite.
+// [audio thread]
+std::array<double, 8> taylor_radius_floor(const ReaderPolynomialView& full,
+                                          const dsp::Enclosure& near,
+                                          const ComponentWeight& weight) noexcept;
 
 // The 32 intervals with one block cache; allocates nothing. [audio thread]
 std::expected<MixtureBlockResult, PhaseMixtureIntegrationError> integrate_mixture_block(

@@ -2,6 +2,7 @@
 
 #include "dsp/enclosure/packed.h"
 #include "dsp/invariant.h"
+#include "synth/phase_reconstruction/integration/taylor/accumulation.h"
 
 namespace synth {
 
@@ -29,6 +30,11 @@ void displacement_powers(const std::array<Enclosure, 20>& phase, bool use_vector
   rows[0] = {};
   rows[0][0] = {1.0, 1.0};
   static const bool avx2 = dsp::processor_has_avx2();
+  // Lanes past the displacement's degree hold exact zeros, whose products change no sum.
+  std::size_t terms = 0;
+  for (std::size_t k = 0; k < d.size(); ++k) {
+    if (!d[k].is_exact_zero()) terms = k + 1;
+  }
   for (std::size_t m = 1; m < rows.size(); ++m) {
     PowersRow& row = rows[m];
     row = {};
@@ -39,9 +45,9 @@ void displacement_powers(const std::array<Enclosure, 20>& phase, bool use_vector
     }
     for (std::size_t j = 0; j < 24; ++j) {
       if (previous[j].is_exact_zero()) continue;
-      const std::size_t width = std::min<std::size_t>(24 - j, 20);
-      dsp::packed_enclosure_eval(avx2, previous[j], std::span<const Enclosure>(d.data(), width),
-                                 std::span<Enclosure>(row.data() + j, width));
+      const std::size_t width = std::min<std::size_t>(24 - j, terms);
+      accumulate_scaled(avx2, previous[j], std::span<const Enclosure>(d.data(), width),
+                        std::span<Enclosure>(row.data() + j, width));
     }
   }
 }

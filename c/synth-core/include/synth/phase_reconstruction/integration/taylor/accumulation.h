@@ -21,6 +21,13 @@ dsp::Enclosure zero_skipping_product(dsp::Enclosure a, dsp::Enclosure b) noexcep
 // acc + p under the zero rules. [any thread]
 void zero_skipping_accumulate(dsp::Enclosure& acc, dsp::Enclosure p) noexcept;
 
+// out[i] = out[i] + x coef[i] lane by lane under the zero rules, the bits of
+// dsp::packed_enclosure_eval: the exact-zero lanes at either end of coef are left out,
+// and a run shorter than one packed group is done lane by lane here. The spans have one
+// length. [any thread]
+void accumulate_scaled(bool use_avx2, dsp::Enclosure x, std::span<const dsp::Enclosure> coef,
+                       std::span<dsp::Enclosure> out) noexcept;
+
 // The product of a and b truncated to degree 23; output n gets its terms in ascending
 // index of a. [audio thread]
 Series24 multiply_series_scalar(std::span<const dsp::Enclosure> a,

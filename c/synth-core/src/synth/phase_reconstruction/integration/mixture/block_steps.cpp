@@ -42,7 +42,9 @@ bool MixtureBlockSteps::prepare_channels() noexcept {
   // Rows: [phase, channel 4 (frequency), channel 2 (level), channel 3 (position)].
   MixtureChannelControls& c = request_.controls;
   c.phase = column_curve(rows, 0, prepared->phase_error);
-  c.curves[0] = ControlCurve::constant_of({0.0, 0.0});
+  // Curve 0 is the phase itself: its value at the block centre anchors the components'
+  // derivative anchors.
+  c.curves[0] = c.phase;
   c.curves[1] = column_curve(rows, 2, prepared->error_2);
   c.curves[2] = column_curve(rows, 1, prepared->error_4);
   c.curves[3] = column_curve(rows, 3, prepared->error_3);

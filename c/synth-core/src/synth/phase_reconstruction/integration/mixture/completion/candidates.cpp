@@ -19,6 +19,16 @@ bool panel_valid(std::uint64_t i, double a, double b) noexcept {
   return i <= 31 && std::isfinite(a) && std::isfinite(b) && a >= 0.0 && a <= b && b <= 1.0;
 }
 
+// Whether a panel has a view to prepare its components over: a proper sub-range of the
+// interval whose half-width is positive and whose midpoint lies inside it.
+bool panel_view_available(std::uint64_t i, double a, double b) noexcept {
+  if (i >= 32 || !std::isfinite(a) || !std::isfinite(b) || a < 0.0 || a >= b || b > 1.0)
+    return false;
+  const double h = (b - a) * 0.5;
+  const double m = 0.5 * a + 0.5 * b;
+  return h > 0.0 && std::isfinite(h) && a <= m && m <= b;
+}
+
 // Adds with saturation; true when the sum did not fit.
 bool overflowing_add(std::uint32_t& counter, std::uint32_t amount) noexcept {
   const std::uint32_t before = counter;
@@ -40,10 +50,19 @@ Enclosure block_position(std::uint64_t interval, double a, double b) noexcept {
   return Enclosure::sub(t, {0.5, 0.5});
 }
 
+// The highest coefficient that is not an exact zero (0 when none is): Horner's rule from
+// above it only carries exact zeros.
+std::size_t top_coefficient(const std::array<Enclosure, 20>& c) noexcept {
+  std::size_t top = 19;
+  while (top > 0 && c[top].is_exact_zero()) --top;
+  return top;
+}
+
 Enclosure ControlCurve::over(Enclosure u) const noexcept {
   if (!has_samples) return constant;
-  Enclosure acc = coefficients[19];
-  for (std::size_t k = 19; k-- > 0;) {
+  const std::size_t top = top_coefficient(coefficients);
+  Enclosure acc = coefficients[top];
+  for (std::size_t k = top; k-- > 0;) {
     acc = Enclosure::sparse_add(Enclosure::sparse_mul(acc, u), coefficients[k]);
   }
   return acc;
@@ -62,10 +81,12 @@ dsp::TaylorFactor ControlCurve::over_panel(std::uint64_t interval, double a,
       Enclosure::div(Enclosure::add(i, Enclosure::point(a)), {32.0, 32.0}), {0.5, 0.5});
   const Enclosure h = Enclosure::div(Enclosure::sub(Enclosure::point(b), Enclosure::point(a)),
                                      {32.0, 32.0});
-  out[0] = coefficients[19];
-  for (std::size_t n = 19; n-- > 0;) {
+  const std::size_t top = top_coefficient(coefficients);
+  if (!coefficients[top].is_exact_zero()) out[0] = coefficients[top];
+  for (std::size_t n = top; n-- > 0;) {
     dsp::TaylorFactor next{};
-    for (std::size_t k = 0; k < 20; ++k) {
+    // After the step for coefficient n only t^0 .. t^(top - n) can be non-zero.
+    for (std::size_t k = 0; k < 20 && k < top - n; ++k) {
       if (out[k].is_exact_zero()) continue;
       zero_skipping_accumulate(next[k], zero_skipping_product(out[k], u0));
       if (k + 1 < 20) zero_skipping_accumulate(next[k + 1], zero_skipping_product(out[k], h));
@@ -141,18 +162,27 @@ PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, cons
   }
   if (classification_.count > 4) dsp::invariant_failure("a mixture of more than four components");
 
-  // Preflight: zero components drop out, the rest are charged against the budget.
+  // Preflight: zero components drop out; each other one is charged against the budget and
+  // given its Taylor attempt over the panel's view, whose radii must leave room within
+  // every tolerance.
   std::array<MixtureTerm, 4> audible{};
+  std::array<const MixtureFrameItem*, 4> items{};
+  std::array<ComponentWeight, 4> component_weights{};
+  std::array<TaylorAttempt, 4> attempts{};
   std::uint32_t n = 0;
   const auto& levels = plan.mixture()->items().levels;
+  std::optional<PanelReadGeometry> g;
+  PanelWeightSeries series;
+  std::array<Enclosure, 8> radius_sums{};
   for (std::uint32_t i = 0; i < classification_.count; ++i) {
     const MixtureTerm& term = classification_.components[i];
     if (term.level >= levels.size() || term.frame >= levels[term.level].items.size()) {
       dsp::invariant_failure("a component outside the wavetable mixture");
     }
+    const MixtureFrameItem& item = levels[term.level].items[term.frame];
     // The series' bound on |f| is exactly zero for a silent frame, whose amplitude bound
     // still carries the preparation's rounding allowance.
-    if (levels[term.level].items[term.frame].series.derivative_bounds()[0] == 0.0) {
+    if (item.series.derivative_bounds()[0] == 0.0) {
       work.zero_components += 1;
       continue;
     }
@@ -162,22 +192,48 @@ PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, cons
       return PhaseMixtureFailure::ComponentBudgetExceeded;
     }
     work.component_attempts += 1;
-    audible[n++] = term;
+    if (!g) {
+      if (!panel_view_available(interval_, panel.begin, panel.end)) {
+        saturating_add(work.taylor_preparation_failures, 1);
+        saturating_add(work.taylor_preflight_refinements, n);
+        return PanelDeclined{};
+      }
+      g = geometry(panel, weights);
+      series.amplitude = c.curves[1].over_panel(interval_, panel.begin, panel.end);
+      series.frequency = c.curves[2].over_panel(interval_, panel.begin, panel.end);
+      series.position = c.curves[3].over_panel(interval_, panel.begin, panel.end);
+    }
+    const ComponentWeight weight = component_weight(term, series);
+    const auto attempt = attempt_component_taylor(*g, item.series, weight);
+    if (!attempt) {
+      saturating_add(work.taylor_preparation_failures, 1);
+      saturating_add(work.taylor_preflight_refinements, n);
+      return PanelDeclined{};
+    }
+    for (std::size_t j = 0; j < 8; ++j) {
+      radius_sums[j] = Enclosure::add(radius_sums[j], Enclosure::point(attempt->radii[j]));
+    }
+    audible[n] = term;
+    items[n] = &item;
+    component_weights[n] = weight;
+    attempts[n] = *attempt;
+    ++n;
   }
   if (n == 0) {
     Channels zero{};
     if (!inflate_channels(zero, radii)) return PanelDeclined{};
     return zero;
   }
+  for (std::size_t j = 0; j < 8; ++j) {
+    if (tolerances[j] < radius_sums[j].lower) {
+      saturating_add(work.taylor_preflight_refinements, n);
+      return PanelDeclined{};
+    }
+  }
 
-  const PanelReadGeometry g = geometry(panel, weights);
-  PanelWeightSeries series;
-  series.amplitude = c.curves[1].over_panel(interval_, panel.begin, panel.end);
-  series.frequency = c.curves[2].over_panel(interval_, panel.begin, panel.end);
-  series.position = c.curves[3].over_panel(interval_, panel.begin, panel.end);
-  const PanelCompletion reader = reader_polynomial_completion(
-      plan, g, std::span<const MixtureTerm>(audible.data(), n), series, tolerances, k.k, e, work,
-      &cache_.tail);
+  const PanelCompletion reader =
+      reader_polynomial_completion(plan, *g, std::span<const MixtureTerm>(audible.data(), n),
+                                   series, tolerances, k.k, e, work, &cache_.tail);
   if (std::holds_alternative<Channels>(reader)) {
     if (overflowing_add(work.taylor_completion_attempts, n))
       return PhaseMixtureFailure::WorkBudgetExceeded;
@@ -193,29 +249,127 @@ PanelCompletion MixtureCompletionSteps::complete(const MixturePanel& panel, cons
   }
   work.reader_polynomial_fallbacks += 1;
 
-  // Plain Taylor completion on the panel's full tables; the derivative-anchor route that
-  // would come first is not built, so its counters stay untouched.
+  // The panel's full tables in the block cache's storage.
   ReaderFullScratch& tables = cache_.full_tables;
-  const auto full = reader_polynomial_tables(g, tables);
+  const auto full = reader_polynomial_tables(*g, tables);
+  std::array<const dsp::HarmonicSeries*, 4> sources{};
+  for (std::uint32_t i = 0; i < n; ++i) sources[i] = &items[i]->series;
+
+  // Derivative anchors: the components' Taylor terms at the block's anchor, prepared once
+  // per component set, shifted to the panel's start phase instead of prepared there.
+  if (cache_.valid && full) {
+    bool anchored = true;
+    for (std::uint32_t i = 0; i < n && anchored; ++i) {
+      bool found = false;
+      for (std::uint32_t a = 0; a < cache_.anchored_count; ++a) {
+        found = found || cache_.anchored[a].item == items[i];
+      }
+      anchored = found;
+    }
+    if (!anchored) {
+      if (overflowing_add(work.derivative_anchor_builds, n)) {
+        saturating_add(work.taylor_preflight_refinements, n);
+        return PhaseMixtureFailure::WorkBudgetExceeded;
+      }
+      const std::array<dsp::TaylorSlot, 4> at_anchor =
+          prepare_taylor_components(std::span<const dsp::HarmonicSeries* const>(sources.data(), n),
+                                    n, cache_.anchor_range.lower, cache_.anchor_range.upper);
+      cache_.anchors.clear_keys();
+      for (std::uint32_t i = 0; i < n; ++i) {
+        MixtureBlockCache::AnchoredComponent& slot = cache_.anchored[i];
+        slot.item = items[i];
+        slot.bounds.b = items[i]->series.derivative_bounds();
+        // A component whose terms could not be prepared stays out of the memo, and its
+        // shifts fail.
+        if (at_anchor[i].present == 1) {
+          cache_.anchors.store(&slot.bounds, cache_.anchor_range.lower, cache_.anchor_range.upper,
+                               at_anchor[i].terms);
+        }
+      }
+      cache_.anchored_count = n;
+    }
+    // Every component's shift is first bounded by its remainder alone: the widths of the
+    // components' channels add up, so a set whose remainders leave no room in a tolerance
+    // ends the route before any shift or completion is computed.
+    std::array<const MixtureBlockCache::AnchoredComponent*, 4> slots{};
+    std::array<double, 8> floors{};
+    const double x_lo = g->phase[0].lower;
+    const double x_hi = g->phase[0].upper;
+    bool completed = true;
+    for (std::uint32_t i = 0; i < n && completed; ++i) {
+      for (std::uint32_t a = 0; a < cache_.anchored_count; ++a) {
+        if (cache_.anchored[a].item == items[i]) slots[i] = &cache_.anchored[a];
+      }
+      if (slots[i] == nullptr) {
+        completed = false;
+        break;
+      }
+      if (overflowing_add(work.derivative_anchor_shifts, 1)) {
+        saturating_add(work.taylor_preflight_refinements, n);
+        return PhaseMixtureFailure::WorkBudgetExceeded;
+      }
+      const std::optional<double> remainder =
+          cache_.anchors.constant_remainder(&slots[i]->bounds, x_lo, x_hi);
+      if (!remainder) {
+        completed = false;
+        break;
+      }
+      const std::array<double, 8> floor =
+          taylor_radius_floor(*full, {-*remainder, *remainder}, component_weights[i]);
+      for (std::size_t j = 0; j < 8; ++j) {
+        floors[j] += floor[j];
+        completed = completed && floors[j] <= tolerances[j];
+      }
+    }
+    Channels sums{};
+    for (std::uint32_t i = 0; i < n && completed; ++i) {
+      const auto shifted = cache_.anchors.derivatives_at(&slots[i]->bounds, x_lo, x_hi);
+      if (!shifted) {
+        completed = false;
+        break;
+      }
+      if (overflowing_add(work.derivative_anchor_completion_attempts, 1)) {
+        saturating_add(work.taylor_preflight_refinements, n);
+        return PhaseMixtureFailure::WorkBudgetExceeded;
+      }
+      dsp::TaylorSlot near;
+      near.present = 1;
+      near.terms = *shifted;
+      const auto channels = taylor_component_channels(*g, *full, *sources[i], near,
+                                                      component_weights[i], &attempts[i]);
+      if (!channels) {
+        completed = false;
+        break;
+      }
+      for (std::size_t j = 0; j < 8; ++j) sums[j] = Enclosure::add(sums[j], (*channels)[j]);
+    }
+    if (completed && inflate_channels(sums, radii) && channels_within_tolerance(sums, tolerances)) {
+      if (overflowing_add(work.taylor_completion_attempts, n))
+        return PhaseMixtureFailure::WorkBudgetExceeded;
+      return sums;
+    }
+    if (overflowing_add(work.derivative_anchor_fallbacks, 1)) {
+      saturating_add(work.taylor_preflight_refinements, n);
+      return PhaseMixtureFailure::WorkBudgetExceeded;
+    }
+  }
+
+  // Plain Taylor completion: the components' Taylor terms prepared together over the
+  // panel's start phase.
   if (!full) {
     saturating_add(work.taylor_completion_attempts, 1);
     saturating_add(work.taylor_completion_failures, 1);
     saturating_add(work.taylor_preflight_refinements, n - 1);
     return PanelDeclined{};
   }
-  // The components' Taylor terms over the start phase, prepared together.
-  std::array<const dsp::HarmonicSeries*, 4> sources{};
-  for (std::uint32_t i = 0; i < n; ++i)
-    sources[i] = &levels[audible[i].level].items[audible[i].frame].series;
-  const std::array<dsp::TaylorSlot, 4> prepared = prepare_taylor_components(
-      std::span<const dsp::HarmonicSeries* const>(sources.data(), n), n, g.phase[0].lower,
-      g.phase[0].upper);
+  const std::array<dsp::TaylorSlot, 4> prepared =
+      prepare_taylor_components(std::span<const dsp::HarmonicSeries* const>(sources.data(), n), n,
+                                g->phase[0].lower, g->phase[0].upper);
   Channels sums{};
   for (std::uint32_t i = 0; i < n; ++i) {
     saturating_add(work.taylor_completion_attempts, 1);
-    const MixtureTerm& term = audible[i];
-    const auto channels = taylor_component_channels(g, *full, *sources[i], prepared[i],
-                                                    component_weight(term, series));
+    const auto channels = taylor_component_channels(*g, *full, *sources[i], prepared[i],
+                                                    component_weights[i], &attempts[i]);
     if (!channels) {
       saturating_add(work.taylor_completion_failures, 1);
       saturating_add(work.taylor_preflight_refinements, n - (i + 1));

@@ -17,6 +17,22 @@ void zero_skipping_accumulate(Enclosure& acc, Enclosure p) noexcept {
   acc = acc.is_exact_zero() ? p : Enclosure::add(acc, p);
 }
 
+void accumulate_scaled(bool use_avx2, Enclosure x, std::span<const Enclosure> coef,
+                       std::span<Enclosure> out) noexcept {
+  if (x.is_exact_zero()) return;
+  std::size_t first = 0;
+  std::size_t last = std::min(coef.size(), out.size());
+  while (first < last && coef[first].is_exact_zero()) ++first;
+  while (last > first && coef[last - 1].is_exact_zero()) --last;
+  if (last - first < 4) {
+    for (std::size_t i = first; i < last; ++i)
+      zero_skipping_accumulate(out[i], zero_skipping_product(x, coef[i]));
+    return;
+  }
+  dsp::packed_enclosure_eval(use_avx2, x, coef.subspan(first, last - first),
+                             out.subspan(first, last - first));
+}
+
 namespace {
 
 // The truncated product with N outputs, a outer and b inner, both ascending.

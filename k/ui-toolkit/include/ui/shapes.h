@@ -61,6 +61,10 @@ struct PathShape {
 
 struct MeshShape {
   std::shared_ptr<const Mesh> mesh;  // positions in points
+  // Non-zero for a retained painting's tessellation (Painter::retained): the mesh is
+  // taken whole, as already culled and checked, and the same number always comes with
+  // the same mesh, so a renderer may recognise it without comparing vertices.
+  std::uint64_t revision = 0;
 };
 
 struct TextShape {

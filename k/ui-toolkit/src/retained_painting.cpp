@@ -117,14 +117,17 @@ void Painter::retained(Id id, const std::function<void(const Painter&)>& paint) 
     paint(*this);
     return;
   }
-  std::vector<ClippedShape>& list = m.shapes[layer_];
-  const std::size_t first = list.size();
+  // The layer's list is looked up, never made, so that a painting that draws nothing
+  // leaves the layer as undrawn as painting nothing would.
+  const auto before = m.shapes.find(layer_);
+  const std::size_t first = before == m.shapes.end() ? 0 : before->second.size();
   paint(*this);
-  // The painting may have added to other layers, never moved this one's list.
-  std::vector<ClippedShape>& after = m.shapes[layer_];
-  std::vector<ClippedShape> recorded(std::make_move_iterator(after.begin() + first),
-                                     std::make_move_iterator(after.end()));
-  after.resize(first);
+  const auto after = m.shapes.find(layer_);
+  if (after == m.shapes.end()) return;
+  std::vector<ClippedShape>& list = after->second;
+  std::vector<ClippedShape> recorded(std::make_move_iterator(list.begin() + first),
+                                     std::make_move_iterator(list.end()));
+  list.resize(first);
 
   const float ppp = m.input.pixels_per_point;
   RetainedPainting& entry = m.retained[id];
@@ -150,7 +153,7 @@ void Painter::retained(Id id, const std::function<void(const Painter&)>& paint) 
     entry.options = m.options.tessellation;
   }
   entry.frame = m.frame_nr;
-  after.insert(after.end(), entry.tessellated.begin(), entry.tessellated.end());
+  list.insert(list.end(), entry.tessellated.begin(), entry.tessellated.end());
 }
 
 }  // namespace ui

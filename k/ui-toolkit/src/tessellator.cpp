@@ -668,18 +668,10 @@ struct Tess {
   }
   void operator()(const MeshShape& s) const {
     if (!s.mesh) return;
-    if (s.revision != 0) {
-      // A retained tessellation: every index is in range and every vertex was made here.
-      const auto base = static_cast<std::uint32_t>(m.vertices.size());
-      const auto& idx = s.mesh->indices;
-      std::uint32_t* t = append(m.indices, idx.size());
-      for (std::size_t i = 0; i < idx.size(); ++i) t[i] = base + idx[i];
-      make_room(m.vertices, s.mesh->vertices.size());
-      m.vertices.insert(m.vertices.end(), s.mesh->vertices.begin(), s.mesh->vertices.end());
-      return;
-    }
-    for (const auto& v : s.mesh->vertices)
-      if (!v.pos.is_finite()) return;
+    // A retained tessellation is taken whole: its vertices are what its shapes gave here.
+    if (s.revision == 0)
+      for (const auto& v : s.mesh->vertices)
+        if (!v.pos.is_finite()) return;
     const auto base = static_cast<std::uint32_t>(m.vertices.size());
     const auto count = static_cast<std::uint32_t>(s.mesh->vertices.size());
     // Only whole triangles whose indices are in range are taken over.

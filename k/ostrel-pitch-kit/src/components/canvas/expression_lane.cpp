@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <unordered_map>
 
 #include "carried_events.h"
 #include "ostrel/pitch/canvas/key_column.h"
@@ -209,19 +210,22 @@ std::vector<LaneEvent> ExpressionLane::show(ui::Ui& ui) const {
     painter.text({g.x0 + 8.0f, g.plot.max.y}, {ui::Align::min, ui::Align::max}, range_bottom(kind),
                  label_font, theme.text_muted);
 
+    // The first entry of each dragged note, found in constant time while every note is
+    // dragged.
+    std::unordered_map<NoteId, float> dragged_values;
+    if (active) {
+      dragged_values.reserve(active->start_values.size());
+      for (const NoteValue& s : active->start_values) dragged_values.try_emplace(s.id, s.value);
+    }
     for (const CanvasNote& n : notes) {
       const float xs = g.x_of(n.start);
       const float xe = std::fmax(g.x_of(n.end), xs + 6.0f);
       if (xe < g.x0 || xs > g.x1) continue;
       float c = property_value(n, kind);
       bool dragged = false;
-      if (active) {
-        for (const NoteValue& s : active->start_values) {
-          if (s.id != n.id) continue;
-          c = quantize(kind, s.value + active->delta);
-          dragged = true;
-          break;
-        }
+      if (const auto it = dragged_values.find(n.id); active && it != dragged_values.end()) {
+        c = quantize(kind, it->second + active->delta);
+        dragged = true;
       }
       if (!std::isfinite(c)) c = property_default(kind);
       const bool emphasised = dragged || selection.contains(n.id);

@@ -65,6 +65,43 @@ void BM_BlobPassTwoThousandNotes(benchmark::State& state) {
 }
 BENCHMARK(BM_BlobPassTwoThousandNotes)->Unit(benchmark::kMillisecond);
 
+// The same pass while every one of 500 to 2,000 notes is dragged in pitch: each note is
+// looked up in the drag, and the time grows with the notes, not with their square.
+void BM_BlobPassPitchDragOfEveryNote(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const std::vector<CanvasNote> notes = many_notes(count, 0.1 * static_cast<double>(count));
+  const CanvasLayout layout = CanvasLayout::over(
+      {{0, -500}, {10.0f * static_cast<float>(count) + 78.0f, -500 + 73 * 22}}, 0.0,
+      0.1 * static_cast<double>(count), 22.0f);
+  ui::Harness h({10.0f * static_cast<float>(count) + 100.0f, 1200.0f});
+  NoteSelection selection;
+  DragPreview::Pitch p;
+  for (const CanvasNote& n : notes) {
+    selection.insert(n.id);
+    p.start_pitches.push_back({n.id, n.target_pitch});
+  }
+  p.anchor = notes.front().id;
+  p.delta = 1.4f;
+  const std::optional<DragPreview> drag = DragPreview{std::move(p)};
+  for (auto _ : state) {
+    h.step([&](ui::Ui& ui) {
+      BlobPassInput in;
+      in.notes = notes;
+      in.selection = &selection;
+      in.drag = &drag;
+      paint_note_blobs(ui.painter(), layout, true, in);
+    });
+    benchmark::ClobberMemory();
+  }
+  state.SetComplexityN(static_cast<benchmark::IterationCount>(count));
+}
+BENCHMARK(BM_BlobPassPitchDragOfEveryNote)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_NoteAtPointTwoThousandNotes(benchmark::State& state) {
   const std::vector<CanvasNote> notes = many_notes(2000, 200.0);
   const CanvasLayout layout =

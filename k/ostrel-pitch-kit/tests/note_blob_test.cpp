@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -150,6 +153,58 @@ TEST(NoteBlobRect, PreviewsMoveNotesOnlyAsTheirKindSays) {
   const std::optional<DragPreview> fine{
       DragPreview{DragPreview::Property{{{5, 0.0f}}, 5, 37.4f, 0.0f, false, PropertyKind::Fine}}};
   EXPECT_FLOAT_EQ(effective_note(n, fine, ScaleMask::chromatic()).pitch, 60.37f);
+}
+
+TEST(DragEntries, IndexedLookupsGiveWhatSearchingTheListGives) {
+  // Note 3 listed twice (the first entry counts), 9 listed without a note, 5 not listed.
+  std::vector<CanvasNote> notes = {note(1, 0.0, 0.4, 60.0f), note(2, 0.5, 0.9, 61.5f),
+                                   note(3, 1.0, 1.4, 63.2f), note(4, 1.5, 1.9, 58.7f),
+                                   note(5, 2.0, 2.4, 60.0f)};
+  notes[1].gain = -3.0f;
+  notes[2].fine = 20.0f;
+  ScaleMask major = ScaleMask::chromatic();
+  for (int pc : {1, 3, 6, 8, 10}) major.in_scale[static_cast<std::size_t>(pc)] = false;
+  DragPreview::Time time;
+  time.note = 2;
+  time.new_start = 0.6;
+  time.new_end = 1.1;
+  const std::vector<NotePitch> pitches = {{4, 58.7f}, {3, 63.2f}, {1, 60.0f}, {3, 70.0f}, {9, 50.0f}};
+  const std::vector<NoteValue> values = {{2, -3.0f}, {3, 20.0f}, {3, -80.0f}, {9, 1.0f}};
+  const std::optional<DragPreview> drags[] = {
+      std::nullopt,
+      DragPreview{DragPreview::Pitch{pitches, 3, 1.3f, 0.0f, true, false}},
+      DragPreview{DragPreview::Pitch{pitches, 3, -0.4f, 0.0f, false, true}},
+      DragPreview{DragPreview::Property{values, 3, 37.4f, 0.0f, false, PropertyKind::Fine}},
+      DragPreview{DragPreview::Property{values, 2, 4.6f, 0.0f, false, PropertyKind::Gain}},
+      DragPreview{DragPreview::Property{values, 2, 0.5f, 0.0f, false, PropertyKind::Vibrato}},
+      DragPreview{time},
+  };
+  const CanvasLayout l = layout();
+  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (std::size_t d = 0; d < std::size(drags); ++d) {
+    const DragEntries indexed(drags[d]);
+    for (const CanvasNote& n : notes) {
+      // The per-note forms search the lists.
+      const EffectiveNote a = effective_note(n, indexed, major);
+      const EffectiveNote b = effective_note(n, drags[d], major);
+      EXPECT_EQ(a.start, b.start) << d << " " << n.id;
+      EXPECT_EQ(a.end, b.end) << d << " " << n.id;
+      EXPECT_EQ(bits(a.pitch), bits(b.pitch)) << d << " " << n.id;
+      const ui::Rect ra = note_blob_rect(n, l, indexed, major).rect;
+      const ui::Rect rb = note_blob_rect(n, l, drags[d], major).rect;
+      EXPECT_EQ(std::memcmp(&ra, &rb, sizeof ra), 0) << d << " " << n.id;
+      EXPECT_EQ(bits(level_value(n, indexed)), bits(level_value(n, drags[d]))) << d << " " << n.id;
+      for (PropertyKind k : {PropertyKind::Gain, PropertyKind::Fine, PropertyKind::Vibrato}) {
+        const std::optional<float> pa = property_preview(n, indexed, k);
+        const std::optional<float> pb = property_preview(n, drags[d], k);
+        EXPECT_EQ(pa.has_value(), pb.has_value()) << d << " " << n.id;
+        if (pa && pb) EXPECT_EQ(bits(*pa), bits(*pb)) << d << " " << n.id;
+      }
+    }
+  }
+  // The first of two entries counts: note 3 moves from 63.2, not from 70.
+  EXPECT_FLOAT_EQ(effective_note(notes[2], DragEntries(drags[2]), major).pitch, 62.8f);
+  EXPECT_FLOAT_EQ(*property_preview(notes[2], DragEntries(drags[3]), PropertyKind::Fine), 57.0f);
 }
 
 // The blob pass as painted shapes.

@@ -120,6 +120,69 @@ TEST(Pipeline, ChangedClipOrOrderDrawsAgainAndMatchesAColdFrame) {
   }
 }
 
+// A primitive that begins with a retained tessellation: two quads under `revision`, then
+// an optional quad of its own.
+ui::ClippedPrimitive retained(std::uint64_t revision, float prefix_x, bool tail,
+                              ui::Rect clip = {{0, 0}, {10000, 10000}}) {
+  ui::ClippedPrimitive p = quad({prefix_x, 5}, {prefix_x + 40.0f, 30}, {0, 90, 160, 200});
+  auto& mesh = std::get<ui::Mesh>(p.primitive);
+  const auto second = std::get<ui::Mesh>(quad({70, 60}, {120, 90}, {200, 20, 20, 255}).primitive);
+  for (std::uint32_t i : second.indices) mesh.indices.push_back(i + 4);
+  mesh.vertices.insert(mesh.vertices.end(), second.vertices.begin(), second.vertices.end());
+  p.revision = revision;
+  p.retained_vertices = mesh.vertices.size();
+  p.retained_indices = mesh.indices.size();
+  if (tail) {
+    const auto own = std::get<ui::Mesh>(quad({150, 20}, {190, 50}, {0, 200, 0, 255}).primitive);
+    for (std::uint32_t i : own.indices) mesh.indices.push_back(i + 8);
+    mesh.vertices.insert(mesh.vertices.end(), own.vertices.begin(), own.vertices.end());
+  }
+  p.clip_rect = clip;
+  return p;
+}
+
+// The retained part of a primitive of the last frame's revision, clip and scale is taken as
+// it was without comparing it; what follows it, and everything else, is compared as usual.
+TEST(Pipeline, RetainedRevisionSkipsComparingItsPrefixOnly) {
+  const ui::Vec2 size{256, 128};
+  const auto frame = [&](ui::ClippedPrimitive p) {
+    return std::vector<ui::ClippedPrimitive>{background_primitive({{0, 0}, size}, {20, 30, 40, 255}),
+                                             std::move(p)};
+  };
+  struct Case {
+    const char* name;
+    ui::ClippedPrimitive first, next;
+    std::uint64_t fresh;
+    bool like_cold;  // the picture is the one of `next` drawn cold
+  };
+  const Case cases[] = {
+      {"unchanged", retained(7, 10, false), retained(7, 10, false), 0, true},
+      {"unchanged with a tail", retained(7, 10, true), retained(7, 10, true), 0, true},
+      {"tail added", retained(7, 10, false), retained(7, 10, true), 1, true},
+      {"tail removed", retained(7, 10, true), retained(7, 10, false), 1, true},
+      {"clip narrowed", retained(7, 10, false), retained(7, 10, false, {{0, 0}, {100, 100}}), 1,
+       true},
+      {"new revision of the same mesh", retained(7, 10, false), retained(8, 10, false), 0, true},
+      {"new revision of another mesh", retained(7, 10, false), retained(8, 14, false), 1, true},
+      {"without a revision", retained(7, 10, false), retained(0, 14, false), 1, true},
+      // The promise is trusted: a different prefix under the same revision is not looked at.
+      {"the same revision is not compared", retained(7, 10, false), retained(7, 14, false), 0,
+       false},
+  };
+  for (const Case& c : cases) {
+    Fixture f(256, 128);
+    f.frame(frame(c.first), default_texture());
+    f.frame(frame(c.next));
+    EXPECT_EQ(f.pipeline.fresh_layers, c.fresh) << c.name;
+    Fixture cold(256, 128);
+    cold.frame(frame(c.next), default_texture());
+    EXPECT_EQ(f.target.pixels == cold.target.pixels, c.like_cold) << c.name;
+    // A third frame still knows the revision it was last matched with.
+    f.frame(frame(c.next));
+    EXPECT_EQ(f.pipeline.fresh_layers, 0u) << c.name;
+  }
+}
+
 TEST(Pipeline, SizeOrScaleChangeDrawsEveryLayerAgain) {
   Fixture f(100, 70);
   f.frame(scene({100, 70}, 30), default_texture());

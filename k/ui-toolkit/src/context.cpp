@@ -542,6 +542,7 @@ const std::vector<ClippedShape>& Context::last_shapes() const {
 FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) {
   ContextImpl& m = *impl_;
   (void)m.repaint_signal->take();  // this frame answers what was asked before it
+  ++m.frame_nr;
   m.begin_frame(input);
   if (m.text_layouter) m.text_layouter->begin_frame(m.input.pixels_per_point);
   FrameOutput out;
@@ -610,6 +611,9 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
         tessellate_shapes(*list, m.input.pixels_per_point * t.scale, m.options.tessellation);
     for (auto& p : prims) {
       p.clip_rect = t.apply(p.clip_rect);
+      // The vertices are moved: no longer the retained ones.
+      p.revision = 0;
+      p.retained_vertices = p.retained_indices = 0;
       if (auto* mesh = std::get_if<Mesh>(&p.primitive))
         for (Vertex& v : mesh->vertices) v.pos = t.apply(v.pos);
       else if (auto* cb = std::get_if<PaintCallback>(&p.primitive))
@@ -624,6 +628,7 @@ FrameOutput Context::run(RawInput input, const std::function<void(Ui&)>& build) 
            m.prev_layer_rects.find(l) == m.prev_layer_rects.end();
   });
   m.shapes.clear();
+  std::erase_if(m.retained, [&](const auto& entry) { return entry.second.frame != m.frame_nr; });
   if (m.text_layouter) m.text_layouter->end_frame();
   out.textures = std::move(m.textures_delta);
   m.textures_delta = {};

@@ -16,6 +16,16 @@ struct TextureInfo {
   std::uint32_t height = 0;
 };
 
+// A retained painting (Painter::retained): the shapes last recorded under its id, the
+// scale and options they were tessellated with, and the tessellation added in their place.
+struct RetainedPainting {
+  std::vector<ClippedShape> shapes;
+  float pixels_per_point = 0.0f;
+  TessellationOptions options;
+  std::vector<ClippedShape> tessellated;  // MeshShapes with revisions, and callbacks
+  std::uint64_t frame = 0;                // the last frame that recorded it
+};
+
 struct PopupMemory {
   std::optional<Id> open;
   std::uint64_t last_shown_pass = 0;
@@ -92,6 +102,8 @@ struct ContextImpl {
   std::unordered_map<LayerId, std::vector<ClippedShape>, LayerIdHash> shapes;
   std::vector<ClippedShape> kept_shapes;  // the last frame's, with options.keep_shapes
   std::unordered_map<LayerId, LayerTransform, LayerIdHash> layer_transforms;
+  std::unordered_map<Id, RetainedPainting, IdHash> retained;
+  std::uint64_t frame_nr = 0;  // counts frames, for forgetting retained paintings
   float zoom = 1.0f;
   Rect available_rect;  // what the panels of this pass have left of the screen
   // The backdrop layers of the modals shown in this pass and in the one before; the

@@ -668,8 +668,10 @@ struct Tess {
   }
   void operator()(const MeshShape& s) const {
     if (!s.mesh) return;
-    for (const auto& v : s.mesh->vertices)
-      if (!v.pos.is_finite()) return;
+    // A retained tessellation is taken whole: its vertices are what its shapes gave here.
+    if (s.revision == 0)
+      for (const auto& v : s.mesh->vertices)
+        if (!v.pos.is_finite()) return;
     const auto base = static_cast<std::uint32_t>(m.vertices.size());
     const auto count = static_cast<std::uint32_t>(s.mesh->vertices.size());
     // Only whole triangles whose indices are in range are taken over.
@@ -818,11 +820,14 @@ std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> sh
   std::vector<ClippedPrimitive> out;
   Mesh* current = nullptr;
   Rect current_clip;
+  std::size_t current_shapes = 0;  // shapes tessellated into the current mesh
   for (const ClippedShape& cs : shapes) {
     if (!cs.clip_rect.is_positive()) continue;
     if (!(cs.opacity > 0.0f)) continue;
-    const Rect bounds = bounds_of(cs.shape, feather);
-    if (!bounds.intersects(cs.clip_rect)) continue;
+    const auto* retained = std::get_if<MeshShape>(&cs.shape);
+    if (retained && retained->revision == 0) retained = nullptr;
+    // A retained tessellation was culled shape by shape when it was made.
+    if (!retained && !bounds_of(cs.shape, feather).intersects(cs.clip_rect)) continue;
     if (auto* cb = std::get_if<CallbackShape>(&cs.shape)) {
       if (!cb->callback.rect.is_finite() || !cb->callback.callback) continue;
       out.push_back({cs.clip_rect, cb->callback});
@@ -851,12 +856,21 @@ std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> sh
       out.push_back({cs.clip_rect, std::move(m)});
       current = &std::get<Mesh>(out.back().primitive);
       current_clip = cs.clip_rect;
+      current_shapes = 0;
     }
     const std::size_t first = current->vertices.size();
     std::visit(Tess{c, *current}, cs.shape);
     if (cs.opacity < 1.0f)
       for (std::size_t i = first; i < current->vertices.size(); ++i)
         current->vertices[i].color = current->vertices[i].color.multiply(cs.opacity);
+    // A mesh that begins with a retained tessellation says so, and how far it reaches.
+    if (++current_shapes == 1) {
+      ClippedPrimitive& p = out.back();
+      const bool whole = retained && !(cs.opacity < 1.0f);
+      p.revision = whole ? retained->revision : 0;
+      p.retained_vertices = whole ? current->vertices.size() : 0;
+      p.retained_indices = whole ? current->indices.size() : 0;
+    }
   }
   std::erase_if(out, [](const ClippedPrimitive& p) {
     auto* m = std::get_if<Mesh>(&p.primitive);

@@ -64,8 +64,8 @@ TEST(ExportModal, ShowsTheChoicesAndAnUnlistedRateReadsTheFirstRate) {
   const auto px = sheet.f.pixels();
   EXPECT_TRUE(ostrel::testing::write_frame_png(px, "ludmark-export.png"));
   EXPECT_GT(testing::inked(px, sheet.f.node("Sample Rate")->bounds, sheet.f.theme.background), 15u);
-  const ui::AccessNode* dither = sheet.f.node("TPDF Dither");
-  ASSERT_NE(dither, nullptr);
+  const std::optional<ui::AccessNode> dither = sheet.f.node_copy("TPDF Dither");
+  ASSERT_TRUE(dither);
   EXPECT_FALSE(dither->enabled);
   EXPECT_EQ(sheet.v.export_rate, 22050u);  // kept until the user picks a rate
 }
@@ -79,8 +79,8 @@ TEST(ExportModal, ExportClosesAndPostsInOneFrameAndWaitsForIdle) {
     Sheet sheet;
     sheet.s.busy = c.busy;
     sheet.frames(4);
-    const ui::AccessNode* button = sheet.f.node("Export Audio…");
-    ASSERT_NE(button, nullptr);
+    const std::optional<ui::AccessNode> button = sheet.f.node_copy("Export Audio…");
+    ASSERT_TRUE(button);
     EXPECT_EQ(button->enabled, c.exports);
     sheet.f.click("Export Audio…");
     sheet.frames(1);
@@ -92,9 +92,7 @@ TEST(ExportModal, ExportClosesAndPostsInOneFrameAndWaitsForIdle) {
     }
     // Close still works while a job runs.
     sheet.frames(2);
-    const ui::AccessNode* close = nullptr;
-    close = sheet.f.node("Close");
-    ASSERT_NE(close, nullptr);
+    ASSERT_NE(sheet.f.node("Close"), nullptr);
     sheet.f.click("Close");
     sheet.frames(1);
     EXPECT_FALSE(sheet.v.open.exporting);

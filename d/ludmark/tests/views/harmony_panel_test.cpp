@@ -78,8 +78,8 @@ TEST(HarmonyPanel, WithoutVoicesShowsRecipesAndTheHintAndARecipeTurnsHarmoniesOn
     run.view.show_harmonies = false;
     run.frames(2);
     EXPECT_EQ(run.f.node("Harmony Ghosts"), nullptr);
-    const ui::AccessNode* choir = run.f.node("Wide Choir");
-    ASSERT_NE(choir, nullptr);
+    const std::optional<ui::AccessNode> choir = run.f.node_copy("Wide Choir");
+    ASSERT_TRUE(choir);
     EXPECT_NEAR(choir->bounds.width(), 88.0f, 0.5f);
     const auto px = run.f.pixels();
     EXPECT_TRUE(ostrel::testing::write_frame_png(px, "ludmark-harmony-narrow.png"));
@@ -102,11 +102,7 @@ TEST(HarmonyPanel, VoiceRowsPostRemoveSoloAndMuteWithTheVoiceId) {
   run.frames(2);
   EXPECT_TRUE(ostrel::testing::write_frame_png(run.f.pixels(), "ludmark-harmony-panel.png"));
   ASSERT_NE(run.f.node("Harmony Ghosts"), nullptr);
-  bool third = false;
-  for (const auto& c : run.f.h.ctx().last_shapes())
-    if (const auto* t = std::get_if<ui::TextShape>(&c.shape))
-      third |= t->galley->text == "Voice 3 \u00B7 Fixed -5 st";
-  EXPECT_TRUE(third);
+  EXPECT_GE(testing::texts_reading(run.f, "Voice 3 \u00B7 Fixed -5 st"), 1u);
   // Each row's switches, in row order, post their voice's id.
   const auto nodes = [&](std::string_view label) {
     std::vector<ui::Vec2> at;

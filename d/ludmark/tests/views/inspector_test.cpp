@@ -15,13 +15,6 @@
 namespace ludmark::editor {
 namespace {
 
-std::size_t texts_with(testing::ViewFrame& f, std::string_view text) {
-  std::size_t n = 0;
-  for (const auto& c : f.h.ctx().last_shapes())
-    if (const auto* t = std::get_if<ui::TextShape>(&c.shape)) n += t->galley->text == text;
-  return n;
-}
-
 TEST(Inspector, KnobGridFollowsThePaneWidth) {
   struct Case {
     float width;
@@ -167,9 +160,9 @@ TEST(Inspector, ThePitchFaderShowsManualPlusBaseAndADragPushesTheManualPart) {
   testing::add_notes(p.s, {n});
   p.state.view.selection = {1};
   p.frames(3);
-  EXPECT_EQ(texts_with(p.f, "+0.30 st"), 1u);
+  EXPECT_EQ(testing::texts_reading(p.f, "+0.30 st"), 1u);
   // Not overridden: every fader shows the Global badge.
-  EXPECT_EQ(texts_with(p.f, "Global"), 5u);
+  EXPECT_EQ(testing::texts_reading(p.f, "Global"), 5u);
   EXPECT_TRUE(ostrel::testing::write_frame_png(p.f.pixels(), "ludmark-inspector-note.png"));
 
   const ui::AccessNode* fader = p.f.node("Pitch Offset");
@@ -282,10 +275,10 @@ TEST(Inspector, GroupFadersShowMeansAndTheHeaderCountsTheWholeSelection) {
   testing::add_notes(p.s, {a, b});
   p.state.view.selection = {1, 2, 99};  // 99 is not in the clip
   p.frames(3);
-  EXPECT_EQ(texts_with(p.f, "3 notes selected"), 1u);
-  EXPECT_EQ(texts_with(p.f, "+3.0 dB"), 1u);
+  EXPECT_EQ(testing::texts_reading(p.f, "3 notes selected"), 1u);
+  EXPECT_EQ(testing::texts_reading(p.f, "+3.0 dB"), 1u);
   // The gain fader is overridden (one note has its own gain); the other three are not.
-  EXPECT_EQ(texts_with(p.f, "Global"), 3u);
+  EXPECT_EQ(testing::texts_reading(p.f, "Global"), 3u);
   EXPECT_TRUE(ostrel::testing::write_frame_png(p.f.pixels(), "ludmark-inspector-group.png"));
 
   p.f.click("+1st");
@@ -301,12 +294,12 @@ TEST(Inspector, ASelectedNoteMissingFromTheClipEndsTheSection) {
   testing::add_notes(p.s, {testing::note(1)});
   p.state.view.selection = {42};
   p.frames(3);
-  EXPECT_EQ(texts_with(p.f, "Selected Note"), 1u);
-  EXPECT_EQ(texts_with(p.f, "Global"), 0u);
+  EXPECT_EQ(testing::texts_reading(p.f, "Selected Note"), 1u);
+  EXPECT_EQ(testing::texts_reading(p.f, "Global"), 0u);
   EXPECT_EQ(p.f.node("+1st"), nullptr);
   p.state.view.selection.clear();
   p.frames(2);
-  EXPECT_EQ(texts_with(p.f, editor_text(Language::English, "note.none")), 1u);
+  EXPECT_EQ(testing::texts_reading(p.f, editor_text(Language::English, "note.none")), 1u);
 }
 
 TEST(Inspector, KnobGridHasEightKnobsInFourOrEightColumns) {
@@ -314,8 +307,8 @@ TEST(Inspector, KnobGridHasEightKnobsInFourOrEightColumns) {
     Pane p({560, 760});
     p.width = width;
     p.frames(3);
-    EXPECT_EQ(texts_with(p.f, "Center"), 1u);
-    EXPECT_EQ(texts_with(p.f, "Formant"), 1u);
+    EXPECT_EQ(testing::texts_reading(p.f, "Center"), 1u);
+    EXPECT_EQ(testing::texts_reading(p.f, "Formant"), 1u);
     EXPECT_TRUE(ostrel::testing::write_frame_png(
         p.f.pixels(), width < 300 ? "ludmark-inspector-260.png" : "ludmark-inspector-540.png"));
   }

@@ -80,8 +80,8 @@ TEST(WorkspaceFrame, MainSplitClampsTheStoredInspectorWidth) {
     run.state.view.inspector_width = c.stored;
     run.frames(2);
     EXPECT_FLOAT_EQ(run.state.view.inspector_width, c.drawn);
-    const ui::AccessNode* recipe = run.f.node("+3rd Above");
-    ASSERT_NE(recipe, nullptr);
+    const std::optional<ui::AccessNode> recipe = run.f.node_copy("+3rd Above");
+    ASSERT_TRUE(recipe);
     EXPECT_GT(recipe->bounds.min.x, 1000.0f - c.drawn);
     EXPECT_LT(recipe->bounds.min.x, 1000.0f - c.drawn + 20.0f);
   }
@@ -108,8 +108,8 @@ TEST(WorkspaceFrame, ToastSitsAboveTheLanesAndTakesItsAccent) {
   run.state.notice = "Exported take.wav";
   run.frames(2);
   const auto px = run.f.pixels();
-  const ui::AccessNode* toast = run.f.node("Exported take.wav");
-  ASSERT_NE(toast, nullptr);
+  const std::optional<ui::AccessNode> toast = run.f.node_copy("Exported take.wav");
+  ASSERT_TRUE(toast);
   EXPECT_NEAR(toast->bounds.max.y, 640.0f - 238.0f, 0.5f);
   EXPECT_LT(toast->bounds.center().x, 500.0f);
   EXPECT_TRUE(ostrel::testing::write_frame_png(px, "ludmark-workspace-toast.png"));
@@ -160,8 +160,8 @@ TEST(WorkspaceFrame, FileDropLayerShowsWhileDraggingAndOpensTheDrop) {
 TEST(WorkspaceFrame, DiscardedPassesLoseNoCommandAndDoubleNone) {
   FrameRun run({1200, 720});
   run.frames(3);
-  const ui::AccessNode* zoom = run.f.node("Zoom In (+)");
-  ASSERT_NE(zoom, nullptr);
+  const std::optional<ui::AccessNode> zoom = run.f.node_copy("Zoom In (+)");
+  ASSERT_TRUE(zoom);
   const ui::Vec2 ruler{500.0f, zoom->bounds.max.y + 22.0f};
   run.discard_first = true;
   run.f.click("Wide Choir");

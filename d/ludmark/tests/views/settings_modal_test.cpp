@@ -11,13 +11,6 @@
 namespace ludmark::editor {
 namespace {
 
-std::size_t texts_with(testing::ViewFrame& f, std::string_view text) {
-  std::size_t n = 0;
-  for (const auto& c : f.h.ctx().last_shapes())
-    if (const auto* t = std::get_if<ui::TextShape>(&c.shape)) n += t->galley->text == text;
-  return n;
-}
-
 struct Sheet {
   testing::ViewFrame f{{900, 760}};
   EditorSnapshot s;
@@ -41,8 +34,8 @@ TEST(SettingsModal, SectionsFollowTheDetectorFlag) {
     sheet.s.detector_offered = offered;
     sheet.frames(4);
     for (const char* heading : {"Appearance", "Accent Color", "Language", "Track Mix & Synthesis"})
-      EXPECT_EQ(texts_with(sheet.f, heading), 1u) << heading;
-    EXPECT_EQ(texts_with(sheet.f, "Pitch Detector"), offered ? 1u : 0u);
+      EXPECT_EQ(testing::texts_reading(sheet.f, heading), 1u) << heading;
+    EXPECT_EQ(testing::texts_reading(sheet.f, "Pitch Detector"), offered ? 1u : 0u);
     EXPECT_EQ(sheet.f.node("Vocal YIN") != nullptr, offered);
     const auto px = sheet.f.pixels();
     EXPECT_TRUE(ostrel::testing::write_frame_png(
@@ -98,7 +91,7 @@ TEST(SettingsModal, ChoosingALanguageWritesItAtOnceAndPostsIt) {
   ASSERT_EQ(sheet.commands.size(), 1u);
   EXPECT_EQ(sheet.commands[0].get<command::SetLanguage>()->value, 9);
   sheet.frames(3);
-  EXPECT_EQ(texts_with(sheet.f, editor_text(Language::Russian, "theme.accent")), 1u);
+  EXPECT_EQ(testing::texts_reading(sheet.f, editor_text(Language::Russian, "theme.accent")), 1u);
 }
 
 TEST(SettingsModal, AnEngineOutsideTheTableSelectsNoButton) {
@@ -120,7 +113,7 @@ TEST(SettingsModal, ClosingClearsTheFlagAndAClosedSheetDrawsNothing) {
   sheet.click("Close");
   EXPECT_FALSE(sheet.v.open.settings);
   sheet.frames(3);
-  EXPECT_EQ(texts_with(sheet.f, "Accent Color"), 0u);
+  EXPECT_EQ(testing::texts_reading(sheet.f, "Accent Color"), 0u);
   EXPECT_TRUE(sheet.commands.empty());
 }
 

@@ -52,15 +52,6 @@ TEST(StartScreen, OutcomesHideTheScreenAndAppendTheirRequest) {
   }
 }
 
-// How many texts of the last frame contain `text`.
-std::size_t texts_with(testing::ViewFrame& f, std::string_view text) {
-  std::size_t n = 0;
-  for (const auto& c : f.h.ctx().last_shapes())
-    if (const auto* t = std::get_if<ui::TextShape>(&c.shape))
-      n += t->galley->text.find(text) != std::string::npos;
-  return n;
-}
-
 TEST(StartScreen, DrawsTheDialogInTheLanguageAndActsOnAClick) {
   for (const Language language : {Language::English, Language::German}) {
     testing::ViewFrame f({900, 700});
@@ -71,9 +62,9 @@ TEST(StartScreen, DrawsTheDialogInTheLanguageAndActsOnAClick) {
     for (int i = 0; i < 3; ++i) f.frame(build);
     for (const std::string_view key :
          {"start.subtitle", "start.hint", "start.demo", "file.open_audio", "file.record_mic"})
-      EXPECT_GE(texts_with(f, editor_text(language, key)), 1u) << key;
-    EXPECT_GE(texts_with(f, "Ludmark"), 1u);
-    EXPECT_GE(texts_with(f, "0.1.4"), 1u);
+      EXPECT_GE(testing::texts_with(f, editor_text(language, key)), 1u) << key;
+    EXPECT_GE(testing::texts_with(f, "Ludmark"), 1u);
+    EXPECT_GE(testing::texts_with(f, "0.1.4"), 1u);
     const auto px = f.pixels();
     EXPECT_TRUE(ostrel::testing::write_frame_png(
         px, language == Language::German ? "ludmark-start-de.png" : "ludmark-start.png"));
@@ -88,7 +79,7 @@ TEST(StartScreen, DrawsTheDialogInTheLanguageAndActsOnAClick) {
     EXPECT_EQ(commands[0].get<command::ChooseFile>()->value, 0);
     // Hidden: nothing is drawn and nothing more is processed.
     f.frame(build);
-    EXPECT_EQ(texts_with(f, editor_text(language, "start.subtitle")), 0u);
+    EXPECT_EQ(testing::texts_with(f, editor_text(language, "start.subtitle")), 0u);
     EXPECT_EQ(commands.size(), 1u);
   }
 }

@@ -97,12 +97,8 @@ TEST(StatusLine, TheBarDrawsBothTexts) {
   Status x;
   testing::ViewFrame f({700, 120});
   for (int i = 0; i < 3; ++i) f.frame([&](ui::Ui& ui) { status_line(ui, x.s, x.v); });
-  std::size_t found = 0;
-  for (const auto& c : f.h.ctx().last_shapes())
-    if (const auto* t = std::get_if<ui::TextShape>(&c.shape))
-      found += t->galley->text == "Ready" ||
-               t->galley->text == "SwiftF0 \u00B7 44.1 kHz \u00B7 0 notes \u00B7 100%";
-  EXPECT_EQ(found, 2u);
+  EXPECT_EQ(testing::texts_reading(f, "Ready"), 1u);
+  EXPECT_EQ(testing::texts_reading(f, "SwiftF0 \u00B7 44.1 kHz \u00B7 0 notes \u00B7 100%"), 1u);
   const auto px = f.pixels();
   EXPECT_TRUE(ostrel::testing::write_frame_png(px, "ludmark-status-line.png"));
   // The left text leaves ink at the bar's left end.

@@ -165,11 +165,7 @@ TEST(ToolbarRow, ThreeWidthsAsDrawn) {
     const auto px = t.f.pixels();
     EXPECT_TRUE(ostrel::testing::write_frame_png(px, c.picture));
     // The time readout draws its text.
-    bool readout = false;
-    for (const auto& shape : t.f.h.ctx().last_shapes())
-      if (const auto* text = std::get_if<ui::TextShape>(&shape.shape))
-        readout |= text->galley->text == "00:12.50";
-    EXPECT_TRUE(readout) << c.width;
+    EXPECT_GE(testing::texts_reading(t.f, "00:12.50"), 1u) << c.width;
   }
 }
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -42,7 +44,13 @@ struct ViewFrame {
                                                 static_cast<std::uint32_t>(size.y),
                                                 theme.background);
   }
+  // The node points into this frame's tree, which the next frame replaces: keep it no
+  // longer, or take a copy.
   const ui::AccessNode* node(std::string_view label) const { return h.access_node_by_label(label); }
+  std::optional<ui::AccessNode> node_copy(std::string_view label) const {
+    const ui::AccessNode* n = node(label);
+    return n ? std::optional<ui::AccessNode>(*n) : std::nullopt;
+  }
   void click(std::string_view label) {
     const ui::AccessNode* n = node(label);
     ASSERT_NE(n, nullptr) << label;
@@ -62,6 +70,23 @@ struct ViewFrame {
   std::vector<std::pair<ui::TextureId, ui::ImageDelta>> textures;
   ostrel::Theme theme;
 };
+
+// How many texts of the last frame read `text` exactly (the frame keeps its shapes).
+inline std::size_t texts_reading(ViewFrame& f, std::string_view text) {
+  std::size_t n = 0;
+  for (const auto& c : f.h.ctx().last_shapes())
+    if (const auto* t = std::get_if<ui::TextShape>(&c.shape)) n += t->galley->text == text;
+  return n;
+}
+
+// How many texts of the last frame contain `text`.
+inline std::size_t texts_with(ViewFrame& f, std::string_view text) {
+  std::size_t n = 0;
+  for (const auto& c : f.h.ctx().last_shapes())
+    if (const auto* t = std::get_if<ui::TextShape>(&c.shape))
+      n += t->galley->text.find(text) != std::string::npos;
+  return n;
+}
 
 // Pixels of `rect` whose red differs from `colour`'s by more than 40.
 inline std::size_t inked(const ostrel::testing::FramePixels& px, ui::Rect rect,

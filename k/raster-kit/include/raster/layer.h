@@ -33,6 +33,13 @@ struct Layer {
   std::uint64_t order = 0;  // index of the primitive in the frame
   bool seen = true;         // managed by the frame
   bool changed = true;      // cleared when a later frame reuses the layer
+  // The retained revision of the primitive last drawn with this layer (0: none), the
+  // clip rectangle and scale it came with and its retained prefix: a primitive of the same
+  // revision, clip and scale begins with that prefix as prepared.
+  std::uint64_t revision = 0;
+  ui::Rect revision_clip;
+  float revision_pixels_per_point = 0.0f;
+  MeshPrefix retained;
 
   // Zeroed pixels, an empty tile list with room for 64. [worker]
   static Layer make(std::uint64_t x0, std::uint64_t y0, std::uint64_t width, std::uint64_t height,
@@ -62,6 +69,9 @@ struct FrameContext {
 struct PrimitiveOutcome {
   enum class Kind : std::uint8_t { nothing, reuse, fresh };
   Kind kind = Kind::nothing;
+  // The primitive's revision and retained prefix, kept with the layer it is drawn with.
+  std::uint64_t revision = 0;
+  MeshPrefix retained;
   std::optional<LayerIdentity> identity;  // reuse: finds the cached entry; fresh: its key
   // reuse of the previous frame's entry of the same order, recognised without building
   // an identity (then `identity` is empty)
@@ -73,6 +83,10 @@ struct PrimitiveOutcome {
 };
 
 // Decides whether the primitive is drawn, reuses an equal cached layer or draws a new one.
+// A primitive whose retained revision, clip rectangle and scale are those the previous
+// frame's layer of its order was last drawn or reused with (and whose texture generation
+// is the same) has only what follows its retained prefix compared: nothing, when the
+// prefix is the whole mesh.
 // Paint callbacks, empty meshes, empty or non-finite clips and layer rectangles, and
 // layers over 8192 pixels on a side give nothing. [worker: many at once, reading `context`]
 PrimitiveOutcome prepare_primitive(const FrameContext& context, std::uint64_t order,

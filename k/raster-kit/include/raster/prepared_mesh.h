@@ -3,6 +3,7 @@
 // surface's channel order and every triangle turned clockwise on the y-down surface (the
 // orientation the triangle setup draws).
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -50,5 +51,24 @@ PreparedMesh prepare_mesh(const ui::Mesh& mesh, float pixels_per_point, bool bgr
 // allocating or digesting a new one. [worker: reads only]
 bool prepares_to(const ui::Mesh& mesh, float pixels_per_point, bool bgra,
                  const PreparedMesh& prepared, MeshBounds& bounds);
+
+// A leading part of a mesh: its first `vertices` vertices and `indices` indices (whole
+// triangles, every one naming a vertex of the part), and the bounds of those vertices
+// as prepared.
+struct MeshPrefix {
+  std::size_t vertices = 0;
+  std::size_t indices = 0;
+  MeshBounds bounds = empty_bounds();
+};
+
+// prepares_to for a mesh whose prefix is known to prepare to the prefix of `prepared`
+// (it is the same retained tessellation at the same scale): only what follows it is
+// compared, and `bounds` starts from the prefix's. [worker: reads only]
+bool prepares_to_after(const ui::Mesh& mesh, float pixels_per_point, bool bgra,
+                       const PreparedMesh& prepared, const MeshPrefix& known, MeshBounds& bounds);
+
+// The bounds of the first `count` vertices of a prepared mesh, widened as prepare_mesh
+// widens them. [any thread]
+MeshBounds prefix_bounds(const PreparedMesh& prepared, std::size_t count);
 
 }  // namespace raster

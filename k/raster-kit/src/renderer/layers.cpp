@@ -95,19 +95,43 @@ PrimitiveOutcome prepare_primitive(const FrameContext& context, std::uint64_t or
   // exactly its identity: the same mesh words, rectangle, order and texture generation.
   // The digest is a function of those fields, so it is the stored one; the cache lookup
   // would find this entry, as it is the only one of this order.
+  const bool has_prefix = primitive.revision != 0 &&
+                          primitive.retained_vertices <= mesh->vertices.size() &&
+                          primitive.retained_indices <= mesh->indices.size() &&
+                          primitive.retained_indices % 3 == 0;
+  if (has_prefix) {
+    out.revision = primitive.revision;
+    out.retained.vertices = primitive.retained_vertices;
+    out.retained.indices = primitive.retained_indices;
+  }
+  const auto same = [](float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+  };
   if (context.previous != nullptr && order < context.previous->size()) {
     if (const RasterLayerCache::Entry* entry = (*context.previous)[order]) {
       const LayerIdentity& id = entry->identity;
       const auto found = context.textures->generations.find(mesh->texture_id);
       const std::uint64_t generation =
           found == context.textures->generations.end() ? 0 : found->second;
+      // The same retained tessellation (its revision says so) at the same clip and scale
+      // prepares to the same leading vertices and triangles: only the rest is compared.
+      const Layer& last = entry->layer;
+      const bool known = has_prefix && last.revision == primitive.revision &&
+                         last.retained.vertices == primitive.retained_vertices &&
+                         last.retained.indices == primitive.retained_indices &&
+                         same(last.revision_pixels_per_point, ppp) &&
+                         same(last.revision_clip.min.x, primitive.clip_rect.min.x) &&
+                         same(last.revision_clip.min.y, primitive.clip_rect.min.y) &&
+                         same(last.revision_clip.max.x, primitive.clip_rect.max.x) &&
+                         same(last.revision_clip.max.y, primitive.clip_rect.max.y);
       MeshBounds bounds = empty_bounds();
       if (id.order == order && id.generation == generation &&
-          prepares_to(*mesh, ppp, context.bgra, id.mesh, bounds)) {
+          (known ? prepares_to_after(*mesh, ppp, context.bgra, id.mesh, last.retained, bounds)
+                 : prepares_to(*mesh, ppp, context.bgra, id.mesh, bounds))) {
+        if (has_prefix)
+          out.retained.bounds = known ? last.retained.bounds
+                                      : prefix_bounds(id.mesh, primitive.retained_vertices);
         const ui::Rect rect = layer_rect(bounds);
-        const auto same = [](float a, float b) {
-          return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-        };
         if (same(rect.min.x, id.rect.min.x) && same(rect.min.y, id.rect.min.y) &&
             same(rect.max.x, id.rect.max.x) && same(rect.max.y, id.rect.max.y)) {
           out.kind = PrimitiveOutcome::Kind::reuse;
@@ -123,6 +147,7 @@ PrimitiveOutcome prepare_primitive(const FrameContext& context, std::uint64_t or
 
   MeshBounds bounds = empty_bounds();
   PreparedMesh prepared = prepare_mesh(*mesh, ppp, context.bgra, bounds);
+  if (has_prefix) out.retained.bounds = prefix_bounds(prepared, primitive.retained_vertices);
 
   const ui::Rect rect = layer_rect(bounds);
   const ui::Vec2 lo = rect.min, hi = rect.max;

@@ -65,20 +65,32 @@ void run_pipeline(Pipeline& p, std::uint64_t width, std::uint64_t height,
     outcomes[i] = prepare_primitive(context, i, primitives[i]);
   });
 
+  // Each layer remembers the revision, retained prefix, clip and scale it was last matched
+  // with, so that the next frame compares no more of the same retained primitive than
+  // what follows the prefix.
+  const auto remember = [&](Layer& layer, const PrimitiveOutcome& outcome) {
+    layer.revision = outcome.revision;
+    layer.retained = outcome.retained;
+    layer.revision_clip = primitives[outcome.order].clip_rect;
+    layer.revision_pixels_per_point = pixels_per_point;
+  };
   for (PrimitiveOutcome& outcome : outcomes) {
     if (outcome.kind == PrimitiveOutcome::Kind::reuse && outcome.previous != nullptr) {
       // The table is not modified while outcomes are prepared: the entry is still there.
       Layer& layer = const_cast<Layer&>(outcome.previous->layer);
       layer.seen = true;
       layer.changed = false;
+      remember(layer, outcome);
     } else if (outcome.kind == PrimitiveOutcome::Kind::reuse) {
       auto it = p.layer_cache.find(*outcome.identity);
       if (it != p.layer_cache.end()) {
         it->second.layer.seen = true;
         it->second.layer.changed = false;
+        remember(it->second.layer, outcome);
       }
     } else if (outcome.kind == PrimitiveOutcome::Kind::fresh) {
       p.fresh_layers += 1;
+      remember(*outcome.layer, outcome);
       p.layer_cache.insert(std::move(*outcome.identity), std::move(*outcome.layer));
     }
   }

@@ -79,17 +79,34 @@ PreparedMesh prepare_mesh(const ui::Mesh& mesh, float pixels_per_point, bool bgr
   return out;
 }
 
+MeshBounds prefix_bounds(const PreparedMesh& prepared, std::size_t count) {
+  MeshBounds bounds = empty_bounds();
+  count = std::min(count, prepared.vertices.size());
+  for (std::size_t i = 0; i < count; ++i) widen(bounds, prepared.vertices[i].x, prepared.vertices[i].y);
+  return bounds;
+}
+
 bool prepares_to(const ui::Mesh& mesh, float pixels_per_point, bool bgra,
                  const PreparedMesh& prepared, MeshBounds& bounds) {
+  return prepares_to_after(mesh, pixels_per_point, bgra, prepared, MeshPrefix{0, 0, bounds},
+                           bounds);
+}
+
+bool prepares_to_after(const ui::Mesh& mesh, float pixels_per_point, bool bgra,
+                       const PreparedMesh& prepared, const MeshPrefix& known, MeshBounds& bounds) {
   if (!(prepared.texture == mesh.texture_id)) return false;
   if (prepared.vertices.size() != mesh.vertices.size()) return false;
+  if (known.vertices > mesh.vertices.size() || known.indices > mesh.indices.size() ||
+      known.indices > prepared.indices.size() || known.indices % 3 != 0)
+    return false;
+  bounds = known.bounds;
   const PreparedVertex* vertices = prepared.vertices.data();
   const ui::Vertex* source = mesh.vertices.data();
   const std::size_t count = mesh.vertices.size();
   // Differences are gathered without branching over blocks of vertices, so that the
   // comparison and the bounds run as straight-line code.
   constexpr std::size_t kBlock = 256;
-  for (std::size_t from = 0; from < count; from += kBlock) {
+  for (std::size_t from = known.vertices; from < count; from += kBlock) {
     const std::size_t to = std::min(count, from + kBlock);
     std::uint32_t differ = 0;
     for (std::size_t i = from; i < to; ++i) {
@@ -107,9 +124,10 @@ bool prepares_to(const ui::Mesh& mesh, float pixels_per_point, bool bgra,
   const std::size_t vertex_count = prepared.vertices.size();
   const std::uint32_t* indices = prepared.indices.data();
   const std::size_t stored = prepared.indices.size();
-  std::size_t kept = 0;
+  // The known triangles are all kept, so they fill the same leading places.
+  std::size_t kept = known.indices;
   const std::uint32_t* raw = mesh.indices.data();
-  for (std::size_t k = 0; k + 3 <= mesh.indices.size(); k += 3) {
+  for (std::size_t k = known.indices; k + 3 <= mesh.indices.size(); k += 3) {
     // A stored triangle already runs clockwise, so the same three indices in the same
     // order are prepared unchanged: only a triangle that differs needs turning first.
     if (kept + 3 <= stored && raw[k] == indices[kept] && raw[k + 1] == indices[kept + 1] &&

@@ -36,7 +36,7 @@ struct ContextOptions {
   std::uint64_t memory_max_idle_passes = 0;
   TessellationOptions tessellation;
   // Keep a copy of each frame's shapes, as painted, for inspection (tests): see
-  // Context::last_shapes.
+  // Context::last_shapes. Retained paintings then add their shapes as they are.
   bool keep_shapes = false;
 };
 

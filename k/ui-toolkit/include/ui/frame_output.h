@@ -2,6 +2,7 @@
 // The tessellated picture of one frame, as a renderer consumes it: a list of clipped
 // primitives drawn in order (back to front). Standard library only.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <variant>
@@ -47,6 +48,13 @@ struct PaintCallback {
 struct ClippedPrimitive {
   Rect clip_rect;  // points; nothing outside it may be drawn
   std::variant<Mesh, PaintCallback> primitive;
+  // Non-zero when the mesh begins with one retained tessellation, its first
+  // `retained_vertices` vertices and `retained_indices` indices: every primitive with this
+  // number, in any frame of any context, begins with the same ones (what follows them and
+  // the clip rectangle may differ). 0 promises nothing.
+  std::uint64_t revision = 0;
+  std::size_t retained_vertices = 0;
+  std::size_t retained_indices = 0;
 };
 
 }  // namespace ui

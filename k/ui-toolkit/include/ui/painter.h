@@ -5,10 +5,12 @@
 // [ui thread]
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "ui/id.h"
 #include "ui/layers.h"
 #include "ui/shapes.h"
 
@@ -68,6 +70,19 @@ class Painter {
   // tenth of a pixel; closed curves may be filled.
   void cubic_bezier(const std::array<Vec2, 4>& points, bool closed, Color32 fill,
                     Stroke stroke) const;
+
+  // Records what `paint` draws with this painter and, when it is the same as what the
+  // last frame recorded under `id` (every shape equal bit for bit, galleys and meshes by
+  // identity, no callback among them, at the same pixels per point and tessellation
+  // options), adds the tessellation kept from then instead of the shapes; otherwise the
+  // shapes are tessellated now and kept for the next frame under a new revision. The
+  // picture is the one the shapes themselves give. A painting that begins a mesh of the
+  // frame (its clip or texture differs from the shapes before it) reaches the renderer
+  // with that revision, so that an unchanged one is recognised without comparing it.
+  // Slots reserved inside `paint` must be filled inside it. While the context keeps
+  // shapes for inspection or the layer is transformed, the shapes are added as painted.
+  // A painting not recorded in a frame is forgotten at its end.
+  void retained(Id id, const std::function<void(const Painter&)>& paint) const;
 
  private:
   Context* ctx_;

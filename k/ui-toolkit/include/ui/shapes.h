@@ -61,6 +61,11 @@ struct PathShape {
 
 struct MeshShape {
   std::shared_ptr<const Mesh> mesh;  // positions in points
+  // Non-zero only for a retained painting's tessellation (Painter::retained): the mesh is
+  // taken as already culled (its vertices are not checked for finiteness; triangles
+  // naming missing vertices are still left out), and the same number always comes with
+  // the same mesh, so a renderer may recognise it without comparing vertices.
+  std::uint64_t revision = 0;
 };
 
 struct TextShape {

@@ -1,6 +1,7 @@
 #include "ostrel/pitch/canvas/canvas_drag.h"
 
 #include <cmath>
+#include <unordered_set>
 
 #include "ostrel/pitch/canvas/gesture_commit.h"
 #include "ostrel/pitch/canvas/note_blobs.h"
@@ -9,6 +10,14 @@
 
 namespace ostrel::pitch {
 namespace {
+
+// The ids of the notes shown: whether a dragged note is still there, in constant time.
+std::unordered_set<NoteId> note_ids(std::span<const CanvasNote> notes) {
+  std::unordered_set<NoteId> ids;
+  ids.reserve(notes.size());
+  for (const CanvasNote& n : notes) ids.insert(n.id);
+  return ids;
+}
 
 const CanvasNote* find_note(std::span<const CanvasNote> notes, NoteId id) {
   for (const CanvasNote& n : notes)
@@ -242,9 +251,10 @@ float update_canvas_drag(float x, float y, const CanvasLayout& layout, const Dra
     p->snap = (view.snap_default != m.alt) && !m.shift;
     p->fine = m.shift;
     // Entries whose note is gone produce nothing.
+    const std::unordered_set<NoteId> present = note_ids(cx.notes);
     std::vector<NotePitch> live;
     for (const NotePitch& e : p->start_pitches)
-      if (find_note(cx.notes, e.id)) live.push_back(e);
+      if (present.contains(e.id)) live.push_back(e);
     const NotePitch* anchor = nullptr;
     for (const NotePitch& e : live)
       if (e.id == p->anchor) anchor = &e;
@@ -273,9 +283,10 @@ float update_canvas_drag(float x, float y, const CanvasLayout& layout, const Dra
     const float span = range.high - range.low;
     p->delta = clamp_value((p->last_y - y) / drag_rate(p->kind, m.shift) + p->delta, -span, span);
     p->last_y = y;
+    const std::unordered_set<NoteId> present = note_ids(cx.notes);
     std::vector<NoteValue> live;
     for (const NoteValue& e : p->start_values)
-      if (find_note(cx.notes, e.id)) live.push_back(e);
+      if (present.contains(e.id)) live.push_back(e);
     events.push_back(
         {CanvasEvent::SetProperty{final_property_values(live, p->delta, p->kind), false, p->kind}});
     return 0.0f;

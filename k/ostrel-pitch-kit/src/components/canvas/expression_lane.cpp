@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <unordered_map>
 
 #include "carried_events.h"
 #include "ostrel/pitch/canvas/key_column.h"
@@ -125,13 +126,6 @@ std::vector<LaneEvent> ExpressionLane::show(ui::Ui& ui) const {
               [&](ui::Ui& content) { lane_mode_tabs(content, tabs, kind, column, dark, events); });
   }
 
-  painter.line_segment({g.x0, y_def}, {g.x1, y_def}, {1.0f, at_percent(theme.border, 85.0f)});
-  const ui::FontId label_font{9.0f, "monospace"};
-  painter.text({g.x0 + 8.0f, g.plot.min.y}, ui::Align2::left_top(), range_top(kind), label_font,
-               theme.text_muted);
-  painter.text({g.x0 + 8.0f, g.plot.max.y}, {ui::Align::min, ui::Align::max}, range_bottom(kind),
-               label_font, theme.text_muted);
-
   const ui::Response plot = ui.interact({{g.x0, lane.min.y}, {g.x1, lane.max.y}},
                                         base_id.with("plot"), ui::Sense::click_and_drag());
   ui::Context& ctx = ui.ctx();
@@ -205,47 +199,62 @@ std::vector<LaneEvent> ExpressionLane::show(ui::Ui& ui) const {
     }
   }
 
-  for (const CanvasNote& n : notes) {
-    const float xs = g.x_of(n.start);
-    const float xe = std::fmax(g.x_of(n.end), xs + 6.0f);
-    if (xe < g.x0 || xs > g.x1) continue;
-    float c = property_value(n, kind);
-    bool dragged = false;
+  // The bars of every note in view, the same from frame to frame while nothing is
+  // edited: kept tessellated while they are. (The range labels are painted here, after
+  // the plot's input, so that they share the bars' mesh.)
+  painter.retained(base_id.with("lane-paint"), [&](const ui::Painter& painter) {
+    painter.line_segment({g.x0, y_def}, {g.x1, y_def}, {1.0f, at_percent(theme.border, 85.0f)});
+    const ui::FontId label_font{9.0f, "monospace"};
+    painter.text({g.x0 + 8.0f, g.plot.min.y}, ui::Align2::left_top(), range_top(kind), label_font,
+                 theme.text_muted);
+    painter.text({g.x0 + 8.0f, g.plot.max.y}, {ui::Align::min, ui::Align::max}, range_bottom(kind),
+                 label_font, theme.text_muted);
+
+    // The first entry of each dragged note, found in constant time while every note is
+    // dragged.
+    std::unordered_map<NoteId, float> dragged_values;
     if (active) {
-      for (const NoteValue& s : active->start_values) {
-        if (s.id != n.id) continue;
-        c = quantize(kind, s.value + active->delta);
+      dragged_values.reserve(active->start_values.size());
+      for (const NoteValue& s : active->start_values) dragged_values.try_emplace(s.id, s.value);
+    }
+    for (const CanvasNote& n : notes) {
+      const float xs = g.x_of(n.start);
+      const float xe = std::fmax(g.x_of(n.end), xs + 6.0f);
+      if (xe < g.x0 || xs > g.x1) continue;
+      float c = property_value(n, kind);
+      bool dragged = false;
+      if (const auto it = dragged_values.find(n.id); active && it != dragged_values.end()) {
+        c = quantize(kind, it->second + active->delta);
         dragged = true;
-        break;
+      }
+      if (!std::isfinite(c)) c = property_default(kind);
+      const bool emphasised = dragged || selection.contains(n.id);
+      const float yv = g.y_of(c);
+      const float left = std::fmax(xs, g.x0);
+      const float right = std::fmin(xe, g.x1);
+      const float top = std::fmin(yv, y_def);
+      const float bottom = std::fmax(std::fmax(yv, y_def), top + 2.0f);
+      painter.rect_filled({{left, top}, {right, bottom}}, ui::CornerRadius::same(2.0f),
+                          at_percent(colour, emphasised ? 44.0f : 24.0f));
+      painter.line_segment({left, yv}, {right, yv}, {emphasised ? 2.2f : 1.5f, colour});
+      const ui::Vec2 dot{(left + right) / 2.0f, yv};
+      painter.circle(dot, emphasised ? 4.4f : 3.0f, colour, {});
+      if (emphasised) painter.circle(dot, 4.4f, {}, {1.0f, theme.background});
+      if (active && active->anchor == n.id) {
+        std::string text = format(kind, c);
+        if (active->start_values.size() >= 2)
+          text += fmt::format(" ({})", active->start_values.size());
+        painter.text({dot.x, std::fmax(yv - 11.0f, lane.min.y + 8.0f)}, ui::Align2::center_center(),
+                     text, ui::FontId{10.0f, "monospace"}, theme.text);
       }
     }
-    if (!std::isfinite(c)) c = property_default(kind);
-    const bool emphasised = dragged || selection.contains(n.id);
-    const float yv = g.y_of(c);
-    const float left = std::fmax(xs, g.x0);
-    const float right = std::fmin(xe, g.x1);
-    const float top = std::fmin(yv, y_def);
-    const float bottom = std::fmax(std::fmax(yv, y_def), top + 2.0f);
-    painter.rect_filled({{left, top}, {right, bottom}}, ui::CornerRadius::same(2.0f),
-                        at_percent(colour, emphasised ? 44.0f : 24.0f));
-    painter.line_segment({left, yv}, {right, yv}, {emphasised ? 2.2f : 1.5f, colour});
-    const ui::Vec2 dot{(left + right) / 2.0f, yv};
-    painter.circle(dot, emphasised ? 4.4f : 3.0f, colour, {});
-    if (emphasised) painter.circle(dot, 4.4f, {}, {1.0f, theme.background});
-    if (active && active->anchor == n.id) {
-      std::string text = format(kind, c);
-      if (active->start_values.size() >= 2)
-        text += fmt::format(" ({})", active->start_values.size());
-      painter.text({dot.x, std::fmax(yv - 11.0f, lane.min.y + 8.0f)}, ui::Align2::center_center(),
-                   text, ui::FontId{10.0f, "monospace"}, theme.text);
-    }
-  }
 
-  const float xp = g.x_of(playhead);
-  if (g.x0 <= xp && xp <= g.x1)
-    painter.line_segment({xp, lane.min.y}, {xp, lane.max.y},
-                         {1.2f, at_percent(dark ? rgb(241, 245, 249) : rgb(30, 41, 59), 90.0f)});
-  painter.rect_stroke(lane, {}, {1.0f, at_percent(theme.border, 50.0f)}, ui::StrokeKind::inside);
+    const float xp = g.x_of(playhead);
+    if (g.x0 <= xp && xp <= g.x1)
+      painter.line_segment({xp, lane.min.y}, {xp, lane.max.y},
+                           {1.2f, at_percent(dark ? rgb(241, 245, 249) : rgb(30, 41, 59), 90.0f)});
+    painter.rect_stroke(lane, {}, {1.0f, at_percent(theme.border, 50.0f)}, ui::StrokeKind::inside);
+  });
   carry_events(ctx, base_id.with("carried-events"), events);
   return events;
 }

@@ -21,26 +21,78 @@ float finite_or(float v, float fallback) {
 }
 
 // The gain a note shows with, dB: the previewed or stored one, -24..12 (not finite: 0).
-float shown_gain(const CanvasNote& note, const std::optional<DragPreview>& drag) {
+float shown_gain(const CanvasNote& note, const DragEntries& drag) {
   const float g = property_preview(note, drag, PropertyKind::Gain).value_or(note.gain);
   return clamp_value(finite_or(g, 0.0f), -24.0f, 12.0f);
 }
 
+template <class Entry>
+void index_entries(const std::vector<Entry>& list, std::unordered_map<NoteId, std::size_t>& index) {
+  index.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) index.try_emplace(list[i].id, i);
+}
+
+template <class Entry>
+const Entry* indexed_entry(const std::vector<Entry>& list,
+                           const std::unordered_map<NoteId, std::size_t>& index, NoteId id) {
+  const auto it = index.find(id);
+  return it == index.end() ? nullptr : &list[it->second];
+}
+
 }  // namespace
+
+DragEntries::DragEntries(const std::optional<DragPreview>& drag, bool indexed)
+    : drag_(&drag), indexed_(indexed) {
+  if (!indexed || !drag) return;
+  if (const auto* p = drag->get<DragPreview::Pitch>()) index_entries(p->start_pitches, index_);
+  if (const auto* p = drag->get<DragPreview::Property>()) index_entries(p->start_values, index_);
+}
+
+const NotePitch* DragEntries::pitch(NoteId id) const {
+  const auto* p = *drag_ ? (*drag_)->get<DragPreview::Pitch>() : nullptr;
+  if (!p) return nullptr;
+  return indexed_ ? indexed_entry(p->start_pitches, index_, id) : find_entry(p->start_pitches, id);
+}
+
+const NoteValue* DragEntries::value(NoteId id) const {
+  const auto* p = *drag_ ? (*drag_)->get<DragPreview::Property>() : nullptr;
+  if (!p) return nullptr;
+  return indexed_ ? indexed_entry(p->start_values, index_, id) : find_entry(p->start_values, id);
+}
 
 EffectiveNote effective_note(const CanvasNote& note, const std::optional<DragPreview>& drag,
                              const ScaleMask& scale) {
+  return effective_note(note, DragEntries(drag, false), scale);
+}
+
+std::optional<float> property_preview(const CanvasNote& note,
+                                      const std::optional<DragPreview>& drag, PropertyKind kind) {
+  return property_preview(note, DragEntries(drag, false), kind);
+}
+
+float level_value(const CanvasNote& note, const std::optional<DragPreview>& drag) {
+  return level_value(note, DragEntries(drag, false));
+}
+
+BlobRect note_blob_rect(const CanvasNote& note, const CanvasLayout& layout,
+                        const std::optional<DragPreview>& drag, const ScaleMask& scale) {
+  return note_blob_rect(note, layout, DragEntries(drag, false), scale);
+}
+
+EffectiveNote effective_note(const CanvasNote& note, const DragEntries& entries,
+                             const ScaleMask& scale) {
   EffectiveNote e{note.start, note.end, display_target(note)};
+  const std::optional<DragPreview>& drag = entries.drag();
   if (!drag) return e;
   if (const auto* p = drag->get<DragPreview::Pitch>()) {
-    if (const NotePitch* entry = find_entry(p->start_pitches, note.id)) {
+    if (const NotePitch* entry = entries.pitch(note.id)) {
       float v = clamp_value(entry->pitch + p->delta, 24.0f, 96.0f);
       if (p->snap) v = snap_to_scale(scale, v);
       e.pitch = clamp_value(v, 24.0f, 96.0f);
     }
   } else if (const auto* p = drag->get<DragPreview::Property>()) {
     if (p->kind == PropertyKind::Fine) {
-      if (const NoteValue* entry = find_entry(p->start_values, note.id)) {
+      if (const NoteValue* entry = entries.value(note.id)) {
         const float c = entry->value + p->delta;
         const float cents = std::isfinite(c) ? std::round(clamp_value(c, -100.0f, 100.0f)) : 0.0f;
         const float old = finite_or(note.fine, 0.0f);
@@ -66,24 +118,25 @@ EffectiveNote effective_note(const CanvasNote& note, const std::optional<DragPre
   return e;
 }
 
-std::optional<float> property_preview(const CanvasNote& note,
-                                      const std::optional<DragPreview>& drag, PropertyKind kind) {
+std::optional<float> property_preview(const CanvasNote& note, const DragEntries& entries,
+                                      PropertyKind kind) {
+  const std::optional<DragPreview>& drag = entries.drag();
   if (!drag) return std::nullopt;
   const auto* p = drag->get<DragPreview::Property>();
   if (!p || p->kind != kind) return std::nullopt;
-  const NoteValue* entry = find_entry(p->start_values, note.id);
+  const NoteValue* entry = entries.value(note.id);
   if (!entry) return std::nullopt;
   return quantize(kind, entry->value + p->delta);
 }
 
-float level_value(const CanvasNote& note, const std::optional<DragPreview>& drag) {
+float level_value(const CanvasNote& note, const DragEntries& drag) {
   const float g = shown_gain(note, drag);
   const float level = clamp_value(finite_or(note.level, 0.0f), 0.08f, 1.0f);
   return clamp_value(level * std::pow(10.0f, g / 20.0f), 0.04f, 1.55f);
 }
 
 BlobRect note_blob_rect(const CanvasNote& note, const CanvasLayout& layout,
-                        const std::optional<DragPreview>& drag, const ScaleMask& scale) {
+                        const DragEntries& drag, const ScaleMask& scale) {
   const EffectiveNote e = effective_note(note, drag, scale);
   const float yc = layout.y_of(e.pitch);
   const float x0 = layout.x_of(e.start);
@@ -126,7 +179,9 @@ void paint_note_blobs(const ui::Painter& painter, const CanvasLayout& layout, bo
                       const BlobPassInput& in) {
   static const std::optional<DragPreview> kNoDrag;
   static const NoteSelection kNoSelection;
-  const std::optional<DragPreview>& drag = in.drag ? *in.drag : kNoDrag;
+  const std::optional<DragPreview>& preview = in.drag ? *in.drag : kNoDrag;
+  // Every note is looked up in the drag's list, often all of them dragged.
+  const DragEntries drag(preview);
   const NoteSelection& selection = in.selection ? *in.selection : kNoSelection;
   const auto& notes = in.notes;
 
@@ -150,7 +205,7 @@ void paint_note_blobs(const ui::Painter& painter, const CanvasLayout& layout, bo
   const ui::Rect clip = painter.clip_rect();
   const ui::Color32 marker = dark ? ui::Color32::from_rgba_unmultiplied(168, 178, 196, 132)
                                   : ui::Color32::from_rgba_unmultiplied(100, 116, 139, 138);
-  const auto* pitch_drag = drag ? drag->get<DragPreview::Pitch>() : nullptr;
+  const auto* pitch_drag = preview ? preview->get<DragPreview::Pitch>() : nullptr;
   for (const CanvasNote& note : notes) {
     const EffectiveNote e = effective_note(note, drag, in.scale);
     const BlobRect br = note_blob_rect(note, layout, drag, in.scale);
@@ -167,7 +222,7 @@ void paint_note_blobs(const ui::Painter& painter, const CanvasLayout& layout, bo
     const float d = finite_or(note.detected_pitch, 60.0f);
     const float yd = layout.y_of(d);
     const float yt = layout.y_of(br.pitch);
-    const bool dragged_in_pitch = pitch_drag && find_entry(pitch_drag->start_pitches, note.id);
+    const bool dragged_in_pitch = pitch_drag && drag.pitch(note.id);
     if (std::fabs(d - br.pitch) >= 0.35f || (dragged_in_pitch && std::fabs(yd - yt) > 2.0f)) {
       const float hh = clamp_value(0.28f * layout.row_height, 4.0f, 9.0f);
       const float mid = (r.min.x + r.max.x) / 2.0f;
@@ -197,7 +252,7 @@ void paint_note_blobs(const ui::Painter& painter, const CanvasLayout& layout, bo
     body.playing = playing;
     body.dark = dark;
     paint_note_blob(painter, layout, body);
-    paint_time_drag_marks(painter, layout, r, note.id, drag, dark);
+    paint_time_drag_marks(painter, layout, r, note.id, preview, dark);
   }
 }
 

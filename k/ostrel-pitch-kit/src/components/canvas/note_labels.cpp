@@ -33,7 +33,8 @@ bool overlaps(const ui::Rect& chip, const std::vector<ui::Rect>& placed) {
 
 void paint_note_labels(const ui::Painter& painter, const CanvasLayout& l, const Theme& theme,
                        std::span<const CanvasNote> notes, const NoteSelection& selection,
-                       const std::optional<DragPreview>& drag, const ScaleMask& scale) {
+                       const std::optional<DragPreview>& preview, const ScaleMask& scale) {
+  const DragEntries drag(preview);  // every note is looked up in it
   const bool dark = theme.dark;
   const Color32 background = dark ? Color32::from_rgba_unmultiplied(15, 17, 23, 214)
                                   : Color32::from_rgba_unmultiplied(255, 255, 255, 232);

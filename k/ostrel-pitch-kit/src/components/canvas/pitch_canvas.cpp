@@ -128,55 +128,59 @@ void paint_viewport(const CanvasInput& input, ui::Ui& ui, CanvasView& view, cons
       handle_canvas_pointer(ui, grid, ui.clip_rect().min.y, layout, pin, view, response.events);
   response.vertical_pan = pointer.vertical_pan;
 
-  const ui::Painter painter = ui.painter().with_clip_rect(rect);
-  GridInput grid_in;
-  grid_in.scale = input.scale;
-  grid_in.spectrum = input.spectrum;
-  grid_in.show_spectrum = view.show_spectrum;
-  grid_in.pointer_pitch = pointer.pointer_pitch;
-  grid_in.range = input.range;
-  paint_canvas_grid(painter, layout, theme, grid_in);
-  if (view.show_guides) paint_guide_tracks(painter, layout, theme, input.guides);
-  BlobPassInput blobs;
-  blobs.notes = input.notes;
-  blobs.corrected_frames = input.corrected_frames;
-  blobs.selection = &input.selection;
-  blobs.hovered = pointer.hovered;
-  blobs.drag = &view.drag;
-  blobs.scale = input.scale;
-  blobs.playhead = input.playhead;
-  paint_note_blobs(painter, layout, theme.dark, blobs);
-  CurvesInput curves;
-  curves.notes = input.notes;
-  curves.frames = input.frames;
-  curves.corrected_frames = input.corrected_frames;
-  curves.drag = &view.drag;
-  curves.scale = input.scale;
-  curves.show_contour = view.show_contour;
-  paint_pitch_curves(painter, layout, theme, curves);
-  if (view.show_voices && !input.voices.empty())
-    paint_voice_notes(painter, layout, theme, input.voices);
-  paint_note_labels(painter, layout, theme, input.notes, input.selection, view.drag, input.scale);
-  paint_warp_markers(painter, layout, theme, input.warp_markers, view.drag, view.tool);
-  paint_playhead(painter, layout, theme, input.playhead);
-  OverlayInput overlay;
-  overlay.notes = input.notes;
-  overlay.view = &view;
-  overlay.lane_names = &input.texts.lane_names;
-  overlay.scale = input.scale;
-  overlay.pointer = pointer.pointer;
-  overlay.hovered = pointer.hovered;
-  overlay.hovered_rect = pointer.hovered_rect;
-  overlay.alt = ui.ctx().input().modifiers.alt;
-  paint_gesture_overlay(painter, layout, theme, overlay);
-  if (input.notes.empty()) paint_empty_hint(painter, layout, theme, input.texts.empty_hint);
-  paint_key_column(painter, layout, theme, input.scale, hovered_key(input, view, pointer), playing);
+  // Thousands of note shapes that mostly stay the same from frame to frame: kept
+  // tessellated while they do.
+  ui.painter().with_clip_rect(rect).retained(input.base_id.with("viewport-paint"),
+                                             [&](const ui::Painter& painter) {
+    GridInput grid_in;
+    grid_in.scale = input.scale;
+    grid_in.spectrum = input.spectrum;
+    grid_in.show_spectrum = view.show_spectrum;
+    grid_in.pointer_pitch = pointer.pointer_pitch;
+    grid_in.range = input.range;
+    paint_canvas_grid(painter, layout, theme, grid_in);
+    if (view.show_guides) paint_guide_tracks(painter, layout, theme, input.guides);
+    BlobPassInput blobs;
+    blobs.notes = input.notes;
+    blobs.corrected_frames = input.corrected_frames;
+    blobs.selection = &input.selection;
+    blobs.hovered = pointer.hovered;
+    blobs.drag = &view.drag;
+    blobs.scale = input.scale;
+    blobs.playhead = input.playhead;
+    paint_note_blobs(painter, layout, theme.dark, blobs);
+    CurvesInput curves;
+    curves.notes = input.notes;
+    curves.frames = input.frames;
+    curves.corrected_frames = input.corrected_frames;
+    curves.drag = &view.drag;
+    curves.scale = input.scale;
+    curves.show_contour = view.show_contour;
+    paint_pitch_curves(painter, layout, theme, curves);
+    if (view.show_voices && !input.voices.empty())
+      paint_voice_notes(painter, layout, theme, input.voices);
+    paint_note_labels(painter, layout, theme, input.notes, input.selection, view.drag, input.scale);
+    paint_warp_markers(painter, layout, theme, input.warp_markers, view.drag, view.tool);
+    paint_playhead(painter, layout, theme, input.playhead);
+    OverlayInput overlay;
+    overlay.notes = input.notes;
+    overlay.view = &view;
+    overlay.lane_names = &input.texts.lane_names;
+    overlay.scale = input.scale;
+    overlay.pointer = pointer.pointer;
+    overlay.hovered = pointer.hovered;
+    overlay.hovered_rect = pointer.hovered_rect;
+    overlay.alt = ui.ctx().input().modifiers.alt;
+    paint_gesture_overlay(painter, layout, theme, overlay);
+    if (input.notes.empty()) paint_empty_hint(painter, layout, theme, input.texts.empty_hint);
+    paint_key_column(painter, layout, theme, input.scale, hovered_key(input, view, pointer), playing);
 
-  const ui::Rect clip = painter.clip_rect();
-  painter.line_segment({rect.min.x, clip.max.y - 0.5f}, {rect.max.x, clip.max.y - 0.5f},
-                       {1.0f, theme.border});
-  painter.rect_stroke({rect.min, {rect.max.x, clip.max.y}}, {},
-                      {1.0f, at_percent(theme.border, 50.0f)}, ui::StrokeKind::inside);
+    const ui::Rect clip = painter.clip_rect();
+    painter.line_segment({rect.min.x, clip.max.y - 0.5f}, {rect.max.x, clip.max.y - 0.5f},
+                         {1.0f, theme.border});
+    painter.rect_stroke({rect.min, {rect.max.x, clip.max.y}}, {},
+                        {1.0f, at_percent(theme.border, 50.0f)}, ui::StrokeKind::inside);
+  });
 
   if (input.editable) {
     MenuInput menu;

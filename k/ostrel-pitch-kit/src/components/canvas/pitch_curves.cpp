@@ -1,6 +1,7 @@
 #include "ostrel/pitch/canvas/pitch_curves.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "ostrel/pitch/canvas/numeric.h"
 #include "ostrel/pitch/canvas/time_drag.h"
@@ -18,11 +19,21 @@ std::optional<ui::Stroke> usable(const std::optional<ui::Stroke>& s) {
   return present(s) ? s : std::nullopt;
 }
 
-const CanvasNote* first_note(std::span<const CanvasNote> notes, NoteId id) {
-  for (const CanvasNote& n : notes)
-    if (n.id == id) return &n;
-  return nullptr;
-}
+// The first note of each id, so that every dragged note is found in constant time.
+class NotesById {
+ public:
+  explicit NotesById(std::span<const CanvasNote> notes) {
+    index_.reserve(notes.size());
+    for (const CanvasNote& n : notes) index_.try_emplace(n.id, &n);
+  }
+  const CanvasNote* find(NoteId id) const {
+    const auto it = index_.find(id);
+    return it == index_.end() ? nullptr : it->second;
+  }
+
+ private:
+  std::unordered_map<NoteId, const CanvasNote*> index_;
+};
 
 }  // namespace
 
@@ -31,9 +42,10 @@ std::vector<PreviewOffset> curve_preview_offsets(std::span<const CanvasNote> not
                                                  const ScaleMask& scale) {
   std::vector<PreviewOffset> out;
   if (!drag) return out;
+  const NotesById by_id(notes);
   if (const auto* p = drag->get<DragPreview::Pitch>()) {
     for (const NotePitch& e : p->start_pitches) {
-      const CanvasNote* n = first_note(notes, e.id);
+      const CanvasNote* n = by_id.find(e.id);
       if (!n) continue;
       float v = clamp_value(e.pitch + p->delta, 24.0f, 96.0f);
       if (p->snap) v = snap_to_scale(scale, v);
@@ -43,7 +55,7 @@ std::vector<PreviewOffset> curve_preview_offsets(std::span<const CanvasNote> not
   } else if (const auto* p = drag->get<DragPreview::Property>()) {
     if (p->kind != PropertyKind::Fine) return out;
     for (const NoteValue& e : p->start_values) {
-      const CanvasNote* n = first_note(notes, e.id);
+      const CanvasNote* n = by_id.find(e.id);
       if (!n) continue;
       const float c = e.value + p->delta;
       const float cents = std::isfinite(c) ? std::round(clamp_value(c, -100.0f, 100.0f)) : 0.0f;

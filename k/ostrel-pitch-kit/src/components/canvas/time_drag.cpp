@@ -85,16 +85,17 @@ std::optional<NoteId> note_at_point(float x, float y, std::span<const CanvasNote
                                     const ScaleMask& scale) {
   const ui::Vec2 p{x, y};
   if (!p.is_finite()) return std::nullopt;
+  const DragEntries drag(preview);
   auto grown = [](ui::Rect r, float dx, float dy) {
     return ui::Rect{{r.min.x - dx, r.min.y - dy}, {r.max.x + dx, r.max.y + dy}};
   };
   for (std::size_t i = notes.size(); i-- > 0;) {
     if (!selection.contains(notes[i].id)) continue;
-    if (grown(note_blob_rect(notes[i], layout, preview, scale).rect, 4.0f, 6.0f).contains(p))
+    if (grown(note_blob_rect(notes[i], layout, drag, scale).rect, 4.0f, 6.0f).contains(p))
       return notes[i].id;
   }
   for (std::size_t i = notes.size(); i-- > 0;) {
-    if (grown(note_blob_rect(notes[i], layout, preview, scale).rect, 3.0f, 5.0f).contains(p))
+    if (grown(note_blob_rect(notes[i], layout, drag, scale).rect, 3.0f, 5.0f).contains(p))
       return notes[i].id;
   }
   return std::nullopt;

@@ -7,11 +7,33 @@
 
 #include <optional>
 #include <span>
+#include <unordered_map>
 
 #include "ostrel/pitch/canvas/canvas_view.h"
 #include "ui/painter.h"
 
 namespace ostrel::pitch {
+
+// The entries of a pitch or property drag by note id: what a search of the drag's list
+// finds first for the id. Indexed, a lookup takes constant time, so that a pass over every
+// note while all of them are dragged stays linear; unindexed, it searches the list (for a
+// single note, where building the index would cost more). The drag must outlive it.
+// [ui thread]
+class DragEntries {
+ public:
+  explicit DragEntries(const std::optional<DragPreview>& drag, bool indexed = true);
+
+  const std::optional<DragPreview>& drag() const { return *drag_; }
+  // The note's entry in a pitch drag; none in any other drag.
+  const NotePitch* pitch(NoteId id) const;
+  // The note's entry in a property drag; none in any other drag.
+  const NoteValue* value(NoteId id) const;
+
+ private:
+  const std::optional<DragPreview>* drag_;
+  bool indexed_;
+  std::unordered_map<NoteId, std::size_t> index_;  // id -> place of its first entry
+};
 
 struct EffectiveNote {
   double start = 0.0;
@@ -19,13 +41,18 @@ struct EffectiveNote {
   float pitch = 60.0f;
 };
 // The note's times and pitch as the live preview shows them.
+EffectiveNote effective_note(const CanvasNote& note, const DragEntries& drag,
+                             const ScaleMask& scale);
 EffectiveNote effective_note(const CanvasNote& note, const std::optional<DragPreview>& drag,
                              const ScaleMask& scale);
 // The previewed value of one property during a property drag of that kind listing the
 // note; none otherwise.
+std::optional<float> property_preview(const CanvasNote& note, const DragEntries& drag,
+                                      PropertyKind kind);
 std::optional<float> property_preview(const CanvasNote& note,
                                       const std::optional<DragPreview>& drag, PropertyKind kind);
 // The note's loudness scaled by its (previewed) gain, 0.04..1.55.
+float level_value(const CanvasNote& note, const DragEntries& drag);
 float level_value(const CanvasNote& note, const std::optional<DragPreview>& drag);
 
 struct BlobRect {
@@ -34,6 +61,8 @@ struct BlobRect {
 };
 // The screen rectangle of the note's blob: at least 10 points wide, half height
 // 7..0.88 rows by loudness and gain.
+BlobRect note_blob_rect(const CanvasNote& note, const CanvasLayout& layout,
+                        const DragEntries& drag, const ScaleMask& scale);
 BlobRect note_blob_rect(const CanvasNote& note, const CanvasLayout& layout,
                         const std::optional<DragPreview>& drag, const ScaleMask& scale);
 

@@ -83,8 +83,9 @@ TEST(AiffChunkCheck, TableOfChunkLists) {
   for (const Case& c : cases) {
     auto r = check_aiff_chunks(view(c.bytes));
     EXPECT_EQ(r.has_value(), c.ok) << c.name;
-    if (!r)
+    if (!r) {
       EXPECT_EQ(r.error().message(), "decode failed: invalid or truncated AIFF chunk") << c.name;
+    }
   }
 }
 

@@ -22,7 +22,7 @@ TEST(CffReorder, RefusesBadOrdersAndDamagedTables) {
   for (const auto& order : bad) EXPECT_FALSE(reorder_cff_glyphs(table, order));
   for (std::size_t cut = 0; cut < table.size(); cut += 1 + cut / 16) {
     const std::span<const std::uint8_t> prefix(table.data(), cut);
-    if (const auto out = reorder_cff_glyphs(prefix, identity)) EXPECT_GT(out->size(), cut);
+    if (const auto out = reorder_cff_glyphs(prefix, identity)) { EXPECT_GT(out->size(), cut); }
   }
   std::vector<std::uint8_t> flipped = table;
   for (std::size_t at = 4; at < std::min<std::size_t>(flipped.size(), 200); ++at) {

@@ -87,7 +87,9 @@ TEST(PdfReaders, ScoreWithEachFontKindReadsCleanly) {
     EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +595\\.28 x 841\\.89 pts \\(A4\\)")))
         << info;
     EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +2\n"))) << info;
-    if (cjk) EXPECT_TRUE(std::regex_search(info, std::regex("Title: +" + kTitle + "\n"))) << info;
+    if (cjk) {
+      EXPECT_TRUE(std::regex_search(info, std::regex("Title: +" + kTitle + "\n"))) << info;
+    }
 
     const std::string fonts = run_shell("pdffonts " + file).output;
     const auto lines = std::count(fonts.begin(), fonts.end(), '\n');

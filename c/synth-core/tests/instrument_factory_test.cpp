@@ -157,9 +157,9 @@ TEST(InstrumentFactory, ProductsCarryTheSustainLayerButThePiano) {
     ASSERT_TRUE(built.has_value()) << int(kind);
     auto* layer = dynamic_cast<SustainHold*>(built->get());
     EXPECT_EQ(layer == nullptr, kind == K::Piano) << int(kind);
-    if (kind == K::Piano) EXPECT_NE(dynamic_cast<PianoInstrument*>(built->get()), nullptr);
+    if (kind == K::Piano) { EXPECT_NE(dynamic_cast<PianoInstrument*>(built->get()), nullptr); }
     // The single string keeps its own pedal; the layer passes it through.
-    if (layer) EXPECT_EQ(layer->handles_sustain(), kind == K::GuitarString) << int(kind);
+    if (layer) { EXPECT_EQ(layer->handles_sustain(), kind == K::GuitarString) << int(kind); }
     EXPECT_TRUE((*built)->is_idle());
   }
   // Straight to the piano: its pedal holds the key.

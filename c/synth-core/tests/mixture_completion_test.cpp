@@ -462,7 +462,7 @@ TEST(AffineReaderCells, EmptyRangesSilentReadersAndSaturation) {
       EXPECT_EQ(std::get<PhaseMixtureIntegrationError>(out).failure,
                 PhaseMixtureFailure::WorkBudgetExceeded);
     }
-    if (!c.saturated) EXPECT_EQ(work.reader_affine_attempts, 1u) << c.name;
+    if (!c.saturated) { EXPECT_EQ(work.reader_affine_attempts, 1u) << c.name; }
   }
 }
 

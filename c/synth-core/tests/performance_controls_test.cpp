@@ -222,7 +222,7 @@ TEST(GlobalControlMemory, SignalSources) {
     const auto s = GlobalControlMemory::signal_source(c.signal, m);
     EXPECT_EQ(s.override_value, c.override_value) << c.signal;
     EXPECT_EQ(s.state_applies, c.applies) << c.signal;
-    if (c.applies) EXPECT_EQ(s.state_value, c.state) << c.signal;
+    if (c.applies) { EXPECT_EQ(s.state_value, c.state) << c.signal; }
   }
   m.mono.glide_law = 3;
   EXPECT_FALSE(GlobalControlMemory::signal_source(7, m).state_applies);

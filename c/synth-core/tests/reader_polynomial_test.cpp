@@ -177,7 +177,7 @@ TEST(ReaderCellSolve, ChannelsContainTheExactIntegralsOfTheComposedRead) {
         EXPECT_TRUE(contains(s.channels[j],
                              channel_integral(j, mpq_class(c.begin), mpq_class(c.length), f)))
             << c.phase0 << " channel " << j;
-        if (!tail) EXPECT_LT(s.channels[j].upper - s.channels[j].lower, 1e-11);
+        if (!tail) { EXPECT_LT(s.channels[j].upper - s.channels[j].lower, 1e-11); }
       }
     }
   }

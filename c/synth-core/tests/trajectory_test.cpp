@@ -129,7 +129,7 @@ TEST(Trajectory, NonfiniteInputsFail) {
   huge.samples[0][2] = 1.7e308;
   huge.samples[9][2] = -1.7e308;
   const auto prepared = prepare_trajectory(huge);
-  if (prepared) EXPECT_FALSE(trajectory_taylor_rows(*prepared).ok);
+  if (prepared) { EXPECT_FALSE(trajectory_taylor_rows(*prepared).ok); }
 }
 
 TEST(Trajectory, ConstantColumnsAndTheBasisCheck) {

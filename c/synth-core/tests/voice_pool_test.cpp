@@ -161,7 +161,7 @@ TEST(VoicePoolScripts, AllocationStealingAndHolds) {
           break;
       }
       EXPECT_EQ(states(pool), step.expect);
-      if (step.voice >= 0) EXPECT_EQ(took, static_cast<std::size_t>(step.voice));
+      if (step.voice >= 0) { EXPECT_EQ(took, static_cast<std::size_t>(step.voice)); }
     }
   }
 }

@@ -120,7 +120,7 @@ TEST(ThreadedMelodyWorker, ASeventeenthUnreadResultWaits) {
   EXPECT_TRUE(w.busy());  // waiting to send
   const std::size_t first = w.drain_messages().size();
   EXPECT_GE(first, 16u);
-  if (first == 16) EXPECT_EQ(drain_until(w, 1).size(), 1u);
+  if (first == 16) { EXPECT_EQ(drain_until(w, 1).size(), 1u); }
   EXPECT_TRUE(wait_until([&] { return !w.busy(); }));
 }
 

@@ -51,7 +51,7 @@ TEST(ProductMark, DecodesOnlySmallRgba8OnceAndNeverRetriesAFailure) {
     EXPECT_EQ(first.has_value(), c.texture);
     EXPECT_EQ(again, first);
     EXPECT_EQ(other.has_value(), c.texture);
-    if (c.texture) EXPECT_NE(*other, *first);  // one entry per product id
+    if (c.texture) { EXPECT_NE(*other, *first); }  // one entry per product id
   }
 }
 

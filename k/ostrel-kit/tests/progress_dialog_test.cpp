@@ -64,7 +64,7 @@ TEST(ProgressDialog, TheFigureGlidesWithMotionAndJumpsWithout) {
     s.d.progress = 0.9f;
     s.frame();
     EXPECT_EQ(s.shows("90%"), !motion) << motion;
-    if (motion) EXPECT_FALSE(s.shows("20%"));  // on its way
+    if (motion) { EXPECT_FALSE(s.shows("20%")); }  // on its way
   }
 }
 

@@ -137,7 +137,7 @@ TEST(EngraveStaff, FramesReuseRebuildOrHandBackThePrevious) {
     ASSERT_TRUE(second.current);
     EXPECT_EQ(second.current == first.current, c.same_object);
     EXPECT_EQ(second.previous != nullptr, c.has_previous);
-    if (c.has_previous) EXPECT_EQ(second.previous, first.current);
+    if (c.has_previous) { EXPECT_EQ(second.previous, first.current); }
     // The previous one is handed out once.
     const StaffEngravings third = engrave_once(h, p, c.second);
     EXPECT_EQ(third.current, second.current);

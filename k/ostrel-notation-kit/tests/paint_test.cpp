@@ -125,7 +125,7 @@ TEST(PaintNote, HeadsStemsFlagsAndDots) {
     }
     const auto dots = glyphs_of(r, 0xE1E7);
     ASSERT_EQ(dots.size(), c.dots);
-    if (c.dots > 0) EXPECT_FLOAT_EQ(dots[0]->baseline, c.dot_y);
+    if (c.dots > 0) { EXPECT_FLOAT_EQ(dots[0]->baseline, c.dot_y); }
     const bool stem = (c.glyph_code >> 8 & 0xff) != 0;
     ASSERT_EQ(r.lines.size(), stem ? 1u : 0u);
     if (stem) {

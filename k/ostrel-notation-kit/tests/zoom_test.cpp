@@ -103,7 +103,7 @@ TEST(StaffZoom, GestureInsideOnlyAndGuarded) {
       after = ui.ctx().input().zoom_delta();
     });
     EXPECT_EQ(zoom, c.want);
-    if (c.want != c.zoom && c.zoom <= 2400) EXPECT_FLOAT_EQ(after, 1.0f);
+    if (c.want != c.zoom && c.zoom <= 2400) { EXPECT_FLOAT_EQ(after, 1.0f); }
   }
 }
 

@@ -198,7 +198,7 @@ TEST(DragEntries, IndexedLookupsGiveWhatSearchingTheListGives) {
         const std::optional<float> pa = property_preview(n, indexed, k);
         const std::optional<float> pb = property_preview(n, drags[d], k);
         EXPECT_EQ(pa.has_value(), pb.has_value()) << d << " " << n.id;
-        if (pa && pb) EXPECT_EQ(bits(*pa), bits(*pb)) << d << " " << n.id;
+        if (pa && pb) { EXPECT_EQ(bits(*pa), bits(*pb)) << d << " " << n.id; }
       }
     }
   }

@@ -187,7 +187,7 @@ TEST(FittedText, LayoutFittedLabel) {
     EXPECT_EQ(g->rows.size(), c.rows) << c.text;
     EXPECT_NEAR(g->rows.at(0).rect.height(), row(c.row_size), 1e-3f) << c.text;
     EXPECT_EQ(g->text.ends_with("\u2026"), c.elided) << c.text << " -> " << g->text;
-    if (c.rows > 1 || c.elided) EXPECT_LE(g->size.x, c.max_width + 0.5f) << c.text;
+    if (c.rows > 1 || c.elided) { EXPECT_LE(g->size.x, c.max_width + 0.5f) << c.text; }
   }
 }
 

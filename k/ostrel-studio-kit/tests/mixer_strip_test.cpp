@@ -244,7 +244,7 @@ TEST(MixerStrip, SoloBorderMutedLookAndTheFaderStillReacts) {
   EXPECT_TRUE(warning_border);
   // Muted: no lit meter segment in the strip colour or danger.
   for (const auto& r : f.shapes_of<ui::RectShape>())
-    if (r.rect.width() < 4.0f) EXPECT_NE(r.fill, t.danger);  // the meter's segments
+    if (r.rect.width() < 4.0f) { EXPECT_NE(r.fill, t.danger); }  // the meter's segments
   const ui::AccessNode* fader = f.h.access_node_by_label("Keys");
   ASSERT_NE(fader, nullptr);
   EXPECT_EQ(fader->role, ui::Role::slider);

@@ -146,7 +146,7 @@ TEST(OctaveKeys, LayoutAndRasterizedChord) {
     const bool on = k == 0 || k == 2 || k == 4;
     EXPECT_EQ(colour(k, 17), on ? lit : base) << k;  // below the black keys
     EXPECT_EQ(colour(k, 19), on ? lit : base) << k;
-    if (on) EXPECT_NE(colour(k, 20), lit) << k;  // the marker line, 2 px above the bottom
+    if (on) { EXPECT_NE(colour(k, 20), lit) << k; }  // the marker line, 2 px above the bottom
   }
 }
 
@@ -323,8 +323,9 @@ TEST(StemStrip, HeaderDivisionsAndReadouts) {
     const auto it = std::find_if(texts.begin(), texts.end(),
                                  [&](const auto& p) { return p.text == c.readout; });
     ASSERT_NE(it, texts.end()) << c.readout;
-    if (c.with_print)
+    if (c.with_print) {
       EXPECT_EQ(it->colour, c.accented ? ensure_contrast(t.accent_text, t.surface) : t.text_muted);
+    }
     if (std::isnan(c.value)) {
       // The thumb sits at the default (1.0 of 0..2: the middle of the travel).
       std::optional<float> track_mid;

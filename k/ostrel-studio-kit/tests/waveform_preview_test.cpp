@@ -127,9 +127,10 @@ TEST(WaveformEnvelope, RmsBodyOnlyForMatchingLengthsWithThePeakMixOfEachCase) {
       ASSERT_EQ(meshes.size(), matching ? 2u : 1u);
       const float mix = matching && dark ? 0.68f : (dark ? 0.78f : 0.85f);
       EXPECT_EQ(meshes[0]->vertices[0].color, mix_colors(t.background, t.text_muted, mix));
-      if (matching)
+      if (matching) {
         EXPECT_EQ(meshes[1]->vertices[0].color,
-                  mix_colors(t.text_muted, t.text, dark ? 0.25f : 0.6f));
+            mix_colors(t.text_muted, t.text, dark ? 0.25f : 0.6f));
+      }
     }
   }
 }

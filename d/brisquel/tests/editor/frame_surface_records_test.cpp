@@ -52,7 +52,7 @@ TEST(BrisquelSurfaceRecords, TranslateAsTheProductReadsThem) {
       EXPECT_EQ(raw.events[0].key, ui::Key::c);
       EXPECT_TRUE(raw.events[0].modifiers.ctrl);
     }
-    if (c.record.kind == in::kCharacter && c.events == 1) EXPECT_EQ(raw.events[0].text, "😀");
+    if (c.record.kind == in::kCharacter && c.events == 1) { EXPECT_EQ(raw.events[0].text, "😀"); }
   }
 
   // Positions are points already, whatever the scale; Shift is bit 0; Command stays off.

@@ -82,7 +82,7 @@ TEST(DeckReadouts, TextsFollowScoreAndPlayhead) {
     fx.view.playhead_s = c.playhead;
     fx.view.timeline_s = 16.0;
     const DeckReadoutTexts t = deck_readout_texts(fx.view, brisquel_catalog(c.language));
-    if (!c.leading.empty()) EXPECT_EQ(t.leading, c.leading) << c.name;
+    if (!c.leading.empty()) { EXPECT_EQ(t.leading, c.leading) << c.name; }
     EXPECT_EQ(t.main, c.main) << c.name;
   }
   ViewFixture fx;

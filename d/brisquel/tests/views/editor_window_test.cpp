@@ -278,7 +278,7 @@ TEST_F(EditorWindow, RollEventsBecomeSelectionAndActions) {
     apply_roll_events({c.event}, s, actions);
     EXPECT_EQ(s.selection, c.after) << c.name;
     ASSERT_EQ(actions.size(), c.code ? 1u : 0u) << c.name;
-    if (c.code) EXPECT_EQ(actions[0].code, *c.code) << c.name;
+    if (c.code) { EXPECT_EQ(actions[0].code, *c.code) << c.name; }
   }
   // Payloads that matter: the click audition's fixed velocity, split time, the velocity
   // offset on a selected note versus an unselected one.
@@ -344,7 +344,7 @@ TEST_F(EditorWindow, FollowPlayheadEndsOnlyWithAUserScrollWhilePlaying) {
     }
     const float before = state().roll_view.scroll;
     h_.step(build);
-    if (user_wheel) EXPECT_NE(state().roll_view.scroll, before) << "the wheel scrolled";
+    if (user_wheel) { EXPECT_NE(state().roll_view.scroll, before) << "the wheel scrolled"; }
     h_.set_modifiers({});
   };
   state().follow_playhead = true;

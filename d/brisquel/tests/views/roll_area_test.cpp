@@ -27,7 +27,7 @@ TEST(RollArea, ModelHoldsBendsFlatWhileNotesOverlap) {
   for (const auto& p : bends(1)) first_drops |= p.time == 0.5 && p.value == 0.0f;
   EXPECT_TRUE(first_drops);
   for (const auto& p : bends(2))
-    if (p.time < 0.5) EXPECT_EQ(p.value, 0.0f) << p.time;
+    if (p.time < 0.5) { EXPECT_EQ(p.value, 0.0f) << p.time; }
   ASSERT_FALSE(bends(2).empty());
   EXPECT_GE(bends(2).front().time, 0.5);
   // The third sounds alone and keeps its bend, with times from its start.

@@ -209,7 +209,7 @@ TEST(Dialogs, CtrlChordsOpenSaveUndoAndRedo) {
   };
   for (const Case& c : cases) {
     Session session(Project("keys"));
-    if (c.undo_step) ASSERT_TRUE(session.apply(edit::SetGrid{Grid::Eighth}).has_value());
+    if (c.undo_step) { ASSERT_TRUE(session.apply(edit::SetGrid{Grid::Eighth}).has_value()); }
     if (c.redo_step) {
       ASSERT_TRUE(session.apply(edit::SetGrid{Grid::Triplet}).has_value());
       ASSERT_TRUE(session.undo());
@@ -226,8 +226,8 @@ TEST(Dialogs, CtrlChordsOpenSaveUndoAndRedo) {
     EXPECT_TRUE(state.chords_shown) << name;
     if (!c.tag) continue;
     EXPECT_EQ(commands[0].tag, *c.tag) << name;
-    if (c.tag == Tag::OpenFileDialog) EXPECT_EQ(commands[0].open_kind, OpenKind::SongAudio);
-    if (c.tag == Tag::SaveProject) EXPECT_EQ(commands[0].kind, 0);
+    if (c.tag == Tag::OpenFileDialog) { EXPECT_EQ(commands[0].open_kind, OpenKind::SongAudio); }
+    if (c.tag == Tag::SaveProject) { EXPECT_EQ(commands[0].kind, 0); }
   }
 }
 

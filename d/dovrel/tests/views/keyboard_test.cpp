@@ -69,7 +69,7 @@ TEST(KeyboardMonitor, KeysSplitMarkerAndHits) {
   for (const auto& s : splits) {
     const auto got = keyboard_layout(area, s.split).split_x;
     ASSERT_EQ(got.has_value(), s.x.has_value()) << int(s.split);
-    if (got) EXPECT_FLOAT_EQ(*got, *s.x) << int(s.split);
+    if (got) { EXPECT_FLOAT_EQ(*got, *s.x) << int(s.split); }
   }
   // On the edge shared by C♯4 and C4 the black key wins; below it the white key.
   const KeyRect cs4 = l.black[16];

@@ -337,7 +337,7 @@ TEST(ScorePane, StripRequestsAndTheirLimits) {
       pane.frame();
     }
     EXPECT_EQ(pane.w.state.chord_edit.has_value(), c.chord_target) << c.name;
-    if (c.chord_target) EXPECT_EQ(*pane.w.state.chord_edit, (ChordEdit{1920, "C"})) << c.name;
+    if (c.chord_target) { EXPECT_EQ(*pane.w.state.chord_edit, (ChordEdit{1920, "C"})) << c.name; }
     EXPECT_EQ(pane.w.state.split_editor_requested, c.split_request) << c.name;
     EXPECT_TRUE(pane.actions.empty()) << c.name;
   }

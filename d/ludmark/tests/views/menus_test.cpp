@@ -61,19 +61,20 @@ TEST(EditorMenus, BusyDisablesEditTuneAndExportsButNotSettingsViewHelpOrPlayback
     for (std::size_t m : {1u, 2u})
       for (const MenuRow& r : menus[m].rows)
         if (r.kind == Kind::Item && r.label != "Split Note at Midpoint" &&
-            r.label != "Paste Note Settings")
+            r.label != "Paste Note Settings") {
           EXPECT_EQ(r.enabled, c.edit_and_tune) << r.label << " busy " << int(c.busy);
+        }
     EXPECT_EQ(row_of(menus, 0, "Export Audio…").enabled, c.edit_and_tune);
     EXPECT_EQ(row_of(menus, 0, "Export MIDI…").enabled, c.edit_and_tune);
     EXPECT_TRUE(row_of(menus, 0, "Settings…").enabled);
     for (std::size_t m : {3u, 4u, 5u})
       for (const MenuRow& r : menus[m].rows)
-        if (r.kind == Kind::Item) EXPECT_TRUE(r.enabled) << r.label;
+        if (r.kind == Kind::Item) { EXPECT_TRUE(r.enabled) << r.label; }
   }
   // Without an analysis the Playback rows and the exports are off even when idle.
   const auto menus = editor_menus(EditorSnapshot{}, {}, WorkspaceViewState::initial({}));
   for (const MenuRow& r : menus[3].rows)
-    if (r.kind == Kind::Item) EXPECT_FALSE(r.enabled) << r.label;
+    if (r.kind == Kind::Item) { EXPECT_FALSE(r.enabled) << r.label; }
   EXPECT_FALSE(row_of(menus, 0, "Export Audio…").enabled);
 }
 

@@ -99,8 +99,9 @@ TEST(ModalsHost, AboutShowsTheBrandMarkTheEmphasisedRowTheBadgeAndTheHint) {
     EXPECT_GE(host.text_position(text), 0) << text;
   for (const auto& c : host.f.h.ctx().last_shapes())
     if (const auto* t = std::get_if<ui::TextShape>(&c.shape))
-      if (t->galley->text == "SwiftF0 Neural ONNX + Vocal YIN")
+      if (t->galley->text == "SwiftF0 Neural ONNX + Vocal YIN") {
         EXPECT_EQ(t->override_color, host.f.theme.accent_text);
+      }
 }
 
 TEST(ModalsHost, CloseConfirmPostsTheDecision) {
@@ -121,8 +122,9 @@ TEST(ModalsHost, CloseConfirmPostsTheDecision) {
     EXPECT_FALSE(host.v.open.unsaved) << c.button;
     ASSERT_EQ(host.commands.size(), 1u) << c.button;
     EXPECT_EQ(host.commands[0].tag(), static_cast<std::uint8_t>(c.tag));
-    if (const auto* r = host.commands[0].get<command::ResolveUnsaved>())
+    if (const auto* r = host.commands[0].get<command::ResolveUnsaved>()) {
       EXPECT_EQ(r->save_first, c.save_first);
+    }
   }
 }
 

@@ -74,9 +74,10 @@ TEST(SettingsModal, ClicksWriteTheLookAtOnceAndPostEveryChoice) {
       return 255;
     }();
     EXPECT_EQ(value, c.value) << c.label;
-    if (c.tag == CommandTag::SetAppearance)
+    if (c.tag == CommandTag::SetAppearance) {
       EXPECT_EQ(static_cast<std::uint8_t>(sheet.v.appearance), c.value);
-    if (c.tag == CommandTag::SetAccent) EXPECT_EQ(sheet.v.accent, Accent::Teal);
+    }
+    if (c.tag == CommandTag::SetAccent) { EXPECT_EQ(sheet.v.accent, Accent::Teal); }
     EXPECT_TRUE(sheet.v.open.settings);
   }
 }

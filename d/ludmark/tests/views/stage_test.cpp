@@ -258,7 +258,7 @@ TEST(Stage, CanvasAndLaneGesturesEditOnlyWhileIdle) {
       if (const auto* e = run.commands[i].get<EditorCommand::CanvasEdit>())
         pitch_edit |= e->is<pk::CanvasEvent::SetPitches>();
     EXPECT_EQ(pitch_edit, busy == kBusyIdle);
-    if (busy != kBusyIdle) EXPECT_TRUE(run.commands.empty());
+    if (busy != kBusyIdle) { EXPECT_TRUE(run.commands.empty()); }
   }
 }
 

@@ -44,7 +44,7 @@ TEST(StartScreen, OutcomesHideTheScreenAndAppendTheirRequest) {
     ASSERT_EQ(commands.size(), c.tag ? 1u : 0u) << c.decision.text;
     if (!c.tag) continue;
     EXPECT_EQ(commands[0].tag(), static_cast<std::uint8_t>(*c.tag));
-    if (const auto* f = commands[0].get<command::ChooseFile>()) EXPECT_EQ(f->value, c.payload);
+    if (const auto* f = commands[0].get<command::ChooseFile>()) { EXPECT_EQ(f->value, c.payload); }
     if (const auto* d = commands[0].get<command::DocumentRequest>()) {
       EXPECT_EQ(d->kind, c.payload);
       EXPECT_EQ(d->path, c.decision.text);

@@ -34,6 +34,12 @@ TEST(SincTable, HasTheStatedSizeAndUnitGainRows) {
       EXPECT_NEAR(sum, 1.0, 1e-6) << k << " " << g;
     }
   }
+  // The batched kernels leave out block k + 1 when no read has a bandwidth fraction,
+  // which gives the full blend's bits only while no tap is -0.
+  const float* all = table().row(0, 0);
+  EXPECT_EQ(std::count_if(all, all + kSincTableValues,
+                          [](float v) { return v == 0.0f && std::signbit(v); }),
+            0);
 }
 
 // An independent reference: the library's Bessel function and the plain formula.
@@ -143,14 +149,18 @@ void expect_plain_equal_to_sse2(const Kernels& k) {
       EXPECT_TRUE(same_bits(four[i], reference)) << k.name << " four, read " << i;
     }
   }
-  // With no bandwidth fraction anywhere the eight-read form may skip block k + 1.
+  // With no bandwidth fraction anywhere the batched forms may skip block k + 1.
   Fixture zero_b;
   for (auto& r : zero_b.reads) r.bandwidth_fraction = 0.0;
   k.read8(eight, zero_b.reads.data(), zero_b.windows.data());
+  if (k.read4) k.read4(four, zero_b.reads.data(), zero_b.windows.data());
   for (std::size_t i = 0; i < 8; ++i) {
-    EXPECT_TRUE(same_bits(eight[i], sinc_sse2::read1_plain(zero_b.reads[i], zero_b.left[i].data(),
-                                                           zero_b.right[i].data())))
-        << k.name << " b = 0, read " << i;
+    const SincSample reference =
+        sinc_sse2::read1_plain(zero_b.reads[i], zero_b.left[i].data(), zero_b.right[i].data());
+    EXPECT_TRUE(same_bits(eight[i], reference)) << k.name << " b = 0, read " << i;
+    if (k.read4 && i < 4) {
+      EXPECT_TRUE(same_bits(four[i], reference)) << k.name << " b = 0, four, read " << i;
+    }
   }
 }
 

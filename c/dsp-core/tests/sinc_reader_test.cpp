@@ -194,6 +194,24 @@ TEST(SincReader, BatchesGiveTheSingleReadBits) {
       SincWindow::read8(eight, *kernels, requests, wrap);
       SincWindow::read4(four, *kernels, std::span<const SincReadRequest, 4>(requests.data(), 4),
                         wrap);
+      // Reads at addresses the caller located first give the same bits.
+      std::array<SincReadRequest, 8> reduced = requests;
+      normalise_reader_positions(reduced, wrap);
+      SincAddress at[8];
+      for (std::size_t k = 0; k < 8; ++k)
+        at[k] = SincWindow::locate(*kernels->table, reduced[k].position, reduced[k].ratio);
+      SincSample eight_at[8], four_at[4];
+      SincWindow::read8_at(eight_at, *kernels, reduced, at, wrap);
+      SincWindow::read4_at(four_at, *kernels,
+                           std::span<const SincReadRequest, 4>(reduced.data(), 4), at, wrap);
+      for (std::size_t k = 0; k < 8; ++k) {
+        EXPECT_TRUE(same_bits(eight_at[k].left, eight[k].left)) << k;
+        EXPECT_TRUE(same_bits(eight_at[k].right, eight[k].right)) << k;
+        if (k < 4) {
+          EXPECT_TRUE(same_bits(four_at[k].left, four[k].left)) << k;
+          EXPECT_TRUE(same_bits(four_at[k].right, four[k].right)) << k;
+        }
+      }
       for (std::size_t k = 0; k < 8; ++k) {
         const SincReadRequest& q = requests[k];
         SincSample single =

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -187,6 +188,31 @@ TEST(GraphReturnStage, FollowsTheConvolutionReference) {
       ASSERT_NEAR(stage.process(std::span<const float>(&x[per_output * i], per_output)), expected[i],
                   2e-6)
           << int(factor) << " " << i;
+  }
+}
+
+// Two channels' stages run side by side give each stage's own outputs bit for bit, for
+// every factor, and stages that do not match fall back to one after the other.
+TEST(GraphReturnStage, PairsGiveEachStagesOwnBits) {
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<float> v(-1, 1);
+  const struct {
+    std::uint8_t factor_a, factor_b;
+    std::size_t length_b;
+  } cases[] = {{0, 0, 79}, {1, 1, 79}, {2, 2, 79}, {2, 2, 31}, {1, 2, 79}};
+  for (const auto& c : cases) {
+    GraphReturnStage a(c.factor_a, 79), b(c.factor_b, c.length_b);
+    GraphReturnStage lone_a = a, lone_b = b;
+    for (std::size_t i = 0; i < 200; ++i) {
+      float x[4], y[4];
+      for (float& s : x) s = v(gen);
+      for (float& s : y) s = v(gen);
+      const auto [l, r] = GraphReturnStage::process_pair(a, x, b, y);
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(l), std::bit_cast<std::uint32_t>(lone_a.process(x)))
+          << int(c.factor_a) << " " << i;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(r), std::bit_cast<std::uint32_t>(lone_b.process(y)))
+          << int(c.factor_b) << " " << i;
+    }
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "synth/sample_nodes.h"
@@ -385,6 +387,80 @@ TEST(GrainCloud, BatchedReadsGiveTheSingleReadSum) {
     } else {
       EXPECT_EQ(s.levels->lane_batches, batches);
     }
+  }
+}
+
+// A full 64-slot cloud under every boundary, both kernel sets and a memo, folded into
+// one FNV-1a hash of the output bits; the hashes were recorded from the straightforward
+// slot-by-slot renderer, so any reordering of the per-grain arithmetic shows here.
+TEST(GrainCloud, FullCloudsKeepTheirRecordedOutputBits) {
+  struct Case {
+    std::uint8_t boundary;
+    bool balanced;
+    bool memo;
+    std::uint8_t shape;
+    double speed;
+    std::uint64_t hash;
+  };
+  const Case cases[] = {
+      {0, false, false, 0, 1.0, 9543111878487253749ull},
+      {1, false, true, 2, 1.0, 3988795046281451818ull},
+      {2, false, false, 3, 0.75, 13407524962249859095ull},
+      {0, true, false, 1, 1.0, 7177785168645513893ull},
+      {1, true, true, 0, 1.3, 5165262566910628629ull},
+      {2, true, false, 2, -1.0, 12385720735927870872ull},
+  };
+  // Every plain level gives the same bits; each balanced family has its own summation
+  // order, and the balanced hashes are those of the AVX family.
+  const bool avx_balanced = std::string_view(dsp::SincKernels::balanced().name) == "avx-balanced";
+  for (const Case& c : cases) {
+    if (c.balanced && !avx_balanced) continue;
+    SampleAsset a;
+    a.id = 1;
+    a.channels = 2;
+    a.balanced_reads = c.balanced;
+    a.points.resize(2 * 6000);
+    for (std::size_t i = 0; i < a.points.size(); ++i) {
+      const double t = static_cast<double>(i);
+      a.points[i] = static_cast<float>(std::sin(0.0137 * t) + 0.3 * std::sin(0.71 * t + 0.2));
+    }
+    const PreparedSample s = *PreparedLevels::build(a);
+    GrainResources r;
+    r.capacity = 64;
+    r.slots.resize(64);
+    GrainCloud cloud(s.levels, 48000.0, std::move(r), 99,
+                     c.memo ? GrainWindowCache::create(4, 4096, 4095, nullptr)
+                            : GrainWindowCache::create(0, 0, 0, nullptr));
+    GrainSettings g;
+    g.region_start = 0.1f;
+    g.region_end = 0.9f;
+    g.scan_rate = 0.5f;
+    g.density = 1000.0f;
+    g.launch_spread = 0.5f;
+    g.duration = 90.0f;
+    g.duration_spread = 0.6f;
+    g.position_spread = 0.7f;
+    g.pitch_spread = 1500.0f;
+    g.reverse_probability = 0.3f;
+    g.pan_spread = 1.0f;
+    g.gain_spread = 6.0f;
+    g.width = 0.3f;
+    g.peak = 0.35f;
+    g.window_shape = c.shape;
+    g.boundary = c.boundary;
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto fold = [&](std::uint32_t v) {
+      for (int k = 0; k < 4; ++k) hash = (hash ^ ((v >> (8 * k)) & 0xff)) * 1099511628211ull;
+    };
+    std::uint64_t most = 0;
+    for (int n = 0; n < 5000; ++n) {
+      const GrainStep step = cloud.step(g, c.speed, true, false);
+      fold(std::bit_cast<std::uint32_t>(step.left));
+      fold(std::bit_cast<std::uint32_t>(step.right));
+      most = std::max(most, step.active);
+    }
+    EXPECT_EQ(most, 64u);
+    EXPECT_EQ(hash, c.hash) << "boundary " << int(c.boundary) << " balanced " << c.balanced;
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <vector>
 #include <numbers>
 
 namespace synth {
@@ -276,9 +278,53 @@ TEST(PreparedLevels, LaneReadsAgreeWithSingleReads) {
     EXPECT_TRUE(ulp_close(four[k].left, p.read(pos4[k], rat4[k]).left)) << k;
 }
 
+// Many-reads of every size a grain cloud uses: full batches of eight, one of four and
+// single reads for the rest, with a second pass only over the reads that blend two
+// levels. Each read keeps the bits of the single read, for looped and clamped sources
+// and both kernel sets, and only the blending reads cost a second pass.
+TEST(PreparedLevels, ManyReadsGiveTheSingleReadBits) {
+  const std::vector<double> mixed = {1.0, 1.5, 0.75, 3.0, 2.0, -1.25, 40.0, 1.0, 0.5, 6.5, 1.0};
+  const std::vector<double> unblended = {1.0, 0.75, -0.5, 1.0, 0.0};
+  const auto batches = [](std::size_t n) { return n / 8 + (n % 8 >= 4 ? 1 : 0); };
+  for (bool looped : {false, true}) {
+    for (bool balanced : {false, true}) {
+      SampleAsset a = asset_of(sine(2 * 700, 0.013), 2, 1, looped);
+      a.balanced_reads = balanced;
+      const auto prepared = PreparedLevels::build(a);
+      const PreparedLevels& p = *prepared->levels;
+      for (const std::vector<double>* ratios : {&mixed, &unblended}) {
+        for (std::size_t count : {0u, 1u, 3u, 4u, 7u, 8u, 13u, 37u, 64u}) {
+          std::vector<double> pos(count), rat(count);
+          for (std::size_t k = 0; k < count; ++k) {
+            pos[k] = k % 9 == 4 ? -3.0 : (k % 9 == 5 ? 699.6 : 11.3 * static_cast<double>(k) + 0.37);
+            rat[k] = (*ratios)[k % ratios->size()];
+          }
+          std::vector<StereoFrame> out(count);
+          const std::uint64_t before = p.lane_batches;
+          p.read_many(pos, rat, out);
+          if (ratios == &unblended) {
+            EXPECT_EQ(p.lane_batches - before, batches(count)) << count;
+          } else {
+            EXPECT_LE(p.lane_batches - before, 2 * batches(count)) << count;
+          }
+          for (std::size_t k = 0; k < count; ++k) {
+            const StereoFrame s = p.read(pos[k], rat[k]);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(out[k]), std::bit_cast<std::uint64_t>(s))
+                << "looped " << looped << " balanced " << balanced << " count " << count
+                << " read " << k;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(PreparedLevelsDeath, ReadingPastTheTopLevelAborts) {
   const auto p = PreparedLevels::build(asset_of(ramp(4)));
   EXPECT_DEATH(p->levels->read_level(3, 0.0, 1.0), "top level");
+  std::vector<double> pos(65, 0.0), rat(65, 1.0);
+  std::vector<StereoFrame> out(65);
+  EXPECT_DEATH(p->levels->read_many(pos, rat, out), "too many lanes");
 }
 
 }  // namespace

@@ -10,12 +10,11 @@ SincSample read1_plain(const SincRowRef& read, const float* left, const float* r
 }
 
 void read4_plain(SincSample* out, const SincRowRef* reads, const SincWindowPair* windows) noexcept {
-  plain_lanes<4>(out, reads, windows, false);
+  plain_quads<1>(out, reads, windows);
 }
 
 void read8_plain(SincSample* out, const SincRowRef* reads, const SincWindowPair* windows) noexcept {
-  plain_lanes<4>(out, reads, windows, false);
-  plain_lanes<4>(out + 4, reads + 4, windows + 4, false);
+  plain_quads<2>(out, reads, windows);
 }
 
 SincSample read1_balanced(const SincRowRef& read, const float* left, const float* right) noexcept {

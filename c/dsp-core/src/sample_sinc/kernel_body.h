@@ -47,8 +47,15 @@ struct FloatLanesOf<8> {
 };
 
 // N consecutive binary32 values widened exactly to binary64 lanes.
+// With AVX the four-lane widening is one instruction, used directly: GCC lowers the
+// generic conversion of four lanes to half-width conversions
+// and lane inserts, which made the batched kernels slower than the single one. The
+// widening is exact either way.
 template <int N>
 [[maybe_unused]] inline Lanes<N> load_widened(const float* p) noexcept {
+#if defined(__AVX__)
+  if constexpr (N == 4) return Lanes<4>(_mm256_cvtps_pd(_mm_loadu_ps(p)));
+#endif
   typename FloatLanesOf<N>::type narrow;
   __builtin_memcpy(&narrow, p, sizeof narrow);
   return __builtin_convertvector(narrow, Lanes<N>);
@@ -154,6 +161,74 @@ template <int N>
   }
   for (int i = 0; i < N; ++i)
     out[i] = dsp::SincSample{static_cast<float>(sum_l[i]), static_cast<float>(sum_r[i])};
+}
+
+// Plain form for Q groups of four reads in four-wide lanes, the groups interleaved in
+// one pass over the taps so that their 2·Q running sums overlap instead of waiting on
+// each other; every lane's sum is still the one plain_lanes<4> forms (tap order from
+// +0, the same coefficient grouping). The per-read weights are formed once, not once
+// per tap block. With `Skip` every bandwidth fraction is 0 and block k + 1 is not read
+// (see plain_lanes).
+template <int Q, bool Skip>
+[[maybe_unused]] void plain_quads_with(dsp::SincSample* out, const dsp::SincRowRef* reads,
+                                       const dsp::SincWindowPair* windows) noexcept {
+  constexpr int kReads = 4 * Q;
+  double wa[kReads], wia[kReads], wb[kReads], wib[kReads];
+  const float* rows[kReads];
+  for (int i = 0; i < kReads; ++i) {
+    wa[i] = reads[i].phase_fraction;
+    wia[i] = 1.0 - wa[i];
+    wb[i] = reads[i].bandwidth_fraction;
+    wib[i] = 1.0 - wb[i];
+    rows[i] = reads[i].row;
+  }
+  Lanes<4> sum_l[Q] = {}, sum_r[Q] = {};
+  for (std::size_t j0 = 0; j0 < dsp::kSincTaps; j0 += 4) {
+#pragma GCC unroll 2
+    for (int q = 0; q < Q; ++q) {
+      Lanes<4> pl[4], pr[4];
+#pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) {
+        const int i = 4 * q + k;
+        const float* const row = rows[i];
+        const Lanes<4> t0 = load_widened<4>(row + j0);
+        const Lanes<4> t1 = load_widened<4>(row + kNextRow + j0);
+        Lanes<4> t;
+        if constexpr (Skip) {
+          t = wia[i] * t0 + wa[i] * t1;
+        } else {
+          const Lanes<4> t2 = load_widened<4>(row + kNextBlock + j0);
+          const Lanes<4> t3 = load_widened<4>(row + kNextBlock + kNextRow + j0);
+          t = wib[i] * (wia[i] * t0 + wa[i] * t1) + wb[i] * (wia[i] * t2 + wa[i] * t3);
+        }
+        pl[k] = t * load_widened<4>(windows[i].left + j0);
+        pr[k] = t * load_widened<4>(windows[i].right + j0);
+      }
+      Lanes<4> tl[4], tr[4];
+      transpose4(pl, tl);
+      transpose4(pr, tr);
+      for (int jj = 0; jj < 4; ++jj) {
+        sum_l[q] = sum_l[q] + tl[jj];
+        sum_r[q] = sum_r[q] + tr[jj];
+      }
+    }
+  }
+  for (int q = 0; q < Q; ++q)
+    for (int k = 0; k < 4; ++k)
+      out[4 * q + k] =
+          dsp::SincSample{static_cast<float>(sum_l[q][k]), static_cast<float>(sum_r[q][k])};
+}
+
+template <int Q>
+[[maybe_unused]] void plain_quads(dsp::SincSample* out, const dsp::SincRowRef* reads,
+                                  const dsp::SincWindowPair* windows) noexcept {
+  bool all_zero = true;
+  for (int i = 0; i < 4 * Q; ++i) all_zero = all_zero && reads[i].bandwidth_fraction == 0.0;
+  if (all_zero) {
+    plain_quads_with<Q, true>(out, reads, windows);
+  } else {
+    plain_quads_with<Q, false>(out, reads, windows);
+  }
 }
 
 // Balanced form of width W: partial sum i holds the taps j ≡ i (mod W), summed as

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <immintrin.h>
+
 #include "dsp/sample_sinc/sinc_table.h"
 
 #define DSP_SINC_LEVEL_KERNELS                                                                 \

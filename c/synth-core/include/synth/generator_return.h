@@ -66,6 +66,13 @@ struct GraphReturnStage {
 
   // One output from 1, 2 or 4 inputs (factor 0, 1, other). [audio thread]
   float process(std::span<const float> inputs) noexcept;
+  // The outputs of a.process(a_inputs) and b.process(b_inputs), bit for bit; stages of
+  // the same factor and length run their running sums side by side (each sum keeps its
+  // own order), so the two channels of a frame wait on one chain of additions instead
+  // of two. [audio thread]
+  static std::pair<float, float> process_pair(GraphReturnStage& a, std::span<const float> a_inputs,
+                                              GraphReturnStage& b,
+                                              std::span<const float> b_inputs) noexcept;
 };
 
 // The default lowpass length in taps and its size in bytes of binary32: (79, 316).

@@ -65,6 +65,17 @@ class SincWindow {
   static void read8(SincSample* out, const SincKernels& kernels,
                     std::span<const SincReadRequest, 8> requests, bool wrap) noexcept;
 
+  // read4 and read8 for requests whose positions are already reduced and whose
+  // addresses the caller has located (as `locate` gives them, request k at k), for a
+  // caller that needs the addresses before the reads, to ask for the table rows early.
+  // The same bits as read4 and read8. [any thread]
+  static void read4_at(SincSample* out, const SincKernels& kernels,
+                       std::span<const SincReadRequest, 4> requests, const SincAddress* addresses,
+                       bool wrap) noexcept;
+  static void read8_at(SincSample* out, const SincKernels& kernels,
+                       std::span<const SincReadRequest, 8> requests, const SincAddress* addresses,
+                       bool wrap) noexcept;
+
   // Fill `scratch` (128 samples: the left window, then the right one) for a window
   // start that does not lie inside the channels. gather_wrapped with wrap off clamps.
   static SincWindowPair gather_wrapped(std::span<const float> left, std::span<const float> right,

@@ -87,4 +87,41 @@ void SincWindow::read8(SincSample* out, const SincKernels& kernels,
   kernels.read8(out, reads, windows);
 }
 
+void SincWindow::read4_at(SincSample* out, const SincKernels& kernels,
+                          std::span<const SincReadRequest, 4> requests,
+                          const SincAddress* addresses, bool wrap) noexcept {
+  SincRowRef reads[4];
+  SincWindowPair windows[4];
+  float scratch[4][2 * kSincTaps];
+  for (std::size_t k = 0; k < 4; ++k) {
+    const SincReadRequest& q = requests[k];
+    check_sinc_channels(q.left, q.right);
+    reads[k] = addresses[k].read;
+    windows[k] = select_sinc_window(q.left, q.right, addresses[k].start, wrap, scratch[k]);
+  }
+  kernels.read4(out, reads, windows);
+}
+
+void SincWindow::read8_at(SincSample* out, const SincKernels& kernels,
+                          std::span<const SincReadRequest, 8> requests,
+                          const SincAddress* addresses, bool wrap) noexcept {
+  for (const SincReadRequest& q : requests) check_sinc_channels(q.left, q.right);
+  SincRowRef reads[8];
+  std::int64_t starts[8];
+  for (std::size_t k = 0; k < 8; ++k) {
+    reads[k] = addresses[k].read;
+    starts[k] = addresses[k].start;
+  }
+  SincWindowPair windows[8];
+  float scratch[8][2 * kSincTaps];
+  for (std::size_t k = 0; k < 8; ++k) {
+    if (const auto direct = direct_window(requests, starts, k)) {
+      windows[k] = *direct;
+    } else {
+      windows[k] = gather_wrapped(requests[k].left, requests[k].right, starts[k], wrap, scratch[k]);
+    }
+  }
+  kernels.read8(out, reads, windows);
+}
+
 }  // namespace dsp

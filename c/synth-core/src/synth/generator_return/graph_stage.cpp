@@ -43,7 +43,58 @@ void push_lowpass(GraphReturnStage& s, float a, float b) noexcept {
   s.lowpass_position += 2;
 }
 
+// The two lowpass outputs of two stages with rings already pushed, as lowpass_output.
+std::pair<float, float> lowpass_outputs(const GraphReturnStage& a,
+                                        const GraphReturnStage& b) noexcept {
+  const std::uint64_t qa = a.lowpass_position;
+  const std::uint64_t qb = b.lowpass_position;
+  float acc_a = 0.0f;
+  float acc_b = 0.0f;
+  for (std::size_t j = 0; j < a.lowpass_taps.size(); ++j) {
+    acc_a = a.lowpass_ring[(qa - j) & 127] * a.lowpass_taps[j] + acc_a;
+    acc_b = b.lowpass_ring[(qb - j) & 127] * b.lowpass_taps[j] + acc_b;
+  }
+  return {acc_a, acc_b};
+}
+
 }  // namespace
+
+std::pair<float, float> GraphReturnStage::process_pair(GraphReturnStage& a,
+                                                       std::span<const float> a_inputs,
+                                                       GraphReturnStage& b,
+                                                       std::span<const float> b_inputs) noexcept {
+  if (a.factor != b.factor || a.factor == 0 || a.lowpass_taps.size() != b.lowpass_taps.size()) {
+    const float first = a.process(a_inputs);
+    return {first, b.process(b_inputs)};
+  }
+  if (a.factor == 1) {
+    push_lowpass(a, a_inputs[0], a_inputs[1]);
+    push_lowpass(b, b_inputs[0], b_inputs[1]);
+    return lowpass_outputs(a, b);
+  }
+  // Both pairs of inputs of each stage are pushed before either half-band output is
+  // formed: the second push lands 63 and 62 slots behind the first output's newest slot,
+  // outside the 47 slots it reads, so the four sums are independent.
+  const std::uint64_t pa = a.halfband_position + 2;
+  const std::uint64_t pb = b.halfband_position + 2;
+  push_halfband(a, a_inputs[0], a_inputs[1]);
+  push_halfband(a, a_inputs[2], a_inputs[3]);
+  push_halfband(b, b_inputs[0], b_inputs[1]);
+  push_halfband(b, b_inputs[2], b_inputs[3]);
+  float a0 = 0.5f * a.halfband_ring[(pa - 23) & 63];
+  float a1 = 0.5f * a.halfband_ring[(pa + 2 - 23) & 63];
+  float b0 = 0.5f * b.halfband_ring[(pb - 23) & 63];
+  float b1 = 0.5f * b.halfband_ring[(pb + 2 - 23) & 63];
+  for (std::uint64_t i = 0; i < kHalfbandTaps; ++i) {
+    a0 = a.halfband_ring[(pa - 2 * i) & 63] * a.halfband_taps[i] + a0;
+    a1 = a.halfband_ring[(pa + 2 - 2 * i) & 63] * a.halfband_taps[i] + a1;
+    b0 = b.halfband_ring[(pb - 2 * i) & 63] * b.halfband_taps[i] + b0;
+    b1 = b.halfband_ring[(pb + 2 - 2 * i) & 63] * b.halfband_taps[i] + b1;
+  }
+  push_lowpass(a, a0, a1);
+  push_lowpass(b, b0, b1);
+  return lowpass_outputs(a, b);
+}
 
 float GraphReturnStage::process(std::span<const float> inputs) noexcept {
   if (factor == 0) return inputs[0];

@@ -79,7 +79,8 @@ std::pair<float, float> LegacyReturn::render_frame(const float* left, const floa
     copy_stage(lanes[1], lanes[0]);
     mono = false;
   }
-  return {lanes[0].process({left, n}) * gain, lanes[1].process({right, n}) * gain};
+  const auto [l, r] = GraphReturnStage::process_pair(lanes[0], {left, n}, lanes[1], {right, n});
+  return {l * gain, r * gain};
 }
 
 GraphReturn::GraphReturn(std::uint8_t index, ReturnCoefficientTable table,

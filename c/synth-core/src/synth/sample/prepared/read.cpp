@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 
 #include "synth/numeric.h"
@@ -118,7 +120,111 @@ std::array<StereoFrame, N> read_lanes(const PreparedLevels& p,
   return out;
 }
 
+// The request and address of a located read, and the four rows of its bilinear blend
+// asked of the cache: 64 binary32 taps (four cache lines) each, the second bandwidth
+// block only when the read blends towards it.
+dsp::SincAddress address_read(const PreparedLevels& p, const LevelRead& l,
+                              dsp::SincReadRequest& request) noexcept {
+  const double x = dsp::SincWindow::reduce_position(l.x, l.left.size(), p.looped);
+  request = {l.left, l.right, x, l.ratio};
+  const dsp::SincAddress a = dsp::SincWindow::locate(*p.kernel->table, x, l.ratio);
+  const float* const row = a.read.row;
+  const bool far = a.read.bandwidth_fraction != 0.0;
+  for (std::size_t k = 0; k < dsp::kSincTaps; k += 16) {
+    __builtin_prefetch(row + k);
+    __builtin_prefetch(row + dsp::kSincRowStride + k);
+    if (far) {
+      __builtin_prefetch(row + dsp::kSincBlockStride + k);
+      __builtin_prefetch(row + dsp::kSincBlockStride + dsp::kSincRowStride + k);
+    }
+  }
+  return a;
+}
+
+constexpr std::size_t kMaxMany = 64;
+
+// The reads of `lanes` (indices into `requests`) into `out` at the same indices: batches
+// of eight, then one of four, then single reads. Every form gives a request the bits of
+// the single read with the same kernel set.
+void read_requests(const PreparedLevels& p, const std::array<dsp::SincReadRequest, kMaxMany>& requests,
+                   const std::array<dsp::SincAddress, kMaxMany>& addresses,
+                   const std::uint8_t* lanes, std::size_t count,
+                   std::array<dsp::SincSample, kMaxMany>& out) noexcept {
+  std::size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    std::array<dsp::SincReadRequest, 8> batch;
+    std::array<dsp::SincAddress, 8> at;
+    for (std::size_t j = 0; j < 8; ++j) {
+      batch[j] = requests[lanes[k + j]];
+      at[j] = addresses[lanes[k + j]];
+    }
+    std::array<dsp::SincSample, 8> got;
+    ++p.lane_batches;
+    dsp::SincWindow::read8_at(got.data(), *p.kernel,
+                              std::span<const dsp::SincReadRequest, 8>(batch), at.data(), p.looped);
+    for (std::size_t j = 0; j < 8; ++j) out[lanes[k + j]] = got[j];
+  }
+  if (k + 4 <= count) {
+    std::array<dsp::SincReadRequest, 4> batch;
+    std::array<dsp::SincAddress, 4> at;
+    for (std::size_t j = 0; j < 4; ++j) {
+      batch[j] = requests[lanes[k + j]];
+      at[j] = addresses[lanes[k + j]];
+    }
+    std::array<dsp::SincSample, 4> got;
+    ++p.lane_batches;
+    dsp::SincWindow::read4_at(got.data(), *p.kernel,
+                              std::span<const dsp::SincReadRequest, 4>(batch), at.data(), p.looped);
+    for (std::size_t j = 0; j < 4; ++j) out[lanes[k + j]] = got[j];
+    k += 4;
+  }
+  for (; k < count; ++k) {
+    const dsp::SincReadRequest& q = requests[lanes[k]];
+    out[lanes[k]] = dsp::SincWindow::address(*p.kernel, q.left, q.right, q.position, q.ratio,
+                                             p.looped);
+  }
+}
+
 }  // namespace
+
+void PreparedLevels::read_many(std::span<const double> positions, std::span<const double> ratios,
+                               std::span<StereoFrame> out) const noexcept {
+  const std::size_t count = out.size();
+  if (count > kMaxMany || positions.size() != count || ratios.size() != count) {
+    invariant_failure("a many-read of the prepared sample with mismatched or too many lanes");
+  }
+  std::array<LevelChoice, kMaxMany> choice;
+  std::array<double, kMaxMany> r;
+  std::array<dsp::SincReadRequest, kMaxMany> requests;
+  std::array<std::uint8_t, kMaxMany> lanes;
+  std::array<std::uint8_t, kMaxMany> blended;
+  std::size_t blend_count = 0;
+  std::array<dsp::SincAddress, kMaxMany> addresses;
+  for (std::size_t k = 0; k < count; ++k) {
+    r[k] = usable_ratio(ratios[k]);
+    choice[k] = choose(*this, r[k]);
+    addresses[k] = address_read(*this, locate(*this, choice[k].n, positions[k], r[k]), requests[k]);
+    lanes[k] = static_cast<std::uint8_t>(k);
+    if (choice[k].w != 0.0) blended[blend_count++] = static_cast<std::uint8_t>(k);
+  }
+  std::array<dsp::SincReadRequest, kMaxMany> next;
+  std::array<dsp::SincAddress, kMaxMany> next_addresses;
+  for (std::size_t j = 0; j < blend_count; ++j) {
+    const std::size_t k = blended[j];
+    next_addresses[k] =
+        address_read(*this, locate(*this, choice[k].n + 1, positions[k], r[k]), next[k]);
+  }
+  std::array<dsp::SincSample, kMaxMany> first;
+  read_requests(*this, requests, addresses, lanes.data(), count, first);
+  for (std::size_t k = 0; k < count; ++k) out[k] = {first[k].left, first[k].right};
+  if (blend_count == 0) return;
+  std::array<dsp::SincSample, kMaxMany> second;
+  read_requests(*this, next, next_addresses, blended.data(), blend_count, second);
+  for (std::size_t j = 0; j < blend_count; ++j) {
+    const std::size_t k = blended[j];
+    out[k] = blend(first[k], second[k], choice[k].w);
+  }
+}
 
 StereoFrame PreparedLevels::read_level(std::size_t n, double position,
                                        double ratio) const noexcept {

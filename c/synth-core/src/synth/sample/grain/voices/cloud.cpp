@@ -321,65 +321,40 @@ template <bool kTable>
 StereoSum GrainCloud::render_with(double grain_speed) noexcept {
   const PreparedLevels& levels = *levels_;
   const bool computed = counters_.active <= 3;
+  // Every active grain is read before any of them moves (a read takes the position
+  // before this sample's move), all in one many-read, so the kernel batches stay full
+  // whatever the pattern of free slots; windows, moves and the sums follow slot order.
+  std::array<double, kMaxGrains> positions;
+  std::array<double, kMaxGrains> rates;
+  std::size_t reading = 0;
+  for (const Grain& g : slots_) {
+    if (!g.active) continue;
+    positions[reading] = g.position;
+    rates[reading] = std::fabs(g.rate_factor * grain_speed);
+    ++reading;
+  }
+  std::array<StereoFrame, kMaxGrains> frames;
+  levels.read_many(std::span<const double>(positions.data(), reading),
+                   std::span<const double>(rates.data(), reading),
+                   std::span<StereoFrame>(frames.data(), reading));
   double left = 0.0;
   double right = 0.0;
-  const std::size_t count = slots_.size();
-  for (std::size_t base = 0; base < count; base += 8) {
-    const std::size_t end = std::min(base + 8, count);
-    std::array<StereoFrame, 8> reads{};
-    std::array<bool, 8> batched{};
-    const auto all_active = [&](std::size_t from, std::size_t n) {
-      if (from + n > count) return false;
-      for (std::size_t k = from; k < from + n; ++k)
-        if (!slots_[k].active) return false;
-      return true;
-    };
-    const auto lane_rate = [&](std::size_t k) {
-      return std::fabs(slots_[k].rate_factor * grain_speed);
-    };
-    if (all_active(base, 8)) {
-      std::array<double, 8> p{};
-      std::array<double, 8> r{};
-      for (std::size_t k = 0; k < 8; ++k) {
-        p[k] = slots_[base + k].position;
-        r[k] = lane_rate(base + k);
-      }
-      reads = levels.read_lanes8(p, r);
-      batched.fill(true);
-    } else {
-      for (std::size_t half = 0; half < 8; half += 4) {
-        if (!all_active(base + half, 4)) continue;
-        std::array<double, 4> p{};
-        std::array<double, 4> r{};
-        for (std::size_t k = 0; k < 4; ++k) {
-          p[k] = slots_[base + half + k].position;
-          r[k] = lane_rate(base + half + k);
-        }
-        const std::array<StereoFrame, 4> four = levels.read_lanes4(p, r);
-        for (std::size_t k = 0; k < 4; ++k) {
-          reads[half + k] = four[k];
-          batched[half + k] = true;
-        }
-      }
+  std::size_t next = 0;
+  for (Grain& g : slots_) {
+    if (!g.active) continue;
+    const double w = window_value<kTable>(g, computed);
+    const double rate = g.rate_factor * grain_speed;
+    const StereoFrame frame = frames[next++];
+    move(g, rate);
+    g.age += 1;
+    if (g.age >= g.window.frames) {
+      g.active = false;
+      counters_.active -= 1;
+      counters_.completed = saturating_add(counters_.completed, 1);
     }
-    for (std::size_t i = base; i < end; ++i) {
-      Grain& g = slots_[i];
-      if (!g.active) continue;
-      const double w = window_value<kTable>(g, computed);
-      const double rate = g.rate_factor * grain_speed;
-      const StereoFrame frame =
-          batched[i - base] ? reads[i - base] : levels.read(g.position, std::fabs(rate));
-      move(g, rate);
-      g.age += 1;
-      if (g.age >= g.window.frames) {
-        g.active = false;
-        counters_.active -= 1;
-        counters_.completed = saturating_add(counters_.completed, 1);
-      }
-      const double wg = w * g.gain;
-      left += g.left_gain * (wg * static_cast<double>(frame.left));
-      right += g.right_gain * (wg * static_cast<double>(frame.right));
-    }
+    const double wg = w * g.gain;
+    left += g.left_gain * (wg * static_cast<double>(frame.left));
+    right += g.right_gain * (wg * static_cast<double>(frame.right));
   }
   return {static_cast<float>(left), static_cast<float>(right)};
 }

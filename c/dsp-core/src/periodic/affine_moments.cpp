@@ -162,21 +162,29 @@ std::optional<Lanes8> affine_bernstein_moments(const std::array<double, 8>& c, E
   const double err = affine_moment_error({-g, g}, rx, rs, rsum, length);
   if (!finite(err)) return std::nullopt;
 
+  // Node by node in a fixed order, each sum gathering its nodes in increasing order. The
+  // powers of s and of 1 - s are running products from 1.0, so each is the same value a
+  // fresh product of k factors would give; the term is ((y w) binomial) s^k (1 - s)^(7-k).
+  const double span = m1 - m0;
   std::array<double, 8> sums{};
   for (std::size_t i = 0; i < 8; ++i) {
-    const double x = clamp((m1 - m0) * kNodes8[i] + m0, 0.0, 1.0);
+    const double x = clamp(span * kNodes8[i] + m0, 0.0, 1.0);
     double y = c[7];
     for (std::size_t j = 7; j-- > 0;) y = y * x + c[j];
     if (!finite(y)) return std::nullopt;
     const double s = clamp(kNodes8[i] * length + m2, 0.0, 1.0);
     const double l = clamp(1.0 - s, 0.0, 1.0);
     y = y * kWeights8[i];
+    std::array<double, 8> s_power;
+    std::array<double, 8> l_power;
+    s_power[0] = 1.0;
+    l_power[0] = 1.0;
+    for (std::size_t p = 1; p < 8; ++p) {
+      s_power[p] = s_power[p - 1] * s;
+      l_power[p] = l_power[p - 1] * l;
+    }
     for (std::size_t k = 0; k < 8; ++k) {
-      double s_power = 1.0;
-      for (std::size_t p = 0; p < k; ++p) s_power = s_power * s;
-      double l_power = 1.0;
-      for (std::size_t p = 0; p < 7 - k; ++p) l_power = l_power * l;
-      sums[k] = sums[k] + y * kBinomials[k] * s_power * l_power;
+      sums[k] = sums[k] + y * kBinomials[k] * s_power[k] * l_power[7 - k];
     }
   }
   Lanes8 out{};

@@ -37,6 +37,29 @@ double clamp(double x, double lo, double hi) noexcept {
   return x;
 }
 
+// Two binary64 lanes (a GCC vector): each operation acts lane by lane with the rounding of
+// the scalar one.
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = long long __attribute__((vector_size(16)));
+
+Pair splat(double v) noexcept {
+  return Pair{v, v};
+}
+
+// Lanes 2h and 2h + 1 of a table.
+Pair pair_at(const std::array<double, 8>& v, std::size_t h) noexcept {
+  return Pair{v[2 * h], v[2 * h + 1]};
+}
+
+// clamp(x, 0, 1) in both lanes: the same value as the scalar clamp for every x, -0 and NaN
+// passing through as they do there.
+Pair clamp_unit_pair(Pair x) noexcept {
+  const Pair zero{0.0, 0.0};
+  const Pair one{1.0, 1.0};
+  const Pair low = x < zero ? zero : x;
+  return low > one ? one : low;
+}
+
 }  // namespace
 
 Enclosure gauss8_node_map(Enclosure origin, Enclosure scale, const Lanes8& nodes,
@@ -162,30 +185,55 @@ std::optional<Lanes8> affine_bernstein_moments(const std::array<double, 8>& c, E
   const double err = affine_moment_error({-g, g}, rx, rs, rsum, length);
   if (!finite(err)) return std::nullopt;
 
-  // Node by node in a fixed order, each sum gathering its nodes in increasing order. The
-  // powers of s and of 1 - s are running products from 1.0, so each is the same value a
-  // fresh product of k factors would give; the term is ((y w) binomial) s^k (1 - s)^(7-k).
-  const double span = m1 - m0;
+  // The eight nodes as four pairs of lanes, every value formed by the same operations in
+  // the same order as one node at a time: Horner's rule from c[7], powers of s and of
+  // 1 - s as running products from 1.0, the term ((y w) binomial) s^k (1 - s)^(7-k), and
+  // each sum gathering its nodes in increasing order.
+  const Pair span = splat(m1 - m0);
+  const Pair origin = splat(m0);
+  const Pair start = splat(m2);
+  const Pair width = splat(length);
+  const Pair one = splat(1.0);
+  Pair y[4];
+  Pair s[4];
+  Pair l_power[8][4];
+  for (std::size_t h = 0; h < 4; ++h) {
+    const Pair node = pair_at(kNodes8, h);
+    const Pair x = clamp_unit_pair(span * node + origin);
+    Pair v = splat(c[7]);
+    for (std::size_t j = 7; j-- > 0;) v = v * x + splat(c[j]);
+    y[h] = v;
+    s[h] = clamp_unit_pair(node * width + start);
+    l_power[0][h] = one;
+    l_power[1][h] = clamp_unit_pair(one - s[h]);
+  }
+  Pair spread = y[0] - y[0];
+  for (std::size_t h = 1; h < 4; ++h) spread = spread + (y[h] - y[h]);
+  if (spread[0] != 0.0 || spread[1] != 0.0) return std::nullopt;
+  for (std::size_t h = 0; h < 4; ++h) y[h] = y[h] * pair_at(kWeights8, h);
+  for (std::size_t p = 2; p < 8; ++p) {
+    for (std::size_t h = 0; h < 4; ++h) l_power[p][h] = l_power[p - 1][h] * l_power[1][h];
+  }
+  // Two moments at a time: the terms of k and k + 1 node by node, interleaved so that one
+  // pair of sums takes node 2h, then node 2h + 1.
   std::array<double, 8> sums{};
-  for (std::size_t i = 0; i < 8; ++i) {
-    const double x = clamp(span * kNodes8[i] + m0, 0.0, 1.0);
-    double y = c[7];
-    for (std::size_t j = 7; j-- > 0;) y = y * x + c[j];
-    if (!finite(y)) return std::nullopt;
-    const double s = clamp(kNodes8[i] * length + m2, 0.0, 1.0);
-    const double l = clamp(1.0 - s, 0.0, 1.0);
-    y = y * kWeights8[i];
-    std::array<double, 8> s_power;
-    std::array<double, 8> l_power;
-    s_power[0] = 1.0;
-    l_power[0] = 1.0;
-    for (std::size_t p = 1; p < 8; ++p) {
-      s_power[p] = s_power[p - 1] * s;
-      l_power[p] = l_power[p - 1] * l;
+  Pair s_power[4] = {one, one, one, one};
+  for (std::size_t k = 0; k < 8; k += 2) {
+    Pair first[4];
+    Pair second[4];
+    for (std::size_t h = 0; h < 4; ++h) {
+      first[h] = y[h] * splat(kBinomials[k]) * s_power[h] * l_power[7 - k][h];
+      s_power[h] = s_power[h] * s[h];
+      second[h] = y[h] * splat(kBinomials[k + 1]) * s_power[h] * l_power[6 - k][h];
+      s_power[h] = s_power[h] * s[h];
     }
-    for (std::size_t k = 0; k < 8; ++k) {
-      sums[k] = sums[k] + y * kBinomials[k] * s_power[k] * l_power[7 - k];
+    Pair sum = Pair{0.0, 0.0};
+    for (std::size_t h = 0; h < 4; ++h) {
+      sum = sum + __builtin_shuffle(first[h], second[h], PairMask{0, 2});
+      sum = sum + __builtin_shuffle(first[h], second[h], PairMask{1, 3});
     }
+    sums[k] = sum[0];
+    sums[k + 1] = sum[1];
   }
   Lanes8 out{};
   for (std::size_t k = 0; k < 8; ++k) {

@@ -60,6 +60,23 @@ Pair clamp_unit_pair(Pair x) noexcept {
   return low > one ? one : low;
 }
 
+// next_up (up) or next_down of both lanes, for finite lanes: one step on the bit pattern
+// away from zero or toward it, a zero of either sign becoming the smallest subnormal of the
+// step's sign. Non-finite lanes give some non-finite value.
+Pair step_pair(Pair v, bool up) noexcept {
+  const Pair zero{0.0, 0.0};
+  const PairMask toward = up ? (v > zero) : (v < zero);  // all ones where the step grows |v|
+  const PairMask delta = (toward & PairMask{2, 2}) - PairMask{1, 1};
+  const PairMask stepped = __builtin_bit_cast(PairMask, v) + delta;
+  const long long tiny_bits = up ? 1LL : static_cast<long long>(0x8000000000000001ULL);
+  const PairMask bits = v == zero ? PairMask{tiny_bits, tiny_bits} : stepped;
+  return __builtin_bit_cast(Pair, bits);
+}
+
+PairMask finite_pair(Pair v) noexcept {
+  return (v - v) == Pair{0.0, 0.0};
+}
+
 }  // namespace
 
 Enclosure gauss8_node_map(Enclosure origin, Enclosure scale, const Lanes8& nodes,
@@ -136,19 +153,21 @@ double affine_moment_error(Enclosure bound, double rx, double rs, double rsum, d
   return next_up(next_up(next_up(e1 + e2) + e3) + 0x1p-1000);
 }
 
-std::optional<Lanes8> affine_bernstein_moments(const std::array<double, 8>& c, Enclosure bound,
-                                               Enclosure e0, Enclosure e1, Enclosure e2,
-                                               Enclosure e3) noexcept {
-  if (!finite(bound.lower) || !finite(bound.upper)) return std::nullopt;
+namespace {
+
+// The moments into `out`, or false (out then holds anything).
+bool bernstein_moments_into(const std::array<double, 8>& c, Enclosure bound, Enclosure e0,
+                            Enclosure e1, Enclosure e2, Enclosure e3, Lanes8& out) noexcept {
+  if (!finite(bound.lower) || !finite(bound.upper)) return false;
   for (double cj : c) {
-    if (!finite(cj)) return std::nullopt;
+    if (!finite(cj)) return false;
   }
   for (const Enclosure& e : {e0, e1, e2, e3}) {
     if (!finite(e.lower) || !finite(e.upper) || e.lower < 0.0 || e.upper > 1.0) {
-      return std::nullopt;
+      return false;
     }
   }
-  if (!(e2.lower <= e3.upper)) return std::nullopt;
+  if (!(e2.lower <= e3.upper)) return false;
   const MidpointRadius b0 = Enclosure::to_ball(e0);
   const MidpointRadius b1 = Enclosure::to_ball(e1);
   const MidpointRadius b2 = Enclosure::to_ball(e2);
@@ -157,11 +176,14 @@ std::optional<Lanes8> affine_bernstein_moments(const std::array<double, 8>& c, E
   const double m1 = b1.midpoint;
   const double m2 = b2.midpoint;
   const double m3 = b3.midpoint;
-  if (m2 > m3) return std::nullopt;
+  if (m2 > m3) return false;
   const double length = m3 - m2;
   bool all_zero = true;
   for (double cj : c) all_zero = all_zero && cj == 0.0;
-  if (all_zero) return Lanes8{};
+  if (all_zero) {
+    out = Lanes8{};
+    return true;
+  }
 
   const double rx = inflate_radius(b0.radius > b1.radius ? b0.radius : b1.radius);
   const double rs = inflate_radius(b2.radius > b3.radius ? b2.radius : b3.radius);
@@ -183,7 +205,7 @@ std::optional<Lanes8> affine_bernstein_moments(const std::array<double, 8>& c, E
   const double g =
       Enclosure::magnitude(bound) > magnitudes ? Enclosure::magnitude(bound) : magnitudes;
   const double err = affine_moment_error({-g, g}, rx, rs, rsum, length);
-  if (!finite(err)) return std::nullopt;
+  if (!finite(err)) return false;
 
   // The eight nodes as four pairs of lanes, every value formed by the same operations in
   // the same order as one node at a time: Horner's rule from c[7], powers of s and of
@@ -209,14 +231,14 @@ std::optional<Lanes8> affine_bernstein_moments(const std::array<double, 8>& c, E
   }
   Pair spread = y[0] - y[0];
   for (std::size_t h = 1; h < 4; ++h) spread = spread + (y[h] - y[h]);
-  if (spread[0] != 0.0 || spread[1] != 0.0) return std::nullopt;
+  if (spread[0] != 0.0 || spread[1] != 0.0) return false;
   for (std::size_t h = 0; h < 4; ++h) y[h] = y[h] * pair_at(kWeights8, h);
   for (std::size_t p = 2; p < 8; ++p) {
     for (std::size_t h = 0; h < 4; ++h) l_power[p][h] = l_power[p - 1][h] * l_power[1][h];
   }
   // Two moments at a time: the terms of k and k + 1 node by node, interleaved so that one
   // pair of sums takes node 2h, then node 2h + 1.
-  std::array<double, 8> sums{};
+  Pair sums[4];
   Pair s_power[4] = {one, one, one, one};
   for (std::size_t k = 0; k < 8; k += 2) {
     Pair first[4];
@@ -232,16 +254,37 @@ std::optional<Lanes8> affine_bernstein_moments(const std::array<double, 8>& c, E
       sum = sum + __builtin_shuffle(first[h], second[h], PairMask{0, 2});
       sum = sum + __builtin_shuffle(first[h], second[h], PairMask{1, 3});
     }
-    sums[k] = sum[0];
-    sums[k + 1] = sum[1];
+    sums[k / 2] = sum;
   }
-  Lanes8 out{};
-  for (std::size_t k = 0; k < 8; ++k) {
-    const double centre = length * sums[k];
-    const Enclosure m{next_down(centre - err), next_up(centre + err)};
-    if (!finite(m.lower) || !finite(m.upper) || m.lower > m.upper) return std::nullopt;
-    out[k] = m;
+  // Each moment's centre widened by the error and stepped outward. A non-finite centre or
+  // bound leaves no result (the scalar steps give none either), so the steps need only be
+  // exact for finite lanes.
+  const Pair radius = splat(err);
+  Pair lower[4];
+  Pair upper[4];
+  PairMask sound = PairMask{-1, -1};
+  for (std::size_t q = 0; q < 4; ++q) {
+    const Pair centre = width * sums[q];
+    const Pair low = centre - radius;
+    const Pair high = centre + radius;
+    lower[q] = step_pair(low, false);
+    upper[q] = step_pair(high, true);
+    sound = sound & finite_pair(low) & finite_pair(high) & finite_pair(lower[q]) &
+            finite_pair(upper[q]) & (lower[q] <= upper[q]);
   }
+  if (sound[0] == 0 || sound[1] == 0) return false;
+  for (std::size_t k = 0; k < 8; ++k) out[k] = {lower[k / 2][k % 2], upper[k / 2][k % 2]};
+  return true;
+}
+
+}  // namespace
+
+// One result object on every path, built in the caller's slot.
+std::optional<Lanes8> affine_bernstein_moments(const std::array<double, 8>& c, Enclosure bound,
+                                               Enclosure e0, Enclosure e1, Enclosure e2,
+                                               Enclosure e3) noexcept {
+  std::optional<Lanes8> out(std::in_place);
+  if (!bernstein_moments_into(c, bound, e0, e1, e2, e3, *out)) out.reset();
   return out;
 }
 

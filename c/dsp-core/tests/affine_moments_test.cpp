@@ -313,7 +313,8 @@ TEST(AffineBernsteinMoments, HoldsTheExactMomentsForAnyEndsInside) {
 
 // Random polynomials from subnormal to overflowing scale, with ends on the domain's edges,
 // exact points, signed zeros and reversed pieces: the same bits as the plain quadrature,
-// absent results included.
+// absent results included, on the baseline lanes and (where the processor has AVX2) the
+// packed ones.
 TEST(AffineBernsteinMoments, SameBitsAsThePlainQuadrature) {
   base::SplitMix64 rng(133);
   const auto end = [&](int kind) -> Enclosure {
@@ -344,8 +345,10 @@ TEST(AffineBernsteinMoments, SameBitsAsThePlainQuadrature) {
     if (trial % 3 != 0 && e2.lower > e3.lower) std::swap(e2, e3);
     if (!(e2.lower <= e2.upper) || !(e3.lower <= e3.upper)) continue;
     const auto want = plain_bernstein_moments(c, bound, e0, e1, e2, e3);
-    const auto got = affine_bernstein_moments(c, bound, e0, e1, e2, e3);
-    ASSERT_TRUE(same_bits(got, want)) << "trial " << trial;
+    for (const bool packed : {false, true}) {
+      const auto got = affine_bernstein_moments(c, bound, e0, e1, e2, e3, packed);
+      ASSERT_TRUE(same_bits(got, want)) << "trial " << trial << " packed " << packed;
+    }
     present += want.has_value() ? 1 : 0;
   }
   EXPECT_GT(present, 5000);

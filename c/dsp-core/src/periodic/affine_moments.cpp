@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "dsp/enclosure/packed.h"
 #include "dsp/invariant.h"
 #include "dsp/phasor_ball.h"
 
@@ -155,9 +156,64 @@ double affine_moment_error(Enclosure bound, double rx, double rs, double rsum, d
 
 namespace {
 
+// The eight quadrature sums as four pairs of lanes; false when a node value is not finite.
+bool quadrature_sums_pairs(const std::array<double, 8>& c, double m0, double m1, double m2,
+                           double length, Pair (&sums)[4]) noexcept {
+  // The eight nodes as four pairs of lanes, every value formed by the same operations in
+  // the same order as one node at a time: Horner's rule from c[7], powers of s and of
+  // 1 - s as running products from 1.0, the term ((y w) binomial) s^k (1 - s)^(7-k), and
+  // each sum gathering its nodes in increasing order.
+  const Pair span = splat(m1 - m0);
+  const Pair origin = splat(m0);
+  const Pair start = splat(m2);
+  const Pair width = splat(length);
+  const Pair one = splat(1.0);
+  Pair y[4];
+  Pair s[4];
+  Pair l_power[8][4];
+  for (std::size_t h = 0; h < 4; ++h) {
+    const Pair node = pair_at(kNodes8, h);
+    const Pair x = clamp_unit_pair(span * node + origin);
+    Pair v = splat(c[7]);
+    for (std::size_t j = 7; j-- > 0;) v = v * x + splat(c[j]);
+    y[h] = v;
+    s[h] = clamp_unit_pair(node * width + start);
+    l_power[0][h] = one;
+    l_power[1][h] = clamp_unit_pair(one - s[h]);
+  }
+  Pair spread = y[0] - y[0];
+  for (std::size_t h = 1; h < 4; ++h) spread = spread + (y[h] - y[h]);
+  if (spread[0] != 0.0 || spread[1] != 0.0) return false;
+  for (std::size_t h = 0; h < 4; ++h) y[h] = y[h] * pair_at(kWeights8, h);
+  for (std::size_t p = 2; p < 8; ++p) {
+    for (std::size_t h = 0; h < 4; ++h) l_power[p][h] = l_power[p - 1][h] * l_power[1][h];
+  }
+  // Two moments at a time: the terms of k and k + 1 node by node, interleaved so that one
+  // pair of sums takes node 2h, then node 2h + 1.
+  Pair s_power[4] = {one, one, one, one};
+  for (std::size_t k = 0; k < 8; k += 2) {
+    Pair first[4];
+    Pair second[4];
+    for (std::size_t h = 0; h < 4; ++h) {
+      first[h] = y[h] * splat(kBinomials[k]) * s_power[h] * l_power[7 - k][h];
+      s_power[h] = s_power[h] * s[h];
+      second[h] = y[h] * splat(kBinomials[k + 1]) * s_power[h] * l_power[6 - k][h];
+      s_power[h] = s_power[h] * s[h];
+    }
+    Pair sum = Pair{0.0, 0.0};
+    for (std::size_t h = 0; h < 4; ++h) {
+      sum = sum + __builtin_shuffle(first[h], second[h], PairMask{0, 2});
+      sum = sum + __builtin_shuffle(first[h], second[h], PairMask{1, 3});
+    }
+    sums[k / 2] = sum;
+  }
+  return true;
+}
+
 // The moments into `out`, or false (out then holds anything).
 bool bernstein_moments_into(const std::array<double, 8>& c, Enclosure bound, Enclosure e0,
-                            Enclosure e1, Enclosure e2, Enclosure e3, Lanes8& out) noexcept {
+                            Enclosure e1, Enclosure e2, Enclosure e3, bool packed,
+                            Lanes8& out) noexcept {
   if (!finite(bound.lower) || !finite(bound.upper)) return false;
   for (double cj : c) {
     if (!finite(cj)) return false;
@@ -207,55 +263,20 @@ bool bernstein_moments_into(const std::array<double, 8>& c, Enclosure bound, Enc
   const double err = affine_moment_error({-g, g}, rx, rs, rsum, length);
   if (!finite(err)) return false;
 
-  // The eight nodes as four pairs of lanes, every value formed by the same operations in
-  // the same order as one node at a time: Horner's rule from c[7], powers of s and of
-  // 1 - s as running products from 1.0, the term ((y w) binomial) s^k (1 - s)^(7-k), and
-  // each sum gathering its nodes in increasing order.
-  const Pair span = splat(m1 - m0);
-  const Pair origin = splat(m0);
-  const Pair start = splat(m2);
-  const Pair width = splat(length);
-  const Pair one = splat(1.0);
-  Pair y[4];
-  Pair s[4];
-  Pair l_power[8][4];
-  for (std::size_t h = 0; h < 4; ++h) {
-    const Pair node = pair_at(kNodes8, h);
-    const Pair x = clamp_unit_pair(span * node + origin);
-    Pair v = splat(c[7]);
-    for (std::size_t j = 7; j-- > 0;) v = v * x + splat(c[j]);
-    y[h] = v;
-    s[h] = clamp_unit_pair(node * width + start);
-    l_power[0][h] = one;
-    l_power[1][h] = clamp_unit_pair(one - s[h]);
-  }
-  Pair spread = y[0] - y[0];
-  for (std::size_t h = 1; h < 4; ++h) spread = spread + (y[h] - y[h]);
-  if (spread[0] != 0.0 || spread[1] != 0.0) return false;
-  for (std::size_t h = 0; h < 4; ++h) y[h] = y[h] * pair_at(kWeights8, h);
-  for (std::size_t p = 2; p < 8; ++p) {
-    for (std::size_t h = 0; h < 4; ++h) l_power[p][h] = l_power[p - 1][h] * l_power[1][h];
-  }
-  // Two moments at a time: the terms of k and k + 1 node by node, interleaved so that one
-  // pair of sums takes node 2h, then node 2h + 1.
+  // The eight nodes side by side, every value formed by the same operations in the same
+  // order as one node at a time (on either kernel).
   Pair sums[4];
-  Pair s_power[4] = {one, one, one, one};
-  for (std::size_t k = 0; k < 8; k += 2) {
-    Pair first[4];
-    Pair second[4];
-    for (std::size_t h = 0; h < 4; ++h) {
-      first[h] = y[h] * splat(kBinomials[k]) * s_power[h] * l_power[7 - k][h];
-      s_power[h] = s_power[h] * s[h];
-      second[h] = y[h] * splat(kBinomials[k + 1]) * s_power[h] * l_power[6 - k][h];
-      s_power[h] = s_power[h] * s[h];
+  if (packed && processor_has_avx2()) {
+    double wide[8];
+    if (!affine_quadrature_sums_avx2(c.data(), kNodes8.data(), kWeights8.data(),
+                                     kBinomials.data(), m0, m1, m2, length, wide)) {
+      return false;
     }
-    Pair sum = Pair{0.0, 0.0};
-    for (std::size_t h = 0; h < 4; ++h) {
-      sum = sum + __builtin_shuffle(first[h], second[h], PairMask{0, 2});
-      sum = sum + __builtin_shuffle(first[h], second[h], PairMask{1, 3});
-    }
-    sums[k / 2] = sum;
+    for (std::size_t q = 0; q < 4; ++q) sums[q] = Pair{wide[2 * q], wide[2 * q + 1]};
+  } else if (!quadrature_sums_pairs(c, m0, m1, m2, length, sums)) {
+    return false;
   }
+  const Pair width = splat(length);
   // Each moment's centre widened by the error and stepped outward. A non-finite centre or
   // bound leaves no result (the scalar steps give none either), so the steps need only be
   // exact for finite lanes.
@@ -282,9 +303,9 @@ bool bernstein_moments_into(const std::array<double, 8>& c, Enclosure bound, Enc
 // One result object on every path, built in the caller's slot.
 std::optional<Lanes8> affine_bernstein_moments(const std::array<double, 8>& c, Enclosure bound,
                                                Enclosure e0, Enclosure e1, Enclosure e2,
-                                               Enclosure e3) noexcept {
+                                               Enclosure e3, bool packed) noexcept {
   std::optional<Lanes8> out(std::in_place);
-  if (!bernstein_moments_into(c, bound, e0, e1, e2, e3, *out)) out.reset();
+  if (!bernstein_moments_into(c, bound, e0, e1, e2, e3, packed, *out)) out.reset();
   return out;
 }
 

@@ -123,7 +123,7 @@ AffineReaderOutcome read_affine_moments(AffineMomentTableHolder& tables,
       const dsp::CellPolynomial& cell = slot.cells[u];
       dsp::AffineMoments m;
       if (fast_route && slot.estimate)
-        m = dsp::affine_cell_moments_estimate(cell, *slot.estimate, *x0, *x1, s0, s1);
+        m = dsp::affine_cell_moments_estimate(cell, *slot.estimate, *x0, *x1, s0, s1, packed);
       if (!m) m = dsp::affine_cell_moments(tables.get(), cell, *x0, *x1, s0, s1, packed);
       if (!m || !AffineMoments::accumulate(channels, slot.weight, *m)) return declined;
       s0 = s1;

@@ -24,20 +24,31 @@ std::vector<dsp::CellPolynomial> sine_cells(std::size_t n) {
   return {table.cells().begin(), table.cells().end()};
 }
 
-// Argument: 0 whole step, 1 Gauss, 2 Gauss packed.
+// Argument: 0 whole step, 1 Gauss, 2 Gauss packed, 3 the binary64 estimate with its
+// certified radius (the steady reader's route, ends a few units wide), 4 that estimate
+// packed.
 void BM_AffineCellMoments(benchmark::State& state) {
   const auto table = dsp::AffineMomentTable::build();
   const auto cells = sine_cells(64);
   const bool whole = state.range(0) == 0;
   const dsp::Enclosure s0 = whole ? dsp::Enclosure{0, 0} : dsp::Enclosure{0.25, 0.25};
   const dsp::Enclosure s1 = whole ? dsp::Enclosure{1, 1} : dsp::Enclosure{0.75, 0.75};
+  const dsp::Enclosure estimate{-1.3, 1.3};
   for (auto _ : state) {
+    if (state.range(0) >= 3) {
+      auto m = dsp::affine_cell_moments_estimate(
+          cells[5], estimate, {0.1, std::nextafter(0.1, 1.0)}, {0.9, std::nextafter(0.9, 1.0)},
+          {0.25, std::nextafter(0.25, 1.0)}, {0.75, std::nextafter(0.75, 1.0)},
+          state.range(0) == 4);
+      benchmark::DoNotOptimize(m);
+      continue;
+    }
     auto m = dsp::affine_cell_moments(table, cells[5], {0.1, 0.1}, {0.9, 0.9}, s0, s1,
                                       state.range(0) == 2);
     benchmark::DoNotOptimize(m);
   }
 }
-BENCHMARK(BM_AffineCellMoments)->ArgName("route")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_AffineCellMoments)->ArgName("route")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4);
 
 void BM_PieceMomentsOfANode(benchmark::State& state) {
   const auto cells = sine_cells(64);

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "base/splitmix64.h"
 #include "dsp/enclosure.h"
+#include "dsp/phasor_ball.h"
 
 namespace dsp {
 namespace {
@@ -57,6 +61,84 @@ mpq_class exact_moment(const std::array<double, 8>& c, double x0, double x1, dou
     sum += integrand[j] / mpq_class(static_cast<long>(j + 1));
   }
   return sum * l * kBinomial[k];
+}
+
+// The quadrature written plainly, each power a fresh product of k factors: the faster
+// form must give these bits exactly.
+std::optional<Lanes8> plain_bernstein_moments(const std::array<double, 8>& c, Enclosure bound,
+                                              Enclosure e0, Enclosure e1, Enclosure e2,
+                                              Enclosure e3) {
+  static constexpr std::array<double, 8> kNodes = {
+      0.019855071751231884, 0.10166676129318661, 0.23723379504183553, 0.40828267875217505,
+      0.5917173212478248,   0.7627662049581644,  0.8983332387068134,  0.9801449282487681,
+  };
+  static constexpr std::array<double, 8> kWeights = {
+      0.05061426814518813, 0.11119051722668721, 0.15685332293894366, 0.181341891689181,
+      0.181341891689181,   0.15685332293894366, 0.11119051722668721, 0.05061426814518813,
+  };
+  static constexpr std::array<double, 8> kBinomials = {1, 7, 21, 35, 35, 21, 7, 1};
+  const auto finite = [](double x) { return x - x == 0.0; };
+  const auto clamp = [](double x) { return x < 0.0 ? 0.0 : x > 1.0 ? 1.0 : x; };
+  if (!finite(bound.lower) || !finite(bound.upper)) return std::nullopt;
+  for (double cj : c) {
+    if (!finite(cj)) return std::nullopt;
+  }
+  for (const Enclosure& e : {e0, e1, e2, e3}) {
+    if (!finite(e.lower) || !finite(e.upper) || e.lower < 0.0 || e.upper > 1.0) {
+      return std::nullopt;
+    }
+  }
+  if (!(e2.lower <= e3.upper)) return std::nullopt;
+  const MidpointRadius b0 = Enclosure::to_ball(e0), b1 = Enclosure::to_ball(e1);
+  const MidpointRadius b2 = Enclosure::to_ball(e2), b3 = Enclosure::to_ball(e3);
+  const double m0 = b0.midpoint, m1 = b1.midpoint, m2 = b2.midpoint, m3 = b3.midpoint;
+  if (m2 > m3) return std::nullopt;
+  const double length = m3 - m2;
+  bool all_zero = true;
+  for (double cj : c) all_zero = all_zero && cj == 0.0;
+  if (all_zero) return Lanes8{};
+  const double rx = inflate_radius(b0.radius > b1.radius ? b0.radius : b1.radius);
+  const double rs = inflate_radius(b2.radius > b3.radius ? b2.radius : b3.radius);
+  double rsum = b3.radius == 0.0   ? b2.radius
+                : b2.radius == 0.0 ? b3.radius
+                                   : next_up(b2.radius + b3.radius);
+  rsum = rsum == 0.0 ? 1.1102230246251568e-16 : next_up(rsum + 1.1102230246251568e-16);
+  double magnitudes = 0.0;
+  for (double cj : c) magnitudes = next_up(magnitudes + (cj < 0.0 ? -cj : cj));
+  const double g =
+      Enclosure::magnitude(bound) > magnitudes ? Enclosure::magnitude(bound) : magnitudes;
+  const double err = affine_moment_error({-g, g}, rx, rs, rsum, length);
+  if (!finite(err)) return std::nullopt;
+  std::array<double, 8> sums{};
+  for (std::size_t i = 0; i < 8; ++i) {
+    const double x = clamp((m1 - m0) * kNodes[i] + m0);
+    double y = c[7];
+    for (std::size_t j = 7; j-- > 0;) y = y * x + c[j];
+    if (!finite(y)) return std::nullopt;
+    const double s = clamp(kNodes[i] * length + m2);
+    const double l = clamp(1.0 - s);
+    y = y * kWeights[i];
+    for (std::size_t k = 0; k < 8; ++k) {
+      double s_power = 1.0;
+      for (std::size_t p = 0; p < k; ++p) s_power = s_power * s;
+      double l_power = 1.0;
+      for (std::size_t p = 0; p < 7 - k; ++p) l_power = l_power * l;
+      sums[k] = sums[k] + y * kBinomials[k] * s_power * l_power;
+    }
+  }
+  Lanes8 out{};
+  for (std::size_t k = 0; k < 8; ++k) {
+    const double centre = length * sums[k];
+    const Enclosure m{next_down(centre - err), next_up(centre + err)};
+    if (!finite(m.lower) || !finite(m.upper) || m.lower > m.upper) return std::nullopt;
+    out[k] = m;
+  }
+  return out;
+}
+
+bool same_bits(const std::optional<Lanes8>& a, const std::optional<Lanes8>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a || std::memcmp(a->data(), b->data(), sizeof(Lanes8)) == 0;
 }
 
 TEST(BernsteinMonomialMoments, EveryEntryHoldsTheExactRational) {
@@ -226,6 +308,50 @@ TEST(AffineBernsteinMoments, HoldsTheExactMomentsForAnyEndsInside) {
     }
   }
   EXPECT_GT(checked, 3000);
+}
+
+
+// Random polynomials from subnormal to overflowing scale, with ends on the domain's edges,
+// exact points, signed zeros and reversed pieces: the same bits as the plain quadrature,
+// absent results included, on the baseline lanes and (where the processor has AVX2) the
+// packed ones.
+TEST(AffineBernsteinMoments, SameBitsAsThePlainQuadrature) {
+  base::SplitMix64 rng(133);
+  const auto end = [&](int kind) -> Enclosure {
+    switch (kind % 6) {
+      case 0: return {0.0, 0.0};
+      case 1: return {1.0, 1.0};
+      case 2: return {-0.0, std::ldexp(1.0, -1074)};
+      case 3: {
+        const double v = rng.next_unit();
+        return {v, v};
+      }
+      default: {
+        const double v = rng.next_unit();
+        return {v, std::min(1.0, v + std::ldexp(rng.next_unit(), -static_cast<int>(rng.next() % 60)))};
+      }
+    }
+  };
+  int present = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::array<double, 8> c{};
+    const int exponent = static_cast<int>(rng.next() % 2140) - 1080;
+    for (double& cj : c) {
+      cj = rng.next() % 7 == 0 ? 0.0 : (rng.next_unit() * 2 - 1) * std::ldexp(1.0, exponent);
+    }
+    const Enclosure bound{-rng.next_unit(), rng.next_unit()};
+    const Enclosure e0 = end(static_cast<int>(rng.next() % 12)), e1 = end(static_cast<int>(rng.next() % 12));
+    Enclosure e2 = end(static_cast<int>(rng.next() % 12)), e3 = end(static_cast<int>(rng.next() % 12));
+    if (trial % 3 != 0 && e2.lower > e3.lower) std::swap(e2, e3);
+    if (!(e2.lower <= e2.upper) || !(e3.lower <= e3.upper)) continue;
+    const auto want = plain_bernstein_moments(c, bound, e0, e1, e2, e3);
+    for (const bool packed : {false, true}) {
+      const auto got = affine_bernstein_moments(c, bound, e0, e1, e2, e3, packed);
+      ASSERT_TRUE(same_bits(got, want)) << "trial " << trial << " packed " << packed;
+    }
+    present += want.has_value() ? 1 : 0;
+  }
+  EXPECT_GT(present, 5000);
 }
 
 }  // namespace

@@ -222,6 +222,39 @@ TEST(PackedEnclosureKernels, SevenLanesAndAnOverflowingGroup) {
   for (std::size_t i : {0u, 2u, 3u, 4u, 5u, 6u}) EXPECT_TRUE(std::isfinite(vector[i].upper)) << i;
 }
 
+// A run of terms gives the lanes of one eval step per term in order, on both kernels:
+// salted rows and coefficients (zeros, infinities, NaN, crossed and overflowing lanes),
+// tails beyond the last group of four, and the prefilter's shape of 64 terms on 32 lanes.
+TEST(PackedEnclosureSteps, TermRunsEqualOneStepPerTerm) {
+  base::SplitMix64 rng(61);
+  for (int trial = 0; trial < 1500; ++trial) {
+    const bool wide = trial % 10 == 0;
+    const std::size_t n = wide ? 32 : rng.next() % 14;
+    const std::size_t count = wide ? 64 : rng.next() % 9;
+    std::vector<Row> rows;
+    for (std::size_t t = 0; t < count; ++t) {
+      rows.push_back(trial % 3 == 0 ? Row(n, Enclosure{0.25, 0.5}) : salted_row(rng, n));
+    }
+    Row coef = salted_row(rng, count);
+    if (trial % 2 == 0) {
+      for (Enclosure& c : coef) c = {-0.75, std::ldexp(rng.next_unit(), -3)};
+    }
+    std::vector<std::span<const Enclosure>> views(rows.begin(), rows.end());
+    const Row start = trial % 4 == 0 ? Row(n, Enclosure{0, 0}) : salted_row(rng, n);
+    Row expected = start;
+    for (std::size_t t = 0; t < count; ++t) packed_enclosure_eval(false, coef[t], rows[t], expected);
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    Row baseline = start;
+    packed_enclosure_eval_terms(false, coef, views, baseline);
+    EXPECT_TRUE(same_bits(baseline, expected));
+    if (has_avx2()) {
+      Row packed = start;
+      packed_enclosure_eval_terms(true, coef, views, packed);
+      EXPECT_TRUE(same_bits(packed, expected)) << text(packed) << "\n" << text(expected);
+    }
+  }
+}
+
 // The dispatchers: their short cuts and the figures of the three steps, both kernels.
 TEST(PackedEnclosureSteps, ShortCutsAndFirstSteps) {
   const double below_two = std::nextafter(2.0, 0.0), above_two = std::nextafter(2.0, 3.0);
@@ -330,6 +363,10 @@ TEST(PackedEnclosureStepsDeathTest, UnequalRowsAndLateBlocksStop) {
   EXPECT_DEATH(packed_enclosure_horner(false, {0, 0}, c4, three), "left: 4, right: 3");
   EXPECT_DEATH(packed_enclosure_symmetric(false, 1.0, c3, c4, three), "left: 3, right: 4");
   EXPECT_DEATH(packed_enclosure_symmetric(false, 1.0, c3, c3, four), "left: 3, right: 4");
+  const std::span<const Enclosure> short_row[1] = {c3};
+  EXPECT_DEATH(packed_enclosure_eval_terms(true, c4, short_row, four), "left: 4, right: 1");
+  EXPECT_DEATH(packed_enclosure_eval_terms(true, std::span(c4).first(1), short_row, four),
+               "left: 3, right: 4");
   std::array<Enclosure, 8> x{}, y{}, out{};
   const std::array<double, 8> w{};
   EXPECT_DEATH(reflected_product_accumulate4({1, 1}, x, y, w, out, 5), "lane 4");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -268,6 +269,35 @@ TEST(AffineMomentsAccumulate, KeepsTheAccumulatorOnANonFiniteResult) {
   EXPECT_EQ(acc, before);
   EXPECT_TRUE(AffineMoments::accumulate(acc, {0.0, 0.0}, m));  // a zero weight adds nothing
   EXPECT_EQ(acc, before);
+}
+
+// Against the lane-by-lane zero-aware sum of products, bit for bit: exact zeros on either
+// side, signed zeros, subnormal, wide and mixed-sign lanes, and the unchanged accumulator
+// when a lane overflows.
+TEST(AffineMomentsAccumulate, SameBitsAsTheLaneByLaneSum) {
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const Enclosure lanes[] = {{0.0, 0.0},   {-0.0, 0.0},  {1.0, 1.0},   {-0.3, 0.7},
+                             {tiny, tiny}, {-2.5, -1.5}, {1e300, 1e308}, {-1e-310, 3e-300}};
+  std::mt19937_64 rng(133);
+  for (int trial = 0; trial < 4000; ++trial) {
+    std::array<Enclosure, 8> acc;
+    dsp::Lanes8 m;
+    for (std::size_t k = 0; k < 8; ++k) {
+      acc[k] = lanes[rng() % 8];
+      m[k] = lanes[rng() % 8];
+    }
+    const Enclosure weight = lanes[rng() % 8];
+    std::array<Enclosure, 8> want = acc;
+    bool finite = true;
+    for (std::size_t k = 0; k < 8 && !weight.is_exact_zero(); ++k) {
+      want[k] = Enclosure::sparse_add(want[k], Enclosure::sparse_mul(weight, m[k]));
+      finite = finite && std::isfinite(want[k].lower) && std::isfinite(want[k].upper);
+    }
+    if (!finite) want = acc;
+    std::array<Enclosure, 8> got = acc;
+    EXPECT_EQ(AffineMoments::accumulate(got, weight, m), finite) << trial;
+    ASSERT_EQ(std::memcmp(got.data(), want.data(), sizeof got), 0) << trial;
+  }
 }
 
 }  // namespace

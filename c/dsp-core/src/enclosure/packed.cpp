@@ -53,6 +53,21 @@ void packed_enclosure_eval(bool use_avx2, Enclosure t, std::span<const Enclosure
   (use_avx2 ? packed_enclosure_eval_avx2 : packed_enclosure_eval_sse2)(t, coef, out);
 }
 
+void packed_enclosure_eval_terms(bool use_avx2, std::span<const Enclosure> coef,
+                                 std::span<const std::span<const Enclosure>> rows,
+                                 std::span<Enclosure> out) noexcept {
+  check_lanes(coef.size(), rows.size());
+  for (const std::span<const Enclosure>& row : rows) check_lanes(row.size(), out.size());
+  if (use_avx2) {
+    packed_enclosure_eval_terms_avx2(coef, rows, out);
+    return;
+  }
+  for (std::size_t t = 0; t < coef.size(); ++t) {
+    if (coef[t].is_exact_zero()) continue;
+    packed_enclosure_eval_sse2(coef[t], rows[t], out);
+  }
+}
+
 void packed_enclosure_horner(bool use_avx2, Enclosure t, std::span<const Enclosure> coef,
                              std::span<Enclosure> out) noexcept {
   check_lanes(coef.size(), out.size());

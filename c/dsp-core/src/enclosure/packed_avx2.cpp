@@ -207,6 +207,61 @@ void packed_enclosure_horner_lanes_avx2(std::span<const Enclosure> xs,
   }
 }
 
+void packed_enclosure_eval_terms_avx2(std::span<const Enclosure> coef,
+                                      std::span<const std::span<const Enclosure>> rows,
+                                      std::span<Enclosure> out) noexcept {
+  const std::size_t n = out.size();
+  std::size_t i = 0;
+  // Groups in pairs: the two groups' chains of dependent steps are independent and overlap.
+  for (; i + 4 <= n; i += 8) {
+    const std::size_t groups = i + 8 <= n ? 2 : 1;
+    Bounds d[2];
+    for (std::size_t g = 0; g < groups; ++g) d[g] = load4(out.data() + i + 4 * g);
+    // One term's lanes of group g by the baseline rules, through memory.
+    auto baseline = [&](Enclosure x, std::size_t t, std::size_t g) {
+      Enclosure* group = out.data() + i + 4 * g;
+      store4(group, d[g]);
+      packed_enclosure_eval_sse2(x, rows[t].subspan(i + 4 * g, 4), out.subspan(i + 4 * g, 4));
+      d[g] = load4(group);
+    };
+    for (std::size_t t = 0; t < coef.size(); ++t) {
+      const Enclosure x = coef[t];
+      if (zero_point(x)) continue;
+      if (!finite_point(x)) {
+        for (std::size_t g = 0; g < groups; ++g) baseline(x, t, g);
+        continue;
+      }
+      const Bounds xv{_mm256_set1_pd(x.lower), _mm256_set1_pd(x.upper)};
+      for (std::size_t g = 0; g < groups; ++g) {
+        const Bounds s = load4(rows[t].data() + i + 4 * g);
+        const __m256d s_zero = exact_zero(s);
+        if (all(s_zero)) continue;
+        if (all(_mm256_and_pd(finite(s), finite(d[g])))) {
+          __m256d ordered = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+          const Bounds p = product(xv, s);
+          Bounds r = sum(d[g], p, ordered);
+          r = select(r, p, exact_zero(d[g]));
+          r = select(r, d[g], s_zero);
+          if (storable(r, ordered)) {
+            d[g] = r;
+            continue;
+          }
+        }
+        baseline(x, t, g);
+      }
+    }
+    for (std::size_t g = 0; g < groups; ++g) store4(out.data() + i + 4 * g, d[g]);
+    if (groups == 1) {
+      i += 4;
+      break;
+    }
+  }
+  for (std::size_t t = 0; t < coef.size(); ++t) {
+    if (zero_point(coef[t])) continue;
+    packed_enclosure_eval_sse2(coef[t], rows[t].subspan(i, n - i), out.subspan(i, n - i));
+  }
+}
+
 void packed_enclosure_eval_avx2(Enclosure x, std::span<const Enclosure> source,
                                 std::span<Enclosure> destination) noexcept {
   if (!finite_point(x) || zero_point(x)) {

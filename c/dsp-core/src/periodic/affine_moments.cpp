@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "dsp/enclosure/packed.h"
 #include "dsp/invariant.h"
 #include "dsp/phasor_ball.h"
 
@@ -35,6 +36,46 @@ double clamp(double x, double lo, double hi) noexcept {
   if (x < lo) return lo;
   if (x > hi) return hi;
   return x;
+}
+
+// Two binary64 lanes (a GCC vector): each operation acts lane by lane with the rounding of
+// the scalar one.
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = long long __attribute__((vector_size(16)));
+
+Pair splat(double v) noexcept {
+  return Pair{v, v};
+}
+
+// Lanes 2h and 2h + 1 of a table.
+Pair pair_at(const std::array<double, 8>& v, std::size_t h) noexcept {
+  return Pair{v[2 * h], v[2 * h + 1]};
+}
+
+// clamp(x, 0, 1) in both lanes: the same value as the scalar clamp for every x, -0 and NaN
+// passing through as they do there.
+Pair clamp_unit_pair(Pair x) noexcept {
+  const Pair zero{0.0, 0.0};
+  const Pair one{1.0, 1.0};
+  const Pair low = x < zero ? zero : x;
+  return low > one ? one : low;
+}
+
+// next_up (up) or next_down of both lanes, for finite lanes: one step on the bit pattern
+// away from zero or toward it, a zero of either sign becoming the smallest subnormal of the
+// step's sign. Non-finite lanes give some non-finite value.
+Pair step_pair(Pair v, bool up) noexcept {
+  const Pair zero{0.0, 0.0};
+  const PairMask toward = up ? (v > zero) : (v < zero);  // all ones where the step grows |v|
+  const PairMask delta = (toward & PairMask{2, 2}) - PairMask{1, 1};
+  const PairMask stepped = __builtin_bit_cast(PairMask, v) + delta;
+  const long long tiny_bits = up ? 1LL : static_cast<long long>(0x8000000000000001ULL);
+  const PairMask bits = v == zero ? PairMask{tiny_bits, tiny_bits} : stepped;
+  return __builtin_bit_cast(Pair, bits);
+}
+
+PairMask finite_pair(Pair v) noexcept {
+  return (v - v) == Pair{0.0, 0.0};
 }
 
 }  // namespace
@@ -113,19 +154,76 @@ double affine_moment_error(Enclosure bound, double rx, double rs, double rsum, d
   return next_up(next_up(next_up(e1 + e2) + e3) + 0x1p-1000);
 }
 
-std::optional<Lanes8> affine_bernstein_moments(const std::array<double, 8>& c, Enclosure bound,
-                                               Enclosure e0, Enclosure e1, Enclosure e2,
-                                               Enclosure e3) noexcept {
-  if (!finite(bound.lower) || !finite(bound.upper)) return std::nullopt;
+namespace {
+
+// The eight quadrature sums as four pairs of lanes; false when a node value is not finite.
+bool quadrature_sums_pairs(const std::array<double, 8>& c, double m0, double m1, double m2,
+                           double length, Pair (&sums)[4]) noexcept {
+  // The eight nodes as four pairs of lanes, every value formed by the same operations in
+  // the same order as one node at a time: Horner's rule from c[7], powers of s and of
+  // 1 - s as running products from 1.0, the term ((y w) binomial) s^k (1 - s)^(7-k), and
+  // each sum gathering its nodes in increasing order.
+  const Pair span = splat(m1 - m0);
+  const Pair origin = splat(m0);
+  const Pair start = splat(m2);
+  const Pair width = splat(length);
+  const Pair one = splat(1.0);
+  Pair y[4];
+  Pair s[4];
+  Pair l_power[8][4];
+  for (std::size_t h = 0; h < 4; ++h) {
+    const Pair node = pair_at(kNodes8, h);
+    const Pair x = clamp_unit_pair(span * node + origin);
+    Pair v = splat(c[7]);
+    for (std::size_t j = 7; j-- > 0;) v = v * x + splat(c[j]);
+    y[h] = v;
+    s[h] = clamp_unit_pair(node * width + start);
+    l_power[0][h] = one;
+    l_power[1][h] = clamp_unit_pair(one - s[h]);
+  }
+  Pair spread = y[0] - y[0];
+  for (std::size_t h = 1; h < 4; ++h) spread = spread + (y[h] - y[h]);
+  if (spread[0] != 0.0 || spread[1] != 0.0) return false;
+  for (std::size_t h = 0; h < 4; ++h) y[h] = y[h] * pair_at(kWeights8, h);
+  for (std::size_t p = 2; p < 8; ++p) {
+    for (std::size_t h = 0; h < 4; ++h) l_power[p][h] = l_power[p - 1][h] * l_power[1][h];
+  }
+  // Two moments at a time: the terms of k and k + 1 node by node, interleaved so that one
+  // pair of sums takes node 2h, then node 2h + 1.
+  Pair s_power[4] = {one, one, one, one};
+  for (std::size_t k = 0; k < 8; k += 2) {
+    Pair first[4];
+    Pair second[4];
+    for (std::size_t h = 0; h < 4; ++h) {
+      first[h] = y[h] * splat(kBinomials[k]) * s_power[h] * l_power[7 - k][h];
+      s_power[h] = s_power[h] * s[h];
+      second[h] = y[h] * splat(kBinomials[k + 1]) * s_power[h] * l_power[6 - k][h];
+      s_power[h] = s_power[h] * s[h];
+    }
+    Pair sum = Pair{0.0, 0.0};
+    for (std::size_t h = 0; h < 4; ++h) {
+      sum = sum + __builtin_shuffle(first[h], second[h], PairMask{0, 2});
+      sum = sum + __builtin_shuffle(first[h], second[h], PairMask{1, 3});
+    }
+    sums[k / 2] = sum;
+  }
+  return true;
+}
+
+// The moments into `out`, or false (out then holds anything).
+bool bernstein_moments_into(const std::array<double, 8>& c, Enclosure bound, Enclosure e0,
+                            Enclosure e1, Enclosure e2, Enclosure e3, bool packed,
+                            Lanes8& out) noexcept {
+  if (!finite(bound.lower) || !finite(bound.upper)) return false;
   for (double cj : c) {
-    if (!finite(cj)) return std::nullopt;
+    if (!finite(cj)) return false;
   }
   for (const Enclosure& e : {e0, e1, e2, e3}) {
     if (!finite(e.lower) || !finite(e.upper) || e.lower < 0.0 || e.upper > 1.0) {
-      return std::nullopt;
+      return false;
     }
   }
-  if (!(e2.lower <= e3.upper)) return std::nullopt;
+  if (!(e2.lower <= e3.upper)) return false;
   const MidpointRadius b0 = Enclosure::to_ball(e0);
   const MidpointRadius b1 = Enclosure::to_ball(e1);
   const MidpointRadius b2 = Enclosure::to_ball(e2);
@@ -134,11 +232,14 @@ std::optional<Lanes8> affine_bernstein_moments(const std::array<double, 8>& c, E
   const double m1 = b1.midpoint;
   const double m2 = b2.midpoint;
   const double m3 = b3.midpoint;
-  if (m2 > m3) return std::nullopt;
+  if (m2 > m3) return false;
   const double length = m3 - m2;
   bool all_zero = true;
   for (double cj : c) all_zero = all_zero && cj == 0.0;
-  if (all_zero) return Lanes8{};
+  if (all_zero) {
+    out = Lanes8{};
+    return true;
+  }
 
   const double rx = inflate_radius(b0.radius > b1.radius ? b0.radius : b1.radius);
   const double rs = inflate_radius(b2.radius > b3.radius ? b2.radius : b3.radius);
@@ -160,32 +261,51 @@ std::optional<Lanes8> affine_bernstein_moments(const std::array<double, 8>& c, E
   const double g =
       Enclosure::magnitude(bound) > magnitudes ? Enclosure::magnitude(bound) : magnitudes;
   const double err = affine_moment_error({-g, g}, rx, rs, rsum, length);
-  if (!finite(err)) return std::nullopt;
+  if (!finite(err)) return false;
 
-  std::array<double, 8> sums{};
-  for (std::size_t i = 0; i < 8; ++i) {
-    const double x = clamp((m1 - m0) * kNodes8[i] + m0, 0.0, 1.0);
-    double y = c[7];
-    for (std::size_t j = 7; j-- > 0;) y = y * x + c[j];
-    if (!finite(y)) return std::nullopt;
-    const double s = clamp(kNodes8[i] * length + m2, 0.0, 1.0);
-    const double l = clamp(1.0 - s, 0.0, 1.0);
-    y = y * kWeights8[i];
-    for (std::size_t k = 0; k < 8; ++k) {
-      double s_power = 1.0;
-      for (std::size_t p = 0; p < k; ++p) s_power = s_power * s;
-      double l_power = 1.0;
-      for (std::size_t p = 0; p < 7 - k; ++p) l_power = l_power * l;
-      sums[k] = sums[k] + y * kBinomials[k] * s_power * l_power;
+  // The eight nodes side by side, every value formed by the same operations in the same
+  // order as one node at a time (on either kernel).
+  Pair sums[4];
+  if (packed && processor_has_avx2()) {
+    double wide[8];
+    if (!affine_quadrature_sums_avx2(c.data(), kNodes8.data(), kWeights8.data(),
+                                     kBinomials.data(), m0, m1, m2, length, wide)) {
+      return false;
     }
+    for (std::size_t q = 0; q < 4; ++q) sums[q] = Pair{wide[2 * q], wide[2 * q + 1]};
+  } else if (!quadrature_sums_pairs(c, m0, m1, m2, length, sums)) {
+    return false;
   }
-  Lanes8 out{};
-  for (std::size_t k = 0; k < 8; ++k) {
-    const double centre = length * sums[k];
-    const Enclosure m{next_down(centre - err), next_up(centre + err)};
-    if (!finite(m.lower) || !finite(m.upper) || m.lower > m.upper) return std::nullopt;
-    out[k] = m;
+  const Pair width = splat(length);
+  // Each moment's centre widened by the error and stepped outward. A non-finite centre or
+  // bound leaves no result (the scalar steps give none either), so the steps need only be
+  // exact for finite lanes.
+  const Pair radius = splat(err);
+  Pair lower[4];
+  Pair upper[4];
+  PairMask sound = PairMask{-1, -1};
+  for (std::size_t q = 0; q < 4; ++q) {
+    const Pair centre = width * sums[q];
+    const Pair low = centre - radius;
+    const Pair high = centre + radius;
+    lower[q] = step_pair(low, false);
+    upper[q] = step_pair(high, true);
+    sound = sound & finite_pair(low) & finite_pair(high) & finite_pair(lower[q]) &
+            finite_pair(upper[q]) & (lower[q] <= upper[q]);
   }
+  if (sound[0] == 0 || sound[1] == 0) return false;
+  for (std::size_t k = 0; k < 8; ++k) out[k] = {lower[k / 2][k % 2], upper[k / 2][k % 2]};
+  return true;
+}
+
+}  // namespace
+
+// One result object on every path, built in the caller's slot.
+std::optional<Lanes8> affine_bernstein_moments(const std::array<double, 8>& c, Enclosure bound,
+                                               Enclosure e0, Enclosure e1, Enclosure e2,
+                                               Enclosure e3, bool packed) noexcept {
+  std::optional<Lanes8> out(std::in_place);
+  if (!bernstein_moments_into(c, bound, e0, e1, e2, e3, packed, *out)) out.reset();
   return out;
 }
 

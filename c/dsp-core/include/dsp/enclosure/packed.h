@@ -55,6 +55,20 @@ void packed_enclosure_horner(bool use_avx2, Enclosure t, std::span<const Enclosu
 void packed_enclosure_symmetric(bool use_avx2, double x, std::span<const Enclosure> a,
                                 std::span<const Enclosure> b, std::span<Enclosure> out) noexcept;
 
+// A run of eval steps over the same accumulators: for t = 0, 1, ... in order,
+// out[i] = out[i] + coef[t] * rows[t][i], each term exactly as packed_enclosure_eval gives
+// it (an exactly zero coefficient skips its term). The AVX2 form keeps each group of four
+// accumulators in registers across all the terms; both give the same enclosures. Every
+// row must have out's lane count and there must be one row per coefficient (else abort).
+// [any thread]
+void packed_enclosure_eval_terms(bool use_avx2, std::span<const Enclosure> coef,
+                                 std::span<const std::span<const Enclosure>> rows,
+                                 std::span<Enclosure> out) noexcept;
+// The AVX2 body of the above (rows and lengths already checked).
+void packed_enclosure_eval_terms_avx2(std::span<const Enclosure> coef,
+                                      std::span<const std::span<const Enclosure>> rows,
+                                      std::span<Enclosure> out) noexcept;
+
 // Whether this processor runs the AVX2 kernels (the process-wide feature word, detected on
 // first use). [any thread]
 bool processor_has_avx2() noexcept;

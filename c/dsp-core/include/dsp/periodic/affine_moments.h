@@ -49,10 +49,19 @@ double affine_moment_error(Enclosure bound, double rx, double rs, double rsum, d
 // p(x) = sum c_j x^j and x(s) running affinely from mid(e0) to mid(e1); the enclosures also
 // hold it for any ends inside e0..e3. `bound` encloses the values of p on [0, 1]; absent
 // for non-finite input, ends outside [0, 1], mid(e2) > mid(e3) or a non-finite result. A
-// crossed end enclosure aborts. [any thread]
+// crossed end enclosure aborts. `packed` runs the node lanes four at a time where the
+// processor has AVX2, with the same bits. [any thread]
 std::optional<Lanes8> affine_bernstein_moments(const std::array<double, 8>& c, Enclosure bound,
                                                Enclosure e0, Enclosure e1, Enclosure e2,
-                                               Enclosure e3) noexcept;
+                                               Enclosure e3, bool packed = false) noexcept;
+
+// The AVX2 body of the quadrature: the eight sums over the nodes of
+// ((p(x_i) w_i) binomial_k) s_i^k (1 - s_i)^(7-k), x_i = clamp(span node_i + m0),
+// s_i = clamp(node_i length + m2), for k = 0..7; false when a p(x_i) is not finite. Tables
+// of eight; AVX2 processors only. [any thread]
+bool affine_quadrature_sums_avx2(const double* c, const double* nodes, const double* weights,
+                                 const double* binomials, double m0, double m1, double m2,
+                                 double length, double* sums) noexcept;
 
 // The eight moments m_j, or absent.
 using AffineMoments = std::optional<Lanes8>;
@@ -81,10 +90,10 @@ AffineMoments affine_cell_moments(const AffineMomentTable& table, const CellPoly
                                   bool packed) noexcept;
 
 // The estimate route: binary64 quadrature at the midpoints widened by a certified radius
-// (affine_bernstein_moments); `estimate` encloses the cell's values on [0, 1].
-// [any thread]
+// (affine_bernstein_moments); `estimate` encloses the cell's values on [0, 1]. `packed` as
+// there. [any thread]
 AffineMoments affine_cell_moments_estimate(const CellPolynomial& cell, Enclosure estimate,
                                            Enclosure x0, Enclosure x1, Enclosure s0,
-                                           Enclosure s1) noexcept;
+                                           Enclosure s1, bool packed = false) noexcept;
 
 }  // namespace dsp

@@ -193,8 +193,8 @@ AffineMoments affine_cell_moments(const AffineMomentTable& table, const CellPoly
 
 AffineMoments affine_cell_moments_estimate(const CellPolynomial& cell, Enclosure estimate,
                                            Enclosure x0, Enclosure x1, Enclosure s0,
-                                           Enclosure s1) noexcept {
-  return affine_bernstein_moments(cell.c, estimate, x0, x1, s0, s1);
+                                           Enclosure s1, bool packed) noexcept {
+  return affine_bernstein_moments(cell.c, estimate, x0, x1, s0, s1, packed);
 }
 
 }  // namespace dsp

@@ -15,15 +15,16 @@ bool finite(const Enclosure& e) noexcept {
   return std::isfinite(e.lower) && std::isfinite(e.upper);
 }
 
-// a + b, exact [0, 0] operands returned as the other one unwidened.
-Enclosure sum(Enclosure a, Enclosure b) noexcept {
+// a + b, exact [0, 0] operands returned as the other one unwidened. Inlined into the tap
+// loops, whose running sums are chains of these: a call per tap dominated them.
+[[gnu::always_inline]] inline Enclosure sum(Enclosure a, Enclosure b) noexcept {
   if (a.is_exact_zero()) return b;
   if (b.is_exact_zero()) return a;
   return Enclosure::add(a, b);
 }
 
 // c x a for a binary64 constant c.
-Enclosure scale(double c, Enclosure a) noexcept {
+[[gnu::always_inline]] inline Enclosure scale(double c, Enclosure a) noexcept {
   if (std::isfinite(c) && a.is_exact_zero()) return {0.0, 0.0};
   const double p = a.lower * c;
   const double q = a.upper * c;

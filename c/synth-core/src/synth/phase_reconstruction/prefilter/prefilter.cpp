@@ -110,15 +110,16 @@ std::expected<CertifiedPrefilterBlock, std::uint64_t> CertifiedPrefilterHistory:
     for (std::size_t j = 0; j < 7; ++j) x[i][j] = history.slots[(history.index + 1 + j) % 8][i];
     for (std::size_t n = 0; n < 32; ++n) x[i][7 + n] = rows[n].moments[i];
   }
-  std::array<Enclosure, 32> acc{};
+  // The 64 terms in the order (d, i), one run of eval steps over the 32 accumulators (the
+  // same lanes as one step per term; exactly zero kernel entries are skipped there).
+  std::array<std::span<const Enclosure>, 64> terms;
   for (std::size_t d = 0; d < 8; ++d) {
     for (std::size_t i = 0; i < 8; ++i) {
-      const Enclosure k = kernel.enclosures[8 * d + i];
-      if (k.is_exact_zero()) continue;
-      dsp::packed_enclosure_eval(kernel.packed_avx2 != 0, k,
-                                 std::span<const Enclosure>(x[i]).subspan(7 - d, 32), acc);
+      terms[8 * d + i] = std::span<const Enclosure>(x[i]).subspan(7 - d, 32);
     }
   }
+  std::array<Enclosure, 32> acc{};
+  dsp::packed_enclosure_eval_terms(kernel.packed_avx2 != 0, kernel.enclosures, terms, acc);
   const auto finite = [](const Enclosure& e) {
     return std::isfinite(e.lower) && std::isfinite(e.upper);
   };

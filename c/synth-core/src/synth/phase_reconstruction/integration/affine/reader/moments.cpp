@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/enclosure/packed.h"
 #include "synth/phase_reconstruction/integration/affine/cell_grid.h"
 #include "synth/phase_reconstruction/integration/affine/reader_moments.h"
 
@@ -11,9 +12,15 @@ using dsp::Enclosure;
 bool AffineMoments::accumulate(std::array<Enclosure, 8>& accumulator, Enclosure weight,
                                const dsp::Lanes8& moments) noexcept {
   if (weight.is_exact_zero()) return true;
+  // The packed step is the zero-aware sum of the zero-aware product lane by lane, with the
+  // same bits on either kernel (the processor's kernel is taken once). It leaves a lane
+  // alone where the moment is exactly zero; the zero-aware sum of an exactly zero lane and
+  // that zero product is +0, so such a lane (a -0 bound) is set to it.
+  static const bool avx2 = dsp::processor_has_avx2();
   std::array<Enclosure, 8> next = accumulator;
+  dsp::packed_enclosure_eval(avx2, weight, moments, next);
   for (std::size_t k = 0; k < 8; ++k) {
-    next[k] = Enclosure::sparse_add(next[k], Enclosure::sparse_mul(weight, moments[k]));
+    if (moments[k].is_exact_zero() && next[k].is_exact_zero()) next[k] = {0.0, 0.0};
     if (!std::isfinite(next[k].lower) || !std::isfinite(next[k].upper)) return false;
   }
   accumulator = next;
@@ -116,7 +123,7 @@ AffineReaderOutcome read_affine_moments(AffineMomentTableHolder& tables,
       const dsp::CellPolynomial& cell = slot.cells[u];
       dsp::AffineMoments m;
       if (fast_route && slot.estimate)
-        m = dsp::affine_cell_moments_estimate(cell, *slot.estimate, *x0, *x1, s0, s1);
+        m = dsp::affine_cell_moments_estimate(cell, *slot.estimate, *x0, *x1, s0, s1, packed);
       if (!m) m = dsp::affine_cell_moments(tables.get(), cell, *x0, *x1, s0, s1, packed);
       if (!m || !AffineMoments::accumulate(channels, slot.weight, *m)) return declined;
       s0 = s1;

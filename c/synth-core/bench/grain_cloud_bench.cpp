@@ -3,21 +3,14 @@
 #include <cmath>
 #include <vector>
 
+#include "stereo_sample.h"
 #include "synth/grain_cloud.h"
 
 namespace {
 
 using namespace synth;
 
-PreparedSample stereo_sample(std::size_t frames) {
-  SampleAsset a;
-  a.id = 1;
-  a.channels = 2;
-  a.points.resize(frames * 2);
-  for (std::size_t i = 0; i < a.points.size(); ++i)
-    a.points[i] = static_cast<float>(std::sin(0.0137 * static_cast<double>(i)));
-  return *PreparedLevels::build(a);
-}
+using bench::stereo_sample;
 
 // A playing cloud: grains launched at 1000 per second with 100 ms windows keep all 64
 // slots busy; range 0 reads every grain at the sample's own pitch, range 1 spreads the

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "stereo_sample.h"
 #include "synth/grain_cloud.h"
 #include "synth/physical_noise.h"
 #include "synth/sample_playback.h"
@@ -12,15 +13,7 @@ namespace {
 
 using namespace synth;
 
-PreparedSample stereo_sample(std::size_t frames) {
-  SampleAsset a;
-  a.id = 1;
-  a.channels = 2;
-  a.points.resize(frames * 2);
-  for (std::size_t i = 0; i < a.points.size(); ++i)
-    a.points[i] = static_cast<float>(std::sin(0.0137 * static_cast<double>(i)));
-  return *PreparedLevels::build(a);
-}
+using bench::stereo_sample;
 
 // 64 slots born by triggers with spread positions at the sample's own pitch; with
 // `every_fourth_idle` the slots 3, 7, ... get 1 ms grains that end before timing starts, so no

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "dsp/enclosure/packed.h"
+#include "enclosure/avx2_lanes.h"
 
 namespace dsp {
 
@@ -31,9 +32,8 @@ void store4(Enclosure* p, Bounds v) noexcept {
   _mm256_storeu_pd(d + 4, _mm256_unpackhi_pd(v.lo, v.hi));
 }
 
-__m256d finite(__m256d v) noexcept {
-  return _mm256_cmp_pd(_mm256_sub_pd(v, v), _mm256_setzero_pd(), _CMP_EQ_OQ);
-}
+using avx2::finite;
+using avx2::step;
 
 __m256d finite(Bounds b) noexcept {
   return _mm256_and_pd(finite(b.lo), finite(b.hi));
@@ -42,19 +42,6 @@ __m256d finite(Bounds b) noexcept {
 __m256d exact_zero(Bounds b) noexcept {
   const __m256d z = _mm256_setzero_pd();
   return _mm256_and_pd(_mm256_cmp_pd(b.lo, z, _CMP_EQ_OQ), _mm256_cmp_pd(b.hi, z, _CMP_EQ_OQ));
-}
-
-// One binary64 step toward -inf (toward +inf when up), on the bit pattern; a zero of either
-// sign becomes the smallest subnormal of the step's sign.
-__m256d step(__m256d v, bool up) noexcept {
-  const __m256d z = _mm256_setzero_pd();
-  const __m256i toward = _mm256_castpd_si256(_mm256_cmp_pd(v, z, up ? _CMP_GT_OQ : _CMP_LT_OQ));
-  const __m256i one = _mm256_set1_epi64x(1);
-  const __m256i delta = _mm256_sub_epi64(_mm256_and_si256(toward, _mm256_set1_epi64x(2)), one);
-  const __m256d stepped = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(v), delta));
-  const __m256d tiny = _mm256_castsi256_pd(
-      _mm256_set1_epi64x(up ? 1 : static_cast<long long>(0x8000000000000001ull)));
-  return _mm256_blendv_pd(stepped, tiny, _mm256_cmp_pd(v, z, _CMP_EQ_OQ));
 }
 
 // The hull of the four bound products, stepped outward (finite inputs: no NaN).

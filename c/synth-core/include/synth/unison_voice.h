@@ -80,11 +80,24 @@ class UnisonVoice {
   double normalization() const noexcept { return normalization_; }
 
  private:
+  template <Waveform W>
+  UnisonFrame render_as(float frequency, float frequency_offset, float pulse_width_modulation,
+                        const UnisonControls& controls,
+                        std::span<const UnisonOscillatorControls> per_oscillator) noexcept;
+
   std::array<UnisonOscillator, kMaxUnisonOscillators> oscillators_{};
   std::size_t count_ = 1;
   double frequency_limit_ = 21600.0;
   double normalization_ = 1.0;
   std::uint32_t normalization_exponent_bits_ = 0xFFFFFFFFu;
+  // The frequency each oscillator was last set to, bit for bit: a held pitch skips the
+  // oscillator's increment and leak divisions. All ones (a NaN, never a set frequency)
+  // until the first sample.
+  std::array<std::uint32_t, kMaxUnisonOscillators> frequency_bits_{};
+  // The per-oscillator controls last given (compared bit for bit) and those made finite
+  // and clamped: held controls are not sanitized again every sample.
+  std::array<UnisonOscillatorControls, kMaxUnisonOscillators> raw_controls_{};
+  std::array<UnisonOscillatorControls, kMaxUnisonOscillators> controls_{};
 };
 
 }  // namespace synth

@@ -5,67 +5,26 @@
 #include "dsp/enclosure.h"
 #include "dsp/periodic/scalar_bounds.h"
 #include "synth/generation.h"
+#include "synth/generation/band_limited_step.h"
 #include "synth/numeric.h"
 
 namespace synth {
 
 float polyblep(float t, float dt) noexcept {
-  if (dt > t) {
-    const float x = t / dt;
-    return 2.0f * x - x * x - 1.0f;
-  }
-  if (t > 1.0f - dt) {
-    const float x = (t - 1.0f) / dt;
-    return x * x + 2.0f * x + 1.0f;
-  }
-  return 0.0f;
+  return band_limited::polyblep(t, dt);
 }
 
 float BandLimitedOscillator::leak_for(float rate, float inc) noexcept {
-  const float quarter = 0.25f * inc;
-  const float first = 1.0f / (0.15f * rate);
-  return 1.0f - (std::isnan(quarter) ? first : std::max(first, quarter));
+  return band_limited::leak_for(rate, inc);
 }
 
 void BandLimitedOscillator::set_frequency(float hz) noexcept {
-  const float limit = 0.45f * sample_rate;
-  if (!(sample_rate > 0.0f) || !std::isfinite(sample_rate)) {
-    invariant_failure("min > max, or either was NaN");
-  }
-  float f = std::isfinite(hz) ? hz : 440.0f;
-  f = std::clamp(f, 0.0f, limit);
-  increment = f / sample_rate;
-  leak = leak_for(sample_rate, increment);
+  band_limited::set_frequency(*this, hz);
 }
 
 float BandLimitedOscillator::sample() noexcept {
-  const float p = phase;
-  const float dt = increment;
-  float value = 0.0f;
-  const auto square = [p, dt](float width) {
-    float q = p - width;
-    if (q < 0.0f) q += 1.0f;
-    return (p < width ? 1.0f : -1.0f) + polyblep(p, dt) - polyblep(q, dt);
-  };
-  switch (waveform) {
-    case Waveform::Sine:
-      value = std::sin(6.2831855f * p);
-      break;
-    case Waveform::Pulse:
-      value = square(pulse_width);
-      break;
-    case Waveform::Triangle:
-      triangle_state = std::clamp(4.0f * dt * square(0.5f) + leak * triangle_state, -2.0f, 2.0f);
-      value = triangle_state;
-      break;
-    case Waveform::Saw:
-    default:
-      value = 2.0f * p - 1.0f - polyblep(p, dt);
-      break;
-  }
-  phase = p + dt;
-  if (phase >= 1.0f) phase -= 1.0f;
-  return std::clamp(value, -1.0f, 1.0f);
+  return band_limited::with_waveform(
+      waveform, [this](auto w) { return band_limited::sample<decltype(w)::value>(*this); });
 }
 
 WavefolderControls WavefolderControls::sanitized() const noexcept {

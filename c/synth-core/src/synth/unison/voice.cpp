@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
+#include "synth/generation/band_limited_step.h"
 #include "synth/numeric.h"
 #include "synth/unison_voice.h"
 
@@ -9,6 +11,8 @@ namespace synth {
 namespace {
 
 const UnisonOscillatorControls kDefaultOscillatorControls{};
+// Held controls are recognized by comparing their bytes, which must all be values.
+static_assert(sizeof(UnisonOscillatorControls) == 6 * sizeof(float));
 
 UnisonControls sanitized(const UnisonControls& c) noexcept {
   UnisonControls out;
@@ -53,6 +57,9 @@ UnisonVoice::UnisonVoice(float sample_rate, Waveform waveform, std::size_t count
     b.waveform = waveform;
   }
   frequency_limit_ = static_cast<double>(0.45f * rate);
+  frequency_bits_.fill(0xFFFFFFFFu);
+  for (std::size_t i = 0; i < kMaxUnisonOscillators; ++i)
+    controls_[i] = sanitized(raw_controls_[i]);
 }
 
 void UnisonVoice::copy_from(const UnisonVoice& other) noexcept {
@@ -61,6 +68,17 @@ void UnisonVoice::copy_from(const UnisonVoice& other) noexcept {
 }
 
 UnisonFrame UnisonVoice::render_sample(
+    float frequency, float frequency_offset, float pulse_width_modulation,
+    const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator) noexcept {
+  // Every oscillator of a voice has the voice's waveform, so it is chosen once per sample.
+  return band_limited::with_waveform(oscillators_[0].oscillator.waveform, [&](auto w) {
+    return render_as<decltype(w)::value>(frequency, frequency_offset, pulse_width_modulation, raw,
+                                         per_oscillator);
+  });
+}
+
+template <Waveform W>
+UnisonFrame UnisonVoice::render_as(
     float frequency, float frequency_offset, float pulse_width_modulation,
     const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator) noexcept {
   if (!(frequency_limit_ >= 0.0)) invariant_failure("unison voice: frequency limit");
@@ -82,8 +100,13 @@ UnisonFrame UnisonVoice::render_sample(
   double right = 0.0;
   for (std::size_t i = 0; i < count_; ++i) {
     UnisonOscillator& o = oscillators_[i];
-    const UnisonOscillatorControls oc =
-        sanitized(i < per_oscillator.size() ? per_oscillator[i] : kDefaultOscillatorControls);
+    const UnisonOscillatorControls& given =
+        i < per_oscillator.size() ? per_oscillator[i] : kDefaultOscillatorControls;
+    if (std::memcmp(&given, &raw_controls_[i], sizeof given) != 0) {
+      raw_controls_[i] = given;
+      controls_[i] = sanitized(given);
+    }
+    const UnisonOscillatorControls& oc = controls_[i];
     const double base = static_cast<double>(oc.ratio) * static_cast<double>(f);
     const double cents =
         static_cast<double>(oc.fine_tune) + static_cast<double>(c.detune) * o.spread;
@@ -102,11 +125,15 @@ UnisonFrame UnisonVoice::render_sample(
     float narrowed = static_cast<float>(hz);
     if (!std::isfinite(narrowed)) narrowed = 440.0f;
     if (o.oscillator.sample_rate < 0.0f) invariant_failure("unison voice: oscillator rate");
-    o.oscillator.set_frequency(narrowed);
+    const std::uint32_t hz_bits = std::bit_cast<std::uint32_t>(narrowed);
+    if (hz_bits != frequency_bits_[i]) {
+      band_limited::set_frequency(o.oscillator, narrowed);
+      frequency_bits_[i] = hz_bits;
+    }
     float width = oc.pulse_width_offset + c.pulse_width + pwm;
     if (!std::isfinite(width)) width = 0.5f;
     o.oscillator.pulse_width = std::clamp(width, 0.05f, 0.95f);
-    const float sample = o.oscillator.sample();
+    const float sample = band_limited::sample<W>(o.oscillator);
     const double out = static_cast<double>(oc.level) * static_cast<double>(sample) * step_gain;
     frame.outputs[i] = static_cast<float>(out);
     left += out * o.pan_gains[0];

@@ -242,6 +242,8 @@ class GrainCloud {
  private:
   double draw() noexcept;
   void reset_generator() noexcept;
+  // No grain sounds and launching starts over: a note's restart and a reset.
+  void restart_schedule() noexcept;
   template <bool kTable>
   StereoSum render_with(double grain_speed) noexcept;
   template <bool kTable>

@@ -17,6 +17,24 @@ bool needs_reduction(std::span<const SincReadRequest> requests) noexcept {
   });
 }
 
+// Eight located reads: their windows (shared in place where the requests allow, else
+// gathered), then the kernel.
+void read8_located(SincSample* out, const SincKernels& kernels,
+                   std::span<const SincReadRequest, 8> requests, const SincRowRef* reads,
+                   const std::int64_t* starts, bool wrap) noexcept {
+  SincWindowPair windows[8];
+  float scratch[8][2 * kSincTaps];
+  for (std::size_t k = 0; k < 8; ++k) {
+    if (const auto direct = SincWindow::direct_window(requests, starts, k)) {
+      windows[k] = *direct;
+    } else {
+      windows[k] = SincWindow::gather_wrapped(requests[k].left, requests[k].right, starts[k],
+                                              wrap, scratch[k]);
+    }
+  }
+  kernels.read8(out, reads, windows);
+}
+
 }  // namespace
 
 void normalise_reader_positions(std::span<SincReadRequest> requests, bool wrap) noexcept {
@@ -34,17 +52,11 @@ void SincWindow::read4(SincSample* out, const SincKernels& kernels,
     read4(out, kernels, std::span<const SincReadRequest, 4>(reduced), wrap);
     return;
   }
-  SincRowRef reads[4];
-  SincWindowPair windows[4];
-  float scratch[4][2 * kSincTaps];
+  SincAddress addresses[4];
   for (std::size_t k = 0; k < 4; ++k) {
-    const SincReadRequest& q = requests[k];
-    check_sinc_channels(q.left, q.right);
-    const SincAddress a = locate(*kernels.table, q.position, q.ratio);
-    reads[k] = a.read;
-    windows[k] = select_sinc_window(q.left, q.right, a.start, wrap, scratch[k]);
+    addresses[k] = locate(*kernels.table, requests[k].position, requests[k].ratio);
   }
-  kernels.read4(out, reads, windows);
+  read4_at(out, kernels, requests, addresses, wrap);
 }
 
 void SincWindow::read8(SincSample* out, const SincKernels& kernels,
@@ -75,16 +87,7 @@ void SincWindow::read8(SincSample* out, const SincKernels& kernels,
       starts[k] = a.start;
     }
   }
-  SincWindowPair windows[8];
-  float scratch[8][2 * kSincTaps];
-  for (std::size_t k = 0; k < 8; ++k) {
-    if (const auto direct = direct_window(requests, starts, k)) {
-      windows[k] = *direct;
-    } else {
-      windows[k] = gather_wrapped(requests[k].left, requests[k].right, starts[k], wrap, scratch[k]);
-    }
-  }
-  kernels.read8(out, reads, windows);
+  read8_located(out, kernels, requests, reads, starts, wrap);
 }
 
 void SincWindow::read4_at(SincSample* out, const SincKernels& kernels,
@@ -112,16 +115,7 @@ void SincWindow::read8_at(SincSample* out, const SincKernels& kernels,
     reads[k] = addresses[k].read;
     starts[k] = addresses[k].start;
   }
-  SincWindowPair windows[8];
-  float scratch[8][2 * kSincTaps];
-  for (std::size_t k = 0; k < 8; ++k) {
-    if (const auto direct = direct_window(requests, starts, k)) {
-      windows[k] = *direct;
-    } else {
-      windows[k] = gather_wrapped(requests[k].left, requests[k].right, starts[k], wrap, scratch[k]);
-    }
-  }
-  kernels.read8(out, reads, windows);
+  read8_located(out, kernels, requests, reads, starts, wrap);
 }
 
 }  // namespace dsp

@@ -129,7 +129,7 @@ void GrainCloud::reset_generator() noexcept {
   state_ = s == 0 ? 1u : s;
 }
 
-void GrainCloud::reset() noexcept {
+void GrainCloud::restart_schedule() noexcept {
   for (Grain& g : slots_) g.active = false;
   counters_.active = 0;
   reset_generator();
@@ -137,6 +137,10 @@ void GrainCloud::reset() noexcept {
   launch_compensation_ = 0.0;
   next_interval_ = 1.0;
   scan_phase_ = 0.0;
+}
+
+void GrainCloud::reset() noexcept {
+  restart_schedule();
   current_position_ = settings_.scan_position;
   position_valid_ = false;
   pending_start_ = false;
@@ -241,13 +245,7 @@ GrainStep GrainCloud::step(const GrainSettings& settings, double speed, bool gat
 
   if (edge && c.restart_on_note) {
     counters_.cut = saturating_add(counters_.cut, counters_.active);
-    for (Grain& g : slots_) g.active = false;
-    counters_.active = 0;
-    reset_generator();
-    launch_sum_ = 0.0;
-    launch_compensation_ = 0.0;
-    scan_phase_ = 0.0;
-    next_interval_ = 1.0;
+    restart_schedule();
     current_position_ = c.scan_position;
     position_valid_ = true;
   } else if (!(c.frozen && position_valid_)) {

@@ -80,7 +80,7 @@ TEST(BrisquelEditorX11, TheChildShowsTheLastFrameAndRemovedTakesEverythingDown) 
   };
   ASSERT_EQ(view->attached(parent_handle, kPlatformTypeX11EmbedWindowID), kResultOk);
   EXPECT_EQ(reentrant, kResultFalse);
-  EXPECT_FALSE(bridge->embedded());
+  EXPECT_FALSE(bridge->frame_surface_mode());
   ASSERT_EQ(frame->timers.size(), 1u);
   EXPECT_EQ(frame->timers[0].second, 16u);
   EXPECT_FALSE(frame->fds.empty());

@@ -162,14 +162,14 @@ TEST_F(ViewFixture, AnswersItsPlatformTypesExactlyAndRefusesBadAttaches) {
   d = surface.descriptor();
   d.size = 40;
   EXPECT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kInvalidArgument);
-  EXPECT_FALSE(bridge->embedded());
+  EXPECT_FALSE(bridge->frame_surface_mode());
 
   // A window without the frame's run loop has no timer and no X events.
   auto* host = new FakeFrame(false);
   ASSERT_EQ(view->setFrame(host->frame()), kResultOk);
   int parent = 0;
   EXPECT_EQ(view->attached(&parent, kPlatformTypeX11EmbedWindowID), kResultFalse);
-  EXPECT_FALSE(bridge->embedded());
+  EXPECT_FALSE(bridge->frame_surface_mode());
   EXPECT_FALSE(ostrel::PluginView::from_face<0>(view)->frame_surface_mode());
 
   // Null user data is the program's business.
@@ -178,13 +178,13 @@ TEST_F(ViewFixture, AnswersItsPlatformTypesExactlyAndRefusesBadAttaches) {
   EXPECT_TRUE(usable_frame_surface(&d));
   d = surface.descriptor();
   ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
-  EXPECT_TRUE(bridge->embedded());
+  EXPECT_TRUE(bridge->frame_surface_mode());
   EXPECT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultFalse);
   EXPECT_TRUE(eventually([&] { return surface.read([](auto& s) { return s.presents; }) > 0; }));
   EXPECT_EQ(surface.read([](auto& s) { return s.last_width * 1000 + s.last_height; }),
             860u * 1000 + 480);
   ASSERT_EQ(view->removed(), kResultOk);
-  EXPECT_FALSE(bridge->embedded());
+  EXPECT_FALSE(bridge->frame_surface_mode());
   ASSERT_EQ(view->setFrame(nullptr), kResultOk);
   host->release();
 }
@@ -217,7 +217,7 @@ TEST_F(ViewFixture, EditorThreadFollowsTheViewsMessagesUnderItsOwnName) {
   // "brisquel-editor-{n}", n the bridge's change counter at the attach (the idle engine
   // keeps it), is shortened to the 15 bytes the OS keeps.
   EXPECT_EQ(log->thread_name,
-            base::os_thread_name(editor::editor_thread_name(bridge->change_counter())));
+            base::os_thread_name(editor::editor_thread_name(bridge->revision())));
   EXPECT_EQ(editor::editor_thread_name(7), "brisquel-editor-7");
 }
 

@@ -45,14 +45,14 @@ class Bridge : public ::testing::Test {
 
 TEST_F(Bridge, AnAttachMovesTheCounterOfAnIdleEngine) {
   bridge_.attached(false);
-  const std::uint64_t before = bridge_.change_counter();
-  EXPECT_EQ(bridge_.change_counter(), before);
+  const std::uint64_t before = bridge_.revision();
+  EXPECT_EQ(bridge_.revision(), before);
   bridge_.attached(false);
-  EXPECT_NE(bridge_.change_counter(), before);
+  EXPECT_NE(bridge_.revision(), before);
   // An engine change moves it too.
-  const std::uint64_t attached = bridge_.change_counter();
+  const std::uint64_t attached = bridge_.revision();
   bridge_.send(command::SetSynthLevel{0.5f});
-  EXPECT_NE(bridge_.change_counter(), attached);
+  EXPECT_NE(bridge_.revision(), attached);
 }
 
 TEST_F(Bridge, GesturesReachTheHostAtOnceOrAtTheFlush) {
@@ -118,7 +118,7 @@ TEST_F(Bridge, APoisonedEngineGivesTheDefaultSnapshotAndDropsCommands) {
   // A bridge made after the failure still counts its attaches.
   EditorBridge late(engine_, slot_);
   late.attached(false);
-  EXPECT_EQ(late.change_counter(), 1u);
+  EXPECT_EQ(late.revision(), 1u);
 }
 
 }  // namespace

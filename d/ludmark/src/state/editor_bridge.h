@@ -72,7 +72,7 @@ class EditorBridge final : public BridgeOperations {
   void perform_edit(std::uint16_t id, float value) override { gestures_.perform_edit(id, value); }
   void end_edit(std::uint16_t id) override { gestures_.end_edit(id); }
   // Delivers every queued gesture in order. [host ui thread]
-  void flush_gestures() { gestures_.flush(); }
+  void flush_edits() { gestures_.flush(); }
   std::size_t pending_gestures() { return gestures_.pending(); }
 
   // A view attached (the attach counter moves); in frame-surface mode gestures wait for
@@ -80,7 +80,7 @@ class EditorBridge final : public BridgeOperations {
   void attached(bool frame_surface) noexcept;
   // The view left its parent: gestures are delivered at once again. [host ui thread]
   void detached() noexcept;
-  bool deferred_flush() const noexcept { return deferred_.load(std::memory_order_acquire); }
+  bool frame_surface_mode() const noexcept { return deferred_.load(std::memory_order_acquire); }
 
  private:
   std::shared_ptr<plugin::LockedProcessor> processor_;

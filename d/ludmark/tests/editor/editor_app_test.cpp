@@ -317,9 +317,9 @@ TEST(PitchEditorBridge, ReachesTheProcessorAndFallsBackWhenItsLockIsPoisoned) {
   EXPECT_EQ(bridge.snapshot().revision, engine);
   bridge.attached(true);
   EXPECT_EQ(bridge.revision(), engine + 1);
-  EXPECT_TRUE(bridge.deferred_flush());
+  EXPECT_TRUE(bridge.frame_surface_mode());
   bridge.detached();
-  EXPECT_FALSE(bridge.deferred_flush());
+  EXPECT_FALSE(bridge.frame_surface_mode());
   EXPECT_EQ(bridge.host_name(), "VST3");
 
   EditorRequest toggle;

@@ -103,7 +103,7 @@ TEST(LudmarkEditorX11, TheChildShowsTheLastFrameCopiesToTheClipboardAndGoesOnRem
   ASSERT_EQ(view->setFrame(frame->frame()), kResultOk);
   void* const parent_handle = reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent));
   ASSERT_EQ(view->attached(parent_handle, kPlatformTypeX11EmbedWindowID), kResultOk);
-  EXPECT_FALSE(bridge->deferred_flush()) << "window mode delivers gestures at once";
+  EXPECT_FALSE(bridge->frame_surface_mode()) << "window mode delivers gestures at once";
   ASSERT_EQ(frame->timers.size(), 1u);
   EXPECT_EQ(frame->timers[0].second, 16u);
   ASSERT_FALSE(frame->fds.empty());

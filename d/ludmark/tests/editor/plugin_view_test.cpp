@@ -146,7 +146,7 @@ TEST_F(PitchEditorView, AnswersItsPlatformTypesExactlyAndRefusesBadAttaches) {
     FrameSurfaceDescriptor d = surface.descriptor();
     spoil(d);
     const tresult r = view->attached(&d, kPlatformTypeFrameSurface);
-    EXPECT_FALSE(bridge->deferred_flush());
+    EXPECT_FALSE(bridge->frame_surface_mode());
     EXPECT_FALSE(ostrel::PluginView::from_face<0>(view)->frame_surface_mode());
     return r;
   };
@@ -165,7 +165,7 @@ TEST_F(PitchEditorView, AnswersItsPlatformTypesExactlyAndRefusesBadAttaches) {
 
   FrameSurfaceDescriptor d = surface.descriptor();
   ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
-  EXPECT_TRUE(bridge->deferred_flush());
+  EXPECT_TRUE(bridge->frame_surface_mode());
   EXPECT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultFalse);
   // The first editor runs on.
   const std::size_t presented = surface.read([](auto& s) { return s.presents; });
@@ -174,7 +174,7 @@ TEST_F(PitchEditorView, AnswersItsPlatformTypesExactlyAndRefusesBadAttaches) {
   EXPECT_TRUE(
       eventually([&] { return surface.read([](auto& s) { return s.presents; }) > presented; }));
   ASSERT_EQ(view->removed(), kResultOk);
-  EXPECT_FALSE(bridge->deferred_flush());
+  EXPECT_FALSE(bridge->frame_surface_mode());
 }
 
 // A descriptor with null user data: the callbacks reach this record through a global.

@@ -17,6 +17,27 @@ struct ClassRecord {
   const char* sdk_version;
 };
 
+// What every class of the suite shares: its maker, its kind (an audio effect
+// class, which instruments are too) and the SDK version it reports.
+inline constexpr const char* kSuiteVendor = "Orvath Software";
+inline constexpr const char* kSuiteSdkVersion = "VST 3.8.1";
+
+// A product's class record from the texts that are its own.
+constexpr ClassRecord suite_class_record(Uid class_id, const char* class_name,
+                                         const char* sub_categories, const char* version,
+                                         const char* url) noexcept {
+  return ClassRecord{
+      .class_id = class_id,
+      .vendor = kSuiteVendor,
+      .url = url,
+      .class_name = class_name,
+      .category = kVstAudioEffectClass,
+      .sub_categories = sub_categories,
+      .version = version,
+      .sdk_version = kSuiteSdkVersion,
+  };
+}
+
 // Each: out null (or an index other than 0) is kInvalidArgument; else the record
 // is written (every text field zero-filled first) and kResultOk. The factory's
 // flags are kUnicode; the class is kManyInstances with no class flags. [any thread]

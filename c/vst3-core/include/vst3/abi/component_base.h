@@ -1,11 +1,14 @@
 #pragma once
 // What every product's plug-in component does alike, as a base the component class
-// derives from: the six faces on one count (ComponentFaceTables), the host's handler
+// derives from: its faces on one count (ComponentFaceTables), the host's handler
 // slot, initialize and terminate, the main buses (stereo out, a mono or stereo audio in,
 // optionally a MIDI bus each way), activation and processing setup, the state framing,
-// the input scratch buffers and the IUnitInfo answers of a component without programs.
+// the input scratch buffers, the IUnitInfo answers of a component without programs,
+// the edit controller's parameter methods over a fixed table, and creation.
 //
-// The product class C derives from ComponentBase<C> and provides:
+// The product class C derives from ComponentBase<C> (or ComponentBase<C,
+// ComponentFaceSet::kWithProgramData> for a seventh face, IProgramListData, whose three
+// methods it then declares) and provides:
 //   kClassId            the class id (16 bytes), answered as the controller's
 //   kBuses              its bus names and whether it has MIDI buses
 //   kMaxStateBytes      the largest saved state
@@ -18,6 +21,18 @@
 //   save_payload(bytes&) -> tresult         kResultOk with the payload, else the refusal
 // and, with a single root unit, kUnitName; a product with a unit tree declares its own
 // getUnitCount, getUnitInfo and selectUnit. C declares `friend ComponentBase;`.
+// Optional choices of the product:
+//   kMaxBlockFrames              the largest block setupProcessing accepts (8192)
+//   kNamesControllerClass        false: getControllerClassId writes 16 zero bytes and
+//                                answers kResultFalse (true: the own class id)
+// A product whose host parameters are a fixed table (ids are the indices) provides
+//   kParameterRows                                    std::span<const ParameterRow>
+//   parameter_text(id, value) -> std::string          the shown text (may throw)
+//   parse_parameter_text(id, text) -> optional<double>  none: not a value
+//   read_parameter(id, float&)                        the current normalized value
+//   write_parameter(id, float) -> bool                false when its lock was broken
+// and gets the eight parameter methods of IEditController; any other product declares
+// them itself (its own declarations hide the base's).
 //
 // Threads: every method runs on the host's ui thread except `process` (audio thread).
 // The flags, the input channel count and the block limit are atomics: the control
@@ -28,7 +43,10 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,6 +57,7 @@
 #include "vst3/abi/com_ptr.h"
 #include "vst3/abi/component_faces.h"
 #include "vst3/abi/handler_slot.h"
+#include "vst3/abi/parameter_table.h"
 #include "vst3/abi/state_stream.h"
 #include "vst3/abi/text.h"
 #include "vst3/host_stem_import.h"
@@ -53,12 +72,43 @@ struct ComponentBuses {
   bool midi = false;  // a 16-channel event bus each way, "MIDI In" and "MIDI Out"
 };
 
-template <class C>
-class ComponentBase : public ComObject<C, 6> {
-  friend ComObject<C, 6>;
+template <class C, ComponentFaceSet Faces = ComponentFaceSet::kStandard>
+class ComponentBase : public ComObject<C, kComponentFaceCount<Faces>> {
+  using Com = ComObject<C, kComponentFaceCount<Faces>>;
+  friend Com;
 
  public:
-  static constexpr const auto& kInterfaceMap = kComponentInterfaceMap;
+  static constexpr std::span<const FaceOf> kInterfaceMap = component_interface_map<Faces>();
+
+  // The largest block the product takes: its kMaxBlockFrames, else 8192 frames.
+  static constexpr std::int32_t max_block_frames() noexcept {
+    if constexpr (requires { C::kMaxBlockFrames; }) {
+      return C::kMaxBlockFrames;
+    } else {
+      return kComponentMaxBlockFrames;
+    }
+  }
+
+  // createInstance's road for the own class id: kInvalidArgument for a null iid or
+  // obj, kNoInterface (nothing made) for a face it lacks, kOutOfMemory when C cannot
+  // be built, else kResultOk with the only reference in *obj. [ui thread]
+  template <class... Args>
+  static tresult create(const char* iid, void** obj, Args&&... args) noexcept {
+    if (obj == nullptr || iid == nullptr) return kInvalidArgument;
+    *obj = nullptr;
+    if (!component_face_for_iid(iid, Faces)) return kNoInterface;
+    C* component = nullptr;
+    try {
+      component = new C(std::forward<Args>(args)...);
+    } catch (...) {
+      return kOutOfMemory;
+    }
+    // The query adds the caller's reference; dropping the creation reference then
+    // leaves exactly that one.
+    const tresult result = component->query_interface(iid, obj);
+    component->release();
+    return result;
+  }
 
   // ----- IPluginBase (the same pair answers on IComponent and IEditController) -----
   tresult initialize(FUnknown*) noexcept { return kResultOk; }
@@ -70,6 +120,12 @@ class ComponentBase : public ComObject<C, 6> {
   // ----- IComponent -----
   tresult getControllerClassId(char* class_id) noexcept {
     if (class_id == nullptr) return kInvalidArgument;
+    if constexpr (requires { C::kNamesControllerClass; }) {
+      if (!C::kNamesControllerClass) {
+        std::fill_n(class_id, sizeof(Uid::bytes), char{0});
+        return kResultFalse;
+      }
+    }
     std::copy(std::begin(C::kClassId.bytes), std::end(C::kClassId.bytes), class_id);
     return kResultOk;
   }
@@ -151,7 +207,7 @@ class ComponentBase : public ComObject<C, 6> {
   tresult setupProcessing(ProcessSetup* setup) noexcept {
     if (setup == nullptr || active_) return kInvalidArgument;
     if (setup->symbolicSampleSize != kSample32) return kResultFalse;
-    if (setup->maxSamplesPerBlock < 1 || setup->maxSamplesPerBlock > kComponentMaxBlockFrames)
+    if (setup->maxSamplesPerBlock < 1 || setup->maxSamplesPerBlock > max_block_frames())
       return kInvalidArgument;
     // Stored before the rate is judged: a refused rate still sets the block limit.
     max_block_ = static_cast<std::uint64_t>(setup->maxSamplesPerBlock);
@@ -175,6 +231,64 @@ class ComponentBase : public ComObject<C, 6> {
   tresult process(ProcessData* data) noexcept {
     if (data == nullptr) return kInvalidArgument;
     return contain_failure(kResultFalse, [&] { return derived().process_block(*data); });
+  }
+
+  // ----- IEditController: the parameters of a fixed table -----
+  int32 getParameterCount() noexcept { return static_cast<int32>(C::kParameterRows.size()); }
+  tresult getParameterInfo(int32 index, ParameterInfo* info) noexcept {
+    if (index < 0 || !known_parameter(static_cast<ParamID>(index)) || info == nullptr)
+      return kInvalidArgument;
+    return contain_failure(kResultFalse, [&] {
+      fill_parameter_info(C::kParameterRows[static_cast<std::size_t>(index)],
+                          static_cast<ParamID>(index), *info);
+      return kResultOk;
+    });
+  }
+  tresult getParamStringByValue(ParamID id, ParamValue value, TChar* text) noexcept {
+    if (!known_parameter(id) || text == nullptr) return kInvalidArgument;
+    return contain_failure(kResultFalse, [&] {
+      copy_to_string128(derived().parameter_text(static_cast<std::uint16_t>(id), value), text);
+      return kResultOk;
+    });
+  }
+  tresult getParamValueByString(ParamID id, TChar* text, ParamValue* value) noexcept {
+    if (!known_parameter(id) || text == nullptr || value == nullptr) return kInvalidArgument;
+    return contain_failure(kResultFalse, [&] {
+      const auto decoded = string128_to_utf8_strict(text);
+      if (!decoded) return kInvalidArgument;
+      const std::optional<double> parsed =
+          derived().parse_parameter_text(static_cast<std::uint16_t>(id), *decoded);
+      if (!parsed) return kResultFalse;
+      *value = *parsed;
+      return kResultOk;
+    });
+  }
+  // NaN reads as 0; every id (also an unknown one) is clamped to 0..1 first.
+  ParamValue normalizedParamToPlain(ParamID id, ParamValue value) noexcept {
+    const double v = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
+    return known_parameter(id) ? v * C::kParameterRows[id].plain_scale : v;
+  }
+  ParamValue plainParamToNormalized(ParamID id, ParamValue plain) noexcept {
+    const double v = known_parameter(id) ? plain / C::kParameterRows[id].plain_scale : plain;
+    return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0);
+  }
+  // 0 for an unknown id and when the product's lock was broken.
+  ParamValue getParamNormalized(ParamID id) noexcept {
+    if (!known_parameter(id)) return 0.0;
+    float v = 0.0f;
+    contain_failure(kResultFalse, [&] {
+      derived().read_parameter(static_cast<std::uint16_t>(id), v);
+      return kResultOk;
+    });
+    return static_cast<double>(v);
+  }
+  tresult setParamNormalized(ParamID id, ParamValue value) noexcept {
+    if (!known_parameter(id)) return kInvalidArgument;
+    return contain_failure(kResultFalse, [&] {
+      return derived().write_parameter(static_cast<std::uint16_t>(id), narrow_to_float(value))
+                 ? kResultOk
+                 : kResultFalse;
+    });
   }
 
   // ----- IEditController -----
@@ -239,9 +353,10 @@ class ComponentBase : public ComObject<C, 6> {
 
  protected:
   ComponentBase()
-      : ComObject<C, 6>(ComponentFaceTables<C>::all()),
-        scratch_left_(kComponentMaxBlockFrames, 0.0f),
-        scratch_right_(kComponentMaxBlockFrames, 0.0f) {}
+      : Com(ComponentFaceTables<C, Faces>::all()),
+        max_block_(static_cast<std::uint64_t>(max_block_frames())),
+        scratch_left_(static_cast<std::size_t>(max_block_frames()), 0.0f),
+        scratch_right_(static_cast<std::size_t>(max_block_frames()), 0.0f) {}
   ~ComponentBase() = default;
 
   // Processing and activation off, the handler slot emptied (the handler is released
@@ -256,7 +371,7 @@ class ComponentBase : public ComObject<C, 6> {
 
   // The block's frame count and sample size as the setup allows them.
   bool block_fits(const ProcessData& data) const noexcept {
-    if (data.numSamples < 0 || data.numSamples > kComponentMaxBlockFrames) return false;
+    if (data.numSamples < 0 || data.numSamples > max_block_frames()) return false;
     if (data.symbolicSampleSize != kSample32) return false;
     return static_cast<std::uint64_t>(data.numSamples) <= max_block_.load();
   }
@@ -273,7 +388,7 @@ class ComponentBase : public ComObject<C, 6> {
   }
 
   std::shared_ptr<ComponentHandlerSlot> handler_slot_ = std::make_shared<ComponentHandlerSlot>();
-  std::atomic<std::uint64_t> max_block_{kComponentMaxBlockFrames};
+  std::atomic<std::uint64_t> max_block_;
   base::PoisonMutex scratch_lock_;
   std::atomic<std::int32_t> selected_unit_{0};
   std::atomic<bool> active_{false};
@@ -283,6 +398,8 @@ class ComponentBase : public ComObject<C, 6> {
 
  private:
   C& derived() noexcept { return static_cast<C&>(*this); }
+
+  static bool known_parameter(ParamID id) noexcept { return id < C::kParameterRows.size(); }
 
   static bool known_bus(MediaType type, BusDirection dir) noexcept {
     return (type == kAudio || (C::kBuses.midi && type == kEvent)) &&

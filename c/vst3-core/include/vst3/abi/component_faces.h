@@ -1,18 +1,21 @@
 #pragma once
-// The six faces of a plug-in component that is its own edit controller: face 0
-// IPluginBase, 1 IComponent, 2 IAudioProcessor, 3 IEditController, 4 IUnitInfo,
-// 5 IProcessContextRequirements, all on one reference count. Every product's
-// component has the same interface map and the same method tables in slot
-// order; only the method bodies differ. A component class C derives from
-// ComObject<C, 6>, names `kInterfaceMap = kComponentInterfaceMap` and passes
-// `ComponentFaceTables<C>::all()` to its base.
+// The faces of a plug-in component that is its own edit controller, all on one
+// reference count: face 0 IPluginBase, 1 IComponent, 2 IAudioProcessor,
+// 3 IEditController, 4 IUnitInfo, then IProcessContextRequirements (5) or, for a
+// component with program data, IProgramListData (5) and
+// IProcessContextRequirements (6). Every product's component has the same
+// interface map and the same method tables in slot order; only the method bodies
+// differ. A component class C derives from ComObject<C, N>, names the set's
+// interface map and passes `ComponentFaceTables<C, Set>::all()` to its base
+// (ComponentBase does all three).
 //
-// C must have the methods of all six faces under their VST3 names (the three
+// C must have the methods of all its faces under their VST3 names (the three
 // IPluginBase methods answer on faces 0, 1 and 3 alike).
 
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 
 #include "vst3/abi/audio_processor.h"
 #include "vst3/abi/com_object.h"
@@ -21,6 +24,13 @@
 #include "vst3/abi/unit_info.h"
 
 namespace vst3::abi {
+
+// Which faces a component has: the six every product has, or those with
+// IProgramListData before IProcessContextRequirements.
+enum class ComponentFaceSet { kStandard, kWithProgramData };
+
+template <ComponentFaceSet Set>
+inline constexpr std::size_t kComponentFaceCount = Set == ComponentFaceSet::kStandard ? 6 : 7;
 
 inline constexpr FaceOf kComponentInterfaceMap[] = {
     {FUnknown::iid, 0},
@@ -32,12 +42,41 @@ inline constexpr FaceOf kComponentInterfaceMap[] = {
     {IProcessContextRequirements::iid, 5},
 };
 
-// The face of the seven interface ids above (16 bytes in VST3's layout), or
-// nothing for any other id and for null. [any thread]
-std::optional<std::size_t> component_face_for_iid(const char* iid) noexcept;
+inline constexpr FaceOf kProgramDataComponentInterfaceMap[] = {
+    {FUnknown::iid, 0},
+    {IPluginBase::iid, 0},
+    {IComponent::iid, 1},
+    {IAudioProcessor::iid, 2},
+    {IEditController::iid, 3},
+    {IUnitInfo::iid, 4},
+    {IProgramListData::iid, 5},
+    {IProcessContextRequirements::iid, 6},
+};
 
-template <class C>
+template <ComponentFaceSet Set>
+constexpr std::span<const FaceOf> component_interface_map() noexcept {
+  if constexpr (Set == ComponentFaceSet::kStandard) return kComponentInterfaceMap;
+  else return kProgramDataComponentInterfaceMap;
+}
+
+// The face of the set's interface ids above (16 bytes in VST3's layout), or
+// nothing for any other id and for null. [any thread]
+std::optional<std::size_t> component_face_for_iid(
+    const char* iid, ComponentFaceSet set = ComponentFaceSet::kStandard) noexcept;
+
+// The IProgramListData table of face K.
+template <class C, std::size_t K>
+struct ProgramDataFaceTable {
+  static constexpr IProgramListDataVtbl kTable{C::template unknown_slots<K>(),
+                                               C::template entry<K, &C::programDataSupported>,
+                                               C::template entry<K, &C::getProgramData>,
+                                               C::template entry<K, &C::setProgramData>};
+};
+
+template <class C, ComponentFaceSet Set = ComponentFaceSet::kStandard>
 struct ComponentFaceTables {
+  static constexpr std::size_t kRequirementsFace = kComponentFaceCount<Set> - 1;
+
   static constexpr IPluginBaseVtbl kPluginBase{C::template unknown_slots<0>(),
                                                C::template entry<0, &C::initialize>,
                                                C::template entry<0, &C::terminate>};
@@ -97,11 +136,17 @@ struct ComponentFaceTables {
                                            C::template entry<4, &C::setUnitProgramData>};
 
   static constexpr IProcessContextRequirementsVtbl kRequirements{
-      C::template unknown_slots<5>(), C::template entry<5, &C::getProcessContextRequirements>};
+      C::template unknown_slots<kRequirementsFace>(),
+      C::template entry<kRequirementsFace, &C::getProcessContextRequirements>};
 
-  // The six tables in face order, for the ComObject constructor.
-  static constexpr std::array<const void*, 6> all() noexcept {
-    return {&kPluginBase, &kComponent, &kProcessor, &kController, &kUnitInfo, &kRequirements};
+  // The tables in face order, for the ComObject constructor.
+  static constexpr std::array<const void*, kComponentFaceCount<Set>> all() noexcept {
+    if constexpr (Set == ComponentFaceSet::kStandard) {
+      return {&kPluginBase, &kComponent, &kProcessor, &kController, &kUnitInfo, &kRequirements};
+    } else {
+      return {&kPluginBase, &kComponent,  &kProcessor, &kController, &kUnitInfo,
+              &ProgramDataFaceTable<C, 5>::kTable, &kRequirements};
+    }
   }
 };
 

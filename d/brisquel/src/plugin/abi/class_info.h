@@ -13,15 +13,8 @@ namespace brisquel::plugin {
 inline constexpr vst3::abi::Uid kClassId =
     vst3::abi::make_uid_com_layout(0x42726973, 0x7175656C, 0x53796E31, 0x56535433);
 
-inline constexpr vst3::abi::ClassRecord kClassRecord{
-    .class_id = kClassId,
-    .vendor = "Orvath Software",
-    .url = "https://orvathsoftware.com/brisquel",
-    .class_name = "Brisquel",
-    .category = vst3::abi::kVstAudioEffectClass,
-    .sub_categories = "Instrument|Fx",
-    .version = "0.1.6",
-    .sdk_version = "VST 3.8.1",
-};
+inline constexpr vst3::abi::ClassRecord kClassRecord = vst3::abi::suite_class_record(
+    kClassId, "Brisquel", "Instrument|Fx", "0.1.6",
+    "https://orvathsoftware.com/brisquel");
 
 }  // namespace brisquel::plugin

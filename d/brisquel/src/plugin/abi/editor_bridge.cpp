@@ -42,7 +42,7 @@ EditorBridge::EditorBridge(std::shared_ptr<LockedEngine> engine,
       handler_slot_(std::move(handler_slot)),
       queue_({kEditCapacity, vst3::abi::HostEditRules::Overflow::DropNewest, false, 64}) {}
 
-std::uint64_t EditorBridge::change_counter() const noexcept {
+std::uint64_t EditorBridge::revision() const noexcept {
   return change_counter_->load(std::memory_order_acquire) +
          attach_count_.load(std::memory_order_acquire);
 }
@@ -91,7 +91,7 @@ void EditorBridge::end_edit(std::uint16_t id) {
 
 void EditorBridge::push(vst3::abi::HostEdit edit) {
   (void)queue_.push(edit);
-  if (!embedded()) flush_edits();
+  if (!frame_surface_mode()) flush_edits();
 }
 
 void EditorBridge::flush_edits() {

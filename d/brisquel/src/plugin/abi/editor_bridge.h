@@ -34,7 +34,7 @@ class EditorBridge {
 
   // The engine's change counter plus the number of attaches: it moves whenever
   // anything the editor shows changed, and on every new attach. Takes no lock.
-  std::uint64_t change_counter() const noexcept;
+  std::uint64_t revision() const noexcept;
   // The engine's finished worker results taken over first; the score always.
   EditorSnapshot snapshot();
   // As snapshot, with the score only when its revision differs from `score_revision`.
@@ -55,7 +55,7 @@ class EditorBridge {
   void attached(bool embedded) noexcept;
   // The view left its parent: gestures are delivered at once again.
   void detached() noexcept { embedded_.store(false, std::memory_order_release); }
-  bool embedded() const noexcept { return embedded_.load(std::memory_order_acquire); }
+  bool frame_surface_mode() const noexcept { return embedded_.load(std::memory_order_acquire); }
   std::vector<vst3::abi::HostEdit> queued_edits() const { return queue_.queued(); }
 
  private:

@@ -6,29 +6,12 @@
 
 #include "plugin/abi/plugin_view.h"
 #include "vst3/abi/state_stream.h"
+#include "vst3/abi/host_events.h"
 #include "vst3/abi/text.h"
 
 namespace brisquel::plugin {
 
 using namespace vst3::abi;
-
-namespace {
-
-struct ParameterRow {
-  const char* title;
-  const char* short_title;
-  const char* units;
-  int32 steps;
-  double default_normalized;
-};
-
-constexpr ParameterRow kParameters[kParameterCount] = {
-    {"Input Mode", "Mode", "", 1, 0.0},   {"Capture", "Cap", "", 1, 0.0},
-    {"MIDI Out", "MIDI", "", 1, 1.0},     {"Preview Synth", "Synth", "", 1, 0.0},
-    {"Audio Thru", "Thru", "", 1, 1.0},   {"Synth Level", "Lvl", "%", 0, static_cast<double>(0.78f)},
-};
-
-}  // namespace
 
 PluginComponent::PluginComponent(EngineParts parts)
     : engine_(std::make_shared<LockedEngine>(std::move(parts))) {}
@@ -66,8 +49,8 @@ void PluginComponent::processing_stopped() {
 
 void PluginComponent::apply_changes(IParameterChanges* changes) noexcept {
   MelodyEngine& engine = engine_->engine;
-  held_.apply([&](std::uint16_t id, float v) { engine.set_parameter_from_block(id, v); });
-  for_each_last_point(changes, kParameterCount,
+  held_parameters_.apply([&](std::uint16_t id, float v) { engine.set_parameter_from_block(id, v); });
+  for_each_last_point(changes, vst3::kCaptureParameterCount,
                       [&](std::uint16_t id, float v) { engine.set_parameter_from_block(id, v); });
 }
 
@@ -78,7 +61,7 @@ tresult PluginComponent::process_block(ProcessData& data) {
   if (data.numSamples == 0) {
     const auto attempt = locked.lock.try_with_lock([&] { apply_changes(data.inputParameterChanges); });
     // Kept for the next block that gets the lock, so automation is late, not lost.
-    if (attempt != base::PoisonMutex::Attempt::Ran) held_.hold(data.inputParameterChanges);
+    if (attempt != base::PoisonMutex::Attempt::Ran) held_parameters_.hold(data.inputParameterChanges);
     return kResultOk;
   }
 
@@ -112,7 +95,7 @@ tresult PluginComponent::process_block(ProcessData& data) {
       rendered = true;
     });
   });
-  if (attempt != base::PoisonMutex::Attempt::Ran) held_.hold(data.inputParameterChanges);
+  if (attempt != base::PoisonMutex::Attempt::Ran) held_parameters_.hold(data.inputParameterChanges);
   if (rendered) return kResultOk;
   if (silent) {
     clear_block_output(*buses);
@@ -122,71 +105,12 @@ tresult PluginComponent::process_block(ProcessData& data) {
   return kResultOk;
 }
 
-int32 PluginComponent::getParameterCount() noexcept { return kParameterCount; }
-
-tresult PluginComponent::getParameterInfo(int32 index, ParameterInfo* info) noexcept {
-  if (index < 0 || index >= kParameterCount || info == nullptr) return kInvalidArgument;
-  const ParameterRow& row = kParameters[index];
-  info->id = static_cast<ParamID>(index);
-  copy_to_string128(row.title, info->title);
-  copy_to_string128(row.short_title, info->shortTitle);
-  copy_to_string128(row.units, info->units);
-  info->stepCount = row.steps;
-  info->defaultNormalizedValue = row.default_normalized;
-  info->unitId = kRootUnitId;
-  info->flags = kCanAutomate;
-  return kResultOk;
+void PluginComponent::read_parameter(std::uint16_t id, float& value) {
+  engine_->lock.with_lock([&] { value = engine_->engine.get_parameter(id); });
 }
 
-tresult PluginComponent::getParamStringByValue(ParamID id, ParamValue value, TChar* text) noexcept {
-  if (id >= kParameterCount || text == nullptr) return kInvalidArgument;
-  return contain_failure(kResultFalse, [&] {
-    copy_to_string128(parameter_text(static_cast<std::uint16_t>(id), value), text);
-    return kResultOk;
-  });
-}
-
-tresult PluginComponent::getParamValueByString(ParamID id, TChar* text,
-                                               ParamValue* value) noexcept {
-  if (id >= kParameterCount || text == nullptr || value == nullptr) return kInvalidArgument;
-  return contain_failure(kResultFalse, [&] {
-    const auto decoded = string128_to_utf8_strict(text);
-    if (!decoded) return kInvalidArgument;
-    const auto parsed = parse_parameter_text(static_cast<std::uint16_t>(id), *decoded);
-    if (!parsed) return kResultFalse;
-    *value = *parsed;
-    return kResultOk;
-  });
-}
-
-ParamValue PluginComponent::normalizedParamToPlain(ParamID id, ParamValue value) noexcept {
-  const double v = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
-  return id == 5 ? v * 100.0 : v;
-}
-
-ParamValue PluginComponent::plainParamToNormalized(ParamID id, ParamValue plain) noexcept {
-  const double v = id == 5 ? plain / 100.0 : plain;
-  return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0);
-}
-
-ParamValue PluginComponent::getParamNormalized(ParamID id) noexcept {
-  if (id >= kParameterCount) return 0.0;
-  float v = 0.0f;
-  contain_failure(kResultFalse, [&] {
-    engine_->lock.with_lock([&] { v = engine_->engine.get_parameter(static_cast<std::uint16_t>(id)); });
-    return kResultOk;
-  });
-  return static_cast<double>(v);
-}
-
-tresult PluginComponent::setParamNormalized(ParamID id, ParamValue value) noexcept {
-  if (id >= kParameterCount) return kInvalidArgument;
-  return contain_failure(kResultFalse, [&] {
-    const bool ran = engine_->lock.with_lock([&] {
-      engine_->engine.set_parameter(static_cast<std::uint16_t>(id), narrow_to_float(value));
-    });
-    return ran ? kResultOk : kResultFalse;
-  });
+bool PluginComponent::write_parameter(std::uint16_t id, float value) {
+  return engine_->lock.with_lock([&] { engine_->engine.set_parameter(id, value); });
 }
 
 IPlugView* PluginComponent::createView(FIDString) noexcept {
@@ -202,15 +126,7 @@ uint32 PluginComponent::getProcessContextRequirements() noexcept {
 }
 
 tresult create_component(const char* iid, void** obj, EngineParts parts) noexcept {
-  PluginComponent* component = nullptr;
-  try {
-    component = new PluginComponent(std::move(parts));
-  } catch (...) {
-    return kOutOfMemory;
-  }
-  const tresult result = component->query_interface(iid, obj);
-  component->release();
-  return result;
+  return PluginComponent::create(iid, obj, std::move(parts));
 }
 
 }  // namespace brisquel::plugin

@@ -19,7 +19,6 @@
 #include "base/poison_mutex.h"
 #include "brisquel/service/pluginproc/melody_engine.h"
 #include "plugin/abi/class_info.h"
-#include "plugin/abi/host_io.h"
 #include "vst3/abi/audio_processor.h"
 #include "vst3/abi/block_road.h"
 #include "vst3/abi/com_object.h"
@@ -31,6 +30,7 @@
 #include "vst3/abi/factory.h"
 #include "vst3/abi/handler_slot.h"
 #include "vst3/abi/unit_info.h"
+#include "vst3/capture_component.h"
 
 namespace brisquel::plugin {
 
@@ -47,7 +47,7 @@ struct LockedEngine {
 // The host's component handler; the editor side shares the slot.
 using HandlerSlot = vst3::abi::ComponentHandlerSlot;
 
-class PluginComponent final : public vst3::abi::ComponentBase<PluginComponent> {
+class PluginComponent final : public vst3::CaptureComponentBase<PluginComponent> {
   friend ComObject;
   friend ComponentBase;
 
@@ -61,20 +61,6 @@ class PluginComponent final : public vst3::abi::ComponentBase<PluginComponent> {
   // Throws when the engine cannot be built. [ui thread]
   explicit PluginComponent(EngineParts parts = {});
 
-  vst3::abi::int32 getParameterCount() noexcept;
-  vst3::abi::tresult getParameterInfo(vst3::abi::int32 index,
-                                      vst3::abi::ParameterInfo* info) noexcept;
-  vst3::abi::tresult getParamStringByValue(vst3::abi::ParamID id, vst3::abi::ParamValue value,
-                                           vst3::abi::TChar* text) noexcept;
-  vst3::abi::tresult getParamValueByString(vst3::abi::ParamID id, vst3::abi::TChar* text,
-                                           vst3::abi::ParamValue* value) noexcept;
-  vst3::abi::ParamValue normalizedParamToPlain(vst3::abi::ParamID id,
-                                               vst3::abi::ParamValue value) noexcept;
-  vst3::abi::ParamValue plainParamToNormalized(vst3::abi::ParamID id,
-                                               vst3::abi::ParamValue plain) noexcept;
-  vst3::abi::ParamValue getParamNormalized(vst3::abi::ParamID id) noexcept;
-  vst3::abi::tresult setParamNormalized(vst3::abi::ParamID id,
-                                        vst3::abi::ParamValue value) noexcept;
   // The editor view; null until the module registered its editor.
   vst3::abi::IPlugView* createView(vst3::abi::FIDString name) noexcept;
 
@@ -90,13 +76,14 @@ class PluginComponent final : public vst3::abi::ComponentBase<PluginComponent> {
   vst3::abi::tresult restore_payload(std::span<const std::uint8_t> payload);
   vst3::abi::tresult save_payload(std::vector<std::uint8_t>& payload);
   vst3::abi::tresult process_block(vst3::abi::ProcessData& data);
+  void read_parameter(std::uint16_t id, float& value);
+  bool write_parameter(std::uint16_t id, float value);
   // Held values first (from blocks that missed the lock), then the block's own.
   void apply_changes(vst3::abi::IParameterChanges* changes) noexcept;
 
   std::shared_ptr<LockedEngine> engine_;
   std::array<vst3::HostMidiEvent, MelodyEngine::kBlockEvents> events_in_{};   // under scratch_lock_
   std::array<vst3::HostMidiEvent, MelodyEngine::kBlockEvents> events_out_{};  // under scratch_lock_
-  vst3::abi::HeldParameterChanges<kParameterCount> held_;
 };
 
 // createInstance's road for the own class id: kResultOk with the only reference

@@ -127,7 +127,7 @@ EditorState::EditorState(std::shared_ptr<EditorBridge> bridge, EditorServices se
   roll_view.tempo_bpm = 120.0;
   if (auto catalog = read_manifest(kBuiltinManifestText)) preset_catalog = std::move(*catalog);
   // The counter as read before the snapshot: a change after it shows on the next check.
-  seen_change_counter = bridge_->change_counter();
+  seen_change_counter = bridge_->revision();
   EditorSnapshot first = bridge_->snapshot();
   seen_score_revision = first.score_revision;
   if (first.score) {
@@ -163,7 +163,7 @@ void EditorState::sync_language(ui::Context& ctx) {
 }
 
 bool EditorState::wants_repaint() {
-  return bridge_->change_counter() != seen_change_counter || busy;
+  return bridge_->revision() != seen_change_counter || busy;
 }
 
 void EditorState::on_close() {
@@ -280,7 +280,7 @@ void EditorState::update(ui::Ui& ui) {
   }
 
   // Read before the snapshot, so an idle editor sees no change on its next check.
-  const std::uint64_t counter = bridge_->change_counter();
+  const std::uint64_t counter = bridge_->revision();
   EditorSnapshot snapshot = bridge_->snapshot_since(seen_score_revision);
   if (snapshot.score_revision != seen_score_revision) {
     seen_score_revision = snapshot.score_revision;

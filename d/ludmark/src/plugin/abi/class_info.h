@@ -13,15 +13,8 @@ namespace ludmark::plugin {
 inline constexpr vst3::abi::Uid kClassId =
     vst3::abi::make_uid_com_layout(0x4C75646D, 0x61726B56, 0x6F63616C, 0x56535433);
 
-inline constexpr vst3::abi::ClassRecord kClassRecord{
-    .class_id = kClassId,
-    .vendor = "Orvath Software",
-    .url = "https://orvathsoftware.com/ludmark",
-    .class_name = "Ludmark",
-    .category = vst3::abi::kVstAudioEffectClass,
-    .sub_categories = "Fx|Pitch Shift",
-    .version = "0.1.4",
-    .sdk_version = "VST 3.8.1",
-};
+inline constexpr vst3::abi::ClassRecord kClassRecord = vst3::abi::suite_class_record(
+    kClassId, "Ludmark", "Fx|Pitch Shift", "0.1.4",
+    "https://orvathsoftware.com/ludmark");
 
 }  // namespace ludmark::plugin

@@ -9,16 +9,6 @@
 
 namespace ludmark::plugin {
 
-using vst3::abi::kCanAutomate;
-using vst3::abi::kIsBypass;
-
-const ParameterRow kParameterRows[kParameterCount] = {
-    {"Capture", "Cap", "", 1, 0.0, kCanAutomate},
-    {"Compare Original", "Orig", "", 1, 0.0, kCanAutomate},
-    {"Bypass", "Byp", "", 1, 0.0, kCanAutomate | kIsBypass},
-    {"Output Level", "Out", "%", 0, 1.0, kCanAutomate},
-};
-
 std::string param_value_text(std::uint16_t id, double value) {
   const float v = vst3::abi::narrow_to_float(value);
   const bool high = v >= 0.5f;

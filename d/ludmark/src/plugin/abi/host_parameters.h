@@ -3,24 +3,24 @@
 // 1 Compare Original, 2 Bypass, 3 Output Level (percent), their value texts and
 // the reading of a typed text. [ui thread]
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "vst3/abi/parameter_table.h"
+
 namespace ludmark::plugin {
 
 inline constexpr std::uint16_t kParameterCount = 4;
 
-struct ParameterRow {
-  const char* title;
-  const char* short_title;
-  const char* units;
-  std::int32_t steps;
-  double default_normalized;
-  std::int32_t flags;
-};
-extern const ParameterRow kParameterRows[kParameterCount];
+inline constexpr std::array<vst3::abi::ParameterRow, kParameterCount> kParameterRows{{
+    {"Capture", "Cap", "", 1, 0.0},
+    {"Compare Original", "Orig", "", 1, 0.0},
+    {"Bypass", "Byp", "", 1, 0.0, vst3::abi::kCanAutomate | vst3::abi::kIsBypass},
+    {"Output Level", "Out", "%", 0, 1.0, vst3::abi::kCanAutomate, 100.0},
+}};
 
 // "Idle"/"Capturing", "Edited"/"Original", "Active"/"Bypassed" by value below or
 // from 0.5; id 3 the value clamped to 0..1 as a whole percent ("50%"). The value

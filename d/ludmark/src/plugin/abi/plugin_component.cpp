@@ -92,75 +92,24 @@ tresult PluginComponent::process_block(ProcessData& data) {
 
 // ----- IEditController -----
 
-int32 PluginComponent::getParameterCount() noexcept {
-  return kParameterCount;
+std::string PluginComponent::parameter_text(std::uint16_t id, double value) const {
+  return param_value_text(id, value);
 }
 
-tresult PluginComponent::getParameterInfo(int32 index, ParameterInfo* info) noexcept {
-  if (index < 0 || index >= kParameterCount || info == nullptr) return kInvalidArgument;
-  const ParameterRow& row = kParameterRows[index];
-  info->id = static_cast<ParamID>(index);
-  copy_to_string128(row.title, info->title);
-  copy_to_string128(row.short_title, info->shortTitle);
-  copy_to_string128(row.units, info->units);
-  info->stepCount = row.steps;
-  info->defaultNormalizedValue = row.default_normalized;
-  info->unitId = kRootUnitId;
-  info->flags = row.flags;
-  return kResultOk;
+std::optional<double> PluginComponent::parse_parameter_text(std::uint16_t id,
+                                                            std::string_view text) const {
+  const std::optional<float> parsed = param_value_from_text(id, text);
+  if (!parsed) return std::nullopt;
+  return static_cast<double>(*parsed);
 }
 
-tresult PluginComponent::getParamStringByValue(ParamID id, ParamValue value, TChar* text) noexcept {
-  if (id >= kParameterCount || text == nullptr) return kInvalidArgument;
-  return contain_failure(kResultFalse, [&] {
-    copy_to_string128(param_value_text(static_cast<std::uint16_t>(id), value), text);
-    return kResultOk;
-  });
+void PluginComponent::read_parameter(std::uint16_t id, float& value) {
+  processor_->lock.with_lock([&] { value = processor_->processor.parameter_value(id); });
+  value = std::clamp(value, 0.0f, 1.0f);
 }
 
-tresult PluginComponent::getParamValueByString(ParamID id, TChar* text,
-                                               ParamValue* value) noexcept {
-  if (id >= kParameterCount || text == nullptr || value == nullptr) return kInvalidArgument;
-  return contain_failure(kResultFalse, [&] {
-    const auto decoded = string128_to_utf8_strict(text);
-    if (!decoded) return kInvalidArgument;
-    const auto parsed = param_value_from_text(static_cast<std::uint16_t>(id), *decoded);
-    if (!parsed) return kResultFalse;
-    *value = static_cast<double>(*parsed);
-    return kResultOk;
-  });
-}
-
-ParamValue PluginComponent::normalizedParamToPlain(ParamID id, ParamValue value) noexcept {
-  const double v = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
-  return id == 3 ? v * 100.0 : v;
-}
-
-ParamValue PluginComponent::plainParamToNormalized(ParamID id, ParamValue plain) noexcept {
-  const double v = id == 3 ? plain / 100.0 : plain;
-  return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0);
-}
-
-ParamValue PluginComponent::getParamNormalized(ParamID id) noexcept {
-  if (id >= kParameterCount) return 0.0;
-  float v = 0.0f;  // also the answer of a poisoned lock
-  contain_failure(kResultFalse, [&] {
-    processor_->lock.with_lock(
-        [&] { v = processor_->processor.parameter_value(static_cast<std::uint16_t>(id)); });
-    return kResultOk;
-  });
-  // The stored gain may be up to 2; the host's normalized range is 0..1.
-  return std::clamp(static_cast<double>(v), 0.0, 1.0);
-}
-
-tresult PluginComponent::setParamNormalized(ParamID id, ParamValue value) noexcept {
-  if (id >= kParameterCount) return kInvalidArgument;
-  return contain_failure(kResultFalse, [&] {
-    const bool ran = processor_->lock.with_lock([&] {
-      processor_->processor.set_parameter(static_cast<std::uint16_t>(id), narrow_to_float(value));
-    });
-    return ran ? kResultOk : kResultFalse;
-  });
+bool PluginComponent::write_parameter(std::uint16_t id, float value) {
+  return processor_->lock.with_lock([&] { processor_->processor.set_parameter(id, value); });
 }
 
 IPlugView* PluginComponent::createView(FIDString) noexcept {
@@ -179,20 +128,7 @@ uint32 PluginComponent::getProcessContextRequirements() noexcept {
 
 tresult create_component(const char* iid, void** obj,
                          std::optional<ProcessorServices> services) noexcept {
-  if (obj == nullptr || iid == nullptr) return kInvalidArgument;
-  *obj = nullptr;
-  if (!component_face_for_iid(iid)) return kNoInterface;
-  PluginComponent* component = nullptr;
-  try {
-    component = new PluginComponent(std::move(services));
-  } catch (...) {
-    return kOutOfMemory;
-  }
-  // The query adds the caller's reference; dropping the creation reference then
-  // leaves exactly that one.
-  const tresult result = component->query_interface(iid, obj);
-  component->release();
-  return result;
+  return PluginComponent::create(iid, obj, std::move(services));
 }
 
 IPluginFactory* create_plugin_factory() noexcept {

@@ -51,24 +51,12 @@ class PluginComponent final : public vst3::abi::ComponentBase<PluginComponent> {
   static constexpr std::size_t kMaxStateBytes = plugin::kMaxStateBytes;
   static constexpr bool kStemHandOverIsOwnState = false;
   static constexpr const char* kUnitName = "Ludmark";
+  static constexpr std::span<const vst3::abi::ParameterRow> kParameterRows =
+      plugin::kParameterRows;
 
   // Throws when the processor cannot be built. [ui thread]
   explicit PluginComponent(std::optional<ProcessorServices> services = std::nullopt);
 
-  vst3::abi::int32 getParameterCount() noexcept;
-  vst3::abi::tresult getParameterInfo(vst3::abi::int32 index,
-                                      vst3::abi::ParameterInfo* info) noexcept;
-  vst3::abi::tresult getParamStringByValue(vst3::abi::ParamID id, vst3::abi::ParamValue value,
-                                           vst3::abi::TChar* text) noexcept;
-  vst3::abi::tresult getParamValueByString(vst3::abi::ParamID id, vst3::abi::TChar* text,
-                                           vst3::abi::ParamValue* value) noexcept;
-  vst3::abi::ParamValue normalizedParamToPlain(vst3::abi::ParamID id,
-                                               vst3::abi::ParamValue value) noexcept;
-  vst3::abi::ParamValue plainParamToNormalized(vst3::abi::ParamID id,
-                                               vst3::abi::ParamValue plain) noexcept;
-  vst3::abi::ParamValue getParamNormalized(vst3::abi::ParamID id) noexcept;
-  vst3::abi::tresult setParamNormalized(vst3::abi::ParamID id,
-                                        vst3::abi::ParamValue value) noexcept;
   // A new editor view over a bridge of its own, whatever the name; null when it cannot
   // be made.
   vst3::abi::IPlugView* createView(vst3::abi::FIDString name) noexcept;
@@ -87,6 +75,11 @@ class PluginComponent final : public vst3::abi::ComponentBase<PluginComponent> {
   vst3::abi::tresult save_payload(std::vector<std::uint8_t>& payload);
 
   vst3::abi::tresult process_block(vst3::abi::ProcessData& data);
+  std::string parameter_text(std::uint16_t id, double value) const;
+  std::optional<double> parse_parameter_text(std::uint16_t id, std::string_view text) const;
+  // The stored gain may be up to 2; the host's normalized range is 0..1.
+  void read_parameter(std::uint16_t id, float& value);
+  bool write_parameter(std::uint16_t id, float value);
   // Ids 1..3 lock-free; a Capture value through a processor try-lock, kept in
   // its slot until a block gets the lock. [audio thread]
   void apply_input_parameter_changes(vst3::abi::IParameterChanges* changes);

@@ -14,15 +14,8 @@ namespace tamblin::plugin {
 inline constexpr vst3::abi::Uid kClassId =
     vst3::abi::make_uid_com_layout(0x54616D62, 0x6C696E53, 0x74656D73, 0x56535433);
 
-inline constexpr vst3::abi::ClassRecord kClassRecord{
-    .class_id = kClassId,
-    .vendor = "Orvath Software",
-    .url = "https://orvathsoftware.com/tamblin",
-    .class_name = "Tamblin",
-    .category = vst3::abi::kVstAudioEffectClass,
-    .sub_categories = "Instrument|Fx",
-    .version = "0.2.4",
-    .sdk_version = "VST 3.8.1",
-};
+inline constexpr vst3::abi::ClassRecord kClassRecord = vst3::abi::suite_class_record(
+    kClassId, "Tamblin", "Instrument|Fx", "0.2.4",
+    "https://orvathsoftware.com/tamblin");
 
 }  // namespace tamblin::plugin

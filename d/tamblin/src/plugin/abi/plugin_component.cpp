@@ -236,17 +236,7 @@ uint32 PluginComponent::getProcessContextRequirements() noexcept {
 // ----- creation -----
 
 tresult create_component(const char* iid, void** obj, PluginEngineServices services) noexcept {
-  PluginComponent* component = nullptr;
-  try {
-    component = new PluginComponent(std::move(services));
-  } catch (...) {
-    return kOutOfMemory;
-  }
-  // The query adds the caller's reference; dropping the creation reference then
-  // leaves exactly that one, or destroys the component when the face is missing.
-  const tresult result = component->query_interface(iid, obj);
-  component->release();
-  return result;
+  return PluginComponent::create(iid, obj, std::move(services));
 }
 
 }  // namespace tamblin::plugin

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ostrel/hosting/bridge_view.h"
 #include "shell/editor/embedded/editor_constructor.h"
 #include "shell/editor/embedded/surface_runner.h"
 
@@ -9,30 +10,23 @@ namespace tamblin::editor {
 
 namespace {
 
-class ViewLink final : public ostrel::PluginViewLink {
- public:
-  explicit ViewLink(std::shared_ptr<EditorHostLink> link) : link_(std::move(link)) {}
-  void attached(bool frame_surface) override { link_->attached(frame_surface); }
-  void detached() override { link_->detached(); }
-  bool frame_surface_mode() const override { return link_->frame_surface_mode(); }
-  void flush_edits() override { link_->flush_edits(); }
-  std::unique_ptr<ostrel::FrameSurfaceApp> make_editor() override {
-    const EditorConstructor construct = editor_constructor();
-    if (construct == nullptr) return nullptr;
-    return make_surface_app(construct(link_));
-  }
-  std::string editor_thread_name() override {
-    return "tamblin-editor-" + std::to_string(link_->revision());
-  }
-
- private:
-  std::shared_ptr<EditorHostLink> link_;
-};
+std::string editor_thread_name(std::uint64_t revision) {
+  return "tamblin-editor-" + std::to_string(revision);
+}
 
 }  // namespace
 
 vst3::abi::IPlugView* create_plugin_view(std::shared_ptr<EditorHostLink> link) {
-  return ostrel::create_plugin_view(std::make_shared<ViewLink>(std::move(link)), kViewSizes);
+  // The constructor is read at each attach: a view made before the module registered
+  // its editor opens one once it has.
+  return ostrel::create_bridge_view<EditorHostLink>(
+      std::move(link),
+      [](std::shared_ptr<EditorHostLink> l) -> std::unique_ptr<ostrel::FrameSurfaceApp> {
+        const EditorConstructor construct = editor_constructor();
+        if (construct == nullptr) return nullptr;
+        return make_surface_app(construct(std::move(l)));
+      },
+      &editor_thread_name, kViewSizes);
 }
 
 }  // namespace tamblin::editor

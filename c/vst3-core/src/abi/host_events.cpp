@@ -1,15 +1,10 @@
-#include "plugin/abi/host_io.h"
+#include "vst3/abi/host_events.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 
-#include "vst3/abi/block_road.h"
-
-namespace brisquel::plugin {
-
-using namespace vst3::abi;
+namespace vst3::abi {
 
 std::size_t read_host_events(IEventList* list, std::span<vst3::HostMidiEvent> out) noexcept {
   if (list == nullptr) return 0;
@@ -61,52 +56,4 @@ void write_host_events(IEventList* list, std::span<const vst3::HostMidiEvent> ev
   }
 }
 
-std::string parameter_text(std::uint16_t id, double value) {
-  const bool high = value >= 0.5;
-  switch (id) {
-    case 0: return high ? "MIDI" : "Audio";
-    case 1: return high ? "Capturing" : "Idle";
-    case 5: {
-      const double v = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
-      return std::to_string(static_cast<int>(std::lround(v * 100.0))) + "%";
-    }
-    default: return high ? "On" : "Off";
-  }
-}
-
-namespace {
-
-std::string_view trim(std::string_view s) {
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
-
-std::optional<double> parse_parameter_text(std::uint16_t id, std::string_view text) {
-  std::string t(trim(text));
-  for (char& c : t)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  if (id == 0) {
-    if (t == "0" || t == "audio") return 0.0;
-    if (t == "1" || t == "midi") return 1.0;
-    return std::nullopt;
-  }
-  if (id == 5) {
-    std::string_view n = t;
-    while (!n.empty() && n.back() == '%') n.remove_suffix(1);
-    n = trim(n);
-    double number = 0.0;
-    const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), number);
-    if (n.empty() || ec != std::errc{} || end != n.data() + n.size() || !std::isfinite(number))
-      return std::nullopt;
-    return std::clamp(number / 100.0, 0.0, 1.0);
-  }
-  if (t == "0" || t == "off" || t == "false" || t == "idle") return 0.0;
-  if (t == "1" || t == "on" || t == "true" || t == "capturing") return 1.0;
-  return std::nullopt;
-}
-
-}  // namespace brisquel::plugin
+}  // namespace vst3::abi

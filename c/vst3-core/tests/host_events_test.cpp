@@ -1,4 +1,7 @@
-#include "plugin/abi/host_io.h"
+// What a MIDI-capable component reads from and writes to the host around a
+// block, and the texts of the capture parameters.
+
+#include "vst3/abi/host_events.h"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +9,15 @@
 #include <limits>
 #include <vector>
 
+#include "vst3/abi/block_road.h"
 #include "vst3/abi/com_object.h"
+#include "vst3/capture_parameters.h"
 
-namespace brisquel::plugin {
 namespace {
 
 using namespace vst3::abi;
 
-TEST(BrisquelTransport, ContextFieldsAndTheirDefaults) {
+TEST(HostTransport, ContextFieldsAndTheirDefaults) {
   struct Case {
     double rate;
     std::uint32_t expected;
@@ -68,7 +72,7 @@ class Events final : public ComObject<Events, 1> {
   ~Events() = default;
 };
 
-TEST(BrisquelEvents, NotesInAndOut) {
+TEST(HostEvents, NotesInAndOut) {
   auto* in = new Events;
   Event on{};
   on.type = kNoteOnEvent;
@@ -112,18 +116,17 @@ TEST(BrisquelEvents, NotesInAndOut) {
   out->release();
 }
 
-TEST(BrisquelParameterTexts, ShownAndTyped) {
-  EXPECT_EQ(parameter_text(0, 0.5), "MIDI");
-  EXPECT_EQ(parameter_text(1, 0.49), "Idle");
-  EXPECT_EQ(parameter_text(3, 0.7), "On");
-  EXPECT_EQ(parameter_text(5, 0.78), "78%");
-  EXPECT_EQ(parameter_text(5, -3.0), "0%");
-  EXPECT_EQ(parse_parameter_text(5, "25%%"), 0.25);
-  EXPECT_EQ(parse_parameter_text(0, " Audio "), 0.0);
-  EXPECT_EQ(parse_parameter_text(0, "on"), std::nullopt);
-  EXPECT_EQ(parse_parameter_text(4, "TRUE"), 1.0);
-  EXPECT_EQ(parse_parameter_text(5, "%"), std::nullopt);
+TEST(CaptureParameterTexts, ShownAndTyped) {
+  EXPECT_EQ(vst3::capture_parameter_text(0, 0.5), "MIDI");
+  EXPECT_EQ(vst3::capture_parameter_text(1, 0.49), "Idle");
+  EXPECT_EQ(vst3::capture_parameter_text(3, 0.7), "On");
+  EXPECT_EQ(vst3::capture_parameter_text(5, 0.78), "78%");
+  EXPECT_EQ(vst3::capture_parameter_text(5, -3.0), "0%");
+  EXPECT_EQ(vst3::parse_capture_parameter_text(5, "25%%"), 0.25);
+  EXPECT_EQ(vst3::parse_capture_parameter_text(0, " Audio "), 0.0);
+  EXPECT_EQ(vst3::parse_capture_parameter_text(0, "on"), std::nullopt);
+  EXPECT_EQ(vst3::parse_capture_parameter_text(4, "TRUE"), 1.0);
+  EXPECT_EQ(vst3::parse_capture_parameter_text(5, "%"), std::nullopt);
 }
 
 }  // namespace
-}  // namespace brisquel::plugin

@@ -1,0 +1,82 @@
+# suite_vst3_bundle(<target> SHELL <library> [OUTPUT_NAME <name>] [PREFIX <PREFIX>]
+#                   [LINK <libraries>...] [RESOURCES <files>...])
+#
+# A plug-in module <name>.vst3/Contents/x86_64-linux/<name>.so at the top of the build
+# tree, built from the shell folder's plugin/exports.cpp over <library> (the name is
+# the target's unless OUTPUT_NAME gives another). Only the module's five entry points
+# are exported: our code and every static library stay hidden, so several of our
+# plug-ins can share a host. The bundle ships the code only: after each link the debug
+# information moves into <name>.so.debug beside the bundle, which the module names by
+# a debug link (a debugger finds it once copied next to the module). The kit's CJK face
+# and the RESOURCES files go into Contents/Resources (fonts into its fonts folder), so
+# the editor finds them from the module's own folder wherever the host loads it from.
+#
+# The shell library's test target, where there is one, is built after the module and
+# gets <PREFIX>_PLUGIN_BUNDLE and <PREFIX>_PLUGIN_MODULE (the bundle folder and the
+# module file; PREFIX defaults to the upper-cased folder name).
+function(suite_vst3_bundle target)
+  cmake_parse_arguments(ARG "" "SHELL;OUTPUT_NAME;PREFIX" "LINK;RESOURCES" ${ARGN})
+  if(NOT ARG_OUTPUT_NAME)
+    set(ARG_OUTPUT_NAME "${target}")
+  endif()
+  if(NOT ARG_PREFIX)
+    get_filename_component(_folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+    string(TOUPPER "${_folder}" ARG_PREFIX)
+  endif()
+  set(_bundle "${CMAKE_BINARY_DIR}/${ARG_OUTPUT_NAME}.vst3")
+  set(_exports "${CMAKE_SOURCE_DIR}/c/vst3-core/module/exports.map")
+
+  add_library(${target} MODULE "${CMAKE_CURRENT_SOURCE_DIR}/plugin/exports.cpp")
+  target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+  target_link_libraries(${target} PRIVATE ${ARG_SHELL} ${ARG_LINK})
+  set_target_properties(${ARG_SHELL} ${target} PROPERTIES CXX_VISIBILITY_PRESET hidden
+                        VISIBILITY_INLINES_HIDDEN ON)
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME "${ARG_OUTPUT_NAME}"
+                        LIBRARY_OUTPUT_DIRECTORY "${_bundle}/Contents/x86_64-linux")
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL "-Wl,--version-script=${_exports}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${_exports}")
+
+  set(_fonts "")
+  set(_others "")
+  foreach(_file IN LISTS ARG_RESOURCES)
+    if(_file MATCHES "[.](otf|ttf|ttc)$")
+      list(APPEND _fonts "${_file}")
+    else()
+      list(APPEND _others "${_file}")
+    endif()
+  endforeach()
+  set(_cjk "${CMAKE_SOURCE_DIR}/resources/fonts/NotoSansCJKsc-Regular.otf")
+  if(EXISTS "${_cjk}")
+    list(APPEND _fonts "${_cjk}")
+  endif()
+  if(_fonts)
+    add_custom_command(TARGET ${target} POST_BUILD
+                       COMMAND "${CMAKE_COMMAND}" -E make_directory "${_bundle}/Contents/Resources/fonts"
+                       COMMAND "${CMAKE_COMMAND}" -E copy_if_different ${_fonts}
+                               "${_bundle}/Contents/Resources/fonts/"
+                       VERBATIM)
+  endif()
+  if(_others)
+    add_custom_command(TARGET ${target} POST_BUILD
+                       COMMAND "${CMAKE_COMMAND}" -E make_directory "${_bundle}/Contents/Resources"
+                       COMMAND "${CMAKE_COMMAND}" -E copy_if_different ${_others}
+                               "${_bundle}/Contents/Resources/"
+                       VERBATIM)
+  endif()
+
+  set(_debug "${CMAKE_BINARY_DIR}/${ARG_OUTPUT_NAME}.so.debug")
+  add_custom_command(TARGET ${target} POST_BUILD
+                     COMMAND "${CMAKE_OBJCOPY}" --only-keep-debug "$<TARGET_FILE:${target}>" "${_debug}"
+                     COMMAND "${CMAKE_OBJCOPY}" --strip-debug "--add-gnu-debuglink=${_debug}"
+                             "$<TARGET_FILE:${target}>"
+                     COMMENT "Splitting the debug information off ${ARG_OUTPUT_NAME}.so"
+                     VERBATIM)
+
+  if(TARGET ${ARG_SHELL}_tests)
+    add_dependencies(${ARG_SHELL}_tests ${target})
+    target_compile_definitions(${ARG_SHELL}_tests PRIVATE
+                               ${ARG_PREFIX}_PLUGIN_BUNDLE="${_bundle}"
+                               ${ARG_PREFIX}_PLUGIN_MODULE="$<TARGET_FILE:${target}>")
+  endif()
+  set(${ARG_PREFIX}_PLUGIN_BUNDLE "${_bundle}" PARENT_SCOPE)
+endfunction()

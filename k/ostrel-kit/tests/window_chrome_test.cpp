@@ -14,6 +14,7 @@
 #include "ostrel/state/keys.h"
 #include "ostrel/state/kit_memory.h"
 #include "support/kit_harness.h"
+#include "support/title_bar_checks.h"
 #include "ui/context.h"
 
 namespace ostrel {
@@ -281,11 +282,7 @@ TEST(WindowTitleBar, ChromeDecidesDragControlsAndTheContentsRoom) {
   for (const Case& c : cases) {
     testing::KitHarness k;
     k.h.ctx().enable_accessibility(true);
-    struct Host : WindowHost {
-      int drags = 0;
-      void begin_drag() override { ++drags; }
-      void begin_resize(ResizeDirection) override {}
-    } host;
+    testing::CountingWindowHost host;
     WindowTitleBar spec;
     spec.labels = window_control_labels(base::Language::English);
     spec.chrome = c.chrome;
@@ -310,33 +307,20 @@ TEST(WindowTitleBar, ChromeDecidesDragControlsAndTheContentsRoom) {
     EXPECT_TRUE(report.content);
     EXPECT_EQ(k.h.access_node_by_label("Minimize") != nullptr, c.controls);
 
-    // A double click in the free row: maximize with the chrome, nothing without it.
-    const ui::Vec2 free{room.min.x + 100, room.center().y};
-    k.h.click_at(free);
-    frame();
-    k.h.click_at(free);
-    const ui::FrameOutput& second = frame();
-    EXPECT_EQ(second.platform.commands,
-              c.chrome ? std::vector<ui::WindowCommand>{ui::WindowCommand::maximize}
-                       : std::vector<ui::WindowCommand>{});
-    // A drag of the row moves the window through the host.
-    k.h.move_to(free);
-    k.h.press();
-    frame();
-    k.h.move_to({free.x + 30, free.y});
-    frame();
-    k.h.release();
-    frame();
-    EXPECT_EQ(host.drags, c.chrome ? 1 : 0);
+    // A double click in the free row: maximize with the chrome, nothing without it; a
+    // drag of the row moves the window through the host.
+    const testing::TitleRowGestures row =
+        testing::drive_title_row(k.h, {room.min.x + 100, room.center().y}, host, frame);
+    EXPECT_EQ(row.double_click, c.chrome
+                                    ? std::vector<ui::WindowCommand>{ui::WindowCommand::maximize}
+                                    : std::vector<ui::WindowCommand>{});
+    EXPECT_EQ(row.drags, c.chrome ? 1 : 0);
     if (!c.controls) continue;
 
-    const ui::Vec2 minimize = k.h.access_node_by_label("Minimize")->bounds.center();
-    k.h.click_at(minimize);
-    frame();
+    ASSERT_TRUE(testing::click_window_button(k.h, "Minimize", frame));
     EXPECT_TRUE(report.control_used);
     EXPECT_FALSE(report.close);
-    k.h.click_at(k.h.access_node_by_label("Close")->bounds.center());
-    frame();
+    ASSERT_TRUE(testing::click_window_button(k.h, "Close", frame));
     EXPECT_TRUE(report.control_used && report.close);
     frame();
     EXPECT_FALSE(report.control_used || report.close);

@@ -9,6 +9,7 @@
 #include "ostrel/i18n/catalog.h"
 #include "ostrel/i18n/window.h"
 #include "ostrel/primitives/text.h"
+#include "ostrel/shell/title_bar.h"
 #include "ostrel/shell/window_controls.h"
 #include "ui/area.h"
 #include "ui/containers.h"
@@ -52,7 +53,6 @@ EditorPalette palette_of(const std::uint32_t (&c)[14], bool dark) {
 }
 
 constexpr float kMarkSide = 18.0f;
-constexpr float kWindowButtonArea = 55.0f;
 
 }  // namespace
 
@@ -103,16 +103,10 @@ void ProductMark::paint(const ui::Painter& painter, ui::Rect rect, ui::Color32 m
   painter.circle({c.x + 2.3f * f, c.y - 3.4f * f}, 1.6f * f, dot, {});
 }
 
-bool TitleBarContent::show(ui::Ui& ui, const std::string& title, const TitleChrome& chrome,
+bool TitleBarContent::show(ui::Ui& row, const std::string& title,
                            const std::function<void(ui::Ui&)>& menus) {
-  const ostrel::Theme theme = ostrel::Theme::for_ui(ui);
-  const ui::Rect bar{ui.max_rect().min,
-                     {ui.max_rect().max.x, ui.max_rect().min.y + kHeight}};
-  ostrel::title_drag_region(ui, bar, chrome.drag_mode, chrome.maximized);
-  const float spacing = ui.item_spacing().x;
-  const float reserve = chrome.mode != 2 ? spacing + kWindowButtonArea : 0.0f;
-  ui::Ui row = ui.child({bar.min, {std::max(bar.max.x - reserve, bar.min.x), bar.max.y}},
-                        ui::Layout::left_to_right(ui::Align::center), "brisquel-title");
+  const ostrel::Theme theme = ostrel::Theme::for_ui(row);
+  const float spacing = row.item_spacing().x;
   row.style_mut().spacing.item_spacing.x = 0.0f;
   ui::Response mark = row.allocate_response({kMarkSide, kMarkSide}, ui::Sense::click_only());
   mark.widget_info([] {
@@ -128,23 +122,36 @@ bool TitleBarContent::show(ui::Ui& ui, const std::string& title, const TitleChro
   row.add_space(6.0f);
   ostrel::text_block(row, "\u00B7", {12.0f, "proportional"}, theme.text_muted, INFINITY);
   row.add_space(5.0f);
-  ostrel::text_block(row, shorten_file_name(title, 28), {12.0f, "proportional"},
-                     theme.text_muted, INFINITY);
+  ostrel::text_block(row, shorten_file_name(title, 28), {12.0f, "proportional"}, theme.text_muted,
+                     INFINITY);
   // The rest of the row belongs to the menu bar.
   if (menus) {
     row.add_space(spacing);
     row.style_mut().spacing.item_spacing.x = spacing;
     menus(row);
   }
-  if (chrome.window_buttons) {
-    ui::Ui right = ui.child({{bar.max.x - kWindowButtonArea, bar.min.y}, bar.max},
-                            ui::Layout::left_to_right(ui::Align::center), "brisquel-window");
-    const base::Language language = ostrel::active_language(ui.ctx());
-    ostrel::window_controls(right, theme, chrome.maximized, true,
-                            ostrel::window_control_labels(language));
-  }
-  ui.allocate_space({bar.width(), kHeight});
   return mark.clicked_primary;
+}
+
+ostrel::TitleBarReport show_title_bar(ui::Context& ctx, const std::string& title,
+                                      const TitleChrome& chrome,
+                                      const std::function<void(ui::Ui&)>& menus) {
+  const ostrel::Theme theme = ostrel::Theme::for_ctx(ctx);
+  ostrel::WindowTitleBar spec;
+  spec.labels = ostrel::window_control_labels(ostrel::active_language(ctx));
+  spec.chrome = chrome.own_window;
+  spec.maximized = chrome.maximized;
+  spec.window_active = chrome.window_active;
+  spec.host = chrome.host;
+  spec.controls_gap = ctx.style()->spacing.item_spacing.x;
+  const ostrel::TitleBarReport report = ostrel::show_window_title_bar(
+      ctx, spec, theme.surface, theme.border, [&](ui::Ui& bar, ui::Rect room) {
+        ui::Ui row =
+            bar.child(room, ui::Layout::left_to_right(ui::Align::center), "brisquel-title");
+        return TitleBarContent::show(row, title, menus);
+      });
+  if (report.close && chrome.close) chrome.close();
+  return report;
 }
 
 void show_workspace(ui::Ui& ui, const editor::WorkspaceView& view, editor::EditorState& state,
@@ -178,19 +185,9 @@ std::vector<editor::EditorAction> BrisquelFrame::show(ui::Ui& ui,
   const base::Language language = ostrel::active_language(ctx);
   const std::string title = frame_title(view, language);
 
-  ui::Frame title_frame;
-  title_frame.fill = palette.surface;
-  title_frame.inner_margin = {10.0f, 10.0f, 0.0f, 0.0f};
-  bool mark_clicked = false;
-  ui::Panel(ui::PanelSide::top, ui::Id::from("brisquel-titlebar"))
-      .exact_size(TitleBarContent::kHeight)
-      .frame(title_frame)
-      .show(ctx, [&](ui::Ui& bar) {
-        mark_clicked = TitleBarContent::show(bar, title, chrome_, [&](ui::Ui& row) {
-          EditorMenuBar::show(row, view, state, actions);
-        });
-      });
-  if (mark_clicked) state.about_open = true;
+  const ostrel::TitleBarReport bar = show_title_bar(
+      ctx, title, chrome_, [&](ui::Ui& row) { EditorMenuBar::show(row, view, state, actions); });
+  if (bar.content) state.about_open = true;
 
   ostrel::StatusBar(ui::Id::from("brisquel-statusbar").value(), view.status_line)
       .right_text(view.tempo_line)

@@ -1,5 +1,5 @@
 // The whole editor window over a real engine: the frame the plug-in installs draws the
-// title bar, deck and status bar with the kit's fonts, names its controls in the
+// kit's title bar, deck and status bar with the kit's fonts, names its controls in the
 // accessibility tree, and opens and closes the about box from the product mark.
 
 #include <gtest/gtest.h>
@@ -13,10 +13,12 @@
 #include "plugin/abi/plugin_component.h"
 #include "state/editor/editor_state.h"
 #include "support/frame_pixels.h"
+#include "support/title_bar_checks.h"
 #include "ui/harness.h"
 #include "ui/text_engine.h"
 #include "view_fixture.h"
 #include "views/catalog.h"
+#include "views/frame.h"
 #include "views/menus.h"
 #include "views/workspace/roll_area.h"
 
@@ -83,9 +85,13 @@ TEST_F(EditorWindow, DrawsItsBarsAndNamesItsControls) {
     EXPECT_TRUE(testing::node_labelled(out, label)) << label;
   const auto p = pixels(out);
   EXPECT_TRUE(ostrel::testing::write_frame_png(p, "brisquel-editor-window.png"));
-  // Title bar text ("Brisquel · title"), the deck's chip and the status bar's text.
-  EXPECT_GT(inked(p, {{20, 2}, {300, 24}}), 60u);
-  EXPECT_GT(inked(p, {{100, 34}, {420, 62}}), 60u);
+  // The kit's title bar in the dark palette, its buttons' room empty inside the host.
+  const EditorPalette palette = dark_palette();
+  EXPECT_TRUE(ostrel::testing::kit_title_bar_band(p, 1090, palette.surface, palette.border));
+  // Title bar text ("Brisquel · title") in the bar's 26-point row 9 points down, the
+  // deck's chip below the 44-point bar and the status bar's text.
+  EXPECT_GT(inked(p, {{20, 11}, {300, 33}}), 60u);
+  EXPECT_GT(inked(p, {{100, 52}, {420, 80}}), 60u);
   EXPECT_GT(inked(p, {{4, 454}, {400, 478}}), 40u);
 }
 

@@ -1,14 +1,19 @@
 // The editor frame: file-name shortening, the palette by appearance, the product mark's
-// geometry, the title bar and the about box, and a whole frame read back as pixels.
+// geometry, and the kit's title bar in the editor's palette: its band, its content and
+// what its row and window buttons do inside a host's window and in a window of its own.
 
 #include "views/frame.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "components/contracts/types.h"
+#include "ostrel/shell/title_bar.h"
 #include "support/frame_pixels.h"
+#include "support/title_bar_checks.h"
 #include "ui/shapes.h"
 #include "view_fixture.h"
 
@@ -104,6 +109,115 @@ TEST(ProductMark, ScalesWithItsRectangleButNotBelowHalf) {
     const ui::Vec2 centre = c.rect.center();
     EXPECT_FLOAT_EQ(circles[0].center.x, centre.x - 2.5f * c.f);
     EXPECT_FLOAT_EQ(circles[1].center.y, centre.y - 3.4f * c.f);
+  }
+}
+
+// The title bar alone in a 640 x 120 window, titled "take.mid", without menus.
+struct TitleBarRun {
+  StudioFrame f{{640.0f, 120.0f}};
+  EditorPalette palette = dark_palette();
+  TitleChrome chrome;
+  ostrel::TitleBarReport report;
+
+  const ui::FrameOutput& frame() {
+    return f.step([&](ui::Ui& ui) {
+      palette.install(ui.ctx(), false);
+      report = show_title_bar(ui.ctx(), "take.mid", chrome);
+    });
+  }
+};
+
+TEST(TitleBar, IsTheKitBarInTheEditorsPalette) {
+  for (const bool dark : {true, false}) {
+    TitleBarRun r;
+    r.palette = dark ? dark_palette() : light_palette();
+    // One frame: the probe needs the textures the first frame sends.
+    const ui::FrameOutput& out = r.frame();
+    const auto px = r.f.probe(r.palette.background);
+    EXPECT_TRUE(ostrel::testing::write_frame_png(
+        px, dark ? "brisquel-title-bar-dark.png" : "brisquel-title-bar-light.png"));
+    // The window buttons' room at the right end stays empty inside a host.
+    EXPECT_TRUE(ostrel::testing::kit_title_bar_band(px, 600, r.palette.surface, r.palette.border))
+        << dark;
+    EXPECT_TRUE(ostrel::testing::kit_title_bar_band(px, 5, r.palette.surface, r.palette.border))
+        << dark;
+    // The content stands in the bar's 26-point row, which starts 14 points in and 9
+    // down: the 18-point mark, then the name, the dot and the title.
+    const ui::AccessNode* mark = testing::node_labelled(out, "Brisquel");
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->bounds, (ui::Rect{{14, 13}, {32, 31}}));
+    const std::vector<ostrel::studio::testing::PaintedText> texts = r.f.texts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].text, "Brisquel");
+    EXPECT_EQ(texts[1].text, "\u00B7");
+    EXPECT_EQ(texts[2].text, "take.mid");
+    EXPECT_FLOAT_EQ(texts[0].pos.x, 32.0f + 7.0f);
+    EXPECT_EQ(texts[0].colour, r.palette.text);
+    EXPECT_EQ(texts[2].colour, r.palette.text_muted);
+    for (const auto& t : texts) {
+      EXPECT_NEAR(t.pos.y + t.size.y / 2.0f, 22.0f, 1.0f) << t.text;
+      EXPECT_GT(ostrel::testing::inked_pixels(px, ui::Rect::from_min_size(t.pos, t.size),
+                                              r.palette.surface),
+                4u)
+          << t.text;
+    }
+  }
+}
+
+TEST(TitleBar, OnlyAWindowOfItsOwnMovesAndCarriesTheButtons) {
+  using Commands = std::vector<ui::WindowCommand>;
+  struct Case {
+    const char* name;
+    bool own_window, maximized;
+    Commands double_click;
+    int drags;
+    std::optional<Commands> minimize;  // none: no window buttons
+  };
+  const Case cases[] = {
+      {"inside a host", false, false, {}, 0, std::nullopt},
+      {"own window",
+       true,
+       false,
+       {ui::WindowCommand::maximize},
+       1,
+       Commands{ui::WindowCommand::minimize}},
+      {"own window, maximized",
+       true,
+       true,
+       {ui::WindowCommand::restore},
+       1,
+       Commands{ui::WindowCommand::minimize}},
+  };
+  for (const Case& c : cases) {
+    TitleBarRun r;
+    ostrel::testing::CountingWindowHost host;
+    int closes = 0;
+    r.chrome.own_window = c.own_window;
+    r.chrome.maximized = c.maximized;
+    r.chrome.host = &host;
+    r.chrome.close = [&] { ++closes; };
+    const auto frame = [&]() -> const ui::FrameOutput& { return r.frame(); };
+    frame();
+    if (c.own_window && !c.maximized) {
+      EXPECT_TRUE(ostrel::testing::write_frame_png(r.f.probe(), "brisquel-title-bar-window.png"));
+    }
+    frame();
+    // The product mark answers in either window.
+    r.f.h.click_at({23, 22});
+    frame();
+    EXPECT_TRUE(r.report.content) << c.name;
+    // The free row right of the title.
+    const ostrel::testing::TitleRowGestures row =
+        ostrel::testing::drive_title_row(r.f.h, {400, 22}, host, frame);
+    EXPECT_EQ(row.double_click, c.double_click) << c.name;
+    EXPECT_EQ(row.drags, c.drags) << c.name;
+    EXPECT_EQ(ostrel::testing::click_window_button(r.f.h, "Minimize", frame), c.minimize) << c.name;
+    EXPECT_FALSE(r.report.close) << c.name;
+    const bool close = ostrel::testing::click_window_button(r.f.h, "Close", frame).has_value();
+    EXPECT_EQ(close, c.own_window) << c.name;
+    EXPECT_EQ(r.report.close, c.own_window) << c.name;
+    EXPECT_EQ(closes, c.own_window ? 1 : 0) << c.name;
+    EXPECT_TRUE(host.resizes.empty()) << c.name;
   }
 }
 

@@ -1,5 +1,5 @@
 # suite_vst3_bundle(<target> SHELL <library> [OUTPUT_NAME <name>] [PREFIX <PREFIX>]
-#                   [LINK <libraries>...] [RESOURCES <files>...])
+#                   [LINK <libraries>...] [RESOURCES <path>=<source>...])
 #
 # A plug-in module <name>.vst3/Contents/x86_64-linux/<name>.so at the top of the build
 # tree, built from the shell folder's plugin/exports.cpp over <library> (the name is
@@ -8,8 +8,9 @@
 # plug-ins can share a host. The bundle ships the code only: after each link the debug
 # information moves into <name>.so.debug beside the bundle, which the module names by
 # a debug link (a debugger finds it once copied next to the module). The kit's CJK face
-# and the RESOURCES files go into Contents/Resources (fonts into its fonts folder), so
-# the editor finds them from the module's own folder wherever the host loads it from.
+# goes into Contents/Resources/fonts and each RESOURCES entry "<path>=<source file>"
+# into Contents/Resources/<path> (copied when the source exists at build time), so the
+# module finds them from its own folder wherever the host loads it from.
 #
 # The shell library's test target, where there is one, is built after the module and
 # gets <PREFIX>_PLUGIN_BUNDLE and <PREFIX>_PLUGIN_MODULE (the bundle folder and the
@@ -36,33 +37,23 @@ function(suite_vst3_bundle target)
   target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL "-Wl,--version-script=${_exports}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${_exports}")
 
-  set(_fonts "")
-  set(_others "")
-  foreach(_file IN LISTS ARG_RESOURCES)
-    if(_file MATCHES "[.](otf|ttf|ttc)$")
-      list(APPEND _fonts "${_file}")
-    else()
-      list(APPEND _others "${_file}")
-    endif()
-  endforeach()
+  set(_resources "${_bundle}/Contents/Resources")
   set(_cjk "${CMAKE_SOURCE_DIR}/resources/fonts/NotoSansCJKsc-Regular.otf")
-  if(EXISTS "${_cjk}")
-    list(APPEND _fonts "${_cjk}")
-  endif()
-  if(_fonts)
+  list(APPEND ARG_RESOURCES "fonts/NotoSansCJKsc-Regular.otf=${_cjk}")
+  foreach(_entry IN LISTS ARG_RESOURCES)
+    if(NOT _entry MATCHES "^([^=]+)=(.+)$")
+      message(FATAL_ERROR "suite_vst3_bundle: resource '${_entry}' is not <path>=<source>")
+    endif()
+    set(_to "${_resources}/${CMAKE_MATCH_1}")
+    set(_from "${CMAKE_MATCH_2}")
+    get_filename_component(_to_dir "${_to}" DIRECTORY)
+    # A resource that setup has not made (yet) leaves the bundle without it; the
+    # module then says the file is missing, as it would for a user's bundle.
     add_custom_command(TARGET ${target} POST_BUILD
-                       COMMAND "${CMAKE_COMMAND}" -E make_directory "${_bundle}/Contents/Resources/fonts"
-                       COMMAND "${CMAKE_COMMAND}" -E copy_if_different ${_fonts}
-                               "${_bundle}/Contents/Resources/fonts/"
+                       COMMAND "${CMAKE_COMMAND}" -DFROM=${_from} -DTO=${_to} -DDIR=${_to_dir}
+                               -P "${CMAKE_SOURCE_DIR}/cmake/copy_if_present.cmake"
                        VERBATIM)
-  endif()
-  if(_others)
-    add_custom_command(TARGET ${target} POST_BUILD
-                       COMMAND "${CMAKE_COMMAND}" -E make_directory "${_bundle}/Contents/Resources"
-                       COMMAND "${CMAKE_COMMAND}" -E copy_if_different ${_others}
-                               "${_bundle}/Contents/Resources/"
-                       VERBATIM)
-  endif()
+  endforeach()
 
   set(_debug "${CMAKE_BINARY_DIR}/${ARG_OUTPUT_NAME}.so.debug")
   add_custom_command(TARGET ${target} POST_BUILD

@@ -25,4 +25,13 @@ constexpr bool ascii_iequals(std::string_view a, std::string_view b) noexcept {
   return true;
 }
 
+// The text without leading and trailing ASCII white space (space, tab, line feed,
+// carriage return, form feed, vertical tab).
+constexpr std::string_view trim_ascii_space(std::string_view text) noexcept {
+  constexpr std::string_view kSpace = " \t\n\r\f\v";
+  const std::size_t first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
 }  // namespace base

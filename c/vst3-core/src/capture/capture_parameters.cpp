@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/ascii.h"
+
 namespace vst3 {
 
 std::string capture_parameter_text(std::uint16_t id, double value) {
@@ -19,21 +21,8 @@ std::string capture_parameter_text(std::uint16_t id, double value) {
   }
 }
 
-namespace {
-
-std::string_view trim(std::string_view s) {
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
-
 std::optional<double> parse_capture_parameter_text(std::uint16_t id, std::string_view text) {
-  std::string t(trim(text));
-  for (char& c : t)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string t = base::ascii_lower(base::trim_ascii_space(text));
   if (id == 0) {
     if (t == "0" || t == "audio") return 0.0;
     if (t == "1" || t == "midi") return 1.0;
@@ -42,7 +31,7 @@ std::optional<double> parse_capture_parameter_text(std::uint16_t id, std::string
   if (id == 5) {
     std::string_view n = t;
     while (!n.empty() && n.back() == '%') n.remove_suffix(1);
-    n = trim(n);
+    n = base::trim_ascii_space(n);
     double number = 0.0;
     const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), number);
     if (n.empty() || ec != std::errc{} || end != n.data() + n.size() || !std::isfinite(number))

@@ -12,6 +12,7 @@
 // C must have the methods of all its faces under their VST3 names (the three
 // IPluginBase methods answer on faces 0, 1 and 3 alike).
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -42,16 +43,14 @@ inline constexpr FaceOf kComponentInterfaceMap[] = {
     {IProcessContextRequirements::iid, 5},
 };
 
-inline constexpr FaceOf kProgramDataComponentInterfaceMap[] = {
-    {FUnknown::iid, 0},
-    {IPluginBase::iid, 0},
-    {IComponent::iid, 1},
-    {IAudioProcessor::iid, 2},
-    {IEditController::iid, 3},
-    {IUnitInfo::iid, 4},
-    {IProgramListData::iid, 5},
-    {IProcessContextRequirements::iid, 6},
-};
+// The same faces up to IUnitInfo, then IProgramListData (5) and the requirements (6).
+inline constexpr std::array<FaceOf, 8> kProgramDataComponentInterfaceMap = [] {
+  std::array<FaceOf, 8> map{};
+  std::copy_n(std::begin(kComponentInterfaceMap), 6, map.begin());
+  map[6] = {IProgramListData::iid, 5};
+  map[7] = {IProcessContextRequirements::iid, 6};
+  return map;
+}();
 
 template <ComponentFaceSet Set>
 constexpr std::span<const FaceOf> component_interface_map() noexcept {

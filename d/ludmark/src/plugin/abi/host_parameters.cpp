@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/ascii.h"
+
 #include "vst3/abi/block_road.h"
 #include "vst3/abi/edit_controller.h"
 
@@ -26,28 +28,12 @@ std::string param_value_text(std::uint16_t id, double value) {
   }
 }
 
-namespace {
-
-bool space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
-
 std::optional<float> param_value_from_text(std::uint16_t id, std::string_view text) {
-  std::string t(trim(text));
-  for (char& c : t)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string t = base::ascii_lower(base::trim_ascii_space(text));
   if (id == 3) {
     std::string_view n = t;
     while (!n.empty() && n.back() == '%') n.remove_suffix(1);
-    n = trim(n);
+    n = base::trim_ascii_space(n);
     float number = 0.0f;
     const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), number);
     if (n.empty() || ec != std::errc{} || end != n.data() + n.size() || std::isnan(number))

@@ -1,21 +1,21 @@
 // Melody audio to scores: the refusals, the direct pitch fallback, the model
 // branch seam, files and their titles and tempos.
 
-#include <gtest/gtest.h>
+#include "brisquel/service/pluginconvert/audio_conversions.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
 #include <numbers>
-#include <unistd.h>
 
 #include "base/sha256.h"
 #include "brisquel/infra/audio/silence.h"
 #include "onnx/packed_model.h"
-#include "brisquel/service/pluginconvert/audio_conversions.h"
 #include "testing/finish_within.h"
 
 namespace brisquel {
@@ -250,13 +250,14 @@ TEST_F(MelodyAudioFiles, UnreadableAndTooLong) {
     const char* name;
     std::vector<std::uint8_t> bytes;
     const char* text;
-  } cases[] = {{"three channels", wav(3, 22050, tone(0.5, 22050, 440.0, 0.4f)),
-                "Cannot transcribe f.wav: audio decoded channel count exceeds its limit (3 > 2)"},
-               {"truncated", cut, "Cannot read f.wav: decode failed: invalid or truncated RIFF chunk"},
-               {"not audio", std::vector<std::uint8_t>(64, 'x'),
-                "Cannot read f.wav: decode failed: Probe failed: Invalid data found when "
-                "processing input"},
-               {"empty", {}, "Cannot read f.wav: invalid input: audio bytes are empty"}};
+  } cases[] = {
+      {"three channels", wav(3, 22050, tone(0.5, 22050, 440.0, 0.4f)),
+       "Cannot transcribe f.wav: audio decoded channel count exceeds its limit (3 > 2)"},
+      {"truncated", cut, "Cannot read f.wav: decode failed: invalid or truncated RIFF chunk"},
+      {"not audio", std::vector<std::uint8_t>(64, 'x'),
+       "Cannot read f.wav: decode failed: Probe failed: Invalid data found when "
+       "processing input"},
+      {"empty", {}, "Cannot read f.wav: invalid input: audio bytes are empty"}};
   for (const auto& c : cases) {
     auto r = convert_audio_file(write("f.wav", c.bytes), std::nullopt, token_, p_.progress);
     ASSERT_FALSE(r.has_value()) << c.name;

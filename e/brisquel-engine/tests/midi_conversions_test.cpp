@@ -1,11 +1,11 @@
 // Captured notes and Standard MIDI Files to scores, and scores to playback content.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <fstream>
-#include <unistd.h>
 
 #include "brisquel/domain/score_json.h"
 #include "brisquel/service/pluginconvert/conversions.h"

@@ -182,8 +182,9 @@ TEST(ThreadedPluginState, AStateBeyondTheScoreRulesIsRefused) {
              R"(,"bend":[)";
       for (std::size_t p = 0; p < points; ++p) {
         if (p > 0) out += ',';
-        out += R"({"timeS":)" + std::to_string(start + step / 2 * static_cast<double>(p) /
-                                                           static_cast<double>(points)) +
+        out += R"({"timeS":)" +
+               std::to_string(start +
+                              step / 2 * static_cast<double>(p) / static_cast<double>(points)) +
                R"(,"semitones":0.5})";
       }
       out += "]}";

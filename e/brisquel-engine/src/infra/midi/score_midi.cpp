@@ -1,12 +1,13 @@
 #include "brisquel/infra/midi/score_midi.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <optional>
-#include <unistd.h>
 
 #include "base/read_file.h"
 #include "brisquel/domain/score_rules.h"
@@ -152,7 +153,8 @@ std::expected<std::vector<std::uint8_t>, std::string> read_midi_file_bytes(
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  if (got > kMaxMidiFileBytes) return std::unexpected(std::string("MIDI file is larger than 32 MiB."));
+  if (got > kMaxMidiFileBytes)
+    return std::unexpected(std::string("MIDI file is larger than 32 MiB."));
   bytes.resize(got);
   return bytes;
 }

@@ -15,6 +15,7 @@
 #include <locale>
 #include <sstream>
 
+#include "state/editor_app.h"
 #include "testing/finish_within.h"
 #include "testing/temp_dir.h"
 
@@ -198,6 +199,33 @@ TEST(TuningPresets, ARefusedFileIsReplacedOnlyByASavedPreset) {
   EXPECT_EQ(file_bytes(file), kept);
   save_custom_preset(state, "Mine", kNatural, file);
   EXPECT_EQ(load_custom_presets(file), state.presets);
+}
+
+// The plug-in as far as an editor that only starts needs it.
+struct IdleBridge final : BridgeOperations {
+  std::uint64_t revision() const noexcept override { return 0; }
+  std::uint64_t engine_revision() const noexcept override { return 0; }
+  EditorSnapshot snapshot() override { return {}; }
+  std::string_view host_name() const noexcept override { return "VST3"; }
+  void post_command(EditorRequest) override {}
+  void edit_project(const EditFunction&) override {}
+  void begin_edit(std::uint16_t) override {}
+  void perform_edit(std::uint16_t, float) override {}
+  void end_edit(std::uint16_t) override {}
+};
+
+// A folder at the preset path once threw out of the editor's constructor; now the
+// editor opens with the built-in presets and says why the file was not read.
+TEST(TuningPresets, AnEditorOverARefusedPresetFileOpensWithANotice) {
+  const testing_support::TempDir dir;
+  const std::filesystem::path file = dir / "custom-presets.tsv";
+  std::filesystem::create_directory(file);
+  EditorAppParts parts;
+  parts.presets_file = file;
+  const EditorApp app(std::make_shared<IdleBridge>(), std::move(parts));
+  EXPECT_TRUE(app.state().presets.empty());
+  ASSERT_TRUE(app.state().notice.has_value());
+  EXPECT_EQ(*app.state().notice, "Custom presets not loaded: not a regular file: " + file.string());
 }
 
 TEST(TuningPresets, SaveDialogNameAndBuiltinApply) {

@@ -242,6 +242,13 @@ TEST(CapturedMidi, NotesKeepTheirOrderAndAreAtLeastFortyMilliseconds) {
   EXPECT_EQ(s->transcriptionVersion, "midi-capture");
   take.tempo = 400.0;
   EXPECT_EQ(*convert_captured_midi(take)->tempoBpm, 300.0);
+  // A take held past an hour is refused like an import past it.
+  take.notes[1].start_ms = 3'599'750;  // ends at 3600 s
+  EXPECT_TRUE(convert_captured_midi(take).has_value());
+  take.notes[1].start_ms = 3'599'751;
+  const auto late = convert_captured_midi(take);
+  ASSERT_FALSE(late.has_value());
+  EXPECT_EQ(late.error(), "A note of the melody ends after 3600 seconds.");
 }
 
 TEST(PlaybackClip, EventsInBeats) {

@@ -168,7 +168,7 @@ TEST(TuningPresets, HostileFilesAtThePresetPathAreRefused) {
     std::expected<std::vector<CustomPreset>, std::string> read;
     std::vector<CustomPreset> loaded;
     testing_support::finish_within(
-        c.name, std::chrono::seconds(5),
+        c.name, std::chrono::seconds(2),
         [&] {
           read = read_custom_presets(file);
           loaded = load_custom_presets(file);

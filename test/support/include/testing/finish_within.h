@@ -2,11 +2,11 @@
 // A fixture's guard for calls that may hang on a hostile file (a FIFO without a
 // writer, /dev/zero): the call runs on its own thread, and one still running after
 // `limit` is unblocked once through `unblock` (for a FIFO: open its writing end and
-// close it, so the read sees its end) and then waited for; the test then judges
-// what the call returned, as it would have without the guard. A call that nothing
-// can unblock ends the test binary with a message, since a thread stuck in a read
-// or eating an endless device cannot be stopped any other way. The guard asserts
-// nothing about time.
+// close it, so the read sees its end) and then waited for as long again; the test
+// then judges what the call returned, as it would have without the guard. A call
+// that still runs (nothing unblocks a read eating an endless device) ends the test
+// binary with a message, since such a thread cannot be stopped any other way. The
+// guard asserts nothing about time.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -30,12 +30,12 @@ inline void finish_within(std::string_view what, std::chrono::milliseconds limit
   std::future<void> done = task.get_future();
   std::thread runner(std::move(task));
   if (done.wait_for(limit) != std::future_status::ready) {
-    if (!unblock) {
+    if (unblock) unblock();
+    if (!unblock || done.wait_for(limit) != std::future_status::ready) {
       ADD_FAILURE() << what << " did not return and cannot be unblocked";
       std::fflush(nullptr);
       std::abort();
     }
-    unblock();
   }
   runner.join();
   done.get();

@@ -1,15 +1,22 @@
 // Tuning presets: the match rule and shown name, the file's text in any locale, its
-// parsing of bad lines, and the editor-side save, replace and delete.
+// parsing of bad lines, hostile files at its path, and the editor-side save, replace
+// and delete.
 
 #include "state/tuning_presets.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <locale>
+#include <sstream>
 
+#include "state/editor_app.h"
+#include "testing/finish_within.h"
 #include "testing/temp_dir.h"
 
 namespace ludmark::editor {
@@ -113,6 +120,112 @@ TEST(TuningPresets, SaveReplaceAndDelete) {
             "Clean (No Tuning) *");
   EXPECT_EQ(load_custom_presets(file).size(), 1u);
   EXPECT_TRUE(load_custom_presets(dir.path() / "missing.tsv").empty());
+}
+
+std::string file_bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// What sits at the preset path never stops the editor: a folder, a FIFO without a
+// writer, an endless device or a file above the limit is refused with a notice
+// naming it, and the editor goes on with the built-in presets alone.
+TEST(TuningPresets, HostileFilesAtThePresetPathAreRefused) {
+  namespace fs = std::filesystem;
+  const testing_support::TempDir dir;
+  const fs::path file = dir / "custom-presets.tsv";
+  const std::string preset_line = "ludmark-presets-v1\nLead\t1\t2\t3\t4\t1\t0\t0\t0\n";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string refusal;  // empty: read
+    std::size_t presets;
+  };
+  const std::string not_regular = "Custom presets not loaded: not a regular file: " + file.string();
+  const Case cases[] = {
+      {"missing", [] {}, "", 0},
+      {"folder", [&] { fs::create_directory(file); }, not_regular, 0},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, not_regular, 0},
+      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }, not_regular, 0},
+      {"above 1 MiB",
+       [&] {
+         std::ofstream(file, std::ios::binary) << preset_line;
+         fs::resize_file(file, kMaxCustomPresetsFileBytes + 1);
+       },
+       "Custom presets not loaded: file is larger than 1048576 bytes: " + file.string(), 0},
+      {"exactly 1 MiB",
+       [&] {
+         std::ofstream(file, std::ios::binary) << preset_line;
+         fs::resize_file(file, kMaxCustomPresetsFileBytes);
+       },
+       "", 1},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(file);
+    c.make();
+    std::expected<std::vector<CustomPreset>, std::string> read;
+    std::vector<CustomPreset> loaded;
+    testing_support::finish_within(
+        c.name, std::chrono::seconds(2),
+        [&] {
+          read = read_custom_presets(file);
+          loaded = load_custom_presets(file);
+        },
+        [&] { testing_support::unblock_fifo(file); });
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(read) << c.name << ": " << read.error();
+      EXPECT_EQ(read->size(), c.presets) << c.name;
+    } else {
+      ASSERT_FALSE(read) << c.name;
+      EXPECT_EQ(read.error(), c.refusal) << c.name;
+    }
+    EXPECT_EQ(loaded.size(), c.presets) << c.name;
+  }
+}
+
+// A refused file is kept until the user saves a preset over it: a delete (which
+// finds nothing in the empty list) writes nothing.
+TEST(TuningPresets, ARefusedFileIsReplacedOnlyByASavedPreset) {
+  const testing_support::TempDir dir;
+  const std::filesystem::path file = dir / "custom-presets.tsv";
+  std::ofstream(file, std::ios::binary) << "ludmark-presets-v1\nLead\t1\t2\t3\t4\t1\t0\t0\t0\n";
+  std::filesystem::resize_file(file, kMaxCustomPresetsFileBytes + 1);
+  const std::string kept = file_bytes(file);
+  EditorState state = EditorState::initial(Language::English);
+  ASSERT_FALSE(read_custom_presets(file));
+  delete_custom_preset(state, "Lead", file);
+  EXPECT_EQ(file_bytes(file), kept);
+  save_custom_preset(state, "Mine", kNatural, file);
+  EXPECT_EQ(load_custom_presets(file), state.presets);
+}
+
+// The plug-in as far as an editor that only starts needs it.
+struct IdleBridge final : BridgeOperations {
+  std::uint64_t revision() const noexcept override { return 0; }
+  std::uint64_t engine_revision() const noexcept override { return 0; }
+  EditorSnapshot snapshot() override { return {}; }
+  std::string_view host_name() const noexcept override { return "VST3"; }
+  void post_command(EditorRequest) override {}
+  void edit_project(const EditFunction&) override {}
+  void begin_edit(std::uint16_t) override {}
+  void perform_edit(std::uint16_t, float) override {}
+  void end_edit(std::uint16_t) override {}
+};
+
+// A folder at the preset path once threw out of the editor's constructor; now the
+// editor opens with the built-in presets and says why the file was not read.
+TEST(TuningPresets, AnEditorOverARefusedPresetFileOpensWithANotice) {
+  const testing_support::TempDir dir;
+  const std::filesystem::path file = dir / "custom-presets.tsv";
+  std::filesystem::create_directory(file);
+  EditorAppParts parts;
+  parts.presets_file = file;
+  const EditorApp app(std::make_shared<IdleBridge>(), std::move(parts));
+  EXPECT_TRUE(app.state().presets.empty());
+  ASSERT_TRUE(app.state().notice.has_value());
+  EXPECT_EQ(*app.state().notice, "Custom presets not loaded: not a regular file: " + file.string());
 }
 
 TEST(TuningPresets, SaveDialogNameAndBuiltinApply) {

@@ -1,18 +1,22 @@
 // Melody audio to scores: the refusals, the direct pitch fallback, the model
 // branch seam, files and their titles and tempos.
 
+#include "brisquel/service/pluginconvert/audio_conversions.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <numbers>
-#include <unistd.h>
 
 #include "base/sha256.h"
 #include "brisquel/infra/audio/silence.h"
 #include "onnx/packed_model.h"
-#include "brisquel/service/pluginconvert/audio_conversions.h"
+#include "testing/finish_within.h"
 
 namespace brisquel {
 namespace {
@@ -246,21 +250,56 @@ TEST_F(MelodyAudioFiles, UnreadableAndTooLong) {
     const char* name;
     std::vector<std::uint8_t> bytes;
     const char* text;
-  } cases[] = {{"three channels", wav(3, 22050, tone(0.5, 22050, 440.0, 0.4f)), "TooLong"},
-               {"truncated", cut, "Unreadable"},
-               {"not audio", std::vector<std::uint8_t>(64, 'x'), "Unreadable"},
-               {"empty", {}, "Unreadable"}};
+  } cases[] = {
+      {"three channels", wav(3, 22050, tone(0.5, 22050, 440.0, 0.4f)),
+       "Cannot transcribe f.wav: audio decoded channel count exceeds its limit (3 > 2)"},
+      {"truncated", cut, "Cannot read f.wav: decode failed: invalid or truncated RIFF chunk"},
+      {"not audio", std::vector<std::uint8_t>(64, 'x'),
+       "Cannot read f.wav: decode failed: Probe failed: Invalid data found when "
+       "processing input"},
+      {"empty", {}, "Cannot read f.wav: invalid input: audio bytes are empty"}};
   for (const auto& c : cases) {
     auto r = convert_audio_file(write("f.wav", c.bytes), std::nullopt, token_, p_.progress);
     ASSERT_FALSE(r.has_value()) << c.name;
     EXPECT_EQ(r.error(), c.text) << c.name;
   }
-  EXPECT_EQ(convert_audio_file(dir_ / "none.wav", std::nullopt, token_, p_.progress).error(),
-            "Unreadable");
   pcm::CancelToken cancelled;
   cancelled.cancel();
-  EXPECT_EQ(load_audio_file(write("g.wav", good), cancelled, melody_file_limits()).error(),
-            AudioFileError::Cancelled);
+  EXPECT_EQ(load_audio_file(write("g.wav", good), cancelled, melody_file_limits()).error().kind,
+            AudioFileError::Kind::Cancelled);
+  EXPECT_EQ(convert_audio_file(write("g.wav", good), std::nullopt, cancelled, p_.progress).error(),
+            "Cancelled");
+}
+
+// What sits at an audio file's path is named with the reason it cannot be read: a
+// folder, a FIFO without a writer, an endless device and a missing file each say
+// so, instead of one word for all.
+TEST_F(MelodyAudioFiles, FilesThatCannotBeReadAreNamedWithTheirReason) {
+  namespace fs = std::filesystem;
+  const fs::path folder = dir_ / "Folder.wav";
+  const fs::path fifo = dir_ / "Pipe.wav";
+  const fs::path zero = dir_ / "Zero.wav";
+  fs::create_directory(folder);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", zero);
+  const struct {
+    fs::path path;
+    const char* text;
+  } cases[] = {
+      {folder, "Cannot read Folder.wav: not a regular file"},
+      {fifo, "Cannot read Pipe.wav: not a regular file"},
+      {zero, "Cannot read Zero.wav: not a regular file"},
+      {dir_ / "Missing.wav", "Cannot read Missing.wav: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    std::expected<JobScore, std::string> r;
+    testing_support::finish_within(
+        c.path.string(), std::chrono::seconds(5),
+        [&] { r = convert_audio_file(c.path, std::nullopt, token_, p_.progress); },
+        [&] { testing_support::unblock_fifo(fifo); });
+    ASSERT_FALSE(r.has_value()) << c.path;
+    EXPECT_EQ(r.error(), c.text) << c.path;
+  }
 }
 
 }  // namespace

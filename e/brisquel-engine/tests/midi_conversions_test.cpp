@@ -1,12 +1,13 @@
 // Captured notes and Standard MIDI Files to scores, and scores to playback content.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <fstream>
-#include <unistd.h>
 
+#include "brisquel/domain/score_json.h"
 #include "brisquel/service/pluginconvert/conversions.h"
 #include "engine_fixture.h"
 
@@ -34,6 +35,23 @@ struct Track {
   Track& off(std::uint8_t delta, std::uint8_t channel, std::uint8_t key) {
     events.insert(events.end(), {delta, static_cast<std::uint8_t>(0x80 | channel), key, 0});
     return *this;
+  }
+  // A note at any distance from the previous event (a variable-length delta).
+  Track& note_after(std::uint32_t delta, std::uint8_t key, std::uint32_t length) {
+    put_delta(delta);
+    events.insert(events.end(), {0x90, key, 90});
+    put_delta(length);
+    events.insert(events.end(), {0x80, key, 0});
+    return *this;
+  }
+  void put_delta(std::uint32_t v) {
+    std::uint8_t groups[5];
+    int n = 0;
+    do {
+      groups[n++] = static_cast<std::uint8_t>(v & 0x7F);
+      v >>= 7;
+    } while (v != 0);
+    while (n-- > 0) events.push_back(static_cast<std::uint8_t>(groups[n] | (n > 0 ? 0x80 : 0)));
   }
   Track& tempo(std::uint32_t micros) {
     events.insert(events.end(), {0, 0xFF, 0x51, 0x03, static_cast<std::uint8_t>(micros >> 16),
@@ -127,6 +145,48 @@ TEST_F(MidiFiles, Refusals) {
   EXPECT_EQ(import_midi_file(dir_ / "missing.mid").error(), "No such file or directory");
 }
 
+// `count` notes of 10 ticks every 20 ticks at 960 PPQ and 120 BPM (about 10 ms
+// apart, over twelve pitches so that the 40 ms shortest note overlaps nothing).
+Bytes many_notes(std::size_t count) {
+  Track t;
+  for (std::size_t i = 0; i < count; ++i)
+    t.note_after(i == 0 ? 0 : 10, static_cast<std::uint8_t>(60 + i % 12), 10);
+  return smf(0, 960, {t});
+}
+
+// At 96 PPQ and 120 BPM a tick is 1/192 s: 3600 s is tick 691,200.
+Bytes one_note_ending_at_tick(std::uint32_t end) {
+  return smf(0, 96, {Track{}.note_after(end - 100, 60, 100)});
+}
+
+// The score's limits hold at the import: a file just past one is refused with the
+// limit's text, and one at the limit is taken.
+TEST_F(MidiFiles, AMelodyPastTheScoreLimitsIsRefused) {
+  const struct {
+    const char* name;
+    Bytes file;
+    std::string refusal;  // empty: imported
+  } cases[] = {
+      {"100,001 notes", many_notes(100'001), "The melody holds more than 100,000 notes."},
+      {"a note ending at 3600 s", one_note_ending_at_tick(691'200), ""},
+      {"a note ending a tick after 3600 s", one_note_ending_at_tick(691'201),
+       "A note of the melody ends after 3600 seconds."},
+      // Within the note limit, but a state too large for a host to store.
+      {"100,000 notes", many_notes(100'000),
+       "The melody is too large to be saved with the project."},
+  };
+  for (const auto& c : cases) {
+    auto r = import_midi_file(write("Many.mid", c.file));
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(r.has_value()) << c.name << ": " << r.error();
+      EXPECT_EQ(r->score.notes.back().endS, 3600.0) << c.name;
+    } else {
+      ASSERT_FALSE(r.has_value()) << c.name;
+      EXPECT_EQ(r.error(), c.refusal) << c.name;
+    }
+  }
+}
+
 TEST_F(MidiFiles, ExactlyThirtyTwoMebibytesAreRead) {
   Bytes file = smf(1, 96, {Track{}.note(0, 0, 64, 80).off(96, 0, 64)});
   // An unknown chunk pads the file to the limit.
@@ -182,6 +242,13 @@ TEST(CapturedMidi, NotesKeepTheirOrderAndAreAtLeastFortyMilliseconds) {
   EXPECT_EQ(s->transcriptionVersion, "midi-capture");
   take.tempo = 400.0;
   EXPECT_EQ(*convert_captured_midi(take)->tempoBpm, 300.0);
+  // A take held past an hour is refused like an import past it.
+  take.notes[1].start_ms = 3'599'750;  // ends at 3600 s
+  EXPECT_TRUE(convert_captured_midi(take).has_value());
+  take.notes[1].start_ms = 3'599'751;
+  const auto late = convert_captured_midi(take);
+  ASSERT_FALSE(late.has_value());
+  EXPECT_EQ(late.error(), "A note of the melody ends after 3600 seconds.");
 }
 
 TEST(PlaybackClip, EventsInBeats) {
@@ -225,7 +292,41 @@ TEST_F(ThreadedMidiImport, TheEngineImportsAFileWithTheProductBodies) {
     e.take_messages();
     return e.notice().has_value();
   }));
-  EXPECT_EQ(*e.notice(), "Unreadable");  // no such file
+  EXPECT_EQ(*e.notice(), "Cannot read take.wav: No such file or directory");
+}
+
+// A refused import leaves the engine with a melody its state saves: the notice
+// says why, the earlier score stays, and the saved state brings it back. The
+// largest import taken saves too.
+TEST_F(ThreadedMidiImport, TheEngineKeepsASavableMelodyAfterARefusedImport) {
+  MelodyEngine e(48000);
+  const auto import = [&](const std::filesystem::path& path) {
+    const std::uint64_t revision = e.score_revision();
+    e.apply_command(command::ImportMidiFile{path});
+    return testing::wait_until([&] {
+      e.take_messages();
+      return e.notice().has_value() || e.score_revision() != revision;
+    });
+  };
+  ASSERT_TRUE(import(write("Hook.mid", smf(0, 96, {Track{}.note(0, 0, 65, 90).off(96, 0, 65)}))));
+  ASSERT_TRUE(import(write("Many.mid", many_notes(100'001))));
+  ASSERT_TRUE(e.notice().has_value());
+  EXPECT_EQ(*e.notice(), "The melody holds more than 100,000 notes.");
+  ASSERT_TRUE(e.score().has_value());
+  EXPECT_EQ(e.score()->notes.size(), 1u);
+  const std::vector<std::uint8_t> saved = e.save_state();
+  ASSERT_FALSE(saved.empty());
+  MelodyEngine reopened(48000);
+  ASSERT_TRUE(reopened.restore_state(saved).has_value());
+  EXPECT_EQ(reopened.score(), e.score());
+  EXPECT_EQ(reopened.title(), "Hook");
+
+  ASSERT_TRUE(import(write("Large.mid", many_notes(60'000))));
+  ASSERT_FALSE(e.notice().has_value()) << *e.notice();
+  ASSERT_EQ(e.score()->notes.size(), 60'000u);
+  const std::size_t bytes = e.save_state().size();
+  EXPECT_GT(bytes, 0u);
+  EXPECT_LE(bytes, kMaxSavedStateBytes);
 }
 
 }  // namespace

@@ -142,6 +142,106 @@ TEST(ThreadedPluginState, RefusalsLeaveTheEngineUntouched) {
   EXPECT_EQ(e.score()->notes.size(), 1u);
 }
 
+// A host project may hold a state no engine wrote. A score its own rules call
+// unclean, or a text with a NUL in it, is refused with its text, and the engine
+// stays at its defaults (the host keeps the saved bytes).
+TEST(ThreadedPluginState, AStateBeyondTheScoreRulesIsRefused) {
+  const auto state = [](std::string_view score, std::string_view title = "T",
+                        std::string_view preset = "qvx-fm-bell") {
+    std::string json =
+        R"({"inputMode":"midi","midiOutEnabled":false,"synthEnabled":true,"audioThruEnabled":false,)"
+        R"("synthLevel":0.5,"originBeats":1.0,"presetId":")";
+    json += preset;
+    json += R"(","title":")";
+    json += title;
+    json += R"(","score":)";
+    json += score;
+    json += "}";
+    return blob_of(json);
+  };
+  // A score of `notes` (a JSON array's inside) and a tempo.
+  const auto score = [](std::string_view notes, std::string_view tempo = "null",
+                        std::string_view fingerprint = "f") {
+    return std::string(R"({"sourceDurationS":1.0,"tempoBpm":)") + std::string(tempo) +
+           R"(,"notes":[)" + std::string(notes) +
+           R"(],"transcriptionVersion":"v","sourceFingerprint":")" + std::string(fingerprint) +
+           R"("})";
+  };
+  const auto note = [](std::string_view end, std::string_view bend = "") {
+    return std::string(R"({"id":1,"midiPitch":60,"velocity":90,"startS":0.0,"endS":)") +
+           std::string(end) + R"(,"bend":[)" + std::string(bend) + "]}";
+  };
+  // `count` notes `step` seconds apart, each with `points` bend points.
+  const auto notes = [](std::size_t count, double step, std::size_t points = 0) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+      const double start = static_cast<double>(i) * step;
+      if (i > 0) out += ',';
+      out += R"({"id":)" + std::to_string(i) + R"(,"midiPitch":60,"velocity":90,"startS":)" +
+             std::to_string(start) + R"(,"endS":)" + std::to_string(start + step / 2) +
+             R"(,"bend":[)";
+      for (std::size_t p = 0; p < points; ++p) {
+        if (p > 0) out += ',';
+        out += R"({"timeS":)" +
+               std::to_string(start +
+                              step / 2 * static_cast<double>(p) / static_cast<double>(points)) +
+               R"(,"semitones":0.5})";
+      }
+      out += "]}";
+    }
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* refusal;  // nullptr: restored
+  } cases[] = {
+      {"a note ending at 1.1e11 s", state(score(note("1.1e11"))),
+       "A note of the melody ends after 3600 seconds."},
+      {"a note ending at 3600 s", state(score(note("3600.0"))), nullptr},
+      {"100,001 notes", state(score(notes(100'001, 0.03))),
+       "The melody holds more than 100,000 notes."},
+      {"a bend point after the note's end",
+       state(score(note("1.0", R"({"timeS":0.5,"semitones":1.0},{"timeS":1.5,"semitones":0.0})"))),
+       "A pitch bend of the melody lies outside its note."},
+      {"a bend of 2^64 semitones",
+       state(score(note("1.0", R"({"timeS":0.5,"semitones":18446744073709551616})"))),
+       "A pitch bend of the melody exceeds 2 semitones."},
+      {"a bend of 2 semitones at the note's end",
+       state(score(note("1.0", R"({"timeS":1.0,"semitones":-2.0})"))), nullptr},
+      {"a tempo of 2^64", state(score(note("1.0"), "18446744073709551616")),
+       "The melody's tempo lies outside 20 to 300 BPM."},
+      {"a tempo below zero", state(score(note("1.0"), "-1.0")),
+       "The melody's tempo lies outside 20 to 300 BPM."},
+      {"a tempo of 20", state(score(note("1.0"), "20.0")), nullptr},
+      {"a tempo of 300", state(score(note("1.0"), "300.0")), nullptr},
+      {"NUL in the title", state("null", R"(Lead\u0000Take)"),
+       "The title contains a NUL character."},
+      {"NUL in the preset id", state("null", "T", R"(qvx\u0000fm-bell)"),
+       "The preset id contains a NUL character."},
+      {"NUL in the fingerprint", state(score(note("1.0"), "null", R"(f\u0000)")),
+       "A text of the melody contains a NUL character."},
+      // Within the score's rules and the 16 MiB framing, but more than the 8 MiB a
+      // host stores.
+      {"20,000 notes of 12 bend points", state(score(notes(20'000, 0.1, 12))),
+       "The melody is too large to be saved with the project."},
+  };
+  for (const auto& c : cases) {
+    MelodyEngine e(48000);
+    const std::vector<std::uint8_t> fresh = e.save_state();
+    auto r = e.restore_state(c.bytes);
+    if (c.refusal == nullptr) {
+      ASSERT_TRUE(r.has_value()) << c.name << ": " << r.error();
+      EXPECT_EQ(e.title(), "T") << c.name;
+      continue;
+    }
+    ASSERT_FALSE(r.has_value()) << c.name;
+    EXPECT_EQ(r.error(), c.refusal) << c.name;
+    EXPECT_EQ(e.save_state(), fresh) << c.name;
+    EXPECT_FALSE(e.score().has_value()) << c.name;
+  }
+}
+
 TEST(ThreadedPluginState, AStemHandOverQueuesAFullTrackJob) {
   const struct {
     std::optional<float> tempo;

@@ -1,14 +1,18 @@
 #include "brisquel/infra/midi/score_midi.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "midi/smf_chunks.h"
 #include "testing/commands.h"
+#include "testing/finish_within.h"
 #include "testing/temp_dir.h"
 
 namespace brisquel {
@@ -144,6 +148,39 @@ TEST(ScoreMidi, ReadsWhatItWrote) {
   ASSERT_EQ(read->tracks[0].notes.size(), 1u);
   EXPECT_EQ(read->tracks[0].notes[0].key, 64);
   EXPECT_FALSE(read_midi_file(path).has_value());  // gone: the read failure
+}
+
+// The reader takes only a regular file within the import's 32 MiB: a folder, a FIFO
+// without a writer and an endless device are refused at the open.
+TEST(ScoreMidi, ReadingRefusesWhatIsNoMidiFile) {
+  namespace fs = std::filesystem;
+  testing_support::TempDir dir;
+  const fs::path folder = dir / "folder.mid";
+  const fs::path fifo = dir / "pipe.mid";
+  const fs::path zero = dir / "zero.mid";
+  const fs::path huge = dir / "huge.mid";
+  fs::create_directory(folder);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", zero);
+  std::ofstream(huge, std::ios::binary) << "MThd";
+  fs::resize_file(huge, kMaxMidiFileBytes + 1);
+  const struct {
+    fs::path path;
+    std::string text;
+  } cases[] = {
+      {folder, "not a regular file: " + folder.string()},
+      {fifo, "not a regular file: " + fifo.string()},
+      {zero, "not a regular file: " + zero.string()},
+      {huge, "MIDI file is larger than 32 MiB."},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::expected<midi::SmfImport, std::string>> read;
+    testing_support::finish_within(
+        c.path.string(), std::chrono::seconds(5), [&] { read = read_midi_file(c.path); },
+        [&] { testing_support::unblock_fifo(fifo); });
+    ASSERT_FALSE(read->has_value()) << c.path;
+    EXPECT_EQ(read->error(), c.text) << c.path;
+  }
 }
 
 // The exported melody as Debian's python3-mido reads it.

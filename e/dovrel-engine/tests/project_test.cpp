@@ -54,6 +54,7 @@ TEST(ProjectValidate, Table) {
       {"empty title", [](Project& p) { p.title.clear(); }, limits},
       {"title 1024", [](Project& p) { p.title.assign(1024, 'a'); }, std::nullopt},
       {"title 1025", [](Project& p) { p.title.assign(1025, 'a'); }, limits},
+      {"NUL in the title", [](Project& p) { p.title = std::string("Lead\0Take", 9); }, limits},
       {"1800 s", [](Project& p) { p.end_tick = 3'456'000; }, std::nullopt},
       {"1800 s and a tick", [](Project& p) { p.end_tick = 3'456'001; }, limits},
       {"origin at end", [](Project& p) { p.score_origin = p.end_tick; }, limits},

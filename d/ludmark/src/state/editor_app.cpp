@@ -122,7 +122,13 @@ EditorApp::EditorApp(std::shared_ptr<BridgeOperations> bridge, EditorAppParts pa
       clock_(parts.clock ? std::move(parts.clock) : std::function<double()>(&steady_seconds)),
       state_(EditorState::initial(base::Language::English)) {
   state_.last_revision = bridge_->snapshot().revision;
-  state_.presets = load_custom_presets(presets_file_);
+  // A refused file leaves the built-in presets and says why; it is written again
+  // only when the user saves a preset.
+  if (auto presets = read_custom_presets(presets_file_)) {
+    state_.presets = std::move(*presets);
+  } else {
+    state_.notice = std::move(presets.error());
+  }
 }
 
 EditorApp::~EditorApp() = default;

@@ -5,13 +5,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "base/atomic_file.h"
+#include "base/read_file.h"
 #include "base/user_dirs.h"
 #include "views/shell/editor_catalog.h"
 
@@ -172,11 +171,22 @@ std::filesystem::path custom_presets_path() {
   return folder / "Orvath Software" / "Ludmark" / "custom-presets.tsv";
 }
 
+std::expected<std::vector<CustomPreset>, std::string> read_custom_presets(
+    const std::filesystem::path& file) {
+  auto text = base::read_regular_file(file, {.max_bytes = kMaxCustomPresetsFileBytes});
+  if (text) return parse_custom_presets(*text);
+  const base::ReadFileError& e = text.error();
+  if (e.kind == base::ReadFileError::Kind::System && e.os_error == ENOENT)
+    return std::vector<CustomPreset>{};
+  // The reader's system texts ("Permission denied") do not name the file.
+  std::string reason = e.message();
+  if (e.kind == base::ReadFileError::Kind::System) reason += ": " + file.string();
+  return std::unexpected("Custom presets not loaded: " + reason);
+}
+
 std::vector<CustomPreset> load_custom_presets(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return parse_custom_presets(text);
+  auto presets = read_custom_presets(file);
+  return presets ? std::move(*presets) : std::vector<CustomPreset>{};
 }
 
 std::optional<std::string> save_custom_presets(const std::filesystem::path& file,
@@ -227,8 +237,10 @@ void save_custom_preset(EditorState& state, std::string_view name, const GlobalT
 
 void delete_custom_preset(EditorState& state, std::string_view name,
                           const std::filesystem::path& file) {
-  std::erase_if(state.presets, [&](const CustomPreset& p) { return p.name == name; });
-  (void)save_custom_presets(file, state.presets);
+  // Nothing removed, nothing written: a file that was refused at load (the list
+  // then is empty) is only ever replaced by a preset the user saves.
+  if (std::erase_if(state.presets, [&](const CustomPreset& p) { return p.name == name; }) > 0)
+    (void)save_custom_presets(file, state.presets);
   if (state.preset.custom && *state.preset.custom == name) state.preset = PresetChoice{};
 }
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -69,7 +70,15 @@ std::vector<CustomPreset> parse_custom_presets(std::string_view text);
 // <config>/Orvath Software/Ludmark/custom-presets.tsv, config being $XDG_CONFIG_HOME
 // (or ~/.config), else $XDG_DATA_HOME (or ~/.local/share), else the current folder.
 std::filesystem::path custom_presets_path();
-// A missing or unreadable file gives no presets.
+// The largest preset file read (bytes); a larger one is refused whole.
+inline constexpr std::uint64_t kMaxCustomPresetsFileBytes = 1'048'576;
+// The file's presets; a missing file has none. A file that is not a regular file (a
+// folder, a FIFO, a device), is larger than the limit or cannot be read is refused
+// with the notice the editor shows: "Custom presets not loaded: " and the reason
+// with the path. The open never waits.
+std::expected<std::vector<CustomPreset>, std::string> read_custom_presets(
+    const std::filesystem::path& file);
+// The same presets, a refused file giving none.
 std::vector<CustomPreset> load_custom_presets(const std::filesystem::path& file);
 // Writes the list atomically (unique temporary, synced, renamed, removed on failure),
 // creating the folders; the system's text on failure.
@@ -87,6 +96,7 @@ void open_save_preset_dialog(EditorState& state);
 // name changes nothing. A failed write keeps the change in memory.
 void save_custom_preset(EditorState& state, std::string_view name, const GlobalTuning& tuning,
                         const std::filesystem::path& file);
+// Removes every preset of exactly that name and writes the list when one went.
 void delete_custom_preset(EditorState& state, std::string_view name,
                           const std::filesystem::path& file);
 

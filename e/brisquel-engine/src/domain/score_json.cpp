@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "brisquel/domain/score_rules.h"
+
 namespace brisquel {
 namespace json = base::json;
 using json::field;
@@ -90,6 +92,35 @@ std::expected<SingleTrackScore, JsonError> score_from_json(std::string_view text
   auto v = json::parse(text, json::ParseOptions{kScoreJsonMaxDepth});
   if (!v) return std::unexpected(std::move(v.error()));
   return SingleTrackScoreCodec::read(*v);
+}
+
+namespace {
+
+// Generous bounds of the records' compact texts: the keys and punctuation, 32
+// characters for any double (the longest shortest forms, such as
+// -2.2250738585072014e-308, take 24), 24 for a float, 20 for an id, and the comma
+// before the next record.
+constexpr std::size_t kNoteTextBound = 60 + 20 + 3 + 3 + 32 + 32 + 1;
+constexpr std::size_t kPointTextBound = 23 + 32 + 24 + 1;
+constexpr std::size_t kScoreTextBound = 100 + 32 + 32;
+
+// At least the length of the score's compact text (a string's character may take six
+// bytes as \u00XX), so that most scores need no trial write.
+std::size_t score_text_bound(const SingleTrackScore& score) {
+  std::size_t bound =
+      kScoreTextBound + 6 * (score.transcriptionVersion.size() + score.sourceFingerprint.size());
+  for (const MidiNote& n : score.notes) bound += kNoteTextBound + kPointTextBound * n.bend.size();
+  return bound;
+}
+
+}  // namespace
+
+std::optional<std::string> score_refusal(const SingleTrackScore& score) {
+  if (auto text = score_limit_violation(score)) return std::string(*text);
+  if (score_text_bound(score) > kMaxScoreJsonBytes &&
+      score_to_json(score).size() > kMaxScoreJsonBytes)
+    return std::string("The melody is too large to be saved with the project.");
+  return std::nullopt;
 }
 
 }  // namespace brisquel

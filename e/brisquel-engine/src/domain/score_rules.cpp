@@ -153,6 +153,28 @@ bool is_clean_score(std::span<const MidiNote> notes) {
   return true;
 }
 
+std::optional<std::string_view> score_limit_violation(const SingleTrackScore& score) {
+  if (score.notes.size() > kMaxScoreNotes) return "The melody holds more than 100,000 notes.";
+  for (const MidiNote& n : score.notes) {
+    if (!(n.endS <= kMaxScoreSeconds)) return "A note of the melody ends after 3600 seconds.";
+    double prev_point = n.startS;
+    for (const PitchPoint& p : n.bend) {
+      if (!std::isfinite(p.timeS) || p.timeS < prev_point || p.timeS > n.endS)
+        return "A pitch bend of the melody lies outside its note.";
+      if (!std::isfinite(p.semitones) || std::fabs(p.semitones) > 2.0f)
+        return "A pitch bend of the melody exceeds 2 semitones.";
+      prev_point = p.timeS;
+    }
+  }
+  if (score.tempoBpm && !(*score.tempoBpm >= 20.0 && *score.tempoBpm <= 300.0))
+    return "The melody's tempo lies outside 20 to 300 BPM.";
+  // A NUL would cut the text short wherever a C interface or a file name takes it.
+  if (score.transcriptionVersion.find('\0') != std::string::npos ||
+      score.sourceFingerprint.find('\0') != std::string::npos)
+    return "A text of the melody contains a NUL character.";
+  return std::nullopt;
+}
+
 double bend_value_at(const MidiNote& note, double t) {
   const std::vector<PitchPoint>& p = note.bend;
   if (p.empty()) return 0.0;

@@ -152,9 +152,10 @@ std::expected<void, ProjectError> Project::validate() const {
   const auto fail = [](ProjectError e) { return std::unexpected(e); };
   // Limits.
   const double seconds = end_seconds();
-  if (title.empty() || title.size() > kMaxTitleBytes || score_origin >= end_tick ||
-      notes.size() > kMaxNotes || seconds > kMaxSeconds || next_id > kMaxNextId ||
-      split < kLowestPiano || split > kHighestPiano) {
+  // The title names exported files and MIDI and PDF headers, where a NUL ends it.
+  if (title.empty() || title.size() > kMaxTitleBytes || title.find('\0') != std::string::npos ||
+      score_origin >= end_tick || notes.size() > kMaxNotes || seconds > kMaxSeconds ||
+      next_id > kMaxNextId || split < kLowestPiano || split > kHighestPiano) {
     return fail(ProjectError::Limits);
   }
   const std::vector<MeasureSpan> bars = clock.measures(0, end_tick);

@@ -5,7 +5,9 @@
 // ones, refuse a key given twice, and also take each record as an array of its
 // values in key order. [any thread]
 
+#include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,5 +46,15 @@ struct SingleTrackScoreCodec {
 std::string score_to_json(const SingleTrackScore& score);
 // A whole text holding one score (only white space may follow it).
 std::expected<SingleTrackScore, base::json::JsonError> score_from_json(std::string_view text);
+
+// The largest plug-in state blob a host stores with its project (bytes).
+inline constexpr std::size_t kMaxSavedStateBytes = 8'388'608;
+// The most bytes a score's compact text may take: the plug-in state that holds it
+// must stay within kMaxSavedStateBytes, with room left for the settings and a title.
+inline constexpr std::size_t kMaxScoreJsonBytes = kMaxSavedStateBytes - 65'536;
+// Why the engine cannot hold a score: the first limit it breaks
+// (score_limit_violation), else a text above kMaxScoreJsonBytes ("The melody is too
+// large to be saved with the project."); nothing when it can.
+std::optional<std::string> score_refusal(const SingleTrackScore& score);
 
 }  // namespace brisquel

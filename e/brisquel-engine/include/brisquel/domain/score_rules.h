@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "brisquel/domain/score.h"
@@ -54,6 +55,16 @@ MidiNote* find_note(SingleTrackScore& score, std::uint64_t id);
 // same-pitch overlaps, ids 0..n-1); bends are left as they are.
 ScoreNormalizeStats normalize_score(SingleTrackScore& score);
 bool is_clean_score(std::span<const MidiNote> notes);
+
+// Why a score cannot be one the engine holds, the first of these limits it breaks:
+// "The melody holds more than 100,000 notes.", "A note of the melody ends after
+// 3600 seconds.", "A pitch bend of the melody lies outside its note." (a point not
+// finite, before the previous one or the note's start, or after its end), "A pitch
+// bend of the melody exceeds 2 semitones.", "The melody's tempo lies outside 20 to
+// 300 BPM." and "A text of the melody contains a NUL character."; nothing when it
+// keeps them all. The rest of a clean score (ids, order, velocities, same-pitch
+// overlaps) is what normalize_score repairs.
+std::optional<std::string_view> score_limit_violation(const SingleTrackScore& score);
 
 double bend_value_at(const MidiNote& note, double t);
 PolyphonyStats polyphony_stats(std::span<const MidiNote> notes, std::size_t min_pitches);

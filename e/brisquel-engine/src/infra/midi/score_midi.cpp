@@ -1,14 +1,15 @@
 #include "brisquel/infra/midi/score_midi.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
+#include "base/read_file.h"
 #include "brisquel/domain/score_rules.h"
 #include "domain/stable_sort.h"
 #include "midi/smf_format0.h"
@@ -119,13 +120,49 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_score_midi(
   return std::move(*bytes);
 }
 
+namespace {
+
+std::string io_text(int error) {
+  return "io error: " + std::string(std::strerror(error));
+}
+
+}  // namespace
+
+// The opened file, at most one byte past the limit, so a file that grows while it
+// is read cannot pass.
+std::expected<std::vector<std::uint8_t>, std::string> read_midi_file_bytes(
+    const std::filesystem::path& path) {
+  auto opened = base::open_regular_file(path, kMaxMidiFileBytes);
+  if (!opened) {
+    if (opened.error().kind == base::ReadFileError::Kind::TooLarge)
+      return std::unexpected(std::string("MIDI file is larger than 32 MiB."));
+    return std::unexpected(opened.error().message());
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(opened->size) + 1);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) {
+      if (bytes.size() > kMaxMidiFileBytes) break;
+      bytes.resize(std::min<std::size_t>(bytes.size() * 2, kMaxMidiFileBytes + 1));
+    }
+    const ssize_t n = ::read(opened->fd.get(), bytes.data() + got, bytes.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(io_text(errno));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > kMaxMidiFileBytes)
+    return std::unexpected(std::string("MIDI file is larger than 32 MiB."));
+  bytes.resize(got);
+  return bytes;
+}
+
 std::expected<midi::SmfImport, std::string> read_midi_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected("cannot open " + path.string() + ": " + std::strerror(errno));
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) return std::unexpected("cannot read " + path.string());
-  return midi::parse_smf(bytes);
+  auto bytes = read_midi_file_bytes(path);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  return midi::parse_smf(*bytes);
 }
 
 }  // namespace brisquel

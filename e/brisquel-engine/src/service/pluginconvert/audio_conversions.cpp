@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/read_file.h"
+#include "brisquel/domain/score_json.h"
 #include "brisquel/domain/score_rules.h"
 #include "brisquel/infra/audio/silence.h"
 #include "brisquel/service/pluginconvert/conversions.h"
@@ -18,14 +19,28 @@ constexpr std::uint64_t kMaxAudioFileBytes = 536'870'912;  // 512 MiB, inclusive
 
 std::string cancelled() { return "Cancelled"; }
 
+// The reader's text without the path it ends with ("not a regular file"), since the
+// shown text names the file already.
+std::string reason_without_path(const base::ReadFileError& e) {
+  std::string text = e.message();
+  const std::string suffix = ": " + e.path.string();
+  if (text.ends_with(suffix)) text.resize(text.size() - suffix.size());
+  return text;
+}
+
 }  // namespace
 
-std::string_view error_name(AudioFileError e) {
-  switch (e) {
-    case AudioFileError::TooLong: return "TooLong";
-    case AudioFileError::Cancelled: return "Cancelled";
-    default: return "Unreadable";
+std::string error_text(const AudioFileError& e, const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  switch (e.kind) {
+    case AudioFileError::Kind::Cancelled:
+      return cancelled();
+    case AudioFileError::Kind::TooLong:
+      return "Cannot transcribe " + name + ": " + e.reason;
+    case AudioFileError::Kind::Unreadable:
+      break;
   }
+  return "Cannot read " + name + ": " + e.reason;
 }
 
 codec::AudioDecodeLimits melody_file_limits() {
@@ -96,28 +111,32 @@ std::expected<SingleTrackScore, std::string> transcribe_audio_buffer(
 std::expected<pcm::AudioBuffer, AudioFileError> load_audio_file(
     const std::filesystem::path& path, const pcm::CancelToken& cancel,
     const codec::AudioDecodeLimits& limits) {
-  if (cancel.is_cancelled()) return std::unexpected(AudioFileError::Cancelled);
+  using Kind = AudioFileError::Kind;
+  const AudioFileError stopped{Kind::Cancelled, {}};
+  if (cancel.is_cancelled()) return std::unexpected(stopped);
   auto bytes = base::read_regular_file_bytes(path, kMaxAudioFileBytes);
   if (!bytes) {
-    return std::unexpected(bytes.error().kind == base::ReadFileError::Kind::TooLarge
-                               ? AudioFileError::TooLong
-                               : AudioFileError::Unreadable);
+    const base::ReadFileError& e = bytes.error();
+    return std::unexpected(AudioFileError{
+        e.kind == base::ReadFileError::Kind::TooLarge ? Kind::TooLong : Kind::Unreadable,
+        reason_without_path(e)});
   }
-  if (cancel.is_cancelled()) return std::unexpected(AudioFileError::Cancelled);
+  if (cancel.is_cancelled()) return std::unexpected(stopped);
   const std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes->data()),
                                           bytes->size());
   auto decoded = codec::decode_audio_bytes(raw, limits);
   if (!decoded) {
-    return std::unexpected(decoded.error().kind == codec::AudioDecodeError::Kind::LimitExceeded
-                               ? AudioFileError::TooLong
-                               : AudioFileError::Unreadable);
+    const codec::AudioDecodeError& e = decoded.error();
+    return std::unexpected(AudioFileError{
+        e.kind == codec::AudioDecodeError::Kind::LimitExceeded ? Kind::TooLong : Kind::Unreadable,
+        e.message()});
   }
   if (decoded->channels() == 0 || decoded->samples.size() < decoded->channels())
-    return std::unexpected(AudioFileError::Unreadable);
+    return std::unexpected(AudioFileError{Kind::Unreadable, "the file holds no audio"});
   for (float& s : decoded->samples) {
     if (!std::isfinite(s)) s = 0.0f;
   }
-  if (cancel.is_cancelled()) return std::unexpected(AudioFileError::Cancelled);
+  if (cancel.is_cancelled()) return std::unexpected(stopped);
   return std::move(*decoded);
 }
 
@@ -133,6 +152,7 @@ std::expected<SingleTrackScore, std::string> convert_captured_audio(
   auto score = transcribe_audio_buffer(buffer, duration, "Captured Melody", cancel, progress, model);
   if (!score) return score;
   score->tempoBpm = std::isfinite(take.tempo) ? std::clamp(take.tempo, 20.0, 300.0) : 120.0;
+  if (auto refused = score_refusal(*score)) return std::unexpected(std::move(*refused));
   return score;
 }
 
@@ -143,7 +163,7 @@ std::expected<JobScore, std::string> convert_audio_file(const std::filesystem::p
                                                         const ModelBranch& model) {
   progress.set_stage(1);
   auto audio = load_audio_file(path, cancel, melody_file_limits());
-  if (!audio) return std::unexpected(std::string(error_name(audio.error())));
+  if (!audio) return std::unexpected(error_text(audio.error(), path));
   std::string title = file_title(path);
   const double rate = audio->sample_rate == 0 ? 1.0 : static_cast<double>(audio->sample_rate);
   const double duration = static_cast<double>(audio->samples.size()) /
@@ -152,6 +172,7 @@ std::expected<JobScore, std::string> convert_audio_file(const std::filesystem::p
   if (!score) return std::unexpected(std::move(score.error()));
   if (host_tempo && std::isfinite(*host_tempo) && *host_tempo >= 20.0f && *host_tempo <= 320.0f)
     score->tempoBpm = std::clamp(static_cast<double>(*host_tempo), 20.0, 300.0);
+  if (auto refused = score_refusal(*score)) return std::unexpected(std::move(*refused));
   return JobScore{std::move(*score), std::move(title)};
 }
 

@@ -1,11 +1,8 @@
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <unistd.h>
 
-#include "base/read_file.h"
 #include "base/utf8.h"
+#include "brisquel/domain/score_json.h"
 #include "brisquel/domain/score_rules.h"
 #include "brisquel/infra/midi/score_midi.h"
 #include "brisquel/service/pluginconvert/audio_conversions.h"
@@ -39,40 +36,6 @@ SingleTrackScore finished_score(std::vector<MidiNote> notes, std::string_view ve
   return s;
 }
 
-std::string io_text(int error) {
-  return "io error: " + std::string(std::strerror(error));
-}
-
-// The opened file, at most one byte past the limit, so a file that grows while it
-// is read cannot pass.
-std::expected<std::vector<std::uint8_t>, std::string> read_midi_bytes(
-    const std::filesystem::path& path) {
-  auto opened = base::open_regular_file(path, kMaxMidiFileBytes);
-  if (!opened) {
-    if (opened.error().kind == base::ReadFileError::Kind::TooLarge)
-      return std::unexpected(std::string("MIDI file is larger than 32 MiB."));
-    return std::unexpected(opened.error().message());
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(opened->size) + 1);
-  std::size_t got = 0;
-  for (;;) {
-    if (got == bytes.size()) {
-      if (bytes.size() > kMaxMidiFileBytes) break;
-      bytes.resize(std::min<std::size_t>(bytes.size() * 2, kMaxMidiFileBytes + 1));
-    }
-    const ssize_t n = ::read(opened->fd.get(), bytes.data() + got, bytes.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(io_text(errno));
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  if (got > kMaxMidiFileBytes) return std::unexpected(std::string("MIDI file is larger than 32 MiB."));
-  bytes.resize(got);
-  return bytes;
-}
-
 }  // namespace
 
 std::string file_title(const std::filesystem::path& path) {
@@ -98,11 +61,13 @@ std::expected<SingleTrackScore, std::string> convert_captured_midi(const vst3::C
     n.endS = static_cast<double>(c.start_ms + std::max<std::uint64_t>(c.duration_ms, 40)) / 1000.0;
     notes.push_back(std::move(n));
   }
-  return finished_score(std::move(notes), "midi-capture", take_tempo(take.tempo));
+  SingleTrackScore score = finished_score(std::move(notes), "midi-capture", take_tempo(take.tempo));
+  if (auto refused = score_refusal(score)) return std::unexpected(std::move(*refused));
+  return score;
 }
 
 std::expected<JobScore, std::string> import_midi_file(const std::filesystem::path& path) {
-  auto bytes = read_midi_bytes(path);
+  auto bytes = read_midi_file_bytes(path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   auto parsed = midi::parse_smf(*bytes);
   if (!parsed) return std::unexpected("midi parse failed: " + parsed.error());
@@ -145,7 +110,11 @@ std::expected<JobScore, std::string> import_midi_file(const std::filesystem::pat
     n.endS = end >= n.startS + kMinNoteSeconds ? end : n.startS + kMinNoteSeconds;
     notes.push_back(std::move(n));
   }
-  return JobScore{finished_score(std::move(notes), "midi-import", tempo), file_title(path)};
+  // A melody beyond the score's limits is refused here, while the engine still
+  // holds a score its state can save.
+  SingleTrackScore score = finished_score(std::move(notes), "midi-import", tempo);
+  if (auto refused = score_refusal(score)) return std::unexpected(std::move(*refused));
+  return JobScore{std::move(score), file_title(path)};
 }
 
 PlayerContent score_to_playback_clip(const SingleTrackScore* score, std::uint64_t revision,

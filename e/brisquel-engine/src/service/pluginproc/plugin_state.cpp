@@ -54,7 +54,21 @@ std::expected<PluginStateWire, std::string> decode_plugin_state(
   PluginStateWire& w = *wire;
   w.synthLevel = std::isfinite(w.synthLevel) ? std::clamp(w.synthLevel, 0.0f, 1.0f) : 0.78f;
   if (!std::isfinite(w.originBeats) || w.originBeats < 0.0) w.originBeats = 0.0;
-  if (w.score) normalize_score(*w.score);
+  // A host project may hold a state that no engine wrote: the score gets the
+  // rules every other door applies, and a state refused here leaves the engine as
+  // it was, while the host keeps the saved bytes.
+  if (w.score) {
+    normalize_score(*w.score);
+    if (auto text = score_limit_violation(*w.score)) return std::unexpected(std::string(*text));
+  }
+  if (w.title.find('\0') != std::string::npos)
+    return std::unexpected(std::string("The title contains a NUL character."));
+  if (w.presetId.find('\0') != std::string::npos)
+    return std::unexpected(std::string("The preset id contains a NUL character."));
+  // Written back compact, the state may take more bytes than it came in (a 0 is
+  // written 0.0): one that could not be saved again is refused now.
+  if (vst3::kPluginStateHeaderBytes + plugin_state_to_json(w).size() > kMaxSavedStateBytes)
+    return std::unexpected(std::string("The melody is too large to be saved with the project."));
   return std::move(w);
 }
 

@@ -37,7 +37,16 @@ std::expected<std::vector<std::uint8_t>, MidiExportError> export_midi(const Sing
 std::expected<std::vector<std::uint8_t>, std::string> encode_score_midi(
     const ScoreSession& session, std::string_view track_name);
 
-// The whole file read and parsed; the error is the reader's text or the read failure.
+inline constexpr std::uint64_t kMaxMidiFileBytes = 33'554'432;  // 32 MiB, inclusive
+
+// The bytes of a MIDI file: only a regular file of at most kMaxMidiFileBytes is
+// read, and the open never waits (a FIFO or device is refused). Errors: "MIDI file
+// is larger than 32 MiB.", the file reader's text ("not a regular file: <path>",
+// "No such file or directory"), or "io error: " and the system's text.
+std::expected<std::vector<std::uint8_t>, std::string> read_midi_file_bytes(
+    const std::filesystem::path& path);
+// The whole file read as above and parsed; the error is the read's or the parser's
+// text.
 std::expected<midi::SmfImport, std::string> read_midi_file(const std::filesystem::path& path);
 
 }  // namespace brisquel

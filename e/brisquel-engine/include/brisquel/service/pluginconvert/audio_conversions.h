@@ -49,8 +49,18 @@ std::expected<SingleTrackScore, std::string> transcribe_audio_buffer(
     const pcm::AudioBuffer& audio, double duration_s, const std::string& title,
     const pcm::CancelToken& cancel, vst3::JobProgress& progress, const ModelBranch& model = {});
 
-enum class AudioFileError : std::uint8_t { Unreadable, TooLong, Cancelled };
-std::string_view error_name(AudioFileError e);
+// Why an audio file was not loaded: the kind, and the file reader's or the decoder's
+// own text of the reason (empty when cancelled).
+struct AudioFileError {
+  enum class Kind : std::uint8_t { Unreadable, TooLong, Cancelled };
+  Kind kind = Kind::Unreadable;
+  std::string reason;
+  friend bool operator==(const AudioFileError&, const AudioFileError&) = default;
+};
+// The text the editor shows, naming the file: "Cannot read take.wav: not a regular
+// file", "Cannot transcribe take.wav: audio duration exceeds its limit (3601 >
+// 3600)", or "Cancelled".
+std::string error_text(const AudioFileError& error, const std::filesystem::path& path);
 
 // 512 MiB of file, two channels, an hour, 8,000..384,000 Hz.
 codec::AudioDecodeLimits melody_file_limits();

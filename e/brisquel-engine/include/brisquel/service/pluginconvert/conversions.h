@@ -11,12 +11,11 @@
 #include <string>
 
 #include "brisquel/domain/score.h"
+#include "brisquel/infra/midi/score_midi.h"
 #include "brisquel/service/pluginproc/jobs.h"
 #include "vst3/midi_capture.h"
 
 namespace brisquel {
-
-inline constexpr std::uint64_t kMaxMidiFileBytes = 33'554'432;  // 32 MiB, inclusive
 
 // The title of an imported file: its name without the extension when that is
 // UTF-8 and not blank (kept untrimmed), else "Imported Melody".

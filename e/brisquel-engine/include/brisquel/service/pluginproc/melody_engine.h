@@ -125,7 +125,10 @@ std::string plugin_state_to_json(const PluginStateWire& wire);
 std::expected<PluginStateWire, base::json::JsonError> plugin_state_from_json(
     const base::json::Value& value);
 // The `BSQ1` blob read with the load rules: a non-finite level is 0.78, else
-// clamped to 0..1; a negative or non-finite origin is 0; a score is normalised.
+// clamped to 0..1; a negative or non-finite origin is 0; a score is normalised and
+// then refused with its text when it breaks the score's limits
+// (score_limit_violation). A title or preset id holding a NUL character is refused,
+// and so is a state whose compact form would exceed kMaxSavedStateBytes.
 std::expected<PluginStateWire, std::string> decode_plugin_state(
     std::span<const std::uint8_t> bytes);
 

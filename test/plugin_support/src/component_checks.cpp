@@ -17,6 +17,13 @@ using namespace vst3::abi;
 using plugin_fakes::CountingHandler;
 using plugin_fakes::MemoryStream;
 
+void poison(base::PoisonMutex& lock) {
+  try {
+    lock.with_lock([] { throw 1; });
+  } catch (int) {
+  }
+}
+
 uint32 reference_count(FUnknown* face) {
   const uint32 count = face->addRef();
   face->release();

@@ -22,19 +22,17 @@ TEST(BrisquelInSuiteHost, FrameSurfaceEditorPresentsAndTakesAShiftClick) {
   plugin_testing::EmbeddedSession session;
   ASSERT_NO_FATAL_FAILURE(plugin_testing::open_embedded_editor(
       BRISQUEL_PLUGIN_BUNDLE, 860, 480, "brisquel_editor_suite_host.ppm", session));
-  vst3host::EmbeddedEditor& editor = *session.editor;
-  std::uint64_t& serial = session.serial;
   // Idle: the title frame asks for nothing more.
-  for (int i = 0; i < 10; ++i) (void)editor.take_frame(serial);
+  for (int i = 0; i < 10; ++i) (void)session.editor->take_frame(session.serial);
   std::this_thread::sleep_for(60ms);
-  (void)editor.take_frame(serial);
+  (void)session.editor->take_frame(session.serial);
 
-  editor.push_input(
+  session.editor->push_input(
       {in::kPointerPressed, in::kButtonPrimary, vst3::abi::kModifierShift, 0, 100.0f, 100.0f});
-  EXPECT_TRUE(next_frame(editor, serial))
+  EXPECT_TRUE(next_frame(*session.editor, session.serial))
       << "the click reached the editor thread, which drew for it";
-  editor.shutdown();
-  EXPECT_FALSE(editor.is_open());
+  session.editor->shutdown();
+  EXPECT_FALSE(session.editor->is_open());
 }
 
 }  // namespace

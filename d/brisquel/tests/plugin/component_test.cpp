@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "plugin/abi/class_info.h"
@@ -39,15 +38,10 @@ plugin_testing::ComponentCase brisquel_component() {
       .state_parameters = {{5, 0.25}},
       .poison_engine =
           [](IComponent* c) {
-            try {
-              PluginComponent::from_face<1>(c)->engine()->lock.with_lock([] { throw 1; });
-            } catch (int) {
-            }
+            plugin_testing::poison(PluginComponent::from_face<1>(c)->engine()->lock);
           },
   });
 }
-
-using plugin_testing::ComponentFaces;
 
 INSTANTIATE_TEST_SUITE_P(Brisquel, ComponentFaces,
                          plugin_testing::component_cases(brisquel_component()),

@@ -5,18 +5,12 @@
 
 #include "testing/plugin/module_checks.h"
 
-namespace {
-
-using plugin_testing::PluginModule;
-
-const plugin_testing::ModuleCase kBrisquel{
-    "Brisquel",
-    BRISQUEL_PLUGIN_BUNDLE,
-    BRISQUEL_PLUGIN_MODULE,
-    "Brisquel.so",
-    {"sirBuqleSyn1VST3", "Brisquel", "Instrument|Fx", "0.1.6"},
-    {2, 2, 1, 1}};
-INSTANTIATE_TEST_SUITE_P(Brisquel, PluginModule, plugin_testing::module_cases(kBrisquel),
+INSTANTIATE_TEST_SUITE_P(Brisquel, PluginModule,
+                         plugin_testing::module_cases({"Brisquel",
+                                                       BRISQUEL_PLUGIN_BUNDLE,
+                                                       BRISQUEL_PLUGIN_MODULE,
+                                                       "Brisquel.so",
+                                                       {"sirBuqleSyn1VST3", "Brisquel",
+                                                        "Instrument|Fx", "0.1.6"},
+                                                       {2, 2, 1, 1}}),
                          plugin_testing::module_case_name);
-
-}  // namespace

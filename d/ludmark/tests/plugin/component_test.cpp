@@ -7,8 +7,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstring>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +21,6 @@
 #include "testing/plugin_fakes.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
-#include "vst3/abi/messages.h"
 #include "vst3/abi/text.h"
 #include "vst3/host_stem_import.h"
 
@@ -47,12 +44,7 @@ ProcessorServices quiet_services() {
   return s;
 }
 
-void poison(base::PoisonMutex& lock) {
-  try {
-    lock.with_lock([] { throw std::runtime_error("broken"); });
-  } catch (const std::runtime_error&) {
-  }
-}
+using plugin_testing::poison;
 
 plugin_testing::ComponentCase ludmark_component(std::optional<ProcessorServices> services) {
   return plugin_testing::with_probes<PluginComponent>({
@@ -80,8 +72,6 @@ plugin_testing::ComponentCase ludmark_component(std::optional<ProcessorServices>
           },
   });
 }
-
-using plugin_testing::ComponentFaces;
 
 INSTANTIATE_TEST_SUITE_P(Ludmark, ComponentFaces,
                          plugin_testing::component_cases(ludmark_component(quiet_services())),

@@ -5,18 +5,12 @@
 
 #include "testing/plugin/module_checks.h"
 
-namespace {
-
-using plugin_testing::PluginModule;
-
-const plugin_testing::ModuleCase kLudmark{
-    "Ludmark",
-    LUDMARK_PLUGIN_BUNDLE,
-    LUDMARK_PLUGIN_MODULE,
-    "Ludmark.so",
-    {"mduLraVkocalVST3", "Ludmark", "Fx|Pitch Shift", "0.1.4"},
-    {2, 2, 1, 1}};
-INSTANTIATE_TEST_SUITE_P(Ludmark, PluginModule, plugin_testing::module_cases(kLudmark),
+INSTANTIATE_TEST_SUITE_P(Ludmark, PluginModule,
+                         plugin_testing::module_cases({"Ludmark",
+                                                       LUDMARK_PLUGIN_BUNDLE,
+                                                       LUDMARK_PLUGIN_MODULE,
+                                                       "Ludmark.so",
+                                                       {"mduLraVkocalVST3", "Ludmark",
+                                                        "Fx|Pitch Shift", "0.1.4"},
+                                                       {2, 2, 1, 1}}),
                          plugin_testing::module_case_name);
-
-}  // namespace

@@ -4,23 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "plugin/abi/class_info.h"
 #include "plugin/component_fixture.h"
 #include "testing/plugin/component_checks.h"
-#include "vst3/abi/messages.h"
 #include "vst3/abi/text.h"
 
 namespace {
 
 using namespace plugin_fakes;
 using tamblin::plugin::PluginComponent;
-
-using plugin_testing::ComponentFaces;
 
 INSTANTIATE_TEST_SUITE_P(
     Tamblin, ComponentFaces,
@@ -40,10 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         .state_parameters = {{0, 0.25}, {7, 1.0}},
         .poison_engine =
             [](IComponent* c) {
-              try {
-                PluginComponent::from_face<1>(c)->engine()->lock.with_lock([] { throw 1; });
-              } catch (int) {
-              }
+              plugin_testing::poison(PluginComponent::from_face<1>(c)->engine()->lock);
             },
         .engine_rate =
             [](IComponent* c) {
@@ -141,10 +133,8 @@ std::vector<std::uint8_t> saved_state(Instance& in) {
   return bytes;
 }
 
-tresult restore(IEditController* controller, const std::vector<std::uint8_t>& bytes,
-                void (*script)(MemoryStream&) = nullptr) {
+tresult restore(IEditController* controller, const std::vector<std::uint8_t>& bytes) {
   auto* stream = new MemoryStream(bytes);
-  if (script != nullptr) script(*stream);
   const tresult r = controller->setComponentState(stream->stream());
   stream->release();
   return r;

@@ -11,20 +11,18 @@
 #include "vst3/abi/com_ptr.h"
 #include "vst3/abi/interfaces.h"
 
+INSTANTIATE_TEST_SUITE_P(Tamblin, PluginModule,
+                         plugin_testing::module_cases({"Tamblin",
+                                                       TAMBLIN_PLUGIN_BUNDLE,
+                                                       TAMBLIN_PLUGIN_MODULE,
+                                                       "tamblin_plugin.so",
+                                                       {"bmaTilSntemsVST3", "Tamblin",
+                                                        "Instrument|Fx", "0.2.4"}}),
+                         plugin_testing::module_case_name);
+
 namespace {
 
 using namespace plugin_fakes;
-
-using plugin_testing::PluginModule;
-
-const plugin_testing::ModuleCase kTamblin{
-    "Tamblin",
-    TAMBLIN_PLUGIN_BUNDLE,
-    TAMBLIN_PLUGIN_MODULE,
-    "tamblin_plugin.so",
-    {"bmaTilSntemsVST3", "Tamblin", "Instrument|Fx", "0.2.4"}};
-INSTANTIATE_TEST_SUITE_P(Tamblin, PluginModule, plugin_testing::module_cases(kTamblin),
-                         plugin_testing::module_case_name);
 
 TEST(LoadedModule, AnInstanceRunsThroughAHostsLifecycle) {
   plugin_testing::LoadedModule module(TAMBLIN_PLUGIN_MODULE);

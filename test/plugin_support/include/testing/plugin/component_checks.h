@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/poison_mutex.h"
 #include "vst3/abi/audio_processor.h"
 #include "vst3/abi/component.h"
 #include "vst3/abi/edit_controller.h"
@@ -78,8 +79,6 @@ std::string component_case_name(const ::testing::TestParamInfo<ComponentCase>& i
 // The case's label in the framework's messages.
 void PrintTo(const ComponentCase& c, std::ostream* out);
 
-class ComponentFaces : public ::testing::TestWithParam<ComponentCase> {};
-
 // One in-process component with its faces at hand, each face holding a reference of
 // its own; going away releases them and expects the component's last release.
 class ComponentInstance {
@@ -130,7 +129,13 @@ class ComponentTest : public ::testing::Test {
   C* self_ = nullptr;
 };
 
+// Leaves `lock` poisoned, as a failure under it on another thread would.
+void poison(base::PoisonMutex& lock);
+
 // The reference count of the object behind `face` (an addRef and its release).
 vst3::abi::uint32 reference_count(vst3::abi::FUnknown* face);
 
 }  // namespace plugin_testing
+
+// The suite's fixture, named without a namespace as INSTANTIATE_TEST_SUITE_P needs it.
+class ComponentFaces : public ::testing::TestWithParam<plugin_testing::ComponentCase> {};

@@ -6,6 +6,7 @@
 // A shell instantiates the suite with its own module:
 //   INSTANTIATE_TEST_SUITE_P(Brisquel, PluginModule, plugin_testing::module_cases({...}),
 //                            plugin_testing::module_case_name);
+// Its test names read Brisquel/PluginModule.<check>/Brisquel.
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,6 @@ std::string module_case_name(const ::testing::TestParamInfo<ModuleCase>& info);
 // The case's label in the framework's messages.
 void PrintTo(const ModuleCase& m, std::ostream* out);
 
-class PluginModule : public ::testing::TestWithParam<ModuleCase> {};
-
 // Standard output of a shell command.
 std::string output_of(const std::string& command);
 
@@ -84,3 +83,6 @@ class LoadedModule {
 std::size_t thread_count();
 
 }  // namespace plugin_testing
+
+// The suite's fixture, named without a namespace as INSTANTIATE_TEST_SUITE_P needs it.
+class PluginModule : public ::testing::TestWithParam<plugin_testing::ModuleCase> {};

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "testing/commands.h"
 #include "testing/temp_dir.h"
 #include "vst3/abi/interfaces.h"
 
@@ -20,21 +20,20 @@ namespace plugin_testing {
 namespace fs = std::filesystem;
 using namespace vst3::abi;
 
+namespace {
+
+// Standard output of a shell command.
 std::string output_of(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
+  return testing_support::run_shell(command).output;
 }
 
+// Threads of this process now.
 std::size_t thread_count() {
   return static_cast<std::size_t>(
       std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
 }
+
+}  // namespace
 
 LoadedModule::LoadedModule(const std::string& path) {
   library_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

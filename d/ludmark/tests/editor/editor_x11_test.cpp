@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <future>
 #include <mutex>
 #include <string>
 
 #include "editor/two_note_take.h"
 #include "plugin/abi/plugin_view.h"
+#include "testing/commands.h"
 #include "testing/plugin/editor_window.h"
 #include "testing/temp_dir.h"
 
@@ -20,16 +20,6 @@ namespace ludmark::plugin {
 namespace {
 
 using namespace vst3::abi;
-
-std::string run_command(const char* command) {
-  std::string out;
-  if (FILE* p = popen(command, "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
-    pclose(p);
-  }
-  return out;
-}
 
 TEST(LudmarkEditorX11, TheChildShowsTheLastFrameCopiesToTheClipboardAndGoesOnRemoved) {
   testing_support::TempDir dir;
@@ -72,7 +62,7 @@ TEST(LudmarkEditorX11, TheChildShowsTheLastFrameCopiesToTheClipboardAndGoesOnRem
     for (int i = 0; i < 3; ++i) frame.turn(std::chrono::milliseconds(16));
     // Another program asks for the clipboard while the host's loop serves the window.
     auto pasted = std::async(std::launch::async, [] {
-      return run_command("timeout 10 xclip -o -selection clipboard 2>&1");
+      return testing_support::run_shell("timeout 10 xclip -o -selection clipboard 2>&1").output;
     });
     while (pasted.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
       frame.turn(std::chrono::milliseconds(16));

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -52,9 +51,6 @@ std::string module_case_name(const ::testing::TestParamInfo<ModuleCase>& info);
 // The case's label in the framework's messages.
 void PrintTo(const ModuleCase& m, std::ostream* out);
 
-// Standard output of a shell command.
-std::string output_of(const std::string& command);
-
 // The module loaded as a host loads it: dlopen, ModuleEntry with its handle, one
 // factory. Going away releases that factory (expecting its last reference), runs
 // ModuleExit (expecting true) and unloads. A failed load is a test failure; then ok()
@@ -78,9 +74,6 @@ class LoadedModule {
   vst3::abi::GetPluginFactoryFn get_factory_ = nullptr;
   vst3::abi::IPluginFactory* factory_ = nullptr;
 };
-
-// Threads of this process now.
-std::size_t thread_count();
 
 }  // namespace plugin_testing
 

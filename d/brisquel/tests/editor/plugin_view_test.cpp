@@ -1,7 +1,7 @@
 // The synthesizer's editor view without a window: its sizes and scale, its platform
-// types and attach refusals, the frame-surface records as Brisquel reads them, the
-// editor thread's pacing on an injected clock, and gestures that wait for the view's
-// 16 ms timer.
+// types and attach refusals (testing/plugin/view_checks.h), the frame-surface records as Brisquel
+// reads them, the editor thread's pacing on an injected clock, and gestures that wait for the
+// view's 16 ms timer.
 
 #include "plugin/abi/plugin_view.h"
 
@@ -20,6 +20,7 @@
 #include "base/thread_name.h"
 #include "shell/editor/frame_editor.h"
 #include "testing/plug_view_fakes.h"
+#include "testing/plugin/view_checks.h"
 #include "ui/context.h"
 
 namespace brisquel::plugin {
@@ -27,7 +28,6 @@ namespace {
 
 using namespace vst3::abi;
 using namespace std::chrono_literals;
-using testing_support::FakeFrame;
 using testing_support::FakeSurface;
 
 class RecordingHandler final : public ComObject<RecordingHandler, 1> {
@@ -100,107 +100,32 @@ struct ViewFixture : ::testing::Test {
     if (view != nullptr) view->release();
     slot->handler = {};
   }
-  std::pair<int32, int32> size() {
-    ViewRect r{};
-    EXPECT_EQ(view->getSize(&r), kResultOk);
-    return {r.right - r.left, r.bottom - r.top};
-  }
-  template <class Done>
-  static bool eventually(Done&& done) {
-    for (int i = 0; i < 400 && !done(); ++i) std::this_thread::sleep_for(5ms);
-    return done();
-  }
 };
 
+// The synthesizer's view: 860 x 480 points, at least 720 x 340.
+constexpr plugin_testing::ViewSizes kSizes{860, 480, 720, 340};
+
 TEST_F(ViewFixture, SizesFollowTheScaleAndTheConstraint) {
-  EXPECT_EQ(size(), std::make_pair(860, 480));
-  auto* host = new FakeFrame(false);
-  ASSERT_EQ(view->setFrame(host->frame()), kResultOk);
-  ASSERT_EQ(scale->setContentScaleFactor(1.0f), kResultOk);
-  EXPECT_TRUE(host->resizes.empty()) << "the same scale asks for no resize";
-  ASSERT_EQ(scale->setContentScaleFactor(2.0f), kResultOk);
-  EXPECT_EQ(size(), std::make_pair(1720, 960));
-  ASSERT_EQ(host->resizes.size(), 1u);
-  EXPECT_EQ(host->resizes[0].right, 1720);
-  EXPECT_EQ(host->resizes[0].bottom, 960);
-  for (const float bad : {4.5f, 0.49f, std::numeric_limits<float>::quiet_NaN()})
-    EXPECT_EQ(scale->setContentScaleFactor(bad), kInvalidArgument) << bad;
-  EXPECT_EQ(size(), std::make_pair(1720, 960));
-
-  ASSERT_EQ(scale->setContentScaleFactor(1.5f), kResultOk);
-  ViewRect small{0, 0, 100, 100};
-  ASSERT_EQ(view->checkSizeConstraint(&small), kResultOk);
-  EXPECT_EQ(small.right, 1080);
-  EXPECT_EQ(small.bottom, 510);
-  ViewRect large{0, 0, 2000, 1000};
-  ASSERT_EQ(view->checkSizeConstraint(&large), kResultOk);
-  EXPECT_EQ(large.right, 2000);
-  EXPECT_EQ(large.bottom, 1000);
-
-  ASSERT_EQ(scale->setContentScaleFactor(1.0f), kResultOk);
-  ViewRect narrow{10, 0, 10, 300};
-  ASSERT_EQ(view->onSize(&narrow), kResultOk);
-  EXPECT_EQ(size(), std::make_pair(1, 300));
-  ASSERT_EQ(view->setFrame(nullptr), kResultOk);
-  host->release();
+  plugin_testing::expect_sizes_follow_the_scale(view, kSizes);
 }
 
 TEST_F(ViewFixture, AnswersItsPlatformTypesExactlyAndRefusesBadAttaches) {
-  struct Case {
-    const char* type;
-    tresult answer;
-  } cases[] = {{"X11EmbedWindowID", kResultOk},     {"OrvathFrameSurface", kResultOk},
-               {"X11EmbedWindowIDx", kResultFalse}, {"HWND", kResultFalse},
-               {"OrvathFrameSurfac", kResultFalse}, {"", kResultFalse}};
-  for (const Case& c : cases) EXPECT_EQ(view->isPlatformTypeSupported(c.type), c.answer) << c.type;
-  EXPECT_EQ(view->isPlatformTypeSupported(nullptr), kInvalidArgument);
-
-  FakeSurface surface;
-  FrameSurfaceDescriptor d = surface.descriptor();
-  d.version = 2;
-  EXPECT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kInvalidArgument);
-  d = surface.descriptor();
-  d.size = 40;
-  EXPECT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kInvalidArgument);
-  EXPECT_FALSE(bridge->frame_surface_mode());
-
-  // A window without the frame's run loop has no timer and no X events.
-  auto* host = new FakeFrame(false);
-  ASSERT_EQ(view->setFrame(host->frame()), kResultOk);
-  int parent = 0;
-  EXPECT_EQ(view->attached(&parent, kPlatformTypeX11EmbedWindowID), kResultFalse);
-  EXPECT_FALSE(bridge->frame_surface_mode());
-  EXPECT_FALSE(ostrel::PluginView::from_face<0>(view)->frame_surface_mode());
-
-  // Null user data is the program's business.
-  d = surface.descriptor();
-  d.context = nullptr;
-  EXPECT_TRUE(usable_frame_surface(&d));
-  d = surface.descriptor();
-  ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
-  EXPECT_TRUE(bridge->frame_surface_mode());
-  EXPECT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultFalse);
-  EXPECT_TRUE(eventually([&] { return surface.read([](auto& s) { return s.presents; }) > 0; }));
-  EXPECT_EQ(surface.read([](auto& s) { return s.last_width * 1000 + s.last_height; }),
-            860u * 1000 + 480);
-  ASSERT_EQ(view->removed(), kResultOk);
-  EXPECT_FALSE(bridge->frame_surface_mode());
-  ASSERT_EQ(view->setFrame(nullptr), kResultOk);
-  host->release();
+  plugin_testing::expect_platform_types_and_refused_attaches(view, kSizes,
+                                                             [&] { return bridge->frame_surface_mode(); });
 }
 
 TEST_F(ViewFixture, EditorThreadFollowsTheViewsMessagesUnderItsOwnName) {
   FakeSurface surface;
   FrameSurfaceDescriptor d = surface.descriptor();
   ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
-  ASSERT_TRUE(eventually([&] { return log->frames.load() > 0; }));
+  ASSERT_TRUE(plugin_testing::eventually([&] { return log->frames.load() > 0; }));
   ViewRect r{0, 0, 0, 300};
   ASSERT_EQ(view->onSize(&r), kResultOk);
-  EXPECT_TRUE(eventually([&] {
+  EXPECT_TRUE(plugin_testing::eventually([&] {
     return surface.read([](auto& s) { return s.last_width == 1 && s.last_height == 300; });
   }));
   ASSERT_EQ(scale->setContentScaleFactor(4.0f), kResultOk);
-  EXPECT_TRUE(eventually([&] {
+  EXPECT_TRUE(plugin_testing::eventually([&] {
     std::lock_guard lock(log->mutex);
     return log->scales.back() == 4.0f;
   }));
@@ -233,7 +158,7 @@ TEST_F(ViewFixture, AFailingEditorFrameEndsOnlyItsThread) {
   view->release();
   make(frame);
   ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
-  EXPECT_TRUE(eventually([&] { return log->frames.load() > 0; }));
+  EXPECT_TRUE(plugin_testing::eventually([&] { return log->frames.load() > 0; }));
   EXPECT_EQ(view->removed(), kResultOk);
 }
 
@@ -248,22 +173,18 @@ TEST_F(ViewFixture, FrameSurfaceGesturesReachTheHandlerAtTheNextTimer) {
     b.perform_edit(5, 0.5f);
     b.end_edit(5);
   });
-  auto* host = new FakeFrame(true);
-  ASSERT_EQ(view->setFrame(host->frame()), kResultOk);
-  FakeSurface surface;
-  FrameSurfaceDescriptor d = surface.descriptor();
-  ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
-  ASSERT_EQ(host->timers.size(), 1u);
-  EXPECT_EQ(host->timers[0].second, 16u);
-  ASSERT_TRUE(eventually([&] { return bridge->queued_edits().size() == 3; }));
-  EXPECT_TRUE(handler->calls().empty()) << "frame-surface gestures wait for the timer";
-  host->turn(0ms);
-  EXPECT_EQ(handler->calls(), (std::vector<std::string>{"begin 5", "perform 5 0.500000", "end 5"}));
-  ASSERT_EQ(view->removed(), kResultOk);
-  EXPECT_TRUE(host->timers.empty());
-  EXPECT_EQ(host->timer_unregisters, 1u);
-  ASSERT_EQ(view->setFrame(nullptr), kResultOk);
-  host->release();
+  plugin_testing::expect_gestures_wait_for_the_timer(
+      view, {.queued = [&] { return bridge->queued_edits().size() == 3; },
+             .before_tick =
+                 [&] {
+                   EXPECT_TRUE(handler->calls().empty())
+                       << "frame-surface gestures wait for the timer";
+                 },
+             .after_tick =
+                 [&] {
+                   EXPECT_EQ(handler->calls(),
+                             (std::vector<std::string>{"begin 5", "perform 5 0.500000", "end 5"}));
+                 }});
 }
 
 }  // namespace

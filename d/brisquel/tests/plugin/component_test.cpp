@@ -1,14 +1,16 @@
 // The synthesizer's component through its faces, driven in-process with the
-// host fakes: setup negotiation, the process road, parameters and state.
+// host fakes: the checks every component on the VST3 layer passes
+// (testing/plugin/component_checks.h), then its own process road, parameters and
+// state.
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "plugin/abi/class_info.h"
 #include "plugin/abi/plugin_component.h"
 #include "testing/allocation_counter.h"
+#include "testing/plugin/component_checks.h"
 #include "testing/plugin_fakes.h"
 #include "vst3/abi/text.h"
 #include "vst3/host_stem_import.h"
@@ -19,91 +21,36 @@ namespace {
 
 using namespace vst3::abi;
 using plugin_fakes::Block;
-using plugin_fakes::CountingHandler;
 using plugin_fakes::MemoryStream;
 using plugin_fakes::ParameterChanges;
 
-class Component : public ::testing::Test {
- protected:
-  void SetUp() override {
-    void* obj = nullptr;
-    ASSERT_EQ(create_component(IComponent::iid.data(), &obj), kResultOk);
-    component_ = static_cast<IComponent*>(obj);
-    ASSERT_EQ(component_->queryInterface(IAudioProcessor::iid.data(), &obj), kResultOk);
-    processor_ = static_cast<IAudioProcessor*>(obj);
-    ASSERT_EQ(component_->queryInterface(IEditController::iid.data(), &obj), kResultOk);
-    controller_ = static_cast<IEditController*>(obj);
-    self_ = PluginComponent::from_face<1>(component_);
-  }
-  void TearDown() override {
-    controller_->release();
-    processor_->release();
-    EXPECT_EQ(component_->release(), 0u);
-  }
-  tresult setup(int32 frames, double rate, int32 size = kSample32) {
-    ProcessSetup s{};
-    s.symbolicSampleSize = size;
-    s.maxSamplesPerBlock = frames;
-    s.sampleRate = rate;
-    return processor_->setupProcessing(&s);
-  }
-
-  IComponent* component_ = nullptr;
-  IAudioProcessor* processor_ = nullptr;
-  IEditController* controller_ = nullptr;
-  PluginComponent* self_ = nullptr;
-};
-
-TEST_F(Component, SetupAndBusNegotiation) {
-  struct Case {
-    int32 frames;
-    double rate;
-    int32 size;
-    tresult expected;
-  };
-  const Case cases[] = {{512, 48000.0, kSample64, kResultFalse},
-                        {0, 48000.0, kSample32, kInvalidArgument},
-                        {8193, 48000.0, kSample32, kInvalidArgument},
-                        {512, 4000.0, kSample32, kInvalidArgument},
-                        {1024, 44100.0, kSample32, kResultOk}};
-  for (const Case& c : cases) EXPECT_EQ(setup(c.frames, c.rate, c.size), c.expected) << c.frames;
-  ASSERT_EQ(setup(512, 4000.0), kInvalidArgument);
-  EXPECT_EQ(self_->max_block(), 512u);  // stored before the rate was judged
-  component_->setActive(1);
-  EXPECT_EQ(setup(256, 48000.0), kInvalidArgument);
-  EXPECT_EQ(self_->max_block(), 512u);
-  component_->setActive(0);
-
-  SpeakerArrangement mono = kMono, stereo = kStereo, two[2] = {kStereo, kStereo};
-  EXPECT_EQ(processor_->setBusArrangements(&mono, 1, &stereo, 1), kResultOk);
-  BusInfo bus{};
-  ASSERT_EQ(component_->getBusInfo(kAudio, kInput, 0, &bus), kResultOk);
-  EXPECT_EQ(vst3::abi::string128_to_utf8_strict(bus.name), "Audio In");
-  EXPECT_EQ(bus.channelCount, 1);
-  SpeakerArrangement got = 0;
-  ASSERT_EQ(processor_->getBusArrangement(kInput, 0, &got), kResultOk);
-  EXPECT_EQ(got, kMono);
-  EXPECT_EQ(processor_->setBusArrangements(&stereo, 1, two, 2), kResultFalse);
-  EXPECT_EQ(processor_->setBusArrangements(&stereo, 1, &mono, 1), kResultFalse);
-  ASSERT_EQ(component_->getBusInfo(kEvent, kInput, 0, &bus), kResultOk);
-  EXPECT_EQ(vst3::abi::string128_to_utf8_strict(bus.name), "MIDI In");
-  EXPECT_EQ(bus.channelCount, 16);
-  EXPECT_EQ(component_->getBusInfo(kAudio, kOutput, 1, &bus), kInvalidArgument);
-
-  void* obj = nullptr;
-  ASSERT_EQ(component_->queryInterface(IUnitInfo::iid.data(), &obj), kResultOk);
-  auto* units = static_cast<IUnitInfo*>(obj);
-  EXPECT_EQ(units->selectUnit(1), kInvalidArgument);
-  EXPECT_EQ(units->selectUnit(0), kResultOk);
-  units->release();
-  ASSERT_EQ(component_->queryInterface(IProcessContextRequirements::iid.data(), &obj), kResultOk);
-  auto* requirements = static_cast<IProcessContextRequirements*>(obj);
-  EXPECT_EQ(requirements->getProcessContextRequirements(), 1220u);
-  requirements->release();
-  char cid[16];
-  ASSERT_EQ(component_->getControllerClassId(cid), kResultOk);
-  EXPECT_EQ(std::memcmp(cid, "sirBuqleSyn1VST3", 16), 0);
+plugin_testing::ComponentCase brisquel_component() {
+  return plugin_testing::with_probes<PluginComponent>({
+      .label = "Brisquel",
+      .create = [](const char* iid, void** obj) { return create_component(iid, obj); },
+      .class_id = "sirBuqleSyn1VST3",
+      .audio_in = "Audio In",
+      .audio_out = "Audio Out",
+      .midi = true,
+      .context_requirements = 1220,
+      .unit_names = {"Brisquel"},
+      .max_state_bytes = 8'388'608,
+      .state_parameters = {{5, 0.25}},
+      .poison_engine =
+          [](IComponent* c) {
+            plugin_testing::poison(PluginComponent::from_face<1>(c)->engine()->lock);
+          },
+  });
 }
+
+INSTANTIATE_TEST_SUITE_P(Brisquel, ComponentFaces,
+                         plugin_testing::component_cases(brisquel_component()),
+                         plugin_testing::component_case_name);
+
+class Component : public plugin_testing::ComponentTest<PluginComponent> {
+ protected:
+  plugin_testing::ComponentCase component_case() override { return brisquel_component(); }
+};
 
 TEST_F(Component, ProcessRoad) {
   ASSERT_EQ(setup(512, 48000.0), kResultOk);
@@ -177,41 +124,6 @@ TEST_F(Component, ParameterChangesMissingTheLockAreAppliedLater) {
   changes->release();
 }
 
-// The slot holds one reference; the one it gives up is released after its lock.
-TEST_F(Component, HandlerSlotKeepsOneReference) {
-  auto* first = new CountingHandler;
-  auto* second = new CountingHandler;
-  const auto& slot = self_->handler_slot();
-  first->watched = second->watched = &slot->lock;
-
-  EXPECT_EQ(controller_->setComponentHandler(first->handler()), kResultOk);
-  EXPECT_EQ(first->reference_count(), 2);
-  EXPECT_EQ(controller_->setComponentHandler(second->handler()), kResultOk);
-  EXPECT_EQ(first->reference_count(), 1);
-  EXPECT_EQ(second->reference_count(), 2);
-  EXPECT_EQ(controller_->setComponentHandler(nullptr), kResultOk);
-  EXPECT_EQ(second->reference_count(), 1);
-
-  controller_->setComponentHandler(first->handler());
-  EXPECT_EQ(component_->terminate(), kResultOk);
-  EXPECT_EQ(first->reference_count(), 1);
-  slot->lock.with_lock([&] { EXPECT_FALSE(slot->handler); });
-
-  // A poisoned slot keeps what it holds and gives the new handler back.
-  controller_->setComponentHandler(first->handler());
-  try {
-    slot->lock.with_lock([] { throw 1; });
-  } catch (int) {
-  }
-  EXPECT_EQ(controller_->setComponentHandler(second->handler()), kResultOk);
-  EXPECT_EQ(first->reference_count(), 2);
-  EXPECT_EQ(second->reference_count(), 1);
-  EXPECT_EQ(first->released_under_lock + second->released_under_lock, 0);
-  second->release();
-  first->watched = nullptr;  // released by the component's teardown, still held
-  first->release();
-}
-
 TEST_F(Component, ParameterInfoAndTexts) {
   EXPECT_EQ(controller_->getParameterCount(), 6);
   ParameterInfo info{};
@@ -248,30 +160,6 @@ TEST_F(Component, ParameterInfoAndTexts) {
   EXPECT_DOUBLE_EQ(controller_->normalizedParamToPlain(5, 0.5), 50.0);
   EXPECT_DOUBLE_EQ(controller_->plainParamToNormalized(5, 250.0), 1.0);
   EXPECT_EQ(controller_->createView("editor"), nullptr);
-}
-
-TEST_F(Component, StateRoundTripsAndRefusesBadInput) {
-  ASSERT_EQ(controller_->setParamNormalized(5, 0.25), kResultOk);
-  auto* saved = new MemoryStream;
-  ASSERT_EQ(component_->getState(saved->stream()), kResultOk);
-  ASSERT_EQ(controller_->setParamNormalized(5, 0.9), kResultOk);
-  saved->pos = 0;
-  ASSERT_EQ(component_->setState(saved->stream()), kResultOk);
-  EXPECT_NEAR(controller_->getParamNormalized(5), 0.25, 1e-6);
-  saved->release();
-
-  // Above the limit: refused before the payload is read.
-  auto* huge = new MemoryStream(MemoryStream::framed({}, kMaxStateBytes + 1));
-  EXPECT_EQ(component_->setState(huge->stream()), kInvalidArgument);
-  huge->release();
-  auto* junk = new MemoryStream(MemoryStream::framed({'x', 'y'}, 2));
-  EXPECT_EQ(component_->setState(junk->stream()), kInvalidArgument);
-  junk->release();
-  // A stem hand-over through the controller's component state does nothing.
-  auto* stems = new MemoryStream(MemoryStream::framed({'H', 'S', 'I', 'M', '{'}, 5));
-  EXPECT_EQ(controller_->setComponentState(stems->stream()), kResultOk);
-  stems->release();
-  EXPECT_EQ(component_->getState(nullptr), kInvalidArgument);
 }
 
 // Saved records written by hand, through setState: defaults, load rules and refusals.
@@ -335,6 +223,10 @@ TEST_F(Component, AStemHandOverIsActedOnOnceThroughSetState) {
   const auto blob = vst3::write_host_stem_import({"/nonexistent/stem.wav", 98.0f, "Take"}).value();
   const auto framed = MemoryStream::framed(blob, static_cast<std::uint32_t>(blob.size()));
   const auto& engine = self_->engine();
+  // A malformed hand-over through the controller's component state does nothing.
+  auto* stems = new MemoryStream(MemoryStream::framed({'H', 'S', 'I', 'M', '{'}, 5));
+  EXPECT_EQ(controller_->setComponentState(stems->stream()), kResultOk);
+  stems->release();
   auto* ignored = new MemoryStream(framed);
   EXPECT_EQ(controller_->setComponentState(ignored->stream()), kResultOk);
   ignored->release();

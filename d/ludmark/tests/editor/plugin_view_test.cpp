@@ -1,7 +1,7 @@
 // The pitch editor's view without a window: sizes and content scale, platform types
-// and refused attaches, the frame-surface records as the editor reads them (through a
-// descriptor with null user data), a resize reaching the next present, removal while
-// the editor thread waits, and host gestures that wait for the view's 16 ms timer.
+// and refused attaches (testing/plugin/view_checks.h), the frame-surface records as the editor
+// reads them (through a descriptor with null user data), a resize reaching the next present,
+// removal while the editor thread waits, and host gestures that wait for the view's 16 ms timer.
 
 #include "plugin/abi/plugin_view.h"
 
@@ -20,6 +20,7 @@
 #include "base/thread_name.h"
 #include "shell/surface_editor.h"
 #include "testing/plug_view_fakes.h"
+#include "testing/plugin/view_checks.h"
 #include "testing/plugin_fakes.h"
 #include "testing/temp_dir.h"
 #include "ui/context.h"
@@ -31,7 +32,6 @@ namespace {
 using namespace vst3::abi;
 using namespace std::chrono_literals;
 using editor::EditorCommand;
-using testing_support::FakeFrame;
 using testing_support::FakeSurface;
 namespace in = vst3::abi::editor_input;
 
@@ -87,94 +87,18 @@ struct PitchEditorView : ::testing::Test {
     view->release();
     slot->handler = {};
   }
-  std::pair<int32, int32> size() {
-    ViewRect r{};
-    EXPECT_EQ(view->getSize(&r), kResultOk);
-    return {r.right - r.left, r.bottom - r.top};
-  }
-  template <class Done>
-  static bool eventually(Done&& done) {
-    for (int i = 0; i < 600 && !done(); ++i) std::this_thread::sleep_for(5ms);
-    return done();
-  }
 };
 
+// The pitch editor's view: 920 x 520 points, at least 760 x 400.
+constexpr plugin_testing::ViewSizes kSizes{920, 520, 760, 400};
+
 TEST_F(PitchEditorView, SizesFollowTheScaleAndTheMinimum) {
-  EXPECT_EQ(size(), std::make_pair(920, 520));
-  auto* host = new FakeFrame(false);
-  ASSERT_EQ(view->setFrame(host->frame()), kResultOk);
-  ASSERT_EQ(scale->setContentScaleFactor(2.0f), kResultOk);
-  EXPECT_EQ(size(), std::make_pair(1840, 1040));
-  ASSERT_EQ(host->resizes.size(), 1u);
-  EXPECT_EQ(host->resizes[0].right, 1840);
-  EXPECT_EQ(host->resizes[0].bottom, 1040);
-  ASSERT_EQ(scale->setContentScaleFactor(2.0f), kResultOk);
-  EXPECT_EQ(host->resizes.size(), 1u) << "the same scale asks nothing";
-  for (const float bad : {std::numeric_limits<float>::quiet_NaN(), 0.25f, 4.5f})
-    EXPECT_EQ(scale->setContentScaleFactor(bad), kInvalidArgument) << bad;
-  EXPECT_EQ(size(), std::make_pair(1840, 1040));
-
-  ASSERT_EQ(scale->setContentScaleFactor(1.5f), kResultOk);
-  ViewRect small{0, 0, 800, 500};
-  ASSERT_EQ(view->checkSizeConstraint(&small), kResultOk);
-  EXPECT_EQ(small.right, 1140);
-  EXPECT_EQ(small.bottom, 600);
-
-  ASSERT_EQ(scale->setContentScaleFactor(1.0f), kResultOk);
-  ViewRect empty{0, 0, 0, 0};
-  ASSERT_EQ(view->onSize(&empty), kResultOk);
-  EXPECT_EQ(size(), std::make_pair(1, 1));
-  ASSERT_EQ(view->setFrame(nullptr), kResultOk);
-  host->release();
+  plugin_testing::expect_sizes_follow_the_scale(view, kSizes);
 }
 
 TEST_F(PitchEditorView, AnswersItsPlatformTypesExactlyAndRefusesBadAttaches) {
-  struct Case {
-    const char* type;
-    tresult answer;
-  } cases[] = {{"X11EmbedWindowID", kResultOk},
-               {"OrvathFrameSurface", kResultOk},
-               {"HWND", kResultFalse},
-               {"X11EmbedWindowIDx", kResultFalse},
-               {"OrvathFrameSurfacex", kResultFalse},
-               {"OrvathFrameSurfac", kResultFalse}};
-  for (const Case& c : cases) EXPECT_EQ(view->isPlatformTypeSupported(c.type), c.answer) << c.type;
-  EXPECT_EQ(view->isPlatformTypeSupported(nullptr), kInvalidArgument);
-
-  FakeSurface surface;
-  const auto refused = [&](auto spoil) {
-    FrameSurfaceDescriptor d = surface.descriptor();
-    spoil(d);
-    const tresult r = view->attached(&d, kPlatformTypeFrameSurface);
-    EXPECT_FALSE(bridge->frame_surface_mode());
-    EXPECT_FALSE(ostrel::PluginView::from_face<0>(view)->frame_surface_mode());
-    return r;
-  };
-  EXPECT_EQ(refused([](auto& d) { d.version = 2; }), kInvalidArgument);
-  EXPECT_EQ(refused([](auto& d) { d.size = 40; }), kInvalidArgument);
-  EXPECT_EQ(refused([](auto& d) { d.wait_input = nullptr; }), kInvalidArgument);
-  EXPECT_EQ(view->attached(nullptr, kPlatformTypeFrameSurface), kInvalidArgument);
-  // A host window without the frame's run loop has no tick for the editor.
-  auto* no_loop = new FakeFrame(false);
-  ASSERT_EQ(view->setFrame(no_loop->frame()), kResultOk);
-  int parent = 0;
-  EXPECT_EQ(view->attached(&parent, kPlatformTypeX11EmbedWindowID), kResultFalse);
-  EXPECT_EQ(ostrel::PluginView::from_face<0>(view)->child_window(), 0u);
-  ASSERT_EQ(view->setFrame(nullptr), kResultOk);
-  no_loop->release();
-
-  FrameSurfaceDescriptor d = surface.descriptor();
-  ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
-  EXPECT_TRUE(bridge->frame_surface_mode());
-  EXPECT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultFalse);
-  // The first editor runs on.
-  const std::size_t presented = surface.read([](auto& s) { return s.presents; });
-  ViewRect r{0, 0, 500, 400};
-  ASSERT_EQ(view->onSize(&r), kResultOk);
-  EXPECT_TRUE(
-      eventually([&] { return surface.read([](auto& s) { return s.presents; }) > presented; }));
-  ASSERT_EQ(view->removed(), kResultOk);
-  EXPECT_FALSE(bridge->frame_surface_mode());
+  plugin_testing::expect_platform_types_and_refused_attaches(
+      view, kSizes, [&] { return bridge->frame_surface_mode(); });
 }
 
 // A descriptor with null user data: the callbacks reach this record through a global.
@@ -244,13 +168,13 @@ TEST_F(PitchEditorView, TheEditorThreadReadsTheSurfaceRecordsAndEndsAfterItsWait
   FrameSurfaceDescriptor d = surface.descriptor();
   ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
   const std::uint64_t revision_at_attach = bridge->revision();
-  ASSERT_TRUE(eventually([&] { return log->frames.load() > 0; }));
+  ASSERT_TRUE(plugin_testing::eventually([&] { return log->frames.load() > 0; }));
 
   {
     std::lock_guard lock(surface.mutex);
     surface.overfull = true;
   }
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(plugin_testing::eventually([&] {
     std::lock_guard lock(log->mutex);
     return !log->pointer_moves.empty();
   }));
@@ -265,12 +189,12 @@ TEST_F(PitchEditorView, TheEditorThreadReadsTheSurfaceRecordsAndEndsAfterItsWait
                 {in::kCharacter, 0, 0, 0xD800, 0, 0},
                 {in::kCharacter, 0, 0, 0x1F600, 0, 0},
                 {in::kLanguage, 0, 0, 5, 0, 0}});
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(plugin_testing::eventually([&] {
     std::lock_guard lock(log->mutex);
     return log->language == base::Language::German;
   }));
   surface.push({{in::kLanguage, 0, 0, 12, 0, 0}});
-  EXPECT_TRUE(eventually([&] {
+  EXPECT_TRUE(plugin_testing::eventually([&] {
     std::lock_guard lock(log->mutex);
     return log->language == base::Language::English;
   })) << "code 12 names no language: English";
@@ -292,7 +216,7 @@ TEST_F(PitchEditorView, TheEditorThreadReadsTheSurfaceRecordsAndEndsAfterItsWait
 
   ViewRect r{0, 0, 640, 400};
   ASSERT_EQ(view->onSize(&r), kResultOk);
-  EXPECT_TRUE(eventually([&] {
+  EXPECT_TRUE(plugin_testing::eventually([&] {
     std::lock_guard lock(surface.mutex);
     return surface.last_width == 640 && surface.last_height == 400;
   }));
@@ -301,7 +225,7 @@ TEST_F(PitchEditorView, TheEditorThreadReadsTheSurfaceRecordsAndEndsAfterItsWait
   // and the editor closed (which stops playback: the engine moves).
   const std::uint64_t engine = bridge->engine_revision();
   surface.hold_wait = true;
-  ASSERT_TRUE(eventually([&] { return surface.in_wait.load(); }));
+  ASSERT_TRUE(plugin_testing::eventually([&] { return surface.in_wait.load(); }));
   ASSERT_EQ(view->removed(), kResultOk);
   EXPECT_TRUE(surface.wait_ended.load());
   EXPECT_GT(bridge->engine_revision(), engine);
@@ -318,30 +242,25 @@ TEST_F(PitchEditorView, FrameSurfaceGesturesReachTheHostAtTheNextTimerTick) {
     std::lock_guard lock(log->mutex);
     log->once.push_back(EditorCommand{editor::command::ToggleOriginal{}});
   }
-  auto* host = new FakeFrame(true);
-  ASSERT_EQ(view->setFrame(host->frame()), kResultOk);
-  FakeSurface surface;
-  FrameSurfaceDescriptor d = surface.descriptor();
-  ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
-  ASSERT_EQ(host->timers.size(), 1u);
-  EXPECT_EQ(host->timers[0].second, 16u);
   const auto compare = [&] {
     float v = -1.0f;
     (void)processor->lock.with_lock([&] { v = processor->processor.parameter_value(1); });
     return v;
   };
-  ASSERT_TRUE(eventually([&] { return compare() == 0.0f; })) << "request 11 toggled it";
-  EXPECT_TRUE(handler->edits.empty()) << "queued until the timer";
-  EXPECT_EQ(bridge->pending_gestures(), 3u);
-  host->turn(0ms);
   using Kind = HostEdit::Kind;
-  EXPECT_EQ(
-      handler->edits,
-      (std::vector<HostEdit>{{Kind::Begin, 1, 0.0}, {Kind::Perform, 1, 0.0}, {Kind::End, 1, 0.0}}));
-  ASSERT_EQ(view->removed(), kResultOk);
-  EXPECT_TRUE(host->timers.empty());
-  ASSERT_EQ(view->setFrame(nullptr), kResultOk);
-  host->release();
+  plugin_testing::expect_gestures_wait_for_the_timer(
+      view, {.queued = [&] { return compare() == 0.0f; },  // request 11 toggled it
+             .before_tick =
+                 [&] {
+                   EXPECT_TRUE(handler->edits.empty()) << "queued until the timer";
+                   EXPECT_EQ(bridge->pending_gestures(), 3u);
+                 },
+             .after_tick =
+                 [&] {
+                   EXPECT_EQ(handler->edits, (std::vector<HostEdit>{{Kind::Begin, 1, 0.0},
+                                                                    {Kind::Perform, 1, 0.0},
+                                                                    {Kind::End, 1, 0.0}}));
+                 }});
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 // The pitch editor's component through its faces, driven in-process with the
-// host fakes: setup negotiation, the process road, parameters, gestures and
-// state.
+// host fakes: the checks every component on the VST3 layer passes
+// (testing/plugin/component_checks.h), then its own process road, parameters,
+// gestures and state.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstring>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,10 +17,10 @@
 #include "plugin/abi/gesture_queue.h"
 #include "plugin/abi/plugin_component.h"
 #include "testing/allocation_counter.h"
+#include "testing/plugin/component_checks.h"
 #include "testing/plugin_fakes.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
-#include "vst3/abi/messages.h"
 #include "vst3/abi/text.h"
 #include "vst3/host_stem_import.h"
 
@@ -45,49 +44,49 @@ ProcessorServices quiet_services() {
   return s;
 }
 
-class Component : public ::testing::Test {
+using plugin_testing::poison;
+
+plugin_testing::ComponentCase ludmark_component(std::optional<ProcessorServices> services) {
+  return plugin_testing::with_probes<PluginComponent>({
+      .label = "Ludmark",
+      .create = [services](const char* iid,
+                           void** obj) { return create_component(iid, obj, services); },
+      .class_id = "mduLraVkocalVST3",
+      .audio_in = "Audio In",
+      .audio_out = "Audio Out",
+      .midi = true,
+      .context_requirements = 1220,
+      .unit_names = {"Ludmark"},
+      .max_state_bytes = 8'388'608,
+      .state_parameters = {{3, 0.25}, {1, 1.0}},
+      .poison_engine =
+          [](IComponent* c) { poison(PluginComponent::from_face<1>(c)->processor()->lock); },
+      .engine_rate =
+          [](IComponent* c) {
+            LockedProcessor& locked = *PluginComponent::from_face<1>(c)->processor();
+            std::uint32_t rate = 0;
+            (void)locked.lock.with_lock([&] {
+              rate = static_cast<std::uint32_t>(locked.processor.params().sample_rate->load());
+            });
+            return rate;
+          },
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Ludmark, ComponentFaces,
+                         plugin_testing::component_cases(ludmark_component(quiet_services())),
+                         plugin_testing::component_case_name);
+
+class Component : public plugin_testing::ComponentTest<PluginComponent> {
  protected:
   virtual std::optional<ProcessorServices> services() { return quiet_services(); }
-  void SetUp() override {
-    void* obj = nullptr;
-    ASSERT_EQ(create_component(IComponent::iid.data(), &obj, services()), kResultOk);
-    component_ = static_cast<IComponent*>(obj);
-    ASSERT_EQ(component_->queryInterface(IAudioProcessor::iid.data(), &obj), kResultOk);
-    processor_ = static_cast<IAudioProcessor*>(obj);
-    ASSERT_EQ(component_->queryInterface(IEditController::iid.data(), &obj), kResultOk);
-    controller_ = static_cast<IEditController*>(obj);
-    self_ = PluginComponent::from_face<1>(component_);
-  }
-  void TearDown() override {
-    controller_->release();
-    processor_->release();
-    EXPECT_EQ(component_->release(), 0u);
-  }
-  tresult setup(int32 frames, double rate, int32 size = kSample32) {
-    ProcessSetup s{};
-    s.symbolicSampleSize = size;
-    s.maxSamplesPerBlock = frames;
-    s.sampleRate = rate;
-    return processor_->setupProcessing(&s);
-  }
+  plugin_testing::ComponentCase component_case() override { return ludmark_component(services()); }
   void start() {
     component_->setActive(1);
     processor_->setProcessing(1);
   }
   LockedProcessor& locked() { return *self_->processor(); }
-  void poison(base::PoisonMutex& lock) {
-    try {
-      lock.with_lock([] { throw std::runtime_error("broken"); });
-    } catch (const std::runtime_error&) {
-    }
-  }
-  std::vector<std::uint8_t> saved_state() {
-    auto* stream = new MemoryStream;
-    EXPECT_EQ(component_->getState(stream->stream()), kResultOk);
-    std::vector<std::uint8_t> bytes = stream->bytes;
-    stream->release();
-    return bytes;
-  }
+  std::vector<std::uint8_t> saved_state() { return in_->saved_state(); }
   tresult set_state(const std::vector<std::uint8_t>& bytes, bool component_state = false) {
     auto* stream = new MemoryStream(bytes);
     const tresult r = component_state ? controller_->setComponentState(stream->stream())
@@ -95,59 +94,7 @@ class Component : public ::testing::Test {
     stream->release();
     return r;
   }
-
-  IComponent* component_ = nullptr;
-  IAudioProcessor* processor_ = nullptr;
-  IEditController* controller_ = nullptr;
-  PluginComponent* self_ = nullptr;
 };
-
-TEST_F(Component, SetupAndBusNegotiation) {
-  struct Case {
-    int32 frames;
-    double rate;
-    int32 size;
-    tresult expected;
-  };
-  const Case cases[] = {{512, 48000.0, kSample64, kResultFalse},
-                        {0, 48000.0, kSample32, kInvalidArgument},
-                        {8193, 48000.0, kSample32, kInvalidArgument},
-                        {512, 4000.0, kSample32, kInvalidArgument},
-                        {1024, 44100.0, kSample32, kResultOk}};
-  for (const Case& c : cases) EXPECT_EQ(setup(c.frames, c.rate, c.size), c.expected) << c.frames;
-  locked().lock.with_lock(
-      [&] { EXPECT_EQ(locked().processor.params().sample_rate->load(), 44100u); });
-  ASSERT_EQ(setup(512, 4000.0), kInvalidArgument);
-  EXPECT_EQ(self_->max_block(), 512u);  // stored before the rate was judged
-  component_->setActive(1);
-  EXPECT_EQ(setup(256, 48000.0), kInvalidArgument);
-  component_->setActive(0);
-
-  SpeakerArrangement mono = kMono, stereo = kStereo;
-  EXPECT_EQ(processor_->setBusArrangements(&stereo, 1, &mono, 1), kResultFalse);
-  EXPECT_EQ(processor_->setBusArrangements(&mono, 1, &stereo, 1), kResultOk);
-  BusInfo bus{};
-  ASSERT_EQ(component_->getBusInfo(kAudio, kInput, 0, &bus), kResultOk);
-  EXPECT_EQ(string128_to_utf8_strict(bus.name), "Audio In");
-  EXPECT_EQ(bus.channelCount, 1);
-  ASSERT_EQ(component_->getBusInfo(kEvent, kOutput, 0, &bus), kResultOk);
-  EXPECT_EQ(string128_to_utf8_strict(bus.name), "MIDI Out");
-  EXPECT_EQ(bus.channelCount, 16);
-  EXPECT_EQ(component_->getBusInfo(kAudio, kOutput, 1, &bus), kInvalidArgument);
-  EXPECT_EQ(component_->getBusCount(2, kInput), 0);
-  EXPECT_EQ(processor_->canProcessSampleSize(kSample64), kResultFalse);
-
-  void* obj = reinterpret_cast<void*>(1);
-  EXPECT_EQ(component_->queryInterface(IConnectionPoint::iid.data(), &obj), kNoInterface);
-  EXPECT_EQ(obj, nullptr);
-  ASSERT_EQ(component_->queryInterface(IProcessContextRequirements::iid.data(), &obj), kResultOk);
-  auto* requirements = static_cast<IProcessContextRequirements*>(obj);
-  EXPECT_EQ(requirements->getProcessContextRequirements(), 1220u);
-  requirements->release();
-  char cid[16];
-  ASSERT_EQ(component_->getControllerClassId(cid), kResultOk);
-  EXPECT_EQ(std::memcmp(cid, "mduLraVkocalVST3", 16), 0);
-}
 
 TEST_F(Component, ProcessRoad) {
   ASSERT_EQ(setup(512, 48000.0), kResultOk);
@@ -301,35 +248,6 @@ TEST_F(Component, ParameterInfoTextsAndGestures) {
   EXPECT_EQ(handler->release(), 0u);
 }
 
-TEST_F(Component, StateRoundTripsAndRefusesBadStreams) {
-  ASSERT_EQ(controller_->setParamNormalized(3, 0.25), kResultOk);
-  ASSERT_EQ(controller_->setParamNormalized(1, 1.0), kResultOk);
-  const std::vector<std::uint8_t> first = saved_state();
-  ASSERT_EQ(controller_->setParamNormalized(3, 0.9), kResultOk);
-  ASSERT_EQ(set_state(first), kResultOk);
-  EXPECT_DOUBLE_EQ(controller_->getParamNormalized(3), 0.25);
-  EXPECT_EQ(saved_state(), first);
-
-  const struct {
-    std::vector<std::uint8_t> bytes;
-    const char* what;
-  } refused[] = {
-      {MemoryStream::framed({}, kMaxStateBytes + 1), "above 8 MiB"},
-      {{0x10, 0x00}, "two of four length bytes"},
-      {MemoryStream::framed({}, 0), "an empty payload"},
-      {MemoryStream::framed({'x', 'y'}, 2), "not a state"},
-  };
-  for (const auto& c : refused) EXPECT_EQ(set_state(c.bytes), kInvalidArgument) << c.what;
-  EXPECT_EQ(component_->getState(nullptr), kInvalidArgument);
-
-  // A stream that answers kResultFalse while delivering the bytes reads normally.
-  auto* slow = new MemoryStream(first);
-  slow->answer = kResultFalse;
-  slow->chunk = 7;
-  EXPECT_EQ(component_->setState(slow->stream()), kResultOk);
-  slow->release();
-}
-
 TEST_F(Component, AGainAboveOneReadsAsOneAtTheFace) {
   PluginStateWire wire;
   wire.output_gain = 1.8f;
@@ -368,20 +286,13 @@ TEST_F(Component, AStemHandOverImportsOnlyThroughSetState) {
   EXPECT_TRUE(last_import());
 }
 
-TEST_F(Component, APoisonedProcessorLockAnswersItsFallbacks) {
+// The fallbacks of the poisoned lock are the shared checks'; the audio road still runs.
+TEST_F(Component, APoisonedProcessorLockStillRunsTheAudioRoad) {
   poison(locked().lock);
-  EXPECT_EQ(controller_->getParamNormalized(3), 0.0);
-  EXPECT_EQ(controller_->setParamNormalized(3, 0.5), kResultFalse);
-  EXPECT_EQ(setup(512, 48000.0), kResultFalse);
-  auto* stream = new MemoryStream;
-  EXPECT_EQ(component_->getState(stream->stream()), kResultFalse);
-  EXPECT_TRUE(stream->bytes.empty());
-  stream->release();
-  EXPECT_EQ(processor_->setProcessing(0), kResultOk);
   start();
   Block block(64);
   block.fill_input(0.5f, 0.5f);
-  EXPECT_EQ(processor_->process(&block.data), kResultOk);  // the audio road still runs
+  EXPECT_EQ(processor_->process(&block.data), kResultOk);
   EXPECT_EQ(block.out_left[3], 0.5f);
 }
 

@@ -1,17 +1,15 @@
-// The component's faces called in process, as a host calls them: interface ids
-// and the shared count, buses and arrangements, the processing setup, units,
-// parameters, the state stream and the handler slot.
+// The component's faces called in process, as a host calls them: the checks every
+// component on the VST3 layer passes (testing/plugin/component_checks.h), then the
+// last release, the parameters over the session, the state's blob and the view.
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "plugin/abi/class_info.h"
 #include "plugin/component_fixture.h"
-#include "vst3/abi/messages.h"
+#include "testing/plugin/component_checks.h"
 #include "vst3/abi/text.h"
 
 namespace {
@@ -19,52 +17,32 @@ namespace {
 using namespace plugin_fakes;
 using tamblin::plugin::PluginComponent;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-TEST(PluginFaces, EachInterfaceIdAnswersItsFaceOfTheOneObject) {
-  Instance in;
-  struct Case {
-    Uid iid;
-    int face;  // -1: not implemented
-  };
-  const Case cases[] = {
-      {FUnknown::iid, 0},
-      {IPluginBase::iid, 0},
-      {IComponent::iid, 1},
-      {IAudioProcessor::iid, 2},
-      {IEditController::iid, 3},
-      {IUnitInfo::iid, 4},
-      {IProcessContextRequirements::iid, 5},
-      {IConnectionPoint::iid, -1},
-      {IEditController2::iid, -1},
-      {IPluginFactory::iid, -1},
-      {IMidiMapping::iid, -1},
-  };
-  auto* base = reinterpret_cast<char*>(&in.object->com_);
-  // Asked through every face: each answers the same object's faces.
-  const FUnknown* faces[] = {in.object->face<0>(), in.object->face<1>(), in.object->face<4>()};
-  for (const FUnknown* asked : faces) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.face);
-      const auto before = in.object->reference_count();
-      void* obj = reinterpret_cast<void*>(1);
-      const tresult r = const_cast<FUnknown*>(asked)->queryInterface(c.iid.data(), &obj);
-      if (c.face < 0) {
-        EXPECT_EQ(r, kNoInterface);
-        EXPECT_EQ(obj, nullptr);
-        EXPECT_EQ(in.object->reference_count(), before);
-        continue;
-      }
-      ASSERT_EQ(r, kResultOk);
-      EXPECT_EQ(obj, base + 8 * c.face);
-      EXPECT_EQ(in.object->reference_count(), before + 1);
-      static_cast<FUnknown*>(obj)->release();
-    }
-  }
-  void* obj = nullptr;
-  EXPECT_EQ(in.component->queryInterface(nullptr, &obj), kInvalidArgument);
-  EXPECT_EQ(in.component->queryInterface(IComponent::iid.data(), nullptr), kInvalidArgument);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Tamblin, ComponentFaces,
+    plugin_testing::component_cases(plugin_testing::with_probes<PluginComponent>({
+        .label = "Tamblin",
+        .create =
+            [](const char* iid, void** obj) {
+              return tamblin::plugin::create_component(iid, obj, quiet_services());
+            },
+        .class_id = "bmaTilSntemsVST3",
+        .audio_in = "Monitor In",
+        .audio_out = "Main Out",
+        .context_requirements = 1028,
+        .unit_names = {"Tamblin", "Master & Transport", "Vocals Stem", "Drums Stem", "Bass Stem",
+                       "Guitar Stem", "Keyboard Stem", "Other Stem"},
+        .max_state_bytes = 2'097'152,
+        .state_parameters = {{0, 0.25}, {7, 1.0}},
+        .poison_engine =
+            [](IComponent* c) {
+              plugin_testing::poison(PluginComponent::from_face<1>(c)->engine()->lock);
+            },
+        .engine_rate =
+            [](IComponent* c) {
+              return PluginComponent::from_face<1>(c)->engine()->state.host_sample_rate();
+            },
+    })),
+    plugin_testing::component_case_name);
 
 TEST(PluginFaces, TheLastReleaseThroughAnyFaceDestroysTheObjectOnce) {
   Instance in;
@@ -78,183 +56,6 @@ TEST(PluginFaces, TheLastReleaseThroughAnyFaceDestroysTheObjectOnce) {
   EXPECT_FALSE(engine.expired());
   EXPECT_EQ(in.controller->release(), 0u);
   EXPECT_TRUE(engine.expired());
-}
-
-TEST(PluginFaces, BusesFollowTheNegotiatedInput) {
-  Instance in;
-  EXPECT_EQ(in.component->getBusCount(kAudio, kInput), 1);
-  EXPECT_EQ(in.component->getBusCount(kAudio, kOutput), 1);
-  EXPECT_EQ(in.component->getBusCount(kEvent, kInput), 0);
-  EXPECT_EQ(in.component->getBusCount(kAudio, 2), 0);
-
-  struct Case {
-    std::vector<SpeakerArrangement> inputs;
-    std::vector<SpeakerArrangement> outputs;
-    tresult result;
-    int32 input_channels;  // afterwards
-  };
-  const Case cases[] = {
-      {{kMono}, {kStereo}, kResultOk, 1},
-      {{}, {kStereo}, kResultOk, 2},  // no input bus offered: stereo
-      {{kMono}, {kStereo}, kResultOk, 1},
-      {{kStereo}, {kStereo, kStereo}, kResultFalse, 1},  // refused: nothing changes
-      {{kStereo}, {kMono}, kResultFalse, 1},
-      {{kStereo, kStereo}, {kStereo}, kResultFalse, 1},
-      {{kSpeakerL}, {kStereo}, kResultFalse, 1},
-      {{kStereo}, {kStereo}, kResultOk, 2},
-  };
-  for (const Case& c : cases) {
-    auto inputs = c.inputs;
-    auto outputs = c.outputs;
-    EXPECT_EQ(in.processor->setBusArrangements(inputs.data(), static_cast<int32>(inputs.size()),
-                                               outputs.data(), static_cast<int32>(outputs.size())),
-              c.result);
-    BusInfo bus{};
-    ASSERT_EQ(in.component->getBusInfo(kAudio, kInput, 0, &bus), kResultOk);
-    EXPECT_EQ(bus.channelCount, c.input_channels);
-    EXPECT_EQ(string128_to_utf8(bus.name), "Monitor In");
-    SpeakerArrangement arrangement = 0;
-    ASSERT_EQ(in.processor->getBusArrangement(kInput, 0, &arrangement), kResultOk);
-    EXPECT_EQ(arrangement, c.input_channels == 1 ? kMono : kStereo);
-  }
-  EXPECT_EQ(in.processor->setBusArrangements(nullptr, 1, nullptr, 1), kResultFalse);
-
-  BusInfo out{};
-  ASSERT_EQ(in.component->getBusInfo(kAudio, kOutput, 0, &out), kResultOk);
-  EXPECT_EQ(out.channelCount, 2);
-  EXPECT_EQ(out.direction, kOutput);
-  EXPECT_EQ(out.busType, kMain);
-  EXPECT_EQ(out.flags, kDefaultActive);
-  EXPECT_EQ(string128_to_utf8(out.name), "Main Out");
-  SpeakerArrangement arrangement = 0;
-  EXPECT_EQ(in.processor->getBusArrangement(kOutput, 0, &arrangement), kResultOk);
-  EXPECT_EQ(arrangement, kStereo);
-
-  BusInfo bus{};
-  EXPECT_EQ(in.component->getBusInfo(kAudio, kInput, 1, &bus), kInvalidArgument);
-  EXPECT_EQ(in.component->getBusInfo(kEvent, kInput, 0, &bus), kInvalidArgument);
-  EXPECT_EQ(in.component->getBusInfo(kAudio, -1, 0, &bus), kInvalidArgument);
-  EXPECT_EQ(in.component->getBusInfo(kAudio, kInput, 0, nullptr), kInvalidArgument);
-  EXPECT_EQ(in.processor->getBusArrangement(kOutput, 1, &arrangement), kInvalidArgument);
-  EXPECT_EQ(in.processor->getBusArrangement(2, 0, &arrangement), kInvalidArgument);
-  EXPECT_EQ(in.processor->getBusArrangement(kOutput, 0, nullptr), kInvalidArgument);
-  EXPECT_EQ(in.component->activateBus(kAudio, kInput, 1, 0), kInvalidArgument);
-  EXPECT_EQ(in.component->activateBus(kEvent, kInput, 0, 0), kInvalidArgument);
-  EXPECT_EQ(in.component->activateBus(kAudio, kOutput, 0, 0), kResultOk);
-  RoutingInfo a{}, b{};
-  EXPECT_EQ(in.component->getRoutingInfo(&a, &b), kNotImplemented);
-}
-
-TEST(PluginFaces, SetupProcessingChecksInOrderAndHandsOnTheRoundedRate) {
-  struct Case {
-    bool active;
-    int32 sample_size;
-    int32 block;
-    double rate;
-    tresult result;
-    std::uint64_t max_block;    // afterwards
-    std::uint32_t engine_rate;  // afterwards
-  };
-  const Case cases[] = {
-      {true, kSample32, 512, 48000, kInvalidArgument, 8192, 48000},
-      {false, kSample64, 512, 48000, kResultFalse, 8192, 48000},
-      {false, kSample32, 0, 48000, kInvalidArgument, 8192, 48000},
-      {false, kSample32, 8193, 48000, kInvalidArgument, 8192, 48000},
-      {false, kSample32, 512, 7999.5, kInvalidArgument, 512, 48000},
-      {false, kSample32, 512, 384000.5, kInvalidArgument, 512, 48000},
-      {false, kSample32, 512, kNaN, kInvalidArgument, 512, 48000},
-      {false, kSample32, 512, 500000, kInvalidArgument, 512, 48000},  // the block still stored
-      {false, kSample32, 1, 8000, kResultOk, 1, 8000},
-      {false, kSample32, 8192, 384000, kResultOk, 8192, 384000},
-      {false, kSample32, 256, 44100.5, kResultOk, 256, 44101},  // halves away from zero
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.rate);
-    Instance in;
-    in.component->setActive(c.active);
-    ProcessSetup setup{kRealtime, c.sample_size, c.block, c.rate};
-    EXPECT_EQ(in.processor->setupProcessing(&setup), c.result);
-    EXPECT_EQ(in.object->max_block(), c.max_block);
-    EXPECT_EQ(in.engine().state.host_sample_rate(), c.engine_rate);
-  }
-  Instance in;
-  EXPECT_EQ(in.processor->setupProcessing(nullptr), kInvalidArgument);
-  EXPECT_EQ(in.processor->canProcessSampleSize(kSample32), kResultOk);
-  EXPECT_EQ(in.processor->canProcessSampleSize(kSample64), kResultFalse);
-  EXPECT_EQ(in.processor->getLatencySamples(), 0u);
-  EXPECT_EQ(in.processor->getTailSamples(), 0u);
-  in.poison_engine();
-  ProcessSetup setup{kRealtime, kSample32, 512, 44100};
-  EXPECT_EQ(in.processor->setupProcessing(&setup), kResultFalse);
-  EXPECT_EQ(in.processor->setProcessing(0), kResultOk);
-}
-
-TEST(PluginFaces, ActivationAndTerminateClearTheFlags) {
-  Instance in;
-  in.start();
-  EXPECT_TRUE(in.object->active());
-  EXPECT_TRUE(in.object->processing());
-  in.component->setActive(0);
-  EXPECT_FALSE(in.object->processing());
-  in.start();
-  ASSERT_TRUE(in.object->processing());
-  EXPECT_EQ(in.controller->terminate(), kResultOk);
-  EXPECT_FALSE(in.object->active());
-  EXPECT_FALSE(in.object->processing());
-  EXPECT_EQ(in.component->initialize(nullptr), kResultOk);
-  EXPECT_EQ(in.component->setIoMode(kOfflineProcessing), kResultOk);
-
-  char cid[16] = {};
-  EXPECT_EQ(in.component->getControllerClassId(cid), kResultOk);
-  EXPECT_TRUE(uid_equals(cid, tamblin::plugin::kClassId));
-  EXPECT_EQ(in.component->getControllerClassId(nullptr), kInvalidArgument);
-  auto* requirements = in.object->face_as<IProcessContextRequirements, 5>();
-  EXPECT_EQ(requirements->getProcessContextRequirements(), 1028u);
-  IPlugView* view = in.controller->createView(kEditorViewName);
-  ASSERT_NE(view, nullptr);
-  view->release();
-}
-
-TEST(PluginFaces, UnitsAndTheirLookups) {
-  Instance in;
-  EXPECT_EQ(in.units->getUnitCount(), 8);
-  const char* const names[] = {"Tamblin",   "Master & Transport", "Vocals Stem",   "Drums Stem",
-                               "Bass Stem", "Guitar Stem",        "Keyboard Stem", "Other Stem"};
-  for (int32 i = 0; i < 8; ++i) {
-    UnitInfo info{};
-    ASSERT_EQ(in.units->getUnitInfo(i, &info), kResultOk);
-    EXPECT_EQ(info.id, i);
-    EXPECT_EQ(info.parentUnitId, i == 0 ? -1 : 0);
-    EXPECT_EQ(string128_to_utf8(info.name), names[i]);
-    EXPECT_EQ(info.programListId, -1);
-  }
-  UnitInfo info{};
-  for (int32 bad : {8, -1, std::numeric_limits<int32>::min()})
-    EXPECT_EQ(in.units->getUnitInfo(bad, &info), kInvalidArgument) << bad;
-  EXPECT_EQ(in.units->getUnitInfo(0, nullptr), kInvalidArgument);
-
-  EXPECT_EQ(in.units->getSelectedUnit(), 0);
-  EXPECT_EQ(in.units->selectUnit(8), kInvalidArgument);
-  EXPECT_EQ(in.units->selectUnit(-1), kInvalidArgument);
-  EXPECT_EQ(in.units->selectUnit(3), kResultOk);
-  EXPECT_EQ(in.units->getSelectedUnit(), 3);
-
-  UnitID unit = 9;
-  EXPECT_EQ(in.units->getUnitByBus(kAudio, kOutput, 0, 1, &unit), kResultOk);
-  EXPECT_EQ(unit, 0);
-  EXPECT_EQ(in.units->getUnitByBus(kAudio, kOutput, 0, 1, nullptr), kInvalidArgument);
-
-  String128 text{};
-  ProgramListInfo list{};
-  EXPECT_EQ(in.units->getProgramListCount(), 0);
-  EXPECT_EQ(in.units->getProgramListInfo(0, &list), kInvalidArgument);
-  EXPECT_EQ(in.units->getProgramName(0, 0, text), kInvalidArgument);
-  EXPECT_EQ(in.units->getProgramInfo(0, 0, "name", text), kInvalidArgument);
-  EXPECT_EQ(in.units->hasProgramPitchNames(0, 0), kResultFalse);
-  EXPECT_EQ(in.units->getProgramPitchName(0, 0, 60, text), kInvalidArgument);
-  auto* stream = new MemoryStream;
-  EXPECT_EQ(in.units->setUnitProgramData(0, 0, stream->stream()), kInvalidArgument);
-  stream->release();
 }
 
 TEST(PluginFaces, ParametersReadAndWriteTheSession) {
@@ -332,119 +133,35 @@ std::vector<std::uint8_t> saved_state(Instance& in) {
   return bytes;
 }
 
-tresult restore(IEditController* controller, const std::vector<std::uint8_t>& bytes,
-                void (*script)(MemoryStream&) = nullptr) {
+tresult restore(IEditController* controller, const std::vector<std::uint8_t>& bytes) {
   auto* stream = new MemoryStream(bytes);
-  if (script != nullptr) script(*stream);
   const tresult r = controller->setComponentState(stream->stream());
   stream->release();
   return r;
 }
 
-TEST(PluginFaces, StateGoesOutAndComesBackThroughTheStream) {
+// The stream's framing and its round trips are the shared checks'; here the blob's
+// magic and the session it carries.
+TEST(PluginFaces, StateCarriesTheSessionInATamblinBlob) {
   Instance a;
   a.controller->setParamNormalized(0, 0.25);  // master volume 0.5
   a.controller->setParamNormalized(7, 1.0);
   const std::vector<std::uint8_t> bytes = saved_state(a);
   ASSERT_GT(bytes.size(), 8u);
-  const std::uint32_t length = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24;
-  EXPECT_EQ(length, bytes.size() - 4);
   EXPECT_EQ(std::string(bytes.begin() + 4, bytes.begin() + 8), "TM01");
 
   Instance b;
   EXPECT_EQ(restore(b.controller, bytes), kResultOk);
   EXPECT_FLOAT_EQ(b.session().masterVolume, 0.5f);
   EXPECT_TRUE(b.session().bypass);
-  EXPECT_EQ(saved_state(b), bytes);
-
-  // A stream that answers kResultFalse while delivering, a byte at a time.
-  Instance c;
-  EXPECT_EQ(restore(c.controller, bytes,
-                    [](MemoryStream& s) {
-                      s.answer = kResultFalse;
-                      s.chunk = 1;
-                    }),
-            kResultOk);
-  EXPECT_EQ(saved_state(c), bytes);
 }
 
-TEST(PluginFaces, RefusedStatesLeaveTheSessionAsItWas) {
+// The editor view comes from the module's registered editor.
+TEST(PluginFaces, CreateViewGivesTheEditorView) {
   Instance in;
-  in.controller->setParamNormalized(0, 0.25);
-  const std::vector<std::uint8_t> before = saved_state(in);
-  const std::vector<std::uint8_t> payload(before.begin() + 4, before.end());
-  std::vector<std::uint8_t> not_json = {'T', 'M', '0', '1', '{', 'x'};
-  std::vector<std::uint8_t> other_magic = payload;
-  other_magic[0] = 'H';
-  struct Case {
-    const char* what;
-    std::vector<std::uint8_t> bytes;
-    void (*script)(MemoryStream&);
-  };
-  const Case cases[] = {
-      {"length above 2 MiB", MemoryStream::framed(payload, 2'097'153), nullptr},
-      {"shorter than its length", MemoryStream::framed(payload, payload.size() + 1), nullptr},
-      {"no length", {1, 0}, nullptr},
-      {"failing read", before, [](MemoryStream& s) { s.fail_from = 2; }},
-      {"not a blob", MemoryStream::framed(not_json, not_json.size()), nullptr},
-      {"another magic", MemoryStream::framed(other_magic, other_magic.size()), nullptr},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(restore(in.controller, c.bytes, c.script), kInvalidArgument);
-    EXPECT_EQ(saved_state(in), before);
-  }
-  EXPECT_EQ(in.component->setState(nullptr), kInvalidArgument);
-  EXPECT_EQ(in.component->getState(nullptr), kInvalidArgument);
-
-  // A stream that stops taking bytes.
-  auto* full = new MemoryStream;
-  full->fail_from = 2;
-  EXPECT_EQ(in.component->getState(full->stream()), kResultFalse);
-  EXPECT_EQ(full->bytes.size(), 4u);  // the length went through
-  full->release();
-
-  in.poison_engine();
-  auto* stream = new MemoryStream;
-  EXPECT_EQ(in.controller->getState(stream->stream()), kResultFalse);
-  EXPECT_TRUE(stream->bytes.empty());
-  stream->release();
-  EXPECT_EQ(restore(in.controller, before), kResultFalse);
-}
-
-TEST(PluginFaces, TheHandlerSlotKeepsOneReferenceAndGivesItBack) {
-  auto* first = new CountingHandler;
-  auto* second = new CountingHandler;
-  {
-    Instance in;
-    first->watched = second->watched = &in.object->handler_slot()->lock;
-    EXPECT_EQ(in.controller->setComponentHandler(first->handler()), kResultOk);
-    EXPECT_EQ(first->reference_count(), 2);
-    EXPECT_EQ(in.controller->setComponentHandler(second->handler()), kResultOk);
-    EXPECT_EQ(first->reference_count(), 1);
-    EXPECT_EQ(second->reference_count(), 2);
-    EXPECT_EQ(in.controller->setComponentHandler(nullptr), kResultOk);
-    EXPECT_EQ(second->reference_count(), 1);
-
-    in.controller->setComponentHandler(first->handler());
-    in.component->terminate();
-    EXPECT_EQ(first->reference_count(), 1);
-
-    // A poisoned slot keeps what it holds and gives the new handler back.
-    in.controller->setComponentHandler(first->handler());
-    try {
-      in.object->handler_slot()->lock.with_lock([] { throw 1; });
-    } catch (int) {
-    }
-    EXPECT_EQ(in.controller->setComponentHandler(second->handler()), kResultOk);
-    EXPECT_EQ(second->reference_count(), 1);
-    EXPECT_EQ(first->reference_count(), 2);
-    EXPECT_EQ(first->released_under_lock + second->released_under_lock, 0);
-    first->watched = second->watched = nullptr;
-  }
-  EXPECT_EQ(first->reference_count(), 1);  // released when the component died
-  first->release();
-  second->release();
+  IPlugView* view = in.controller->createView(kEditorViewName);
+  ASSERT_NE(view, nullptr);
+  view->release();
 }
 
 }  // namespace

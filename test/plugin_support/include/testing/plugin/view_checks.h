@@ -1,0 +1,55 @@
+#pragma once
+// A plug-in's editor view on the kit's plug-in view (ostrel::PluginView) without a
+// window: its sizes under the content scale and the size constraint, its platform
+// types and the attaches it refuses, and frame-surface gestures that wait for the
+// host's timer. Each check is one call with the shell's own values.
+
+#include <functional>
+#include <utility>
+
+#include "vst3/abi/plug_view.h"
+
+namespace plugin_testing {
+
+// Logical points: the fresh view's size and the least the constraint allows.
+struct ViewSizes {
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+};
+
+// The view's size now, pixels.
+std::pair<vst3::abi::int32, vst3::abi::int32> view_size(vst3::abi::IPlugView* view);
+
+// Polls `done` every 5 ms, up to 3 s; its last answer.
+bool eventually(const std::function<bool()>& done);
+
+// The size follows the content scale (one resize request per change, none for the
+// same scale, bad factors refused), the constraint keeps the minimum times the scale,
+// and onSize takes any size of at least one pixel. Leaves the view detached without a
+// frame. [ui thread]
+void expect_sizes_follow_the_scale(vst3::abi::IPlugView* view, const ViewSizes& sizes);
+
+// Exactly two platform types; frame-surface descriptors of another version or size,
+// without a wait callback, or null are refused, and so is a window without the frame's
+// run loop; a good descriptor attaches once, presents at the view's size and follows
+// onSize, and removed ends it. `editor_waits_for_timer` is the editor side's
+// frame-surface mode (its gestures wait for the host's timer). [ui thread]
+void expect_platform_types_and_refused_attaches(
+    vst3::abi::IPlugView* view, const ViewSizes& sizes,
+    const std::function<bool()>& editor_waits_for_timer);
+
+// What the view's editor does once attached to a frame surface: it queues host gestures.
+struct TimerGestures {
+  std::function<bool()> queued;       // the gestures wait in the view's queue
+  std::function<void()> before_tick;  // checks that nothing reached the host yet
+  std::function<void()> after_tick;   // checks what the host's handler received
+};
+
+// Attaches the view to a frame surface under a host frame with a run loop: one 16 ms
+// timer; the gestures reach the handler only at its tick; removed unregisters it. The
+// view is left detached without a frame. [ui thread]
+void expect_gestures_wait_for_the_timer(vst3::abi::IPlugView* view, const TimerGestures& g);
+
+}  // namespace plugin_testing

@@ -1,0 +1,155 @@
+#include "testing/plugin/view_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <limits>
+#include <thread>
+
+#include "ostrel/hosting/plugin_view.h"
+#include "testing/plug_view_fakes.h"
+#include "vst3/abi/frame_surface.h"
+
+namespace plugin_testing {
+
+using namespace vst3::abi;
+using namespace std::chrono_literals;
+using testing_support::FakeFrame;
+using testing_support::FakeSurface;
+
+std::pair<int32, int32> view_size(IPlugView* view) {
+  ViewRect r{};
+  EXPECT_EQ(view->getSize(&r), kResultOk);
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+bool eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 600 && !done(); ++i) std::this_thread::sleep_for(5ms);
+  return done();
+}
+
+void expect_sizes_follow_the_scale(IPlugView* view, const ViewSizes& s) {
+  auto* scale = ostrel::PluginView::from_face<0>(view)->face_as<IPlugViewContentScaleSupport, 1>();
+  EXPECT_EQ(view_size(view), std::make_pair(s.width, s.height));
+  auto* host = new FakeFrame(false);
+  ASSERT_EQ(view->setFrame(host->frame()), kResultOk);
+  ASSERT_EQ(scale->setContentScaleFactor(1.0f), kResultOk);
+  EXPECT_TRUE(host->resizes.empty()) << "the same scale asks for no resize";
+  ASSERT_EQ(scale->setContentScaleFactor(2.0f), kResultOk);
+  EXPECT_EQ(view_size(view), std::make_pair(2 * s.width, 2 * s.height));
+  ASSERT_EQ(host->resizes.size(), 1u);
+  EXPECT_EQ(host->resizes[0].right, 2 * s.width);
+  EXPECT_EQ(host->resizes[0].bottom, 2 * s.height);
+  ASSERT_EQ(scale->setContentScaleFactor(2.0f), kResultOk);
+  EXPECT_EQ(host->resizes.size(), 1u) << "the same scale asks nothing";
+  for (const float bad : {4.5f, 0.49f, 0.25f, std::numeric_limits<float>::quiet_NaN()})
+    EXPECT_EQ(scale->setContentScaleFactor(bad), kInvalidArgument) << bad;
+  EXPECT_EQ(view_size(view), std::make_pair(2 * s.width, 2 * s.height));
+
+  // At 1.5 the constraint keeps the minimum times the scale, and a larger size.
+  ASSERT_EQ(scale->setContentScaleFactor(1.5f), kResultOk);
+  for (ViewRect small : {ViewRect{0, 0, 100, 100}, ViewRect{0, 0, 800, 500}}) {
+    ASSERT_EQ(view->checkSizeConstraint(&small), kResultOk);
+    EXPECT_EQ(small.right, s.min_width * 3 / 2);
+    EXPECT_EQ(small.bottom, s.min_height * 3 / 2);
+  }
+  ViewRect large{0, 0, 2000, 1000};
+  ASSERT_EQ(view->checkSizeConstraint(&large), kResultOk);
+  EXPECT_EQ(large.right, 2000);
+  EXPECT_EQ(large.bottom, 1000);
+
+  ASSERT_EQ(scale->setContentScaleFactor(1.0f), kResultOk);
+  ViewRect narrow{10, 0, 10, 300};
+  ASSERT_EQ(view->onSize(&narrow), kResultOk);
+  EXPECT_EQ(view_size(view), std::make_pair(1, 300));
+  ViewRect empty{0, 0, 0, 0};
+  ASSERT_EQ(view->onSize(&empty), kResultOk);
+  EXPECT_EQ(view_size(view), std::make_pair(1, 1));
+  ASSERT_EQ(view->setFrame(nullptr), kResultOk);
+  host->release();
+}
+
+void expect_platform_types_and_refused_attaches(IPlugView* view, const ViewSizes& sizes,
+                                                const std::function<bool()>& editor_waits) {
+  auto* object = ostrel::PluginView::from_face<0>(view);
+  struct Case {
+    const char* type;
+    tresult answer;
+  } cases[] = {{"X11EmbedWindowID", kResultOk},
+               {"OrvathFrameSurface", kResultOk},
+               {"X11EmbedWindowIDx", kResultFalse},
+               {"HWND", kResultFalse},
+               {"OrvathFrameSurfacex", kResultFalse},
+               {"OrvathFrameSurfac", kResultFalse},
+               {"", kResultFalse}};
+  for (const Case& c : cases) EXPECT_EQ(view->isPlatformTypeSupported(c.type), c.answer) << c.type;
+  EXPECT_EQ(view->isPlatformTypeSupported(nullptr), kInvalidArgument);
+
+  FakeSurface surface;
+  const auto refused = [&](auto spoil) {
+    FrameSurfaceDescriptor d = surface.descriptor();
+    spoil(d);
+    const tresult r = view->attached(&d, kPlatformTypeFrameSurface);
+    EXPECT_FALSE(editor_waits());
+    EXPECT_FALSE(object->frame_surface_mode());
+    return r;
+  };
+  EXPECT_EQ(refused([](auto& d) { d.version = 2; }), kInvalidArgument);
+  EXPECT_EQ(refused([](auto& d) { d.size = 40; }), kInvalidArgument);
+  EXPECT_EQ(refused([](auto& d) { d.wait_input = nullptr; }), kInvalidArgument);
+  EXPECT_EQ(view->attached(nullptr, kPlatformTypeFrameSurface), kInvalidArgument);
+
+  // A window without the frame's run loop has no timer and no X events.
+  auto* host = new FakeFrame(false);
+  ASSERT_EQ(view->setFrame(host->frame()), kResultOk);
+  int parent = 0;
+  EXPECT_EQ(view->attached(&parent, kPlatformTypeX11EmbedWindowID), kResultFalse);
+  EXPECT_FALSE(editor_waits());
+  EXPECT_FALSE(object->frame_surface_mode());
+  EXPECT_EQ(object->child_window(), 0u);
+
+  // Null user data is the program's business.
+  FrameSurfaceDescriptor d = surface.descriptor();
+  d.context = nullptr;
+  EXPECT_TRUE(usable_frame_surface(&d));
+  d = surface.descriptor();
+  ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
+  EXPECT_TRUE(editor_waits());
+  EXPECT_TRUE(object->frame_surface_mode());
+  EXPECT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultFalse);
+  // The first editor runs on, at the view's size, and follows onSize.
+  EXPECT_TRUE(eventually([&] { return surface.read([](auto& s) { return s.presents; }) > 0; }));
+  EXPECT_EQ(surface.read([](auto& s) { return std::make_pair(s.last_width, s.last_height); }),
+            std::make_pair(static_cast<std::uint32_t>(sizes.width),
+                           static_cast<std::uint32_t>(sizes.height)));
+  const std::size_t presented = surface.read([](auto& s) { return s.presents; });
+  ViewRect r{0, 0, 500, 400};
+  ASSERT_EQ(view->onSize(&r), kResultOk);
+  EXPECT_TRUE(
+      eventually([&] { return surface.read([](auto& s) { return s.presents; }) > presented; }));
+  ASSERT_EQ(view->removed(), kResultOk);
+  EXPECT_FALSE(editor_waits());
+  ASSERT_EQ(view->setFrame(nullptr), kResultOk);
+  host->release();
+}
+
+void expect_gestures_wait_for_the_timer(IPlugView* view, const TimerGestures& g) {
+  auto* host = new FakeFrame(true);
+  ASSERT_EQ(view->setFrame(host->frame()), kResultOk);
+  FakeSurface surface;
+  FrameSurfaceDescriptor d = surface.descriptor();
+  ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
+  ASSERT_EQ(host->timers.size(), 1u);
+  EXPECT_EQ(host->timers[0].second, 16u);
+  ASSERT_TRUE(eventually(g.queued));
+  g.before_tick();
+  host->turn(0ms);
+  g.after_tick();
+  ASSERT_EQ(view->removed(), kResultOk);
+  EXPECT_TRUE(host->timers.empty());
+  EXPECT_EQ(host->timer_unregisters, 1u);
+  ASSERT_EQ(view->setFrame(nullptr), kResultOk);
+  host->release();
+}
+
+}  // namespace plugin_testing

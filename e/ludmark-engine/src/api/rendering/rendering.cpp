@@ -174,7 +174,8 @@ std::expected<SharedBuffer, EngineError> prepare_window_input(const RenderScope&
   if (required > budget) return std::unexpected(EngineError::import_limit(required, budget));
   auto source = read_lead_range(scope, clip, lead.contour, read.start, read.end);
   if (!source || !lead.stages) return source;
-  return apply_lead_stages(*lead.stages, std::move(*source), read.start, start, end, *scope.token);
+  return apply_lead_stages(*lead.stages, std::move(*source), read.start, start, end,
+                           scope.runtime->render_workers(), *scope.token);
 }
 
 std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(

@@ -6,6 +6,7 @@
 #include "dsp/memory/storage_copy.h"
 #include "synth/numeric.h"
 #include "synth/patch_validation.h"
+#include "synth/planned_storage.h"
 
 namespace synth {
 namespace {
@@ -107,12 +108,11 @@ ParameterValueList exact_values(const ParameterValueList& list) {
 
 PlannedModulation exact_modulation(const PlannedModulation& m) {
   PlannedModulation out;
-  out.expressions.reserve(m.expressions.size());
-  for (const ModulationExpression& e : m.expressions)
-    out.expressions.push_back(ModulationExpression{exact(e.terms)});
+  PlannedSlots<ModulationExpression> expressions(m.expressions);
+  out.expressions = copy_modulation_expressions(m.expressions.size(), expressions);
   out.sparse = exact(m.sparse);
-  out.dense.reserve(m.dense.size());
-  for (const DenseRun& run : m.dense) out.dense.push_back(DenseRun{run.first_slot, exact(run.expressions)});
+  PlannedSlots<DenseRun> runs(m.dense);
+  out.dense = copy_dense_target_runs(m.dense.size(), runs);
   out.is_dense = m.is_dense;
   out.binary64_mappings = m.binary64_mappings;
   return out;

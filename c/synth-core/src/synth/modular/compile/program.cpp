@@ -44,7 +44,8 @@ class Tally {
     total_ = *sum;
   }
   std::expected<StorageSize, CompileError> result() const {
-    if (!ok_) return std::unexpected(CompileError::layout(dsp::StorageLayoutError::CapacityOverflow));
+    if (!ok_)
+      return std::unexpected(CompileError::layout(dsp::StorageLayoutError::CapacityOverflow));
     return total_;
   }
 
@@ -156,7 +157,8 @@ CompiledLayout build_compiled_layout(const ProgramParts& parts) {
   layout.unit_delays = exact(parts.wiring.unit_delays);
   layout.macros.reserve(parts.macros.size());
   for (const PlannedMacro& macro : parts.macros)
-    layout.macros.push_back(ExecutableMacro{exact(macro.routes), macro.value, macro.index, macro.id});
+    layout.macros.push_back(
+        ExecutableMacro{exact(macro.routes), macro.value, macro.index, macro.id});
   if (parts.timing) {
     TimingPlan timing;
     timing.required = parts.timing->required;
@@ -304,8 +306,10 @@ std::expected<SharedProgram, CompileError> build_program_storage(
     if (!(reservation->size() == plan.total)) invariant_failure("complete Program reservation");
     dsp::ResourceCredit credit(std::move(*reservation));
     header = credit.take(plan.header.bytes, plan.header.allocations);
-    if (!header) return std::unexpected(CompileError::layout(dsp::StorageLayoutError::InvalidShape));
-    if (!(credit.remaining() == plan.arrays)) invariant_failure("complete Program arrays reservation");
+    if (!header)
+      return std::unexpected(CompileError::layout(dsp::StorageLayoutError::InvalidShape));
+    if (!(credit.remaining() == plan.arrays))
+      invariant_failure("complete Program arrays reservation");
     arrays = std::move(credit.reservation());
   }
   Program program;
@@ -398,7 +402,8 @@ std::expected<SharedProgram, CompileError> compile_patch_with(const ModularPatch
 
   LimitedAssets& limited = std::get<LimitedAssets>(plan->assets);
   auto total = dsp::add_sizes(limited.total, storage->total);
-  if (!total) return std::unexpected(CompileError::layout(dsp::StorageLayoutError::CapacityOverflow));
+  if (!total)
+    return std::unexpected(CompileError::layout(dsp::StorageLayoutError::CapacityOverflow));
   auto reservation = reserve_compile_storage(*pool, *total);
   if (!reservation) return std::unexpected(reservation.error());
   auto asset_reservation = split_asset_reservation(*reservation, limited.total);

@@ -72,6 +72,59 @@ TEST(SmfReader, ChannelsOfOneTrackBecomeRecordsInOrderOfFirstNotes) {
   EXPECT_EQ(imported.end_tick, 96u);
 }
 
+TEST(SmfReader, OneDataByteMessagesAndRunningStatusKeepEveryNotesTicks) {
+  // Program Change (Cn) and Channel Pressure (Dn) carry one data byte, pitch bend two;
+  // reading one with the wrong count shifts every later delta, merges C4 with E4 or
+  // loses E4. Each file sounds C4 over 0..96 and E4 over 96..192.
+  struct Case {
+    const char* name;
+    Bytes events;
+  };
+  const Case cases[] = {
+      {"pressure between the notes", cat({{0x00, 0x90, 60, 100},
+                                          {0x00, 0xD0, 0x40},
+                                          {0x60, 0x80, 60, 0},
+                                          {0x00, 0x90, 64, 90},
+                                          {0x60, 0x80, 64, 0}})},
+      {"running pressure, then running notes", cat({{0x00, 0x90, 60, 100},
+                                                    {0x00, 0xD0, 0x20},
+                                                    {0x10, 0x30},
+                                                    {0x10, 0x40},
+                                                    {0x40, 0x90, 60, 0},
+                                                    {0x00, 64, 90},
+                                                    {0x60, 64, 0}})},
+      {"running program changes around the notes", cat({{0x00, 0xC0, 10},
+                                                        {0x00, 11},
+                                                        {0x00, 0x90, 60, 100},
+                                                        {0x30, 0xC0, 12},
+                                                        {0x10, 13},
+                                                        {0x20, 0x80, 60, 0},
+                                                        {0x00, 0x90, 64, 90},
+                                                        {0x60, 0x80, 64, 0}})},
+      {"pitch bend, running bend, pressure", cat({{0x00, 0xE0, 0x00, 0x40},
+                                                  {0x00, 0x90, 60, 100},
+                                                  {0x20, 0xE0, 0x10, 0x40},
+                                                  {0x10, 0x20, 0x40},
+                                                  {0x10, 0xD0, 0x50},
+                                                  {0x20, 0x80, 60, 0},
+                                                  {0x00, 0x90, 64, 90},
+                                                  {0x00, 0xD0, 0x10},
+                                                  {0x30, 0x08},
+                                                  {0x30, 0x80, 64, 0}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmfImport imported = parse_ok(smf(0, 96, {cat({c.events, end_of_track()})}));
+    EXPECT_EQ(imported.end_tick, 192u);
+    if (imported.tracks.size() != 1u) {
+      ADD_FAILURE() << imported.tracks.size() << " tracks";
+      continue;
+    }
+    EXPECT_EQ(imported.tracks[0].notes,
+              (std::vector<SmfNote>{{0, 96, 60, 100}, {96, 192, 64, 90}}));
+  }
+}
+
 TEST(SmfReader, NotesSortByStartThenKey) {
   Bytes file = smf(0, 96,
                    {cat({{0x00, 0x90, 67, 1},

@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "synth/physical_noise.h"
+
 namespace synth {
 namespace {
 
@@ -223,57 +225,32 @@ TEST(NoiseBank, ChoosesTheRetunerFormOnce) {
   EXPECT_DOUBLE_EQ(bank.freqs[4], 1600.0);
 }
 
-TEST(RetunedNoise, UnitScaleIsTheWhiteNoiseAndRetuningFollowsTheScale) {
-  // At scale 1 each section's numerator equals its denominator: the noise passes
-  // unchanged. Another scale retunes every section before the block and shapes it.
-  RetunedNoise unit{NoiseBank::build(16, 40.0, 10000.0, 48000.0, 0.3, false, false), 1.0};
-  WhiteNoise white, reference;
-  std::vector<float> out(256);
-  retuned_noise_render(unit, white, {out});
-  for (float x : out) EXPECT_EQ(x, reference.next());
-
-  RetunedNoise scaled = unit;
-  scaled.scale = 1.5;
-  retuned_noise_render(scaled, white, {out});
-  EXPECT_EQ(scaled.bank.b, 1.5);
-  EXPECT_NE(scaled.bank.coefficients[0][4], 1.0);
-  bool differs = false;
-  for (float x : out) {
-    EXPECT_TRUE(std::isfinite(x));
-    differs = differs || x != reference.next();
-  }
-  EXPECT_TRUE(differs);
-  // A broken memory clears every section and gives 0 for that sample.
-  scaled.bank.coefficients[3][2] = std::numeric_limits<double>::infinity();
-  std::vector<float> one(1);
-  retuned_noise_render(scaled, white, {one});
-  EXPECT_EQ(one[0], 0.0f);
-  for (std::uint32_t s = 0; s < scaled.bank.count; ++s) {
-    EXPECT_EQ(scaled.bank.coefficients[s][2], 0.0);
-    EXPECT_EQ(scaled.bank.coefficients[s][3], 0.0);
-  }
-}
-
 TEST(NoiseSource, DispatchesToTheRetunerWhenOneIsAttached) {
-  std::vector<float> shelf(64), retuned(64), direct(64);
+  // The caller's white noise, shaped in place: by the shelves alone, or by the
+  // retuner (the spectrum law) when one is attached, whose state the render advances.
+  std::vector<float> white(64);
+  WhiteNoise generator;
+  for (float& x : white) x = generator.next();
+
+  std::vector<float> shelf = white, direct(64);
   NoiseSource plain;
   NoiseSource::render(plain, {shelf});
-  // Same white noise through the shelf bank by hand.
   TiltShelfBank bank(48000.0f, 32, SpectrumGeometry{});
-  WhiteNoise white;
-  for (float& x : direct) x = bank.process(white.next());
+  for (std::size_t i = 0; i < white.size(); ++i) direct[i] = bank.process(white[i]);
   EXPECT_EQ(shelf, direct);
 
-  RetunedNoise form{NoiseBank::build(8, 50.0, 8000.0, 48000.0, 0.2, false, false), 1.0};
-  RetunedNoise copy = form;
+  const SpectrumGeometry tilted{-4.5f, 50.0f, 8000.0f, 700.0f};
   NoiseSource with;
-  with.retuner = &form;
+  with.retuner.emplace(48000.0f, 8, tilted);
+  PhysicalNoiseSpectrum alone(48000.0f, 8, tilted);
+  std::vector<float> retuned = white, expected = white;
   NoiseSource::render(with, {retuned});
-  WhiteNoise white2;
-  std::vector<float> expected(64);
-  retuned_noise_render(copy, white2, {expected});
+  retuned_noise_render(alone, {expected});
   EXPECT_EQ(retuned, expected);
+  EXPECT_EQ(with.retuner->sections()[0][2], alone.sections()[0][2]);
   EXPECT_NE(retuned, shelf);
+  // The shelves of a source with a retuner stay untouched.
+  EXPECT_EQ(with.shelves.sections()[0].state, 0.0);
 }
 
 }  // namespace

@@ -48,6 +48,41 @@ TEST(PitchDelivery, LegatoOctaveGlidesLinearlyOverTheRate) {
   EXPECT_EQ(p.advance(0.0, 0.0), 440.0);  // settled: the plain path
 }
 
+TEST(PitchDelivery, EachDirectionGlidesAtItsOwnRate) {
+  // Rise and fall differ, so a glide that took the other direction's rate lands elsewhere.
+  // Linear rates are semitones per second; exponential ones time constants in ms, after
+  // n frames the offset has covered 1 - exp(-n / (tau * rate)) of the way.
+  constexpr double kRate = 48000.0;
+  auto exponential_share = [](double frames, double tau_ms) {
+    return -std::expm1(-frames * 1000.0 / (tau_ms * kRate));
+  };
+  struct Case {
+    const char* name;
+    GlideSettings settings;
+    double from_hz, to_hz;
+    int frames;
+    double offset;  // semitones after that many frames
+  } cases[] = {
+      {"linear up at 24 st/s", glide(1, 24.0f, 12.0f, 0), 220.0, 440.0, 12000, 6.0},
+      {"linear down at 12 st/s", glide(1, 24.0f, 12.0f, 0), 440.0, 220.0, 12000, -3.0},
+      {"exponential up over 10 ms", glide(2, 10.0f, 40.0f, 0), 220.0, 440.0, 480,
+       12.0 * exponential_share(480, 10.0)},
+      {"exponential down over 40 ms", glide(2, 10.0f, 40.0f, 0), 440.0, 220.0, 480,
+       -12.0 * exponential_share(480, 40.0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PitchDelivery p(static_cast<float>(kRate), c.settings);
+    p.retarget(60, c.from_hz, 0.0, false);
+    p.advance(0.0, 0.0);
+    p.retarget(60, c.to_hz, 0.0, true);
+    double f = 0.0;
+    for (int frame = 0; frame < c.frames; ++frame) f = p.advance(0.0, 0.0);
+    EXPECT_NEAR(p.glide()->offset, c.offset, 1e-9);
+    EXPECT_NEAR(f, c.from_hz * std::exp2(c.offset / 12.0), 1e-6);
+  }
+}
+
 TEST(PitchDelivery, ApplicationAndLawDecideWhetherANoteGlides) {
   struct Case {
     GlideSettings settings;

@@ -128,6 +128,38 @@ TEST_F(HostedPluginTest, SeparateControllerIsConnectedBothWaysAndGetsTheComponen
   EXPECT_EQ(p.calls().controllers_alive, 0);
 }
 
+TEST_F(HostedPluginTest,
+       TeardownStopsThenReleasesTheProcessorAndControllerFacesBeforeTheComponent) {
+  // The test plug-in counts references per face, as frameworks that make each face an
+  // object of their own do: the component's face must be the last one given back.
+  struct Case {
+    const char* config;
+    std::vector<Event> teardown;
+  };
+  const Case cases[] = {
+      {R"({"controller": "single"})",
+       {Event::SetProcessingOff, Event::SetActiveOff, Event::ComponentTerminate,
+        Event::ProcessorFaceReleased, Event::ControllerFaceReleased, Event::ComponentFaceReleased,
+        Event::ComponentDestroyed}},
+      {"{}",
+       {Event::SetProcessingOff, Event::SetActiveOff, Event::ControllerTerminate,
+        Event::ComponentTerminate, Event::ProcessorFaceReleased, Event::ComponentFaceReleased,
+        Event::ComponentDestroyed, Event::ControllerDestroyed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    Plugin p = load(c.config);
+    auto plugin = open(p);
+    ASSERT_TRUE(plugin) << error_of(plugin);
+    plugin->reset();
+    EXPECT_EQ(p.events({Event::SetProcessingOff, Event::SetActiveOff, Event::ControllerTerminate,
+                        Event::ComponentTerminate, Event::ProcessorFaceReleased,
+                        Event::ControllerFaceReleased, Event::ComponentFaceReleased,
+                        Event::ComponentDestroyed, Event::ControllerDestroyed}),
+              c.teardown);
+  }
+}
+
 TEST_F(HostedPluginTest, ControllerAndConnectionAreOptional) {
   struct Case {
     const char* config;
@@ -749,7 +781,9 @@ TEST_F(HostedPluginTest, ARefusedSavedStateGivesTheDefaultsAndIsWrittenBackUntil
     const auto live = p.capture_state();
     ASSERT_TRUE(live);
     EXPECT_NE(live->component, "b2xk");
-    if (!c.defaults.empty()) { EXPECT_EQ(live->component, c.defaults); }
+    if (!c.defaults.empty()) {
+      EXPECT_EQ(live->component, c.defaults);
+    }
     EXPECT_FALSE(p.keeps_refused_state());
     EXPECT_NE(p.replacement_source()->capture_state().value().component, "b2xk");
   }

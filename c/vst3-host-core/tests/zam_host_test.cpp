@@ -202,6 +202,18 @@ TEST_F(ZamHost, TwoSecondsOfBlocksMeetNoAssertionAboutMissingOutputLists) {
   EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float v) { return std::isfinite(v); }));
 }
 
+TEST_F(ZamHost, ClosingAnInstanceReleasesItsProcessorBeforeItsComponent) {
+  // DPF makes the component and its audio processor separate objects and complains when
+  // the component goes first.
+  std::string error;
+  const std::string printed = standard_error_of([&] {
+    Opened opened = host("ZamComp.vst3");
+    error = opened.error;
+  });
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(printed.find("asked to delete component"), std::string::npos) << printed;
+}
+
 TEST_F(ZamHost, AStateThePluginRefusesLeavesItAtItsDefaultsAndIsSavedAgain) {
   // ZamAutoSat writes a one-byte state that its own setState refuses.
   if (!fs::exists("/usr/lib/vst3/ZamAutoSat.vst3")) GTEST_SKIP() << "no ZamAutoSat";

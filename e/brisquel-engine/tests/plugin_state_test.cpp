@@ -67,6 +67,34 @@ TEST(ThreadedPluginState, SaveAndRestoreRoundTrip) {
   EXPECT_EQ(c.save_state(), b.save_state());
 }
 
+TEST(ThreadedPluginState, TheWireRecordKeepsEveryFieldOffItsDefault) {
+  // A field the reader drops comes back as its default; every value here differs from
+  // it, and each field read back is compared with the one written.
+  PluginStateWire wire;
+  wire.inputMode = InputMode::MidiInput;
+  wire.midiOutEnabled = false;
+  wire.synthEnabled = true;
+  wire.audioThruEnabled = false;
+  wire.synthLevel = 0.25f;
+  wire.originBeats = 6.5;
+  wire.presetId = "qvx-fm-bell";
+  wire.title = "Evening";
+  wire.score = score_of(3, 96.0);
+  auto back = decode_plugin_state(blob_of(plugin_state_to_json(wire)));
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(back->inputMode, wire.inputMode);
+  EXPECT_EQ(back->midiOutEnabled, wire.midiOutEnabled);
+  EXPECT_EQ(back->synthEnabled, wire.synthEnabled);
+  EXPECT_EQ(back->audioThruEnabled, wire.audioThruEnabled);
+  EXPECT_EQ(back->synthLevel, wire.synthLevel);
+  EXPECT_EQ(back->originBeats, wire.originBeats);
+  EXPECT_EQ(back->presetId, wire.presetId);
+  EXPECT_EQ(back->title, wire.title);
+  SingleTrackScore expect = *wire.score;
+  normalize_score(expect);
+  EXPECT_EQ(back->score, expect);
+}
+
 TEST(ThreadedPluginState, LoadRules) {
   const std::string base =
       R"("inputMode":"midi","midiOutEnabled":false,"synthEnabled":true,"audioThruEnabled":false,)";

@@ -110,8 +110,12 @@ TEST(PluginState, RecordShape) {
 }
 
 TEST(PluginState, RoundTripsBitForBitAndNormalises) {
+  // Every value differs from its default, so that a field the reader drops shows.
   PluginStateWire s;
   s.input_mode = InputMode::Midi;
+  s.midi_out_enabled = false;
+  s.synth_enabled = true;
+  s.audio_thru_enabled = false;
   s.synth_level = std::bit_cast<float>(0x3F2AAAABu);  // 2/3
   s.sensitivity = 0.1f + 1e-7f;
   s.origin_beats = 1.0 / 3.0;
@@ -122,8 +126,14 @@ TEST(PluginState, RoundTripsBitForBitAndNormalises) {
   Note early;
   early.start = 0;
   early.end = 10;
+  s.project.title = "Etude";
   s.project.push_note(late);
   s.project.push_note(early);
+  s.project.chords = {Chord{0, 960, "Dm", 0.5f}};
+  s.project.key = TonalKey{2, true, -1};
+  s.project.score_origin = 960;
+  s.project.split = 48;
+  s.project.grid = Grid::Eighth;
 
   auto bytes = encode_plugin_state(vst3::kKeyboardTranscriptionStateMagic, 1, s);
   ASSERT_TRUE(bytes);
@@ -141,7 +151,7 @@ TEST(PluginState, RoundTripsBitForBitAndNormalises) {
   EXPECT_EQ(*back, s);
 
   const std::string text(bytes->begin() + 10, bytes->end());
-  EXPECT_EQ(text.rfind(R"({"inputMode":"midi","midiOutEnabled":true,"synthEnabled":false,)", 0),
+  EXPECT_EQ(text.rfind(R"({"inputMode":"midi","midiOutEnabled":false,"synthEnabled":true,)", 0),
             0u);
 
   s.synth_level = NAN;

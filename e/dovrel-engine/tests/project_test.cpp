@@ -284,6 +284,43 @@ TEST(ProjectJson, WritesCompactKeysInOrderAndRoundTrips) {
   EXPECT_EQ(*project_to_json(*back), text);
 }
 
+TEST(ProjectJson, EveryFieldSurvivesARoundTripWithValuesOffItsDefault) {
+  // A field the reader drops comes back as its default, and a re-written text still
+  // matches when the fixture holds defaults: every value here differs from them.
+  auto clock =
+      Clock::from_data(ClockData{480, {{0, 400000}, {1920, 750000}}, {{0, 3, 4}, {1440, 6, 8}}});
+  ASSERT_TRUE(clock);
+  Project p("Nocturne", *clock);
+  Note first = note(480, 960, 67);
+  first.velocity = 33;
+  first.hand = Hand::Left;
+  first.confidence = 0.625f;
+  p.push_note(first);
+  p.push_note(note(960, 1440, 43));
+  p.chords = {chord(480, 1440, "F#m7b5")};
+  p.chords[0].confidence = 0.75f;
+  p.key = TonalKey{6, true, -6};
+  p.end_tick = 5760;
+  p.score_origin = 1440;
+  p.split = 55;
+  p.grid = Grid::Triplet;
+  p.next_id = 41;
+
+  auto back = project_from_json(*project_to_json(p));
+  ASSERT_TRUE(back) << back.error().text();
+  EXPECT_EQ(back->title, p.title);
+  EXPECT_EQ(back->clock.to_data(), p.clock.to_data());
+  EXPECT_EQ(back->notes, p.notes);
+  EXPECT_EQ(back->chords, p.chords);
+  EXPECT_EQ(back->key, p.key);
+  EXPECT_EQ(back->end_tick, p.end_tick);
+  EXPECT_EQ(back->score_origin, p.score_origin);
+  EXPECT_EQ(back->split, p.split);
+  EXPECT_EQ(back->grid, p.grid);
+  EXPECT_EQ(back->next_id, p.next_id);
+  EXPECT_EQ(back->measures(), p.measures());
+}
+
 std::string replaced(std::string text, std::string_view from, std::string_view to) {
   const auto at = text.find(from);
   EXPECT_NE(at, std::string::npos) << from;

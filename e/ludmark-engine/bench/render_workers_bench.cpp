@@ -2,7 +2,8 @@
 // 6 threads (a window's blocks continue the grains of the blocks before them,
 // so chunks gain only where the plan splits at attacks); the round trip of one empty fork-join; a
 // cache hit of an asset's attack analysis; a 10 s stereo window stretched 1.3×, serial and chunked;
-// and a lead window re-planned after a one-note change against profiling a whole three-minute clip.
+// a lead window re-planned after a one-note change against profiling a whole three-minute clip;
+// and the formant stage of a 20 s corrected lead, serial and chunked.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ludmark/service/render/attacks.h"
+#include "ludmark/service/render/lead_stages.h"
 #include "ludmark/service/render/profile.h"
 #include "ludmark/service/render/window.h"
 #include "ludmark/service/render/workers.h"
@@ -98,6 +100,23 @@ void BM_StereoWindow10s(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(render_clip_window(plan, source, workers, token));
 }
 BENCHMARK(BM_StereoWindow10s)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The formant stage of a corrected lead: 20 s of mono voice shifted up 4 semitones,
+// in formant blocks on 1 and 6 threads.
+void BM_FormantShiftedLead20s(benchmark::State& state) {
+  const std::uint64_t frames = 20 * 48000;
+  auto input = std::make_shared<const pcm::AudioBuffer>(voice(frames, 1));
+  LeadStages stages;
+  stages.formant = std::make_shared<const fx::FormantPlan>(*fx::FormantPlan::create(48000));
+  stages.formant_base = fx::FormantSettings{4.0f, 0.0f, 0.0f};
+  stages.source_frames = frames;
+  stages.rate = 48000;
+  RenderWorkers workers(static_cast<std::uint64_t>(state.range(0)), std::uint64_t{1} << 30);
+  pcm::CancelToken token;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(apply_lead_stages(stages, input, 0, 0, frames, workers, token));
+}
+BENCHMARK(BM_FormantShiftedLead20s)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A three-minute corrected lead; arg 0 profiles it whole, arg 1 re-plans after
 // one note's correction point moved.

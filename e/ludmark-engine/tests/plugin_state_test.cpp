@@ -94,20 +94,63 @@ TEST(PluginStateJson, PresetCodeRoundTrips) {
   }
 }
 
+TEST(PluginStateJson, EveryFieldSurvivesARoundTripWithValuesOffItsDefault) {
+  // A field the reader drops comes back as its default; every value here differs from
+  // it, and each field read back is compared with the one written.
+  PluginStateWire s;
+  s.compare_original = true;
+  s.bypass = true;
+  s.output_gain = 0.5f;
+  s.origin_beats = 2.5;
+  s.locked_tempo_bpm = 96.0;
+  s.title = "take";
+  s.source_wav = "/takes/lead.wav";
+  s.project = ludmark::Project::create("ballad", 44100).value();
+  auto notes = json::from_text<ludmark::NoteSequenceCodec>(
+      R"({"rate":44100,"source_frames":10,"notes":[],"next_id":4})");
+  ASSERT_TRUE(notes) << notes.error().text();
+  s.analysis = ludmark::AnalysisResult{ludmark::AssetId{base::Uuid{1, 2}},
+                                       {10, std::string(64, 'a')},
+                                       {pitch::PitchDetector::Yin, 44100, 16000, 10, 256, {}},
+                                       *notes};
+  s.set_quillet_code(35);  // on, preset 16
+  ASSERT_TRUE(s.quillet_enabled);
+  ASSERT_EQ(s.quillet_preset, 16u);
+
+  auto back = from(text_of<PluginStateWireCodec>(s));
+  ASSERT_TRUE(back) << back.error().text();
+  EXPECT_EQ(back->compare_original, s.compare_original);
+  EXPECT_EQ(back->bypass, s.bypass);
+  EXPECT_EQ(back->output_gain, s.output_gain);
+  EXPECT_EQ(back->origin_beats, s.origin_beats);
+  EXPECT_EQ(back->locked_tempo_bpm, s.locked_tempo_bpm);
+  EXPECT_EQ(back->title, s.title);
+  EXPECT_EQ(back->source_wav, s.source_wav);
+  ASSERT_TRUE(back->project);
+  EXPECT_EQ(back->project->id, s.project->id);
+  EXPECT_EQ(back->project->name, s.project->name);
+  EXPECT_EQ(back->analysis, s.analysis);
+  EXPECT_EQ(back->quillet_enabled, s.quillet_enabled);
+  EXPECT_EQ(back->quillet_preset, s.quillet_preset);
+}
+
 TEST(PluginStateJson, ValuesAreBroughtIntoRange) {
   const float inf = std::numeric_limits<float>::infinity();
   struct GainCase {
     float in, out;
   };
-  for (const GainCase& c : {GainCase{5.0f, 2.0f}, {-1.0f, 0.0f}, {0.7f, 0.7f}, {inf, 1.0f},
-                            {std::nanf(""), 1.0f}})
+  for (const GainCase& c :
+       {GainCase{5.0f, 2.0f}, {-1.0f, 0.0f}, {0.7f, 0.7f}, {inf, 1.0f}, {std::nanf(""), 1.0f}})
     EXPECT_EQ(ludmark::sanitized_output_gain(c.in), c.out) << c.in;
   struct TempoCase {
     std::optional<double> in, out;
   };
-  for (const TempoCase& c :
-       {TempoCase{19.5, std::nullopt}, {320.5, std::nullopt}, {20.0, 20.0}, {320.0, 320.0},
-        {std::nan(""), std::nullopt}, {std::nullopt, std::nullopt}})
+  for (const TempoCase& c : {TempoCase{19.5, std::nullopt},
+                             {320.5, std::nullopt},
+                             {20.0, 20.0},
+                             {320.0, 320.0},
+                             {std::nan(""), std::nullopt},
+                             {std::nullopt, std::nullopt}})
     EXPECT_EQ(ludmark::sanitized_locked_tempo(c.in), c.out) << c.in.value_or(-1);
   EXPECT_EQ(ludmark::sanitized_origin_beats(-4.0), 0.0);
   EXPECT_EQ(ludmark::sanitized_origin_beats(std::nan("")), 0.0);

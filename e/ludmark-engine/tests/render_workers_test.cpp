@@ -4,11 +4,15 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "ludmark/service/render/lead_stages.h"
 #include "ludmark/service/render/workers.h"
 #include "resample/time_map.h"
 
@@ -386,6 +390,50 @@ TEST(RenderWorkers, FormantPassesInBlocksEqualOnePass) {
       parallel.formant_pass_constant(*plan, source, 0, source.frames(), up, 0, 1000, token);
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error().kind(), EngineError::Kind::Cancelled);
+}
+
+// The render pool threads alive in this process, by their names.
+std::size_t render_threads() {
+  std::size_t n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.starts_with("pitch-render-")) ++n;
+  }
+  return n;
+}
+
+TEST(RenderWorkers, TheLeadsFormantStageRunsInBlocksOnThePool) {
+  auto plan = fx::FormantPlan::create(48000);
+  ASSERT_TRUE(plan);
+  const auto source = std::make_shared<const pcm::AudioBuffer>(sung(150000));
+  const fx::FormantSettings up{3.0f, 0.0f, 0.0f};
+  const std::vector<fx::NoteFormantSpan> notes = {{20000, 60000, {5.0f, 0.0f, 0.0f}}};
+  pcm::CancelToken token;
+  struct Case {
+    const char* name;
+    std::vector<fx::NoteFormantSpan> spans;
+  };
+  const Case cases[] = {{"one setting", {}}, {"per note", notes}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LeadStages stages;
+    stages.formant = std::make_shared<const fx::FormantPlan>(*plan);
+    stages.formant_base = up;
+    stages.formant_spans = c.spans;
+    stages.source_frames = source->frames();
+    stages.rate = 48000;
+    auto whole = plan->apply(*source, 0, source->frames(), 1000, 149000,
+                             fx::FormantSettingsSource::per_note(c.spans, up), token);
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(render_threads(), 0u);
+    RenderWorkers workers(4, 1u << 30);
+    auto out = apply_lead_stages(stages, source, 0, 1000, 149000, workers, token);
+    ASSERT_TRUE(out) << out.error();
+    EXPECT_TRUE(**out == *whole);
+    EXPECT_EQ(render_threads(), 4u);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 
+#include "saved_session_fields.h"
 #include "tamblin/audio_export_format.h"
 #include "tamblin/session_json.h"
 
@@ -83,6 +84,7 @@ TEST(SessionJson, RoundTripsEveryField) {
   EXPECT_EQ(back->stemStates, s.stemStates);
   EXPECT_EQ(back->keySignature, s.keySignature);
   EXPECT_EQ(back->playerState, s.playerState);
+  tamblin::test::expect_same_saved_fields(*back, s);
 }
 
 TEST(SessionJson, RefusesBadDocumentsWithTheReadersText) {

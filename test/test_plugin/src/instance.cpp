@@ -719,7 +719,12 @@ class TestComponent final : public ComObject<TestComponent, 5>,
       *obj = nullptr;
       return kNoInterface;
     }
-    return c->query_interface(iid, obj);
+    const tresult r = c->query_interface(iid, obj);
+    if (r == kResultOk) {
+      const auto face = static_cast<std::size_t>(static_cast<const void**>(*obj) - c->com_.faces);
+      c->face_refs_[face].fetch_add(1);
+    }
+    return r;
   }
 
   template <std::size_t K>
@@ -727,9 +732,28 @@ class TestComponent final : public ComObject<TestComponent, 5>,
     return query(&from_face<K>(self)->com_.faces[0], iid, obj);
   }
 
+  // References are counted per face as well as for the object, the way plug-in
+  // frameworks that build the component and its processor as separate objects see them:
+  // a test reads which face the host gave up last.
+  template <std::size_t K>
+  static uint32 VST3_API add_ref_face(void* self) {
+    TestComponent* c = from_face<K>(self);
+    c->face_refs_[K].fetch_add(1);
+    return c->add_ref();
+  }
+  template <std::size_t K>
+  static uint32 VST3_API release_face(void* self) {
+    TestComponent* c = from_face<K>(self);
+    if (c->face_refs_[K].fetch_sub(1) == 1) {
+      if constexpr (K == 0) calls().record(Event::ComponentFaceReleased);
+      if constexpr (K == 1) calls().record(Event::ProcessorFaceReleased);
+      if constexpr (K == 3) calls().record(Event::ControllerFaceReleased);
+    }
+    return c->release();
+  }
+
   static constexpr IComponentVtbl kComponentTable{
-      IPluginBaseVtbl{FUnknownVtbl{&TestComponent::query, unknown_slots<0>().addRef,
-                                   unknown_slots<0>().release},
+      IPluginBaseVtbl{FUnknownVtbl{&TestComponent::query, &add_ref_face<0>, &release_face<0>},
                       entry<0, &TestComponent::initialize>, entry<0, &TestComponent::terminate>},
       entry<0, &TestComponent::getControllerClassId>,
       entry<0, &TestComponent::setIoMode>,
@@ -741,8 +765,7 @@ class TestComponent final : public ComObject<TestComponent, 5>,
       entry<0, &TestComponent::setState>,
       entry<0, &TestComponent::getState>};
   static constexpr IAudioProcessorVtbl kProcessorTable{
-      FUnknownVtbl{&TestComponent::query_face<1>, unknown_slots<1>().addRef,
-                   unknown_slots<1>().release},
+      FUnknownVtbl{&TestComponent::query_face<1>, &add_ref_face<1>, &release_face<1>},
       entry<1, &TestComponent::setBusArrangements>,
       entry<1, &TestComponent::getBusArrangement>,
       entry<1, &TestComponent::canProcessSampleSize>,
@@ -754,16 +777,22 @@ class TestComponent final : public ComObject<TestComponent, 5>,
   static constexpr IConnectionPointVtbl kPointTable = [] {
     IConnectionPointVtbl t = connection_table<TestComponent, 2>();
     t.unknown.queryInterface = &TestComponent::query_face<2>;
+    t.unknown.addRef = &add_ref_face<2>;
+    t.unknown.release = &release_face<2>;
     return t;
   }();
   static constexpr IEditControllerVtbl kControllerTable = [] {
     IEditControllerVtbl t = edit_controller_table<TestComponent, 3>();
     t.base.unknown.queryInterface = &TestComponent::query_face<3>;
+    t.base.unknown.addRef = &add_ref_face<3>;
+    t.base.unknown.release = &release_face<3>;
     return t;
   }();
   static constexpr IUnitInfoVtbl kUnitTable = [] {
     IUnitInfoVtbl t = unit_info_table<TestComponent, 4>();
     t.unknown.queryInterface = &TestComponent::query_face<4>;
+    t.unknown.addRef = &add_ref_face<4>;
+    t.unknown.release = &release_face<4>;
     return t;
   }();
 
@@ -840,6 +869,7 @@ class TestComponent final : public ComObject<TestComponent, 5>,
   FUnknown* context_ = nullptr;
   int activations_ = 0;
   int process_calls_ = 0;
+  std::atomic<int> face_refs_[kFaceCount]{};
 };
 
 }  // namespace

@@ -154,31 +154,10 @@ struct WhiteNoise {
   }
 };
 
-// What a noise source renders into: its samples are overwritten.
+// What a noise source renders into: the caller's white noise, one value a sample, which
+// the source shapes in place.
 struct NoiseOutput {
   std::span<float> samples;
-};
-
-// The coloured noise with a retuner: the bank and its target frequency scale. When the
-// scale differs from the bank's, every section is retuned before the block.
-struct RetunedNoise {
-  NoiseBank bank;
-  double scale = 1.0;
-};
-
-// [audio thread] Renders the retuned form: retunes when the scale changed, then passes
-// white noise through the sections. A non-finite result clears the memories and gives 0.
-void retuned_noise_render(RetunedNoise& retuned, WhiteNoise& white, NoiseOutput out) noexcept;
-
-// A coloured-noise source of the modular graph: with a retuner attached the
-// coefficients follow a changing colour; otherwise the shelf bank shapes it.
-struct NoiseSource {
-  RetunedNoise* retuner = nullptr;  // owned by the caller when present
-  TiltShelfBank shelves{48000.0f, 32, SpectrumGeometry{}};
-  WhiteNoise white;
-
-  // [audio thread]
-  static void render(NoiseSource& source, NoiseOutput out) noexcept;
 };
 
 }  // namespace synth

@@ -3,13 +3,13 @@
 // of up to 32 second-order sections centred geometrically from five octaves below the
 // band's start to five octaves above its end, each tilting by the slope's share of one
 // band and keeping unity gain at the reference frequency. It redesigns only when the
-// spectrum changed, and lays the centres out again only when a band edge moved. The
-// noise spectrum value holds either this or the shelf-bank coloured spectrum.
+// spectrum changed, and lays the centres out again only when a band edge moved. A noise
+// node's source holds it as its retuner, or shapes with the shelf-bank coloured spectrum.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
-#include <variant>
 
 #include "synth/noise.h"
 
@@ -78,7 +78,23 @@ class PhysicalNoiseSpectrum {
   bool last_retuned_ = false;
 };
 
-// A noise node's spectrum: the physical model, or the coloured shelf bank.
+// [audio thread] The retuned form of a noise source: the spectrum law's cascade over
+// every sample of `out`, in place.
+void retuned_noise_render(PhysicalNoiseSpectrum& retuner, NoiseOutput out) noexcept;
+
+// A coloured-noise source of the modular graph: with a retuner present (the spectrum
+// law, whose coefficients follow its geometry) it shapes the noise; otherwise its tilt
+// shelves do.
+struct NoiseSource {
+  std::optional<PhysicalNoiseSpectrum> retuner;
+  TiltShelfBank shelves{48000.0f, 32, SpectrumGeometry{}};
+
+  // [audio thread] Shapes the white noise of `out` in place.
+  static void render(NoiseSource& source, NoiseOutput out) noexcept;
+};
+
+// A noise node's spectrum: its generator and its noise source, the physical model as
+// the retuner or the coloured shelf bank alone.
 class NoiseSpectrum {
  public:
   // [any thread] The physical spectrum when `physical` is set, else the shelf bank.
@@ -102,17 +118,17 @@ class NoiseSpectrum {
   // in [-1, 1) with 24-bit resolution.
   float next_white() noexcept;
 
-  bool physical() const noexcept { return std::holds_alternative<PhysicalNoiseSpectrum>(model_); }
+  bool physical() const noexcept { return source_.retuner.has_value(); }
   const PhysicalNoiseSpectrum* physical_model() const noexcept {
-    return std::get_if<PhysicalNoiseSpectrum>(&model_);
+    return source_.retuner ? &*source_.retuner : nullptr;
   }
   const TiltShelfBank* colored_model() const noexcept {
-    return std::get_if<TiltShelfBank>(&model_);
+    return source_.retuner ? nullptr : &source_.shelves;
   }
 
  private:
   std::array<std::uint64_t, 4> generator_{};
-  std::variant<TiltShelfBank, PhysicalNoiseSpectrum> model_;
+  NoiseSource source_;
 };
 
 }  // namespace synth

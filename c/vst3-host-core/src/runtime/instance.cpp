@@ -234,10 +234,14 @@ void HostedPlugin::release_plugin() noexcept {
 
 HostedPlugin::~HostedPlugin() {
   release_plugin();
-  // No object made from the module may outlive the module reference.
+  // No object made from the module may outlive the module reference. The component's
+  // processor and controller faces go before the component itself: frameworks that build
+  // each face as an object of its own warn about (or trip over) a component deleted while
+  // its processor is still held. A separate controller goes after the component.
   descriptor_ = PluginDescriptor{};
-  component_.reset();
   processor_.reset();
+  if (!separate_) controller_.reset();
+  component_.reset();
   controller_.reset();
   midi_mapping_.reset();
   host_app_.reset();

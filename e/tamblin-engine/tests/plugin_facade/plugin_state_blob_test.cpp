@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "../saved_session_fields.h"
 #include "base/json.h"
 #include "plugin_test_support.h"
 #include "tamblin/plugin_engine_state.h"
@@ -36,13 +37,13 @@ PracticeSession full_session() {
   s.bpm = 96.0f;
   s.keySignature = KeySignature{"A", "minor", 0.8f};
   ChordTimelineEvent chord;
-  chord.timestamp = 0.0f;
+  chord.timestamp = 0.5f;
   chord.endTimestamp = 2.0f;
   chord.chordName = "Am";
   chord.confidence = 0.9f;
   s.chordTimeline = std::make_shared<const std::vector<ChordTimelineEvent>>(1, chord);
   s.loopRegion = LoopRegion{1000, 4000, true};
-  s.playerState = PlayerState{false, 2500};
+  s.playerState = PlayerState{true, 2500};
   s.hostSync = true;
   s.inputThru = 0.25f;
   s.bypass = true;
@@ -91,6 +92,7 @@ TEST(StateBlob, SaveAndRestoreKeepEverythingButTheWaveform) {
   PracticeSession expected = live;
   expected.waveform = restored->waveform;
   EXPECT_EQ(json_text(*restored), json_text(expected));
+  test::expect_same_saved_fields(*restored, expected);
   EXPECT_EQ(live.waveform->size(), 2u);  // the live session keeps its overview
 }
 

@@ -56,6 +56,11 @@ enum class Event : int {
   ViewClearFrame,  // the frame taken away again (null)
   ViewAttached,    // attached answered ok
   ViewRemoved,
+  // The last reference the host took through one face of the component was given back
+  // (the object itself lives on while another face is held).
+  ComponentFaceReleased,
+  ProcessorFaceReleased,
+  ControllerFaceReleased,  // the component's own edit-controller face
 };
 
 // What one process call received and what its output writes were answered.

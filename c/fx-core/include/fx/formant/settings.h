@@ -83,6 +83,9 @@ class FormantSettingsSource {
   FormantSettings at(std::uint64_t position) const noexcept {
     return note_formant_at(spans_, fallback_, position);
   }
+  // The per-note spans (none for the constant form) and the settings outside them.
+  std::span<const NoteFormantSpan> spans() const noexcept { return spans_; }
+  const FormantSettings& fallback() const noexcept { return fallback_; }
 
  private:
   FormantSettingsSource(FormantSettings fallback, std::vector<NoteFormantSpan> spans)

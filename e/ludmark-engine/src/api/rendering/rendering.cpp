@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ludmark/service/mixdown_selection.h"
-#include "ludmark/service/render/contour.h"
 #include "ludmark/service/render/attacks.h"
+#include "ludmark/service/render/contour.h"
 #include "ludmark/service/render/lead_request.h"
 #include "ludmark/service/render/lead_stages.h"
 #include "ludmark/service/render/mix_inputs.h"
@@ -92,8 +92,7 @@ std::expected<SharedBuffer, EngineError> read_lead_range(const RenderScope& scop
                                                          const ContourView* contour,
                                                          std::uint64_t start, std::uint64_t end) {
   if (contour) {
-    auto target =
-        contour_pitch_curve(*contour, clip.asset->sample_rate, clip.asset->source_frames);
+    auto target = contour_pitch_curve(*contour, clip.asset->sample_rate, clip.asset->source_frames);
     if (!target) return std::unexpected(std::move(target.error()));
     auto prepared = prepare_source(*scope.runtime, clip.pcm, *clip.asset, clip.analysis,
                                    pitch::FrameSpan{start, end}, *scope.token);
@@ -152,7 +151,8 @@ std::expected<SharedBuffer, EngineError> read_lead_source(const RenderScope& sco
   auto contour = corrected_lead_contour(scope, clip);
   if (!contour) return std::unexpected(std::move(contour.error()));
   if (!scope.corrected) return read_lead_range(scope, clip, nullptr, start, end);
-  auto stages = lead_stages(*scope.project, *clip.track, *clip.clip, clip.analysis.get(), *clip.pcm);
+  auto stages =
+      lead_stages(*scope.project, *clip.track, *clip.clip, clip.analysis.get(), *clip.pcm);
   if (!stages) return std::unexpected(std::move(stages.error()));
   const LeadInputs lead{*contour ? &**contour : nullptr, &*stages};
   return prepare_window_input(scope, clip, lead, start, end);
@@ -174,7 +174,8 @@ std::expected<SharedBuffer, EngineError> prepare_window_input(const RenderScope&
   if (required > budget) return std::unexpected(EngineError::import_limit(required, budget));
   auto source = read_lead_range(scope, clip, lead.contour, read.start, read.end);
   if (!source || !lead.stages) return source;
-  return apply_lead_stages(*lead.stages, std::move(*source), read.start, start, end, *scope.token);
+  return apply_lead_stages(*lead.stages, std::move(*source), read.start, start, end,
+                           scope.runtime->render_workers(), *scope.token);
 }
 
 std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
@@ -199,7 +200,8 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
     auto corrected = corrected_lead_contour(scope, clip);
     if (!corrected) return std::unexpected(std::move(corrected.error()));
     contour = std::move(*corrected);
-    auto made = lead_stages(*scope.project, *clip.track, *clip.clip, clip.analysis.get(), *clip.pcm);
+    auto made =
+        lead_stages(*scope.project, *clip.track, *clip.clip, clip.analysis.get(), *clip.pcm);
     if (!made) return std::unexpected(std::move(made.error()));
     stages = std::move(*made);
   }
@@ -250,8 +252,8 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
     plan = plan_lead_window(clip.asset->sample_rate, map, request, context);
     piece = std::move(context.piece);
   } else {
-    const AttackCacheProvider provider{nullptr,        false,      &runtime, &clip.asset->fingerprint,
-                                       clip.pcm.get(), scope.token};
+    const AttackCacheProvider provider{
+        nullptr, false, &runtime, &clip.asset->fingerprint, clip.pcm.get(), scope.token};
     plan = plan_clip_window(clip.asset->sample_rate, map, request, false, provider);
   }
   if (!plan) return std::unexpected(std::move(plan.error()));
@@ -290,7 +292,8 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
         analysed = std::move(*curve);
       }
       // A comparison that cannot be made sends the window to the full road.
-      auto changes = lead_window_changes(*stored, contour, *stages, analysed ? &*analysed : nullptr);
+      auto changes =
+          lead_window_changes(*stored, contour, *stages, analysed ? &*analysed : nullptr);
       if (changes && *changes) {
         // Render frames [a, b) of the window again, and the source frames they read.
         struct Part {
@@ -375,7 +378,8 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
           // output frame's filter reads are rendered again, window by window.
           bool fits = true;
           const StretchedReader stretched =
-              [&](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
+              [&](std::uint64_t a,
+                  std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
             std::vector<Part> pieces;
             if (!plan->profile) {
               pieces.push_back({{a, b}, {a, b}});
@@ -385,7 +389,9 @@ std::expected<std::optional<PlacedBuffer>, EngineError> render_lead_window(
                 const std::uint64_t hi = std::min(w.render_end, b);
                 if (lo >= hi) continue;
                 pieces.push_back(
-                    {{lo, hi}, resample::window_support(*plan->profile, w, 0, hi - w.render_start), w});
+                    {{lo, hi},
+                     resample::window_support(*plan->profile, w, 0, hi - w.render_start),
+                     w});
               }
             }
             std::vector<SharedBuffer> rendered_pieces;
@@ -542,9 +548,8 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
     };
     const DryVoiceRender render_dry =
         [&](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
-      auto dry = pitch::render_voice_stem(*prepared, *plan,
-                                          pitch::RenderProfile(scope.settings.engine), a, b,
-                                          *scope.token);
+      auto dry = pitch::render_voice_stem(
+          *prepared, *plan, pitch::RenderProfile(scope.settings.engine), a, b, *scope.token);
       if (!dry) return std::unexpected(EngineError(dry.error()));
       return std::move(dry->audio);
     };
@@ -610,12 +615,10 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
     };
     const AttackCacheProvider provider{
         nullptr, false, &runtime, &clip.asset->fingerprint, clip.pcm.get(), scope.token};
-    auto window =
-        own_transients
-            ? plan_clip_window(clip.asset->sample_rate, clip.clip->time_map, request, false,
-                               own_provider)
-            : plan_clip_window(clip.asset->sample_rate, clip.clip->time_map, request, false,
-                               provider);
+    auto window = own_transients ? plan_clip_window(clip.asset->sample_rate, clip.clip->time_map,
+                                                    request, false, own_provider)
+                                 : plan_clip_window(clip.asset->sample_rate, clip.clip->time_map,
+                                                    request, false, provider);
     if (!window) return std::unexpected(std::move(window.error()));
     const FrameSpan span = window->profile ? window->source_range() : window->stretch_window;
     const std::uint64_t widest =
@@ -686,12 +689,13 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
           }
           return out;
         };
-        stretch.render_part = [&, staged](std::uint64_t a, std::uint64_t b)
-            -> std::expected<pcm::AudioBuffer, EngineError> {
+        stretch.render_part = [&, staged](
+                                  std::uint64_t a,
+                                  std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
           // At the clip's rate: a converting window converts it afterwards.
           const WindowRequest part{clip.asset->sample_rate, staged.start + a, staged.start + b};
-          auto sub = plan_clip_window(clip.asset->sample_rate, clip.clip->time_map, part, false,
-                                      provider);
+          auto sub =
+              plan_clip_window(clip.asset->sample_rate, clip.clip->time_map, part, false, provider);
           if (!sub) return std::unexpected(std::move(sub.error()));
           const FrameSpan reads = sub->source_range();
           const std::uint64_t reads_end = std::min(reads.end, clip.asset->source_frames);
@@ -710,7 +714,8 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
                                                    const std::vector<FrameSpan>& reached) {
         std::vector<FrameSpan> changed;
         changed.reserve(reached.size());
-        for (const FrameSpan& r : reached) changed.push_back({staged.start + r.start, staged.start + r.end});
+        for (const FrameSpan& r : reached)
+          changed.push_back({staged.start + r.start, staged.start + r.end});
         const StretchedReader stretched = [&, staged](std::uint64_t a, std::uint64_t b) {
           return stretch.render_part(a - staged.start, b - staged.start);
         };

@@ -63,17 +63,14 @@ std::expected<SharedBuffer, EngineError> render_clip_range(const ClipRenderConte
       if (!reach) return std::unexpected(std::move(reach.error()));
       auto source = clip_source_range(clip, request, reach->start, reach->end, cancel);
       if (!source) return std::unexpected(std::move(source.error()));
-      auto block = plan.block_frames();
-      if (!block) return std::unexpected(EngineError(block.error()));
-      shifted = workers.render_blocks(
-          {start, end, *block, 2, (*source)->channels()},
-          [&](std::uint64_t a, std::uint64_t b) -> std::expected<pcm::AudioBuffer, EngineError> {
-            auto part =
-                plan.apply(**source, reach->start, frames, a, b, clip.formant_settings, cancel);
-            if (!part) return std::unexpected(EngineError(part.error()));
-            return std::move(*part);
-          },
-          cancel);
+      const fx::FormantSettingsSource& settings = clip.formant_settings;
+      shifted =
+          settings.spans().empty()
+              ? workers.formant_pass_constant(plan, **source, reach->start, frames,
+                                              settings.fallback(), start, end, cancel)
+              : workers.formant_pass_segments(plan, **source, reach->start, frames,
+                                              {settings.spans().begin(), settings.spans().end()},
+                                              settings.fallback(), start, end, cancel);
     }
     if (!shifted) return std::unexpected(std::move(shifted.error()));
     out = std::make_shared<const pcm::AudioBuffer>(std::move(*shifted));

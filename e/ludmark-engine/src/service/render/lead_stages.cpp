@@ -10,8 +10,8 @@ std::vector<fx::NoteFormantSpan> note_formant_spans(const pitch::NoteSequence& n
   std::vector<fx::NoteFormantSpan> spans;
   if (formants.empty()) return spans;
   for (const pitch::Note& note : notes.notes) {
-    const auto entry = std::ranges::find_if(
-        formants, [&](const NoteFormant& f) { return f.note == note.id; });
+    const auto entry =
+        std::ranges::find_if(formants, [&](const NoteFormant& f) { return f.note == note.id; });
     if (entry == formants.end()) continue;
     fx::FormantSettings settings = entry->settings;
     settings.shift_semitones =
@@ -48,10 +48,7 @@ std::expected<LeadStages, EngineError> lead_stages(const Project& project, const
     if (!plan) return std::unexpected(EngineError(plan.error()));
     stages.formant = std::make_shared<const fx::FormantPlan>(std::move(*plan));
     stages.formant_base = project.formant;
-    stages.formant_spans = spans;
-    stages.formant_settings =
-        spans.empty() ? fx::FormantSettingsSource::constant(project.formant)
-                      : fx::FormantSettingsSource::per_note(std::move(spans), project.formant);
+    stages.formant_spans = std::move(spans);
   }
 
   ClipGainInputs gain;
@@ -67,24 +64,28 @@ std::expected<LeadStages, EngineError> lead_stages(const Project& project, const
 std::expected<FrameSpan, EngineError> lead_stage_input(const LeadStages& stages,
                                                        std::uint64_t start, std::uint64_t end) {
   if (!stages.formant) return FrameSpan{start, end};
-  auto range = fx::FormantPlan::affected_range(stages.formant->geometry(), stages.source_frames,
-                                               start, end);
+  auto range =
+      fx::FormantPlan::affected_range(stages.formant->geometry(), stages.source_frames, start, end);
   if (!range) return std::unexpected(EngineError(range.error()));
   return FrameSpan{range->first, range->second};
 }
 
-std::expected<SharedBuffer, EngineError> apply_lead_stages(const LeadStages& stages,
-                                                           SharedBuffer input,
-                                                           std::uint64_t input_start,
-                                                           std::uint64_t start, std::uint64_t end,
-                                                           const pcm::CancelToken& token) {
+std::expected<SharedBuffer, EngineError> apply_lead_stages(
+    const LeadStages& stages, SharedBuffer input, std::uint64_t input_start, std::uint64_t start,
+    std::uint64_t end, RenderWorkers& workers, const pcm::CancelToken& token) {
   const bool whole = input_start == start && input->frames() == end - start;
   if (stages.empty() && whole) return input;
   pcm::AudioBuffer out;
   if (stages.formant) {
-    auto shifted = stages.formant->apply(*input, input_start, stages.source_frames, start, end,
-                                         *stages.formant_settings, token);
-    if (!shifted) return std::unexpected(EngineError(shifted.error()));
+    const fx::FormantPlan& plan = *stages.formant;
+    auto shifted =
+        stages.formant_spans.empty()
+            ? workers.formant_pass_constant(plan, *input, input_start, stages.source_frames,
+                                            stages.formant_base, start, end, token)
+            : workers.formant_pass_segments(plan, *input, input_start, stages.source_frames,
+                                            stages.formant_spans, stages.formant_base, start, end,
+                                            token);
+    if (!shifted) return std::unexpected(std::move(shifted.error()));
     out = std::move(*shifted);
   } else if (whole) {
     out = *input;

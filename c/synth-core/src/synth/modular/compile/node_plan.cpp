@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "synth/compile_passes.h"
 #include "synth/numeric.h"
 #include "synth/patch_validation.h"
 #include "synth/shape_limits.h"
@@ -30,25 +31,8 @@ double authored_or(const ModularPatchNode& node, ParameterKeyCode key, double fa
 // The dense values of the kind's rows: authored, else the row's default.
 ParameterValueList resolved_values(const ModularPatchNode& node, bool binary64) {
   const auto rows = node.kind.parameter_specs();
-  if (binary64) {
-    std::vector<double> values;
-    values.reserve(rows.size());
-    for (const ParameterSpec& row : rows)
-      values.push_back(authored(node, row.key).value_or(row.default_value));
-    return {std::move(values)};
-  }
-  std::vector<float> values;
-  values.reserve(rows.size());
-  for (const ParameterSpec& row : rows) {
-    const std::optional<ParameterValue> value = node.parameters.get(row.key.code, row.key.index);
-    float v = row.default_value;
-    if (value) {
-      if (const float* f = std::get_if<float>(&value->value)) v = *f;
-      else v = static_cast<float>(std::get<double>(value->value));
-    }
-    values.push_back(v);
-  }
-  return {std::move(values)};
+  if (binary64) return {parameter_lane_binary64(rows, node.parameters)};
+  return {parameter_lane_binary32(rows, node.parameters)};
 }
 
 template <class T>
@@ -83,8 +67,8 @@ Result check_authored_values(const ModularPatchNode& node) {
 std::expected<ClockLaw, CompileError> clock_law(const ModularPatchNode& node) {
   if (node.binary64_oscillator) {
     if (!(node.accurate_phase && node.binary64_tuning))
-      return std::unexpected(
-          CompileError::invalid("invalid ordinary oscillator clock, tuning or precision combination"));
+      return std::unexpected(CompileError::invalid(
+          "invalid ordinary oscillator clock, tuning or precision combination"));
     return ClockLaw{3};
   }
   if (node.accurate_phase) return ClockLaw(node.binary64_tuning ? 2 : 1);
@@ -97,7 +81,8 @@ std::expected<ClockLaw, CompileError> clock_law(const ModularPatchNode& node) {
 // Rules 2 to 10 of one node.
 Result check_laws(const ModularPatchNode& node) {
   const NodeKindCode code = node.kind.code;
-  if ((node.phase_source_law == PhaseSourceLaw::Reconstructed20 && code != NodeKindCode::FmOperator) ||
+  if ((node.phase_source_law == PhaseSourceLaw::Reconstructed20 &&
+       code != NodeKindCode::FmOperator) ||
       (node.phase_source_law == PhaseSourceLaw::Moment20 && code != NodeKindCode::Wavetable))
     return fail("phase-source reconstruction law does not support this module kind");
   if (node.accurate_lfo_phase && code != NodeKindCode::Lfo)
@@ -152,7 +137,8 @@ std::expected<std::optional<std::size_t>, CompileError> bind_asset(const Modular
     case NodeKindCode::SpectralMorph: {
       const auto position = position_of(patch.spectral_banks, id);
       if (!position)
-        return std::unexpected(CompileError::invalid("missing spectral bank " + std::to_string(id)));
+        return std::unexpected(
+            CompileError::invalid("missing spectral bank " + std::to_string(id)));
       const auto& frames = patch.spectral_banks[*position].frames;
       const std::size_t partials = frames.empty() ? 0 : frames.front().size();
       if (node.kind.size != partials)
@@ -241,10 +227,11 @@ std::expected<NodePlan, CompileError> plan_nodes(const ModularPatch& patch,
     plan.nodes.push_back(std::move(record));
   }
 
-  const auto found = std::ranges::lower_bound(
-      plan.nodes, patch.output_node.value, {}, [](const PlannedNode& n) { return n.id.value; });
+  const auto found = std::ranges::lower_bound(plan.nodes, patch.output_node.value, {},
+                                              [](const PlannedNode& n) { return n.id.value; });
   if (found == plan.nodes.end() || !(found->id == patch.output_node))
-    return std::unexpected(CompileError::invalid("missing node " + std::to_string(patch.output_node.value)));
+    return std::unexpected(
+        CompileError::invalid("missing node " + std::to_string(patch.output_node.value)));
   const auto outputs = std::ranges::count_if(
       plan.nodes, [](const PlannedNode& n) { return n.kind.code == NodeKindCode::Output; });
   if (found->kind.code != NodeKindCode::Output || outputs != 1)

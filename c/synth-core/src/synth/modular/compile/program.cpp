@@ -6,6 +6,7 @@
 #include "dsp/memory/storage_copy.h"
 #include "synth/numeric.h"
 #include "synth/patch_validation.h"
+#include "synth/planned_storage.h"
 
 namespace synth {
 namespace {
@@ -43,7 +44,8 @@ class Tally {
     total_ = *sum;
   }
   std::expected<StorageSize, CompileError> result() const {
-    if (!ok_) return std::unexpected(CompileError::layout(dsp::StorageLayoutError::CapacityOverflow));
+    if (!ok_)
+      return std::unexpected(CompileError::layout(dsp::StorageLayoutError::CapacityOverflow));
     return total_;
   }
 
@@ -107,12 +109,11 @@ ParameterValueList exact_values(const ParameterValueList& list) {
 
 PlannedModulation exact_modulation(const PlannedModulation& m) {
   PlannedModulation out;
-  out.expressions.reserve(m.expressions.size());
-  for (const ModulationExpression& e : m.expressions)
-    out.expressions.push_back(ModulationExpression{exact(e.terms)});
+  PlannedSlots<ModulationExpression> expressions(m.expressions);
+  out.expressions = copy_modulation_expressions(m.expressions.size(), expressions);
   out.sparse = exact(m.sparse);
-  out.dense.reserve(m.dense.size());
-  for (const DenseRun& run : m.dense) out.dense.push_back(DenseRun{run.first_slot, exact(run.expressions)});
+  PlannedSlots<DenseRun> runs(m.dense);
+  out.dense = copy_dense_target_runs(m.dense.size(), runs);
   out.is_dense = m.is_dense;
   out.binary64_mappings = m.binary64_mappings;
   return out;
@@ -156,7 +157,8 @@ CompiledLayout build_compiled_layout(const ProgramParts& parts) {
   layout.unit_delays = exact(parts.wiring.unit_delays);
   layout.macros.reserve(parts.macros.size());
   for (const PlannedMacro& macro : parts.macros)
-    layout.macros.push_back(ExecutableMacro{exact(macro.routes), macro.value, macro.index, macro.id});
+    layout.macros.push_back(
+        ExecutableMacro{exact(macro.routes), macro.value, macro.index, macro.id});
   if (parts.timing) {
     TimingPlan timing;
     timing.required = parts.timing->required;
@@ -304,8 +306,10 @@ std::expected<SharedProgram, CompileError> build_program_storage(
     if (!(reservation->size() == plan.total)) invariant_failure("complete Program reservation");
     dsp::ResourceCredit credit(std::move(*reservation));
     header = credit.take(plan.header.bytes, plan.header.allocations);
-    if (!header) return std::unexpected(CompileError::layout(dsp::StorageLayoutError::InvalidShape));
-    if (!(credit.remaining() == plan.arrays)) invariant_failure("complete Program arrays reservation");
+    if (!header)
+      return std::unexpected(CompileError::layout(dsp::StorageLayoutError::InvalidShape));
+    if (!(credit.remaining() == plan.arrays))
+      invariant_failure("complete Program arrays reservation");
     arrays = std::move(credit.reservation());
   }
   Program program;
@@ -398,7 +402,8 @@ std::expected<SharedProgram, CompileError> compile_patch_with(const ModularPatch
 
   LimitedAssets& limited = std::get<LimitedAssets>(plan->assets);
   auto total = dsp::add_sizes(limited.total, storage->total);
-  if (!total) return std::unexpected(CompileError::layout(dsp::StorageLayoutError::CapacityOverflow));
+  if (!total)
+    return std::unexpected(CompileError::layout(dsp::StorageLayoutError::CapacityOverflow));
   auto reservation = reserve_compile_storage(*pool, *total);
   if (!reservation) return std::unexpected(reservation.error());
   auto asset_reservation = split_asset_reservation(*reservation, limited.total);

@@ -7,6 +7,8 @@
 #include <optional>
 #include <tuple>
 
+#include "synth/compile_passes.h"
+
 namespace synth {
 namespace {
 
@@ -149,16 +151,16 @@ Result bind_wiring_and_modulation(const ModularPatch& patch, std::vector<Planned
     cables.push_back(AcceptedCable{*from, *to, &cable});
   }
   std::ranges::stable_sort(cables, [](const AcceptedCable& a, const AcceptedCable& b) {
-    return std::tuple(a.to, a.cable->to.port, a.from, a.cable->from.port,
-                      order_key(a.cable->scale), order_key(a.cable->offset)) <
-           std::tuple(b.to, b.cable->to.port, b.from, b.cable->from.port,
-                      order_key(b.cable->scale), order_key(b.cable->offset));
+    return std::tuple(a.to, a.cable->to.port, a.from, a.cable->from.port, order_key(a.cable->scale),
+                      order_key(a.cable->offset)) <
+           std::tuple(b.to, b.cable->to.port, b.from, b.cable->from.port, order_key(b.cable->scale),
+                      order_key(b.cable->offset));
   });
   for (const AcceptedCable& c : cables) {
     PlannedNode& source = nodes[c.from];
     mark_trigonometric(source, c.cable->from.port);
-    nodes[c.to].inputs[c.cable->to.port].connections.push_back(
-        PlannedConnection{c.cable->scale, c.cable->offset, source.first_output + c.cable->from.port});
+    nodes[c.to].inputs[c.cable->to.port].connections.push_back(PlannedConnection{
+        c.cable->scale, c.cable->offset, source.first_output + c.cable->from.port});
     if (nodes[c.to].kind.code != NodeKindCode::UnitDelay) {
       ++in_degree[c.to];
       successors[c.from].push_back(c.to);
@@ -233,14 +235,14 @@ Result bind_wiring_and_modulation(const ModularPatch& patch, std::vector<Planned
     order.push_back(next);
     for (std::size_t s : successors[next]) --in_degree[s];
   }
-  if (order.size() < n) return fail("zero-delay feedback; insert UnitDelay in every feedback cycle");
+  if (order.size() < n)
+    return fail("zero-delay feedback; insert UnitDelay in every feedback cycle");
+  std::vector<NodeKindCode> kinds;
+  kinds.reserve(n);
+  for (const PlannedNode& node : nodes) kinds.push_back(node.kind.code);
   WiringResult result;
-  for (std::uint64_t i : order) {
-    if (nodes[i].kind.code == NodeKindCode::UnitDelay)
-      result.unit_delays.push_back(i);
-    else
-      result.order.push_back(i);
-  }
+  result.unit_delays = split_delay_nodes(order, kinds);
+  result.order = std::move(order);
   return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/cpu_features.h"
 #include "synth/noise.h"
+#include "synth/physical_noise.h"
 
 namespace synth {
 
@@ -32,40 +33,16 @@ NoiseBank NoiseBank::build(std::uint32_t sections, double low_hz, double high_hz
   return bank;
 }
 
-void retuned_noise_render(RetunedNoise& retuned, WhiteNoise& white, NoiseOutput out) noexcept {
-  NoiseBank& bank = retuned.bank;
-  if (retuned.scale != bank.b) {
-    bank.b = retuned.scale;
-    const NoiseRetuneRequest request{bank.freqs, bank.a, bank.b, bank.x, bank.count, false};
-    retune_noise_sections(bank.form, request, bank.cache, bank.coefficients);
-  }
-  for (float& sample : out.samples) {
-    double x = static_cast<double>(white.next());
-    for (std::uint32_t s = 0; s < bank.count; ++s) {
-      NoiseCoefficients& k = bank.coefficients[s];
-      // Transposed direct form II; k2 and k3 are the two memories.
-      const double y = k[4] * x + k[2];
-      k[2] = k[5] * x - k[0] * y + k[3];
-      k[3] = k[6] * x - k[1] * y;
-      x = y;
-    }
-    if (!std::isfinite(x)) {
-      for (std::uint32_t s = 0; s < bank.count; ++s) {
-        bank.coefficients[s][2] = 0.0;
-        bank.coefficients[s][3] = 0.0;
-      }
-      x = 0.0;
-    }
-    sample = static_cast<float>(x);
-  }
+void retuned_noise_render(PhysicalNoiseSpectrum& retuner, NoiseOutput out) noexcept {
+  for (float& sample : out.samples) sample = retuner.process(sample);
 }
 
 void NoiseSource::render(NoiseSource& source, NoiseOutput out) noexcept {
-  if (source.retuner != nullptr) {
-    retuned_noise_render(*source.retuner, source.white, out);
+  if (source.retuner) {
+    retuned_noise_render(*source.retuner, out);
     return;
   }
-  for (float& sample : out.samples) sample = source.shelves.process(source.white.next());
+  for (float& sample : out.samples) sample = source.shelves.process(sample);
 }
 
 }  // namespace synth

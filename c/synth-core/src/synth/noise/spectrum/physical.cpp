@@ -107,24 +107,22 @@ float PhysicalNoiseSpectrum::process(float input) noexcept {
 
 NoiseSpectrum::NoiseSpectrum(float sample_rate, std::uint8_t section_count,
                              const NoiseSpectrumParameters& parameters, bool physical) noexcept
-    : model_(physical ? decltype(model_){std::in_place_type<PhysicalNoiseSpectrum>, sample_rate,
-                                         section_count, parameters}
-                      : decltype(model_){std::in_place_type<TiltShelfBank>, sample_rate,
-                                         static_cast<std::uint32_t>(section_count), parameters}) {}
+    : source_{physical ? std::optional<PhysicalNoiseSpectrum>(std::in_place, sample_rate,
+                                                              section_count, parameters)
+                       : std::nullopt,
+              TiltShelfBank(sample_rate, section_count, parameters)} {}
 
 void NoiseSpectrum::retune(const NoiseSpectrumParameters& parameters) noexcept {
-  if (PhysicalNoiseSpectrum* p = std::get_if<PhysicalNoiseSpectrum>(&model_)) {
-    p->retune(parameters);
+  if (source_.retuner) {
+    source_.retuner->retune(parameters);
   } else {
-    std::get<TiltShelfBank>(model_).update(parameters);
+    source_.shelves.update(parameters);
   }
 }
 
 float NoiseSpectrum::process(float x) noexcept {
-  if (PhysicalNoiseSpectrum* p = std::get_if<PhysicalNoiseSpectrum>(&model_)) {
-    return p->process(x);
-  }
-  return std::get<TiltShelfBank>(model_).process(x);
+  NoiseSource::render(source_, {std::span<float>(&x, 1)});
+  return x;
 }
 
 void PhysicalNoiseSpectrum::clear_section_memories() noexcept {
@@ -138,10 +136,10 @@ void PhysicalNoiseSpectrum::clear_section_memories() noexcept {
 void NoiseSpectrum::reseed(std::uint64_t seed) noexcept {
   base::SplitMix64 rng(seed);
   for (std::uint64_t& word : generator_) word = rng.next();
-  if (PhysicalNoiseSpectrum* p = std::get_if<PhysicalNoiseSpectrum>(&model_)) {
-    p->clear_section_memories();
+  if (source_.retuner) {
+    source_.retuner->clear_section_memories();
   } else {
-    std::get<TiltShelfBank>(model_).clear_section_memories();
+    source_.shelves.clear_section_memories();
   }
 }
 
@@ -159,14 +157,14 @@ float NoiseSpectrum::next_white() noexcept {
 }
 
 void NoiseSpectrum::copy_from(const NoiseSpectrum& other) noexcept {
-  if (model_.index() != other.model_.index()) {
+  if (source_.retuner.has_value() != other.source_.retuner.has_value()) {
     invariant_failure("internal error: entered unreachable code: checkpoint construction law");
   }
   generator_ = other.generator_;
-  if (PhysicalNoiseSpectrum* p = std::get_if<PhysicalNoiseSpectrum>(&model_)) {
-    *p = std::get<PhysicalNoiseSpectrum>(other.model_);
+  if (source_.retuner) {
+    *source_.retuner = *other.source_.retuner;
   } else {
-    std::get<TiltShelfBank>(model_) = std::get<TiltShelfBank>(other.model_);
+    source_.shelves = other.source_.shelves;
   }
 }
 

@@ -19,6 +19,7 @@
 #include "ludmark/domain/project.h"
 #include "ludmark/service/render/gain.h"
 #include "ludmark/service/render/window.h"
+#include "ludmark/service/render/workers.h"
 #include "pcm/audio_buffer.h"
 #include "pcm/cancel_token.h"
 #include "pitch/notes/sequence/note_sequence.h"
@@ -35,8 +36,7 @@ std::vector<fx::NoteFormantSpan> note_formant_spans(const pitch::NoteSequence& n
 struct LeadStages {
   // Present when some frame's net shift is not 0.
   std::shared_ptr<const fx::FormantPlan> formant;
-  std::optional<fx::FormantSettingsSource> formant_settings;
-  fx::FormantSettings formant_base;            // the project's settings
+  fx::FormantSettings formant_base;                // the project's settings
   std::vector<fx::NoteFormantSpan> formant_spans;  // the notes' own, when shifting
   GainCurve gain;
   std::uint64_t source_frames = 0;  // of the clip's asset
@@ -58,13 +58,12 @@ std::expected<FrameSpan, EngineError> lead_stage_input(const LeadStages& stages,
                                                        std::uint64_t start, std::uint64_t end);
 
 // Frames [start, end) of `input` (source frames from `input_start`, covering
-// lead_stage_input) through the stages: the formant shift, then the gain. The
-// input itself when it is exactly the range and there is nothing to do; the
+// lead_stage_input) through the stages: the formant shift (a formant pass of
+// `workers`, per note span when the notes have their own settings), then the gain.
+// The input itself when it is exactly the range and there is nothing to do; the
 // formant stage's error as Formant, a slice's as Audio.
-std::expected<SharedBuffer, EngineError> apply_lead_stages(const LeadStages& stages,
-                                                           SharedBuffer input,
-                                                           std::uint64_t input_start,
-                                                           std::uint64_t start, std::uint64_t end,
-                                                           const pcm::CancelToken& token);
+std::expected<SharedBuffer, EngineError> apply_lead_stages(
+    const LeadStages& stages, SharedBuffer input, std::uint64_t input_start, std::uint64_t start,
+    std::uint64_t end, RenderWorkers& workers, const pcm::CancelToken& token);
 
 }  // namespace ludmark

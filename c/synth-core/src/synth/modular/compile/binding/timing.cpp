@@ -26,11 +26,9 @@ std::size_t aligned_ports(const TimingNode& node) {
   return aligned_input_count(node.kind.code, node.inputs.size());
 }
 
+// The epoch a node's aligned inputs meet at: their latest source, 0 without a cable.
 std::uint64_t input_epoch(const TimingNode& node, std::span<const std::uint32_t> epochs) {
-  std::uint64_t h = 0;
-  for (std::size_t port = 0; port < aligned_ports(node); ++port)
-    for (std::size_t slot : node.inputs[port]) h = std::max<std::uint64_t>(h, epochs[slot]);
-  return h;
+  return aligned_input_latency(node.kind.code, node.inputs, epochs).value_or(0);
 }
 
 std::optional<TimingError> whole_and_short(std::uint64_t units) {
@@ -146,7 +144,8 @@ std::expected<TimingPlan, TimingError> plan_binding_timing(std::span<const Timin
 
 std::optional<std::size_t> bank_index(std::span<const std::uint32_t> declared, std::uint32_t id) {
   if (std::ranges::find(declared, id) == declared.end()) return std::nullopt;
-  return static_cast<std::size_t>(std::ranges::count_if(declared, [id](std::uint32_t d) { return d < id; }));
+  return static_cast<std::size_t>(
+      std::ranges::count_if(declared, [id](std::uint32_t d) { return d < id; }));
 }
 
 }  // namespace synth

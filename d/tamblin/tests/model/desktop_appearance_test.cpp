@@ -188,7 +188,7 @@ TEST(DesktopAppearance, AFakePortalAnsweringDarkGivesTheDarkPaletteAndItsChanges
 TEST(DesktopAppearance, WithoutAPortalOrABusTheSystemAppearanceIsLight) {
   PrivateBus bus;
   if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon";
-  for (const std::string address : {bus.address(), std::string("unix:path=/nonexistent/bus")}) {
+  for (const std::string& address : {bus.address(), std::string("unix:path=/nonexistent/bus")}) {
     SCOPED_TRACE(address);
     const auto watcher = DesktopAppearance::start({}, address);
     ASSERT_TRUE(wait_for([&] { return watcher->settled(); }));

@@ -71,15 +71,20 @@ class PluginComponent final : public vst3::CaptureComponentBase<PluginComponent>
  private:
   ~PluginComponent();
 
+  // The block under an engine try-lock; a missed lock passes the input through and
+  // holds the block's parameter values. [audio thread]
+  vst3::abi::tresult process_block(vst3::abi::ProcessData& data);
+  // Held values first (from blocks that missed the lock), then the block's own.
+  // [audio thread]
+  void apply_changes(vst3::abi::IParameterChanges* changes) noexcept;
+
+  // The engine's rate, playback, state and parameters under its lock. [ui thread]
   bool set_host_rate(std::uint32_t hz);
   void processing_stopped();
   vst3::abi::tresult restore_payload(std::span<const std::uint8_t> payload);
   vst3::abi::tresult save_payload(std::vector<std::uint8_t>& payload);
-  vst3::abi::tresult process_block(vst3::abi::ProcessData& data);
   void read_parameter(std::uint16_t id, float& value);
   bool write_parameter(std::uint16_t id, float value);
-  // Held values first (from blocks that missed the lock), then the block's own.
-  void apply_changes(vst3::abi::IParameterChanges* changes) noexcept;
 
   std::shared_ptr<LockedEngine> engine_;
   std::array<vst3::HostMidiEvent, MelodyEngine::kBlockEvents> events_in_{};   // under scratch_lock_

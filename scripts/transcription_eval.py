@@ -141,7 +141,9 @@ def main():
     node_env = dict(env, NODE_PATH=node_modules(args.work, args.node_modules))
 
     pieces = [("melody-piano", melody_notes(), 100, 0, True),
-              ("melody-voice", melody_notes(), 100, 54, True),
+              # General MIDI "Lead 6 (voice)": a sung vowel with a synth's clear attack
+              # ("Synth Voice" and the choirs swell in too slowly for a 50 ms onset).
+              ("melody-voice", melody_notes(), 100, 85, True),
               ("piece-piano", [(b, p, n, 0.95) for b, p, n in PIECE], 96, 0, False)]
     print(f"Brisquel's model from {env['BRISQUEL_RESOURCES']}")
     rows, failures = [], []

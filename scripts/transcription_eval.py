@@ -152,7 +152,9 @@ def main():
         truth = write_midi(base + ".mid", notes, bpm, program)
         run(["fluidsynth", "-ni", "-q", "-g", "0.8", "-r", "44100", "-F", base + ".wav", SOUND_FONT,
              base + ".mid"])
-        run(["sox", base + ".wav", "-r", "22050", "-c", "1", "-b", "16", base + "-22k.wav"])
+        # 32-bit float: no dither, so every run gives the anchor the same samples.
+        run(["sox", base + ".wav", "-r", "22050", "-c", "1", "-b", "32", "-e", "floating-point",
+             base + "-22k.wav"])
         run(["node", os.path.join(ROOT, "scripts", "basic_pitch_anchor.js"), base + "-22k.wav",
              base + ".anchor.tsv"], node_env)
         anchor = score(truth, read_tsv(base + ".anchor.tsv"))

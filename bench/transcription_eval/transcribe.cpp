@@ -43,8 +43,9 @@ bool write_file(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 int brisquel_file(const std::filesystem::path& audio, const std::filesystem::path& out) {
-  std::printf("%s\n", brisquel::locate_basic_pitch_model(brisquel::locate_resource_roots())
-                          .message.c_str());
+  std::printf(
+      "%s\n",
+      brisquel::locate_basic_pitch_model(brisquel::locate_resource_roots()).message.c_str());
   std::atomic<std::uint64_t> changes{0};
   vst3::JobProgress progress(changes);
   auto job = brisquel::convert_audio_file(audio, std::nullopt, pcm::CancelToken{}, progress,
@@ -72,8 +73,8 @@ int dovrel_file(const std::filesystem::path& audio, const std::filesystem::path&
   auto notes = dovrel::transcribe_recording(*signal, models->keyboard, models->note_model, 0.5f,
                                             cancel, nullptr, &ran);
   if (!notes) return fail(notes.error());
-  std::printf("transcriber: %s\nnotes: %zu\n",
-              std::string(dovrel::transcriber_name(ran)).c_str(), notes->size());
+  std::printf("transcriber: %s\nnotes: %zu\n", std::string(dovrel::transcriber_name(ran)).c_str(),
+              notes->size());
   std::string text;
   for (const auto& n : *notes)
     text += std::to_string(n.start_ms) + "\t" + std::to_string(n.end_ms) + "\t" +

@@ -231,6 +231,49 @@ TEST(RecordingRoad, SilenceRunsNoModelAndPassagesTakeThePianoModel) {
   EXPECT_EQ(note_runs, 1);
 }
 
+TEST(RecordingRoad, ABuildWithoutPianoModelsTakesTheNoteModel) {
+  // A held A4 in the note grid with its onset at frame 5.
+  const NoteModelRun note_model =
+      [](const pcm::AudioBuffer&,
+         const pitch::ProgressSink&) -> std::expected<pitch::BasicPitchOutput, std::string> {
+    std::vector<float> notes(60 * 88, 0.0f), onsets(60 * 88, 0.0f);
+    for (std::size_t f = 5; f < 50; ++f) notes[f * 88 + (69 - 21)] = 0.9f;
+    onsets[5 * 88 + (69 - 21)] = 0.9f;
+    return *pitch::BasicPitchOutput::from_activations(std::move(notes), std::move(onsets));
+  };
+  struct Case {
+    bool present;
+    std::vector<std::uint8_t> marks;
+    RecordingTranscriber ran;
+    int passage_runs;
+  };
+  const Case cases[] = {{false, {1}, RecordingTranscriber::NoteModel, 0},
+                        {true, {0}, RecordingTranscriber::NoteModel, 1},
+                        {true, {1}, RecordingTranscriber::PianoModel, 1}};
+  pcm::CancelToken cancel;
+  for (const Case& c : cases) {
+    FakeModels fake;
+    fake.marks = c.marks;
+    fake.notes = {note(500, 60)};
+    KeyboardModels models = fake.models();
+    models.present = c.present;
+    RecordingTranscriber ran = RecordingTranscriber::None;
+    auto out = transcribe_recording(tone(440.0f, 1.0f, 0.5f), models, note_model, 0.5f, cancel,
+                                    nullptr, &ran);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(ran, c.ran) << c.present;
+    EXPECT_EQ(fake.passage_runs, c.passage_runs) << c.present;
+    ASSERT_EQ(out->size(), 1u);
+    EXPECT_EQ((*out)[0].pitch, c.ran == RecordingTranscriber::NoteModel ? 69 : 60);
+  }
+  RecordingTranscriber ran = RecordingTranscriber::NoteModel;
+  FakeModels fake;
+  ASSERT_TRUE(transcribe_recording(tone(440.0f, 1.0f, 0.001f), fake.models(), note_model, 0.5f,
+                                   cancel, nullptr, &ran));
+  EXPECT_EQ(ran, RecordingTranscriber::None) << "a silent recording runs no transcriber";
+  EXPECT_EQ(transcriber_name(RecordingTranscriber::NoteModel), "Basic Pitch note model");
+}
+
 TEST(RecordingRoad, DecodeSettingsFollowTheSensitivity) {
   struct Case {
     float sensitivity, onset, frame;

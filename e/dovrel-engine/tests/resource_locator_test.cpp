@@ -78,13 +78,14 @@ TEST(KeyboardModels, ChordPairsSeparationAndTheNoteModel) {
             "Piano separation requires the local separation model. Choose Keyboard recording for a "
             "solo take.");
 
-  // The default build trusts no note model, so none is found even where one lies.
+  // A build that trusts no note model finds none, even where one lies.
   touch(dir / "a/basic-pitch-onnx/model.onnx");
-  auto note_model = locate_basic_pitch_model(roots);
+  auto note_model = locate_basic_pitch_model(roots, "");
   ASSERT_FALSE(note_model);
   EXPECT_EQ(note_model.error(),
             "Basic Pitch ONNX model is not available in the explicitly configured model paths.");
-  EXPECT_EQ(basic_pitch_ready_text().rfind("Basic Pitch ONNX model is ready (SHA-256 ", 0), 0u);
+  EXPECT_EQ(basic_pitch_ready_text(), "Basic Pitch ONNX model is ready (SHA-256 " +
+                                          pitch::configured_basic_pitch_identity().sha256 + ").");
 
   // DOVREL_RESOURCES comes first, and a model there wins over every other root.
   const std::string digest(64, 'a');

@@ -34,6 +34,10 @@ struct KeyboardModels {
   std::function<std::expected<std::vector<std::uint8_t>, pitch::TranscriptionError>(
       const pcm::AudioBuffer&)>
       detect_passages;
+  // False when the build stores neither the piano model nor the passage
+  // detector's classifier: a recording then goes to the note model, as one
+  // without piano passages does, rather than failing on models a user cannot add.
+  bool present = true;
 
   static KeyboardModels stored(const onnx::RuntimeIdentity& runtime,
                                const pcm::CancelToken& cancel);

@@ -1,12 +1,14 @@
 #pragma once
 // The road of a plain keyboard recording: gated, then the piano model where
-// the recording holds piano passages, else the note model, whose repeated
-// notes without an onset of their own are merged into the note before them;
-// both end with the attack test, a sort and the ghost removal. [worker]
+// the recording holds piano passages, else (and in a build that stores no
+// piano models) the note model, whose repeated notes without an onset of their
+// own are merged into the note before them; both end with the attack test, a
+// sort and the ghost removal. [worker]
 
 #include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "dovrel/service/piano_transcription.h"
 #include "pitch/transcription/basic_pitch.h"
@@ -30,8 +32,17 @@ pitch::BasicPitchDecodeParams recording_decode_params(float sensitivity);
 // its pitch ends into it, unless the onsets around it show an attack of its own.
 NoteList merge_reattacks(const NoteList& notes, const pitch::BasicPitchOutput& output);
 
+// Which transcriber a recording went through.
+enum class RecordingTranscriber : std::uint8_t { None, PianoModel, NoteModel };
+
+// "piano transcription model", "Basic Pitch note model"; empty for None.
+std::string_view transcriber_name(RecordingTranscriber transcriber) noexcept;
+
+// `ran`, when given, is set to the transcriber the road took (None for a
+// recording gated to silence or a failure of the passage detection).
 std::expected<NoteList, std::string> transcribe_recording(
     const pcm::AudioBuffer& audio, const KeyboardModels& models, const NoteModelRun& note_model,
-    float sensitivity, const pcm::CancelToken& cancel, AnalysisProgress* progress);
+    float sensitivity, const pcm::CancelToken& cancel, AnalysisProgress* progress,
+    RecordingTranscriber* ran = nullptr);
 
 }  // namespace dovrel

@@ -93,23 +93,43 @@ NoteList merge_reattacks(const NoteList& notes, const pitch::BasicPitchOutput& o
   return out;
 }
 
+std::string_view transcriber_name(RecordingTranscriber transcriber) noexcept {
+  switch (transcriber) {
+    case RecordingTranscriber::PianoModel:
+      return "piano transcription model";
+    case RecordingTranscriber::NoteModel:
+      return "Basic Pitch note model";
+    case RecordingTranscriber::None:
+      break;
+  }
+  return {};
+}
+
 std::expected<NoteList, std::string> transcribe_recording(
     const pcm::AudioBuffer& audio, const KeyboardModels& models, const NoteModelRun& note_model,
-    float sensitivity, const pcm::CancelToken& cancel, AnalysisProgress* progress) {
+    float sensitivity, const pcm::CancelToken& cancel, AnalysisProgress* progress,
+    RecordingTranscriber* ran) {
   const float e = std::clamp(sensitivity, 0.0f, 1.0f) - 0.5f;
+  if (ran != nullptr) *ran = RecordingTranscriber::None;
   const GatedAudio gated = gate_keyboard_audio(audio);
   if (!(gated.level > 0.0f)) return NoteList{};
-  auto marks = models.detect_passages(gated.audio);
-  if (!marks) return std::unexpected(pitch::error_text(marks.error()));
+  bool piano_passages = false;
+  if (models.present) {
+    auto marks = models.detect_passages(gated.audio);
+    if (!marks) return std::unexpected(pitch::error_text(marks.error()));
+    piano_passages = pitch::any_flag_set(*marks);
+  }
 
   NoteList notes;
-  if (pitch::any_flag_set(*marks)) {
+  if (piano_passages) {
+    if (ran != nullptr) *ran = RecordingTranscriber::PianoModel;
     const float tau = std::min(std::max(0.45f - 0.3f * e, 0.2f), 0.7f);
     auto piano = models.transcribe(gated.audio, tau,
                                    [progress](float x) { report(progress, 0.45f + 0.4f * x); });
     if (!piano) return std::unexpected(pitch::error_text(piano.error()));
     notes = std::move(*piano);
   } else {
+    if (ran != nullptr) *ran = RecordingTranscriber::NoteModel;
     auto output =
         note_model(gated.audio, [progress](float x) { report(progress, 0.45f + 0.08f * x); });
     if (!output) return std::unexpected(output.error());

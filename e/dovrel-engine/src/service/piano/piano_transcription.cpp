@@ -102,6 +102,8 @@ KeyboardModels KeyboardModels::stored(const onnx::RuntimeIdentity& runtime,
   models.detect_passages = [runtime, cancel](const pcm::AudioBuffer& audio) {
     return pitch::PianoPassageDetector::detect(audio, runtime, cancel);
   };
+  models.present = !pitch::configured_piano_model().bytes.empty() ||
+                   !pitch::configured_sound_class_model().bytes.empty();
   return models;
 }
 

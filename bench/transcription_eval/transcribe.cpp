@@ -1,0 +1,94 @@
+// transcription_eval brisquel AUDIO OUT.mid
+// transcription_eval dovrel AUDIO OUT.tsv
+//
+// Brisquel: the audio file converted as the editor's file conversion does, with
+// the note model of the resource roots (BRISQUEL_RESOURCES), the score written
+// as the editor's MIDI export. Dovrel: the file read and prepared as the
+// analysis does and transcribed by the recording road with the models of the
+// resource roots (DOVREL_RESOURCES) at sensitivity 0.5; one note a line,
+// "start_ms<TAB>end_ms<TAB>pitch". Both print the model status line and which
+// transcriber ran. Exit 1 with the product's text on a failure.
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "brisquel/infra/midi/score_midi.h"
+#include "brisquel/infra/roots/model_locator.h"
+#include "brisquel/service/pluginconvert/audio_conversions.h"
+#include "dovrel/infra/resource_locator.h"
+#include "dovrel/service/analysis_pipeline.h"
+#include "dovrel/service/recording_transcription.h"
+
+namespace {
+
+int fail(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  return 1;
+}
+
+bool write_file(const std::filesystem::path& path, std::string_view bytes) {
+  const std::filesystem::path tmp = path.string() + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  return !ec;
+}
+
+int brisquel_file(const std::filesystem::path& audio, const std::filesystem::path& out) {
+  std::printf(
+      "%s\n",
+      brisquel::locate_basic_pitch_model(brisquel::locate_resource_roots()).message.c_str());
+  std::atomic<std::uint64_t> changes{0};
+  vst3::JobProgress progress(changes);
+  auto job = brisquel::convert_audio_file(audio, std::nullopt, pcm::CancelToken{}, progress,
+                                          brisquel::basic_pitch_branch());
+  if (!job) return fail(job.error());
+  std::printf("transcriber: %s\nnotes: %zu\n", job->score.transcriptionVersion.c_str(),
+              job->score.notes.size());
+  auto midi = brisquel::export_midi(job->score, "Melody");
+  if (!midi) return fail("MIDI export failed: " + midi.error().message);
+  if (!write_file(out, std::string_view(reinterpret_cast<const char*>(midi->data()), midi->size())))
+    return fail("cannot write " + out.string());
+  return 0;
+}
+
+int dovrel_file(const std::filesystem::path& audio, const std::filesystem::path& out) {
+  std::printf("%s\n", dovrel::basic_pitch_ready_text().c_str());
+  const pcm::CancelToken cancel;
+  auto track = dovrel::load_audio_track(audio);
+  if (!track) return fail(track.error());
+  auto signal = dovrel::prepare_analysis_audio(track->audio());
+  if (!signal) return fail(signal.error());
+  auto models = dovrel::installed_analysis_models(cancel);
+  if (!models) return fail(models.error());
+  dovrel::RecordingTranscriber ran = dovrel::RecordingTranscriber::None;
+  auto notes = dovrel::transcribe_recording(*signal, models->keyboard, models->note_model, 0.5f,
+                                            cancel, nullptr, &ran);
+  if (!notes) return fail(notes.error());
+  std::printf("transcriber: %s\nnotes: %zu\n", std::string(dovrel::transcriber_name(ran)).c_str(),
+              notes->size());
+  std::string text;
+  for (const auto& n : *notes)
+    text += std::to_string(n.start_ms) + "\t" + std::to_string(n.end_ms) + "\t" +
+            std::to_string(n.pitch) + "\n";
+  if (!write_file(out, text)) return fail("cannot write " + out.string());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) return fail("usage: transcription_eval brisquel|dovrel AUDIO OUT");
+  const std::string_view product = argv[1];
+  if (product == "brisquel") return brisquel_file(argv[2], argv[3]);
+  if (product == "dovrel") return dovrel_file(argv[2], argv[3]);
+  return fail("unknown product: " + std::string(product));
+}

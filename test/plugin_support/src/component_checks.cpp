@@ -103,6 +103,10 @@ tresult restore(ComponentInstance& in, const std::vector<std::uint8_t>& bytes, b
   return r;
 }
 
+// A shell's binary without its own instantiation (the thread-sanitizer tree builds
+// only the threaded test files) still links these checks.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ComponentFaces);
+
 TEST_P(ComponentFaces, EachInterfaceIdAnswersItsFaceOfTheOneObject) {
   ComponentInstance in(GetParam());
   ASSERT_TRUE(in.ok());

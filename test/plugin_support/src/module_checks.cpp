@@ -98,6 +98,10 @@ std::string hex_of(const std::string& bytes) {
   return hex;
 }
 
+// A shell's binary without its own instantiation (the thread-sanitizer tree builds
+// only the threaded test files) still links these checks.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PluginModule);
+
 TEST_P(PluginModule, ExportsExactlyItsFiveEntryPoints) {
   const ModuleCase& m = GetParam();
   ASSERT_EQ(fs::path(m.module), fs::path(m.bundle) / "Contents/x86_64-linux" / m.file_name);

@@ -212,9 +212,11 @@ class PluginEngineState {
 
   // Swaps in a prepared engine when one is ready for the wanted generation,
   // request and host rate, renders the block and lets the session follow the
-  // engine. Input spans empty: no input; a right input shorter than the left
-  // is replaced by the left. Takes only try-locks and allocates nothing, except
-  // that a replaced engine is freed here when the retired list is full.
+  // engine; the state revision moves when the session's play state or position
+  // changed or the output fell silent or sounded again. Input spans empty: no
+  // input; a right input shorter than the left is replaced by the left. Takes
+  // only try-locks and allocates nothing, except that a replaced engine is
+  // freed here when the retired list is full.
   void engine_process(std::span<const float> input_left, std::span<const float> input_right,
                       std::span<float> output_left, std::span<float> output_right) noexcept;
 

@@ -1,6 +1,7 @@
 #include "tamblin/plugin_engine_state.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <system_error>
 #include <type_traits>
@@ -22,6 +23,11 @@ constexpr int kRestoreAttempts = 4;
 
 std::uint32_t usable_rate(std::uint32_t rate) noexcept {
   return std::max(rate, kMinimumRate);
+}
+
+// Output peaks of a block in which both channels were exact zeros.
+bool silent_peaks(const std::array<float, 2>& peaks) noexcept {
+  return peaks[0] == 0.0f && peaks[1] == 0.0f;
 }
 
 bool wants_to_play(const PracticeSession& session, bool host_playing) noexcept {
@@ -678,14 +684,23 @@ void PluginEngineState::engine_process(std::span<const float> input_left,
                                        std::span<float> output_left,
                                        std::span<float> output_right) noexcept {
   swap_prepared_engine();
+  const bool was_silent = silent_peaks(engine_->output_peaks());
   render_session_block(input_left, input_right, output_left, output_right);
+  // An idle editor draws again only when the revision moves, and what changes here
+  // (a host start, stop or locate in Host Sync mode, the end of the song, a meter
+  // falling silent) comes from no edit: move it here, or the editor keeps showing
+  // the old position, play state and meters.
+  bool moved = silent_peaks(engine_->output_peaks()) != was_silent;
   // The session follows the engine, so the host reads the play state it hears.
-  if (session_.bypass || !engine_->has_source() || engine_->rate() != host_rate_) return;
-  const PlaybackPosition at = engine_->position();
-  if (at.playing != session_.playerState.playing || at.ms != session_.playerState.positionMs) {
-    session_.playerState.playing = at.playing;
-    session_.playerState.positionMs = at.ms;
+  if (!session_.bypass && engine_->has_source() && engine_->rate() == host_rate_) {
+    const PlaybackPosition at = engine_->position();
+    if (at.playing != session_.playerState.playing || at.ms != session_.playerState.positionMs) {
+      session_.playerState.playing = at.playing;
+      session_.playerState.positionMs = at.ms;
+      moved = true;
+    }
   }
+  if (moved) bump();
 }
 
 // ----- shared record and state calls -----

@@ -71,6 +71,13 @@ TEST(ResourceRoots, OrderWithoutRepeats) {
   }
   ScopedEnv none("BRISQUEL_RESOURCES", nullptr);
   EXPECT_EQ(locate_resource_roots().front(), exe / "assets");
+  // A plug-in's own bundle comes first, before the host's folders.
+  const fs::path bundle = "/x/Brisquel.vst3/Contents/Resources";
+  const auto roots = locate_resource_roots(bundle);
+  ASSERT_GE(roots.size(), 3u);
+  EXPECT_EQ(roots[0], bundle / "resources");
+  EXPECT_EQ(roots[1], bundle);
+  EXPECT_EQ(roots[2], exe / "assets");
 }
 
 TEST(BasicPitchLocator, CandidatesExtensionsAndMessages) {

@@ -7,6 +7,7 @@
 #include "base/program_path.h"
 #include "base/user_dirs.h"
 #include "onnx/runtime_binding.h"
+#include "onnx/runtime_locator.h"
 #include "pitch/contour/swift_f0_detector.h"
 
 namespace ludmark {
@@ -29,6 +30,7 @@ RuntimeSearchPlaces RuntimeSearchPlaces::current() {
   if (auto resources = environment("LUDMARK_RESOURCES")) places.resources = *resources;
   places.executable_folder = base::running_executable_folder();
   places.config_home = base::xdg_base_dir("XDG_CONFIG_HOME", ".config");
+  places.bundle_resources = base::own_bundle_resources();
   return places;
 }
 
@@ -44,16 +46,20 @@ onnx::RuntimeLookup pitch_runtime_lookup(const EngineConfig& config,
                  .with_directory(r / "onnxruntime")
                  .with_directory(r);
   }
+  // The folders a bundle's Resources folder S offers, nearest the bundle layout first.
+  const auto add_bundle = [&](const std::filesystem::path& s) {
+    lookup = std::move(lookup)
+                 .with_directory(s / "resources/models/onnxruntime")
+                 .with_directory(s / "resources/onnxruntime")
+                 .with_directory(s / "models/onnxruntime")
+                 .with_directory(s / "onnxruntime")
+                 .with_directory(s);
+  };
+  // Inside a host the executable is the host's: the plug-in's own library lies in
+  // its bundle, found from the module's path.
+  if (places.bundle_resources) add_bundle(*places.bundle_resources);
   if (const auto& e = places.executable_folder) {
-    if (e->has_parent_path() && e->parent_path() != *e) {
-      const auto s = e->parent_path() / "Resources";
-      lookup = std::move(lookup)
-                   .with_directory(s / "resources/models/onnxruntime")
-                   .with_directory(s / "resources/onnxruntime")
-                   .with_directory(s / "models/onnxruntime")
-                   .with_directory(s / "onnxruntime")
-                   .with_directory(s);
-    }
+    if (e->has_parent_path() && e->parent_path() != *e) add_bundle(e->parent_path() / "Resources");
     lookup = std::move(lookup)
                  .with_directory(*e)
                  .with_directory(*e / "lib")
@@ -71,8 +77,15 @@ onnx::RuntimeLookup pitch_runtime_lookup(const EngineConfig& config,
 
 std::expected<std::filesystem::path, std::string> resolve_pitch_runtime(
     const EngineConfig& config, const RuntimeSearchPlaces& places, onnx::RuntimeBinding& binding) {
-  auto found = pitch_runtime_lookup(config, places).resolve();
-  if (!found) return std::unexpected(found.error() + kSupplyHint);
+  auto found = onnx::locate_runtime_library(pitch_runtime_lookup(config, places).request);
+  if (!found) {
+    const onnx::ModelRuntimeError& e = found.error();
+    if (e.kind != onnx::ModelRuntimeError::Kind::NotFound)
+      return std::unexpected(e.message + kSupplyHint);
+    // The tried files go to the log; the user reads where the library belongs.
+    onnx::log_runtime_search("ludmark", e.message + kSupplyHint);
+    return std::unexpected(onnx::runtime_missing_sentence(places.bundle_resources.has_value()));
+  }
   // Bind exactly the file found: measured and loaded through one descriptor.
   onnx::RuntimeRequest request;
   request.explicit_path = *found;

@@ -13,6 +13,17 @@
 namespace ludmark {
 namespace {
 
+// The runtime folders under each base, in order ("" is the base itself): the
+// resources folder, a bundle's Resources folder, the program's folder and the
+// user's "ludmark" folder.
+constexpr std::string_view kResourceFolders[] = {"models/onnxruntime", "onnxruntime", ""};
+constexpr std::string_view kBundleFolders[] = {"resources/models/onnxruntime",
+                                               "resources/onnxruntime", "models/onnxruntime",
+                                               "onnxruntime", ""};
+constexpr std::string_view kProgramFolders[] = {"", "lib", "resources/models/onnxruntime",
+                                                "resources/onnxruntime"};
+constexpr std::string_view kUserFolders[] = {"models/onnxruntime", "onnxruntime"};
+
 constexpr const char* kSupplyHint =
     ". Supply an ONNX Runtime library via swift_f0.onnx_runtime or --ort-library.";
 
@@ -39,39 +50,19 @@ onnx::RuntimeLookup pitch_runtime_lookup(const EngineConfig& config,
   onnx::RuntimeLookup lookup;
   if (config.onnx_runtime) return std::move(lookup).with_library_path(*config.onnx_runtime);
   if (places.ort_dylib_path) return std::move(lookup).with_library_text(*places.ort_dylib_path);
-  if (places.resources) {
-    const auto& r = *places.resources;
-    lookup = std::move(lookup)
-                 .with_directory(r / "models/onnxruntime")
-                 .with_directory(r / "onnxruntime")
-                 .with_directory(r);
-  }
-  // The folders a bundle's Resources folder S offers, nearest the bundle layout first.
-  const auto add_bundle = [&](const std::filesystem::path& s) {
-    lookup = std::move(lookup)
-                 .with_directory(s / "resources/models/onnxruntime")
-                 .with_directory(s / "resources/onnxruntime")
-                 .with_directory(s / "models/onnxruntime")
-                 .with_directory(s / "onnxruntime")
-                 .with_directory(s);
-  };
+  onnx::RuntimeRequest& request = lookup.request;
+  if (places.resources) onnx::add_runtime_folders(request, *places.resources, kResourceFolders);
   // Inside a host the executable is the host's: the plug-in's own library lies in
   // its bundle, found from the module's path.
-  if (places.bundle_resources) add_bundle(*places.bundle_resources);
+  if (places.bundle_resources)
+    onnx::add_runtime_folders(request, *places.bundle_resources, kBundleFolders);
   if (const auto& e = places.executable_folder) {
-    if (e->has_parent_path() && e->parent_path() != *e) add_bundle(e->parent_path() / "Resources");
-    lookup = std::move(lookup)
-                 .with_directory(*e)
-                 .with_directory(*e / "lib")
-                 .with_directory(*e / "resources/models/onnxruntime")
-                 .with_directory(*e / "resources/onnxruntime");
+    if (e->has_parent_path() && e->parent_path() != *e)
+      onnx::add_runtime_folders(request, e->parent_path() / "Resources", kBundleFolders);
+    onnx::add_runtime_folders(request, *e, kProgramFolders);
   }
-  if (places.config_home) {
-    const auto p = *places.config_home / "ludmark";
-    lookup = std::move(lookup)
-                 .with_directory(p / "models/onnxruntime")
-                 .with_directory(p / "onnxruntime");
-  }
+  if (places.config_home)
+    onnx::add_runtime_folders(request, *places.config_home / "ludmark", kUserFolders);
   return lookup;
 }
 

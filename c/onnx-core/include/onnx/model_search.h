@@ -22,7 +22,7 @@ namespace onnx {
 // The library `request` names, measured. An explicit path is the user's choice and
 // is taken as it is; a library found in a search folder (folders anyone may have
 // written to) is taken only when its size and digest are `pinned`'s. Texts: the
-// locator's "explicit ONNX Runtime library is not a file: {path}", else
+// locator's "explicit ONNX Runtime library is not a file: {path}", else (NotFound)
 // "ONNX Runtime binary was not found. Searched: {candidates}", followed by
 // "; not the pinned ONNX Runtime build: {files}" when files were refused.
 std::expected<RuntimeIdentity, ModelRuntimeError> locate_pinned_runtime(

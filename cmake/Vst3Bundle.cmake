@@ -15,6 +15,12 @@
 # The shell library's test target, where there is one, is built after the module and
 # gets <PREFIX>_PLUGIN_BUNDLE and <PREFIX>_PLUGIN_MODULE (the bundle folder and the
 # module file; PREFIX defaults to the upper-cased folder name).
+# The RESOURCES entry of the ONNX Runtime that scripts/setup fetches, for a bundle whose
+# module runs a model: once per bundle, in Contents/Resources/onnxruntime, a folder the
+# runtime search of every product tries under its bundle's resources.
+set(SUITE_ONNX_RUNTIME_RESOURCE
+    "onnxruntime/libonnxruntime.so.1=${CMAKE_SOURCE_DIR}/resources/linux-x64/libonnxruntime.so.1")
+
 function(suite_vst3_bundle target)
   cmake_parse_arguments(ARG "" "SHELL;OUTPUT_NAME;PREFIX" "LINK;RESOURCES" ${ARGN})
   if(NOT ARG_OUTPUT_NAME)

@@ -34,6 +34,31 @@ std::optional<std::filesystem::path> module_folder_of(const void* address) {
   return module.parent_path();
 }
 
+std::optional<std::filesystem::path> bundle_resources_of(
+    const std::filesystem::path& module_folder) {
+  const std::filesystem::path folder = module_folder.lexically_normal();
+  // A trailing separator leaves an empty last component: step over it.
+  const std::filesystem::path platform = folder.has_filename() ? folder : folder.parent_path();
+  if (!platform.has_relative_path() || !platform.has_filename()) return std::nullopt;
+  const std::filesystem::path contents = platform.parent_path();
+  if (contents.filename() != "Contents") return std::nullopt;
+  return contents / "Resources";
+}
+
+namespace {
+
+// An address inside this library's code: it belongs to whichever module the library
+// was linked into (each plug-in module carries its own copy).
+void own_module_anchor() {}
+
+}  // namespace
+
+std::optional<std::filesystem::path> own_bundle_resources() {
+  const auto folder = module_folder_of(reinterpret_cast<const void*>(&own_module_anchor));
+  if (!folder) return std::nullopt;
+  return bundle_resources_of(*folder);
+}
+
 bool keep_module_loaded(const void* address) {
   Dl_info info{};
   link_map* map = nullptr;

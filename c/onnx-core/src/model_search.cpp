@@ -11,27 +11,6 @@ namespace onnx {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> runtime_search_dirs(const fs::path& model_path) {
-  std::vector<fs::path> dirs;
-  const auto add = [&](const fs::path& dir) {
-    // Paths compare component by component, so "a/b" and "a//b" are one folder.
-    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
-  };
-  std::error_code ec;
-  fs::path level = fs::absolute(model_path, ec).lexically_normal();
-  if (ec) level = model_path.lexically_normal();
-  while (true) {
-    add(level / "Frameworks");
-    add(level / "models" / "onnxruntime");
-    add(level / "onnxruntime");
-    if (!level.has_relative_path()) break;
-    fs::path parent = level.parent_path();
-    if (parent == level) break;
-    level = std::move(parent);
-  }
-  return dirs;
-}
-
 std::expected<RuntimeIdentity, ModelRuntimeError> locate_pinned_runtime(
     const RuntimeRequest& request, const std::optional<PinnedFile>& pinned) {
   if (request.explicit_path) {
@@ -60,7 +39,7 @@ std::expected<RuntimeIdentity, ModelRuntimeError> locate_pinned_runtime(
       "ONNX Runtime binary was not found. Searched: " +
       (searched.empty() ? std::string("no supported platform candidates") : searched);
   if (!refused.empty()) text += "; not the pinned ONNX Runtime build: " + refused;
-  return std::unexpected(ModelRuntimeError::unavailable(std::move(text)));
+  return std::unexpected(ModelRuntimeError::not_found(std::move(text)));
 }
 
 std::expected<fs::path, ModelRuntimeError> load_pinned_runtime(const RuntimeRequest& request) {

@@ -15,6 +15,7 @@ namespace onnx {
 std::string error_text(const ModelRuntimeError& error) {
   switch (error.kind) {
     case ModelRuntimeError::Kind::Unavailable:
+    case ModelRuntimeError::Kind::NotFound:
       return "model runtime unavailable: " + error.message;
     case ModelRuntimeError::Kind::Io:
       return "model runtime io error: " + error.io_error.message();
@@ -65,7 +66,7 @@ std::expected<std::filesystem::path, ModelRuntimeError> locate_runtime_library(
     }
   }
   if (searched.empty()) searched = "no supported platform candidates";
-  return std::unexpected(ModelRuntimeError::unavailable(
+  return std::unexpected(ModelRuntimeError::not_found(
       fmt::format("ONNX Runtime binary was not found. Searched: {}", searched)));
 }
 

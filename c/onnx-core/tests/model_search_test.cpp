@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "base/sha256.h"
 #include "onnx/packed_model.h"
@@ -51,6 +52,57 @@ TEST(RuntimeSearchDirs, NearestFirstThreePerLevelWithoutRepeats) {
             (std::vector<fs::path>{"/Frameworks", "/models/onnxruntime", "/onnxruntime"}));
 }
 
+TEST(RuntimeFolders, EachProductsNamesUnderRootsAndAncestorsOnce) {
+  // Names under every resource root, "" standing for the root itself.
+  constexpr std::string_view kRootNames[] = {"models/onnxruntime", "onnxruntime", ""};
+  const std::vector<fs::path> roots = {"/r1", "/r2", "/r1"};
+  onnx::RuntimeRequest under_roots;
+  onnx::add_root_runtime_folders(under_roots, roots, kRootNames);
+  EXPECT_EQ(under_roots.search_dirs,
+            (std::vector<fs::path>{"/r1/models/onnxruntime", "/r1/onnxruntime", "/r1",
+                                   "/r2/models/onnxruntime", "/r2/onnxruntime", "/r2"}));
+
+  // From a model's folder up: X/models/onnxruntime, reached again from X, stays once.
+  constexpr std::string_view kAncestorNames[] = {"models/onnxruntime", "onnxruntime"};
+  onnx::RuntimeRequest beside_model;
+  onnx::add_ancestor_runtime_folders(beside_model, "/X/models/basic-pitch-onnx/", kAncestorNames);
+  EXPECT_EQ(beside_model.search_dirs,
+            (std::vector<fs::path>{"/X/models/basic-pitch-onnx/models/onnxruntime",
+                                   "/X/models/basic-pitch-onnx/onnxruntime",
+                                   "/X/models/models/onnxruntime", "/X/models/onnxruntime",
+                                   "/X/onnxruntime", "/models/onnxruntime", "/onnxruntime"}));
+}
+
+TEST(RuntimeFolders, AMissingRuntimeIsOneShortSentenceOtherFailuresKeepTheirText) {
+  struct Case {
+    onnx::ModelRuntimeError error;
+    std::string shown;
+  };
+  const std::string missing = onnx::runtime_missing_sentence(true);
+  const Case cases[] = {
+      {onnx::ModelRuntimeError::not_found("ONNX Runtime binary was not found. Searched: " +
+                                          std::string(3000, 'x')),
+       missing},
+      {onnx::ModelRuntimeError::unavailable("explicit ONNX Runtime library is not a file: /y"),
+       "explicit ONNX Runtime library is not a file: /y"},
+      {onnx::ModelRuntimeError::io(std::make_error_code(std::errc::permission_denied)),
+       "model runtime io error: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(onnx::runtime_failure_text(c.error, missing, "test"), c.shown);
+    // Only the search's full text goes to the log.
+    const std::string log = testing::internal::GetCapturedStderr();
+    const bool searched = c.error.kind == onnx::ModelRuntimeError::Kind::NotFound;
+    EXPECT_EQ(log, searched ? "test: " + c.error.message + "\n" : "");
+  }
+  EXPECT_EQ(missing,
+            "ONNX Runtime was not found next to the plug-in "
+            "(Contents/Resources/onnxruntime).");
+  EXPECT_EQ(onnx::runtime_missing_sentence(false),
+            "ONNX Runtime was not found next to the program (resources/onnxruntime).");
+}
+
 class PinnedSearch : public testing::Test {
  protected:
   testing_support::TempDir dir;
@@ -76,6 +128,7 @@ TEST_F(PinnedSearch, SearchedLibrariesNeedThePinnedIdentityExplicitOnesDoNot) {
   for (const auto& refused_with : {std::optional<onnx::PinnedFile>{}, std::optional(pinned)}) {
     auto none = onnx::locate_pinned_runtime(request, refused_with);
     ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().kind, onnx::ModelRuntimeError::Kind::NotFound);
     const std::string near = (dir / "near/libonnxruntime.so.1").string();
     const std::string far = (dir / "far/linux-x64/libonnxruntime.so.1").string();
     EXPECT_EQ(none.error().message,

@@ -71,6 +71,13 @@ TEST(ResourceRoots, OrderWithoutRepeats) {
   }
   ScopedEnv none("BRISQUEL_RESOURCES", nullptr);
   EXPECT_EQ(locate_resource_roots().front(), exe / "assets");
+  // A plug-in's own bundle comes first, before the host's folders.
+  const fs::path bundle = "/x/Brisquel.vst3/Contents/Resources";
+  const auto roots = locate_resource_roots(bundle);
+  ASSERT_GE(roots.size(), 3u);
+  EXPECT_EQ(roots[0], bundle / "resources");
+  EXPECT_EQ(roots[1], bundle);
+  EXPECT_EQ(roots[2], exe / "assets");
 }
 
 TEST(BasicPitchLocator, CandidatesExtensionsAndMessages) {
@@ -168,6 +175,32 @@ TEST_F(MelodyModels, TheTrustedNoteModelTranscribesAChangedOneFailsSetup) {
   EXPECT_EQ(pitch::stage_code(changed.error()), 6);
   EXPECT_EQ(model_stage_text(changed.error()),
             "Basic Pitch model SHA-256 mismatch: " + (dir / "model.onnx").string());
+}
+
+TEST_F(MelodyModels, TheRuntimeIsFoundBesideTheModelOrNamedInOneSentence) {
+  testing_support::TempDir dir;
+  const fs::path model = dir / "Resources/models/basic-pitch-onnx/model.onnx";
+  fs::create_directories(model.parent_path());
+  fs::copy_file(stand_in("basic_pitch_melody.onnx"), model);
+  const std::string library = std::getenv("ORT_DYLIB_PATH");
+  ScopedEnv none("ORT_DYLIB_PATH", nullptr);
+
+  testing::internal::CaptureStderr();
+  auto missing = create_basic_pitch_session(model, identity_of(model));
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(pitch::stage_code(missing.error()), 6);
+  EXPECT_EQ(model_stage_text(missing.error()),
+            "ONNX Runtime was not found next to the program (resources/onnxruntime).");
+  EXPECT_NE(log.find((dir / "Resources/onnxruntime/libonnxruntime.so.1").string()),
+            std::string::npos)
+      << log;
+
+  // The pinned build in the resources folder above the model is found.
+  fs::create_directories(dir / "Resources/onnxruntime");
+  fs::create_symlink(library, dir / "Resources/onnxruntime/libonnxruntime.so.1");
+  auto found = create_basic_pitch_session(model, identity_of(model));
+  EXPECT_TRUE(found) << found.error();
 }
 
 TEST_F(MelodyModels, SalienceSessionAndStageTexts) {

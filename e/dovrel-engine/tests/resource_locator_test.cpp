@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "base/program_path.h"
+#include "onnx/runtime_locator.h"
 #include "testing/temp_dir.h"
 
 namespace dovrel {
@@ -61,6 +62,12 @@ TEST(KeyboardResourceRoots, Order) {
                                       "/opt/share/dovrel/resources",
                                       "/usr/share/dovrel/resources"};
   EXPECT_EQ(resource_roots(), want);
+
+  // A plug-in's own bundle comes right after the variable, before the host's folders.
+  const fs::path bundle = "/x/Dovrel.vst3/Contents/Resources";
+  std::vector<fs::path> in_bundle = want;
+  in_bundle.insert(in_bundle.begin() + 1, {bundle / "resources", bundle});
+  EXPECT_EQ(resource_roots(bundle), in_bundle);
 }
 
 TEST(KeyboardModels, ChordPairsSeparationAndTheNoteModel) {
@@ -123,12 +130,20 @@ TEST(KeyboardRuntime, FoldersOnceExplicitFirstSearchedOnlyWhenPinned) {
     EXPECT_EQ(explicit_one->path, fs::canonical(chosen));
   }
   ScopedEnv none("ORT_DYLIB_PATH", nullptr);
-  auto searched = locate_onnx_runtime(roots);
+  auto searched = find_onnx_runtime(roots);
   ASSERT_FALSE(searched);
-  EXPECT_EQ(searched.error().rfind("ONNX Runtime binary was not found. Searched: ", 0), 0u);
-  EXPECT_NE(searched.error().find("; not the pinned ONNX Runtime build: " +
-                                  (dir / "r/onnxruntime/libonnxruntime.so.1").string()),
+  EXPECT_EQ(searched.error().kind, onnx::ModelRuntimeError::Kind::NotFound);
+  EXPECT_EQ(searched.error().message.rfind("ONNX Runtime binary was not found. Searched: ", 0), 0u);
+  EXPECT_NE(searched.error().message.find("; not the pinned ONNX Runtime build: " +
+                                          (dir / "r/onnxruntime/libonnxruntime.so.1").string()),
             std::string::npos);
+  // The notice names the one folder a packager fills, in one short sentence.
+  for (const bool in_bundle : {true, false}) {
+    auto shown = locate_onnx_runtime(roots, in_bundle);
+    ASSERT_FALSE(shown);
+    EXPECT_EQ(shown.error(), onnx::runtime_missing_sentence(in_bundle));
+    EXPECT_LT(shown.error().size(), 160u);
+  }
 }
 
 }  // namespace

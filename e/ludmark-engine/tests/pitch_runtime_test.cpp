@@ -36,7 +36,7 @@ struct Layout {
   fs::path r = dir / "res";
   fs::path e = dir / "host/bin";
   fs::path c = dir / "config";
-  RuntimeSearchPlaces places() const { return {std::nullopt, r, e, c}; }
+  RuntimeSearchPlaces places() const { return {std::nullopt, r, e, c, std::nullopt}; }
 };
 
 TEST(PitchRuntime, FoldersAreSearchedInTheirFixedOrderEachOnce) {
@@ -69,16 +69,37 @@ TEST(PitchRuntime, FoldersAreSearchedInTheirFixedOrderEachOnce) {
   EXPECT_EQ(dirs[2], l.e);
   EXPECT_EQ(dirs.size(), expected.size() - 1);
 
-  // Without any library, every tried file is named in that order, with the hint.
+  // The plug-in's own bundle offers the same folders, after the resources and
+  // before the host's.
+  RuntimeSearchPlaces in_bundle = l.places();
+  in_bundle.bundle_resources = l.dir / "p/Ludmark.vst3/Contents/Resources";
+  const fs::path b = *in_bundle.bundle_resources;
+  std::vector<fs::path> bundled = expected;
+  bundled.insert(bundled.begin() + 3,
+                 {b / "resources/models/onnxruntime", b / "resources/onnxruntime",
+                  b / "models/onnxruntime", b / "onnxruntime", b});
+  EXPECT_EQ(ludmark::pitch_runtime_lookup(EngineConfig{}, in_bundle).request.search_dirs, bundled);
+
+  // Without any library, the log names every tried file in that order, with the
+  // hint; the user reads one sentence naming the folder to fill.
+  testing::internal::CaptureStderr();
   auto failed =
       ludmark::resolve_pitch_runtime(EngineConfig{}, l.places(), onnx::RuntimeBinding::process());
+  const std::string log = testing::internal::GetCapturedStderr();
   ASSERT_FALSE(failed);
   std::string tried;
   for (const fs::path& d : expected) {
     for (const fs::path& f : onnx::runtime_platform_candidates(d))
       tried += (tried.empty() ? "" : ", ") + f.string();
   }
-  EXPECT_EQ(failed.error(), "ONNX Runtime binary was not found. Searched: " + tried + kHint);
+  EXPECT_EQ(log, "ludmark: ONNX Runtime binary was not found. Searched: " + tried + kHint + "\n");
+  EXPECT_EQ(failed.error(),
+            "ONNX Runtime was not found next to the program (resources/onnxruntime).");
+  auto in_plugin =
+      ludmark::resolve_pitch_runtime(EngineConfig{}, in_bundle, onnx::RuntimeBinding::process());
+  ASSERT_FALSE(in_plugin);
+  EXPECT_EQ(in_plugin.error(),
+            "ONNX Runtime was not found next to the plug-in (Contents/Resources/onnxruntime).");
 }
 
 TEST(PitchRuntime, PlatformFolderBeatsPlainFileAndResourcesBeatTheHost) {

@@ -19,6 +19,19 @@ std::optional<std::filesystem::path> running_executable_folder();
 // the loader does not know the address. [any thread]
 std::optional<std::filesystem::path> module_folder_of(const void* address);
 
+// The resources folder of the plug-in bundle whose module lies in `module_folder`:
+// <bundle>/Contents/Resources for a module folder <bundle>/Contents/<platform>
+// (x86_64-linux, x86_64-win, MacOS). Nothing when the folder is not a platform
+// folder of a bundle's Contents. Touches no file. [any thread]
+std::optional<std::filesystem::path> bundle_resources_of(
+    const std::filesystem::path& module_folder);
+
+// The resources folder of the bundle holding the module this library is linked
+// into: inside a host that is the plug-in's own Contents/Resources, wherever the
+// bundle was copied; nothing for a program, a test or a module outside a bundle.
+// No folder is tested for existence. [any thread]
+std::optional<std::filesystem::path> own_bundle_resources();
+
 // Keeps the loaded module whose code or data holds `address` in memory until the
 // process ends, even after its last unload: for a thread of the module that could
 // not be joined and would otherwise run on in unmapped code. True when the module

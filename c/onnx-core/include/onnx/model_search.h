@@ -15,18 +15,14 @@
 #include "onnx/model_runtime_error.h"
 #include "onnx/pinned_runtime.h"
 #include "onnx/runtime_identity.h"
+#include "onnx/runtime_locator.h"
 
 namespace onnx {
-
-// From the model path itself up to the file-system root, nearest first, three
-// folders per level: "Frameworks", "models/onnxruntime", "onnxruntime". No folder
-// is listed twice. [any thread]
-std::vector<std::filesystem::path> runtime_search_dirs(const std::filesystem::path& model_path);
 
 // The library `request` names, measured. An explicit path is the user's choice and
 // is taken as it is; a library found in a search folder (folders anyone may have
 // written to) is taken only when its size and digest are `pinned`'s. Texts: the
-// locator's "explicit ONNX Runtime library is not a file: {path}", else
+// locator's "explicit ONNX Runtime library is not a file: {path}", else (NotFound)
 // "ONNX Runtime binary was not found. Searched: {candidates}", followed by
 // "; not the pinned ONNX Runtime build: {files}" when files were refused.
 std::expected<RuntimeIdentity, ModelRuntimeError> locate_pinned_runtime(

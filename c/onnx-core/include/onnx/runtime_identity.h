@@ -32,7 +32,8 @@ struct RuntimeRequest {
 // The library file names tried inside one search directory, in order.
 std::vector<std::filesystem::path> runtime_platform_candidates(const std::filesystem::path& dir);
 
-// The explicit path when it is a regular file, else the first existing candidate.
+// The explicit path when it is a regular file, else the first existing candidate;
+// a search that finds none is NotFound, naming every tried file.
 std::expected<std::filesystem::path, ModelRuntimeError> locate_runtime_library(
     const RuntimeRequest& request);
 

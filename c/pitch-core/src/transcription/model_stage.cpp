@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <ostream>
 
+#include "base/program_path.h"
 #include "onnx/model_search.h"
 #include "onnx/runtime_binding.h"
+#include "onnx/runtime_locator.h"
 #include "onnx/session_options.h"
 
 namespace pitch {
@@ -63,7 +65,14 @@ std::expected<void, ModelStageError> bind_stage_runtime(const RuntimeSource& sou
     return {};
   }
   if (auto bound = onnx::load_pinned_runtime(std::get<onnx::RuntimeRequest>(source)); !bound) {
-    return std::unexpected(ModelStageError::setup(onnx::error_text(bound.error())));
+    const onnx::ModelRuntimeError& e = bound.error();
+    if (e.kind == onnx::ModelRuntimeError::Kind::NotFound) {
+      // The user reads where the library belongs; the tried files go to the log.
+      onnx::log_runtime_search("model runtime", e.message);
+      return std::unexpected(ModelStageError::setup(
+          onnx::runtime_missing_sentence(base::own_bundle_resources().has_value())));
+    }
+    return std::unexpected(ModelStageError::setup(onnx::error_text(e)));
   }
   return {};
 }

@@ -8,15 +8,22 @@
 #include "demix/model_spec.h"
 #include "onnx/model_search.h"
 #include "onnx/packed_model.h"
+#include "onnx/runtime_locator.h"
 #include "pitch/transcription/basic_pitch.h"
 
 namespace dovrel {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> resource_roots() {
+std::vector<fs::path> resource_roots(const std::optional<fs::path>& bundle_resources) {
   std::vector<fs::path> roots;
   if (const char* v = std::getenv("DOVREL_RESOURCES")) roots.emplace_back(v);
+  // Inside a host the executable is the host's: the plug-in's own files lie in its
+  // bundle, found from the module's path.
+  if (bundle_resources) {
+    roots.push_back(*bundle_resources / "resources");
+    roots.push_back(*bundle_resources);
+  }
   if (const auto d = base::running_executable_folder()) {
     roots.push_back(*d / "resources");
     roots.push_back(*d);
@@ -82,24 +89,32 @@ std::expected<fs::path, std::string> locate_separation_model(const std::vector<f
   return std::move(*found);
 }
 
+namespace {
+
+// The runtime folders under each resource root, in this order.
+constexpr std::string_view kRuntimeFolders[] = {"onnxruntime", "models/onnxruntime"};
+
+}  // namespace
+
 std::vector<fs::path> runtime_folders(const std::vector<fs::path>& roots) {
   onnx::RuntimeRequest request;
-  for (const fs::path& root : roots) {
-    request.add_search_dir(root / "onnxruntime");
-    request.add_search_dir(root / "models" / "onnxruntime");
-  }
-  return request.search_dirs;
+  onnx::add_root_runtime_folders(request, roots, kRuntimeFolders);
+  return std::move(request.search_dirs);
 }
 
-std::expected<onnx::RuntimeIdentity, std::string> locate_onnx_runtime(
+std::expected<onnx::RuntimeIdentity, onnx::ModelRuntimeError> find_onnx_runtime(
     const std::vector<fs::path>& roots) {
   onnx::RuntimeRequest request = onnx::RuntimeRequest::from_environment();
   request.search_dirs = runtime_folders(roots);
-  auto found = onnx::locate_pinned_runtime(request);
+  return onnx::locate_pinned_runtime(request);
+}
+
+std::expected<onnx::RuntimeIdentity, std::string> locate_onnx_runtime(
+    const std::vector<fs::path>& roots, bool in_bundle) {
+  auto found = find_onnx_runtime(roots);
   if (!found) {
-    const onnx::ModelRuntimeError& e = found.error();
-    return std::unexpected(
-        e.kind == onnx::ModelRuntimeError::Kind::Unavailable ? e.message : onnx::error_text(e));
+    return std::unexpected(onnx::runtime_failure_text(
+        found.error(), onnx::runtime_missing_sentence(in_bundle), "dovrel"));
   }
   return std::move(*found);
 }

@@ -19,12 +19,15 @@ namespace tamblin {
 struct ResourceEnvironment {
   std::function<std::optional<std::string>(const char* name)> variable;
   std::optional<std::filesystem::path> program_folder;
+  // Contents/Resources of the plug-in's own bundle (none in the program).
+  std::optional<std::filesystem::path> bundle_resources;
 
-  // getenv and the folder of /proc/self/exe.
+  // getenv, the folder of /proc/self/exe and the bundle of this module.
   static ResourceEnvironment current();
 };
 
-// In order: TAMBLIN_RESOURCES; P/"resources", P/"resources/models", P for the
+// In order: TAMBLIN_RESOURCES; B/"resources", B/"resources/models", B for the
+// plug-in's bundle resources B; P/"resources", P/"resources/models", P for the
 // program folder P; Q/"Resources"/"resources", Q/"Resources"/"resources/models",
 // Q/"Resources" for its parent Q; the XDG data home's "tamblin/resources"; each
 // XDG data folder's "tamblin/resources", then the system VST3 bundle's
@@ -43,7 +46,15 @@ std::expected<std::filesystem::path, std::string> separation_model_path(
 // The exact runtime to bind for a model: ORT_DYLIB_PATH when set (trusted as
 // given), else the first library beside the model's ancestors or in the
 // resource folders whose size and SHA-256 are this build's pinned runtime;
-// libraries found there with other contents are passed over.
+// libraries found there with other contents are passed over. A search that
+// finds none is NotFound, naming every tried and refused file.
+std::expected<onnx::ExactRuntime, onnx::ModelRuntimeError> find_runtime_for_model(
+    const std::filesystem::path& model_path, const ResourceEnvironment& env);
+
+// find_runtime_for_model with the text a job reports: a runtime that is not there
+// is one sentence naming the folder a packager fills (the plug-in's
+// Contents/Resources/onnxruntime, or resources/onnxruntime beside the program),
+// the searched files going to the log.
 std::expected<onnx::ExactRuntime, std::string> onnx_runtime_for_model(
     const std::filesystem::path& model_path, const ResourceEnvironment& env);
 

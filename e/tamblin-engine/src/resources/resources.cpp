@@ -7,7 +7,8 @@
 #include "base/program_path.h"
 #include "base/user_dirs.h"
 #include "demix/model_spec.h"
-#include "onnx/pinned_runtime.h"
+#include "onnx/model_search.h"
+#include "onnx/runtime_locator.h"
 
 namespace tamblin {
 
@@ -41,12 +42,21 @@ ResourceEnvironment ResourceEnvironment::current() {
     return std::nullopt;
   };
   env.program_folder = base::running_executable_folder();
+  env.bundle_resources = base::own_bundle_resources();
   return env;
 }
 
 std::vector<fs::path> resource_roots(const ResourceEnvironment& env) {
   std::vector<fs::path> roots;
   if (auto v = get(env, "TAMBLIN_RESOURCES")) roots.emplace_back(*v);
+  // Inside a host the program folder is the host's: the plug-in's own files lie in
+  // its bundle, found from the module's path.
+  if (env.bundle_resources) {
+    const fs::path& b = *env.bundle_resources;
+    roots.push_back(b / "resources");
+    roots.push_back(b / "resources/models");
+    roots.push_back(b);
+  }
   if (env.program_folder) {
     const fs::path& p = *env.program_folder;
     roots.push_back(p / "resources");
@@ -113,57 +123,38 @@ std::expected<fs::path, std::string> separation_model_path(const ResourceEnviron
   return std::move(*found);
 }
 
-std::expected<onnx::ExactRuntime, std::string> onnx_runtime_for_model(
+namespace {
+
+// Runtime folders beside the model (its folder and each ancestor) and under each
+// resource root ("" is the root itself).
+constexpr std::string_view kBesideModel[] = {"models/onnxruntime", "onnxruntime"};
+constexpr std::string_view kUnderRoot[] = {"models/onnxruntime", "onnxruntime", ""};
+
+}  // namespace
+
+std::expected<onnx::ExactRuntime, onnx::ModelRuntimeError> find_runtime_for_model(
     const fs::path& model_path, const ResourceEnvironment& env) {
-  onnx::OrtRuntimeLocation location;
-  if (auto v = get(env, "ORT_DYLIB_PATH")) location.explicit_path = fs::path(*v);
+  onnx::RuntimeRequest request;
+  if (auto v = get(env, "ORT_DYLIB_PATH")) request.explicit_path = fs::path(*v);
   std::error_code ec;
   fs::path folder = fs::absolute(model_path, ec).parent_path();
   if (ec) folder = model_path.parent_path();
-  for (;;) {
-    onnx::add_runtime_root(location, folder / "models/onnxruntime");
-    onnx::add_runtime_root(location, folder / "onnxruntime");
-    if (!folder.has_relative_path() || folder.parent_path() == folder) break;
-    folder = folder.parent_path();
-  }
-  for (const auto& root : resource_roots(env)) {
-    onnx::add_runtime_root(location, root / "models/onnxruntime");
-    onnx::add_runtime_root(location, root / "onnxruntime");
-    onnx::add_runtime_root(location, root);
-  }
+  onnx::add_ancestor_runtime_folders(request, folder, kBesideModel);
+  onnx::add_root_runtime_folders(request, resource_roots(env), kUnderRoot);
+  // A searched folder may be writable by others (the model's ancestors are): only
+  // the pinned build is taken from there; a library the user names is taken as given.
+  return onnx::locate_pinned_runtime(request);
+}
 
-  if (location.explicit_path) {
-    // Named by the user: trusted as it is, only pinned to what it is now.
-    auto found = onnx::locate_onnx_runtime(location);
-    if (!found) return std::unexpected(found.error().message);
-    auto exact = onnx::ExactRuntime::measure(*found);
-    if (!exact) return std::unexpected(onnx::error_text(exact.error()));
-    return std::move(*exact);
+std::expected<onnx::ExactRuntime, std::string> onnx_runtime_for_model(
+    const fs::path& model_path, const ResourceEnvironment& env) {
+  auto found = find_runtime_for_model(model_path, env);
+  if (!found) {
+    const bool in_bundle = env.bundle_resources.has_value();
+    return std::unexpected(onnx::runtime_failure_text(
+        found.error(), onnx::runtime_missing_sentence(in_bundle), "tamblin"));
   }
-
-  // A searched folder may be writable by others (the model's ancestors are):
-  // only the pinned build is taken from there.
-  const auto pinned = onnx::pinned_runtime();
-  std::string searched;
-  std::string refused;
-  for (const auto& root : location.search_dirs) {
-    for (const auto& candidate : onnx::onnx_runtime_candidates(root)) {
-      if (!searched.empty()) searched += ", ";
-      searched += candidate.string();
-      if (!is_file(candidate)) continue;
-      auto exact = onnx::ExactRuntime::measure(candidate);
-      if (exact && pinned && exact->bytes == pinned->bytes && exact->sha256 == pinned->sha256) {
-        return std::move(*exact);
-      }
-      if (!refused.empty()) refused += ", ";
-      refused += candidate.string();
-    }
-  }
-  std::string text =
-      "ONNX Runtime binary was not found. Searched: " +
-      (searched.empty() ? std::string("no supported platform candidates") : searched);
-  if (!refused.empty()) text += "; not the pinned ONNX Runtime build: " + refused;
-  return std::unexpected(std::move(text));
+  return std::move(*found);
 }
 
 }  // namespace tamblin

@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 struct FakeEnvironment {
   std::map<std::string, std::string> values;
   std::optional<fs::path> program_folder;
+  std::optional<fs::path> bundle_resources;
 
   ResourceEnvironment get() const {
     ResourceEnvironment env;
@@ -27,6 +28,7 @@ struct FakeEnvironment {
       return it->second;
     };
     env.program_folder = program_folder;
+    env.bundle_resources = bundle_resources;
     return env;
   }
 };
@@ -62,6 +64,16 @@ TEST(ResourceRoots, ProgramFolderThenDataAndConfigFolders) {
   EXPECT_EQ(roots.front(), "/opt/X/bin/resources");
   EXPECT_EQ(roots[1], "/opt/X/bin/resources/models");
   EXPECT_EQ(roots.back(), "/cfg/tamblin/resources");
+
+  // The plug-in's own bundle follows the variable, before the host's folders.
+  env.bundle_resources = "/p/tamblin_plugin.vst3/Contents/Resources";
+  const auto in_bundle = resource_roots(env.get());
+  const std::vector<fs::path> head = {
+      "/opt/X/bin/resources", "/p/tamblin_plugin.vst3/Contents/Resources/resources",
+      "/p/tamblin_plugin.vst3/Contents/Resources/resources/models",
+      "/p/tamblin_plugin.vst3/Contents/Resources", "/opt/X/bin/resources"};
+  ASSERT_GE(in_bundle.size(), head.size());
+  EXPECT_EQ(std::vector<fs::path>(in_bundle.begin(), in_bundle.begin() + 5), head);
 }
 
 TEST(ChordModelPath, NeedsBothFilesOfThePair) {
@@ -138,17 +150,32 @@ TEST_F(RuntimeForModel, ExplicitLibraryMustExistAndIsTrustedAsGiven) {
 TEST_F(RuntimeForModel, SearchClimbsTheModelsAncestorsAndTakesOnlyThePinnedBuild) {
   // Planted in a folder beside the model: found first, but not the pinned build.
   touch(dir / "M/models/onnxruntime/libonnxruntime.so.1", "planted");
-  auto refused = onnx_runtime_for_model(model, env.get());
+  auto refused = find_runtime_for_model(model, env.get());
   ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().kind, onnx::ModelRuntimeError::Kind::NotFound);
+  const std::string& text = refused.error().message;
   const fs::path first =
       dir / "M/models/htdemucs-6s/models/onnxruntime/linux-x64/libonnxruntime.so.1";
-  EXPECT_TRUE(refused.error().starts_with(
-      "ONNX Runtime binary was not found. Searched: " + first.string() + ", "))
-      << refused.error();
   EXPECT_TRUE(
-      refused.error().ends_with("; not the pinned ONNX Runtime build: " +
-                                (dir / "M/models/onnxruntime/libonnxruntime.so.1").string()))
-      << refused.error();
+      text.starts_with("ONNX Runtime binary was not found. Searched: " + first.string() + ", "))
+      << text;
+  EXPECT_TRUE(text.ends_with("; not the pinned ONNX Runtime build: " +
+                             (dir / "M/models/onnxruntime/libonnxruntime.so.1").string()))
+      << text;
+  // The job's message is one short sentence naming the folder a packager fills.
+  EXPECT_EQ(onnx_runtime_for_model(model, env.get()).error(),
+            "ONNX Runtime was not found next to the program (resources/onnxruntime).");
+  env.bundle_resources = dir / "P.vst3/Contents/Resources";
+  EXPECT_EQ(onnx_runtime_for_model(model, env.get()).error(),
+            "ONNX Runtime was not found next to the plug-in (Contents/Resources/onnxruntime).");
+  // The bundle's own runtime folder is searched.
+  fs::create_directories(dir / "P.vst3/Contents/Resources/onnxruntime");
+  fs::create_symlink(demix_test::real_runtime_path(),
+                     dir / "P.vst3/Contents/Resources/onnxruntime/libonnxruntime.so.1");
+  auto in_bundle = onnx_runtime_for_model(model, env.get());
+  ASSERT_TRUE(in_bundle.has_value()) << in_bundle.error();
+  EXPECT_EQ(in_bundle->path, fs::canonical(demix_test::real_runtime_path()));
+  env.bundle_resources.reset();
 
   fs::create_directories(dir / "M/onnxruntime/linux-x64");
   fs::copy_file(demix_test::real_runtime_path(),

@@ -69,7 +69,9 @@ using ProgressSink = std::function<void(float)>;
 // floor(hardware_threads / 2) within 2..`most`; an unknown count (0) gives 2.
 int half_of_threads(unsigned hardware_threads, int most) noexcept;
 
-// Binds the runtime of `source`: Setup with the binding's text on failure.
+// Binds the runtime of `source`: Setup with the binding's text on failure; a
+// searched runtime that is not there is the one sentence naming the folder to
+// fill (onnx::runtime_missing_sentence), the tried files going to the log.
 std::expected<void, ModelStageError> bind_stage_runtime(const RuntimeSource& source);
 
 // A session with the suite's shared options and `threads` intra-op threads,

@@ -30,12 +30,18 @@ ModelStatus status(std::optional<fs::path> path, const std::string& digest) {
 
 }  // namespace
 
-std::vector<fs::path> locate_resource_roots() {
+std::vector<fs::path> locate_resource_roots(const std::optional<fs::path>& bundle_resources) {
   std::vector<fs::path> roots;
   const auto add = [&](fs::path p) {
     if (std::find(roots.begin(), roots.end(), p) == roots.end()) roots.push_back(std::move(p));
   };
   if (const char* v = std::getenv("BRISQUEL_RESOURCES")) add(v);
+  // Inside a host the executable is the host's: the plug-in's own files lie in its
+  // bundle, found from the module's path.
+  if (bundle_resources) {
+    add(*bundle_resources / "resources");
+    add(*bundle_resources);
+  }
   if (const auto e = base::running_executable_folder()) {
     add(*e / "assets");
     add(*e / "resources");

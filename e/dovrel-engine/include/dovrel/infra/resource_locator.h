@@ -9,17 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "base/program_path.h"
 #include "onnx/runtime_identity.h"
 #include "pitch/transcription/basic_pitch.h"
 
 namespace dovrel {
 
-// In order, unchecked: DOVREL_RESOURCES (when set); D/"resources", D for the
+// In order, unchecked: DOVREL_RESOURCES (when set); in a plug-in, its own
+// bundle's B = Contents/Resources: B/"resources", B; D/"resources", D for the
 // running program's folder D (in a host, the host's); P/"Resources"/"resources",
 // P/"Resources" for its parent P; the XDG config home's "dovrel"; the XDG data
 // home's "dovrel/resources"; each XDG data folder's "dovrel/resources". A root
 // whose base is unknown is left out.
-std::vector<std::filesystem::path> resource_roots();
+std::vector<std::filesystem::path> resource_roots(
+    const std::optional<std::filesystem::path>& bundle_resources = base::own_bundle_resources());
 
 // "btc-170-log-cqt.onnx" of `folder` (plain, else its packed twin) when the
 // folder holds both chord model files, each plain or packed.
@@ -52,10 +55,17 @@ std::vector<std::filesystem::path> runtime_folders(const std::vector<std::filesy
 
 // ORT_DYLIB_PATH when set (the user's choice, measured as it is), else the
 // first library in runtime_folders whose size and SHA-256 are the pinned
-// build's; or the locator's text ("explicit ONNX Runtime library is not a file:
-// {path}", "ONNX Runtime binary was not found. Searched: {candidates}", with the
-// refused files named).
-std::expected<onnx::RuntimeIdentity, std::string> locate_onnx_runtime(
+// build's; or the locator's error ("explicit ONNX Runtime library is not a file:
+// {path}", or NotFound: "ONNX Runtime binary was not found. Searched:
+// {candidates}", with the refused files named).
+std::expected<onnx::RuntimeIdentity, onnx::ModelRuntimeError> find_onnx_runtime(
     const std::vector<std::filesystem::path>& roots);
+
+// find_onnx_runtime with the text a notice shows: a runtime that is not there is
+// one sentence naming the folder a packager fills (`in_bundle`: the plug-in's
+// Contents/Resources/onnxruntime), the searched files going to the log.
+std::expected<onnx::RuntimeIdentity, std::string> locate_onnx_runtime(
+    const std::vector<std::filesystem::path>& roots,
+    bool in_bundle = base::own_bundle_resources().has_value());
 
 }  // namespace dovrel

@@ -7,10 +7,22 @@
 #include "base/program_path.h"
 #include "base/user_dirs.h"
 #include "onnx/runtime_binding.h"
+#include "onnx/runtime_locator.h"
 #include "pitch/contour/swift_f0_detector.h"
 
 namespace ludmark {
 namespace {
+
+// The runtime folders under each base, in order ("" is the base itself): the
+// resources folder, a bundle's Resources folder, the program's folder and the
+// user's "ludmark" folder.
+constexpr std::string_view kResourceFolders[] = {"models/onnxruntime", "onnxruntime", ""};
+constexpr std::string_view kBundleFolders[] = {"resources/models/onnxruntime",
+                                               "resources/onnxruntime", "models/onnxruntime",
+                                               "onnxruntime", ""};
+constexpr std::string_view kProgramFolders[] = {"", "lib", "resources/models/onnxruntime",
+                                                "resources/onnxruntime"};
+constexpr std::string_view kUserFolders[] = {"models/onnxruntime", "onnxruntime"};
 
 constexpr const char* kSupplyHint =
     ". Supply an ONNX Runtime library via swift_f0.onnx_runtime or --ort-library.";
@@ -29,6 +41,7 @@ RuntimeSearchPlaces RuntimeSearchPlaces::current() {
   if (auto resources = environment("LUDMARK_RESOURCES")) places.resources = *resources;
   places.executable_folder = base::running_executable_folder();
   places.config_home = base::xdg_base_dir("XDG_CONFIG_HOME", ".config");
+  places.bundle_resources = base::own_bundle_resources();
   return places;
 }
 
@@ -37,42 +50,33 @@ onnx::RuntimeLookup pitch_runtime_lookup(const EngineConfig& config,
   onnx::RuntimeLookup lookup;
   if (config.onnx_runtime) return std::move(lookup).with_library_path(*config.onnx_runtime);
   if (places.ort_dylib_path) return std::move(lookup).with_library_text(*places.ort_dylib_path);
-  if (places.resources) {
-    const auto& r = *places.resources;
-    lookup = std::move(lookup)
-                 .with_directory(r / "models/onnxruntime")
-                 .with_directory(r / "onnxruntime")
-                 .with_directory(r);
-  }
+  onnx::RuntimeRequest& request = lookup.request;
+  if (places.resources) onnx::add_runtime_folders(request, *places.resources, kResourceFolders);
+  // Inside a host the executable is the host's: the plug-in's own library lies in
+  // its bundle, found from the module's path.
+  if (places.bundle_resources)
+    onnx::add_runtime_folders(request, *places.bundle_resources, kBundleFolders);
   if (const auto& e = places.executable_folder) {
-    if (e->has_parent_path() && e->parent_path() != *e) {
-      const auto s = e->parent_path() / "Resources";
-      lookup = std::move(lookup)
-                   .with_directory(s / "resources/models/onnxruntime")
-                   .with_directory(s / "resources/onnxruntime")
-                   .with_directory(s / "models/onnxruntime")
-                   .with_directory(s / "onnxruntime")
-                   .with_directory(s);
-    }
-    lookup = std::move(lookup)
-                 .with_directory(*e)
-                 .with_directory(*e / "lib")
-                 .with_directory(*e / "resources/models/onnxruntime")
-                 .with_directory(*e / "resources/onnxruntime");
+    if (e->has_parent_path() && e->parent_path() != *e)
+      onnx::add_runtime_folders(request, e->parent_path() / "Resources", kBundleFolders);
+    onnx::add_runtime_folders(request, *e, kProgramFolders);
   }
-  if (places.config_home) {
-    const auto p = *places.config_home / "ludmark";
-    lookup = std::move(lookup)
-                 .with_directory(p / "models/onnxruntime")
-                 .with_directory(p / "onnxruntime");
-  }
+  if (places.config_home)
+    onnx::add_runtime_folders(request, *places.config_home / "ludmark", kUserFolders);
   return lookup;
 }
 
 std::expected<std::filesystem::path, std::string> resolve_pitch_runtime(
     const EngineConfig& config, const RuntimeSearchPlaces& places, onnx::RuntimeBinding& binding) {
-  auto found = pitch_runtime_lookup(config, places).resolve();
-  if (!found) return std::unexpected(found.error() + kSupplyHint);
+  auto found = onnx::locate_runtime_library(pitch_runtime_lookup(config, places).request);
+  if (!found) {
+    const onnx::ModelRuntimeError& e = found.error();
+    if (e.kind != onnx::ModelRuntimeError::Kind::NotFound)
+      return std::unexpected(e.message + kSupplyHint);
+    // The tried files go to the log; the user reads where the library belongs.
+    onnx::log_runtime_search("ludmark", e.message + kSupplyHint);
+    return std::unexpected(onnx::runtime_missing_sentence(places.bundle_resources.has_value()));
+  }
   // Bind exactly the file found: measured and loaded through one descriptor.
   onnx::RuntimeRequest request;
   request.explicit_path = *found;

@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "base/program_path.h"
 #include "pitch/transcription/basic_pitch.h"
 #include "pitch/transcription/crepe.h"
 #include "pitch/transcription/model_stage.h"
 
 namespace brisquel {
 
-// In order, without repeats: BRISQUEL_RESOURCES (when set); E/"assets",
+// In order, without repeats: BRISQUEL_RESOURCES (when set); in a plug-in, its
+// own bundle's B = Contents/Resources: B/"resources", B; E/"assets",
 // E/"resources", E for the running program's folder E (in a host, the host's);
 // P/"Resources"/"resources", P/"Resources" for its parent P; the XDG config
 // home's "brisquel" and "Brisquel/resources"; the XDG data home's
@@ -24,7 +26,8 @@ namespace brisquel {
 // "/usr/share/brisquel/resources" and
 // "/Applications/Brisquel.app/Contents/Resources/resources". No folder is
 // tested for existence; one whose base is unknown is left out.
-std::vector<std::filesystem::path> locate_resource_roots();
+std::vector<std::filesystem::path> locate_resource_roots(
+    const std::optional<std::filesystem::path>& bundle_resources = base::own_bundle_resources());
 
 // The note model file this build trusts (from the build's identities file;
 // empty when the build names none).

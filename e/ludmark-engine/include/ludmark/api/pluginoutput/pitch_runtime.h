@@ -27,19 +27,23 @@ struct RuntimeSearchPlaces {
   std::optional<std::filesystem::path> resources;          // LUDMARK_RESOURCES
   std::optional<std::filesystem::path> executable_folder;  // the host program's folder
   std::optional<std::filesystem::path> config_home;        // the user's configuration folder
+  std::optional<std::filesystem::path> bundle_resources;   // the plug-in's Contents/Resources
 
   // Read from the environment and the running process. [any thread]
   static RuntimeSearchPlaces current();
 };
 
 // The lookup in its fixed order: the configured library alone; else
-// ORT_DYLIB_PATH alone; else the resource folders, the host's bundle and
-// program folders, then the user's "ludmark" folder, each listed once. [any thread]
+// ORT_DYLIB_PATH alone; else the resource folders, the plug-in's own bundle, the
+// host's bundle and program folders, then the user's "ludmark" folder, each
+// listed once. [any thread]
 onnx::RuntimeLookup pitch_runtime_lookup(const EngineConfig& config,
                                          const RuntimeSearchPlaces& places);
 
 // The library file found, verified and bound on `binding`, or the text for the
-// user (a failed search carries the hint on where to supply a library). [worker]
+// user: a search that found no library is one sentence naming the folder a
+// packager fills (the tried files and the hint on where to supply a library go to
+// the log); a missing configured library carries the hint. [worker]
 std::expected<std::filesystem::path, std::string> resolve_pitch_runtime(
     const EngineConfig& config, const RuntimeSearchPlaces& places, onnx::RuntimeBinding& binding);
 

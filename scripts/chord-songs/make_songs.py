@@ -46,11 +46,12 @@ def voicing(root, quality, centre=62):
 
 class Song:
     def __init__(self, name, key, progression, instrument, bpm, metre=4, repeats=3,
-                 drums=True, bars_per_chord=1, pan=40):
+                 drums=True, bars_per_chord=1, pan=40, pedal_chords=1):
         self.name, self.key, self.bpm, self.metre = name, key, bpm, metre
         self.instrument, self.drums, self.pan = instrument, drums, pan
         self.chords = [parse_chord(c) for c in progression.split()] * repeats
         self.bars_per_chord = bars_per_chord
+        self.pedal_chords = pedal_chords  # piano: chords held under one pedal
         self.events = []  # (tick, order, message)
 
     def add(self, tick, msg, order=1):
@@ -70,7 +71,7 @@ class Song:
         for i, (root, quality) in enumerate(self.chords):
             start = i * span
             tones = voicing(root, quality)
-            self.play_chord(tones, start, span, beat, bar)
+            self.play_chord(tones, start, span, beat, bar, i)
             bass = 36 + ((root - 36) % 12)  # C2 .. B2
             for b in range(self.bars_per_chord):
                 for hit in range(0, self.metre, 2 if self.metre == 4 else 3):
@@ -98,7 +99,7 @@ class Song:
         return [{"start": round(i * seconds, 4), "end": round((i + 1) * seconds, 4),
                  "root": root, "quality": quality} for i, (root, quality) in enumerate(self.chords)]
 
-    def play_chord(self, tones, start, span, beat, bar):
+    def play_chord(self, tones, start, span, beat, bar, index):
         kind = self.instrument
         if kind == "piano":
             # Struck on the bar and held; the pedal is lifted only just after the next
@@ -110,10 +111,11 @@ class Song:
                 for b in (1, 2):
                     for t in tones:
                         self.note(0, t + 12, start + b * beat, beat - 20, 58)
-            self.add(start + beat // 8, mido.Message("control_change", channel=0, control=64,
-                                                     value=0), 0)
-            self.add(start + beat // 4, mido.Message("control_change", channel=0, control=64,
-                                                     value=127), 2)
+            if index % self.pedal_chords == 0:
+                self.add(start + beat // 8, mido.Message("control_change", channel=0,
+                                                         control=64, value=0), 0)
+                self.add(start + beat // 4, mido.Message("control_change", channel=0,
+                                                         control=64, value=127), 2)
         elif kind in ("clean_guitar", "overdriven_guitar"):
             strum = [tones[0] - 12, tones[2] - 12] + tones + [tones[0] + 12]
             step = beat // 2 if kind == "overdriven_guitar" else beat
@@ -152,6 +154,11 @@ SONGS = [
     Song("waltz_f_piano", "F major", "F Dm Bb C", "piano", 100, metre=3, repeats=4, drums=False),
     Song("waltz_am_piano", "A minor", "Am Dm E Am", "piano", 90, metre=3, repeats=4, drums=False),
     Song("ballad_c_piano", "C major", "C Em Am F G", "piano", 70, repeats=2, drums=False),
+    # The pedal held over two chords: each chord rings on under the next.
+    Song("ballad_eb_pedal", "D# major", "Eb Cm Ab Bb", "piano", 72, repeats=3, drums=False,
+         pedal_chords=2),
+    Song("waltz_g_pedal", "G major", "G Em C D", "piano", 100, metre=3, repeats=4, drums=False,
+         pedal_chords=2),
 ]
 
 

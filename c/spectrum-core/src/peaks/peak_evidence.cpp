@@ -156,11 +156,14 @@ PeakEvidence peak_evidence(std::span<const float> harmonic, std::span<const floa
       if (std::abs(1200.0f * std::log2(r / hf)) < 38.0f) {
         candidates[g].salience =
             std::fmax(candidates[g].salience - cand.salience / (hf * hf), 0.0f);
-        // Bright timbres (overdrive, brass, a guitar's low strings) carry a 3rd
-        // harmonic up to several times as strong as a weak fundamental; the higher
-        // ones fall off. Octaves (2nd, 4th) stay on the tone's own pitch class.
+        // A candidate's salience is its fundamental's, cut to 0.3 of it without
+        // harmonic support; bright timbres (overdrive, brass, a guitar's low
+        // strings) carry a 3rd harmonic up to several times that strong, the 5th
+        // to 7th less. Octaves (2nd, 4th) stay on the tone's own pitch class.
+        // Tried on fluidsynth triads: a reach of 4 for the 3rd harmonic left brass
+        // and clean guitar at half their time as maj7, add9 or sus2.
         if (h == 3 || h == 5 || h == 6 || h == 7) {
-          constexpr float kReach[8] = {0.0f, 0.0f, 0.0f, 4.0f, 0.0f, 1.0f, 1.0f, 0.5f};
+          constexpr float kReach[8] = {0.0f, 0.0f, 0.0f, 8.0f, 0.0f, 2.0f, 2.0f, 2.0f};
           reach[g] = std::fmax(reach[g], kReach[h] * cand.salience);
         }
       }

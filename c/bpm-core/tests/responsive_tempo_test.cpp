@@ -114,5 +114,33 @@ TEST(TempoCandidates, SelectionPrefersRangeAndCorrectionMarksTheChoice) {
   EXPECT_EQ(inside.bpm, 100.0f);
 }
 
+TEST(TempoCandidates, APrimaryOutsideTheRangeIsFoldedByOctavesWhenNoCandidateRelates) {
+  struct Case {
+    float primary;
+    float want;  // 0: refused, the primary comes back uncorrected
+  };
+  // A beatless waltz at 100 BPM peaks at 50; the lone candidate is the primary.
+  const Case cases[] = {{50.0f, 100.0f}, {30.0f, 120.0f}, {200.0f, 100.0f},
+                        {380.0f, 95.0f}, {0.0f, 0.0f},    {69.0f, 138.0f}};
+  for (const Case& c : cases) {
+    const std::vector<TempoCandidate> list = {
+        {"responsive-tempogram", "selected", c.primary, 0.6f, true}};
+    const TempoChoice choice =
+        select_tempo_candidate(list, {}, 22050, c.primary, 0.6f, 70.0f, 180.0f);
+    if (c.want == 0.0f) {
+      EXPECT_FALSE(choice.metrical_correction) << c.primary;
+      EXPECT_EQ(choice.bpm, c.primary);
+      continue;
+    }
+    EXPECT_TRUE(choice.metrical_correction) << c.primary;
+    EXPECT_EQ(choice.bpm, c.want) << c.primary;
+    EXPECT_FLOAT_EQ(choice.confidence, 0.6f);
+  }
+  // A range narrower than an octave that no fold reaches still refuses.
+  const TempoChoice narrow = select_tempo_candidate({}, {}, 22050, 50.0f, 0.6f, 110.0f, 120.0f);
+  EXPECT_FALSE(narrow.metrical_correction);
+  EXPECT_EQ(narrow.bpm, 50.0f);
+}
+
 }  // namespace
 }  // namespace bpm::responsive

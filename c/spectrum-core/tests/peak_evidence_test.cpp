@@ -39,6 +39,28 @@ bool all_zero(const PitchProfile& p) {
   return std::all_of(p.begin(), p.end(), [](float v) { return v == 0.0f; });
 }
 
+TEST(PeakEvidence, OvertoneShareMarksAPartialOfALowerNoteNotANoteOfItsOwn) {
+  // E3 with a 3rd harmonic as strong as its fundamental (a bright timbre): its B4
+  // is the note's own partial. D#4 beside it is no harmonic of E3.
+  const auto e3_alone = tone({{164.81, 0.3}, {329.63, 0.2}, {494.44, 0.3}, {659.26, 0.1}});
+  std::vector<float> with_d_sharp = e3_alone;
+  const auto d_sharp = tone({{311.13, 0.2}, {622.25, 0.1}, {933.38, 0.06}});
+  for (std::size_t i = 0; i < with_d_sharp.size(); ++i) with_d_sharp[i] += d_sharp[i];
+  const std::vector<const std::vector<float>*> signals = {&e3_alone, &with_d_sharp};
+  for (const std::vector<float>* signal : signals) {
+    const auto mags = spectrum_of(*signal);
+    const auto e = peak_evidence(mags, mags, kRate, kN, 0.0f);
+    ASSERT_GT(e.chroma[11], 0.0f);
+    EXPECT_GT(e.overtone[11], 0.5f * e.chroma[11]);  // B: E3's 3rd harmonic
+    EXPECT_EQ(e.overtone[4], 0.0f);                  // E: the note itself
+    for (std::size_t p = 0; p < 12; ++p) EXPECT_LE(e.overtone[p], e.chroma[p]) << p;
+    if (signal == &with_d_sharp) {
+      EXPECT_GT(e.chroma[3], 0.1f);
+      EXPECT_EQ(e.overtone[3], 0.0f);  // D#: a note of its own
+    }
+  }
+}
+
 TEST(PeakEvidence, DegenerateInputGivesNothing) {
   const std::vector<float> mags(100, 1.0f), shorter(99, 1.0f), tiny(2, 1.0f);
   struct Case {

@@ -171,7 +171,8 @@ TEST(ChordAnalysis, DegreesFollowTheSegmentMode) {
 
 // Frames of a C chord over its bass C whose upper tones die away until only the
 // bass sounds, read as one note; the same note after silence, after a chord over
-// another bass, or above no bass at all is not held.
+// another bass, or above no bass at all is not held. Under a sustain pedal the bass
+// estimate wavers towards a tone still ringing; the root stays held through it.
 TEST(ChordAnalysis, ABassNoteLeftOfAChordIsHeld) {
   auto frame = [](int bass, bool single, int dominant = 0, float rms = 0.1f) {
     FrameAnalysis f;
@@ -185,6 +186,9 @@ TEST(ChordAnalysis, ABassNoteLeftOfAChordIsHeld) {
   };
   const FrameAnalysis chord_c = frame(0, false), chord_g = frame(7, false, 7);
   const FrameAnalysis lone_c = frame(0, true), quiet = frame(-1, false, 0, 0.001f);
+  FrameAnalysis wavering = lone_c;
+  wavering.bass[0] = 0.45f;
+  wavering.bass[4] = 0.55f;
   struct Case {
     const char* name;
     std::vector<FrameAnalysis> frames;
@@ -192,6 +196,9 @@ TEST(ChordAnalysis, ABassNoteLeftOfAChordIsHeld) {
   };
   const Case cases[] = {
       {"fading chord", {chord_c, chord_c, lone_c, lone_c}, {false, false, true, true}},
+      {"a wavering bass under the pedal",
+       {chord_c, lone_c, wavering, lone_c},
+       {false, true, true, true}},
       {"after silence", {chord_c, quiet, lone_c}, {false, false, false}},
       {"after another bass", {chord_g, lone_c}, {false, false}},
       {"above no bass", {chord_c, frame(-1, true)}, {false, false}},

@@ -44,6 +44,28 @@ TEST(CandidateScore, MatchesWorkedValues) {
   EXPECT_EQ(candidate_score(silent, 0, ChordType::Thirteen, config), 0.0f);
 }
 
+TEST(CandidateScore, AnAddedToneCountsOnlyBeyondItsOvertoneShare) {
+  // E major with D#: a major seventh when D# sounds, a plain triad when all of it
+  // is G#'s 3rd harmonic (a bright or overdriven E chord).
+  const SpectralChordConfig config;
+  PitchProfile chroma{};
+  chroma[4] = chroma[8] = chroma[11] = 0.85f / 3.0f;
+  chroma[3] = 0.15f;
+  PitchProfile bass{};
+  bass[4] = 1.0f;
+  FrameAnalysis f = frame_with(chroma, bass);
+  EXPECT_GT(candidate_score(f, 4, ChordType::Major7, config),
+            candidate_score(f, 4, ChordType::Major, config));
+  f.overtone[3] = 0.15f;
+  EXPECT_GT(candidate_score(f, 4, ChordType::Major, config),
+            candidate_score(f, 4, ChordType::Major7, config));
+  // A triad tone keeps its full value whatever overtone share it carries.
+  FrameAnalysis fifth = frame_with(triad(4, 8, 11), bass);
+  const float plain = candidate_score(fifth, 4, ChordType::Major, config);
+  fifth.overtone[11] = 1.0f / 3.0f;
+  EXPECT_EQ(candidate_score(fifth, 4, ChordType::Major, config), plain);
+}
+
 TEST(CandidateScore, EmissionOrderPutsNaNFirstAndKeepsTies) {
   std::vector<ChordCandidate> list = {{0.5f, 0.0f, ChordType::Major, 0},
                                       {0.4f, 1.0f, ChordType::Minor, 2},
@@ -147,6 +169,32 @@ TEST(FrameScoring, KeyContextConfirmationAndNoChordScore) {
   const float clarity = f.clarity;
   const float e = candidate_emission(plain.front());
   EXPECT_NEAR(plain.back().score, e + 0.2f * (0.5f - clarity) + 0.6f * (0.56f - 1.0f), 1e-5);
+}
+
+TEST(FrameScoring, OvertonesOutsideTheChordDoNotSpeakForNoChord) {
+  // Over half of the profile lies on C, E and G, the rest on pitch classes that the
+  // peak evidence marks as partials of lower notes (a bright chord, the ring of
+  // its own strings). Counted against the chord, that rest made the frame no chord.
+  const SpectralChordConfig config;
+  PitchProfile chroma{};
+  chroma[0] = 0.3f;
+  chroma[4] = 0.12f;
+  chroma[7] = 0.13f;
+  for (std::size_t p : {1, 3, 6, 8}) chroma[p] = 0.1125f;
+  PitchProfile bass{};
+  bass[0] = 1.0f;
+  FrameAnalysis f = frame_with(chroma, bass);
+  f.clarity = 0.4f;
+  const auto counted = score_frame_candidates(f, config, {});
+  for (std::size_t p : {1, 3, 6, 8}) f.overtone[p] = 0.1125f;
+  const auto explained = score_frame_candidates(f, config, {});
+  for (const auto* list : {&counted, &explained}) {
+    ASSERT_GT(list->size(), 1u);
+    EXPECT_EQ(list->front().root, 0);
+    EXPECT_EQ(list->front().chord_type, ChordType::Major);
+  }
+  EXPECT_GT(counted.back().score, candidate_emission(counted.front()));
+  EXPECT_LT(explained.back().score, candidate_emission(explained.front()));
 }
 
 TEST(ChordTypePrior, BoostsTheDominantTypeOfARoot) {

@@ -139,5 +139,24 @@ TEST(AnalyzeFrames, ClearSideHarmonyBlendsIn) {
   }
 }
 
+TEST(AnalyzeFrames, ASideUnderAMonoChordWeighsByItsShareOfTheEnergy) {
+  // The mono signal holds a C chord; the side a quieter, clear F chord (a panned
+  // part, a reverb's width). The stereo frame reads as its mono copy, not as the
+  // side's chord.
+  const auto mono = notes({261.63, 329.63, 392.0}, 1.0, 0.2);
+  const auto side = notes({349.23, 440.0, 523.25}, 1.0, 0.05);
+  const auto m = lists_of(mono);
+  const auto s = lists_of(side);
+  auto ctx = context(1.0f);
+  ctx.side_harmonic = s.harmonic;
+  ctx.side_slices = s.slices;
+  ctx.side_spectra = s.spectra;
+  const auto stereo = analyze_frame(ctx, 4, m.spectra[4], m.slices[4], m.harmonic[4]);
+  const auto alone = analyze_frame(context(1.0f), 4, m.spectra[4], m.slices[4], m.harmonic[4]);
+  ASSERT_FALSE(alone.single_note);
+  for (std::size_t p = 0; p < 12; ++p) EXPECT_NEAR(stereo.chroma[p], alone.chroma[p], 0.08f) << p;
+  EXPECT_GT(stereo.chroma[0] + stereo.chroma[4] + stereo.chroma[7], 0.75f);
+}
+
 }  // namespace
 }  // namespace tonality

@@ -50,8 +50,9 @@ struct TempoChoice {
 
 // The primary tempo when it lies in the preferred range; otherwise the strongest
 // candidate in the range at twice, half, three times or a third of it (within
-// 2.5 BPM) that reaches half the primary's strength, as a metrical correction.
-// [any thread]
+// 2.5 BPM) that reaches half the primary's strength, as a metrical correction; with
+// no such candidate, the primary doubled or halved into the range, also as a
+// metrical correction. [any thread]
 TempoChoice select_tempo_candidate(std::span<const TempoCandidate> candidates,
                                    std::span<const std::vector<float>> spectrogram,
                                    std::uint32_t sample_rate, float primary_bpm, float strength,

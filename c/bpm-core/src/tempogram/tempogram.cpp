@@ -139,8 +139,15 @@ TempoChoice select_tempo_candidate(std::span<const TempoCandidate> candidates,
     }
     if (related && (best == nullptr || c.confidence > best->confidence)) best = &c;
   }
-  if (best == nullptr) return {primary_bpm, confidence, false};
-  return {best->bpm, std::clamp(best->confidence, 0.0f, 1.0f), true};
+  if (best != nullptr) return {best->bpm, std::clamp(best->confidence, 0.0f, 1.0f), true};
+  // No candidate in the range is related to the primary: take the primary itself up
+  // or down by octaves. A beatless waltz's strongest period is often two beats (50
+  // for 100 BPM), and half or double a period is the same pulse counted differently.
+  float folded = primary_bpm;
+  for (int step = 0; step < 8 && folded < preferred_min_bpm; ++step) folded *= 2.0f;
+  for (int step = 0; step < 8 && folded > preferred_max_bpm; ++step) folded *= 0.5f;
+  if (in_range(folded)) return {folded, confidence, true};
+  return {primary_bpm, confidence, false};
 }
 
 void metrical_correction(std::vector<TempoCandidate>& candidates, float bpm, float confidence) {

@@ -15,6 +15,11 @@ struct PeakEvidence {
   PitchProfile chroma{};  // unit sum, or all 0
   PitchProfile bass{};    // 1.0 at the bass pitch class, or all 0 when none was found
   bool single_note = false;
+  // The part of each pitch class's chroma that sits on the 3rd, 5th, 6th or 7th
+  // harmonic of a lower contributing peak, on the chroma's scale (never above it):
+  // what a tone's own partials could have put there. A seventh or ninth that is
+  // only a fifth's or third's overtone is all overtone.
+  PitchProfile overtone{};
 };
 
 // harmonic: the frame after harmonic persistence (peak strengths are read here);

@@ -1,3 +1,4 @@
+
 #include "spectrum/peak_evidence.h"
 
 #include <algorithm>
@@ -137,12 +138,16 @@ PeakEvidence peak_evidence(std::span<const float> harmonic, std::span<const floa
 
   // Chroma, removing from every higher candidate the share explained as an
   // overtone (2nd to 7th) of a contributing lower one.
+  // reach[g]: the largest salience of a contributing lower candidate of which g is
+  // the 3rd, 5th, 6th or 7th harmonic (the ones that fall on another pitch class).
+  std::vector<float> reach(candidates.size(), 0.0f);
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const SpectralPeak& cand = candidates[i];
     if (!(cand.salience >= 0.025f * strongest && cand.salience >= 0.12f * cand.weight)) continue;
     const float f = cand.frequency;
     const int pc = pitch_class_of_midi(12.0f * std::log2(f / tuning.reference_hz) + 69.0f);
     result.chroma[static_cast<std::size_t>(pc)] += cand.salience;
+    result.overtone[static_cast<std::size_t>(pc)] += std::fmin(cand.salience, reach[i]);
     for (std::size_t g = i + 1; g < candidates.size(); ++g) {
       const float r = candidates[g].frequency / f;
       const int h = base::saturating_round<int>(r);
@@ -151,10 +156,25 @@ PeakEvidence peak_evidence(std::span<const float> harmonic, std::span<const floa
       if (std::abs(1200.0f * std::log2(r / hf)) < 38.0f) {
         candidates[g].salience =
             std::fmax(candidates[g].salience - cand.salience / (hf * hf), 0.0f);
+        // A candidate's salience is its fundamental's, cut to 0.3 of it without
+        // harmonic support; bright timbres (overdrive, brass, a guitar's low
+        // strings) carry a 3rd harmonic up to several times that strong, the 5th
+        // to 7th less. Octaves (2nd, 4th) stay on the tone's own pitch class.
+        // Tried on fluidsynth triads: a reach of 4 for the 3rd harmonic left brass
+        // and clean guitar at half their time as maj7, add9 or sus2.
+        if (h == 3 || h == 5 || h == 6 || h == 7) {
+          constexpr float kReach[8] = {0.0f, 0.0f, 0.0f, 8.0f, 0.0f, 2.0f, 2.0f, 2.0f};
+          reach[g] = std::fmax(reach[g], kReach[h] * cand.salience);
+        }
       }
     }
   }
 
+  float total = 0.0f;
+  for (float v : result.chroma) total += v;
+  if (total > kEnergyFloor) {
+    for (float& v : result.overtone) v /= total;
+  }
   normalize_pitch_profile(result.chroma);
   normalize_pitch_profile(result.bass);
   return result;

@@ -27,6 +27,9 @@ struct FrameAnalysis {
   float rms = 0.0f;       // linear RMS of the mono samples around the centre
   float clarity = 0.0f;   // chroma_clarity(chroma, rms), 0 .. 1
   bool single_note = false;
+  // The part of each chroma value that the overtones of lower tones explain, on the
+  // chroma's scale (peak evidence): an extension tone counts only beyond it.
+  PitchProfile overtone{};
   bool operator==(const FrameAnalysis&) const = default;
 };
 

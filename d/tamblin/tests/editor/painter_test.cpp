@@ -201,6 +201,16 @@ TEST_F(PainterFixture, AnEngineNoticeWinsOverTheSaveFailure) {
   EXPECT_TRUE(editor->preferences().save_failed);
 }
 
+TEST_F(PainterFixture, TheTempoReadsEstimatingOnlyWhileTheEstimateRuns) {
+  host->next.tempo_pending = true;
+  frame();
+  EXPECT_TRUE(models.back().tempo_estimating);
+  // The estimate ended, with or without a tempo: the display shows the dash.
+  host->next.tempo_pending = false;
+  frame();
+  EXPECT_FALSE(models.back().tempo_estimating);
+}
+
 TEST_F(PainterFixture, PreferenceCommandsAreSavedFieldByField) {
   frame({command::SetChordDisplay{ChordDisplay::Degree}});
   auto saved = config.read_settings();

@@ -235,6 +235,9 @@ class PluginEngineState {
   const JobTicket& running_job() const noexcept { return running_job_; }
   const EngineStatus& status() const noexcept { return status_; }
   bool idle() const noexcept { return status_.stage == WorkerStage::Idle; }
+  // The loaded song's tempo estimate has not answered yet; false once it has, with
+  // or without a tempo. [ui thread]
+  bool tempo_pending() const noexcept { return pending_tempo_.has_value(); }
   std::uint64_t load_generation() const noexcept { return load_generation_; }
   std::uint64_t edit_counter() const noexcept { return edit_counter_; }
   std::uint64_t job_counter() const noexcept { return job_counter_; }

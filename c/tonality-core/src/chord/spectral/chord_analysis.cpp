@@ -102,6 +102,9 @@ std::size_t dominant_of(const PitchProfile& chroma) {
 // without this step a stereo song keeps the chord where the same song as mono or
 // as two equal channels loses it. A note alone after silence, or a melody note
 // with no chord over the same bass before it, is not held.
+// The share of a frame's bass evidence that keeps a held root held.
+constexpr float kHeldBassShare = 0.3f;
+
 std::vector<bool> held_bass_frames(std::span<const FrameAnalysis> frames, float min_rms) {
   std::vector<bool> held(frames.size(), false);
   std::size_t chord_bass = 12;  // the bass of the chord that sounds; 12 for none
@@ -116,7 +119,12 @@ std::vector<bool> held_bass_frames(std::span<const FrameAnalysis> frames, float 
       chord_bass = bass;
       continue;
     }
-    held[i] = bass < 12 && bass == chord_bass && dominant_of(f.chroma) == bass;
+    // Under a sustain pedal the bass estimate wavers between the root and a tone
+    // still ringing from before; the root is held while it keeps a good share of
+    // the bass and stays the strongest class. One wavering frame used to end the
+    // hold for the rest of the chord.
+    held[i] = chord_bass < 12 && f.bass[chord_bass] >= kHeldBassShare &&
+              dominant_of(f.chroma) == chord_bass;
     if (!held[i]) chord_bass = 12;
   }
   return held;

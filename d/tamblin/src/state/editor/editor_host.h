@@ -35,6 +35,9 @@ struct EditorSnapshot {
   std::uint64_t revision = 0;
   std::uint32_t sample_rate = kPluginStartRate;
   EnginePhase phase = EnginePhase::Ready;
+  // The song's tempo estimate still runs: the display shows "Estimating…" rather
+  // than "—" for a song without a tempo.
+  bool tempo_pending = false;
 
   bool job_idle() const noexcept { return job.stage == WorkerStage::Idle; }
 };

@@ -49,8 +49,7 @@ PluginLayout pack_layout(const WorkspaceState& workspace) noexcept {
 
 std::uint64_t layout_word(const PluginLayout& layout) noexcept {
   if (!layout.stored) return kDefaultLayoutWord;
-  return std::uint64_t{layout.timeline_per_mille} |
-         std::uint64_t{layout.master_per_mille} << 16 |
+  return std::uint64_t{layout.timeline_per_mille} | std::uint64_t{layout.master_per_mille} << 16 |
          std::uint64_t{layout.stacked_stems ? 1u : 0u} << 32;
 }
 
@@ -127,6 +126,7 @@ WorkspaceModel EditorState::build_model(const EditorSnapshot& snapshot) {
   model.progress = snapshot.progress;
   model.meters = snapshot.meters;
   model.sample_rate = snapshot.sample_rate;
+  model.tempo_estimating = snapshot.tempo_pending;
   model.chord_display = preferences_.chord_display;
   model.follow_playhead = preferences_.follow_playhead;
   model.mix_preset = mix_preset_;

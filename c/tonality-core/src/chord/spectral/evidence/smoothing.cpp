@@ -48,6 +48,7 @@ void smooth_evidence(std::span<FrameAnalysis> frames, float smoothing_seconds) {
 
     PitchProfile chroma{};
     PitchProfile bass{};
+    PitchProfile overtone{};
     float total = 0.0f;
     for (std::size_t j = lo; j <= hi; ++j) {
       const PitchProfile& cj = snapshot[j].chroma;
@@ -68,13 +69,21 @@ void smooth_evidence(std::span<FrameAnalysis> frames, float smoothing_seconds) {
       for (std::size_t i = 0; i < 12; ++i) {
         chroma[i] += w * cj[i];
         bass[i] += w * snapshot[j].bass[i];
+        overtone[i] += w * snapshot[j].overtone[i];
       }
       total += w;
     }
     const float denom = std::max(total, 1e-8f);
+    float sum = 0.0f;
     for (std::size_t i = 0; i < 12; ++i) {
       chroma[i] /= denom;
       bass[i] /= denom;
+      overtone[i] /= denom;
+      sum += chroma[i];
+    }
+    // The overtone share stays on the scale of the chroma it belongs to.
+    if (sum > spectrum::kEnergyFloor) {
+      for (float& v : overtone) v /= sum;
     }
     normalize_pitch_profile(chroma);
     normalize_pitch_profile(bass);
@@ -82,6 +91,7 @@ void smooth_evidence(std::span<FrameAnalysis> frames, float smoothing_seconds) {
     FrameAnalysis& out = frames[k];
     out.chroma = chroma;
     out.bass = bass;
+    out.overtone = overtone;
     out.clarity = chroma_clarity(chroma, out.rms);
     if (snapshot[k].single_note) {
       std::array<bool, 12> seen{};

@@ -62,6 +62,7 @@ FrameAnalysis analyze_frame(const FrameAnalysisContext& context, std::size_t ind
   out.chroma = mono.chroma;
   out.bass = mono.bass;
   out.single_note = mono.single_note;
+  out.overtone = mono.overtone;
 
   const bool has_side = context.side_harmonic && context.side_slices && context.side_spectra &&
                         context.side_harmonic->size() > index &&
@@ -73,10 +74,22 @@ FrameAnalysis analyze_frame(const FrameAnalysisContext& context, std::size_t ind
         context.sample_rate, context.frame_size, context.tuning_cents);
     if (side_rms > 0.02f * rms && !side.single_note && side_rms > context.min_rms) {
       const float clarity = chroma_clarity(side.chroma, side_rms);
-      const float w = 0.85f * std::clamp((clarity - 0.45f) / 0.35f, 0.0f, 1.0f);
+      float w = 0.85f * std::clamp((clarity - 0.45f) / 0.35f, 0.0f, 1.0f);
+      // Where the mono frame holds harmony of its own, the side is mostly a part of
+      // that same mix (a panned instrument, the reverb's width): it weighs only
+      // with its share of the energy, so a stereo file reads as its mono and
+      // dual-mono copies. The full weight is left for a lone mono note whose chord
+      // sits on the side.
+      if (!mono.single_note) w *= side_rms * side_rms / (side_rms * side_rms + rms * rms);
       if (w > 0.0f) {
+        float total = 0.0f;
         for (std::size_t p = 0; p < out.chroma.size(); ++p) {
           out.chroma[p] = w * side.chroma[p] + (1.0f - w) * out.chroma[p];
+          out.overtone[p] = w * side.overtone[p] + (1.0f - w) * out.overtone[p];
+          total += out.chroma[p];
+        }
+        if (total > kEnergyFloor) {
+          for (float& v : out.overtone) v /= total;
         }
         normalize_pitch_profile(out.chroma);
         out.single_note = false;

@@ -43,6 +43,14 @@ constexpr std::array<ChordTemplate, kRecognizedChordTypes + 1> kTemplates = {
     ChordTemplate{},  // NoChord
 };
 
+// A second, fourth, sixth or seventh: a tone beside or above a triad's root, third
+// and fifth. It counts only with what the other tones' partials do not explain (the
+// fifth's 3rd harmonic falls on the ninth, the third's on the major seventh), so a
+// bright triad is not read as sus2, add9 or maj7.
+constexpr bool added_tone(std::uint8_t interval) {
+  return interval == 2 || interval == 5 || interval == 9 || interval == 10 || interval == 11;
+}
+
 }  // namespace
 
 const ChordTemplate& chord_template(ChordType type) noexcept {
@@ -70,7 +78,8 @@ float candidate_score(const FrameAnalysis& frame, PitchClass root, ChordType typ
   for (const ChordTone& tone : tpl.view()) {
     const std::size_t p = (root + tone.interval) % 12;
     marked[p] = true;
-    const float v = frame.chroma[p];
+    const float v = added_tone(tone.interval) ? std::fmax(frame.chroma[p] - frame.overtone[p], 0.0f)
+                                              : frame.chroma[p];
     if (v > 0.035f) ++present;
     sum_v += v;
     sum_w += tone.weight;

@@ -94,9 +94,20 @@ std::vector<ChordCandidate> score_frame_candidates(const FrameAnalysis& frame,
     }
     out.push_back({s.score * factor, confidence, s.type, s.root});
   }
+  // For the no-chord test, what lies outside the best chord but sits on the
+  // partials of lower tones (the overtones of a bright triad, the ring of its own
+  // notes) counts with the chord: it says nothing against a chord sounding.
+  float explained_outside = 0.0f;
+  {
+    std::array<bool, 12> marked{};
+    for (const ChordTone& tone : chord_template(best.type).view())
+      marked[(best.root + tone.interval) % 12] = true;
+    for (std::size_t p = 0; p < 12; ++p)
+      if (!marked[p]) explained_outside += std::fmin(frame.overtone[p], frame.chroma[p]);
+  }
   const float e = candidate_emission(out.front());
   const float no_chord = e + 0.5f * std::max(peak - 0.8f, 0.0f) + 0.2f * (0.5f - frame.clarity) +
-                         0.6f * (0.56f - tone_sum);
+                         0.6f * (0.56f - (tone_sum + explained_outside));
   out.push_back({no_chord, 0.0f, ChordType::NoChord, 0});
   return out;
 }

@@ -78,6 +78,7 @@ EditorSnapshot copy_engine_snapshot(const PluginEngineState& state) {
   snapshot.meters[kOutputPeakRight] = peaks[1];
   snapshot.sample_rate = state.host_sample_rate();
   snapshot.phase = state.phase();
+  snapshot.tempo_pending = state.tempo_pending();
   return snapshot;
 }
 

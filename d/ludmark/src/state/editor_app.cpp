@@ -314,7 +314,9 @@ void EditorApp::on_close() {
 }
 
 bool EditorApp::needs_repaint() {
-  if (state_.view.open.any()) return true;
+  // A native save dialog counts as one of the editor's dialogs: its answer is taken
+  // only by a frame, and an idle editor would otherwise never draw one.
+  if (state_.view.open.any() || state_.pending_export) return true;
   if (bridge_->engine_revision() != state_.last_revision) return true;
   return state_.busy;
 }

@@ -149,9 +149,21 @@ bool show_tooltip_for(const Response& widget, const std::function<void(Ui&)>& ad
   }
   const auto& p = ctx->input().pointer;
   if (!p.pos || std::any_of(p.down.begin(), p.down.end(), [](bool d) { return d; })) return false;
-  AreaResponse r = Area(tip.with("area"))
+  // Beside the pointer where the tip fits, else pulled left so that it ends inside
+  // the window. Laid out against the window's right edge from the pointer, a tip near
+  // that edge would wrap one letter per line; so its first, measuring layout gets the
+  // style's tooltip width (or the window's) as room, and later ones its measured width.
+  const Id area = tip.with("area");
+  const Rect screen = ctx->screen_rect();
+  const std::optional<Vec2> measured = ctx->memory().read_or<AreaState>(area, AreaState{}).size;
+  const float room =
+      measured ? measured->x
+               : std::min(ctx->style()->spacing.tooltip_width, std::max(screen.width(), 0.0f));
+  Vec2 pos = *p.pos + Vec2{12.0f, 16.0f};
+  pos.x = std::max(screen.min.x, std::min(pos.x, screen.max.x - room));
+  AreaResponse r = Area(area)
                        .order(Order::tooltip)
-                       .fixed_pos(*p.pos + Vec2{12.0f, 16.0f})
+                       .fixed_pos(pos)
                        .kind(UiKind::tooltip)
                        .interactable(false)
                        .show(*ctx, [&](Ui& ui) { framed(ui, add); });

@@ -79,6 +79,20 @@ EditorRequest seconds_request(RequestCode code, double seconds) {
   return r;
 }
 
+// The preset label follows the values it shows: a chosen preset that the track's
+// tuning has left gives way to the built-in preset the tuning matches. An undo past a
+// preset, or a new editor over a tuned track, would otherwise name the wrong preset.
+void follow_tuning(EditorState& state, const GlobalTuning& current) {
+  if (!preset_display(state.view.language, state.preset, state.presets, current).modified) return;
+  const auto builtins = builtin_presets();
+  for (std::size_t i = 0; i < builtins.size(); ++i) {
+    if (tunings_match(current, builtins[i].tuning)) {
+      state.preset = PresetChoice{std::nullopt, static_cast<std::uint8_t>(i)};
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 JobLabel job_label(const EditorSnapshot& snapshot, base::Language language,
@@ -189,6 +203,7 @@ void EditorApp::update(ui::Ui& ui) {
   if (snapshot.project && snapshot.project->project) {
     const Project& project = *snapshot.project->project;
     inputs.modals.tuning = tuning_from_correction(project.correction, project.formant);
+    follow_tuning(state_, inputs.modals.tuning);
   }
   PendingCommands commands = frame_(ui, snapshot, state_, inputs);
   dispatch(ui, std::move(commands), snapshot);
@@ -320,7 +335,9 @@ void EditorApp::on_close() {
 }
 
 bool EditorApp::needs_repaint() {
-  if (state_.view.open.any()) return true;
+  // A native save dialog counts as one of the editor's dialogs: its answer is taken
+  // only by a frame, and an idle editor would otherwise never draw one.
+  if (state_.view.open.any() || state_.pending_export) return true;
   if (bridge_->engine_revision() != state_.last_revision) return true;
   return state_.busy;
 }

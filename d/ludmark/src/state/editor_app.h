@@ -68,9 +68,10 @@ class EditorApp {
   void update(ui::Ui& ui);
   // The editor goes away: playback stops.
   void on_close();
-  // True while a dialog is open, the engine moved past the last snapshot, or the last
-  // frame was busy. The engine counter is compared, not the bridge revision (which
-  // holds the attach counter too), so an idle editor stops drawing.
+  // True while a dialog is open (a native save dialog included), the engine moved
+  // past the last snapshot, or the last frame was busy. The engine counter is
+  // compared, not the bridge revision (which holds the attach counter too), so an
+  // idle editor stops drawing.
   bool needs_repaint();
 
   const EditorState& state() const noexcept { return state_; }

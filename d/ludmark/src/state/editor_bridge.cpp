@@ -21,6 +21,26 @@ std::shared_ptr<std::atomic<std::uint64_t>> counter_of(plugin::LockedProcessor& 
 
 }  // namespace
 
+bool changes_saved_state(RequestCode code) noexcept {
+  switch (code) {
+    // A take and a rerun import install a new vocal when their analysis ends; the
+    // host hears of it when the user asks for it.
+    case RequestCode::FinishCapture:
+    case RequestCode::RerunHostImport:
+    case RequestCode::ToggleCompareOriginal:
+    case RequestCode::SetVocalFxEnabled:
+    case RequestCode::SelectVocalFxPreset:
+    case RequestCode::ClearVocalFxPreset:
+    case RequestCode::Undo:
+    case RequestCode::Redo:
+    case RequestCode::RedetectPitch:
+    case RequestCode::ResplitNotes:
+      return true;
+    default:
+      return false;
+  }
+}
+
 ProcessorCommand processor_command(const EditorRequest& request) {
   ProcessorCommand command;
   command.tag = static_cast<ProcessorCommand::Tag>(request.code);
@@ -68,27 +88,43 @@ EditorSnapshot EditorBridge::snapshot() {
 
 void EditorBridge::post_command(EditorRequest request) {
   const ProcessorCommand command = processor_command(request);
+  bool handled = false;
   try {
-    (void)processor_->lock.with_lock([&] { processor_->processor.handle_command(command); });
+    handled = processor_->lock.with_lock([&] { processor_->processor.handle_command(command); });
   } catch (...) {
     // The lock is poisoned now: this request is lost, as every later one.
   }
+  if (handled && changes_saved_state(request.code)) saved_state_changed();
 }
 
 void EditorBridge::edit_project(const EditFunction& edit) {
   if (!edit) return;
-  const ProcessorEdit run = [&edit](PitchEngine& engine, const TrackId& track, const ClipId& clip,
-                                    const std::shared_ptr<const ClipView>&) {
+  bool changed = false;
+  const ProcessorEdit run = [&edit, &changed](PitchEngine& engine, const TrackId& track,
+                                              const ClipId& clip,
+                                              const std::shared_ptr<const ClipView>&) {
     const editor::EditResult result = edit(engine, track, clip);
     ludmark::EditResult out;
     if (result.kind == editor::EditResult::Kind::Error) out.failure = result.error;
     out.changed = result.kind == editor::EditResult::Kind::Changed;
+    changed = out.changed;
     return out;
   };
   try {
     (void)processor_->lock.with_lock([&] { processor_->processor.apply_edit(run); });
   } catch (...) {
   }
+  if (changed) saved_state_changed();
+}
+
+void EditorBridge::flush_edits() {
+  gestures_.flush();
+  dirty_.deliver(*handler_slot_);
+}
+
+void EditorBridge::saved_state_changed() noexcept {
+  dirty_.mark();
+  if (!frame_surface_mode()) dirty_.deliver(*handler_slot_);
 }
 
 void EditorBridge::attached(bool frame_surface) noexcept {

@@ -2,8 +2,10 @@
 // EditorBridge: the pitch editor's only road to the plug-in, one per editor view. It
 // hands out the per-frame snapshot, carries engine requests and project edits to the
 // processor under its lock, queues the editor's host edit gestures and tells the editor
-// when something changed. Its revision is the engine's change counter plus the view's
-// attach counter, so every attach reads as a new revision.
+// when something changed. A request or edit that changes the saved state marks the
+// host's session as modified (IComponentHandler2::setDirty) on the gestures' road.
+// Its revision is the engine's change counter plus the view's attach counter, so
+// every attach reads as a new revision.
 //
 // Threads: snapshot, post_command and edit_project take the processor lock and may
 // wait (the audio thread only ever tries it); they run on the editor's thread (the
@@ -20,6 +22,7 @@
 #include "plugin/abi/gesture_queue.h"
 #include "state/editor_snapshot.h"
 #include "state/forward_command.h"
+#include "vst3/abi/host_dirty_mark.h"
 
 namespace ludmark {
 struct ProcessorCommand;
@@ -61,18 +64,21 @@ class EditorBridge final : public BridgeOperations {
   std::uint64_t engine_revision() const noexcept override;
   // The processor's snapshot, or the default one while its lock is poisoned.
   EditorSnapshot snapshot() override;
-  // Carried out under the processor lock; dropped while it is poisoned.
+  // Carried out under the processor lock; dropped while it is poisoned. One that
+  // changes the saved state marks the host's session modified.
   void post_command(EditorRequest request) override;
   // Run under the processor lock against the loaded vocal (dropped unrun without one
-  // or while the lock is poisoned); an error becomes the processor's notice.
+  // or while the lock is poisoned); an error becomes the processor's notice. An edit
+  // that changed the project marks the host's session modified.
   void edit_project(const EditFunction& edit) override;
   std::string_view host_name() const noexcept override { return "VST3"; }
 
   void begin_edit(std::uint16_t id) override { gestures_.begin_edit(id); }
   void perform_edit(std::uint16_t id, float value) override { gestures_.perform_edit(id, value); }
   void end_edit(std::uint16_t id) override { gestures_.end_edit(id); }
-  // Delivers every queued gesture in order. [host ui thread]
-  void flush_edits() { gestures_.flush(); }
+  // Delivers every queued gesture in order, then a waiting modified mark.
+  // [host ui thread]
+  void flush_edits();
   std::size_t pending_gestures() { return gestures_.pending(); }
 
   // A view attached (the attach counter moves); in frame-surface mode gestures wait for
@@ -88,8 +94,17 @@ class EditorBridge final : public BridgeOperations {
   std::shared_ptr<plugin::ComponentHandlerSlot> handler_slot_;
   std::atomic<std::uint64_t> attach_counter_{0};
   plugin::GestureQueue gestures_;
+  vst3::abi::HostDirtyMark dirty_;
   std::atomic<bool> deferred_{false};
+
+  // Marks the host's session modified: told at once, or at the view's next flush
+  // in frame-surface mode.
+  void saved_state_changed() noexcept;
 };
+
+// Whether a request changes what the component saves, now or when the job it
+// starts ends.
+bool changes_saved_state(RequestCode code) noexcept;
 
 // The processor's form of an editor request (the codes are the same numbers).
 ProcessorCommand processor_command(const EditorRequest& request);

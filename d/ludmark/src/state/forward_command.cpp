@@ -9,6 +9,7 @@
 #include "state/forwarding.h"
 #include "state/retime/note_edits.h"
 #include "state/tuning_presets.h"
+#include "views/shell/editor_catalog.h"
 
 namespace ludmark::editor {
 namespace {
@@ -359,8 +360,16 @@ void poll_save_dialog(EditorState& state, ForwardContext& context) {
   const std::uint8_t kind = *state.pending_export;
   state.pending_export.reset();
   if (!*answer) return;  // cancelled
-  context.engine.post_command(kind == 0 ? export_audio_request(std::move(**answer), state.view)
-                                        : export_midi_request(std::move(**answer)));
+  if (kind != 0) {
+    context.engine.post_command(export_midi_request(std::move(**answer)));
+    return;
+  }
+  context.engine.post_command(export_audio_request(std::move(**answer), state.view));
+  // The export runs on the render worker; until its outcome reaches the snapshot the
+  // editor says that it is under way.
+  state.notice =
+      std::string(is_chinese_ui(state.view.language) ? "正在导出处理后人声音频…"
+                                                     : "Exporting processed vocal audio…");
 }
 
 }  // namespace ludmark::editor

@@ -56,6 +56,17 @@ TEST(StatusLine, AJobShowsItsTextAndItsProgressInTheLanguagesPercent) {
   }
 }
 
+TEST(StatusLine, ARunningTakeShowsTheCaptureTextNotTheDemoText) {
+  Status x;
+  x.s.busy = 0;
+  x.s.capture_running = true;
+  x.s.status = "Capturing vocal track\u2026 press Stop when done";
+  testing::ViewFrame f({900, 40});
+  for (int i = 0; i < 3; ++i) f.frame([&](ui::Ui& ui) { status_line(ui, x.s, x.v); });
+  EXPECT_EQ(testing::texts_reading(f, "Capturing vocal track\u2026 press Stop when done"), 1u);
+  EXPECT_EQ(testing::texts_reading(f, editor_text(Language::English, "status.loading_demo")), 0u);
+}
+
 TEST(StatusLine, TheCurrentNoteReadsWithASCIISignsAndClampedGain) {
   struct Case {
     float gain_override;

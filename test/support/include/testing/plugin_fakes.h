@@ -188,6 +188,49 @@ class CountingHandler final : public ComObject<CountingHandler, 1> {
   }
 };
 
+// A host component handler that also offers IComponentHandler2, as hosts that track
+// unsaved sessions do: it records the edits and every setDirty it is told of, in order.
+class DirtyRecordingHandler final : public ComObject<DirtyRecordingHandler, 2> {
+  friend ComObject;
+
+ public:
+  static constexpr FaceOf kInterfaceMap[] = {
+      {FUnknown::iid, 0}, {IComponentHandler::iid, 0}, {IComponentHandler2::iid, 1}};
+  DirtyRecordingHandler() : ComObject({&kTable, &kTable2}) {}
+  tresult beginEdit(ParamID id) { return note({HostEdit::Kind::Begin, id, 0.0}); }
+  tresult performEdit(ParamID id, ParamValue v) { return note({HostEdit::Kind::Perform, id, v}); }
+  tresult endEdit(ParamID id) { return note({HostEdit::Kind::End, id, 0.0}); }
+  tresult restartComponent(int32) { return kResultOk; }
+  tresult setDirty(TBool state) {
+    dirty.push_back(state != 0);
+    return kResultOk;
+  }
+  tresult requestOpenEditor(FIDString) { return kResultFalse; }
+  tresult startGroupEdit() { return kResultOk; }
+  tresult finishGroupEdit() { return kResultOk; }
+  IComponentHandler* handler() { return face_as<IComponentHandler, 0>(); }
+
+  std::vector<HostEdit> edits;
+  std::vector<bool> dirty;  // each setDirty's state
+
+  static constexpr IComponentHandlerVtbl kTable{
+      unknown_slots<0>(), entry<0, &DirtyRecordingHandler::beginEdit>,
+      entry<0, &DirtyRecordingHandler::performEdit>, entry<0, &DirtyRecordingHandler::endEdit>,
+      entry<0, &DirtyRecordingHandler::restartComponent>};
+  static constexpr IComponentHandler2Vtbl kTable2{
+      unknown_slots<1>(), entry<1, &DirtyRecordingHandler::setDirty>,
+      entry<1, &DirtyRecordingHandler::requestOpenEditor>,
+      entry<1, &DirtyRecordingHandler::startGroupEdit>,
+      entry<1, &DirtyRecordingHandler::finishGroupEdit>};
+
+ private:
+  ~DirtyRecordingHandler() = default;
+  tresult note(HostEdit edit) {
+    edits.push_back(edit);
+    return kResultOk;
+  }
+};
+
 // The buffers and records of one block: a stereo input and a stereo output of
 // `frames` samples, wired into ProcessData.
 struct Block {

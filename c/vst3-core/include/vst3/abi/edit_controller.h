@@ -1,6 +1,7 @@
 #pragma once
 // IEditController (parameters, controller state, editor creation), the host's
-// IComponentHandler that receives edits, and IMidiMapping.
+// IComponentHandler that receives edits, its IComponentHandler2 extension that hears
+// of unsaved changes, and IMidiMapping.
 
 #include "vst3/abi/funknown.h"
 #include "vst3/abi/plug_view.h"
@@ -81,6 +82,36 @@ struct IComponentHandler : FUnknown {
   tresult restartComponent(int32 flags) {
     return table<IComponentHandlerVtbl>()->restartComponent(this, flags);
   }
+};
+
+// The handler's extension a host may offer beside IComponentHandler (found by
+// queryInterface on the handler it gave): setDirty(true) tells it the plug-in's
+// saved state changed, so the session counts as modified.
+struct IComponentHandler2Vtbl {
+  FUnknownVtbl unknown;
+  tresult(VST3_API* setDirty)(void* self, TBool state);
+  tresult(VST3_API* requestOpenEditor)(void* self, FIDString name);
+  tresult(VST3_API* startGroupEdit)(void* self);
+  tresult(VST3_API* finishGroupEdit)(void* self);
+};
+VST3_ABI_SLOT(IComponentHandler2Vtbl, setDirty, 3);
+VST3_ABI_SLOT(IComponentHandler2Vtbl, requestOpenEditor, 4);
+VST3_ABI_SLOT(IComponentHandler2Vtbl, startGroupEdit, 5);
+VST3_ABI_SLOT(IComponentHandler2Vtbl, finishGroupEdit, 6);
+
+struct IComponentHandler2 : FUnknown {
+  static constexpr Uid iid = make_iid(0xF040B4B3, 0xA36045EC, 0xABCDC045, 0xB4D5A2CC);
+
+  // [ui thread]
+  tresult setDirty(TBool state) { return table<IComponentHandler2Vtbl>()->setDirty(this, state); }
+  // [ui thread]
+  tresult requestOpenEditor(FIDString name) {
+    return table<IComponentHandler2Vtbl>()->requestOpenEditor(this, name);
+  }
+  // [ui thread]
+  tresult startGroupEdit() { return table<IComponentHandler2Vtbl>()->startGroupEdit(this); }
+  // [ui thread]
+  tresult finishGroupEdit() { return table<IComponentHandler2Vtbl>()->finishGroupEdit(this); }
 };
 
 struct IEditControllerVtbl {

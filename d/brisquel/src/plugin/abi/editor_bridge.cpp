@@ -1,10 +1,15 @@
 #include "plugin/abi/editor_bridge.h"
 
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace brisquel::plugin {
 
 namespace {
+
+template <class T, class... Of>
+constexpr bool is_one_of = (std::is_same_v<T, Of> || ...);
 
 SharedCounter counter_of(LockedEngine& locked) {
   SharedCounter counter;
@@ -17,6 +22,21 @@ SharedCounter counter_of(LockedEngine& locked) {
 }
 
 }  // namespace
+
+bool changes_saved_state(const EngineCommand& command) noexcept {
+  return std::visit(
+      [](const auto& c) {
+        using C = std::decay_t<decltype(c)>;
+        // A take, a transcription or an import replaces the score when its job
+        // ends; the host hears of it when the user asks for it.
+        return is_one_of<C, command::SetInputMode, command::StopCapture, command::RerunLastJob,
+                         command::TranscribeAudioFile, command::ImportMidiFile, command::SetMidiOut,
+                         command::SetPreviewSynth, command::SetAudioThru, command::SetSynthLevel,
+                         command::SelectPreset, command::ResetOrigin, command::ReplaceScore,
+                         command::ClearScore>;
+      },
+      command);
+}
 
 EditorSnapshot default_editor_snapshot() {
   EditorSnapshot s;
@@ -70,11 +90,16 @@ EditorSnapshot EditorBridge::take_snapshot(std::optional<std::uint64_t> known_re
 }
 
 void EditorBridge::send(EngineCommand command) {
+  const bool saved_state = changes_saved_state(command);
+  bool applied = false;
   try {
-    (void)engine_->lock.with_lock([&] { engine_->engine.apply_command(std::move(command)); });
+    applied = engine_->lock.with_lock([&] { engine_->engine.apply_command(std::move(command)); });
   } catch (...) {
     // The lock is poisoned now: the command is lost, as every later one.
   }
+  if (!applied || !saved_state) return;
+  dirty_.mark();
+  if (!frame_surface_mode()) dirty_.deliver(*handler_slot_);
 }
 
 void EditorBridge::begin_edit(std::uint16_t id) {
@@ -104,6 +129,7 @@ void EditorBridge::flush_edits() {
     }
     return usable ? handler : vst3::abi::ComPtr<vst3::abi::IComponentHandler>{};
   });
+  dirty_.deliver(*handler_slot_);
 }
 
 void EditorBridge::attached(bool embedded) noexcept {

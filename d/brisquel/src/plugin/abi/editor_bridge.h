@@ -4,7 +4,9 @@
 // and a change counter, carries the editor's commands to the engine, and turns the
 // editor's parameter gestures into a queue of host edits that reach the host's
 // IComponentHandler at once, or only at the view's flushes while the editor draws
-// into a host program's frame surface.
+// into a host program's frame surface. A command that changes the saved state
+// marks the host's session as modified (IComponentHandler2::setDirty) on the same
+// road.
 //
 // Threads: every operation runs on the editor's thread (the host's ui thread, or the
 // editor thread in frame-surface mode); flush_edits calls the host and runs only on
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "plugin/abi/plugin_component.h"
+#include "vst3/abi/host_dirty_mark.h"
 #include "vst3/abi/host_edit_queue.h"
 
 namespace brisquel::plugin {
@@ -39,15 +42,17 @@ class EditorBridge {
   EditorSnapshot snapshot();
   // As snapshot, with the score only when its revision differs from `score_revision`.
   EditorSnapshot snapshot_since(std::uint64_t score_revision);
-  // Applied under the engine lock; dropped when the lock is poisoned.
+  // Applied under the engine lock; dropped when the lock is poisoned. One that
+  // changes the saved state marks the host's session modified: at once, or at the
+  // next flush in frame-surface mode.
   void send(EngineCommand command);
   std::string_view format_name() const noexcept { return "VST3"; }
 
   void begin_edit(std::uint16_t id);
   void perform_edit(std::uint16_t id, float value);
   void end_edit(std::uint16_t id);
-  // Delivers the queued gestures in order; without a handler the rest of the batch
-  // is dropped. [host ui thread]
+  // Delivers the queued gestures in order, then a waiting modified mark; without a
+  // handler the rest of the batch is dropped. [host ui thread]
   void flush_edits();
 
   // An editor view attached: to a host program's frame surface (`embedded`, gestures
@@ -67,8 +72,13 @@ class EditorBridge {
   std::shared_ptr<HandlerSlot> handler_slot_;
   std::atomic<std::uint64_t> attach_count_{0};
   vst3::abi::HostEditQueue queue_;
+  vst3::abi::HostDirtyMark dirty_;
   std::atomic<bool> embedded_{false};
 };
+
+// Whether a command changes what the component saves (settings, score), now or
+// when the job it starts ends.
+bool changes_saved_state(const EngineCommand& command) noexcept;
 
 // What the editor shows while the engine cannot be reached (its lock is poisoned):
 // the settings a fresh plug-in starts with.

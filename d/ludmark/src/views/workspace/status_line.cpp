@@ -34,6 +34,9 @@ std::uint32_t rounded_u32(double v) {
 
 std::optional<std::string> busy_text(const EditorSnapshot& s, Language language) {
   if (s.busy > 5) return std::nullopt;
+  // A running take holds the busy kind of a loading job, but there is no demo to
+  // load inside a host: the line shows what the processor says of the take.
+  if (s.capture_running && !s.status.empty()) return s.status;
   std::string text(editor_text(language, kJobKeys[s.busy]));
   if (s.fraction > 0.001f)
     text = fmt::format("{} \u00B7 {}", text,

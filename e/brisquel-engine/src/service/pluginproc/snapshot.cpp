@@ -33,7 +33,12 @@ EditorSnapshot MelodyEngine::build_snapshot(bool with_score) const {
   out.transport_tempo = transport_.tempo;
   const vst3::PlayerStatus status = player_.status();
   const std::optional<double> position = seek_position_ ? seek_position_ : status.playhead;
-  if (position) {
+  if (last_live_ && transport_.playing && transport_.position_valid) {
+    // A running take (or a score without notes) passes the host's notes through and
+    // leaves the player still: while the host rolls the clock follows its position.
+    out.playhead_seconds =
+        std::max(transport_.position, 0.0) * 60.0 / std::max(transport_.tempo, 20.0);
+  } else if (position) {
     const double tempo = score_ ? effective_tempo(*score_) : transport_.tempo;
     out.playhead_seconds = std::max(*position, 0.0) * 60.0 / std::max(tempo, 20.0);
   }

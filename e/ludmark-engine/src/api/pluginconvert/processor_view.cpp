@@ -50,7 +50,10 @@ ProcessorView PluginProcessor::view_snapshot() {
   view.change_count = changes_->load(std::memory_order_seq_cst);
 
   const vst3::AudioCapture& capture = *audio_.capture;
-  view.capture_frames = static_cast<double>(capture.written());
+  // The frames of the take being recorded: the editor's capture record reads them as
+  // its pending value, which must be zero before a new take. A finished take has been
+  // handed to the analysis, and its frame count must not keep the editor from the next.
+  view.capture_frames = analysis_->capturing() ? static_cast<double>(capture.written()) : 0.0;
   view.capture_seconds = capture.captured_seconds();
   view.capture_level = capture.peak();
 

@@ -22,6 +22,45 @@ class NoFileDialog final : public FileDialog {
   void cancel_pending() override {}
 };
 
+// Passes the picks through and notes whether the user chose a file: only a chosen
+// file changes the session. [picker thread]
+class ChoiceNotingDialog final : public FileDialog {
+ public:
+  explicit ChoiceNotingDialog(FileDialog& inner) : inner_(inner) {}
+  std::optional<std::filesystem::path> open_file(std::string_view title,
+                                                 std::span<const FileFilter> filters) override {
+    return note(inner_.open_file(title, filters));
+  }
+  std::optional<std::filesystem::path> save_file(std::string_view title,
+                                                 std::span<const FileFilter> filters,
+                                                 std::string_view suggested) override {
+    return note(inner_.save_file(title, filters, suggested));
+  }
+  void cancel_pending() override { inner_.cancel_pending(); }
+  bool chose() const noexcept { return chose_; }
+
+ private:
+  std::optional<std::filesystem::path> note(std::optional<std::filesystem::path> path) {
+    chose_ = chose_ || path.has_value();
+    return path;
+  }
+  FileDialog& inner_;
+  bool chose_ = false;
+};
+
+// Whether a request changes the saved session, now or when the job it starts ends.
+// Seeking and stopping move only the playhead, which a host does not count as an
+// edit.
+bool changes_saved_session(const EditorRequest& request) {
+  return std::holds_alternative<request::OpenAudio>(request) ||
+         std::holds_alternative<request::OpenProject>(request) ||
+         std::holds_alternative<request::Separate>(request) ||
+         std::holds_alternative<request::AnalyzeHarmony>(request) ||
+         std::holds_alternative<request::SetLoop>(request) ||
+         std::holds_alternative<request::ClearLoop>(request) ||
+         std::holds_alternative<request::ApplyMixPreset>(request);
+}
+
 StateRevision counter_of(LockedPluginEngine& engine) {
   StateRevision counter;
   try {
@@ -116,6 +155,8 @@ EditorSnapshot EditorHostLink::snapshot() {
     // idle instead of repainting for ever.
     snapshot.revision = revision();
   }
+  // A file a picker thread opened since the last frame.
+  if (!frame_surface_.load(std::memory_order_acquire)) dirty_->deliver(*handler_slot_);
   return snapshot;
 }
 
@@ -152,6 +193,7 @@ void EditorHostLink::flush_edits() {
     const bool usable = handler_slot_->lock.with_lock([&] { handler = handler_slot_->handler; });
     return usable ? handler : vst3::abi::ComPtr<vst3::abi::IComponentHandler>{};
   });
+  dirty_->deliver(*handler_slot_);
 }
 
 std::vector<HostEdit> EditorHostLink::queued_edits() const {
@@ -168,31 +210,40 @@ void EditorHostLink::detached() {
 }
 
 void EditorHostLink::send(EditorRequest request) {
-  const auto pick = [&](std::string_view name, std::string title, auto body) {
-    (void)ostrel::start_picker_thread(
-        name, dialog_, [dialog = dialog_, engine = engine_, title = std::move(title), body]() {
-          body(*dialog, title, *engine);
-        });
+  // `opens`: a chosen file replaces the session, which the host hears of at the next
+  // frame or flush.
+  const auto pick = [&](std::string_view name, std::string title, auto body, bool opens) {
+    (void)ostrel::start_picker_thread(name, dialog_,
+                                      [dialog = dialog_, engine = engine_, dirty = dirty_,
+                                       title = std::move(title), body, opens]() {
+                                        ChoiceNotingDialog noting(*dialog);
+                                        body(noting, title, *engine);
+                                        if (opens && noting.chose()) dirty->mark();
+                                      });
   };
   if (auto* r = std::get_if<request::PickAudio>(&request)) {
-    pick("tamblin-vst3-pick-audio", std::move(r->title), &pick_and_open_media);
+    pick("tamblin-vst3-pick-audio", std::move(r->title), &pick_and_open_media, true);
     return;
   }
   if (auto* r = std::get_if<request::PickProject>(&request)) {
-    pick("tamblin-vst3-pick-open", std::move(r->title), &pick_and_open_project);
+    pick("tamblin-vst3-pick-open", std::move(r->title), &pick_and_open_project, true);
     return;
   }
   if (auto* r = std::get_if<request::PickSave>(&request)) {
-    pick("tamblin-vst3-pick-save", std::move(r->title), &pick_and_save_project);
+    pick("tamblin-vst3-pick-save", std::move(r->title), &pick_and_save_project, false);
     return;
   }
   const std::optional<EditorCommand> command = engine_command(request);
   if (!command) return;
+  bool handled = false;
   try {
-    (void)engine_->lock.with_lock([&] { engine_->state.handle_editor_command(*command); });
+    handled = engine_->lock.with_lock([&] { engine_->state.handle_editor_command(*command); });
   } catch (...) {
     // A poisoned lock drops the request.
   }
+  if (!handled || !changes_saved_session(request)) return;
+  dirty_->mark();
+  if (!frame_surface_.load(std::memory_order_acquire)) dirty_->deliver(*handler_slot_);
 }
 
 }  // namespace tamblin::editor

@@ -4,7 +4,9 @@
 // queue of host edits and delivers that queue to the host's IComponentHandler on the
 // host's user-interface thread; it hands the editor its per-frame snapshot and a
 // generation that moves whenever something changed, and carries out the editor's
-// requests (the file pickers on threads of their own).
+// requests (the file pickers on threads of their own). A request that changes the
+// saved session, and a file a picker opened, mark the host's session as modified
+// (IComponentHandler2::setDirty) on the edits' road.
 //
 // Threads: the EditorHost calls come from the editor's thread (the host's ui thread
 // when the editor lives in a window of its own; the editor thread when it draws into
@@ -21,6 +23,7 @@
 #include "plugin/abi/plugin_component.h"
 #include "state/editor/editor_host.h"
 #include "state/editor/file_pickers.h"
+#include "vst3/abi/host_dirty_mark.h"
 #include "vst3/abi/host_edit_queue.h"
 
 namespace tamblin::editor {
@@ -55,8 +58,8 @@ class EditorHostLink final : public EditorHost {
   // The view left its parent (or never reached it): edits are delivered at once again.
   void detached();
   bool frame_surface_mode() const noexcept { return frame_surface_.load(); }
-  // Delivers the queue in order; without a handler (or with a poisoned slot) the
-  // rest is dropped. [host ui thread]
+  // Delivers the queue in order, then a waiting modified mark; without a handler
+  // (or with a poisoned slot) the rest is dropped. [host ui thread]
   void flush_edits();
   // A copy of the queue (tests).
   std::vector<HostEdit> queued_edits() const;
@@ -73,6 +76,8 @@ class EditorHostLink final : public EditorHost {
   vst3::abi::HostEditQueue queue_{
       {kEvictionThreshold, vst3::abi::HostEditRules::Overflow::EvictOldest, true, 0}};
   std::atomic<bool> frame_surface_{false};
+  // Shared with the picker threads, which may outlive the link.
+  std::shared_ptr<vst3::abi::HostDirtyMark> dirty_ = std::make_shared<vst3::abi::HostDirtyMark>();
 };
 
 // The snapshot of a locked engine record (the link's body under the lock; also

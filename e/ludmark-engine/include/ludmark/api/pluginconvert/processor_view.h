@@ -39,7 +39,7 @@ struct ProcessorView {
   std::optional<vst3::JobProgressSnapshot> progress;  // only while the worker is busy
   std::uint64_t change_count = 0;
   double capture_seconds = 0.0;
-  double capture_frames = 0.0;
+  double capture_frames = 0.0;  // of the take being recorded; 0 when none records
   float capture_level = 0.0f;
   float output_gain = 1.0f;
   double origin_beats = 0.0;

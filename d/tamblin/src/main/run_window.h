@@ -84,6 +84,9 @@ class WindowLoop {
   // context's own system theme stays).
   void follow_desktop(const DesktopAppearance* desktop);
   void keep_geometry();
+  // The loop ends at its next frame, without asking, once `asked` answers true (the
+  // process was told to terminate); unsaved edits are dropped.
+  void end_when(std::function<bool()> asked);
   // The seconds the next frame waits for an event before it draws anyway (0: at once).
   double next_wait() const;
   // The last frame drawn (its accessibility tree when the context builds one).

@@ -20,6 +20,14 @@ float larger(float a, float b) {
   return std::isnan(a) ? b : std::max(a, b);
 }
 
+// What the estimate missed in this language: the row's overflow beyond its width as
+// drawn, taken off the width the next frame estimates with (drawn at once), so a row
+// that came out too wide picks a more compact level instead of hiding its right end.
+struct ToolbarFit {
+  std::uint8_t language = base::Language::kNoneByte;
+  float correction = 0.0f;  // points
+};
+
 }  // namespace
 
 ToolbarLevelFlags toolbar_level_flags(ToolbarLevel level) noexcept {
@@ -94,8 +102,12 @@ void show_toolbar(ui::Ui& ui, const editor::WorkspaceModel& model,
                   editor::WorkspaceState& workspace, editor::CommandList& commands,
                   const PracticeGroups& practice) {
   const MenuFacts facts = menu_facts(model);
+  ui::Context& ctx = ui.ctx();
+  const ui::Id fit_id = ui::Id::from("tmb-tb-fit");
+  ToolbarFit fit = ctx.memory().read<ToolbarFit>(fit_id).value_or(ToolbarFit{});
+  if (fit.language != model.language.byte()) fit = {model.language.byte(), 0.0f};
   ToolbarLevelInputs in;
-  in.available = ui.available_size().x;
+  in.available = ui.available_size().x - fit.correction;
   in.language = model.language;
   in.chords = facts.chords_present;
   in.stem_lanes = facts.stem_waveforms_present;
@@ -126,7 +138,6 @@ void show_toolbar(ui::Ui& ui, const editor::WorkspaceModel& model,
     if (practice) practice(row, flags);
     // The view group sits at the right end, its items in their own order: the room
     // before it comes from its width in the last pass (a change repaints once more).
-    ui::Context& ctx = row.ctx();
     const ui::Id view_id = ui::Id::from("tmb-tb-view");
     const float known = ctx.memory().read<float>(view_id).value_or(0.0f);
     const float room = row.available_size().x - known;
@@ -138,7 +149,13 @@ void show_toolbar(ui::Ui& ui, const editor::WorkspaceModel& model,
       ctx.memory().write<float>(view_id, view.rect.width());
       ctx.request_repaint();
     }
+    const float overflow = row.min_rect().max.x - row.max_rect().max.x;
+    if (overflow > 0.5f && level < 6) {
+      fit.correction += overflow;
+      ctx.request_repaint();
+    }
   });
+  ctx.memory().write(fit_id, fit);
 }
 
 }  // namespace tamblin::views

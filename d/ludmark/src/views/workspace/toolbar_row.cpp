@@ -88,12 +88,17 @@ void transport_group(ui::Ui& ui, const EditorSnapshot& snapshot, base::Language 
   const bool playing = snapshot.playback_running;
 
   const std::string play_label = playing ? t("transport.pause") : t("transport.play");
+  const std::string play_tip = fmt::format("{} (Space)", play_label);
+  const std::uint32_t play_icon = playing ? 105 : 104;
+  // The narrowest row has no room for the label (long in several languages): the
+  // icon alone, the label in its tooltip.
   const ui::Response play =
-      button_enabled(ui, enabled,
-                     ostrel::Button::primary(play_label)
-                         .leading_icon(static_cast<ostrel::Icon>(playing ? 105 : 104))
-                         .min_width(narrowest ? 58.0f : (narrow ? 68.0f : 78.0f)));
-  ui::show_tooltip_text(play, fmt::format("{} (Space)", play_label));
+      narrowest ? GlyphButton(play_icon, play_tip).style(0).enabled(enabled).show(ui)
+                : button_enabled(ui, enabled,
+                                 ostrel::Button::primary(play_label)
+                                     .leading_icon(static_cast<ostrel::Icon>(play_icon))
+                                     .min_width(narrow ? 68.0f : 78.0f));
+  if (!narrowest) ui::show_tooltip_text(play, play_tip);
   if (play.clicked())
     commands.push_back(playing ? EditorCommand{command::Pause{}} : EditorCommand{command::Play{}});
 

@@ -67,6 +67,8 @@ TEST(Button, WidthsFollowPaddingIconsDotAndHint) {
       {"never narrower than tall under a max width", Button::secondary("Save").max_width(10), false,
        24, 24},
       {"NaN max width ignored", Button::secondary("Save").max_width(kNan), false, 42, 24},
+      {"max width of a fill-width button", Button::secondary("Save").fill_width(true).max_width(90),
+       false, 90, 24},
       {"height", Button::secondary("Save").height(20), false, 42, 20},
       {"too low a height ignored", Button::secondary("Save").height(12), false, 42, 24},
       {"never narrower than its own height", Button::ghost("").height(30), false, 30, 30},

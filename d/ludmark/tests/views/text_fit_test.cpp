@@ -1,6 +1,6 @@
-// The whole editor frame at its default and minimum sizes in every language: no text is
-// cut by the box it is drawn in, and every button lies inside the window. Each frame is
-// written as "ludmark-fit-{language}-{width}x{height}.png" to look at.
+// The whole editor frame at its default and minimum sizes (and two more) in every language: no text
+// is cut by the box it is drawn in, and every button lies inside the window. Each frame is written
+// as "ludmark-fit-{language}-{width}x{height}.png" to look at.
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,11 @@ bool inside_across(ui::Rect b, ui::Vec2 window) {
 using base::Language;
 
 TEST(EditorTextFit, EveryTextIsWholeAndEveryButtonInsideAtDefaultAndMinimumSizes) {
+  // The default, the minimum, and two sizes between and above them.
   const ui::Vec2 sizes[] = {{plugin::kViewWidth, plugin::kViewHeight},
-                            {plugin::kViewMinWidth, plugin::kViewMinHeight}};
+                            {plugin::kViewMinWidth, plugin::kViewMinHeight},
+                            {840.0f, 460.0f},
+                            {1100.0f, 640.0f}};
   for (std::size_t l = 0; l < Language::kCount; ++l) {
     const Language language = *Language::from_byte(static_cast<std::uint8_t>(l));
     for (const ui::Vec2 size : sizes) {

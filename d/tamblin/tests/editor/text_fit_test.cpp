@@ -103,10 +103,11 @@ void check_fit(bool standalone, base::Language language, ui::Vec2 size) {
   }
 }
 
-TEST(TamblinTextFitGallery, PluginEditorAtDefaultAndMinimumSizes) {
+TEST(TamblinTextFitGallery, PluginEditorAtDefaultAndMinimumSizesAndBetween) {
   for (std::size_t l = 0; l < base::Language::kCount; ++l)
     for (const ui::Vec2 size :
-         {ui::Vec2{kViewWidth, kViewHeight}, ui::Vec2{kViewMinWidth, kViewMinHeight}})
+         {ui::Vec2{kViewWidth, kViewHeight}, ui::Vec2{kViewMinWidth, kViewMinHeight},
+          ui::Vec2{930.0f, 600.0f}, ui::Vec2{1180.0f, 700.0f}})
       check_fit(false, *base::Language::from_byte(static_cast<std::uint8_t>(l)), size);
 }
 

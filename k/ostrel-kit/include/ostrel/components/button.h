@@ -51,10 +51,10 @@ class Button {
   Button& with_font(ui::FontId font);
   // Lower bound of the width: max(w, 0); a non-finite w is ignored.
   Button& min_width(float w);
-  // Upper bound of the width (never below the height): a label that would make the
-  // button wider is shortened with "…" and shown whole in a tooltip while hovered; the
-  // icons, dot and hint keep their room. A width that is not finite and positive is
-  // ignored. It wins over min_width.
+  // Upper bound of the width (never below the height), also of a fill_width button: a
+  // label that would not fit is shortened with "…" and shown whole in a tooltip while
+  // hovered; the icons, dot and hint keep their room. A width that is not finite and
+  // positive is ignored. It wins over min_width.
   Button& max_width(float w);
   // The height instead of the size's (a short list of tabs); below 16 points or not
   // finite is ignored.

@@ -185,9 +185,10 @@ Layout layout_button(const Button& b, const ui::Ui& ui, const Theme& theme) {
   } else {
     l.width = std::max(height, std::max(b.min_width(), l.left_pad + l.content + l.right_pad));
   }
-  if (b.max_width() && l.width > std::max(*b.max_width(), height)) {
-    l.width = std::max(*b.max_width(), height);
-    if (l.has_label) {
+  if (b.max_width()) {
+    l.width = std::min(l.width, std::max(*b.max_width(), height));
+    const float natural = l.left_pad + l.content + l.right_pad;
+    if (l.has_label && natural > l.width + 0.5f) {
       const float others = l.content - l.label_width;
       const float room = std::max(l.width - l.left_pad - l.right_pad - others, 0.0f);
       ElidedLine cut = layout_elided(ui.ctx(), b.text(), label_font(b.font(), l.metrics), room);

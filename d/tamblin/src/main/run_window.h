@@ -31,7 +31,8 @@ inline constexpr double kGeometrySaveSeconds = 30.0;
 inline constexpr std::string_view kUpdateProduct = "tamblin";
 
 // The window options: title "Tamblin", 1080 x 680 (or the saved geometry), minimum
-// 920 x 620, the app id as the X11 class, the icon when it decoded, the clear colour
+// 920 x 620 (the window fits them into the display's work area when it opens), the app
+// id as the X11 class, the icon when it decoded, the clear colour
 // (12, 12, 12) at alpha 180, premultiplied, and no system decoration (the views draw
 // the title bar and window buttons; their zones move and size the window).
 ui::gl::WindowOptions window_options(std::optional<ui::gl::WindowIcon> icon,

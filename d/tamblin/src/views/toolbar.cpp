@@ -20,12 +20,16 @@ float larger(float a, float b) {
   return std::isnan(a) ? b : std::max(a, b);
 }
 
-// What the estimate missed in this language: the row's overflow beyond its width as
-// drawn, taken off the width the next frame estimates with (drawn at once), so a row
-// that came out too wide picks a more compact level instead of hiding its right end.
+// What the estimate missed in this language, as drawn rows measured it: a row that came
+// out too wide adds its overflow to the correction (taken off the width the next frame
+// estimates with), so it picks a more compact level instead of hiding its right end; a
+// row with room to spare gives the room back when the estimate then picks a fuller
+// level, except at the width where a row last overflowed, so the row never flips
+// between two levels.
 struct ToolbarFit {
   std::uint8_t language = base::Language::kNoneByte;
-  float correction = 0.0f;  // points
+  float correction = 0.0f;      // points
+  float blocked_width = -1.0f;  // the row width where a fuller level overflowed
 };
 
 }  // namespace
@@ -105,16 +109,18 @@ void show_toolbar(ui::Ui& ui, const editor::WorkspaceModel& model,
   ui::Context& ctx = ui.ctx();
   const ui::Id fit_id = ui::Id::from("tmb-tb-fit");
   ToolbarFit fit = ctx.memory().read<ToolbarFit>(fit_id).value_or(ToolbarFit{});
-  if (fit.language != model.language.byte()) fit = {model.language.byte(), 0.0f};
+  if (fit.language != model.language.byte()) fit = {model.language.byte()};
+  const float available = ui.available_size().x;
   ToolbarLevelInputs in;
-  in.available = ui.available_size().x - fit.correction;
+  in.available = available - fit.correction;
   in.language = model.language;
   in.chords = facts.chords_present;
   in.stem_lanes = facts.stem_waveforms_present;
   in.separated = facts.stems_available;
   in.zoomed = workspace.timeline_zoom > 1.05f;
   in.plugin = model.hosted;
-  const ToolbarLevel level = toolbar_layout_level(in, toolbar_button_measure(ui));
+  const ToolbarMeasure measure = toolbar_button_measure(ui);
+  const ToolbarLevel level = toolbar_layout_level(in, measure);
   const ToolbarLevelFlags flags = toolbar_level_flags(level);
 
   ToolbarGroupFlags groups;
@@ -140,6 +146,7 @@ void show_toolbar(ui::Ui& ui, const editor::WorkspaceModel& model,
     // before it comes from its width in the last pass (a change repaints once more).
     const ui::Id view_id = ui::Id::from("tmb-tb-view");
     const float known = ctx.memory().read<float>(view_id).value_or(0.0f);
+    const float left_end = row.min_rect().max.x;
     const float room = row.available_size().x - known;
     if (room > 0.0f) row.add_space(room - row.style().spacing.item_spacing.x);
     const ui::Response view = row.push_id("tmb-tb-view", [&](ui::Ui& right) {
@@ -149,10 +156,20 @@ void show_toolbar(ui::Ui& ui, const editor::WorkspaceModel& model,
       ctx.memory().write<float>(view_id, view.rect.width());
       ctx.request_repaint();
     }
-    const float overflow = row.min_rect().max.x - row.max_rect().max.x;
+    // Measured without the room before the view group, which lags its width by a pass.
+    const float overflow =
+        left_end + row.style().spacing.item_spacing.x + view.rect.width() - row.max_rect().max.x;
     if (overflow > 0.5f && level < 6) {
       fit.correction += overflow;
+      fit.blocked_width = available;
       ctx.request_repaint();
+    } else if (overflow < -0.5f && level > 0 && std::abs(available - fit.blocked_width) > 0.5f) {
+      ToolbarLevelInputs roomier = in;
+      roomier.available = available - (fit.correction + overflow);
+      if (toolbar_layout_level(roomier, measure) < level) {
+        fit.correction += overflow;
+        ctx.request_repaint();
+      }
     }
   });
   ctx.memory().write(fit_id, fit);

@@ -84,8 +84,12 @@ void check_fit(bool standalone, base::Language language, ui::Vec2 size) {
     theme.install(ui.ctx(), false);
     editor.update(ui);
   };
+  // Until the layout settles (the toolbar measures itself and may ask for a frame more).
   for (int i = 0; i < 3; ++i) frames.step(build);
+  for (int i = 0; i < 8 && frames.h().output().platform.repaint_after <= 0.0; ++i)
+    frames.step(build);
   const ui::FrameOutput& out = frames.step(build);
+  EXPECT_GT(out.platform.repaint_after, 0.0) << "the layout never settles";
   EXPECT_TRUE(ostrel::testing::write_frame_png(frames.render(out, size, theme.background),
                                                "tamblin-fit-" + name + ".png"));
   const ui::Rect window{{0.0f, 0.0f}, size};

@@ -190,7 +190,7 @@ TEST(Window, OptionsAreFittedIntoTheWorkArea) {
 
 TEST(Window, OpensInsideASmallDisplay) {
   keep_gl_driver_loaded();
-  for (const auto [w, h] : {std::pair{800, 500}, std::pair{1024, 600}}) {
+  for (const auto& [w, h] : {std::pair{800, 500}, std::pair{1024, 600}}) {
     auto display = testing_support::VirtualDisplay::start(w, h);
     ASSERT_TRUE(display) << display.error();
     WindowOptions o;

@@ -1,6 +1,7 @@
-// The whole editor frame at its default and minimum sizes (and two more) in every language: no text
-// is cut by the box it is drawn in, and every button lies inside the window. Each frame is written
-// as "ludmark-fit-{language}-{width}x{height}.png" to look at.
+// The whole editor frame at its default and minimum sizes (and three more) in every
+// language: no text is cut by the box it is drawn in, and every button lies inside the
+// window. Each frame is written as "ludmark-fit-{language}-{width}x{height}.png" to
+// look at.
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,13 @@ bool inside_across(ui::Rect b, ui::Vec2 window) {
 using base::Language;
 
 TEST(EditorTextFit, EveryTextIsWholeAndEveryButtonInsideAtDefaultAndMinimumSizes) {
-  // The default, the minimum, and two sizes between and above them.
+  // The default, the minimum, one size between them and two above, where long labels
+  // outgrew the toolbar's width classes.
   const ui::Vec2 sizes[] = {{plugin::kViewWidth, plugin::kViewHeight},
                             {plugin::kViewMinWidth, plugin::kViewMinHeight},
                             {840.0f, 460.0f},
-                            {1100.0f, 640.0f}};
+                            {1100.0f, 640.0f},
+                            {1200.0f, 520.0f}};
   for (std::size_t l = 0; l < Language::kCount; ++l) {
     const Language language = *Language::from_byte(static_cast<std::uint8_t>(l));
     for (const ui::Vec2 size : sizes) {
@@ -42,8 +45,11 @@ TEST(EditorTextFit, EveryTextIsWholeAndEveryButtonInsideAtDefaultAndMinimumSizes
       EditorState state = EditorState::initial(language);
       state.view.start_screen = false;
       WorkspaceFrameInputs inputs;
-      for (int i = 0; i < 3; ++i)
-        f.frame([&](ui::Ui& ui) { (void)workspace_frame(ui, snapshot, state, inputs); });
+      const auto draw = [&](ui::Ui& ui) { (void)workspace_frame(ui, snapshot, state, inputs); };
+      // Until the layout settles (the toolbar measures itself and may ask for a frame more).
+      for (int i = 0; i < 3; ++i) f.frame(draw);
+      for (int i = 0; i < 8 && f.out.platform.repaint_after <= 0.0; ++i) f.frame(draw);
+      EXPECT_GT(f.out.platform.repaint_after, 0.0) << "the layout never settles";
       EXPECT_TRUE(ostrel::testing::write_frame_png(f.pixels(), "ludmark-fit-" + name + ".png"));
       const ui::Rect window{{0.0f, 0.0f}, size};
       for (const ostrel::testing::CutText& cut :

@@ -7,6 +7,7 @@
 #include "i18n/catalog.h"
 #include "ostrel/components/button.h"
 #include "ostrel/i18n/catalog.h"
+#include "ostrel/state/row_fit.h"
 #include "ui/context.h"
 #include "ui/memory.h"
 #include "ui/ui.h"
@@ -19,18 +20,6 @@ namespace {
 float larger(float a, float b) {
   return std::isnan(a) ? b : std::max(a, b);
 }
-
-// What the estimate missed in this language, as drawn rows measured it: a row that came
-// out too wide adds its overflow to the correction (taken off the width the next frame
-// estimates with), so it picks a more compact level instead of hiding its right end; a
-// row with room to spare gives the room back when the estimate then picks a fuller
-// level, except at the width where a row last overflowed, so the row never flips
-// between two levels.
-struct ToolbarFit {
-  std::uint8_t language = base::Language::kNoneByte;
-  float correction = 0.0f;      // points
-  float blocked_width = -1.0f;  // the row width where a fuller level overflowed
-};
 
 }  // namespace
 
@@ -107,12 +96,12 @@ void show_toolbar(ui::Ui& ui, const editor::WorkspaceModel& model,
                   const PracticeGroups& practice) {
   const MenuFacts facts = menu_facts(model);
   ui::Context& ctx = ui.ctx();
+  // The estimate is checked against the row as drawn (a language's labels may run
+  // longer than it thinks).
   const ui::Id fit_id = ui::Id::from("tmb-tb-fit");
-  ToolbarFit fit = ctx.memory().read<ToolbarFit>(fit_id).value_or(ToolbarFit{});
-  if (fit.language != model.language.byte()) fit = {model.language.byte()};
   const float available = ui.available_size().x;
   ToolbarLevelInputs in;
-  in.available = available - fit.correction;
+  in.available = ostrel::row_fit_room(ctx, fit_id, model.language, available);
   in.language = model.language;
   in.chords = facts.chords_present;
   in.stem_lanes = facts.stem_waveforms_present;
@@ -159,20 +148,16 @@ void show_toolbar(ui::Ui& ui, const editor::WorkspaceModel& model,
     // Measured without the room before the view group, which lags its width by a pass.
     const float overflow =
         left_end + row.style().spacing.item_spacing.x + view.rect.width() - row.max_rect().max.x;
-    if (overflow > 0.5f && level < 6) {
-      fit.correction += overflow;
-      fit.blocked_width = available;
-      ctx.request_repaint();
-    } else if (overflow < -0.5f && level > 0 && std::abs(available - fit.blocked_width) > 0.5f) {
-      ToolbarLevelInputs roomier = in;
-      roomier.available = available - (fit.correction + overflow);
-      if (toolbar_layout_level(roomier, measure) < level) {
-        fit.correction += overflow;
-        ctx.request_repaint();
-      }
-    }
+    const auto level_at = [&](float room) {
+      ToolbarLevelInputs other = in;
+      other.available = room;
+      return toolbar_layout_level(other, measure);
+    };
+    ostrel::RowFitEstimate estimate;
+    if (level < 6) estimate.denser_at = [&](float room) { return level_at(room) > level; };
+    if (level > 0) estimate.fuller_at = [&](float room) { return level_at(room) < level; };
+    ostrel::row_fit_measured(ctx, fit_id, available, overflow, estimate);
   });
-  ctx.memory().write(fit_id, fit);
 }
 
 }  // namespace tamblin::views

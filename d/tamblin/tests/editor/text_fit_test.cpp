@@ -1,7 +1,8 @@
-// The plug-in editor at its default and minimum sizes, and the standalone window's
-// views at its first-start and minimum sizes, in every language: no text is cut by the
-// box it is drawn in, and every button lies inside the window. Each frame is written
-// as "tamblin-fit-{plugin,standalone}-{language}-{width}x{height}.png" to look at.
+// The plug-in editor at its default and minimum sizes (and a few more), and the
+// standalone window's views at its first-start and minimum sizes (and one more), in
+// every language: no text is cut by the box it is drawn in, and every button lies
+// inside the window. Each frame is written as
+// "tamblin-fit-{plugin,standalone}-{language}-{width}x{height}.png" to look at.
 
 #include <gtest/gtest.h>
 
@@ -111,13 +112,14 @@ TEST(TamblinTextFitGallery, PluginEditorAtDefaultAndMinimumSizesAndBetween) {
   for (std::size_t l = 0; l < base::Language::kCount; ++l)
     for (const ui::Vec2 size :
          {ui::Vec2{kViewWidth, kViewHeight}, ui::Vec2{kViewMinWidth, kViewMinHeight},
-          ui::Vec2{930.0f, 600.0f}, ui::Vec2{1180.0f, 700.0f}})
+          ui::Vec2{930.0f, 600.0f}, ui::Vec2{1180.0f, 700.0f}, ui::Vec2{1320.0f, 580.0f}})
       check_fit(false, *base::Language::from_byte(static_cast<std::uint8_t>(l)), size);
 }
 
 TEST(TamblinTextFitGallery, StandaloneViewsAtFirstStartAndMinimumSizes) {
   for (std::size_t l = 0; l < base::Language::kCount; ++l)
-    for (const ui::Vec2 size : {ui::Vec2{1080.0f, 680.0f}, ui::Vec2{920.0f, 620.0f}})
+    for (const ui::Vec2 size :
+         {ui::Vec2{1080.0f, 680.0f}, ui::Vec2{920.0f, 620.0f}, ui::Vec2{1040.0f, 620.0f}})
       check_fit(true, *base::Language::from_byte(static_cast<std::uint8_t>(l)), size);
 }
 

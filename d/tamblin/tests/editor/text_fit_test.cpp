@@ -1,7 +1,7 @@
 // The plug-in editor at its default and minimum sizes (and a few more), and the
-// standalone window's views at its first-start and minimum sizes (and one more), in
-// every language: no text is cut by the box it is drawn in, and every button lies
-// inside the window. Each frame is written as
+// standalone window's views at its first-start and minimum sizes (and on a display
+// smaller than the minimum), in every language: no text is cut by the box it is drawn in, and every
+// button lies inside the window. Each frame is written as
 // "tamblin-fit-{plugin,standalone}-{language}-{width}x{height}.png" to look at.
 
 #include <gtest/gtest.h>
@@ -116,10 +116,10 @@ TEST(TamblinTextFitGallery, PluginEditorAtDefaultAndMinimumSizesAndBetween) {
       check_fit(false, *base::Language::from_byte(static_cast<std::uint8_t>(l)), size);
 }
 
-TEST(TamblinTextFitGallery, StandaloneViewsAtFirstStartAndMinimumSizes) {
+TEST(TamblinTextFitGallery, StandaloneViewsAtFirstStartMinimumAndSmallerSizes) {
   for (std::size_t l = 0; l < base::Language::kCount; ++l)
-    for (const ui::Vec2 size :
-         {ui::Vec2{1080.0f, 680.0f}, ui::Vec2{920.0f, 620.0f}, ui::Vec2{1040.0f, 620.0f}})
+    for (const ui::Vec2 size : {ui::Vec2{1080.0f, 680.0f}, ui::Vec2{920.0f, 620.0f},
+                                ui::Vec2{1040.0f, 620.0f}, ui::Vec2{800.0f, 500.0f}})
       check_fit(true, *base::Language::from_byte(static_cast<std::uint8_t>(l)), size);
 }
 

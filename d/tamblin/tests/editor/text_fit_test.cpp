@@ -1,7 +1,7 @@
 // The plug-in editor at its default and minimum sizes (and a few more), and the
 // standalone window's views at its first-start and minimum sizes (and on a display
-// smaller than the minimum), in every language: no text is cut by the box it is drawn in, and every
-// button lies inside the window. Each frame is written as
+// smaller than the minimum), in every language: no text is cut by the box it is drawn
+// in, and every button lies inside the window. Each frame is written as
 // "tamblin-fit-{plugin,standalone}-{language}-{width}x{height}.png" to look at.
 
 #include <gtest/gtest.h>

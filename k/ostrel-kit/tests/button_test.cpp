@@ -59,6 +59,19 @@ TEST(Button, WidthsFollowPaddingIconsDotAndHint) {
        58, 24},
       {"infinite font kept", Button::secondary("Save").with_font({kInf, "x"}), false, 42, 24},
       {"fill width", Button::secondary("Save").fill_width(true), false, 400, 24},
+      {"max width", Button::secondary("Save").max_width(30), false, 30, 24},
+      {"max width above the natural width", Button::secondary("Save").max_width(100), false, 42,
+       24},
+      {"max width wins over min width", Button::secondary("Save").min_width(100).max_width(60),
+       false, 60, 24},
+      {"never narrower than tall under a max width", Button::secondary("Save").max_width(10), false,
+       24, 24},
+      {"NaN max width ignored", Button::secondary("Save").max_width(kNan), false, 42, 24},
+      {"max width of a fill-width button", Button::secondary("Save").fill_width(true).max_width(90),
+       false, 90, 24},
+      {"height", Button::secondary("Save").height(20), false, 42, 20},
+      {"too low a height ignored", Button::secondary("Save").height(12), false, 42, 24},
+      {"never narrower than its own height", Button::ghost("").height(30), false, 30, 30},
   };
   for (const Case& c : cases) {
     KitHarness k;
@@ -154,6 +167,24 @@ TEST(Button, LongLabelIsCutBeforeTheHintWhichStaysWhole) {
   EXPECT_EQ(hint.galley->text, "Ctrl+S");
   // The hint is the content colour at 72 %.
   EXPECT_EQ(hint.override_color, scale_color(k.theme().text, 0.72f));
+}
+
+TEST(Button, ALabelOverTheMaximumWidthIsElidedAndNamedWhole) {
+  KitHarness k;
+  k.h.ctx().enable_accessibility(true);
+  ui::Response r;
+  k.step([&](ui::Ui& ui) {
+    r = Button::ghost("Formant").leading_icon(Icon::Check).max_width(54).show(ui);
+  });
+  EXPECT_FLOAT_EQ(r.rect.width(), 54.0f);
+  const auto texts = k.shapes_of<ui::TextShape>();
+  ASSERT_EQ(texts.size(), 1u);
+  // 54 - 7 - 21 - 9 = 17 points for the label: "F" and "…" at 6 points each.
+  EXPECT_EQ(texts[0].galley->text, "F\u2026");
+  EXPECT_LE(texts[0].pos.x + texts[0].galley->size.x, r.rect.max.x - 9.0f + 0.01f);
+  const ui::AccessNode* node = k.h.access_node_by_label("Formant");
+  ASSERT_TRUE(node) << "the accessible name stays whole";
+  EXPECT_EQ(node->role, ui::Role::button);
 }
 
 // The button's face fill: the first filled rectangle painted.

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -38,7 +39,50 @@ bool is_web_link(std::string_view url) {
   return url.starts_with("https://") || url.starts_with("http://") || url.starts_with("mailto:");
 }
 
+// The work area of the display holding the point, else of the first display; none
+// when SDL knows no display.
+std::optional<WorkArea> work_area_at(std::optional<int> x, std::optional<int> y) {
+  const int displays = SDL_GetNumVideoDisplays();
+  if (displays < 1) return std::nullopt;
+  int index = 0;
+  if (x && y) {
+    const SDL_Point p{*x, *y};
+    for (int i = 0; i < displays; ++i) {
+      SDL_Rect bounds;
+      if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&p, &bounds)) {
+        index = i;
+        break;
+      }
+    }
+  }
+  SDL_Rect r;
+  if (SDL_GetDisplayUsableBounds(index, &r) != 0 && SDL_GetDisplayBounds(index, &r) != 0)
+    return std::nullopt;
+  return WorkArea{r.x, r.y, r.w, r.h};
+}
+
 }  // namespace
+
+WindowPlacement fit_to_work_area(const WindowOptions& o, const WorkArea& area) {
+  WindowPlacement p{0, 0, std::max(1, o.width), std::max(1, o.height), o.min_width, o.min_height};
+  if (area.width <= 0 || area.height <= 0) {
+    p.x = o.x.value_or(0);
+    p.y = o.y.value_or(0);
+    return p;
+  }
+  p.min_width = std::min(p.min_width, area.width);
+  p.min_height = std::min(p.min_height, area.height);
+  p.width = std::clamp(p.width, std::max(p.min_width, 1), area.width);
+  p.height = std::clamp(p.height, std::max(p.min_height, 1), area.height);
+  // The top-left corner, and with it the window's own title bar, stays inside as well
+  // as the rest of the window.
+  const auto place = [](std::optional<int> at, int start, int room, int size) {
+    return at ? std::clamp(*at, start, start + room - size) : start + (room - size) / 2;
+  };
+  p.x = place(o.x, area.x, area.width, p.width);
+  p.y = place(o.y, area.y, area.height, p.height);
+  return p;
+}
 
 struct SdlWindow::Impl {
   SDL_Window* window = nullptr;
@@ -135,8 +179,9 @@ struct SdlWindow::Impl {
     zones = out.window_zones;
     const bool wants_hit_test = zones.resize_edges || !zones.drag.empty();
     if (wants_hit_test != hit_test_on)
-      hit_test_on = SDL_SetWindowHitTest(window, wants_hit_test ? &Impl::hit_test : nullptr,
-                                         this) == 0 && wants_hit_test;
+      hit_test_on =
+          SDL_SetWindowHitTest(window, wants_hit_test ? &Impl::hit_test : nullptr, this) == 0 &&
+          wants_hit_test;
     if (!shown_cursor || *shown_cursor != out.cursor_icon) {
       if (out.cursor_icon == CursorIcon::none) {
         SDL_ShowCursor(SDL_DISABLE);
@@ -226,19 +271,24 @@ std::expected<std::unique_ptr<SdlWindow>, WindowError> SdlWindow::open(const Win
   if (o.borderless) flags |= SDL_WINDOW_BORDERLESS;
   flags |= o.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
   if (o.maximized) flags |= SDL_WINDOW_MAXIMIZED;
-  m.window = SDL_CreateWindow(o.title.c_str(), o.x.value_or(SDL_WINDOWPOS_CENTERED),
-                              o.y.value_or(SDL_WINDOWPOS_CENTERED), std::max(1, o.width),
-                              std::max(1, o.height), flags);
+  // A window larger than its screen, or placed off it, would hide its own title bar
+  // and buttons; saved geometry from a larger screen is fitted the same way.
+  const std::optional<WorkArea> area = work_area_at(o.x, o.y);
+  const WindowPlacement place = fit_to_work_area(o, area.value_or(WorkArea{}));
+  const bool positioned = area.has_value() || o.x || o.y;
+  m.window = SDL_CreateWindow(o.title.c_str(), positioned ? place.x : SDL_WINDOWPOS_CENTERED,
+                              positioned ? place.y : SDL_WINDOWPOS_CENTERED, place.width,
+                              place.height, flags);
   if (!m.window) return std::unexpected(WindowError::window_failed);
   m.clear = o.clear;
-  if (o.min_width > 0 || o.min_height > 0)
-    SDL_SetWindowMinimumSize(m.window, std::max(1, o.min_width), std::max(1, o.min_height));
+  if (place.min_width > 0 || place.min_height > 0)
+    SDL_SetWindowMinimumSize(m.window, std::max(1, place.min_width), std::max(1, place.min_height));
   if (o.icon && o.icon->width > 0 && o.icon->height > 0 &&
       o.icon->rgba.size() == static_cast<std::size_t>(o.icon->width) * o.icon->height * 4) {
     // The pixels stay ours; SDL copies them when it sets the icon.
-    m.icon = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint8_t*>(o.icon->rgba.data()), o.icon->width, o.icon->height, 32,
-        o.icon->width * 4, SDL_PIXELFORMAT_ABGR8888);
+    m.icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(o.icon->rgba.data()),
+                                                o.icon->width, o.icon->height, 32,
+                                                o.icon->width * 4, SDL_PIXELFORMAT_ABGR8888);
     if (m.icon) SDL_SetWindowIcon(m.window, m.icon);
   }
   m.gl = SDL_GL_CreateContext(m.window);
@@ -295,7 +345,9 @@ bool SdlWindow::close_requested() const {
   return impl_->close;
 }
 
-void SdlWindow::cancel_close() { impl_->close = false; }
+void SdlWindow::cancel_close() {
+  impl_->close = false;
+}
 
 void SdlWindow::set_title(const std::string& title) {
   SDL_SetWindowTitle(impl_->window, title.c_str());

@@ -136,6 +136,81 @@ TEST(Window, DemoRendersLatinAndChineseLabelsUnderXvfb) {
   }
 }
 
+TEST(Window, OptionsAreFittedIntoTheWorkArea) {
+  struct Case {
+    const char* what;
+    WindowOptions options;
+    WorkArea area;
+    WindowPlacement placed;
+  };
+  const auto opts = [](int w, int h, int mw, int mh, std::optional<int> x = {},
+                       std::optional<int> y = {}) {
+    WindowOptions o;
+    o.width = w;
+    o.height = h;
+    o.min_width = mw;
+    o.min_height = mh;
+    o.x = x;
+    o.y = y;
+    return o;
+  };
+  const Case cases[] = {
+      {"fits: centred",
+       opts(1080, 680, 920, 620),
+       {0, 0, 1920, 1080},
+       {420, 200, 1080, 680, 920, 620}},
+      {"small screen: size and minimum give way",
+       opts(1080, 680, 920, 620),
+       {0, 0, 800, 500},
+       {0, 0, 800, 500, 800, 500}},
+      {"below a top panel",
+       opts(1080, 680, 920, 620),
+       {0, 24, 1024, 576},
+       {0, 24, 1024, 576, 920, 576}},
+      {"saved off the left and top edges",
+       opts(1000, 640, 920, 620, -140, -90),
+       {0, 0, 1280, 800},
+       {0, 0, 1000, 640, 920, 620}},
+      {"saved beyond the right and bottom edges",
+       opts(1000, 640, 920, 620, 900, 700),
+       {0, 0, 1280, 800},
+       {280, 160, 1000, 640, 920, 620}},
+      {"saved from a larger screen",
+       opts(1600, 1000, 920, 620, 200, 100),
+       {0, 0, 1024, 600},
+       {0, 0, 1024, 600, 920, 600}},
+      {"second display",
+       opts(1080, 680, 920, 620, 2000, 50),
+       {1920, 0, 1280, 1024},
+       {2000, 50, 1080, 680, 920, 620}},
+      {"no area known", opts(1080, 680, 920, 620, 5, 6), {}, {5, 6, 1080, 680, 920, 620}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fit_to_work_area(c.options, c.area), c.placed) << c.what;
+}
+
+TEST(Window, OpensInsideASmallDisplay) {
+  keep_gl_driver_loaded();
+  for (const auto& [w, h] : {std::pair{800, 500}, std::pair{1024, 600}}) {
+    auto display = testing_support::VirtualDisplay::start(w, h);
+    ASSERT_TRUE(display) << display.error();
+    WindowOptions o;
+    o.width = 1080;
+    o.height = 680;
+    o.min_width = 920;
+    o.min_height = 620;
+    o.vsync = false;
+    auto win = SdlWindow::open(o);
+    ASSERT_TRUE(win) << error_text(win.error());
+    const WindowGeometry g = (*win)->geometry();
+    EXPECT_GE(g.x, 0) << w << "x" << h;
+    EXPECT_GE(g.y, 0) << w << "x" << h;
+    EXPECT_LE(g.x + g.width, w) << w << "x" << h;
+    EXPECT_LE(g.y + g.height, h) << w << "x" << h;
+    EXPECT_EQ(g.width, std::min(w, 1080));
+    EXPECT_EQ(g.height, std::min(h, 680));
+  }
+}
+
 int x_errors = 0;
 int count_x_error(Display*, XErrorEvent*) {
   ++x_errors;

@@ -7,6 +7,7 @@
 #include "audio_device/sdl_backend.h"
 #include "i18n/catalog.h"
 #include "main/desktop_appearance.h"
+#include "main/termination_signals.h"
 #include "ostrel/dialogs/unsaved_changes.h"
 #include "ostrel/i18n/window.h"
 #include "ostrel/state/kit_memory.h"
@@ -121,9 +122,9 @@ PromptAnswer show_prompt(ui::Context& ctx, const AppModel& model, const std::str
   dialog.can_save = true;
   dialog.needs_save_as = !model.project_path().has_value();
   dialog.saving = model.save_in_flight();
-  const ostrel::UnsavedDecision decision = ostrel::resolve_decision(
-      ctx, ui::Id::from("tamblin-unsaved-decision"), ostrel::UnsavedDecision::NoDecision,
-      dialog.show(ctx));
+  const ostrel::UnsavedDecision decision =
+      ostrel::resolve_decision(ctx, ui::Id::from("tamblin-unsaved-decision"),
+                               ostrel::UnsavedDecision::NoDecision, dialog.show(ctx));
   switch (decision) {
     case ostrel::UnsavedDecision::Save:
       return PromptAnswer::Save;
@@ -243,6 +244,7 @@ struct WindowLoop::State {
   ui::FrameOutput last;
   std::uint64_t presented = 0;
   const DesktopAppearance* desktop = nullptr;
+  std::function<bool()> end_asked;
 };
 
 WindowLoop::WindowLoop(ui::gl::SdlWindow& window, ui::Context& ctx, AppModel& model,
@@ -278,6 +280,10 @@ void WindowLoop::follow_desktop(const DesktopAppearance* desktop) {
   state_->desktop = desktop;
 }
 
+void WindowLoop::end_when(std::function<bool()> asked) {
+  state_->end_asked = std::move(asked);
+}
+
 void WindowLoop::keep_geometry() {
   if (state_->geometry_file)
     (void)save_geometry(*state_->geometry_file, saved_from(state_->win.geometry()));
@@ -291,6 +297,10 @@ bool WindowLoop::frame() {
   AppModel& model = st.model;
   editor::EditorState& views_state = *st.views;
   win.wait_events(st.wait);
+  if (st.end_asked && st.end_asked()) {
+    st.ended = true;
+    return false;
+  }
   if (win.take_audio_output_removed())
     model.report_stream_error("the audio output device was removed");
 
@@ -347,9 +357,11 @@ bool WindowLoop::frame() {
   // What the frame's actions changed is drawn at once, not at the next input event.
   if (!drawn.commands.empty() || drawn.toggle_play || drawn.answer != PromptAnswer::None)
     st.repaint();
+  // The unsaved-changes prompt waits like every other dialog: its own motion asks for
+  // the frames it needs, and an answer (a click, a key, the save dialog's thread) wakes
+  // the loop, so nothing is redrawn while the user thinks.
   st.wait = drawn.output.platform.repaint_after;
-  if (model.opening_in_flight() || model.prompt_waiting() || st.repaint_signal->take())
-    st.wait = 0.0;
+  if (model.opening_in_flight() || st.repaint_signal->take()) st.wait = 0.0;
   st.wait = std::min(st.wait, kGeometrySaveSeconds);
   st.last = std::move(drawn.output);
   return true;
@@ -362,6 +374,10 @@ std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> ic
   const std::optional<std::filesystem::path> geometry_file = geometry_path();
   const std::optional<SavedGeometry> saved =
       geometry_file ? load_geometry(*geometry_file) : std::nullopt;
+  // Before the window: SDL then leaves these two signals to us instead of turning them
+  // into a close request, which would only ask about unsaved edits.
+  const std::unique_ptr<TerminationSignals> termination =
+      TerminationSignals::install([] { ui::gl::SdlWindow::wake(); });
   auto window = ui::gl::SdlWindow::open(window_options(std::move(icon), saved));
   if (!window) return std::unexpected(std::string(ui::gl::error_text(window.error())));
   ui::gl::SdlWindow& win = **window;
@@ -394,6 +410,7 @@ std::expected<void, std::string> run_window(std::optional<ui::gl::WindowIcon> ic
 
   WindowLoop loop(win, ctx, model, repaint, geometry_file);
   loop.follow_desktop(desktop.get());
+  if (termination) loop.end_when([&termination] { return termination->requested(); });
   while (loop.frame()) {
   }
   loop.keep_geometry();

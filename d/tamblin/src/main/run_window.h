@@ -31,7 +31,8 @@ inline constexpr double kGeometrySaveSeconds = 30.0;
 inline constexpr std::string_view kUpdateProduct = "tamblin";
 
 // The window options: title "Tamblin", 1080 x 680 (or the saved geometry), minimum
-// 920 x 620, the app id as the X11 class, the icon when it decoded, the clear colour
+// 920 x 620 (the window fits them into the display's work area when it opens), the app
+// id as the X11 class, the icon when it decoded, the clear colour
 // (12, 12, 12) at alpha 180, premultiplied, and no system decoration (the views draw
 // the title bar and window buttons; their zones move and size the window).
 ui::gl::WindowOptions window_options(std::optional<ui::gl::WindowIcon> icon,
@@ -84,6 +85,9 @@ class WindowLoop {
   // context's own system theme stays).
   void follow_desktop(const DesktopAppearance* desktop);
   void keep_geometry();
+  // The loop ends at its next frame, without asking, once `asked` answers true (the
+  // process was told to terminate); unsaved edits are dropped.
+  void end_when(std::function<bool()> asked);
   // The seconds the next frame waits for an event before it draws anyway (0: at once).
   double next_wait() const;
   // The last frame drawn (its accessibility tree when the context builds one).

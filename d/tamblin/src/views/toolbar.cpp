@@ -7,6 +7,7 @@
 #include "i18n/catalog.h"
 #include "ostrel/components/button.h"
 #include "ostrel/i18n/catalog.h"
+#include "ostrel/state/row_fit.h"
 #include "ui/context.h"
 #include "ui/memory.h"
 #include "ui/ui.h"
@@ -94,15 +95,21 @@ void show_toolbar(ui::Ui& ui, const editor::WorkspaceModel& model,
                   editor::WorkspaceState& workspace, editor::CommandList& commands,
                   const PracticeGroups& practice) {
   const MenuFacts facts = menu_facts(model);
+  ui::Context& ctx = ui.ctx();
+  // The estimate is checked against the row as drawn (a language's labels may run
+  // longer than it thinks).
+  const ui::Id fit_id = ui::Id::from("tmb-tb-fit");
+  const float available = ui.available_size().x;
   ToolbarLevelInputs in;
-  in.available = ui.available_size().x;
+  in.available = ostrel::row_fit_room(ctx, fit_id, model.language, available);
   in.language = model.language;
   in.chords = facts.chords_present;
   in.stem_lanes = facts.stem_waveforms_present;
   in.separated = facts.stems_available;
   in.zoomed = workspace.timeline_zoom > 1.05f;
   in.plugin = model.hosted;
-  const ToolbarLevel level = toolbar_layout_level(in, toolbar_button_measure(ui));
+  const ToolbarMeasure measure = toolbar_button_measure(ui);
+  const ToolbarLevel level = toolbar_layout_level(in, measure);
   const ToolbarLevelFlags flags = toolbar_level_flags(level);
 
   ToolbarGroupFlags groups;
@@ -126,9 +133,9 @@ void show_toolbar(ui::Ui& ui, const editor::WorkspaceModel& model,
     if (practice) practice(row, flags);
     // The view group sits at the right end, its items in their own order: the room
     // before it comes from its width in the last pass (a change repaints once more).
-    ui::Context& ctx = row.ctx();
     const ui::Id view_id = ui::Id::from("tmb-tb-view");
     const float known = ctx.memory().read<float>(view_id).value_or(0.0f);
+    const float left_end = row.min_rect().max.x;
     const float room = row.available_size().x - known;
     if (room > 0.0f) row.add_space(room - row.style().spacing.item_spacing.x);
     const ui::Response view = row.push_id("tmb-tb-view", [&](ui::Ui& right) {
@@ -138,6 +145,18 @@ void show_toolbar(ui::Ui& ui, const editor::WorkspaceModel& model,
       ctx.memory().write<float>(view_id, view.rect.width());
       ctx.request_repaint();
     }
+    // Measured without the room before the view group, which lags its width by a pass.
+    const float overflow =
+        left_end + row.style().spacing.item_spacing.x + view.rect.width() - row.max_rect().max.x;
+    const auto level_at = [&](float room) {
+      ToolbarLevelInputs other = in;
+      other.available = room;
+      return toolbar_layout_level(other, measure);
+    };
+    ostrel::RowFitEstimate estimate;
+    if (level < 6) estimate.denser_at = [&](float room) { return level_at(room) > level; };
+    if (level > 0) estimate.fuller_at = [&](float room) { return level_at(room) < level; };
+    ostrel::row_fit_measured(ctx, fit_id, available, overflow, estimate);
   });
 }
 

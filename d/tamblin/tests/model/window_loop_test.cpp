@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
@@ -13,11 +14,12 @@
 #include "codec/decode.h"
 #include "codec/wav_export.h"
 #include "main/run_window.h"
+#include "main/termination_signals.h"
 #include "model/app_model_fakes.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
-#include "ui/text_engine.h"
 #include "testing/virtual_display.h"
+#include "ui/text_engine.h"
 
 namespace tamblin::app {
 namespace {
@@ -61,9 +63,11 @@ struct WindowLoopTest : ::testing::Test {
     return std::make_unique<testing::ModelRig>();
   }
   virtual void load_song() { rig->load_audio("/music/song.wav"); }
+  // The virtual display's size in pixels.
+  virtual std::pair<int, int> screen() const { return {1280, 800}; }
 
   void SetUp() override {
-    auto started = testing_support::VirtualDisplay::start();
+    auto started = testing_support::VirtualDisplay::start(screen().first, screen().second);
     if (!started) GTEST_SKIP() << started.error();
     display.emplace(std::move(*started));
     auto opened = ui::gl::SdlWindow::open(window_options(std::nullopt, std::nullopt));
@@ -164,6 +168,104 @@ TEST_F(WindowLoopTest, OneClickOnASubmenuRowAppliesIt) {
   run({});
   EXPECT_FALSE(centre_of("Light")) << "the menu closed in the frame drawn at once";
 }
+
+// Frames while the loop asks to be drawn again within a second, as long as the loop's
+// own waits would run them (at most `cap`): the number run, `cap` when it never idles.
+int frames_until_idle(WindowLoop& loop, int cap) {
+  int n = 0;
+  while (n < cap && loop.next_wait() < 1.0) {
+    if (loop.next_wait() > 0.0)
+      std::this_thread::sleep_for(std::chrono::duration<double>(loop.next_wait()));
+    ui::gl::SdlWindow::wake();
+    if (!loop.frame()) break;
+    ++n;
+  }
+  return n;
+}
+
+TEST_F(WindowLoopTest, TheUnsavedChangesPromptIdlesWhileItWaits) {
+  run({key(SDLK_MINUS, true), key(SDLK_MINUS, false)});
+  run({key(SDLK_q, true, KMOD_LCTRL), key(SDLK_q, false, KMOD_LCTRL)});
+  ASSERT_TRUE(rig->model->prompt_waiting());
+  // Its entrance takes a few frames, then nothing moves until the user answers.
+  EXPECT_LT(frames_until_idle(*loop, 400), 400) << "the prompt keeps redrawing";
+  EXPECT_GE(loop->next_wait(), 1.0);
+  EXPECT_TRUE(centre_of("Keep Editing")) << "the prompt is still shown";
+  const std::uint64_t presented = loop->frames_presented();
+  run({});  // an event that changes nothing
+  EXPECT_EQ(frames_until_idle(*loop, 400), 0);
+  EXPECT_EQ(loop->frames_presented(), presented + 1);
+  ASSERT_TRUE(rig->model->prompt_waiting());
+  click("Keep Editing");
+  EXPECT_FALSE(rig->model->prompt_waiting()) << "the prompt still answers at once";
+}
+
+TEST_F(WindowLoopTest, TerminationEndsTheLoopAtAWaitingPromptWithoutAnswering) {
+  const auto signals = TerminationSignals::install([] { ui::gl::SdlWindow::wake(); });
+  ASSERT_TRUE(signals);
+  loop->end_when([&] { return signals->requested(); });
+  run({key(SDLK_MINUS, true), key(SDLK_MINUS, false)});
+  run({key(SDLK_q, true, KMOD_LCTRL), key(SDLK_q, false, KMOD_LCTRL)});
+  ASSERT_TRUE(rig->model->prompt_waiting());
+  frames_until_idle(*loop, 400);
+  for (const int signal : {SIGTERM, SIGINT}) {
+    ASSERT_EQ(std::raise(signal), 0);
+    EXPECT_TRUE(signals->requested());
+  }
+  // The loop idles at the prompt; the watcher's wake ends its wait.
+  EXPECT_FALSE(loop->frame());
+  EXPECT_FALSE(loop->frame()) << "it stays ended";
+  EXPECT_FALSE(rig->model->quit_confirmed()) << "the prompt was not answered";
+  EXPECT_TRUE(rig->model->has_unsaved_edits()) << "the edits were not saved";
+}
+
+// The window on a screen smaller than its size at first start.
+struct SmallScreenWindowLoopTest : WindowLoopTest,
+                                   ::testing::WithParamInterface<std::pair<int, int>> {
+  std::pair<int, int> screen() const override { return GetParam(); }
+};
+
+TEST_P(SmallScreenWindowLoopTest, TopBarMenusAndWindowButtonsAreOnScreenAndAnswer) {
+  const auto [width, height] = GetParam();
+  const ui::gl::WindowGeometry g = window->geometry();
+  EXPECT_GE(g.x, 0);
+  EXPECT_GE(g.y, 0);
+  EXPECT_LE(g.x + g.width, width);
+  EXPECT_LE(g.y + g.height, height);
+  for (std::string_view label :
+       {"File", "Playback", "View", "Help", "Minimize", "Maximize", "Close"}) {
+    const auto& tree = loop->last_frame().accessibility;
+    ASSERT_TRUE(tree);
+    const auto node = std::ranges::find_if(
+        tree->nodes, [&](const ui::AccessNode& n) { return n.label == label; });
+    ASSERT_NE(node, tree->nodes.end()) << label;
+    EXPECT_GE(g.x + node->bounds.min.x, 0.0f) << label;
+    EXPECT_GE(g.y + node->bounds.min.y, 0.0f) << label;
+    EXPECT_LE(g.x + node->bounds.max.x, static_cast<float>(width)) << label;
+    EXPECT_LE(g.y + node->bounds.max.y, static_cast<float>(height)) << label;
+  }
+  click("View");
+  pause();
+  EXPECT_TRUE(centre_of("Appearance")) << "the menu opened";
+  run({key(SDLK_ESCAPE, true), key(SDLK_ESCAPE, false)});
+  pause();
+  const std::optional<ui::Vec2> close = centre_of("Close");
+  ASSERT_TRUE(close);
+  const int x = static_cast<int>(close->x), y = static_cast<int>(close->y);
+  run({motion(x, y)});
+  SDL_Event press = button(x, y, true), release = button(x, y, false);
+  SDL_PushEvent(&press);
+  SDL_PushEvent(&release);
+  EXPECT_FALSE(loop->frame()) << "nothing was edited: the window closes";
+  EXPECT_TRUE(rig->model->quit_confirmed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SmallScreenWindowLoopTest,
+                         ::testing::Values(std::pair{800, 500}, std::pair{1024, 600}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.first) + "x" +
+                                  std::to_string(info.param.second);
+                         });
 
 // The engine's own worker on a song written here.
 struct WindowExportTest : WindowLoopTest {

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 #include <expected>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +51,8 @@ struct WindowOptions {
   int height = 680;
   int min_width = 0;  // 0: no minimum
   int min_height = 0;
+  // The window is fitted into the work area of the display it opens on (see
+  // fit_to_work_area), whatever these ask for.
   std::optional<int> x = {};  // none: centred
   std::optional<int> y = {};
   bool maximized = false;
@@ -67,6 +69,31 @@ struct WindowOptions {
   // and size the window through the system's hit test.
   bool borderless = false;
 };
+
+// The part of a display that windows may use (without panels and docks), in points.
+struct WorkArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Where a window opens and how large it may get, once fitted to a work area.
+struct WindowPlacement {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  friend bool operator==(const WindowPlacement&, const WindowPlacement&) = default;
+};
+
+// Fits the options' size, minimum and position into `area`: the size and the minimum
+// are clamped to the area (a display smaller than the minimum wins over it), a given
+// position is moved so the whole window lies inside, and no position centres the
+// window in the area. An empty area leaves the options as they are.
+WindowPlacement fit_to_work_area(const WindowOptions& options, const WorkArea& area);
 
 class SdlWindow {
  public:

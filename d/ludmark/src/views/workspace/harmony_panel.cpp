@@ -133,11 +133,12 @@ void harmony_panel(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewStat
       row.style_mut().spacing.item_spacing.x = kRecipeGap;
       for (std::size_t i = first; i < first + 2; ++i) {
         const HarmonyRecipe& r = recipes[i];
-        // Exactly `width` wide, whatever the label: a longer one is cut by the cell.
+        // Exactly `width` wide, whatever the label: a longer one is elided.
         const ostrel::Button button =
             ostrel::Button::secondary(std::string(editor_text(language, r.key)))
                 .leading_icon(static_cast<ostrel::Icon>(r.icon))
-                .fill_width(true);
+                .fill_width(true)
+                .max_width(width);
         const ui::Rect cell = ui::Rect::from_min_size(
             row.cursor(), {width, ostrel::button_metrics(button.size(), comfortable).height});
         ui::Ui holder = row.child(cell, ui::Layout::top_down(), r.key);

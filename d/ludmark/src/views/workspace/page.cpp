@@ -119,8 +119,16 @@ void inspector_pane_frame(ui::Ui& ui, const EditorSnapshot& snapshot, EditorStat
   ui::Ui framed = content.child(inner, ui::Layout::top_down(), "inspector-inner");
   ui::ScrollArea area = ui::ScrollArea::vertical();
   area.id_salt("pitch-inspector-scroll").auto_shrink(false);
-  area.show(framed,
-            [&](ui::Ui& body) { inspector_pane(body, snapshot, state, commands, theme.border); });
+  area.show(framed, [&](ui::Ui& body) {
+    // The scroll bar floats over the contents' right edge: they keep clear of it, so no
+    // label runs under it.
+    const float bar = body.style().spacing.scroll.bar_width;
+    ui::Rect column = ui::Rect::from_min_size(body.cursor(), body.available_size());
+    column.max.x = std::max(column.min.x, column.max.x - bar);
+    ui::Ui kept = body.child(column, ui::Layout::top_down(), "inspector-column");
+    inspector_pane(kept, snapshot, state, commands, theme.border);
+    body.allocate_rect(kept.min_rect(), ui::Sense::hover());
+  });
   ui.allocate_rect(rect, ui::Sense::hover());
 }
 

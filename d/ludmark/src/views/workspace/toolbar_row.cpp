@@ -13,10 +13,12 @@
 #include "ostrel/components/button.h"
 #include "ostrel/components/segmented_control.h"
 #include "ostrel/components/select.h"
+#include "ostrel/state/row_fit.h"
 #include "ostrel/studio/waveform_preview/widget.h"
 #include "ostrel/theme/theme.h"
 #include "ui/area.h"
 #include "ui/containers.h"
+#include "ui/context.h"
 #include "ui/ui.h"
 #include "views/shell/editor_catalog.h"
 #include "views/shell/title_bar.h"
@@ -88,12 +90,17 @@ void transport_group(ui::Ui& ui, const EditorSnapshot& snapshot, base::Language 
   const bool playing = snapshot.playback_running;
 
   const std::string play_label = playing ? t("transport.pause") : t("transport.play");
+  const std::string play_tip = fmt::format("{} (Space)", play_label);
+  const std::uint32_t play_icon = playing ? 105 : 104;
+  // The narrowest row has no room for the label (long in several languages): the
+  // icon alone, the label in its tooltip.
   const ui::Response play =
-      button_enabled(ui, enabled,
-                     ostrel::Button::primary(play_label)
-                         .leading_icon(static_cast<ostrel::Icon>(playing ? 105 : 104))
-                         .min_width(narrowest ? 58.0f : (narrow ? 68.0f : 78.0f)));
-  ui::show_tooltip_text(play, fmt::format("{} (Space)", play_label));
+      narrowest ? GlyphButton(play_icon, play_tip).style(0).enabled(enabled).show(ui)
+                : button_enabled(ui, enabled,
+                                 ostrel::Button::primary(play_label)
+                                     .leading_icon(static_cast<ostrel::Icon>(play_icon))
+                                     .min_width(narrow ? 68.0f : 78.0f));
+  if (!narrowest) ui::show_tooltip_text(play, play_tip);
   if (play.clicked())
     commands.push_back(playing ? EditorCommand{command::Pause{}} : EditorCommand{command::Play{}});
 
@@ -186,7 +193,13 @@ void toolbar_row(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewState&
   ui::Frame frame;
   frame.inner_margin = ui::Margin{12.0f, 12.0f, 6.0f, 6.0f};
   frame.show(ui, [&](ui::Ui& inner) {
-    const ToolbarWidth w = toolbar_width(inner.available_size().x);
+    // The width classes are checked against the row as drawn: long labels in some
+    // languages need a denser class than the width alone gives.
+    ui::Context& ctx = inner.ctx();
+    const ui::Id fit_id = ui::Id::from("pitch-toolbar-fit");
+    const float available = inner.available_size().x;
+    ToolbarWidth w = toolbar_width(ostrel::row_fit_room(ctx, fit_id, view.language, available));
+    w.width = toolbar_width(available).width;
     const ui::Rect rect = inner.allocate_space({w.width, kRowHeight});
     ui::Ui row = inner.child(rect, ui::Layout::left_to_right(ui::Align::center), "pitch-toolbar");
     row.style_mut().spacing.item_spacing.x = w.spacing;
@@ -199,6 +212,15 @@ void toolbar_row(ui::Ui& ui, const EditorSnapshot& snapshot, WorkspaceViewState&
         vocal_fx_group(fx, snapshot, view.language, w.narrow, commands);
       });
     }
+    const auto fullness = [](const ToolbarWidth& t) {
+      return (t.narrowest ? 0 : 1) + (t.narrow ? 0 : 1) + (t.wide ? 1 : 0);
+    };
+    ostrel::RowFitEstimate estimate;
+    if (!w.narrowest)
+      estimate.denser_at = [&](float room) { return fullness(toolbar_width(room)) < fullness(w); };
+    if (!w.wide)
+      estimate.fuller_at = [&](float room) { return fullness(toolbar_width(room)) > fullness(w); };
+    ostrel::row_fit_measured(ctx, fit_id, available, row.min_rect().max.x - rect.max.x, estimate);
   });
 }
 

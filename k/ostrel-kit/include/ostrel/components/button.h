@@ -51,6 +51,14 @@ class Button {
   Button& with_font(ui::FontId font);
   // Lower bound of the width: max(w, 0); a non-finite w is ignored.
   Button& min_width(float w);
+  // Upper bound of the width (never below the height), also of a fill_width button: a
+  // label that would not fit is shortened with "…" and shown whole in a tooltip while
+  // hovered; the icons, dot and hint keep their room. A width that is not finite and
+  // positive is ignored. It wins over min_width.
+  Button& max_width(float w);
+  // The height instead of the size's (a short list of tabs); below 16 points or not
+  // finite is ignored.
+  Button& height(float h);
   // The leading icon's colour instead of the content colour.
   Button& icon_color(ui::Color32 colour);
   // Label, icons and hint in this colour while the button is enabled (a state colour,
@@ -79,6 +87,8 @@ class Button {
   const std::optional<ui::Color32>& text_color() const { return text_color_; }
   const std::string& text() const { return text_; }
   float min_width() const { return min_width_; }
+  const std::optional<float>& max_width() const { return max_width_; }
+  const std::optional<float>& height() const { return height_; }
   const std::optional<ui::KeyboardShortcut>& shortcut() const { return shortcut_; }
   bool selected() const { return selected_; }
   bool fill_width() const { return fill_width_; }
@@ -103,6 +113,8 @@ class Button {
   std::optional<ui::Color32> text_color_;
   std::string text_;
   float min_width_ = 0.0f;
+  std::optional<float> max_width_;
+  std::optional<float> height_;
   std::optional<ui::KeyboardShortcut> shortcut_;
   bool selected_ = false;
   bool fill_width_ = false;

@@ -8,6 +8,7 @@
 #include "ostrel/fonts/fonts.h"
 #include "ostrel/primitives/face.h"
 #include "ostrel/primitives/text.h"
+#include "ui/area.h"
 #include "ui/fonts.h"
 
 namespace ostrel {
@@ -30,6 +31,7 @@ struct Layout {
   float content = 0.0f;
   float width = 0.0f;
   bool has_label = false;
+  bool elided = false;  // the label was shortened to the maximum width
   bool has_leading = false;
   bool has_trailing = false;
   LaidOutText label;
@@ -82,6 +84,14 @@ Button& Button::with_font(ui::FontId font) {
 }
 Button& Button::min_width(float w) {
   if (std::isfinite(w)) min_width_ = std::max(w, 0.0f);
+  return *this;
+}
+Button& Button::max_width(float w) {
+  if (std::isfinite(w) && w > 0.0f) max_width_ = w;
+  return *this;
+}
+Button& Button::height(float h) {
+  if (std::isfinite(h) && h >= 16.0f) height_ = h;
   return *this;
 }
 Button& Button::icon_color(ui::Color32 colour) {
@@ -141,6 +151,7 @@ namespace {
 Layout layout_button(const Button& b, const ui::Ui& ui, const Theme& theme) {
   Layout l;
   l.metrics = button_metrics(b.size(), theme.comfortable);
+  if (b.height()) l.metrics.height = *b.height();
   const float p = l.metrics.padding;
   const float s = l.metrics.icon;
   l.has_label = !b.text().empty();
@@ -174,6 +185,19 @@ Layout layout_button(const Button& b, const ui::Ui& ui, const Theme& theme) {
   } else {
     l.width = std::max(height, std::max(b.min_width(), l.left_pad + l.content + l.right_pad));
   }
+  if (b.max_width()) {
+    l.width = std::min(l.width, std::max(*b.max_width(), height));
+    const float natural = l.left_pad + l.content + l.right_pad;
+    if (l.has_label && natural > l.width + 0.5f) {
+      const float others = l.content - l.label_width;
+      const float room = std::max(l.width - l.left_pad - l.right_pad - others, 0.0f);
+      ElidedLine cut = layout_elided(ui.ctx(), b.text(), label_font(b.font(), l.metrics), room);
+      l.elided = cut.elided;
+      l.label = std::move(cut.text);
+      l.label_width = l.label ? l.label->size.x : 0.0f;
+      l.content = others + l.label_width;
+    }
+  }
   return l;
 }
 
@@ -189,6 +213,7 @@ ui::Response Button::show(ui::Ui& ui) const {
   ui::Context& ctx = ui.ctx();
   ui::Response response = ui.allocate_response({l.width, l.metrics.height}, sense_);
   describe(response, [&] { return button_info(response.enabled, text_, selected_); });
+  if (l.elided) ui::show_tooltip_text(response, text_);
   if (response.has_focus && response.clicked()) detail::consume_activation_keys(ctx);
   const ui::Rect rect = response.rect;
   if (!detail::visible_in(ui, rect)) return response;

@@ -1,5 +1,6 @@
 #include "ostrel/pitch/canvas/key_column.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/saturate.h"
@@ -102,14 +103,30 @@ void paint_key_column(const ui::Painter& painter, const CanvasLayout& layout, co
 
 void lane_mode_tabs(ui::Ui& ui, std::span<const LaneTab> tabs, PropertyKind selected,
                     ui::Rect column, bool dark, std::vector<LaneEvent>& events) {
-  const float width = std::fmax(column.width() - 6.0f, 40.0f);
+  // The five tabs share the lane's height (down to 18 points each), so a lane of the
+  // default height shows all of them; a shorter one scrolls them, and then the scroll
+  // bar keeps its own strip instead of lying over the labels.
+  const std::size_t count = std::min<std::size_t>(tabs.size(), 5);
+  ui.style_mut().spacing.item_spacing.y = 0.0f;
+  const float room = column.height() - 6.0f;
+  const float tab_height =
+      count ? std::clamp(room / static_cast<float>(count), 18.0f, 24.0f) : 24.0f;
+  const bool scrolls = tab_height * static_cast<float>(count) > room + 0.5f;
+  const float bar = scrolls ? ui.style().spacing.scroll.bar_width : 0.0f;
+  const float width = std::fmax(column.width() - 6.0f - bar, 40.0f);
   std::size_t shown = 0;
   for (const LaneTab& tab : tabs) {
     if (shown++ == 5) break;
     PropertyKind kind;
     if (!property_kind_from_byte(tab.kind, kind)) break;
     const bool is_selected = kind == selected;
-    const ui::Response r = Button::ghost(tab.label).min_width(width).selected(is_selected).show(ui);
+    // A translated name longer than the column is elided, never drawn under the lane.
+    const ui::Response r = Button::ghost(tab.label)
+                               .min_width(width)
+                               .max_width(width)
+                               .height(tab_height)
+                               .selected(is_selected)
+                               .show(ui);
     const ui::Rect b = r.rect;
     ui.painter().rect_filled({{b.min.x + 2.0f, b.min.y + 3.5f}, {b.min.x + 4.5f, b.max.y - 3.5f}},
                              ui::CornerRadius::same(1.2f),

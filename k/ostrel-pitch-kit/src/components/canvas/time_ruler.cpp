@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "base/saturate.h"
 #include "ostrel/pitch/canvas/canvas_grid.h"
@@ -81,8 +82,13 @@ RulerResponse show_time_ruler(ui::Ui& ui, ui::Rect r, const CanvasLayout& l, con
       if (t < 0.0 || x < l.notes.min.x - 2.0f || x > r.max.x + 2.0f) continue;
       painter.line_segment({x, r.max.y - 8.0f}, {x, r.max.y - 1.0f},
                            {1.0f, at_percent(theme.border, 95.0f)});
-      painter.text({x + 4.0f, r.min.y + 5.0f}, ui::Align2::left_top(), ruler_label(t, step), mono,
-                   theme.text_muted);
+      // A label the ruler's right end would cut ends at that end instead, left of its
+      // tick.
+      const ui::GalleyPtr label = ui.ctx().layout_text(ruler_label(t, step), mono, theme.text_muted,
+                                                       std::numeric_limits<float>::infinity());
+      if (label)
+        painter.galley({std::fmin(x + 4.0f, r.max.x - 2.0f - label->size.x), r.min.y + 5.0f},
+                       label);
       const float xh = x_of(t + step / 2.0);
       if (l.notes.min.x < xh && xh < r.max.x)
         painter.line_segment({xh, r.max.y - 4.0f}, {xh, r.max.y - 1.0f},

@@ -7,9 +7,11 @@
 // output is written there as 16-bit WAV (for the script to measure).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <numbers>
 #include <vector>
 
@@ -94,3 +96,52 @@ void BM_ResampleTo48k(benchmark::State& state) {
 BENCHMARK(BM_ResampleTo48k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+// The whole conversion command users time against `sox in.wav -r 48000 out.wav
+// rate -v`: the 16-bit WAV named by SUITE_COMPARE_INPUT read, converted to 48 kHz
+// and written as 16-bit WAV (to SUITE_COMPARE_OUTPUT, else a temporary file).
+// The counters split the time into the read, the conversion and the write.
+void BM_ResampleWavFileTo48k(benchmark::State& state) {
+  const char* given = std::getenv("SUITE_COMPARE_INPUT");
+  if (!given) {
+    state.SkipWithError("SUITE_COMPARE_INPUT names no WAV file");
+    return;
+  }
+  const char* named = std::getenv("SUITE_COMPARE_OUTPUT");
+  const std::filesystem::path out =
+      named ? std::filesystem::path(named)
+            : std::filesystem::temp_directory_path() / "codec-bench-resampled.wav";
+  double read = 0.0, convert = 0.0, write = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto decoded = codec::decode_audio_file(given);
+    if (!decoded) {
+      state.SkipWithError(decoded.error().message().c_str());
+      return;
+    }
+    const auto decoded_at = std::chrono::steady_clock::now();
+    auto converted = resample::resample_to_rate(*decoded, 48000);
+    if (!converted) {
+      state.SkipWithError("the conversion failed");
+      return;
+    }
+    const auto converted_at = std::chrono::steady_clock::now();
+    if (auto written = codec::write_wav_export(out, *converted); !written) {
+      state.SkipWithError(written.error().message().c_str());
+      return;
+    }
+    const auto end = std::chrono::steady_clock::now();
+    read += std::chrono::duration<double>(decoded_at - start).count();
+    convert += std::chrono::duration<double>(converted_at - decoded_at).count();
+    write += std::chrono::duration<double>(end - converted_at).count();
+  }
+  if (!named) {
+    std::error_code ec;
+    std::filesystem::remove(out, ec);
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["read_s"] = read / runs;
+  state.counters["resample_s"] = convert / runs;
+  state.counters["write_s"] = write / runs;
+}
+BENCHMARK(BM_ResampleWavFileTo48k)->Unit(benchmark::kMillisecond)->Iterations(1);

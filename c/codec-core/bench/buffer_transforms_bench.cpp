@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
@@ -95,22 +96,27 @@ void BM_ResampleTo48k(benchmark::State& state) {
 }
 BENCHMARK(BM_ResampleTo48k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-}  // namespace
-
 // The whole conversion command users time against `sox in.wav -r 48000 out.wav
-// rate -v`: the 16-bit WAV named by SUITE_COMPARE_INPUT read, converted to 48 kHz
-// and written as 16-bit WAV (to SUITE_COMPARE_OUTPUT, else a temporary file).
-// The counters split the time into the read, the conversion and the write.
-void BM_ResampleWavFileTo48k(benchmark::State& state) {
+// rate -v`: the WAV named by SUITE_COMPARE_INPUT read, converted to
+// SUITE_COMPARE_RATE Hz (48000 unless given) and written as 16-bit WAV to
+// SUITE_COMPARE_OUTPUT (a temporary file unless given); an output name ending in
+// ".f32" gets the converted samples as raw interleaved 32-bit floats instead, for
+// measuring what lies below 16 bits. The counters split the time into the read,
+// the conversion and the write.
+void BM_ResampleWavFile(benchmark::State& state) {
   const char* given = std::getenv("SUITE_COMPARE_INPUT");
   if (!given) {
     state.SkipWithError("SUITE_COMPARE_INPUT names no WAV file");
     return;
   }
+  const char* rate_text = std::getenv("SUITE_COMPARE_RATE");
+  const auto rate =
+      static_cast<std::uint32_t>(rate_text ? std::strtoul(rate_text, nullptr, 10) : 48000);
   const char* named = std::getenv("SUITE_COMPARE_OUTPUT");
   const std::filesystem::path out =
       named ? std::filesystem::path(named)
             : std::filesystem::temp_directory_path() / "codec-bench-resampled.wav";
+  const bool raw = out.extension() == ".f32";
   double read = 0.0, convert = 0.0, write = 0.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -120,13 +126,22 @@ void BM_ResampleWavFileTo48k(benchmark::State& state) {
       return;
     }
     const auto decoded_at = std::chrono::steady_clock::now();
-    auto converted = resample::resample_to_rate(*decoded, 48000);
+    auto converted = resample::resample_to_rate(*decoded, rate);
     if (!converted) {
       state.SkipWithError("the conversion failed");
       return;
     }
     const auto converted_at = std::chrono::steady_clock::now();
-    if (auto written = codec::write_wav_export(out, *converted); !written) {
+    if (raw) {
+      std::FILE* f = std::fopen(out.c_str(), "wb");
+      const std::size_t n = converted->samples.size();
+      const bool ok = f && std::fwrite(converted->samples.data(), sizeof(float), n, f) == n;
+      if (f) std::fclose(f);
+      if (!ok) {
+        state.SkipWithError("the raw output could not be written");
+        return;
+      }
+    } else if (auto written = codec::write_wav_export(out, *converted); !written) {
       state.SkipWithError(written.error().message().c_str());
       return;
     }
@@ -144,4 +159,6 @@ void BM_ResampleWavFileTo48k(benchmark::State& state) {
   state.counters["resample_s"] = convert / runs;
   state.counters["write_s"] = write / runs;
 }
-BENCHMARK(BM_ResampleWavFileTo48k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ResampleWavFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

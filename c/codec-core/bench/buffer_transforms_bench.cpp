@@ -86,6 +86,11 @@ void BM_TimeStretch125(benchmark::State& state) {
 }
 BENCHMARK(BM_TimeStretch125)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+void BM_TimeStretch200(benchmark::State& state) {
+  run(state, [](const pcm::AudioBuffer& b) { return codec::time_stretch_buffer(b, 2.0f); });
+}
+BENCHMARK(BM_TimeStretch200)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_PitchShiftPlus2(benchmark::State& state) {
   run(state, [](const pcm::AudioBuffer& b) { return codec::pitch_shift_buffer(b, 2.0f); });
 }

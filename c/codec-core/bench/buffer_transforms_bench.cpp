@@ -7,9 +7,12 @@
 // output is written there as 16-bit WAV (for the script to measure).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <numbers>
 #include <vector>
 
@@ -83,6 +86,11 @@ void BM_TimeStretch125(benchmark::State& state) {
 }
 BENCHMARK(BM_TimeStretch125)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+void BM_TimeStretch200(benchmark::State& state) {
+  run(state, [](const pcm::AudioBuffer& b) { return codec::time_stretch_buffer(b, 2.0f); });
+}
+BENCHMARK(BM_TimeStretch200)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_PitchShiftPlus2(benchmark::State& state) {
   run(state, [](const pcm::AudioBuffer& b) { return codec::pitch_shift_buffer(b, 2.0f); });
 }
@@ -92,5 +100,70 @@ void BM_ResampleTo48k(benchmark::State& state) {
   run(state, [](const pcm::AudioBuffer& b) { return resample::resample_to_rate(b, 48000); });
 }
 BENCHMARK(BM_ResampleTo48k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The whole conversion command users time against `sox in.wav -r 48000 out.wav
+// rate -v`: the WAV named by SUITE_COMPARE_INPUT read, converted to
+// SUITE_COMPARE_RATE Hz (48000 unless given) and written as 16-bit WAV to
+// SUITE_COMPARE_OUTPUT (a temporary file unless given); an output name ending in
+// ".f32" gets the converted samples as raw interleaved 32-bit floats instead, for
+// measuring what lies below 16 bits. The counters split the time into the read,
+// the conversion and the write.
+void BM_ResampleWavFile(benchmark::State& state) {
+  const char* given = std::getenv("SUITE_COMPARE_INPUT");
+  if (!given) {
+    state.SkipWithError("SUITE_COMPARE_INPUT names no WAV file");
+    return;
+  }
+  const char* rate_text = std::getenv("SUITE_COMPARE_RATE");
+  const auto rate =
+      static_cast<std::uint32_t>(rate_text ? std::strtoul(rate_text, nullptr, 10) : 48000);
+  const char* named = std::getenv("SUITE_COMPARE_OUTPUT");
+  const std::filesystem::path out =
+      named ? std::filesystem::path(named)
+            : std::filesystem::temp_directory_path() / "codec-bench-resampled.wav";
+  const bool raw = out.extension() == ".f32";
+  double read = 0.0, convert = 0.0, write = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto decoded = codec::decode_audio_file(given);
+    if (!decoded) {
+      state.SkipWithError(decoded.error().message().c_str());
+      return;
+    }
+    const auto decoded_at = std::chrono::steady_clock::now();
+    auto converted = resample::resample_to_rate(*decoded, rate);
+    if (!converted) {
+      state.SkipWithError("the conversion failed");
+      return;
+    }
+    const auto converted_at = std::chrono::steady_clock::now();
+    if (raw) {
+      std::FILE* f = std::fopen(out.c_str(), "wb");
+      const std::size_t n = converted->samples.size();
+      const bool ok = f && std::fwrite(converted->samples.data(), sizeof(float), n, f) == n;
+      if (f) std::fclose(f);
+      if (!ok) {
+        state.SkipWithError("the raw output could not be written");
+        return;
+      }
+    } else if (auto written = codec::write_wav_export(out, *converted); !written) {
+      state.SkipWithError(written.error().message().c_str());
+      return;
+    }
+    const auto end = std::chrono::steady_clock::now();
+    read += std::chrono::duration<double>(decoded_at - start).count();
+    convert += std::chrono::duration<double>(converted_at - decoded_at).count();
+    write += std::chrono::duration<double>(end - converted_at).count();
+  }
+  if (!named) {
+    std::error_code ec;
+    std::filesystem::remove(out, ec);
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["read_s"] = read / runs;
+  state.counters["resample_s"] = convert / runs;
+  state.counters["write_s"] = write / runs;
+}
+BENCHMARK(BM_ResampleWavFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

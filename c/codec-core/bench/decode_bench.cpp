@@ -1,4 +1,4 @@
-// Decoding five minutes of a stereo song as MP3 and as FLAC, the files users
+// Decoding five minutes of a stereo song as MP3, FLAC, Vorbis and AAC, the files users
 // time against the ffmpeg command line, and a WAV copy, timed against sox
 // (scripts/compare-tools does, in one run).
 // With SUITE_COMPARE_INPUT naming an audio file, each entry decodes that file
@@ -88,6 +88,17 @@ void BM_Decode5MinFlac(benchmark::State& state) {
   decode(state, "codec-bench-song-5min.flac", "flac -s -f -o {out} {in}");
 }
 BENCHMARK(BM_Decode5MinFlac)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Decode5MinVorbis(benchmark::State& state) {
+  decode(state, "codec-bench-song-5min.ogg", "oggenc -Q -o {out} {in}");
+}
+BENCHMARK(BM_Decode5MinVorbis)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// AAC in MP4 as ffmpeg's own encoder writes it, the usual .m4a of a converter.
+void BM_Decode5MinAac(benchmark::State& state) {
+  decode(state, "codec-bench-song-5min.m4a", "ffmpeg -v error -i {in} -c:a aac -y {out}");
+}
+BENCHMARK(BM_Decode5MinAac)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A 16-bit WAV read and written back as 16-bit WAV: the copy users time against
 // `sox in.wav out.wav`. The counters split the time into its read and its write.

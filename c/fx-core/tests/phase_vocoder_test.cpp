@@ -92,6 +92,71 @@ TEST(PhaseVocoder, StretchKeepsPitch) {
   EXPECT_GT(level(440), 10.0 * level(880));
 }
 
+// FNV-1a over the bits of every sample.
+std::uint64_t bits_hash(const std::vector<float>& x) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (const float v : x) {
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    for (int i = 0; i < 4; ++i) h = (h ^ ((b >> (8 * i)) & 0xFF)) * 1099511628211ull;
+  }
+  return h;
+}
+
+// Sounds without an attack go through the phase propagation alone: their output
+// keeps the bits it had before attacks were looked for (hashes recorded then).
+TEST(PhaseVocoder, SoundsWithoutAttacksKeepTheirBits) {
+  struct Case {
+    const char* what;
+    std::vector<float> in;
+    float ratio;
+    std::uint64_t hash;
+  };
+  const Case cases[] = {
+      {"sine 1.25", testing_support::sine(440, 44100, 44100, 0.5), 1.25f, 0x3c9d55afb92c3deull},
+      {"sine 2.0", testing_support::sine(440, 44100, 44100, 0.5), 2.0f, 0x20a8bb6c9d72fb87ull},
+      {"vowel 1/0.85", testing_support::vowel(44100, 30000), 1.0f / 0.85f, 0x4828bf339370994dull},
+      {"noise 2.0", testing_support::noise(30000, 9, 0.5), 2.0f, 0x3dd69a830c107475ull},
+  };
+  for (const auto& c : cases) {
+    const auto out = stretch(c.in, c.ratio);
+    EXPECT_EQ(bits_hash(out), c.hash) << c.what;
+  }
+}
+
+// Span between the first and the last output sample within 20 dB of the
+// loudest, in samples.
+std::size_t span_within_20_db(const std::vector<float>& y) {
+  float peak = 0.0f;
+  for (const float v : y) peak = std::max(peak, std::abs(v));
+  std::size_t first = y.size(), last = 0;
+  for (std::size_t i = 0; i < y.size(); ++i)
+    if (std::abs(y[i]) >= 0.1f * peak) {
+      first = std::min(first, i);
+      last = i;
+    }
+  return first <= last ? last - first + 1 : 0;
+}
+
+// A lone click stretched stays a click: within 20 dB of its peak for at most 12
+// ms at 48 kHz, at the place the time map gives it, wherever it falls between two
+// analysis frames.
+TEST(PhaseVocoder, ClickStaysAClickWhenStretched) {
+  for (const float ratio : {2.0f, 1.25f, 0.75f})
+    for (const std::size_t at : {24000u, 24128u, 24256u, 24384u, 24500u}) {
+      SCOPED_TRACE(testing::Message() << "ratio " << ratio << ", click at " << at);
+      std::vector<float> in(48000, 0.0f);
+      in[at] = 0.9f;
+      const auto out = stretch(in, ratio);
+      EXPECT_LE(span_within_20_db(out), 576u);
+      std::size_t loudest = 0;
+      for (std::size_t i = 0; i < out.size(); ++i)
+        if (std::abs(out[i]) > std::abs(out[loudest])) loudest = i;
+      EXPECT_NEAR(static_cast<double>(loudest), ratio * static_cast<double>(at), 48.0);
+      EXPECT_GT(std::abs(out[loudest]), 0.3f);
+    }
+}
+
 // The vocoder wraps every bin's phase twice per frame; its remainder must be the
 // library's to the bit, or the output bits would move.
 TEST(PhaseWrap, RemainderEqualsTheLibraryBitForBit) {

@@ -114,9 +114,15 @@ TEST(ResampleToRate, FramesEqualTheOneSumAtATimeDefinitionBitForBit) {
     std::uint32_t from, to;
     bool stereo;
     std::size_t frames;
-  } cases[] = {{44100, 48000, true, 3000},  {48000, 44100, false, 3000},
-               {48000, 8000, true, 3000},   {8000, 48001, true, 3000},
-               {22050, 96000, false, 3000}, {44100, 48000, true, 140000}};  // several blocks
+  } cases[] = {{44100, 48000, true, 3000},
+               {48000, 44100, false, 3000},
+               {48000, 8000, true, 3000},
+               {8000, 48001, true, 3000},
+               {22050, 96000, false, 3000},
+               {44100, 48000, true, 140000},  // several blocks
+               // several segments rendered side by side, the last one short
+               {44100, 48000, true, 300000},
+               {48000, 44100, false, 420000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.from);
     const std::size_t frames = c.frames;

@@ -41,6 +41,8 @@ namespace {
 
 using u128 = unsigned __int128;
 constexpr std::size_t kReadAhead = 65536;
+// Frames reserved beyond a container's stated length (see check_declared_stream).
+constexpr std::uint64_t kStatedLengthSlackFrames = 4096;
 constexpr const char* kAiffChunkError = "invalid or truncated AIFF chunk";
 constexpr const char* kRiffChunkError = "invalid or truncated RIFF chunk";
 
@@ -613,9 +615,16 @@ std::expected<DecodeAccumulator, AudioDecodeError> check_declared_stream(
         return std::unexpected(r.error());
       // A length guessed from the bit rate is no statement of the container.
       std::uint64_t samples;
+      // Decoders may hand out up to a frame or two past the stated end (the
+      // padding of an AAC or MP3 encoder's last frame): without room for it the
+      // last packet would double the reservation and copy the whole song once.
+      const std::uint64_t slack_frames =
+          2 * std::max<std::uint64_t>(kStatedLengthSlackFrames,
+                                      par->frame_size > 0 ? par->frame_size : 0);
       if (declared_channels &&
           demuxer.format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
-          !mul_overflows(static_cast<std::uint64_t>(total), *declared_channels, &samples))
+          !mul_overflows(static_cast<std::uint64_t>(total) + slack_frames, *declared_channels,
+                         &samples))
         acc.expect_samples(std::min(samples, most_samples_held(*par, encoded_bytes)));
     }
   }

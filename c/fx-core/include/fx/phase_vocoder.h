@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -43,6 +44,10 @@ class PhaseVocoder {
 
  private:
   void process_frame(std::size_t offset, std::vector<float>& out);
+  // Where in the frame (N input samples) a lone attack sits, as a sample index.
+  std::optional<double> attack_centre(std::span<const float> frame) const;
+  // Synthesis phases for a frame holding an attack at `centre`.
+  void place_attack(double centre, std::uint64_t out_pos, const float* phase);
   void reset();
 
   std::uint64_t n_;

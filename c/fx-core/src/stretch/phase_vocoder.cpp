@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "base/saturate.h"
 #include "fft/radix2.h"
@@ -69,6 +70,8 @@ void PhaseVocoder::process_frame(std::size_t offset, std::vector<float>& out) {
   const std::size_t n = n_;
   std::vector<float>& re = re_;
   std::vector<float>& im = im_;
+  const std::optional<double> attack =
+      attack_centre(std::span<const float>(input_).subspan(offset, n));
   for (std::size_t i = 0; i < n; ++i) re[i] = input_[offset + i] * window_[i];
   std::fill(im.begin(), im.end(), 0.0f);
   plan_->transform(re, im, false);
@@ -85,7 +88,9 @@ void PhaseVocoder::process_frame(std::size_t offset, std::vector<float>& out) {
     magnitude[k] = std::hypot(re[k], im[k]);
     phase[k] = std::atan2(im[k], re[k]);
   }
-  if (first_frame_) {
+  if (attack) {
+    place_attack(*attack, out_pos, phase);
+  } else if (first_frame_) {
     std::copy_n(phase, bins, synth_phase_.begin());
   } else {
     // Each bin's own frequency estimate is only unambiguous within two bins of
@@ -158,6 +163,56 @@ void PhaseVocoder::process_frame(std::size_t offset, std::vector<float>& out) {
   std::copy(window_sum_.begin() + static_cast<std::ptrdiff_t>(u), window_sum_.end(),
             window_sum_.begin());
   std::fill(window_sum_.end() - static_cast<std::ptrdiff_t>(u), window_sum_.end(), 0.0f);
+}
+
+// A frame holds a lone attack (a click, a hit out of silence) when its energy
+// sits in a few samples well inside it: the standard deviation of the sample
+// index weighted by the energy (of the samples themselves, not windowed) is
+// under N / 16, and three of them from the centre stay N / 16 clear of both
+// ends. A steady sound spreads over the frame (N / 3.5), and one that starts or
+// stops inside the frame reaches its end, so neither ever counts: their frames
+// keep the propagated phases bit for bit.
+std::optional<double> PhaseVocoder::attack_centre(std::span<const float> frame) const {
+  double energy = 0.0, first = 0.0, second = 0.0;
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    const double e = static_cast<double>(frame[i]) * frame[i];
+    const double at = static_cast<double>(i);
+    energy += e;
+    first += e * at;
+    second += e * at * at;
+  }
+  if (!(energy > 1e-20)) return std::nullopt;
+  const double centre = first / energy;
+  const double spread = std::sqrt(std::max(0.0, second / energy - centre * centre));
+  const double margin = static_cast<double>(n_) / 16.0;
+  if (!(spread < margin) || centre - 3.0 * spread < margin ||
+      centre + 3.0 * spread > static_cast<double>(n_) - margin)
+    return std::nullopt;
+  return centre;
+}
+
+// Propagated phases would put every frame's copy of an attack where the frame
+// that first saw it did, and bring back the copies that fall outside a frame
+// at the other end of it: at twice the duration a click spreads over 20 to 40
+// ms. A frame holding an attack is therefore resynthesised from its own analysis
+// phases, shifted so that the attack lands at the output time the time map
+// gives its input time; every frame that holds it puts it at that one place.
+// Where that place lies outside the frame, the attack goes to the frame's edge,
+// where the synthesis window silences it. Later frames propagate from here.
+void PhaseVocoder::place_attack(double centre, std::uint64_t out_pos, const float* phase) {
+  const double half = static_cast<double>(n_ / 2);
+  const double input_time = static_cast<double>(analysis_pos_) + centre - half;
+  const double wanted =
+      input_time * static_cast<double>(ratio_) - static_cast<double>(out_pos) + half;
+  const double landing = std::clamp(wanted, 0.0, static_cast<double>(n_ - 1));
+  const double shift = landing - centre;  // samples later in the frame
+  const double n = static_cast<double>(n_);
+  for (std::size_t k = 0; k <= n_ / 2; ++k) {
+    // The turn 2πk·shift/N, reduced to whole turns first in double precision.
+    const double turns = static_cast<double>(k) * shift / n;
+    const double turn = turns - std::floor(turns);
+    synth_phase_[k] = wrap_phase(phase[k] - static_cast<float>(turn * 2.0 * std::numbers::pi));
+  }
 }
 
 std::vector<float> PhaseVocoder::push(std::span<const float> samples) {

@@ -15,7 +15,9 @@ namespace resample {
 
 // Converts `source` to `target_rate` (Hz). Equal rates give a copy of any layout;
 // otherwise mono, stereo, Multi(1) or Multi(2) only. The result keeps the layout and
-// is interleaved. The input is never modified. [worker]
+// is interleaved. The input is never modified. Beyond a few seconds of output the
+// frames are rendered in segments on the thread pool, with the bits of one run.
+// [worker]
 std::expected<pcm::AudioBuffer, ResampleError> resample_to_rate(const pcm::AudioBuffer& source,
                                                                 std::uint32_t target_rate);
 

@@ -1,7 +1,10 @@
 #include "resample/convert.h"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include "fallible.h"
 #include "frame_render.h"
@@ -23,6 +26,86 @@ std::expected<std::vector<float>, ResampleError> resampled_output(std::uint64_t 
     return std::unexpected(
         ResampleError::allocation_failed("resampled output", count * sizeof(float)));
   return std::move(*out);
+}
+
+// Output frames one segment of a whole-buffer conversion renders: segments run
+// side by side, each a few seconds of sound.
+constexpr std::uint64_t kSegmentFrames = std::uint64_t{1} << 17;
+
+struct Conversion {
+  const SincKernel& kernel;
+  const float* source;     // frames × channels samples
+  std::uint64_t frames;    // source frames
+  std::uint64_t channels;  // 1 or 2
+  bool planar;             // stereo source stored channel after channel
+  double step;             // source frames per output frame
+  float* out;              // interleaved result
+};
+
+// Output frames [first, first + count) from the position before frame `first`:
+// the chunked resampler's frame loop, writing the interleaved result directly.
+// Each channel's plane holds a block of the source with the 256 frames before
+// it (zeros outside the source); blocks keep the planes in cache, and the
+// output does not depend on where they are cut. [worker]
+std::expected<void, ResampleError> render_segment(const Conversion& c, std::uint64_t first,
+                                                  std::uint64_t count, double position) {
+  constexpr std::size_t kLead = kSincTaps;
+  constexpr std::size_t kBlock = std::size_t{1} << 16;
+  float* planes[2] = {};
+  std::vector<float> storage;
+  try {
+    storage.resize(c.channels * (kLead + kBlock));
+  } catch (const std::exception&) {
+    return std::unexpected(ResampleError::allocation_failed(
+        "resampler input buffers",
+        static_cast<unsigned __int128>(kLead + kBlock) * c.channels * sizeof(float)));
+  }
+  for (std::uint64_t ch = 0; ch < c.channels; ++ch)
+    planes[ch] = storage.data() + ch * (kLead + kBlock);
+  const float* inputs[2] = {planes[0], planes[1]};
+  // Enough source and appended zeros to push the kernel's tail past the last
+  // output frame; a block starting beyond them would hold nothing to read.
+  const auto end = static_cast<__int128>(c.frames) + static_cast<__int128>(c.step) + 259;
+  __int128 block = floor_to_i128(position + c.step);  // the first frame's support starts here
+  std::uint64_t produced = 0;
+  while (produced < count && block <= end) {
+    const __int128 origin = block - static_cast<__int128>(kLead);
+    // Indices [lo, hi) of the plane lie inside the source; zeros around them.
+    const __int128 width = static_cast<__int128>(kLead + kBlock);
+    const auto clamp = [&](__int128 v) { return v < 0 ? 0 : (v > width ? width : v); };
+    const auto lo = static_cast<std::size_t>(clamp(-origin));
+    const auto hi = static_cast<std::size_t>(clamp(static_cast<__int128>(c.frames) - origin));
+    const std::uint64_t from =
+        lo < hi ? static_cast<std::uint64_t>(origin + static_cast<__int128>(lo)) : 0;
+    for (std::uint64_t ch = 0; ch < c.channels; ++ch) {
+      float* dst = planes[ch];
+      std::fill(dst, dst + std::min(lo, hi), 0.0f);
+      if (lo < hi) {
+        if (c.planar)
+          std::copy_n(c.source + ch * c.frames + from, hi - lo, dst + lo);
+        else
+          for (std::size_t j = 0; j < hi - lo; ++j)
+            dst[lo + j] = c.source[(from + j) * c.channels + ch];
+      }
+      std::fill(dst + std::max(lo, hi), dst + kLead + kBlock, 0.0f);
+    }
+    float* at = c.out + (first + produced) * c.channels;
+    float* outputs[2] = {at, c.channels == 2 ? at + 1 : nullptr};
+    const detail::SourceWindow window{std::span<const float* const>(inputs, c.channels), origin,
+                                      kLead + kBlock};
+    const detail::RenderedFrames done = detail::render_frames(
+        c.kernel, window, position, c.step, std::span<float* const>(outputs, c.channels),
+        c.channels, count - produced);
+    if (done.outside)
+      return std::unexpected(
+          ResampleError::processing("resampler position fell behind its history"));
+    produced += done.frames;
+    block += kBlock;
+  }
+  if (produced < count)
+    return std::unexpected(
+        ResampleError::processing("resampler did not flush the complete output duration"));
+  return {};
 }
 
 }  // namespace
@@ -79,11 +162,11 @@ std::expected<pcm::AudioBuffer, ResampleError> resample_to_rate(const pcm::Audio
   if (!out_frames) return std::unexpected(ResampleError::processing("output frame count overflow"));
   if (*out_frames == 0) return pcm::AudioBuffer(source.layout, {}, t, false);
 
-  // Enough appended zeros to push the kernel's tail past the last output frame.
+  // The source and the zeros after it that push the kernel's tail past the last
+  // output frame must be addressable.
   const std::uint64_t tail = (s + t - 1) / t + 258;
   if (frames > SIZE_MAX / sizeof(float) - tail)
     return std::unexpected(ResampleError::processing("resampler input chunk overflow"));
-  const std::size_t chunk = static_cast<std::size_t>(frames + tail);
 
   const double ratio = static_cast<double>(t) / static_cast<double>(s);
   auto kernel = SincKernel::build(ratio);
@@ -94,56 +177,44 @@ std::expected<pcm::AudioBuffer, ResampleError> resample_to_rate(const pcm::Audio
   auto samples = resampled_output(*out_frames, channels);
   if (!samples) return std::unexpected(samples.error());
 
-  // The chunked resampler's run, with the frame loop every converter runs writing
-  // the interleaved result directly: each channel's plane holds the last 256
-  // frames of the previous block (zeros before the first) and the next block of
-  // the source, followed by zeros once the source ends. Blocks keep the planes in
-  // cache; the output does not depend on where they are cut.
-  constexpr std::size_t kLead = kSincTaps;
-  constexpr std::size_t kBlock = std::size_t{1} << 16;
-  std::vector<std::vector<float>> planes(channels);
-  for (auto& plane : planes) {
-    auto zeros = detail::zeroed_samples(kLead + kBlock);
-    if (!zeros)
-      return std::unexpected(ResampleError::allocation_failed(
-          "resampler input buffers",
-          static_cast<unsigned __int128>(kLead + kBlock) * channels * sizeof(float)));
-    plane = std::move(*zeros);
-  }
-  const float* inputs[2] = {planes[0].data(), channels == 2 ? planes[1].data() : nullptr};
-  const float* src = source.samples.data();
+  // Where each segment starts: the position before its first frame, reached by
+  // the same additions of the step the frames before it make, so that a segment
+  // computes exactly the frames one run from the start would.
   const double step = 1.0 / ratio;
-  double position = kFirstPosition;
-  std::uint64_t produced = 0;
-  for (std::uint64_t first = 0; produced < *out_frames; first += kBlock) {
-    if (first > chunk) break;  // the source and its zeros are used up
-    for (std::uint64_t c = 0; c < channels; ++c) {
-      float* dst = planes[c].data() + kLead;
-      const std::uint64_t take =
-          first < frames ? std::min<std::uint64_t>(kBlock, frames - first) : 0;
-      if (source.planar && channels == 2)
-        std::copy_n(src + c * frames + first, take, dst);
-      else
-        for (std::uint64_t f = 0; f < take; ++f) dst[f] = src[(first + f) * channels + c];
-      std::fill(dst + take, dst + kBlock, 0.0f);
-    }
-    float* at = samples->data() + produced * channels;
-    float* outputs[2] = {at, channels == 2 ? at + 1 : nullptr};
-    const detail::SourceWindow window{std::span<const float* const>(inputs, channels),
-                                      static_cast<__int128>(first) - static_cast<__int128>(kLead),
-                                      kLead + kBlock};
-    const detail::RenderedFrames done = detail::render_frames(
-        *kernel, window, position, step, std::span<float* const>(outputs, channels), channels,
-        *out_frames - produced);
-    if (done.outside)
-      return std::unexpected(
-          ResampleError::processing("resampler position fell behind its history"));
-    produced += done.frames;
-    for (auto& plane : planes) std::copy_n(plane.data() + kBlock, kLead, plane.data());
+  const std::uint64_t segments = (*out_frames + kSegmentFrames - 1) / kSegmentFrames;
+  std::vector<double> starts;
+  std::vector<std::optional<ResampleError>> failures;
+  try {
+    starts.resize(static_cast<std::size_t>(segments));
+    failures.resize(static_cast<std::size_t>(segments));
+  } catch (const std::exception&) {
+    return std::unexpected(ResampleError::allocation_failed(
+        "resampler segment positions",
+        static_cast<unsigned __int128>(segments) * (sizeof(double) + sizeof(failures[0]))));
   }
-  if (produced < *out_frames)
-    return std::unexpected(
-        ResampleError::processing("resampler did not flush the complete output duration"));
+  double position = kFirstPosition;
+  for (std::uint64_t k = 0; k < *out_frames; ++k) {
+    if (k % kSegmentFrames == 0) starts[k / kSegmentFrames] = position;
+    position += step;
+  }
+
+  const Conversion conversion{*kernel,        source.samples.data(),          frames,
+                              channels,       source.planar && channels == 2, step,
+                              samples->data()};
+  const auto run = [&](std::uint64_t i) {
+    const std::uint64_t first = i * kSegmentFrames;
+    const std::uint64_t count = std::min<std::uint64_t>(kSegmentFrames, *out_frames - first);
+    if (auto r = render_segment(conversion, first, count, starts[i]); !r) failures[i] = r.error();
+  };
+  if (segments == 1) {
+    run(0);
+  } else {
+    // The segments share nothing but the read-only source, kernel and table and
+    // write disjoint ranges of the result.
+    tbb::parallel_for(std::uint64_t{0}, segments, run);
+  }
+  for (const auto& failure : failures)
+    if (failure) return std::unexpected(*failure);
   return pcm::AudioBuffer(source.layout, std::move(*samples), t, false);
 }
 

@@ -34,7 +34,7 @@ constexpr float kContextShare = 0.65f;
 // The song's opening, where the tonic is usually stated, counts this much more
 // than the rest in the context: a loop such as Am-F-C-G has the pitch classes of
 // its relative major and only its opening tells the two apart.
-constexpr double kOpeningSeconds = 4.0;
+constexpr double kOpeningSeconds = 2.0;
 constexpr float kOpeningWeight = 0.5f;
 
 // The key profiles of the smoothed frames: a window's weights are the mean

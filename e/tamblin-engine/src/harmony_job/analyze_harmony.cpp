@@ -31,9 +31,10 @@ float sum12(const std::array<float, 12>& v) {
 // the song's (C and G read G major); blending in the whole song keeps each window
 // close to the song's key while a lasting change of key still moves it.
 constexpr float kContextShare = 0.65f;
-// The song's opening, where the tonic is usually stated, counts this much more
+// The song's first chord, where the tonic is usually stated, counts this much more
 // than the rest in the context: a loop such as Am-F-C-G has the pitch classes of
-// its relative major and only its opening tells the two apart.
+// its relative major and only its opening tells the two apart. Two seconds hold
+// one chord of most songs; four held two and let the second one lead.
 constexpr double kOpeningSeconds = 2.0;
 constexpr float kOpeningWeight = 0.5f;
 

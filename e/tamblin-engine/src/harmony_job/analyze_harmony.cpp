@@ -139,19 +139,22 @@ float median_of(std::vector<float>& values) {
   return *mid;
 }
 
-// Keeps the bins of spectra[at] whose median over neighbouring frames exceeds
-// their median over neighbouring bins: held tones persist in time, while a drum
-// hit spreads along the spectrum for a moment. Drum kits otherwise put peaks on
-// every pitch class and flatten the key profile of a drum-led song.
-void keep_sustained(const std::vector<std::vector<float>>& spectra, std::size_t at,
-                    std::vector<float>& out, std::vector<float>& scratch) {
-  const std::vector<float>& row = spectra[at];
+// The spectra of the frames around the one being read: frame f sits in row
+// f % kRingRows, so memory holds seven spectra whatever the song's length.
+constexpr std::size_t kRingRows = 2 * kTimeReach + 1;
+
+// Keeps the bins of frame `at` whose median over the neighbouring frames
+// (first .. last - 1, all held in the ring) exceeds their median over
+// neighbouring bins: held tones persist in time, while a drum hit spreads along
+// the spectrum for a moment. Drum kits otherwise put peaks on every pitch class
+// and flatten the key profile of a drum-led song.
+void keep_sustained(const std::vector<std::vector<float>>& ring, std::size_t at, std::size_t first,
+                    std::size_t last, std::vector<float>& out, std::vector<float>& scratch) {
+  const std::vector<float>& row = ring[at % kRingRows];
   out.assign(row.size(), 0.0f);
-  const std::size_t t0 = at >= kTimeReach ? at - kTimeReach : 0;
-  const std::size_t t1 = std::min(spectra.size(), at + kTimeReach + 1);
   for (std::size_t k = 0; k < row.size(); ++k) {
     scratch.clear();
-    for (std::size_t t = t0; t < t1; ++t) scratch.push_back(spectra[t][k]);
+    for (std::size_t t = first; t < last; ++t) scratch.push_back(ring[t % kRingRows][k]);
     const float across_time = median_of(scratch);
     scratch.clear();
     const std::size_t k0 = k >= kBinReach ? k - kBinReach : 0;
@@ -185,9 +188,23 @@ std::expected<std::vector<FeatureFrame>, std::string> extract_frame_features(
   const std::size_t bins =
       std::min(magnitude.size(), static_cast<std::size_t>(kHighestHz / bin_hz) + 2);
   const std::size_t count = mono.size() <= frame ? 1 : 1 + (mono.size() - frame + hop - 1) / hop;
-  frames.reserve(count);
-  std::vector<std::vector<float>> spectra;
-  spectra.reserve(count);
+  frames.resize(count);
+  std::vector<std::vector<float>> ring(kRingRows, std::vector<float>(bins));
+  std::vector<float> scratch;
+  scratch.reserve(2 * std::max(kTimeReach, kBinReach) + 1);
+  // Frame f's chroma is read once the spectra up to f + kTimeReach are in.
+  const auto read_chroma = [&](std::size_t f) {
+    const std::size_t first = f >= kTimeReach ? f - kTimeReach : 0;
+    const std::size_t last = std::min(count, f + kTimeReach + 1);
+    keep_sustained(ring, f, first, last, magnitude, scratch);
+    FeatureFrame& out = frames[f];
+    add_peak_chroma(magnitude, sample_rate, frame, out.chroma);
+    const float total = sum12(out.chroma);
+    if (total > kEpsilon)
+      for (float& c : out.chroma) c /= total;
+    else
+      out.chroma.fill(0.0f);
+  };
   for (std::size_t f = 0; f < count; ++f) {
     const std::size_t start = f * hop;
     double energy = 0.0;
@@ -197,24 +214,12 @@ std::expected<std::vector<FeatureFrame>, std::string> extract_frame_features(
       input[i] = x * window[i];
     }
     (*fft)->execute(input, output);
-    FeatureFrame out;
-    out.rms = static_cast<float>(std::sqrt(energy / static_cast<double>(frame)));
-    frames.push_back(out);
-    std::vector<float>& row = spectra.emplace_back(bins);
+    frames[f].rms = static_cast<float>(std::sqrt(energy / static_cast<double>(frame)));
+    std::vector<float>& row = ring[f % kRingRows];
     for (std::size_t k = 0; k < bins; ++k) row[k] = std::abs(output[k]);
+    if (f >= kTimeReach) read_chroma(f - kTimeReach);
   }
-  std::vector<float> scratch;
-  scratch.reserve(2 * std::max(kTimeReach, kBinReach) + 1);
-  for (std::size_t f = 0; f < count; ++f) {
-    keep_sustained(spectra, f, magnitude, scratch);
-    FeatureFrame& out = frames[f];
-    add_peak_chroma(magnitude, sample_rate, frame, out.chroma);
-    const float total = sum12(out.chroma);
-    if (total > kEpsilon)
-      for (float& c : out.chroma) c /= total;
-    else
-      out.chroma.fill(0.0f);
-  }
+  for (std::size_t f = count > kTimeReach ? count - kTimeReach : 0; f < count; ++f) read_chroma(f);
   return frames;
 }
 

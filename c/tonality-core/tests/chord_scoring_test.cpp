@@ -66,6 +66,24 @@ TEST(CandidateScore, AnAddedToneCountsOnlyBeyondItsOvertoneShare) {
   EXPECT_EQ(candidate_score(fifth, 4, ChordType::Major, config), plain);
 }
 
+TEST(CandidateScore, AMajorThirdOnALowerTonesFifthHarmonicCountsLess) {
+  // D minor over a bright D bass, whose 5th harmonic puts an F# above the F that
+  // sounds: D minor once the F# is known to be that overtone, D major otherwise.
+  const SpectralChordConfig config;
+  PitchProfile chroma{};
+  chroma[2] = chroma[9] = 0.3f;
+  chroma[5] = 0.18f;
+  chroma[6] = 0.22f;
+  PitchProfile bass{};
+  bass[2] = 1.0f;
+  FrameAnalysis f = frame_with(chroma, bass);
+  EXPECT_GT(candidate_score(f, 2, ChordType::Major, config),
+            candidate_score(f, 2, ChordType::Minor, config));
+  f.overtone[6] = 0.22f;
+  EXPECT_GT(candidate_score(f, 2, ChordType::Minor, config),
+            candidate_score(f, 2, ChordType::Major, config));
+}
+
 TEST(CandidateScore, EmissionOrderPutsNaNFirstAndKeepsTies) {
   std::vector<ChordCandidate> list = {{0.5f, 0.0f, ChordType::Major, 0},
                                       {0.4f, 1.0f, ChordType::Minor, 2},

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -24,15 +25,48 @@ float sum12(const std::array<float, 12>& v) {
   return s;
 }
 
+// Share of a window's key profile taken from the song's tonal context rather than
+// from the window itself. A four-chord loop puts two chords in every 4 s window,
+// and a pair such as I-V or IV-I fits the key of its upper chord about as well as
+// the song's (C and G read G major); blending in the whole song keeps each window
+// close to the song's key while a lasting change of key still moves it.
+constexpr float kContextShare = 0.65f;
+// The song's first chord, where the tonic is usually stated, counts this much more
+// than the rest in the context: a loop such as Am-F-C-G has the pitch classes of
+// its relative major and only its opening tells the two apart. Two seconds hold
+// one chord of most songs; four held two and let the second one lead.
+constexpr double kOpeningSeconds = 2.0;
+constexpr float kOpeningWeight = 0.5f;
+
 // The key profiles of the smoothed frames: a window's weights are the mean
-// chroma of the frames that overlap it, its strength the share of those frames
-// that carry any chroma, its coverage their mean RMS level.
+// chroma of the frames that overlap it blended with the song's context (above),
+// its strength the share of those frames that carry any chroma, its coverage
+// their mean RMS level.
 class FrameKeySource final : public tonality::KeyProfileSource {
  public:
   FrameKeySource(std::span<const FeatureFrame> frames, float duration, double frame_seconds)
-      : frames_(frames), duration_(duration), frame_seconds_(frame_seconds) {}
+      : frames_(frames), duration_(duration), frame_seconds_(frame_seconds) {
+    const tonality::KeyProfile whole = over(0, frames_.size());
+    const tonality::KeyProfile opening = profile_of(0.0, kOpeningSeconds);
+    for (std::size_t b = 0; b < 12; ++b)
+      context_[b] =
+          (whole.weights[b] + kOpeningWeight * opening.weights[b]) / (1.0f + kOpeningWeight);
+  }
   float duration() const override { return duration_; }
   tonality::KeyProfile profile(float start, float end) const override {
+    tonality::KeyProfile p = profile_of(start, end);
+    for (std::size_t b = 0; b < 12; ++b)
+      p.weights[b] = (1.0f - kContextShare) * p.weights[b] + kContextShare * context_[b];
+    return p;
+  }
+  tonality::KeyProfile whole_song_profile() const override {
+    tonality::KeyProfile p = over(0, frames_.size());
+    p.weights = context_;
+    return p;
+  }
+
+ private:
+  tonality::KeyProfile profile_of(double start, double end) const {
     std::size_t first = 0, last = 0;
     if (frame_seconds_ > 0.0) {
       // Frame i covers [i, i + 1) frame lengths: it overlaps the range when it
@@ -42,9 +76,6 @@ class FrameKeySource final : public tonality::KeyProfileSource {
     }
     return over(std::min(first, frames_.size()), std::min(last, frames_.size()));
   }
-  tonality::KeyProfile whole_song_profile() const override { return over(0, frames_.size()); }
-
- private:
   tonality::KeyProfile over(std::size_t first, std::size_t last) const {
     tonality::KeyProfile p;
     if (last <= first) return p;
@@ -65,14 +96,16 @@ class FrameKeySource final : public tonality::KeyProfileSource {
   std::span<const FeatureFrame> frames_;
   float duration_;
   double frame_seconds_;
+  std::array<float, 12> context_{};
 };
 
 // The pitch classes of a frame's spectral peaks between 55 and 5000 Hz, each peak
-// weighted ln(1 + 100 m / M) by its magnitude m against the frame's largest M,
-// peaks below M / 100 (-40 dB) left out. Summing every bin's power instead let
-// the loudest partial (mostly the bass) decide the profile, and a low note's
-// leakage, whose bins are wider than a semitone there, lit the semitones beside
-// it; a compressed peak count weighs the pitches that sound rather than their power.
+// weighted by its magnitude m against the frame's largest M, peaks below M / 100
+// (-40 dB) left out. Summing every bin's power let a low note's leakage, whose
+// bins are wider than a semitone there, light the semitones beside it. A
+// log-compressed weight counted a note's third and fifth partials almost as much
+// as the note itself, which moved every profile towards the key a fifth up; the
+// linear weight keeps the fundamentals ahead of their overtones.
 void add_peak_chroma(std::span<const float> magnitude, std::uint32_t sample_rate, std::size_t frame,
                      std::array<float, 12>& chroma) {
   float largest = 0.0f;
@@ -91,7 +124,44 @@ void add_peak_chroma(std::span<const float> magnitude, std::uint32_t sample_rate
     const double hz = (static_cast<double>(k) + offset) * bin_hz;
     if (hz < kLowestHz || hz > kHighestHz) continue;
     const long midi = std::lround(69.0 + 12.0 * std::log2(hz / 440.0));
-    chroma[static_cast<std::size_t>(midi % 12)] += std::log1p(100.0f * m / largest);
+    chroma[static_cast<std::size_t>(midi % 12)] += m / largest;
+  }
+}
+
+// Frames either side of a frame and bins either side of a bin that the transient
+// test reads.
+constexpr std::size_t kTimeReach = 3;
+constexpr std::size_t kBinReach = 8;
+
+float median_of(std::vector<float>& values) {
+  const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), mid, values.end());
+  return *mid;
+}
+
+// The spectra of the frames around the one being read: frame f sits in row
+// f % kRingRows, so memory holds seven spectra whatever the song's length.
+constexpr std::size_t kRingRows = 2 * kTimeReach + 1;
+
+// Keeps the bins of frame `at` whose median over the neighbouring frames
+// (first .. last - 1, all held in the ring) exceeds their median over
+// neighbouring bins: held tones persist in time, while a drum hit spreads along
+// the spectrum for a moment. Drum kits otherwise put peaks on every pitch class
+// and flatten the key profile of a drum-led song.
+void keep_sustained(const std::vector<std::vector<float>>& ring, std::size_t at, std::size_t first,
+                    std::size_t last, std::vector<float>& out, std::vector<float>& scratch) {
+  const std::vector<float>& row = ring[at % kRingRows];
+  out.assign(row.size(), 0.0f);
+  for (std::size_t k = 0; k < row.size(); ++k) {
+    scratch.clear();
+    for (std::size_t t = first; t < last; ++t) scratch.push_back(ring[t % kRingRows][k]);
+    const float across_time = median_of(scratch);
+    scratch.clear();
+    const std::size_t k0 = k >= kBinReach ? k - kBinReach : 0;
+    const std::size_t k1 = std::min(row.size(), k + kBinReach + 1);
+    for (std::size_t j = k0; j < k1; ++j) scratch.push_back(row[j]);
+    const float across_bins = median_of(scratch);
+    if (across_time > across_bins) out[k] = row[k];
   }
 }
 
@@ -113,8 +183,28 @@ std::expected<std::vector<FeatureFrame>, std::string> extract_frame_features(
   for (std::size_t i = 0; i < frame; ++i)
     window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / frame));
 
+  // Bins up to one past the highest pitch read, so that its peak test sees a neighbour.
+  const double bin_hz = static_cast<double>(sample_rate) / static_cast<double>(frame);
+  const std::size_t bins =
+      std::min(magnitude.size(), static_cast<std::size_t>(kHighestHz / bin_hz) + 2);
   const std::size_t count = mono.size() <= frame ? 1 : 1 + (mono.size() - frame + hop - 1) / hop;
-  frames.reserve(count);
+  frames.resize(count);
+  std::vector<std::vector<float>> ring(kRingRows, std::vector<float>(bins));
+  std::vector<float> scratch;
+  scratch.reserve(2 * std::max(kTimeReach, kBinReach) + 1);
+  // Frame f's chroma is read once the spectra up to f + kTimeReach are in.
+  const auto read_chroma = [&](std::size_t f) {
+    const std::size_t first = f >= kTimeReach ? f - kTimeReach : 0;
+    const std::size_t last = std::min(count, f + kTimeReach + 1);
+    keep_sustained(ring, f, first, last, magnitude, scratch);
+    FeatureFrame& out = frames[f];
+    add_peak_chroma(magnitude, sample_rate, frame, out.chroma);
+    const float total = sum12(out.chroma);
+    if (total > kEpsilon)
+      for (float& c : out.chroma) c /= total;
+    else
+      out.chroma.fill(0.0f);
+  };
   for (std::size_t f = 0; f < count; ++f) {
     const std::size_t start = f * hop;
     double energy = 0.0;
@@ -124,17 +214,12 @@ std::expected<std::vector<FeatureFrame>, std::string> extract_frame_features(
       input[i] = x * window[i];
     }
     (*fft)->execute(input, output);
-    FeatureFrame out;
-    out.rms = static_cast<float>(std::sqrt(energy / static_cast<double>(frame)));
-    for (std::size_t k = 0; k < magnitude.size(); ++k) magnitude[k] = std::abs(output[k]);
-    add_peak_chroma(magnitude, sample_rate, frame, out.chroma);
-    const float total = sum12(out.chroma);
-    if (total > kEpsilon)
-      for (float& c : out.chroma) c /= total;
-    else
-      out.chroma.fill(0.0f);
-    frames.push_back(out);
+    frames[f].rms = static_cast<float>(std::sqrt(energy / static_cast<double>(frame)));
+    std::vector<float>& row = ring[f % kRingRows];
+    for (std::size_t k = 0; k < bins; ++k) row[k] = std::abs(output[k]);
+    if (f >= kTimeReach) read_chroma(f - kTimeReach);
   }
+  for (std::size_t f = count > kTimeReach ? count - kTimeReach : 0; f < count; ++f) read_chroma(f);
   return frames;
 }
 

@@ -197,5 +197,44 @@ TEST(SynthesisedHarmony, KeysAreTheSameAtEveryRate) {
   }
 }
 
+// Four-chord loops played three times through: every 4 s window holds a pair of
+// chords (I-V, IV-I) that fits the key of its upper chord about as well, and a
+// minor loop has the pitch classes of its relative major. The key is the one the
+// loop opens on, never a fifth away.
+TEST(SynthesisedHarmony, ALoopReadsTheKeyItOpensOn) {
+  testing_support::TempDir dir;
+  struct Case {
+    const char* name;
+    std::vector<SynthChord> loop;
+    const char* tonic;
+    const char* mode;
+  };
+  const SynthChord c{{60, 64, 67}, 36}, g{{55, 59, 62}, 43}, am{{57, 60, 64}, 45},
+      f{{53, 57, 60}, 41}, d{{62, 66, 69}, 50}, em{{52, 55, 59}, 40};
+  const Case cases[] = {
+      {"c-g-am-f", {c, g, am, f}, "C", "major"},
+      {"g-d-em-c", {g, d, em, c}, "G", "major"},
+      {"am-f-c-g", {am, f, c, g}, "A", "minor"},
+  };
+  for (const Case& k : cases) {
+    std::vector<SynthChord> chords;
+    for (int i = 0; i < 3; ++i) chords.insert(chords.end(), k.loop.begin(), k.loop.end());
+    const auto song = write_synth_song(dir.path() / (std::string(k.name) + ".wav"), chords,
+                                       kSeconds, 44100, Voice::Pluck, Channels::Mono);
+    auto audio = decode_song_file(song.string());
+    ASSERT_TRUE(audio) << audio.error();
+    const pcm::AudioBuffer mono = audio->to_mono();
+    const std::size_t frame = feature_frame_samples(44100);
+    auto frames = extract_frame_features(mono.samples, 44100, frame, frame);
+    ASSERT_TRUE(frames) << frames.error();
+    smooth_chroma(*frames);
+    const float duration = static_cast<float>(static_cast<double>(mono.samples.size()) / 44100);
+    const auto key = key_signature_record(
+        track_song_key(*frames, duration, static_cast<double>(frame) / 44100).key);
+    EXPECT_EQ(key.tonic, k.tonic) << k.name;
+    EXPECT_EQ(key.mode, k.mode) << k.name;
+  }
+}
+
 }  // namespace
 }  // namespace tamblin

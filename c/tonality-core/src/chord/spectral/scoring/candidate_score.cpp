@@ -51,6 +51,20 @@ constexpr bool added_tone(std::uint8_t interval) {
   return interval == 2 || interval == 5 || interval == 9 || interval == 10 || interval == 11;
 }
 
+// A major third is also the 5th harmonic of the root two octaves down, and a
+// bass with a bright 5th harmonic lit the major third over a minor chord (Dm
+// read D, Cm7 read C). The third keeps its value less half the share a lower
+// tone's partials explain: all of it would take the third from bright major
+// triads and leave them as power chords read sus or minor.
+constexpr float kThirdOvertone = 0.5f;
+
+// What pitch class p counts for as the chord tone `interval` above the root.
+float tone_value(const FrameAnalysis& frame, std::size_t p, std::uint8_t interval) {
+  if (added_tone(interval)) return std::fmax(frame.chroma[p] - frame.overtone[p], 0.0f);
+  if (interval == 4) return std::fmax(frame.chroma[p] - kThirdOvertone * frame.overtone[p], 0.0f);
+  return frame.chroma[p];
+}
+
 }  // namespace
 
 const ChordTemplate& chord_template(ChordType type) noexcept {
@@ -78,8 +92,7 @@ float candidate_score(const FrameAnalysis& frame, PitchClass root, ChordType typ
   for (const ChordTone& tone : tpl.view()) {
     const std::size_t p = (root + tone.interval) % 12;
     marked[p] = true;
-    const float v = added_tone(tone.interval) ? std::fmax(frame.chroma[p] - frame.overtone[p], 0.0f)
-                                              : frame.chroma[p];
+    const float v = tone_value(frame, p, tone.interval);
     if (v > 0.035f) ++present;
     sum_v += v;
     sum_w += tone.weight;

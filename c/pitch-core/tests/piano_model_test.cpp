@@ -133,9 +133,11 @@ TEST_F(PianoModel, ThresholdsEmptyAudioShapesAndCancel) {
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().kind, TranscriptionError::Kind::Backend);
 
+  // The cancel comes early: on an idle machine the slow model's one segment can finish
+  // within a few hundred milliseconds, which would leave nothing to cancel.
   pcm::CancelToken cancel;
   std::thread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     cancel.cancel();
   });
   auto slow =

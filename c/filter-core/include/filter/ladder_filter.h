@@ -89,6 +89,9 @@ struct LadderSolution {
   double y[4];
   std::uint8_t iterations;  // 0 .. 16
   double residual;
+  // Accurate form: scaled_max_ratio of the residual at y, which the step checks against
+  // the tolerance without evaluating it again. Basic form: 0.
+  double scaled_residual;
 };
 
 struct LadderStepResult {

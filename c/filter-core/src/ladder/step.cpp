@@ -31,9 +31,27 @@ double basic_tolerance(const double s[4]) noexcept {
   return (largest_magnitude(s) + 1.0) * 1e-10;
 }
 
-double sech_squared(double v) noexcept {
-  const double e = std::exp(-2.0 * std::fabs(v));
+// sech^2 v from e = exp(-2 |v|).
+double sech_squared_from(double e) noexcept {
   return 4.0 * e / ((1.0 + e) * (1.0 + e));
+}
+
+// tanh(a) - tanh(b) given ta = tanh a, tb = tanh b, ea = exp(-2 |a|), eb = exp(-2 |b|):
+// the residual evaluates each of its five arguments' exponential and tangent once and
+// shares them between the slopes, the saturations and the four differences.
+double tanh_difference_from(double a, double b, double ta, double tb, double ea,
+                            double eb) noexcept {
+  if (std::signbit(a) != std::signbit(b)) return ta - tb;
+  const double fa = std::fabs(a), fb = std::fabs(b);
+  const bool a_smaller = fa < fb;
+  const double m = a_smaller ? fa : fb;
+  const double M = a_smaller ? fb : fa;
+  const double em = a_smaller ? ea : eb;
+  const double eM = a_smaller ? eb : ea;
+  const double w = -2.0 * em * std::expm1(-2.0 * (M - m)) / ((1.0 + eM) * (1.0 + em));
+  double d = fa >= fb ? w : -w;
+  if (std::signbit(a)) d = -d;
+  return d;
 }
 
 LadderSolution closed_form(const LadderSolveInput& in, bool accurate) noexcept {
@@ -49,7 +67,9 @@ LadderSolution closed_form(const LadderSolveInput& in, bool accurate) noexcept {
   out.y[3] = a * out.y[2] + s[3] / b;
   out.iterations = 0;
   if (accurate) {
-    out.residual = largest_finite_magnitude(ladder_residual_precise(in, out.y).r);
+    const LadderResidual res = ladder_residual_precise(in, out.y);
+    out.residual = largest_finite_magnitude(res.r);
+    out.scaled_residual = scaled_max_ratio(res.r, res.scale);
   } else {
     out.residual = largest_magnitude(ladder_residual_basic(in, out.y).r);
   }
@@ -89,6 +109,7 @@ LadderSolution newton(const LadderSolveInput& in, const double guess[4]) noexcep
     if (done) {
       out.iterations = static_cast<std::uint8_t>(n);
       out.residual = Accurate ? largest_finite_magnitude(res.r) : R;
+      if (Accurate) out.scaled_residual = R;
       return out;
     }
     double delta[4];
@@ -107,6 +128,7 @@ LadderSolution newton(const LadderSolveInput& in, const double guess[4]) noexcep
   }
   out.iterations = 16;
   out.residual = Accurate ? largest_finite_magnitude(res.r) : measure(res);
+  if (Accurate) out.scaled_residual = measure(res);
   return out;
 }
 
@@ -114,20 +136,16 @@ void count(std::uint64_t& counter) noexcept {
   if (counter != std::numeric_limits<std::uint64_t>::max()) ++counter;
 }
 
-double clamp_stage(double v) noexcept { return v < -1e6 ? -1e6 : (v > 1e6 ? 1e6 : v); }
+double clamp_stage(double v) noexcept {
+  return v < -1e6 ? -1e6 : (v > 1e6 ? 1e6 : v);
+}
 
 }  // namespace
 
 double ladder_tanh_difference(double a, double b) noexcept {
   if (std::signbit(a) != std::signbit(b)) return std::tanh(a) - std::tanh(b);
-  const double fa = std::fabs(a), fb = std::fabs(b);
-  const double m = fa < fb ? fa : fb;
-  const double M = fa < fb ? fb : fa;
-  const double w = -2.0 * std::exp(-2.0 * m) * std::expm1(-2.0 * (M - m)) /
-                   ((1.0 + std::exp(-2.0 * M)) * (1.0 + std::exp(-2.0 * m)));
-  double d = fa >= fb ? w : -w;
-  if (std::signbit(a)) d = -d;
-  return d;
+  return tanh_difference_from(a, b, 0.0, 0.0, std::exp(-2.0 * std::fabs(a)),
+                              std::exp(-2.0 * std::fabs(b)));
 }
 
 double scaled_max_ratio(const double r[4], const double e[4]) noexcept {
@@ -172,14 +190,17 @@ LadderResidual ladder_residual_basic(const LadderSolveInput& in, const double y[
 LadderResidual ladder_residual_precise(const LadderSolveInput& in, const double y[4]) noexcept {
   const double c = in.c;
   const double v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
-  double slope[5], sigma[5];
+  double slope[5], sigma[5], t[5], e[5];
   for (int i = 0; i < 5; ++i) {
-    slope[i] = sech_squared(v[i]) * c + (1.0 - c);
-    sigma[i] = std::tanh(v[i]) * c + v[i] * (1.0 - c);
+    t[i] = std::tanh(v[i]);
+    e[i] = std::exp(-2.0 * std::fabs(v[i]));
+    slope[i] = sech_squared_from(e[i]) * c + (1.0 - c);
+    sigma[i] = t[i] * c + v[i] * (1.0 - c);
   }
   LadderResidual out{};
   for (int i = 0; i < 4; ++i) {
-    const double drive = c * ladder_tanh_difference(v[i], v[i + 1]) + (v[i] - v[i + 1]) * (1.0 - c);
+    const double difference = tanh_difference_from(v[i], v[i + 1], t[i], t[i + 1], e[i], e[i + 1]);
+    const double drive = c * difference + (v[i] - v[i + 1]) * (1.0 - c);
     out.r[i] = std::fma(-in.G, drive, y[i] - in.s[i]);
     out.diagonal[i] = slope[i + 1] * in.G + 1.0;
     out.scale[i] = std::fabs(in.G) * (std::fabs(sigma[i]) + std::fabs(sigma[i + 1])) +
@@ -213,8 +234,7 @@ LadderStepResult ladder_step(LadderFilter& f, double x, bool accurate) noexcept 
   f.last_iterations = solution.iterations;
   f.last_residual = solution.residual;
   if (accurate) {
-    const LadderResidual check = ladder_residual_precise(in, solution.y);
-    if (!(scaled_max_ratio(check.r, check.scale) <= kAccurateTolerance)) count(f.solver_misses);
+    if (!(solution.scaled_residual <= kAccurateTolerance)) count(f.solver_misses);
   } else if (!std::isfinite(solution.residual) || !(solution.residual <= basic_tolerance(in.s))) {
     count(f.solver_misses);
   }

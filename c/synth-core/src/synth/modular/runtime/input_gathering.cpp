@@ -55,6 +55,37 @@ void check_room(std::size_t inputs, std::size_t room) noexcept {
   if (room < inputs) invariant_failure("node input: destination shorter than the inputs");
 }
 
+// The double-double step, inlined into the sums: every binary64 node input of an exact
+// voice passes through it twice a cable and a frame, where a call costs as much as the
+// arithmetic.
+[[gnu::always_inline]] inline void add_double_double(DoubleDoubleValue& acc,
+                                                     DoubleDoubleValue add) noexcept {
+  const TwoSum in = two_sum(add.high, add.low);
+  const TwoSum high = two_sum(acc.high, in.sum);
+  const TwoSum low = two_sum(acc.low, in.error);
+  const TwoSum mid = two_sum(high.sum, high.error + low.sum);
+  const double s = mid.sum;
+  const double e = mid.error + low.error;
+  const double r = s + e;
+  acc = {r, e - (r - s)};
+}
+
+// add_double_double(acc, {offset, 0}). Most cables have no offset: adding an exact +0
+// to a finite accumulator whose low part no longer moves its high part changes nothing
+// but the sign of a zero part, which is what x + 0.0 gives, so the four two-sums are
+// skipped there with the same bits.
+[[gnu::always_inline]] inline void add_offset(DoubleDoubleValue& acc, double offset) noexcept {
+  if (offset == 0.0 && !std::signbit(offset) && std::isfinite(acc.high) && std::isfinite(acc.low)) {
+    const double high = acc.high + 0.0;
+    const double low = acc.low + 0.0;
+    if (high + low == high) {
+      acc = {high, low};
+      return;
+    }
+  }
+  add_double_double(acc, {offset, 0.0});
+}
+
 // The exact sum of (scale x value + offset) over the terms, value(t) giving each term's
 // source value.
 template <typename Value>
@@ -64,8 +95,8 @@ DoubleDoubleValue exact_sum(std::span<const PlannedConnection> terms, Value&& va
     const double scale = as_f64(terms[t].scale);
     const double v = value(t);
     const double p = scale * v;
-    accumulate_double_double(s, {p, std::fma(scale, v, -p)});
-    accumulate_double_double(s, {as_f64(terms[t].offset), 0.0});
+    add_double_double(s, {p, std::fma(scale, v, -p)});
+    add_offset(s, as_f64(terms[t].offset));
   }
   return s;
 }
@@ -86,14 +117,7 @@ double wide_sum(std::span<const PlannedConnection> terms, bool exact, Value&& va
 }  // namespace
 
 void accumulate_double_double(DoubleDoubleValue& acc, DoubleDoubleValue add) noexcept {
-  const TwoSum in = two_sum(add.high, add.low);
-  const TwoSum high = two_sum(acc.high, in.sum);
-  const TwoSum low = two_sum(acc.low, in.error);
-  const TwoSum mid = two_sum(high.sum, high.error + low.sum);
-  const double s = mid.sum;
-  const double e = mid.error + low.error;
-  const double r = s + e;
-  acc = {r, e - (r - s)};
+  add_double_double(acc, add);
 }
 
 DoubleDoubleValue compensated_cable_sum(std::size_t n, std::span<const PlannedConnection> terms,

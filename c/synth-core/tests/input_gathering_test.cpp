@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -104,8 +105,9 @@ TEST(InputGathering, DoubleDoubleAccumulationKeepsWhatOneBinary64Loses) {
   EXPECT_EQ(acc.low, 0.0);
 }
 
-// The exact sum skips the double-double step for an offset of +0; it must keep the bits
-// of taking that step for every term, which this reference does.
+// The exact sum skips the double-double step for an offset of +0, and a lone cable
+// without an offset takes the plain product; both must keep the bits of taking every
+// step for every term, which this reference does.
 TEST(InputGathering, ExactSumKeepsTheBitsOfTheFullStepForEveryOffset) {
   const double specials[] = {0.0, -0.0,  1.0,    -1.0, 0x1p-1074, -0x1p-1022, 0x1p-53,
                              3.0, 1e300, -1e308, kInf, -kInf,     kNaN};
@@ -144,6 +146,12 @@ TEST(InputGathering, ExactSumKeepsTheBitsOfTheFullStepForEveryOffset) {
     const DoubleDoubleValue got = compensated_cable_sum(count, terms, lanes);
     ASSERT_TRUE(same(got.high, want.high) && same(got.low, want.low))
         << n << ": " << got.high << " " << got.low << " vs " << want.high << " " << want.low;
+    const double rounded = want.low == 0.0 ? want.high : want.high + want.low;
+    const double finished = std::isfinite(rounded) ? std::clamp(rounded, -1e6, 1e6) : 0.0;
+    std::vector<double> gathered(1);
+    const std::vector<ExecutableInput> bindings = {wired(terms)};
+    gather_inputs_wide(bindings, lanes, 0.0, 0.0, gathered, true);
+    ASSERT_TRUE(same(gathered[0], finished)) << n << ": " << gathered[0] << " vs " << finished;
   }
 }
 

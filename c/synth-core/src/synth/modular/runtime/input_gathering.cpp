@@ -105,9 +105,25 @@ double rounded(DoubleDoubleValue s) noexcept {
   return s.low == 0.0 ? s.high : s.high + s.low;
 }
 
+// One cable without an offset: its exact sum is the exact product, whose rounding is the
+// plain product, as long as the product is finite, not zero (whose sign the sum may
+// change) and far enough above the subnormals that its rounding error is exact.
+template <typename Value>
+bool plain_product(std::span<const PlannedConnection> terms, Value&& value, double& p) noexcept {
+  if (terms.size() != 1) return false;
+  const double offset = as_f64(terms[0].offset);
+  if (offset != 0.0 || std::signbit(offset)) return false;
+  p = as_f64(terms[0].scale) * value(0);
+  return std::isfinite(p) && std::fabs(p) >= 0x1p-960;
+}
+
 template <typename Value>
 double wide_sum(std::span<const PlannedConnection> terms, bool exact, Value&& value) noexcept {
-  if (exact) return finished(rounded(exact_sum(terms, value)));
+  if (exact) {
+    double p;
+    if (plain_product(terms, value, p)) return finished(p);
+    return finished(rounded(exact_sum(terms, value)));
+  }
   double s = -0.0;
   for (std::size_t t = 0; t < terms.size(); ++t)
     s = s + (as_f64(terms[t].offset) + as_f64(terms[t].scale) * value(t));

@@ -208,6 +208,45 @@ TEST(LadderStep, PreciseResidualKeepsTheBitsOfTermByTermEvaluation) {
   }
 }
 
+// The step carries the stage outputs' terms from one sample's last residual to the next
+// sample's first; a filter that forgets them before every sample must follow it bit for
+// bit, through saturation, resonance, silence and a parameter change.
+TEST(LadderStep, StageMemoKeepsTheBitsOfEvaluatingEverySample) {
+  struct Case {
+    std::array<double, 5> parameters;
+    double amplitude;
+  } cases[] = {
+      {{180, 0.7, 6, 1, 0.5}, 0.9}, {{2500, 1.2, 24, 0.6, 0}, 3.0}, {{8000, 0.0, -12, 1, 1}, 0.01}};
+  for (const Case& c : cases) {
+    LadderFilter kept(192000), forgotten(192000);
+    kept.apply_parameters_precise(c.parameters);
+    forgotten.apply_parameters_precise(c.parameters);
+    for (int n = 0; n < 4000; ++n) {
+      if (n == 2500) {
+        std::array<double, 5> changed = c.parameters;
+        changed[kLadderCutoff] *= 0.5;
+        kept.apply_parameters_precise(changed);
+        forgotten.apply_parameters_precise(changed);
+      }
+      // A saw with a silent stretch, so that the solution also settles.
+      const double x =
+          n >= 1500 && n < 1800 ? 0.0 : c.amplitude * (2.0 * ((n * 7) % 200) / 200.0 - 1.0);
+      forgotten.memo.valid = false;
+      const LadderStepResult a = ladder_step(kept, x, true);
+      const LadderStepResult b = ladder_step(forgotten, x, true);
+      ASSERT_TRUE(same_bits(a.u, b.u)) << n;
+      for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(same_bits(a.y[i], b.y[i])) << n;
+        ASSERT_TRUE(same_bits(kept.states[i], forgotten.states[i])) << n;
+      }
+      ASSERT_EQ(kept.last_iterations, forgotten.last_iterations) << n;
+      ASSERT_TRUE(same_bits(kept.last_residual, forgotten.last_residual)) << n;
+    }
+    EXPECT_EQ(kept.solver_misses, forgotten.solver_misses);
+    EXPECT_EQ(kept.sanitized_values, forgotten.sanitized_values);
+  }
+}
+
 TEST(LadderStep, ScaledMaxRatioRules) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {

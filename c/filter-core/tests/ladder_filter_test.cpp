@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -125,6 +126,127 @@ TEST(LadderStep, TanhDifferenceKeepsWhatPlainSubtractionLoses) {
         << c.a << " " << c.b;
 }
 
+// The residual shares each argument's exponential and tangent between its slopes,
+// saturations and differences; it must keep the bits of evaluating every term on its
+// own, which is what this reference does.
+double reference_tanh_difference(double a, double b) {
+  if (std::signbit(a) != std::signbit(b)) return std::tanh(a) - std::tanh(b);
+  const double fa = std::fabs(a), fb = std::fabs(b);
+  const double m = fa < fb ? fa : fb;
+  const double M = fa < fb ? fb : fa;
+  const double w = -2.0 * std::exp(-2.0 * m) * std::expm1(-2.0 * (M - m)) /
+                   ((1.0 + std::exp(-2.0 * M)) * (1.0 + std::exp(-2.0 * m)));
+  double d = fa >= fb ? w : -w;
+  if (std::signbit(a)) d = -d;
+  return d;
+}
+
+LadderResidual reference_residual(const LadderSolveInput& in, const double y[4]) {
+  const double c = in.c;
+  const double v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
+  double slope[5], sigma[5];
+  for (int i = 0; i < 5; ++i) {
+    const double e = std::exp(-2.0 * std::fabs(v[i]));
+    slope[i] = 4.0 * e / ((1.0 + e) * (1.0 + e)) * c + (1.0 - c);
+    sigma[i] = std::tanh(v[i]) * c + v[i] * (1.0 - c);
+  }
+  LadderResidual out{};
+  for (int i = 0; i < 4; ++i) {
+    const double drive =
+        c * reference_tanh_difference(v[i], v[i + 1]) + (v[i] - v[i + 1]) * (1.0 - c);
+    out.r[i] = std::fma(-in.G, drive, y[i] - in.s[i]);
+    out.diagonal[i] = slope[i + 1] * in.G + 1.0;
+    out.scale[i] = std::fabs(in.G) * (std::fabs(sigma[i]) + std::fabs(sigma[i + 1])) +
+                   std::fabs(y[i]) + std::fabs(in.s[i]);
+  }
+  for (int i = 0; i < 3; ++i) out.sub[i] = slope[i + 1] * in.G;
+  out.corner = (in.G * in.k) * slope[0];
+  return out;
+}
+
+bool same_bits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+TEST(LadderStep, PreciseResidualKeepsTheBitsOfTermByTermEvaluation) {
+  std::mt19937_64 rng(7);
+  const double specials[] = {0.0,     -0.0, 1e-300,
+                             -4e-320, 18.0, -19.5,
+                             400.0,   kNaN, std::numeric_limits<double>::infinity()};
+  const auto pick = [&](double spread) {
+    if (rng() % 8 == 0) return specials[rng() % std::size(specials)];
+    return std::uniform_real_distribution<double>(-spread, spread)(rng);
+  };
+  for (int n = 0; n < 20000; ++n) {
+    const double spread = n % 3 == 0 ? 0.01 : (n % 3 == 1 ? 2.0 : 40.0);
+    LadderSolveInput in{};
+    double y[4];
+    for (int i = 0; i < 4; ++i) {
+      in.s[i] = pick(spread);
+      y[i] = n % 5 == 0 ? in.s[i] : pick(spread);  // equal neighbours: zero differences
+    }
+    in.G = std::uniform_real_distribution<double>(0.0, 3.0)(rng);
+    in.k = std::uniform_real_distribution<double>(0.0, 5.0)(rng);
+    in.c = n % 4 == 0 ? 1.0 : std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+    in.x = pick(spread);
+    const LadderResidual got = ladder_residual_precise(in, y);
+    const LadderResidual want = reference_residual(in, y);
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_TRUE(same_bits(got.r[i], want.r[i])) << n << " r" << i;
+      ASSERT_TRUE(same_bits(got.diagonal[i], want.diagonal[i])) << n << " d" << i;
+      ASSERT_TRUE(same_bits(got.scale[i], want.scale[i])) << n << " e" << i;
+    }
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(same_bits(got.sub[i], want.sub[i])) << n;
+    ASSERT_TRUE(same_bits(got.corner, want.corner)) << n;
+    ASSERT_TRUE(
+        same_bits(ladder_tanh_difference(in.x, y[0]), reference_tanh_difference(in.x, y[0])))
+        << n;
+    // The step trusts the solution's scaled residual instead of evaluating it again.
+    const LadderSolution solution = solve_ladder_precise(in, y);
+    const LadderResidual at = ladder_residual_precise(in, solution.y);
+    ASSERT_TRUE(same_bits(solution.scaled_residual, scaled_max_ratio(at.r, at.scale))) << n;
+  }
+}
+
+// The step carries the stage outputs' terms from one sample's last residual to the next
+// sample's first; a filter that forgets them before every sample must follow it bit for
+// bit, through saturation, resonance, silence and a parameter change.
+TEST(LadderStep, StageMemoKeepsTheBitsOfEvaluatingEverySample) {
+  struct Case {
+    std::array<double, 5> parameters;
+    double amplitude;
+  } cases[] = {
+      {{180, 0.7, 6, 1, 0.5}, 0.9}, {{2500, 1.2, 24, 0.6, 0}, 3.0}, {{8000, 0.0, -12, 1, 1}, 0.01}};
+  for (const Case& c : cases) {
+    LadderFilter kept(192000), forgotten(192000);
+    kept.apply_parameters_precise(c.parameters);
+    forgotten.apply_parameters_precise(c.parameters);
+    for (int n = 0; n < 4000; ++n) {
+      if (n == 2500) {
+        std::array<double, 5> changed = c.parameters;
+        changed[kLadderCutoff] *= 0.5;
+        kept.apply_parameters_precise(changed);
+        forgotten.apply_parameters_precise(changed);
+      }
+      // A saw with a silent stretch, so that the solution also settles.
+      const double x =
+          n >= 1500 && n < 1800 ? 0.0 : c.amplitude * (2.0 * ((n * 7) % 200) / 200.0 - 1.0);
+      forgotten.memo.valid = false;
+      const LadderStepResult a = ladder_step(kept, x, true);
+      const LadderStepResult b = ladder_step(forgotten, x, true);
+      ASSERT_TRUE(same_bits(a.u, b.u)) << n;
+      for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(same_bits(a.y[i], b.y[i])) << n;
+        ASSERT_TRUE(same_bits(kept.states[i], forgotten.states[i])) << n;
+      }
+      ASSERT_EQ(kept.last_iterations, forgotten.last_iterations) << n;
+      ASSERT_TRUE(same_bits(kept.last_residual, forgotten.last_residual)) << n;
+    }
+    EXPECT_EQ(kept.solver_misses, forgotten.solver_misses);
+    EXPECT_EQ(kept.sanitized_values, forgotten.sanitized_values);
+  }
+}
+
 TEST(LadderStep, ScaledMaxRatioRules) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
@@ -240,8 +362,8 @@ TEST(LadderFilter, LinearLadderMatchesItsTransferFunctions) {
   const std::string N = "[" + g + ", " + g + "]", D = "[1 + " + g + ", " + g + " - 1]";
   const std::string den = "P.polyadd(P.polypow(" + D + ", 4), " + k + " * P.polypow(" + N + ", 4))";
   const std::vector<filter_test::RationalFunction> functions = {
-      {gain + " * P.polymul(" + N + ", P.polypow(" + D + ", 3))", den},   // y1
-      {gain + " * P.polypow(" + N + ", 4)", den},                          // y4
+      {gain + " * P.polymul(" + N + ", P.polypow(" + D + ", 3))", den},  // y1
+      {gain + " * P.polypow(" + N + ", 4)", den},                        // y4
       {gain + " * P.polypow(P.polysub(" + D + ", " + N + "), 4)", den},  // 4-pole high-pass
       {gain + " * 2 * P.polymul(P.polymul(" + N + ", P.polysub(" + D + ", " + N + ")), P.polypow(" +
            D + ", 2))",

@@ -45,6 +45,14 @@ TEST(CompensatedPhaseAdvance, WrapsAndReportsTheCrossing) {
     }
     EXPECT_EQ(p.phase_hi + p.phase_lo, c.end);
     EXPECT_EQ(a.start_fraction, c.start / 48000.0);
+    // The step without fractions moves the phase and reports the wrap alike.
+    CompensatedPhase q = phase_at(c.start);
+    const PhaseAdvance b = q.step(c.rate, c.time);
+    EXPECT_EQ(b.wrapped, a.wrapped);
+    EXPECT_EQ(b.time, a.time);
+    EXPECT_EQ(b.direction, a.direction);
+    EXPECT_EQ(q.phase_hi, p.phase_hi);
+    EXPECT_EQ(q.phase_lo, p.phase_lo);
   }
   CompensatedPhase p = phase_at(47999.0);
   EXPECT_EQ(p.advance(2.0, 1.0).end_fraction, 1.0 / 48000.0);

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace synth {
@@ -100,6 +103,56 @@ TEST(InputGathering, DoubleDoubleAccumulationKeepsWhatOneBinary64Loses) {
   accumulate_double_double(acc, {-1.0, 0.0});
   EXPECT_EQ(acc.high, 1e-20);
   EXPECT_EQ(acc.low, 0.0);
+}
+
+// The exact sum skips the double-double step for an offset of +0, and a lone cable
+// without an offset takes the plain product; both must keep the bits of taking every
+// step for every term, which this reference does.
+TEST(InputGathering, ExactSumKeepsTheBitsOfTheFullStepForEveryOffset) {
+  const double specials[] = {0.0, -0.0,  1.0,    -1.0, 0x1p-1074, -0x1p-1022, 0x1p-53,
+                             3.0, 1e300, -1e308, kInf, -kInf,     kNaN};
+  std::mt19937_64 rng(11);
+  const auto pick = [&]() -> double {
+    switch (rng() % 4) {
+      case 0:
+        return specials[rng() % std::size(specials)];
+      case 1:
+        return std::ldexp(std::uniform_real_distribution<double>(-1, 1)(rng),
+                          static_cast<int>(rng() % 120) - 60);
+      default:
+        return std::uniform_real_distribution<double>(-4, 4)(rng);
+    }
+  };
+  const auto same = [](double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) ||
+           (std::isnan(a) && std::isnan(b));
+  };
+  for (int n = 0; n < 50000; ++n) {
+    const std::size_t count = 1 + rng() % 4;
+    std::vector<PlannedConnection> terms;
+    std::vector<double> lanes;
+    for (std::size_t t = 0; t < count; ++t) {
+      const double offset = rng() % 3 != 0 ? (rng() % 8 == 0 ? -0.0 : 0.0) : pick();
+      terms.push_back(cable(t, {pick()}, {offset}));
+      lanes.push_back(pick());
+    }
+    DoubleDoubleValue want{};
+    for (std::size_t t = 0; t < count; ++t) {
+      const double scale = std::get<double>(terms[t].scale.value);
+      const double p = scale * lanes[t];
+      accumulate_double_double(want, {p, std::fma(scale, lanes[t], -p)});
+      accumulate_double_double(want, {std::get<double>(terms[t].offset.value), 0.0});
+    }
+    const DoubleDoubleValue got = compensated_cable_sum(count, terms, lanes);
+    ASSERT_TRUE(same(got.high, want.high) && same(got.low, want.low))
+        << n << ": " << got.high << " " << got.low << " vs " << want.high << " " << want.low;
+    const double rounded = want.low == 0.0 ? want.high : want.high + want.low;
+    const double finished = std::isfinite(rounded) ? std::clamp(rounded, -1e6, 1e6) : 0.0;
+    std::vector<double> gathered(1);
+    const std::vector<ExecutableInput> bindings = {wired(terms)};
+    gather_inputs_wide(bindings, lanes, 0.0, 0.0, gathered, true);
+    ASSERT_TRUE(same(gathered[0], finished)) << n << ": " << gathered[0] << " vs " << finished;
+  }
 }
 
 TEST(InputGathering, DelayedTapsAndTheDelayedGateReadTheRing) {

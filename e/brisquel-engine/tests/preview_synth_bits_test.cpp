@@ -1,7 +1,8 @@
-// The unison presets' sound is pinned: faster forms of the unison step and of the
-// oscillators under it must give the same bits. Each case plays notes through the
-// built-in catalog's instrument (held chords, a note change, a legato glide) and hashes
-// every output sample; the hashes were recorded from the plain per-sample step.
+// The presets' sound is pinned: faster forms of the unison step, the oscillators, the
+// filters and the modular runtime under them must give the same bits. Each case plays
+// notes through the built-in catalog's instrument (held chords, a note change, a legato
+// glide) and hashes every output sample; the hashes were recorded from the plain
+// per-sample forms.
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,34 @@ TEST(PreviewSynthBits, UnisonPresetsKeepTheirBits) {
         {6, make_note_on(200, 0, 62, 0.6f)},
         {7, make_note_off(0, 0, 69)}},
        0xf1ee1a6a5cf4af7f},
+  };
+  for (const BitsCase& k : cases) {
+    const std::uint64_t h = render_hash(k, 10);
+    EXPECT_EQ(h, k.expected) << k.preset;
+    if (h != k.expected) {
+      std::printf("%s: 0x%016llx\n", k.preset, static_cast<unsigned long long>(h));
+    }
+  }
+}
+
+// The other presets, pinned the same way: a chord whose top note is released and a
+// note that starts late, so that attack, sustain and release all pass through each
+// preset's filters, oscillators and envelopes.
+TEST(PreviewSynthBits, EveryPresetKeepsItsBits) {
+  using vst3::make_note_off;
+  using vst3::make_note_on;
+  const std::vector<Step> notes = {{0, make_note_on(0, 0, 45, 0.9f)},
+                                   {0, make_note_on(0, 0, 57, 0.7f)},
+                                   {1, make_note_on(100, 0, 64, 0.8f)},
+                                   {4, make_note_off(250, 0, 64)},
+                                   {6, make_note_on(30, 0, 69, 1.0f)}};
+  const BitsCase cases[] = {
+      {"qvx-fm-bell", notes, 0xc18d7eac4abbe45f},
+      {"qvx-analog-sub", notes, 0x754ce5e5a54b05f3},
+      {"qvx-additive", notes, 0x79766f3892c5bf07},
+      {"qvx-filter-bank", notes, 0x73302f55d7f55c8f},
+      {"qvx-wavetable-pad", notes, 0x6896dcda58ee029f},
+      {"qvx-ladder-bass", notes, 0x5a16b890872dfacb},
   };
   for (const BitsCase& k : cases) {
     const std::uint64_t h = render_hash(k, 10);

@@ -26,6 +26,18 @@ enum class LadderMode : std::uint8_t { Lowpass = 0, Highpass = 1 };
 using LadderOutputs = std::array<float, 10>;
 using LadderOutputsPrecise = std::array<double, 10>;
 
+// The tangents, exponentials exp(-2 |y|) and neighbour tangent differences of the stage
+// outputs of the last accurate residual, keyed by the outputs' bits: a sample's first
+// guess is the last sample's solution, so its residual only evaluates the input stage
+// anew.
+struct LadderStageMemo {
+  bool valid = false;
+  std::uint64_t y_bits[4] = {};
+  double tanh[4] = {};
+  double exp[4] = {};
+  double difference[3] = {};  // tanh y_i - tanh y_(i+1)
+};
+
 struct LadderFilter {
   std::uint32_t precision;  // form of `parameters`: 0 binary32, 1 binary64
   union {
@@ -42,6 +54,7 @@ struct LadderFilter {
   std::uint64_t solver_misses;     // saturating
   std::uint64_t sanitized_values;  // saturating
   std::uint8_t last_iterations;
+  LadderStageMemo memo;
 
   // Defaults at a rate clamped to 8000 .. 1536000 Hz (48000 when not finite).
   // [any thread]
@@ -89,6 +102,9 @@ struct LadderSolution {
   double y[4];
   std::uint8_t iterations;  // 0 .. 16
   double residual;
+  // Accurate form: scaled_max_ratio of the residual at y, which the step checks against
+  // the tolerance without evaluating it again. Basic form: 0.
+  double scaled_residual;
 };
 
 struct LadderStepResult {

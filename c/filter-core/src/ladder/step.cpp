@@ -1,4 +1,6 @@
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "filter/ladder_filter.h"
@@ -31,9 +33,83 @@ double basic_tolerance(const double s[4]) noexcept {
   return (largest_magnitude(s) + 1.0) * 1e-10;
 }
 
-double sech_squared(double v) noexcept {
-  const double e = std::exp(-2.0 * std::fabs(v));
+// sech^2 v from e = exp(-2 |v|).
+double sech_squared_from(double e) noexcept {
   return 4.0 * e / ((1.0 + e) * (1.0 + e));
+}
+
+// tanh(a) - tanh(b) given ta = tanh a, tb = tanh b, ea = exp(-2 |a|), eb = exp(-2 |b|):
+// the residual evaluates each of its five arguments' exponential and tangent once and
+// shares them between the slopes, the saturations and the four differences.
+double tanh_difference_from(double a, double b, double ta, double tb, double ea,
+                            double eb) noexcept {
+  if (std::signbit(a) != std::signbit(b)) return ta - tb;
+  const double fa = std::fabs(a), fb = std::fabs(b);
+  const bool a_smaller = fa < fb;
+  const double m = a_smaller ? fa : fb;
+  const double M = a_smaller ? fb : fa;
+  const double em = a_smaller ? ea : eb;
+  const double eM = a_smaller ? eb : ea;
+  const double w = -2.0 * em * std::expm1(-2.0 * (M - m)) / ((1.0 + eM) * (1.0 + em));
+  double d = fa >= fb ? w : -w;
+  if (std::signbit(a)) d = -d;
+  return d;
+}
+
+// The accurate residual; with a memo, the stage outputs' terms come from it when the
+// outputs' bits match and go into it otherwise.
+LadderResidual residual_precise(const LadderSolveInput& in, const double y[4],
+                                LadderStageMemo* memo) noexcept {
+  const double c = in.c;
+  const double v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
+  std::uint64_t bits[4];
+  for (int i = 0; i < 4; ++i) bits[i] = std::bit_cast<std::uint64_t>(y[i]);
+  const bool hit = memo != nullptr && memo->valid && bits[0] == memo->y_bits[0] &&
+                   bits[1] == memo->y_bits[1] && bits[2] == memo->y_bits[2] &&
+                   bits[3] == memo->y_bits[3];
+  double t[5], e[5], difference[4];
+  t[0] = std::tanh(v[0]);
+  e[0] = std::exp(-2.0 * std::fabs(v[0]));
+  if (hit) {
+    for (int i = 1; i < 5; ++i) {
+      t[i] = memo->tanh[i - 1];
+      e[i] = memo->exp[i - 1];
+    }
+    for (int i = 1; i < 4; ++i) difference[i] = memo->difference[i - 1];
+  } else {
+    for (int i = 1; i < 5; ++i) {
+      t[i] = std::tanh(v[i]);
+      e[i] = std::exp(-2.0 * std::fabs(v[i]));
+    }
+    for (int i = 1; i < 4; ++i)
+      difference[i] = tanh_difference_from(v[i], v[i + 1], t[i], t[i + 1], e[i], e[i + 1]);
+    if (memo != nullptr) {
+      memo->valid = true;
+      for (int i = 0; i < 4; ++i) {
+        memo->y_bits[i] = bits[i];
+        memo->tanh[i] = t[i + 1];
+        memo->exp[i] = e[i + 1];
+      }
+      for (int i = 0; i < 3; ++i) memo->difference[i] = difference[i + 1];
+    }
+  }
+  difference[0] = tanh_difference_from(v[0], v[1], t[0], t[1], e[0], e[1]);
+  double slope[5], sigma[5];
+  for (int i = 0; i < 5; ++i) {
+    slope[i] = sech_squared_from(e[i]) * c + (1.0 - c);
+    sigma[i] = t[i] * c + v[i] * (1.0 - c);
+  }
+  LadderResidual out{};
+  for (int i = 0; i < 4; ++i) {
+    const double drive = c * difference[i] + (v[i] - v[i + 1]) * (1.0 - c);
+    out.r[i] = std::fma(-in.G, drive, y[i] - in.s[i]);
+    out.diagonal[i] = slope[i + 1] * in.G + 1.0;
+    out.scale[i] = std::fabs(in.G) * (std::fabs(sigma[i]) + std::fabs(sigma[i + 1])) +
+                   std::fabs(y[i]) + std::fabs(in.s[i]);
+  }
+  for (int i = 0; i < 3; ++i) out.sub[i] = slope[i + 1] * in.G;
+  out.corner = (in.G * in.k) * slope[0];
+  return out;
 }
 
 LadderSolution closed_form(const LadderSolveInput& in, bool accurate) noexcept {
@@ -49,7 +125,9 @@ LadderSolution closed_form(const LadderSolveInput& in, bool accurate) noexcept {
   out.y[3] = a * out.y[2] + s[3] / b;
   out.iterations = 0;
   if (accurate) {
-    out.residual = largest_finite_magnitude(ladder_residual_precise(in, out.y).r);
+    const LadderResidual res = ladder_residual_precise(in, out.y);
+    out.residual = largest_finite_magnitude(res.r);
+    out.scaled_residual = scaled_max_ratio(res.r, res.scale);
   } else {
     out.residual = largest_magnitude(ladder_residual_basic(in, out.y).r);
   }
@@ -71,9 +149,10 @@ void newton_direction(const LadderResidual& res, double delta[4]) noexcept {
 }
 
 template <bool Accurate>
-LadderSolution newton(const LadderSolveInput& in, const double guess[4]) noexcept {
+LadderSolution newton(const LadderSolveInput& in, const double guess[4],
+                      LadderStageMemo* memo) noexcept {
   const auto residual = [&](const double* y) {
-    return Accurate ? ladder_residual_precise(in, y) : ladder_residual_basic(in, y);
+    return Accurate ? residual_precise(in, y, memo) : ladder_residual_basic(in, y);
   };
   const auto measure = [](const LadderResidual& r) {
     return Accurate ? scaled_max_ratio(r.r, r.scale) : largest_magnitude(r.r);
@@ -89,6 +168,7 @@ LadderSolution newton(const LadderSolveInput& in, const double guess[4]) noexcep
     if (done) {
       out.iterations = static_cast<std::uint8_t>(n);
       out.residual = Accurate ? largest_finite_magnitude(res.r) : R;
+      if (Accurate) out.scaled_residual = R;
       return out;
     }
     double delta[4];
@@ -107,6 +187,7 @@ LadderSolution newton(const LadderSolveInput& in, const double guess[4]) noexcep
   }
   out.iterations = 16;
   out.residual = Accurate ? largest_finite_magnitude(res.r) : measure(res);
+  if (Accurate) out.scaled_residual = measure(res);
   return out;
 }
 
@@ -114,20 +195,16 @@ void count(std::uint64_t& counter) noexcept {
   if (counter != std::numeric_limits<std::uint64_t>::max()) ++counter;
 }
 
-double clamp_stage(double v) noexcept { return v < -1e6 ? -1e6 : (v > 1e6 ? 1e6 : v); }
+double clamp_stage(double v) noexcept {
+  return v < -1e6 ? -1e6 : (v > 1e6 ? 1e6 : v);
+}
 
 }  // namespace
 
 double ladder_tanh_difference(double a, double b) noexcept {
   if (std::signbit(a) != std::signbit(b)) return std::tanh(a) - std::tanh(b);
-  const double fa = std::fabs(a), fb = std::fabs(b);
-  const double m = fa < fb ? fa : fb;
-  const double M = fa < fb ? fb : fa;
-  const double w = -2.0 * std::exp(-2.0 * m) * std::expm1(-2.0 * (M - m)) /
-                   ((1.0 + std::exp(-2.0 * M)) * (1.0 + std::exp(-2.0 * m)));
-  double d = fa >= fb ? w : -w;
-  if (std::signbit(a)) d = -d;
-  return d;
+  return tanh_difference_from(a, b, 0.0, 0.0, std::exp(-2.0 * std::fabs(a)),
+                              std::exp(-2.0 * std::fabs(b)));
 }
 
 double scaled_max_ratio(const double r[4], const double e[4]) noexcept {
@@ -170,34 +247,17 @@ LadderResidual ladder_residual_basic(const LadderSolveInput& in, const double y[
 }
 
 LadderResidual ladder_residual_precise(const LadderSolveInput& in, const double y[4]) noexcept {
-  const double c = in.c;
-  const double v[5] = {in.x - in.k * y[3], y[0], y[1], y[2], y[3]};
-  double slope[5], sigma[5];
-  for (int i = 0; i < 5; ++i) {
-    slope[i] = sech_squared(v[i]) * c + (1.0 - c);
-    sigma[i] = std::tanh(v[i]) * c + v[i] * (1.0 - c);
-  }
-  LadderResidual out{};
-  for (int i = 0; i < 4; ++i) {
-    const double drive = c * ladder_tanh_difference(v[i], v[i + 1]) + (v[i] - v[i + 1]) * (1.0 - c);
-    out.r[i] = std::fma(-in.G, drive, y[i] - in.s[i]);
-    out.diagonal[i] = slope[i + 1] * in.G + 1.0;
-    out.scale[i] = std::fabs(in.G) * (std::fabs(sigma[i]) + std::fabs(sigma[i + 1])) +
-                   std::fabs(y[i]) + std::fabs(in.s[i]);
-  }
-  for (int i = 0; i < 3; ++i) out.sub[i] = slope[i + 1] * in.G;
-  out.corner = (in.G * in.k) * slope[0];
-  return out;
+  return residual_precise(in, y, nullptr);
 }
 
 LadderSolution solve_ladder_basic(const LadderSolveInput& input, const double guess[4]) noexcept {
   if (input.c == 0.0) return closed_form(input, false);
-  return newton<false>(input, guess);
+  return newton<false>(input, guess, nullptr);
 }
 
 LadderSolution solve_ladder_precise(const LadderSolveInput& input, const double guess[4]) noexcept {
   if (input.c == 0.0) return closed_form(input, true);
-  return newton<true>(input, guess);
+  return newton<true>(input, guess, nullptr);
 }
 
 LadderStepResult ladder_step(LadderFilter& f, double x, bool accurate) noexcept {
@@ -209,12 +269,12 @@ LadderStepResult ladder_step(LadderFilter& f, double x, bool accurate) noexcept 
                           : static_cast<double>(f.parameters.single[kLadderSaturation]);
   in.x = x;
   const LadderSolution solution =
-      accurate ? solve_ladder_precise(in, f.outputs) : solve_ladder_basic(in, f.outputs);
+      accurate ? (in.c == 0.0 ? closed_form(in, true) : newton<true>(in, f.outputs, &f.memo))
+               : solve_ladder_basic(in, f.outputs);
   f.last_iterations = solution.iterations;
   f.last_residual = solution.residual;
   if (accurate) {
-    const LadderResidual check = ladder_residual_precise(in, solution.y);
-    if (!(scaled_max_ratio(check.r, check.scale) <= kAccurateTolerance)) count(f.solver_misses);
+    if (!(solution.scaled_residual <= kAccurateTolerance)) count(f.solver_misses);
   } else if (!std::isfinite(solution.residual) || !(solution.residual <= basic_tolerance(in.s))) {
     count(f.solver_misses);
   }

@@ -42,6 +42,9 @@ struct CompensatedPhase {
   // wraps once into [0, period). A negative or NaN time on a wrap is a broken
   // invariant and aborts.
   PhaseAdvance advance(double rate, double time) noexcept;
+  // [audio thread] advance without the two fractions (left at 0), for the callers that
+  // only need the wrap: each fraction costs two divisions a sample.
+  PhaseAdvance step(double rate, double time) noexcept;
 
   // [audio thread] Sets the phase to the fractional part of `cycles` (whole cycles;
   // non-finite counts as 0) and re-initialises the triangle state.

@@ -52,6 +52,14 @@ CompensatedPhase CompensatedPhase::at_sample_rate(double sample_rate) noexcept {
 
 PhaseAdvance CompensatedPhase::advance(double rate, double time) noexcept {
   const DoubleDouble old{phase_hi, phase_lo};
+  PhaseAdvance result = step(rate, time);
+  result.start_fraction = fraction_of(old, period);
+  result.end_fraction = fraction_of({phase_hi, phase_lo}, period);
+  return result;
+}
+
+PhaseAdvance CompensatedPhase::step(double rate, double time) noexcept {
+  const DoubleDouble old{phase_hi, phase_lo};
   const double p = rate * time;
   const double e = std::fma(rate, time, -p);
   DoubleDouble next = add(old, {p, e});
@@ -83,8 +91,6 @@ PhaseAdvance CompensatedPhase::advance(double rate, double time) noexcept {
   }
   phase_hi = next.hi;
   phase_lo = next.lo;
-  result.start_fraction = fraction_of(old, P);
-  result.end_fraction = fraction_of(next, P);
   return result;
 }
 

@@ -114,7 +114,7 @@ double CompensatedOscillator::next_sample() noexcept {
       break;
     }
   }
-  if (rate != 0.0) phase.advance(rate, 1.0);
+  if (rate != 0.0) phase.step(rate, 1.0);
   return std::min(std::max(sample, -1.0), 1.0);
 }
 

@@ -55,6 +55,37 @@ void check_room(std::size_t inputs, std::size_t room) noexcept {
   if (room < inputs) invariant_failure("node input: destination shorter than the inputs");
 }
 
+// The double-double step, inlined into the sums: every binary64 node input of an exact
+// voice passes through it twice a cable and a frame, where a call costs as much as the
+// arithmetic.
+[[gnu::always_inline]] inline void add_double_double(DoubleDoubleValue& acc,
+                                                     DoubleDoubleValue add) noexcept {
+  const TwoSum in = two_sum(add.high, add.low);
+  const TwoSum high = two_sum(acc.high, in.sum);
+  const TwoSum low = two_sum(acc.low, in.error);
+  const TwoSum mid = two_sum(high.sum, high.error + low.sum);
+  const double s = mid.sum;
+  const double e = mid.error + low.error;
+  const double r = s + e;
+  acc = {r, e - (r - s)};
+}
+
+// add_double_double(acc, {offset, 0}). Most cables have no offset: adding an exact +0
+// to a finite accumulator whose low part no longer moves its high part changes nothing
+// but the sign of a zero part, which is what x + 0.0 gives, so the four two-sums are
+// skipped there with the same bits.
+[[gnu::always_inline]] inline void add_offset(DoubleDoubleValue& acc, double offset) noexcept {
+  if (offset == 0.0 && !std::signbit(offset) && std::isfinite(acc.high) && std::isfinite(acc.low)) {
+    const double high = acc.high + 0.0;
+    const double low = acc.low + 0.0;
+    if (high + low == high) {
+      acc = {high, low};
+      return;
+    }
+  }
+  add_double_double(acc, {offset, 0.0});
+}
+
 // The exact sum of (scale x value + offset) over the terms, value(t) giving each term's
 // source value.
 template <typename Value>
@@ -64,8 +95,8 @@ DoubleDoubleValue exact_sum(std::span<const PlannedConnection> terms, Value&& va
     const double scale = as_f64(terms[t].scale);
     const double v = value(t);
     const double p = scale * v;
-    accumulate_double_double(s, {p, std::fma(scale, v, -p)});
-    accumulate_double_double(s, {as_f64(terms[t].offset), 0.0});
+    add_double_double(s, {p, std::fma(scale, v, -p)});
+    add_offset(s, as_f64(terms[t].offset));
   }
   return s;
 }
@@ -74,9 +105,25 @@ double rounded(DoubleDoubleValue s) noexcept {
   return s.low == 0.0 ? s.high : s.high + s.low;
 }
 
+// One cable without an offset: its exact sum is the exact product, whose rounding is the
+// plain product, as long as the product is finite, not zero (whose sign the sum may
+// change) and far enough above the subnormals that its rounding error is exact.
+template <typename Value>
+bool plain_product(std::span<const PlannedConnection> terms, Value&& value, double& p) noexcept {
+  if (terms.size() != 1) return false;
+  const double offset = as_f64(terms[0].offset);
+  if (offset != 0.0 || std::signbit(offset)) return false;
+  p = as_f64(terms[0].scale) * value(0);
+  return std::isfinite(p) && std::fabs(p) >= 0x1p-960;
+}
+
 template <typename Value>
 double wide_sum(std::span<const PlannedConnection> terms, bool exact, Value&& value) noexcept {
-  if (exact) return finished(rounded(exact_sum(terms, value)));
+  if (exact) {
+    double p;
+    if (plain_product(terms, value, p)) return finished(p);
+    return finished(rounded(exact_sum(terms, value)));
+  }
   double s = -0.0;
   for (std::size_t t = 0; t < terms.size(); ++t)
     s = s + (as_f64(terms[t].offset) + as_f64(terms[t].scale) * value(t));
@@ -86,14 +133,7 @@ double wide_sum(std::span<const PlannedConnection> terms, bool exact, Value&& va
 }  // namespace
 
 void accumulate_double_double(DoubleDoubleValue& acc, DoubleDoubleValue add) noexcept {
-  const TwoSum in = two_sum(add.high, add.low);
-  const TwoSum high = two_sum(acc.high, in.sum);
-  const TwoSum low = two_sum(acc.low, in.error);
-  const TwoSum mid = two_sum(high.sum, high.error + low.sum);
-  const double s = mid.sum;
-  const double e = mid.error + low.error;
-  const double r = s + e;
-  acc = {r, e - (r - s)};
+  add_double_double(acc, add);
 }
 
 DoubleDoubleValue compensated_cable_sum(std::size_t n, std::span<const PlannedConnection> terms,

@@ -75,7 +75,7 @@ SyncStepReport SyncPhaseLaw::step(SyncPhaseState& state, const SyncSettings& set
   report.leading_before = position_of(state.leading);
   report.following_before = position_of(state.following);
 
-  const PhaseAdvance lead = state.leading.advance(f_lead, 1.0);
+  const PhaseAdvance lead = state.leading.step(f_lead, 1.0);
   report.leading_wrapped = lead.wrapped ? 1 : 0;
   report.wrap_fraction = lead.wrapped ? lead.time : 0.0;
   report.wrap_direction = lead.wrapped ? lead.direction : 0;
@@ -103,12 +103,12 @@ SyncStepReport SyncPhaseLaw::step(SyncPhaseState& state, const SyncSettings& set
   const double step_follow = f_follow / rate;
   const std::int8_t before = state.direction;
   if (!sync) {
-    state.following.advance(f_follow * static_cast<double>(before), 1.0);
+    state.following.step(f_follow * static_cast<double>(before), 1.0);
     report.first = {0.0, 1.0, report.following_before, step_follow * static_cast<double>(before)};
     report.second = {};
     report.segment_count = 1;
   } else {
-    state.following.advance(f_follow * static_cast<double>(before), u);
+    state.following.step(f_follow * static_cast<double>(before), u);
     const double p = wrap_turn(position_of(state.following));
     double after_sync = p;
     switch (settings.mode) {
@@ -128,7 +128,7 @@ SyncStepReport SyncPhaseLaw::step(SyncPhaseState& state, const SyncSettings& set
         invariant_failure("free motion does not split");
     }
     const std::int8_t after = state.direction;
-    state.following.advance(f_follow * static_cast<double>(after), 1.0 - u);
+    state.following.step(f_follow * static_cast<double>(after), 1.0 - u);
     report.synchronised = 1;
     report.sync_fraction = u;
     report.position_before_sync = p;

@@ -41,6 +41,16 @@ void discipline(std::span<T> outputs) noexcept {
     v = std::isfinite(v) ? std::clamp(v, T(-kOutputLimit), T(kOutputLimit)) : T(0);
 }
 
+// Whether process_wide_frame runs the node in binary64 itself (the cases it switches
+// on) rather than through the binary32 road.
+bool native_wide_frame(std::size_t variant, bool wide_oscillator, bool wide_controls) noexcept {
+  if (variant == 0) return wide_oscillator;
+  if (wide_controls)
+    return variant == 6 || variant == 28 || variant == 29 || variant == 14 || variant == 15 ||
+           variant == 21 || variant == 32;
+  return variant == 21 || variant == 28 || variant == 29;
+}
+
 const MusicalClockTransport& transport_of(const MusicalClockTransport* t) noexcept {
   static const MusicalClockTransport stopped{};
   return t != nullptr ? *t : stopped;
@@ -226,10 +236,13 @@ std::optional<RenderFaultCause> NodeState::process_wide_frame(
     std::span<const double> in, bool changed, const PerformanceFrame<double>& performance,
     bool clock_connected, float rate, std::span<double> out, std::span<float> input_scratch,
     std::span<float> output_scratch, bool checked, dsp::PhaseMixtureWorkTotals& tally) noexcept {
-  std::fill(out.begin(), out.end(), 0.0);
   const std::size_t variant = runtime.index();
   bool native = false;
   const bool wide_oscillator = variant == 0 && std::get<0>(runtime).law >= 2;
+  // A native frame may leave outputs unwritten, which then read 0; the binary32 road
+  // below writes every output from its narrow copy, so only a fault leaves zeros there.
+  if (native_wide_frame(variant, wide_oscillator, static_cast<bool>(wide_controls)))
+    std::fill(out.begin(), out.end(), 0.0);
   if (wide_controls) {
     const std::span<const double> lanes = *wide_controls;
     switch (variant) {
@@ -309,11 +322,20 @@ std::optional<RenderFaultCause> NodeState::process_wide_frame(
     if (checked) {
       const std::optional<RenderFaultCause> fault = process_checked_frame(
           narrow_in, changed, narrow_performance, clock_connected, rate, narrow_out, tally);
-      if (fault) return fault;
+      if (fault) {
+        std::fill(out.begin(), out.end(), 0.0);
+        return fault;
+      }
     } else {
       run_binary32(narrow_in, changed, narrow_performance, clock_connected, rate, narrow_out);
     }
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<double>(narrow_out[i]);
+    // Widened and disciplined in one pass.
+    constexpr double kLimit = kOutputLimit;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const double v = static_cast<double>(narrow_out[i]);
+      out[i] = std::isfinite(v) ? std::clamp(v, -kLimit, kLimit) : 0.0;
+    }
+    return std::nullopt;
   }
   discipline(out);
   return std::nullopt;

@@ -96,6 +96,7 @@ TEST(ThreadedMelodyWorker, CapturedAudioIsTranscribed) {
   MelodyEngine e(48000, parts_with(c));
   e.apply_command(command::StartCapture{});
   Block b(4800, 0.3f);
+  b.transport.playing = true;  // a take holds only what the host played
   b.run(e);
   ASSERT_TRUE(wait_until([&] { return e.snapshot_full().captured_seconds > 0.0; }));
   e.apply_command(command::StopCapture{});
@@ -120,7 +121,9 @@ TEST(ThreadedMelodyWorker, ASeventeenthUnreadResultWaits) {
   EXPECT_TRUE(w.busy());  // waiting to send
   const std::size_t first = w.drain_messages().size();
   EXPECT_GE(first, 16u);
-  if (first == 16) { EXPECT_EQ(drain_until(w, 1).size(), 1u); }
+  if (first == 16) {
+    EXPECT_EQ(drain_until(w, 1).size(), 1u);
+  }
   EXPECT_TRUE(wait_until([&] { return !w.busy(); }));
 }
 
@@ -167,9 +170,8 @@ TEST(ThreadedMelodyWorker, AJobThreadThatFailedToStartLeavesBusyClearAndSaysSoOn
   const struct {
     const char* missing;
     bool capture;  // a stopped capture instead of a file job
-  } cases[] = {{"brq-plugin-worker", false},
-               {"brq-plugin-worker", true},
-               {"brq-plugin-worker-drain", true}};
+  } cases[] = {
+      {"brq-plugin-worker", false}, {"brq-plugin-worker", true}, {"brq-plugin-worker-drain", true}};
   for (const auto& k : cases) {
     auto c = std::make_shared<BodyControl>();
     EngineParts parts = parts_with(c);
@@ -211,7 +213,8 @@ TEST(ThreadedMelodyWorker, ThreadsAreNamedApart) {
   };
   { MelodyEngine e(48000, std::move(parts)); }
   EXPECT_EQ(names, (std::set<std::string>{"brq-plugin-worker", "brq-plugin-worker-drain"}));
-  EXPECT_NE(base::os_thread_name("brq-plugin-worker"), base::os_thread_name("brq-plugin-worker-drain"));
+  EXPECT_NE(base::os_thread_name("brq-plugin-worker"),
+            base::os_thread_name("brq-plugin-worker-drain"));
 }
 
 TEST(ThreadedMelodyWorker, ACaptureArmedFromTheBlockCancelsTheRunningJobOnTheDrainThread) {
@@ -238,6 +241,7 @@ TEST(ThreadedMelodyWorker, ACaptureArmedFromTheBlockCancelsTheRunningJobOnTheDra
   ASSERT_TRUE(wait_until([&] { return !e.worker().busy(); }));
   c->slow = false;
   Block b(4800, 0.2f);
+  b.transport.playing = true;  // a take holds only what the host played
   ASSERT_TRUE(wait_until([&] {
     b.run(e);
     return e.snapshot_full().captured_seconds > 0.0;
@@ -257,6 +261,7 @@ TEST(ThreadedMelodyWorker, CancelThenStartBeforeTheDrainWakesStillAccumulates) {
   e.apply_command(command::CancelCapture{});
   e.apply_command(command::StartCapture{});
   Block b(4800, 0.2f);
+  b.transport.playing = true;  // a take holds only what the host played
   b.run(e);
   e.apply_command(command::StopCapture{});
   ASSERT_TRUE(wait_until([&] {

@@ -107,6 +107,37 @@ TEST(ThreadedMelodyWorker, CapturedAudioIsTranscribed) {
   EXPECT_EQ(e.status(), "Transcribed 2 notes");
 }
 
+TEST(ThreadedMelodyWorker, ACaptureArmedWhileStoppedStartsWhereTheHostPlays) {
+  // Armed at beat 3 with the host stopped, then played from beat 8: the notes
+  // belong at beat 8 on, and the wait before play is not part of the take.
+  auto c = std::make_shared<BodyControl>();
+  auto taken = std::make_shared<std::atomic<std::size_t>>(0);
+  EngineParts parts = parts_with(c);
+  parts.bodies.captured_audio = [c, taken](const vst3::CapturedAudio& take,
+                                           const pcm::CancelToken& t, vst3::JobProgress&) {
+    taken->store(take.samples.size());
+    return c->run(2, t);
+  };
+  MelodyEngine e(48000, std::move(parts));
+  e.apply_command(command::StartCapture{});
+  Block b(4800, 0.3f);
+  b.transport.position = 3.0;
+  b.transport.position_valid = true;
+  for (int i = 0; i < 3; ++i) b.run(e);
+  EXPECT_EQ(e.snapshot_full().captured_seconds, 0.0);
+  b.transport.playing = true;
+  b.transport.position = 8.0;
+  b.run(e);
+  ASSERT_TRUE(wait_until([&] { return e.snapshot_full().captured_seconds > 0.0; }));
+  e.apply_command(command::StopCapture{});
+  ASSERT_TRUE(wait_until([&] {
+    e.take_messages();
+    return e.score().has_value();
+  }));
+  EXPECT_EQ(e.origin_beats(), 8.0);
+  EXPECT_EQ(taken->load(), 4800u);
+}
+
 TEST(ThreadedMelodyWorker, ASeventeenthUnreadResultWaits) {
   auto c = std::make_shared<BodyControl>();
   MelodyEngine e(48000, parts_with(c));

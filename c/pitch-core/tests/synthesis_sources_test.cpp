@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "pitch/synthesis/prepared_source.h"
 #include "pitch/synthesis/render_region.h"
@@ -51,6 +53,30 @@ TEST(PreparedSource, TracksOneEpochPerPeriodOfTheVowel) {
     EXPECT_EQ(prepared->region_start(), 0u);
     EXPECT_EQ(prepared->region_end(), kVowelFrames);
   }
+}
+
+TEST(PreparedSource, ASpanOpenedBeforeTheNoteSoundsStillMarksItsPulses) {
+  // The vowel after 200 ms of silence, rising over 30 ms. Its marks keep one phase to the pulses
+  // (320 frames apart); a span that opens 384 frames early, as pitch frames
+  // centred on windows reaching the onset do, must find that phase too and
+  // not one set by the silence or the first faint samples.
+  constexpr std::uint64_t kOnset = 9600;
+  std::vector<float> samples(kOnset, 0.0f);
+  const pcm::AudioBuffer note = vowel_mono(kVowelFrames - kOnset);
+  samples.insert(samples.end(), note.samples.begin(), note.samples.end());
+  for (std::uint64_t i = 0; i < 1440; ++i) samples[kOnset + i] *= static_cast<float>(i) / 1440.0f;
+  const auto audio = shared(pcm::AudioBuffer(pcm::ChannelLayout::mono(), samples, kVowelRate));
+  const auto phase_from = [&](std::uint64_t span_start) -> std::optional<std::uint64_t> {
+    auto prepared = PreparedSource::prepare(audio, shared(flat_curve({span_start, kVoiced.second})),
+                                            pcm::CancelToken());
+    if (!prepared || prepared->runs().size() != 1) return std::nullopt;
+    return (prepared->runs()[0].epochs[10] - kOnset) % 320;
+  };
+  const auto settled = phase_from(kOnset + 1280);  // well inside the note
+  const auto early = phase_from(kOnset - 384);
+  ASSERT_TRUE(settled && early);
+  const std::uint64_t apart = *early > *settled ? *early - *settled : *settled - *early;
+  EXPECT_LE(std::min(apart, 320 - apart), 2u) << *early << " vs " << *settled;
 }
 
 TEST(PreparedSource, CurvesWithoutTrackablePitchGiveNoRuns) {

@@ -35,7 +35,7 @@ struct AudioRig {
     take.active = true;
   }
   void write(const std::vector<float>& left, const std::vector<float>& right = {},
-             TransportSnapshot t = host_stopped()) {
+             TransportSnapshot t = host_playing(0.0)) {
     capture->write_block(left, right, static_cast<std::uint32_t>(left.size()), t);
   }
 };
@@ -109,7 +109,7 @@ TEST(AudioCapture, ArmDiscardsLeftoversAndFirstBlockLatchesContext) {
   };
   const Case cases[] = {
       {TransportSnapshot{90.0, 6.5, 96000, 3, 3, true, true}, 6.5},
-      {TransportSnapshot{90.0, 6.5, 96000, 3, 3, false, true}, 0.0},
+      {TransportSnapshot{90.0, 6.5, 96000, 3, 3, true, false}, 0.0},
       {TransportSnapshot{90.0, -2.0, 96000, 3, 3, true, true}, 0.0},
   };
   for (const auto& c : cases) {
@@ -125,6 +125,28 @@ TEST(AudioCapture, ArmDiscardsLeftoversAndFirstBlockLatchesContext) {
     EXPECT_EQ(r.denominator, 4);
     EXPECT_EQ(r.samples.size(), 2u);
   }
+}
+
+TEST(AudioCapture, TakeBeginsWhereTheHostStartsPlaying) {
+  // Armed while stopped, then played from beat 4: what came in while stopped
+  // has no place on the host timeline and must not shift the take.
+  AudioRig rig;
+  const TransportSnapshot stopped{90.0, 2.0, 44100, 3, 4, false, true};
+  rig.write({9.0f, 9.0f, 9.0f}, {}, stopped);
+  EXPECT_EQ(rig.capture->written(), 0u);
+  EXPECT_EQ(rig.capture->captured_seconds(), 0.0);  // the take's clock stands still
+  EXPECT_EQ(rig.capture->peak(), 4.0f);             // the meter still shows the input
+  rig.write({0.5f, 0.25f}, {}, TransportSnapshot{100.0, 4.0, 96000, 6, 8, true, true});
+  rig.write({9.0f}, {}, stopped);  // a pause adds nothing either
+  rig.write({0.125f}, {}, host_playing(4.1));
+  auto r = rig.capture->finish(rig.take);
+  EXPECT_EQ(r.samples, (std::vector<float>{0.5f, 0.25f, 0.125f}));
+  EXPECT_EQ(r.origin, 4.0);
+  EXPECT_EQ(r.tempo, 100.0);
+  EXPECT_EQ(r.sample_rate, 96000u);
+  EXPECT_EQ(r.numerator, 6);
+  EXPECT_EQ(r.denominator, 8);
+  EXPECT_EQ(rig.capture->written(), 3u);
 }
 
 TEST(AudioCapture, WriteBlockAllocatesNothing) {

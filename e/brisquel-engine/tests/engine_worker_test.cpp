@@ -96,6 +96,7 @@ TEST(ThreadedMelodyWorker, CapturedAudioIsTranscribed) {
   MelodyEngine e(48000, parts_with(c));
   e.apply_command(command::StartCapture{});
   Block b(4800, 0.3f);
+  b.transport.playing = true;  // a take holds only what the host played
   b.run(e);
   ASSERT_TRUE(wait_until([&] { return e.snapshot_full().captured_seconds > 0.0; }));
   e.apply_command(command::StopCapture{});
@@ -104,6 +105,37 @@ TEST(ThreadedMelodyWorker, CapturedAudioIsTranscribed) {
     return e.score().has_value();
   }));
   EXPECT_EQ(e.status(), "Transcribed 2 notes");
+}
+
+TEST(ThreadedMelodyWorker, ACaptureArmedWhileStoppedStartsWhereTheHostPlays) {
+  // Armed at beat 3 with the host stopped, then played from beat 8: the notes
+  // belong at beat 8 on, and the wait before play is not part of the take.
+  auto c = std::make_shared<BodyControl>();
+  auto taken = std::make_shared<std::atomic<std::size_t>>(0);
+  EngineParts parts = parts_with(c);
+  parts.bodies.captured_audio = [c, taken](const vst3::CapturedAudio& take,
+                                           const pcm::CancelToken& t, vst3::JobProgress&) {
+    taken->store(take.samples.size());
+    return c->run(2, t);
+  };
+  MelodyEngine e(48000, std::move(parts));
+  e.apply_command(command::StartCapture{});
+  Block b(4800, 0.3f);
+  b.transport.position = 3.0;
+  b.transport.position_valid = true;
+  for (int i = 0; i < 3; ++i) b.run(e);
+  EXPECT_EQ(e.snapshot_full().captured_seconds, 0.0);
+  b.transport.playing = true;
+  b.transport.position = 8.0;
+  b.run(e);
+  ASSERT_TRUE(wait_until([&] { return e.snapshot_full().captured_seconds > 0.0; }));
+  e.apply_command(command::StopCapture{});
+  ASSERT_TRUE(wait_until([&] {
+    e.take_messages();
+    return e.score().has_value();
+  }));
+  EXPECT_EQ(e.origin_beats(), 8.0);
+  EXPECT_EQ(taken->load(), 4800u);
 }
 
 TEST(ThreadedMelodyWorker, ASeventeenthUnreadResultWaits) {
@@ -120,7 +152,9 @@ TEST(ThreadedMelodyWorker, ASeventeenthUnreadResultWaits) {
   EXPECT_TRUE(w.busy());  // waiting to send
   const std::size_t first = w.drain_messages().size();
   EXPECT_GE(first, 16u);
-  if (first == 16) { EXPECT_EQ(drain_until(w, 1).size(), 1u); }
+  if (first == 16) {
+    EXPECT_EQ(drain_until(w, 1).size(), 1u);
+  }
   EXPECT_TRUE(wait_until([&] { return !w.busy(); }));
 }
 
@@ -167,9 +201,8 @@ TEST(ThreadedMelodyWorker, AJobThreadThatFailedToStartLeavesBusyClearAndSaysSoOn
   const struct {
     const char* missing;
     bool capture;  // a stopped capture instead of a file job
-  } cases[] = {{"brq-plugin-worker", false},
-               {"brq-plugin-worker", true},
-               {"brq-plugin-worker-drain", true}};
+  } cases[] = {
+      {"brq-plugin-worker", false}, {"brq-plugin-worker", true}, {"brq-plugin-worker-drain", true}};
   for (const auto& k : cases) {
     auto c = std::make_shared<BodyControl>();
     EngineParts parts = parts_with(c);
@@ -211,7 +244,8 @@ TEST(ThreadedMelodyWorker, ThreadsAreNamedApart) {
   };
   { MelodyEngine e(48000, std::move(parts)); }
   EXPECT_EQ(names, (std::set<std::string>{"brq-plugin-worker", "brq-plugin-worker-drain"}));
-  EXPECT_NE(base::os_thread_name("brq-plugin-worker"), base::os_thread_name("brq-plugin-worker-drain"));
+  EXPECT_NE(base::os_thread_name("brq-plugin-worker"),
+            base::os_thread_name("brq-plugin-worker-drain"));
 }
 
 TEST(ThreadedMelodyWorker, ACaptureArmedFromTheBlockCancelsTheRunningJobOnTheDrainThread) {
@@ -238,6 +272,7 @@ TEST(ThreadedMelodyWorker, ACaptureArmedFromTheBlockCancelsTheRunningJobOnTheDra
   ASSERT_TRUE(wait_until([&] { return !e.worker().busy(); }));
   c->slow = false;
   Block b(4800, 0.2f);
+  b.transport.playing = true;  // a take holds only what the host played
   ASSERT_TRUE(wait_until([&] {
     b.run(e);
     return e.snapshot_full().captured_seconds > 0.0;
@@ -257,6 +292,7 @@ TEST(ThreadedMelodyWorker, CancelThenStartBeforeTheDrainWakesStillAccumulates) {
   e.apply_command(command::CancelCapture{});
   e.apply_command(command::StartCapture{});
   Block b(4800, 0.2f);
+  b.transport.playing = true;  // a take holds only what the host played
   b.run(e);
   e.apply_command(command::StopCapture{});
   ASSERT_TRUE(wait_until([&] {

@@ -1,18 +1,21 @@
 // The model-free pieces of the audio road: gate, onset check, direct pitch.
 
+#include "brisquel/service/pluginconvert/melody_road.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
-
-#include "brisquel/service/pluginconvert/melody_road.h"
+#include <span>
+#include <string>
 
 namespace brisquel {
 namespace {
 
 constexpr std::uint32_t kRate = 22050;
 
-std::vector<float> sine(std::size_t samples, double hz, float amplitude, std::uint32_t rate = kRate) {
+std::vector<float> sine(std::size_t samples, double hz, float amplitude,
+                        std::uint32_t rate = kRate) {
   std::vector<float> x(samples);
   for (std::size_t i = 0; i < samples; ++i)
     x[i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * i / rate));
@@ -130,6 +133,123 @@ TEST(MelodyDirectPitch, EdgesAndCancel) {
   pcm::CancelToken cancelled;
   cancelled.cancel();
   EXPECT_EQ(direct_pitch_notes(sine(kRate, 440.0, 0.5f), kRate, cancelled).error(), "Cancelled");
+}
+
+// One sung or played note of a synthetic melody.
+struct Sung {
+  double start, end;  // seconds
+  double midi;        // the note's centre, fractional for a note sung off pitch
+};
+
+// A vowel-like voice (eight harmonics falling off as 1/h) or a flute (a strong
+// fundamental and a weak octave), with a 5.5 Hz vibrato of `vibrato_cents` and
+// raised-cosine attacks of `attack_s`; `glide_s` > 0 joins touching notes with
+// a pitch glide of that length (legato) instead of a new attack.
+std::vector<float> melody(std::span<const Sung> notes, bool flute, double vibrato_cents,
+                          double attack_s, double glide_s = 0.0) {
+  const double total = notes.back().end + 0.3;
+  std::vector<float> x(static_cast<std::size_t>(total * kRate), 0.0f);
+  double phase = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    double amp = 0.0, midi = 0.0;
+    for (std::size_t k = 0; k < notes.size(); ++k) {
+      const Sung& n = notes[k];
+      if (t < n.start || t >= n.end) continue;
+      midi = n.midi;
+      const bool joined = glide_s > 0.0 && k > 0 && std::fabs(notes[k - 1].end - n.start) < 1e-9;
+      if (joined && t - n.start < glide_s)
+        midi = notes[k - 1].midi + (n.midi - notes[k - 1].midi) * (t - n.start) / glide_s;
+      const double in = t - n.start, out = n.end - t;
+      amp = 0.3;
+      if (!joined && in < attack_s) amp *= 0.5 - 0.5 * std::cos(std::numbers::pi * in / attack_s);
+      const bool next_joined =
+          glide_s > 0.0 && k + 1 < notes.size() && std::fabs(notes[k + 1].start - n.end) < 1e-9;
+      if (!next_joined && out < 0.02) amp *= out / 0.02;
+    }
+    if (amp == 0.0) continue;
+    midi += vibrato_cents / 100.0 * std::sin(2.0 * std::numbers::pi * 5.5 * t);
+    phase += 2.0 * std::numbers::pi * 440.0 * std::exp2((midi - 69.0) / 12.0) / kRate;
+    double v = 0.0;
+    if (flute) {
+      v = std::sin(phase) + 0.15 * std::sin(2.0 * phase);
+    } else {
+      for (int h = 1; h <= 8; ++h) v += std::sin(h * phase) / h;
+      v *= 0.6;
+    }
+    x[i] = static_cast<float>(amp * v);
+  }
+  return x;
+}
+
+// How the found notes match the sung ones: a match has the same pitch and an
+// onset within 50 ms, each note found and sung matched once at most.
+struct Match {
+  double precision, recall;
+  std::string found;
+};
+Match match(std::span<const Sung> sung, const std::vector<MidiNote>& found) {
+  std::vector<bool> used(found.size(), false);
+  std::size_t hits = 0;
+  for (const Sung& n : sung) {
+    for (std::size_t j = 0; j < found.size(); ++j) {
+      if (used[j] || found[j].midiPitch != std::lround(n.midi) ||
+          std::fabs(found[j].startS - n.start) > 0.05)
+        continue;
+      used[j] = true;
+      ++hits;
+      break;
+    }
+  }
+  Match m{found.empty() ? 0.0 : double(hits) / double(found.size()),
+          double(hits) / double(sung.size()),
+          {}};
+  for (const MidiNote& n : found)
+    m.found += std::to_string(n.midiPitch) + "@" + std::to_string(n.startS) + " ";
+  return m;
+}
+
+TEST(MelodyDirectPitch, SungVibratoStaysOneNoteAndOnsetsFollowTheLevelRise) {
+  // Sung up to 35 cents off pitch as singers do, ±25 cents of vibrato on top:
+  // the swings cross into the neighbouring semitone. The flute starts softly.
+  const Sung detached[] = {
+      {0.3, 0.8, 57.3}, {0.95, 1.45, 59.65}, {1.6, 2.1, 64.35}, {2.25, 2.9, 61.7}};
+  const Sung legato[] = {{0.3, 0.8, 57.3}, {0.8, 1.3, 59.65}, {1.3, 1.8, 64.35}, {1.8, 2.5, 61.7}};
+  const Sung flute[] = {{0.2, 0.55, 67.0}, {0.6, 0.95, 65.0}, {1.0, 1.35, 64.0}, {1.4, 1.75, 62.0},
+                        {1.8, 2.15, 60.0}, {2.2, 2.55, 62.0}, {2.6, 2.95, 64.0}, {3.0, 3.6, 65.0}};
+  struct Case {
+    const char* name;
+    std::span<const Sung> notes;
+    bool flute;
+    double vibrato, attack, glide;
+  };
+  const Case cases[] = {
+      {"detached vocal", detached, false, 25.0, 0.04, 0.0},
+      {"legato vocal", legato, false, 25.0, 0.04, 0.03},
+      {"soft flute", flute, true, 0.0, 0.12, 0.0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<float> x = melody(c.notes, c.flute, c.vibrato, c.attack, c.glide);
+    auto notes = direct_pitch_notes(x, kRate, pcm::CancelToken{});
+    ASSERT_TRUE(notes.has_value()) << c.name;
+    const Match m = match(c.notes, *notes);
+    EXPECT_GE(m.precision, 0.9) << c.name << ": " << m.found;
+    EXPECT_GE(m.recall, 0.9) << c.name << ": " << m.found;
+  }
+}
+
+TEST(MelodyDirectPitch, AShortOctaveSlipAtANoteBoundaryIsNoNote) {
+  // G4 to F4 with 75 ms of F3 between them, as a tracker reads a soft
+  // re-attack an octave low.
+  const Sung slip[] = {{0.2, 0.7, 67.0}, {0.7, 0.775, 53.0}, {0.775, 1.3, 65.0}};
+  const std::vector<float> x = melody(slip, true, 0.0, 0.03, 0.005);
+  auto notes = direct_pitch_notes(x, kRate, pcm::CancelToken{});
+  ASSERT_TRUE(notes.has_value());
+  std::string seen;
+  for (const MidiNote& n : *notes) seen += std::to_string(n.midiPitch) + " ";
+  ASSERT_EQ(notes->size(), 2u) << seen;
+  EXPECT_EQ((*notes)[0].midiPitch, 67);
+  EXPECT_EQ((*notes)[1].midiPitch, 65);
 }
 
 TEST(MelodyFingerprint, ThreeDecimals) {

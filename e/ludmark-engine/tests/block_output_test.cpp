@@ -115,6 +115,30 @@ TEST(BlockOutput, HostPlaybackPlaysTheRenderOnlyWhenEditedOrWithoutInput) {
   }
 }
 
+TEST(BlockOutput, ATakeArmedWhileStoppedPlaysBackWhereItWasSung) {
+  // Armed while the host stands at beat 4 (2 s at 120 BPM), then played: the
+  // take's origin is beat 4 and an edit of it plays at the host time it was
+  // sung, not shifted by the wait before play.
+  Rig rig;
+  vst3::CaptureTake take;
+  rig.capture.arm(48000, 120.0, 4, 4);
+  take.active = true;
+  vst3::TransportSnapshot waiting = stopped();
+  waiting.position = 4.0;
+  waiting.position_valid = true;
+  for (int b = 0; b < 8; ++b) rig.block(512, waiting);
+  for (int b = 0; b < 4; ++b) rig.block(512, playing_at(4.0 + b * 512.0 / 24000.0));
+  const vst3::CapturedAudio got = rig.capture.finish(take);
+  EXPECT_EQ(got.origin, 4.0);
+  EXPECT_EQ(got.samples.size(), 4u * 512u);
+
+  rig.shared.origin_beats = got.origin;
+  rig.shared.has_edits = true;
+  rig.handoff->publish(nullptr, constant_buffer(0.5f, 2.0));
+  EXPECT_NEAR(rig.block(480, playing_at(5.0)), 0.5 + 0.01, 1e-9);  // one beat into the take
+  EXPECT_FLOAT_EQ(rig.left[479], 0.5f);
+}
+
 TEST(BlockOutput, ZeroSamplePositionIsTrustedOnlyNearTheSongStart) {
   struct Case {
     double beats;

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <span>
 #include <vector>
 
@@ -41,12 +43,46 @@ class CountingOpener final : public MediaOpener {
   }
 };
 
-// Two sung notes 53 cents sharp of A3 and B3, 1.5 s each.
-void write_take(const fs::path& file, double detune_cents) {
+// One sung vowel of `frames`: harmonics up to 11 kHz under three formants and
+// a floor, a 5.5 Hz vibrato of ±25 cents, 30 ms fades.
+std::vector<float> sung_vowel(double f0, std::size_t frames) {
+  std::vector<float> x(frames);
+  double phase = 0.0;
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    phase += 2.0 * std::numbers::pi * f0 *
+             std::exp2(25.0 / 1200.0 * std::sin(2.0 * std::numbers::pi * 5.5 * t)) / kRate;
+    double v = 0.0;
+    for (int h = 1; h * f0 < 11000.0; ++h) {
+      const double fh = h * f0;
+      const double a = 1.0 / (1.0 + std::pow((fh - 700.0) / 150.0, 2)) +
+                       0.6 / (1.0 + std::pow((fh - 1200.0) / 150.0, 2)) +
+                       0.3 / (1.0 + std::pow((fh - 2600.0) / 300.0, 2)) + 0.03;
+      v += a * std::sin(h * phase);
+    }
+    const double fade = std::min({1.0, t / 0.03, static_cast<double>(frames - i) / kRate / 0.03});
+    x[i] = static_cast<float>(0.1 * v * fade);
+  }
+  return x;
+}
+
+// Two sung notes 53 cents sharp of A3 and B3, 1.5 s each; or, `sung`, four
+// detached vibrato notes A3 B3 C#4 D4 of 0.6 s, 0.1 s apart.
+void write_take(const fs::path& file, double detune_cents, bool sung = false) {
   const double f = std::pow(2.0, detune_cents / 1200.0);
-  std::vector<float> samples = testing_support::vowel(kRate, 72000, 220.0 * f);
-  const std::vector<float> second = testing_support::vowel(kRate, 72000, 246.94 * f);
-  samples.insert(samples.end(), second.begin(), second.end());
+  std::vector<float> samples;
+  if (sung) {
+    samples.assign(4800, 0.0f);
+    for (const double hz : {220.0, 246.94, 277.18, 293.66}) {
+      const std::vector<float> note = sung_vowel(hz * f, 28800);
+      samples.insert(samples.end(), note.begin(), note.end());
+      samples.insert(samples.end(), 4800, 0.0f);
+    }
+  } else {
+    samples = testing_support::vowel(kRate, 72000, 220.0 * f);
+    const std::vector<float> second = testing_support::vowel(kRate, 72000, 246.94 * f);
+    samples.insert(samples.end(), second.begin(), second.end());
+  }
   auto wav = codec::WavWriter::create(file, {1, kRate, 32, true});
   ASSERT_TRUE(wav);
   ASSERT_TRUE(wav->write_bytes(reinterpret_cast<const std::uint8_t*>(samples.data()),
@@ -66,11 +102,12 @@ struct Session {
 
   EngineConfig config;
 
-  explicit Session(std::uint64_t budget = std::uint64_t{1} << 30, double detune = 53.0) {
+  explicit Session(std::uint64_t budget = std::uint64_t{1} << 30, double detune = 53.0,
+                   bool sung = false) {
     config.onnx_runtime = dir / "missing" / "libonnxruntime.so.1";
     config.render_budget = budget;
     runtime = *RenderRuntime::build(config, opener);
-    write_take(dir / "take.wav", detune);
+    write_take(dir / "take.wav", detune, sung);
     auto imported = import_session_asset(session, dir / "take.wav", *runtime, cancel);
     EXPECT_TRUE(imported) << imported.error().text();
     asset = imported->first;
@@ -195,6 +232,54 @@ TEST(Rendering, TheCorrectedLeadMovesThePitchOntoTheScale) {
     return step;
   };
   EXPECT_LT(largest_step(wet->audio), 2.0f * largest_step(dry->audio));
+}
+
+// Mean square of the left channel above 5 kHz over [from, to): a windowed-sinc
+// high-pass of 401 taps (Blackman).
+double energy_above_5k(const pcm::AudioBuffer& stereo, std::uint64_t from, std::uint64_t to) {
+  constexpr int kTaps = 401;
+  std::array<double, kTaps> h{};
+  const double fc = 5000.0 / kRate;
+  for (int k = 0; k < kTaps; ++k) {
+    const int m = k - kTaps / 2;
+    const double w = 0.42 - 0.5 * std::cos(2.0 * std::numbers::pi * k / (kTaps - 1)) +
+                     0.08 * std::cos(4.0 * std::numbers::pi * k / (kTaps - 1));
+    const double low =
+        m == 0 ? 2.0 * fc : std::sin(2.0 * std::numbers::pi * fc * m) / (std::numbers::pi * m);
+    h[k] = ((m == 0 ? 1.0 : 0.0) - low) * w;
+  }
+  double sum = 0.0;
+  for (std::uint64_t i = from; i < to; ++i) {
+    double y = 0.0;
+    for (int k = 0; k < kTaps; ++k) y += h[k] * stereo.samples[2 * (i - k)];
+    sum += y * y;
+  }
+  return sum / static_cast<double>(to - from);
+}
+
+TEST(Rendering, EveryCorrectedNoteKeepsItsBrightnessTheLastAlike) {
+  // A voiced stretch of the analysis opens a little before each note sounds;
+  // where the pitch marks took their phase from that silence, the whole note
+  // rendered dull (the last one here by 4.7 dB above 5 kHz).
+  Session s(std::uint64_t{1} << 30, 40.0, true);
+  s.analyse();
+  s.edit([](Project& p) {
+    p.correction.center = 1.0f;
+    p.tuning.rules = harmony::TargetRules::defaults();
+  });
+  const pcm::AudioBuffer dry = s.mix(*s.runtime, s.lead_only(false));
+  const pcm::AudioBuffer wet = s.mix(*s.runtime, s.lead_only(true));
+  ASSERT_EQ(dry.frames(), wet.frames());
+  std::vector<double> change;
+  for (std::uint64_t n = 0; n < 4; ++n) {
+    const std::uint64_t from = kRate + 4800 + 33600 * n + 2400;  // past the note's fade-in
+    change.push_back(10.0 * std::log10(energy_above_5k(wet, from, from + 24000) /
+                                       energy_above_5k(dry, from, from + 24000)));
+  }
+  const auto [low, high] = std::ranges::minmax(change);
+  for (std::size_t n = 0; n < change.size(); ++n) EXPECT_GT(change[n], -1.5) << n;
+  EXPECT_LT(high - low, 0.5) << change[0] << " " << change[1] << " " << change[2] << " "
+                             << change[3];
 }
 
 TEST(Rendering, LeadWindowsOverlapTheirClipAndComeFromTheCache) {
@@ -329,7 +414,7 @@ TEST(Rendering, AVoiceIsPlannedFromTheLeadNotesMeasuredOnTheCorrectedContour) {
   const auto analysis = job.analysis_of(s.asset);
   ASSERT_TRUE(analysis);
   ASSERT_FALSE(analysis->notes.notes.empty());
-  VoiceInputClip clip{&project, &track, &track.clips[0], project.find_asset(s.asset),
+  VoiceInputClip clip{&project,       &track, &track.clips[0], project.find_asset(s.asset),
                       analysis.get(), false};
 
   auto dry = prepare_voice_input(clip, voice, s.cancel);
@@ -348,8 +433,9 @@ TEST(Rendering, AVoiceIsPlannedFromTheLeadNotesMeasuredOnTheCorrectedContour) {
   // The voice sounds a major third over the corrected notes.
   ASSERT_EQ(wet->plan.targets.size(), wet->notes.notes.size());
   for (std::size_t i = 0; i < wet->plan.targets.size(); ++i)
-    EXPECT_NEAR(1200.0 * std::log2(wet->plan.targets[i].pitch.hz() / wet->notes.notes[i].center.hz()),
-                400.0, 1.0);
+    EXPECT_NEAR(
+        1200.0 * std::log2(wet->plan.targets[i].pitch.hz() / wet->notes.notes[i].center.hz()),
+        400.0, 1.0);
 
   pcm::CancelToken cancelled;
   cancelled.cancel();
@@ -389,7 +475,9 @@ TEST(Rendering, TheCorrectedLeadSoundsItsNoteGainsAndNoteFormants) {
   const std::uint64_t at = kRate;  // the clip's start on the project clock
   for (std::uint64_t f = first.range.start + 300; f + 300 < first.range.end; f += 101) {
     const float a = level.samples[2 * (at + f)];
-    if (std::abs(a) > 1e-3f) { EXPECT_NEAR(halved.samples[2 * (at + f)] / a, 0.5f, 1e-3f) << f; }
+    if (std::abs(a) > 1e-3f) {
+      EXPECT_NEAR(halved.samples[2 * (at + f)] / a, 0.5f, 1e-3f) << f;
+    }
   }
   for (std::uint64_t f = first.range.end + 300; f + 300 < second.range.start; f += 101)
     EXPECT_EQ(halved.samples[2 * (at + f)], level.samples[2 * (at + f)]) << f;
@@ -407,85 +495,85 @@ constexpr std::uint32_t kProjectRates[] = {kRate, 44100};
 
 TEST(Rendering, AStretchedCorrectedLeadReprofilesAfterAnEditAsACleanRenderWould) {
   for (const std::uint32_t rate : kProjectRates) {
-  SCOPED_TRACE(rate);
-  Session s;
-  s.analyse();
-  const auto analysis = s.session.job_context().analysis_of(s.asset);
-  ASSERT_TRUE(analysis);
-  ASSERT_GE(analysis->notes.notes.size(), 2u);
-  auto set_gains = [&](float first_db, float second_db) {
-    s.edit([&](Project& p) {
-      p.render.sample_rate = rate;
-      p.correction.center = 1.0f;
-      p.tuning.rules = harmony::TargetRules::defaults();
-      Clip& clip = p.tracks[0].clips[0];
-      clip.time_map = *resample::TimeMap::from_points({{0, 0}, {72000, 90000}, {144000, 170000}});
-      clip.notes = analysis->notes;
-      pitch::NoteEdit a, b;
-      a.id = analysis->notes.notes[0].id;
-      a.gain_db = first_db;
-      b.id = analysis->notes.notes[1].id;
-      b.gain_db = second_db;
-      clip.note_edits = {a, b};
-    });
-  };
-  auto render = [&](RenderRuntime& runtime) { return s.mix(runtime, s.lead_only(true)); };
-  set_gains(-3.0f, 0.0f);
-  const pcm::AudioBuffer before = render(*s.runtime);
-  EXPECT_EQ(s.runtime->lead_attacks.size(), 2u);  // the clip's stretch and window states
-  set_gains(-3.0f, -6.0f);
-  const pcm::AudioBuffer after = render(*s.runtime);
-  EXPECT_EQ(s.runtime->lead_attacks.size(), 2u);  // both refreshed in place
-  EXPECT_NE(after.samples, before.samples);
-  const pcm::AudioBuffer clean = render(*s.cold_runtime());
-  ASSERT_EQ(after.frames(), clean.frames());
-  EXPECT_EQ(after.samples, clean.samples);
+    SCOPED_TRACE(rate);
+    Session s;
+    s.analyse();
+    const auto analysis = s.session.job_context().analysis_of(s.asset);
+    ASSERT_TRUE(analysis);
+    ASSERT_GE(analysis->notes.notes.size(), 2u);
+    auto set_gains = [&](float first_db, float second_db) {
+      s.edit([&](Project& p) {
+        p.render.sample_rate = rate;
+        p.correction.center = 1.0f;
+        p.tuning.rules = harmony::TargetRules::defaults();
+        Clip& clip = p.tracks[0].clips[0];
+        clip.time_map = *resample::TimeMap::from_points({{0, 0}, {72000, 90000}, {144000, 170000}});
+        clip.notes = analysis->notes;
+        pitch::NoteEdit a, b;
+        a.id = analysis->notes.notes[0].id;
+        a.gain_db = first_db;
+        b.id = analysis->notes.notes[1].id;
+        b.gain_db = second_db;
+        clip.note_edits = {a, b};
+      });
+    };
+    auto render = [&](RenderRuntime& runtime) { return s.mix(runtime, s.lead_only(true)); };
+    set_gains(-3.0f, 0.0f);
+    const pcm::AudioBuffer before = render(*s.runtime);
+    EXPECT_EQ(s.runtime->lead_attacks.size(), 2u);  // the clip's stretch and window states
+    set_gains(-3.0f, -6.0f);
+    const pcm::AudioBuffer after = render(*s.runtime);
+    EXPECT_EQ(s.runtime->lead_attacks.size(), 2u);  // both refreshed in place
+    EXPECT_NE(after.samples, before.samples);
+    const pcm::AudioBuffer clean = render(*s.cold_runtime());
+    ASSERT_EQ(after.frames(), clean.frames());
+    EXPECT_EQ(after.samples, clean.samples);
   }
 }
 
 TEST(Rendering, AfterANoteEditTheLeadRendersOnlyWhatMovedAsACleanRenderWould) {
   for (const std::uint32_t rate : kProjectRates) {
-  SCOPED_TRACE(rate);
-  Session s;
-  s.analyse();
-  const auto analysis = s.session.job_context().analysis_of(s.asset);
-  ASSERT_TRUE(analysis);
-  ASSERT_GE(analysis->notes.notes.size(), 2u);
-  struct Edit {
-    float cents, gain_db, formant;
-  };
-  auto set = [&](Edit e) {
-    s.edit([&](Project& p) {
-      p.render.sample_rate = rate;
-      p.correction.center = 1.0f;
-      p.tuning.rules = harmony::TargetRules::defaults();
-      Clip& clip = p.tracks[0].clips[0];
-      clip.notes = analysis->notes;
-      pitch::NoteEdit edit;
-      edit.id = analysis->notes.notes[1].id;
-      edit.manual_cents = e.cents;
-      edit.gain_db = e.gain_db;
-      clip.note_edits = {edit};
-      clip.note_formants = {{analysis->notes.notes[1].id, {e.formant, 0.0f, 0.0f}}};
-    });
-  };
-  auto render = [&](RenderRuntime& runtime) { return s.mix(runtime, s.lead_only(true)); };
-  // Each edit of the second note, from the state the one before left: its
-  // pitch, its gain, its formants; the last one leaves no formant stage.
-  const Edit edits[] = {{0, 0, 2}, {150, 0, 2}, {150, -4, 2}, {150, -4, 5}, {150, -4, 0}};
-  set(edits[0]);
-  pcm::AudioBuffer before = render(*s.runtime);
-  for (std::size_t i = 1; i < std::size(edits); ++i) {
-    SCOPED_TRACE(i);
-    set(edits[i]);
-    const pcm::AudioBuffer after = render(*s.runtime);
-    ASSERT_EQ(after.frames(), before.frames());
-    EXPECT_NE(after.samples, before.samples);
-    const pcm::AudioBuffer clean = render(*s.cold_runtime());
-    ASSERT_EQ(after.frames(), clean.frames());
-    EXPECT_EQ(after.samples, clean.samples);
-    before = after;
-  }
+    SCOPED_TRACE(rate);
+    Session s;
+    s.analyse();
+    const auto analysis = s.session.job_context().analysis_of(s.asset);
+    ASSERT_TRUE(analysis);
+    ASSERT_GE(analysis->notes.notes.size(), 2u);
+    struct Edit {
+      float cents, gain_db, formant;
+    };
+    auto set = [&](Edit e) {
+      s.edit([&](Project& p) {
+        p.render.sample_rate = rate;
+        p.correction.center = 1.0f;
+        p.tuning.rules = harmony::TargetRules::defaults();
+        Clip& clip = p.tracks[0].clips[0];
+        clip.notes = analysis->notes;
+        pitch::NoteEdit edit;
+        edit.id = analysis->notes.notes[1].id;
+        edit.manual_cents = e.cents;
+        edit.gain_db = e.gain_db;
+        clip.note_edits = {edit};
+        clip.note_formants = {{analysis->notes.notes[1].id, {e.formant, 0.0f, 0.0f}}};
+      });
+    };
+    auto render = [&](RenderRuntime& runtime) { return s.mix(runtime, s.lead_only(true)); };
+    // Each edit of the second note, from the state the one before left: its
+    // pitch, its gain, its formants; the last one leaves no formant stage.
+    const Edit edits[] = {{0, 0, 2}, {150, 0, 2}, {150, -4, 2}, {150, -4, 5}, {150, -4, 0}};
+    set(edits[0]);
+    pcm::AudioBuffer before = render(*s.runtime);
+    for (std::size_t i = 1; i < std::size(edits); ++i) {
+      SCOPED_TRACE(i);
+      set(edits[i]);
+      const pcm::AudioBuffer after = render(*s.runtime);
+      ASSERT_EQ(after.frames(), before.frames());
+      EXPECT_NE(after.samples, before.samples);
+      const pcm::AudioBuffer clean = render(*s.cold_runtime());
+      ASSERT_EQ(after.frames(), clean.frames());
+      EXPECT_EQ(after.samples, clean.samples);
+      before = after;
+    }
   }
 }
 
@@ -502,70 +590,71 @@ TEST(Rendering, AfterALeadNoteEditAVoiceRendersOnlyWhatMovedAsACleanRenderWould)
                         // The voice's attacks are kept per voice input: a new one after the edit.
                         {true, TransientSource::Corrected, 2, 3}};
   for (const std::uint32_t rate : kProjectRates)
-  for (const Case& c : cases) {
-    const bool stretched = c.stretched;
-    SCOPED_TRACE(testing::Message() << rate << (stretched ? " stretched" : "")
-                                    << (c.transients == TransientSource::Corrected ? " own" : ""));
-    Session s;
-    s.analyse();
-    const auto analysis = s.session.job_context().analysis_of(s.asset);
-    ASSERT_TRUE(analysis);
-    ASSERT_GE(analysis->notes.notes.size(), 2u);
-    pitch::VoiceSpec voice;
-    voice.id = 5;
-    voice.asset = s.asset.uuid;
-    voice.mode.rule = pitch::VoiceMode::Fixed{3};
-    auto set_cents = [&](float cents) {
-      s.edit([&](Project& p) {
-        p.render.sample_rate = rate;
-        p.correction.center = 1.0f;
-        p.tuning.rules = harmony::TargetRules::defaults();
-        Clip& clip = p.tracks[0].clips[0];
-        if (stretched)
-          clip.time_map =
-              *resample::TimeMap::from_points({{0, 0}, {72000, 90000}, {144000, 170000}});
-        clip.voice_warp_transients = c.transients;
-        clip.notes = analysis->notes;
-        clip.voices = {voice};
-        pitch::NoteEdit edit;
-        edit.id = analysis->notes.notes[1].id;
-        edit.manual_cents = cents;
-        clip.note_edits = {edit};
-      });
-    };
-    const ProjectRenderRequest request = s.voice_of_lead(voice.id);
-    auto render = [&](RenderRuntime& runtime) { return s.mix(runtime, request); };
-    set_cents(0.0f);
-    const pcm::AudioBuffer before = render(*s.runtime);
-    EXPECT_EQ(s.runtime->voice_attacks.size(), c.states_before);
-    set_cents(200.0f);
-    const pcm::AudioBuffer after = render(*s.runtime);
-    EXPECT_EQ(s.runtime->voice_attacks.size(), c.states_after);  // the voice's one state, renewed
-    ASSERT_EQ(after.frames(), before.frames());
-    // The first note's harmony is untouched, the second's moved.
-    const std::uint64_t at = kRate;
-    const pitch::Note& first = analysis->notes.notes[0];
-    const std::uint64_t from = at + first.range.start * rate / kRate;
-    const std::uint64_t to = at + (first.range.end - 2000) * rate / kRate;
-    EXPECT_TRUE(std::equal(before.samples.begin() + 2 * from, before.samples.begin() + 2 * to,
-                           after.samples.begin() + 2 * from));
-    EXPECT_NE(after.samples, before.samples);
-    const pcm::AudioBuffer clean = render(*s.cold_runtime());
-    ASSERT_EQ(after.frames(), clean.frames());
-    EXPECT_EQ(after.samples, clean.samples);
-    if (c.transients == TransientSource::Corrected) {
-      // Another window of the same voice plans over the attacks kept for
-      // its input and sounds as the same frames of the whole render.
-      ProjectRenderRequest part = request;
-      part.plan.range = std::pair<std::uint64_t, std::uint64_t>{at + 30000, at + 90000};
-      const std::size_t kept = s.runtime->voice_attacks.size();
-      const pcm::AudioBuffer window = s.mix(*s.runtime, part);
-      EXPECT_EQ(s.runtime->voice_attacks.size(), kept + 1);  // its own state only
-      ASSERT_EQ(window.frames(), 60000u);
-      EXPECT_TRUE(std::equal(window.samples.begin(), window.samples.end(),
-                             after.samples.begin() + 2 * (at + 30000)));
+    for (const Case& c : cases) {
+      const bool stretched = c.stretched;
+      SCOPED_TRACE(testing::Message()
+                   << rate << (stretched ? " stretched" : "")
+                   << (c.transients == TransientSource::Corrected ? " own" : ""));
+      Session s;
+      s.analyse();
+      const auto analysis = s.session.job_context().analysis_of(s.asset);
+      ASSERT_TRUE(analysis);
+      ASSERT_GE(analysis->notes.notes.size(), 2u);
+      pitch::VoiceSpec voice;
+      voice.id = 5;
+      voice.asset = s.asset.uuid;
+      voice.mode.rule = pitch::VoiceMode::Fixed{3};
+      auto set_cents = [&](float cents) {
+        s.edit([&](Project& p) {
+          p.render.sample_rate = rate;
+          p.correction.center = 1.0f;
+          p.tuning.rules = harmony::TargetRules::defaults();
+          Clip& clip = p.tracks[0].clips[0];
+          if (stretched)
+            clip.time_map =
+                *resample::TimeMap::from_points({{0, 0}, {72000, 90000}, {144000, 170000}});
+          clip.voice_warp_transients = c.transients;
+          clip.notes = analysis->notes;
+          clip.voices = {voice};
+          pitch::NoteEdit edit;
+          edit.id = analysis->notes.notes[1].id;
+          edit.manual_cents = cents;
+          clip.note_edits = {edit};
+        });
+      };
+      const ProjectRenderRequest request = s.voice_of_lead(voice.id);
+      auto render = [&](RenderRuntime& runtime) { return s.mix(runtime, request); };
+      set_cents(0.0f);
+      const pcm::AudioBuffer before = render(*s.runtime);
+      EXPECT_EQ(s.runtime->voice_attacks.size(), c.states_before);
+      set_cents(200.0f);
+      const pcm::AudioBuffer after = render(*s.runtime);
+      EXPECT_EQ(s.runtime->voice_attacks.size(), c.states_after);  // the voice's one state, renewed
+      ASSERT_EQ(after.frames(), before.frames());
+      // The first note's harmony is untouched, the second's moved.
+      const std::uint64_t at = kRate;
+      const pitch::Note& first = analysis->notes.notes[0];
+      const std::uint64_t from = at + first.range.start * rate / kRate;
+      const std::uint64_t to = at + (first.range.end - 2000) * rate / kRate;
+      EXPECT_TRUE(std::equal(before.samples.begin() + 2 * from, before.samples.begin() + 2 * to,
+                             after.samples.begin() + 2 * from));
+      EXPECT_NE(after.samples, before.samples);
+      const pcm::AudioBuffer clean = render(*s.cold_runtime());
+      ASSERT_EQ(after.frames(), clean.frames());
+      EXPECT_EQ(after.samples, clean.samples);
+      if (c.transients == TransientSource::Corrected) {
+        // Another window of the same voice plans over the attacks kept for
+        // its input and sounds as the same frames of the whole render.
+        ProjectRenderRequest part = request;
+        part.plan.range = std::pair<std::uint64_t, std::uint64_t>{at + 30000, at + 90000};
+        const std::size_t kept = s.runtime->voice_attacks.size();
+        const pcm::AudioBuffer window = s.mix(*s.runtime, part);
+        EXPECT_EQ(s.runtime->voice_attacks.size(), kept + 1);  // its own state only
+        ASSERT_EQ(window.frames(), 60000u);
+        EXPECT_TRUE(std::equal(window.samples.begin(), window.samples.end(),
+                               after.samples.begin() + 2 * (at + 30000)));
+      }
     }
-  }
 }
 
 TEST(Rendering, AVoiceFollowsTheEditedLeadNotesEvenWhereTheContourStaysTheSame) {
@@ -605,42 +694,44 @@ TEST(Rendering, AVoiceFollowsTheEditedLeadNotesEvenWhereTheContourStaysTheSame) 
 
 TEST(Rendering, AWarpEditKeepingTheRenderEndRendersAVoiceAgainAsACleanRenderWould) {
   for (const std::uint32_t rate : kProjectRates)
-  for (const TransientSource transients : {TransientSource::Recording, TransientSource::Corrected}) {
-    SCOPED_TRACE(testing::Message() << rate << (transients == TransientSource::Corrected ? " own" : ""));
-    Session s;
-    s.analyse();
-    pitch::VoiceSpec voice;
-    voice.id = 4;
-    voice.asset = s.asset.uuid;
-    voice.mode.rule = pitch::VoiceMode::Fixed{-5};
-    auto set_middle = [&](std::uint64_t render) {
-      s.edit([&](Project& p) {
-        p.render.sample_rate = rate;
-        p.correction.center = 1.0f;
-        p.tuning.rules = harmony::TargetRules::defaults();
-        Clip& clip = p.tracks[0].clips[0];
-        clip.time_map = *resample::TimeMap::from_points(
-            {{0, 0}, {36000, 40000}, {72000, render}, {108000, 130000}, {144000, 170000}});
-        clip.voice_warp_transients = transients;
-        clip.voices = {voice};
-      });
-    };
-    const ProjectRenderRequest request = s.voice_of_lead(voice.id);
-    set_middle(90000);
-    const pcm::AudioBuffer before = s.mix(*s.runtime, request);
-    set_middle(95000);  // the third marker moves, the map's end stays
-    const pcm::AudioBuffer after = s.mix(*s.runtime, request);
-    ASSERT_EQ(after.frames(), before.frames());
-    EXPECT_NE(after.samples, before.samples);
-    // The first segment of the warp plays as before.
-    const std::uint64_t from = kRate * rate / kRate;
-    const std::uint64_t to = from + 30000 * rate / kRate;
-    EXPECT_TRUE(std::equal(before.samples.begin() + 2 * from, before.samples.begin() + 2 * to,
-                           after.samples.begin() + 2 * from));
-    const pcm::AudioBuffer clean = s.mix(*s.cold_runtime(), request);
-    ASSERT_EQ(after.frames(), clean.frames());
-    EXPECT_EQ(after.samples, clean.samples);
-  }
+    for (const TransientSource transients :
+         {TransientSource::Recording, TransientSource::Corrected}) {
+      SCOPED_TRACE(testing::Message()
+                   << rate << (transients == TransientSource::Corrected ? " own" : ""));
+      Session s;
+      s.analyse();
+      pitch::VoiceSpec voice;
+      voice.id = 4;
+      voice.asset = s.asset.uuid;
+      voice.mode.rule = pitch::VoiceMode::Fixed{-5};
+      auto set_middle = [&](std::uint64_t render) {
+        s.edit([&](Project& p) {
+          p.render.sample_rate = rate;
+          p.correction.center = 1.0f;
+          p.tuning.rules = harmony::TargetRules::defaults();
+          Clip& clip = p.tracks[0].clips[0];
+          clip.time_map = *resample::TimeMap::from_points(
+              {{0, 0}, {36000, 40000}, {72000, render}, {108000, 130000}, {144000, 170000}});
+          clip.voice_warp_transients = transients;
+          clip.voices = {voice};
+        });
+      };
+      const ProjectRenderRequest request = s.voice_of_lead(voice.id);
+      set_middle(90000);
+      const pcm::AudioBuffer before = s.mix(*s.runtime, request);
+      set_middle(95000);  // the third marker moves, the map's end stays
+      const pcm::AudioBuffer after = s.mix(*s.runtime, request);
+      ASSERT_EQ(after.frames(), before.frames());
+      EXPECT_NE(after.samples, before.samples);
+      // The first segment of the warp plays as before.
+      const std::uint64_t from = kRate * rate / kRate;
+      const std::uint64_t to = from + 30000 * rate / kRate;
+      EXPECT_TRUE(std::equal(before.samples.begin() + 2 * from, before.samples.begin() + 2 * to,
+                             after.samples.begin() + 2 * from));
+      const pcm::AudioBuffer clean = s.mix(*s.cold_runtime(), request);
+      ASSERT_EQ(after.frames(), clean.frames());
+      EXPECT_EQ(after.samples, clean.samples);
+    }
 }
 
 TEST(Rendering, PreviewingOneVoiceOfASelectionKeepsItsLeadRenderedForTheWholeMix) {
@@ -941,7 +1032,9 @@ TEST(Rendering, ExportBatchesAreCheckedWholeBeforeAnyFileIsWritten) {
     SCOPED_TRACE(c.text);
     auto refused = export_files(*s.runtime, job, c.requests, false, s.cancel);
     ASSERT_FALSE(refused);
-    if (!c.text.empty()) { EXPECT_EQ(refused.error().text(), c.text); }
+    if (!c.text.empty()) {
+      EXPECT_EQ(refused.error().text(), c.text);
+    }
     EXPECT_EQ(folder_names(folder), before);
   }
 

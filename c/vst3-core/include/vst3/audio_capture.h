@@ -34,7 +34,7 @@ struct CaptureTake {
 struct CapturedAudio {
   std::vector<float> samples;  // mono
   std::uint32_t sample_rate = 48000;
-  double origin = 0.0;  // host position, beats, where the take started (0 when unknown)
+  double origin = 0.0;  // host position, beats, of the take's first sample (0 when unknown)
   double tempo = 120.0;
   std::uint16_t numerator = 4;
   std::uint16_t denominator = 4;
@@ -58,7 +58,9 @@ class AudioCapture {
   // Stores one block: (left + right) / 2 when `right` holds enough samples, else
   // left; non-finite samples become 0, all are clamped to -4..4. A full ring
   // drops the rest of the block and counts it. An empty `right` means mono.
-  // [audio thread]
+  // Blocks while the host is stopped only move the peak (not stored, not
+  // counted); the first block in which the host plays latches the
+  // context and, from its position, the origin. [audio thread]
   void write_block(std::span<const float> left, std::span<const float> right,
                    std::uint32_t block_length, const TransportSnapshot& transport) noexcept;
 
@@ -73,6 +75,8 @@ class AudioCapture {
 
  private:
   friend struct CaptureTake;
+
+  void update_peak(float block_peak) noexcept;  // decays by 0.85 per block [audio thread]
 
   channel::SpscRing<float> ring_{RING_CAP};  // the audio thread writes, the consumer reads
   std::atomic<double> origin_{0.0};

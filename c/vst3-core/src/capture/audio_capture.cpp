@@ -11,6 +11,19 @@
 
 namespace vst3 {
 
+namespace {
+
+// The stored form of input sample j: the channel mean (or left alone), 0 for
+// a non-finite value, clamped to -4..4.
+float clean_sample(bool stereo, std::span<const float> left, std::span<const float> right,
+                   std::uint64_t j) noexcept {
+  float s = stereo ? (left[j] + right[j]) * 0.5f : left[j];
+  if (!std::isfinite(s)) s = 0.0f;
+  return std::clamp(s, -4.0f, 4.0f);
+}
+
+}  // namespace
+
 AudioCapture::AudioCapture() = default;
 
 void AudioCapture::arm(std::uint32_t sample_rate, double tempo, std::uint16_t numerator,
@@ -18,7 +31,8 @@ void AudioCapture::arm(std::uint32_t sample_rate, double tempo, std::uint16_t nu
   armed_.store(false, std::memory_order_release);
   ring_.discard();
   latched_.store(false, std::memory_order_release);
-  sample_rate_.store(TransportSnapshot::sanitized_sample_rate(sample_rate), std::memory_order_relaxed);
+  sample_rate_.store(TransportSnapshot::sanitized_sample_rate(sample_rate),
+                     std::memory_order_relaxed);
   origin_.store(0.0, std::memory_order_relaxed);
   tempo_.store(TransportSnapshot::sanitized_tempo(tempo), std::memory_order_relaxed);
   numerator_.store(numerator == 0 ? 1 : std::min<std::uint16_t>(numerator, 16),
@@ -41,16 +55,31 @@ void AudioCapture::write_block(std::span<const float> left, std::span<const floa
                                const TransportSnapshot& transport) noexcept {
   if (block_length == 0 || left.empty() || !armed_.load(std::memory_order_acquire)) return;
   const TransportSnapshot t = transport.sanitized();
+  const std::uint64_t n = std::min<std::uint64_t>(left.size(), block_length);
+  // A take is placed on the host timeline by its origin, and every later step
+  // (note times, host-synced playback of the corrected take) relies on sample 0
+  // being at that origin. Audio that arrives while the host is stopped has no
+  // place on the timeline, so it is not part of the take: the take begins with
+  // the first block in which the host plays, and that block's position is the
+  // origin. The input meter still follows such blocks, so that the level can
+  // be checked before playing.
+  if (!t.playing) {
+    const bool stereo = !right.empty() && right.size() >= n;
+    float block_peak = 0.0f;
+    for (std::uint64_t j = 0; j < n; ++j) {
+      block_peak = std::max(block_peak, std::fabs(clean_sample(stereo, left, right, j)));
+    }
+    update_peak(block_peak);
+    return;
+  }
   if (!latched_.exchange(true, std::memory_order_acq_rel)) {
     sample_rate_.store(t.sample_rate, std::memory_order_relaxed);
     tempo_.store(t.tempo, std::memory_order_relaxed);
     numerator_.store(t.numerator, std::memory_order_relaxed);
     denominator_.store(t.denominator, std::memory_order_relaxed);
-    origin_.store(t.playing && t.position_valid ? std::max(t.position, 0.0) : 0.0,
-                  std::memory_order_relaxed);
+    origin_.store(t.position_valid ? std::max(t.position, 0.0) : 0.0, std::memory_order_relaxed);
   }
 
-  const std::uint64_t n = std::min<std::uint64_t>(left.size(), block_length);
   // The room is exact or larger by what the consumer takes meanwhile, so all of
   // the first k samples fit; the rest of the block is dropped.
   const std::uint64_t waiting = ring_.size();
@@ -65,9 +94,7 @@ void AudioCapture::write_block(std::span<const float> left, std::span<const floa
     const std::uint64_t m = std::min<std::uint64_t>(k - stored, std::size(chunk));
     for (std::uint64_t i = 0; i < m; ++i) {
       const std::uint64_t j = stored + i;
-      float s = stereo ? (left[j] + right[j]) * 0.5f : left[j];
-      if (!std::isfinite(s)) s = 0.0f;
-      s = std::clamp(s, -4.0f, 4.0f);
+      const float s = clean_sample(stereo, left, right, j);
       chunk[i] = s;
       block_peak = std::max(block_peak, std::fabs(s));
     }
@@ -78,6 +105,10 @@ void AudioCapture::write_block(std::span<const float> left, std::span<const floa
   written_.fetch_add(stored, std::memory_order_relaxed);
   if (stored < n) dropped_.fetch_add(n - stored, std::memory_order_relaxed);
 
+  update_peak(block_peak);
+}
+
+void AudioCapture::update_peak(float block_peak) noexcept {
   const float decayed = 0.85f * peak_.load(std::memory_order_relaxed);
   peak_.store(std::isnan(decayed) ? block_peak : std::max(block_peak, decayed),
               std::memory_order_relaxed);
@@ -87,8 +118,8 @@ void CaptureTake::drain_from(AudioCapture& capture) {
   if (!active) return;
   const std::uint64_t available = capture.ring_.size();
   if (available == 0) return;
-  const std::uint64_t rate =
-      TransportSnapshot::sanitized_sample_rate(capture.sample_rate_.load(std::memory_order_relaxed));
+  const std::uint64_t rate = TransportSnapshot::sanitized_sample_rate(
+      capture.sample_rate_.load(std::memory_order_relaxed));
   const std::uint64_t cap = rate * AudioCapture::kTakeSeconds;
   const std::uint64_t room = samples.size() < cap ? cap - samples.size() : 0;
   const std::uint64_t take = std::min(available, room);

@@ -42,6 +42,13 @@ TEST(SettingsModal, SectionsFollowTheDetectorFlag) {
         px, offered ? "ludmark-settings-detector.png" : "ludmark-settings.png"));
     ASSERT_NE(sheet.f.node("Graphite"), nullptr);
     EXPECT_GT(testing::inked(px, sheet.f.node("Graphite")->bounds, sheet.f.theme.background), 20u);
+    // Without the runtime the fallback is named where the choice would be.
+    const char* tip = "ONNX Runtime was not found; Vocal YIN fallback is active.";
+    EXPECT_EQ(testing::texts_reading(sheet.f, tip), offered ? 0u : 1u);
+    if (!offered) {
+      ASSERT_NE(sheet.f.node(tip), nullptr);
+      EXPECT_GT(testing::inked(px, sheet.f.node(tip)->bounds, sheet.f.theme.background), 20u);
+    }
   }
 }
 
@@ -77,7 +84,9 @@ TEST(SettingsModal, ClicksWriteTheLookAtOnceAndPostEveryChoice) {
     if (c.tag == CommandTag::SetAppearance) {
       EXPECT_EQ(static_cast<std::uint8_t>(sheet.v.appearance), c.value);
     }
-    if (c.tag == CommandTag::SetAccent) { EXPECT_EQ(sheet.v.accent, Accent::Teal); }
+    if (c.tag == CommandTag::SetAccent) {
+      EXPECT_EQ(sheet.v.accent, Accent::Teal);
+    }
     EXPECT_TRUE(sheet.v.open.settings);
   }
 }

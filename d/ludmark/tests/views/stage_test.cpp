@@ -27,6 +27,29 @@ EditorSnapshot playing_take(double playhead) {
   return s;
 }
 
+TEST(Stage, AnEmptyCanvasSaysWhetherATakeWasAnalysed) {
+  struct Case {
+    bool analysed;
+    bool file_mode;
+    const char* hint;
+  };
+  const Case cases[] = {
+      {false, false, "Capture this vocal track, or transcribe the linked host track"},
+      {false, true, "Drop a vocal take or load the Zurorired demo to inspect pitch"},
+      {true, false, "No sung notes were found in this take"},  // silence or noise
+      {true, true, "No sung notes were found in this take"},
+  };
+  for (const Case& c : cases) {
+    EditorSnapshot s = testing::take_snapshot(0, 4.0);
+    s.analysis_present = c.analysed;
+    if (c.file_mode) s.host_mode = kFileHostMode;
+    const WorkspaceViewState v = WorkspaceViewState::initial(Language::English);
+    const pk::CanvasInput in = canvas_input(s, v, true);
+    EXPECT_TRUE(in.notes.empty());
+    EXPECT_EQ(in.texts.empty_hint, c.hint) << c.analysed << c.file_mode;
+  }
+}
+
 TEST(Stage, FollowPlayheadKeepsThePlayheadInTheWindow) {
   struct Case {
     double playhead;
@@ -258,7 +281,9 @@ TEST(Stage, CanvasAndLaneGesturesEditOnlyWhileIdle) {
       if (const auto* e = run.commands[i].get<EditorCommand::CanvasEdit>())
         pitch_edit |= e->is<pk::CanvasEvent::SetPitches>();
     EXPECT_EQ(pitch_edit, busy == kBusyIdle);
-    if (busy != kBusyIdle) { EXPECT_TRUE(run.commands.empty()); }
+    if (busy != kBusyIdle) {
+      EXPECT_TRUE(run.commands.empty());
+    }
   }
 }
 

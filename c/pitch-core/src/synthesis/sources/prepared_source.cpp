@@ -42,6 +42,17 @@ class EpochTracker {
       }
       double period = rate / static_cast<double>(*f0);
       if (epochs_.empty()) {
+        // A voiced span can open a little before the note sounds (the pitch
+        // frames are centred on windows that already reach the onset). A first
+        // mark put in that silence, or on the first faint samples of the
+        // rise, is not on a glottal pulse, and the whole run keeps that phase:
+        // its grains then cut through pulses and dull the resynthesised note.
+        // Wait until one period holds at least a quarter of the level of the
+        // two periods after it.
+        if (!established(a, period)) {
+          a += std::max<std::uint64_t>(1, curve_.rate() / 500);  // 2 ms
+          continue;
+        }
         a = first_epoch(a, period);
         epochs_.push_back(a);
         continue;
@@ -63,6 +74,19 @@ class EpochTracker {
 
  private:
   float m(std::uint64_t x) const noexcept { return audio_.mono(x); }
+
+  // Whether the period from a carries sound: its peak is above 0 and at least
+  // a quarter of the peak over the two periods that follow (within the span).
+  bool established(std::uint64_t a, double period) const noexcept {
+    const std::uint64_t p =
+        std::max<std::uint64_t>(1, base::saturating_round<std::uint64_t>(period));
+    const std::uint64_t here_end = std::min(b_, base::saturating_add(a, p));
+    const std::uint64_t ahead_end = std::min(b_, base::saturating_add(here_end, 2 * p));
+    float here = 0.0f, ahead = 0.0f;
+    for (std::uint64_t j = a; j < here_end; ++j) here = std::max(here, std::fabs(m(j)));
+    for (std::uint64_t j = here_end; j < ahead_end; ++j) ahead = std::max(ahead, std::fabs(m(j)));
+    return here > 0.0f && here >= 0.25f * ahead;
+  }
 
   // The frame within one period from a where the signal changes most over
   // +-4 % of a period (the earliest on ties).

@@ -23,7 +23,7 @@ namespace ludmark::editor {
 
 using base::Language;
 
-inline constexpr std::size_t kEditorTextCount = 258;
+inline constexpr std::size_t kEditorTextCount = 259;
 
 std::span<const ostrel::CatalogEntry> editor_texts_english();
 // The translated tables in Language order (zh-CN … ru).

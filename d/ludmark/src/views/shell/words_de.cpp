@@ -36,6 +36,7 @@ std::span<const ostrel::CatalogEntry> german_texts() {
        "zu prüfen"},
       {"canvas.empty_hint_plugin",
        "Nehmen Sie diese Gesangsspur auf oder transkribieren Sie die verknüpfte Host-Spur"},
+      {"canvas.empty_take", "In dieser Aufnahme wurden keine gesungenen Noten gefunden"},
       {"canvas.pitch_ruler", "TONHÖHE"},
       {"dialog.about_tagline",
        "Offline-Arbeitsplatz zum Formen von Tonhöhe, Timing, Vibrato und Formanten des Gesangs."},

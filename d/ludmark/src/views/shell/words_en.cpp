@@ -42,6 +42,7 @@ constexpr CatalogEntry kEnglish[] = {
     {"action.zoom_pitch_out", "Zoom Pitch Axis Out"},
     {"canvas.empty_hint", "Drop a vocal take or load the Zurorired demo to inspect pitch"},
     {"canvas.empty_hint_plugin", "Capture this vocal track, or transcribe the linked host track"},
+    {"canvas.empty_take", "No sung notes were found in this take"},
     {"canvas.pitch_ruler", "PITCH"},
     {"dialog.about_tagline",
      "Offline vocal pitch, timing, vibrato & formant sculpting workstation."},

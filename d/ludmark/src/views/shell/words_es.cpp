@@ -35,6 +35,7 @@ std::span<const ostrel::CatalogEntry> spanish_texts() {
        "Suelte una toma vocal o cargue la demo de Zurorired para examinar la afinación"},
       {"canvas.empty_hint_plugin",
        "Capture esta pista vocal o transcriba la pista vinculada del anfitrión"},
+      {"canvas.empty_take", "No se encontraron notas cantadas en esta toma"},
       {"canvas.pitch_ruler", "AFINACIÓN"},
       {"dialog.about_tagline",
        "Estación de trabajo sin conexión para esculpir afinación, tiempo, vibrato y formantes de "

@@ -34,6 +34,7 @@ std::span<const ostrel::CatalogEntry> french_texts() {
       {"canvas.empty_hint",
        "Déposez une prise vocale ou chargez la démo Zurorired pour examiner la hauteur"},
       {"canvas.empty_hint_plugin", "Capturez cette piste vocale ou transcrivez la piste hôte liée"},
+      {"canvas.empty_take", "Aucune note chantée n’a été trouvée dans cette prise"},
       {"canvas.pitch_ruler", "HAUTEUR"},
       {"dialog.about_tagline",
        "Station hors ligne pour sculpter la hauteur, le placement, le vibrato et les formants de "

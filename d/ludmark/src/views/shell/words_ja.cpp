@@ -35,6 +35,7 @@ std::span<const ostrel::CatalogEntry> japanese_texts() {
        "ボーカルテイクをドロップするか Zurorired デモを読み込んでピッチを確認します"},
       {"canvas.empty_hint_plugin",
        "このボーカルトラックをキャプチャするか、リンクされたホストトラックを書き起こします"},
+      {"canvas.empty_take", "このテイクでは歌われたノートが見つかりませんでした"},
       {"canvas.pitch_ruler", "ピッチ"},
       {"dialog.about_tagline",
        "オフラインでボーカルのピッチ、タイミング、ビブラート、フォルマントを整えるワークステーショ"

@@ -34,6 +34,7 @@ std::span<const ostrel::CatalogEntry> korean_texts() {
       {"canvas.empty_hint",
        "보컬 테이크를 끌어다 놓거나 Zurorired 데모를 불러와 피치를 확인하세요"},
       {"canvas.empty_hint_plugin", "이 보컬 트랙을 캡처하거나 연결된 호스트 트랙을 전사하세요"},
+      {"canvas.empty_take", "이 테이크에서 노래한 음표를 찾지 못했습니다"},
       {"canvas.pitch_ruler", "피치"},
       {"dialog.about_tagline", "오프라인 보컬 피치, 타이밍, 비브라토 및 포먼트 조각 워크스테이션."},
       {"dialog.export_title", "보컬 오디오 내보내기"},

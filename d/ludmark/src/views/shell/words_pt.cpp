@@ -35,6 +35,7 @@ std::span<const ostrel::CatalogEntry> portuguese_texts() {
        "Solte uma tomada vocal ou carregue a demo Zurorired para examinar a afinação"},
       {"canvas.empty_hint_plugin",
        "Capture esta faixa vocal ou transcreva a faixa vinculada do host"},
+      {"canvas.empty_take", "Nenhuma nota cantada foi encontrada nesta tomada"},
       {"canvas.pitch_ruler", "AFINAÇÃO"},
       {"dialog.about_tagline",
        "Estação de trabalho offline para esculpir afinação, tempo, vibrato e formantes da voz."},

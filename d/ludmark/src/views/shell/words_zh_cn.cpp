@@ -33,6 +33,7 @@ std::span<const ostrel::CatalogEntry> chinese_simplified_texts() {
       {"action.zoom_pitch_out", "缩小音高轴"},
       {"canvas.empty_hint", "拖入一段人声录音或加载 Zurorired 演示以查看音高"},
       {"canvas.empty_hint_plugin", "录制此人声音轨，或转录关联的宿主音轨"},
+      {"canvas.empty_take", "这段录音中没有找到演唱的音符"},
       {"canvas.pitch_ruler", "音高"},
       {"dialog.about_tagline", "离线人声音高、节奏、颤音与共振峰精修工作站。"},
       {"dialog.export_title", "导出人声音频"},

@@ -33,6 +33,7 @@ std::span<const ostrel::CatalogEntry> chinese_traditional_texts() {
       {"action.zoom_pitch_out", "縮小音高軸"},
       {"canvas.empty_hint", "拖入一段人聲錄音或載入 Zurorired 示範以檢視音高"},
       {"canvas.empty_hint_plugin", "錄製此人聲音軌，或轉錄連結的主程式音軌"},
+      {"canvas.empty_take", "這段錄音中沒有找到演唱的音符"},
       {"canvas.pitch_ruler", "音高"},
       {"dialog.about_tagline", "離線人聲音高、節奏、抖音與共振峰精修工作站。"},
       {"dialog.export_title", "匯出人聲音訊"},

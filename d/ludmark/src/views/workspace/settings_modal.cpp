@@ -6,7 +6,9 @@
 #include "ostrel/components/button.h"
 #include "ostrel/components/select.h"
 #include "ostrel/dialogs/sheet.h"
+#include "ostrel/primitives/text.h"
 #include "ostrel/shell/heading.h"
+#include "ostrel/theme/theme.h"
 #include "ui/ui.h"
 #include "views/shell/editor_catalog.h"
 
@@ -78,6 +80,19 @@ void settings_modal(ui::Ui& ui, WorkspaceViewState& view, const EditorSnapshot& 
           ostrel::SectionHeading(text("fx.detector")).show(body);
           if (const auto v = choice_row(body, kDetectors, snapshot.detector))
             commands.push_back(EditorCommand{command::SetDetector{*v}});
+        } else {
+          // Without the runtime only Vocal YIN can analyse; the place of the
+          // choice says so instead of staying silent about the fallback.
+          const std::string_view tip = text("fx.onnx_missing_tip");
+          const ui::Response shown =
+              ostrel::text_block(body, tip, ui::FontId{12.0f, "proportional"},
+                                 ostrel::Theme::for_ui(body).text_muted, body.available_size().x);
+          shown.widget_info([&] {
+            ui::WidgetInfo info;
+            info.kind = ui::Role::label;
+            info.label = std::string(tip);
+            return info;
+          });
         }
       });
   if (outcome.closing()) view.open.settings = false;

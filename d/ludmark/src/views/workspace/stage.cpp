@@ -115,10 +115,14 @@ void view_action_group(ui::Ui& ui, WorkspaceViewState& v, double duration,
   }
 }
 
-pk::CanvasTexts canvas_texts(const WorkspaceViewState& v, bool file_mode) {
+pk::CanvasTexts canvas_texts(const WorkspaceViewState& v, bool file_mode, bool analysed) {
   pk::CanvasTexts t;
   t.ruler_caption = text(v, "canvas.pitch_ruler");
-  t.empty_hint = text(v, file_mode ? "canvas.empty_hint" : "canvas.empty_hint_plugin");
+  // An analysed take without notes (silence, noise) says so; the invitation to
+  // capture or drop a take would read as if nothing had happened.
+  t.empty_hint = analysed    ? text(v, "canvas.empty_take")
+                 : file_mode ? text(v, "canvas.empty_hint")
+                             : text(v, "canvas.empty_hint_plugin");
   t.snap_selected = text(v, "action.snap_selected");
   t.reset_selected = text(v, "action.reset_selected");
   t.split_mid = text(v, "action.split_mid");
@@ -283,7 +287,7 @@ pk::CanvasInput canvas_input(const EditorSnapshot& s, const WorkspaceViewState& 
   in.base_id = kCanvasId;
   const AnalysisDisplay& a = s.analysis;
   in.total = stage_duration(s);
-  in.texts = canvas_texts(v, s.host_mode == kFileHostMode);
+  in.texts = canvas_texts(v, s.host_mode == kFileHostMode, s.analysis_present);
   if (s.analysis_present) {
     in.notes = canvas_notes_for_stage(a.notes, std::max(a.sample_rate, 8000u));
     in.frames = pitch_frames(a.original);

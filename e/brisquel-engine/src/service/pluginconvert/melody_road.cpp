@@ -11,7 +11,9 @@ constexpr float kNoLevel = 0.0045f;
 constexpr double kMinNoteSeconds = 0.06;
 constexpr double kPeakShare = 0.9;
 
-std::string cancelled() { return "Cancelled"; }
+std::string cancelled() {
+  return "Cancelled";
+}
 
 float rms(std::span<const float> x) {
   if (x.empty()) return 0.0f;
@@ -67,7 +69,8 @@ std::expected<std::optional<GatedSignal>, std::string> noise_gate(std::span<cons
   if (levels.empty()) return std::optional<GatedSignal>{};
   std::vector<float> sorted = levels;
   std::sort(sorted.begin(), sorted.end());
-  const auto at = static_cast<std::size_t>(std::round(static_cast<double>(sorted.size() - 1) * 0.98));
+  const auto at =
+      static_cast<std::size_t>(std::round(static_cast<double>(sorted.size() - 1) * 0.98));
   const float p98 = sorted[at];
   if (p98 < kNoLevel) return std::optional<GatedSignal>{};
 
@@ -93,8 +96,8 @@ bool onset_has_energy(std::span<const float> gated, std::uint32_t rate, double s
                       float level) {
   const double r = static_cast<double>(rate);
   const double from = std::floor(std::max(start_s - 0.015, 0.0) * r);
-  const double to = std::min(std::ceil(std::max(start_s + 0.09, 0.0) * r),
-                             static_cast<double>(gated.size()));
+  const double to =
+      std::min(std::ceil(std::max(start_s + 0.09, 0.0) * r), static_cast<double>(gated.size()));
   if (!(from < static_cast<double>(gated.size())) || !(from < to)) return false;
   const auto a = static_cast<std::size_t>(from);
   const auto b = static_cast<std::size_t>(to);
@@ -112,22 +115,106 @@ std::vector<MidiNote> keep_notes_with_onset(std::vector<MidiNote> notes, const G
   return notes;
 }
 
+namespace {
+
+// A pitch away from the held note for less than this is vibrato or a glitch:
+// sung vibrato runs at 5 to 7 Hz, so one swing to either side lasts up to about
+// 100 ms, and a real change of note is held longer than that.
+constexpr double kPitchHoldSeconds = 0.1;
+// How far (semitones) a frame may stray from the held note and still count as
+// it: a ±25-cent vibrato around a note sung up to a quarter tone off its centre.
+constexpr double kHeldTolerance = 0.7;
+// Frames of level but no clear pitch (a breath in the tone, a vibrato turn that
+// blurs the correlation) that a note bridges.
+constexpr int kBridgedFrames = 2;
+// The fine level frames that place an onset, and where the rise begins.
+constexpr double kLevelFrameSeconds = 0.005;
+constexpr float kOnsetShare = 0.1f;
+constexpr double kOnsetLookBack = 0.15;
+
+bool octave_apart(int a, int b) {
+  const int d = std::abs(a - b);
+  return (d >= 11 && d <= 13) || (d >= 23 && d <= 25);
+}
+
+// The time where the level rise that carries a note begins: from the loudest
+// level frame within the note's first window (and 50 ms past it), back while
+// the level stays above a tenth of that peak and, below half of it, keeps
+// falling (the rise read backwards; a 5 % ripple allowed), but not before `floor_s` nor more than
+// 150 ms before the first voiced window. Level frames are 10 ms long, 5 ms apart.
+double level_onset(std::span<const float> s, double r, double start_s, double window_s,
+                   double floor_s) {
+  const auto step = static_cast<std::size_t>(std::max(std::round(kLevelFrameSeconds * r), 1.0));
+  const std::size_t length = 2 * step;
+  if (s.size() < length) return start_s;
+  const std::size_t frames = (s.size() - length) / step + 1;
+  const auto frame_at = [&](double t) {
+    return static_cast<std::size_t>(std::max(t, 0.0) * r) / step;
+  };
+  const std::size_t lowest = frame_at(std::max(floor_s, start_s - kOnsetLookBack));
+  const std::size_t last = std::min(frame_at(start_s + window_s + 0.05), frames - 1);
+  const std::size_t first = std::min(frame_at(start_s), last);
+  const auto level = [&](std::size_t f) { return rms(s.subspan(f * step, length)); };
+  std::size_t peak_frame = first;
+  float peak = 0.0f;
+  for (std::size_t f = first; f <= last; ++f) {
+    const float l = level(f);
+    if (l > peak) {
+      peak = l;
+      peak_frame = f;
+    }
+  }
+  if (peak <= 0.0f) return start_s;
+  std::size_t f = peak_frame;
+  float current = peak;
+  while (f > lowest) {
+    const float before = level(f - 1);
+    // Near the peak the level ripples with the waveform; below half of it a
+    // level that grows again going back is the end of something earlier.
+    if (before < kOnsetShare * peak || (before < 0.5f * peak && before > 1.05f * current)) break;
+    --f;
+    current = before;
+  }
+  return static_cast<double>(f * step) / r;
+}
+
+}  // namespace
+
 std::expected<std::vector<MidiNote>, std::string> direct_pitch_notes(
     std::span<const float> s, std::uint32_t rate, const pcm::CancelToken& cancel) {
   const double r = std::max<double>(rate, 8000.0);
   const auto lo = static_cast<std::size_t>(std::round(r / 1200.0));
   const std::size_t m = std::clamp<std::size_t>(rate / 20, 256, 2048);
-  const std::size_t hi = std::min<std::size_t>(m - 1, static_cast<std::size_t>(std::round(r / 65.0)));
+  const std::size_t hi =
+      std::min<std::size_t>(m - 1, static_cast<std::size_t>(std::round(r / 65.0)));
   const std::size_t hop = m / 2;
   std::vector<MidiNote> notes;
   if (s.size() < m || lo >= hi) return notes;
 
   const double hop_time = static_cast<double>(hop) / r;
-  struct Running {
+  const double window_time = static_cast<double>(m) / r;
+  // A run of frames: the held note, or frames of another pitch while a note is
+  // held (the change is taken only once they last kPitchHoldSeconds). The mean
+  // of the frames' pitches names the note, so a vibrato swing does not.
+  struct Run {
     double start = 0.0, end = 0.0;
-    std::uint8_t pitch = 0, velocity = 0;
+    double midi_sum = 0.0;
+    int frames = 0;
+    std::uint8_t velocity = 0;
+    bool after_silence = true;  // began after no note, not at a change of pitch
+    double mean() const { return midi_sum / std::max(frames, 1); }
+    int pitch() const { return static_cast<int>(std::round(mean())); }
+    void add(double time, double hop_s, double midi, std::uint8_t v) {
+      end = time + hop_s;
+      midi_sum += midi;
+      ++frames;
+      velocity = std::max(velocity, v);
+    }
   };
-  std::optional<Running> running;
+  std::optional<Run> running;
+  std::optional<Run> pending;
+  int bridged = 0;
+  double last_end = 0.0;  // where the last emitted note ended
   std::vector<double> correlation(hi + 1, 0.0);
   auto emit = [&] {
     if (running && running->end - running->start >= kMinNoteSeconds) {
@@ -135,11 +222,21 @@ std::expected<std::vector<MidiNote>, std::string> direct_pitch_notes(
       n.id = notes.size() + 1;
       n.startS = running->start;
       n.endS = running->end;
-      n.midiPitch = running->pitch;
+      n.midiPitch = static_cast<std::uint8_t>(running->pitch());
       n.velocity = running->velocity;
+      if (running->after_silence) {
+        // The correlation needs a steady tone and so starts late on a soft
+        // attack (and up to half a window early on a hard one): the level rise
+        // places the onset instead.
+        const double onset = level_onset(s, r, n.startS, window_time, last_end);
+        if (onset < n.endS - kMinNoteSeconds) n.startS = onset;
+      }
+      last_end = n.endS;
       notes.push_back(std::move(n));
     }
     running.reset();
+    pending.reset();
+    bridged = 0;
   };
 
   for (std::size_t start = 0, f = 0; start + m <= s.size(); start += hop, ++f) {
@@ -147,17 +244,23 @@ std::expected<std::vector<MidiNote>, std::string> direct_pitch_notes(
     const std::span<const float> x = s.subspan(start, m);
     const float level = rms(x);
     bool voiced = false;
-    std::uint8_t pitch = 0, velocity = 0;
+    double midi = 0.0;
+    std::uint8_t velocity = 0;
     if (level >= 0.015f) {
       double best = 0.0;
       std::size_t best_lag = 0;
       for (std::size_t lag = lo; lag <= hi; ++lag) {
-        double num = 0.0, energy = 0.0;
+        // Normalised by both parts' energies: measured against the earlier part
+        // alone, a swelling tone correlates best at the longest lags and a soft
+        // attack reads as a note far below.
+        double num = 0.0, energy = 0.0, later = 0.0;
         for (std::size_t k = 0; k + lag < m; ++k) {
           num += static_cast<double>(x[k]) * x[k + lag];
           energy += static_cast<double>(x[k]) * x[k];
+          later += static_cast<double>(x[k + lag]) * x[k + lag];
         }
-        const double corr = energy <= 0.000001 ? 0.0 : num / energy;
+        const double norm = std::sqrt(energy * later);
+        const double corr = energy <= 0.000001 || norm <= 0.0 ? 0.0 : num / norm;
         correlation[lag] = corr;
         if (corr > best) {
           best = corr;
@@ -179,20 +282,78 @@ std::expected<std::vector<MidiNote>, std::string> direct_pitch_notes(
       }
       if (best_lag != 0 && best > 0.55) {
         voiced = true;
-        const double midi = std::round(12.0 * std::log2(r / static_cast<double>(best_lag) / 440.0) + 69.0);
-        pitch = static_cast<std::uint8_t>(std::clamp(midi, 24.0, 108.0));
+        // A whole-sample lag is a third of a semitone coarse at 440 Hz, enough
+        // to flip a vibrato's swing into the next note: refine it on the parabola
+        // through the peak and its neighbours.
+        double lag = static_cast<double>(best_lag);
+        if (best_lag > lo && best_lag < hi) {
+          const double a = correlation[best_lag - 1], b = correlation[best_lag],
+                       c = correlation[best_lag + 1];
+          const double curve = a - 2.0 * b + c;
+          if (curve < -1e-9) lag += std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
+        }
+        midi = std::clamp(12.0 * std::log2(r / lag / 440.0) + 69.0, 24.0, 108.0);
         velocity = static_cast<std::uint8_t>(
             std::clamp(std::round(static_cast<double>(level) * 240.0), 48.0, 122.0));
       }
     }
     const double time = static_cast<double>(start) / r;
-    if (voiced && running && running->pitch == pitch) {
-      running->end = time + hop_time;
-      running->velocity = std::max(running->velocity, velocity);
+    if (!voiced) {
+      // Sound without a clear pitch for a frame or two does not end the note.
+      if (running && level >= 0.015f && bridged < kBridgedFrames) {
+        ++bridged;
+        continue;
+      }
+      emit();
       continue;
     }
-    emit();
-    if (voiced) running = Running{time, time + hop_time, pitch, velocity};
+    bridged = 0;
+    if (!running) {
+      running = Run{time, time, 0.0, 0, 0, true};
+      running->add(time, hop_time, midi, velocity);
+      continue;
+    }
+    if (std::fabs(midi - running->mean()) <= kHeldTolerance) {
+      // Back on the held note: a shorter excursion was vibrato and stays in it.
+      running->add(time, hop_time, midi, velocity);
+      if (pending) running->velocity = std::max(running->velocity, pending->velocity);
+      pending.reset();
+      continue;
+    }
+    // The new pitch swings with its vibrato too: frames near the run's mean
+    // continue it.
+    if (!pending || std::fabs(midi - pending->mean()) > kHeldTolerance) {
+      if (pending) {
+        // An excursion that moves on to yet another pitch stays in the held note.
+        running->end = pending->end;
+        running->velocity = std::max(running->velocity, pending->velocity);
+      }
+      pending = Run{time, time, 0.0, 0, 0, false};
+    }
+    pending->add(time, hop_time, midi, velocity);
+    if (static_cast<double>(pending->frames) * hop_time < kPitchHoldSeconds - 1e-9) continue;
+    // The change is held: the new note starts where its pitch began. A note not
+    // yet held long itself is not a note when it lies an octave off the new one
+    // (the tracker slipping an octave at the boundary) or a semitone (a scoop
+    // into the note, or its vibrato caught at a swing): it joins the new note.
+    Run next = *pending;
+    const int step = std::abs(running->pitch() - next.pitch());
+    if (running->end - running->start < kPitchHoldSeconds - 1e-9 &&
+        (step <= 1 || octave_apart(running->pitch(), next.pitch()))) {
+      next.start = running->start;
+      next.after_silence = running->after_silence;
+      next.velocity = std::max(next.velocity, running->velocity);
+      running.reset();
+    } else {
+      running->end = pending->start;
+      emit();
+    }
+    running = next;
+    pending.reset();
+  }
+  if (running && pending) {
+    running->end = pending->end;  // a last excursion too short to be a note
+    running->velocity = std::max(running->velocity, pending->velocity);
   }
   emit();
   return notes;

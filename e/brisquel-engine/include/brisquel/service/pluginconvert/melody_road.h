@@ -2,7 +2,7 @@
 // The model-free pieces of the road from melody audio to notes, on mono analysis
 // audio: the noise gate that keeps what stands above the background, the onset
 // check that drops notes starting in the gate's shadow, and the direct pitch
-// tracker (autocorrelation per frame, frames of one pitch joined into notes)
+// tracker (autocorrelation per frame, frames of one held pitch joined into notes)
 // that stands in when no model gives notes. [job thread]
 
 #include <cstdint>
@@ -42,6 +42,10 @@ std::vector<MidiNote> keep_notes_with_onset(std::vector<MidiNote> notes, const G
                                             std::uint32_t rate);
 
 // Notes of at least 0.06 s, ids from 1, no bends; "Cancelled" when the token is set.
+// Frames 25 ms apart; a note changes only when a new pitch holds for 0.1 s (so
+// vibrato stays in its note), a note shorter than that an octave or a semitone
+// off the next joins it, and a note after silence starts where its level rises
+// (5 ms resolution).
 std::expected<std::vector<MidiNote>, std::string> direct_pitch_notes(
     std::span<const float> samples, std::uint32_t rate, const pcm::CancelToken& cancel);
 

@@ -119,6 +119,12 @@ bool poll_until(const std::function<bool()>& done, double seconds) {
 }
 
 TEST(WindowTermination, TermAndIntEndTheProgramAtTheUnsavedChangesPrompt) {
+#if defined(__SANITIZE_THREAD__)
+  // The thread sanitizer holds a signal back until the receiving thread reaches one
+  // of its interception points, so a sanitizer build of the program does not show
+  // how promptly the real one ends; the loop's own ending is tested in process.
+  GTEST_SKIP() << "a thread-sanitizer build of the program delays its signals";
+#endif
   TypedKeys keys;
   if (!keys.available()) GTEST_SKIP() << "the X test extension's library is missing";
   auto display = testing_support::VirtualDisplay::start(1280, 800);

@@ -131,17 +131,30 @@ TEST_F(Component, ProcessRoad) {
   EXPECT_EQ(run.output.silenceFlags, 1u);
 
   // In place, and with the sides exchanged: the input is read before it is written.
-  Block in_place(64);
-  for (std::size_t i = 0; i < 64; ++i) {
-    in_place.in_left[i] = static_cast<float>(i) / 64.0f;
-    in_place.in_right[i] = -static_cast<float>(i) / 64.0f;
+  for (const bool exchanged : {false, true}) {
+    Block in_place(64);
+    for (std::size_t i = 0; i < 64; ++i) {
+      in_place.in_left[i] = static_cast<float>(i) / 64.0f;
+      in_place.in_right[i] = -static_cast<float>(i) / 64.0f;
+    }
+    const std::vector<float> left = in_place.in_left, right = in_place.in_right;
+    in_place.out_ptrs[0] = exchanged ? in_place.in_right.data() : in_place.in_left.data();
+    in_place.out_ptrs[1] = exchanged ? in_place.in_left.data() : in_place.in_right.data();
+    ASSERT_EQ(processor_->process(&in_place.data), kResultOk);
+    EXPECT_EQ(exchanged ? in_place.in_right : in_place.in_left, left) << exchanged;
+    EXPECT_EQ(exchanged ? in_place.in_left : in_place.in_right, right) << exchanged;
   }
-  const std::vector<float> left = in_place.in_left, right = in_place.in_right;
-  in_place.out_ptrs[0] = in_place.in_right.data();
-  in_place.out_ptrs[1] = in_place.in_left.data();
-  ASSERT_EQ(processor_->process(&in_place.data), kResultOk);
-  EXPECT_EQ(in_place.in_right, left);
-  EXPECT_EQ(in_place.in_left, right);
+}
+
+// The output is stereo only: a 5.1 output is refused and the mono input kept.
+TEST_F(Component, ASurroundOutputIsRefused) {
+  SpeakerArrangement mono = kMono, stereo = kStereo;
+  SpeakerArrangement surround = 0x3F;  // L, R, C, LFE, Ls, Rs
+  ASSERT_EQ(processor_->setBusArrangements(&mono, 1, &stereo, 1), kResultOk);
+  EXPECT_EQ(processor_->setBusArrangements(&stereo, 1, &surround, 1), kResultFalse);
+  BusInfo bus{};
+  ASSERT_EQ(component_->getBusInfo(kAudio, kInput, 0, &bus), kResultOk);
+  EXPECT_EQ(bus.channelCount, 1);
 }
 
 TEST_F(Component, HostEventsReachTheProcessorAsNotes) {

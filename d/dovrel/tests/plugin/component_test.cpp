@@ -1,0 +1,328 @@
+// The transcription component's own road, driven in-process with the host fakes:
+// blocks under a free and a busy processor lock, host events, transport, parameter
+// texts and points, and the host's stem hand-over.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "plugin/dovrel_component_case.h"
+#include "testing/allocation_counter.h"
+#include "testing/plugin_fakes.h"
+#include "vst3/abi/text.h"
+#include "vst3/host_stem_import.h"
+
+namespace dovrel::plugin {
+namespace {
+
+using namespace vst3::abi;
+using plugin_fakes::Block;
+using plugin_fakes::MemoryStream;
+using plugin_fakes::ParameterChanges;
+
+// A fixed list of input events; added output events are kept (room for 512
+// reserved, so a block adds them without allocating).
+class EventList final : public ComObject<EventList, 1> {
+  friend ComObject;
+
+ public:
+  static constexpr FaceOf kInterfaceMap[] = {{FUnknown::iid, 0}, {IEventList::iid, 0}};
+  explicit EventList(std::vector<Event> events = {})
+      : ComObject({&kTable}), events_(std::move(events)) {
+    added.reserve(512);
+  }
+  int32 getEventCount() { return static_cast<int32>(events_.size()); }
+  tresult getEvent(int32 index, Event* e) {
+    if (index < 0 || index >= getEventCount() || e == nullptr) return kInvalidArgument;
+    *e = events_[static_cast<std::size_t>(index)];
+    return kResultOk;
+  }
+  tresult addEvent(Event* e) {
+    if (e == nullptr) return kInvalidArgument;
+    added.push_back(*e);
+    return kResultOk;
+  }
+  IEventList* list() { return face_as<IEventList, 0>(); }
+  std::vector<Event> added;
+  static constexpr IEventListVtbl kTable{unknown_slots<0>(), entry<0, &EventList::getEventCount>,
+                                         entry<0, &EventList::getEvent>,
+                                         entry<0, &EventList::addEvent>};
+
+ private:
+  ~EventList() = default;
+  std::vector<Event> events_;
+};
+
+Event note_on(std::int16_t pitch, float velocity, std::int32_t offset = 0) {
+  Event e{};
+  e.type = kNoteOnEvent;
+  e.sampleOffset = offset;
+  e.noteOn = {0, pitch, 0.0f, velocity, 0, -1};
+  return e;
+}
+
+Event note_off(std::int16_t pitch, std::int32_t offset = 0) {
+  Event e{};
+  e.type = kNoteOffEvent;
+  e.sampleOffset = offset;
+  e.noteOff = {0, pitch, 0.0f, -1, 0.0f};
+  return e;
+}
+
+class Component : public plugin_testing::ComponentTest<PluginComponent> {
+ protected:
+  plugin_testing::ComponentCase component_case() override { return dovrel_component(); }
+  void start() {
+    ASSERT_EQ(setup(512, 48000.0), kResultOk);
+    component_->setActive(1);
+    processor_->setProcessing(1);
+  }
+  LockedProcessor& locked() { return *self_->processor(); }
+  ProcessorStatus status() {
+    ProcessorStatus s;
+    (void)locked().lock.with_lock([&] { s = locked().processor.status(0); });
+    return s;
+  }
+  tresult set_state(const std::vector<std::uint8_t>& payload, bool component_state) {
+    auto* stream =
+        new MemoryStream(MemoryStream::framed(payload, static_cast<std::uint32_t>(payload.size())));
+    const tresult r = component_state ? controller_->setComponentState(stream->stream())
+                                      : component_->setState(stream->stream());
+    stream->release();
+    return r;
+  }
+};
+
+TEST_F(Component, ProcessRoad) {
+  ASSERT_EQ(setup(512, 48000.0), kResultOk);
+  Block big(1024);
+  EXPECT_EQ(processor_->process(&big.data), kInvalidArgument);
+  EXPECT_EQ(big.out_left[0], 0.5f);  // refused blocks write nothing
+  Block overlapping(64);
+  overlapping.out_ptrs[1] = overlapping.out_left.data() + 32;
+  EXPECT_EQ(processor_->process(&overlapping.data), kInvalidArgument);
+  EXPECT_EQ(overlapping.out_left[0], 0.5f);
+
+  Block idle(256);
+  idle.fill_input(0.25f, -0.25f);
+  ASSERT_EQ(processor_->process(&idle.data), kResultOk);  // not processing: silence
+  EXPECT_EQ(idle.out_left[0], 0.0f);
+  EXPECT_EQ(idle.output.silenceFlags, 3u);
+
+  component_->setActive(1);
+  processor_->setProcessing(1);
+  // Processor lock held elsewhere: the input passes through untouched.
+  Block held(256);
+  held.fill_input(0.25f, -0.25f);
+  locked().lock.with_lock([&] { ASSERT_EQ(processor_->process(&held.data), kResultOk); });
+  EXPECT_EQ(held.out_left[10], 0.25f);
+  EXPECT_EQ(held.out_right[10], -0.25f);
+  EXPECT_EQ(held.output.silenceFlags, 0u);
+
+  // Free lock: audio thru (on by default) renders the input; only the left is silent.
+  Block run(256);
+  run.fill_input(0.0f, 0.125f);
+  ASSERT_EQ(processor_->process(&run.data), kResultOk);
+  EXPECT_EQ(run.out_left[5], 0.0f);
+  EXPECT_EQ(run.out_right[5], 0.125f);
+  EXPECT_EQ(run.output.silenceFlags, 1u);
+
+  // In place, and with the sides exchanged: the input is read before it is written.
+  for (const bool exchanged : {false, true}) {
+    Block in_place(64);
+    for (std::size_t i = 0; i < 64; ++i) {
+      in_place.in_left[i] = static_cast<float>(i) / 64.0f;
+      in_place.in_right[i] = -static_cast<float>(i) / 64.0f;
+    }
+    const std::vector<float> left = in_place.in_left, right = in_place.in_right;
+    in_place.out_ptrs[0] = exchanged ? in_place.in_right.data() : in_place.in_left.data();
+    in_place.out_ptrs[1] = exchanged ? in_place.in_left.data() : in_place.in_right.data();
+    ASSERT_EQ(processor_->process(&in_place.data), kResultOk);
+    EXPECT_EQ(exchanged ? in_place.in_right : in_place.in_left, left) << exchanged;
+    EXPECT_EQ(exchanged ? in_place.in_left : in_place.in_right, right) << exchanged;
+  }
+}
+
+// The output is stereo only: a 5.1 output is refused and the mono input kept.
+TEST_F(Component, ASurroundOutputIsRefused) {
+  SpeakerArrangement mono = kMono, stereo = kStereo;
+  SpeakerArrangement surround = 0x3F;  // L, R, C, LFE, Ls, Rs
+  ASSERT_EQ(processor_->setBusArrangements(&mono, 1, &stereo, 1), kResultOk);
+  EXPECT_EQ(processor_->setBusArrangements(&stereo, 1, &surround, 1), kResultFalse);
+  BusInfo bus{};
+  ASSERT_EQ(component_->getBusInfo(kAudio, kInput, 0, &bus), kResultOk);
+  EXPECT_EQ(bus.channelCount, 1);
+}
+
+TEST_F(Component, HostEventsReachTheProcessorAsNotes) {
+  start();
+  // MIDI input, captured: the notes are counted by the take and sent on.
+  ASSERT_EQ(controller_->setParamNormalized(0, 1.0), kResultOk);
+  ASSERT_EQ(controller_->setParamNormalized(1, 1.0), kResultOk);
+  std::vector<Event> many;
+  for (int i = 0; i < 300; ++i) {
+    const auto pitch = static_cast<std::int16_t>(36 + (i / 2) % 64);
+    many.push_back(i % 2 == 0 ? note_on(pitch, 0.8f, i) : note_off(pitch, i));
+  }
+  auto* in = new EventList(std::move(many));
+  auto* out = new EventList;
+  Block block(512);
+  block.data.inputEvents = in->list();
+  block.data.outputEvents = out->list();
+  ASSERT_EQ(processor_->process(&block.data), kResultOk);
+  EXPECT_EQ(out->added.size(), 256u);  // the block's first 256 events only
+  EXPECT_EQ(status().captured_note_ons, 128u);
+  in->release();
+  out->release();
+
+  // A note-on whose velocity rounds to 0 of 127 ends the note.
+  auto* quiet = new EventList({note_on(60, 0.8f, 0), note_on(60, 0.002f, 10)});
+  auto* sent = new EventList;
+  Block second(64);
+  second.data.inputEvents = quiet->list();
+  second.data.outputEvents = sent->list();
+  ASSERT_EQ(processor_->process(&second.data), kResultOk);
+  ASSERT_EQ(sent->added.size(), 2u);
+  EXPECT_EQ(sent->added[0].type, kNoteOnEvent);
+  EXPECT_EQ(sent->added[1].type, kNoteOffEvent);
+  EXPECT_EQ(sent->added[1].noteOff.pitch, 60);
+  quiet->release();
+  sent->release();
+}
+
+TEST_F(Component, TheTransportReadsTheHostContextWithDefaults) {
+  start();
+  struct Case {
+    const char* what;
+    double tempo;
+    int32 numerator, denominator;
+    double want_tempo;
+    std::uint16_t want_numerator, want_denominator;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"as given", 96.0, 3, 8, 96.0, 3, 8},
+      {"NaN tempo, no signature", nan, 0, 0, 120.0, 4, 4},
+  };
+  for (const Case& c : cases) {
+    Block block(64);
+    block.context.state = kTempoValid | kTimeSigValid;
+    block.context.sampleRate = 48000.0;
+    block.context.tempo = c.tempo;
+    block.context.timeSigNumerator = c.numerator;
+    block.context.timeSigDenominator = c.denominator;
+    block.data.processContext = &block.context;
+    ASSERT_EQ(processor_->process(&block.data), kResultOk) << c.what;
+    const ProcessorStatus s = status();
+    EXPECT_EQ(s.tempo, c.want_tempo) << c.what;
+    EXPECT_EQ(s.numerator, c.want_numerator) << c.what;
+    EXPECT_EQ(s.denominator, c.want_denominator) << c.what;
+  }
+}
+
+TEST_F(Component, ParameterInfoAndTexts) {
+  EXPECT_EQ(controller_->getParameterCount(), 6);
+  ParameterInfo info{};
+  ASSERT_EQ(controller_->getParameterInfo(5, &info), kResultOk);
+  EXPECT_EQ(string128_to_utf8_strict(info.units), "%");
+  EXPECT_EQ(info.stepCount, 0);
+  EXPECT_EQ(info.defaultNormalizedValue, 0.7799999713897705);
+  EXPECT_EQ(controller_->getParameterInfo(6, &info), kInvalidArgument);
+  EXPECT_DOUBLE_EQ(controller_->normalizedParamToPlain(5, 1.7), 100.0);
+
+  struct Parse {
+    ParamID id;
+    const char* text;
+    tresult result;
+    double value;
+  };
+  std::vector<Parse> cases = {
+      {5, " 75 %", kResultOk, 0.75}, {5, "150%", kResultOk, 1.0}, {5, "loud", kResultFalse, 0.0}};
+  for (ParamID id = 1; id <= 4; ++id) cases.push_back({id, "Capturing", kResultOk, 1.0});
+  String128 text{};
+  for (const Parse& c : cases) {
+    copy_to_string128(c.text, text);
+    ParamValue v = -1.0;
+    EXPECT_EQ(controller_->getParamValueByString(c.id, text, &v), c.result) << c.id << c.text;
+    EXPECT_DOUBLE_EQ(v, c.result == kResultOk ? c.value : -1.0) << c.id << c.text;
+  }
+  // 128 units with no terminating zero among them.
+  for (TChar& unit : text) unit = u'7';
+  ParamValue v = -1.0;
+  EXPECT_EQ(controller_->getParamValueByString(5, text, &v), kInvalidArgument);
+  EXPECT_EQ(v, -1.0);
+  EXPECT_EQ(controller_->createView("editor"), nullptr);
+}
+
+TEST_F(Component, ParameterPointsApplyTheLastAndWaitOutABusyLock) {
+  start();
+  // Three points in one queue: the block ends on the third.
+  auto* level = new ParameterChanges;
+  level->add(5, {{0, 0.1}, {10, 0.2}, {20, 0.3}});
+  Block block(32);
+  block.data.inputParameterChanges = level->changes();
+  ASSERT_EQ(processor_->process(&block.data), kResultOk);
+  EXPECT_NEAR(controller_->getParamNormalized(5), 0.3, 1e-6);
+  level->release();
+
+  // A Capture point meeting the editor's lock starts the take with the next block.
+  auto* capture = new ParameterChanges;
+  capture->add(1, 1.0);
+  Block busy(32);
+  busy.data.inputParameterChanges = capture->changes();
+  locked().lock.with_lock([&] { ASSERT_EQ(processor_->process(&busy.data), kResultOk); });
+  EXPECT_EQ(controller_->getParamNormalized(1), 0.0);
+  Block next(32);
+  ASSERT_EQ(processor_->process(&next.data), kResultOk);
+  EXPECT_EQ(controller_->getParamNormalized(1), 1.0);
+  capture->release();
+}
+
+// The host's stem hand-over starts a transcription through setState only; given as
+// component state it is taken and left alone.
+TEST_F(Component, AStemHandOverIsActedOnOnceThroughSetState) {
+  const auto stem = vst3::write_host_stem_import({"/nonexistent/keys.wav", 98.0f, "Keys"}).value();
+  EXPECT_EQ(set_state(stem, true), kResultOk);
+  EXPECT_FALSE(status().has_source);
+  EXPECT_EQ(set_state(stem, false), kResultOk);
+  EXPECT_TRUE(status().has_source);
+}
+
+TEST_F(Component, TheAudioRoadAllocatesNothing) {
+  start();
+  auto* changes = new ParameterChanges;
+  for (ParamID id = 0; id < 6; ++id) changes->add(id, {{0, 0.2}, {100, 0.6}});
+  std::vector<Event> notes;
+  for (int i = 0; i < 32; ++i)
+    notes.push_back(i % 2 == 0 ? note_on(static_cast<std::int16_t>(48 + i), 0.7f, i * 8)
+                               : note_off(static_cast<std::int16_t>(47 + i), i * 8));
+  auto* in = new EventList(std::move(notes));
+  auto* out = new EventList;
+  Block block(512);
+  block.fill_input(0.1f, -0.1f);
+  block.data.inputParameterChanges = changes->changes();
+  block.data.inputEvents = in->list();
+  block.data.outputEvents = out->list();
+  block.context.state = kPlaying | kTempoValid | kProjectTimeMusicValid;
+  block.context.tempo = 100.0;
+  block.context.sampleRate = 48000.0;
+  block.data.processContext = &block.context;
+  processor_->process(&block.data);  // the first block starts the take
+  {
+    testing_support::AllocationCounter counter;
+    for (int i = 0; i < 8; ++i) {
+      out->added.clear();
+      processor_->process(&block.data);
+    }
+    EXPECT_EQ(counter.allocations(), 0u);
+  }
+  changes->release();
+  in->release();
+  out->release();
+}
+
+}  // namespace
+}  // namespace dovrel::plugin

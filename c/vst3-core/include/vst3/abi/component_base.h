@@ -369,6 +369,25 @@ class ComponentBase : public ComObject<C, kComponentFaceCount<Faces>> {
         [&]() noexcept { released = std::exchange(handler_slot_->handler, {}); });
   }
 
+  // A state restore under the product's engine lock: kResultFalse when the lock was
+  // broken, else kResultOk when `restore()` took the payload and kInvalidArgument when
+  // it refused it. [ui thread]
+  template <class Restore>
+  static tresult restore_under(base::PoisonMutex& lock, Restore&& restore) {
+    bool restored = false;
+    if (!lock.with_lock([&] { restored = restore(); })) return kResultFalse;
+    return restored ? kResultOk : kInvalidArgument;
+  }
+  // `payload = save()` under the lock: kResultFalse when the lock was broken; an empty
+  // payload (a state that could not be encoded) answers `refusal`, never a good save.
+  // [ui thread]
+  template <class Save>
+  static tresult save_under(base::PoisonMutex& lock, std::vector<std::uint8_t>& payload,
+                            tresult refusal, Save&& save) {
+    if (!lock.with_lock([&] { payload = save(); })) return kResultFalse;
+    return payload.empty() ? refusal : kResultOk;
+  }
+
   // The block's frame count and sample size as the setup allows them.
   bool block_fits(const ProcessData& data) const noexcept {
     if (data.numSamples < 0 || data.numSamples > max_block_frames()) return false;

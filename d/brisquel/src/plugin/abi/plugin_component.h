@@ -71,12 +71,8 @@ class PluginComponent final : public vst3::CaptureComponentBase<PluginComponent>
  private:
   ~PluginComponent();
 
-  // The block under an engine try-lock; a missed lock passes the input through and
-  // holds the block's parameter values. [audio thread]
+  // The capture road over the engine. [audio thread]
   vst3::abi::tresult process_block(vst3::abi::ProcessData& data);
-  // Held values first (from blocks that missed the lock), then the block's own.
-  // [audio thread]
-  void apply_changes(vst3::abi::IParameterChanges* changes) noexcept;
 
   // The engine's rate, playback, state and parameters under its lock. [ui thread]
   bool set_host_rate(std::uint32_t hz);
@@ -87,8 +83,6 @@ class PluginComponent final : public vst3::CaptureComponentBase<PluginComponent>
   bool write_parameter(std::uint16_t id, float value);
 
   std::shared_ptr<LockedEngine> engine_;
-  std::array<vst3::HostMidiEvent, MelodyEngine::kBlockEvents> events_in_{};   // under scratch_lock_
-  std::array<vst3::HostMidiEvent, MelodyEngine::kBlockEvents> events_out_{};  // under scratch_lock_
 };
 
 // createInstance's road for the own class id: kResultOk with the only reference

@@ -23,22 +23,17 @@ PluginComponent::~PluginComponent() {
 // ----- state -----
 
 tresult PluginComponent::restore_payload(std::span<const std::uint8_t> payload) {
-  bool restored = false;
-  if (!processor_->lock.with_lock(
-          [&] { restored = processor_->processor.restore_state(payload).has_value(); }))
-    return kResultFalse;
-  return restored ? kResultOk : kInvalidArgument;
+  return restore_under(processor_->lock,
+                       [&] { return processor_->processor.restore_state(payload).has_value(); });
 }
 
+// A state that could not be framed is empty (its text is the processor's notice):
+// refused, never stored as a good save.
 tresult PluginComponent::save_payload(std::vector<std::uint8_t>& payload) {
-  if (!processor_->lock.with_lock([&] {
-        processor_->processor.poll();
-        payload = processor_->processor.serialize_state();
-      }))
-    return kResultFalse;
-  // A state that could not be framed is empty (its text is the processor's
-  // notice): refused, never stored as a good save.
-  return payload.empty() ? kResultFalse : kResultOk;
+  return save_under(processor_->lock, payload, kResultFalse, [&] {
+    processor_->processor.poll();
+    return processor_->processor.serialize_state();
+  });
 }
 
 // ----- IAudioProcessor -----

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "vst3/abi/audio_processor.h"
 #include "vst3/abi/com_object.h"
 #include "vst3/abi/edit_controller.h"
+#include "vst3/abi/events.h"
 #include "vst3/abi/host_edit_queue.h"
 #include "vst3/abi/stream.h"
 
@@ -270,6 +272,80 @@ struct Block {
   AudioBusBuffers output{};
   ProcessContext context{};
   ProcessData data{};
+};
+
+// A fixed list of input events; events added to it are only counted.
+class NoteList final : public ComObject<NoteList, 1> {
+  friend ComObject;
+
+ public:
+  static constexpr FaceOf kInterfaceMap[] = {{FUnknown::iid, 0}, {IEventList::iid, 0}};
+  explicit NoteList(std::vector<Event> events) : ComObject({&kTable}), events_(std::move(events)) {}
+  int32 getEventCount() { return static_cast<int32>(events_.size()); }
+  tresult getEvent(int32 index, Event* e) {
+    if (index < 0 || index >= getEventCount() || e == nullptr) return kInvalidArgument;
+    *e = events_[static_cast<std::size_t>(index)];
+    return kResultOk;
+  }
+  tresult addEvent(Event*) {
+    ++added;
+    return kResultOk;
+  }
+  IEventList* list() { return face_as<IEventList, 0>(); }
+  std::size_t added = 0;
+  static constexpr IEventListVtbl kTable{unknown_slots<0>(), entry<0, &NoteList::getEventCount>,
+                                         entry<0, &NoteList::getEvent>,
+                                         entry<0, &NoteList::addEvent>};
+
+ private:
+  ~NoteList() = default;
+  std::vector<Event> events_;
+};
+
+// One host block of a capturing plug-in as a host plays it: `frames` of a stereo
+// sine pair, a queue for each of the six capture parameters (MIDI input, MIDI out and
+// the preview synth on), `notes` alternating note-ons and note-offs `spacing` frames
+// apart, and the transport playing at 120 BPM.
+struct CaptureHostBlock {
+  CaptureHostBlock(std::int32_t frames, int notes, int spacing) : block(frames) {
+    const ParamValue values[6] = {1.0, 0.0, 1.0, 1.0, 1.0, 0.78};
+    for (ParamID id = 0; id < 6; ++id) changes->add(id, {{0, values[id]}, {256, values[id]}});
+    std::vector<Event> events(static_cast<std::size_t>(notes));
+    for (int i = 0; i < notes; ++i) {
+      Event& e = events[static_cast<std::size_t>(i)];
+      e.sampleOffset = i * spacing;
+      e.type = i % 2 == 0 ? kNoteOnEvent : kNoteOffEvent;
+      if (i % 2 == 0) {
+        e.noteOn = {0, static_cast<int16>(48 + i % 24), 0.0f, 0.8f, 0, -1};
+      } else {
+        e.noteOff = {0, static_cast<int16>(48 + (i - 1) % 24), 0.0f, -1, 0.0f};
+      }
+    }
+    in = new NoteList(std::move(events));
+    for (std::size_t i = 0; i < block.in_left.size(); ++i) {
+      block.in_left[i] = 0.5f * std::sin(0.01f * static_cast<float>(i));
+      block.in_right[i] = 0.5f * std::cos(0.01f * static_cast<float>(i));
+    }
+    block.context.state = kPlaying | kTempoValid | kProjectTimeMusicValid;
+    block.context.tempo = 120.0;
+    block.context.sampleRate = 48000.0;
+    block.data.inputParameterChanges = changes->changes();
+    block.data.inputEvents = in->list();
+    block.data.outputEvents = out->list();
+    block.data.processContext = &block.context;
+  }
+  ~CaptureHostBlock() {
+    out->release();
+    in->release();
+    changes->release();
+  }
+  CaptureHostBlock(const CaptureHostBlock&) = delete;
+  CaptureHostBlock& operator=(const CaptureHostBlock&) = delete;
+
+  Block block;
+  ParameterChanges* changes = new ParameterChanges;
+  NoteList* in = nullptr;
+  NoteList* out = new NoteList({});
 };
 
 }  // namespace plugin_fakes

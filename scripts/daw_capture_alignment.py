@@ -8,7 +8,8 @@ with the input's host times. In Ludmark's saved take one note is raised a semito
 through the same note edit the editor's pitch drag writes (manual_cents on that note),
 the session is exported, and the export is compared with the dry track: the
 cross-correlation lag of the untouched notes, the pitch of the edited note and the
-span in which that pitch is heard.
+span in which that pitch is heard. A global +1 semitone correction written the same way
+is a quick cross-check of whether a restored session plays its render at all.
 
 Usage: scripts/daw_capture_alignment.py BUILD_DIR [WORK_DIR]
 Needs ardour7-lua, ardour7-export, sox, numpy. Exits 1 when a check fails.
@@ -204,7 +205,10 @@ def edit_ludmark_note(path, note_id, cents):
     for tag, blob in blobs(b):
         prefix, j = blob_json(blob)
         if "project" in j:
+            # An edit must name a note of the clip's own list: without that list the
+            # plug-in refuses the state ("unknown target note") and plays the input.
             clip = j["project"]["tracks"][0]["clips"][0]
+            clip.setdefault("notes", j["analysis"]["notes"])
             clip.setdefault("noteEdits", []).append({"id": note_id, "manual_cents": cents})
         text = json.dumps(j, separators=(",", ":")).encode()
         inner = prefix + struct.pack("<I", len(text)) + text

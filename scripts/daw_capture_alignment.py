@@ -8,8 +8,7 @@ with the input's host times. In Ludmark's saved take one note is raised a semito
 through the same note edit the editor's pitch drag writes (manual_cents on that note),
 the session is exported, and the export is compared with the dry track: the
 cross-correlation lag of the untouched notes, the pitch of the edited note and the
-span in which that pitch is heard. A global +1 semitone correction written the same way
-is a quick cross-check of whether a restored session plays its render at all.
+span in which that pitch is heard.
 
 Usage: scripts/daw_capture_alignment.py BUILD_DIR [WORK_DIR]
 Needs ardour7-lua, ardour7-export, sox, numpy. Exits 1 when a check fails.

@@ -11,8 +11,8 @@
 // "start_ms<TAB>end_ms<TAB>pitch".
 'use strict';
 const fs = require('fs');
-const path = require('path');
 const tf = require('@tensorflow/tfjs');
+const graph = require('./basic_pitch_graph');
 const bp = require('@spotify/basic-pitch');
 
 function readWav(file) {
@@ -51,25 +51,6 @@ function readWav(file) {
   throw new Error(`${file}: no audio data`);
 }
 
-function modelArtifacts() {
-  const dir = path.join(path.dirname(require.resolve('@spotify/basic-pitch/package.json')), 'model');
-  const spec = JSON.parse(fs.readFileSync(path.join(dir, 'model.json'), 'utf8'));
-  const weightSpecs = [];
-  const buffers = [];
-  for (const group of spec.weightsManifest) {
-    weightSpecs.push(...group.weights);
-    for (const p of group.paths) buffers.push(fs.readFileSync(path.join(dir, p)));
-  }
-  const all = Buffer.concat(buffers);
-  return {
-    modelTopology: spec.modelTopology,
-    weightSpecs,
-    weightData: all.buffer.slice(all.byteOffset, all.byteOffset + all.length),
-    format: spec.format,
-    signature: spec.signature,
-  };
-}
-
 async function main() {
   if (process.argv.length !== 4) {
     process.stderr.write('usage: basic_pitch_anchor.js AUDIO.wav OUT.tsv\n');
@@ -77,7 +58,7 @@ async function main() {
   }
   const [audioFile, output] = process.argv.slice(2);
   await tf.setBackend('cpu');
-  const model = tf.loadGraphModel(tf.io.fromMemory(modelArtifacts()));
+  const model = tf.loadGraphModel(tf.io.fromMemory(graph.loadArtifacts(graph.packageModelDir())));
   const basicPitch = new bp.BasicPitch(model);
   const frames = [];
   const onsets = [];

@@ -17,8 +17,8 @@
 // 8e-6, far under the check's 1e-4.
 'use strict';
 const fs = require('fs');
-const path = require('path');
 const tf = require('@tensorflow/tfjs');
+const graph = require('./basic_pitch_graph');
 
 const RATE = 22050;
 const WINDOW = 43844;
@@ -43,26 +43,6 @@ function melody() {
   return out;
 }
 
-function loadArtifacts(dir) {
-  const spec = JSON.parse(fs.readFileSync(path.join(dir, 'model.json'), 'utf8'));
-  const weightSpecs = [];
-  const buffers = [];
-  for (const group of spec.weightsManifest) {
-    weightSpecs.push(...group.weights);
-    for (const p of group.paths) buffers.push(fs.readFileSync(path.join(dir, p)));
-  }
-  const all = Buffer.concat(buffers);
-  return {
-    modelTopology: spec.modelTopology,
-    weightSpecs,
-    weightData: all.buffer.slice(all.byteOffset, all.byteOffset + all.length),
-    format: spec.format,
-    generatedBy: spec.generatedBy,
-    convertedBy: spec.convertedBy,
-    signature: spec.signature,
-  };
-}
-
 async function main() {
   if (process.argv.length !== 4) {
     process.stderr.write('usage: basic_pitch_fixture.js PACKAGE_MODEL_DIR OUTPUT.bin\n');
@@ -70,7 +50,7 @@ async function main() {
   }
   const [modelDir, output] = process.argv.slice(2);
   await tf.setBackend('cpu');
-  const model = await tf.loadGraphModel(tf.io.fromMemory(loadArtifacts(modelDir)));
+  const model = await tf.loadGraphModel(tf.io.fromMemory(graph.loadArtifacts(modelDir)));
   const samples = melody();
   const input = tf.tensor3d(Float32Array.from(samples, (s) => s / 32768), [1, WINDOW, 1]);
   const [contour, notes, onsets] = model.execute(input, ['Identity', 'Identity_1', 'Identity_2']);

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <numbers>
 #include <thread>
 
 #include "base/sha256.h"
@@ -263,6 +266,62 @@ TEST_F(BassModels, ACancelFromAnotherThreadStopsTheRunningInference) {
   ASSERT_FALSE(out);
   EXPECT_EQ(error_text(out.error()), "operation cancelled");
   EXPECT_LT(progress.size(), 30u);
+}
+
+// A bass line of sines, one second per note.
+constexpr std::int32_t kLine[] = {28, 33, 38, 43, 31};
+
+pcm::AudioBuffer bass_line(std::uint32_t rate) {
+  std::vector<float> x;
+  for (const std::int32_t pitch : kLine) {
+    const double hz = 440.0 * std::exp2((pitch - 69) / 12.0);
+    for (std::uint32_t i = 0; i < rate; ++i) {
+      x.push_back(static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * hz * i / rate)));
+    }
+  }
+  return pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::move(x), rate);
+}
+
+std::size_t argmax_row(const std::vector<float>& grid, std::size_t row, std::size_t bins) {
+  const auto first = grid.begin() + static_cast<std::ptrdiff_t>(row * bins);
+  return static_cast<std::size_t>(
+      std::max_element(first, first + static_cast<std::ptrdiff_t>(bins)) - first);
+}
+
+TEST_F(BassModels, PitchFollowingStandInsYieldTheLinesPitches) {
+  const pitch::BasicPitchSession notes = basic_pitch("basic_pitch_pitched.onnx");
+  auto grid = run_basic_pitch_pass(notes, bass_line(22050), pcm::CancelToken(), {});
+  ASSERT_TRUE(grid) << error_text(grid.error());
+  auto r = create_crepe_runner(model("crepe_pitched.onnx"), runtime,
+                               identity_of(model("crepe_pitched.onnx")));
+  ASSERT_TRUE(r) << error_text(r.error());
+  auto salience = run_crepe_pass(*r, bass_line(16000), std::nullopt, 0.0f, pcm::CancelToken(), {});
+  ASSERT_TRUE(salience) << error_text(salience.error());
+
+  const double frames_per_second = 22050.0 / 256.0;
+  for (std::size_t i = 0; i < std::size(kLine); ++i) {
+    SCOPED_TRACE(kLine[i]);
+    // The middle of each note, clear of the filters' reach into its neighbours.
+    for (double t = i + 0.35; t < i + 0.65; t += 0.05) {
+      const auto row = static_cast<std::size_t>(t * frames_per_second);
+      EXPECT_EQ(argmax_row(grid->notes, row, 88) + 21, static_cast<std::size_t>(kLine[i])) << t;
+      EXPECT_GT(grid->notes[row * 88 + static_cast<std::size_t>(kLine[i] - 21)], 0.5f) << t;
+      EXPECT_LT(grid->onsets[row * 88 + static_cast<std::size_t>(kLine[i] - 21)], 0.05f) << t;
+
+      const auto frame = static_cast<std::size_t>(t * 100.0);
+      const std::size_t bin = argmax_row(*salience, frame, 360);
+      const double cents = 20.0 * bin + 1997.379408437619;
+      const double midi = 12.0 * std::log2(10.0 * std::exp2(cents / 1200.0) / 440.0) + 69.0;
+      EXPECT_NEAR(midi, kLine[i], 0.5) << t;
+    }
+    // The onset grid rises where the note starts.
+    float rise = 0.0f;
+    for (double t = i; t < i + 0.3; t += 1.0 / frames_per_second) {
+      const auto row = static_cast<std::size_t>(t * frames_per_second);
+      rise = std::max(rise, grid->onsets[row * 88 + static_cast<std::size_t>(kLine[i] - 21)]);
+    }
+    EXPECT_GT(rise, 0.3f);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "base/ascii.h"
+
 namespace grumbolt {
 namespace {
 
@@ -81,6 +83,25 @@ FretPosition Tuning::position_for_pitch(std::int32_t pitch, bool keep_string,
     if (fret >= 0 && fret <= kMaxFret) return {s, static_cast<std::uint8_t>(fret)};
   }
   return lowest_fret_position(pitch);
+}
+
+std::string_view Tuning::export_label() const noexcept {
+  switch (value_) {
+    case Standard4:
+      return "standard";
+    case DropD4:
+      return "drop-d";
+    case Standard5:
+      return "standard-5";
+  }
+  return "standard";
+}
+
+Tuning Tuning::from_label(std::string_view text) {
+  const std::string t = base::ascii_lower(base::trim_ascii_space(text));
+  if (t == "drop-d" || t == "drop_d" || t == "drop d") return DropD4;
+  if (t == "5string" || t == "5-string" || t == "standard-5" || t == "standard_5") return Standard5;
+  return Standard4;
 }
 
 }  // namespace grumbolt

@@ -63,6 +63,12 @@ class Tuning {
   FretPosition position_for_pitch(std::int32_t pitch, bool keep_string,
                                   std::size_t current_string) const noexcept;
 
+  // The export documents' names: "standard", "drop-d", "standard-5".
+  std::string_view export_label() const noexcept;
+  // An export name read leniently (trimmed, any ASCII case; "drop_d", "drop d",
+  // "5string", "5-string", "standard_5" too); every other text is four-string standard.
+  static Tuning from_label(std::string_view text);
+
   constexpr bool operator==(const Tuning&) const = default;
 
  private:

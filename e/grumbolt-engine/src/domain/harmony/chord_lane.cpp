@@ -7,6 +7,7 @@
 #include "base/ascii.h"
 #include "base/saturate.h"
 #include "harmony/degree_label.h"
+#include "harmony/pitch_class.h"
 
 namespace grumbolt {
 namespace {
@@ -16,6 +17,11 @@ constexpr std::string_view kFlat = "\u266D";
 
 int mod12(std::int64_t v) noexcept {
   return static_cast<int>(((v % 12) + 12) % 12);
+}
+
+// "C" ... "B", sharps only; the pitch class is taken mod 12.
+std::string_view sharp_name(std::int64_t pitch_class) noexcept {
+  return harmony::sharp_note_name(static_cast<harmony::PitchClass>(mod12(pitch_class)));
 }
 
 std::optional<int> letter_class(char c) noexcept {
@@ -123,12 +129,6 @@ std::string_view degree_name(int interval) noexcept {
 }
 
 }  // namespace
-
-std::string_view sharp_name(int pitch_class) noexcept {
-  static constexpr std::array<std::string_view, 12> kNames = {"C",  "C#", "D",  "D#", "E",  "F",
-                                                              "F#", "G",  "G#", "A",  "A#", "B"};
-  return kNames[static_cast<std::size_t>(mod12(pitch_class))];
-}
 
 std::optional<std::uint8_t> parse_note_name(std::string_view text) {
   const std::string_view t = base::trim_ascii_space(text);

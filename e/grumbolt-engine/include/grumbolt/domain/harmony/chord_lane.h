@@ -14,9 +14,6 @@
 
 namespace grumbolt {
 
-// "C" ... "B", sharps only; the pitch class is taken mod 12.
-std::string_view sharp_name(int pitch_class) noexcept;
-
 // A letter A..G (either case) with one of "", "#", "b", "x", "##", "bb" or the sharp
 // and flat signs (once or twice); the pitch class 0..11, so "Cb" is 11.
 std::optional<std::uint8_t> parse_note_name(std::string_view text);

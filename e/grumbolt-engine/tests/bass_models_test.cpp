@@ -16,8 +16,8 @@
 #include <numbers>
 #include <thread>
 
-#include "base/sha256.h"
-#include "onnx/packed_model.h"
+#include "base/read_file.h"
+#include "onnx/runtime_identity.h"
 #include "testing/temp_dir.h"
 
 namespace grumbolt {
@@ -35,16 +35,15 @@ fs::path real_runtime() {
 }
 
 std::vector<std::byte> bytes_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::byte> bytes(chars.size());
-  for (std::size_t i = 0; i < chars.size(); ++i) bytes[i] = std::byte(chars[i]);
-  return bytes;
+  auto bytes = base::read_regular_file_bytes(path);
+  EXPECT_TRUE(bytes) << path;
+  return bytes ? std::move(*bytes) : std::vector<std::byte>{};
 }
 
 pitch::ModelFileIdentity identity_of(const fs::path& path) {
-  const auto bytes = bytes_of(path);
-  return {bytes.size(), base::lower_hex(onnx::sha256_digest(bytes))};
+  auto digest = onnx::hash_file_sha256(path);
+  EXPECT_TRUE(digest) << path;
+  return {fs::file_size(path), digest ? *digest : std::string()};
 }
 
 // Sample values 0.001 .. 1.0 that never reach 0.

@@ -1,8 +1,12 @@
 #pragma once
 // The dynamics compressor of the effects library: six settings, a detector with
-// smoothed gain reduction, optional range, release blend and hold.
+// smoothed gain reduction, optional range, release blend and hold. A second,
+// mono path levels one sample at a time from a 100 ms RMS window.
 
+#include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <vector>
 
 namespace fx {
 
@@ -33,16 +37,31 @@ struct CompressorDetector {
   float level_db = 0.0f;           // last detected level
 };
 
+// Why a compressor with an RMS window could not be made.
+enum class CompressorError : std::uint8_t { WindowAllocation };
+
+// Mode of the mono path: 2 gates, 3 expands, any other value compresses.
+inline constexpr std::uint8_t kCompressorGateMode = 2;
+inline constexpr std::uint8_t kCompressorExpanderMode = 3;
+
 struct Compressor {
   CompressorSettings settings;
   CompressorDetector detector;
-  float envelope_coefficient = 0.0f;   // fixed 120 ms
-  float alternate_release = 0.0f;      // four times the release time
+  float envelope_coefficient = 0.0f;  // fixed 120 ms
+  float alternate_release = 0.0f;     // four times the release time
   float sample_rate = 1000.0f;
   float attack = 0.0f;
   float release = 0.0f;
-  float makeup = 1.0f;                 // linear
+  float makeup = 1.0f;  // linear
   std::uint32_t counter = 0;
+
+  // Mono path only; the stereo path never reads these. The window holds the
+  // squares of the last samples (empty: no RMS term), `sum` their running sum.
+  std::vector<double> window;
+  std::size_t position = 0;
+  double sum = 0.0;
+  std::uint8_t mode = 0;
+  float fast_release_floor_db = -40.0f;  // in mode 0 a deeper target releases 1.5x faster
 
   // Sanitises `settings` in place (the caller sees the clamped values). Never fails.
   static Compressor create(float sample_rate, CompressorSettings& settings) noexcept;
@@ -52,6 +71,21 @@ struct Compressor {
 
   // Gain for one stereo pair (linear, makeup included). [audio thread]
   float gain_for(float left, float right) noexcept;
+
+  // As create, with a window of max(round(0.1 x rate), 1) squares for the mono
+  // path; fails only when the window cannot be allocated. [not audio thread]
+  static std::expected<Compressor, CompressorError> with_rms_window(
+      float sample_rate, CompressorSettings& settings) noexcept;
+  // One sample leveled by max(0.7 |x|, RMS of the window); the knee is the
+  // settings' full width. A non-finite sample counts as 0. [audio thread]
+  float process_mono(float x) noexcept;
+  // A linked pair leveled by max(|left|, |right|) with the mono path's gain
+  // computer and smoothing; both get the same gain. [audio thread]
+  void process_linked(float& left, float& right) noexcept;
+
+ private:
+  // The mono path's target, smoothing and output gain for a detected level (linear).
+  float mono_gain(float detected) noexcept;
 };
 
 }  // namespace fx

@@ -1,0 +1,77 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+#include "grumbolt/service/separation/dsp/enhancement_chain.h"
+#include "grumbolt/service/transcribe/postprocess/activation_fusion.h"
+#include "grumbolt/service/transcribe/postprocess/note_cleanup.h"
+
+namespace {
+
+constexpr std::size_t kThreeMinutes = 180 * 44100;
+// Basic Pitch frames of three minutes: 180 s x 22050 / 256.
+constexpr std::size_t kGridFrames = 15504;
+
+// A bass line of plucked notes, four a second, over three minutes at 44.1 kHz.
+pcm::AudioBuffer bass_take() {
+  std::vector<float> samples(kThreeMinutes);
+  const double pitches[] = {41.2, 55.0, 73.4, 49.0, 61.7};
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const std::size_t note = i / 11025;
+    const double t = static_cast<double>(i % 11025) / 44100.0;
+    const double f = pitches[note % 5];
+    samples[i] =
+        static_cast<float>(0.6 * std::exp(-4.0 * t) * std::sin(2.0 * std::numbers::pi * f * t));
+  }
+  return pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::move(samples), 44100);
+}
+
+std::vector<float> grid(std::uint32_t seed) {
+  std::vector<float> v(kGridFrames * 88);
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    v[i] = static_cast<float>(seed >> 8) / 16777216.0f;
+  }
+  return v;
+}
+
+void BM_EnhanceBassThreeMinutes(benchmark::State& state) {
+  const auto take = bass_take();
+  for (auto _ : state) benchmark::DoNotOptimize(grumbolt::enhance_bass_audio(take));
+}
+BENCHMARK(BM_EnhanceBassThreeMinutes)->Unit(benchmark::kMillisecond);
+
+void BM_FuseThreeMinuteGrids(benchmark::State& state) {
+  const pitch::BasicPitchOutput raw{grid(1), grid(2)};
+  const pitch::BasicPitchOutput enhanced{grid(3), grid(4)};
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto a = raw;
+    auto b = enhanced;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(grumbolt::fuse_activations(std::move(a), std::move(b)));
+  }
+}
+BENCHMARK(BM_FuseThreeMinuteGrids)->Unit(benchmark::kMillisecond);
+
+// Three minutes of decoded notes: eight a second, each with two weaker
+// neighbours at the same onset and overlapping tails.
+void BM_CleanUpThreeMinutesOfNotes(benchmark::State& state) {
+  std::vector<grumbolt::DetectedNote> notes;
+  for (std::uint64_t i = 0; i < 180 * 8; ++i)
+    for (std::uint8_t k = 0; k < 3; ++k) {
+      grumbolt::DetectedNote n;
+      n.start_ms = i * 125 + k * 7;
+      n.end_ms = n.start_ms + 300;
+      n.pitch = static_cast<std::uint8_t>(28 + (i * 5 + k * 12) % 33);
+      n.confidence = 0.9f - 0.2f * k;
+      notes.push_back(n);
+    }
+  for (auto _ : state) benchmark::DoNotOptimize(grumbolt::clean_up_notes(notes, 28, 60));
+}
+BENCHMARK(BM_CleanUpThreeMinutesOfNotes)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -25,7 +25,8 @@ constexpr float kCrepeRmsGate = 0.001f;
 
 class OnnxBassPasses final : public BassModelPasses {
  public:
-  explicit OnnxBassPasses(TranscriptionModels models) : models_(std::move(models)) {}
+  OnnxBassPasses(TranscriptionModels models, TrustedModels trusted)
+      : models_(std::move(models)), trusted_(std::move(trusted)) {}
 
   std::expected<void, std::string> bind_runtime() override {
     auto bound = onnx::bind_exact_onnx_runtime(models_.runtime);
@@ -33,7 +34,7 @@ class OnnxBassPasses final : public BassModelPasses {
     return {};
   }
   std::expected<void, std::string> load_basic_pitch() override {
-    auto session = open_basic_pitch(models_.basic_pitch, models_.runtime);
+    auto session = open_basic_pitch(models_.basic_pitch, models_.runtime, trusted_.basic_pitch);
     if (!session) return std::unexpected(error_text(session.error()));
     basic_pitch_.emplace(std::move(*session));
     return {};
@@ -47,7 +48,7 @@ class OnnxBassPasses final : public BassModelPasses {
   }
   std::expected<void, std::string> load_crepe() override {
     if (!models_.crepe) return std::unexpected(std::string("CREPE model missing"));
-    auto runner = create_crepe_runner(*models_.crepe, models_.runtime);
+    auto runner = create_crepe_runner(*models_.crepe, models_.runtime, trusted_.crepe);
     if (!runner) return std::unexpected(error_text(runner.error()));
     crepe_.emplace(with_stride(std::move(*runner), 2));
     return {};
@@ -62,6 +63,7 @@ class OnnxBassPasses final : public BassModelPasses {
 
  private:
   TranscriptionModels models_;
+  TrustedModels trusted_;
   std::optional<pitch::BasicPitchSession> basic_pitch_;
   std::optional<CrepeRunner> crepe_;
 };
@@ -85,8 +87,9 @@ std::uint64_t duration_ms(const pcm::AudioBuffer& audio) noexcept {
 
 }  // namespace
 
-std::unique_ptr<BassModelPasses> onnx_bass_passes(const TranscriptionModels& models) {
-  return std::make_unique<OnnxBassPasses>(models);
+std::unique_ptr<BassModelPasses> onnx_bass_passes(const TranscriptionModels& models,
+                                                  const TrustedModels& trusted) {
+  return std::make_unique<OnnxBassPasses>(models, trusted);
 }
 
 BassPitchRange transcription_pitch_range(Tuning tuning) noexcept {
@@ -163,9 +166,10 @@ std::expected<std::vector<EditorNote>, std::string> transcribe_bass(
 
 std::expected<std::vector<EditorNote>, std::string> transcribe_bass(
     const pcm::AudioBuffer& audio, Tuning tuning, const TranscriptionModels& models,
-    const pcm::CancelToken& cancel, const pitch::ProgressSink& progress) {
+    const TrustedModels& trusted, const pcm::CancelToken& cancel,
+    const pitch::ProgressSink& progress) {
   if (cancel.is_cancelled()) return std::unexpected(std::string("operation cancelled"));
-  auto passes = onnx_bass_passes(models);
+  auto passes = onnx_bass_passes(models, trusted);
   return transcribe_bass(audio, tuning, models.crepe.has_value(), *passes, cancel, progress);
 }
 

@@ -24,7 +24,7 @@ std::expected<std::vector<EditorNote>, std::string> transcribe_take(
   auto models = resolve_transcription_models(trusted);
   if (!models) return std::unexpected(models.error());
   progress.set_stage(kStageTranscribing);
-  auto notes = transcribe_bass(audio, tuning, *models, cancel, [&progress](float x) {
+  auto notes = transcribe_bass(audio, tuning, *models, trusted, cancel, [&progress](float x) {
     if (x > 0.0f) progress.set_fraction(0.9f * x);
   });
   if (!notes) return std::unexpected(notes.error());

@@ -40,8 +40,10 @@ class BassModelPasses {
       const pcm::CancelToken& cancel, const pitch::ProgressSink& progress) = 0;
 };
 
-// The passes on the process's ONNX Runtime with the resolved models.
-std::unique_ptr<BassModelPasses> onnx_bass_passes(const TranscriptionModels& models);
+// The passes on the process's ONNX Runtime with the resolved models, each file
+// checked against the identity `trusted` gives it.
+std::unique_ptr<BassModelPasses> onnx_bass_passes(const TranscriptionModels& models,
+                                                  const TrustedModels& trusted);
 
 // Lowest open string .. highest open string + 17: 28..60, 26..60 or 23..60.
 struct BassPitchRange {
@@ -60,6 +62,7 @@ std::expected<std::vector<EditorNote>, std::string> transcribe_bass(
 // The same with the ONNX passes; the CREPE path when a CREPE model was found.
 std::expected<std::vector<EditorNote>, std::string> transcribe_bass(
     const pcm::AudioBuffer& audio, Tuning tuning, const TranscriptionModels& models,
-    const pcm::CancelToken& cancel, const pitch::ProgressSink& progress);
+    const TrustedModels& trusted, const pcm::CancelToken& cancel,
+    const pitch::ProgressSink& progress);
 
 }  // namespace grumbolt

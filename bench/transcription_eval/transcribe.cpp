@@ -1,12 +1,15 @@
 // transcription_eval brisquel AUDIO OUT.mid
 // transcription_eval dovrel AUDIO OUT.tsv
+// transcription_eval grumbolt AUDIO OUT.tsv
 //
 // Brisquel: the audio file converted as the editor's file conversion does, with
 // the note model of the resource roots (BRISQUEL_RESOURCES), the score written
 // as the editor's MIDI export. Dovrel: the file read and prepared as the
 // analysis does and transcribed by the recording road with the models of the
 // resource roots (DOVREL_RESOURCES) at sensitivity 0.5; one note a line,
-// "start_ms<TAB>end_ms<TAB>pitch". Both print the model status line and which
+// "start_ms<TAB>end_ms<TAB>pitch". Grumbolt: the bass plug-in's audio file job
+// on four-string standard tuning with the models of GRUMBOLT_RESOURCES, its
+// notes in the same text form. Each prints the model status line and which
 // transcriber ran. Exit 1 with the product's text on a failure.
 
 #include <atomic>
@@ -22,6 +25,7 @@
 #include "dovrel/infra/resource_locator.h"
 #include "dovrel/service/analysis_pipeline.h"
 #include "dovrel/service/recording_transcription.h"
+#include "grumbolt/service/transcribe/job_steps.h"
 
 namespace {
 
@@ -83,12 +87,32 @@ int dovrel_file(const std::filesystem::path& audio, const std::filesystem::path&
   return 0;
 }
 
+int grumbolt_file(const std::filesystem::path& audio, const std::filesystem::path& out) {
+  auto models = grumbolt::resolve_transcription_models();
+  if (!models) return fail(models.error());
+  std::printf("Basic Pitch model: %s\ntranscriber: %s\n", models->basic_pitch.c_str(),
+              models->crepe ? "Basic Pitch + CREPE" : "Basic Pitch + energy gate");
+  std::atomic<std::uint64_t> changes{0};
+  vst3::JobProgress progress(changes);
+  auto job = grumbolt::transcribe_audio_file(audio, grumbolt::Tuning::Standard4, 120.0,
+                                             pcm::CancelToken{}, progress);
+  if (!job) return fail(job.error());
+  std::printf("notes: %zu\n", job->notes.size());
+  std::string text;
+  for (const auto& n : job->notes)
+    text += std::to_string(n.startMs) + "\t" + std::to_string(n.endMs) + "\t" +
+            std::to_string(n.pitch) + "\n";
+  if (!write_file(out, text)) return fail("cannot write " + out.string());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) return fail("usage: transcription_eval brisquel|dovrel AUDIO OUT");
+  if (argc != 4) return fail("usage: transcription_eval brisquel|dovrel|grumbolt AUDIO OUT");
   const std::string_view product = argv[1];
   if (product == "brisquel") return brisquel_file(argv[2], argv[3]);
   if (product == "dovrel") return dovrel_file(argv[2], argv[3]);
+  if (product == "grumbolt") return grumbolt_file(argv[2], argv[3]);
   return fail("unknown product: " + std::string(product));
 }

@@ -2,12 +2,19 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <numbers>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "grumbolt/service/separation/dsp/enhancement_chain.h"
+#include "grumbolt/service/transcribe/bass_models.h"
+#include "grumbolt/service/transcribe/bass_transcription.h"
 #include "grumbolt/service/transcribe/postprocess/activation_fusion.h"
 #include "grumbolt/service/transcribe/postprocess/note_cleanup.h"
+#include "onnx/runtime_identity.h"
 
 namespace {
 
@@ -73,5 +80,87 @@ void BM_CleanUpThreeMinutesOfNotes(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(grumbolt::clean_up_notes(notes, 28, 60));
 }
 BENCHMARK(BM_CleanUpThreeMinutesOfNotes)->Unit(benchmark::kMicrosecond);
+
+#ifdef GRUMBOLT_PITCH_MODELS_DIR
+// The pitch-following stand-ins on the runtime ORT_DYLIB_PATH names (scripts/test-env).
+struct StandIns {
+  grumbolt::TranscriptionModels models;
+  grumbolt::TrustedModels trusted;
+  bool ready = false;
+};
+
+pitch::ModelFileIdentity identity_of(const std::filesystem::path& path) {
+  auto digest = onnx::hash_file_sha256(path);
+  return {std::filesystem::file_size(path), digest ? *digest : std::string()};
+}
+
+const StandIns& stand_ins() {
+  static const StandIns s = [] {
+    StandIns out;
+    const char* library = std::getenv("ORT_DYLIB_PATH");
+    if (!library) return out;
+    auto runtime = onnx::RuntimeIdentity::measure(library);
+    if (!runtime) return out;
+    const std::filesystem::path dir(GRUMBOLT_PITCH_MODELS_DIR);
+    out.models = {dir / "basic_pitch_pitched.onnx", *runtime, dir / "crepe_pitched.onnx"};
+    out.trusted = {identity_of(dir / "basic_pitch_pitched.onnx"),
+                   identity_of(dir / "crepe_pitched.onnx")};
+    out.ready = true;
+    return out;
+  }();
+  return s;
+}
+
+// One minute of the plucked line at 22050 Hz.
+pcm::AudioBuffer minute_take() {
+  auto take = bass_take();
+  take.samples.resize(60 * 44100);
+  std::vector<float> half(take.samples.size() / 2);
+  for (std::size_t i = 0; i < half.size(); ++i) half[i] = take.samples[2 * i];
+  return pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::move(half), 22050);
+}
+
+void BM_BasicPitchPassOneMinute(benchmark::State& state) {
+  const StandIns& s = stand_ins();
+  if (!s.ready) return state.SkipWithError("set ORT_DYLIB_PATH (scripts/test-env)");
+  auto session =
+      grumbolt::open_basic_pitch(s.models.basic_pitch, s.models.runtime, s.trusted.basic_pitch);
+  if (!session) return state.SkipWithError("Basic Pitch stand-in did not load");
+  const auto take = minute_take();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        grumbolt::run_basic_pitch_pass(*session, take, pcm::CancelToken(), {}));
+}
+BENCHMARK(BM_BasicPitchPassOneMinute)->Unit(benchmark::kMillisecond);
+
+void BM_CrepePassOneMinute(benchmark::State& state) {
+  const StandIns& s = stand_ins();
+  if (!s.ready) return state.SkipWithError("set ORT_DYLIB_PATH (scripts/test-env)");
+  auto runner = grumbolt::create_crepe_runner(*s.models.crepe, s.models.runtime, s.trusted.crepe);
+  if (!runner) return state.SkipWithError("CREPE stand-in did not load");
+  const auto strided = grumbolt::with_stride(std::move(*runner), 2);
+  const auto take = minute_take();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        grumbolt::run_crepe_pass(strided, take, std::nullopt, 0.001f, pcm::CancelToken(), {}));
+}
+BENCHMARK(BM_CrepePassOneMinute)->Unit(benchmark::kMillisecond);
+
+// The whole transcription of one minute; argument 1 takes the CREPE path.
+void BM_TranscribeBassOneMinute(benchmark::State& state) {
+  const StandIns& s = stand_ins();
+  if (!s.ready) return state.SkipWithError("set ORT_DYLIB_PATH (scripts/test-env)");
+  auto models = s.models;
+  if (state.range(0) == 0) models.crepe.reset();
+  const auto take = minute_take();
+  for (auto _ : state) {
+    auto notes = grumbolt::transcribe_bass(take, grumbolt::Tuning::Standard4, models, s.trusted,
+                                           pcm::CancelToken(), {});
+    if (!notes) return state.SkipWithError(notes.error().c_str());
+    benchmark::DoNotOptimize(notes);
+  }
+}
+BENCHMARK(BM_TranscribeBassOneMinute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

@@ -21,15 +21,6 @@ namespace fs = std::filesystem;
 
 const pitch::ModelFileIdentity kUntrusted{4, std::string(64, 'a')};
 
-// No model anywhere the lookup searches.
-void isolate(test::ScopedEnv& env, const fs::path& dir) {
-  env.set("GRUMBOLT_RESOURCES", (dir / "resources").string());
-  env.set("XDG_DATA_HOME", (dir / "data-home").string());
-  env.set("XDG_DATA_DIRS", (dir / "data-dirs").string());
-  env.unset("GRUMBOLT_BASIC_PITCH_ONNX");
-  env.unset("ORVATH_SOFTWARE_CREPE_ONNX");
-}
-
 pitch::ModelFileIdentity identity_of(const fs::path& path) {
   auto digest = onnx::hash_file_sha256(path);
   EXPECT_TRUE(digest) << path;
@@ -137,7 +128,7 @@ TEST(JobSteps, InputsThatCannotBeTranscribed) {
 TEST(JobSteps, WithoutAModelAudioFailsAndMidiStillWorks) {
   testing_support::TempDir dir;
   test::ScopedEnv env;
-  isolate(env, dir.path());
+  test::isolate_model_lookup(env, dir.path());
   const TrustedModels trusted{kUntrusted, kUntrusted};
   const std::string text = resolve_transcription_models(trusted).error();
   ASSERT_TRUE(text.starts_with("Basic Pitch ONNX model missing: ")) << text;
@@ -173,7 +164,7 @@ TEST(JobSteps, SoxLineThroughTheStandInsOnBothPaths) {
   for (const bool with_crepe : {false, true}) {
     SCOPED_TRACE(with_crepe ? "CREPE path" : "energy-gate path");
     test::ScopedEnv env;
-    isolate(env, dir.path());
+    test::isolate_model_lookup(env, dir.path());
     env.set("GRUMBOLT_BASIC_PITCH_ONNX", basic_pitch.string());
     if (with_crepe) env.set("ORVATH_SOFTWARE_CREPE_ONNX", crepe.string());
     auto resolved = resolve_transcription_models(trusted);

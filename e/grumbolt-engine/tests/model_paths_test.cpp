@@ -28,11 +28,7 @@ fs::path real_runtime() {
 
 // Points every root variable at `dir`, so that no file of the machine is found.
 void isolate(test::ScopedEnv& env, const fs::path& dir) {
-  env.set("GRUMBOLT_RESOURCES", (dir / "resources").string());
-  env.set("XDG_DATA_HOME", (dir / "data-home").string());
-  env.set("XDG_DATA_DIRS", (dir / "data-dirs").string());
-  env.unset("GRUMBOLT_BASIC_PITCH_ONNX");
-  env.unset("ORVATH_SOFTWARE_CREPE_ONNX");
+  test::isolate_model_lookup(env, dir);
   env.unset("ORT_DYLIB_PATH");
 }
 

@@ -2,6 +2,7 @@
 // Sets or unsets environment variables for one test and restores them after.
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,5 +41,15 @@ class ScopedEnv {
   }
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
+
+// Points every folder the model lookup searches into `dir` and drops the
+// explicit model paths; the runtime variable is left alone.
+inline void isolate_model_lookup(ScopedEnv& env, const std::filesystem::path& dir) {
+  env.set("GRUMBOLT_RESOURCES", (dir / "resources").string());
+  env.set("XDG_DATA_HOME", (dir / "data-home").string());
+  env.set("XDG_DATA_DIRS", (dir / "data-dirs").string());
+  env.unset("GRUMBOLT_BASIC_PITCH_ONNX");
+  env.unset("ORVATH_SOFTWARE_CREPE_ONNX");
+}
 
 }  // namespace grumbolt::test

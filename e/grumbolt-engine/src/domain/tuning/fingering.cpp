@@ -5,15 +5,10 @@
 
 #include "base/saturate.h"
 #include "grumbolt/domain/note/note_edits.h"
+#include "grumbolt/domain/note/note_time.h"
 
 namespace grumbolt {
 namespace {
-
-// Seconds to whole milliseconds, halves away from zero; negative and NaN give 0.
-std::uint64_t seconds_to_ms(double seconds) noexcept {
-  if (!(seconds > 0.0)) return 0;
-  return base::saturating_round<std::uint64_t>(seconds * 1000.0);
-}
 
 template <class U>
 float abs_difference(U a, U b) noexcept {

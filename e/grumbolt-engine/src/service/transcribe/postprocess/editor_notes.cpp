@@ -4,18 +4,10 @@
 
 #include "base/saturate.h"
 #include "grumbolt/domain/note/note_edits.h"
+#include "grumbolt/domain/note/note_time.h"
 #include "grumbolt/domain/tuning/fingering.h"
 
 namespace grumbolt {
-
-namespace {
-
-// Seconds to ms, halves away from zero; negative and NaN as 0, saturating.
-std::uint64_t to_ms(double seconds) noexcept {
-  return seconds > 0.0 ? base::saturating_round<std::uint64_t>(seconds * 1000.0) : 0;
-}
-
-}  // namespace
 
 std::vector<EditorNote> build_editor_notes(std::span<const TranscribedNote> notes, Tuning tuning) {
   FingeringContext context;
@@ -24,8 +16,8 @@ std::vector<EditorNote> build_editor_notes(std::span<const TranscribedNote> note
   out.reserve(notes.size());
   for (const TranscribedNote& n : notes) {
     const FretPosition at = choose_fingering(n.start, n.duration, n.pitch, tuning, context);
-    const std::uint64_t start = to_ms(n.start);
-    std::uint64_t length = to_ms(n.duration);
+    const std::uint64_t start = seconds_to_ms(n.start);
+    std::uint64_t length = seconds_to_ms(n.duration);
     if (length < kMinEditedNoteMs + 1) length = kMinEditedNoteMs;
     const std::uint64_t end = base::saturating_add(start, length);
     context.busy.push_back({at.string, start, end});

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/saturate.h"
+#include "grumbolt/domain/note/note_time.h"
 #include "pitch/transcription/basic_pitch_decode.h"
 
 namespace grumbolt {
@@ -12,10 +13,6 @@ namespace grumbolt {
 namespace {
 
 constexpr std::uint64_t kMergeGapMs = 90;
-
-std::uint64_t to_ms(double seconds) noexcept {
-  return seconds > 0.0 ? base::saturating_round<std::uint64_t>(seconds * 1000.0) : 0;
-}
 
 }  // namespace
 
@@ -59,22 +56,22 @@ std::vector<TranscribedNote> merge_repeated_notes(std::vector<TranscribedNote> n
                                                   std::span<const CrepeFrame> frames,
                                                   std::uint8_t lowest, std::uint8_t highest) {
   std::ranges::stable_sort(notes, [](const TranscribedNote& a, const TranscribedNote& b) {
-    return to_ms(a.start) < to_ms(b.start);
+    return seconds_to_ms(a.start) < seconds_to_ms(b.start);
   });
   std::vector<TranscribedNote> out;
   out.reserve(notes.size());
   for (const TranscribedNote& n : notes) {
     if (!out.empty() && out.back().pitch == n.pitch) {
       TranscribedNote& p = out.back();
-      const std::uint64_t p_start = to_ms(p.start);
-      const std::uint64_t p_end = base::saturating_add(p_start, to_ms(p.duration));
-      const std::uint64_t n_start = to_ms(n.start);
+      const std::uint64_t p_start = seconds_to_ms(p.start);
+      const std::uint64_t p_end = base::saturating_add(p_start, seconds_to_ms(p.duration));
+      const std::uint64_t n_start = seconds_to_ms(n.start);
       if (base::saturating_sub(n_start, p_end) <= kMergeGapMs) {
         const bool reattack = onset_peak_near(activations, n_start, lowest, highest) >= 0.52f &&
                               energy_dip_confirms_attack(frames, n_start);
         if (!reattack) {
           const std::uint64_t end =
-              std::max(p_end, base::saturating_add(n_start, to_ms(n.duration)));
+              std::max(p_end, base::saturating_add(n_start, seconds_to_ms(n.duration)));
           p.duration = static_cast<double>(base::saturating_sub(end, p_start)) / 1000.0;
           continue;
         }

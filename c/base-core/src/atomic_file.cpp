@@ -190,6 +190,7 @@ std::expected<void, AtomicWriteError> replace_atomically(
   auto fail = [&](AtomicWriteError e) -> std::expected<void, AtomicWriteError> {
     if (fd >= 0) ::close(fd);
     ::unlink(tmp.c_str());
+    e.temporary = tmp;
     return std::unexpected(std::move(e));
   };
 

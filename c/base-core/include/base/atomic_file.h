@@ -29,6 +29,7 @@ struct AtomicWriteError {
                                // the producer's own text for Producer
   std::filesystem::path path;  // the folder for CreateFolder and CreateTemporary, else the
                                // file written (a link's destination); empty for Producer
+  std::filesystem::path temporary = {};  // the temporary that was removed; empty before it existed
 };
 
 // How the temporary file is named and whether the folder is made first. With an

@@ -78,13 +78,16 @@ enum class TrackEventKind : std::uint8_t {
   EndOfTrack,
   ControlChange,
   PitchBend,
+  Marker,
+  KeySignature,
 };
 
 // One event of a track under construction with its delta time. Note events: key
 // and velocity in data1/data2; Program Change: program in data1; Time Signature:
 // numerator and log2 of the denominator in data1/data2; Control Change: controller and
-// value in data1/data2; Pitch Bend: the low and high seven bits in data1/data2; Track
-// Name and Text: `text`
+// value in data1/data2; Pitch Bend: the low and high seven bits in data1/data2; Key
+// Signature: sharps (negative for flats, as a byte) and 1 for minor in data1/data2;
+// Track Name, Text and Marker: `text`
 // (the bytes must outlive the encoding).
 struct TrackEvent {
   std::uint32_t delta = 0;

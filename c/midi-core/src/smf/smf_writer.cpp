@@ -103,9 +103,13 @@ void encode_track(std::vector<std::uint8_t>& out, const TrackEvents& events) {
         channel_message(0xC0 | channel, {static_cast<std::uint8_t>(e.data1 & 0x7F)});
         break;
       case TrackEventKind::TrackName:
-      case TrackEventKind::Text: {
+      case TrackEventKind::Text:
+      case TrackEventKind::Marker: {
         const auto* p = reinterpret_cast<const std::uint8_t*>(e.text.data());
-        put_meta(out, e.kind == TrackEventKind::TrackName ? 0x03 : 0x01, {p, e.text.size()});
+        const std::uint8_t type = e.kind == TrackEventKind::TrackName ? 0x03
+                                  : e.kind == TrackEventKind::Marker  ? 0x06
+                                                                      : 0x01;
+        put_meta(out, type, {p, e.text.size()});
         running = 0;
         break;
       }
@@ -120,6 +124,12 @@ void encode_track(std::vector<std::uint8_t>& out, const TrackEvents& events) {
       case TrackEventKind::TimeSignature: {
         const std::uint8_t data[] = {e.data1, e.data2, kClocksPerClick, kThirtySecondsPerQuarter};
         put_meta(out, 0x58, data);
+        running = 0;
+        break;
+      }
+      case TrackEventKind::KeySignature: {
+        const std::uint8_t data[] = {e.data1, e.data2};
+        put_meta(out, 0x59, data);
         running = 0;
         break;
       }

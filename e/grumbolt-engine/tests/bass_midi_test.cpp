@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "codec/decode.h"
 #include "harmony/chord_symbol.h"
+#include "midi/smf_writer.h"
 #include "testing/commands.h"
 #include "testing/temp_dir.h"
 
@@ -165,6 +169,155 @@ TEST(BassMidi, StandardToolsReadTheFile) {
   double squares = 0.0;
   for (float x : audio->samples) squares += static_cast<double>(x) * x;
   EXPECT_GT(std::sqrt(squares / static_cast<double>(audio->samples.size())), 1e-3);
+}
+
+}  // namespace
+}  // namespace grumbolt
+
+namespace grumbolt {
+namespace {
+
+struct TrackSpec {
+  std::optional<std::uint8_t> program;
+  std::uint8_t channel = 0;
+  // (start tick, end tick, key)
+  std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint8_t>> notes;
+};
+
+// A format-1 file at 480 ticks a quarter: a conductor track with an optional
+// tempo, then the given tracks.
+fs::path write_midi(const fs::path& path, std::initializer_list<TrackSpec> specs,
+                    std::optional<std::uint32_t> micros = std::nullopt) {
+  std::vector<midi::TrackEvents> tracks(1);
+  if (micros) {
+    midi::TrackEvent t;
+    t.kind = midi::TrackEventKind::SetTempo;
+    t.micros = *micros;
+    tracks[0].push_back(t);
+  }
+  tracks[0].push_back(midi::TrackEvent{});
+  for (const TrackSpec& spec : specs) {
+    midi::TrackEvents events;
+    if (spec.program) {
+      midi::TrackEvent p;
+      p.kind = midi::TrackEventKind::ProgramChange;
+      p.channel = spec.channel;
+      p.data1 = *spec.program;
+      events.push_back(p);
+    }
+    std::vector<std::tuple<std::uint64_t, bool, std::uint8_t>> timed;
+    for (const auto& [start, end, key] : spec.notes) {
+      timed.emplace_back(start, true, key);
+      timed.emplace_back(end, false, key);
+    }
+    std::ranges::stable_sort(timed, {}, [](const auto& e) { return std::get<0>(e); });
+    std::uint64_t at = 0;
+    for (const auto& [tick, on, key] : timed) {
+      midi::TrackEvent e;
+      e.kind = on ? midi::TrackEventKind::NoteOn : midi::TrackEventKind::NoteOff;
+      e.channel = spec.channel;
+      e.data1 = key;
+      e.data2 = on ? 100 : 0;
+      midi::push_track_event(events, at, tick, e);
+      at = tick;
+    }
+    events.push_back(midi::TrackEvent{});
+    tracks.push_back(std::move(events));
+  }
+  const auto bytes = midi::write_smf_chunks(1, 480, tracks);
+  EXPECT_TRUE(bytes.has_value());
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes->data()),
+             static_cast<std::streamsize>(bytes->size()));
+  return path;
+}
+
+std::vector<std::int32_t> pitches_of(const ImportedBassMidi& m) {
+  std::vector<std::int32_t> out;
+  for (const EditorNote& n : m.notes) out.push_back(n.pitch);
+  return out;
+}
+
+TEST(BassMidiImport, WhichTracksCount) {
+  testing_support::TempDir dir;
+  const TrackSpec bass{33, 0, {{0, 480, 40}, {480, 960, 43}}};
+  const TrackSpec piano{0, 1, {{0, 480, 64}}};
+  const TrackSpec piano2{0, 2, {{960, 1440, 67}}};
+  const TrackSpec drums{std::nullopt, 9, {{0, 100, 36}}};
+  const TrackSpec bass2{38, 3, {{960, 1440, 45}}};
+  struct Case {
+    const char* label;
+    std::vector<TrackSpec> tracks;
+    std::vector<std::int32_t> pitches;
+  };
+  const Case cases[] = {
+      {"a bass track beside a piano track", {piano, bass}, {40, 43}},
+      {"two piano tracks: only the first", {piano, piano2}, {64}},
+      {"every bass-program track", {bass, piano, bass2}, {40, 43, 45}},
+      {"drums never count", {drums, piano2}, {67}},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = dir / "take.mid";
+    switch (c.tracks.size()) {
+      case 2:
+        write_midi(file, {c.tracks[0], c.tracks[1]});
+        break;
+      default:
+        write_midi(file, {c.tracks[0], c.tracks[1], c.tracks[2]});
+    }
+    auto read = import_bass_midi(file, Tuning::Standard4);
+    ASSERT_TRUE(read.has_value()) << c.label << ": " << read.error();
+    EXPECT_EQ(pitches_of(*read), c.pitches) << c.label;
+  }
+}
+
+TEST(BassMidiImport, TimesTempoAndTitle) {
+  testing_support::TempDir dir;
+  // 29 ticks at 120 BPM are 30.2 ms: the note is held 40 ms.
+  auto short_note = import_bass_midi(write_midi(dir / "riff.mid", {{33, 0, {{480, 509, 40}}}}),
+                                     Tuning::Standard4);
+  ASSERT_TRUE(short_note.has_value()) << short_note.error();
+  EXPECT_EQ(short_note->title, "riff");
+  EXPECT_EQ(short_note->tempo, 120.0f);
+  ASSERT_EQ(short_note->notes.size(), 1u);
+  EXPECT_EQ(short_note->notes[0].startMs, 500u);
+  EXPECT_EQ(short_note->notes[0].endMs, 540u);
+
+  struct Tempo {
+    std::uint32_t micros;
+    float bpm;
+  };
+  for (const Tempo& t : {Tempo{400'000, 150.0f}, Tempo{2'000'000, 40.0f}, Tempo{200'000, 240.0f}}) {
+    auto read = import_bass_midi(write_midi(dir / ".mid", {{33, 0, {{0, 480, 40}}}}, t.micros),
+                                 Tuning::Standard4);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(read->tempo, t.bpm) << t.micros;
+    EXPECT_EQ(read->title, "Imported Bass MIDI");
+  }
+}
+
+TEST(BassMidiImport, Refusals) {
+  testing_support::TempDir dir;
+  auto empty = import_bass_midi(write_midi(dir / "none.mid", {{33, 0, {}}}), Tuning::Standard4);
+  ASSERT_FALSE(empty.has_value());
+  EXPECT_EQ(empty.error(), "No playable bass notes found in the MIDI file.");
+  auto drums = import_bass_midi(write_midi(dir / "drums.mid", {{std::nullopt, 9, {{0, 100, 36}}}}),
+                                Tuning::Standard4);
+  ASSERT_FALSE(drums.has_value());
+  EXPECT_EQ(drums.error(), "No playable bass notes found in the MIDI file.");
+
+  // The size limit: one byte more than 32 MiB is refused before parsing;
+  // exactly 32 MiB reaches the reader.
+  for (const std::uintmax_t size : {std::uintmax_t{33'554'433}, std::uintmax_t{33'554'432}}) {
+    const fs::path big = write_midi(dir / "big.mid", {{33, 0, {{0, 480, 40}}}});
+    fs::resize_file(big, size);
+    auto read = import_bass_midi(big, Tuning::Standard4);
+    const bool too_large = !read && read.error() == "MIDI file is larger than 32 MiB.";
+    EXPECT_EQ(too_large, size > 33'554'432) << size;
+  }
+  auto missing = import_bass_midi(dir / "gone.mid", Tuning::Standard4);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_FALSE(missing.error().empty());
 }
 
 }  // namespace

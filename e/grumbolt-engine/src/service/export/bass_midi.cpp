@@ -7,10 +7,15 @@
 #include <string_view>
 
 #include "base/ascii.h"
+#include "base/read_file.h"
 #include "base/saturate.h"
+#include "grumbolt/domain/note/note_edits.h"
 #include "grumbolt/domain/note/note_time.h"
+#include "grumbolt/domain/session/file_title.h"
 #include "grumbolt/service/export/key_signature_midi.h"
 #include "grumbolt/service/export/publish_export.h"
+#include "grumbolt/service/transcribe/postprocess/editor_notes.h"
+#include "midi/smf_reader.h"
 #include "midi/smf_writer.h"
 
 namespace grumbolt {
@@ -20,6 +25,11 @@ namespace {
 constexpr double kTicksPerQuarter = 480.0;
 constexpr std::uint8_t kBassProgram = 33;  // zero-based: Electric Bass (finger)
 constexpr std::uint64_t kLargestMarkerTick = 268'435'455;
+constexpr std::uint64_t kLargestMidiFile = 33'554'432;
+
+bool bass_program(const midi::ImportedTrack& t) noexcept {
+  return t.program && *t.program >= 32 && *t.program <= 39;
+}
 
 midi::TrackEvent meta(midi::TrackEventKind kind, std::string_view text = {}) {
   midi::TrackEvent e;
@@ -142,6 +152,51 @@ std::expected<void, std::string> export_bass_midi(const BassExportDocument& docu
                                                   float tempo_bpm) {
   const auto bytes = bass_midi_bytes(document, tempo_bpm);
   return publish_export(destination, std::as_bytes(std::span(bytes)));
+}
+
+std::expected<ImportedBassMidi, std::string> import_bass_midi(const std::filesystem::path& path,
+                                                              Tuning tuning) {
+  auto bytes = base::read_regular_file_bytes(path, kLargestMidiFile);
+  if (!bytes) {
+    if (bytes.error().kind == base::ReadFileError::Kind::TooLarge)
+      return std::unexpected(std::string("MIDI file is larger than 32 MiB."));
+    return std::unexpected(bytes.error().message());
+  }
+  auto file = midi::parse_smf(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+  if (!file) return std::unexpected(file.error());
+
+  const auto points = file->tempo_map.tempo_points();
+  const double tempo =
+      points.empty() ? 120.0 : 60'000'000.0 / std::max<double>(points.front().micros, 1.0);
+  const auto playable = [](const midi::ImportedTrack& t) { return !t.drum && !t.notes.empty(); };
+  const bool has_bass = std::ranges::any_of(
+      file->tracks, [&](const midi::ImportedTrack& t) { return playable(t) && bass_program(t); });
+
+  std::vector<TranscribedNote> line;
+  for (const midi::ImportedTrack& t : file->tracks) {
+    if (!playable(t) || (has_bass && !bass_program(t))) continue;
+    for (const midi::SmfNote& n : t.notes) {
+      if (n.end <= n.start) continue;
+      const double start = file->tempo_map.seconds_at_tick(n.start);
+      const double end = file->tempo_map.seconds_at_tick(n.end);
+      const std::uint64_t start_ms = seconds_to_ms(start);
+      const std::uint64_t duration_ms = seconds_to_ms(std::max(end - start, 0.04));
+      line.push_back({static_cast<double>(start_ms) / 1000.0,
+                      static_cast<double>(duration_ms) / 1000.0, std::min<std::uint8_t>(n.key, 127),
+                      std::min<std::uint8_t>(n.velocity, 127)});
+    }
+    if (!has_bass) break;  // without bass programs only the first melodic track
+  }
+  if (line.empty())
+    return std::unexpected(std::string("No playable bass notes found in the MIDI file."));
+  // Notes of several tracks are fingered in time order.
+  std::ranges::stable_sort(line, {}, &TranscribedNote::start);
+  auto notes = build_editor_notes(line, tuning);
+  sort_notes(notes);
+
+  return ImportedBassMidi{file_title(path, "Imported Bass MIDI"), std::move(notes),
+                          static_cast<float>(std::clamp(tempo, 40.0, 240.0))};
 }
 
 }  // namespace grumbolt

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/utf8.h"
 #include "codec/decode.h"
 #include "grumbolt/domain/note/note_edits.h"
+#include "grumbolt/domain/session/file_title.h"
 #include "grumbolt/service/transcribe/bass_transcription.h"
 #include "grumbolt/service/transcribe/postprocess/editor_notes.h"
 
@@ -42,11 +42,7 @@ float session_tempo(double tempo_bpm) noexcept {
 }
 
 std::string imported_title(const std::filesystem::path& path) {
-  // Everything from the last dot is the extension, so ".wav" has an empty stem.
-  const std::string name = path.filename().string();
-  const std::string stem = name.substr(0, name.rfind('.'));
-  if (stem.empty() || !base::is_valid_utf8(stem)) return "Imported Bass Stem";
-  return stem;
+  return file_title(path, "Imported Bass Stem");
 }
 
 std::expected<BassStepResult, std::string> transcribe_captured_audio(

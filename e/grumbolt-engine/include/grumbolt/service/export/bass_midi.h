@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "grumbolt/domain/note/editor_note.h"
 #include "grumbolt/domain/session/bass_session.h"
+#include "grumbolt/domain/tuning/tuning.h"
 
 namespace grumbolt {
 
@@ -21,5 +23,19 @@ std::vector<std::uint8_t> bass_midi_bytes(const BassExportDocument& document, fl
 std::expected<void, std::string> export_bass_midi(const BassExportDocument& document,
                                                   const std::filesystem::path& destination,
                                                   float tempo_bpm);
+
+// A MIDI file read as a bass line.
+struct ImportedBassMidi {
+  std::string title;              // the file stem, or "Imported Bass MIDI"
+  std::vector<EditorNote> notes;  // fingered for the tuning, in note_order
+  float tempo = 120.0f;           // from the first tempo entry, 40..240
+};
+
+// The tracks of the General MIDI bass programs (32..39) when any has notes,
+// else the first melodic track with notes; notes last at least 40 ms. Errors:
+// "MIDI file is larger than 32 MiB.", the reader's texts, "No playable bass
+// notes found in the MIDI file.". [worker]
+std::expected<ImportedBassMidi, std::string> import_bass_midi(const std::filesystem::path& path,
+                                                              Tuning tuning);
 
 }  // namespace grumbolt

@@ -5,11 +5,18 @@
 #include <cmath>
 #include <limits>
 
+#include "testing/allocation_counter.h"
+
 namespace nattle {
 namespace {
 
 namespace id = fx::mixbus;
 using fx::mixbus::factory_patches;
+
+void benchmark_sink(float v) {
+  static volatile float sink;
+  sink = v;
+}
 
 // A at the default scene, B factory sound 9, morph 0.5, A selected.
 Program halfway() {
@@ -185,6 +192,18 @@ TEST(MixProgram, MorphAndValidity) {
   Program nan = initial_program();
   nan.morph = std::numeric_limits<float>::quiet_NaN();
   for (const Program& bad : {far, preset, unclean, nan}) EXPECT_FALSE(bad.is_valid());
+}
+
+// The host's automation reaches these on the audio thread.
+TEST(MixProgram, PlainValuesAndTheHeardPatchAllocateNothing) {
+  Program p = halfway();
+  (void)id::factory_patches();
+  testing_support::AllocationCounter counter;
+  for (unsigned param = 0; param < id::kParamCount; ++param) {
+    p.set_plain_value(param, id::param_info(param).from_normalized(0.3f));
+    benchmark_sink(p.heard_patch().param(0));
+  }
+  EXPECT_EQ(counter.allocations(), 0u);
 }
 
 }  // namespace

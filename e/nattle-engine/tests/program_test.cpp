@@ -13,11 +13,6 @@ namespace {
 namespace id = fx::mixbus;
 using fx::mixbus::factory_patches;
 
-void benchmark_sink(float v) {
-  static volatile float sink;
-  sink = v;
-}
-
 // A at the default scene, B factory sound 9, morph 0.5, A selected.
 Program halfway() {
   Program p = initial_program();
@@ -199,11 +194,13 @@ TEST(MixProgram, PlainValuesAndTheHeardPatchAllocateNothing) {
   Program p = halfway();
   (void)id::factory_patches();
   testing_support::AllocationCounter counter;
+  float heard_sum = 0.0f;
   for (unsigned param = 0; param < id::kParamCount; ++param) {
     p.set_plain_value(param, id::param_info(param).from_normalized(0.3f));
-    benchmark_sink(p.heard_patch().param(0));
+    heard_sum += p.heard_patch().param(id::kWidth);
   }
   EXPECT_EQ(counter.allocations(), 0u);
+  EXPECT_GT(heard_sum, 0.0f);
 }
 
 }  // namespace

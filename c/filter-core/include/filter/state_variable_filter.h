@@ -34,8 +34,8 @@ struct StateVariableFilter {
     float low, band, high;
   };
 
-  // One sample through the filter, all three outputs at once (the same
-  // arithmetic as `step`, `mode` ignored). [audio thread]
+  // One sample through the filter, all three outputs at once (`mode`
+  // ignored). [audio thread]
   Outputs tick(float x) noexcept {
     const float d = x - ic2eq;
     const float band = a2 * d + a1 * ic1eq;
@@ -47,14 +47,10 @@ struct StateVariableFilter {
 
   // One sample through the filter; the output follows `mode`. [audio thread]
   float step(float x) noexcept {
-    const float d = x - ic2eq;
-    const float band = a2 * d + a1 * ic1eq;
-    const float low = a3 * d + (ic2eq + a2 * ic1eq);
-    ic1eq = 2.0f * band - ic1eq;
-    ic2eq = 2.0f * low - ic2eq;
-    if (mode == 0) return low;
-    if (mode == 1) return band;
-    return (x - band * k) - low;
+    const Outputs out = tick(x);
+    if (mode == 0) return out.low;
+    if (mode == 1) return out.band;
+    return out.high;
   }
 
  private:

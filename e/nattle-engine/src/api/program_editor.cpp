@@ -24,6 +24,14 @@ void ProgramEditor::push_undo(const Program& before) {
   redo_.clear();
 }
 
+// The newest program of `from` becomes the live one, which goes to `to`.
+void ProgramEditor::step_history(std::deque<Program>& from, std::deque<Program>& to) {
+  if (from.empty()) return;
+  to.push_back(program_);
+  program_ = from.back();
+  from.pop_back();
+}
+
 void ProgramEditor::end_gesture() {
   if (!gesture_start_) return;
   const Program start = *gesture_start_;
@@ -71,18 +79,10 @@ std::expected<EditorView, EngineError> ProgramEditor::apply(const ProgramCommand
       program_ = initial_program();
       break;
     case Kind::Undo:
-      if (!undo_.empty()) {
-        redo_.push_back(program_);
-        program_ = undo_.back();
-        undo_.pop_back();
-      }
+      step_history(undo_, redo_);
       return view();
     case Kind::Redo:
-      if (!redo_.empty()) {
-        undo_.push_back(program_);
-        program_ = redo_.back();
-        redo_.pop_back();
-      }
+      step_history(redo_, undo_);
       return view();
     case Kind::BeginGesture:
       gesture_start_ = program_;

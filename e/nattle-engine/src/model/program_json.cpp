@@ -11,41 +11,24 @@ using json::Value;
 
 namespace {
 
-// "values": exactly 32 numbers.
-struct ValuesCodec {
-  using Values = std::array<float, fx::mixbus::kValueCount>;
-  static std::expected<Values, JsonError> read(const Value& v) {
-    auto items = json::read_fixed_array(v, fx::mixbus::kValueCount);
+// A fixed array of N items of T: "values" (32 numbers) and "switches" (7 booleans).
+template <class T, std::size_t N>
+struct FixedArrayCodec {
+  static std::expected<std::array<T, N>, JsonError> read(const Value& v) {
+    auto items = json::read_fixed_array(v, N);
     if (!items) return std::unexpected(std::move(items.error()));
-    Values out{};
-    for (std::size_t i = 0; i < out.size(); ++i)
-      BASE_JSON_READ(out[i], json::read<float>(items->get()[i]));
+    std::array<T, N> out{};
+    for (std::size_t i = 0; i < N; ++i) BASE_JSON_READ(out[i], json::read<T>(items->get()[i]));
     return out;
   }
-  static void write(json::Writer& w, const Values& values) {
+  static void write(json::Writer& w, const std::array<T, N>& items) {
     w.begin_array();
-    for (float v : values) w.f32(v);
+    for (const T& item : items) json::Codec<T>::write(w, item);
     w.end_array();
   }
 };
-
-// "switches": exactly 7 booleans.
-struct SwitchesCodec {
-  using Switches = std::array<bool, fx::mixbus::kSwitchCount>;
-  static std::expected<Switches, JsonError> read(const Value& v) {
-    auto items = json::read_fixed_array(v, fx::mixbus::kSwitchCount);
-    if (!items) return std::unexpected(std::move(items.error()));
-    Switches out{};
-    for (std::size_t i = 0; i < out.size(); ++i)
-      BASE_JSON_READ(out[i], json::read<bool>(items->get()[i]));
-    return out;
-  }
-  static void write(json::Writer& w, const Switches& switches) {
-    w.begin_array();
-    for (bool s : switches) w.boolean(s);
-    w.end_array();
-  }
-};
+using ValuesCodec = FixedArrayCodec<float, fx::mixbus::kValueCount>;
+using SwitchesCodec = FixedArrayCodec<bool, fx::mixbus::kSwitchCount>;
 
 // "scenes": exactly two, A first.
 struct ScenePairCodec {

@@ -88,6 +88,7 @@ class ProgramEditor {
 
  private:
   void push_undo(const Program& before);
+  void step_history(std::deque<Program>& from, std::deque<Program>& to);
 
   Program program_;
   std::deque<Program> undo_;  // newest at the back

@@ -7,8 +7,7 @@
 
 namespace fx::mixbus {
 
-ColourStage::ColourStage(float rate) noexcept
-    : filters_{filter::StateVariableFilter(rate), filter::StateVariableFilter(rate)} {
+ColourStage::ColourStage(float rate) noexcept : filters_(detail::filters_at<2>(rate)) {
   for (auto& f : filters_) f.set_cutoff_q(173.0f, 0.70710677f);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/invariant.h"
+#include "mixbus/stage_math.h"
 
 namespace fx::mixbus {
 
@@ -103,17 +104,10 @@ constexpr FactoryRecipe kRecipes[kFactoryCount] = {
     {"Recover Hit", 2, -8, 7, 2, 102, 62, -10, 12, 65, 90, 10, 18, 14, 19, 3, 15, 0, -9, 11},
 };
 
-// Clamps without relying on argument order: a NaN comes back unchanged.
-float clamp_to(float v, float lo, float hi) noexcept {
-  if (v < lo) return lo;
-  if (v > hi) return hi;
-  return v;
-}
-
 // Tenths of dB to dB within ±8 dB; a non-finite quotient gives 0.
 float tenths_db(float tenths) noexcept {
   const float db = tenths / 10.0f;
-  return std::isfinite(db) ? clamp_to(db, -8.0f, 8.0f) : 0.0f;
+  return std::isfinite(db) ? detail::clamp_to(db, -8.0f, 8.0f) : 0.0f;
 }
 
 void check_id(unsigned id) noexcept {
@@ -138,15 +132,15 @@ Patch Patch::from_recipe(const FactoryRecipe& r) noexcept {
   v[kPresence] = tenths_db(r.presence);
   v[kAir] = tenths_db(r.air);
   // Side air follows the recipe's air before that one is clamped.
-  v[kSideAir] = clamp_to(r.air / 10.0f * 0.35f, -8.0f, 8.0f);
-  v[kGain] = clamp_to(r.gain / 10.0f, -12.0f, 18.0f);
-  v[kRatio] = clamp_to(r.ratio / 10.0f, 1.0f, 10.0f);
-  v[kThreshold] = clamp_to(r.threshold, -48.0f, 0.0f);
-  v[kAttack] = clamp_to(r.attack, 0.2f, 100.0f);
-  v[kRelease] = clamp_to(r.release, 20.0f, 1200.0f);
-  v[kCompressionMix] = clamp_to(r.compression_mix, 0.0f, 100.0f);
-  v[kTransients] = clamp_to(r.transients, -100.0f, 100.0f);
-  v[kWidth] = clamp_to(r.width, 0.0f, 200.0f);
+  v[kSideAir] = detail::clamp_to(r.air / 10.0f * 0.35f, -8.0f, 8.0f);
+  v[kGain] = detail::clamp_to(r.gain / 10.0f, -12.0f, 18.0f);
+  v[kRatio] = detail::clamp_to(r.ratio / 10.0f, 1.0f, 10.0f);
+  v[kThreshold] = detail::clamp_to(r.threshold, -48.0f, 0.0f);
+  v[kAttack] = detail::clamp_to(r.attack, 0.2f, 100.0f);
+  v[kRelease] = detail::clamp_to(r.release, 20.0f, 1200.0f);
+  v[kCompressionMix] = detail::clamp_to(r.compression_mix, 0.0f, 100.0f);
+  v[kTransients] = detail::clamp_to(r.transients, -100.0f, 100.0f);
+  v[kWidth] = detail::clamp_to(r.width, 0.0f, 200.0f);
   auto percent = [](std::uint8_t byte) { return byte > 100 ? 100.0f : float(byte); };
   v[kBassControl] = percent(r.bass_control);
   v[kLowMidControl] = percent(r.low_mid_control);

@@ -2,11 +2,25 @@
 // Small rules the mix-bus stages share, written out so that a NaN takes the
 // path each stage names instead of whatever an argument order gives.
 
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <utility>
 
 #include "base/invariant.h"
+#include "filter/state_variable_filter.h"
 
 namespace fx::mixbus::detail {
+
+// N filters at `rate`, each at the primitive's construction tuning.
+template <std::size_t N>
+std::array<filter::StateVariableFilter, N> filters_at(float rate) noexcept {
+  return [rate]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<filter::StateVariableFilter, N>{
+        ((void)I, filter::StateVariableFilter(rate))...};
+  }
+  (std::make_index_sequence<N>{});
+}
 
 inline void check_channel(unsigned channel) noexcept {
   if (channel > 1) base::fail_invariant("mix-bus stage channel above 1");

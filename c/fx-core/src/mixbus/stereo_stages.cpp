@@ -67,7 +67,7 @@ StereoFrame ContourStage::process(StereoFrame in) noexcept {
 
 DynamicsStage::DynamicsStage(float rate) noexcept
     : rate_(filter::StateVariableFilter(rate).sample_rate),
-      sidechain_{filter::StateVariableFilter(rate), filter::StateVariableFilter(rate)},
+      sidechain_(detail::filters_at<2>(rate)),
       fast_coef_(detail::one_pole(1.9f, rate_)),
       slow_coef_(detail::one_pole(35.0f, rate_)),
       ms_coef_(detail::one_pole(4.0f, rate_)) {}

@@ -21,12 +21,7 @@ float shelf_band(float a) noexcept {
 
 }  // namespace
 
-ToneStage::ToneStage(float rate) noexcept
-    : filters_{filter::StateVariableFilter(rate), filter::StateVariableFilter(rate),
-               filter::StateVariableFilter(rate), filter::StateVariableFilter(rate),
-               filter::StateVariableFilter(rate), filter::StateVariableFilter(rate),
-               filter::StateVariableFilter(rate), filter::StateVariableFilter(rate),
-               filter::StateVariableFilter(rate), filter::StateVariableFilter(rate)} {}
+ToneStage::ToneStage(float rate) noexcept : filters_(detail::filters_at<10>(rate)) {}
 
 void ToneStage::apply(const ParamValues& v) noexcept {
   const float s = v[kToneEnabled] * v[kAmount] * 0.01f;

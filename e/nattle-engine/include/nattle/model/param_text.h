@@ -12,6 +12,10 @@
 
 namespace nattle {
 
+// The one parameter table of the chain serves the engine as it is.
+using fx::mixbus::param_info;
+using fx::mixbus::ParamInfo;
+
 // "dB", "%", "Hz", "ms", ":1", or "" for a switch; id 0..39. [any thread]
 std::string_view unit_text(unsigned id) noexcept;
 

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "onset/drum_score.h"
+#include "vst3/input_mode.h"
 #include "vst3/state_blob.h"
 #include "zephyne/domain/analysis_options.h"
 
 namespace zephyne {
 
-// What the plug-in listens to on its track.
-enum class InputMode : std::uint8_t { audio, midi };
+using vst3::InputMode;
 
 struct PluginStateWire {
   InputMode inputMode = InputMode::audio;

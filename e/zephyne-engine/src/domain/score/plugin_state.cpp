@@ -13,9 +13,6 @@ using json::Presence;
 
 namespace {
 
-constexpr std::array<std::string_view, 2> kInputModeNames{"audio", "midi"};
-using InputModeCodec = json::NameCodec<InputMode, kInputModeNames>;
-
 constexpr json::Field<AnalysisOptions> kOptionsFields[] = {
     field<&AnalysisOptions::autoSeparate>("autoSeparate", Presence::Default),
     field<&AnalysisOptions::sensitivity>("sensitivity", Presence::Default),
@@ -29,7 +26,7 @@ using OptionsCodec = json::RecordCodec<AnalysisOptions, kOptions>;
 // A synth level beyond the float range reads as infinite, which the restore turns
 // into the default level instead of refusing the whole state.
 constexpr json::Field<PluginStateWire> kWireFields[] = {
-    field<&PluginStateWire::inputMode, InputModeCodec>("inputMode"),
+    field<&PluginStateWire::inputMode, vst3::InputModeCodec>("inputMode"),
     field<&PluginStateWire::midiOutEnabled>("midiOutEnabled"),
     field<&PluginStateWire::synthEnabled>("synthEnabled"),
     field<&PluginStateWire::audioThruEnabled>("audioThruEnabled"),

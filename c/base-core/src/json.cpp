@@ -297,6 +297,10 @@ std::expected<double, JsonError> read<double>(const Value& v) {
   return v.as_double();
 }
 
+// The smallest magnitude that rounds beyond the largest float (half an ulp above
+// it; the tie rounds to the even neighbour, infinity).
+constexpr double kFloatOverflow = 0x1.ffffffp127;
+
 template <>
 std::expected<float, JsonError> read<float>(const Value& v) {
   if (!v.is_number()) return std::unexpected(invalid_type(v, "f32"));
@@ -306,12 +310,18 @@ std::expected<float, JsonError> read<float>(const Value& v) {
   // would round to infinity is refused: an infinite field is written as null,
   // which no float field reads back, so the next save would lose the document.
   constexpr double kFloatMax = std::numeric_limits<float>::max();
-  constexpr double kOverflow = 0x1.ffffffp127;
   if (std::isfinite(d) && std::fabs(d) > kFloatMax) {
-    if (std::fabs(d) >= kOverflow) return std::unexpected(invalid_value(v, "f32"));
+    if (std::fabs(d) >= kFloatOverflow) return std::unexpected(invalid_value(v, "f32"));
     return d > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
   }
   return static_cast<float>(d);
+}
+
+std::expected<float, JsonError> read_f32_or_infinite(const Value& v) {
+  if (v.is_number() && std::fabs(v.as_double()) >= kFloatOverflow)
+    return v.as_double() > 0 ? std::numeric_limits<float>::infinity()
+                             : -std::numeric_limits<float>::infinity();
+  return read<float>(v);
 }
 
 namespace detail {

@@ -263,8 +263,10 @@ TEST(JsonReader, ParsesADocumentInAtMostEightTimesItsSize) {
       {"members", members},
       {"records", repeated("[", R"({"offsetMs":120,"min":-0.5,"max":0.5,"rms":0.25})", "]")},
       {"records with lists",
-       repeated("[", R"({"timestamp":1.5,"chordName":"Am","alternatives":[{"chordName":"C",)"
-                     R"("confidence":0.5}]})", "]")},
+       repeated("[",
+                R"({"timestamp":1.5,"chordName":"Am","alternatives":[{"chordName":"C",)"
+                R"("confidence":0.5}]})",
+                "]")},
   };
   for (const Case& c : cases) {
     testing_support::AllocationCounter counter;
@@ -350,6 +352,29 @@ TEST(JsonRecord, FloatFieldsRefuseNumbersBeyondTheFloatRange) {
     EXPECT_EQ(again->gain, read->gain);
     EXPECT_EQ(json::to_text<GainCodec>(*again), saved);
   }
+}
+
+// A field whose restore replaces non-finite values reads a number beyond the
+// float range as infinite instead of refusing the record.
+TEST(JsonRead, FloatOrInfiniteLetsOverflowReadAsInfinity) {
+  struct Case {
+    const char* text;
+    float want;
+  };
+  const Case cases[] = {
+      {"1e39", std::numeric_limits<float>::infinity()},
+      {"-1e39", -std::numeric_limits<float>::infinity()},
+      {"3.40282357e38", std::numeric_limits<float>::infinity()},  // FLT_MAX + half an ulp
+      {"3.40282356e38", std::numeric_limits<float>::max()},
+      {"0.5", 0.5f},
+      {"7", 7.0f},
+  };
+  for (const Case& c : cases) {
+    const auto v = json::parse(c.text).value();
+    EXPECT_EQ(json::read_f32_or_infinite(v).value(), c.want) << c.text;
+  }
+  EXPECT_EQ(json::read_f32_or_infinite(json::Value()).error().message,
+            "invalid type: null, expected f32");
 }
 
 TEST(JsonRead, ChecksArraysAndVariants) {

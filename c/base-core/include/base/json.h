@@ -236,7 +236,7 @@ class Value {
     return static_cast<NumberKind>((expect(Kind::Number).meta_ >> 3) & 3u);
   }
   std::uint64_t as_unsigned() const { return expect(Kind::Number).bits_; }  // Unsigned only
-  std::int64_t as_signed() const {                                           // Signed only
+  std::int64_t as_signed() const {                                          // Signed only
     return static_cast<std::int64_t>(expect(Kind::Number).bits_);
   }
   double as_double() const;  // any number, converted
@@ -566,6 +566,11 @@ std::expected<float, JsonError> read<float>(const Value& v);
 template <>
 std::expected<double, JsonError> read<double>(const Value& v);
 
+// A float field whose reader replaces non-finite values (a restore clamp): a
+// number that rounds beyond the float range reads as infinite, its sign kept,
+// where read<float> refuses it; everything else reads as read<float> gives it.
+std::expected<float, JsonError> read_f32_or_infinite(const Value& v);
+
 // A string that names a file. One holding a NUL is refused ("invalid value:
 // string \"a\\u0000b\", expected a path without NUL characters"): the system
 // would open the path cut short at the NUL while the record kept the whole text.
@@ -802,6 +807,12 @@ struct Codec<std::string> {
     return json::read<std::string>(v);
   }
   static void write(Writer& w, const std::string& v) { w.string(v); }
+};
+
+// A float read by read_f32_or_infinite.
+struct F32OrInfiniteCodec {
+  static std::expected<float, JsonError> read(const Value& v) { return read_f32_or_infinite(v); }
+  static void write(Writer& w, float v) { w.f32(v); }
 };
 
 // An integer other than 0.

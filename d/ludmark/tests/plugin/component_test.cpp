@@ -367,6 +367,17 @@ ProcessorView view_after_import(LockedProcessor& locked) {
   return *view;
 }
 
+// A host playing at 120 BPM and 48 kHz, the block starting `at` frames into the
+// project.
+void play_at(Block& block, std::int64_t at) {
+  block.context.state = kPlaying | kTempoValid | kProjectTimeMusicValid;
+  block.context.tempo = 120.0;
+  block.context.sampleRate = 48000.0;
+  block.context.projectTimeMusic = static_cast<double>(at) / 48000.0 * 2.0;
+  block.context.projectTimeSamples = at;
+  block.data.processContext = &block.context;
+}
+
 tresult restore_into(plugin_testing::ComponentInstance& instance,
                      const std::vector<std::uint8_t>& bytes, bool component_state) {
   auto* stream = new MemoryStream(bytes);
@@ -403,12 +414,7 @@ TEST_F(EngineComponent, AHandedOverStemIsImportedAndItsSavedSessionPlaysWithTheH
   std::vector<float> heard;
   for (std::int64_t at = 0; at < 48000; at += 512) {
     Block block(512);
-    block.context.state = kPlaying | kTempoValid | kProjectTimeMusicValid;
-    block.context.tempo = 120.0;
-    block.context.sampleRate = 48000.0;
-    block.context.projectTimeMusic = static_cast<double>(at) / 48000.0 * 2.0;
-    block.context.projectTimeSamples = at;
-    block.data.processContext = &block.context;
+    play_at(block, at);
     ASSERT_EQ(processor_->process(&block.data), kResultOk);
     if (at >= 4096) heard.insert(heard.end(), block.out_left.begin(), block.out_left.end());
   }
@@ -484,12 +490,7 @@ TEST_F(EngineComponent, AnEditedSessionReopenedForAnOfflineExportPlaysItsCorrect
       std::copy_n(sung.begin() + at, 1024, block.in_left.begin());
       std::copy_n(sung.begin() + at, 1024, block.in_right.begin());
       block.data.processMode = kOffline;
-      block.context.state = kPlaying | kTempoValid | kProjectTimeMusicValid;
-      block.context.tempo = 120.0;
-      block.context.sampleRate = 48000.0;
-      block.context.projectTimeMusic = static_cast<double>(at) / 48000.0 * 2.0;
-      block.context.projectTimeSamples = at;
-      block.data.processContext = &block.context;
+      play_at(block, at);
       ASSERT_EQ(host.processor->process(&block.data), kResultOk);
       if (at >= 24576) heard.insert(heard.end(), block.out_left.begin(), block.out_left.end());
     }

@@ -425,10 +425,11 @@ TEST_F(EngineComponent, AHandedOverStemIsImportedAndItsSavedSessionPlaysWithTheH
 }
 
 // A saved session edited as the editor edits it, set into a new instance the way
-// a host reopens a project for an offline export: the new instance's own empty
-// state first, then the session through both faces, processing set up offline,
-// and playing blocks of 1024 frames carrying the dry take on the input bus. The
-// render made at the restore is what sounds: the sung 220 Hz a semitone up.
+// a host reopens a project for an offline export: the controller synced with the
+// new instance's own empty state first, then the session through both faces,
+// processing set up offline, and playing blocks of 1024 frames carrying the dry
+// take on the input bus. The render made at the restore is what sounds: the sung
+// 220 Hz a semitone up.
 TEST_F(EngineComponent, AnEditedSessionReopenedForAnOfflineExportPlaysItsCorrection) {
   testing_support::TempDir dir;
   const std::filesystem::path take = dir / "lead.wav";
@@ -476,7 +477,7 @@ TEST_F(EngineComponent, AnEditedSessionReopenedForAnOfflineExportPlaysItsCorrect
 
     plugin_testing::ComponentInstance host(component_case());
     ASSERT_TRUE(host.ok());
-    ASSERT_EQ(restore_into(host, host.saved_state(), false), kResultOk);
+    ASSERT_EQ(restore_into(host, host.saved_state(), true), kResultOk);
     ProcessSetup offline{kOffline, kSample32, 1024, 48000.0};
     ASSERT_EQ(host.processor->setupProcessing(&offline), kResultOk);
     ASSERT_EQ(restore_into(host, bytes, false), kResultOk);

@@ -9,6 +9,7 @@ Run with Debian's /usr/bin/python3 (python3-onnx). Every output is a pure
 function of this script, so repeated runs write identical bytes.
 """
 import hashlib
+import math
 import os
 import struct
 import subprocess
@@ -451,6 +452,114 @@ def crepe_model(name, bins=360):
 CREPE_MODELS = {"crepe_stand_in.onnx": {}, "crepe_361_bins.onnx": {"bins": 361}}
 
 
+# Pitch-following stand-ins: fixed matched filters (a Hann-windowed cosine and sine
+# per pitch) whose magnitude peaks at the pitch of a sine, so a generated bass line
+# yields its pitches. The filter bank is computed inside the graph from a few
+# constants (folded when the session is made), which keeps the files small.
+def hann(n):
+    return [0.5 - 0.5 * math.cos(2.0 * math.pi * i / (n - 1)) for i in range(n)]
+
+
+def filter_bank(nodes, inits, prefix, freqs, rate, length):
+    """Appends nodes computing [2 x len(freqs), length]: cosine rows, then sine rows,
+    each windowed and scaled so that a unit sine at the filter's pitch gives 1."""
+    omega = [2.0 * math.pi * f / rate for f in freqs] * 2
+    phase = [0.0] * len(freqs) + [-math.pi / 2.0] * len(freqs)
+    scale = 4.0 / (length - 1)
+    inits.extend([const(f"{prefix}_omega", omega, [len(omega), 1]),
+                  const(f"{prefix}_phase", phase, [len(phase), 1]),
+                  const(f"{prefix}_n", [float(i) for i in range(length)], [1, length]),
+                  const(f"{prefix}_window", [w * scale for w in hann(length)], [1, length])])
+    nodes.extend([helper.make_node("Mul", [f"{prefix}_omega", f"{prefix}_n"], [f"{prefix}_arg0"]),
+                  helper.make_node("Add", [f"{prefix}_arg0", f"{prefix}_phase"], [f"{prefix}_arg"]),
+                  helper.make_node("Cos", [f"{prefix}_arg"], [f"{prefix}_carrier"]),
+                  helper.make_node("Mul", [f"{prefix}_carrier", f"{prefix}_window"],
+                                   [f"{prefix}_bank"])])
+    return f"{prefix}_bank"
+
+
+def magnitude(nodes, inits, prefix, pairs, axis, count):
+    """sqrt(cos^2 + sin^2) of `pairs`, whose `axis` holds the cosine then the sine rows."""
+    inits.extend([helper.make_tensor(f"{prefix}_lo", TensorProto.INT64, [1], [0]),
+                  helper.make_tensor(f"{prefix}_mid", TensorProto.INT64, [1], [count]),
+                  helper.make_tensor(f"{prefix}_hi", TensorProto.INT64, [1], [2 * count]),
+                  helper.make_tensor(f"{prefix}_axis", TensorProto.INT64, [1], [axis])])
+    nodes.extend([helper.make_node("Mul", [pairs, pairs], [f"{prefix}_sq"]),
+                  helper.make_node("Slice", [f"{prefix}_sq", f"{prefix}_lo", f"{prefix}_mid",
+                                             f"{prefix}_axis"], [f"{prefix}_c"]),
+                  helper.make_node("Slice", [f"{prefix}_sq", f"{prefix}_mid", f"{prefix}_hi",
+                                             f"{prefix}_axis"], [f"{prefix}_s"]),
+                  helper.make_node("Add", [f"{prefix}_c", f"{prefix}_s"], [f"{prefix}_power"]),
+                  helper.make_node("Sqrt", [f"{prefix}_power"], [f"{prefix}_magnitude"])])
+    return f"{prefix}_magnitude"
+
+
+BP_RATE = 22050
+BP_HOP = 256
+BP_FILTER = 8192  # 0.37 s: long enough to tell neighbouring bass semitones apart
+
+
+def basic_pitch_pitched_model(name):
+    """Note grid: the filters' magnitude m at the 88 key frequencies, one frame every
+    256 samples, squashed to m / (m + 0.05); onset grid: its rise from the previous
+    frame, rectified, times 20 (the filters ramp up over many frames) within 0..1."""
+    x = helper.make_tensor_value_info("serving_default_input_2:0", TensorProto.FLOAT,
+                                      [1, BP_WINDOW, 1])
+    freqs = [440.0 * 2.0 ** ((21 + k - 69) / 12.0) for k in range(BP_KEYS)]
+    nodes, inits = [], []
+    bank = filter_bank(nodes, inits, "bp", freqs, BP_RATE, BP_FILTER)
+    inits.extend([helper.make_tensor("bp_kernel_shape", TensorProto.INT64, [3],
+                                     [2 * BP_KEYS, 1, BP_FILTER]),
+                  const("bp_soft", [0.05], []),
+                  const("bp_rise_gain", [20.0], []),
+                  const("bp_zero", [0.0], []),
+                  const("bp_one", [1.0], []),
+                  helper.make_tensor("bp_pads", TensorProto.INT64, [6], [0, 1, 0, 0, 0, 0]),
+                  helper.make_tensor("bp_first", TensorProto.INT64, [1], [0]),
+                  helper.make_tensor("bp_frames", TensorProto.INT64, [1], [BP_FRAMES]),
+                  helper.make_tensor("bp_frame_axis", TensorProto.INT64, [1], [1])])
+    # Output length (43844 + 2 x 4062 - 8192) / 256 + 1 = 172 frames.
+    pad = 4062
+    nodes.extend([helper.make_node("Reshape", [bank, "bp_kernel_shape"], ["bp_kernel"]),
+                  helper.make_node("Transpose", ["serving_default_input_2:0"], ["bp_signal"],
+                                   perm=[0, 2, 1]),
+                  helper.make_node("Conv", ["bp_signal", "bp_kernel"], ["bp_pairs"],
+                                   strides=[BP_HOP], pads=[pad, pad])])
+    m = magnitude(nodes, inits, "bp_m", "bp_pairs", 1, BP_KEYS)
+    nodes.extend([helper.make_node("Add", [m, "bp_soft"], ["bp_m_soft"]),
+                  helper.make_node("Div", [m, "bp_m_soft"], ["bp_squashed"]),
+                  helper.make_node("Transpose", ["bp_squashed"], ["StatefulPartitionedCall:1"],
+                                   perm=[0, 2, 1]),
+                  helper.make_node("Pad", ["StatefulPartitionedCall:1", "bp_pads"], ["bp_later"]),
+                  helper.make_node("Slice", ["bp_later", "bp_first", "bp_frames", "bp_frame_axis"],
+                                   ["bp_previous"]),
+                  helper.make_node("Sub", ["StatefulPartitionedCall:1", "bp_previous"], ["bp_rise"]),
+                  helper.make_node("Mul", ["bp_rise", "bp_rise_gain"], ["bp_rise_scaled"]),
+                  helper.make_node("Clip", ["bp_rise_scaled", "bp_zero", "bp_one"],
+                                   ["StatefulPartitionedCall:2"])])
+    outputs = [helper.make_tensor_value_info(f"StatefulPartitionedCall:{i}", TensorProto.FLOAT,
+                                             [1, BP_FRAMES, BP_KEYS]) for i in (1, 2)]
+    return make_model(helper.make_graph(nodes, name, [x], outputs, initializer=inits))
+
+
+def crepe_pitched_model(name):
+    """Per frame the filters' magnitude at the 360 bin frequencies (bin b at 20 b +
+    1997.379408437619 cents above 10 Hz), divided by the frame's largest."""
+    x = helper.make_tensor_value_info("frames", TensorProto.FLOAT, ["batch", 1024])
+    y = helper.make_tensor_value_info("probabilities", TensorProto.FLOAT, ["batch", 360])
+    freqs = [10.0 * 2.0 ** ((20.0 * b + 1997.379408437619) / 1200.0) for b in range(360)]
+    nodes, inits = [], []
+    bank = filter_bank(nodes, inits, "cr", freqs, 16000, 1024)
+    inits.append(const("cr_tiny", [1e-6], []))
+    nodes.extend([helper.make_node("Transpose", [bank], ["cr_columns"], perm=[1, 0]),
+                  helper.make_node("MatMul", ["frames", "cr_columns"], ["cr_pairs"])])
+    m = magnitude(nodes, inits, "cr_m", "cr_pairs", 1, 360)
+    nodes.extend([helper.make_node("ReduceMax", [m], ["cr_peak"], axes=[1], keepdims=1),
+                  helper.make_node("Add", ["cr_peak", "cr_tiny"], ["cr_peak_soft"]),
+                  helper.make_node("Div", [m, "cr_peak_soft"], ["probabilities"])])
+    return make_model(helper.make_graph(nodes, name, [x], [y], initializer=inits))
+
+
 # Piano stand-ins: "waveform" [1, 160000] in; "reg_onset_output",
 # "reg_offset_output", "frame_output" and "velocity_output" [1, 1001, 88] out.
 # Only key 60 (column 39) is ever non-zero: frame t's value is the mean |x| of
@@ -543,6 +652,9 @@ def write_transcription_models(out):
         data = save(crepe_model(file_name.removesuffix(".onnx"), **options), os.path.join(out, file_name))
         if file_name == "crepe_stand_in.onnx":
             write_packed(data, os.path.join(out, file_name + ".opak"), 4)
+    save(basic_pitch_pitched_model("basic_pitch_pitched"),
+         os.path.join(out, "basic_pitch_pitched.onnx"))
+    save(crepe_pitched_model("crepe_pitched"), os.path.join(out, "crepe_pitched.onnx"))
     for file_name, options in PIANO_MODELS.items():
         data = save(piano_model(file_name.removesuffix(".onnx"), **options),
                     os.path.join(out, file_name))

@@ -19,28 +19,30 @@ TEST(GeneralChordSymbol, ReadsShorthandThroughTheDictionary) {
     Intervals intervals;
     int root;
     int bass;
+    int row;
   };
   const Case cases[] = {
-      {"C-7", "Cm7", {0, 3, 7, 10}, 0, 12},
-      {"Bb^7#11", "A#maj7#11", {0, 4, 7, 11, 18}, 10, 12},
-      {"C6/9", "C6/9", {0, 4, 7, 9, 14}, 0, 12},
-      {"C6/9/E", "C6/9/E", {0, 4, 7, 9, 14}, 0, 4},
-      {"Cmaj7(#11)", "Cmaj7#11", {0, 4, 7, 11, 18}, 0, 12},
-      {"C maj7 #11", "Cmaj7#11", {0, 4, 7, 11, 18}, 0, 12},
-      {"Cm7b5/Bb", "Cm7b5/A#", {0, 3, 6, 10}, 0, 10},
-      {"C7b9sus", "C7b9sus4", {0, 5, 7, 10, 13}, 0, 12},
-      {"C7b9sus4", "C7b9sus4", {0, 5, 7, 10, 13}, 0, 12},
-      {"E\u266D\u00F87", "D#m7b5", {0, 3, 6, 10}, 3, 12},
-      {"F\u25B37", "Fmaj7", {0, 4, 7, 11}, 5, 12},
-      {"Gminadd4", "Gmadd11", {0, 3, 7, 17}, 7, 12},
-      {"A7alt/A", "A7alt/A", {0, 4, 6, 8, 10, 13, 15}, 9, 9},
-      {"DM", "D", {0, 4, 7}, 2, 12},
+      {"C-7", "Cm7", {0, 3, 7, 10}, 0, 12, 17},
+      {"Bb^7#11", "A#maj7#11", {0, 4, 7, 11, 18}, 10, 12, 58},
+      {"C6/9", "C6/9", {0, 4, 7, 9, 14}, 0, 12, 7},
+      {"C6/9/E", "C6/9/E", {0, 4, 7, 9, 14}, 0, 4, 7},
+      {"Cmaj7(#11)", "Cmaj7#11", {0, 4, 7, 11, 18}, 0, 12, 58},
+      {"C maj7 #11", "Cmaj7#11", {0, 4, 7, 11, 18}, 0, 12, 58},
+      {"Cm7b5/Bb", "Cm7b5/A#", {0, 3, 6, 10}, 0, 10, 19},
+      {"C7b9sus", "C7b9sus4", {0, 5, 7, 10, 13}, 0, 12, 49},
+      {"C7b9sus4", "C7b9sus4", {0, 5, 7, 10, 13}, 0, 12, 49},
+      {"E\u266D\u00F87", "D#m7b5", {0, 3, 6, 10}, 3, 12, 19},
+      {"F\u25B37", "Fmaj7", {0, 4, 7, 11}, 5, 12, 16},
+      {"Gminadd4", "Gmadd11", {0, 3, 7, 17}, 7, 12, 12},
+      {"A7alt/A", "A7alt/A", {0, 4, 6, 8, 10, 13, 15}, 9, 9, 76},
+      {"DM", "D", {0, 4, 7}, 2, 12, 0},
   };
   for (const Case& c : cases) {
     const auto chord = parse_general_chord_symbol(c.text);
     ASSERT_TRUE(chord.has_value()) << c.text << ": " << chord.error();
     EXPECT_EQ(*chord, (GeneralChordSymbol{c.name, c.intervals, static_cast<PitchClass>(c.root),
-                                          static_cast<PitchClass>(c.bass)}))
+                                          static_cast<PitchClass>(c.bass),
+                                          static_cast<std::uint8_t>(c.row)}))
         << c.text;
   }
 }

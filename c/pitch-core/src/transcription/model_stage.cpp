@@ -77,6 +77,25 @@ std::expected<void, ModelStageError> bind_stage_runtime(const RuntimeSource& sou
   return {};
 }
 
+std::expected<std::vector<std::byte>, ModelStageError> read_trusted_model(
+    const std::filesystem::path& path, const ModelFileIdentity& identity) {
+  auto model = onnx::read_checked_model(path, identity.bytes, identity.sha256);
+  if (model) return std::move(*model);
+  ModelStageError error;
+  switch (model.error().kind) {
+    case onnx::ModelCheckError::Kind::Unreadable:
+      return std::unexpected(ModelStageError::setup(model.error().message));
+    case onnx::ModelCheckError::Kind::Size:
+      error.kind = ModelStageError::Kind::ModelSize;
+      break;
+    case onnx::ModelCheckError::Kind::Digest:
+      error.kind = ModelStageError::Kind::ModelDigest;
+      break;
+  }
+  error.model_path = path;
+  return std::unexpected(std::move(error));
+}
+
 std::expected<onnx::Session, ModelStageError> make_stage_session(std::span<const std::byte> model,
                                                                  int threads) {
   auto builder = onnx::build_session_options(threads, {});

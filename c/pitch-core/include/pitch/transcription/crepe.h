@@ -38,12 +38,18 @@ std::size_t crepe_frame_count(std::size_t samples) noexcept;
 // Intra-op threads: half the hardware threads within 2..8.
 int crepe_threads(unsigned hardware_threads) noexcept;
 
+// The model file this build trusts, from the build's identities file (an empty
+// digest when it names none: then no file passes the check).
+ModelFileIdentity configured_crepe_identity();
+
 // Binds the runtime and makes the session from the model file or its packed
 // container (at most `max_model_bytes` once unpacked); Setup with the loader's
-// or the runtime's text on failure.
+// or the runtime's text on failure. With `trusted`, the model bytes must be that
+// file (ModelSize, ModelDigest otherwise) before any session is made.
 std::expected<CrepeSession, ModelStageError> create_crepe_session(
     const std::filesystem::path& model_path, const RuntimeSource& runtime,
-    unsigned hardware_threads, std::uint64_t max_model_bytes = 512ull << 20);
+    unsigned hardware_threads, std::uint64_t max_model_bytes = 512ull << 20,
+    const std::optional<ModelFileIdentity>& trusted = std::nullopt);
 
 // The frames x 360 activation matrix (rows of frames left out stay 0). A frame
 // is left out when a mask is given and no frame from it to the next analysed one

@@ -74,6 +74,13 @@ int half_of_threads(unsigned hardware_threads, int most) noexcept;
 // fill (onnx::runtime_missing_sentence), the tried files going to the log.
 std::expected<void, ModelStageError> bind_stage_runtime(const RuntimeSource& source);
 
+// The bytes of a model file (plain or packed) that is the trusted one: ModelSize or
+// ModelDigest (with the path) when it is another file, Setup with the loader's text
+// when it cannot be read. Sessions are made from these very bytes, so the file
+// cannot change between the check and the load. [worker]
+std::expected<std::vector<std::byte>, ModelStageError> read_trusted_model(
+    const std::filesystem::path& path, const ModelFileIdentity& identity);
+
 // A session with the suite's shared options and `threads` intra-op threads,
 // made from model bytes; Setup with the runtime's text on failure. The runtime
 // must be bound.

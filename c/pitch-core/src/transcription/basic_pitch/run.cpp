@@ -74,24 +74,8 @@ std::expected<BasicPitchSession, ModelStageError> open_basic_pitch_session(
     const fs::path& model_path, const RuntimeSource& runtime, const ModelFileIdentity& identity,
     unsigned hardware_threads) {
   if (auto bound = bind_stage_runtime(runtime); !bound) return std::unexpected(bound.error());
-  // The session is made from the very bytes that were checked, so the file
-  // cannot change between the check and the load.
-  auto model = onnx::read_checked_model(model_path, identity.bytes, identity.sha256);
-  if (!model) {
-    ModelStageError error;
-    switch (model.error().kind) {
-      case onnx::ModelCheckError::Kind::Unreadable:
-        return std::unexpected(ModelStageError::setup(model.error().message));
-      case onnx::ModelCheckError::Kind::Size:
-        error.kind = ModelStageError::Kind::ModelSize;
-        break;
-      case onnx::ModelCheckError::Kind::Digest:
-        error.kind = ModelStageError::Kind::ModelDigest;
-        break;
-    }
-    error.model_path = model_path;
-    return std::unexpected(std::move(error));
-  }
+  auto model = read_trusted_model(model_path, identity);
+  if (!model) return std::unexpected(std::move(model.error()));
   auto session = make_stage_session(*model, basic_pitch_threads(hardware_threads));
   if (!session) return std::unexpected(std::move(session.error()));
   auto names = session->output_names();

@@ -35,11 +35,20 @@ int crepe_threads(unsigned hardware_threads) noexcept {
 
 std::expected<CrepeSession, ModelStageError> create_crepe_session(
     const std::filesystem::path& model_path, const RuntimeSource& runtime,
-    unsigned hardware_threads, std::uint64_t max_model_bytes) {
+    unsigned hardware_threads, std::uint64_t max_model_bytes,
+    const std::optional<ModelFileIdentity>& trusted) {
   if (auto bound = bind_stage_runtime(runtime); !bound) return std::unexpected(bound.error());
-  auto model = onnx::read_model_bytes(model_path, {max_model_bytes, std::nullopt});
-  if (!model) return std::unexpected(ModelStageError::setup(std::move(model.error())));
-  auto session = make_stage_session(*model, crepe_threads(hardware_threads));
+  std::vector<std::byte> model;
+  if (trusted) {
+    auto checked = read_trusted_model(model_path, *trusted);
+    if (!checked) return std::unexpected(std::move(checked.error()));
+    model = std::move(*checked);
+  } else {
+    auto read = onnx::read_model_bytes(model_path, {max_model_bytes, std::nullopt});
+    if (!read) return std::unexpected(ModelStageError::setup(std::move(read.error())));
+    model = std::move(*read);
+  }
+  auto session = make_stage_session(model, crepe_threads(hardware_threads));
   if (!session) return std::unexpected(std::move(session.error()));
   auto names = session->output_names();
   if (!names) return std::unexpected(ModelStageError::setup(std::move(names.error())));

@@ -1,0 +1,246 @@
+#include "grumbolt/domain/session/plugin_state_wire.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "base/ascii.h"
+#include "base/json.h"
+#include "harmony/pitch_class.h"
+#include "harmony/symbol_quality.h"
+
+namespace grumbolt {
+namespace json = base::json;
+using json::field;
+using json::Presence;
+
+namespace {
+
+constexpr std::array<std::string_view, 2> kInputModeNames{"audio", "midi"};
+constexpr std::array<std::string_view, 3> kTuningNames{"standard4", "drop-d4", "standard5"};
+constexpr std::array<std::string_view, 4> kGridNames{"Quarter", "Eighth", "Sixteenth",
+                                                     "ThirtySecond"};
+constexpr std::array<std::string_view, 6> kTechniqueNames{"normal",   "ghost", "hammer-on",
+                                                          "pull-off", "slide", "slap"};
+using InputModeCodec = json::NameCodec<BassInputMode, kInputModeNames>;
+using GridCodec = json::NameCodec<BassGrid, kGridNames>;
+using TechniqueCodec = json::NameCodec<NoteTechnique, kTechniqueNames>;
+
+struct TuningCodec {
+  static std::expected<Tuning, json::JsonError> read(const json::Value& v) {
+    auto value = json::NameCodec<Tuning::Value, kTuningNames>::read(v);
+    if (!value) return std::unexpected(std::move(value.error()));
+    return Tuning(*value);
+  }
+  static void write(json::Writer& w, Tuning t) { w.string(kTuningNames[t.byte()]); }
+};
+
+using OptionalText = json::OptionalCodec<json::Codec<std::string>>;
+using OptionalF32 = json::OptionalCodec<json::Codec<float>>;
+
+constexpr json::Field<EditorNote> kNoteFields[] = {
+    field<&EditorNote::id>("id"),
+    field<&EditorNote::startMs>("startMs"),
+    field<&EditorNote::endMs>("endMs"),
+    field<&EditorNote::pitch>("pitch"),
+    field<&EditorNote::velocity>("velocity"),
+    field<&EditorNote::confidence>("confidence"),
+    field<&EditorNote::string>("string"),
+    field<&EditorNote::fret>("fret"),
+    field<&EditorNote::bendCents, OptionalF32>("bendCents", Presence::Default),
+    field<&EditorNote::technique, TechniqueCodec>("technique"),
+    field<&EditorNote::sourceStem, OptionalText>("sourceStem", Presence::Default),
+};
+constexpr json::RecordTable<EditorNote> kNote{"EditorNote", kNoteFields};
+using NoteCodec = json::RecordCodec<EditorNote, kNote>;
+
+constexpr json::Field<KeySignature> kKeyFields[] = {
+    field<&KeySignature::tonic>("tonic"),
+    field<&KeySignature::mode>("mode"),
+    field<&KeySignature::confidence>("confidence"),
+};
+constexpr json::RecordTable<KeySignature> kKey{"KeySignature", kKeyFields};
+using KeyCodec = json::RecordCodec<KeySignature, kKey>;
+
+// A chord region as read: the name under "chordName" or "chord" (not both); the
+// writer's "root", "quality" and "bass" are skipped, the chord is rebuilt from its name.
+struct ChordRegionWire {
+  std::optional<std::string> chordName;
+  std::uint64_t startMs = 0;
+  std::uint64_t endMs = 0;
+  float confidence = 0.0f;
+  std::optional<std::string> degree;
+  std::optional<std::string> chord;
+};
+
+constexpr std::size_t kRegionValues = 5;  // the positional form; the degree may be left off
+constexpr json::Field<ChordRegionWire> kRegionFields[] = {
+    field<&ChordRegionWire::chordName, OptionalText>("chordName", Presence::Default, true),
+    field<&ChordRegionWire::startMs>("startMs"),
+    field<&ChordRegionWire::endMs>("endMs"),
+    field<&ChordRegionWire::confidence>("confidence"),
+    field<&ChordRegionWire::degree, OptionalText>("degree", Presence::Default),
+    field<&ChordRegionWire::chord, OptionalText>("chord", Presence::Default, true),
+};
+constexpr json::RecordTable<ChordRegionWire> kRegion{
+    "ChordRegionWire", kRegionFields, json::UnknownFields::Skip, true, kRegionValues - 1};
+
+struct ChordRegionCodec {
+  static std::expected<ChordRegion, json::JsonError> read(const json::Value& v) {
+    if (v.is_array() && v.as_array().size() > kRegionValues) {
+      return std::unexpected(json::custom_error(v, "too many values for ChordRegionWire"));
+    }
+    auto wire = json::read_record(v, kRegion);
+    if (!wire) return std::unexpected(std::move(wire.error()));
+    if (wire->chordName && wire->chord) {
+      return std::unexpected(json::custom_error(v, "duplicate field `chordName`"));
+    }
+    const std::optional<std::string>& name = wire->chordName ? wire->chordName : wire->chord;
+    if (!name) return std::unexpected(json::custom_error(v, "missing field `chordName`"));
+    ChordRegion region;
+    // An unreadable name ("N", blanks) is a region without a chord, not an error.
+    if (auto chord = harmony::parse_chord_symbol(base::trim_ascii_space(*name))) {
+      region.chord = std::move(*chord);
+    }
+    region.degree = std::move(wire->degree);
+    region.startMs = wire->startMs;
+    region.endMs = wire->endMs;
+    region.confidence = std::clamp(wire->confidence, 0.0f, 1.0f);
+    return region;
+  }
+
+  static void write(json::Writer& w, const ChordRegion& r) {
+    const auto name_or_null = [&](bool present, std::uint8_t pitch_class) {
+      if (present) {
+        w.string(pitch_class_name(pitch_class));
+      } else {
+        w.null();
+      }
+    };
+    w.begin_object();
+    w.key("chordName");
+    w.string(r.text());
+    w.key("root");
+    name_or_null(r.chord.has_value(), r.chord ? r.chord->root : 0);
+    w.key("quality");
+    if (r.chord) {
+      w.string(chord_quality_suffix(static_cast<std::uint8_t>(r.chord->quality)));
+    } else {
+      w.null();
+    }
+    w.key("bass");
+    name_or_null(r.chord && r.chord->bass < harmony::kNoPitchClass, r.chord ? r.chord->bass : 0);
+    w.key("degree");
+    OptionalText::write(w, r.degree);
+    w.key("startMs");
+    w.unsigned_integer(r.startMs);
+    w.key("endMs");
+    w.unsigned_integer(r.endMs);
+    w.key("confidence");
+    w.f32(r.confidence);
+    w.end_object();
+  }
+};
+
+constexpr json::Field<PluginStateWire> kStateFields[] = {
+    field<&PluginStateWire::inputMode, InputModeCodec>("inputMode"),
+    field<&PluginStateWire::midiOutEnabled>("midiOutEnabled"),
+    field<&PluginStateWire::synthEnabled>("synthEnabled"),
+    field<&PluginStateWire::audioThruEnabled>("audioThruEnabled"),
+    field<&PluginStateWire::synthLevel>("synthLevel"),
+    field<&PluginStateWire::originBeats>("originBeats"),
+    field<&PluginStateWire::title>("title"),
+    field<&PluginStateWire::tuning, TuningCodec>("tuning"),
+    field<&PluginStateWire::tempoBpm>("tempoBpm"),
+    field<&PluginStateWire::quantizeGrid, GridCodec>("quantizeGrid"),
+    field<&PluginStateWire::keySignature, json::OptionalCodec<KeyCodec>>("keySignature",
+                                                                         Presence::Default, true),
+    field<&PluginStateWire::chords, json::ListCodec<ChordRegionCodec>>("chords"),
+    field<&PluginStateWire::notes, json::ListCodec<NoteCodec>>("notes"),
+};
+constexpr json::RecordTable<PluginStateWire> kState{"PluginStateWire", kStateFields};
+using StateCodec = json::RecordCodec<PluginStateWire, kState>;
+
+float finite_or(float v, float fallback) noexcept {
+  return std::isfinite(v) ? v : fallback;
+}
+
+// Unicode white space as UTF-8: the ASCII ones, U+0085, U+00A0, U+1680, U+2000..U+200A,
+// U+2028, U+2029, U+202F, U+205F and U+3000.
+std::size_t space_length_at(std::string_view s, std::size_t i) noexcept {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  const std::size_t left = s.size() - i;
+  if (base::trim_ascii_space(s.substr(i, 1)).empty()) return 1;
+  if (left >= 2 && b(0) == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
+  if (left >= 3) {
+    const unsigned c = (b(0) << 16) | (b(1) << 8) | b(2);
+    if (c == 0xE19A80 || (c >= 0xE28080 && c <= 0xE2808A) || c == 0xE280A8 || c == 0xE280A9 ||
+        c == 0xE280AF || c == 0xE2819F || c == 0xE38080) {
+      return 3;
+    }
+  }
+  return 0;
+}
+
+std::string_view trim_unicode_space(std::string_view s) noexcept {
+  while (!s.empty()) {
+    const std::size_t n = space_length_at(s, 0);
+    if (n == 0) break;
+    s.remove_prefix(n);
+  }
+  // From the end: the longest space sequence that ends exactly there.
+  while (!s.empty()) {
+    std::size_t cut = 0;
+    for (std::size_t n = 1; n <= 3 && n <= s.size(); ++n) {
+      if (space_length_at(s, s.size() - n) == n) cut = n;
+    }
+    if (cut == 0) break;
+    s.remove_suffix(cut);
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string write_plugin_state_json(const PluginStateWire& state) {
+  PluginStateWire w = state;
+  w.synthLevel = finite_or(w.synthLevel, 0.78f);
+  w.tempoBpm = finite_or(w.tempoBpm, 120.0f);
+  if (!std::isfinite(w.originBeats)) w.originBeats = 0.0;
+  if (w.keySignature) w.keySignature->confidence = finite_or(w.keySignature->confidence, 0.0f);
+  for (ChordRegion& r : w.chords) r.confidence = finite_or(r.confidence, 0.0f);
+  for (EditorNote& n : w.notes) n.confidence = finite_or(n.confidence, 0.0f);
+  return json::to_text<StateCodec>(w);
+}
+
+std::expected<PluginStateWire, std::string> read_plugin_state_json(std::string_view bytes) {
+  auto state = json::from_text<StateCodec>(bytes);
+  if (!state) return std::unexpected(state.error().text());
+  return std::move(*state);
+}
+
+std::string_view pitch_class_name(std::uint8_t pitch_class) noexcept {
+  return harmony::sharp_note_name(static_cast<harmony::PitchClass>(pitch_class % 12));
+}
+
+std::string_view chord_quality_suffix(std::uint8_t quality) noexcept {
+  if (quality >= harmony::kSymbolQualityCount) return "";
+  return harmony::symbol_quality_suffix(static_cast<harmony::SymbolQuality>(quality));
+}
+
+std::uint64_t duration_ms(const EditorNote& note) noexcept {
+  return note.endMs > note.startMs ? note.endMs - note.startMs : 1;
+}
+
+NoteTechnique parse_technique_text(std::optional<std::string_view> text) {
+  if (!text) return NoteTechnique::Normal;
+  const std::string t = base::ascii_lower(trim_unicode_space(*text));
+  if (t == "h" || t == "hammer" || t == "hammer-on") return NoteTechnique::HammerOn;
+  if (t == "p" || t == "pull" || t == "pull-off") return NoteTechnique::PullOff;
+  if (t == "/" || t == "slide") return NoteTechnique::Slide;
+  if (t == "s" || t == "pop" || t == "slap") return NoteTechnique::Slap;
+  if (t == "dead" || t == "ghost" || t == "muted") return NoteTechnique::Ghost;
+  return NoteTechnique::Normal;
+}
+
+}  // namespace grumbolt

@@ -133,8 +133,6 @@ void EditorState::update(ui::Ui& ui, const WorkspaceDrawer& draw) {
       export_failure =
           status_message_text({"error.export", std::move(*failure)}, dovrel_catalog(language));
     }
-    // An export in progress keeps the frames coming until its outcome is seen.
-    activity = activity || exports->open();
   }
 
   const Clock& clock = session->project().clock;
@@ -162,6 +160,8 @@ void EditorState::update(ui::Ui& ui, const WorkspaceDrawer& draw) {
 
   const ActionList actions = draw(ui, frame, *this);
   for (const WorkspaceAction& action : actions) carry_out(*this, action, snapshot);
+  // An export in progress keeps the frames coming until its outcome is seen.
+  if (exports && exports->open()) activity = true;
 }
 
 void EditorState::take_project(const Project& project) {

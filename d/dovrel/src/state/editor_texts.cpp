@@ -11,8 +11,9 @@ struct Bilingual {
   std::string_view chinese;
 };
 
-constexpr Bilingual kWholeTrack = {"Transcribing full keyboard track\u2026",
-                                   "\u6b63\u5728\u8f6c\u5199\u5b8c\u6574\u952e\u76d8\u97f3\u8f68\u2026"};
+constexpr Bilingual kWholeTrack = {
+    "Transcribing full keyboard track\u2026",
+    "\u6b63\u5728\u8f6c\u5199\u5b8c\u6574\u952e\u76d8\u97f3\u8f68\u2026"};
 constexpr Bilingual kStages[] = {
     {"Preparing keyboard track\u2026", "\u6b63\u5728\u51c6\u5907\u952e\u76d8\u97f3\u8f68\u2026"},
     {"Decoding keyboard audio\u2026", "\u6b63\u5728\u89e3\u7801\u952e\u76d8\u97f3\u9891\u2026"},
@@ -33,8 +34,8 @@ std::string_view pick(base::Language language, const Bilingual& text) {
 std::string format_clock_seconds(double seconds) {
   // Tenths, saturating: a value past the largest count stays there, NaN is 0.
   const double scaled = std::floor((seconds > 0 ? seconds : 0.0) * 10.0);
-  const std::uint64_t t = scaled >= 18446744073709551615.0 ? UINT64_MAX
-                                                            : static_cast<std::uint64_t>(scaled);
+  const std::uint64_t t =
+      scaled >= 18446744073709551615.0 ? UINT64_MAX : static_cast<std::uint64_t>(scaled);
   char text[40];
   std::snprintf(text, sizeof text, "%02llu:%02llu.%llu", static_cast<unsigned long long>(t / 600),
                 static_cast<unsigned long long>((t / 10) % 60),
@@ -77,8 +78,9 @@ std::string status_line_text(base::Language language, const StatusLineFacts& fac
                     " \u4e2a\u97f3\u7b26 \u00b7 \u5b9e\u65f6 MIDI \u540c\u6b65"
               : std::string(facts.title) + " \u00b7 " + count + " notes \u00b7 Live MIDI sync";
   }
-  return zh ? std::string("\u5c31\u7eea \u00b7 \u5728\u6b64\u97f3\u8f68\u4e0a\u70b9\u51fb"
-                          "\u201c\u5f55\u5236\u201d\u6216\u201c\u8f6c\u5199\u97f3\u8f68\u201d")
+  return zh ? std::string(
+                  "\u5c31\u7eea \u00b7 \u5728\u6b64\u97f3\u8f68\u4e0a\u70b9\u51fb"
+                  "\u201c\u5f55\u5236\u201d\u6216\u201c\u8f6c\u5199\u97f3\u8f68\u201d")
             : std::string("Ready \u00b7 Click Capture on this track or Transcribe Track");
 }
 

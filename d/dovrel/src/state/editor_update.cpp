@@ -138,16 +138,16 @@ void EditorState::update(ui::Ui& ui, const WorkspaceDrawer& draw) {
   const Clock& clock = session->project().clock;
   WorkspaceFrameInput frame;
   frame.page_mode = capture_page_mode(snapshot);
-  frame.status_line =
-      status_line_text(language, {.job_running = snapshot.busy_text.has_value(),
-                                  .capture_active = snapshot.capturing,
-                                  .captured_midi_notes = snapshot.captured_note_ons,
-                                  .captured_seconds = snapshot.captured_seconds,
-                                  .title = session->project().title,
-                                  .note_count = session->project().notes.size()});
+  frame.status_line = status_line_text(language, {.job_running = snapshot.busy_text.has_value(),
+                                                  .capture_active = snapshot.capturing,
+                                                  .captured_midi_notes = snapshot.captured_note_ons,
+                                                  .captured_seconds = snapshot.captured_seconds,
+                                                  .title = session->project().title,
+                                                  .note_count = session->project().notes.size()});
   char tempo[32];
   std::snprintf(tempo, sizeof tempo, "%.0f", static_cast<double>(clock.bpm_at(0)));
-  frame.tempo_label = std::string(tempo) + " BPM \u00b7 " + std::string(bridge->host_kind()) + "   ";
+  frame.tempo_label =
+      std::string(tempo) + " BPM \u00b7 " + std::string(bridge->host_kind()) + "   ";
   frame.captured_seconds = snapshot.captured_seconds;
   frame.captured_midi_notes = snapshot.captured_note_ons;
   frame.progress_text = progress_text(language, snapshot.busy_text.has_value(), snapshot.progress);

@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, 1> kPdfExtensions = {"pdf"};
 // Written by the picker thread, read by the editor; shared so that either may end first.
 struct ScoreExports::Outcome {
   std::mutex mutex;
-  bool done = false;                  // under mutex
+  bool done = false;                   // under mutex
   std::optional<std::string> failure;  // under mutex
 };
 
@@ -84,9 +84,9 @@ bool ScoreExports::start(const Project& project, ExportKind kind, bool chords) {
           if (!bytes) {
             failure = bytes.error();
           } else if (const auto written = base::write_file_atomically(
-                         *path, std::span<const std::byte>(
-                                    reinterpret_cast<const std::byte*>(bytes->data()),
-                                    bytes->size()));
+                         *path,
+                         std::span<const std::byte>(
+                             reinterpret_cast<const std::byte*>(bytes->data()), bytes->size()));
                      !written) {
             failure = written.error().message;
           }

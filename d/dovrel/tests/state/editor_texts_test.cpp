@@ -20,12 +20,8 @@ TEST(EditorTexts, ClockSeconds) {
     double seconds;
     const char* text;
   } cases[] = {
-      {75.25, "01:15.2"},
-      {0.0, "00:00.0"},
-      {-4.0, "00:00.0"},
-      {std::nan(""), "00:00.0"},
-      {59.99, "00:59.9"},
-      {6000.0, "100:00.0"},
+      {75.25, "01:15.2"},        {0.0, "00:00.0"},   {-4.0, "00:00.0"},
+      {std::nan(""), "00:00.0"}, {59.99, "00:59.9"}, {6000.0, "100:00.0"},
   };
   for (const auto& c : cases) EXPECT_EQ(format_clock_seconds(c.seconds), c.text) << c.seconds;
   // Far too large saturates instead of wrapping into a small time.
@@ -36,8 +32,10 @@ TEST(EditorTexts, ChineseFormsForEveryZhLanguageOnly) {
   const struct {
     Language language;
     bool chinese;
-  } cases[] = {{Language::ChineseSimplified, true}, {Language::ChineseTraditional, true},
-               {Language::Japanese, false},         {Language::English, false},
+  } cases[] = {{Language::ChineseSimplified, true},
+               {Language::ChineseTraditional, true},
+               {Language::Japanese, false},
+               {Language::English, false},
                {Language::Korean, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(localized_status_zh(c.language), c.chinese) << c.language;
@@ -69,19 +67,24 @@ TEST(EditorTexts, StatusLineFirstMatchWins) {
     StatusLineFacts facts;
     const char* text;
   } cases[] = {
-      {"job over capture", {true, true, 3, 2.5, "Song", 4}, "Transcribing full keyboard track\u2026"},
+      {"job over capture",
+       {true, true, 3, 2.5, "Song", 4},
+       "Transcribing full keyboard track\u2026"},
       {"midi capture", {false, true, 3, 2.5, "Song", 4}, "Capturing MIDI: 3 notes"},
       {"audio capture", {false, true, 0, 2.5, "Song", 4}, "Capturing track: 2.5s"},
       {"notes", {false, false, 0, 0, "My Song", 4}, "My Song \u00b7 4 notes \u00b7 Live MIDI sync"},
-      {"ready", {false, false, 0, 0, "My Song", 0},
+      {"ready",
+       {false, false, 0, 0, "My Song", 0},
        "Ready \u00b7 Click Capture on this track or Transcribe Track"},
   };
-  for (const auto& c : cases) EXPECT_EQ(status_line_text(Language::English, c.facts), c.text) << c.what;
+  for (const auto& c : cases)
+    EXPECT_EQ(status_line_text(Language::English, c.facts), c.text) << c.what;
 }
 
 TEST(EditorTexts, StatusMessageWithAndWithoutDetail) {
   const ostrel::Catalog catalog = dovrel_catalog(Language::English);
-  EXPECT_EQ(status_message_text({"error.write", std::nullopt}, catalog), "Could not write the file.");
+  EXPECT_EQ(status_message_text({"error.write", std::nullopt}, catalog),
+            "Could not write the file.");
   EXPECT_EQ(status_message_text({"error.export", "Disk full: /x.pdf"}, catalog),
             "Could not export the score: Disk full: /x.pdf");
 }

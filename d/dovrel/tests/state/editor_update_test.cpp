@@ -321,7 +321,7 @@ TEST_F(Editor, TheHostsAppearanceAppliesOnlyWhenItChanges) {
     std::uint8_t appearance;  // after the frame
   };
   const Step steps[] = {
-      {"host dark", true, std::nullopt, 2},   {"user picks Light", std::nullopt, 1, 1},
+      {"host dark", true, std::nullopt, 2},       {"user picks Light", std::nullopt, 1, 1},
       {"host dark again", true, std::nullopt, 1}, {"host light", false, std::nullopt, 1},
       {"host dark", true, std::nullopt, 2},
   };

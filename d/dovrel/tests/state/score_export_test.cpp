@@ -124,13 +124,14 @@ TEST(ScoreExport, TheWrittenFilesOpenInTheStandardTools) {
                 shell_quoted(midi)),
             "[60, 64, 67]\n");
   EXPECT_EQ(testing_support::run_shell("xmllint --noout " + shell_quoted(xml) + " 2>&1").status, 0);
-  EXPECT_EQ(testing_support::run_shell("qpdf --check " + shell_quoted(pdf) + " >/dev/null 2>&1")
-                .status,
-            0);
+  EXPECT_EQ(
+      testing_support::run_shell("qpdf --check " + shell_quoted(pdf) + " >/dev/null 2>&1").status,
+      0);
   EXPECT_EQ(testing_support::run_shell("pdfinfo " + shell_quoted(pdf) + " >/dev/null 2>&1").status,
             0);
-  EXPECT_NE(testing_support::checked_output("pdftotext " + shell_quoted(pdf) + " -").find("My Song"),
-            std::string::npos);
+  EXPECT_NE(
+      testing_support::checked_output("pdftotext " + shell_quoted(pdf) + " -").find("My Song"),
+      std::string::npos);
   // Nothing but the three files is left in the folder.
   std::size_t entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(out.path())) (void)e, ++entries;

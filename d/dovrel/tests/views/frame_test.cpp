@@ -74,8 +74,8 @@ TEST(WorkspaceFrame, ThePageKeepsItsMarginsAtEverySize) {
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(f.frame().empty()) << size.x;  // idle: nothing
     const std::optional<ui::Rect> panel = f.panel();
     ASSERT_TRUE(panel.has_value()) << size.x;
-    EXPECT_GT(panel->min.y, 0.0f);         // below the title bar
-    EXPECT_LT(panel->max.y, size.y);       // above the status bar
+    EXPECT_GT(panel->min.y, 0.0f);    // below the title bar
+    EXPECT_LT(panel->max.y, size.y);  // above the status bar
     const ui::Rect content = f.content(*panel);
     EXPECT_EQ(content.min.x, panel->min.x + 8) << size.x;
     EXPECT_EQ(content.max.x, panel->max.x - 8) << size.x;

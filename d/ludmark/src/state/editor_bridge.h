@@ -30,7 +30,7 @@ struct ProcessorCommand;
 namespace ludmark::plugin {
 struct LockedProcessor;
 using vst3::abi::ComponentHandlerSlot;
-}
+}  // namespace ludmark::plugin
 
 namespace ludmark::editor {
 

@@ -1,8 +1,8 @@
 #pragma once
 // A program named zenity first on PATH, for tests of the editors' native file dialogs:
 // it records its arguments (one a line) and answers `answer` as the chosen path, or
-// cancels (exit status 1) without one. PATH is restored when the object goes away. Not for tests that run threads of their own
-// reading PATH while it changes.
+// cancels (exit status 1) without one. PATH is restored when the object goes away. Not for tests
+// that run threads of their own reading PATH while it changes.
 
 #include <sys/stat.h>
 

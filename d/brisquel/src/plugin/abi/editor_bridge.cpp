@@ -63,8 +63,7 @@ EditorBridge::EditorBridge(std::shared_ptr<LockedEngine> engine,
              {kEditCapacity, vst3::abi::HostEditRules::Overflow::DropNewest, false, 64}) {}
 
 std::uint64_t EditorBridge::revision() const noexcept {
-  return change_counter_->load(std::memory_order_acquire) +
-         edits_.attach_count();
+  return change_counter_->load(std::memory_order_acquire) + edits_.attach_count();
 }
 
 EditorSnapshot EditorBridge::snapshot() {

@@ -55,8 +55,7 @@ class PluginComponent final : public vst3::abi::ComponentBase<PluginComponent> {
   static constexpr std::size_t kMaxStateBytes = plugin::kMaxStateBytes;
   static constexpr bool kStemHandOverIsOwnState = false;
   static constexpr const char* kUnitName = "Ludmark";
-  static constexpr std::span<const vst3::abi::ParameterRow> kParameterRows =
-      plugin::kParameterRows;
+  static constexpr std::span<const vst3::abi::ParameterRow> kParameterRows = plugin::kParameterRows;
 
   // Throws when the processor cannot be built. [ui thread]
   explicit PluginComponent(std::optional<ProcessorServices> services = std::nullopt);

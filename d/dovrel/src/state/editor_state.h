@@ -164,6 +164,8 @@ struct EditorState {
   std::shared_ptr<ScoreExports> exports;
   // A failed export's notice, shown in the notice line until dismissed.
   std::optional<std::string> export_failure;
+  // What update(ui) draws; empty: draw_workspace.
+  WorkspaceDrawer drawer;
 
   // A new editor over `bridge`: the session from a full snapshot, without audio.
   // `dialog` answers the export's save dialogs (none: exports do nothing).
@@ -173,8 +175,8 @@ struct EditorState {
   // changes).
   void begin_frame(ui::Context& ctx);
   void sync_language(ui::Context& ctx);
-  // One frame: sync with the processor, draw the workspace (draw_workspace unless a
-  // drawer is given), then carry out the frame's actions in order.
+  // One frame: sync with the processor, draw the workspace (`draw`, else the state's
+  // drawer, else draw_workspace), then carry out the frame's actions in order.
   void update(ui::Ui& ui);
   void update(ui::Ui& ui, const WorkspaceDrawer& draw);
   // The processor moved since the last update, or that update saw activity.

@@ -109,6 +109,12 @@ void EditorState::sync_language(ui::Context& ctx) {
 }
 
 void EditorState::update(ui::Ui& ui) {
+  if (drawer) {
+    // A copy: the drawer may replace itself.
+    const WorkspaceDrawer draw = drawer;
+    update(ui, draw);
+    return;
+  }
   update(ui, [](ui::Ui& u, const WorkspaceFrameInput& frame, EditorState& state) {
     return draw_workspace(u, frame, state);
   });

@@ -41,8 +41,8 @@ struct FrameLog {
 
 struct ViewFixture : ::testing::Test {
   std::shared_ptr<ComponentHandlerSlot> slot = std::make_shared<ComponentHandlerSlot>();
-  std::shared_ptr<EditorBridge> bridge =
-      std::make_shared<EditorBridge>(std::make_shared<LockedProcessor>(refusing_conversions()), slot);
+  std::shared_ptr<EditorBridge> bridge = std::make_shared<EditorBridge>(
+      std::make_shared<LockedProcessor>(refusing_conversions()), slot);
   std::shared_ptr<FrameLog> log = std::make_shared<FrameLog>();
   IPlugView* view = nullptr;
   IPlugViewContentScaleSupport* scale = nullptr;
@@ -124,22 +124,24 @@ TEST_F(ViewFixture, CaptureGesturesReachTheHandlerAtTheNextTimer) {
   std::atomic<bool> pressed{false};
   make([&pressed](ui::Ui&, const WorkspaceFrameInput&, EditorState&) {
     ActionList actions;
-    if (!pressed.exchange(true)) actions.push_back(WorkspaceAction{.tag = WorkspaceAction::Tag::StartCapture});
+    if (!pressed.exchange(true))
+      actions.push_back(WorkspaceAction{.tag = WorkspaceAction::Tag::StartCapture});
     return actions;
   });
   using Kind = HostEdit::Kind;
   plugin_testing::expect_gestures_wait_for_the_timer(
-      view, {.queued = [&] { return bridge->queued_edits().size() == 3; },
-             .before_tick =
-                 [&] {
-                   EXPECT_TRUE(handler->edits.empty()) << "frame-surface gestures wait for the timer";
-                 },
-             .after_tick =
-                 [&] {
-                   EXPECT_EQ(handler->edits, (std::vector<HostEdit>{{Kind::Begin, 1, 0.0},
-                                                                    {Kind::Perform, 1, 1.0},
-                                                                    {Kind::End, 1, 0.0}}));
-                 }});
+      view,
+      {.queued = [&] { return bridge->queued_edits().size() == 3; },
+       .before_tick =
+           [&] {
+             EXPECT_TRUE(handler->edits.empty()) << "frame-surface gestures wait for the timer";
+           },
+       .after_tick =
+           [&] {
+             EXPECT_EQ(handler->edits,
+                       (std::vector<HostEdit>{
+                           {Kind::Begin, 1, 0.0}, {Kind::Perform, 1, 1.0}, {Kind::End, 1, 0.0}}));
+           }});
 }
 
 }  // namespace

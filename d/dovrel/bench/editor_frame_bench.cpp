@@ -35,9 +35,9 @@ void BM_IdleEditorFrame(benchmark::State& st) {
   const float scale = static_cast<float>(st.range(0));
   const auto width = static_cast<std::uint32_t>(860 * scale);
   const auto height = static_cast<std::uint32_t>(480 * scale);
-  auto bridge = std::make_shared<plugin::EditorBridge>(
-      std::make_shared<plugin::LockedProcessor>(refusing()),
-      std::make_shared<vst3::abi::ComponentHandlerSlot>());
+  auto bridge =
+      std::make_shared<plugin::EditorBridge>(std::make_shared<plugin::LockedProcessor>(refusing()),
+                                             std::make_shared<vst3::abi::ComponentHandlerSlot>());
   std::unique_ptr<ostrel::FrameSurfaceApp> app =
       editor::make_runner_app(EditorState::create(bridge));
   ui::Context ctx;

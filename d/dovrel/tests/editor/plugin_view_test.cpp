@@ -19,6 +19,7 @@
 #include "plugin/dovrel_component_case.h"
 #include "shell/editor/frame_editor.h"
 #include "state/editor_state.h"
+#include "state/fake_bridge.h"
 #include "testing/plug_view_fakes.h"
 #include "testing/plugin/view_checks.h"
 #include "testing/plugin_fakes.h"
@@ -142,6 +143,24 @@ TEST_F(ViewFixture, CaptureGesturesReachTheHandlerAtTheNextTimer) {
                        (std::vector<HostEdit>{
                            {Kind::Begin, 1, 0.0}, {Kind::Perform, 1, 1.0}, {Kind::End, 1, 0.0}}));
            }});
+}
+
+TEST_F(ViewFixture, RemovedReturnsAfterTheEditorClosedOnce) {
+  // The editor reaches a processor the test reads: its close is seen there.
+  auto processor = std::make_shared<testing::FakeBridge>();
+  view->release();
+  view = create_plugin_view(bridge, [processor](std::shared_ptr<EditorBridge>) {
+    return EditorState::create(processor);
+  });
+  FakeSurface surface;
+  FrameSurfaceDescriptor d = surface.descriptor();
+  ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
+  ASSERT_TRUE(plugin_testing::eventually(
+      [&] { return surface.read([](auto& s) { return s.presents > 0; }); }));
+  ASSERT_EQ(view->removed(), kResultOk);
+  // StopPlayback is the editor's close; nothing else was sent by an idle editor.
+  EXPECT_EQ(processor->command_kinds(), std::vector<std::size_t>{15});
+  EXPECT_FALSE(bridge->frame_surface_mode());
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -19,6 +22,14 @@ TEST(DovrelInSuiteHost, FrameSurfaceEditorPresentsTheWorkspace) {
   for (std::size_t i = 0; i + 3 < px.size(); i += 4)
     colours.insert(std::uint32_t{px[i]} << 16 | std::uint32_t{px[i + 1]} << 8 | px[i + 2]);
   EXPECT_GT(colours.size(), 8u) << "the bars, their texts and the page";
+  // The module's first editor in this process runs on its own named thread.
+  bool named = false;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    named = named || comm == "dovrel-editor-1";
+  }
+  EXPECT_TRUE(named);
   session.editor->shutdown();
   EXPECT_FALSE(session.editor->is_open());
 }

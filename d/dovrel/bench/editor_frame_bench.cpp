@@ -19,25 +19,13 @@ namespace {
 
 using namespace dovrel;
 
-WorkerConversions refusing() {
-  WorkerConversions c;
-  const auto refuse = [] { return std::expected<Project, std::string>(std::unexpect, "refused"); };
-  c.captured_audio = [refuse](const AudioTake&, std::uint8_t, float, const pcm::CancelToken&,
-                              vst3::JobProgress&) { return refuse(); };
-  c.captured_midi = [refuse](const MidiTake&, std::uint8_t) { return refuse(); };
-  c.audio_file = [refuse](const std::filesystem::path&, std::uint8_t, float, std::optional<float>,
-                          const pcm::CancelToken&, vst3::JobProgress&) { return refuse(); };
-  c.midi_file = [refuse](const std::filesystem::path&) { return refuse(); };
-  return c;
-}
-
 void BM_IdleEditorFrame(benchmark::State& st) {
   const float scale = static_cast<float>(st.range(0));
   const auto width = static_cast<std::uint32_t>(860 * scale);
   const auto height = static_cast<std::uint32_t>(480 * scale);
-  auto bridge =
-      std::make_shared<plugin::EditorBridge>(std::make_shared<plugin::LockedProcessor>(refusing()),
-                                             std::make_shared<vst3::abi::ComponentHandlerSlot>());
+  auto bridge = std::make_shared<plugin::EditorBridge>(
+      std::make_shared<plugin::LockedProcessor>(installed_worker_conversions()),
+      std::make_shared<vst3::abi::ComponentHandlerSlot>());
   std::unique_ptr<ostrel::FrameSurfaceApp> app =
       editor::make_runner_app(EditorState::create(bridge));
   ui::Context ctx;

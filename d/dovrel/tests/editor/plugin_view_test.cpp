@@ -87,24 +87,13 @@ TEST_F(ViewFixture, AnswersItsPlatformTypesExactlyAndRefusesBadAttaches) {
 }
 
 TEST_F(ViewFixture, EditorThreadFollowsTheViewsMessagesUnderItsOwnName) {
-  FakeSurface surface;
-  FrameSurfaceDescriptor d = surface.descriptor();
-  ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
-  ASSERT_TRUE(plugin_testing::eventually([&] { return log->frames.load() > 0; }));
-  ViewRect r{0, 0, 0, 300};
-  ASSERT_EQ(view->onSize(&r), kResultOk);
-  EXPECT_TRUE(plugin_testing::eventually([&] {
-    return surface.read([](auto& s) { return s.last_width == 1 && s.last_height == 300; });
-  }));
-  ASSERT_EQ(scale->setContentScaleFactor(4.0f), kResultOk);
-  EXPECT_TRUE(plugin_testing::eventually([&] {
-    std::lock_guard lock(log->mutex);
-    return log->scales.back() == 4.0f;
-  }));
-  ASSERT_EQ(view->removed(), kResultOk);
-  const int frames = log->frames.load();
-  std::this_thread::sleep_for(40ms);
-  EXPECT_EQ(log->frames.load(), frames) << "no frame after removed";
+  plugin_testing::expect_editor_thread_follows_the_view(
+      view, {.count = [&] { return log->frames.load(); },
+             .last_scale =
+                 [&] {
+                   std::lock_guard lock(log->mutex);
+                   return log->scales.back();
+                 }});
   std::lock_guard lock(log->mutex);
   EXPECT_EQ(log->thread_name.rfind("dovrel-editor-", 0), 0u) << log->thread_name;
   EXPECT_LE(log->thread_name.size(), 15u);

@@ -3,9 +3,6 @@
 #include <atomic>
 
 #include "ostrel/hosting/editor_plumbing.h"
-#include "ostrel/theme/theme.h"
-#include "ui/context.h"
-#include "ui/text_engine.h"
 
 namespace dovrel::editor {
 namespace {
@@ -14,11 +11,7 @@ class RunnerApp final : public ostrel::EditorRunnerApp<EditorState> {
  public:
   using EditorRunnerApp::EditorRunnerApp;
   // The text engine and the kit's theme; the editor adds its fonts on its first frame.
-  void prepare_context(ui::Context& ctx) override {
-    if (ui::text_engine_of(ctx) == nullptr)
-      ctx.set_text_layouter(std::make_shared<ui::TextEngine>());
-    ostrel::Theme::from_settings(ctx, {}).install(ctx, false);
-  }
+  void prepare_context(ui::Context& ctx) override { ostrel::prepare_kit_context(ctx); }
   void sync_context(ui::Context& ctx) override { app().begin_frame(ctx); }
   bool needs_repaint() override { return app().needs_repaint(); }
   void on_exit() override { app().on_close(); }

@@ -134,6 +134,33 @@ TEST_F(ViewFixture, CaptureGesturesReachTheHandlerAtTheNextTimer) {
            }});
 }
 
+TEST_F(ViewFixture, WithoutARunLoopEditsWaitForAViewCall) {
+  auto* handler = new plugin_fakes::CountingHandler;
+  slot->handler = ComPtr<IComponentHandler>::adopt(handler->handler());  // alive while set
+  view->release();
+  std::atomic<bool> pressed{false};
+  make([&pressed](ui::Ui&, const WorkspaceFrameInput&, EditorState&) {
+    ActionList actions;
+    if (!pressed.exchange(true))
+      actions.push_back(WorkspaceAction{.tag = WorkspaceAction::Tag::StopCapture});
+    return actions;
+  });
+  auto* frame = new testing_support::FakeFrame(false);  // no IRunLoop: no timer
+  ASSERT_EQ(view->setFrame(frame->frame()), kResultOk);
+  FakeSurface surface;
+  FrameSurfaceDescriptor d = surface.descriptor();
+  ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
+  ASSERT_TRUE(plugin_testing::eventually([&] { return bridge->queued_edits().size() == 3; }));
+  EXPECT_TRUE(frame->timers.empty());
+  EXPECT_TRUE(handler->edits.empty());
+  ASSERT_EQ(view->onFocus(1), kResultOk);
+  EXPECT_EQ(handler->edits.size(), 3u);
+  EXPECT_EQ(handler->edits[1], (HostEdit{HostEdit::Kind::Perform, 1, 0.0}));
+  ASSERT_EQ(view->removed(), kResultOk);
+  ASSERT_EQ(view->setFrame(nullptr), kResultOk);
+  frame->release();
+}
+
 TEST_F(ViewFixture, RemovedReturnsAfterTheEditorClosedOnce) {
   // The editor reaches a processor the test reads: its close is seen there.
   auto processor = std::make_shared<testing::FakeBridge>();

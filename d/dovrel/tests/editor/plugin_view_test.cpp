@@ -68,6 +68,20 @@ struct ViewFixture : ::testing::Test {
     });
     scale = ostrel::PluginView::from_face<0>(view)->face_as<IPlugViewContentScaleSupport, 1>();
   }
+  // A host handler (alive while set) and a new view whose editor's first frame pushes
+  // `tag`.
+  plugin_fakes::CountingHandler* press_once(WorkspaceAction::Tag tag) {
+    auto* handler = new plugin_fakes::CountingHandler;
+    slot->handler = ComPtr<IComponentHandler>::adopt(handler->handler());
+    view->release();
+    make([pressed = std::make_shared<std::atomic<bool>>(false), tag](
+             ui::Ui&, const WorkspaceFrameInput&, EditorState&) {
+      ActionList actions;
+      if (!pressed->exchange(true)) actions.push_back(WorkspaceAction{.tag = tag});
+      return actions;
+    });
+    return handler;
+  }
   ViewFixture() { make(); }
   ~ViewFixture() override {
     if (view != nullptr) view->release();
@@ -108,16 +122,7 @@ TEST_F(ViewFixture, ThreadNamesCountTheEditors) {
 }
 
 TEST_F(ViewFixture, CaptureGesturesReachTheHandlerAtTheNextTimer) {
-  auto* handler = new plugin_fakes::CountingHandler;
-  slot->handler = ComPtr<IComponentHandler>::adopt(handler->handler());  // alive while set
-  view->release();
-  std::atomic<bool> pressed{false};
-  make([&pressed](ui::Ui&, const WorkspaceFrameInput&, EditorState&) {
-    ActionList actions;
-    if (!pressed.exchange(true))
-      actions.push_back(WorkspaceAction{.tag = WorkspaceAction::Tag::StartCapture});
-    return actions;
-  });
+  plugin_fakes::CountingHandler* handler = press_once(WorkspaceAction::Tag::StartCapture);
   using Kind = HostEdit::Kind;
   plugin_testing::expect_gestures_wait_for_the_timer(
       view,
@@ -135,16 +140,7 @@ TEST_F(ViewFixture, CaptureGesturesReachTheHandlerAtTheNextTimer) {
 }
 
 TEST_F(ViewFixture, WithoutARunLoopEditsWaitForAViewCall) {
-  auto* handler = new plugin_fakes::CountingHandler;
-  slot->handler = ComPtr<IComponentHandler>::adopt(handler->handler());  // alive while set
-  view->release();
-  std::atomic<bool> pressed{false};
-  make([&pressed](ui::Ui&, const WorkspaceFrameInput&, EditorState&) {
-    ActionList actions;
-    if (!pressed.exchange(true))
-      actions.push_back(WorkspaceAction{.tag = WorkspaceAction::Tag::StopCapture});
-    return actions;
-  });
+  plugin_fakes::CountingHandler* handler = press_once(WorkspaceAction::Tag::StopCapture);
   auto* frame = new testing_support::FakeFrame(false);  // no IRunLoop: no timer
   ASSERT_EQ(view->setFrame(frame->frame()), kResultOk);
   FakeSurface surface;

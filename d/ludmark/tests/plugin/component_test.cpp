@@ -17,8 +17,8 @@
 #include "ludmark/api/pluginconvert/processor_view.h"
 #include "ludmark/api/pluginoutput/state_restore.h"
 #include "plugin/abi/class_info.h"
-#include "plugin/abi/gesture_queue.h"
 #include "plugin/abi/plugin_component.h"
+#include "state/editor_bridge.h"
 #include "testing/allocation_counter.h"
 #include "testing/plugin/component_checks.h"
 #include "testing/plugin_fakes.h"
@@ -238,16 +238,16 @@ TEST_F(Component, ParameterInfoTextsAndGestures) {
   // Gestures: 2048 wait while flushing is deferred, the next is dropped.
   auto* handler = new CountingHandler;
   ASSERT_EQ(controller_->setComponentHandler(handler->handler()), kResultOk);
-  GestureQueue gestures(self_->handler_slot());
-  gestures.set_deferred(true);
+  vst3::abi::EditorEditRoad gestures(self_->handler_slot(), editor::kGestureRules);
+  gestures.attached(true);
   for (int i = 0; i < 2049; ++i) gestures.perform_edit(3, 0.5f);
-  EXPECT_EQ(gestures.pending(), 2048u);
+  EXPECT_EQ(gestures.queued().size(), 2048u);
   gestures.flush();
-  EXPECT_EQ(gestures.pending(), 0u);
+  EXPECT_EQ(gestures.queued().size(), 0u);
   ASSERT_EQ(controller_->setComponentHandler(nullptr), kResultOk);
-  gestures.set_deferred(false);
+  gestures.detached();
   gestures.begin_edit(1);  // no handler: discarded
-  EXPECT_EQ(gestures.pending(), 0u);
+  EXPECT_EQ(gestures.queued().size(), 0u);
   EXPECT_EQ(handler->release(), 0u);
 }
 

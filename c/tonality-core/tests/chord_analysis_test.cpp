@@ -173,7 +173,8 @@ TEST(ChordAnalysis, DegreesFollowTheSegmentMode) {
 // bass sounds, read as one note; the same note after silence, after a chord over
 // another bass, or above no bass at all is not held. Under a sustain pedal the bass
 // estimate wavers towards a tone still ringing; the root stays held through it.
-TEST(ChordAnalysis, ABassNoteLeftOfAChordIsHeld) {
+// A bass note struck alone just before a chord over it belongs to that chord.
+TEST(ChordAnalysis, ABassNoteBesideItsChordIsHeld) {
   auto frame = [](int bass, bool single, int dominant = 0, float rms = 0.1f) {
     FrameAnalysis f;
     f.rms = rms;
@@ -206,6 +207,12 @@ TEST(ChordAnalysis, ABassNoteLeftOfAChordIsHeld) {
       {"a melody note ends the chord",
        {chord_c, frame(-1, true, 9), lone_c},
        {false, false, false}},
+      {"struck alone before the chord over it", {lone_c, lone_c, chord_c}, {true, true, false}},
+      {"a chord's bass, then the next chord's bass before it",
+       {chord_g, lone_c, chord_c},
+       {false, true, false}},
+      {"before a chord over another bass", {lone_c, chord_g}, {false, false}},
+      {"before silence", {lone_c, quiet, chord_c}, {false, false, false}},
   };
   for (const Case& c : cases) EXPECT_EQ(held_bass_frames(c.frames, 0.005f), c.held) << c.name;
 }

@@ -100,8 +100,8 @@ std::size_t dominant_of(const PitchProfile& chroma) {
 // so the single-note test takes the frame for a lone note although the chord
 // still sounds. Only a side signal carrying the harmony clears that flag, so
 // without this step a stereo song keeps the chord where the same song as mono or
-// as two equal channels loses it. A note alone after silence, or a melody note
-// with no chord over the same bass before it, is not held.
+// as two equal channels loses it. A note alone between silences, or a melody
+// note with no chord over the same bass next to it, is not held.
 // The share of a frame's bass evidence that keeps a held root held.
 constexpr float kHeldBassShare = 0.3f;
 
@@ -126,6 +126,25 @@ std::vector<bool> held_bass_frames(std::span<const FrameAnalysis> frames, float 
     held[i] = chord_bass < 12 && f.bass[chord_bass] >= kHeldBassShare &&
               dominant_of(f.chroma) == chord_bass;
     if (!held[i]) chord_bass = 12;
+  }
+  // The same from the other side: a bass note struck alone on the beat before
+  // the chord's upper tones come in over it (an oom-pah accompaniment, a bass
+  // leading an off-beat comp) is heard as the first beat of that chord.
+  std::size_t next_bass = 12;  // the bass of the chord that follows; 12 for none
+  for (std::size_t i = frames.size(); i-- > 0;) {
+    const FrameAnalysis& f = frames[i];
+    if (f.rms < min_rms) {
+      next_bass = 12;
+      continue;
+    }
+    if (!f.single_note) {
+      next_bass = majority_of(f.bass);
+      continue;
+    }
+    if (held[i]) continue;
+    held[i] =
+        next_bass < 12 && f.bass[next_bass] >= kHeldBassShare && dominant_of(f.chroma) == next_bass;
+    if (!held[i]) next_bass = 12;
   }
   return held;
 }

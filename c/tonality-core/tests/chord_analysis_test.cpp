@@ -172,8 +172,9 @@ TEST(ChordAnalysis, DegreesFollowTheSegmentMode) {
 // Frames of a C chord over its bass C whose upper tones die away until only the
 // bass sounds, read as one note; the same note after silence, after a chord over
 // another bass, or above no bass at all is not held. Under a sustain pedal the bass
-// estimate wavers towards a tone still ringing; the root stays held through it.
-// A bass note struck alone just before a chord over it belongs to that chord.
+// estimate wavers towards a tone still ringing, in the chord's frames as in the
+// lone note's; the root stays held through it. A bass note struck alone just
+// before a chord over it belongs to that chord.
 TEST(ChordAnalysis, ABassNoteBesideItsChordIsHeld) {
   auto frame = [](int bass, bool single, int dominant = 0, float rms = 0.1f) {
     FrameAnalysis f;
@@ -190,6 +191,8 @@ TEST(ChordAnalysis, ABassNoteBesideItsChordIsHeld) {
   FrameAnalysis wavering = lone_c;
   wavering.bass[0] = 0.45f;
   wavering.bass[4] = 0.55f;
+  FrameAnalysis wavering_chord = chord_c;
+  wavering_chord.bass = wavering.bass;
   struct Case {
     const char* name;
     std::vector<FrameAnalysis> frames;
@@ -200,6 +203,9 @@ TEST(ChordAnalysis, ABassNoteBesideItsChordIsHeld) {
       {"a wavering bass under the pedal",
        {chord_c, lone_c, wavering, lone_c},
        {false, true, true, true}},
+      {"after a chord frame whose bass wavers",
+       {chord_c, wavering_chord, lone_c},
+       {false, false, true}},
       {"after silence", {chord_c, quiet, lone_c}, {false, false, false}},
       {"after another bass", {chord_g, lone_c}, {false, false}},
       {"above no bass", {chord_c, frame(-1, true)}, {false, false}},

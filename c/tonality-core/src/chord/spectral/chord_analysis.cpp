@@ -116,7 +116,9 @@ std::vector<bool> held_bass_frames(std::span<const FrameAnalysis> frames, float 
     }
     const std::size_t bass = majority_of(f.bass);
     if (!f.single_note) {
-      chord_bass = bass;
+      // A chord frame whose bass estimate wavers for a moment keeps the bass of
+      // the chord while that still holds a good share of it.
+      if (chord_bass == 12 || f.bass[chord_bass] < kHeldBassShare) chord_bass = bass;
       continue;
     }
     // Under a sustain pedal the bass estimate wavers between the root and a tone

@@ -213,12 +213,17 @@ TEST(ChordAnalysis, ABassNoteBesideItsChordIsHeld) {
       {"a melody note ends the chord",
        {chord_c, frame(-1, true, 9), lone_c},
        {false, false, false}},
-      {"struck alone before the chord over it", {lone_c, lone_c, chord_c}, {true, true, false}},
+      {"struck alone before the chord over it",
+       {lone_c, lone_c, chord_c, chord_c},
+       {true, true, false, false}},
       {"a chord's bass, then the next chord's bass before it",
-       {chord_g, lone_c, chord_c},
-       {false, true, false}},
+       {chord_g, lone_c, chord_c, chord_c},
+       {false, true, false, false}},
+      {"a melody note into the next, overlapping for a frame",
+       {lone_c, chord_c, frame(4, true, 4)},
+       {false, false, false}},
       {"before a chord over another bass", {lone_c, chord_g}, {false, false}},
-      {"before silence", {lone_c, quiet, chord_c}, {false, false, false}},
+      {"before silence", {lone_c, quiet, chord_c, chord_c}, {false, false, false, false}},
   };
   for (const Case& c : cases) EXPECT_EQ(held_bass_frames(c.frames, 0.005f), c.held) << c.name;
 }

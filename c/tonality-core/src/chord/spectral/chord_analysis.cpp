@@ -104,6 +104,8 @@ std::size_t dominant_of(const PitchProfile& chroma) {
 // note with no chord over the same bass next to it, is not held.
 // The share of a frame's bass evidence that keeps a held root held.
 constexpr float kHeldBassShare = 0.3f;
+// Chord frames in a row that a lone bass note before them may lead into.
+constexpr std::size_t kLeadChordFrames = 2;
 
 std::vector<bool> held_bass_frames(std::span<const FrameAnalysis> frames, float min_rms) {
   std::vector<bool> held(frames.size(), false);
@@ -132,17 +134,23 @@ std::vector<bool> held_bass_frames(std::span<const FrameAnalysis> frames, float 
   // The same from the other side: a bass note struck alone on the beat before
   // the chord's upper tones come in over it (an oom-pah accompaniment, a bass
   // leading an off-beat comp) is heard as the first beat of that chord.
-  std::size_t next_bass = 12;  // the bass of the chord that follows; 12 for none
+  // One frame that is no single note is no chord yet: where one plucked note
+  // gives way to the next, the window holds both for a frame.
+  std::size_t next_bass = 12;    // the bass of the chord that follows; 12 for none
+  std::size_t chord_frames = 0;  // chord frames from here on, up to a lone or quiet one
   for (std::size_t i = frames.size(); i-- > 0;) {
     const FrameAnalysis& f = frames[i];
     if (f.rms < min_rms) {
       next_bass = 12;
+      chord_frames = 0;
       continue;
     }
     if (!f.single_note) {
-      next_bass = majority_of(f.bass);
+      ++chord_frames;
+      next_bass = chord_frames >= kLeadChordFrames ? majority_of(f.bass) : 12;
       continue;
     }
+    chord_frames = 0;
     if (held[i]) continue;
     held[i] =
         next_bass < 12 && f.bass[next_bass] >= kHeldBassShare && dominant_of(f.chroma) == next_bass;

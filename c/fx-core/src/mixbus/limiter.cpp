@@ -275,10 +275,13 @@ StereoFrame Limiter::process(StereoFrame in) noexcept {
   };
   if (h == 0) slot(1) = {};
 
-  if (std::abs(makeup_target_ - makeup_) < 1e-7f)
+  // Above a gain of 1 a float step of 1e-7 is below one ulp, so the glide also
+  // lands once its step no longer moves the value.
+  const float glided = makeup_ + (makeup_target_ - makeup_) * makeup_coef_;
+  if (std::abs(makeup_target_ - makeup_) < 1e-7f || glided == makeup_)
     makeup_ = makeup_target_;
   else
-    makeup_ += (makeup_target_ - makeup_) * makeup_coef_;
+    makeup_ = glided;
 
   const float t = float(h) / float(kLimiterBlock);
   const float r = t + (t * t * t * (10.0f + t * (6.0f * t - 15.0f)) - t) * settings_.curve;

@@ -134,10 +134,11 @@ TEST(MixLimiter, StereoLinkDecidesWhetherTheQuietChannelIsReduced) {
     float lowest_left = 1;
     for (const StereoFrame& b : g) {
       lowest_left = std::min(lowest_left, b.left);
-      if (link == 0.0f)
+      if (link == 0.0f) {
         ASSERT_EQ(b.right, 1.0f);
-      else
+      } else {
         ASSERT_EQ(b.right, b.left);
+      }
     }
     EXPECT_LT(lowest_left, 0.9f) << link;
   }

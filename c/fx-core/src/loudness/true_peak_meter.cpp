@@ -30,6 +30,20 @@ Table build_table() {
   return table;
 }
 
+// Taps outer, phases inner: the four phases of one tap accumulate side by side.
+using TapTable = std::array<std::array<float, TruePeakMeter::kPhases>, TruePeakMeter::kTaps>;
+
+const TapTable& tap_table() {
+  static const TapTable taps = [] {
+    TapTable t{};
+    const Table phases = build_table();
+    for (unsigned i = 0; i < TruePeakMeter::kPhases; ++i)
+      for (unsigned j = 0; j < TruePeakMeter::kTaps; ++j) t[j][i] = phases[i][j];
+    return t;
+  }();
+  return taps;
+}
+
 }  // namespace
 
 const Table& true_peak_coefficients() noexcept {
@@ -37,19 +51,23 @@ const Table& true_peak_coefficients() noexcept {
   return table;
 }
 
+TruePeakMeter::TruePeakMeter() noexcept {
+  (void)tap_table();  // built here, never on the audio thread
+}
+
 float TruePeakMeter::push(float x) noexcept {
   ring_[position_] = x;
   ring_[position_ + kTaps] = x;
   position_ = position_ + 1 == kTaps ? 0 : position_ + 1;
   const float* window = ring_.data() + position_;  // oldest first
-  const Table& table = true_peak_coefficients();
+  const TapTable& taps = tap_table();
+  std::array<float, kPhases> y{};
+  for (unsigned j = 0; j < kTaps; ++j)
+    for (unsigned i = 0; i < kPhases; ++i) y[i] += window[j] * taps[j][i];
   float peak = 0.0f;
-  for (const auto& phase : table) {
-    float y = 0.0f;
-    for (unsigned j = 0; j < kTaps; ++j) y += window[j] * phase[j];
-    // Written so that a NaN point never replaces the peak.
-    if (std::abs(y) > peak) peak = std::abs(y);
-  }
+  // Written so that a NaN point never replaces the peak.
+  for (float v : y)
+    if (std::abs(v) > peak) peak = std::abs(v);
   return peak;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 #include <utility>
 
@@ -52,8 +53,9 @@ PredictorTables build_tables() {
     for (unsigned j = 0; j < kCentre; ++j) left += c[i][j];
     for (unsigned j = kCentre; j < kWindow; ++j) right += c[i][j];
     if (!(left >= 0.0 && right >= 0.0 && std::abs(left + right - 1.0) < 1e-6)) {
-      std::fputs("assertion failed: left >= 0. && right >= 0. && (left + right - 1.).abs() < 1e-6\n",
-                 stderr);
+      std::fputs(
+          "assertion failed: left >= 0. && right >= 0. && (left + right - 1.).abs() < 1e-6\n",
+          stderr);
       std::abort();
     }
     for (unsigned j = 0; j < kWindow; ++j) t.taps[j][i] = float(c[i][j]);
@@ -81,6 +83,32 @@ PredictorTables build_tables() {
 const PredictorTables& tables() noexcept {
   static const PredictorTables t = build_tables();
   return t;
+}
+
+// Four floats worked lane by lane (one SSE register on baseline x86-64): each
+// lane's arithmetic is the scalar arithmetic, in the same order.
+using Quad = float __attribute__((vector_size(4 * sizeof(float))));
+
+// The eight phases as two quads.
+struct Lanes {
+  Quad low{}, high{};
+  float operator[](unsigned i) const { return i < 4 ? low[i] : high[i - 4]; }
+  Lanes& operator+=(const Lanes& o) {
+    low += o.low;
+    high += o.high;
+    return *this;
+  }
+  friend Lanes operator*(const Lanes& a, float x) { return {a.low * x, a.high * x}; }
+  friend Lanes operator*(const Lanes& a, const Lanes& b) {
+    return {a.low * b.low, a.high * b.high};
+  }
+};
+
+Lanes load(const float* p) {
+  Lanes v;
+  std::memcpy(&v.low, p, sizeof v.low);
+  std::memcpy(&v.high, p + 4, sizeof v.high);
+  return v;
 }
 
 float sanitized(float v, float lo, float hi, float fallback) {
@@ -154,37 +182,36 @@ PeakPrediction TruePeakPredictor::push(const GainedFrame& frame, unsigned frames
     const float r = std::abs(right_[w + j] - late_right_[w + j]) + std::abs(late_right_[w + j]);
     centre = detail::louder(centre, detail::louder(l, r));
   }
+  // Eight interleaved partial sums: the bound carries a margin far above the
+  // rounding that their order changes.
+  Lanes partial{};
+  for (unsigned j = 0; j + 1 < kWindow; j += kPhases)
+    partial += load(&t.variation_bound[j]) * load(&variation_[w + j + 1]);
   float bound = 1.00025f * centre;
-  for (unsigned j = 0; j + 1 < kWindow; ++j) bound += t.variation_bound[j] * variation_[w + j + 1];
+  for (unsigned i = 0; i < kPhases; ++i) bound += partial[i];
   if (threshold > bound) return {};
 
-  // Per phase, the share of each boundary: previous (P), current (C), next (N).
-  std::array<float, kPhases> pl{}, cl{}, nl{}, pr{}, cr{}, nr{};
+  // Per phase (one lane each), the share of each boundary: previous (P),
+  // current (C), next (N).
+  Lanes pl{}, cl{}, nl{}, pr{}, cr{}, nr{};
   for (unsigned j = 0; j < f; ++j) {
-    const float al = left_[w + j] - late_left_[w + j], bl = late_left_[w + j];
-    const float ar = right_[w + j] - late_right_[w + j], br = late_right_[w + j];
-    const auto& c = t.taps[j];
-    for (unsigned i = 0; i < kPhases; ++i) {
-      pl[i] += c[i] * al;
-      cl[i] += c[i] * bl;
-      pr[i] += c[i] * ar;
-      cr[i] += c[i] * br;
-    }
+    const Lanes c = load(t.taps[j].data());
+    pl += c * (left_[w + j] - late_left_[w + j]);
+    cl += c * late_left_[w + j];
+    pr += c * (right_[w + j] - late_right_[w + j]);
+    cr += c * late_right_[w + j];
   }
   for (unsigned j = f; j < kWindow; ++j) {
-    const float al = left_[w + j] - late_left_[w + j], bl = late_left_[w + j];
-    const float ar = right_[w + j] - late_right_[w + j], br = late_right_[w + j];
-    const auto& c = t.taps[j];
-    for (unsigned i = 0; i < kPhases; ++i) {
-      cl[i] += c[i] * al;
-      nl[i] += c[i] * bl;
-      cr[i] += c[i] * ar;
-      nr[i] += c[i] * br;
-    }
+    const Lanes c = load(t.taps[j].data());
+    cl += c * (left_[w + j] - late_left_[w + j]);
+    nl += c * late_left_[w + j];
+    cr += c * (right_[w + j] - late_right_[w + j]);
+    nr += c * late_right_[w + j];
   }
   PeakPrediction out;
   for (unsigned i = 0; i < kPhases; ++i) {
-    out.peak_left = detail::louder(out.peak_left, std::abs(pl[i]) + std::abs(cl[i]) + std::abs(nl[i]));
+    out.peak_left =
+        detail::louder(out.peak_left, std::abs(pl[i]) + std::abs(cl[i]) + std::abs(nl[i]));
     out.peak_right =
         detail::louder(out.peak_right, std::abs(pr[i]) + std::abs(cr[i]) + std::abs(nr[i]));
     out.affects_previous = out.affects_previous || pl[i] != 0.0f || pr[i] != 0.0f;
@@ -322,8 +349,8 @@ StereoFrame Limiter::process(StereoFrame in) noexcept {
     out.left = apply(frame.left, frame.late_left, a.gain_left, b.gain_left);
     out.right = apply(frame.right, frame.late_right, a.gain_right, b.gain_right);
     auto applied = [ramp](float ga, float gb) { return ga == gb ? ga : ga + (gb - ga) * ramp; };
-    applied_gain_ = detail::at_most(applied(a.gain_left, b.gain_left),
-                                    applied(a.gain_right, b.gain_right));
+    applied_gain_ =
+        detail::at_most(applied(a.gain_left, b.gain_left), applied(a.gain_right, b.gain_right));
   }
   ++n_;
   return out;

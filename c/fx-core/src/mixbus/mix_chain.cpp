@@ -93,7 +93,6 @@ MixChain::MixChain(double rate, const Patch& patch) noexcept
   smoother_.target = target_patch_;
   bypass_fade_ = switch_on(target_patch_, kBypass) ? 1.0f : 0.0f;
   limiter_fade_ = switch_on(target_patch_, kLimiterEnabled) ? 1.0f : 0.0f;
-  (void)loudness::true_peak_coefficients();  // built here, never on the audio thread
   apply_values();
 }
 
@@ -167,11 +166,13 @@ StereoFrame MixChain::process(StereoFrame in, bool metering) noexcept {
   delayed_dry_ = dry_ring_[ring_index_];
   dry_ring_[ring_index_] = dry;
 
-  StereoFrame x{tone_.process(0, dry.left * input_gain_), tone_.process(1, dry.right * input_gain_)};
+  StereoFrame x{tone_.process(0, dry.left * input_gain_),
+                tone_.process(1, dry.right * input_gain_)};
   x = dynamics_.process(contour_.process(x));
 
   delayed_gr_ = meter_ring_[ring_index_];
-  meter_ring_[ring_index_] = {dynamics_.mixed_gain(), dynamics_.mean_square(), contour_.reductions()};
+  meter_ring_[ring_index_] = {dynamics_.mixed_gain(), dynamics_.mean_square(),
+                              contour_.reductions()};
 
   x = image_.process({colour_.process(0, x.left), colour_.process(1, x.right)});
 
@@ -239,8 +240,10 @@ void MixChain::update_meters(StereoFrame out, StereoFrame dry) noexcept {
   out_ms_right_ += (out.right * out.right - out_ms_right_) * correlation_coef_;
   out_lr_ += (out.left * out.right - out_lr_) * correlation_coef_;
 
-  const double in_l = match_filters_[0].process(dry.left), in_r = match_filters_[1].process(dry.right);
-  const double out_l = match_filters_[2].process(o_left), out_r = match_filters_[3].process(o_right);
+  const double in_l = match_filters_[0].process(dry.left),
+               in_r = match_filters_[1].process(dry.right);
+  const double out_l = match_filters_[2].process(o_left),
+               out_r = match_filters_[3].process(o_right);
   energy_in_ += (in_l * in_l + in_r * in_r - energy_in_) * energy_coef_;
   energy_out_ += (out_l * out_l + out_r * out_r - energy_out_) * energy_coef_;
   if (energy_in_ > 1e-8 && energy_out_ > 1e-8) {

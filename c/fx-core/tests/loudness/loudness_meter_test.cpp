@@ -1,3 +1,5 @@
+#include "fx/loudness/loudness_meter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "fx/loudness/k_weighting.h"
-#include "fx/loudness/loudness_meter.h"
 #include "fx/loudness/true_peak_meter.h"
 #include "testing/signals.h"
 
@@ -25,11 +26,16 @@ TEST(KWeighting, MatchesThePublishedCoefficientsAt48k) {
   struct Case {
     double value, expected;
   } cases[] = {
-      {c.shelf.b0, 1.53512485958697},  {c.shelf.b1, -2.69169618940638},
-      {c.shelf.b2, 1.19839281085285},  {c.shelf.a1, -1.69065929318241},
-      {c.shelf.a2, 0.73248077421585},  {c.high_pass.a1, -1.99004745483398},
-      {c.high_pass.a2, 0.99007225036621}, {c.high_pass.b0, 1.0},
-      {c.high_pass.b1, -2.0},          {c.high_pass.b2, 1.0},
+      {c.shelf.b0, 1.53512485958697},
+      {c.shelf.b1, -2.69169618940638},
+      {c.shelf.b2, 1.19839281085285},
+      {c.shelf.a1, -1.69065929318241},
+      {c.shelf.a2, 0.73248077421585},
+      {c.high_pass.a1, -1.99004745483398},
+      {c.high_pass.a2, 0.99007225036621},
+      {c.high_pass.b0, 1.0},
+      {c.high_pass.b1, -2.0},
+      {c.high_pass.b2, 1.0},
   };
   for (const Case& k : cases) EXPECT_NEAR(k.value, k.expected, 1e-9);
 }
@@ -77,8 +83,8 @@ TEST(LoudnessMeter, SilenceLeavesEveryReadingAtMinusInfinity) {
 TEST(LoudnessMeter, IntegratedLoudnessGatesLikeADirectEvaluation) {
   constexpr double kRate = 48000;
   std::vector<float> x;
-  for (auto [seconds, amplitude] : {std::pair{4, 0.2}, {3, 0.2 * 0.0562}, {5, 0.2 * 0.398},
-                                    {2, 1e-5}, {2, 0.2}}) {
+  for (auto [seconds, amplitude] :
+       {std::pair{4, 0.2}, {3, 0.2 * 0.0562}, {5, 0.2 * 0.398}, {2, 1e-5}, {2, 0.2}}) {
     const auto part = testing_support::sine(440, kRate, std::size_t(seconds * kRate), amplitude);
     x.insert(x.end(), part.begin(), part.end());
   }

@@ -1,10 +1,11 @@
+#include "fx/mixbus/limiter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 #include <vector>
 
-#include "fx/mixbus/limiter.h"
 #include "testing/signals.h"
 
 namespace fx::mixbus {
@@ -34,7 +35,8 @@ double reconstructed_peak(const std::vector<float>& y) {
   auto sinc = [](double x) { return x == 0 ? 1.0 : std::sin(M_PI * x) / (M_PI * x); };
   for (int i = 1; i < 8; ++i) {
     double sum = 0;
-    for (int j = 0; j < 129; ++j) sum += phases[i][j] = sinc(i / 8.0 + j - 64) * sinc((j - 64) / 64.0);
+    for (int j = 0; j < 129; ++j)
+      sum += phases[i][j] = sinc(i / 8.0 + j - 64) * sinc((j - 64) / 64.0);
     for (double& c : phases[i]) c /= sum;
   }
   double peak = 0;

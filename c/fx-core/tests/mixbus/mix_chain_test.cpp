@@ -1,9 +1,10 @@
+#include "fx/mixbus/mix_chain.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "fx/mixbus/mix_chain.h"
 #include "testing/allocation_counter.h"
 #include "testing/signals.h"
 
@@ -18,7 +19,8 @@ struct Stereo {
 };
 
 Stereo noise_pair(std::size_t frames, double amplitude = 0.5) {
-  return {testing_support::noise(frames, 3, amplitude), testing_support::noise(frames, 4, amplitude)};
+  return {testing_support::noise(frames, 3, amplitude),
+          testing_support::noise(frames, 4, amplitude)};
 }
 
 Stereo run(MixChain& chain, const Stereo& in, bool monitored = false) {
@@ -105,7 +107,10 @@ TEST(MixChain, BypassFadesToTheDelayedInputBitForBit) {
 // The stages run by hand in chain order, for comparison with the chain.
 struct HandStages {
   explicit HandStages(const Patch& p)
-      : tone(float(kRate)), contour(float(kRate)), dynamics(float(kRate)), colour(float(kRate)),
+      : tone(float(kRate)),
+        contour(float(kRate)),
+        dynamics(float(kRate)),
+        colour(float(kRate)),
         image(float(kRate)) {
     const ParamValues v = p.to_values();
     tone.apply(v);

@@ -59,8 +59,8 @@ Stereo render(MixChain& chain, const Stereo& in) {
   const std::size_t frames = in.left.size() + kChainLatency;
   for (std::size_t n = 0; n < frames; ++n) {
     const bool inside = n < in.left.size();
-    const StereoFrame f =
-        chain.process({inside ? in.left[n] : 0.0f, inside ? in.right[n] : 0.0f}, n >= kChainLatency);
+    const StereoFrame f = chain.process({inside ? in.left[n] : 0.0f, inside ? in.right[n] : 0.0f},
+                                        n >= kChainLatency);
     if (n >= kChainLatency) {
       out.left.push_back(f.left);
       out.right.push_back(f.right);
@@ -80,9 +80,9 @@ struct Outside {
 };
 
 Outside ffmpeg_reading(const std::filesystem::path& file) {
-  const std::string out = testing_support::checked_output(
-      "ffmpeg -nostats -hide_banner -i " + testing_support::shell_quoted(file) +
-      " -af ebur128=peak=true -f null - 2>&1");
+  const std::string out = testing_support::checked_output("ffmpeg -nostats -hide_banner -i " +
+                                                          testing_support::shell_quoted(file) +
+                                                          " -af ebur128=peak=true -f null - 2>&1");
   const std::string summary = out.substr(out.rfind("Summary:"));
   return {number_after(summary, R"(I:\s+(-?[0-9.]+) LUFS)"),
           number_after(summary, R"(True peak:\s+Peak:\s+(-?[0-9.]+) dBFS)")};
@@ -108,14 +108,18 @@ TEST(MixChainOutsideMeters, LoudnessAndTruePeakAgreeWithFfmpegAndBs1770gain) {
     const char* name;
     Stereo signal;
   } cases[] = {
-      {"997 Hz at -20 dBFS", {testing_support::sine(997, kRate, kFrames, 0.1),
-                              testing_support::sine(997, kRate, kFrames, 0.1)}},
-      {"sines", {testing_support::sine(100, kRate, kFrames, 0.5),
-                 testing_support::sine(5000, kRate, kFrames, 0.2, 1.0)}},
-      {"near-quarter-rate sine", {testing_support::sine(11990, kRate, kFrames, 0.6, 0.7),
-                                  testing_support::sine(11990, kRate, kFrames, 0.6, 0.7)}},
-      {"pink noise", {testing_support::pink_noise(kFrames, 11, 0.1),
-                      testing_support::pink_noise(kFrames, 12, 0.05)}},
+      {"997 Hz at -20 dBFS",
+       {testing_support::sine(997, kRate, kFrames, 0.1),
+        testing_support::sine(997, kRate, kFrames, 0.1)}},
+      {"sines",
+       {testing_support::sine(100, kRate, kFrames, 0.5),
+        testing_support::sine(5000, kRate, kFrames, 0.2, 1.0)}},
+      {"near-quarter-rate sine",
+       {testing_support::sine(11990, kRate, kFrames, 0.6, 0.7),
+        testing_support::sine(11990, kRate, kFrames, 0.6, 0.7)}},
+      {"pink noise",
+       {testing_support::pink_noise(kFrames, 11, 0.1),
+        testing_support::pink_noise(kFrames, 12, 0.05)}},
   };
   testing_support::TempDir dir;
   for (Case& c : cases) {
@@ -129,7 +133,8 @@ TEST(MixChainOutsideMeters, LoudnessAndTruePeakAgreeWithFfmpegAndBs1770gain) {
     write_24_bit_wav(file, c.signal);
 
     const Outside ffmpeg = ffmpeg_reading(file);
-    EXPECT_NEAR(reading[kIntegrated], ffmpeg.integrated, 0.1 + 0.05) << c.name;  // ffmpeg prints 0.1 steps
+    EXPECT_NEAR(reading[kIntegrated], ffmpeg.integrated, 0.1 + 0.05)
+        << c.name;  // ffmpeg prints 0.1 steps
     EXPECT_NEAR(reading[kTruePeak], ffmpeg.true_peak, 0.2 + 0.05) << c.name;
     if (have_bs1770gain) {
       const Outside bs = bs1770gain_reading(file);

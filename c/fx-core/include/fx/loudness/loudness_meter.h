@@ -62,8 +62,8 @@ class LoudnessMeter {
   std::uint32_t pending_frames_ = 0;
   std::array<Hop, kHistory> history_{};  // ring, newest at newest_
   unsigned newest_ = 0;
-  unsigned hops_ = 0;                      // saturates at kHistory
-  std::array<Bin, kBins + 1> tree_{};      // Fenwick tree over bins 1..kBins
+  unsigned hops_ = 0;                  // saturates at kHistory
+  std::array<Bin, kBins + 1> tree_{};  // Fenwick tree over bins 1..kBins
   double gated_energy_ = 0.0;
   std::uint64_t gated_blocks_ = 0;
   float momentary_, short_term_, integrated_;

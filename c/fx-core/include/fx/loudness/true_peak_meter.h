@@ -15,6 +15,8 @@ class TruePeakMeter {
   // Flushes every sample still inside the interpolator.
   static constexpr unsigned kFlushSamples = kTaps - 1;
 
+  TruePeakMeter() noexcept;  // [any thread]
+
   // The largest magnitude (at least 0) of the four points the new sample
   // completes. [audio thread]
   float push(float x) noexcept;

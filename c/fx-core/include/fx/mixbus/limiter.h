@@ -19,14 +19,14 @@ inline constexpr unsigned kLimiterLatency = 3 * kLimiterBlock;  // frames
 // Sanitised on every use: a non-finite field takes the default given here, any
 // other is clamped to the range noted.
 struct LimiterSettings {
-  float gain_db = 0.0f;          // makeup, -24..24
-  float ceiling_db = -1.0f;      // -24..0
-  float release_ms = 75.0f;      // 5..1000
-  float hold_ms = 0.0f;          // 0..200
-  float release_adapt = 0.35f;   // 0..1, release stretching by the average depth
-  float link = 1.0f;             // 0..1, stereo link of the requests
-  float release_link = 1.0f;     // 0..1, link of the two releases
-  float curve = 0.65f;           // 0..1, share of the smooth curve in the in-block ramp
+  float gain_db = 0.0f;         // makeup, -24..24
+  float ceiling_db = -1.0f;     // -24..0
+  float release_ms = 75.0f;     // 5..1000
+  float hold_ms = 0.0f;         // 0..200
+  float release_adapt = 0.35f;  // 0..1, release stretching by the average depth
+  float link = 1.0f;            // 0..1, stereo link of the requests
+  float release_link = 1.0f;    // 0..1, link of the two releases
+  float curve = 0.65f;          // 0..1, share of the smooth curve in the in-block ramp
 
   LimiterSettings sanitized() const noexcept;
   friend bool operator==(const LimiterSettings&, const LimiterSettings&) = default;

@@ -27,22 +27,22 @@ enum class ListenMode : std::uint8_t { Normal, Mono, Side, Difference };
 
 // Indices of the 16 meter values.
 enum MeterValue : unsigned {
-  kInputPeakLeft,       // dBFS, floor -120 (the dry input, before Input gain)
-  kInputPeakRight,      // dBFS
-  kOutputPeakLeft,      // dBFS
-  kOutputPeakRight,     // dBFS
-  kTruePeak,            // dBTP, largest since the last meter reset
-  kMomentary,           // LUFS, at least -120
-  kShortTerm,           // LUFS
-  kIntegrated,          // LUFS
-  kCorrelation,         // -1..1
-  kLevelMatch,          // dB
-  kCompressorReduction, // dB, positive = reduction
-  kDetectorLevel,       // dBFS RMS, floor -120
-  kLimiterReduction,    // dB
-  kBassReduction,       // dB, Contour bands
-  kLowMidReduction,     // dB
-  kHarshnessReduction,  // dB
+  kInputPeakLeft,        // dBFS, floor -120 (the dry input, before Input gain)
+  kInputPeakRight,       // dBFS
+  kOutputPeakLeft,       // dBFS
+  kOutputPeakRight,      // dBFS
+  kTruePeak,             // dBTP, largest since the last meter reset
+  kMomentary,            // LUFS, at least -120
+  kShortTerm,            // LUFS
+  kIntegrated,           // LUFS
+  kCorrelation,          // -1..1
+  kLevelMatch,           // dB
+  kCompressorReduction,  // dB, positive = reduction
+  kDetectorLevel,        // dBFS RMS, floor -120
+  kLimiterReduction,     // dB
+  kBassReduction,        // dB, Contour bands
+  kLowMidReduction,      // dB
+  kHarshnessReduction,   // dB
   kMeterValueCount,
 };
 
@@ -90,8 +90,8 @@ class MixChain {
   // chain waits for sound again. [audio thread]
   void reset() noexcept;
 
-  MeterReading meter_reading() const noexcept;        // [audio thread]
-  GainReduction gain_reduction() const noexcept;      // [audio thread]
+  MeterReading meter_reading() const noexcept;    // [audio thread]
+  GainReduction gain_reduction() const noexcept;  // [audio thread]
   // Flushes the true-peak interpolators (the end of a render) and reads. [audio thread]
   MeterReading finish_meters() noexcept;
   // Loudness, true peak, peaks and correlation start again. [audio thread]

@@ -136,6 +136,7 @@ StereoFrame MixChain::process(StereoFrame in, bool metering) noexcept {
   if (!started_) {
     if (silent(in.left) && silent(in.right)) {
       last_output_ = {};
+      stage_level_ = 0.0f;
       if (metering) update_meters({}, {});
       return {};
     }
@@ -169,6 +170,7 @@ StereoFrame MixChain::process(StereoFrame in, bool metering) noexcept {
   StereoFrame x{tone_.process(0, dry.left * input_gain_),
                 tone_.process(1, dry.right * input_gain_)};
   x = dynamics_.process(contour_.process(x));
+  stage_level_ = detail::louder(std::abs(x.left), std::abs(x.right));
 
   delayed_gr_ = meter_ring_[ring_index_];
   meter_ring_[ring_index_] = {dynamics_.mixed_gain(), dynamics_.mean_square(),
@@ -313,6 +315,7 @@ void MixChain::reset() noexcept {
   meter_ring_.fill({});
   ring_index_ = 0;
   delayed_dry_ = last_output_ = {};
+  stage_level_ = 0.0f;
   delayed_gr_ = {};
   reset_meters();
   for (auto& f : match_filters_) f.reset();

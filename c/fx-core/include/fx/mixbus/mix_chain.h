@@ -103,6 +103,11 @@ class MixChain {
   const ParamSmoother& smoother() const noexcept { return smoother_; }
   const Limiter& limiter() const noexcept { return limiter_; }
   StereoFrame last_output() const noexcept { return last_output_; }
+  // The dry input that left the delay with the last output (before Input gain).
+  StereoFrame delayed_dry() const noexcept { return delayed_dry_; }
+  // max(|L|, |R|) at the Colour stage's input in the last frame: the level the
+  // saturation view places on its curve (0 while the chain waits for sound).
+  float stage_level() const noexcept { return stage_level_; }
 
  private:
   // Stage values per frame for the meters, read 384 frames later with the audio.
@@ -138,6 +143,7 @@ class MixChain {
   unsigned ring_index_ = 0;
   StereoFrame delayed_dry_{};
   StereoFrame last_output_{};
+  float stage_level_ = 0.0f;
   MeterRecord delayed_gr_{};
 
   float bypass_fade_ = 0.0f, limiter_fade_ = 0.0f;

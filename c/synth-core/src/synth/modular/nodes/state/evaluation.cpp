@@ -326,15 +326,18 @@ std::optional<RenderFaultCause> NodeState::process_wide_frame(
         std::fill(out.begin(), out.end(), 0.0);
         return fault;
       }
-    } else {
-      run_binary32(narrow_in, changed, narrow_performance, clock_connected, rate, narrow_out);
+      // A checked source writes only its first output: widened and disciplined in one pass.
+      constexpr double kLimit = kOutputLimit;
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        const double v = static_cast<double>(narrow_out[i]);
+        out[i] = std::isfinite(v) ? std::clamp(v, -kLimit, kLimit) : 0.0;
+      }
+      return std::nullopt;
     }
-    // Widened and disciplined in one pass.
-    constexpr double kLimit = kOutputLimit;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      const double v = static_cast<double>(narrow_out[i]);
-      out[i] = std::isfinite(v) ? std::clamp(v, -kLimit, kLimit) : 0.0;
-    }
+    run_binary32(narrow_in, changed, narrow_performance, clock_connected, rate, narrow_out);
+    // run_binary32 leaves every output disciplined (finite, within the limit), which
+    // widening keeps: the binary64 discipline would change nothing.
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<double>(narrow_out[i]);
     return std::nullopt;
   }
   discipline(out);

@@ -287,8 +287,7 @@ template <bool History>
 WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool checked) noexcept {
   const Program& p = *program_;
   const CompiledLayout& layout = p.layout;
-  std::array<double, 4> signals{};
-  for (std::size_t j = 0; j < 4; ++j) signals[j] = pitch_.performance64.next(j);
+  const std::array<double, 4> signals = pitch_.performance64.next_four();
   const double tuning = pitch_.tuning_value();
   if (tuning == 0.0 && pitch_.tuning_setpoint == 0.0 && equal_tempered_)
     pitch_.tuning_active = false;

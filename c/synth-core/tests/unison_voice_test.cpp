@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -156,7 +157,7 @@ TEST(UnisonVoice, CopiesRenderAlikeWithoutAllocating) {
 }
 
 // Controls that change from sample to sample, some not finite, play exactly as their
-// sanitized values would: the voice must notice every change, not only the first.
+// sanitized values would, and the oscillators follow each change.
 TEST(UnisonVoice, ChangingControlsPlayAsTheirSanitizedValues) {
   constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
   struct Step {
@@ -182,6 +183,12 @@ TEST(UnisonVoice, ChangingControlsPlayAsTheirSanitizedValues) {
     const UnisonFrame x = given.render_sample(330.0f, 0.0f, 0.0f, a, o);
     const UnisonFrame y = clean.render_sample(330.0f, 0.0f, 0.0f, b, o);
     ASSERT_TRUE(x.left == y.left && x.right == y.right && x.outputs == y.outputs) << n;
+    // And both follow this sample's values, not the first ones they were given.
+    for (const UnisonOscillator& osc : given.oscillators()) {
+      ASSERT_EQ(osc.detune_cents, static_cast<double>(s.clean_detune) * osc.spread) << n;
+      ASSERT_EQ(osc.pan, std::clamp(osc.spread * static_cast<double>(s.clean_spread), -1.0, 1.0))
+          << n;
+    }
   }
 }
 

@@ -116,6 +116,40 @@ namespace {
 // Outputs side by side: one running sum per output, each in its own tap order.
 constexpr std::size_t kLanes = 8;  // the eight sums written out below
 
+// n outputs whose newest inputs lie two apart from `newest` on: output r starts at
+// start(newest + 2 r) and adds newest[2 r - step j] x taps[j] for j in order, eight
+// outputs at a time.
+template <typename Start>
+void running_sums(const float* newest, std::size_t n, std::ptrdiff_t step, const float* taps,
+                  std::size_t tap_count, Start start, float* outputs) noexcept {
+  std::size_t r = 0;
+  for (; r + kLanes <= n; r += kLanes) {
+    const float* at = newest + 2 * r;
+    float a[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) a[l] = start(at + 2 * l);
+    for (std::size_t j = 0; j < tap_count; ++j) {
+      const float t = taps[j];
+      const float* v = at - step * static_cast<std::ptrdiff_t>(j);
+      a[0] = v[0] * t + a[0];
+      a[1] = v[2] * t + a[1];
+      a[2] = v[4] * t + a[2];
+      a[3] = v[6] * t + a[3];
+      a[4] = v[8] * t + a[4];
+      a[5] = v[10] * t + a[5];
+      a[6] = v[12] * t + a[6];
+      a[7] = v[14] * t + a[7];
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) outputs[r + l] = a[l];
+  }
+  for (; r < n; ++r) {
+    const float* at = newest + 2 * r;
+    float acc = start(at);
+    for (std::size_t j = 0; j < tap_count; ++j)
+      acc = at[-step * static_cast<std::ptrdiff_t>(j)] * taps[j] + acc;
+    outputs[r] = acc;
+  }
+}
+
 // The half-band outputs at every second of `fresh` new inputs pushed behind the ring's
 // newest slot, as halfband_output after each second push; the ring takes the inputs.
 void halfband_block(GraphReturnStage& s, const float* fresh, std::size_t count,
@@ -126,35 +160,10 @@ void halfband_block(GraphReturnStage& s, const float* fresh, std::size_t count,
   const std::uint64_t p = s.halfband_position;
   for (std::size_t j = 0; j < kHistory; ++j) x[j] = s.halfband_ring[(p - (kHistory - 1) + j) & 63];
   for (std::size_t t = 0; t < count; ++t) x[kHistory + t] = fresh[t];
-  const std::size_t n = count / 2;
-  // Output r's newest slot is x[kHistory - 1 + 2 (r + 1)].
-  std::size_t r = 0;
-  for (; r + kLanes <= n; r += kLanes) {
-    // Eight outputs two slots apart: lane l reads at[2 l - 2 i].
-    const float* at = x + kHistory - 1 + 2 * (r + 1);
-    float a[kLanes];
-    for (std::size_t l = 0; l < kLanes; ++l) a[l] = 0.5f * at[2 * l - 23];
-    for (std::size_t i = 0; i < kHalfbandTaps; ++i) {
-      const float tap = s.halfband_taps[i];
-      const float* v = at - 2 * static_cast<std::ptrdiff_t>(i);
-      a[0] = v[0] * tap + a[0];
-      a[1] = v[2] * tap + a[1];
-      a[2] = v[4] * tap + a[2];
-      a[3] = v[6] * tap + a[3];
-      a[4] = v[8] * tap + a[4];
-      a[5] = v[10] * tap + a[5];
-      a[6] = v[12] * tap + a[6];
-      a[7] = v[14] * tap + a[7];
-    }
-    for (std::size_t l = 0; l < kLanes; ++l) outputs[r + l] = a[l];
-  }
-  for (; r < n; ++r) {
-    const float* newest = x + kHistory - 1 + 2 * (r + 1);
-    float acc = 0.5f * newest[-23];
-    for (std::size_t i = 0; i < kHalfbandTaps; ++i)
-      acc = newest[-2 * static_cast<std::ptrdiff_t>(i)] * s.halfband_taps[i] + acc;
-    outputs[r] = acc;
-  }
+  // The first output's newest slot is two past the ring's.
+  running_sums(
+      x + kHistory + 1, count / 2, 2, s.halfband_taps.data(), kHalfbandTaps,
+      [](const float* at) { return 0.5f * at[-23]; }, outputs);
   for (std::size_t t = 0; t < count; ++t) s.halfband_ring[(p + 1 + t) & 63] = fresh[t];
   s.halfband_position = p + count;
 }
@@ -171,35 +180,10 @@ void lowpass_block(GraphReturnStage& s, const float* fresh, std::size_t count,
   const std::uint64_t q = s.lowpass_position;
   for (std::size_t j = 0; j < history; ++j) x[j] = s.lowpass_ring[(q - (history - 1) + j) & 127];
   for (std::size_t t = 0; t < count; ++t) x[history + t] = fresh[t];
-  const float* tap = s.lowpass_taps.data();
-  const std::size_t n = count / 2;
-  // Output r's newest input is x[history - 1 + 2 (r + 1)].
-  std::size_t r = 0;
-  for (; r + kLanes <= n; r += kLanes) {
-    // Eight outputs two inputs apart: lane l reads at[2 l - j].
-    const float* at = x + history - 1 + 2 * (r + 1);
-    float a[kLanes] = {};
-    for (std::size_t j = 0; j < taps; ++j) {
-      const float t = tap[j];
-      const float* v = at - static_cast<std::ptrdiff_t>(j);
-      a[0] = v[0] * t + a[0];
-      a[1] = v[2] * t + a[1];
-      a[2] = v[4] * t + a[2];
-      a[3] = v[6] * t + a[3];
-      a[4] = v[8] * t + a[4];
-      a[5] = v[10] * t + a[5];
-      a[6] = v[12] * t + a[6];
-      a[7] = v[14] * t + a[7];
-    }
-    for (std::size_t l = 0; l < kLanes; ++l) outputs[r + l] = a[l];
-  }
-  for (; r < n; ++r) {
-    const float* newest = x + history - 1 + 2 * (r + 1);
-    float acc = 0.0f;
-    for (std::size_t j = 0; j < taps; ++j)
-      acc = newest[-static_cast<std::ptrdiff_t>(j)] * tap[j] + acc;
-    outputs[r] = acc;
-  }
+  // The first output's newest input is the second new one.
+  running_sums(
+      x + history + 1, count / 2, 1, s.lowpass_taps.data(), taps, [](const float*) { return 0.0f; },
+      outputs);
   for (std::size_t t = 0; t < count; ++t) s.lowpass_ring[(q + 1 + t) & 127] = fresh[t];
   s.lowpass_position = q + count;
 }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 #include "synth/node_state.h"
@@ -35,10 +36,16 @@ void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
   out[0] = s * static_cast<double>(c[3]);
 }
 
+// Finite values clamped to the limit, the others 0; written without branches (the same
+// values as isfinite and std::clamp) so that a node's outputs are disciplined a vector
+// at a time.
 template <typename T>
 void discipline(std::span<T> outputs) noexcept {
-  for (T& v : outputs)
-    v = std::isfinite(v) ? std::clamp(v, T(-kOutputLimit), T(kOutputLimit)) : T(0);
+  constexpr T kLimit = T(kOutputLimit);
+  for (T& v : outputs) {
+    const T clamped = v < -kLimit ? -kLimit : (kLimit < v ? kLimit : v);
+    v = std::fabs(v) <= std::numeric_limits<T>::max() ? clamped : T(0);
+  }
 }
 
 // Whether process_wide_frame runs the node in binary64 itself (the cases it switches

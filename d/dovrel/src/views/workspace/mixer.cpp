@@ -6,6 +6,7 @@
 
 #include "ostrel/components/select.h"
 #include "ostrel/studio/mixer_strip/widget.h"
+#include "state/bounded_value.h"
 #include "ui/area.h"
 #include "ui/containers.h"
 #include "ui/context.h"
@@ -131,12 +132,8 @@ void strip_commands(MixerChannel channel, float gain, StripFlags flags, ActionLi
 }
 
 float widest_label_width(const ui::Ui& ui, std::span<const std::string_view> labels) {
-  const ui::FontId font{13.0f, "proportional"};
-  float widest = 0;
-  for (const std::string_view label : labels)
-    widest = std::max(
-        widest, ui.ctx().layout_text(std::string(label), font, ui::Color32::white(), INFINITY)->size.x);
-  return widest;
+  return widest_label_width(ui.ctx(), labels, ui::FontId{13.0f, "proportional"},
+                            ui::Color32::white(), 0.0f);
 }
 
 StripFlags mixer_strip_body(ui::Ui& ui, bool available, std::uint8_t slot,

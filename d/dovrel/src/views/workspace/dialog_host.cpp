@@ -19,12 +19,18 @@ bool chord_symbol_entry(ui::Ui& ui, std::string& chord, const ostrel::Catalog& c
           .desired_width(width)
           .label(std::string(catalog.text("harmony.edit")))
           .show(ui);
-  // Enter leaves the field; leaving it any other way (a click elsewhere) applies nothing.
-  bool applied = field.response.lost_focus &&
-                 (field.enter_pressed || ui.ctx().input().key_pressed(ui::Key::enter));
+  // Enter in the field applies (the kit's editor keeps its focus on Enter); leaving the
+  // field any other way, a click elsewhere, applies nothing.
+  bool applied = field.enter_pressed;
   const ostrel::Theme& theme = ostrel::Theme::for_ui(ui);
-  ostrel::text_block(ui, catalog.text("harmony.entry_hint"), ui::FontId{12.0f, "proportional"},
-                     theme.text_muted, width);
+  const std::string_view hint = catalog.text("harmony.entry_hint");
+  ostrel::text_block(ui, hint, ui::FontId{12.0f, "proportional"}, theme.text_muted, width)
+      .widget_info([&] {
+        ui::WidgetInfo info;
+        info.kind = ui::Role::label;
+        info.label = std::string(hint);
+        return info;
+      });
   if (!applied)
     applied = ostrel::Button::ghost(std::string(catalog.text("action.apply")))
                   .size(ostrel::ButtonSize::Small)

@@ -344,5 +344,59 @@ TEST(Menus, ProofSheetsInEveryLanguage) {
   }
 }
 
+// Each popup's rows are laid out at one width: at least 232 points, else the widest
+// row the kit remembered for that menu, from the frame it opens in.
+TEST(Menus, PopupsOpenAtLeast232WideAndAtTheirWidestRow) {
+  const auto row_widths = [](const Bar& bar, std::string_view first, std::string_view last) {
+    std::vector<float> widths;
+    bool in = false;
+    for (const ui::AccessNode& n : bar.h.output().accessibility->nodes) {
+      if (n.role != ui::Role::menu_item) continue;
+      in = in || n.label == first;
+      if (in) widths.push_back(n.bounds.width());
+      if (n.label == last) break;
+    }
+    return widths;
+  };
+  Bar bar;
+  bar.frame();
+  bar.click("Help");
+  const std::vector<float> help = row_widths(bar, "Keyboard shortcuts", "About Dovrel");
+  ASSERT_EQ(help.size(), 2u);
+  for (const float w : help) EXPECT_FLOAT_EQ(w, 232.0f);
+  bar.click("Help");
+
+  bar.click("File");  // "Open keyboard recording or stem…" is wider than 232
+  const std::vector<float> file = row_widths(bar, "New score", "Settings");
+  ASSERT_EQ(file.size(), 12u);
+  EXPECT_GT(file[0], 240.0f);
+  for (const float w : file) EXPECT_FLOAT_EQ(w, file[0]);
+  bar.click("File");
+  // Reopened: the first frame already has the remembered width.
+  bar.h.click_at(bar.h.access_node_by_label("File")->bounds.center());
+  bar.frame();
+  const std::vector<float> again = row_widths(bar, "New score", "Settings");
+  ASSERT_EQ(again.size(), 12u);
+  for (const float w : again) EXPECT_FLOAT_EQ(w, file[0]);
+}
+
+TEST(Menus, TopLevelOrderInEveryLanguage) {
+  constexpr std::array<std::string_view, 5> kMenus{"menu.file", "menu.edit", "menu.playback",
+                                                   "menu.view", "menu.help"};
+  for (std::uint8_t l = 0; l < ostrel::Language::kCount; ++l) {
+    Bar bar;
+    bar.w.state.language = *ostrel::Language::from_byte(l);
+    bar.frame();
+    float left = -1;
+    for (const std::string_view key : kMenus) {
+      const ui::AccessNode* n =
+          bar.h.access_node_by_label(dovrel_text(bar.w.state.language, key));
+      ASSERT_NE(n, nullptr) << int(l) << " " << key;
+      EXPECT_GT(n->bounds.min.x, left) << int(l) << " " << key;
+      left = n->bounds.min.x;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dovrel

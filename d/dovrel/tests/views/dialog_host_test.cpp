@@ -7,9 +7,6 @@
 
 #include <vector>
 
-#include "ostrel/fonts/fonts.h"
-#include "ui/harness.h"
-#include "ui/text_engine.h"
 #include "views/workspace/catalog.h"
 #include "views/workspace/theme.h"
 #include "workspace_fixture.h"
@@ -19,12 +16,8 @@ namespace {
 
 using Tag = WorkspaceAction::Tag;
 
-struct Dialogs {
-  Dialogs() : h({900, 600}), w(Project("chords")) {
-    h.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());
-    ostrel::register_fonts(h.ctx());
-    h.ctx().enable_accessibility(true);
-  }
+struct Dialogs : testing::ViewHarness {
+  Dialogs() : ViewHarness({900, 600}), w(Project("chords")) {}
   const ActionList& frame() {
     actions.clear();
     h.step([&](ui::Ui& ui) {
@@ -38,20 +31,12 @@ struct Dialogs {
     w.state.chord_edit = ChordEdit{1920, std::move(chord)};
     for (int i = 0; i < 30; ++i) frame();
   }
-  const ui::AccessNode* node(std::string_view label) const {
-    return h.access_node_by_label(label);
-  }
   void click_field() {
     for (const ui::AccessNode& n : h.output().accessibility->nodes)
       if (n.role == ui::Role::text_field) return h.click_at(n.bounds.center());
     ADD_FAILURE() << "no chord field";
   }
-  void click(std::string_view label) {
-    const ui::AccessNode* n = node(label);
-    ASSERT_NE(n, nullptr) << label;
-    h.click_at(n->bounds.center());
-  }
-  ui::Harness h;
+  void click(std::string_view label) { press(label); }
   testing::Workspace w;
   ActionList actions;
 };
@@ -127,15 +112,12 @@ TEST(ChordDialog, TextsFollowTheLanguageWithEnglishForAMissingKey) {
         if (e.key != "action.apply") german.push_back(e);
   const ostrel::CatalogTranslation table{german, ostrel::Language::German};
   const ostrel::Catalog catalog{dovrel_words_english(), {&table, 1}, ostrel::Language::German};
-  ui::Harness h({400, 300});
-  h.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());
-  ostrel::register_fonts(h.ctx());
-  h.ctx().enable_accessibility(true);
+  testing::ViewHarness entry({400, 300});
   std::string chord;
-  h.step([&](ui::Ui& ui) { EXPECT_FALSE(chord_symbol_entry(ui, chord, catalog)); });
-  EXPECT_NE(h.access_node_by_label("Apply"), nullptr);
-  EXPECT_NE(h.access_node_by_label("Verwenden Sie ein Akkordsymbol wie Am7 oder G/B. Leeren Sie "
-                                   "das Feld, um ihn zu entfernen."),
+  entry.h.step([&](ui::Ui& ui) { EXPECT_FALSE(chord_symbol_entry(ui, chord, catalog)); });
+  EXPECT_NE(entry.node("Apply"), nullptr);
+  EXPECT_NE(entry.node("Verwenden Sie ein Akkordsymbol wie Am7 oder G/B. Leeren Sie "
+                       "das Feld, um ihn zu entfernen."),
             nullptr);
 }
 

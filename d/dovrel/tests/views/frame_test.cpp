@@ -49,8 +49,9 @@ struct Frame {
   ostrel::testing::FramePixels picture(const std::string& name) {
     ui::FrameOutput o = h.output();
     o.textures.set = textures;
-    const auto px = ostrel::testing::render_frame_pixels(
-        o, static_cast<std::uint32_t>(size.x), static_cast<std::uint32_t>(size.y), theme.background);
+    const auto px =
+        ostrel::testing::render_frame_pixels(o, static_cast<std::uint32_t>(size.x),
+                                             static_cast<std::uint32_t>(size.y), theme.background);
     EXPECT_TRUE(ostrel::testing::write_frame_png(px, name)) << name;
     return px;
   }
@@ -87,8 +88,10 @@ struct Frame {
 // Distinct colours inside `rect`: a drawn bar has many, an empty one a few.
 std::size_t colours_in(const ostrel::testing::FramePixels& px, ui::Rect rect) {
   std::set<std::uint32_t> seen;
-  for (auto y = static_cast<std::uint32_t>(rect.min.y); y < static_cast<std::uint32_t>(rect.max.y); ++y)
-    for (auto x = static_cast<std::uint32_t>(rect.min.x); x < static_cast<std::uint32_t>(rect.max.x); ++x) {
+  for (auto y = static_cast<std::uint32_t>(rect.min.y); y < static_cast<std::uint32_t>(rect.max.y);
+       ++y)
+    for (auto x = static_cast<std::uint32_t>(rect.min.x);
+         x < static_cast<std::uint32_t>(rect.max.x); ++x) {
       const auto c = px.at(x, y);
       seen.insert(std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2]);
     }
@@ -151,8 +154,9 @@ TEST(WorkspaceFrame, PicturesOfTheTopBarTheChordDialogAndTheNoteActions) {
     std::vector<const char*> shown;
   };
   const Case cases[] = {
-      {{1200, 700}, {"Play", "Stop", "Go to start", "Bar 01", "120 BPM · 4/4", "00:00.0 / 00:16.0",
-                     "Capture", "Retranscribe"}},
+      {{1200, 700},
+       {"Play", "Stop", "Go to start", "Bar 01", "120 BPM · 4/4", "00:00.0 / 00:16.0", "Capture",
+        "Retranscribe"}},
       {{700, 500}, {"Play", "Go to start", "120 BPM", "Capture"}},
   };
   for (const Case& c : cases) {

@@ -91,8 +91,8 @@ TEST(NoteActions, EachButtonPushesItsOneAction) {
   audition.tag = Tag::AuditionNote;
   audition.pitch = 60;
   audition.velocity = 90;
-  for (const Case& c : {Case{"Close", close}, Case{"Delete", remove},
-                        Case{"Audition note", audition}}) {
+  for (const Case& c :
+       {Case{"Close", close}, Case{"Delete", remove}, Case{"Audition note", audition}}) {
     Controls k;
     k.frame();
     EXPECT_TRUE(k.actions.empty());
@@ -106,8 +106,8 @@ TEST(NoteActions, TextsFollowTheLanguage) {
   Controls k;
   k.language = ostrel::Language::German;
   k.frame();
-  for (const char* key : {"action.close", "action.delete", "note.audition", "view.keyboard",
-                          "harmony.on_score"}) {
+  for (const char* key :
+       {"action.close", "action.delete", "note.audition", "view.keyboard", "harmony.on_score"}) {
     const std::string_view german = dovrel_text(ostrel::Language::German, key);
     EXPECT_NE(german, dovrel_text(ostrel::Language::English, key)) << key;
     EXPECT_NE(k.h.access_node_by_label(german), nullptr) << key;

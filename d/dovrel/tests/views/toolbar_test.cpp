@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "ostrel/fonts/fonts.h"
-#include "ui/harness.h"
-#include "ui/text_engine.h"
 #include "views/workspace/catalog.h"
 #include "views/workspace/theme.h"
 #include "workspace_fixture.h"
@@ -25,19 +22,16 @@ Project song() {
   Project p("bar");
   p.clock = Clock::with_tempo(96.0f, 3, 4);
   for (std::uint8_t i = 0; i < 3; ++i)
-    p.push_note({.start = i * 960u, .end = i * 960u + 960, .pitch = std::uint8_t(60 + i),
-                 .velocity = 90});
+    p.push_note(
+        {.start = i * 960u, .end = i * 960u + 960, .pitch = std::uint8_t(60 + i), .velocity = 90});
   p.end_tick = 960u * 3 * 8;
   p.normalize();
   return p;
 }
 
-struct Bar {
-  explicit Bar(Project project, float width = 1200) : h({width, 240}), w(std::move(project)) {
-    h.ctx().set_text_layouter(std::make_shared<ui::TextEngine>());
-    ostrel::register_fonts(h.ctx());
-    h.ctx().enable_accessibility(true);
-  }
+struct Bar : testing::ViewHarness {
+  explicit Bar(Project project, float width = 1200)
+      : ViewHarness({width, 240}), w(std::move(project)) {}
   const ActionList& frame() {
     actions.clear();
     h.step([&](ui::Ui& ui) {
@@ -46,14 +40,9 @@ struct Bar {
     });
     return actions;
   }
-  const ui::AccessNode* node(std::string_view label) const {
-    return h.access_node_by_label(label);
-  }
-  // Clicks the control and draws the two frames the click takes.
+  // Clicks the control and draws the frame that sees the click.
   void click(std::string_view label) {
-    const ui::AccessNode* n = node(label);
-    ASSERT_NE(n, nullptr) << label;
-    h.click_at(n->bounds.center());
+    press(label);
     frame();
   }
   bool has_text(std::string_view text) const {
@@ -61,7 +50,6 @@ struct Bar {
       if (n.label == text || n.value == text) return true;
     return false;
   }
-  ui::Harness h;
   testing::Workspace w;
   ActionList actions;
 };
@@ -73,14 +61,23 @@ TEST(TransportBar, EnabledControlsFollowTheJobTheNotesAndTheStem) {
     std::vector<std::string> enabled, disabled;
   };
   const std::vector<Case> cases = {
-      {"idle", false, true, true,
+      {"idle",
+       false,
+       true,
+       true,
        {"Play", "Stop", "Go to start", "Export MIDI…", "Follow score", "Toggle Piano Roll", "Redo",
         "Undo", "Quantize", "Retranscribe", "Capture"},
        {}},
-      {"busy", true, true, true,
+      {"busy",
+       true,
+       true,
+       true,
        {"Play", "Follow score", "Toggle Piano Roll"},
        {"Export MIDI…", "Redo", "Undo", "Quantize", "Retranscribe", "Capture"}},
-      {"empty", false, false, true,
+      {"empty",
+       false,
+       false,
+       true,
        {"Follow score", "Toggle Piano Roll", "Transcribe Track", "Capture"},
        {"Play", "Stop", "Go to start", "Export MIDI…", "Quantize"}},
       {"no stem", false, true, false, {"Capture"}, {"Transcribe Track"}},
@@ -172,9 +169,9 @@ TEST(TransportBar, ReadoutTextsAtTheEdges) {
     std::string bar, time;
   };
   // Before the start and past the end: bar 1 (no bar holds a time past the end).
-  for (const Case& c : {Case{-2, "Bar 01", "00:00.0 / 00:15.0"},
-                        Case{0, "Bar 01", "00:00.0 / 00:15.0"},
-                        Case{100, "Bar 01", "01:40.0 / 00:15.0"}}) {
+  for (const Case& c :
+       {Case{-2, "Bar 01", "00:00.0 / 00:15.0"}, Case{0, "Bar 01", "00:00.0 / 00:15.0"},
+        Case{100, "Bar 01", "01:40.0 / 00:15.0"}}) {
     w.frame.playhead_seconds = c.seconds;
     const PlayheadReadout r = playhead_readout(w.frame, en, wide);
     EXPECT_EQ(r.bar, c.bar) << c.seconds;
@@ -198,9 +195,9 @@ TEST(TransportBar, GridSelectSetsTheChosenGrid) {
     p.grid = c.project;
     Bar bar(std::move(p));
     bar.frame();
-    const std::string shown = c.project == Grid::Eighth       ? "1/8"
-                              : c.project == Grid::Triplet    ? "1/16T"
-                              : "1/16";
+    const std::string shown = c.project == Grid::Eighth    ? "1/8"
+                              : c.project == Grid::Triplet ? "1/16T"
+                                                           : "1/16";
     ASSERT_TRUE(bar.has_text(shown)) << c.pick;
     bar.click(shown);
     bar.frame();

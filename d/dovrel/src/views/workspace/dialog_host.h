@@ -26,7 +26,7 @@ bool chord_symbol_entry(ui::Ui& ui, std::string& chord, const ostrel::Catalog& c
 // The chord dialog "dvk-chord-edit" (330 points) while `state.chord_edit` is present:
 // applied pushes SetChord at its tick with the text and closes it; Escape or the
 // backdrop closes it without an edit. Then the about and shortcuts dialogs.
-void show_workspace_dialogs(ui::Context& ctx, const WorkspaceFrameInput& frame,
-                            EditorState& state, ActionList& actions);
+void show_workspace_dialogs(ui::Context& ctx, const WorkspaceFrameInput& frame, EditorState& state,
+                            ActionList& actions);
 
 }  // namespace dovrel

@@ -21,17 +21,22 @@ using Tag = WorkspaceAction::Tag;
 constexpr float kStripSpacing = 4;
 constexpr std::size_t kStripCount = 5;
 
-constexpr std::array<ListenPreset, 5> kPresetOrder{
-    ListenPreset::Recording, ListenPreset::Backing, ListenPreset::BackingAndScore,
-    ListenPreset::Stem, ListenPreset::Score};
+constexpr std::array<ListenPreset, 5> kPresetOrder{ListenPreset::Recording, ListenPreset::Backing,
+                                                   ListenPreset::BackingAndScore,
+                                                   ListenPreset::Stem, ListenPreset::Score};
 
 std::string_view preset_key(ListenPreset preset) {
   switch (preset) {
-    case ListenPreset::Recording: return "mixer.original";
-    case ListenPreset::Stem: return "mixer.isolated";
-    case ListenPreset::Backing: return "mixer.preset_backing";
-    case ListenPreset::BackingAndScore: return "mixer.backing_keys";
-    case ListenPreset::Score: break;
+    case ListenPreset::Recording:
+      return "mixer.original";
+    case ListenPreset::Stem:
+      return "mixer.isolated";
+    case ListenPreset::Backing:
+      return "mixer.preset_backing";
+    case ListenPreset::BackingAndScore:
+      return "mixer.backing_keys";
+    case ListenPreset::Score:
+      break;
   }
   return "mixer.score";
 }
@@ -46,7 +51,9 @@ WorkspaceAction action(Tag tag, std::uint8_t kind = 0) {
   return a;
 }
 
-bool has_notes(const Session& session) { return !session.project().notes.empty(); }
+bool has_notes(const Session& session) {
+  return !session.project().notes.empty();
+}
 
 }  // namespace
 
@@ -56,11 +63,16 @@ bool session_separated(const Session& session) {
 
 bool listen_preset_available(const Session& session, ListenPreset preset) {
   switch (preset) {
-    case ListenPreset::Recording: return session.track(0) != nullptr;
-    case ListenPreset::Stem: return session.track(1) != nullptr;
-    case ListenPreset::Backing: return session.track(2) != nullptr;
-    case ListenPreset::BackingAndScore: return has_notes(session) && session.track(2) != nullptr;
-    case ListenPreset::Score: return has_notes(session);
+    case ListenPreset::Recording:
+      return session.track(0) != nullptr;
+    case ListenPreset::Stem:
+      return session.track(1) != nullptr;
+    case ListenPreset::Backing:
+      return session.track(2) != nullptr;
+    case ListenPreset::BackingAndScore:
+      return has_notes(session) && session.track(2) != nullptr;
+    case ListenPreset::Score:
+      return has_notes(session);
   }
   return false;
 }
@@ -89,10 +101,12 @@ ChannelLook channel_look(const Session& session, const ostrel::Theme& theme, Mix
     case MixerChannel::Backing:
       return {"mixer.backing", theme.success, session.track(2) != nullptr};
     case MixerChannel::Score:
-      return {"mixer.ch_score",
-              theme.dark ? ui::Color32::from_rgb(112, 168, 226) : ui::Color32::from_rgb(46, 108, 178),
-              has_notes(session)};
-    case MixerChannel::Click: break;
+      return {
+          "mixer.ch_score",
+          theme.dark ? ui::Color32::from_rgb(112, 168, 226) : ui::Color32::from_rgb(46, 108, 178),
+          has_notes(session)};
+    case MixerChannel::Click:
+      break;
   }
   return {"mixer.click", theme.text_muted, session.has_content()};
 }
@@ -100,8 +114,9 @@ ChannelLook channel_look(const Session& session, const ostrel::Theme& theme, Mix
 float channel_meter_level(const WorkspaceFrameInput& frame, MixerChannel channel) {
   if (!frame.mix.playing) return 0;
   const auto c = static_cast<std::uint8_t>(channel);
-  const float envelope =
-      frame.channel_levels != nullptr ? level_at(*frame.channel_levels, c, frame.playhead_seconds) : 0;
+  const float envelope = frame.channel_levels != nullptr
+                             ? level_at(*frame.channel_levels, c, frame.playhead_seconds)
+                             : 0;
   return envelope * frame.mix.effective_gain(c);
 }
 
@@ -170,7 +185,8 @@ void listen_preset_row(ui::Ui& ui, const WorkspaceFrameInput& frame, const Edito
                              .width(ui.available_size().x)
                              .show(ui, selected, presets.segments);
   if (r.changed && selected < presets.presets.size())
-    commands.push_back(action(Tag::ApplyListenPreset, static_cast<std::uint8_t>(presets.presets[selected])));
+    commands.push_back(
+        action(Tag::ApplyListenPreset, static_cast<std::uint8_t>(presets.presets[selected])));
   ui::show_tooltip_text(r, catalog.text("mixer.preset_hint"));
 }
 
@@ -181,9 +197,9 @@ void mixer_channel_strip(ui::Ui& ui, const WorkspaceFrameInput& frame, const Edi
   const ChannelLook look = channel_look(*frame.session, theme, channel);
   const auto c = static_cast<std::uint8_t>(channel);
   float gain = frame.mix.gains[c];
-  const StripFlags flags =
-      mixer_strip_body(ui, look.available, c, catalog, look.label_key, gain, size, look.colour,
-                       channel_meter_level(frame, channel), channel == MixerChannel::Click, frame.mix);
+  const StripFlags flags = mixer_strip_body(ui, look.available, c, catalog, look.label_key, gain,
+                                            size, look.colour, channel_meter_level(frame, channel),
+                                            channel == MixerChannel::Click, frame.mix);
   strip_commands(channel, gain, flags, commands);
 }
 
@@ -202,9 +218,9 @@ void mixer_channel_row(ui::Ui& ui, const WorkspaceFrameInput& frame, const Edito
     ui::Ui strip = ui.child(cell, ui::Layout::top_down(ui::Align::min), "dvk-strip-cell");
     if (slots[i] == kMasterSlot) {
       float gain = frame.mix.master;
-      const StripFlags flags =
-          mixer_strip_body(strip, frame.session->has_content(), kMasterSlot, catalog, "mixer.master",
-                           gain, size, theme.text, loudest * frame.mix.master, false, frame.mix);
+      const StripFlags flags = mixer_strip_body(strip, frame.session->has_content(), kMasterSlot,
+                                                catalog, "mixer.master", gain, size, theme.text,
+                                                loudest * frame.mix.master, false, frame.mix);
       if (flags.changed) {
         WorkspaceAction a = action(Tag::SetMasterGain);
         a.gain = gain;

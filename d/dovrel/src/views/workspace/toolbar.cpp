@@ -21,7 +21,9 @@ namespace {
 
 using Tag = WorkspaceAction::Tag;
 
-ostrel::Icon icon(std::uint32_t number) { return static_cast<ostrel::Icon>(number); }
+ostrel::Icon icon(std::uint32_t number) {
+  return static_cast<ostrel::Icon>(number);
+}
 
 void push(ActionList& actions, Tag tag) {
   WorkspaceAction a;
@@ -75,34 +77,34 @@ void readout(ui::Ui& ui, const PlayheadReadout& texts) {
   const ui::Color32 colour = ostrel::Theme::for_ui(ui).text;
   const ui::Color32 muted = ostrel::Theme::for_ui(ui).text_muted;
   const auto label = [&](const std::string& text, float size, ui::Color32 c) {
-    if (!text.empty()) ostrel::elided_label(ui, text, ui::FontId{size, "proportional"}, INFINITY, c, {});
+    if (!text.empty())
+      ostrel::elided_label(ui, text, ui::FontId{size, "proportional"}, INFINITY, c, {});
   };
   label(texts.bar, 11.5f, colour);
   label(texts.tempo, 11.5f, colour);
   label(texts.time, 11.0f, muted);
 }
 
-void capture_group(ui::Ui& ui, const WorkspaceFrameInput& frame, bool zh, bool busy,
-                   bool has_notes, bool compact, ActionList& actions) {
+void capture_group(ui::Ui& ui, const WorkspaceFrameInput& frame, bool zh, bool busy, bool has_notes,
+                   bool compact, ActionList& actions) {
   const bool stem = frame.imported_stem_present;
   const std::string relink = pair(zh, "Re-read and transcribe the linked full keyboard track",
                                   "重新读取并转写当前关联键盘音轨");
   const std::string label = has_notes && stem ? pair(zh, "Retranscribe", "重新转写")
                                               : pair(zh, "Transcribe Track", "转写全轨");
-  const std::string tip =
-      stem ? relink
-           : pair(zh, "Host track file unavailable; use Capture on this track",
-                  "当前宿主未提供整轨音频，请使用「采集」录制当前轨道");
+  const std::string tip = stem ? relink
+                               : pair(zh, "Host track file unavailable; use Capture on this track",
+                                      "当前宿主未提供整轨音频，请使用「采集」录制当前轨道");
   const bool transcribe_enabled = !busy && stem;
-  const bool transcribe =
-      compact ? icon_button(ui, 217, tip, transcribe_enabled)
-              : text_button(ui,
-                            (has_notes ? ostrel::Button::primary(label)
-                                       : ostrel::Button::secondary(label))
-                                .leading_icon(icon(217)),
-                            tip, transcribe_enabled);
+  const bool transcribe = compact ? icon_button(ui, 217, tip, transcribe_enabled)
+                                  : text_button(ui,
+                                                (has_notes ? ostrel::Button::primary(label)
+                                                           : ostrel::Button::secondary(label))
+                                                    .leading_icon(icon(217)),
+                                                tip, transcribe_enabled);
   if (transcribe) push(actions, Tag::TranscribeFullTrack);
-  if (text_button(ui, ostrel::Button::secondary(pair(zh, "Capture", "采集")).leading_icon(icon(107)),
+  if (text_button(ui,
+                  ostrel::Button::secondary(pair(zh, "Capture", "采集")).leading_icon(icon(107)),
                   pair(zh, "Capture keyboard audio or MIDI from host track",
                        "实时采集当前轨道键盘音频或 MIDI"),
                   !busy))
@@ -156,11 +158,11 @@ void toolbar_row(ui::Ui& ui, const WorkspaceFrameInput& frame, EditorState& stat
 
   if (frame.capture_active) {
     std::string label = pair(zh, "Stop", "停止");
-    label += frame.captured_midi_notes > 0
-                 ? fmt::format(" ({})", frame.captured_midi_notes)
-                 : fmt::format(" {:.1f}s", std::isfinite(frame.captured_seconds)
-                                               ? frame.captured_seconds
-                                               : 0.0);
+    label +=
+        frame.captured_midi_notes > 0
+            ? fmt::format(" ({})", frame.captured_midi_notes)
+            : fmt::format(" {:.1f}s",
+                          std::isfinite(frame.captured_seconds) ? frame.captured_seconds : 0.0);
     if (text_button(ui, ostrel::Button::danger_subtle(label).leading_icon(icon(106)), {}, true))
       push(actions, Tag::StopCapture);
   } else {

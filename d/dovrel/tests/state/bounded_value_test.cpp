@@ -43,7 +43,9 @@ TEST(BoundedValue, PositionsAndDragsStayInsideTheBounds) {
   };
   for (const Case& c : cases) {
     ASSERT_EQ(c.got.has_value(), c.want.has_value()) << c.what;
-    if (c.want) EXPECT_FLOAT_EQ(*c.got, *c.want) << c.what;
+    if (c.want) {
+      EXPECT_FLOAT_EQ(*c.got, *c.want) << c.what;
+    }
   }
   const BoundedValue level = BoundedValue::between(0.2, 1);
   EXPECT_DOUBLE_EQ(level.clamp(kNaN), 0.2);

@@ -71,7 +71,9 @@ TEST(ChordDialog, EnterOrApplyPushesOneSetChordAndCloses) {
     EXPECT_EQ(got[0].text, c.start + c.typed) << c.name;
     EXPECT_FALSE(d.w.state.chord_edit.has_value()) << c.name;
     // Enter applied: no Apply button in that frame.
-    if (!c.by_apply) EXPECT_EQ(d.node("Apply"), nullptr) << c.name;
+    if (!c.by_apply) {
+      EXPECT_EQ(d.node("Apply"), nullptr) << c.name;
+    }
     EXPECT_TRUE(d.frame().empty()) << c.name;
     EXPECT_EQ(d.node("Apply"), nullptr) << c.name;  // gone in the next frame
   }

@@ -97,6 +97,23 @@ TEST(ChordDialog, LeavingTheFieldOrEscapeAppliesNothing) {
   EXPECT_EQ(d.node("Apply"), nullptr);
 }
 
+TEST(ChordDialog, EscapeOrTheBackdropClosesWithoutAnEdit) {
+  for (const bool escape : {true, false}) {
+    Dialogs d;
+    d.open("C");
+    d.click_field();
+    d.frame();
+    d.h.type_text("m");
+    d.frame();
+    if (escape)
+      d.h.key_press(ui::Key::escape);  // while the field holds the keyboard
+    else
+      d.h.click_at({20, 560});  // on the backdrop, outside the dialog
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(d.frame().empty()) << escape;
+    EXPECT_FALSE(d.w.state.chord_edit.has_value()) << escape;
+  }
+}
+
 TEST(ChordDialog, TextsFollowTheLanguageWithEnglishForAMissingKey) {
   Dialogs d;
   d.w.state.language = ostrel::Language::German;

@@ -146,6 +146,14 @@ TEST(CaptureConversion, SilenceFailsAfterOneRetryUnlessAlreadySensitive) {
   }
 }
 
+TEST(CaptureConversion, AFirstRunThatFindsHitsShowsAtMost072) {
+  const testing::DrumTake take = testing::make_drum_take(8);
+  Job job;
+  const auto out = transcribe_gated(mono(take.mono, take.rate), "T", {}, job.token, job.progress);
+  ASSERT_TRUE(out) << out.error();
+  EXPECT_NEAR(job.fraction(), 0.72f, 1e-3);
+}
+
 TEST(CaptureConversion, CapturedAudioTakesTheHostTempoAndMetre) {
   const testing::DrumTake take = testing::make_drum_take(8);
   struct Case {

@@ -76,24 +76,17 @@ TEST(OutsideTools, ARenderedBarOfTheKitIsACleanStereoFile) {
 }
 
 TEST(OutsideTools, ASoxMadeStemBecomesHitsAtItsBursts) {
-  // Eight bars at 120 BPM from 0.25 s on: a decaying 60 Hz burst on the beats 1
-  // and 3, a log-faded noise burst on 2 and 4. sox runs in its repeatable mode.
+  // Eight bars at 120 BPM from 0.25 s on, in two channels: a decaying 60 Hz burst on
+  // the beats 1 and 3, a log-faded noise burst on 2 and 4.
   testing_support::TempDir dir;
-  const auto in_dir = [&](const char* name) { return shell_quoted(dir / name); };
-  checked_output("sox -R -n -r 44100 -c 1 -b 16 " + in_dir("k.wav") +
-                 " synth 0.25 sine 60 vol 0.9 fade q 0.001 0.25 0.2 pad 0 0.25");
-  checked_output("sox -R -n -r 44100 -c 1 -b 16 " + in_dir("s.wav") +
-                 " synth 0.15 whitenoise vol 0.5 fade l 0.001 0.15 0.149 pad 0 0.35");
-  checked_output("sox -R " + in_dir("k.wav") + " " + in_dir("s.wav") + " " + in_dir("bar.wav"));
-  checked_output("sox -R " + in_dir("bar.wav") + " -c 2 " + in_dir("Stem.wav") +
-                 " repeat 15 pad 0.25");
+  const auto stem = testing_support::sox_drum_pattern(dir.path(), "Stem.wav", 2);
 
   std::atomic<std::uint64_t> changes{0};
   vst3::JobProgress progress(changes);
   pcm::CancelToken token;
   AnalysisOptions options;
   options.quantizeStrength = 0.0f;  // the detected times, not the grid's
-  const auto score = convert_audio_file(dir / "Stem.wav", options, std::nullopt, token, progress);
+  const auto score = convert_audio_file(stem, options, std::nullopt, token, progress);
   ASSERT_TRUE(score) << score.error();
   EXPECT_EQ(score->title, "Stem");
   EXPECT_NEAR(score->tempoBpm, 120.0f, 1.0f);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "zephyne/infra/drum_synth.h"
 #include "zephyne/service/capture_conversion.h"
 #include "zephyne/service/preview_synth.h"
+#include "zephyne/service/score_exports.h"
 
 namespace zephyne {
 namespace {
@@ -101,6 +104,82 @@ TEST(OutsideTools, ASoxMadeStemBecomesHitsAtItsBursts) {
   for (const onset::DrumScoreEvent& e : score->events) hits.push_back(double(e.timestampMs));
   for (double b : bursts) EXPECT_LE(nearest(b, hits), 12.0) << "burst at " << b;
   for (double h : hits) EXPECT_LE(nearest(h, bursts), 12.0) << "hit at " << h;
+}
+
+onset::DrumScore groove_score() {
+  onset::DrumScore score;
+  score.title = "Groove";
+  score.durationMs = 4000;
+  const std::pair<DrumPiece, Articulation> pieces[] = {
+      {DrumPiece::kick, Articulation::normal},
+      {DrumPiece::closed_hat, Articulation::normal},
+      {DrumPiece::snare, Articulation::rimshot},
+      {DrumPiece::closed_hat, Articulation::normal}};
+  for (std::uint64_t i = 0; i < 16; ++i) {
+    onset::DrumScoreEvent e;
+    e.id = "g" + std::to_string(i);
+    e.timestampMs = 250 * i;
+    e.piece = pieces[i % 4].first;
+    e.articulation = pieces[i % 4].second;
+    e.velocity = 100;
+    score.events.push_back(e);
+  }
+  return score;
+}
+
+TEST(OutsideTools, TheMidiExportPlaysInMidoAndFluidsynth) {
+  testing_support::TempDir dir;
+  const auto mid = dir / "groove.mid";
+  ASSERT_TRUE(export_midi_file(groove_score(), dir / "groove.wav"));
+  const std::string script =
+      "import mido, sys\n"
+      "m = mido.MidiFile(sys.argv[1])\n"
+      "print(m.type, m.ticks_per_beat, len(m.tracks))\n"
+      "print(sorted({x.channel for t in m.tracks for x in t if x.type in ('note_on', "
+      "'note_off')}))\n"
+      "print(sum(1 for t in m.tracks for x in t if x.type == 'note_on'))\n";
+  std::ofstream(dir / "read.py") << script;
+  EXPECT_EQ(
+      checked_output("/usr/bin/python3 " + shell_quoted(dir / "read.py") + " " + shell_quoted(mid)),
+      "1 480 2\n[9]\n16\n");
+
+  const auto wav = dir / "groove-render.wav";
+  checked_output("fluidsynth -n -i -q -F " + shell_quoted(wav) +
+                 " -r 44100 /usr/share/sounds/sf2/FluidR3_GM.sf2 " + shell_quoted(mid) +
+                 " >/dev/null 2>&1");
+  const std::string stats = checked_output("sox " + shell_quoted(wav) + " -n stats 2>&1");
+  EXPECT_GT(stat_of(stats, "RMS lev dB"), -60.0) << stats;
+}
+
+// The export run under strace: each export creates its temporary in the target's
+// folder and renames it over the target once. The test binary runs its own file test.
+TEST(OutsideTools, EachExportCreatesOneTemporaryAndRenamesItOnce) {
+  testing_support::TempDir dir;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe");
+  const auto log = dir / "trace.log";
+  checked_output("strace -f -qq -e trace=openat,rename,renameat,renameat2 -o " + shell_quoted(log) +
+                 " " + shell_quoted(self) +
+                 " --gtest_filter=ExportFiles.WritesNewAndReplacedFilesWithTheirModes >/dev/null");
+  std::ifstream in(log);
+  std::vector<std::string> temporaries;
+  int renames = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_search(
+            line, m,
+            std::regex(
+                R"re(openat\(.*"([^"]*/?\.zephyne-project-[^"]*\.tmp)".*O_CREAT\|O_EXCL)re")))
+      temporaries.push_back(m[1]);
+    if (std::regex_search(line, m,
+                          std::regex(R"re(rename\w*\((?:[^"]*)"([^"]+)", (?:[^"]*)"([^"]+)")re"))) {
+      ++renames;
+      ASSERT_FALSE(temporaries.empty()) << line;
+      EXPECT_NE(std::string(m[1]).find(".zephyne-project-"), std::string::npos) << line;
+      EXPECT_EQ(std::string(m[1]), temporaries.back()) << line;
+    }
+  }
+  EXPECT_EQ(temporaries.size(), 3u);  // a new file, a replaced one, a bare name
+  EXPECT_EQ(renames, 3);
 }
 
 }  // namespace

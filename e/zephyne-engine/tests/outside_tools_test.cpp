@@ -151,6 +151,33 @@ TEST(OutsideTools, TheMidiExportPlaysInMidoAndFluidsynth) {
   EXPECT_GT(stat_of(stats, "RMS lev dB"), -60.0) << stats;
 }
 
+TEST(OutsideTools, TheDrumSheetOpensInThePdfTools) {
+  testing_support::TempDir dir;
+  onset::DrumScore score = groove_score();
+  score.durationMs = 44000;  // 22 measures: two pages
+  ASSERT_TRUE(export_pdf_file(score, dir / "groove.txt"));
+  const auto pdf = shell_quoted(dir / "groove.pdf");
+  checked_output("qpdf --check " + pdf + " >/dev/null");
+  const std::string info = checked_output("pdfinfo " + pdf);
+  for (const char* line : {R"(PDF version:\s+1\.5\n)", R"(Page size:\s+595 x 842 pts \(A4\))",
+                           R"(Pages:\s+2\n)", R"(Title:\s+Groove\n)"})
+    EXPECT_TRUE(std::regex_search(info, std::regex(line))) << line << "\n" << info;
+  const std::string fonts = checked_output("pdffonts " + pdf);
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(Helvetica\s+Type 1\s+WinAnsi\s+no)")))
+      << fonts;
+  EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(Helvetica-Bold\s+Type 1\s+WinAnsi\s+no)")))
+      << fonts;
+  const std::string text = checked_output("pdftotext " + pdf + " -");
+  EXPECT_NE(text.find("Zephyne - Drum score"), std::string::npos) << text;
+  EXPECT_NE(text.find("Page 1 of 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("Page 2 of 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("Tempo: quarter = 120 BPM"), std::string::npos) << text;
+  checked_output("pdftoppm -r 40 -f 1 -l 1 -png " + pdf + " " + shell_quoted(dir / "page"));
+  const std::string mean = checked_output("convert " + shell_quoted(dir / "page-1.png") +
+                                          " -colorspace Gray -format '%[fx:mean]' info:");
+  EXPECT_LT(std::stod(mean), 0.999) << "page 1 is blank";
+}
+
 // The export run under strace: each export creates its temporary in the target's
 // folder and renames it over the target once. The test binary runs its own file test.
 TEST(OutsideTools, EachExportCreatesOneTemporaryAndRenamesItOnce) {

@@ -237,6 +237,20 @@ TEST(ExportFiles, WritesNewAndReplacedFilesWithTheirModes) {
   EXPECT_TRUE(std::filesystem::is_regular_file(dir / "Bare.mid"));
 }
 
+TEST(ExportFiles, TheDrumSheetIsWrittenAsPdf) {
+  testing_support::TempDir dir;
+  struct Case {
+    const char* asked;
+    const char* written;
+  };
+  for (const Case& c : {Case{"Sheet.PDF", "Sheet.PDF"}, Case{"groove.txt", "groove.pdf"}}) {
+    ASSERT_TRUE(export_pdf_file(
+        score_with({hit(0, 90, DrumPiece::kick, Articulation::normal, 100)}), dir / c.asked));
+    EXPECT_TRUE(read_text(dir / c.written).starts_with("%PDF-1.5\n")) << c.written;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
 TEST(ExportFiles, FailuresLeaveTheTargetAndNoTemporary) {
   testing_support::TempDir dir;
   std::filesystem::create_directory(dir / "folder.mid");

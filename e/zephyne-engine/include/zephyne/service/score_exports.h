@@ -46,6 +46,10 @@ std::expected<void, std::string> write_atomically(const std::filesystem::path& p
                                                   std::string_view name,
                                                   std::span<const std::uint8_t> bytes);
 
+// The drum sheet export to `path` with the extension "pdf".
+std::expected<void, std::string> export_pdf_file(const onset::DrumScore& score,
+                                                 const std::filesystem::path& path);
+
 // The MIDI export to `path` with the extension "mid".
 std::expected<void, std::string> export_midi_file(const onset::DrumScore& score,
                                                   const std::filesystem::path& path);

@@ -10,6 +10,7 @@
 #include "base/ascii.h"
 #include "base/atomic_file.h"
 #include "base/utf8.h"
+#include "engrave/percussion/drum_sheet.h"
 #include "midi/smf_writer.h"
 
 namespace zephyne {
@@ -154,6 +155,13 @@ std::expected<void, std::string> write_atomically(const std::filesystem::path& p
   if (e.stage == base::AtomicWriteError::Stage::Rename)
     return std::unexpected(fmt::format("cannot publish {}: {}", name, os_text(e.os_error)));
   return std::unexpected(os_text(e.os_error));
+}
+
+std::expected<void, std::string> export_pdf_file(const onset::DrumScore& score,
+                                                 const std::filesystem::path& path) {
+  auto bytes = engrave::render_drum_sheet_pdf(score);
+  if (!bytes) return std::unexpected("drum score export failed: " + bytes.error());
+  return write_export_file(ensure_extension(path, "pdf"), *bytes);
 }
 
 std::expected<void, std::string> export_midi_file(const onset::DrumScore& score,

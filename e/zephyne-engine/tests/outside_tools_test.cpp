@@ -137,11 +137,12 @@ TEST(OutsideTools, TheMidiExportPlaysInMidoAndFluidsynth) {
       "print(m.type, m.ticks_per_beat, len(m.tracks))\n"
       "print(sorted({x.channel for t in m.tracks for x in t if x.type in ('note_on', "
       "'note_off')}))\n"
-      "print(sum(1 for t in m.tracks for x in t if x.type == 'note_on'))\n";
+      "print(sum(1 for t in m.tracks for x in t if x.type == 'note_on'),\n"
+      "      sum(1 for t in m.tracks for x in t if x.type == 'note_off'))\n";
   std::ofstream(dir / "read.py") << script;
   EXPECT_EQ(
       checked_output("/usr/bin/python3 " + shell_quoted(dir / "read.py") + " " + shell_quoted(mid)),
-      "1 480 2\n[9]\n16\n");
+      "1 480 2\n[9]\n16 16\n");
 
   const auto wav = dir / "groove-render.wav";
   checked_output("fluidsynth -n -i -q -F " + shell_quoted(wav) +

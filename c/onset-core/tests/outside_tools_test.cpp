@@ -34,12 +34,7 @@ std::vector<double> numbers_in(const std::string& text) {
 TEST(OutsideTools, AubioAndTheAnalysisAgreeOnOnsetsAndTempo) {
   testing_support::TempDir dir;
   const auto in_dir = [&](const char* name) { return shell_quoted(dir / name); };
-  checked_output("sox -R -n -r 44100 -c 1 -b 16 " + in_dir("k.wav") +
-                 " synth 0.25 sine 60 vol 0.9 fade q 0.001 0.25 0.2 pad 0 0.25");
-  checked_output("sox -R -n -r 44100 -c 1 -b 16 " + in_dir("s.wav") +
-                 " synth 0.15 whitenoise vol 0.5 fade l 0.001 0.15 0.149 pad 0 0.35");
-  checked_output("sox -R " + in_dir("k.wav") + " " + in_dir("s.wav") + " " + in_dir("bar.wav"));
-  checked_output("sox -R " + in_dir("bar.wav") + " " + in_dir("hits.wav") + " repeat 15 pad 0.25");
+  testing_support::sox_drum_pattern(dir.path(), "hits.wav");
   checked_output("sox -R -n -r 44100 -c 1 -b 16 " + in_dir("bed.wav") +
                  " synth 16.25 pinknoise vol 0.02");
   checked_output("sox -R -m " + in_dir("hits.wav") + " " + in_dir("bed.wav") + " " +

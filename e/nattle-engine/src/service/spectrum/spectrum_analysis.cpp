@@ -26,6 +26,10 @@ float level_db(float power) noexcept {
 
 }  // namespace
 
+double curve_frequency_hz(std::size_t i) noexcept {
+  return 20.0 * std::pow(1000.0, static_cast<double>(i) / (kCurvePoints - 1));
+}
+
 SpectrumAnalyzer::SpectrumAnalyzer() : fft_(kN), window_(kN), re_(kN), im_(kN) {
   for (std::size_t n = 0; n < kN; ++n) {
     window_[n] = static_cast<float>(
@@ -79,8 +83,7 @@ SpectrumAnalysis SpectrumAnalyzer::finish(std::uint32_t rate) noexcept {
   }
 
   for (std::size_t i = 0; i < kCurvePoints; ++i) {
-    const double f = 20.0 * std::pow(1000.0, static_cast<double>(i) / (kCurvePoints - 1));
-    const double u = f / bin_hz;
+    const double u = curve_frequency_hz(i) / bin_hz;
     float value = kSpectrumFloorDb;
     if (u < static_cast<double>(kHalf)) {
       const double v = std::max(0.022 * u, 1.0);

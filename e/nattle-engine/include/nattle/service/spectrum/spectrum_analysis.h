@@ -38,6 +38,10 @@ struct SpectrumAnalysis {
   float correlation = 0.0f;
 };
 
+// The frequency of curve point i (Hz): 20 * 1000^(i / 240), 20 Hz to 20 kHz, shared by
+// every view that draws on the curve's scale. [any thread]
+double curve_frequency_hz(std::size_t i) noexcept;
+
 // One frame record of the analysis history: the chain's input pair and output pair.
 struct ScopeFrame {
   float input_left = 0.0f;

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "fx/mixbus/param_table.h"
+#include "ostrel/primitives/text.h"
+#include "ui/harness.h"
+#include "ui/text_engine.h"
 
 namespace nattle::views {
 namespace {
@@ -148,6 +151,43 @@ TEST(NattleControlRow, PictureShrinksFirstWhenWidthRunsOut) {
   const ControlRowLayout row =
       control_row_layout({{0, 0}, {1000, std::nanf("")}}, RowSection::Colour);
   EXPECT_NEAR(row.picture.width(), 10 + 0.31f * (1000 - 48 - 20), 1e-3f);
+}
+
+TEST(NattleControlRow, TabWidthsMeasureTheLabelsOfTheCatalogLanguage) {
+  static constexpr ostrel::CatalogEntry kEnglish[] = {
+      {"Tone", "Tone"},   {"Contour", "Contour"}, {"Dynamics", "Dynamics"}, {"Colour", "Colour"},
+      {"Image", "Image"}, {"Limit", "Limit"},     {"Overview", "Overview"}};
+  static constexpr ostrel::CatalogEntry kGerman[] = {{"Tone", "Klangfarbe"},
+                                                     {"Overview", "Übersicht"}};
+  static constexpr ostrel::CatalogTranslation kTranslations[] = {
+      {kGerman, ostrel::Language::German}};
+  ui::Harness harness;
+  harness.ctx().set_text_layouter(std::make_shared<ui::TextEngine>(ui::FontDefinitions::builtin()));
+  const ui::FontId font{13.0f, "proportional"};
+  const RowSection order[] = {RowSection::Tone,    RowSection::Contour, RowSection::Dynamics,
+                              RowSection::Colour,  RowSection::Image,   RowSection::Limit,
+                              RowSection::Overview};
+  struct Case {
+    ostrel::Language language;
+    std::array<std::string_view, 7> labels;
+  };
+  const Case cases[] = {
+      {ostrel::Language::English,
+       {"Tone", "Contour", "Dynamics", "Colour", "Image", "Limit", "Overview"}},
+      // Untranslated names fall back to English.
+      {ostrel::Language::German,
+       {"Klangfarbe", "Contour", "Dynamics", "Colour", "Image", "Limit", "Übersicht"}},
+  };
+  for (const Case& c : cases) {
+    const ostrel::Catalog catalog{kEnglish, kTranslations, c.language};
+    const std::vector<float> widths = section_tab_widths(order, catalog, harness.ctx(), font);
+    ASSERT_EQ(widths.size(), 7u);
+    for (std::size_t i = 0; i < 7; ++i) {
+      EXPECT_GT(widths[i], 10.0f) << c.labels[i];
+      EXPECT_FLOAT_EQ(widths[i], ostrel::text_width(harness.ctx(), c.labels[i], font))
+          << c.labels[i];
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "nattle/service/spectrum/tonal_rules.h"
+#include "testing/allocation_counter.h"
 #include "testing/commands.h"
 #include "testing/signals.h"
 #include "testing/temp_dir.h"
@@ -260,6 +261,17 @@ TEST(MixSpectrum, HistoryTakesTheInputOrTheOutputPair) {
               1e-4f * direct.bands[30].power_right);
   EXPECT_NEAR(output.bands[30].power_right, 0.0625f * direct.bands[30].power_left,
               1e-4f * direct.bands[30].power_left);
+}
+
+TEST(MixSpectrum, AnalysisAllocatesNothing) {
+  const Stereo s = random_frame();
+  const std::vector<ScopeFrame> history(kN);
+  SpectrumAnalyzer analyzer;
+  testing_support::AllocationCounter counter;
+  const SpectrumAnalysis a = analyze_spectrum(analyzer, kRate, s.left, s.right, 0);
+  const SpectrumAnalysis b = analyze_spectrum_output(analyzer, kRate, history);
+  EXPECT_EQ(counter.allocations(), 0u);
+  EXPECT_GT(a.tonal[1], b.tonal[1]);
 }
 
 TEST(MixSpectrumDeathTest, ShortHistoryIsABrokenInvariant) {

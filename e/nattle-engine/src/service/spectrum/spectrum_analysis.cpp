@@ -124,22 +124,24 @@ SpectrumAnalysis analyze_spectrum(SpectrumAnalyzer& analyzer, std::uint32_t rate
   return analyzer.finish(rate);
 }
 
+SpectrumAnalysis SpectrumAnalyzer::analyze_history(std::uint32_t rate,
+                                                   std::span<const ScopeFrame> records,
+                                                   float ScopeFrame::*left,
+                                                   float ScopeFrame::*right) noexcept {
+  if (records.size() < kN) base::fail_invariant("spectrum history shorter than 8192 records");
+  for (std::size_t n = 0; n < kN; ++n) put_frame(n, records[n].*left, records[n].*right);
+  return finish(rate);
+}
+
 SpectrumAnalysis analyze_spectrum_input(SpectrumAnalyzer& analyzer, std::uint32_t rate,
                                         std::span<const ScopeFrame> records) noexcept {
-  if (records.size() < kN) base::fail_invariant("spectrum input history shorter than 8192");
-  for (std::size_t n = 0; n < kN; ++n) {
-    analyzer.put_frame(n, records[n].input_left, records[n].input_right);
-  }
-  return analyzer.finish(rate);
+  return analyzer.analyze_history(rate, records, &ScopeFrame::input_left, &ScopeFrame::input_right);
 }
 
 SpectrumAnalysis analyze_spectrum_output(SpectrumAnalyzer& analyzer, std::uint32_t rate,
                                          std::span<const ScopeFrame> records) noexcept {
-  if (records.size() < kN) base::fail_invariant("spectrum output history shorter than 8192");
-  for (std::size_t n = 0; n < kN; ++n) {
-    analyzer.put_frame(n, records[n].output_left, records[n].output_right);
-  }
-  return analyzer.finish(rate);
+  return analyzer.analyze_history(rate, records, &ScopeFrame::output_left,
+                                  &ScopeFrame::output_right);
 }
 
 }  // namespace nattle

@@ -72,6 +72,9 @@ class SpectrumAnalyzer {
   void put_frame(std::size_t n, float l, float r) noexcept;
   // Transforms the filled scratch and reads the snapshot off it.
   SpectrumAnalysis finish(std::uint32_t rate) noexcept;
+  // The first 8192 records' pair of channels named by the two members.
+  SpectrumAnalysis analyze_history(std::uint32_t rate, std::span<const ScopeFrame> records,
+                                   float ScopeFrame::*left, float ScopeFrame::*right) noexcept;
 
   fft::PreparedFft fft_;
   std::vector<float> window_;

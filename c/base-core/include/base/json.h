@@ -566,6 +566,11 @@ std::expected<float, JsonError> read<float>(const Value& v);
 template <>
 std::expected<double, JsonError> read<double>(const Value& v);
 
+// Any number as the nearest 32-bit float, one that rounds beyond the float range
+// as infinity of its sign, for records whose validity check refuses an infinite
+// field after reading ("invalid type: …, expected f32" for another kind).
+std::expected<float, JsonError> read_f32_or_infinity(const Value& v);
+
 // A string that names a file. One holding a NUL is refused ("invalid value:
 // string \"a\\u0000b\", expected a path without NUL characters"): the system
 // would open the path cut short at the NUL while the record kept the whole text.
@@ -789,6 +794,11 @@ struct Codec<bool> {
 template <>
 struct Codec<float> {
   static std::expected<float, JsonError> read(const Value& v) { return json::read<float>(v); }
+  static void write(Writer& w, float v) { w.f32(v); }
+};
+// A float read by read_f32_or_infinity, written as Codec<float> writes it.
+struct F32OrInfinityCodec {
+  static std::expected<float, JsonError> read(const Value& v) { return read_f32_or_infinity(v); }
   static void write(Writer& w, float v) { w.f32(v); }
 };
 template <>

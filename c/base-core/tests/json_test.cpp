@@ -363,9 +363,8 @@ TEST(JsonRead, FloatOrInfinityRoundsBeyondTheRangeToInfinity) {
     float expected;
   };
   const Case cases[] = {
-      {"1e39", kInf},         {"-1e39", -kInf},      {"3.4028236e38", kInf},
-      {"3.40282356e38", kMax}, {"-3.4028235e38", -kMax}, {"1", 1.0f},
-      {"0.1", 0.1f},
+      {"1e39", kInf},           {"-1e39", -kInf}, {"3.4028236e38", kInf}, {"3.40282356e38", kMax},
+      {"-3.4028235e38", -kMax}, {"1", 1.0f},      {"0.1", 0.1f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

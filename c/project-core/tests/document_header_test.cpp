@@ -30,8 +30,7 @@ TEST(DocumentHeader, ChecksShapeProductAndVersionInOrder) {
        "invalid project document: top-level JSON value must be an object"},
       {R"({"product":7,"schemaVersion":1})", false,
        "invalid project document: missing string field 'product'"},
-      {R"({"schemaVersion":1})", false,
-       "invalid project document: missing string field 'product'"},
+      {R"({"schemaVersion":1})", false, "invalid project document: missing string field 'product'"},
       // The product is checked before the version is looked at.
       {R"({"product":"other","schemaVersion":-1})", false,
        "project belongs to 'other', expected 'nattle'"},

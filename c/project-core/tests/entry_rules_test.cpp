@@ -105,11 +105,14 @@ TEST(EntryRules, AssetDeclarationsCheckPathReservedNameOriginalNameAndMediaType)
   };
   const Case cases[] = {
       {"audio/s.f32", "s.f32", "audio/x", nullptr},
-      {"PROJECT.json", "s.f32", "audio/x", "ZIP entry 'PROJECT.json' is reserved by the project "
-                                           "bundle format"},
-      {"manifest.JSON", "..", "", "ZIP entry 'manifest.JSON' is reserved by the project bundle "
-                                  "format"},
-      {"audio/a-very-long-name.f32", "..", "", "unsafe ZIP entry path 'audio/a-very-long-name.f32'"},
+      {"PROJECT.json", "s.f32", "audio/x",
+       "ZIP entry 'PROJECT.json' is reserved by the project "
+       "bundle format"},
+      {"manifest.JSON", "..", "",
+       "ZIP entry 'manifest.JSON' is reserved by the project bundle "
+       "format"},
+      {"audio/a-very-long-name.f32", "..", "",
+       "unsafe ZIP entry path 'audio/a-very-long-name.f32'"},
       {"audio/s.f32", "source.f32", "", "unsafe original asset name 'source.f32'"},
       {"audio/s.f32", "s.f32", "", "asset 'audio/s.f32' has invalid media type ''"},
   };

@@ -31,18 +31,22 @@ TEST(BundleManifest, WritesPrettyInMemberOrderAndReadsBack) {
             "  \"document\": {\n"
             "    \"entry\": \"project.json\",\n"
             "    \"sizeBytes\": 812,\n"
-            "    \"sha256\": \"" + std::string(64, 'a') + "\"\n"
-            "  },\n"
-            "  \"assets\": [\n"
-            "    {\n"
-            "      \"entry\": \"audio/source.f32\",\n"
-            "      \"originalName\": \"source.f32\",\n"
-            "      \"mediaType\": \"audio/x-interleaved-stereo-f32le\",\n"
-            "      \"sizeBytes\": 800,\n"
-            "      \"sha256\": \"" + std::string(64, 'b') + "\"\n"
-            "    }\n"
-            "  ]\n"
-            "}");
+            "    \"sha256\": \"" +
+                std::string(64, 'a') +
+                "\"\n"
+                "  },\n"
+                "  \"assets\": [\n"
+                "    {\n"
+                "      \"entry\": \"audio/source.f32\",\n"
+                "      \"originalName\": \"source.f32\",\n"
+                "      \"mediaType\": \"audio/x-interleaved-stereo-f32le\",\n"
+                "      \"sizeBytes\": 800,\n"
+                "      \"sha256\": \"" +
+                std::string(64, 'b') +
+                "\"\n"
+                "    }\n"
+                "  ]\n"
+                "}");
   EXPECT_EQ(decode_bundle_manifest(text).value(), m);
   const BundleManifest both = two_assets();
   EXPECT_EQ(decode_bundle_manifest(encode_bundle_manifest(both).value()).value(), both);
@@ -56,10 +60,12 @@ TEST(BundleManifest, WritesPrettyInMemberOrderAndReadsBack) {
 
 TEST(BundleManifest, ReadsArraysAndRefusesWhatTheRecordsDoNotHold) {
   const std::string doc = R"({"entry":"project.json","sizeBytes":1,"sha256":"x"})";
-  const std::string asset = R"({"entry":"a","originalName":"a","mediaType":"t","sizeBytes":0,"sha256":"x"})";
+  const std::string asset =
+      R"({"entry":"a","originalName":"a","mediaType":"t","sizeBytes":0,"sha256":"x"})";
   auto with = [&](const std::string& version, const std::string& assets) {
-    return R"({"bundleVersion":)" + version + R"(,"product":"nattle","documentSchemaVersion":1,"document":)" +
-           doc + R"(,"assets":)" + assets + "}";
+    return R"({"bundleVersion":)" + version +
+           R"(,"product":"nattle","documentSchemaVersion":1,"document":)" + doc + R"(,"assets":)" +
+           assets + "}";
   };
   struct Case {
     std::string text;
@@ -76,12 +82,16 @@ TEST(BundleManifest, ReadsArraysAndRefusesWhatTheRecordsDoNotHold) {
        "`documentSchemaVersion`, `document`, `assets` at line 1 column 2"},
       {with("-1", "[]"), "invalid value: integer `-1`, expected u32 at line 1 column 18"},
       {with("1.5", "[]"), "invalid type: floating point `1.5`, expected u32 at line 1 column 18"},
-      {with("1", R"([{"entry":"a","originalName":"a","mediaType":"t","sizeBytes":0,"sha256":"x","comment":1}])"),
+      {with(
+           "1",
+           R"([{"entry":"a","originalName":"a","mediaType":"t","sizeBytes":0,"sha256":"x","comment":1}])"),
        "unknown field `comment`, expected one of `entry`, `originalName`, `mediaType`, "
        "`sizeBytes`, `sha256` at line 1 column 213"},
       {with("1", "{}"), "invalid type: map, expected a sequence at line 1 column 137"},
-      {R"([1,"nattle",1])", "invalid length 3, expected struct BundleManifest with 5 elements at line 1 column 14"},
-      {R"([1,"nattle",1,["project.json",1],[]])", "invalid length 2, expected struct DocumentManifest with 3 elements at line 1 column 32"},
+      {R"([1,"nattle",1])",
+       "invalid length 3, expected struct BundleManifest with 5 elements at line 1 column 14"},
+      {R"([1,"nattle",1,["project.json",1],[]])",
+       "invalid length 2, expected struct DocumentManifest with 3 elements at line 1 column 32"},
       {with("1", "[]") + "x", "trailing characters at line 1 column 140"},
   };
   for (const Case& c : cases) {

@@ -19,12 +19,11 @@ struct MessageOf {
     return fmt::format("project belongs to '{}', expected '{}'", e.found, e.expected);
   }
   std::string operator()(const errors::UnsupportedSchema& e) const {
-    return fmt::format("project schema version {} is unsupported; expected {} through {}",
-                       e.found, e.low, e.high);
+    return fmt::format("project schema version {} is unsupported; expected {} through {}", e.found,
+                       e.low, e.high);
   }
   std::string operator()(const errors::UnsupportedBundleVersion& e) const {
-    return fmt::format("bundle format version {} is unsupported; expected {}", e.found,
-                       e.expected);
+    return fmt::format("bundle format version {} is unsupported; expected {}", e.found, e.expected);
   }
   std::string operator()(const errors::UnsafeEntryPath& e) const {
     return fmt::format("unsafe ZIP entry path '{}'", e.entry);

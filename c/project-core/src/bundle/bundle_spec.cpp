@@ -25,11 +25,12 @@ std::expected<std::string_view, BundleError> extension_of(std::string_view exten
   if (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
   bool ok = !extension.empty() && extension.size() <= 32;
   for (char c : extension) {
-    ok = ok && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                c == '-');
+    ok = ok &&
+         ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-');
   }
-  if (!ok) return std::unexpected(invalid_spec(
-      "extension must contain only ASCII letters, digits, or hyphens"));
+  if (!ok)
+    return std::unexpected(
+        invalid_spec("extension must contain only ASCII letters, digits, or hyphens"));
   return extension;
 }
 
@@ -53,10 +54,9 @@ std::expected<void, BundleError> BundleSpec::validate() const {
   if (min_schema_version < 1 || min_schema_version > schema_version) {
     return std::unexpected(invalid_spec("schema range must be non-zero and ordered"));
   }
-  const std::uint64_t limits[] = {max_manifest_bytes,    max_document_bytes,
-                                  max_asset_bytes,       max_total_bytes,
-                                  max_compression_ratio, max_entry_path_bytes,
-                                  max_original_name_bytes};
+  const std::uint64_t limits[] = {
+      max_manifest_bytes,    max_document_bytes,   max_asset_bytes,        max_total_bytes,
+      max_compression_ratio, max_entry_path_bytes, max_original_name_bytes};
   bool limits_ok = max_entries >= 2;
   for (std::uint64_t limit : limits) limits_ok = limits_ok && limit >= 1;
   if (!limits_ok) {
@@ -91,10 +91,10 @@ std::expected<std::filesystem::path, BundleError> resolve_bundle_target(
   if (folder.empty()) folder = ".";
   std::error_code code;
   if (!std::filesystem::is_directory(folder, code)) {
-    return std::unexpected(BundleError{
-        errors::Io{"locating the bundle directory", folder,
-                   std::make_error_code(std::errc::no_such_file_or_directory),
-                   "bundle directory does not exist"}});
+    return std::unexpected(
+        BundleError{errors::Io{"locating the bundle directory", folder,
+                               std::make_error_code(std::errc::no_such_file_or_directory),
+                               "bundle directory does not exist"}});
   }
   return target;
 }

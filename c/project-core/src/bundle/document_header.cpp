@@ -27,8 +27,8 @@ std::expected<DocumentHeader, BundleError> read_document_header(const BundleSpec
     return std::unexpected(invalid_document("missing string field 'product'"));
   }
   if (product->as_string() != spec.product) {
-    return std::unexpected(BundleError{
-        errors::ProductMismatch{std::string(product->as_string()), spec.product}});
+    return std::unexpected(
+        BundleError{errors::ProductMismatch{std::string(product->as_string()), spec.product}});
   }
   const json::Value* version = value->find("schemaVersion");
   if (version == nullptr || !version->is_number() ||
@@ -38,8 +38,7 @@ std::expected<DocumentHeader, BundleError> read_document_header(const BundleSpec
   const std::uint64_t found = version->as_unsigned();
   const std::uint32_t low = strict ? spec.schema_version : spec.min_schema_version;
   if (found < low || found > spec.schema_version) {
-    return std::unexpected(
-        BundleError{errors::UnsupportedSchema{found, low, spec.schema_version}});
+    return std::unexpected(BundleError{errors::UnsupportedSchema{found, low, spec.schema_version}});
   }
   return DocumentHeader{std::string(product->as_string()), static_cast<std::uint32_t>(found)};
 }

@@ -1,8 +1,8 @@
 #include "project/bundle/documents.h"
 
-#include "text_rules.h"
-
 #include <cmath>
+
+#include "text_rules.h"
 
 namespace project::bundle {
 
@@ -31,7 +31,7 @@ constexpr json::Field<Timeline> kTimelineFields[] = {
     field<&Timeline::position, json::F32OrInfinityCodec>("position"),
     field<&Timeline::repeat>("repeat"),
     field<&Timeline::selection, json::OptionalCodec<PassageCodec>>("selection",
-                                                                  json::Presence::Default),
+                                                                   json::Presence::Default),
 };
 constexpr json::RecordTable<Timeline> kTimelineTable{"Timeline", kTimelineFields,
                                                      json::UnknownFields::Refuse};
@@ -51,8 +51,8 @@ bool within_unit(float x) noexcept {
 bool audio_is_valid(const Audio& audio) {
   return audio.name.size() <= kMaxAudioNameBytes &&
          audio.name.find_first_of("/\\") == std::string::npos &&
-         !has_control_or_bad_utf8(audio.name) && audio.rate >= kMinRate &&
-         audio.rate <= kMaxRate && audio.frames >= 1 && audio.frames <= kMaxFrames;
+         !has_control_or_bad_utf8(audio.name) && audio.rate >= kMinRate && audio.rate <= kMaxRate &&
+         audio.frames >= 1 && audio.frames <= kMaxFrames;
 }
 
 bool timeline_is_valid(const Timeline& timeline) noexcept {

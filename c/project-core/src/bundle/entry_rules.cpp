@@ -42,8 +42,7 @@ bool is_safe_entry_path(std::string_view entry, std::uint64_t max_bytes) {
 
 }  // namespace
 
-std::expected<void, BundleError> check_entry_path(std::string_view entry,
-                                                  std::uint64_t max_bytes) {
+std::expected<void, BundleError> check_entry_path(std::string_view entry, std::uint64_t max_bytes) {
   if (!is_safe_entry_path(entry, max_bytes)) {
     return std::unexpected(BundleError{errors::UnsafeEntryPath{std::string(entry)}});
   }

@@ -42,8 +42,7 @@ using ManifestCodec = json::RecordCodec<BundleManifest, kManifestTable>;
 
 }  // namespace
 
-std::expected<std::string, json::JsonError> encode_bundle_manifest(
-    const BundleManifest& manifest) {
+std::expected<std::string, json::JsonError> encode_bundle_manifest(const BundleManifest& manifest) {
   std::string out;
   json::Writer w(out, kPretty);
   ManifestCodec::write(w, manifest);

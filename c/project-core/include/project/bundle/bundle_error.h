@@ -152,16 +152,16 @@ struct Json {
 
 struct BundleError {
   // Alternatives in the order of BundleErrorKind.
-  using Detail = std::variant<
-      errors::InvalidSpec, errors::InvalidDocument, errors::ProductMismatch,
-      errors::UnsupportedSchema, errors::UnsupportedBundleVersion, errors::UnsafeEntryPath,
-      errors::ReservedEntry, errors::DuplicateEntry, errors::UnsafeOriginalName,
-      errors::InvalidMediaType, errors::InvalidDigest, errors::TooManyEntries,
-      errors::EntryTooLarge, errors::BundleTooLarge, errors::RatioExceeded,
-      errors::UnsupportedCompression, errors::CompressedAsset, errors::NotRegularFile,
-      errors::MissingEntry, errors::UnreferencedEntry, errors::SizeMismatch,
-      errors::DigestMismatch, errors::UndeclaredAsset, errors::SizeOverflow, errors::Io,
-      errors::Zip, errors::Json>;
+  using Detail =
+      std::variant<errors::InvalidSpec, errors::InvalidDocument, errors::ProductMismatch,
+                   errors::UnsupportedSchema, errors::UnsupportedBundleVersion,
+                   errors::UnsafeEntryPath, errors::ReservedEntry, errors::DuplicateEntry,
+                   errors::UnsafeOriginalName, errors::InvalidMediaType, errors::InvalidDigest,
+                   errors::TooManyEntries, errors::EntryTooLarge, errors::BundleTooLarge,
+                   errors::RatioExceeded, errors::UnsupportedCompression, errors::CompressedAsset,
+                   errors::NotRegularFile, errors::MissingEntry, errors::UnreferencedEntry,
+                   errors::SizeMismatch, errors::DigestMismatch, errors::UndeclaredAsset,
+                   errors::SizeOverflow, errors::Io, errors::Zip, errors::Json>;
 
   Detail detail;
 

@@ -27,8 +27,7 @@ struct BundleSpec {
   std::uint64_t max_original_name_bytes = 255;
 
   // Both schema fields at `schema_version`, every limit at its default.
-  static BundleSpec make(std::string product, std::string extension,
-                         std::uint32_t schema_version);
+  static BundleSpec make(std::string product, std::string extension, std::uint32_t schema_version);
 
   // The first broken rule as InvalidSpec: product, extension, schema range, limits.
   std::expected<void, BundleError> validate() const;

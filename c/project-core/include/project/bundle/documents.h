@@ -24,7 +24,7 @@ namespace project::bundle {
 
 // One stored audio: its samples are an asset of frames x 8 bytes.
 struct Audio {
-  std::string name;  // display name, a file name without folders
+  std::string name;          // display name, a file name without folders
   std::uint32_t rate = 0;    // Hz
   std::uint64_t frames = 0;  // stereo frames
   friend bool operator==(const Audio&, const Audio&) = default;
@@ -187,7 +187,7 @@ struct EnvelopeError {
 // Size, then the strict read, then product and version; the data is the caller's.
 template <class Data, class DataCodec>
 std::expected<Envelope<Data>, EnvelopeError> read_envelope(std::string_view bytes,
-                                                          std::string_view product) {
+                                                           std::string_view product) {
   if (bytes.size() > kMaxEnvelopeBytes) {
     return std::unexpected(EnvelopeError{EnvelopeFault::TooLarge, {}});
   }
@@ -197,7 +197,7 @@ std::expected<Envelope<Data>, EnvelopeError> read_envelope(std::string_view byte
   if (doc->version != kEnvelopeVersion) {
     return std::unexpected(EnvelopeError{EnvelopeFault::Version, {}});
   }
-  return doc;
+  return std::move(*doc);
 }
 
 }  // namespace project::bundle

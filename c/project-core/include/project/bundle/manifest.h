@@ -44,7 +44,6 @@ struct BundleManifest {
 // The pretty text; fails only on a text that is not UTF-8.
 std::expected<std::string, base::json::JsonError> encode_bundle_manifest(
     const BundleManifest& manifest);
-std::expected<BundleManifest, base::json::JsonError> decode_bundle_manifest(
-    std::string_view bytes);
+std::expected<BundleManifest, base::json::JsonError> decode_bundle_manifest(std::string_view bytes);
 
 }  // namespace project::bundle

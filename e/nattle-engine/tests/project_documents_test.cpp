@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "json_readers.h"
 #include "testing/commands.h"
 #include "testing/temp_dir.h"
 
@@ -96,16 +97,10 @@ TEST(ProjectDocument, AWrittenDocumentReadsInOutsideTools) {
                                        file + " >/dev/null")
                 .status,
             0);
-  const std::string out = testing_support::checked_output(
-      "/usr/bin/python3 -c 'import json,sys\n"
-      "def once(pairs):\n"
-      "    keys = [k for k, _ in pairs]\n"
-      "    assert len(keys) == len(set(keys)), keys\n"
-      "    return dict(pairs)\n"
-      "d = json.load(open(sys.argv[1]), object_pairs_hook=once)\n"
-      "print(d[\"reference\"][\"name\"], d[\"timeline\"][\"selection\"][\"end\"], "
-      "d[\"program\"][\"selected\"])' " +
-      file);
+  const std::string out = test_tools::python_json_print(
+      file,
+      "d[\"reference\"][\"name\"], d[\"timeline\"][\"selection\"][\"end\"], "
+      "d[\"program\"][\"selected\"]");
   EXPECT_EQ(out, "reference.flac 0.75 B\n");
 }
 

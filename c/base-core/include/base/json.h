@@ -1029,17 +1029,19 @@ Sha256Digest to_digest(const T& value) {
 // The text, or the writer's failure (a string that is not UTF-8, or a codec's own
 // refusal such as a path that is not Unicode).
 template <class C, class T>
-std::expected<std::string, JsonError> try_to_text(const T& value) {
+std::expected<std::string, JsonError> try_to_text(const T& value,
+                                                  const WriteOptions& options = {}) {
   std::string out;
-  Writer w(out);
+  Writer w(out, options);
   C::write(w, value);
   if (auto done = w.finish(); !done) return std::unexpected(std::move(done.error()));
   return out;
 }
 // Parses `text` and reads one value through codec C.
 template <class C>
-auto from_text(std::string_view text) -> decltype(C::read(std::declval<const Value&>())) {
-  auto v = parse(text);
+auto from_text(std::string_view text, const ParseOptions& options = {})
+    -> decltype(C::read(std::declval<const Value&>())) {
+  auto v = parse(text, options);
   if (!v) return std::unexpected(std::move(v.error()));
   return C::read(*v);
 }

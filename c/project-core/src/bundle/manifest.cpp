@@ -43,17 +43,11 @@ using ManifestCodec = json::RecordCodec<BundleManifest, kManifestTable>;
 }  // namespace
 
 std::expected<std::string, json::JsonError> encode_bundle_manifest(const BundleManifest& manifest) {
-  std::string out;
-  json::Writer w(out, kPretty);
-  ManifestCodec::write(w, manifest);
-  if (auto done = w.finish(); !done) return std::unexpected(std::move(done.error()));
-  return out;
+  return json::try_to_text<ManifestCodec>(manifest, kPretty);
 }
 
 std::expected<BundleManifest, json::JsonError> decode_bundle_manifest(std::string_view bytes) {
-  auto value = json::parse(bytes, kParseOptions);
-  if (!value) return std::unexpected(std::move(value.error()));
-  return ManifestCodec::read(*value);
+  return json::from_text<ManifestCodec>(bytes, kParseOptions);
 }
 
 }  // namespace project::bundle

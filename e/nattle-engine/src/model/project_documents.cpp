@@ -17,7 +17,7 @@ using PluginStateCodec = bundle::EnvelopeCodec<Program, ProgramCodec>;
 // Patches and programs hold no text, and the product is ASCII: nothing can fail.
 template <class C, class T>
 std::string compact_text(const T& value) {
-  auto text = bundle::encode_document<C>(value, bundle::kCompact);
+  auto text = json::try_to_text<C>(value, bundle::kCompact);
   return text ? std::move(*text) : std::string();
 }
 
@@ -46,17 +46,17 @@ bundle::BundleSpec preset_bundle_spec() {
 
 std::expected<std::string, json::JsonError> encode_project_document(
     const ProjectDocument& document) {
-  return bundle::encode_document<ProjectDocumentCodec>(document, bundle::kPretty);
+  return json::try_to_text<ProjectDocumentCodec>(document, bundle::kPretty);
 }
 std::expected<ProjectDocument, json::JsonError> decode_project_document(std::string_view bytes) {
-  return bundle::decode_document<ProjectDocumentCodec>(bytes);
+  return json::from_text<ProjectDocumentCodec>(bytes, bundle::kParseOptions);
 }
 
 std::expected<std::string, json::JsonError> encode_preset_entry(const PresetEntry& entry) {
-  return bundle::encode_document<PresetEntryCodec>(entry, bundle::kPretty);
+  return json::try_to_text<PresetEntryCodec>(entry, bundle::kPretty);
 }
 std::expected<PresetEntry, json::JsonError> decode_preset_entry(std::string_view bytes) {
-  return bundle::decode_document<PresetEntryCodec>(bytes);
+  return json::from_text<PresetEntryCodec>(bytes, bundle::kParseOptions);
 }
 
 std::string encode_preset_file(const PresetFile& file) {
@@ -66,10 +66,10 @@ std::string encode_plugin_state(const PluginState& state) {
   return compact_text<PluginStateCodec>(state);
 }
 std::expected<PresetFile, json::JsonError> decode_preset_file(std::string_view bytes) {
-  return bundle::decode_document<PresetFileCodec>(bytes);
+  return json::from_text<PresetFileCodec>(bytes, bundle::kParseOptions);
 }
 std::expected<PluginState, json::JsonError> decode_plugin_state(std::string_view bytes) {
-  return bundle::decode_document<PluginStateCodec>(bytes);
+  return json::from_text<PluginStateCodec>(bytes, bundle::kParseOptions);
 }
 
 std::expected<Patch, EnvelopeError> accept_preset_file(std::string_view bytes) {

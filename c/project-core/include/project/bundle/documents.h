@@ -153,26 +153,6 @@ template <class Data, class DataCodec>
 using EnvelopeCodec =
     base::json::RecordCodec<Envelope<Data>, detail::kEnvelopeTable<Data, DataCodec>>;
 
-// The text of `value` through codec C; fails only on a text that is not UTF-8.
-template <class C, class T>
-std::expected<std::string, base::json::JsonError> encode_document(
-    const T& value, const base::json::WriteOptions& options) {
-  std::string out;
-  base::json::Writer w(out, options);
-  C::write(w, value);
-  if (auto done = w.finish(); !done) return std::unexpected(std::move(done.error()));
-  return out;
-}
-
-// One value read through codec C: nothing but whitespace after it.
-template <class C>
-auto decode_document(std::string_view bytes)
-    -> decltype(C::read(std::declval<const base::json::Value&>())) {
-  auto value = base::json::parse(bytes, kParseOptions);
-  if (!value) return std::unexpected(std::move(value.error()));
-  return C::read(*value);
-}
-
 // The plug-in state and the preset file: larger inputs are refused undecoded.
 inline constexpr std::size_t kMaxEnvelopeBytes = 16384;
 inline constexpr std::uint16_t kEnvelopeVersion = 1;
@@ -191,7 +171,7 @@ std::expected<Envelope<Data>, EnvelopeError> read_envelope(std::string_view byte
   if (bytes.size() > kMaxEnvelopeBytes) {
     return std::unexpected(EnvelopeError{EnvelopeFault::TooLarge, {}});
   }
-  auto doc = decode_document<EnvelopeCodec<Data, DataCodec>>(bytes);
+  auto doc = base::json::from_text<EnvelopeCodec<Data, DataCodec>>(bytes, kParseOptions);
   if (!doc) return std::unexpected(EnvelopeError{EnvelopeFault::Json, std::move(doc.error())});
   if (doc->product != product) return std::unexpected(EnvelopeError{EnvelopeFault::Product, {}});
   if (doc->version != kEnvelopeVersion) {

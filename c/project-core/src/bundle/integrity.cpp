@@ -1,0 +1,105 @@
+#include "project/bundle/integrity.h"
+
+#include <array>
+#include <limits>
+#include <vector>
+
+#include "base/sha256.h"
+#include "project/bundle/digest.h"
+
+namespace project::bundle {
+
+namespace {
+
+BundleError io(std::string_view stage, std::string_view path, std::error_code code) {
+  return BundleError::io(stage, std::filesystem::path(path), code);
+}
+
+// Copies pieces from `next` (a function filling a buffer, 0 at the end) into
+// `sink`, counting and hashing them against the declaration.
+template <class Next>
+std::expected<void, BundleError> copy_checked(Next next, const EntrySink& sink,
+                                              const PreparedAsset& asset) {
+  base::Sha256 digest;
+  std::uint64_t total = 0;
+  for (;;) {
+    auto piece = next();
+    if (!piece) return std::unexpected(std::move(piece.error()));
+    if (piece->empty()) break;
+    if (__builtin_add_overflow(total, piece->size(), &total)) {
+      return std::unexpected(BundleError{errors::SizeOverflow{}});
+    }
+    if (total > asset.size_bytes) {
+      return std::unexpected(
+          BundleError{errors::SizeMismatch{asset.entry, total, asset.size_bytes}});
+    }
+    digest.update(*piece);
+    if (auto written = sink(*piece); !written) {
+      return std::unexpected(io("writing a declared asset", asset.entry, written.error()));
+    }
+  }
+  if (total != asset.size_bytes) {
+    return std::unexpected(BundleError{errors::SizeMismatch{asset.entry, total, asset.size_bytes}});
+  }
+  if (!digest_text_matches(base::lower_hex(digest.finish()), asset.sha256)) {
+    return std::unexpected(BundleError{errors::DigestMismatch{asset.entry}});
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<std::string, BundleError> hash_stream(AssetStream& stream, std::uint64_t size,
+                                                    std::string_view path) {
+  if (auto at = stream.seek(0, AssetStream::Whence::Start); !at) {
+    return std::unexpected(io("rewinding a local asset", path, at.error()));
+  }
+  // One byte beyond the declared size shows a source that grew.
+  const std::uint64_t limit = size == std::numeric_limits<std::uint64_t>::max() ? size : size + 1;
+  std::vector<std::byte> buffer(kCopyPieceBytes);
+  base::Sha256 digest;
+  std::uint64_t count = 0;
+  while (count < limit) {
+    const std::uint64_t want = std::min<std::uint64_t>(buffer.size(), limit - count);
+    auto got = stream.read(std::span(buffer.data(), static_cast<std::size_t>(want)));
+    if (!got) return std::unexpected(io("hashing a local asset", path, got.error()));
+    if (*got == 0) break;
+    digest.update(std::span<const std::byte>(buffer.data(), *got));
+    count += *got;
+  }
+  if (count != size) {
+    return std::unexpected(BundleError{errors::SizeMismatch{std::string(path), count, size}});
+  }
+  if (auto at = stream.seek(0, AssetStream::Whence::Start); !at) {
+    return std::unexpected(io("rewinding a local asset", path, at.error()));
+  }
+  return base::lower_hex(digest.finish());
+}
+
+std::expected<void, BundleError> copy_declared_bytes(std::span<const std::byte> bytes,
+                                                     const EntrySink& sink,
+                                                     const PreparedAsset& asset) {
+  std::size_t offset = 0;
+  auto next = [&]() -> std::expected<std::span<const std::byte>, BundleError> {
+    const std::size_t n = std::min(kCopyPieceBytes, bytes.size() - offset);
+    auto piece = bytes.subspan(offset, n);
+    offset += n;
+    return piece;
+  };
+  return copy_checked(next, sink, asset);
+}
+
+std::expected<void, BundleError> copy_declared_reader(AssetStream& stream, const EntrySink& sink,
+                                                      const PreparedAsset& asset) {
+  std::vector<std::byte> buffer(kCopyPieceBytes);
+  auto next = [&]() -> std::expected<std::span<const std::byte>, BundleError> {
+    auto got = stream.read(buffer);
+    if (!got) {
+      return std::unexpected(io("reading a declared asset", asset.original_name, got.error()));
+    }
+    return std::span<const std::byte>(buffer.data(), *got);
+  };
+  return copy_checked(next, sink, asset);
+}
+
+}  // namespace project::bundle

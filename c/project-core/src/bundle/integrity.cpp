@@ -15,39 +15,52 @@ BundleError io(std::string_view stage, std::string_view path, std::error_code co
   return BundleError::io(stage, std::filesystem::path(path), code);
 }
 
-// Copies pieces from `next` (a function filling a buffer, 0 at the end) into
-// `sink`, counting and hashing them against the declaration.
+// Copies pieces from `next` (a function giving the next piece, empty at the end)
+// into `sink`, checked against the declaration.
 template <class Next>
 std::expected<void, BundleError> copy_checked(Next next, const EntrySink& sink,
                                               const PreparedAsset& asset) {
-  base::Sha256 digest;
-  std::uint64_t total = 0;
+  DeclaredCopy copy(asset);
   for (;;) {
     auto piece = next();
     if (!piece) return std::unexpected(std::move(piece.error()));
-    if (piece->empty()) break;
-    if (__builtin_add_overflow(total, piece->size(), &total)) {
-      return std::unexpected(BundleError{errors::SizeOverflow{}});
-    }
-    if (total > asset.size_bytes) {
-      return std::unexpected(
-          BundleError{errors::SizeMismatch{asset.entry, total, asset.size_bytes}});
-    }
-    digest.update(*piece);
+    if (piece->empty()) return copy.finish();
+    if (auto taken = copy.take(*piece); !taken) return taken;
     if (auto written = sink(*piece); !written) {
       return std::unexpected(io("writing a declared asset", asset.entry, written.error()));
     }
   }
-  if (total != asset.size_bytes) {
-    return std::unexpected(BundleError{errors::SizeMismatch{asset.entry, total, asset.size_bytes}});
-  }
-  if (!digest_text_matches(base::lower_hex(digest.finish()), asset.sha256)) {
-    return std::unexpected(BundleError{errors::DigestMismatch{asset.entry}});
-  }
-  return {};
 }
 
 }  // namespace
+
+DeclaredCopy::DeclaredCopy(const PreparedAsset& asset) : asset_(&asset) {}
+DeclaredCopy::~DeclaredCopy() = default;
+DeclaredCopy::DeclaredCopy(DeclaredCopy&&) noexcept = default;
+DeclaredCopy& DeclaredCopy::operator=(DeclaredCopy&&) noexcept = default;
+
+std::expected<void, BundleError> DeclaredCopy::take(std::span<const std::byte> piece) {
+  if (__builtin_add_overflow(total_, piece.size(), &total_)) {
+    return std::unexpected(BundleError{errors::SizeOverflow{}});
+  }
+  if (total_ > asset_->size_bytes) {
+    return std::unexpected(
+        BundleError{errors::SizeMismatch{asset_->entry, total_, asset_->size_bytes}});
+  }
+  digest_.update(piece);
+  return {};
+}
+
+std::expected<void, BundleError> DeclaredCopy::finish() {
+  if (total_ != asset_->size_bytes) {
+    return std::unexpected(
+        BundleError{errors::SizeMismatch{asset_->entry, total_, asset_->size_bytes}});
+  }
+  if (!digest_text_matches(base::lower_hex(digest_.finish()), asset_->sha256)) {
+    return std::unexpected(BundleError{errors::DigestMismatch{asset_->entry}});
+  }
+  return {};
+}
 
 std::expected<std::string, BundleError> hash_stream(AssetStream& stream, std::uint64_t size,
                                                     std::string_view path) {

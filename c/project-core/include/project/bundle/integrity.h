@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/sha256.h"
 #include "project/bundle/asset_source.h"
 #include "project/bundle/bundle_error.h"
 
@@ -26,6 +27,25 @@ inline constexpr std::size_t kCopyPieceBytes = 65536;
 // original name.
 std::expected<std::string, BundleError> hash_stream(AssetStream& stream, std::uint64_t size,
                                                     std::string_view path);
+
+// The running check of one copy: count and digest of the pieces taken so far.
+class DeclaredCopy {
+ public:
+  explicit DeclaredCopy(const PreparedAsset& asset);
+  ~DeclaredCopy();
+  DeclaredCopy(DeclaredCopy&&) noexcept;
+  DeclaredCopy& operator=(DeclaredCopy&&) noexcept;
+  // SizeMismatch as soon as the total runs beyond the declared size (the piece is
+  // then not to be passed on), SizeOverflow when it does not fit 64 bits.
+  std::expected<void, BundleError> take(std::span<const std::byte> piece);
+  // At the end of the content: SizeMismatch or DigestMismatch.
+  std::expected<void, BundleError> finish();
+
+ private:
+  const PreparedAsset* asset_;
+  std::uint64_t total_ = 0;
+  base::Sha256 digest_;
+};
 
 // Where a copy goes (an open ZIP entry, say): takes all of a piece or fails.
 using EntrySink = std::function<std::expected<void, std::error_code>(std::span<const std::byte>)>;

@@ -9,6 +9,7 @@
 
 #include "project/bundle/digest.h"
 #include "project/bundle/integrity.h"
+#include "scripted_stream.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -21,39 +22,9 @@ std::vector<std::byte> bytes_of(std::string_view text) {
   return out;
 }
 
-// A stream over bytes that may report another size than it holds and may change
-// its bytes after the first time it is read to its end; it counts its reads.
-class TestStream final : public AssetStream {
- public:
-  explicit TestStream(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::uint64_t reported_size = UINT64_MAX;  // UINT64_MAX: the real size
-  std::string second_pass;                   // non-empty: the bytes after one pass
-  bool fail_reads = false;
-  int* reads = nullptr;
+using test::ScriptedStream;
 
-  std::expected<std::size_t, std::error_code> read(std::span<std::byte> buffer) override {
-    if (reads != nullptr) ++*reads;
-    if (fail_reads) return std::unexpected(std::make_error_code(std::errc::io_error));
-    const std::size_t n = std::min(buffer.size(), bytes_.size() - position_);
-    std::memcpy(buffer.data(), bytes_.data() + position_, n);
-    position_ += n;
-    if (n == 0 && !second_pass.empty()) bytes_ = second_pass;
-    return n;
-  }
-  std::expected<std::uint64_t, std::error_code> seek(std::int64_t offset, Whence whence) override {
-    if (whence == Whence::End) {
-      return reported_size != UINT64_MAX ? reported_size : bytes_.size();
-    }
-    position_ = static_cast<std::size_t>(offset);
-    return position_;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t position_ = 0;
-};
-
-AssetSource stream_asset(std::string entry, std::unique_ptr<TestStream> stream) {
+AssetSource stream_asset(std::string entry, std::unique_ptr<ScriptedStream> stream) {
   return {std::move(entry), "s.f32", "audio/x-interleaved-stereo-f32le", std::move(stream)};
 }
 
@@ -67,7 +38,7 @@ TEST(PrepareAssets, MeasuresAndHashesEveryFormInTheCallersOrder) {
   testing_support::TempDir dir;
   std::ofstream(dir / "ref.f32", std::ios::binary) << "reference bytes";
   std::vector<AssetSource> sources;
-  sources.push_back(stream_asset("audio/source.f32", std::make_unique<TestStream>("streamed")));
+  sources.push_back(stream_asset("audio/source.f32", std::make_unique<ScriptedStream>("streamed")));
   sources.push_back({"audio/reference.f32", "reference.f32", "audio/x", dir / "ref.f32"});
   sources.push_back({"notes/a.txt", "a.txt", "text/plain", bytes_of("in memory")});
   auto prepared = prepare_assets(spec(), std::move(sources));
@@ -134,9 +105,9 @@ TEST(PrepareAssets, RefusesBeforeHashingWhatCannotBeDeclared) {
        "ZIP entry 'Project.JSON' is reserved by the project bundle format"},
       {"stream above the asset limit",
        [](const testing_support::TempDir&, int* reads) {
-         auto s = std::make_unique<TestStream>("x");
-         s->reported_size = 576000001;
-         s->reads = reads;
+         auto s = std::make_unique<ScriptedStream>("x");
+         s->claimed = 576000001;
+         s->read_count = reads;
          std::vector<AssetSource> v;
          v.push_back(stream_asset("audio/source.f32", std::move(s)));
          return v;
@@ -166,7 +137,7 @@ TEST(PrepareAssets, RefusesBeforeHashingWhatCannotBeDeclared) {
            ": No such file or directory"},
       {"stream that fails",
        [](const testing_support::TempDir&, int*) {
-         auto s = std::make_unique<TestStream>("abc");
+         auto s = std::make_unique<ScriptedStream>("abc");
          s->fail_reads = true;
          std::vector<AssetSource> v;
          v.push_back(stream_asset("audio/source.f32", std::move(s)));
@@ -185,7 +156,7 @@ TEST(PrepareAssets, RefusesBeforeHashingWhatCannotBeDeclared) {
 }
 
 TEST(AssetIntegrity, HashingSeesASourceThatGrewByOneByte) {
-  TestStream stream("0123456789");
+  ScriptedStream stream("0123456789");
   auto r = hash_stream(stream, 9, "/t/source.f32");
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().message(), "entry '/t/source.f32' has 10 bytes; expected 9");
@@ -227,8 +198,7 @@ TEST(AssetIntegrity, CopiesFailOnAnythingButTheDeclaredBytes) {
       for (char& ch : asset.sha256)
         ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     }
-    TestStream stream(c.first_pass);
-    stream.second_pass = c.second_pass;
+    ScriptedStream stream(c.first_pass, c.second_pass);
     if (!c.second_pass.empty()) {
       std::byte sink[65536];
       while (stream.read(sink).value() != 0) {
@@ -253,7 +223,7 @@ TEST(AssetIntegrity, CopiesFailOnAnythingButTheDeclaredBytes) {
     }
   }
 
-  TestStream failing("abc");
+  ScriptedStream failing("abc");
   failing.fail_reads = true;
   EXPECT_EQ(copy_declared_reader(
                 failing, [](auto) -> std::expected<void, std::error_code> { return {}; }, declared)

@@ -10,6 +10,7 @@
 
 #include "project/bundle/digest.h"
 #include "project/bundle/manifest.h"
+#include "scripted_stream.h"
 #include "testing/commands.h"
 #include "testing/temp_dir.h"
 
@@ -20,32 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kMedia = "audio/x-interleaved-stereo-f32le";
 
-// A stream over a text that can change its bytes once it has been read to its end.
-class TextStream final : public AssetStream {
- public:
-  explicit TextStream(std::string text, std::string later = {})
-      : text_(std::move(text)), later_(std::move(later)) {}
-  std::uint64_t claimed = UINT64_MAX;  // the size seeking to the end reports
-  int reads = 0;
-  std::expected<std::size_t, std::error_code> read(std::span<std::byte> buffer) override {
-    ++reads;
-    const std::size_t n = std::min(buffer.size(), text_.size() - position_);
-    std::memcpy(buffer.data(), text_.data() + position_, n);
-    position_ += n;
-    if (n == 0 && !later_.empty()) text_ = std::exchange(later_, {});
-    return n;
-  }
-  std::expected<std::uint64_t, std::error_code> seek(std::int64_t offset, Whence whence) override {
-    if (whence == Whence::End) return claimed != UINT64_MAX ? claimed : text_.size();
-    position_ = static_cast<std::size_t>(offset);
-    return position_;
-  }
-
- private:
-  std::string text_;
-  std::string later_;
-  std::size_t position_ = 0;
-};
+using test::ScriptedStream;
 
 BundleSpec project_spec() {
   BundleSpec s = BundleSpec::make("nattle", "ntlproject", 1);
@@ -81,7 +57,7 @@ std::vector<std::byte> bytes_of(const std::string& text) {
 std::vector<AssetSource> two_assets(const std::string& source, const std::string& reference) {
   std::vector<AssetSource> assets;
   assets.push_back(
-      {"audio/source.f32", "source.f32", kMedia, std::make_unique<TextStream>(source)});
+      {"audio/source.f32", "source.f32", kMedia, std::make_unique<ScriptedStream>(source)});
   assets.push_back({"audio/reference.f32", "reference.f32", kMedia, bytes_of(reference)});
   return assets;
 }
@@ -225,7 +201,7 @@ TEST(BundleWriter, RefusalsLeaveTheTargetAsItWasAndNoTemporary) {
        "bundle has 5 entries; maximum is 4"},
       {"a stream above the asset limit", "c",
        [] {
-         auto s = std::make_unique<TextStream>("x");
+         auto s = std::make_unique<ScriptedStream>("x");
          s->claimed = 576000001;
          std::vector<AssetSource> v;
          v.push_back({"audio/source.f32", "source.f32", kMedia, std::move(s)});
@@ -241,7 +217,7 @@ TEST(BundleWriter, RefusalsLeaveTheTargetAsItWasAndNoTemporary) {
        [] {
          std::vector<AssetSource> v;
          v.push_back({"audio/source.f32", "source.f32", kMedia,
-                      std::make_unique<TextStream>("12345678", "12345679")});
+                      std::make_unique<ScriptedStream>("12345678", "12345679")});
          return v;
        },
        "entry 'audio/source.f32' failed SHA-256 verification"},
@@ -249,7 +225,7 @@ TEST(BundleWriter, RefusalsLeaveTheTargetAsItWasAndNoTemporary) {
        [] {
          std::vector<AssetSource> v;
          v.push_back({"audio/source.f32", "source.f32", kMedia,
-                      std::make_unique<TextStream>("12345678", "123456789")});
+                      std::make_unique<ScriptedStream>("12345678", "123456789")});
          return v;
        },
        "entry 'audio/source.f32' has 9 bytes; expected 8"},

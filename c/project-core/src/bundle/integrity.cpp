@@ -18,23 +18,25 @@ BundleError io(std::string_view stage, std::string_view path, std::error_code co
 // Copies pieces from `next` (a function giving the next piece, empty at the end)
 // into `sink`, checked against the declaration.
 template <class Next>
-std::expected<void, BundleError> copy_checked(Next next, const EntrySink& sink,
-                                              const PreparedAsset& asset) {
-  DeclaredCopy copy(asset);
+std::expected<void, BundleError> copy_checked(Next next, const EntrySink& sink, DeclaredCopy copy,
+                                              std::string_view entry) {
   for (;;) {
     auto piece = next();
     if (!piece) return std::unexpected(std::move(piece.error()));
     if (piece->empty()) return copy.finish();
     if (auto taken = copy.take(*piece); !taken) return taken;
     if (auto written = sink(*piece); !written) {
-      return std::unexpected(io("writing a declared asset", asset.entry, written.error()));
+      return std::unexpected(io("writing a declared asset", entry, written.error()));
     }
   }
 }
 
 }  // namespace
 
-DeclaredCopy::DeclaredCopy(const PreparedAsset& asset) : asset_(&asset) {}
+DeclaredCopy::DeclaredCopy(std::string entry, std::uint64_t size, std::string sha256)
+    : entry_(std::move(entry)), size_(size), sha256_(std::move(sha256)) {}
+DeclaredCopy::DeclaredCopy(const PreparedAsset& asset)
+    : DeclaredCopy(asset.entry, asset.size_bytes, asset.sha256) {}
 DeclaredCopy::~DeclaredCopy() = default;
 DeclaredCopy::DeclaredCopy(DeclaredCopy&&) noexcept = default;
 DeclaredCopy& DeclaredCopy::operator=(DeclaredCopy&&) noexcept = default;
@@ -43,21 +45,19 @@ std::expected<void, BundleError> DeclaredCopy::take(std::span<const std::byte> p
   if (__builtin_add_overflow(total_, piece.size(), &total_)) {
     return std::unexpected(BundleError{errors::SizeOverflow{}});
   }
-  if (total_ > asset_->size_bytes) {
-    return std::unexpected(
-        BundleError{errors::SizeMismatch{asset_->entry, total_, asset_->size_bytes}});
+  if (total_ > size_) {
+    return std::unexpected(BundleError{errors::SizeMismatch{entry_, total_, size_}});
   }
   digest_.update(piece);
   return {};
 }
 
 std::expected<void, BundleError> DeclaredCopy::finish() {
-  if (total_ != asset_->size_bytes) {
-    return std::unexpected(
-        BundleError{errors::SizeMismatch{asset_->entry, total_, asset_->size_bytes}});
+  if (total_ != size_) {
+    return std::unexpected(BundleError{errors::SizeMismatch{entry_, total_, size_}});
   }
-  if (!digest_text_matches(base::lower_hex(digest_.finish()), asset_->sha256)) {
-    return std::unexpected(BundleError{errors::DigestMismatch{asset_->entry}});
+  if (!digest_text_matches(base::lower_hex(digest_.finish()), sha256_)) {
+    return std::unexpected(BundleError{errors::DigestMismatch{entry_}});
   }
   return {};
 }
@@ -99,7 +99,7 @@ std::expected<void, BundleError> copy_declared_bytes(std::span<const std::byte> 
     offset += n;
     return piece;
   };
-  return copy_checked(next, sink, asset);
+  return copy_checked(next, sink, DeclaredCopy(asset), asset.entry);
 }
 
 std::expected<void, BundleError> copy_declared_reader(AssetStream& stream, const EntrySink& sink,
@@ -112,7 +112,22 @@ std::expected<void, BundleError> copy_declared_reader(AssetStream& stream, const
     }
     return std::span<const std::byte>(buffer.data(), *got);
   };
-  return copy_checked(next, sink, asset);
+  return copy_checked(next, sink, DeclaredCopy(asset), asset.entry);
+}
+
+std::expected<void, BundleError> read_declared_asset(AssetStream& entry, const EntrySink& sink,
+                                                     const AssetManifest& declaration) {
+  std::vector<std::byte> buffer(kCopyPieceBytes);
+  auto next = [&]() -> std::expected<std::span<const std::byte>, BundleError> {
+    auto got = entry.read(buffer);
+    if (!got) {
+      return std::unexpected(io("reading a declared asset", declaration.originalName, got.error()));
+    }
+    return std::span<const std::byte>(buffer.data(), *got);
+  };
+  return copy_checked(next, sink,
+                      DeclaredCopy(declaration.entry, declaration.sizeBytes, declaration.sha256),
+                      declaration.entry);
 }
 
 }  // namespace project::bundle

@@ -15,6 +15,7 @@
 #include "base/sha256.h"
 #include "project/bundle/asset_source.h"
 #include "project/bundle/bundle_error.h"
+#include "project/bundle/manifest.h"
 
 namespace project::bundle {
 
@@ -31,6 +32,7 @@ std::expected<std::string, BundleError> hash_stream(AssetStream& stream, std::ui
 // The running check of one copy: count and digest of the pieces taken so far.
 class DeclaredCopy {
  public:
+  DeclaredCopy(std::string entry, std::uint64_t size, std::string sha256);
   explicit DeclaredCopy(const PreparedAsset& asset);
   ~DeclaredCopy();
   DeclaredCopy(DeclaredCopy&&) noexcept;
@@ -42,7 +44,9 @@ class DeclaredCopy {
   std::expected<void, BundleError> finish();
 
  private:
-  const PreparedAsset* asset_;
+  std::string entry_;
+  std::uint64_t size_ = 0;
+  std::string sha256_;
   std::uint64_t total_ = 0;
   base::Sha256 digest_;
 };
@@ -58,5 +62,11 @@ std::expected<void, BundleError> copy_declared_bytes(std::span<const std::byte> 
                                                      const PreparedAsset& asset);
 std::expected<void, BundleError> copy_declared_reader(AssetStream& stream, const EntrySink& sink,
                                                       const PreparedAsset& asset);
+
+// Copies one entry of a bundle out into `sink` against its declaration: read
+// errors (a CRC mismatch among them) are Io at the original name; the sink has
+// received exactly the declared bytes when this succeeds.
+std::expected<void, BundleError> read_declared_asset(AssetStream& entry, const EntrySink& sink,
+                                                     const AssetManifest& declaration);
 
 }  // namespace project::bundle

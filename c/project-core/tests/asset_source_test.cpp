@@ -10,6 +10,7 @@
 #include "project/bundle/digest.h"
 #include "project/bundle/integrity.h"
 #include "scripted_stream.h"
+#include "test_specs.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -29,9 +30,7 @@ AssetSource stream_asset(std::string entry, std::unique_ptr<ScriptedStream> stre
 }
 
 BundleSpec spec() {
-  BundleSpec s = BundleSpec::make("nattle", "ntlproject", 1);
-  s.max_asset_bytes = 576000000;
-  return s;
+  return test::project_spec();
 }
 
 TEST(PrepareAssets, MeasuresAndHashesEveryFormInTheCallersOrder) {

@@ -8,6 +8,7 @@
 
 #include "project/bundle/digest.h"
 #include "scripted_stream.h"
+#include "test_specs.h"
 #include "testing/commands.h"
 #include "testing/temp_dir.h"
 
@@ -19,15 +20,7 @@ namespace fs = std::filesystem;
 constexpr const char* kMedia = "audio/x-interleaved-stereo-f32le";
 const std::string kDocument = "{\n  \"product\": \"nattle\",\n  \"schemaVersion\": 1\n}";
 
-BundleSpec project_spec() {
-  BundleSpec s = BundleSpec::make("nattle", "ntlproject", 1);
-  s.max_entries = 4;
-  s.max_manifest_bytes = 16384;
-  s.max_document_bytes = 32768;
-  s.max_asset_bytes = 576000000;
-  s.max_total_bytes = 1152049152;
-  return s;
-}
+using test::project_spec;
 
 std::string pattern(std::size_t n) {
   std::string s(n, '\0');

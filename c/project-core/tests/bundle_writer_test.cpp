@@ -11,6 +11,7 @@
 #include "project/bundle/digest.h"
 #include "project/bundle/manifest.h"
 #include "scripted_stream.h"
+#include "test_specs.h"
 #include "testing/commands.h"
 #include "testing/temp_dir.h"
 
@@ -23,15 +24,7 @@ constexpr const char* kMedia = "audio/x-interleaved-stereo-f32le";
 
 using test::ScriptedStream;
 
-BundleSpec project_spec() {
-  BundleSpec s = BundleSpec::make("nattle", "ntlproject", 1);
-  s.max_entries = 4;
-  s.max_manifest_bytes = 16384;
-  s.max_document_bytes = 32768;
-  s.max_asset_bytes = 576000000;
-  s.max_total_bytes = 1152049152;
-  return s;
-}
+using test::project_spec;
 
 DocumentEncoder document_text(std::string text) {
   return [text = std::move(text)]() -> std::expected<std::string, base::json::JsonError> {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "base/json.h"
+#include "test_specs.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -15,13 +16,7 @@ using namespace project::bundle;
 namespace fs = std::filesystem;
 
 PresetLibrary library_in(const fs::path& folder) {
-  BundleSpec spec = BundleSpec::make("nattle", "ntlvoice", 1);
-  spec.max_entries = 2;
-  spec.max_manifest_bytes = 8192;
-  spec.max_document_bytes = 16384;
-  spec.max_asset_bytes = 1;
-  spec.max_total_bytes = 24576;
-  return {folder, spec};
+  return {folder, test::preset_spec()};
 }
 
 // A preset entry reduced to its name.

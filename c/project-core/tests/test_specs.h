@@ -1,5 +1,5 @@
 #pragma once
-// The two specifications the mix-bus engine uses, as the tests' fixtures.
+// The two bundle specs the mix-bus engine uses, as the tests' fixtures.
 
 #include "project/bundle/bundle_spec.h"
 

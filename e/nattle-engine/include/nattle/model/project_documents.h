@@ -2,7 +2,7 @@
 // The mix-bus plug-in's documents on the bundle library's records: the project
 // document ("project.json" of a project bundle), the preset entry ("project.json"
 // of a preset bundle), the preset file and the plug-in state; the two bundle
-// specifications; and the checks a preset file or plug-in state passes before
+// specs; and the checks a preset file or plug-in state passes before
 // anything of it is used. [any thread]
 
 #include <expected>

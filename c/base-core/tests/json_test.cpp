@@ -263,10 +263,8 @@ TEST(JsonReader, ParsesADocumentInAtMostEightTimesItsSize) {
       {"members", members},
       {"records", repeated("[", R"({"offsetMs":120,"min":-0.5,"max":0.5,"rms":0.25})", "]")},
       {"records with lists",
-       repeated("[",
-                R"({"timestamp":1.5,"chordName":"Am","alternatives":[{"chordName":"C",)"
-                R"("confidence":0.5}]})",
-                "]")},
+       repeated("[", R"({"timestamp":1.5,"chordName":"Am","alternatives":[{"chordName":"C",)"
+                     R"("confidence":0.5}]})", "]")},
   };
   for (const Case& c : cases) {
     testing_support::AllocationCounter counter;
@@ -354,27 +352,33 @@ TEST(JsonRecord, FloatFieldsRefuseNumbersBeyondTheFloatRange) {
   }
 }
 
-// A field whose restore replaces non-finite values reads a number beyond the
-// float range as infinite instead of refusing the record.
-TEST(JsonRead, FloatOrInfiniteLetsOverflowReadAsInfinity) {
+// Where a record's own validity check refuses an infinite float after reading,
+// a number beyond the float range reads as infinity of its sign; rounding below
+// the overflow point still gives the largest float.
+TEST(JsonRead, FloatOrInfinityRoundsBeyondTheRangeToInfinity) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
   struct Case {
     const char* text;
-    float want;
+    float expected;
   };
   const Case cases[] = {
-      {"1e39", std::numeric_limits<float>::infinity()},
-      {"-1e39", -std::numeric_limits<float>::infinity()},
-      {"3.40282357e38", std::numeric_limits<float>::infinity()},  // FLT_MAX + half an ulp
-      {"3.40282356e38", std::numeric_limits<float>::max()},
-      {"0.5", 0.5f},
-      {"7", 7.0f},
+      {"1e39", kInf},           {"-1e39", -kInf}, {"3.4028236e38", kInf}, {"3.40282356e38", kMax},
+      {"-3.4028235e38", -kMax}, {"1", 1.0f},      {"0.1", 0.1f},
   };
   for (const Case& c : cases) {
-    const auto v = json::parse(c.text).value();
-    EXPECT_EQ(json::read_f32_or_infinite(v).value(), c.want) << c.text;
+    SCOPED_TRACE(c.text);
+    auto v = json::parse(c.text).value();
+    auto read = json::read_f32_or_infinity(v);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(*read, c.expected);
   }
-  EXPECT_EQ(json::read_f32_or_infinite(json::Value()).error().message,
+  EXPECT_EQ(json::read_f32_or_infinity(json::parse("\"s\"").value()).error().message,
+            "invalid type: string \"s\", expected f32");
+  EXPECT_EQ(json::read_f32_or_infinity(json::Value()).error().message,
             "invalid type: null, expected f32");
+  EXPECT_EQ(json::read_f32_or_infinity(json::parse("3.40282357e38").value()).value(), kInf);
+  EXPECT_EQ(json::parse("1e400").error().message, "number out of range");
 }
 
 TEST(JsonRead, ChecksArraysAndVariants) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "json_readers.h"
 #include "testing/commands.h"
 #include "testing/temp_dir.h"
 
@@ -148,16 +149,10 @@ TEST(MixJson, AWrittenProgramFileReadsInOutsideTools) {
   const std::string file = testing_support::shell_quoted(dir / "program.json");
   EXPECT_EQ(testing_support::run_shell("jq -e '.scenes|length==2' " + file + " >/dev/null").status,
             0);
-  const std::string out = testing_support::checked_output(
-      "/usr/bin/python3 -c 'import json,sys\n"
-      "def once(pairs):\n"
-      "    keys = [k for k, _ in pairs]\n"
-      "    assert len(keys) == len(set(keys)), keys\n"
-      "    return dict(pairs)\n"
-      "d = json.load(open(sys.argv[1]), object_pairs_hook=once)\n"
-      "print(len(d[\"scenes\"][0][\"patch\"][\"values\"]), d[\"selected\"], "
-      "d[\"scenes\"][1][\"preset\"])' " +
-      file);
+  const std::string out = test_tools::python_json_print(
+      file,
+      "len(d[\"scenes\"][0][\"patch\"][\"values\"]), d[\"selected\"], "
+      "d[\"scenes\"][1][\"preset\"]");
   EXPECT_EQ(out, "32 A 0\n");
 }
 

@@ -236,7 +236,7 @@ class Value {
     return static_cast<NumberKind>((expect(Kind::Number).meta_ >> 3) & 3u);
   }
   std::uint64_t as_unsigned() const { return expect(Kind::Number).bits_; }  // Unsigned only
-  std::int64_t as_signed() const {                                          // Signed only
+  std::int64_t as_signed() const {                                           // Signed only
     return static_cast<std::int64_t>(expect(Kind::Number).bits_);
   }
   double as_double() const;  // any number, converted
@@ -566,10 +566,10 @@ std::expected<float, JsonError> read<float>(const Value& v);
 template <>
 std::expected<double, JsonError> read<double>(const Value& v);
 
-// A float field whose reader replaces non-finite values (a restore clamp): a
-// number that rounds beyond the float range reads as infinite, its sign kept,
-// where read<float> refuses it; everything else reads as read<float> gives it.
-std::expected<float, JsonError> read_f32_or_infinite(const Value& v);
+// Any number as the nearest 32-bit float, one that rounds beyond the float range
+// as infinity of its sign, for records whose validity check refuses an infinite
+// field after reading ("invalid type: …, expected f32" for another kind).
+std::expected<float, JsonError> read_f32_or_infinity(const Value& v);
 
 // A string that names a file. One holding a NUL is refused ("invalid value:
 // string \"a\\u0000b\", expected a path without NUL characters"): the system
@@ -796,6 +796,11 @@ struct Codec<float> {
   static std::expected<float, JsonError> read(const Value& v) { return json::read<float>(v); }
   static void write(Writer& w, float v) { w.f32(v); }
 };
+// A float read by read_f32_or_infinity, written as Codec<float> writes it.
+struct F32OrInfinityCodec {
+  static std::expected<float, JsonError> read(const Value& v) { return read_f32_or_infinity(v); }
+  static void write(Writer& w, float v) { w.f32(v); }
+};
 template <>
 struct Codec<double> {
   static std::expected<double, JsonError> read(const Value& v) { return json::read<double>(v); }
@@ -807,12 +812,6 @@ struct Codec<std::string> {
     return json::read<std::string>(v);
   }
   static void write(Writer& w, const std::string& v) { w.string(v); }
-};
-
-// A float read by read_f32_or_infinite.
-struct F32OrInfiniteCodec {
-  static std::expected<float, JsonError> read(const Value& v) { return read_f32_or_infinite(v); }
-  static void write(Writer& w, float v) { w.f32(v); }
 };
 
 // An integer other than 0.
@@ -1030,17 +1029,19 @@ Sha256Digest to_digest(const T& value) {
 // The text, or the writer's failure (a string that is not UTF-8, or a codec's own
 // refusal such as a path that is not Unicode).
 template <class C, class T>
-std::expected<std::string, JsonError> try_to_text(const T& value) {
+std::expected<std::string, JsonError> try_to_text(const T& value,
+                                                  const WriteOptions& options = {}) {
   std::string out;
-  Writer w(out);
+  Writer w(out, options);
   C::write(w, value);
   if (auto done = w.finish(); !done) return std::unexpected(std::move(done.error()));
   return out;
 }
 // Parses `text` and reads one value through codec C.
 template <class C>
-auto from_text(std::string_view text) -> decltype(C::read(std::declval<const Value&>())) {
-  auto v = parse(text);
+auto from_text(std::string_view text, const ParseOptions& options = {})
+    -> decltype(C::read(std::declval<const Value&>())) {
+  auto v = parse(text, options);
   if (!v) return std::unexpected(std::move(v.error()));
   return C::read(*v);
 }

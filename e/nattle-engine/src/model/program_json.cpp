@@ -1,6 +1,7 @@
 #include "nattle/model/program_json.h"
 
 #include <array>
+#include <type_traits>
 
 namespace nattle {
 
@@ -12,13 +13,17 @@ using json::Value;
 namespace {
 
 // A fixed array of N items of T: "values" (32 numbers) and "switches" (7 booleans).
+// Numbers beyond the float range read as infinity, which the validity check of
+// every stored patch refuses.
 template <class T, std::size_t N>
 struct FixedArrayCodec {
+  using Item =
+      std::conditional_t<std::is_same_v<T, float>, json::F32OrInfinityCodec, json::Codec<T>>;
   static std::expected<std::array<T, N>, JsonError> read(const Value& v) {
     auto items = json::read_fixed_array(v, N);
     if (!items) return std::unexpected(std::move(items.error()));
     std::array<T, N> out{};
-    for (std::size_t i = 0; i < N; ++i) BASE_JSON_READ(out[i], json::read<T>(items->get()[i]));
+    for (std::size_t i = 0; i < N; ++i) BASE_JSON_READ(out[i], Item::read(items->get()[i]));
     return out;
   }
   static void write(json::Writer& w, const std::array<T, N>& items) {
@@ -77,7 +82,7 @@ constexpr json::RecordTable<Scene> kSceneTable{"Scene", kSceneFields, json::Unkn
 constexpr json::Field<Program> kProgramFields[] = {
     field<&Program::scenes, ScenePairCodec>("scenes"),
     field<&Program::selected, VersionCodec>("selected"),
-    field<&Program::morph>("morph"),
+    field<&Program::morph, json::F32OrInfinityCodec>("morph"),
 };
 constexpr json::RecordTable<Program> kProgramTable{"Program", kProgramFields,
                                                    json::UnknownFields::Refuse};

@@ -4,8 +4,9 @@
 // sound files, project and preset documents. Written in member order, floats in
 // their shortest 32-bit text; read strictly: members in any order, an unknown,
 // repeated or missing member refused, each record also as the array of its
-// member values. Validity (clean patches, preset range, morph range) is the
-// caller's test after reading. [any thread]
+// member values. A number beyond the float range reads as infinity. Validity
+// (clean patches, preset range, morph range) is the caller's test after reading.
+// [any thread]
 
 #include <expected>
 #include <string>

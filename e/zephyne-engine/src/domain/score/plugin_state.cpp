@@ -30,7 +30,7 @@ constexpr json::Field<PluginStateWire> kWireFields[] = {
     field<&PluginStateWire::midiOutEnabled>("midiOutEnabled"),
     field<&PluginStateWire::synthEnabled>("synthEnabled"),
     field<&PluginStateWire::audioThruEnabled>("audioThruEnabled"),
-    field<&PluginStateWire::synthLevel, json::F32OrInfiniteCodec>("synthLevel"),
+    field<&PluginStateWire::synthLevel, json::F32OrInfinityCodec>("synthLevel"),
     field<&PluginStateWire::originBeats>("originBeats"),
     field<&PluginStateWire::score, json::OptionalCodec<onset::DrumScoreCodec>>(
         "score", Presence::Default, true),

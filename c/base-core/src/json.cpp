@@ -297,21 +297,40 @@ std::expected<double, JsonError> read<double>(const Value& v) {
   return v.as_double();
 }
 
-template <>
-std::expected<float, JsonError> read<float>(const Value& v) {
-  if (!v.is_number()) return std::unexpected(invalid_type(v, "f32"));
-  const double d = v.as_double();
-  // A double beyond the float range converts with undefined behaviour in C++;
-  // round as IEEE does: up to FLT_MAX + half an ulp stays FLT_MAX. A number that
-  // would round to infinity is refused: an infinite field is written as null,
-  // which no float field reads back, so the next save would lose the document.
+namespace {
+
+// A double narrowed as IEEE rounds to nearest: up to FLT_MAX + half an ulp stays
+// FLT_MAX, from there on it is infinity. A plain C++ cast of a double beyond the
+// float range is undefined behaviour.
+float nearest_float(double d) noexcept {
   constexpr double kFloatMax = std::numeric_limits<float>::max();
   constexpr double kOverflow = 0x1.ffffffp127;
   if (std::isfinite(d) && std::fabs(d) > kFloatMax) {
-    if (std::fabs(d) >= kOverflow) return std::unexpected(invalid_value(v, "f32"));
+    if (std::fabs(d) >= kOverflow) {
+      return d > 0 ? std::numeric_limits<float>::infinity()
+                   : -std::numeric_limits<float>::infinity();
+    }
     return d > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
   }
   return static_cast<float>(d);
+}
+
+}  // namespace
+
+template <>
+std::expected<float, JsonError> read<float>(const Value& v) {
+  if (!v.is_number()) return std::unexpected(invalid_type(v, "f32"));
+  // A number that would round to infinity is refused: an infinite field is written
+  // as null, which no float field reads back, so the next save would lose the document.
+  const double d = v.as_double();
+  const float f = nearest_float(d);
+  if (std::isfinite(d) && std::isinf(f)) return std::unexpected(invalid_value(v, "f32"));
+  return f;
+}
+
+std::expected<float, JsonError> read_f32_or_infinity(const Value& v) {
+  if (!v.is_number()) return std::unexpected(invalid_type(v, "f32"));
+  return nearest_float(v.as_double());
 }
 
 namespace detail {

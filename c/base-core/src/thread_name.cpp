@@ -5,25 +5,18 @@
 
 #include <cstdint>
 
+#include "base/fnv1a.h"
+
 namespace base {
 
 namespace {
 constexpr std::size_t kMaxBytes = 15;
-
-std::uint32_t fnv1a(std::string_view s) {
-  std::uint32_t h = 2166136261u;
-  for (unsigned char c : s) {
-    h ^= c;
-    h *= 16777619u;
-  }
-  return h;
-}
 }  // namespace
 
 std::string os_thread_name(std::string_view name) {
   if (name.size() <= kMaxBytes) return std::string(name);
   // 10-byte prefix, '~', 4 hex digits of the whole name's hash = 15 bytes.
-  auto hash = fmt::format("{:04x}", fnv1a(name) & 0xffffu);
+  auto hash = fmt::format("{:04x}", fnv1a32(name) & 0xffffu);
   std::string prefix(name.substr(0, kMaxBytes - 1 - hash.size()));
   // Never cut a UTF-8 sequence in half.
   while (!prefix.empty() && (static_cast<unsigned char>(prefix.back()) & 0xC0) == 0x80)

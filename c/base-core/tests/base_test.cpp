@@ -417,6 +417,23 @@ TEST(Utf8, LossyDecodingReplacesEachMaximalSubpartOnce) {
     EXPECT_EQ(base::utf8_lossy(c.bytes), c.sanitized) << c.name;
     EXPECT_TRUE(base::is_valid_utf8(base::utf8_lossy(c.bytes))) << c.name;
   }
+  struct Trim {
+    const char* text;
+    const char* want;
+  };
+  const Trim trims[] = {
+      {" \t1/8t\n ", "1/8t"},
+      {"\xE3\x80\x80"
+       "a b\xC2\xA0",
+       "a b"},  // ideographic and no-break spaces
+      {"   ", ""},
+      {"\xE2\x80\x8B"
+       "x",
+       "\xE2\x80\x8B"
+       "x"},  // a zero-width space is not white space
+      {"\xFF ", "\xFF"},
+  };
+  for (const Trim& t : trims) EXPECT_EQ(base::trim_white_space(t.text), t.want) << t.text;
   const base::Utf8Step step = base::decode_utf8_step("\xE2\x82(", 0);
   EXPECT_FALSE(step.valid);
   EXPECT_EQ(step.length, 2u);

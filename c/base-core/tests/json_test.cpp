@@ -352,6 +352,35 @@ TEST(JsonRecord, FloatFieldsRefuseNumbersBeyondTheFloatRange) {
   }
 }
 
+// Where a record's own validity check refuses an infinite float after reading,
+// a number beyond the float range reads as infinity of its sign; rounding below
+// the overflow point still gives the largest float.
+TEST(JsonRead, FloatOrInfinityRoundsBeyondTheRangeToInfinity) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* text;
+    float expected;
+  };
+  const Case cases[] = {
+      {"1e39", kInf},           {"-1e39", -kInf}, {"3.4028236e38", kInf}, {"3.40282356e38", kMax},
+      {"-3.4028235e38", -kMax}, {"1", 1.0f},      {"0.1", 0.1f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto v = json::parse(c.text).value();
+    auto read = json::read_f32_or_infinity(v);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(*read, c.expected);
+  }
+  EXPECT_EQ(json::read_f32_or_infinity(json::parse("\"s\"").value()).error().message,
+            "invalid type: string \"s\", expected f32");
+  EXPECT_EQ(json::read_f32_or_infinity(json::Value()).error().message,
+            "invalid type: null, expected f32");
+  EXPECT_EQ(json::read_f32_or_infinity(json::parse("3.40282357e38").value()).value(), kInf);
+  EXPECT_EQ(json::parse("1e400").error().message, "number out of range");
+}
+
 TEST(JsonRead, ChecksArraysAndVariants) {
   auto doc = json::parse(R"({"a":[1,2],"b":[1],"c":[1,2,3],"d":"x","e":"B","f":"b"})").value();
   EXPECT_EQ(json::read_fixed_array(*doc.find("a"), 2)->get().size(), 2u);

@@ -4,6 +4,7 @@
 
 #include "base/bessel.h"
 #include "base/cpu_features.h"
+#include "base/fnv1a.h"
 
 namespace base {
 namespace {
@@ -14,6 +15,16 @@ TEST(BesselI0Series, MatchesTheLibraryBesselFunctionOverKaiserArguments) {
     const double reference = std::cyl_bessel_i(0.0, x);
     EXPECT_NEAR(bessel_i0_series(x) / reference, 1.0, 1e-11) << x;
   }
+}
+
+TEST(Fnv1a, GivesThePublishedHashesAndContinuesAcrossPieces) {
+  struct Case {
+    const char* text;
+    std::uint32_t hash;
+  };
+  const Case cases[] = {{"", 0x811c9dc5u}, {"a", 0xe40c292cu}, {"foobar", 0xbf9cf968u}};
+  for (const Case& c : cases) EXPECT_EQ(fnv1a32(c.text), c.hash) << c.text;
+  EXPECT_EQ(fnv1a32("bar", fnv1a32("foo")), fnv1a32("foobar"));
 }
 
 TEST(CpuFeatures, AgreeWithTheCompilersDetectionAndAreCached) {

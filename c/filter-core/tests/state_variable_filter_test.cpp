@@ -105,13 +105,14 @@ TEST(StateVariableFilter, OutputsMatchTheirTransferFunctions) {
       f.mode = mode;
       const std::string g = filter_test::number(f.g), k = filter_test::number(f.k);
       const std::string plus = "[1, 1]", minus = "[1, -1]";
-      const std::string numerator =
-          mode == 0   ? g + "*" + g + "*P.polymul(" + plus + "," + plus + ")"
-          : mode == 1 ? g + "*P.polymul(" + minus + "," + plus + ")"
-                      : "P.polymul(" + minus + "," + minus + ")";
+      const std::string numerator = mode == 0
+                                        ? g + "*" + g + "*P.polymul(" + plus + "," + plus + ")"
+                                    : mode == 1 ? g + "*P.polymul(" + minus + "," + plus + ")"
+                                                : "P.polymul(" + minus + "," + minus + ")";
       const std::string denominator = "P.polyadd(P.polyadd(P.polymul(" + minus + "," + minus +
                                       "), " + k + "*" + g + "*P.polymul(" + minus + "," + plus +
-                                      ")), " + g + "*" + g + "*P.polymul(" + plus + "," + plus + "))";
+                                      ")), " + g + "*" + g + "*P.polymul(" + plus + "," + plus +
+                                      "))";
       filters.push_back(f);
       functions.push_back({numerator, denominator});
     }
@@ -123,6 +124,28 @@ TEST(StateVariableFilter, OutputsMatchTheirTransferFunctions) {
     for (std::size_t n = 0; n < input.size() && n < reference[i].size(); ++n)
       worst = std::max(worst, std::abs(filters[i].step(input[n]) - reference[i][n]));
     EXPECT_LT(worst, 2e-4 * (1 + c.q)) << c.fs << " " << c.cutoff << " mode " << i % 3;
+  }
+}
+
+// `tick` must be `step` with all three outputs: a stage that taps two outputs of
+// one filter sees exactly what three single-output filters would.
+TEST(StateVariableFilter, TickGivesEveryOutputOfStepBitForBit) {
+  std::mt19937 gen(4);
+  std::uniform_real_distribution<float> noise(-2.0f, 2.0f);
+  StateVariableFilter modes[3] = {StateVariableFilter(44100), StateVariableFilter(44100),
+                                  StateVariableFilter(44100)};
+  StateVariableFilter all(44100);
+  for (std::uint8_t m = 0; m < 3; ++m) {
+    modes[m].set_cutoff_q(700, 0.82f);
+    modes[m].mode = m;
+  }
+  all.set_cutoff_q(700, 0.82f);
+  for (int n = 0; n < 2000; ++n) {
+    const float x = noise(gen);
+    const StateVariableFilter::Outputs out = all.tick(x);
+    ASSERT_EQ(out.low, modes[0].step(x)) << n;
+    ASSERT_EQ(out.band, modes[1].step(x)) << n;
+    ASSERT_EQ(out.high, modes[2].step(x)) << n;
   }
 }
 

@@ -339,6 +339,26 @@ std::expected<std::vector<std::uint8_t>, std::string> append_xref_stream(
   return std::vector<std::uint8_t>(body.bytes.begin(), body.bytes.end());
 }
 
+std::expected<std::vector<std::uint8_t>, std::string> append_xref_table(
+    PdfBody body, const PdfObject::Entries& trailer) {
+  const std::uint64_t xref_offset = body.bytes.size();
+  if (xref_offset > 9'999'999'999ull)
+    return std::unexpected(std::string("The PDF file is too large."));
+  const std::uint64_t size = body.offsets.size() + 1;
+  body.bytes += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
+  for (std::uint64_t offset : body.offsets) {
+    std::string digits = std::to_string(offset);
+    body.bytes += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+  }
+  PdfObject::Entries entries;
+  entries.emplace_back("Size", PdfObject::integer(static_cast<std::int64_t>(size)));
+  entries.insert(entries.end(), trailer.begin(), trailer.end());
+  body.bytes += "trailer\n";
+  write_object(body.bytes, PdfObject::dictionary(std::move(entries)));
+  body.bytes += "\nstartxref\n" + std::to_string(xref_offset) + "\n%%EOF\n";
+  return std::vector<std::uint8_t>(body.bytes.begin(), body.bytes.end());
+}
+
 std::expected<std::vector<std::uint8_t>, std::string> PdfObjects::serialise(
     std::string_view version) const {
   auto body = write_objects(version);

@@ -80,6 +80,30 @@ TEST(PdfObjects, SyntaxOfValues) {
   for (const auto& [object, text] : cases) EXPECT_EQ(written(object), text);
 }
 
+TEST(PdfObjects, ClassicCrossReferenceTable) {
+  PdfObjects doc;
+  const PdfRef catalog = doc.add(PdfObject::dictionary({{"Type", PdfObject::name("Catalog")}}));
+  doc.add(PdfObject::integer(7));
+  doc.set_trailer("Root", PdfObject::reference(catalog));
+  auto body = doc.write_objects("1.5");
+  ASSERT_TRUE(body);
+  const std::vector<std::uint64_t> offsets = body->offsets;
+  const std::size_t xref = body->bytes.size();
+  const auto bytes = append_xref_table(*body, doc.trailer());
+  ASSERT_TRUE(bytes);
+  const std::string text(bytes->begin(), bytes->end());
+  const auto entry = [](std::uint64_t offset) {
+    char line[21];
+    std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
+    return std::string(line);
+  };
+  EXPECT_EQ(text.substr(xref), "xref\n0 3\n0000000000 65535 f \n" + entry(offsets[0]) +
+                                   entry(offsets[1]) +
+                                   "trailer\n<</Size 3/Root 1 0 R>>\nstartxref\n" +
+                                   std::to_string(xref) + "\n%%EOF\n");
+  EXPECT_EQ(text.substr(offsets[1], 7), "2 0 obj");
+}
+
 TEST(PdfObjects, StreamsDeflateOnlyWhenThatSavesMoreThan19Bytes) {
   std::vector<std::uint8_t> repeated(400, 'a'), random;
   std::uint32_t state = 1;

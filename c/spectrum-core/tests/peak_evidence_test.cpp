@@ -131,6 +131,37 @@ TEST(PeakEvidence, LowerOfTwoBassNotesWins) {
   EXPECT_EQ(e.bass[7], 1.0f);
 }
 
+TEST(PeakEvidence, AFaintTailUnderTheBassIsNotTheBass) {
+  // One bin per hertz; clean three-bin peaks. A bass line's last note (or a
+  // rumble) fading far below the note that sounds now must not name the bass;
+  // a weak fundamental under its own strong octave still names its pitch class.
+  struct Peak {
+    std::size_t bin;
+    float level;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Peak> peaks;
+    std::size_t bass;
+  };
+  const Case cases[] = {
+      {"E1 tail under C2", {{41, 0.008f}, {65, 1.0f}, {131, 0.5f}}, 0},
+      {"E2 tail under G2", {{82, 0.02f}, {98, 1.0f}, {196, 0.4f}}, 7},
+      {"weak A1 under A2", {{55, 0.02f}, {110, 1.0f}, {165, 0.3f}}, 9},
+      {"E2 as loud as the note above it", {{82, 0.5f}, {98, 1.0f}}, 4},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> mags(8193, 0.0f);
+    for (const Peak& p : c.peaks) {
+      mags[p.bin - 1] = mags[p.bin + 1] = 0.2f * p.level;
+      mags[p.bin] = p.level;
+    }
+    const auto e = peak_evidence(mags, mags, 16384, 16384, 0.0f);
+    EXPECT_EQ(argmax(e.bass), c.bass) << c.name;
+    EXPECT_EQ(e.bass[c.bass], 1.0f) << c.name;
+  }
+}
+
 TEST(PeakEvidence, BassOffTheTunedGridIsRejected) {
   // 0.4 semitone above A2.
   const auto mags = spectrum_of(tone({{110.0 * std::exp2(0.4 / 12), 0.4}}));

@@ -52,11 +52,14 @@ TEST(GeneratorReturnPlan, CentreOuterAndMirroredTaps) {
   struct Outer {
     std::size_t index;
     double t, angle, beta;
-  } outer[] = {{0, -23, 1.5707964, 8}, {23, 23, 1.5707964, 8},
-               {24, -39, 1.3665929, 7}, {102, 39, 1.3665929, 7}};
+  } outer[] = {{0, -23, 1.5707964, 8},
+               {23, 23, 1.5707964, 8},
+               {24, -39, 1.3665929, 7},
+               {102, 39, 1.3665929, 7}};
   for (const Outer& o : outer) {
     const double ideal = std::sin(o.t * o.angle) / (o.t * 3.1415927);
-    EXPECT_NEAR(plan.values[o.index] / ideal, 1.0 / std::cyl_bessel_i(0.0, o.beta), 1e-6) << o.index;
+    EXPECT_NEAR(plan.values[o.index] / ideal, 1.0 / std::cyl_bessel_i(0.0, o.beta), 1e-6)
+        << o.index;
   }
   for (std::size_t j = 0; j < kHalfbandTaps / 2; ++j)
     EXPECT_EQ(std::memcmp(&plan.values[j], &plan.values[23 - j], sizeof(double)), 0) << j;
@@ -143,7 +146,8 @@ TEST(GraphReturnStage, DefaultLengthAndConstruction) {
   EXPECT_EQ(graph_return_default_length(), (std::pair<std::size_t, std::size_t>{79, 316}));
   const GraphReturnStage stage(2, 79);
   const auto plan = GeneratorReturnPlan::build();
-  for (std::size_t i = 0; i < kHalfbandTaps; ++i) EXPECT_EQ(stage.halfband_taps[i], plan.halfband()[i]);
+  for (std::size_t i = 0; i < kHalfbandTaps; ++i)
+    EXPECT_EQ(stage.halfband_taps[i], plan.halfband()[i]);
   ASSERT_EQ(stage.lowpass_taps.size(), 79u);
   for (std::size_t i = 0; i < 79; ++i) EXPECT_EQ(stage.lowpass_taps[i], plan.lowpass()[i]);
   GraphReturnStage empty(1, 0);
@@ -168,7 +172,8 @@ TEST(GraphReturnStage, ImpulsesReadOutAlternateTaps) {
       float in[2] = {0, 0};
       if (call == 0) in[slot] = 1.0f;
       const std::size_t tap = 2 * call + (slot == 0 ? 1 : 0);
-      EXPECT_EQ(stage.process(in), tap < 79 ? stage.lowpass_taps[tap] : 0.0f) << slot << " " << call;
+      EXPECT_EQ(stage.process(in), tap < 79 ? stage.lowpass_taps[tap] : 0.0f)
+          << slot << " " << call;
     }
   }
 }
@@ -185,8 +190,8 @@ TEST(GraphReturnStage, FollowsTheConvolutionReference) {
                                           chain.lowpass, factor == 2);
     GraphReturnStage stage(factor, 79);
     for (std::size_t i = 0; i < 150; ++i)
-      ASSERT_NEAR(stage.process(std::span<const float>(&x[per_output * i], per_output)), expected[i],
-                  2e-6)
+      ASSERT_NEAR(stage.process(std::span<const float>(&x[per_output * i], per_output)),
+                  expected[i], 2e-6)
           << int(factor) << " " << i;
   }
 }
@@ -216,6 +221,43 @@ TEST(GraphReturnStage, PairsGiveEachStagesOwnBits) {
   }
 }
 
+// Frames returned a block at a time give the outputs and leave the rings of one process()
+// call after another, bit for bit, for every factor, lowpass length and block length
+// (blocks whose outputs do not fill the side-by-side sums included).
+TEST(GraphReturnStage, BlocksGiveTheBitsOfOneFrameAfterAnother) {
+  std::mt19937 gen(9);
+  std::uniform_real_distribution<float> v(-1, 1);
+  const struct {
+    std::uint8_t factor;
+    std::size_t length;
+  } cases[] = {{0, 79}, {1, 79}, {2, 79}, {1, 31}, {2, 31}, {2, 1}, {1, 127}};
+  const std::size_t blocks[] = {1, 3, 4, 7, 8, 9, 16, 31, 32};
+  for (const auto& c : cases) {
+    GraphReturnStage blocked(c.factor, c.length), lone(c.factor, c.length);
+    std::size_t frame = 0;
+    for (int round = 0; round < 6; ++round) {
+      for (const std::size_t count : blocks) {
+        std::vector<float> inputs(4 * count);
+        for (float& s : inputs) s = v(gen);
+        if (round == 2) inputs[0] = std::numeric_limits<float>::quiet_NaN();
+        float out[GraphReturnStage::kBlockFrames];
+        blocked.process_block(inputs.data(), 4, count, out);
+        for (std::size_t k = 0; k < count; ++k, ++frame) {
+          const float want = lone.process(std::span<const float>(&inputs[4 * k], 4));
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(out[k]), std::bit_cast<std::uint32_t>(want))
+              << int(c.factor) << " " << c.length << " frame " << frame;
+        }
+        ASSERT_EQ(blocked.lowpass_position, lone.lowpass_position);
+        ASSERT_EQ(blocked.halfband_position, lone.halfband_position);
+        ASSERT_EQ(std::memcmp(blocked.lowpass_ring, lone.lowpass_ring, sizeof lone.lowpass_ring),
+                  0);
+        ASSERT_EQ(std::memcmp(blocked.halfband_ring, lone.halfband_ring, sizeof lone.halfband_ring),
+                  0);
+      }
+    }
+  }
+}
+
 TEST(GeneratorReturnAudioThread, DecimationDoesNotAllocate) {
   const auto plan = GeneratorReturnPlan::build();
   ReturnDecimatorState state{};
@@ -227,6 +269,9 @@ TEST(GeneratorReturnAudioThread, DecimationDoesNotAllocate) {
   for (int i = 0; i < 500; ++i) {
     sink += return_decimate(state, plan, static_cast<std::uint8_t>(i % 3), wide);
     sink += stage.process(narrow);
+    float block[3];
+    stage.process_block(narrow, 0, 3, block);
+    sink += block[2];
   }
   EXPECT_EQ(counter.allocations(), 0u);
   EXPECT_TRUE(std::isfinite(sink));

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "node_builders.h"
@@ -281,6 +283,41 @@ TEST(NodeFrame, OutputsAreMadeFiniteAndClampedInBothEvaluations) {
                                       out_scratch, false, tally));
     EXPECT_EQ(wide_out[0], static_cast<double>(c.expected)) << c.value;
   }
+}
+
+// The output rule in both widths keeps the bits of its plain definition (finite values
+// clamped to +-1,000,000, the others 0), signed zeros, subnormals and the limits included.
+TEST(NodeFrame, OutputRuleKeepsTheBitsOfFiniteAndClamped) {
+  const auto check = [](auto zero) {
+    using T = decltype(zero);
+    using Limits = std::numeric_limits<T>;
+    const T values[] = {Limits::quiet_NaN(),
+                        -Limits::quiet_NaN(),
+                        Limits::infinity(),
+                        -Limits::infinity(),
+                        T(0),
+                        -T(0),
+                        Limits::denorm_min(),
+                        -Limits::min(),
+                        T(1000000),
+                        -T(1000000),
+                        std::nextafter(T(1000000), T(2000000)),
+                        -std::nextafter(T(1000000), T(2000000)),
+                        Limits::max(),
+                        -Limits::max(),
+                        T(12.5),
+                        T(-999999.5)};
+    std::vector<T> out(std::begin(values), std::end(values));
+    discipline_outputs(std::span<T>(out));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const T v = values[i];
+      const T want = std::isfinite(v) ? std::clamp(v, T(-1000000), T(1000000)) : T(0);
+      EXPECT_EQ(std::signbit(out[i]), std::signbit(want)) << v;
+      EXPECT_EQ(out[i], want) << v;
+    }
+  };
+  check(0.0f);
+  check(0.0);
 }
 
 TEST(NodeFrame, UnitDelayLeavesItsOutputToTheRenderLoop) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "testing/allocation_counter.h"
@@ -152,6 +154,42 @@ TEST(UnisonVoice, CopiesRenderAlikeWithoutAllocating) {
   const std::size_t allocations = counter.allocations();
   EXPECT_EQ(differing, 0);
   EXPECT_EQ(allocations, 0u);
+}
+
+// Controls that change from sample to sample, some not finite, play exactly as their
+// sanitized values would, and the oscillators follow each change.
+TEST(UnisonVoice, ChangingControlsPlayAsTheirSanitizedValues) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  struct Step {
+    float detune, spread, level;  // as given
+    float clean_detune, clean_spread, clean_level;
+  };
+  const Step steps[] = {
+      {15.0f, 0.6f, 1.0f, 15.0f, 0.6f, 1.0f},  {kNaN, 0.6f, 1.0f, 15.0f, 0.6f, 1.0f},
+      {40.0f, 2.0f, 1.0f, 40.0f, 1.0f, 1.0f},  {40.0f, kNaN, 9.0f, 40.0f, 0.6f, 4.0f},
+      {-3.0f, 0.25f, 0.5f, 0.0f, 0.25f, 0.5f}, {15.0f, 0.6f, 1.0f, 15.0f, 0.6f, 1.0f}};
+  UnisonVoice given(48000.0f, Waveform::Saw, 5);
+  UnisonVoice clean(48000.0f, Waveform::Saw, 5);
+  const auto o = defaults(5);
+  for (int n = 0; n < 600; ++n) {
+    const Step& s = steps[(n / 7 + n % 3) % std::size(steps)];
+    UnisonControls a, b;
+    a.detune = s.detune;
+    a.stereo_spread = s.spread;
+    a.level = s.level;
+    b.detune = s.clean_detune;
+    b.stereo_spread = s.clean_spread;
+    b.level = s.clean_level;
+    const UnisonFrame x = given.render_sample(330.0f, 0.0f, 0.0f, a, o);
+    const UnisonFrame y = clean.render_sample(330.0f, 0.0f, 0.0f, b, o);
+    ASSERT_TRUE(x.left == y.left && x.right == y.right && x.outputs == y.outputs) << n;
+    // And both follow this sample's values, not the first ones they were given.
+    for (const UnisonOscillator& osc : given.oscillators()) {
+      ASSERT_EQ(osc.detune_cents, static_cast<double>(s.clean_detune) * osc.spread) << n;
+      ASSERT_EQ(osc.pan, std::clamp(osc.spread * static_cast<double>(s.clean_spread), -1.0, 1.0))
+          << n;
+    }
+  }
 }
 
 TEST(UnisonVoiceDeath, CopyBetweenCountsAborts) {

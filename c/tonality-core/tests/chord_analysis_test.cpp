@@ -119,6 +119,47 @@ TEST(ChordAnalysis, RecognisesProgressionAndKeyOfHarmonicTones) {
   EXPECT_LE(analysis->leading_candidates.size(), 12u);
 }
 
+// A minor chord struck over a bright bass that rings on after the chord's upper
+// tones have ended, with and without a lone bass note before it. The bass alone
+// carries a major third on its 5th harmonic; a listener still hears the minor
+// chord until the bass stops.
+TEST(ChordAnalysis, AHeldBassKeepsTheQualityOfItsChord) {
+  constexpr std::uint32_t kRate = 22050;
+  const auto tone = [](std::vector<float>& out, double f, std::size_t from, std::size_t to,
+                       std::initializer_list<double> partials) {
+    int h = 1;
+    for (double amp : partials) {
+      for (std::size_t i = from; i < to && i < out.size(); ++i)
+        out[i] += static_cast<float>(amp * std::sin(2.0 * std::numbers::pi * f * h * i / kRate));
+      ++h;
+    }
+  };
+  const auto hz = [](int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); };
+  struct Case {
+    const char* name;
+    float lead_seconds;  // the bass alone before the chord comes in
+  };
+  for (const Case& c : {Case{"held after the chord", 0.0f}, Case{"struck before it", 0.6f}}) {
+    const std::size_t lead = static_cast<std::size_t>(c.lead_seconds * kRate);
+    const std::size_t chord_end = lead + kRate;     // upper tones for 1 s
+    const std::size_t end = chord_end + 2 * kRate;  // the bass rings 2 s longer
+    std::vector<float> mono(end, 0.0f);
+    tone(mono, hz(36), 0, end, {0.3, 0.2, 0.12, 0.08, 0.1, 0.04});
+    for (int midi : {60, 63, 67}) tone(mono, hz(midi), lead, chord_end, {0.2, 0.1, 0.05});
+    const float duration = static_cast<float>(mono.size()) / kRate;
+    auto input = TonalSpectralInput::create(mono, std::nullopt, kRate, duration);
+    ASSERT_TRUE(input);
+    auto analysis = analyze_chords(*input, SpectralChordConfig{}, {}, {});
+    ASSERT_TRUE(analysis) << analysis.error();
+    const float from = 0.2f, to = duration - 0.4f;
+    for (const ChordEvent& e : analysis->events) {
+      if (e.end <= from || e.start >= to) continue;
+      EXPECT_EQ(e.root, 0) << c.name << " at " << e.start;
+      EXPECT_EQ(e.chord_type, ChordType::Minor) << c.name << " at " << e.start;
+    }
+  }
+}
+
 TEST(ChordAnalysis, EmptyInputsGiveEmptyAnalysis) {
   const std::vector<float> none;
   auto input = TonalSpectralInput::create(none, std::nullopt, 44100, 0.0f);
@@ -172,8 +213,10 @@ TEST(ChordAnalysis, DegreesFollowTheSegmentMode) {
 // Frames of a C chord over its bass C whose upper tones die away until only the
 // bass sounds, read as one note; the same note after silence, after a chord over
 // another bass, or above no bass at all is not held. Under a sustain pedal the bass
-// estimate wavers towards a tone still ringing; the root stays held through it.
-TEST(ChordAnalysis, ABassNoteLeftOfAChordIsHeld) {
+// estimate wavers towards a tone still ringing, in the chord's frames as in the
+// lone note's; the root stays held through it. A bass note struck alone just
+// before a chord over it belongs to that chord.
+TEST(ChordAnalysis, ABassNoteBesideItsChordIsHeld) {
   auto frame = [](int bass, bool single, int dominant = 0, float rms = 0.1f) {
     FrameAnalysis f;
     f.rms = rms;
@@ -189,6 +232,8 @@ TEST(ChordAnalysis, ABassNoteLeftOfAChordIsHeld) {
   FrameAnalysis wavering = lone_c;
   wavering.bass[0] = 0.45f;
   wavering.bass[4] = 0.55f;
+  FrameAnalysis wavering_chord = chord_c;
+  wavering_chord.bass = wavering.bass;
   struct Case {
     const char* name;
     std::vector<FrameAnalysis> frames;
@@ -199,6 +244,9 @@ TEST(ChordAnalysis, ABassNoteLeftOfAChordIsHeld) {
       {"a wavering bass under the pedal",
        {chord_c, lone_c, wavering, lone_c},
        {false, true, true, true}},
+      {"after a chord frame whose bass wavers",
+       {chord_c, wavering_chord, lone_c},
+       {false, false, true}},
       {"after silence", {chord_c, quiet, lone_c}, {false, false, false}},
       {"after another bass", {chord_g, lone_c}, {false, false}},
       {"above no bass", {chord_c, frame(-1, true)}, {false, false}},
@@ -206,6 +254,17 @@ TEST(ChordAnalysis, ABassNoteLeftOfAChordIsHeld) {
       {"a melody note ends the chord",
        {chord_c, frame(-1, true, 9), lone_c},
        {false, false, false}},
+      {"struck alone before the chord over it",
+       {lone_c, lone_c, chord_c, chord_c},
+       {true, true, false, false}},
+      {"a chord's bass, then the next chord's bass before it",
+       {chord_g, lone_c, chord_c, chord_c},
+       {false, true, false, false}},
+      {"a melody note into the next, overlapping for a frame",
+       {lone_c, chord_c, frame(4, true, 4)},
+       {false, false, false}},
+      {"before a chord over another bass", {lone_c, chord_g}, {false, false}},
+      {"before silence", {lone_c, quiet, chord_c, chord_c}, {false, false, false, false}},
   };
   for (const Case& c : cases) EXPECT_EQ(held_bass_frames(c.frames, 0.005f), c.held) << c.name;
 }

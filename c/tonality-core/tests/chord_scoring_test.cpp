@@ -84,6 +84,39 @@ TEST(CandidateScore, AMajorThirdOnALowerTonesFifthHarmonicCountsLess) {
             candidate_score(f, 2, ChordType::Major, config));
 }
 
+TEST(CandidateScore, AFaintMajorThirdOnTheBassOvertoneWeighsLittle) {
+  // A loud C bass alone under a minor chord whose upper tones have died away: its
+  // 5th harmonic leaves a faint E that may only weigh as a tone outside the minor
+  // chord (the decoder keeps the minor chord heard before), while a real major
+  // third as loud as an overtone share still reads major.
+  const SpectralChordConfig config;
+  struct Case {
+    const char* name;
+    float third;          // chroma at E, all of it explained as an overtone
+    float major_lead_lo;  // bounds of score(C) - score(Cm)
+    float major_lead_hi;
+  };
+  const Case cases[] = {
+      {"faint E on the bass's 5th harmonic", 0.02f, 0.0f, 0.009f},
+      {"real E of a bright triad", 0.25f, 0.05f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    PitchProfile chroma{};
+    chroma[0] = 0.74f;
+    chroma[7] = 0.22f;
+    chroma[4] = c.third;
+    PitchProfile bass{};
+    bass[0] = 1.0f;
+    FrameAnalysis f = frame_with(chroma, bass);
+    f.overtone[4] = c.third;
+    f.overtone[7] = 0.22f;
+    const float lead = candidate_score(f, 0, ChordType::Major, config) -
+                       candidate_score(f, 0, ChordType::Minor, config);
+    EXPECT_GT(lead, c.major_lead_lo) << c.name;
+    EXPECT_LT(lead, c.major_lead_hi) << c.name;
+  }
+}
+
 TEST(CandidateScore, EmissionOrderPutsNaNFirstAndKeepsTies) {
   std::vector<ChordCandidate> list = {{0.5f, 0.0f, ChordType::Major, 0},
                                       {0.4f, 1.0f, ChordType::Minor, 2},

@@ -4,17 +4,15 @@
 #include "state/picker_save_dialog.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "ostrel/hosting/picker_threads.h"
 #include "ostrel/hosting/zenity_dialog.h"
+#include "testing/fake_zenity.h"
 #include "testing/temp_dir.h"
 
 namespace ludmark::editor {
@@ -26,32 +24,7 @@ struct FakeRoad : EngineRoad {
   void post_command(EditorRequest request) override { requests.push_back(std::move(request)); }
 };
 
-// A program named zenity first on PATH: writes its arguments one a line, prints
-// `answer` and ends with `status`.
-class FakeZenity {
- public:
-  FakeZenity(const std::string& answer, int status) {
-    const auto script = dir_.path() / "zenity";
-    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                          << log().string() << "'\nprintf '%s\\n' '" << answer << "'\nexit "
-                          << status << "\n";
-    ::chmod(script.c_str(), 0755);
-    if (const char* old = std::getenv("PATH")) old_path_ = old;
-    ::setenv("PATH", (dir_.path().string() + ":" + old_path_).c_str(), 1);
-  }
-  ~FakeZenity() { ::setenv("PATH", old_path_.c_str(), 1); }
-  FakeZenity(const FakeZenity&) = delete;
-  FakeZenity& operator=(const FakeZenity&) = delete;
-  std::filesystem::path log() const { return dir_.path() / "argv"; }
-  std::string arguments() const {
-    std::ifstream in(log());
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  testing_support::TempDir dir_;
-  std::string old_path_;
-};
+using testing_support::FakeZenity;
 
 // Polls once per "frame" for up to 5 s until the export is no longer waiting.
 bool answered(EditorState& state, ForwardContext& context) {
@@ -90,7 +63,8 @@ TEST(PickerSaveDialog, ZenityIsAskedWithTheExportsArgumentsAndCancelPostsNothing
        RequestCode::ExportMidi, chosen + ".mid"},
   };
   for (const Case& c : cases) {
-    const FakeZenity zenity(c.status == 0 ? chosen : "", c.status);
+    const FakeZenity zenity(c.status == 0 ? std::optional<std::filesystem::path>(chosen)
+                                          : std::nullopt);
     FakeRoad road;
     PickerSaveDialog dialog(std::make_shared<ostrel::ZenityFileDialog>());
     ForwardContext context(road, &dialog);

@@ -43,13 +43,20 @@ class CountingOpener final : public MediaOpener {
   }
 };
 
-// One sung vowel of `frames`: harmonics up to 11 kHz under three formants and
-// a floor, a 5.5 Hz vibrato of ±25 cents, 30 ms fades.
-std::vector<float> sung_vowel(double f0, std::size_t frames) {
+// The takes the tests sing: two steady notes 53 cents sharp of A3 and B3, 1.5 s
+// each; or four vibrato notes A3 B3 C#4 D4, detached (0.6 s, 0.1 s apart) or
+// legato (0.7 s each, one phrase gliding 30 ms from note to note).
+enum class Take { TwoNotes, Detached, Legato };
+
+// A sung vowel whose pitch follows `f0_at(frame)`: harmonics up to 11 kHz under
+// three formants and a floor, a 5.5 Hz vibrato of ±25 cents, 30 ms fades.
+template <class F>
+std::vector<float> sung_vowel(F&& f0_at, std::size_t frames) {
   std::vector<float> x(frames);
   double phase = 0.0;
   for (std::size_t i = 0; i < frames; ++i) {
     const double t = static_cast<double>(i) / kRate;
+    const double f0 = f0_at(i);
     phase += 2.0 * std::numbers::pi * f0 *
              std::exp2(25.0 / 1200.0 * std::sin(2.0 * std::numbers::pi * 5.5 * t)) / kRate;
     double v = 0.0;
@@ -66,18 +73,29 @@ std::vector<float> sung_vowel(double f0, std::size_t frames) {
   return x;
 }
 
-// Two sung notes 53 cents sharp of A3 and B3, 1.5 s each; or, `sung`, four
-// detached vibrato notes A3 B3 C#4 D4 of 0.6 s, 0.1 s apart.
-void write_take(const fs::path& file, double detune_cents, bool sung = false) {
+void write_take(const fs::path& file, double detune_cents, Take take) {
   const double f = std::pow(2.0, detune_cents / 1200.0);
-  std::vector<float> samples;
-  if (sung) {
-    samples.assign(4800, 0.0f);
-    for (const double hz : {220.0, 246.94, 277.18, 293.66}) {
-      const std::vector<float> note = sung_vowel(hz * f, 28800);
+  constexpr std::array<double, 4> kMelody = {220.0, 246.94, 277.18, 293.66};
+  std::vector<float> samples(4800, 0.0f);
+  if (take == Take::Detached) {
+    for (const double hz : kMelody) {
+      const std::vector<float> note = sung_vowel([&](std::size_t) { return hz * f; }, 28800);
       samples.insert(samples.end(), note.begin(), note.end());
       samples.insert(samples.end(), 4800, 0.0f);
     }
+  } else if (take == Take::Legato) {
+    constexpr std::size_t kNote = 33600, kGlide = 1440;
+    const std::vector<float> phrase = sung_vowel(
+        [&](std::size_t i) {
+          const std::size_t n = std::min<std::size_t>(i / kNote, 3);
+          const std::size_t into = i - n * kNote;
+          if (n == 0 || into >= kGlide) return kMelody[n] * f;
+          const double u = static_cast<double>(into) / kGlide;
+          return kMelody[n - 1] * f * std::pow(kMelody[n] / kMelody[n - 1], u);
+        },
+        4 * kNote);
+    samples.insert(samples.end(), phrase.begin(), phrase.end());
+    samples.insert(samples.end(), 4800, 0.0f);
   } else {
     samples = testing_support::vowel(kRate, 72000, 220.0 * f);
     const std::vector<float> second = testing_support::vowel(kRate, 72000, 246.94 * f);
@@ -103,11 +121,11 @@ struct Session {
   EngineConfig config;
 
   explicit Session(std::uint64_t budget = std::uint64_t{1} << 30, double detune = 53.0,
-                   bool sung = false) {
+                   Take take = Take::TwoNotes) {
     config.onnx_runtime = dir / "missing" / "libonnxruntime.so.1";
     config.render_budget = budget;
     runtime = *RenderRuntime::build(config, opener);
-    write_take(dir / "take.wav", detune, sung);
+    write_take(dir / "take.wav", detune, take);
     auto imported = import_session_asset(session, dir / "take.wav", *runtime, cancel);
     EXPECT_TRUE(imported) << imported.error().text();
     asset = imported->first;
@@ -260,26 +278,29 @@ double energy_above_5k(const pcm::AudioBuffer& stereo, std::uint64_t from, std::
 TEST(Rendering, EveryCorrectedNoteKeepsItsBrightnessTheLastAlike) {
   // A voiced stretch of the analysis opens a little before each note sounds;
   // where the pitch marks took their phase from that silence, the whole note
-  // rendered dull (the last one here by 4.7 dB above 5 kHz).
-  Session s(std::uint64_t{1} << 30, 40.0, true);
-  s.analyse();
-  s.edit([](Project& p) {
-    p.correction.center = 1.0f;
-    p.tuning.rules = harmony::TargetRules::defaults();
-  });
-  const pcm::AudioBuffer dry = s.mix(*s.runtime, s.lead_only(false));
-  const pcm::AudioBuffer wet = s.mix(*s.runtime, s.lead_only(true));
-  ASSERT_EQ(dry.frames(), wet.frames());
-  std::vector<double> change;
-  for (std::uint64_t n = 0; n < 4; ++n) {
-    const std::uint64_t from = kRate + 4800 + 33600 * n + 2400;  // past the note's fade-in
-    change.push_back(10.0 * std::log10(energy_above_5k(wet, from, from + 24000) /
-                                       energy_above_5k(dry, from, from + 24000)));
+  // rendered dull (the last detached one here by 4.7 dB above 5 kHz).
+  for (const Take take : {Take::Detached, Take::Legato}) {
+    SCOPED_TRACE(take == Take::Detached ? "detached" : "legato");
+    Session s(std::uint64_t{1} << 30, 40.0, take);
+    s.analyse();
+    s.edit([](Project& p) {
+      p.correction.center = 1.0f;
+      p.tuning.rules = harmony::TargetRules::defaults();
+    });
+    const pcm::AudioBuffer dry = s.mix(*s.runtime, s.lead_only(false));
+    const pcm::AudioBuffer wet = s.mix(*s.runtime, s.lead_only(true));
+    ASSERT_EQ(dry.frames(), wet.frames());
+    std::vector<double> change;
+    for (std::uint64_t n = 0; n < 4; ++n) {
+      const std::uint64_t from = kRate + 4800 + 33600 * n + 2400;  // past the note's onset
+      change.push_back(10.0 * std::log10(energy_above_5k(wet, from, from + 24000) /
+                                         energy_above_5k(dry, from, from + 24000)));
+    }
+    const auto [low, high] = std::ranges::minmax(change);
+    for (std::size_t n = 0; n < change.size(); ++n) EXPECT_GT(change[n], -1.5) << n;
+    EXPECT_LT(high - low, 0.5) << change[0] << " " << change[1] << " " << change[2] << " "
+                               << change[3];
   }
-  const auto [low, high] = std::ranges::minmax(change);
-  for (std::size_t n = 0; n < change.size(); ++n) EXPECT_GT(change[n], -1.5) << n;
-  EXPECT_LT(high - low, 0.5) << change[0] << " " << change[1] << " " << change[2] << " "
-                             << change[3];
 }
 
 TEST(Rendering, LeadWindowsOverlapTheirClipAndComeFromTheCache) {

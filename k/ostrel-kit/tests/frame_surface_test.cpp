@@ -388,5 +388,45 @@ TEST(FrameSurfaceRunner, RunsOnItsThreadTakesValidMessagesAndStops) {
   for (const std::string& p : r->presents) EXPECT_TRUE(p == "32x16" || p == "20x10") << p;
 }
 
+// An editor whose frames wait until the test lets them go: the editor thread is stalled
+// in its frame while the view keeps sending.
+class StalledApp final : public FrameSurfaceApp {
+ public:
+  explicit StalledApp(std::shared_ptr<std::atomic<bool>> go) : go_(std::move(go)) {}
+  void prepare_context(ui::Context&) override {}
+  void sync_context(ui::Context&) override {}
+  void update(ui::Ui&) override {
+    while (!go_->load()) std::this_thread::sleep_for(milliseconds(1));
+  }
+  bool needs_repaint() override { return false; }
+  void open_link(std::string_view) override {}
+  void on_exit() override {}
+
+ private:
+  std::shared_ptr<std::atomic<bool>> go_;
+};
+
+TEST(FrameSurfaceRunner, SizesSentWhileTheEditorIsStalledEndAtTheLastOne) {
+  auto r = std::make_shared<SharedRecord>();
+  auto go = std::make_shared<std::atomic<bool>>(false);
+  auto runner = FrameSurfaceRunner::start(std::make_unique<StalledApp>(go),
+                                          std::make_unique<ThreadHost>(r), 32, 16, 1.0f);
+  ASSERT_TRUE(runner) << to_string(runner.error());
+  // Far more than the channel holds; none of them waits for the stalled thread.
+  for (std::uint32_t i = 1; i <= 20; ++i) runner->send(RunnerMessage::resize(40 + i, 20));
+  runner->send(RunnerMessage::scale(2.0f));
+  go->store(true);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    {
+      std::lock_guard lock(r->mutex);
+      if (!r->presents.empty() && r->presents.back() == "60x20") break;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the last size never arrived";
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  runner->stop();
+}
+
 }  // namespace
 }  // namespace ostrel

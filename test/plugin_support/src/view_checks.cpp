@@ -152,4 +152,25 @@ void expect_gestures_wait_for_the_timer(IPlugView* view, const TimerGestures& g)
   host->release();
 }
 
+void expect_editor_thread_follows_the_view(IPlugView* view, const EditorFrames& frames,
+                                           const std::function<void()>& before_removed) {
+  auto* scale = ostrel::PluginView::from_face<0>(view)->face_as<IPlugViewContentScaleSupport, 1>();
+  FakeSurface surface;
+  FrameSurfaceDescriptor d = surface.descriptor();
+  ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
+  ASSERT_TRUE(eventually([&] { return frames.count() > 0; }));
+  ViewRect r{0, 0, 0, 300};
+  ASSERT_EQ(view->onSize(&r), kResultOk);
+  EXPECT_TRUE(eventually([&] {
+    return surface.read([](auto& s) { return s.last_width == 1 && s.last_height == 300; });
+  }));
+  ASSERT_EQ(scale->setContentScaleFactor(4.0f), kResultOk);
+  EXPECT_TRUE(eventually([&] { return frames.last_scale() == 4.0f; }));
+  if (before_removed) before_removed();
+  ASSERT_EQ(view->removed(), kResultOk);
+  const int drawn = frames.count();
+  std::this_thread::sleep_for(40ms);
+  EXPECT_EQ(frames.count(), drawn) << "no frame after removed";
+}
+
 }  // namespace plugin_testing

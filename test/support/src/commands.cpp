@@ -92,4 +92,17 @@ std::vector<PitchEstimate> praat_pitch(const std::filesystem::path& folder,
   return read_pitch_estimates(run_praat(folder, script.str(), {wav.string()}));
 }
 
+std::filesystem::path sox_drum_pattern(const std::filesystem::path& folder, const std::string& name,
+                                       int channels) {
+  const auto in = [&](const std::string& file) { return shell_quoted(folder / file); };
+  checked_output("sox -R -n -r 44100 -c 1 -b 16 " + in("k.wav") +
+                 " synth 0.25 sine 60 vol 0.9 fade q 0.001 0.25 0.2 pad 0 0.25");
+  checked_output("sox -R -n -r 44100 -c 1 -b 16 " + in("s.wav") +
+                 " synth 0.15 whitenoise vol 0.5 fade l 0.001 0.15 0.149 pad 0 0.35");
+  checked_output("sox -R " + in("k.wav") + " " + in("s.wav") + " " + in("bar.wav"));
+  const std::string layout = channels == 1 ? "" : " -c " + std::to_string(channels);
+  checked_output("sox -R " + in("bar.wav") + layout + " " + in(name) + " repeat 15 pad 0.25");
+  return folder / name;
+}
+
 }  // namespace testing_support

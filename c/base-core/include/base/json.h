@@ -566,6 +566,11 @@ std::expected<float, JsonError> read<float>(const Value& v);
 template <>
 std::expected<double, JsonError> read<double>(const Value& v);
 
+// Any number as the nearest 32-bit float, one that rounds beyond the float range
+// as infinity of its sign, for records whose validity check refuses an infinite
+// field after reading ("invalid type: …, expected f32" for another kind).
+std::expected<float, JsonError> read_f32_or_infinity(const Value& v);
+
 // A string that names a file. One holding a NUL is refused ("invalid value:
 // string \"a\\u0000b\", expected a path without NUL characters"): the system
 // would open the path cut short at the NUL while the record kept the whole text.
@@ -789,6 +794,11 @@ struct Codec<bool> {
 template <>
 struct Codec<float> {
   static std::expected<float, JsonError> read(const Value& v) { return json::read<float>(v); }
+  static void write(Writer& w, float v) { w.f32(v); }
+};
+// A float read by read_f32_or_infinity, written as Codec<float> writes it.
+struct F32OrInfinityCodec {
+  static std::expected<float, JsonError> read(const Value& v) { return read_f32_or_infinity(v); }
   static void write(Writer& w, float v) { w.f32(v); }
 };
 template <>
@@ -1019,17 +1029,19 @@ Sha256Digest to_digest(const T& value) {
 // The text, or the writer's failure (a string that is not UTF-8, or a codec's own
 // refusal such as a path that is not Unicode).
 template <class C, class T>
-std::expected<std::string, JsonError> try_to_text(const T& value) {
+std::expected<std::string, JsonError> try_to_text(const T& value,
+                                                  const WriteOptions& options = {}) {
   std::string out;
-  Writer w(out);
+  Writer w(out, options);
   C::write(w, value);
   if (auto done = w.finish(); !done) return std::unexpected(std::move(done.error()));
   return out;
 }
 // Parses `text` and reads one value through codec C.
 template <class C>
-auto from_text(std::string_view text) -> decltype(C::read(std::declval<const Value&>())) {
-  auto v = parse(text);
+auto from_text(std::string_view text, const ParseOptions& options = {})
+    -> decltype(C::read(std::declval<const Value&>())) {
+  auto v = parse(text, options);
   if (!v) return std::unexpected(std::move(v.error()));
   return C::read(*v);
 }

@@ -38,6 +38,13 @@ std::string utf8_lossy(std::string_view s);
 // The code points of `s`, or nothing when it is not valid UTF-8.
 std::optional<std::u32string> decode_utf8(std::string_view s);
 
+// Unicode's White_Space property.
+bool is_white_space(char32_t c) noexcept;
+
+// The text without Unicode White_Space at either end; an ill-formed sequence
+// stops the trimming where it stands. [any thread]
+std::string_view trim_white_space(std::string_view text) noexcept;
+
 // Appends the UTF-8 form of `cp` (a Unicode scalar value).
 void append_utf8(std::string& out, char32_t cp);
 

@@ -29,16 +29,28 @@ struct StateVariableFilter {
   // [audio thread]
   void set_cutoff_q(float cutoff, float q) noexcept;
 
-  // One sample through the filter; the output follows `mode`. [audio thread]
-  float step(float x) noexcept {
+  // The three outputs of one step.
+  struct Outputs {
+    float low, band, high;
+  };
+
+  // One sample through the filter, all three outputs at once (`mode`
+  // ignored). [audio thread]
+  Outputs tick(float x) noexcept {
     const float d = x - ic2eq;
     const float band = a2 * d + a1 * ic1eq;
     const float low = a3 * d + (ic2eq + a2 * ic1eq);
     ic1eq = 2.0f * band - ic1eq;
     ic2eq = 2.0f * low - ic2eq;
-    if (mode == 0) return low;
-    if (mode == 1) return band;
-    return (x - band * k) - low;
+    return {low, band, (x - band * k) - low};
+  }
+
+  // One sample through the filter; the output follows `mode`. [audio thread]
+  float step(float x) noexcept {
+    const Outputs out = tick(x);
+    if (mode == 0) return out.low;
+    if (mode == 1) return out.band;
+    return out.high;
   }
 
  private:

@@ -90,6 +90,12 @@ struct PdfBody {
 std::expected<std::vector<std::uint8_t>, std::string> append_xref_stream(
     PdfBody body, const PdfObject::Entries& trailer);
 
+// Ends the file with a classic cross-reference table (object 0 free, one 20-byte
+// entry per object), the trailer dictionary with Size and then `trailer`, startxref
+// and %%EOF. Fails when an offset does not fit ten digits.
+std::expected<std::vector<std::uint8_t>, std::string> append_xref_table(
+    PdfBody body, const PdfObject::Entries& trailer);
+
 // The indirect objects of one file, numbered from 1.
 class PdfObjects {
  public:

@@ -10,8 +10,17 @@
 
 namespace spectrum {
 
+namespace {
+
+constexpr float kSqrt2 = 1.4142135f;
+constexpr float kOctaveTolerance = 1.0221924f;  // 38 cents
+// The share of the strongest magnitude up to a peak's octave below which the
+// peak is a fading tail rather than a bass note.
+constexpr float kTailShare = 0.05f;
+
+}  // namespace
+
 std::optional<int> bass_pitch_class(const BassPeakInput& in) {
-  constexpr float kSqrt2 = 1.4142135f;
   const auto& mag = in.magnitudes;
   const auto& harm = in.harmonic;
   const std::size_t n = mag.size();
@@ -41,6 +50,19 @@ std::optional<int> bass_pitch_class(const BassPeakInput& in) {
   float neighbourhood = 0.0f;
   for (std::size_t i = from; i < to; ++i) neighbourhood = std::fmax(neighbourhood, harm[i]);
   if (!(h >= 0.035f * neighbourhood)) return std::nullopt;
+
+  // The faint tail of an earlier, lower note (or a rumble below the music) is not
+  // the bass that sounds now: a peak far weaker than what sounds above it within
+  // its own octave is passed over. A true fundamental weaker than its own 2nd
+  // harmonic loses nothing by this, the octave above names the same pitch class.
+  const std::size_t octave = std::min(
+      base::saturating_add(
+          base::saturating_ceil<std::size_t>(in.frequency * 2.0f * kOctaveTolerance / in.bin_hz),
+          std::size_t{1}),
+      n);
+  float above = 0.0f;
+  for (std::size_t i = k + 1; i < octave; ++i) above = std::fmax(above, mag[i]);
+  if (!(m >= kTailShare * above)) return std::nullopt;
 
   const int midi = base::saturating_cast<int>(nearest);
   return ((midi % 12) + 12) % 12;

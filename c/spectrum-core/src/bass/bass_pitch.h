@@ -20,7 +20,8 @@ struct BassPeakInput {
 
 // The pitch class (0 .. 11) when the peak is a clear bass note at most 350 Hz:
 // loud enough, surviving harmonic persistence, on the tuned grid, standing out of
-// its neighbourhood and strongest within half an octave of harmonic energy.
+// its neighbourhood, strongest within half an octave of harmonic energy and not
+// a faint tail under a far stronger peak within its own octave.
 std::optional<int> bass_pitch_class(const BassPeakInput& in);
 
 }  // namespace spectrum

@@ -73,6 +73,13 @@ struct GraphReturnStage {
   static std::pair<float, float> process_pair(GraphReturnStage& a, std::span<const float> a_inputs,
                                               GraphReturnStage& b,
                                               std::span<const float> b_inputs) noexcept;
+  // The outputs of `count` successive process() calls, frame k taking its inputs from
+  // inputs[k * stride], bit for bit: each output keeps its own running sum in tap order,
+  // but the sums of several frames run side by side instead of one after another.
+  // At most kBlockFrames frames. [audio thread]
+  static constexpr std::size_t kBlockFrames = 32;
+  void process_block(const float* inputs, std::size_t stride, std::size_t count,
+                     float* outputs) noexcept;
 };
 
 // The default lowpass length in taps and its size in bytes of binary32: (79, 316).

@@ -79,6 +79,11 @@ struct LegacyReturn {
   // [audio thread] `subsample_count` entries on each side; one sub-sample returns the
   // first of each side times the gain, whatever the linked state. More than 4 aborts.
   std::pair<float, float> render_frame(const float* left, const float* right, float gain) noexcept;
+  // [audio thread] The outputs of `count` (at most GraphReturnStage::kBlockFrames)
+  // successive render_frame calls, bit for bit: frame k's sub-samples at left[4 k] and
+  // right[4 k], its gain at gains[k].
+  void render_frames(const float* left, const float* right, const float* gains, std::size_t count,
+                     float* left_out, float* right_out) noexcept;
 };
 using StereoHistory = LegacyReturn;
 
@@ -99,6 +104,9 @@ class GraphReturn {
   // [audio thread] `subsample_count` entries on each side.
   std::pair<float, float> render_frame(const float* left, const float* right, float gain,
                                        float fade) noexcept;
+  // [audio thread] The legacy return, which keeps no tail, runs frames in blocks; null for
+  // the decimated one, whose tail decides frame by frame whether the voice still sounds.
+  LegacyReturn* legacy_frames() noexcept { return std::get_if<LegacyReturn>(&state_); }
   // [audio thread] Both sides of one program; the table references stay.
   void copy_from_checkpoint(const GraphReturn& other) noexcept;
   // [audio thread] Back to the starting state.

@@ -103,7 +103,8 @@ class ModularVoice {
   // has overlays) the node's outgoing overlay first puts its saved bases back, then the
   // overlays are swapped; then the program references are swapped. Nothing is allocated
   // or freed: the outgoing objects are left in the entry.
-  void install_mapping(MappingVoiceEntry& entry, std::span<const std::uint64_t> overlay_nodes) noexcept;
+  void install_mapping(MappingVoiceEntry& entry,
+                       std::span<const std::uint64_t> overlay_nodes) noexcept;
   // The entry fits this voice: it carries `program`, one overlay per overlay node, and
   // every overlay node is a node of both programs, which have this voice's node count.
   bool mapping_fits(const MappingVoiceEntry& entry, std::span<const std::uint64_t> overlay_nodes,
@@ -154,8 +155,12 @@ class ModularVoice {
  private:
   template <bool Mono, bool Timed>
   void render_frames(std::span<float> left, std::span<float> right) noexcept;
+  // One frame of the graph: its factor_ sub-samples of each side.
   template <bool Mono, bool Timed>
-  CheckedFrame checked_frame(float& left, float& right, dsp::PhaseMixtureWorkTotals& tally) noexcept;
+  void graph_subsamples(float* sub_left, float* sub_right) noexcept;
+  template <bool Mono, bool Timed>
+  CheckedFrame checked_frame(float& left, float& right,
+                             dsp::PhaseMixtureWorkTotals& tally) noexcept;
   // With `tally` the nodes run their checked frames and the first fault ends the frame.
   template <bool Timed>
   std::optional<VoiceNodeFault> internal_frame(float frequency, const std::array<float, 4>& values,

@@ -128,11 +128,17 @@ struct UnisonControlsReader {
   // Fills min((controls - 11) / 6, 16) records; the rest keep (1, 0, 1, 0, 0, 0).
   static std::array<UnisonOscillatorControls, kMaxUnisonOscillators> read_oscillators(
       std::span<const float> controls) noexcept;
+  // The first of those records, as many as `out` holds or the storage has; returns how
+  // many were filled (a voice reads only as many as it has oscillators, defaults after).
+  static std::size_t read_oscillators_into(std::span<const float> controls,
+                                           std::span<UnisonOscillatorControls> out) noexcept;
 };
 
 struct UnisonAdapter {
   UnisonVoice voice;
   TuningCache tuning;
+  // The per-oscillator controls of the frame being rendered.
+  std::array<UnisonOscillatorControls, kMaxUnisonOscillators> frame_oscillators{};
 
   UnisonAdapter(float sample_rate, Waveform waveform, std::size_t count) noexcept
       : voice(sample_rate, waveform, count) {}

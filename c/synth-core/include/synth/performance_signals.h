@@ -30,6 +30,9 @@ struct PerformanceSignals {
 
   // Signal 0 is unbounded, 1..3 are clamped to 0..1 (NaN stays); an index above 3 aborts.
   double next(std::size_t signal) noexcept;
+  // next(0) .. next(3) in one call, the same values: a carrier voice takes all four every
+  // internal frame, where four calls cost as much as the smoothing.
+  std::array<double, 4> next_four() noexcept;
 };
 
 struct ParameterConstruction {

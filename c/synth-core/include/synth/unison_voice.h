@@ -98,6 +98,9 @@ class UnisonVoice {
   // and clamped: held controls are not sanitized again every sample.
   std::array<UnisonOscillatorControls, kMaxUnisonOscillators> raw_controls_{};
   std::array<UnisonOscillatorControls, kMaxUnisonOscillators> controls_{};
+  // The same for the voice's own controls.
+  UnisonControls raw_voice_controls_{};
+  UnisonControls voice_controls_{};
 };
 
 }  // namespace synth

@@ -48,9 +48,10 @@ void stabilize_bass(std::span<ChordEvent> events, float min_seconds);
 
 // Which frames sound as one note only because a chord's root is held in the bass
 // under its decayed tones: flagged single-note frames whose dominant pitch class
-// carries most of the bass profile, following (with no quiet frame between) a
-// frame that carries a chord over the same bass note. The chord analysis scores
-// them as chord frames rather than giving them no chord. [any thread]
+// carries most of the bass profile, following or leading into (with no quiet
+// frame between) a frame that carries a chord over the same bass note. The chord
+// analysis scores them as chord frames, with that chord frame's pitch evidence,
+// rather than giving them no chord. [any thread]
 std::vector<bool> held_bass_frames(std::span<const FrameAnalysis> frames, float min_rms);
 
 // "1" .. "7" plus the type's degree suffix ("2m", "5", "7dim"); nothing for NoChord,

@@ -5,10 +5,8 @@
 #include "state/editor/editor_state.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -18,6 +16,7 @@
 #include "ostrel/state/host_bridge.h"
 #include "ostrel/state/keys.h"
 #include "ostrel/state/kit_memory.h"
+#include "testing/fake_zenity.h"
 #include "testing/plugin_fakes.h"
 #include "testing/temp_dir.h"
 #include "ui/harness.h"
@@ -367,29 +366,7 @@ TEST_F(EditorStateTest, EditKeysOnlyWhereNothingElseHasTheKeyboard) {
   }
 }
 
-// A program named zenity first on PATH: records its arguments and answers a path.
-class FakeZenity {
- public:
-  explicit FakeZenity(const std::filesystem::path& answer) {
-    const auto script = dir_.path() / "zenity";
-    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                          << log().string() << "'\nprintf '%s\\n' '" << answer.string()
-                          << "'\nexit 0\n";
-    ::chmod(script.c_str(), 0755);
-    if (const char* old = std::getenv("PATH")) old_path_ = old;
-    ::setenv("PATH", (dir_.path().string() + ":" + old_path_).c_str(), 1);
-  }
-  ~FakeZenity() { ::setenv("PATH", old_path_.c_str(), 1); }
-  std::filesystem::path log() const { return dir_.path() / "argv"; }
-  std::string arguments() const {
-    std::ifstream in(log());
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  testing_support::TempDir dir_;
-  std::string old_path_;
-};
+using testing_support::FakeZenity;
 
 std::string output_of(const std::string& command) {
   std::string out;

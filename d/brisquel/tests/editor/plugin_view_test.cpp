@@ -110,39 +110,30 @@ TEST_F(ViewFixture, SizesFollowTheScaleAndTheConstraint) {
 }
 
 TEST_F(ViewFixture, AnswersItsPlatformTypesExactlyAndRefusesBadAttaches) {
-  plugin_testing::expect_platform_types_and_refused_attaches(view, kSizes,
-                                                             [&] { return bridge->frame_surface_mode(); });
+  plugin_testing::expect_platform_types_and_refused_attaches(
+      view, kSizes, [&] { return bridge->frame_surface_mode(); });
 }
 
 TEST_F(ViewFixture, EditorThreadFollowsTheViewsMessagesUnderItsOwnName) {
-  FakeSurface surface;
-  FrameSurfaceDescriptor d = surface.descriptor();
-  ASSERT_EQ(view->attached(&d, kPlatformTypeFrameSurface), kResultOk);
-  ASSERT_TRUE(plugin_testing::eventually([&] { return log->frames.load() > 0; }));
-  ViewRect r{0, 0, 0, 300};
-  ASSERT_EQ(view->onSize(&r), kResultOk);
-  EXPECT_TRUE(plugin_testing::eventually([&] {
-    return surface.read([](auto& s) { return s.last_width == 1 && s.last_height == 300; });
-  }));
-  ASSERT_EQ(scale->setContentScaleFactor(4.0f), kResultOk);
-  EXPECT_TRUE(plugin_testing::eventually([&] {
-    std::lock_guard lock(log->mutex);
-    return log->scales.back() == 4.0f;
-  }));
-  // Eight pending messages and more: close still returns after the thread ended.
-  for (int i = 0; i < 12; ++i) {
-    ViewRect s{0, 0, 400 + i, 300};
-    ASSERT_EQ(view->onSize(&s), kResultOk);
-  }
-  ASSERT_EQ(view->removed(), kResultOk);
-  const int frames = log->frames.load();
-  std::this_thread::sleep_for(40ms);
-  EXPECT_EQ(log->frames.load(), frames) << "no frame after removed";
+  plugin_testing::expect_editor_thread_follows_the_view(
+      view,
+      {.count = [&] { return log->frames.load(); },
+       .last_scale =
+           [&] {
+             std::lock_guard lock(log->mutex);
+             return log->scales.back();
+           }},
+      [&] {
+        // Eight pending messages and more: close still returns after the thread ended.
+        for (int i = 0; i < 12; ++i) {
+          ViewRect s{0, 0, 400 + i, 300};
+          ASSERT_EQ(view->onSize(&s), kResultOk);
+        }
+      });
   std::lock_guard lock(log->mutex);
   // "brisquel-editor-{n}", n the bridge's change counter at the attach (the idle engine
   // keeps it), is shortened to the 15 bytes the OS keeps.
-  EXPECT_EQ(log->thread_name,
-            base::os_thread_name(editor::editor_thread_name(bridge->revision())));
+  EXPECT_EQ(log->thread_name, base::os_thread_name(editor::editor_thread_name(bridge->revision())));
   EXPECT_EQ(editor::editor_thread_name(7), "brisquel-editor-7");
 }
 

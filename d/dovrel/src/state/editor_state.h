@@ -5,22 +5,40 @@
 // - `EditorState`, which lives as long as the editor window: the view settings,
 //   layout sizes, dialog flags and pending requests that the views write directly,
 //   and the selection and piano-roll model that the editor keeps between frames.
-// Views never change the project: they push `WorkspaceAction`s.
+// Views never change the project: they push `WorkspaceAction`s, which the editor's
+// per-frame update carries out after the workspace is drawn (editor_update.cpp).
 //
-// [ui thread] Plain data.
+// [ui thread] The views' data; the editor operations run on the editor's thread.
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dovrel/api/session.h"
 #include "dovrel/infra/tracks.h"
 #include "ostrel/i18n/catalog.h"
 #include "ostrel/notation/staff/zoom.h"
+#include "ostrel/state/host_bridge.h"
 #include "ostrel/studio/piano_roll/model.h"
+#include "state/workspace_action.h"
+
+namespace ostrel {
+class FileDialog;
+}
+namespace ui {
+class Context;
+class Ui;
+}  // namespace ui
 
 namespace dovrel {
+
+class BridgeOperations;
+class ScoreExports;
+struct EditorState;
 
 // The page the workspace shows: the capture page has three states of its own.
 inline constexpr std::uint32_t kWorkspacePage = 3;
@@ -93,6 +111,13 @@ struct LoopAnchor {
 
 inline constexpr float kUnsetSize = std::numeric_limits<float>::quiet_NaN();
 
+// One frame of the workspace: draws it and answers the actions pushed, in push order.
+using WorkspaceDrawer =
+    std::function<ActionList(ui::Ui&, const WorkspaceFrameInput&, EditorState&)>;
+
+// The host parameter the capture buttons move (0 off, 1 on).
+inline constexpr std::uint16_t kCaptureParameter = 1;
+
 struct EditorState {
   // The piano roll's window (zoom, scroll, shared with the waveform) and gestures.
   ostrel::studio::PianoRollState piano_roll;
@@ -126,6 +151,47 @@ struct EditorState {
   float mixer_width = kUnsetSize;
   LoopAnchor loop_anchor;
 
+  // The editor's side, set by `create`: the road to the processor, the session with
+  // its undo history, and what the editor saw last of the processor and the host.
+  std::shared_ptr<BridgeOperations> bridge;
+  std::optional<Session> session;
+  std::uint64_t seen_revision = 0;  // the processor's project generation last taken in
+  std::uint64_t seen_counter = 0;   // the bridge's revision at the last update
+  ostrel::HostFollower host_follower;
+  bool fonts_installed = false;
+  bool language_initialised = false;
+  bool activity = false;  // the last snapshot showed something running
+  std::shared_ptr<ScoreExports> exports;
+  // A failed export's notice, shown in the notice line until dismissed.
+  std::optional<std::string> export_failure;
+  // What update(ui) draws; empty: draw_workspace.
+  WorkspaceDrawer drawer;
+
+  // A new editor over `bridge`: the session from a full snapshot, without audio.
+  // `dialog` answers the export's save dialogs (none: exports do nothing).
+  static std::unique_ptr<EditorState> create(std::shared_ptr<BridgeOperations> bridge,
+                                             std::shared_ptr<ostrel::FileDialog> dialog = {});
+  // Fonts the first time, then the language (the kit's at first, the host's when it
+  // changes).
+  void begin_frame(ui::Context& ctx);
+  void sync_language(ui::Context& ctx);
+  // One frame: sync with the processor, draw the workspace (`draw`, else the state's
+  // drawer, else draw_workspace), then carry out the frame's actions in order.
+  void update(ui::Ui& ui);
+  void update(ui::Ui& ui, const WorkspaceDrawer& draw);
+  // The processor moved since the last update, or that update saw activity.
+  bool needs_repaint() const noexcept;
+  // The editor goes away: the preview stops.
+  void on_close();
+  // Whether a mixer channel has something to play: 0 the recording, 1 the isolated
+  // keyboard, 2 the backing, 3 the score synth over the backing, 4 the click.
+  bool channel_available(std::uint8_t kind) const noexcept;
+  // One edit through the session; on success the project is handed to the processor.
+  // A rejected edit changes nothing.
+  bool apply_score_edit(const SessionEdit& edit);
+  // The session's project to the processor, the piano-roll model rebuilt first.
+  void publish_project();
+
   bool any_dialog_open() const noexcept {
     return about_open || about_details_open || error_details_open;
   }
@@ -134,6 +200,11 @@ struct EditorState {
   bool any_modal_open() const noexcept {
     return any_dialog_open() || chord_edit.has_value() || settings_open || shortcuts_open;
   }
+
+  // A project from the processor replaces the session (its history starts empty).
+  void take_project(const Project& project);
+  // Drops selected ids that name no note; a focus on one moves to the smallest left.
+  void prune_selection();
 };
 
 }  // namespace dovrel

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/abi/editor_constructor.h"
 #include "plugin/dovrel_component_case.h"
 #include "testing/allocation_counter.h"
 #include "testing/plugin_fakes.h"
@@ -254,7 +255,16 @@ TEST_F(Component, ParameterInfoAndTexts) {
   ParamValue v = -1.0;
   EXPECT_EQ(controller_->getParamValueByString(5, text, &v), kInvalidArgument);
   EXPECT_EQ(v, -1.0);
-  EXPECT_EQ(controller_->createView("editor"), nullptr);
+  // Once the module registered its editor, every createView, whatever the name, is a
+  // new view of its own.
+  install_editor_constructor(&make_editor);
+  IPlugView* first = controller_->createView("editor");
+  IPlugView* second = controller_->createView(nullptr);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  first->release();
+  second->release();
 }
 
 TEST_F(Component, ParameterPointsApplyTheLastAndWaitOutABusyLock) {

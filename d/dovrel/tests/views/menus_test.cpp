@@ -67,17 +67,17 @@ TEST(Menus, WorkspaceFileMenuRowsInOrder) {
   EXPECT_EQ(rows[0].item.label, "New score");
   EXPECT_EQ(rows[0].action->source.kind, DocumentSource::Kind::NewScore);
   EXPECT_EQ(rows[4].action->open_kind, OpenKind::Project);
-  EXPECT_EQ(rows[8].action->kind, 1);   // save as
-  EXPECT_EQ(rows[9].action->kind, 2);   // PDF
+  EXPECT_EQ(rows[8].action->kind, 1);  // save as
+  EXPECT_EQ(rows[9].action->kind, 2);  // PDF
   EXPECT_EQ(rows[13].item.label, "Settings");
   // Settings is the one row of every menu with a shortcut: Ctrl and a comma here.
   ASSERT_TRUE(rows[13].item.shortcut);
   EXPECT_EQ(ostrel::format_shortcut_text(*rows[13].item.shortcut), "Ctrl+,");
   const ostrel::Catalog en = dovrel_catalog(ostrel::Language::English);
   const MenuInputs in = menu_inputs(w.frame, w.state);
-  for (const MenuRows& other : {edit_menu_rows(in, en), playback_menu_rows(in, en),
-                                view_menu_rows(w.state, en), appearance_menu_rows(w.state, en),
-                                language_menu_rows(in), help_menu_rows(en)})
+  for (const MenuRows& other :
+       {edit_menu_rows(in, en), playback_menu_rows(in, en), view_menu_rows(w.state, en),
+        appearance_menu_rows(w.state, en), language_menu_rows(in), help_menu_rows(en)})
     for (const MenuRow& r : other) EXPECT_FALSE(r.item.shortcut) << r.item.label;
   for (std::size_t i = 0; i < 13; ++i) EXPECT_FALSE(rows[i].item.shortcut) << i;
 }
@@ -115,19 +115,51 @@ TEST(Menus, EnabledRulesFollowNotesAudioAndAnalysis) {
     std::vector<bool> file, edit, playback;
   };
   const Case cases[] = {
-      {"workspace, nothing", false, false, 3, false, false,
+      {"workspace, nothing",
+       false,
+       false,
+       3,
+       false,
+       false,
        {true, true, true, true, true, true, true, true, false, false, false, true},
-       {false, false, false, true}, {false, false, false, false, false}},
-      {"workspace, audio alone plays", false, true, 3, false, false,
+       {false, false, false, true},
+       {false, false, false, false, false}},
+      {"workspace, audio alone plays",
+       false,
+       true,
+       3,
+       false,
+       false,
        {true, true, true, true, true, true, true, true, false, false, false, true},
-       {false, false, false, true}, {true, true, true, true, true}},
-      {"workspace, analysis never blocks", true, false, 3, true, false,
+       {false, false, false, true},
+       {true, true, true, true, true}},
+      {"workspace, analysis never blocks",
+       true,
+       false,
+       3,
+       true,
+       false,
        {true, true, true, true, true, true, true, true, true, true, true, true},
-       {true, false, true, true}, {true, true, true, true, true}},
-      {"capture, no notes", false, false, 1, false, true, {true, false, false, false},
-       {false, false, false, true}, {false, false, false}},
-      {"capture, analysing", true, false, 1, true, true, {false, false, false, false},
-       {false, false, false, false}, {true, true, true}},
+       {true, false, true, true},
+       {true, true, true, true, true}},
+      {"capture, no notes",
+       false,
+       false,
+       1,
+       false,
+       true,
+       {true, false, false, false},
+       {false, false, false, true},
+       {false, false, false}},
+      {"capture, analysing",
+       true,
+       false,
+       1,
+       true,
+       true,
+       {false, false, false, false},
+       {false, false, false, false},
+       {true, true, true}},
   };
   for (const Case& c : cases) {
     Session::Tracks tracks;
@@ -206,7 +238,9 @@ TEST(Menus, DirectChoicesChangeTheStateAtOnce) {
       {MenuChoice::Shortcuts, 0, [](const EditorState& s) { return s.shortcuts_open; }},
       {MenuChoice::About, 0, [](const EditorState& s) { return s.about_open; }},
       {MenuChoice::ChordAtPlayhead, 0,
-       [](const EditorState& s) { return s.chord_edit == ChordEdit{0, "C"}; }},
+       [](const EditorState& s) {
+         return s.chord_edit == ChordEdit{0, "C"};
+       }},
   };
   for (const Case& c : cases) {
     apply_menu_choice(c.choice, c.value, w.frame, w.state);
@@ -251,8 +285,10 @@ struct Bar {
 
 std::size_t inked(const ostrel::testing::FramePixels& px, ui::Rect rect, ui::Color32 colour) {
   std::size_t n = 0;
-  for (auto y = static_cast<std::uint32_t>(rect.min.y); y < static_cast<std::uint32_t>(rect.max.y); ++y)
-    for (auto x = static_cast<std::uint32_t>(rect.min.x); x < static_cast<std::uint32_t>(rect.max.x); ++x)
+  for (auto y = static_cast<std::uint32_t>(rect.min.y); y < static_cast<std::uint32_t>(rect.max.y);
+       ++y)
+    for (auto x = static_cast<std::uint32_t>(rect.min.x);
+         x < static_cast<std::uint32_t>(rect.max.x); ++x)
       n += std::abs(int(px.at(x, y)[0]) - int(colour.r)) > 40;
   return n;
 }
@@ -340,6 +376,59 @@ TEST(Menus, ProofSheetsInEveryLanguage) {
         EXPECT_LT(inked(px, {{895, 30}, {900, 500}}, bar.theme.background), 5u) << name;
         bar.click(title);  // closes it again
       }
+    }
+  }
+}
+
+// Each popup's rows are laid out at one width: at least 232 points, else the widest
+// row the kit remembered for that menu, from the frame it opens in.
+TEST(Menus, PopupsOpenAtLeast232WideAndAtTheirWidestRow) {
+  const auto row_widths = [](const Bar& bar, std::string_view first, std::string_view last) {
+    std::vector<float> widths;
+    bool in = false;
+    for (const ui::AccessNode& n : bar.h.output().accessibility->nodes) {
+      if (n.role != ui::Role::menu_item) continue;
+      in = in || n.label == first;
+      if (in) widths.push_back(n.bounds.width());
+      if (n.label == last) break;
+    }
+    return widths;
+  };
+  Bar bar;
+  bar.frame();
+  bar.click("Help");
+  const std::vector<float> help = row_widths(bar, "Keyboard shortcuts", "About Dovrel");
+  ASSERT_EQ(help.size(), 2u);
+  for (const float w : help) EXPECT_FLOAT_EQ(w, 232.0f);
+  bar.click("Help");
+
+  bar.click("File");  // "Open keyboard recording or stem…" is wider than 232
+  const std::vector<float> file = row_widths(bar, "New score", "Settings");
+  ASSERT_EQ(file.size(), 12u);
+  EXPECT_GT(file[0], 240.0f);
+  for (const float w : file) EXPECT_FLOAT_EQ(w, file[0]);
+  bar.click("File");
+  // Reopened: the first frame already has the remembered width.
+  bar.h.click_at(bar.h.access_node_by_label("File")->bounds.center());
+  bar.frame();
+  const std::vector<float> again = row_widths(bar, "New score", "Settings");
+  ASSERT_EQ(again.size(), 12u);
+  for (const float w : again) EXPECT_FLOAT_EQ(w, file[0]);
+}
+
+TEST(Menus, TopLevelOrderInEveryLanguage) {
+  constexpr std::array<std::string_view, 5> kMenus{"menu.file", "menu.edit", "menu.playback",
+                                                   "menu.view", "menu.help"};
+  for (std::uint8_t l = 0; l < ostrel::Language::kCount; ++l) {
+    Bar bar;
+    bar.w.state.language = *ostrel::Language::from_byte(l);
+    bar.frame();
+    float left = -1;
+    for (const std::string_view key : kMenus) {
+      const ui::AccessNode* n = bar.h.access_node_by_label(dovrel_text(bar.w.state.language, key));
+      ASSERT_NE(n, nullptr) << int(l) << " " << key;
+      EXPECT_GT(n->bounds.min.x, left) << int(l) << " " << key;
+      left = n->bounds.min.x;
     }
   }
 }

@@ -65,11 +65,10 @@ EditorBridge::EditorBridge(std::shared_ptr<plugin::LockedProcessor> processor,
                            std::shared_ptr<plugin::ComponentHandlerSlot> handler_slot)
     : processor_(std::move(processor)),
       engine_counter_(counter_of(*processor_)),
-      handler_slot_(std::move(handler_slot)),
-      gestures_(handler_slot_) {}
+      edits_(std::move(handler_slot), kGestureRules) {}
 
 std::uint64_t EditorBridge::revision() const noexcept {
-  return engine_revision() + attach_counter_.load(std::memory_order_acquire);
+  return engine_revision() + edits_.attach_count();
 }
 
 std::uint64_t EditorBridge::engine_revision() const noexcept {
@@ -94,7 +93,7 @@ void EditorBridge::post_command(EditorRequest request) {
   } catch (...) {
     // The lock is poisoned now: this request is lost, as every later one.
   }
-  if (handled && changes_saved_state(request.code)) saved_state_changed();
+  if (handled && changes_saved_state(request.code)) edits_.saved_state_changed();
 }
 
 void EditorBridge::edit_project(const EditFunction& edit) {
@@ -114,28 +113,7 @@ void EditorBridge::edit_project(const EditFunction& edit) {
     (void)processor_->lock.with_lock([&] { processor_->processor.apply_edit(run); });
   } catch (...) {
   }
-  if (changed) saved_state_changed();
-}
-
-void EditorBridge::flush_edits() {
-  gestures_.flush();
-  dirty_.deliver(*handler_slot_);
-}
-
-void EditorBridge::saved_state_changed() noexcept {
-  dirty_.mark();
-  if (!frame_surface_mode()) dirty_.deliver(*handler_slot_);
-}
-
-void EditorBridge::attached(bool frame_surface) noexcept {
-  attach_counter_.fetch_add(1, std::memory_order_acq_rel);
-  deferred_.store(frame_surface, std::memory_order_release);
-  gestures_.set_deferred(frame_surface);
-}
-
-void EditorBridge::detached() noexcept {
-  deferred_.store(false, std::memory_order_release);
-  gestures_.set_deferred(false);
+  if (changed) edits_.saved_state_changed();
 }
 
 }  // namespace ludmark::editor

@@ -19,10 +19,9 @@
 #include <memory>
 #include <string_view>
 
-#include "plugin/abi/gesture_queue.h"
 #include "state/editor_snapshot.h"
 #include "state/forward_command.h"
-#include "vst3/abi/host_dirty_mark.h"
+#include "vst3/abi/editor_edit_road.h"
 
 namespace ludmark {
 struct ProcessorCommand;
@@ -30,9 +29,14 @@ struct ProcessorCommand;
 
 namespace ludmark::plugin {
 struct LockedProcessor;
-}
+using vst3::abi::ComponentHandlerSlot;
+}  // namespace ludmark::plugin
 
 namespace ludmark::editor {
+
+// The host edit queue: room for 64 gestures, at most 2048 waiting; one more is lost.
+inline constexpr vst3::abi::HostEditRules kGestureRules{
+    2048, vst3::abi::HostEditRules::Overflow::DropNewest, false, 64};
 
 // The bridge's operations as the editor application calls them (tests stand in for
 // the plug-in with their own).
@@ -73,33 +77,25 @@ class EditorBridge final : public BridgeOperations {
   void edit_project(const EditFunction& edit) override;
   std::string_view host_name() const noexcept override { return "VST3"; }
 
-  void begin_edit(std::uint16_t id) override { gestures_.begin_edit(id); }
-  void perform_edit(std::uint16_t id, float value) override { gestures_.perform_edit(id, value); }
-  void end_edit(std::uint16_t id) override { gestures_.end_edit(id); }
+  void begin_edit(std::uint16_t id) override { edits_.begin_edit(id); }
+  void perform_edit(std::uint16_t id, float value) override { edits_.perform_edit(id, value); }
+  void end_edit(std::uint16_t id) override { edits_.end_edit(id); }
   // Delivers every queued gesture in order, then a waiting modified mark.
   // [host ui thread]
-  void flush_edits();
-  std::size_t pending_gestures() { return gestures_.pending(); }
+  void flush_edits() { edits_.flush(); }
+  std::size_t pending_gestures() { return edits_.queued().size(); }
 
   // A view attached (the attach counter moves); in frame-surface mode gestures wait for
   // the view's timer. [host ui thread]
-  void attached(bool frame_surface) noexcept;
+  void attached(bool frame_surface) noexcept { edits_.attached(frame_surface); }
   // The view left its parent: gestures are delivered at once again. [host ui thread]
-  void detached() noexcept;
-  bool frame_surface_mode() const noexcept { return deferred_.load(std::memory_order_acquire); }
+  void detached() noexcept { edits_.detached(); }
+  bool frame_surface_mode() const noexcept { return edits_.frame_surface_mode(); }
 
  private:
   std::shared_ptr<plugin::LockedProcessor> processor_;
   std::shared_ptr<std::atomic<std::uint64_t>> engine_counter_;
-  std::shared_ptr<plugin::ComponentHandlerSlot> handler_slot_;
-  std::atomic<std::uint64_t> attach_counter_{0};
-  plugin::GestureQueue gestures_;
-  vst3::abi::HostDirtyMark dirty_;
-  std::atomic<bool> deferred_{false};
-
-  // Marks the host's session modified: told at once, or at the view's next flush
-  // in frame-surface mode.
-  void saved_state_changed() noexcept;
+  vst3::abi::EditorEditRoad edits_;
 };
 
 // Whether a request changes what the component saves, now or when the job it

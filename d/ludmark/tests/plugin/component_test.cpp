@@ -5,17 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "codec/wav_writer.h"
 #include "ludmark/api/pluginconvert/processor_view.h"
+#include "ludmark/api/pluginoutput/state_restore.h"
 #include "plugin/abi/class_info.h"
-#include "plugin/abi/gesture_queue.h"
 #include "plugin/abi/plugin_component.h"
+#include "state/editor_bridge.h"
 #include "testing/allocation_counter.h"
 #include "testing/plugin/component_checks.h"
 #include "testing/plugin_fakes.h"
@@ -235,16 +238,16 @@ TEST_F(Component, ParameterInfoTextsAndGestures) {
   // Gestures: 2048 wait while flushing is deferred, the next is dropped.
   auto* handler = new CountingHandler;
   ASSERT_EQ(controller_->setComponentHandler(handler->handler()), kResultOk);
-  GestureQueue gestures(self_->handler_slot());
-  gestures.set_deferred(true);
+  vst3::abi::EditorEditRoad gestures(self_->handler_slot(), editor::kGestureRules);
+  gestures.attached(true);
   for (int i = 0; i < 2049; ++i) gestures.perform_edit(3, 0.5f);
-  EXPECT_EQ(gestures.pending(), 2048u);
+  EXPECT_EQ(gestures.queued().size(), 2048u);
   gestures.flush();
-  EXPECT_EQ(gestures.pending(), 0u);
+  EXPECT_EQ(gestures.queued().size(), 0u);
   ASSERT_EQ(controller_->setComponentHandler(nullptr), kResultOk);
-  gestures.set_deferred(false);
+  gestures.detached();
   gestures.begin_edit(1);  // no handler: discarded
-  EXPECT_EQ(gestures.pending(), 0u);
+  EXPECT_EQ(gestures.queued().size(), 0u);
   EXPECT_EQ(handler->release(), 0u);
 }
 
@@ -343,32 +346,60 @@ double fundamental_hz(const std::vector<float>& x) {
   return 48000.0 / static_cast<double>(best);
 }
 
+// A mono float WAV of `samples` at 48 kHz.
+void write_take(const std::filesystem::path& path, const std::vector<float>& samples) {
+  auto wav = codec::WavWriter::create(path, {1, 48000, 32, true});
+  ASSERT_TRUE(wav);
+  ASSERT_TRUE(wav->write_bytes(reinterpret_cast<const std::uint8_t*>(samples.data()),
+                               samples.size() * sizeof(float)));
+  ASSERT_TRUE(wav->finalize());
+}
+
+// The processor's view once the import it runs has ended (60 s at most).
+ProcessorView view_after_import(LockedProcessor& locked) {
+  std::optional<ProcessorView> view;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end) {
+    locked.lock.with_lock([&] { view = locked.processor.view_snapshot(); });
+    if (view->engine || view->notice) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return *view;
+}
+
+// A host playing at 120 BPM and 48 kHz, the block starting `at` frames into the
+// project.
+void play_at(Block& block, std::int64_t at) {
+  block.context.state = kPlaying | kTempoValid | kProjectTimeMusicValid;
+  block.context.tempo = 120.0;
+  block.context.sampleRate = 48000.0;
+  block.context.projectTimeMusic = static_cast<double>(at) / 48000.0 * 2.0;
+  block.context.projectTimeSamples = at;
+  block.data.processContext = &block.context;
+}
+
+tresult restore_into(plugin_testing::ComponentInstance& instance,
+                     const std::vector<std::uint8_t>& bytes, bool component_state) {
+  auto* stream = new MemoryStream(bytes);
+  const tresult r = component_state ? instance.controller->setComponentState(stream->stream())
+                                    : instance.component->setState(stream->stream());
+  stream->release();
+  return r;
+}
+
 // A host hands over a stem of a sung take: the shipped processor imports it,
 // and once the session it saved is set again it plays the take with the
 // host's transport (the input bus off, so the render is what sounds).
 TEST_F(EngineComponent, AHandedOverStemIsImportedAndItsSavedSessionPlaysWithTheHost) {
   testing_support::TempDir dir;
   const std::filesystem::path take = dir / "lead.wav";
-  {
-    const std::vector<float> samples = testing_support::vowel(48000, 96000, 220.0);
-    auto wav = codec::WavWriter::create(take, {1, 48000, 32, true});
-    ASSERT_TRUE(wav);
-    ASSERT_TRUE(wav->write_bytes(reinterpret_cast<const std::uint8_t*>(samples.data()),
-                                 samples.size() * sizeof(float)));
-    ASSERT_TRUE(wav->finalize());
-  }
+  write_take(take, testing_support::vowel(48000, 96000, 220.0));
   ASSERT_EQ(setup(512, 48000.0), kResultOk);
   start();
   const auto record = *vst3::write_host_stem_import({take.string(), std::nullopt, std::nullopt});
   ASSERT_EQ(set_state(MemoryStream::framed(record, static_cast<std::uint32_t>(record.size()))),
             kResultOk);
-  std::optional<ProcessorView> view;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < end) {
-    locked().lock.with_lock([&] { view = locked().processor.view_snapshot(); });
-    if (view->engine || view->notice) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  std::optional<ProcessorView> view = view_after_import(locked());
   ASSERT_FALSE(view->notice) << *view->notice;
   ASSERT_TRUE(view->engine);
   EXPECT_EQ(view->title, "lead");
@@ -383,12 +414,7 @@ TEST_F(EngineComponent, AHandedOverStemIsImportedAndItsSavedSessionPlaysWithTheH
   std::vector<float> heard;
   for (std::int64_t at = 0; at < 48000; at += 512) {
     Block block(512);
-    block.context.state = kPlaying | kTempoValid | kProjectTimeMusicValid;
-    block.context.tempo = 120.0;
-    block.context.sampleRate = 48000.0;
-    block.context.projectTimeMusic = static_cast<double>(at) / 48000.0 * 2.0;
-    block.context.projectTimeSamples = at;
-    block.data.processContext = &block.context;
+    play_at(block, at);
     ASSERT_EQ(processor_->process(&block.data), kResultOk);
     if (at >= 4096) heard.insert(heard.end(), block.out_left.begin(), block.out_left.end());
   }
@@ -396,6 +422,81 @@ TEST_F(EngineComponent, AHandedOverStemIsImportedAndItsSavedSessionPlaysWithTheH
   for (float v : heard) energy += double(v) * v;
   EXPECT_GT(std::sqrt(energy / static_cast<double>(heard.size())), 0.01);
   EXPECT_NEAR(fundamental_hz(heard), 220.0, 3.0);
+}
+
+// A saved session edited as the editor edits it, set into a new instance the way
+// a host reopens a project for an offline export: the controller synced with the
+// new instance's own empty state first, then the session through both faces,
+// processing set up offline, and playing blocks of 1024 frames carrying the dry
+// take on the input bus. The render made at the restore is what sounds: the sung
+// 220 Hz a semitone up.
+TEST_F(EngineComponent, AnEditedSessionReopenedForAnOfflineExportPlaysItsCorrection) {
+  testing_support::TempDir dir;
+  const std::filesystem::path take = dir / "lead.wav";
+  const std::vector<float> sung = testing_support::vowel(48000, 96000, 220.0);
+  write_take(take, sung);
+  ASSERT_EQ(setup(512, 48000.0), kResultOk);
+  start();
+  const auto record = *vst3::write_host_stem_import({take.string(), std::nullopt, std::nullopt});
+  ASSERT_EQ(set_state(MemoryStream::framed(record, static_cast<std::uint32_t>(record.size()))),
+            kResultOk);
+  const ProcessorView imported = view_after_import(locked());
+  ASSERT_FALSE(imported.notice) << *imported.notice;
+  ASSERT_TRUE(imported.engine);
+  const std::vector<std::uint8_t> saved = saved_state();
+  auto wire = read_pitch_state_blob(std::span<const std::uint8_t>(saved).subspan(4));
+  ASSERT_TRUE(wire);
+  ASSERT_TRUE(wire->project && wire->analysis);
+  ASSERT_FALSE(wire->analysis->notes.notes.empty());
+
+  struct Case {
+    const char* edit;
+    std::function<void(PluginStateWire&)> apply;
+  };
+  const Case cases[] = {
+      {"every note a semitone up at full correction",
+       [](PluginStateWire& w) {
+         w.project->correction.center = 1.0f;
+         w.project->correction.shift_semitones = 1.0f;
+       }},
+      {"the sung note dragged up 100 cents",
+       [](PluginStateWire& w) {
+         Clip& clip = w.project->tracks.front().clips.front();
+         clip.notes = w.analysis->notes;
+         clip.note_edits.push_back(
+             {.id = w.analysis->notes.notes.front().id, .manual_cents = 100.0f});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edit);
+    PluginStateWire edited = *wire;
+    c.apply(edited);
+    const std::vector<std::uint8_t> blob = *write_pitch_state_blob(edited);
+    const std::vector<std::uint8_t> bytes =
+        MemoryStream::framed(blob, static_cast<std::uint32_t>(blob.size()));
+
+    plugin_testing::ComponentInstance host(component_case());
+    ASSERT_TRUE(host.ok());
+    ASSERT_EQ(restore_into(host, host.saved_state(), true), kResultOk);
+    ProcessSetup offline{kOffline, kSample32, 1024, 48000.0};
+    ASSERT_EQ(host.processor->setupProcessing(&offline), kResultOk);
+    ASSERT_EQ(restore_into(host, bytes, false), kResultOk);
+    ASSERT_EQ(restore_into(host, bytes, true), kResultOk);
+    ASSERT_EQ(host.component->setActive(1), kResultOk);
+    ASSERT_EQ(host.processor->setProcessing(1), kResultOk);
+
+    std::vector<float> heard;
+    for (std::int64_t at = 0; at + 1024 <= 72000; at += 1024) {
+      Block block(1024);
+      std::copy_n(sung.begin() + at, 1024, block.in_left.begin());
+      std::copy_n(sung.begin() + at, 1024, block.in_right.begin());
+      block.data.processMode = kOffline;
+      play_at(block, at);
+      ASSERT_EQ(host.processor->process(&block.data), kResultOk);
+      if (at >= 24576) heard.insert(heard.end(), block.out_left.begin(), block.out_left.end());
+    }
+    EXPECT_NEAR(fundamental_hz(heard), 220.0 * std::exp2(1.0 / 12.0), 3.0);
+  }
 }
 
 }  // namespace

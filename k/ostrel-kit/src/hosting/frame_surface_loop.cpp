@@ -50,30 +50,44 @@ struct LoopState {
   }
 };
 
+// A Resize, Scale or Focus taken into the loop's state; false for Close.
+bool apply_message(const RunnerMessage& message, LoopState& state) {
+  switch (message.kind) {
+    case RunnerMessage::Kind::Resize:
+      state.width = at_least_one(message.width);
+      state.height = at_least_one(message.height);
+      return true;
+    case RunnerMessage::Kind::Scale:
+      state.scale = clamp_scale(message.factor);
+      return true;
+    case RunnerMessage::Kind::Focus:
+      state.focused = message.focused;
+      return true;
+    case RunnerMessage::Kind::Close:
+      break;
+  }
+  return false;
+}
+
 // Stops on Close, on a disconnected channel and on the stop flag (read before every
-// receive); false when the loop must end.
+// receive); false when the loop must end. The latest-value slot comes last: it holds
+// the newest of what the channel may have dropped or still carries.
 bool drain_messages(base::Receiver<RunnerMessage>& messages, const std::atomic<bool>& stop,
-                    LoopState& state, EditorClock& clock) {
+                    LoopState& state, EditorClock& clock, RunnerLatest* latest) {
   for (;;) {
     if (stop.load()) return false;
     auto message = messages.try_recv();
-    if (!message) return message.error() == base::TryRecvError::Empty;
-    switch (message->kind) {
-      case RunnerMessage::Kind::Resize:
-        state.width = at_least_one(message->width);
-        state.height = at_least_one(message->height);
-        break;
-      case RunnerMessage::Kind::Scale:
-        state.scale = clamp_scale(message->factor);
-        break;
-      case RunnerMessage::Kind::Focus:
-        state.focused = message->focused;
-        break;
-      case RunnerMessage::Kind::Close:
-        return false;
+    if (!message) {
+      if (message.error() != base::TryRecvError::Empty) return false;
+      break;
     }
+    if (!apply_message(*message, state)) return false;
     state.set_deadline(clock.now());
   }
+  if (latest != nullptr &&
+      latest->take([&](const RunnerMessage& m) { (void)apply_message(m, state); }))
+    state.set_deadline(clock.now());
+  return true;
 }
 
 }  // namespace
@@ -82,8 +96,8 @@ void run_frame_surface_editor(base::Receiver<RunnerMessage> messages, base::Send
                               std::unique_ptr<FrameSurfaceHost> host,
                               std::unique_ptr<FrameSurfaceApp> app,
                               std::shared_ptr<std::atomic<bool>> stop, std::uint32_t width,
-                              std::uint32_t height, float scale,
-                              std::shared_ptr<EditorClock> clock) {
+                              std::uint32_t height, float scale, std::shared_ptr<EditorClock> clock,
+                              std::shared_ptr<RunnerLatest> latest) {
   if (!clock) clock = std::make_shared<SteadyClock>();
   LoopState state;
   state.width = at_least_one(width);
@@ -101,7 +115,7 @@ void run_frame_surface_editor(base::Receiver<RunnerMessage> messages, base::Send
 
     while (!stop->load()) {
       const Clock::time_point pass_start = clock->now();
-      if (!drain_messages(messages, *stop, state, *clock)) break;
+      if (!drain_messages(messages, *stop, state, *clock, latest.get())) break;
       if (stop->load()) break;
 
       FrameSurfaceHost::Input input = host->collect_input(*context);
@@ -158,8 +172,26 @@ void run_frame_surface_editor(base::Receiver<RunnerMessage> messages, base::Send
   }
   ready.reset();
   stop.reset();
+  latest.reset();
   messages.reset();
   app.reset();
+}
+
+void RunnerLatest::offer(const RunnerMessage& message) {
+  const std::lock_guard lock(mutex_);
+  switch (message.kind) {
+    case RunnerMessage::Kind::Resize:
+      size_ = message;
+      break;
+    case RunnerMessage::Kind::Scale:
+      scale_ = message;
+      break;
+    case RunnerMessage::Kind::Focus:
+      focus_ = message;
+      break;
+    case RunnerMessage::Kind::Close:
+      break;
+  }
 }
 
 std::string_view to_string(EditorStartError error) {
@@ -193,17 +225,19 @@ std::expected<FrameSurfaceRunner, EditorStartError> FrameSurfaceRunner::start(
       base::make_bounded_channel<RunnerMessage>(kRunnerChannelCapacity);
   auto [ready_sender, ready_receiver] = base::make_bounded_channel<bool>(1);
   auto stop = std::make_shared<std::atomic<bool>>(false);
+  auto latest = std::make_shared<RunnerLatest>();
   FrameSurfaceRunner runner;
   try {
     runner.thread_ =
         std::thread([messages = std::move(message_receiver), ready = std::move(ready_sender),
-                     host = std::move(host), app = std::move(app), stop, width, height, scale,
-                     name = std::string(thread_name)]() mutable {
+                     host = std::move(host), app = std::move(app), stop, latest, width, height,
+                     scale, name = std::string(thread_name)]() mutable {
           base::set_current_thread_name(name);
           // A failure inside the thread ends it; nothing of it crosses to the view.
           try {
             run_frame_surface_editor(std::move(messages), std::move(ready), std::move(host),
-                                     std::move(app), std::move(stop), width, height, scale);
+                                     std::move(app), std::move(stop), width, height, scale, nullptr,
+                                     std::move(latest));
           } catch (...) {
           }
         });
@@ -211,6 +245,7 @@ std::expected<FrameSurfaceRunner, EditorStartError> FrameSurfaceRunner::start(
     return std::unexpected(EditorStartError::ThreadFailed);
   }
   runner.messages_ = std::move(message_sender);
+  runner.latest_ = std::move(latest);
   runner.stop_ = stop;
   const auto answer = ready_receiver.recv();
   if (!answer || !*answer) {
@@ -226,6 +261,7 @@ FrameSurfaceRunner& FrameSurfaceRunner::operator=(FrameSurfaceRunner&& other) no
   if (this != &other) {
     stop();
     messages_ = std::move(other.messages_);
+    latest_ = std::move(other.latest_);
     stop_ = std::move(other.stop_);
     thread_ = std::move(other.thread_);
   }
@@ -247,6 +283,7 @@ void FrameSurfaceRunner::send(RunnerMessage message) {
     case RunnerMessage::Kind::Focus:
       break;
   }
+  if (latest_ && message.kind != RunnerMessage::Kind::Close) latest_->offer(message);
   (void)messages_.try_send(message);
 }
 
@@ -257,6 +294,7 @@ void FrameSurfaceRunner::stop() {
   messages_.reset();
   thread_.join();
   stop_.reset();
+  latest_.reset();
 }
 
 }  // namespace ostrel

@@ -44,4 +44,11 @@ std::vector<PitchEstimate> praat_pitch(const std::filesystem::path& folder,
                                        const std::filesystem::path& wav, double floor_hz,
                                        double ceiling_hz);
 
+// Writes `name` into `folder` with sox in its repeatable mode: eight bars of 120 BPM
+// 44.1 kHz 16-bit drums from 0.25 s on (16.25 s), a decaying 60 Hz burst on the
+// beats 1 and 3 and a log-faded noise burst on 2 and 4, in `channels` equal
+// channels. Also leaves k.wav, s.wav and bar.wav there. Returns the file's path.
+std::filesystem::path sox_drum_pattern(const std::filesystem::path& folder, const std::string& name,
+                                       int channels = 1);
+
 }  // namespace testing_support

@@ -1,4 +1,5 @@
 #include "synth/generator_return.h"
+#include "synth/numeric.h"
 
 namespace synth {
 
@@ -108,6 +109,107 @@ float GraphReturnStage::process(std::span<const float> inputs) noexcept {
   const float b = halfband_output(*this);
   push_lowpass(*this, a, b);
   return lowpass_output(*this);
+}
+
+namespace {
+
+// Outputs side by side: one running sum per output, each in its own tap order.
+constexpr std::size_t kLanes = 8;  // the eight sums written out below
+
+// n outputs whose newest inputs lie two apart from `newest` on: output r starts at
+// start(newest + 2 r) and adds newest[2 r - step j] x taps[j] for j in order, eight
+// outputs at a time.
+template <typename Start>
+void running_sums(const float* newest, std::size_t n, std::ptrdiff_t step, const float* taps,
+                  std::size_t tap_count, Start start, float* outputs) noexcept {
+  std::size_t r = 0;
+  for (; r + kLanes <= n; r += kLanes) {
+    const float* at = newest + 2 * r;
+    float a[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) a[l] = start(at + 2 * l);
+    for (std::size_t j = 0; j < tap_count; ++j) {
+      const float t = taps[j];
+      const float* v = at - step * static_cast<std::ptrdiff_t>(j);
+      a[0] = v[0] * t + a[0];
+      a[1] = v[2] * t + a[1];
+      a[2] = v[4] * t + a[2];
+      a[3] = v[6] * t + a[3];
+      a[4] = v[8] * t + a[4];
+      a[5] = v[10] * t + a[5];
+      a[6] = v[12] * t + a[6];
+      a[7] = v[14] * t + a[7];
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) outputs[r + l] = a[l];
+  }
+  for (; r < n; ++r) {
+    const float* at = newest + 2 * r;
+    float acc = start(at);
+    for (std::size_t j = 0; j < tap_count; ++j)
+      acc = at[-step * static_cast<std::ptrdiff_t>(j)] * taps[j] + acc;
+    outputs[r] = acc;
+  }
+}
+
+// The half-band outputs at every second of `fresh` new inputs pushed behind the ring's
+// newest slot, as halfband_output after each second push; the ring takes the inputs.
+void halfband_block(GraphReturnStage& s, const float* fresh, std::size_t count,
+                    float* outputs) noexcept {
+  // The oldest slot an output reads is 46 behind its newest.
+  constexpr std::size_t kHistory = 2 * (kHalfbandTaps - 1) + 1;
+  float x[kHistory + 4 * GraphReturnStage::kBlockFrames];
+  const std::uint64_t p = s.halfband_position;
+  for (std::size_t j = 0; j < kHistory; ++j) x[j] = s.halfband_ring[(p - (kHistory - 1) + j) & 63];
+  for (std::size_t t = 0; t < count; ++t) x[kHistory + t] = fresh[t];
+  // The first output's newest slot is two past the ring's.
+  running_sums(
+      x + kHistory + 1, count / 2, 2, s.halfband_taps.data(), kHalfbandTaps,
+      [](const float* at) { return 0.5f * at[-23]; }, outputs);
+  for (std::size_t t = 0; t < count; ++t) s.halfband_ring[(p + 1 + t) & 63] = fresh[t];
+  s.halfband_position = p + count;
+}
+
+// The lowpass outputs after each pair of `count` new inputs, as lowpass_output after each
+// push_lowpass; the ring takes the inputs.
+void lowpass_block(GraphReturnStage& s, const float* fresh, std::size_t count,
+                   float* outputs) noexcept {
+  const std::size_t taps = s.lowpass_taps.size();
+  // The ring holds the last 128 inputs; an output reads taps - 1 behind its newest.
+  if (taps > 127) invariant_failure("graph return: lowpass longer than its ring");
+  const std::size_t history = taps == 0 ? 0 : taps - 1;
+  float x[127 + 2 * GraphReturnStage::kBlockFrames];
+  const std::uint64_t q = s.lowpass_position;
+  for (std::size_t j = 0; j < history; ++j) x[j] = s.lowpass_ring[(q - (history - 1) + j) & 127];
+  for (std::size_t t = 0; t < count; ++t) x[history + t] = fresh[t];
+  // The first output's newest input is the second new one.
+  running_sums(
+      x + history + 1, count / 2, 1, s.lowpass_taps.data(), taps, [](const float*) { return 0.0f; },
+      outputs);
+  for (std::size_t t = 0; t < count; ++t) s.lowpass_ring[(q + 1 + t) & 127] = fresh[t];
+  s.lowpass_position = q + count;
+}
+
+}  // namespace
+
+void GraphReturnStage::process_block(const float* inputs, std::size_t stride, std::size_t count,
+                                     float* outputs) noexcept {
+  if (count > kBlockFrames) invariant_failure("graph return: block longer than its scratch");
+  if (factor == 0) {
+    for (std::size_t k = 0; k < count; ++k) outputs[k] = inputs[k * stride];
+    return;
+  }
+  float pairs[2 * kBlockFrames];
+  if (factor == 1) {
+    for (std::size_t k = 0; k < count; ++k) {
+      pairs[2 * k] = inputs[k * stride];
+      pairs[2 * k + 1] = inputs[k * stride + 1];
+    }
+  } else {
+    float quads[4 * kBlockFrames];
+    for (std::size_t k = 0; k < count; ++k)
+      for (std::size_t i = 0; i < 4; ++i) quads[4 * k + i] = inputs[k * stride + i];
+    halfband_block(*this, quads, 4 * count, pairs);
+  }
+  lowpass_block(*this, pairs, 2 * count, outputs);
 }
 
 std::pair<std::size_t, std::size_t> graph_return_default_length() noexcept {

@@ -13,6 +13,7 @@ namespace {
 const UnisonOscillatorControls kDefaultOscillatorControls{};
 // Held controls are recognized by comparing their bytes, which must all be values.
 static_assert(sizeof(UnisonOscillatorControls) == 6 * sizeof(float));
+static_assert(sizeof(UnisonControls) == 7 * sizeof(float));
 
 UnisonControls sanitized(const UnisonControls& c) noexcept {
   UnisonControls out;
@@ -60,6 +61,7 @@ UnisonVoice::UnisonVoice(float sample_rate, Waveform waveform, std::size_t count
   frequency_bits_.fill(0xFFFFFFFFu);
   for (std::size_t i = 0; i < kMaxUnisonOscillators; ++i)
     controls_[i] = sanitized(raw_controls_[i]);
+  voice_controls_ = sanitized(raw_voice_controls_);
 }
 
 void UnisonVoice::copy_from(const UnisonVoice& other) noexcept {
@@ -82,7 +84,11 @@ UnisonFrame UnisonVoice::render_as(
     float frequency, float frequency_offset, float pulse_width_modulation,
     const UnisonControls& raw, std::span<const UnisonOscillatorControls> per_oscillator) noexcept {
   if (!(frequency_limit_ >= 0.0)) invariant_failure("unison voice: frequency limit");
-  const UnisonControls c = sanitized(raw);
+  if (std::memcmp(&raw, &raw_voice_controls_, sizeof raw) != 0) {
+    raw_voice_controls_ = raw;
+    voice_controls_ = sanitized(raw);
+  }
+  const UnisonControls& c = voice_controls_;
   const float f = std::isfinite(frequency) ? frequency : 440.0f;
   const float offset = std::isfinite(frequency_offset) ? frequency_offset : 0.0f;
   const float pwm = std::isfinite(pulse_width_modulation) ? pulse_width_modulation : 0.0f;

@@ -100,14 +100,23 @@ std::size_t dominant_of(const PitchProfile& chroma) {
 // so the single-note test takes the frame for a lone note although the chord
 // still sounds. Only a side signal carrying the harmony clears that flag, so
 // without this step a stereo song keeps the chord where the same song as mono or
-// as two equal channels loses it. A note alone after silence, or a melody note
-// with no chord over the same bass before it, is not held.
+// as two equal channels loses it. A note alone between silences, or a melody
+// note with no chord over the same bass next to it, is not held.
 // The share of a frame's bass evidence that keeps a held root held.
 constexpr float kHeldBassShare = 0.3f;
+// Chord frames in a row that a lone bass note before them may lead into.
+constexpr std::size_t kLeadChordFrames = 2;
 
-std::vector<bool> held_bass_frames(std::span<const FrameAnalysis> frames, float min_rms) {
-  std::vector<bool> held(frames.size(), false);
-  std::size_t chord_bass = 12;  // the bass of the chord that sounds; 12 for none
+namespace {
+
+// Per frame, the chord frame whose chord a held frame still sounds (the last one
+// with upper tones before it, or the first after a lone bass leading into it);
+// frames.size() for frames that hold nothing.
+std::vector<std::size_t> held_chord_frames(std::span<const FrameAnalysis> frames, float min_rms) {
+  const std::size_t none = frames.size();
+  std::vector<std::size_t> source(frames.size(), none);
+  std::size_t chord_bass = 12;     // the bass of the chord that sounds; 12 for none
+  std::size_t chord_frame = none;  // the last frame of that chord with its upper tones
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const FrameAnalysis& f = frames[i];
     if (f.rms < min_rms) {
@@ -116,17 +125,62 @@ std::vector<bool> held_bass_frames(std::span<const FrameAnalysis> frames, float 
     }
     const std::size_t bass = majority_of(f.bass);
     if (!f.single_note) {
-      chord_bass = bass;
+      // A chord frame whose bass estimate wavers for a moment keeps the bass of
+      // the chord while that still holds a good share of it.
+      if (chord_bass == 12 || f.bass[chord_bass] < kHeldBassShare) chord_bass = bass;
+      chord_frame = i;
       continue;
     }
     // Under a sustain pedal the bass estimate wavers between the root and a tone
     // still ringing from before; the root is held while it keeps a good share of
     // the bass and stays the strongest class. One wavering frame used to end the
     // hold for the rest of the chord.
-    held[i] = chord_bass < 12 && f.bass[chord_bass] >= kHeldBassShare &&
-              dominant_of(f.chroma) == chord_bass;
-    if (!held[i]) chord_bass = 12;
+    if (chord_bass < 12 && f.bass[chord_bass] >= kHeldBassShare &&
+        dominant_of(f.chroma) == chord_bass) {
+      source[i] = chord_frame;
+    } else {
+      chord_bass = 12;
+    }
   }
+  // The same from the other side: a bass note struck alone on the beat before
+  // the chord's upper tones come in over it (an oom-pah accompaniment, a bass
+  // leading an off-beat comp) is heard as the first beat of that chord.
+  // One frame that is no single note is no chord yet: where one plucked note
+  // gives way to the next, the window holds both for a frame.
+  std::size_t next_bass = 12;     // the bass of the chord that follows; 12 for none
+  std::size_t next_frame = none;  // the first frame of that chord
+  std::size_t chord_frames = 0;   // chord frames from here on, up to a lone or quiet one
+  for (std::size_t i = frames.size(); i-- > 0;) {
+    const FrameAnalysis& f = frames[i];
+    if (f.rms < min_rms) {
+      next_bass = 12;
+      chord_frames = 0;
+      continue;
+    }
+    if (!f.single_note) {
+      ++chord_frames;
+      next_bass = chord_frames >= kLeadChordFrames ? majority_of(f.bass) : 12;
+      next_frame = i;
+      continue;
+    }
+    chord_frames = 0;
+    if (source[i] != none) continue;
+    if (next_bass < 12 && f.bass[next_bass] >= kHeldBassShare &&
+        dominant_of(f.chroma) == next_bass) {
+      source[i] = next_frame;
+    } else {
+      next_bass = 12;
+    }
+  }
+  return source;
+}
+
+}  // namespace
+
+std::vector<bool> held_bass_frames(std::span<const FrameAnalysis> frames, float min_rms) {
+  const std::vector<std::size_t> source = held_chord_frames(frames, min_rms);
+  std::vector<bool> held(source.size());
+  for (std::size_t i = 0; i < source.size(); ++i) held[i] = source[i] < frames.size();
   return held;
 }
 
@@ -160,13 +214,20 @@ std::expected<ChordAnalysis, SpectralAnalysisError> analyze_chords(
 
   std::vector<std::vector<ChordCandidate>> lists;
   lists.reserve(frames.size());
-  const std::vector<bool> held = held_bass_frames(frames, config.min_rms);
+  const std::vector<std::size_t> held = held_chord_frames(frames, config.min_rms);
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    if (!held[i]) {
+    if (held[i] >= frames.size()) {
       lists.push_back(score_frame_candidates(frames[i], config, key_segments));
       continue;
     }
+    // What is left of a held chord (its bass, or the bass before it) says
+    // nothing of the chord's quality; the listener still hears the chord of the
+    // frame it belongs to, so that frame's pitch evidence is scored here.
+    const FrameAnalysis& chord = frames[held[i]];
     FrameAnalysis chord_frame = frames[i];
+    chord_frame.chroma = chord.chroma;
+    chord_frame.overtone = chord.overtone;
+    chord_frame.clarity = chord.clarity;
     chord_frame.single_note = false;
     lists.push_back(score_frame_candidates(chord_frame, config, key_segments));
   }

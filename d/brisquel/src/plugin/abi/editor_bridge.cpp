@@ -59,12 +59,11 @@ EditorBridge::EditorBridge(std::shared_ptr<LockedEngine> engine,
                            std::shared_ptr<HandlerSlot> handler_slot)
     : engine_(std::move(engine)),
       change_counter_(counter_of(*engine_)),
-      handler_slot_(std::move(handler_slot)),
-      queue_({kEditCapacity, vst3::abi::HostEditRules::Overflow::DropNewest, false, 64}) {}
+      edits_(std::move(handler_slot),
+             {kEditCapacity, vst3::abi::HostEditRules::Overflow::DropNewest, false, 64}) {}
 
 std::uint64_t EditorBridge::revision() const noexcept {
-  return change_counter_->load(std::memory_order_acquire) +
-         attach_count_.load(std::memory_order_acquire);
+  return change_counter_->load(std::memory_order_acquire) + edits_.attach_count();
 }
 
 EditorSnapshot EditorBridge::snapshot() {
@@ -97,44 +96,7 @@ void EditorBridge::send(EngineCommand command) {
   } catch (...) {
     // The lock is poisoned now: the command is lost, as every later one.
   }
-  if (!applied || !saved_state) return;
-  dirty_.mark();
-  if (!frame_surface_mode()) dirty_.deliver(*handler_slot_);
-}
-
-void EditorBridge::begin_edit(std::uint16_t id) {
-  push({vst3::abi::HostEdit::Kind::Begin, id, 0.0});
-}
-
-void EditorBridge::perform_edit(std::uint16_t id, float value) {
-  push({vst3::abi::HostEdit::Kind::Perform, id, static_cast<double>(value)});
-}
-
-void EditorBridge::end_edit(std::uint16_t id) {
-  push({vst3::abi::HostEdit::Kind::End, id, 0.0});
-}
-
-void EditorBridge::push(vst3::abi::HostEdit edit) {
-  (void)queue_.push(edit);
-  if (!frame_surface_mode()) flush_edits();
-}
-
-void EditorBridge::flush_edits() {
-  queue_.flush([&] {
-    vst3::abi::ComPtr<vst3::abi::IComponentHandler> handler;
-    bool usable = false;
-    try {
-      usable = handler_slot_->lock.with_lock([&] { handler = handler_slot_->handler; });
-    } catch (...) {
-    }
-    return usable ? handler : vst3::abi::ComPtr<vst3::abi::IComponentHandler>{};
-  });
-  dirty_.deliver(*handler_slot_);
-}
-
-void EditorBridge::attached(bool embedded) noexcept {
-  attach_count_.fetch_add(1, std::memory_order_acq_rel);
-  embedded_.store(embedded, std::memory_order_release);
+  if (applied && saved_state) edits_.saved_state_changed();
 }
 
 }  // namespace brisquel::plugin

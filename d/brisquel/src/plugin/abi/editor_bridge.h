@@ -21,8 +21,7 @@
 #include <vector>
 
 #include "plugin/abi/plugin_component.h"
-#include "vst3/abi/host_dirty_mark.h"
-#include "vst3/abi/host_edit_queue.h"
+#include "vst3/abi/editor_edit_road.h"
 
 namespace brisquel::plugin {
 
@@ -48,32 +47,27 @@ class EditorBridge {
   void send(EngineCommand command);
   std::string_view format_name() const noexcept { return "VST3"; }
 
-  void begin_edit(std::uint16_t id);
-  void perform_edit(std::uint16_t id, float value);
-  void end_edit(std::uint16_t id);
+  void begin_edit(std::uint16_t id) { edits_.begin_edit(id); }
+  void perform_edit(std::uint16_t id, float value) { edits_.perform_edit(id, value); }
+  void end_edit(std::uint16_t id) { edits_.end_edit(id); }
   // Delivers the queued gestures in order, then a waiting modified mark; without a
   // handler the rest of the batch is dropped. [host ui thread]
-  void flush_edits();
+  void flush_edits() { edits_.flush(); }
 
   // An editor view attached: to a host program's frame surface (`embedded`, gestures
   // wait for flushes) or to a host window (delivered at once).
-  void attached(bool embedded) noexcept;
+  void attached(bool embedded) noexcept { edits_.attached(embedded); }
   // The view left its parent: gestures are delivered at once again.
-  void detached() noexcept { embedded_.store(false, std::memory_order_release); }
-  bool frame_surface_mode() const noexcept { return embedded_.load(std::memory_order_acquire); }
-  std::vector<vst3::abi::HostEdit> queued_edits() const { return queue_.queued(); }
+  void detached() noexcept { edits_.detached(); }
+  bool frame_surface_mode() const noexcept { return edits_.frame_surface_mode(); }
+  std::vector<vst3::abi::HostEdit> queued_edits() const { return edits_.queued(); }
 
  private:
-  void push(vst3::abi::HostEdit edit);
   EditorSnapshot take_snapshot(std::optional<std::uint64_t> known_revision);
 
   std::shared_ptr<LockedEngine> engine_;
   SharedCounter change_counter_;
-  std::shared_ptr<HandlerSlot> handler_slot_;
-  std::atomic<std::uint64_t> attach_count_{0};
-  vst3::abi::HostEditQueue queue_;
-  vst3::abi::HostDirtyMark dirty_;
-  std::atomic<bool> embedded_{false};
+  vst3::abi::EditorEditRoad edits_;
 };
 
 // Whether a command changes what the component saves (settings, score), now or

@@ -14,12 +14,8 @@ namespace {
 class RunnerApp final : public ostrel::EditorRunnerApp<EditorApp> {
  public:
   using EditorRunnerApp::EditorRunnerApp;
-  // The text engine and the kit's theme; the editor adds its fonts on its first prepare.
-  void prepare_context(ui::Context& ctx) override {
-    if (ui::text_engine_of(ctx) == nullptr)
-      ctx.set_text_layouter(std::make_shared<ui::TextEngine>());
-    ostrel::Theme::from_settings(ctx, {}).install(ctx, false);
-  }
+  // The text engine and the kit's theme; the editor adds its fonts on its first frame.
+  void prepare_context(ui::Context& ctx) override { ostrel::prepare_kit_context(ctx); }
   void sync_context(ui::Context& ctx) override { app().prepare(ctx); }
   bool needs_repaint() override { return app().wants_repaint(); }
   void on_exit() override { app().on_close(); }

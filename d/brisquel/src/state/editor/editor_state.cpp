@@ -151,15 +151,7 @@ void EditorState::sync_language(ui::Context& ctx) {
     language = ostrel::active_language(ctx).byte();
     language_ready = true;
   }
-  const std::uint32_t host = ostrel::host_language(ctx);
-  if (host == base::Language::kNoneByte || host == seen_host_language) return;
-  seen_host_language = host;
-  // A code from outside the ten reads as English, as the host bridge stores it.
-  const base::Language chosen =
-      base::Language::from_byte(host < base::Language::kCount ? static_cast<std::uint8_t>(host) : 0)
-          .value_or(base::Language::English);
-  language = chosen.byte();
-  ostrel::store_language(ctx, chosen);
+  if (const auto chosen = host_follower.follow_language(ctx)) language = chosen->byte();
 }
 
 bool EditorState::wants_repaint() {
@@ -271,13 +263,7 @@ void EditorState::update(ui::Ui& ui) {
   ui::Context& ctx = ui.ctx();
   prepare(ctx);
 
-  const std::optional<bool> host_dark = ostrel::host_dark(ctx);
-  const std::uint8_t dark = host_dark ? (*host_dark ? 1 : 0) : 2;
-  if (dark != seen_host_dark) {
-    seen_host_dark = dark;
-    if (dark == 0) appearance = 1;
-    if (dark == 1) appearance = 2;
-  }
+  if (const auto chosen = host_follower.follow_appearance(ctx)) appearance = *chosen;
 
   // Read before the snapshot, so an idle editor sees no change on its next check.
   const std::uint64_t counter = bridge_->revision();

@@ -19,6 +19,7 @@
 #include "brisquel/domain/preset_manifest.h"
 #include "brisquel/domain/score_session.h"
 #include "ostrel/hosting/file_dialog.h"
+#include "ostrel/state/host_bridge.h"
 #include "ostrel/studio/piano_roll/model.h"
 #include "plugin/abi/editor_bridge.h"
 #include "state/editor/editor_action.h"
@@ -130,11 +131,10 @@ class EditorState final : public EditorApp {
   std::vector<ClipNote> clipboard;
   std::uint64_t seen_score_revision = 0;
   std::uint64_t seen_change_counter = 0;
-  std::uint32_t seen_host_language = 10;
+  ostrel::HostFollower host_follower;  // the host's last appearance and language
   bool fonts_installed = false;
   bool language_ready = false;
   bool busy = false;
-  std::uint8_t seen_host_dark = 2;
   std::uint8_t language = 0;
 
   double grid_tempo() const noexcept { return roll_view.tempo_bpm; }

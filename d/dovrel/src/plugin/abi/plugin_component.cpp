@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "plugin/abi/editor_constructor.h"
+#include "plugin/abi/plugin_view.h"
 #include "vst3/abi/host_events.h"
 
 namespace dovrel::plugin {
@@ -63,7 +65,11 @@ bool PluginComponent::write_parameter(std::uint16_t id, float value) {
 }
 
 IPlugView* PluginComponent::createView(FIDString) noexcept {
-  return nullptr;
+  try {
+    return create_plugin_view(processor_, handler_slot());
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 uint32 PluginComponent::getProcessContextRequirements() noexcept {
@@ -76,6 +82,7 @@ tresult create_component(const char* iid, void** obj,
 }
 
 vst3::abi::IPluginFactory* create_plugin_factory() noexcept {
+  install_editor_constructor(&make_editor);
   return create_single_class_factory(
       kClassRecord, [](FIDString iid, void** obj) noexcept { return create_component(iid, obj); });
 }

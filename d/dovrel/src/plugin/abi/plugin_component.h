@@ -49,7 +49,8 @@ class PluginComponent final : public vst3::CaptureComponentBase<PluginComponent>
   // processor or its worker cannot be made. [ui thread]
   explicit PluginComponent(std::optional<WorkerConversions> conversions = std::nullopt);
 
-  // No editor view yet: always null.
+  // A new editor view of its own, whatever the name; null while no editor constructor
+  // is registered or on failure.
   vst3::abi::IPlugView* createView(vst3::abi::FIDString name) noexcept;
 
   vst3::abi::uint32 getProcessContextRequirements() noexcept;

@@ -6,6 +6,7 @@
 
 #include "ostrel/components/select.h"
 #include "ostrel/studio/mixer_strip/widget.h"
+#include "state/bounded_value.h"
 #include "ui/area.h"
 #include "ui/containers.h"
 #include "ui/context.h"
@@ -20,17 +21,22 @@ using Tag = WorkspaceAction::Tag;
 constexpr float kStripSpacing = 4;
 constexpr std::size_t kStripCount = 5;
 
-constexpr std::array<ListenPreset, 5> kPresetOrder{
-    ListenPreset::Recording, ListenPreset::Backing, ListenPreset::BackingAndScore,
-    ListenPreset::Stem, ListenPreset::Score};
+constexpr std::array<ListenPreset, 5> kPresetOrder{ListenPreset::Recording, ListenPreset::Backing,
+                                                   ListenPreset::BackingAndScore,
+                                                   ListenPreset::Stem, ListenPreset::Score};
 
 std::string_view preset_key(ListenPreset preset) {
   switch (preset) {
-    case ListenPreset::Recording: return "mixer.original";
-    case ListenPreset::Stem: return "mixer.isolated";
-    case ListenPreset::Backing: return "mixer.preset_backing";
-    case ListenPreset::BackingAndScore: return "mixer.backing_keys";
-    case ListenPreset::Score: break;
+    case ListenPreset::Recording:
+      return "mixer.original";
+    case ListenPreset::Stem:
+      return "mixer.isolated";
+    case ListenPreset::Backing:
+      return "mixer.preset_backing";
+    case ListenPreset::BackingAndScore:
+      return "mixer.backing_keys";
+    case ListenPreset::Score:
+      break;
   }
   return "mixer.score";
 }
@@ -45,7 +51,9 @@ WorkspaceAction action(Tag tag, std::uint8_t kind = 0) {
   return a;
 }
 
-bool has_notes(const Session& session) { return !session.project().notes.empty(); }
+bool has_notes(const Session& session) {
+  return !session.project().notes.empty();
+}
 
 }  // namespace
 
@@ -55,11 +63,16 @@ bool session_separated(const Session& session) {
 
 bool listen_preset_available(const Session& session, ListenPreset preset) {
   switch (preset) {
-    case ListenPreset::Recording: return session.track(0) != nullptr;
-    case ListenPreset::Stem: return session.track(1) != nullptr;
-    case ListenPreset::Backing: return session.track(2) != nullptr;
-    case ListenPreset::BackingAndScore: return has_notes(session) && session.track(2) != nullptr;
-    case ListenPreset::Score: return has_notes(session);
+    case ListenPreset::Recording:
+      return session.track(0) != nullptr;
+    case ListenPreset::Stem:
+      return session.track(1) != nullptr;
+    case ListenPreset::Backing:
+      return session.track(2) != nullptr;
+    case ListenPreset::BackingAndScore:
+      return has_notes(session) && session.track(2) != nullptr;
+    case ListenPreset::Score:
+      return has_notes(session);
   }
   return false;
 }
@@ -88,10 +101,12 @@ ChannelLook channel_look(const Session& session, const ostrel::Theme& theme, Mix
     case MixerChannel::Backing:
       return {"mixer.backing", theme.success, session.track(2) != nullptr};
     case MixerChannel::Score:
-      return {"mixer.ch_score",
-              theme.dark ? ui::Color32::from_rgb(112, 168, 226) : ui::Color32::from_rgb(46, 108, 178),
-              has_notes(session)};
-    case MixerChannel::Click: break;
+      return {
+          "mixer.ch_score",
+          theme.dark ? ui::Color32::from_rgb(112, 168, 226) : ui::Color32::from_rgb(46, 108, 178),
+          has_notes(session)};
+    case MixerChannel::Click:
+      break;
   }
   return {"mixer.click", theme.text_muted, session.has_content()};
 }
@@ -99,8 +114,9 @@ ChannelLook channel_look(const Session& session, const ostrel::Theme& theme, Mix
 float channel_meter_level(const WorkspaceFrameInput& frame, MixerChannel channel) {
   if (!frame.mix.playing) return 0;
   const auto c = static_cast<std::uint8_t>(channel);
-  const float envelope =
-      frame.channel_levels != nullptr ? level_at(*frame.channel_levels, c, frame.playhead_seconds) : 0;
+  const float envelope = frame.channel_levels != nullptr
+                             ? level_at(*frame.channel_levels, c, frame.playhead_seconds)
+                             : 0;
   return envelope * frame.mix.effective_gain(c);
 }
 
@@ -131,12 +147,8 @@ void strip_commands(MixerChannel channel, float gain, StripFlags flags, ActionLi
 }
 
 float widest_label_width(const ui::Ui& ui, std::span<const std::string_view> labels) {
-  const ui::FontId font{13.0f, "proportional"};
-  float widest = 0;
-  for (const std::string_view label : labels)
-    widest = std::max(
-        widest, ui.ctx().layout_text(std::string(label), font, ui::Color32::white(), INFINITY)->size.x);
-  return widest;
+  return widest_label_width(ui.ctx(), labels, ui::FontId{13.0f, "proportional"},
+                            ui::Color32::white(), 0.0f);
 }
 
 StripFlags mixer_strip_body(ui::Ui& ui, bool available, std::uint8_t slot,
@@ -173,7 +185,8 @@ void listen_preset_row(ui::Ui& ui, const WorkspaceFrameInput& frame, const Edito
                              .width(ui.available_size().x)
                              .show(ui, selected, presets.segments);
   if (r.changed && selected < presets.presets.size())
-    commands.push_back(action(Tag::ApplyListenPreset, static_cast<std::uint8_t>(presets.presets[selected])));
+    commands.push_back(
+        action(Tag::ApplyListenPreset, static_cast<std::uint8_t>(presets.presets[selected])));
   ui::show_tooltip_text(r, catalog.text("mixer.preset_hint"));
 }
 
@@ -184,9 +197,9 @@ void mixer_channel_strip(ui::Ui& ui, const WorkspaceFrameInput& frame, const Edi
   const ChannelLook look = channel_look(*frame.session, theme, channel);
   const auto c = static_cast<std::uint8_t>(channel);
   float gain = frame.mix.gains[c];
-  const StripFlags flags =
-      mixer_strip_body(ui, look.available, c, catalog, look.label_key, gain, size, look.colour,
-                       channel_meter_level(frame, channel), channel == MixerChannel::Click, frame.mix);
+  const StripFlags flags = mixer_strip_body(ui, look.available, c, catalog, look.label_key, gain,
+                                            size, look.colour, channel_meter_level(frame, channel),
+                                            channel == MixerChannel::Click, frame.mix);
   strip_commands(channel, gain, flags, commands);
 }
 
@@ -205,9 +218,9 @@ void mixer_channel_row(ui::Ui& ui, const WorkspaceFrameInput& frame, const Edito
     ui::Ui strip = ui.child(cell, ui::Layout::top_down(ui::Align::min), "dvk-strip-cell");
     if (slots[i] == kMasterSlot) {
       float gain = frame.mix.master;
-      const StripFlags flags =
-          mixer_strip_body(strip, frame.session->has_content(), kMasterSlot, catalog, "mixer.master",
-                           gain, size, theme.text, loudest * frame.mix.master, false, frame.mix);
+      const StripFlags flags = mixer_strip_body(strip, frame.session->has_content(), kMasterSlot,
+                                                catalog, "mixer.master", gain, size, theme.text,
+                                                loudest * frame.mix.master, false, frame.mix);
       if (flags.changed) {
         WorkspaceAction a = action(Tag::SetMasterGain);
         a.gain = gain;

@@ -42,6 +42,7 @@ constexpr CatalogEntry kEnglish[] = {
     {"count.notes", "{notes} notes"},
     {"demo.title", "First Light"},
     {"error.edit", "Could not apply the edit."},
+    {"error.export", "Could not export the score:"},
     {"error.open", "Could not open the file."},
     {"error.playback", "Playback is unavailable."},
     {"error.transcribe", "Could not transcribe the recording."},

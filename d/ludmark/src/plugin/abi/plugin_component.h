@@ -20,15 +20,19 @@
 #include "base/poison_mutex.h"
 #include "ludmark/api/pluginproc/plugin_processor.h"
 #include "plugin/abi/class_info.h"
-#include "plugin/abi/gesture_queue.h"
 #include "plugin/abi/host_parameters.h"
 #include "vst3/abi/block_road.h"
 #include "vst3/abi/com_object.h"
 #include "vst3/abi/component_base.h"
 #include "vst3/abi/component_faces.h"
 #include "vst3/abi/factory.h"
+#include "vst3/abi/handler_slot.h"
 
 namespace ludmark::plugin {
+
+// The host's component handler; every editor bridge of the component's views shares
+// the slot.
+using vst3::abi::ComponentHandlerSlot;
 
 inline constexpr std::int32_t kMaxBlockFrames = vst3::abi::kComponentMaxBlockFrames;
 inline constexpr std::size_t kMaxStateBytes = 8'388'608;
@@ -51,8 +55,7 @@ class PluginComponent final : public vst3::abi::ComponentBase<PluginComponent> {
   static constexpr std::size_t kMaxStateBytes = plugin::kMaxStateBytes;
   static constexpr bool kStemHandOverIsOwnState = false;
   static constexpr const char* kUnitName = "Ludmark";
-  static constexpr std::span<const vst3::abi::ParameterRow> kParameterRows =
-      plugin::kParameterRows;
+  static constexpr std::span<const vst3::abi::ParameterRow> kParameterRows = plugin::kParameterRows;
 
   // Throws when the processor cannot be built. [ui thread]
   explicit PluginComponent(std::optional<ProcessorServices> services = std::nullopt);

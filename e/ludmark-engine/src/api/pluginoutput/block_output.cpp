@@ -143,6 +143,15 @@ void BlockOutput::reset_playback() noexcept {
   chain_.reset();
 }
 
+void BlockOutput::drop_playback() noexcept {
+  original_.reset();
+  corrected_.reset();
+  corrected_chosen_ = false;
+  expected_valid_ = false;
+  preview_playing_ = false;
+  start_crossfade();
+}
+
 double BlockOutput::active_duration() const noexcept {
   if (corrected_) return buffer_duration(*corrected_);
   if (original_) return buffer_duration(*original_);

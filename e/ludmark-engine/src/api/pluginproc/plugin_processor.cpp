@@ -105,6 +105,12 @@ void AudioHandles::reset() const {
   params->preview_playing.store(false, kRelaxed);
 }
 
+void AudioHandles::drop_playback() const {
+  audio->lock.with_lock([&] { audio->output.drop_playback(); });
+  if (audio->lock.poisoned()) return;
+  params->preview_playing.store(false, kRelaxed);
+}
+
 PluginProcessor::PluginProcessor(std::uint32_t sample_rate,
                                  std::optional<ProcessorServices> services) {
   const std::uint32_t rate = clamp_rate(sample_rate);
@@ -233,7 +239,7 @@ std::expected<void, std::string> PluginProcessor::restore_state(
   }
   if (!contour) {
     render_inputs_->clear();
-    send(PlaybackCommand::stop());
+    audio_.drop_playback();
   } else {
     RestoredSession& session = **restored;
     params_->has_edits.store(session.engine.snapshot().project->has_corrections(), kRelaxed);
@@ -241,7 +247,7 @@ std::expected<void, std::string> PluginProcessor::restore_state(
       render_inputs_->publish(session.playback.original, session.playback.corrected);
     } else {
       render_inputs_->clear();
-      send(PlaybackCommand::stop());
+      audio_.drop_playback();
     }
     LoadedVocal vocal(std::move(session.engine));
     vocal.source = std::move(session.source);

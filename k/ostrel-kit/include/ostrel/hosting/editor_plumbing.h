@@ -37,6 +37,10 @@ class EditorConstructorCell {
   std::atomic<Constructor> constructor_{nullptr};
 };
 
+// What a runner's fresh context needs before the first frame: the toolkit's text engine
+// (when it has none) and the kit's default theme. [the thread that owns ctx]
+void prepare_kit_context(ui::Context& ctx);
+
 // The runners' app over a product's editor `App`: it owns the editor, draws a frame
 // with its `update`, and opens links outside it. The product maps the rest (context
 // set-up, repaint requests, the end of the loop) onto its editor's own calls.

@@ -15,10 +15,13 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "base/bounded_channel.h"
 #include "ui/context.h"
@@ -43,6 +46,34 @@ struct RunnerMessage {
 };
 
 inline constexpr std::size_t kRunnerChannelCapacity = 8;
+
+// The newest size, scale and focus the view sent, kept beside the bounded channel: a
+// message that finds the channel full (the editor thread busy with a long frame) is not
+// lost, since the loop takes these after draining the channel. Close stays the stop
+// flag. The lock is held only to copy the three values. [any thread]
+class RunnerLatest {
+ public:
+  void offer(const RunnerMessage& message);
+  // Applies what was offered since the last take (in the order size, scale, focus) and
+  // empties the slot; false when nothing was offered.
+  template <class Apply>
+  bool take(Apply&& apply) {
+    std::optional<RunnerMessage> size, scale, focus;
+    {
+      const std::lock_guard lock(mutex_);
+      size = std::exchange(size_, std::nullopt);
+      scale = std::exchange(scale_, std::nullopt);
+      focus = std::exchange(focus_, std::nullopt);
+    }
+    for (const auto& m : {size, scale, focus})
+      if (m) apply(*m);
+    return size || scale || focus;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<RunnerMessage> size_, scale_, focus_;  // under mutex_
+};
 
 // The embedding surface. [editor thread] Every call comes from the loop's thread.
 class FrameSurfaceHost {
@@ -105,7 +136,8 @@ void run_frame_surface_editor(base::Receiver<RunnerMessage> messages, base::Send
                               std::unique_ptr<FrameSurfaceApp> app,
                               std::shared_ptr<std::atomic<bool>> stop, std::uint32_t width,
                               std::uint32_t height, float scale,
-                              std::shared_ptr<EditorClock> clock = nullptr);
+                              std::shared_ptr<EditorClock> clock = nullptr,
+                              std::shared_ptr<RunnerLatest> latest = nullptr);
 
 enum class EditorStartError : std::uint8_t {
   InvalidSize = 0,   // a side outside 1..8192 or more than 16,777,216 pixels
@@ -130,8 +162,9 @@ class FrameSurfaceRunner {
   ~FrameSurfaceRunner() { stop(); }
 
   // Sends without waiting: a Resize outside the size limits and a Scale that is not
-  // finite are dropped, a Close sets the stop flag first, and a message that finds 8
-  // pending is lost. Nothing happens after stop. [ui thread]
+  // finite are dropped, a Close sets the stop flag first; the newest size, scale and
+  // focus also wait in a latest-value slot, so one that finds 8 messages pending still
+  // reaches the editor. Nothing happens after stop. [ui thread]
   void send(RunnerMessage message);
   // Sets the stop flag, sends Close and joins the thread. [ui thread]
   void stop();
@@ -140,6 +173,7 @@ class FrameSurfaceRunner {
  private:
   FrameSurfaceRunner() = default;
   base::Sender<RunnerMessage> messages_;
+  std::shared_ptr<RunnerLatest> latest_;
   std::shared_ptr<std::atomic<bool>> stop_;
   std::thread thread_;
 };

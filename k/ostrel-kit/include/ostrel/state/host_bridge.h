@@ -22,6 +22,25 @@ void set_host_dark(ui::Context& ctx, bool dark);
 std::uint32_t host_language(ui::Context& ctx);
 void set_host_language(ui::Context& ctx, std::int32_t code);
 bool host_language_locked(ui::Context& ctx);
+
+// The host's appearance as one byte: 0 light, 1 dark, 2 none stored (or one of another
+// type under the key).
+std::uint8_t host_dark_reading(ui::Context& ctx);
+
+// How an editor follows its host: a host value is applied only when it differs from the
+// last one the editor saw, so that a choice the user makes afterwards stands until the
+// host reports a different value. The first value a host sends is always applied.
+struct HostFollower {
+  std::uint8_t seen_dark = 2;                               // host_dark_reading's last
+  std::uint32_t seen_language = base::Language::kNoneByte;  // host_language's last applied
+
+  // The appearance to apply (1 light, 2 dark) when the host's reading changed to light
+  // or dark; nothing otherwise.
+  std::optional<std::uint8_t> follow_appearance(ui::Context& ctx);
+  // The host's language when it changed, made the context's language; nothing while
+  // none is stored or it is the one last applied.
+  std::optional<base::Language> follow_language(ui::Context& ctx);
+};
 void lock_host_language(ui::Context& ctx);
 
 // The host-state events of one batch of frame-surface input: the last of each kind

@@ -52,4 +52,18 @@ struct TimerGestures {
 // view is left detached without a frame. [ui thread]
 void expect_gestures_wait_for_the_timer(vst3::abi::IPlugView* view, const TimerGestures& g);
 
+// What the view's editor frames saw: how many were drawn and the last one's pixels
+// per point. [read from the test's thread while the editor runs]
+struct EditorFrames {
+  std::function<int()> count;
+  std::function<float()> last_scale;
+};
+
+// Attaches the view to a fake frame surface: the editor thread draws, follows an onSize
+// of 0 x 300 (presented as 1 x 300) and a content scale of 4, then `before_removed`
+// runs; removed returns after the thread ended and no frame follows it. Leaves the view
+// detached. [ui thread]
+void expect_editor_thread_follows_the_view(vst3::abi::IPlugView* view, const EditorFrames& frames,
+                                           const std::function<void()>& before_removed = {});
+
 }  // namespace plugin_testing

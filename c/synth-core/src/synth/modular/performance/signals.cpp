@@ -5,24 +5,26 @@
 
 namespace synth {
 
-double SignalSmoother::step() noexcept {
-  if (coefficient == 1.0) {
-    current = target;
+namespace {
+
+[[gnu::always_inline]] inline double smoothed(SignalSmoother& s) noexcept {
+  if (s.coefficient == 1.0) {
+    s.current = s.target;
   } else {
-    const double d = target - current;
-    current = std::isfinite(d) ? current + coefficient * d
-                               : target * coefficient + (1.0 - coefficient) * current;
+    const double d = s.target - s.current;
+    s.current = std::isfinite(d) ? s.current + s.coefficient * d
+                                 : s.target * s.coefficient + (1.0 - s.coefficient) * s.current;
   }
-  return current;
+  return s.current;
 }
 
-double PerformanceSignals::next(std::size_t signal) noexcept {
-  if (signal >= 4) invariant_failure("performance signal index above 3");
-  const double a = layers[0][signal].step();
+[[gnu::always_inline]] inline double signal_value(PerformanceSignals& p,
+                                                  std::size_t signal) noexcept {
+  const double a = smoothed(p.layers[0][signal]);
   double sum = a;
-  if (layered) {
-    const double b = layers[1][signal].step();
-    const double c = third_layer ? layers[2][signal].step() : 0.0;
+  if (p.layered) {
+    const double b = smoothed(p.layers[1][signal]);
+    const double c = p.third_layer ? smoothed(p.layers[2][signal]) : 0.0;
     if (a != 0.0 || b != 0.0 || c != 0.0) {
       const TwoSum ab = two_sum(a, b);
       const TwoSum abc = two_sum(ab.sum, c);
@@ -33,6 +35,22 @@ double PerformanceSignals::next(std::size_t signal) noexcept {
   }
   if (signal == 0) return sum;
   return clamp_keep_nan(sum, 0.0, 1.0);
+}
+
+}  // namespace
+
+double SignalSmoother::step() noexcept {
+  return smoothed(*this);
+}
+
+double PerformanceSignals::next(std::size_t signal) noexcept {
+  if (signal >= 4) invariant_failure("performance signal index above 3");
+  return signal_value(*this, signal);
+}
+
+std::array<double, 4> PerformanceSignals::next_four() noexcept {
+  return {signal_value(*this, 0), signal_value(*this, 1), signal_value(*this, 2),
+          signal_value(*this, 3)};
 }
 
 float ParameterConstruction::initial_value(const Program& program, std::uint64_t node,

@@ -83,6 +83,34 @@ std::pair<float, float> LegacyReturn::render_frame(const float* left, const floa
   return {l * gain, r * gain};
 }
 
+void LegacyReturn::render_frames(const float* left, const float* right, const float* gains,
+                                 std::size_t count, float* left_out, float* right_out) noexcept {
+  const std::size_t n = subsample_count;
+  if (n == 1) {
+    for (std::size_t k = 0; k < count; ++k) {
+      left_out[k] = left[4 * k] * gains[k];
+      right_out[k] = right[4 * k] * gains[k];
+    }
+    return;
+  }
+  if (n > 4) invariant_failure("stereo history: sub-sample index out of range");
+  std::size_t k = 0;
+  if (mono) {
+    while (k < count && std::memcmp(left + 4 * k, right + 4 * k, n * sizeof(float)) == 0) ++k;
+    lanes[0].process_block(left, 4, k, left_out);
+    for (std::size_t i = 0; i < k; ++i) right_out[i] = left_out[i] = left_out[i] * gains[i];
+    if (k == count) return;
+    copy_stage(lanes[1], lanes[0]);
+    mono = false;
+  }
+  lanes[0].process_block(left + 4 * k, 4, count - k, left_out + k);
+  lanes[1].process_block(right + 4 * k, 4, count - k, right_out + k);
+  for (std::size_t i = k; i < count; ++i) {
+    left_out[i] = left_out[i] * gains[i];
+    right_out[i] = right_out[i] * gains[i];
+  }
+}
+
 GraphReturn::GraphReturn(std::uint8_t index, ReturnCoefficientTable table,
                          const ReturnOutputLayout& layout)
     : state_(std::in_place_type<DecimatedReturn>) {

@@ -106,9 +106,9 @@ std::optional<VoiceNodeFault> ModularVoice::internal_frame(
         lane_range(node_outputs_, node.first_output, node.output_count);
     if (tally == nullptr) {
       state.process_frame(inputs, changed, frame, node.clock_connected, resources_rate_, outputs);
-    } else if (const std::optional<RenderFaultCause> fault = state.process_checked_frame(
-                   inputs, changed, frame, node.clock_connected, resources_rate_, outputs,
-                   *tally)) {
+    } else if (const std::optional<RenderFaultCause> fault =
+                   state.process_checked_frame(inputs, changed, frame, node.clock_connected,
+                                               resources_rate_, outputs, *tally)) {
       return VoiceNodeFault{node.id.value, *fault};
     }
     record(i);
@@ -130,30 +130,80 @@ std::optional<VoiceNodeFault> ModularVoice::internal_frame(
 }
 
 template <bool Mono, bool Timed>
-void ModularVoice::render_frames(std::span<float> left, std::span<float> right) noexcept {
+void ModularVoice::graph_subsamples(float* sub_left, float* sub_right) noexcept {
   const Program& p = *program_;
   const std::uint64_t output_base = p.layout.nodes.at(p.record.output_index).first_output;
-  const std::size_t n = std::min(left.size(), right.size());
   dsp::PhaseMixtureWorkTotals tally{};
+  for (std::uint32_t k = 0; k < factor_; ++k) {
+    if (carrier_) {
+      const WideFrame f = render_wide_epoch(tally, carrier_has_history(), false);
+      if (!f) invariant_failure("ordinary graphs contain no checked source");
+      sub_left[k] = f->first;
+      sub_right[k] = f->second;
+      continue;
+    }
+    std::array<float, 4> values{};
+    const float frequency = pitch_.step(Mono, equal_tempered_, values);
+    (void)internal_frame<Timed>(frequency, values, nullptr);
+    sub_left[k] = node_outputs_.at(output_base);
+    sub_right[k] = node_outputs_.at(output_base + 1);
+  }
+}
+
+template <bool Mono, bool Timed>
+void ModularVoice::render_frames(std::span<float> left, std::span<float> right) noexcept {
+  const std::size_t n = std::min(left.size(), right.size());
+  if (LegacyReturn* legacy = graph_return_.legacy_frames()) {
+    // Nothing in the graph reads the return, and the legacy return keeps no tail that
+    // would decide whether the voice sounds: the frames' graph samples and gains are
+    // taken first and returned a block at a time, the same sums in the same order.
+    constexpr std::size_t kBlock = GraphReturnStage::kBlockFrames;
+    float sub_left[kBlock][4];
+    float sub_right[kBlock][4];
+    float gains[kBlock];
+    float out_left[kBlock];
+    float out_right[kBlock];
+    std::size_t i = 0;
+    while (i < n) {
+      std::size_t m = 0;
+      bool silent = false;
+      bool faded = false;
+      while (m < kBlock && i + m < n) {
+        if (!sounding()) {
+          silent = true;
+          break;
+        }
+        std::fill(std::begin(sub_left[m]), std::end(sub_left[m]), 0.0f);
+        std::fill(std::begin(sub_right[m]), std::end(sub_right[m]), 0.0f);
+        graph_subsamples<Mono, Timed>(sub_left[m], sub_right[m]);
+        const float e = amp_envelope_.next_level();
+        gains[m] = amplitude_.gain(velocity_, e) * amplitude_.fade_gain;
+        rendered_since_note_ = true;
+        ++m;
+        if (amplitude_.fading && amplitude_.fade_step()) {
+          faded = true;
+          break;
+        }
+      }
+      legacy->render_frames(&sub_left[0][0], &sub_right[0][0], gains, m, out_left, out_right);
+      for (std::size_t k = 0; k < m; ++k) {
+        left[i + k] += out_left[k];
+        right[i + k] += out_right[k];
+      }
+      i += m;
+      if (faded) {
+        reset();
+        return;
+      }
+      if (silent) return;
+    }
+    return;
+  }
   for (std::size_t i = 0; i < n; ++i) {
     if (!sounding()) return;
-    tally = {};
     float sub_left[4] = {};
     float sub_right[4] = {};
-    for (std::uint32_t k = 0; k < factor_; ++k) {
-      if (carrier_) {
-        const WideFrame f = render_wide_epoch(tally, carrier_has_history(), false);
-        if (!f) invariant_failure("ordinary graphs contain no checked source");
-        sub_left[k] = f->first;
-        sub_right[k] = f->second;
-        continue;
-      }
-      std::array<float, 4> values{};
-      const float frequency = pitch_.step(Mono, equal_tempered_, values);
-      (void)internal_frame<Timed>(frequency, values, nullptr);
-      sub_left[k] = node_outputs_.at(output_base);
-      sub_right[k] = node_outputs_.at(output_base + 1);
-    }
+    graph_subsamples<Mono, Timed>(sub_left, sub_right);
     const float e = amp_envelope_.next_level();
     const float gain = amplitude_.gain(velocity_, e);
     const auto [l, r] = graph_return_.render_frame(sub_left, sub_right, gain, amplitude_.fade_gain);
@@ -198,7 +248,8 @@ CheckedFrame ModularVoice::checked_frame(float& left, float& right,
     }
     std::array<float, 4> values{};
     const float frequency = pitch_.step(Mono, equal_tempered_, values);
-    if (const std::optional<VoiceNodeFault> fault = internal_frame<Timed>(frequency, values, &tally))
+    if (const std::optional<VoiceNodeFault> fault =
+            internal_frame<Timed>(frequency, values, &tally))
       return std::unexpected(CheckedFrameFault{fault->node, lane, fault->cause});
     sub_left[k] = node_outputs_.at(output_base);
     sub_right[k] = node_outputs_.at(output_base + 1);
@@ -236,8 +287,7 @@ template <bool History>
 WideFrame ModularVoice::wide_epoch(dsp::PhaseMixtureWorkTotals& tally, bool checked) noexcept {
   const Program& p = *program_;
   const CompiledLayout& layout = p.layout;
-  std::array<double, 4> signals{};
-  for (std::size_t j = 0; j < 4; ++j) signals[j] = pitch_.performance64.next(j);
+  const std::array<double, 4> signals = pitch_.performance64.next_four();
   const double tuning = pitch_.tuning_value();
   if (tuning == 0.0 && pitch_.tuning_setpoint == 0.0 && equal_tempered_)
     pitch_.tuning_active = false;

@@ -82,8 +82,9 @@ float VoicePitch::step(bool monophonic, bool equal_tempered,
     values[j] = s.current;
   }
   if (performance_wide) {
+    const std::array<double, 4> wide = performance64.next_four();
     for (std::size_t j = 0; j < 4; ++j) {
-      const float v = static_cast<float>(performance64.next(j));
+      const float v = static_cast<float>(wide[j]);
       values[j] = j == 0 ? v : std::min(std::max(v, 0.0f), 1.0f);
     }
   }

@@ -57,11 +57,22 @@ constexpr bool added_tone(std::uint8_t interval) {
 // tone's partials explain: all of it would take the third from bright major
 // triads and leave them as power chords read sus or minor.
 constexpr float kThirdOvertone = 0.5f;
+// A major third below this share of its root's value is no tone of a bright
+// triad but what a loud bass's 5th harmonic leaves once the upper tones have died
+// away (a minor chord over its held bass, louder in a mono mix than on the side):
+// towards no share it loses the whole explained part, so that the decoder keeps
+// the quality heard while the chord's own third sounded.
+constexpr float kFaintThird = 0.2f;
 
 // What pitch class p counts for as the chord tone `interval` above the root.
 float tone_value(const FrameAnalysis& frame, std::size_t p, std::uint8_t interval) {
   if (added_tone(interval)) return std::fmax(frame.chroma[p] - frame.overtone[p], 0.0f);
-  if (interval == 4) return std::fmax(frame.chroma[p] - kThirdOvertone * frame.overtone[p], 0.0f);
+  if (interval == 4) {
+    const std::size_t root = (p + 8) % 12;
+    const float share = frame.chroma[root] > 0.0f ? frame.chroma[p] / frame.chroma[root] : 1.0f;
+    const float w = 1.0f - (1.0f - kThirdOvertone) * std::clamp(share / kFaintThird, 0.0f, 1.0f);
+    return std::fmax(frame.chroma[p] - w * frame.overtone[p], 0.0f);
+  }
   return frame.chroma[p];
 }
 

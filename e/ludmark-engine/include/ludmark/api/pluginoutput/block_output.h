@@ -69,6 +69,12 @@ class BlockOutput {
   // audio state]
   void reset_playback() noexcept;
 
+  // Nothing is left to play: both buffers let go, the preview and the host-synced
+  // playback ended, with the fade a Stop command makes. Unlike that command it
+  // acts at once, so a render published after it is never dropped by it.
+  // [not audio thread; the caller holds the audio state]
+  void drop_playback() noexcept;
+
   // Seconds of the corrected buffer, else of the original, else 0. [audio thread]
   double active_duration() const noexcept;
   double position() const noexcept { return position_; }

@@ -84,6 +84,9 @@ struct AudioHandles {
   // speed 1, audition, sync anchor and fades cleared, companion chain reset;
   // then the meters and the playing flags are cleared. [ui thread]
   void reset() const;
+  // Under the audio state's lock (skipped when poisoned): the block output lets
+  // go of what it plays; then the preview flag is cleared. [ui thread]
+  void drop_playback() const;
 };
 
 // The loaded vocal: the session and what the editor draws of it.

@@ -194,12 +194,11 @@ SpectralAdapter::SpectralAdapter(std::size_t partial_count, float sample_rate,
       frames(std::move(bank_frames)),
       form(render_form),
       gate_connected(connected) {
-  const bool rectangular =
-      frames && !frames->frames.empty() &&
-      std::all_of(frames->frames.begin(), frames->frames.end(),
-                  [&](const std::vector<PreparedPartial>& f) {
-                    return f.size() == frames->frames[0].size();
-                  });
+  const bool rectangular = frames && !frames->frames.empty() &&
+                           std::all_of(frames->frames.begin(), frames->frames.end(),
+                                       [&](const std::vector<PreparedPartial>& f) {
+                                         return f.size() == frames->frames[0].size();
+                                       });
   if (!rectangular || frames->frames[0].size() < partial_count) {
     invariant_failure("compiled spectral bank matches partial controls");
   }
@@ -312,12 +311,19 @@ UnisonControls UnisonControlsReader::read(std::span<const float> c) noexcept {
 std::array<UnisonOscillatorControls, kMaxUnisonOscillators> UnisonControlsReader::read_oscillators(
     std::span<const float> c) noexcept {
   std::array<UnisonOscillatorControls, kMaxUnisonOscillators> out{};
-  const std::size_t n = c.size() < 11 ? 0 : std::min<std::size_t>((c.size() - 11) / 6, 16);
+  read_oscillators_into(c, out);
+  return out;
+}
+
+std::size_t UnisonControlsReader::read_oscillators_into(
+    std::span<const float> c, std::span<UnisonOscillatorControls> out) noexcept {
+  const std::size_t stored = c.size() < 11 ? 0 : std::min<std::size_t>((c.size() - 11) / 6, 16);
+  const std::size_t n = std::min(stored, out.size());
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t at = 11 + 6 * i;
     out[i] = {c[at], c[at + 1], c[at + 2], c[at + 3], c[at + 4], c[at + 5]};
   }
-  return out;
+  return n;
 }
 
 void UnisonAdapter::process_frame(std::span<const float> in, std::span<const float> c,
@@ -330,8 +336,13 @@ void UnisonAdapter::process_frame(std::span<const float> in, std::span<const flo
   UnisonControls u = UnisonControlsReader::read(c);
   u.detune += in[4];
   u.stereo_spread += in[5];
-  const auto per = UnisonControlsReader::read_oscillators(c);
-  const UnisonFrame f = voice.render_sample(in[0] * c[0] * tuning.multiplier, in[2], in[3], u, per);
+  // The voice reads its own oscillators' records and takes defaults after what is stored,
+  // as it would from the whole set of sixteen.
+  const std::size_t n = UnisonControlsReader::read_oscillators_into(
+      c, std::span(frame_oscillators).first(voice.count()));
+  const UnisonFrame f =
+      voice.render_sample(in[0] * c[0] * tuning.multiplier, in[2], in[3], u,
+                          std::span<const UnisonOscillatorControls>(frame_oscillators).first(n));
   o[0] = f.left;
   o[1] = f.right;
   for (std::size_t i = 0; i < voice.count(); ++i) o[2 + i] = f.outputs[i];

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 #include "synth/node_state.h"
@@ -35,10 +36,16 @@ void wide_oscillator_frame(OscillatorState& o, std::span<const double> in,
   out[0] = s * static_cast<double>(c[3]);
 }
 
+// Finite values clamped to the limit, the others 0; written without branches (the same
+// values as isfinite and std::clamp) so that a node's outputs are disciplined a vector
+// at a time.
 template <typename T>
 void discipline(std::span<T> outputs) noexcept {
-  for (T& v : outputs)
-    v = std::isfinite(v) ? std::clamp(v, T(-kOutputLimit), T(kOutputLimit)) : T(0);
+  constexpr T kLimit = T(kOutputLimit);
+  for (T& v : outputs) {
+    const T clamped = v < -kLimit ? -kLimit : (kLimit < v ? kLimit : v);
+    v = std::fabs(v) <= std::numeric_limits<T>::max() ? clamped : T(0);
+  }
 }
 
 // Whether process_wide_frame runs the node in binary64 itself (the cases it switches
@@ -326,15 +333,18 @@ std::optional<RenderFaultCause> NodeState::process_wide_frame(
         std::fill(out.begin(), out.end(), 0.0);
         return fault;
       }
-    } else {
-      run_binary32(narrow_in, changed, narrow_performance, clock_connected, rate, narrow_out);
+      // A checked source writes only its first output: widened and disciplined in one pass.
+      constexpr double kLimit = kOutputLimit;
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        const double v = static_cast<double>(narrow_out[i]);
+        out[i] = std::isfinite(v) ? std::clamp(v, -kLimit, kLimit) : 0.0;
+      }
+      return std::nullopt;
     }
-    // Widened and disciplined in one pass.
-    constexpr double kLimit = kOutputLimit;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      const double v = static_cast<double>(narrow_out[i]);
-      out[i] = std::isfinite(v) ? std::clamp(v, -kLimit, kLimit) : 0.0;
-    }
+    run_binary32(narrow_in, changed, narrow_performance, clock_connected, rate, narrow_out);
+    // run_binary32 leaves every output disciplined (finite, within the limit), which
+    // widening keeps: the binary64 discipline would change nothing.
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<double>(narrow_out[i]);
     return std::nullopt;
   }
   discipline(out);

@@ -1,0 +1,215 @@
+#include "fx/mixbus/patch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace fx::mixbus {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+TEST(MixPatch, StoringSanitisesEveryKindOfValue) {
+  struct Case {
+    unsigned id;
+    float stored, reads;
+  } cases[] = {
+      {kThreshold, kNaN, -18},  {kAttack, 0, 0.2f}, {kBypass, 0.5f, 1},
+      {kToneEnabled, 0.49f, 0}, {kWidth, 250, 200}, {kWidth, -kInf, 100},
+      {kBalance, -101, -100},   {kBypass, kNaN, 0}, {kColourEnabled, kInf, 1},
+      {kLowCut, -0.0f, 0},      {kRatio, 0.5f, 1},  {kPresenceFrequency, 2800, 2800},
+  };
+  for (const Case& c : cases) {
+    Patch p = Patch::default_patch();
+    p.set_param(c.id, c.stored);
+    EXPECT_EQ(p.param(c.id), c.reads) << param_info(c.id).name << " " << c.stored;
+    EXPECT_EQ(param_info(c.id).sanitize(c.stored), c.reads) << param_info(c.id).name;
+    EXPECT_TRUE(p.is_clean());
+  }
+}
+
+TEST(MixPatch, NormalisedMappingFollowsEachParametersLaw) {
+  const Patch d = Patch::default_patch();
+  EXPECT_NEAR(d.normalized_param(kBassFrequency), std::log(95.0 / 40.0) / std::log(250.0 / 40.0),
+              1e-6);
+  struct Case {
+    unsigned id;
+    float plain, normalized;
+  } to_cases[] = {
+      {kLowCut, 50, 0.5f},        {kAttack, 0.2f, 0}, {kAttack, 100, 1},   {kBalance, 0, 0.5f},
+      {kThreshold, kNaN, 0.625f}, {kBypass, 0.7f, 1}, {kBlend, 25, 0.25f}, {kRatio, 20, 1}};
+  for (const Case& c : to_cases)
+    EXPECT_FLOAT_EQ(param_info(c.id).to_normalized(c.plain), c.normalized)
+        << param_info(c.id).name << " " << c.plain;
+
+  struct Back {
+    unsigned id;
+    float x, plain;
+  } from_cases[] = {{kRatio, 0.5f, std::sqrt(10.0f)},
+                    {kBassFrequency, 0.5f, 100},
+                    {kLowCut, 0.5f, 50},
+                    {kRelease, 2, 1200},
+                    {kRelease, -1, 20},
+                    {kAmount, kNaN, 100},
+                    {kLimiterEnabled, 0.5f, 1},
+                    {kBypass, 0.49f, 0}};
+  for (const Back& c : from_cases)
+    EXPECT_FLOAT_EQ(param_info(c.id).from_normalized(c.x), c.plain)
+        << param_info(c.id).name << " " << c.x;
+
+  Patch p = d;
+  p.set_normalized(kThreshold, kNaN);
+  p.set_normalized(kAttack, kInf);
+  EXPECT_EQ(p, d);
+  p.set_normalized(kRatio, 0.5f);
+  EXPECT_FLOAT_EQ(p.param(kRatio), std::sqrt(10.0f));
+}
+
+TEST(MixPatch, BlendMovesDifferingValuesThroughTheirMapping) {
+  Patch a = Patch::default_patch(), b = a;
+  a.set_param(kAttack, 1);
+  b.set_param(kAttack, 100);
+  a.set_param(kBassFrequency, 97.3f);  // equal in both: must stay bit for bit
+  b.set_param(kBassFrequency, 97.3f);
+  b.set_param(kWidth, 200);
+  const double expected_attack =
+      0.2 * std::pow(500.0, 0.75 * std::log(5.0) / std::log(500.0) + 0.25);
+  const Patch quarter = Patch::blend(a, b, 0.25f);
+  EXPECT_NEAR(quarter.param(kAttack), expected_attack, 1e-4);
+  EXPECT_NEAR(quarter.param(kAttack), 3.162, 1e-3);
+  EXPECT_FLOAT_EQ(quarter.param(kWidth), 125);
+  EXPECT_EQ(quarter.param(kBassFrequency), 97.3f);
+  EXPECT_EQ(Patch::blend(a, b, kNaN), a);
+  EXPECT_EQ(Patch::blend(a, b, -kInf), a);
+  EXPECT_EQ(Patch::blend(a, b, 1.0f), b);
+  EXPECT_EQ(Patch::blend(a, b, 7.0f), b);
+
+  struct Case {
+    bool a_on, b_on;
+    float t;
+    bool on;
+  } switches[] = {{false, true, 0.49f, false},
+                  {false, true, 0.5f, true},
+                  {true, false, 0.5f, true},
+                  {true, false, 0.51f, false}};
+  for (const Case& c : switches) {
+    Patch sa = Patch::default_patch(), sb = sa;
+    sa.set_param(kBypass, c.a_on);
+    sb.set_param(kBypass, c.b_on);
+    EXPECT_EQ(Patch::blend(sa, sb, c.t).param(kBypass), c.on ? 1.0f : 0.0f)
+        << c.a_on << "->" << c.b_on << " at " << c.t;
+  }
+}
+
+TEST(MixPatch, CleanTestFindsAnyValueThatNeedsSanitising) {
+  EXPECT_TRUE(Patch::default_patch().is_clean());
+  for (float bad : {250.0f, kNaN, -kInf}) {
+    Patch p = Patch::default_patch();
+    p.values[kWidth] = bad;
+    EXPECT_FALSE(p.is_clean()) << bad;
+  }
+  Patch last = Patch::default_patch();
+  last.values[kStereoLink] = 100.5f;
+  EXPECT_FALSE(last.is_clean());
+}
+
+TEST(MixPatch, EqualityIsFloatEquality) {
+  Patch a = Patch::default_patch(), b = a;
+  a.values[kLowCut] = 0.0f;
+  b.values[kLowCut] = -0.0f;
+  EXPECT_EQ(a, b);
+  b.switches[6] = true;
+  EXPECT_NE(a, b);
+  a.values[kInput] = kNaN;
+  EXPECT_NE(a, a);
+}
+
+TEST(MixPatch, SectionCopyTakesOnlyThatSectionAndItsSwitch) {
+  Patch src = Patch::default_patch();
+  for (unsigned id = 0; id < kPatchParams; ++id)
+    src.set_param(id, param_info(id).is_switch() ? 1.0f - src.param(id) : param_info(id).max);
+  struct Case {
+    MixSection section;
+    std::vector<unsigned> copied;
+  } cases[] = {
+      {MixSection::Tone, {2, 3, 4, 5, 6, 7, 8, 9, 32}},
+      {MixSection::Contour, {10, 11, 12, 33}},
+      {MixSection::Dynamics, {13, 14, 15, 16, 17, 18, 19, 34}},
+      {MixSection::Colour, {20, 21, 22, 35}},
+      {MixSection::Image, {23, 24, 25, 26, 36}},
+      {MixSection::Limit, {27, 28, 29, 30, 31, 37}},
+      {MixSection::Global, {38}},
+  };
+  for (const Case& c : cases) {
+    Patch dst = Patch::default_patch();
+    dst.copy_section(src, c.section);
+    for (unsigned id = 0; id < kPatchParams; ++id) {
+      const bool copied = std::find(c.copied.begin(), c.copied.end(), id) != c.copied.end();
+      EXPECT_EQ(dst.param(id), (copied ? src : Patch::default_patch()).param(id))
+          << "section " << int(c.section) << " id " << id;
+    }
+  }
+}
+
+TEST(MixFactory, EveryRecipeExpandsToACleanNamedPatch) {
+  const auto& patches = factory_patches();
+  ASSERT_EQ(&patches, &factory_patches());
+  for (unsigned n = 0; n < kFactoryCount; ++n) {
+    EXPECT_TRUE(patches[n].is_clean()) << factory_recipes()[n].name;
+    EXPECT_EQ(factory_recipes()[n].profile, n / 6) << factory_recipes()[n].name;
+  }
+  EXPECT_EQ(factory_recipes()[0].name, "Silk Radio");
+  EXPECT_EQ(factory_recipes()[66].name, "Clean Slate");
+  EXPECT_EQ(factory_recipes()[71].name, "Recover Hit");
+  // Silk Radio's air is +3.0 dB.
+  EXPECT_FLOAT_EQ(patches[0].values[kAir], 3.0f);
+  EXPECT_FLOAT_EQ(patches[0].values[kSideAir], 1.05f);
+  EXPECT_FLOAT_EQ(patches[0].values[kRatio], 2.0f);
+  EXPECT_FLOAT_EQ(patches[0].values[kGain], 7.5f);
+}
+
+TEST(MixFactory, CleanSlateIsTheDefaultBesideItsProfileColumn) {
+  Patch expected = Patch::default_patch();
+  const struct {
+    unsigned id;
+    float value;
+  } column[] = {{kLowCut, 0},           {kBassFrequency, 100},
+                {kBodyFrequency, 300},  {kPresenceFrequency, 3500},
+                {kSidechainLowCut, 90}, {kMonoBass, 0},
+                {kLimiterRelease, 120}, {kHold, 2}};
+  for (const auto& c : column) expected.set_param(c.id, c.value);
+  EXPECT_EQ(factory_patches()[66], expected);
+}
+
+TEST(MixFactory, ExpansionClampsOutOfRangeRecipes) {
+  FactoryRecipe wild{"Wild", 120, -120, 0,   127, 300, -400, 20,  200, 0,
+                     5000,   150, 200,  200, 200, 200, 200,  200, 127, 3};
+  const Patch p = Patch::from_recipe(wild);
+  EXPECT_TRUE(p.is_clean());
+  EXPECT_EQ(p.values[kBass], 8);
+  EXPECT_EQ(p.values[kBody], -8);
+  EXPECT_FLOAT_EQ(p.values[kSideAir], 12.7f * 0.35f);
+  EXPECT_EQ(p.values[kWidth], 200);
+  EXPECT_EQ(p.values[kTransients], -100);
+  EXPECT_EQ(p.values[kThreshold], 0);
+  EXPECT_EQ(p.values[kRatio], 10);
+  EXPECT_EQ(p.values[kAttack], 0.2f);
+  EXPECT_EQ(p.values[kRelease], 1200);
+  EXPECT_EQ(p.values[kCompressionMix], 100);
+  EXPECT_EQ(p.values[kDrive], 24);
+  EXPECT_EQ(p.values[kSaturationMix], 100);
+  EXPECT_EQ(p.values[kGain], 12.7f);
+  EXPECT_EQ(p.values[kMonoBass], 110);
+}
+
+TEST(MixParamTableDeathTest, IdsOutsideTheTableAreBrokenInvariants) {
+  EXPECT_DEATH(param_info(40), "broken invariant");
+  EXPECT_DEATH(Patch::default_patch().param(39), "broken invariant");
+}
+
+}  // namespace
+}  // namespace fx::mixbus

@@ -1,0 +1,52 @@
+#pragma once
+// The drum analysis pass: drum audio of any layout in, time-sorted classified
+// hits, a tempo (or none) and the length out. Deterministic, no model, treats
+// every input as an isolated drum stem. Polls no cancel token: the job checks
+// around it. [worker]
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "onset/drum_score.h"
+#include "pcm/audio_buffer.h"
+
+namespace onset {
+
+struct DrumAnalysis {
+  std::vector<DrumScoreEvent> events;  // sorted by time, then piece
+  bool tempo_found = false;
+  float tempo_bpm = 0;            // meaningful only when tempo_found
+  std::uint64_t duration_ms = 0;  // mono sample count / rate, truncated
+};
+
+enum class DrumAnalysisError : std::uint8_t { zero_sample_rate, shorter_than_one_frame };
+// "sample rate must be greater than zero", "audio is shorter than one drum analysis frame"
+std::string_view error_text(DrumAnalysisError error) noexcept;
+
+// `sensitivity` nominally 0..1 (clamped; not finite -> 0.62). The input is not changed.
+std::expected<DrumAnalysis, DrumAnalysisError> analyze_drums(const pcm::AudioBuffer& audio,
+                                                             float sensitivity);
+
+// Brings a quiet take (peak above 0.002 and below 0.65; NaN samples skipped) up to a
+// peak of 0.85, limited to -1..1; louder and near-silent takes stay as they are.
+void normalize_drum_level(std::span<float> mono);
+
+// Tempo from the hits: inter-onset intervals of the kicks and snares (all hits when
+// there are fewer than 4 of those) scored against beats of 65 to 185 BPM; nothing
+// with fewer than 4 distinct times.
+struct HistogramTempo {
+  float bpm = 120;
+  bool confident = false;
+};
+std::optional<HistogramTempo> tempo_histogram(std::span<const DrumScoreEvent> events);
+
+// The tempo of the pass from the audio's estimate (bpm and confidence, if any) and
+// the histogram's (if it ran); none when neither gives one.
+std::optional<float> fuse_tempo(std::optional<std::pair<float, float>> onset_estimate,
+                                std::optional<HistogramTempo> histogram);
+
+}  // namespace onset

@@ -1,0 +1,68 @@
+#pragma once
+// Which drum pieces sound at one onset candidate, how long each rings and how it
+// is played: a fixed rule system over the frames around the candidate and the
+// band peaks the detector matched there. Stateless. [worker]
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "onset/drum_score.h"
+#include "onset/percussion_spectrum.h"
+
+namespace onset {
+
+// What the detector found at one candidate.
+struct HitContext {
+  float kick_strength = 0, snare_strength = 0, hat_strength = 0;  // 0 when not matched
+  float hat_level_median = 0;   // typical air level of cymbal peaks away from snares
+  float hat_level_p90 = 0.02f;  // 90th percentile of presence + air at cymbal peaks
+  bool kick_found = false, snare_found = false, hat_found = false;
+};
+
+struct ClassifiedHit {
+  DrumPiece piece;
+  float confidence;  // before the detector's 0.22..0.98 limit
+  friend bool operator==(const ClassifiedHit&, const ClassifiedHit&) = default;
+};
+
+// The frame values summarised over the onset window N - 1 ..= N + 3: levels as
+// maxima, rises as sums.
+PercussionFrame onset_summary(std::span<const PercussionFrame> frames, std::size_t n);
+
+// The onset's tail, roughly 38 to 95 ms after it.
+struct OnsetTail {
+  float deep_mean = 0, low_mean = 0, low_mid_mean = 0;
+  float pitch_hz = 0;
+};
+OnsetTail onset_tail(std::span<const PercussionFrame> frames, std::size_t n,
+                     std::uint32_t sample_rate);
+
+// One to three hits, in the order kick, snare or tom, cymbal.
+std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frames, std::size_t n,
+                                          const HitContext& context, float sensitivity,
+                                          std::uint32_t sample_rate);
+
+// Which cymbal: closed_hat, open_hat, pedal_hat, ride or crash.
+DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
+                      const PercussionFrame& summary, float hat_level_p90, bool kick,
+                      std::uint32_t sample_rate);
+
+// The mean presence + air level from_ms..to_ms after the onset (until a new
+// attack) over its peak: (limited to 2, unlimited).
+std::pair<float, float> sustain_ratio(std::span<const PercussionFrame> frames, std::size_t n,
+                                      double from_ms, double to_ms, std::uint32_t sample_rate);
+
+// How long the hit rings, 28..2000 ms.
+std::uint64_t hit_duration_ms(DrumPiece piece, std::span<const PercussionFrame> frames,
+                              std::size_t n, std::uint32_t sample_rate);
+
+// bell (a ride with little sustain and a peaky presence band), ghost (a soft
+// snare), accent (velocity 112 or more) or normal.
+Articulation hit_articulation(DrumPiece piece, std::uint8_t velocity,
+                              std::span<const PercussionFrame> frames, std::size_t n,
+                              std::uint32_t sample_rate);
+
+}  // namespace onset

@@ -1,0 +1,52 @@
+#pragma once
+// Onset event detection: peaks in the kick, snare and cymbal onset functions of
+// the frames, merged into candidates, classified, timed on the waveform, cleared
+// of re-triggers and turned into drum hits. Everything lives for one call. [worker]
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "onset/drum_score.h"
+#include "onset/percussion_spectrum.h"
+
+namespace onset {
+
+struct OnsetPeak {
+  std::size_t frame = 0;
+  float value = 0;     // the onset function at the peak
+  float strength = 0;  // 0.28..0.98
+  friend bool operator==(const OnsetPeak&, const OnsetPeak&) = default;
+};
+
+// Local maxima of `values` above an adaptive threshold, at least `gap_ms` apart
+// (a larger peak inside the gap replaces the previous one); ascending frames.
+std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> values, std::uint32_t sample_rate,
+                                        double gap_ms, float sensitivity, float margin,
+                                        float floor);
+
+// The strongest peak within 2 frames of `frame` (the later one of equal values).
+std::optional<OnsetPeak> strongest_peak_near(std::span<const OnsetPeak> peaks, std::size_t frame);
+
+// The onset in ms: the first sample of the frame reaching 18 % of its peak.
+std::uint64_t refine_onset_time(std::span<const float> samples, std::size_t frame,
+                                std::uint32_t sample_rate);
+
+// The candidate frames of the three peak lists: merged, sorted, without
+// duplicates, each more than 3 frames after the one kept before it.
+std::vector<std::size_t> onset_candidates(std::span<const OnsetPeak> kick,
+                                          std::span<const OnsetPeak> snare,
+                                          std::span<const OnsetPeak> cymbal);
+
+// The drum hits of one pass, sorted by time and then piece; `sensitivity` in 0..1.
+std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
+                                             std::span<const PercussionFrame> frames,
+                                             std::uint32_t sample_rate, float sensitivity);
+
+// Ascending order of a few values (insertion sort up to 20, a stable sort above);
+// NaN values never break it.
+void sort_values(std::span<float> values);
+
+}  // namespace onset

@@ -1,0 +1,289 @@
+#include "onset/hit_classification.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/saturate.h"
+
+namespace onset {
+namespace {
+
+constexpr float kTiny = 0x1p-23f;
+
+// Frames for a span of milliseconds at least `least`, rounded half away from zero.
+std::size_t frames_for_ms(double ms, std::uint32_t sample_rate, std::size_t least) {
+  const double frames = std::round(ms / 1000.0 * static_cast<double>(sample_rate) / 256.0);
+  return std::max(base::saturating_cast<std::size_t>(frames), least);
+}
+
+// A running maximum that a NaN running value never blocks.
+void keep_max(float& running, float value) {
+  if (std::isnan(running) || value > running) running = value;
+}
+
+float low_sum(const PercussionFrame& f) {
+  return f.deep_mag + f.low_mag + f.low_mid_mag;
+}
+float cymbal_level(const PercussionFrame& f) {
+  return f.presence_mag + f.air_mag;
+}
+
+// The attack sums of a summary.
+struct Attacks {
+  float low, body, mid, high, total, tom, body_level, upper_level, air_level;
+  explicit Attacks(const PercussionFrame& s)
+      : low(s.deep_rise + s.low_rise),
+        body(s.low_mid_rise),
+        mid(s.upper_mid_rise),
+        high(s.presence_rise + s.air_rise),
+        total(body + low + mid + high),
+        tom(s.low_mid_rise + s.low_rise),
+        body_level(s.low_mid_rms_rise),
+        upper_level(s.upper_mid_rms_rise),
+        air_level(s.air_rms_rise) {}
+};
+
+}  // namespace
+
+PercussionFrame onset_summary(std::span<const PercussionFrame> frames, std::size_t n) {
+  PercussionFrame s = frames[n];
+  s.deep_rise = s.low_rise = s.low_mid_rise = s.upper_mid_rise = s.presence_rise = s.air_rise = 0;
+  s.low_mid_rms_rise = s.upper_mid_rms_rise = s.air_rms_rise = 0;
+  s.presence_flatness = 1.0f;
+  float loudest = frames[n].frame_rms;
+  float lowest = low_sum(frames[n]);
+  const std::size_t first = n == 0 ? 0 : n - 1;
+  const std::size_t last = std::min(n + 3, frames.size() - 1);
+  for (std::size_t i = first; i <= last; ++i) {
+    const PercussionFrame& f = frames[i];
+    keep_max(s.deep_mag, f.deep_mag);
+    keep_max(s.low_mag, f.low_mag);
+    keep_max(s.low_mid_mag, f.low_mid_mag);
+    keep_max(s.upper_mid_mag, f.upper_mid_mag);
+    keep_max(s.presence_mag, f.presence_mag);
+    keep_max(s.air_mag, f.air_mag);
+    keep_max(s.low_mid_rms, f.low_mid_rms);
+    keep_max(s.upper_mid_rms, f.upper_mid_rms);
+    keep_max(s.presence_rms, f.presence_rms);
+    keep_max(s.air_rms, f.air_rms);
+    keep_max(s.frame_rms, f.frame_rms);
+    keep_max(s.upper_mid_flatness, f.upper_mid_flatness);
+    keep_max(s.pitch_peakiness, f.pitch_peakiness);
+    s.deep_rise += f.deep_rise;
+    s.low_rise += f.low_rise;
+    s.low_mid_rise += f.low_mid_rise;
+    s.upper_mid_rise += f.upper_mid_rise;
+    s.presence_rise += f.presence_rise;
+    s.air_rise += f.air_rise;
+    s.low_mid_rms_rise += f.low_mid_rms_rise;
+    s.upper_mid_rms_rise += f.upper_mid_rms_rise;
+    s.air_rms_rise += f.air_rms_rise;
+    if (f.frame_rms > loudest) {
+      loudest = f.frame_rms;
+      s.centroid_hz = f.centroid_hz;
+    }
+    if (f.presence_flatness > 0.0f && f.presence_flatness < s.presence_flatness)
+      s.presence_flatness = f.presence_flatness;
+    if (low_sum(f) > lowest) {
+      lowest = low_sum(f);
+      s.pitch_hz = f.pitch_hz;
+    }
+  }
+  return s;
+}
+
+OnsetTail onset_tail(std::span<const PercussionFrame> frames, std::size_t n,
+                     std::uint32_t sample_rate) {
+  const std::size_t end = frames.size() - 1;
+  const std::size_t from = std::min(n + frames_for_ms(38.0, sample_rate, 5), end);
+  const std::size_t to = std::min(n + frames_for_ms(95.0, sample_rate, 11), end);
+  OnsetTail tail;
+  float strongest = 0.0f;
+  bool found = false;
+  for (std::size_t i = from; i <= to; ++i) {
+    const PercussionFrame& f = frames[i];
+    tail.deep_mean += f.deep_mag;
+    tail.low_mean += f.low_mag;
+    tail.low_mid_mean += f.low_mid_mag;
+    if (low_sum(f) > strongest) {
+      strongest = low_sum(f);
+      tail.pitch_hz = f.pitch_hz;
+      found = true;
+    }
+  }
+  const float count = static_cast<float>(to - from + 1);
+  tail.deep_mean /= count;
+  tail.low_mean /= count;
+  tail.low_mid_mean /= count;
+  if (!found) tail.pitch_hz = frames[n].pitch_hz;
+  return tail;
+}
+
+std::pair<float, float> sustain_ratio(std::span<const PercussionFrame> frames, std::size_t n,
+                                      double from_ms, double to_ms, std::uint32_t sample_rate) {
+  const std::size_t last = frames.size() - 1;
+  float peak = 0.0f;
+  for (std::size_t i = n; i <= std::min(n + 2, last); ++i) keep_max(peak, cymbal_level(frames[i]));
+  if (!(peak >= kTiny)) peak = kTiny;
+  const std::size_t start = n + frames_for_ms(from_ms, sample_rate, 6);
+  const std::size_t end = std::min(last, n + frames_for_ms(to_ms, sample_rate, 12));
+  if (start >= end) return {0.0f, 0.0f};
+  float sum = 0.0f;
+  std::size_t counted = 0;
+  for (std::size_t f = start; f <= end; ++f) {
+    if (f > start && cymbal_level(frames[f]) > 1.45f * cymbal_level(frames[f - 1])) break;
+    sum += cymbal_level(frames[f]);
+    ++counted;
+  }
+  if (counted == 0) return {0.0f, 0.0f};
+  const float ratio = std::max(0.0f, sum / static_cast<float>(counted) / peak);
+  return {std::min(ratio, 2.0f), ratio};
+}
+
+DrumPiece cymbal_kind(std::span<const PercussionFrame> frames, std::size_t n,
+                      const PercussionFrame& summary, float hat_level_p90, bool kick,
+                      std::uint32_t sample_rate) {
+  const Attacks a(summary);
+  const float d = sustain_ratio(frames, n, 60.0, 145.0, sample_rate).first;
+  const float e = sustain_ratio(frames, n, 120.0, 240.0, sample_rate).first;
+  if (summary.presence_rise + summary.air_rise >= 0.85f * std::max(hat_level_p90, 0.015f) &&
+      e >= 0.34f && a.upper_level >= 0.42f * a.air_level)
+    return DrumPiece::crash;
+  const float q = summary.presence_rms / std::max(summary.air_rms, kTiny);
+  if (kick && e >= 0.42f && q >= 0.65f) return DrumPiece::crash;
+  if (d >= 0.22f && (q >= 0.72f || summary.presence_flatness < 0.62f)) return DrumPiece::ride;
+  if (d >= 0.2f) return DrumPiece::open_hat;
+  if (d < 0.08f && summary.centroid_hz < 5800.0f && summary.air_rms < 0.85f * summary.upper_mid_rms)
+    return DrumPiece::pedal_hat;
+  return DrumPiece::closed_hat;
+}
+
+std::vector<ClassifiedHit> classify_onset(std::span<const PercussionFrame> frames, std::size_t n,
+                                          const HitContext& context, float sensitivity,
+                                          std::uint32_t sample_rate) {
+  const PercussionFrame s = onset_summary(frames, n);
+  const OnsetTail tail = onset_tail(frames, n, sample_rate);
+  const Attacks a(s);
+  std::vector<ClassifiedHit> hits;
+  const auto cymbal = [&](bool kick, float confidence) {
+    return ClassifiedHit{cymbal_kind(frames, n, s, context.hat_level_p90, kick, sample_rate),
+                         confidence};
+  };
+
+  const bool kick_like = tail.deep_mean > 0.014f && tail.pitch_hz < 84.0f &&
+                         tail.deep_mean >= 0.85f * tail.low_mid_mean &&
+                         tail.deep_mean >= 0.9f * tail.low_mean &&
+                         (s.deep_mag > 0.02f || a.low > 0.01f);
+  bool kick_emitted = false;
+  if (context.kick_found && kick_like && a.low / std::max(a.total, kTiny) >= 0.08f) {
+    hits.push_back({DrumPiece::kick, std::max(context.kick_strength, 0.62f)});
+    kick_emitted = true;
+  }
+
+  bool tom_emitted = false;
+  if (context.snare_found && a.mid + a.tom > 0.004f) {
+    // Whether the hands' hit is looked for at all, and whether a snare must first
+    // clear the check against a cymbal's upper-mid spill.
+    bool look = true;
+    bool check_spill = true;
+    const bool spill_like = context.hat_found && a.body_level < 1.45f * a.upper_level;
+    if (kick_emitted) {
+      if (a.mid < 0.45f * a.low) {
+        look = false;
+      } else if (a.body < 0.36f * a.low) {
+        check_spill = false;
+        if (0.65f * a.air_level > a.upper_level) look = false;
+        if (spill_like && 1.45f * s.upper_mid_rms > s.low_mid_rms) look = false;
+      }
+    }
+    if (look && check_spill && spill_like && s.low_mid_rms < 1.45f * s.upper_mid_rms) look = false;
+    if (look) {
+      if (s.air_rise < 0.34f * a.tom && a.mid < 0.42f * a.tom && tail.pitch_hz >= 80.0f &&
+          tail.pitch_hz <= 290.0f && a.tom > 0.014f && !kick_emitted && s.pitch_peakiness >= 2.2f) {
+        const DrumPiece tom = tail.pitch_hz < 110.0f   ? DrumPiece::low_tom
+                              : tail.pitch_hz < 152.0f ? DrumPiece::mid_tom
+                                                       : DrumPiece::high_tom;
+        hits.push_back({tom, std::max(context.kick_strength, context.snare_strength)});
+        tom_emitted = true;
+      } else if (a.body > 0.005f || (a.mid > 0.012f && s.upper_mid_flatness >= 0.24f)) {
+        hits.push_back({DrumPiece::snare, std::max(context.snare_strength, 0.55f)});
+        if (a.high > 0.002f && context.hat_found &&
+            (a.air_level / std::max(a.upper_level, kTiny) >= 2.95f - 0.45f * sensitivity ||
+             (context.hat_level_median > 0.0f && a.air_level >= 0.92f * context.hat_level_median)))
+          hits.push_back(cymbal(kick_emitted, context.hat_strength));
+        return hits;
+      }
+    }
+  }
+
+  if (a.high > 0.002f && context.hat_found) {
+    const bool skip = kick_emitted ? a.high < 0.12f * a.low : tom_emitted && a.high < 0.32f * a.tom;
+    if (!skip) hits.push_back(cymbal(kick_emitted, context.hat_strength));
+  }
+
+  if (hits.empty()) {
+    if (kick_like || (s.deep_rise >= a.body && s.deep_rise >= a.high && tail.pitch_hz < 84.0f)) {
+      hits.push_back({DrumPiece::kick, std::max(context.kick_strength, context.snare_strength)});
+    } else if (a.high >= 0.9f * (a.mid + a.body)) {
+      hits.push_back(cymbal(false, std::max(context.snare_strength, context.hat_strength)));
+    } else {
+      hits.push_back({DrumPiece::snare, std::max(context.kick_strength, context.snare_strength)});
+    }
+  }
+  return hits;
+}
+
+std::uint64_t hit_duration_ms(DrumPiece piece, std::span<const PercussionFrame> frames,
+                              std::size_t n, std::uint32_t sample_rate) {
+  double window_ms = 210.0;
+  float (*energy)(const PercussionFrame&) = [](const PercussionFrame& f) {
+    return f.deep_mag + f.low_mag;
+  };
+  switch (piece) {
+    case DrumPiece::kick:
+    case DrumPiece::low_tom:
+      break;
+    case DrumPiece::mid_tom:
+    case DrumPiece::high_tom:
+    case DrumPiece::snare:
+      window_ms = piece == DrumPiece::snare ? 110.0 : 210.0;
+      energy = [](const PercussionFrame& f) { return f.low_mid_mag + f.upper_mid_mag; };
+      break;
+    case DrumPiece::closed_hat:
+    case DrumPiece::pedal_hat:
+    case DrumPiece::open_hat:
+    case DrumPiece::ride:
+    case DrumPiece::crash:
+      window_ms = piece == DrumPiece::open_hat                            ? 340.0
+                  : piece == DrumPiece::ride || piece == DrumPiece::crash ? 650.0
+                                                                          : 110.0;
+      energy = cymbal_level;
+      break;
+  }
+  const std::size_t look =
+      std::max(base::saturating_round<std::size_t>(static_cast<double>(sample_rate) *
+                                                   (window_ms / 1000.0) / 256.0),
+               std::size_t{2});
+  const float reference = 0.16f * std::max(energy(frames[n]), kTiny);
+  const std::size_t stop = std::min(frames.size(), n + look);
+  std::size_t end = n + 1;
+  for (std::size_t f = n + 1; f < stop; ++f) {
+    end = f;
+    if (energy(frames[f]) < reference) break;
+  }
+  const std::size_t hops = std::max<std::size_t>(end - n, 1);
+  const double ms = std::round(static_cast<double>(hops) * 256.0 / sample_rate * 1000.0);
+  return std::clamp<std::uint64_t>(base::saturating_cast<std::uint64_t>(ms), 28, 2000);
+}
+
+Articulation hit_articulation(DrumPiece piece, std::uint8_t velocity,
+                              std::span<const PercussionFrame> frames, std::size_t n,
+                              std::uint32_t sample_rate) {
+  if (piece == DrumPiece::ride && frames[n].presence_flatness < 0.42f &&
+      sustain_ratio(frames, n, 60.0, 145.0, sample_rate).first < 0.55f)
+    return Articulation::bell;
+  if (piece == DrumPiece::snare && velocity < 49) return Articulation::ghost;
+  return velocity >= 112 ? Articulation::accent : Articulation::normal;
+}
+
+}  // namespace onset

@@ -1,0 +1,260 @@
+#include "onset/onset_events.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <string>
+
+#include "base/saturate.h"
+#include "onset/hit_classification.h"
+
+namespace onset {
+namespace {
+
+constexpr float kTiny = 0x1p-23f;
+
+// IEEE total order as a signed integer key.
+std::int32_t total_order_key(float v) {
+  const std::int32_t bits = std::bit_cast<std::int32_t>(v);
+  return bits < 0 ? bits ^ 0x7fffffff : bits;
+}
+bool not_below(float a, float b) {
+  return total_order_key(a) >= total_order_key(b);
+}
+
+struct BandDetector {
+  float PercussionFrame::*value;
+  double gap_ms;
+  float margin;
+  float floor;
+};
+// The margins are f32 products, as the thresholds were tuned with them.
+const BandDetector kKick{&PercussionFrame::kick_flux, 64.0, 1.05f * 0.86f, 0.14f};
+const BandDetector kSnare{&PercussionFrame::snare_flux, 46.0, 0.98f * 0.86f, 0.09f};
+const BandDetector kCymbal{&PercussionFrame::hat_flux, 34.0, 0.94f * 0.86f, 0.06f};
+
+std::uint64_t retrigger_gap_ms(DrumPiece piece) {
+  switch (piece) {
+    case DrumPiece::kick:
+      return 52;
+    case DrumPiece::snare:
+    case DrumPiece::low_tom:
+    case DrumPiece::mid_tom:
+    case DrumPiece::high_tom:
+      return 40;
+    case DrumPiece::crash:
+      return 90;
+    default:
+      return 34;
+  }
+}
+
+float largest_skipping_nan(std::span<const float> values) {
+  float m = -INFINITY;
+  for (float v : values)
+    if (v > m) m = v;
+  return m;
+}
+
+}  // namespace
+
+void sort_values(std::span<float> values) {
+  if (values.size() > 20) {
+    std::stable_sort(values.begin(), values.end());
+    return;
+  }
+  for (std::size_t i = 1; i < values.size(); ++i) {
+    const float v = values[i];
+    std::size_t j = i;
+    for (; j > 0 && v < values[j - 1]; --j) values[j] = values[j - 1];
+    values[j] = v;
+  }
+}
+
+std::vector<OnsetPeak> pick_onset_peaks(std::span<const float> v, std::uint32_t sample_rate,
+                                        double gap_ms, float sensitivity, float margin,
+                                        float floor) {
+  std::vector<OnsetPeak> peaks;
+  const std::size_t n = v.size();
+  const float largest = largest_skipping_nan(v);
+  if (!(largest >= 0.015f)) return peaks;
+  const std::size_t gap =
+      std::max<std::size_t>(base::saturating_round<std::size_t>(static_cast<double>(sample_rate) *
+                                                                (gap_ms / 1000.0) / 256.0),
+                            2);
+  const float global = std::max(floor * (1.35f - 0.65f * sensitivity) * largest, 0.014f);
+  const float additive = 0.55f * global;
+  const float gain = margin * (2.55f - 1.15f * sensitivity);
+  std::array<float, 29> window;
+  std::size_t last = 0;
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    const bool maximum = v[i] > v[i - 1] && v[i] >= v[i + 1] && (i < 2 || v[i] >= v[i - 2]) &&
+                         (i + 2 >= n || v[i] >= v[i + 2]);
+    if (!maximum) continue;
+    const std::size_t from = i >= 14 ? i - 14 : 0;
+    const std::size_t to = std::min(i + 14, n - 1);
+    const std::size_t count = to - from + 1;
+    std::copy(v.begin() + from, v.begin() + to + 1, window.begin());
+    float sum = 0.0f;
+    for (std::size_t k = 0; k < count; ++k) sum += window[k];
+    sort_values(std::span<float>(window.data(), count));
+    const float median = window[count / 2];
+    const float mean = sum / static_cast<float>(count);
+    float threshold = gain * std::max(median, 0.65f * mean) + additive;
+    threshold = std::isnan(threshold) ? global : std::max(threshold, global);
+    if (v[i] < threshold) continue;
+    const float strength = std::clamp(v[i] / threshold / 2.6f, 0.28f, 0.98f);
+    if (!peaks.empty() && i - last < gap) {
+      if (v[i] > peaks.back().value) {
+        peaks.back() = OnsetPeak{i, v[i], strength};
+        last = i;
+      }
+      continue;
+    }
+    peaks.push_back(OnsetPeak{i, v[i], strength});
+    last = i;
+  }
+  return peaks;
+}
+
+std::optional<OnsetPeak> strongest_peak_near(std::span<const OnsetPeak> peaks, std::size_t frame) {
+  std::optional<OnsetPeak> best;
+  for (const OnsetPeak& p : peaks) {
+    const std::size_t distance = p.frame > frame ? p.frame - frame : frame - p.frame;
+    if (distance > 2) continue;
+    if (!best || not_below(p.value, best->value)) best = p;
+  }
+  return best;
+}
+
+std::uint64_t refine_onset_time(std::span<const float> samples, std::size_t frame,
+                                std::uint32_t sample_rate) {
+  const std::size_t start = std::min(frame * kPercussionHop, samples.size());
+  const std::size_t end = std::min(samples.size(), start + kPercussionFrameSize);
+  float peak = 0.0f;
+  for (std::size_t i = start; i < end; ++i) peak = std::max(peak, std::fabs(samples[i]));
+  std::size_t position = start;
+  if (peak > 1e-6f) {
+    const float level = 0.18f * peak;
+    while (position < end && !(std::fabs(samples[position]) >= level)) ++position;
+  }
+  return base::saturating_round<std::uint64_t>(static_cast<double>(position) /
+                                               static_cast<double>(sample_rate) * 1000.0);
+}
+
+std::vector<std::size_t> onset_candidates(std::span<const OnsetPeak> kick,
+                                          std::span<const OnsetPeak> snare,
+                                          std::span<const OnsetPeak> cymbal) {
+  std::vector<std::size_t> all;
+  all.reserve(kick.size() + snare.size() + cymbal.size());
+  for (auto list : {kick, snare, cymbal})
+    for (const OnsetPeak& p : list) all.push_back(p.frame);
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  std::vector<std::size_t> kept;
+  for (std::size_t frame : all)
+    if (kept.empty() || frame > kept.back() + 3) kept.push_back(frame);
+  return kept;
+}
+
+std::vector<DrumScoreEvent> detect_drum_hits(std::span<const float> samples,
+                                             std::span<const PercussionFrame> frames,
+                                             std::uint32_t sample_rate, float sensitivity) {
+  std::vector<DrumScoreEvent> events;
+  const std::size_t n = frames.size();
+  if (n <= 2) return events;
+  const auto peaks_of = [&](const BandDetector& band) {
+    std::vector<float> values(n);
+    for (std::size_t i = 0; i < n; ++i) values[i] = frames[i].*band.value;
+    return pick_onset_peaks(values, sample_rate, band.gap_ms, sensitivity, band.margin, band.floor);
+  };
+  const std::vector<OnsetPeak> kick = peaks_of(kKick);
+  const std::vector<OnsetPeak> snare = peaks_of(kSnare);
+  const std::vector<OnsetPeak> cymbal = peaks_of(kCymbal);
+  if (kick.empty() && snare.empty() && cymbal.empty()) return events;
+
+  float loudness = 0.0f;
+  for (const PercussionFrame& f : frames) loudness = std::max(loudness, f.frame_rms);
+  loudness = std::max(loudness, kTiny);
+
+  std::vector<float> air, level;
+  for (const OnsetPeak& p : cymbal) {
+    const PercussionFrame& f = frames[p.frame];
+    if (!strongest_peak_near(snare, p.frame)) air.push_back(std::max(f.air_rms, f.air_rms_rise));
+    level.push_back(f.presence_mag + f.air_mag);
+  }
+  sort_values(air);
+  sort_values(level);
+  HitContext base_context;
+  base_context.hat_level_median = air.empty() ? 0.0f : air[air.size() / 2];
+  base_context.hat_level_p90 =
+      level.empty() ? 0.02f : level[std::min(level.size() - 1, 9 * level.size() / 10)];
+
+  std::array<std::optional<std::uint64_t>, kDrumPieceCount> last_time{};
+  for (std::size_t candidate : onset_candidates(kick, snare, cymbal)) {
+    HitContext context = base_context;
+    std::optional<OnsetPeak> kick_match;
+    for (const OnsetPeak& p : kick) {
+      if (p.frame + 1 < candidate || p.frame > candidate + 4) continue;
+      if (!kick_match || not_below(p.value, kick_match->value)) kick_match = p;
+    }
+    const std::optional<OnsetPeak> snare_match = strongest_peak_near(snare, candidate);
+    const std::optional<OnsetPeak> cymbal_match = strongest_peak_near(cymbal, candidate);
+    context.kick_found = kick_match.has_value();
+    context.snare_found = snare_match.has_value();
+    context.hat_found = cymbal_match.has_value();
+    context.kick_strength = kick_match ? kick_match->strength : 0.0f;
+    context.snare_strength = snare_match ? snare_match->strength : 0.0f;
+    context.hat_strength = cymbal_match ? cymbal_match->strength : 0.0f;
+
+    const std::vector<ClassifiedHit> hits =
+        classify_onset(frames, candidate, context, sensitivity, sample_rate);
+    const std::uint64_t t = refine_onset_time(samples, candidate, sample_rate);
+    const PercussionFrame& f = frames[candidate];
+    for (const ClassifiedHit& hit : hits) {
+      auto& last = last_time[static_cast<std::size_t>(hit.piece)];
+      if (last && base::saturating_sub(t, *last) < retrigger_gap_ms(hit.piece)) continue;
+      last = t;
+      float x = 0.0f;
+      switch (hit.piece) {
+        case DrumPiece::kick:
+          x = f.deep_mag + 0.5f * f.low_mag;
+          break;
+        case DrumPiece::snare:
+          x = f.low_mid_mag + f.upper_mid_mag;
+          break;
+        case DrumPiece::low_tom:
+        case DrumPiece::mid_tom:
+        case DrumPiece::high_tom:
+          x = f.low_mag + f.low_mid_mag;
+          break;
+        default:
+          x = 1.35f * (f.presence_mag + f.air_mag);
+          break;
+      }
+      const float z = std::sqrt((0.65f * x + 0.55f * f.frame_rms) / loudness);
+      const float scaled = (z < 1.0f ? z : 1.0f) * 96.0f + 30.0f;
+      const std::uint8_t velocity =
+          std::clamp<std::uint8_t>(base::saturating_round<std::uint8_t>(scaled), 1, 127);
+      DrumScoreEvent e;
+      e.timestampMs = t;
+      e.durationMs = hit_duration_ms(hit.piece, frames, candidate, sample_rate);
+      e.piece = hit.piece;
+      e.articulation = hit_articulation(hit.piece, velocity, frames, candidate, sample_rate);
+      e.velocity = velocity;
+      e.confidence = std::clamp(hit.confidence, 0.22f, 0.98f);
+      e.source = HitSource::drum_stem;
+      e.id = "detected-" + std::to_string(t) + "-" + std::to_string(piece_info(hit.piece).gm_note);
+      e.normalize();
+      events.push_back(std::move(e));
+    }
+  }
+  std::stable_sort(
+      events.begin(), events.end(), [](const DrumScoreEvent& a, const DrumScoreEvent& b) {
+        return a.timestampMs != b.timestampMs ? a.timestampMs < b.timestampMs : a.piece < b.piece;
+      });
+  return events;
+}
+
+}  // namespace onset

@@ -1,0 +1,115 @@
+#include "onset/drum_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bpm/onset_tempo.h"
+#include "onset/onset_events.h"
+#include "onset/percussion_spectrum.h"
+
+namespace onset {
+
+std::string_view error_text(DrumAnalysisError error) noexcept {
+  switch (error) {
+    case DrumAnalysisError::zero_sample_rate:
+      return "sample rate must be greater than zero";
+    case DrumAnalysisError::shorter_than_one_frame:
+      return "audio is shorter than one drum analysis frame";
+  }
+  return "drum analysis failed";
+}
+
+void normalize_drum_level(std::span<float> mono) {
+  float peak = 0.0f;
+  for (float v : mono) peak = std::max(peak, std::fabs(v));  // a NaN never wins the max
+  if (!(peak > 0.002f && peak < 0.65f)) return;
+  const float gain = 0.85f / peak;
+  for (float& v : mono) v = std::clamp(v * gain, -1.0f, 1.0f);
+}
+
+std::optional<HistogramTempo> tempo_histogram(std::span<const DrumScoreEvent> events) {
+  std::vector<double> times;
+  for (const DrumScoreEvent& e : events)
+    if (e.piece == DrumPiece::kick || e.piece == DrumPiece::snare)
+      times.push_back(static_cast<double>(e.timestampMs));
+  if (times.size() < 4) {
+    times.clear();
+    for (const DrumScoreEvent& e : events) times.push_back(static_cast<double>(e.timestampMs));
+  }
+  std::stable_sort(times.begin(), times.end());
+  times.erase(std::unique(times.begin(), times.end()), times.end());
+  if (times.size() < 4) return std::nullopt;
+  const std::size_t count = times.size();
+  HistogramTempo best;
+  double best_score = 0.0;
+  for (int i = 130; i <= 370; ++i) {
+    const double bpm = i / 2.0;
+    const double beat = 60000.0 / bpm;
+    double score = 0.0;
+    for (std::size_t j = 0; j < count; ++j) {
+      for (std::size_t k = j + 1; k < std::min(j + 5, count); ++k) {
+        const double interval = times[k] - times[j];
+        if (interval < 160.0 || interval > 2600.0) continue;
+        const double ratio = interval / beat;
+        const double g = std::round(ratio);
+        if (g < 1.0 || g > 4.0) continue;
+        const double err = std::fabs(ratio - g);
+        if (!(err < 0.08)) continue;
+        const double weight = (std::fabs(g - 1.0) < 0.1 || std::fabs(g - 2.0) < 0.1) ? 1.0 : 0.55;
+        score += std::exp(err * err / -0.0012) * weight;
+      }
+    }
+    const double preference = (bpm - 115.0) / 45.0;
+    const double weighted = score * (1.0 + 0.08 * std::exp(-(preference * preference)));
+    if (weighted > best_score) {
+      best_score = weighted;
+      best.bpm = static_cast<float>(bpm);
+    }
+  }
+  best.confident = best_score >= 2.2;
+  return best;
+}
+
+std::optional<float> fuse_tempo(std::optional<std::pair<float, float>> onset_estimate,
+                                std::optional<HistogramTempo> histogram) {
+  const bool confident = histogram && histogram->confident;
+  if (!onset_estimate) return confident ? std::optional<float>(histogram->bpm) : std::nullopt;
+  const auto [o, e] = *onset_estimate;
+  if (!confident) return o;
+  const float u = histogram->bpm;
+  if (std::fabs(2.0f * o - u) <= 4.0f || std::fabs(o / 2.0f - u) <= 4.0f) return u;
+  if (std::fabs(o - u) <= 4.0f) return (o + u) / 2.0f;
+  if (e >= 0.45f) return o;
+  return u;
+}
+
+std::expected<DrumAnalysis, DrumAnalysisError> analyze_drums(const pcm::AudioBuffer& audio,
+                                                             float sensitivity) {
+  if (audio.sample_rate == 0) return std::unexpected(DrumAnalysisError::zero_sample_rate);
+  pcm::AudioBuffer mono = audio.to_mono();
+  std::vector<float>& x = mono.samples;
+  if (x.size() < kPercussionFrameSize)
+    return std::unexpected(DrumAnalysisError::shorter_than_one_frame);
+  const std::uint32_t rate = audio.sample_rate;
+
+  normalize_drum_level(x);
+  const float sigma = std::isfinite(sensitivity) ? std::clamp(sensitivity, 0.0f, 1.0f) : 0.62f;
+
+  DrumAnalysis result;
+  {
+    const std::vector<PercussionFrame> frames = compute_percussion_frames(x, rate);
+    result.events = detect_drum_hits(x, frames, rate, sigma);
+  }
+  std::optional<std::pair<float, float>> onset_estimate;
+  if (const auto estimate = bpm::estimate_onset_tempo(x, rate))
+    onset_estimate = std::pair{estimate->bpm, estimate->confidence};
+  if (const auto tempo = fuse_tempo(onset_estimate, tempo_histogram(result.events))) {
+    result.tempo_found = true;
+    result.tempo_bpm = *tempo;
+  }
+  result.duration_ms = static_cast<std::uint64_t>(static_cast<double>(x.size()) /
+                                                  static_cast<double>(rate) * 1000.0);
+  return result;
+}
+
+}  // namespace onset

@@ -1,0 +1,207 @@
+#include "onset/drum_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace onset {
+namespace {
+
+constexpr std::uint32_t kRate = 44100;
+
+DrumScoreEvent at(std::uint64_t ms, DrumPiece piece = DrumPiece::kick) {
+  return DrumScoreEvent{.timestampMs = ms, .piece = piece};
+}
+
+TEST(TempoFusion, TableOfCases) {
+  struct Case {
+    std::optional<std::pair<float, float>> onset;
+    std::optional<HistogramTempo> histogram;
+    std::optional<float> want;
+  };
+  const HistogramTempo confident120{120.0f, true};
+  const Case cases[] = {
+      {std::nullopt, confident120, 120.0f},
+      {std::nullopt, HistogramTempo{120.0f, false}, std::nullopt},
+      {std::nullopt, std::nullopt, std::nullopt},
+      {std::pair{97.0f, 0.1f}, HistogramTempo{120.0f, false}, 97.0f},
+      {std::pair{97.0f, 0.1f}, std::nullopt, 97.0f},
+      {std::pair{60.0f, 0.9f}, confident120, 120.0f},
+      {std::pair{240.0f, 0.9f}, confident120, 120.0f},
+      {std::pair{121.0f, 0.2f}, HistogramTempo{119.5f, true}, 120.25f},
+      {std::pair{90.0f, 0.5f}, confident120, 90.0f},
+      {std::pair{90.0f, 0.45f}, confident120, 90.0f},
+      {std::pair{90.0f, 0.4f}, confident120, 120.0f},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fuse_tempo(c.onset, c.histogram), c.want);
+}
+
+TEST(TempoHistogram, VotesOfKicksAndSnares) {
+  std::vector<DrumScoreEvent> steady;
+  for (std::uint64_t t = 0; t < 8000; t += 500)
+    steady.push_back(at(t, t % 1000 == 0 ? DrumPiece::kick : DrumPiece::snare));
+  const auto tempo = tempo_histogram(steady);
+  ASSERT_TRUE(tempo);
+  EXPECT_EQ(tempo->bpm, 120.0f);
+  EXPECT_TRUE(tempo->confident);
+
+  EXPECT_FALSE(tempo_histogram(std::vector{at(0), at(500), at(1000)}));
+  // Duplicated times count once: still only three.
+  EXPECT_FALSE(tempo_histogram(std::vector{at(0), at(500), at(500), at(1000)}));
+  // Fewer than four kicks and snares: the hats' times vote instead.
+  std::vector<DrumScoreEvent> hats{at(0)};
+  for (std::uint64_t t = 600; t < 6000; t += 600) hats.push_back(at(t, DrumPiece::closed_hat));
+  EXPECT_EQ(tempo_histogram(hats)->bpm, 100.0f);
+  // Intervals under 160 ms never vote: a flam-only take keeps the starting tempo.
+  const auto flams = tempo_histogram(std::vector{at(0), at(50), at(100), at(150)});
+  ASSERT_TRUE(flams);
+  EXPECT_EQ(flams->bpm, 120.0f);
+  EXPECT_FALSE(flams->confident);
+}
+
+TEST(DrumLevel, QuietTakesAreRaisedOnly) {
+  struct Case {
+    float peak;
+    float want_gain;
+  };
+  const Case cases[] = {{0.3f, 0.85f / 0.3f},
+                        {0.7f, 1.0f},
+                        {0.001f, 1.0f},
+                        {0.65f, 1.0f},
+                        {0.0021f, 0.85f / 0.0021f}};
+  for (const Case& c : cases) {
+    std::vector<float> x{0.0f, c.peak, -0.5f * c.peak, NAN};
+    normalize_drum_level(x);
+    EXPECT_EQ(x[1], c.peak * c.want_gain) << c.peak;
+    EXPECT_EQ(x[2], std::clamp(-0.5f * c.peak * c.want_gain, -1.0f, 1.0f)) << c.peak;
+    EXPECT_TRUE(std::isnan(x[3]));
+  }
+}
+
+// Eight bars at 120 BPM: a decaying 60 Hz burst on beats 1 and 3, a noise burst
+// on beats 2 and 4.
+struct Groove {
+  std::vector<float> mono;
+  std::vector<double> onsets_ms;
+  Groove() : mono(static_cast<std::size_t>(16.5 * kRate), 0.0f) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    for (int beat = 0; beat < 32; ++beat) {
+      const double ms = 250.0 + 500.0 * beat;
+      onsets_ms.push_back(ms);
+      const auto start = static_cast<std::size_t>(ms * kRate / 1000.0);
+      for (std::size_t i = 0; i < 8000; ++i) {
+        const float t = static_cast<float>(i) / kRate;
+        mono[start + i] += beat % 2 == 0
+                               ? 0.9f * std::exp(-t * 18.0f) *
+                                     static_cast<float>(std::sin(2.0 * std::numbers::pi * 60.0 * t))
+                               : 0.5f * std::exp(-t * 40.0f) * noise(rng);
+      }
+    }
+  }
+};
+
+TEST(DrumAnalysisPass, FindsEveryBurstOfAGeneratedGrooveAndItsTempo) {
+  const Groove groove;
+  const auto result =
+      analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), groove.mono, kRate), 0.62f);
+  ASSERT_TRUE(result);
+  ASSERT_FALSE(result->events.empty());
+  const auto distance_to = [](double ms, const auto& list, auto time_of) {
+    double best = 1e9;
+    for (const auto& item : list) best = std::min(best, std::fabs(time_of(item) - ms));
+    return best;
+  };
+  for (double onset : groove.onsets_ms) {
+    EXPECT_LE(distance_to(onset, result->events,
+                          [](const DrumScoreEvent& e) { return double(e.timestampMs); }),
+              12.0)
+        << "burst at " << onset;
+  }
+  for (const DrumScoreEvent& e : result->events) {
+    EXPECT_LE(distance_to(double(e.timestampMs), groove.onsets_ms, [](double t) { return t; }),
+              12.0)
+        << e.id;
+  }
+  EXPECT_TRUE(result->tempo_found);
+  EXPECT_NEAR(result->tempo_bpm, 120.0f, 1.0f);
+  EXPECT_EQ(result->duration_ms, 16500u);
+}
+
+TEST(DrumAnalysisPass, StereoIsAveragedWhateverItsOrder) {
+  const Groove groove;
+  const std::size_t frames = groove.mono.size() / 4;  // four seconds are enough
+  std::vector<float> interleaved, planar(2 * frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    interleaved.push_back(1.5f * groove.mono[i]);
+    interleaved.push_back(0.5f * groove.mono[i]);
+    planar[i] = 1.5f * groove.mono[i];
+    planar[frames + i] = 0.5f * groove.mono[i];
+  }
+  const auto a =
+      analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::stereo(), interleaved, kRate), 0.62f);
+  const auto b =
+      analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::stereo(), planar, kRate, true), 0.62f);
+  const auto m = analyze_drums(
+      pcm::AudioBuffer(pcm::ChannelLayout::mono(),
+                       std::vector<float>(groove.mono.begin(), groove.mono.begin() + frames),
+                       kRate),
+      0.62f);
+  ASSERT_TRUE(a && b && m);
+  EXPECT_EQ(a->events, b->events);
+  EXPECT_EQ(a->events, m->events);
+  EXPECT_EQ(a->tempo_bpm, m->tempo_bpm);
+}
+
+TEST(DrumAnalysisPass, BadInputAndEdges) {
+  struct Case {
+    std::size_t samples;
+    std::uint32_t rate;
+    float sensitivity;
+    std::optional<DrumAnalysisError> error;
+    std::uint64_t duration_ms;
+  };
+  const Case cases[] = {
+      {44100, 0, 0.5f, DrumAnalysisError::zero_sample_rate, 0},
+      {1023, kRate, 0.5f, DrumAnalysisError::shorter_than_one_frame, 0},
+      {1024, kRate, 0.5f, std::nullopt, 23},
+      {44100, kRate, NAN, std::nullopt, 1000},
+      {44100, kRate, 1.7f, std::nullopt, 1000},
+  };
+  for (const Case& c : cases) {
+    const auto r = analyze_drums(
+        pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::vector<float>(c.samples, 0.0f), c.rate),
+        c.sensitivity);
+    if (c.error) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), *c.error);
+      continue;
+    }
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->events.empty());  // silence is no error
+    EXPECT_FALSE(r->tempo_found);
+    EXPECT_EQ(r->duration_ms, c.duration_ms);
+  }
+  EXPECT_EQ(error_text(DrumAnalysisError::zero_sample_rate),
+            "sample rate must be greater than zero");
+  EXPECT_EQ(error_text(DrumAnalysisError::shorter_than_one_frame),
+            "audio is shorter than one drum analysis frame");
+
+  // The sensitivity limits: NaN acts as 0.62, 1.7 as 1, -0.2 as 0.
+  const Groove groove;
+  const pcm::AudioBuffer take(pcm::ChannelLayout::mono(),
+                              std::vector<float>(groove.mono.begin(), groove.mono.begin() + 88200),
+                              kRate);
+  EXPECT_EQ(analyze_drums(take, NAN)->events, analyze_drums(take, 0.62f)->events);
+  EXPECT_EQ(analyze_drums(take, 1.7f)->events, analyze_drums(take, 1.0f)->events);
+  EXPECT_EQ(analyze_drums(take, -0.2f)->events, analyze_drums(take, 0.0f)->events);
+  std::vector<float> with_nan = take.samples;
+  with_nan[5000] = NAN;
+  EXPECT_TRUE(analyze_drums(pcm::AudioBuffer(pcm::ChannelLayout::mono(), with_nan, kRate), 0.62f));
+}
+
+}  // namespace
+}  // namespace onset

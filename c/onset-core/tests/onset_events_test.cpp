@@ -1,0 +1,302 @@
+#include "onset/onset_events.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "onset/hit_classification.h"
+
+namespace onset {
+namespace {
+
+constexpr std::uint32_t kRate = 44100;
+
+std::vector<std::size_t> frames_of(const std::vector<OnsetPeak>& peaks) {
+  std::vector<std::size_t> out;
+  for (const OnsetPeak& p : peaks) out.push_back(p.frame);
+  return out;
+}
+
+TEST(OnsetPeaks, GapKeepsTheLargerOfTwoCloseKickPeaks) {
+  // 40 ms at 44.1 kHz is 7 hops; the kick band's 64 ms gap is 11.
+  struct Case {
+    float first, second;
+    std::vector<std::size_t> want;
+  };
+  const Case cases[] = {
+      {0.5f, 0.8f, {27}},
+      {0.8f, 0.5f, {20}},
+      {0.8f, 0.8f, {20}},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> v(60, 0.0f);
+    v[20] = c.first;
+    v[27] = c.second;
+    const auto peaks = pick_onset_peaks(v, kRate, 64.0, 0.62f, 1.05f * 0.86f, 0.14f);
+    EXPECT_EQ(frames_of(peaks), c.want) << c.first << " then " << c.second;
+  }
+  std::vector<float> apart(60, 0.0f);  // 12 hops apart: both stay
+  apart[20] = 0.5f;
+  apart[32] = 0.8f;
+  const auto both = pick_onset_peaks(apart, kRate, 64.0, 0.62f, 1.05f * 0.86f, 0.14f);
+  EXPECT_EQ(frames_of(both), (std::vector<std::size_t>{20, 32}));
+  EXPECT_EQ(both[0].strength, 0.98f);  // far above its threshold: the strength's top
+
+  std::vector<float> quiet(60, 0.0f);  // everything below 0.015: no peaks
+  quiet[20] = 0.0149f;
+  EXPECT_TRUE(pick_onset_peaks(quiet, kRate, 64.0, 1.0f, 0.903f, 0.14f).empty());
+  std::vector<float> nan_start(60, NAN);
+  nan_start[20] = 0.5f;
+  EXPECT_NO_THROW(pick_onset_peaks(nan_start, kRate, 34.0, 0.5f, 0.8084f, 0.06f));
+}
+
+TEST(OnsetPeaks, ThresholdFollowsTheLocalMedian) {
+  // A bed of 0.2 with one value of 0.5: the local gain at sensitivity 0 (0.903 x
+  // 2.55 = 2.30) times the median 0.2 is 0.46 plus 0.55 x the global threshold.
+  std::vector<float> v(60, 0.2f);
+  v[30] = 0.5f;
+  EXPECT_TRUE(pick_onset_peaks(v, kRate, 64.0, 0.0f, 0.903f, 0.14f).empty());
+  EXPECT_EQ(frames_of(pick_onset_peaks(v, kRate, 64.0, 1.0f, 0.903f, 0.14f)),
+            std::vector<std::size_t>{30});
+}
+
+TEST(OnsetCandidates, ThinsToMoreThanThreeFramesApart) {
+  const std::vector<OnsetPeak> kick{{10, 1, 1}, {15, 1, 1}};
+  const std::vector<OnsetPeak> snare{{12, 1, 1}, {10, 1, 1}};
+  const std::vector<OnsetPeak> cymbal{{14, 1, 1}, {30, 1, 1}};
+  EXPECT_EQ(onset_candidates(kick, snare, cymbal), (std::vector<std::size_t>{10, 14, 30}));
+  const std::vector<OnsetPeak> near{
+      {5, 0.4f, 0.5f}, {6, 0.7f, 0.6f}, {8, 0.7f, 0.7f}, {9, 0.9f, 0.8f}};
+  EXPECT_EQ(strongest_peak_near(near, 6)->frame, 8u);  // equal values: the later one
+  EXPECT_EQ(strongest_peak_near(near, 11)->frame, 9u);
+  EXPECT_FALSE(strongest_peak_near(near, 12));
+}
+
+TEST(OnsetTime, FirstSampleAtEighteenPercentOfTheFramePeak) {
+  std::vector<float> x(4096, 0.0f);
+  x[1100] = 0.1f;
+  x[1200] = -1.0f;
+  x[1150] = 0.17f;
+  x[1160] = 0.18f;
+  EXPECT_EQ(refine_onset_time(x, 4, kRate), 26u);  // sample 1160 = 26.3 ms
+  EXPECT_EQ(refine_onset_time(std::vector<float>(4096, 0.0f), 4, kRate), 23u);  // frame start
+}
+
+// Frames for hand-made hits: an onset function that peaks at the given frames and
+// the frame values that make the classifier name the piece.
+struct Pattern {
+  std::vector<PercussionFrame> frames;
+  std::vector<float> samples;
+
+  explicit Pattern(std::size_t n) : frames(n), samples(256 * (n - 1) + 1024, 0.0f) {
+    for (PercussionFrame& f : frames) f.centroid_hz = 8000.0f;
+  }
+  // An impulse at `sample`, which must lie in the frame's own samples.
+  void snare(std::size_t n, std::size_t sample) {
+    frames[n].snare_flux = 1.0f;
+    frames[n].low_mid_rise = 0.1f;
+    frames[n].low_mid_mag = 0.3f;
+    samples[sample] = 1.0f;
+  }
+  void closed_hat(std::size_t n, std::size_t sample) {
+    frames[n].hat_flux = 1.0f;
+    frames[n].presence_rise = 0.1f;
+    frames[n].presence_mag = 0.5f;
+    samples[sample] = 1.0f;
+  }
+  void kick(std::size_t n, std::size_t sample) {
+    frames[n].kick_flux = 1.0f;
+    frames[n].deep_rise = 0.2f;
+    for (std::size_t i = n; i < std::min(n + 17, frames.size()); ++i) {
+      frames[i].deep_mag = 0.1f;
+      frames[i].pitch_hz = 60.0f;
+    }
+    samples[sample] = 1.0f;
+  }
+};
+
+TEST(DrumHits, RetriggersInsideEachPiecesGapAreDropped) {
+  struct Case {
+    const char* piece;
+    std::uint64_t after_ms;
+    std::size_t want_events;
+  };
+  const Case cases[] = {
+      {"snare", 30, 1}, {"snare", 40, 2}, {"closed_hat", 33, 1}, {"closed_hat", 34, 2}};
+  for (const Case& c : cases) {
+    Pattern p(80);
+    const std::size_t first_sample = 256 * 20 + 1000;
+    const std::uint64_t first_ms = 139;  // sample 6120 at 44.1 kHz
+    const auto second_sample = static_cast<std::size_t>(
+        std::ceil(static_cast<double>(first_ms + c.after_ms - 0.5) * kRate / 1000.0));
+    const bool snare = std::string(c.piece) == "snare";
+    if (snare) {
+      p.snare(20, first_sample);
+      p.snare(28, second_sample);
+    } else {
+      p.closed_hat(20, first_sample);
+      p.closed_hat(28, second_sample);
+    }
+    const auto events = detect_drum_hits(p.samples, p.frames, kRate, 0.62f);
+    ASSERT_EQ(events.size(), c.want_events) << c.piece << " " << c.after_ms;
+    EXPECT_EQ(events[0].piece, snare ? DrumPiece::snare : DrumPiece::closed_hat);
+    if (events.size() == 2) {
+      EXPECT_EQ(events[1].timestampMs - events[0].timestampMs, c.after_ms);
+    }
+  }
+}
+
+TEST(DrumHits, AKickAndAHatOnOneCandidateComeAsTwoEventsKickFirst) {
+  Pattern p(260);
+  const std::size_t at = 55125;  // 1250 ms, inside frame 215
+  p.kick(215, at);
+  p.closed_hat(215, at);
+  const auto events = detect_drum_hits(p.samples, p.frames, kRate, 0.62f);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].piece, DrumPiece::kick);
+  EXPECT_EQ(events[1].piece, DrumPiece::closed_hat);
+  EXPECT_EQ(events[0].timestampMs, 1250u);
+  EXPECT_EQ(events[1].timestampMs, 1250u);
+  EXPECT_EQ(events[0].id, "detected-1250-36");
+  EXPECT_EQ(events[1].id, "detected-1250-42");
+  for (const DrumScoreEvent& e : events) {
+    EXPECT_EQ(e.source, HitSource::drum_stem);
+    EXPECT_GE(e.velocity, 30);
+    EXPECT_LE(e.velocity, 126);
+    EXPECT_GE(e.confidence, 0.22f);
+    EXPECT_LE(e.confidence, 0.98f);
+    EXPECT_GE(e.durationMs, 28u);
+  }
+  EXPECT_TRUE(detect_drum_hits(p.samples, std::span(p.frames).first(2), kRate, 0.62f).empty());
+  EXPECT_TRUE(detect_drum_hits(p.samples, Pattern(260).frames, kRate, 0.62f).empty());
+}
+
+// One candidate at frame 20 of 80 frames with the given values.
+struct Onset {
+  std::vector<PercussionFrame> frames = std::vector<PercussionFrame>(80);
+  PercussionFrame& at() { return frames[20]; }
+  void tail(float pitch_hz, float deep, float low, float low_mid) {
+    for (std::size_t i = 21; i < 40; ++i) {
+      frames[i].pitch_hz = pitch_hz;
+      frames[i].deep_mag = deep;
+      frames[i].low_mag = low;
+      frames[i].low_mid_mag = low_mid;
+    }
+  }
+};
+
+TEST(Classification, KicksNeedALowTailPitch) {
+  struct Case {
+    float tail_pitch;
+    bool want_kick;
+  };
+  const Case cases[] = {{60.0f, true}, {83.9f, true}, {84.0f, false}, {120.0f, false}};
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().deep_rise = 0.5f;  // a strong low attack
+    o.at().deep_mag = 0.3f;
+    o.tail(c.tail_pitch, 0.1f, 0.0f, 0.0f);
+    const HitContext context{.kick_strength = 0.9f, .kick_found = true};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    bool kick = false;
+    for (const ClassifiedHit& h : hits) kick = kick || h.piece == DrumPiece::kick;
+    EXPECT_EQ(kick, c.want_kick) << c.tail_pitch;
+    if (c.want_kick) {
+      EXPECT_EQ(hits, (std::vector<ClassifiedHit>{{DrumPiece::kick, 0.9f}}));
+    }
+  }
+}
+
+TEST(Classification, TomsBySizeAndSnaresOtherwise) {
+  struct Case {
+    float tail_pitch;
+    float peakiness;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {109.0f, 3.0f, DrumPiece::low_tom},  {110.0f, 3.0f, DrumPiece::mid_tom},
+      {151.9f, 3.0f, DrumPiece::mid_tom},  {152.0f, 3.0f, DrumPiece::high_tom},
+      {290.0f, 3.0f, DrumPiece::high_tom}, {291.0f, 3.0f, DrumPiece::snare},
+      {79.0f, 3.0f, DrumPiece::snare},     {120.0f, 2.1f, DrumPiece::snare},
+  };
+  for (const Case& c : cases) {
+    Onset o;
+    o.at().low_rise = 0.05f;
+    o.at().low_mid_rise = 0.05f;
+    o.at().pitch_peakiness = c.peakiness;
+    o.tail(c.tail_pitch, 0.0f, 0.1f, 0.1f);
+    const HitContext context{.kick_strength = 0.3f, .snare_strength = 0.4f, .snare_found = true};
+    const auto hits = classify_onset(o.frames, 20, context, 0.62f, kRate);
+    ASSERT_EQ(hits.size(), 1u) << c.tail_pitch;
+    EXPECT_EQ(hits[0].piece, c.want) << c.tail_pitch << " peakiness " << c.peakiness;
+    EXPECT_EQ(hits[0].confidence, c.want == DrumPiece::snare ? 0.55f : 0.4f);
+  }
+}
+
+TEST(Classification, ArticulationsAndDurations) {
+  std::vector<PercussionFrame> frames(80);
+  struct Case {
+    DrumPiece piece;
+    std::uint8_t velocity;
+    float presence_flatness;
+    Articulation want;
+  };
+  const Case cases[] = {
+      {DrumPiece::snare, 48, 1.0f, Articulation::ghost},
+      {DrumPiece::snare, 49, 1.0f, Articulation::normal},
+      {DrumPiece::snare, 112, 1.0f, Articulation::accent},
+      {DrumPiece::kick, 48, 1.0f, Articulation::normal},
+      {DrumPiece::kick, 111, 1.0f, Articulation::normal},
+      {DrumPiece::ride, 120, 0.3f, Articulation::bell},
+      {DrumPiece::ride, 120, 0.42f, Articulation::accent},
+      {DrumPiece::crash, 60, 0.3f, Articulation::normal},
+  };
+  for (const Case& c : cases) {
+    frames[20].presence_flatness = c.presence_flatness;
+    EXPECT_EQ(hit_articulation(c.piece, c.velocity, frames, 20, kRate), c.want) << int(c.velocity);
+  }
+
+  // A hit on the last frame measures one hop and is raised to 28 ms; a ringing
+  // kick runs to the end of its 210 ms window, one that dies at once lasts a hop.
+  EXPECT_EQ(hit_duration_ms(DrumPiece::snare, frames, 79, kRate), 28u);
+  std::vector<PercussionFrame> ringing(80);
+  for (PercussionFrame& f : ringing) f.deep_mag = 1.0f;
+  EXPECT_EQ(hit_duration_ms(DrumPiece::kick, ringing, 10, kRate), 203u);  // 35 hops
+  EXPECT_EQ(hit_duration_ms(DrumPiece::kick, ringing, 77, kRate), 28u);   // 2 hops left: 12 ms
+  std::vector<PercussionFrame> crash(200);
+  for (PercussionFrame& f : crash) f.air_mag = 1.0f;
+  EXPECT_EQ(hit_duration_ms(DrumPiece::crash, crash, 0, kRate), 644u);  // 111 hops
+}
+
+TEST(Classification, CymbalKindsBySustain) {
+  // The summary's presence and air levels decide between ride and hi-hats once
+  // the crash signature is absent; the sustain comes from the frames after it.
+  struct Case {
+    float sustain;  // presence + air level 60..145 ms after, over the onset's
+    float centroid_hz;
+    DrumPiece want;
+  };
+  const Case cases[] = {
+      {0.21f, 8000.0f, DrumPiece::open_hat},
+      {0.05f, 5000.0f, DrumPiece::pedal_hat},
+      {0.1f, 5000.0f, DrumPiece::closed_hat},
+      {0.05f, 8000.0f, DrumPiece::closed_hat},
+  };
+  for (const Case& c : cases) {
+    std::vector<PercussionFrame> frames(80);
+    frames[20].presence_mag = 1.0f;
+    for (std::size_t i = 21; i < 80; ++i) frames[i].presence_mag = c.sustain;
+    PercussionFrame summary = frames[20];
+    summary.centroid_hz = c.centroid_hz;
+    summary.upper_mid_rms = 1.0f;
+    summary.air_rms = 0.5f;
+    summary.presence_rms = 0.1f;  // q = 0.2: no ride by presence
+    summary.presence_flatness = 0.9f;
+    EXPECT_EQ(cymbal_kind(frames, 20, summary, 0.02f, false, kRate), c.want) << c.sustain;
+    EXPECT_FLOAT_EQ(sustain_ratio(frames, 20, 60.0, 145.0, kRate).first, c.sustain);
+  }
+}
+
+}  // namespace
+}  // namespace onset

@@ -1,0 +1,280 @@
+#include "zephyne/service/capture_conversion.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/saturate.h"
+#include "base/utf8.h"
+#include "vst3/beat_time.h"
+#include "zephyne/infra/source_audio.h"
+#include "zephyne/service/transcription.h"
+
+namespace zephyne {
+
+using onset::Articulation;
+using onset::DrumPiece;
+
+namespace {
+
+// Job stages as the editor names them: decoding, detecting, engraving.
+constexpr std::uint8_t kStageDecoding = 1;
+constexpr std::uint8_t kStageDetecting = 2;
+constexpr std::uint8_t kStageEngraving = 3;
+constexpr float kAnalysedFraction = 0.94f;
+
+// Sample of channel `c` in frame `f`, in either storage order.
+float sample_at(const pcm::AudioBuffer& a, std::uint64_t frames, std::uint64_t f, std::uint64_t c) {
+  return a.planar ? a.samples[c * frames + f] : a.samples[f * a.channels() + c];
+}
+
+float clamped_unit(float x) noexcept {
+  return std::isnan(x) ? 0.0f : std::clamp(x, 0.0f, 1.0f);
+}
+
+std::string failure_text(const AnalysisFailure& failure) {
+  return failure.kind == AnalysisFailure::Kind::cancelled ? std::string(kCancelledText)
+                                                          : failure.message;
+}
+
+bool tempo_in_host_range(double tempo) noexcept {
+  return std::isfinite(tempo) && tempo >= 20.0 && tempo <= 300.0;
+}
+
+}  // namespace
+
+std::vector<bool> gate_passes(std::span<const float> levels, float threshold) {
+  std::vector<bool> passes(levels.size(), false);
+  bool open = false;
+  int hold = 0;
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    if (levels[i] >= threshold) {
+      open = true;
+      hold = 10;
+    } else if (open) {
+      if (levels[i] >= threshold / 2.0f)
+        hold = 5;
+      else if (hold == 0)
+        open = false;
+      else
+        --hold;
+    }
+    if (open) {
+      passes[i] = true;
+      if (i > 0) passes[i - 1] = true;
+    }
+  }
+  return passes;
+}
+
+std::optional<NoiseGatePlan> plan_noise_gate(const pcm::AudioBuffer& audio) {
+  const std::uint64_t c = audio.channels();
+  if (c == 0 || audio.samples.size() < c || audio.sample_rate == 0) return std::nullopt;
+  const std::uint64_t frames = audio.frames();
+  NoiseGatePlan plan;
+  plan.window = std::max<std::uint64_t>(audio.sample_rate / 40, 64);
+  plan.hop = plan.window / 2;
+  for (std::uint64_t p = 0; p < frames; p += plan.hop) {
+    const std::uint64_t end = std::min(p + plan.window, frames);
+    double sum = 0.0;
+    for (std::uint64_t f = p; f < end; ++f) {
+      double m = 0.0;
+      for (std::uint64_t ch = 0; ch < c; ++ch) m += sample_at(audio, frames, f, ch);
+      m /= static_cast<double>(c);
+      sum += m * m;
+    }
+    plan.levels.push_back(static_cast<float>(std::sqrt(sum / static_cast<double>(end - p))));
+  }
+  const std::size_t count = plan.levels.size();
+  std::vector<float> sorted = plan.levels;
+  std::sort(sorted.begin(), sorted.end(),
+            [](float a, float b) { return std::isnan(b) ? !std::isnan(a) : a < b; });
+  plan.reference =
+      sorted[base::saturating_round<std::size_t>(static_cast<double>(count - 1) * 0.98)];
+  plan.passes.assign(count, false);
+  if (!(plan.reference >= 0.004f)) {
+    plan.silence_all = true;
+    return plan;
+  }
+  plan.threshold = std::max(plan.reference * 0.032f, 0.0042f);
+  plan.passes = gate_passes(plan.levels, plan.threshold);
+  return plan;
+}
+
+void apply_noise_gate(pcm::AudioBuffer& audio) {
+  const auto plan = plan_noise_gate(audio);
+  if (!plan) return;
+  if (plan->silence_all) {
+    std::fill(audio.samples.begin(), audio.samples.end(), 0.0f);
+    return;
+  }
+  const std::uint64_t c = audio.channels();
+  const std::uint64_t frames = audio.frames();
+  const std::uint64_t last = plan->passes.size() - 1;
+  for (std::uint64_t f = 0; f < frames; ++f) {
+    if (plan->passes[std::min(f / plan->hop, last)]) continue;
+    for (std::uint64_t ch = 0; ch < c; ++ch)
+      (audio.planar ? audio.samples[ch * frames + f] : audio.samples[f * c + ch]) = 0.0f;
+  }
+}
+
+std::expected<onset::DrumScore, std::string> transcribe_gated(pcm::AudioBuffer audio,
+                                                              const std::string& title,
+                                                              const AnalysisOptions& options,
+                                                              const pcm::CancelToken& token,
+                                                              vst3::JobProgress& progress) {
+  apply_noise_gate(audio);
+  AnalysisOptions first = options;
+  first.autoSeparate = false;
+  auto result = transcribe_drum_audio(audio, true, title, first, token, [&](float x) {
+    x = clamped_unit(x);
+    if (x > 0.0f) progress.set_fraction(0.72f * x);
+  });
+  if (result) return std::move(*result);
+  if (result.error().kind == AnalysisFailure::Kind::cancelled)
+    return std::unexpected(std::string(kCancelledText));
+  const bool no_onsets =
+      result.error().message.find("No confident drum onsets") != std::string::npos;
+  if (!no_onsets || !(options.sensitivity < kRetrySensitivity))
+    return std::unexpected(std::move(result.error().message));
+
+  AnalysisOptions retry = first;
+  retry.sensitivity = kRetrySensitivity;
+  auto second = transcribe_drum_audio(audio, true, title, retry, token, [&](float x) {
+    progress.set_fraction(0.72f + 0.2f * clamped_unit(x));
+  });
+  if (!second) return std::unexpected(failure_text(second.error()));
+  return std::move(*second);
+}
+
+onset::TimeSignature host_time_signature(std::uint16_t numerator,
+                                         std::uint16_t denominator) noexcept {
+  const auto num = static_cast<std::uint8_t>(std::clamp<std::uint16_t>(numerator, 1, 16));
+  const bool power = denominator == 2 || denominator == 4 || denominator == 8 || denominator == 16;
+  return {num, power ? static_cast<std::uint8_t>(denominator) : std::uint8_t{4}};
+}
+
+std::expected<onset::DrumScore, std::string> convert_captured_audio(const vst3::CapturedAudio& take,
+                                                                    const AnalysisOptions& options,
+                                                                    const pcm::CancelToken& token,
+                                                                    vst3::JobProgress& progress) {
+  if (take.samples.empty() || take.sample_rate == 0)
+    return std::unexpected(std::string(kNoAudioCapturedText));
+  progress.set_stage(kStageDecoding);
+  pcm::AudioBuffer audio(pcm::ChannelLayout::mono(), take.samples, take.sample_rate);
+  progress.set_stage(kStageDetecting);
+  auto score = transcribe_gated(std::move(audio), "Captured Drum Take", options, token, progress);
+  if (!score) return score;
+  progress.set_stage_and_fraction(kStageEngraving, kAnalysedFraction);
+  if (tempo_in_host_range(take.tempo)) score->tempoBpm = static_cast<float>(take.tempo);
+  score->timeSignature = host_time_signature(take.numerator, take.denominator);
+  score->normalize();
+  return score;
+}
+
+std::expected<onset::DrumScore, std::string> convert_audio_file(const std::filesystem::path& path,
+                                                                const AnalysisOptions& options,
+                                                                std::optional<double> tempo,
+                                                                const pcm::CancelToken& token,
+                                                                vst3::JobProgress& progress) {
+  progress.set_stage(kStageDecoding);
+  auto audio = load_source_audio(path);
+  if (!audio) return std::unexpected(std::move(audio.error()));
+  std::string title = path.stem().string();
+  if (!base::is_valid_utf8(title)) title = "Imported Drum Stem";
+  progress.set_stage(kStageDetecting);
+  auto score = transcribe_gated(std::move(*audio), title, options, token, progress);
+  if (!score) return score;
+  progress.set_stage_and_fraction(kStageEngraving, kAnalysedFraction);
+  if (tempo && tempo_in_host_range(*tempo)) {
+    score->tempoBpm = static_cast<float>(std::clamp(*tempo, 40.0, 240.0));
+    score->normalize();
+  }
+  return score;
+}
+
+DrumKeyHit hit_for_drum_key(std::uint8_t key) noexcept {
+  switch (key) {
+    case 35:
+    case 36:
+      return {DrumPiece::kick, Articulation::normal};
+    case 37:
+      return {DrumPiece::snare, Articulation::rimshot};
+    case 41:
+    case 43:
+    case 45:
+      return {DrumPiece::low_tom, Articulation::normal};
+    case 42:
+      return {DrumPiece::closed_hat, Articulation::normal};
+    case 44:
+      return {DrumPiece::pedal_hat, Articulation::normal};
+    case 46:
+      return {DrumPiece::open_hat, Articulation::normal};
+    case 47:
+      return {DrumPiece::mid_tom, Articulation::normal};
+    case 48:
+    case 50:
+      return {DrumPiece::high_tom, Articulation::normal};
+    case 49:
+    case 55:
+    case 57:
+      return {DrumPiece::crash, Articulation::normal};
+    case 51:
+    case 59:
+      return {DrumPiece::ride, Articulation::normal};
+    case 53:
+      return {DrumPiece::ride, Articulation::bell};
+    default:
+      return {DrumPiece::snare, Articulation::normal};
+  }
+}
+
+std::expected<onset::DrumScore, std::string> convert_captured_midi(const vst3::CapturedMidi& take,
+                                                                   const std::string& title) {
+  if (take.notes.empty()) return std::unexpected(std::string(kNoMidiCapturedText));
+  onset::DrumScore score;
+  score.title = title;
+  score.tempoBpm =
+      std::isfinite(take.tempo) ? static_cast<float>(std::clamp(take.tempo, 40.0, 240.0)) : 120.0f;
+  score.timeSignature = host_time_signature(take.numerator, take.denominator);
+  std::uint64_t end = 2000;
+  score.events.reserve(take.notes.size());
+  std::uint64_t n = 0;
+  for (const vst3::CapturedNote& note : take.notes) {
+    const DrumKeyHit hit = hit_for_drum_key(note.pitch);
+    onset::DrumScoreEvent e;
+    e.id = "midi-cap-" + std::to_string(++n);
+    e.timestampMs = note.start_ms;
+    e.durationMs = std::clamp<std::uint64_t>(note.duration_ms, 40, 2000);
+    e.piece = hit.piece;
+    e.articulation = hit.articulation;
+    e.velocity = note.velocity == 0 ? std::uint8_t{1} : std::min<std::uint8_t>(note.velocity, 127);
+    e.confidence = 1.0f;
+    e.source = onset::HitSource::midi;
+    score.events.push_back(std::move(e));
+    end = std::max(end, base::saturating_add(note.start_ms, note.duration_ms));
+  }
+  score.durationMs = end;
+  score.normalize();
+  return score;
+}
+
+vst3::PreviewSequence build_schedule_notes(const onset::DrumScore& score,
+                                           std::uint64_t schedule_number, double origin_beats) {
+  const double tempo =
+      std::isfinite(score.tempoBpm) ? std::clamp<double>(score.tempoBpm, 20.0, 300.0) : 120.0;
+  std::vector<vst3::SequenceNote> notes;
+  notes.reserve(score.events.size());
+  for (const onset::DrumScoreEvent& e : score.events) {
+    const double start = vst3::ms_to_beats(static_cast<double>(e.timestampMs), tempo).beats;
+    const double length =
+        vst3::ms_to_beats(static_cast<double>(std::clamp<std::uint64_t>(e.durationMs, 60, 1500)),
+                          tempo)
+            .beats;
+    notes.push_back({start, start + std::max(length, 0.08), 9,
+                     onset::gm_note(e.piece, e.articulation),
+                     e.velocity == 0 ? std::uint8_t{1} : std::min<std::uint8_t>(e.velocity, 127)});
+  }
+  return vst3::PreviewSequence::build(schedule_number, origin_beats, tempo, std::move(notes));
+}
+
+}  // namespace zephyne

@@ -1,0 +1,129 @@
+#include "zephyne/service/preview_synth.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "onset/drum_score.h"
+#include "zephyne/infra/drum_synth.h"
+
+namespace zephyne {
+
+using onset::Articulation;
+using onset::DrumPiece;
+
+namespace {
+
+struct BankEntry {
+  DrumPiece piece;
+  Articulation articulation;
+};
+constexpr std::array<BankEntry, PreviewSynth::kBankSize> kBank{{
+    {DrumPiece::kick, Articulation::normal},
+    {DrumPiece::snare, Articulation::normal},
+    {DrumPiece::closed_hat, Articulation::normal},
+    {DrumPiece::open_hat, Articulation::normal},
+    {DrumPiece::pedal_hat, Articulation::normal},
+    {DrumPiece::ride, Articulation::normal},
+    {DrumPiece::crash, Articulation::normal},
+    {DrumPiece::high_tom, Articulation::normal},
+    {DrumPiece::mid_tom, Articulation::normal},
+    {DrumPiece::low_tom, Articulation::normal},
+    {DrumPiece::snare, Articulation::rimshot},
+    {DrumPiece::ride, Articulation::bell},
+}};
+constexpr std::size_t kOpenHatIndex = 3;
+constexpr std::uint8_t kBankVelocity = 118;
+
+}  // namespace
+
+std::size_t preview_bank_index(std::uint8_t note) noexcept {
+  switch (note) {
+    case 35:
+    case 36:
+      return 0;
+    case 37:
+      return 10;
+    case 41:
+    case 43:
+      return 9;
+    case 42:
+      return 2;
+    case 44:
+      return 4;
+    case 45:
+    case 47:
+      return 8;
+    case 46:
+      return 3;
+    case 48:
+    case 50:
+      return 7;
+    case 49:
+    case 52:
+    case 55:
+    case 57:
+      return 6;
+    case 51:
+    case 59:
+      return 5;
+    case 53:
+      return 11;
+    default:
+      return 1;
+  }
+}
+
+PreviewSynth::PreviewSynth(std::uint32_t rate) {
+  set_rate(rate);
+}
+
+void PreviewSynth::set_rate(std::uint32_t rate) {
+  rate = std::clamp<std::uint32_t>(rate, 8000, 384000);
+  if (rate == rate_ && bank_.size() == kBankSize) return;
+  silence();
+  rate_ = rate;
+  bank_.clear();
+  bank_.reserve(kBankSize);
+  for (const BankEntry& e : kBank)
+    bank_.push_back(audition_hit(e.piece, e.articulation, kBankVelocity, rate).samples);
+}
+
+void PreviewSynth::note_on(std::uint8_t note, std::uint8_t velocity) noexcept {
+  if (bank_.size() < kBankSize) return;
+  const std::size_t index = preview_bank_index(note);
+  if (note == 42 || note == 44)
+    for (Voice& v : voices_)
+      if (v.active && v.bank_index == kOpenHatIndex) v.active = false;
+  const std::uint8_t vel = velocity == 0 ? std::uint8_t{1} : std::min<std::uint8_t>(velocity, 127);
+  const float gain = std::pow(static_cast<float>(vel) / 127.0f, 0.85f);
+  Voice* voice = nullptr;
+  for (Voice& v : voices_)
+    if (!v.active) {
+      voice = &v;
+      break;
+    }
+  if (voice == nullptr) voice = &voices_[counter_++ % kVoices];
+  *voice = {index, 0, gain, true};
+}
+
+void PreviewSynth::render(std::span<float> left, std::span<float> right, float level) noexcept {
+  const std::size_t n = std::min(left.size(), right.size());
+  if (n == 0 || !(level > 0.0001f) || bank_.size() < kBankSize) return;
+  for (Voice& v : voices_) {
+    if (!v.active) continue;
+    const std::vector<float>& sample = bank_[v.bank_index];
+    const std::uint64_t frames = sample.size() / 2;
+    for (std::size_t j = 0; j < n && v.position < frames; ++j, ++v.position) {
+      left[j] += sample[2 * v.position] * v.gain * level;
+      right[j] += sample[2 * v.position + 1] * v.gain * level;
+    }
+    if (v.position >= frames) v.active = false;
+  }
+}
+
+void PreviewSynth::silence() noexcept {
+  for (Voice& v : voices_) v.active = false;
+  counter_ = 0;
+}
+
+}  // namespace zephyne

@@ -1,0 +1,178 @@
+#include "zephyne/service/transcription.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "drum_takes.h"
+
+namespace zephyne {
+namespace {
+
+using onset::DrumPiece;
+using onset::DrumScore;
+using onset::DrumScoreEvent;
+
+DrumScore score_of(float tempo, std::vector<std::pair<std::uint64_t, DrumPiece>> hits,
+                   std::uint64_t duration_ms = 90) {
+  DrumScore s;
+  s.tempoBpm = tempo;
+  int n = 0;
+  for (auto [ms, piece] : hits) {
+    DrumScoreEvent e;
+    e.id = "h" + std::to_string(++n);
+    e.timestampMs = ms;
+    e.durationMs = duration_ms;
+    e.piece = piece;
+    s.events.push_back(e);
+  }
+  return s;
+}
+
+std::vector<std::uint64_t> times_of(const DrumScore& s) {
+  std::vector<std::uint64_t> t;
+  for (const DrumScoreEvent& e : s.events) t.push_back(e.timestampMs);
+  return t;
+}
+
+TEST(PhaseAlignedQuantizer, SnapsToTheHitsPhaseUnlessItIsNearAGridLine) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    DrumScore score;
+    std::uint8_t subdivisions;
+    float strength;
+    std::vector<std::uint64_t> times;
+  };
+  const Case cases[] = {
+      {"3 ms after each line: plain grid",
+       score_of(120, {{3, DrumPiece::kick}, {128, DrumPiece::snare}, {253, DrumPiece::closed_hat}}),
+       4,
+       1.0f,
+       {0, 125, 250}},
+      {"a 40 ms phase is kept",
+       score_of(120, {{40, DrumPiece::kick}, {170, DrumPiece::snare}, {285, DrumPiece::kick}}),
+       4,
+       1.0f,
+       {40, 165, 290}},
+      {"kicks and snares weigh twice",
+       score_of(120, {{30, DrumPiece::kick}, {155, DrumPiece::kick}, {60, DrumPiece::ride}}),
+       4,
+       1.0f,
+       {35, 35, 160}},
+      {"500 BPM quantizes at 320",
+       score_of(500, {{0, DrumPiece::kick}, {190, DrumPiece::kick}, {370, DrumPiece::kick}}),
+       1,
+       1.0f,
+       {0, 188, 375}},
+      {"strength 0 keeps the times",
+       score_of(120, {{3, DrumPiece::kick}, {130, DrumPiece::snare}, {40, DrumPiece::ride}}),
+       4,
+       0.0f,
+       {3, 40, 130}},
+      {"half strength moves half way to the 9 ms grid",
+       score_of(120, {{3, DrumPiece::kick}, {140, DrumPiece::snare}}),
+       4,
+       0.5f,
+       {6, 137}},
+      {"a NaN strength counts as 1",
+       score_of(120, {{3, DrumPiece::kick}, {128, DrumPiece::snare}}),
+       4,
+       nan,
+       {0, 125}},
+  };
+  for (const Case& c : cases) {
+    const auto out = quantize_phase_aligned(c.score, c.subdivisions, c.strength);
+    ASSERT_TRUE(out) << c.what;
+    EXPECT_EQ(times_of(*out), c.times) << c.what;
+  }
+  const auto fast = quantize_phase_aligned(score_of(500, {{0, DrumPiece::kick}}), 1, 1.0f);
+  EXPECT_EQ(fast->tempoBpm, 320.0f);
+}
+
+TEST(PhaseAlignedQuantizer, DurationsBecomeWholeStepsOfAtLeastOne) {
+  struct Case {
+    std::uint64_t duration;
+    float strength;
+    std::uint64_t expected;
+  };
+  const Case cases[] = {
+      {0, 1.0f, 125}, {10, 1.0f, 125}, {300, 1.0f, 250}, {0, 0.5f, 63}, {200, 0.0f, 200}};
+  for (const Case& c : cases) {
+    const auto out = quantize_phase_aligned(
+        score_of(120, {{40, DrumPiece::kick}, {165, DrumPiece::snare}}, c.duration), 4, c.strength);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->events[0].durationMs, c.expected) << c.duration << " at " << c.strength;
+  }
+}
+
+TEST(PhaseAlignedQuantizer, RefusesSubdivisionsOutsideOneToSixteen) {
+  for (std::uint8_t s : {0, 17, 255}) {
+    const auto out = quantize_phase_aligned(score_of(120, {{3, DrumPiece::kick}}), s, 1.0f);
+    ASSERT_FALSE(out) << int(s);
+    EXPECT_EQ(out.error(), "quantization subdivisions must be between 1 and 16");
+  }
+  EXPECT_TRUE(quantize_phase_aligned(score_of(120, {}), 16, 1.0f));
+}
+
+struct AnalysisRun {
+  std::expected<DrumScore, AnalysisFailure> result;
+  std::vector<float> fractions;
+};
+
+AnalysisRun transcribe(const pcm::AudioBuffer& audio, AnalysisOptions options = {},
+                       bool cancel = false) {
+  pcm::CancelToken token;
+  if (cancel) token.cancel();
+  AnalysisRun run{std::unexpected(AnalysisFailure::cancelled()), {}};
+  run.result = transcribe_drum_audio(audio, true, "Take", options, token,
+                                     [&](float f) { run.fractions.push_back(f); });
+  return run;
+}
+
+TEST(TranscribeDrumAudio, ATakeBecomesAQuantizedScore) {
+  const testing::DrumTake take = testing::make_drum_take(8);
+  AnalysisOptions options;
+  options.set_grid(QuantizeGrid::eighth);
+  options.quantizeStrength = 1.0f;
+  const AnalysisRun run =
+      transcribe(pcm::AudioBuffer(pcm::ChannelLayout::mono(), take.mono, take.rate), options);
+  ASSERT_TRUE(run.result) << run.result.error().message;
+  EXPECT_EQ(run.fractions, (std::vector<float>{0.6f, 0.84f, 1.0f}));
+  const DrumScore& s = *run.result;
+  EXPECT_EQ(s.title, "Take");
+  EXPECT_NEAR(s.tempoBpm, 120.0f, 1.0f);
+  EXPECT_EQ(s.timeSignature, (onset::TimeSignature{4, 4}));
+  EXPECT_GE(s.durationMs, 4500u);
+  ASSERT_FALSE(s.events.empty());
+  for (const DrumScoreEvent& e : s.events) {
+    const double step = 60000.0 / s.tempoBpm / 2.0;
+    const double k = std::round(static_cast<double>(e.timestampMs) / step);
+    EXPECT_LE(std::fabs(static_cast<double>(e.timestampMs) - k * step), 1.0) << e.id;
+  }
+}
+
+TEST(TranscribeDrumAudio, FailuresCarryTheirTexts) {
+  const pcm::AudioBuffer silence(pcm::ChannelLayout::mono(), std::vector<float>(44100, 0.0f),
+                                 44100);
+  const AnalysisRun quiet = transcribe(silence);
+  ASSERT_FALSE(quiet.result);
+  EXPECT_EQ(quiet.result.error().message, kNoOnsetsText);
+  EXPECT_EQ(quiet.fractions, std::vector<float>{0.6f});
+
+  const AnalysisRun no_rate =
+      transcribe(pcm::AudioBuffer(pcm::ChannelLayout::mono(), std::vector<float>(4096, 0.1f), 0));
+  ASSERT_FALSE(no_rate.result);
+  EXPECT_EQ(no_rate.result.error().message,
+            "Drum analysis failed: invalid input: sample rate must be greater than zero");
+
+  const AnalysisRun cancelled = transcribe(silence, {}, true);
+  ASSERT_FALSE(cancelled.result);
+  EXPECT_EQ(cancelled.result.error(), AnalysisFailure::cancelled());
+  EXPECT_TRUE(cancelled.fractions.empty());
+}
+
+}  // namespace
+}  // namespace zephyne

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace score_pdf {
 namespace {
@@ -337,6 +338,24 @@ std::expected<std::vector<std::uint8_t>, std::string> append_xref_stream(
   body.bytes += std::to_string(xref_offset);
   body.bytes += "\n%%EOF";
   return std::vector<std::uint8_t>(body.bytes.begin(), body.bytes.end());
+}
+
+void append_xref_table(std::string& out, std::span<const std::uint64_t> offsets,
+                       std::uint32_t root, std::uint32_t info) {
+  const std::uint64_t xref_offset = out.size();
+  const auto entry = [&](std::uint64_t offset, std::string_view tail) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010llu ", static_cast<unsigned long long>(offset));
+    out += line;
+    out += tail;
+  };
+  out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n";
+  entry(0, "65535 f\r\n");
+  for (std::uint64_t offset : offsets) entry(offset, "00000 n\r\n");
+  out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root " +
+         std::to_string(root) + " 0 R";
+  if (info != 0) out += " /Info " + std::to_string(info) + " 0 R";
+  out += " >>\nstartxref\n" + std::to_string(xref_offset) + "\n%%EOF\n";
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> PdfObjects::serialise(

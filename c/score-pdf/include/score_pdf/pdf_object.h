@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -89,6 +90,12 @@ struct PdfBody {
 // Fails when an offset does not fit four bytes.
 std::expected<std::vector<std::uint8_t>, std::string> append_xref_stream(
     PdfBody body, const PdfObject::Entries& trailer);
+
+// Ends `out` (a file written by write_objects, whose objects lie at `offsets`) with a
+// classic cross-reference table, a trailer with Size, Root and (when `info` is not 0)
+// Info, startxref and %%EOF.
+void append_xref_table(std::string& out, std::span<const std::uint64_t> offsets,
+                       std::uint32_t root, std::uint32_t info);
 
 // The indirect objects of one file, numbered from 1.
 class PdfObjects {

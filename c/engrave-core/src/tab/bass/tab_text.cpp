@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "base/read_file.h"
 #include "base/utf8.h"
 
 namespace engrave::tab {
@@ -39,13 +38,15 @@ std::u32string characters(std::string_view text) {
   return base::decode_utf8(base::utf8_lossy(text)).value_or(std::u32string());
 }
 
+// Larger than any system CJK font collection (Zen Hei is about 17 MB).
+constexpr std::uint64_t kMaxFontBytes = 256ull << 20;
+
 std::optional<std::vector<std::uint8_t>> read_all(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  auto bytes = base::read_regular_file_bytes(path, kMaxFontBytes);
+  if (!bytes) return std::nullopt;
+  std::vector<std::uint8_t> out(bytes->size());
+  if (!out.empty()) std::memcpy(out.data(), bytes->data(), out.size());
+  return out;
 }
 
 int face_count(std::span<const std::uint8_t> bytes) {

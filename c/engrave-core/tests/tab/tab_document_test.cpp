@@ -101,6 +101,14 @@ TEST(TabConversion, ChordsArePlacedButNeverAddBars) {
   EXPECT_NEAR(doc.bars[0].chords[1].offset, 3.8f, 1e-5);
 }
 
+TEST(TabConversion, ACorruptStartSharesTheLastOfTenThousandBars) {
+  const TabDocument doc = convert_tab_document(
+      {{{0, 500, 1}, {std::numeric_limits<std::uint64_t>::max(), 500, 2}}}, request_at(120.0f));
+  ASSERT_EQ(doc.bars.size(), 10'000u);
+  ASSERT_EQ(doc.bars.back().notes.size(), 1u);
+  EXPECT_EQ(doc.bars.back().notes[0].fret, 2);
+}
+
 TEST(TabConversion, GridStepIsClampedWhenSnapping) {
   struct Case {
     bool snap;

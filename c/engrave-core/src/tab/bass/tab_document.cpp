@@ -100,8 +100,9 @@ TabDocument convert_tab_document(const std::vector<std::vector<TabNote>>& string
     bar_count = std::max({bar_count, std::max(std::floor(start / bar_beats), 0.0) + 1,
                           std::max(std::ceil((start + d) / bar_beats), 0.0)});
   }
-  // Past any real session; keeps a corrupt start from asking for billions of bars.
-  constexpr double kMaxBars = 1e6;
+  // Ten thousand bars are hours of music at any tempo; a corrupt start would otherwise
+  // ask for billions of them. Later notes then share the last bar.
+  constexpr double kMaxBars = 10'000;
   const auto bars = static_cast<std::size_t>(std::min(bar_count, kMaxBars));
   doc.bars.resize(bars);
   for (std::size_t b = 0; b < bars; ++b) doc.bars[b].number = static_cast<std::uint32_t>(b + 1);

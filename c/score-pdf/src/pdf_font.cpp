@@ -277,8 +277,7 @@ std::optional<PdfFont> PdfFont::load(std::span<const std::uint8_t> bytes, int fa
   return font;
 }
 
-std::optional<FaceCoverage> PdfFont::coverage(std::span<const std::uint8_t> bytes,
-                                              int face_index,
+std::optional<FaceCoverage> PdfFont::coverage(std::span<const std::uint8_t> bytes, int face_index,
                                               std::span<const char32_t> wanted) {
   if (bytes.empty()) return std::nullopt;
   FreeTypeFace ft(bytes, face_index);

@@ -340,8 +340,8 @@ std::expected<std::vector<std::uint8_t>, std::string> append_xref_stream(
   return std::vector<std::uint8_t>(body.bytes.begin(), body.bytes.end());
 }
 
-void append_xref_table(std::string& out, std::span<const std::uint64_t> offsets,
-                       std::uint32_t root, std::uint32_t info) {
+void append_xref_table(std::string& out, std::span<const std::uint64_t> offsets, std::uint32_t root,
+                       std::uint32_t info) {
   const std::uint64_t xref_offset = out.size();
   const auto entry = [&](std::uint64_t offset, std::string_view tail) {
     char line[32];

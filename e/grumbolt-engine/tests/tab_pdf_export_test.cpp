@@ -20,10 +20,10 @@ TEST(TabExportRequest, TuningLabels) {
     tab::TabTuning tuning;
   };
   const Case cases[] = {
-      {" Drop_D ", tab::TabTuning::drop_d()},     {"drop d", tab::TabTuning::drop_d()},
-      {"STANDARD-5", tab::TabTuning::standard5()}, {"standard_5", tab::TabTuning::standard5()},
-      {"standard-4", tab::TabTuning::standard4()}, {"standard", tab::TabTuning::standard4()},
-      {"5string", tab::TabTuning::standard4()},    {"", tab::TabTuning::standard4()},
+      {" Drop_D ", tab::TabTuning::drop_d()},           {"drop d", tab::TabTuning::drop_d()},
+      {"STANDARD-5", tab::TabTuning::standard5()},      {"standard_5", tab::TabTuning::standard5()},
+      {"standard-4", tab::TabTuning::standard4()},      {"standard", tab::TabTuning::standard4()},
+      {"5string", tab::TabTuning::standard4()},         {"", tab::TabTuning::standard4()},
       {"\u3000drop-d\u00A0", tab::TabTuning::drop_d()},
   };
   for (const Case& c : cases) EXPECT_EQ(tab_tuning_for_label(c.label), c.tuning) << c.label;
@@ -35,7 +35,7 @@ TEST(TabExportRequest, KeyText) {
     std::optional<std::string> text;
   };
   const Case cases[] = {
-      {KeySignature{"E", "Minor"}, "E minor"}, {KeySignature{" Bb ", " major "}, "Bb major"},
+      {KeySignature{"E", "Minor"}, "E minor"},     {KeySignature{" Bb ", " major "}, "Bb major"},
       {KeySignature{"E", "dorian"}, std::nullopt}, {KeySignature{"E", "unknown"}, std::nullopt},
       {KeySignature{"  ", "major"}, std::nullopt}, {std::nullopt, std::nullopt},
   };

@@ -14,9 +14,9 @@ TEST(TabTimeSignature, ReadsTwoClampedPieces) {
     int beats, unit;
   };
   const Case cases[] = {
-      {"3/4", 3, 4},   {"7/8", 7, 8},     {"0/4", 1, 4},  {"20/4", 16, 4}, {" 6 / 8 ", 6, 8},
-      {"4/4/4", 4, 4}, {"4", 4, 4},       {"", 4, 4},     {"x/8", 4, 8},   {"+3/4", 3, 4},
-      {"-3/4", 4, 4},  {"300/4", 4, 4},   {"+/4", 4, 4},  {"3/", 3, 4},
+      {"3/4", 3, 4},   {"7/8", 7, 8},   {"0/4", 1, 4}, {"20/4", 16, 4}, {" 6 / 8 ", 6, 8},
+      {"4/4/4", 4, 4}, {"4", 4, 4},     {"", 4, 4},    {"x/8", 4, 8},   {"+3/4", 3, 4},
+      {"-3/4", 4, 4},  {"300/4", 4, 4}, {"+/4", 4, 4}, {"3/", 3, 4},
   };
   for (const Case& c : cases) {
     const auto [beats, unit] = parse_time_signature(c.text);
@@ -36,9 +36,14 @@ TEST(TabConversion, TempoIsSettledAndClamped) {
     std::optional<float> tempo;
     float expected;
   };
-  const Case cases[] = {{std::nullopt, 120}, {0.0f, 120},  {-90.0f, 120},
-                        {std::nanf(""), 120}, {std::numeric_limits<float>::infinity(), 120},
-                        {10.0f, 20},         {500.0f, 300}, {96.0f, 96}};
+  const Case cases[] = {{std::nullopt, 120},
+                        {0.0f, 120},
+                        {-90.0f, 120},
+                        {std::nanf(""), 120},
+                        {std::numeric_limits<float>::infinity(), 120},
+                        {10.0f, 20},
+                        {500.0f, 300},
+                        {96.0f, 96}};
   for (const Case& c : cases) {
     const TabDocument doc = convert_tab_document({}, request_at(c.tempo));
     ASSERT_TRUE(doc.tempo);

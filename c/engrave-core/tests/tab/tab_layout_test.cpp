@@ -31,10 +31,8 @@ TEST(TabRows, DenseRhythmsGetFewerBarsPerRow) {
     std::vector<std::size_t> rows;
   };
   const Case cases[] = {
-      {"quarters", 8, 1.0f, {5, 3}},
-      {"eighths", 8, 0.5f, {3, 3, 2}},
-      {"sixteenths", 5, 0.25f, {2, 2, 1}},
-      {"whole notes", 11, 4.0f, {5, 5, 1}},
+      {"quarters", 8, 1.0f, {5, 3}},       {"eighths", 8, 0.5f, {3, 3, 2}},
+      {"sixteenths", 5, 0.25f, {2, 2, 1}}, {"whole notes", 11, 4.0f, {5, 5, 1}},
       {"four quarter bars", 4, 1.0f, {4}},
   };
   for (const Case& c : cases)
@@ -81,7 +79,8 @@ TEST(TabPages, HeaderDrawsTitleInfoAndRule) {
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].font, "F2");
   EXPECT_EQ(texts[0].y, 774.0f);
-  EXPECT_EQ(texts[1].bytes, "Tuning E A D G   \xB7   Tempo 120 BPM   \xB7   4/4   \xB7   Key E minor");
+  EXPECT_EQ(texts[1].bytes,
+            "Tuning E A D G   \xB7   Tempo 120 BPM   \xB7   4/4   \xB7   Key E minor");
   EXPECT_EQ(texts[1].y, 759.0f);
   const auto rule = lines_of(renderer.pages()[0]);
   ASSERT_EQ(rule.size(), 1u);
@@ -106,8 +105,8 @@ TEST(TabPages, FretTextsStayInsideTheirBar) {
     float x;
   };
   // The second of two bars: x0 = 297.5, W = 247.5, x(p) = 305.5 + p / 4 × 231.5.
-  const Case cases[] = {{124, 0.0f, 299.0f}, {12, 0.0f, 300.1f}, {124, 4.0f, 527.3f},
-                        {7, 4.0f, 534.3f}};
+  const Case cases[] = {
+      {124, 0.0f, 299.0f}, {12, 0.0f, 300.1f}, {124, 4.0f, 527.3f}, {7, 4.0f, 534.3f}};
   for (const Case& c : cases) {
     TabDocument doc = steady(2, 4.0f);
     doc.bars[0].notes.clear();

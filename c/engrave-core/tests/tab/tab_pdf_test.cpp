@@ -92,8 +92,7 @@ TEST(TabInfo, ItemsJoinedByMiddleDots) {
   doc.tempo = 87.6f;
   doc.beats_per_bar = 7;
   doc.beat_unit = 8;
-  EXPECT_EQ(tab_info_line(doc),
-            "Tuning B E A D G   \u00B7   Tempo 88 BPM   \u00B7   7/8");
+  EXPECT_EQ(tab_info_line(doc), "Tuning B E A D G   \u00B7   Tempo 88 BPM   \u00B7   7/8");
   doc.tempo.reset();
   doc.key_text = "F# minor";
   EXPECT_EQ(tab_info_line(doc), "Tuning B E A D G   \u00B7   7/8   \u00B7   Key F# minor");
@@ -241,7 +240,9 @@ TEST(FallbackFont, WithoutAFontOtherTextPrintsQuestionMarks) {
   ASSERT_TRUE(pdf);
   const std::string s = text_of(*pdf);
   EXPECT_NE(s.find("/F2 18 Tf\n50 774 Td\n(\?\?) Tj"), std::string::npos);
-  EXPECT_NE(s.find("(\x93" "Am\x94) Tj"), std::string::npos);
+  EXPECT_NE(s.find("(\x93"
+                   "Am\x94) Tj"),
+            std::string::npos);
   EXPECT_EQ(s.find("/F5"), std::string::npos);
 }
 

@@ -44,8 +44,7 @@ struct PdfFont {
 
   // The characters of `wanted` that the face at face_index has glyphs for; nothing when
   // the face cannot be opened or has neither outline table.
-  static std::optional<FaceCoverage> coverage(std::span<const std::uint8_t> bytes,
-                                              int face_index,
+  static std::optional<FaceCoverage> coverage(std::span<const std::uint8_t> bytes, int face_index,
                                               std::span<const char32_t> wanted);
 
   // The Identity-H codes of a UTF-8 text: two bytes per character, high byte first;

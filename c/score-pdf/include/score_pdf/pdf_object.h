@@ -94,8 +94,8 @@ std::expected<std::vector<std::uint8_t>, std::string> append_xref_stream(
 // Ends `out` (a file written by write_objects, whose objects lie at `offsets`) with a
 // classic cross-reference table, a trailer with Size, Root and (when `info` is not 0)
 // Info, startxref and %%EOF.
-void append_xref_table(std::string& out, std::span<const std::uint64_t> offsets,
-                       std::uint32_t root, std::uint32_t info);
+void append_xref_table(std::string& out, std::span<const std::uint64_t> offsets, std::uint32_t root,
+                       std::uint32_t info);
 
 // The indirect objects of one file, numbered from 1.
 class PdfObjects {

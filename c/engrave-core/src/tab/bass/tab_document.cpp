@@ -24,28 +24,45 @@ std::uint8_t read_piece(std::string_view piece) noexcept {
 }
 
 // Rounded to the nearest integer, halves away from zero.
-double nearest(double x) noexcept { return std::round(x); }
+double nearest(double x) noexcept {
+  return std::round(x);
+}
 
 }  // namespace
 
 std::string_view technique_mark(TabTechnique technique) noexcept {
   switch (technique) {
-    case TabTechnique::HammerOn: return "h";
-    case TabTechnique::PullOff: return "p";
-    case TabTechnique::SlideUp: return "/";
-    case TabTechnique::SlideDown: return "\\";
-    case TabTechnique::Ghost: return "x";
-    case TabTechnique::PalmMute: return "PM";
-    case TabTechnique::Slap: return "S";
-    case TabTechnique::Pop: return "P";
-    case TabTechnique::None: break;
+    case TabTechnique::HammerOn:
+      return "h";
+    case TabTechnique::PullOff:
+      return "p";
+    case TabTechnique::SlideUp:
+      return "/";
+    case TabTechnique::SlideDown:
+      return "\\";
+    case TabTechnique::Ghost:
+      return "x";
+    case TabTechnique::PalmMute:
+      return "PM";
+    case TabTechnique::Slap:
+      return "S";
+    case TabTechnique::Pop:
+      return "P";
+    case TabTechnique::None:
+      break;
   }
   return {};
 }
 
-TabTuning TabTuning::standard4() { return {{{4, 1}, {9, 1}, {2, 2}, {7, 2}}}; }
-TabTuning TabTuning::drop_d() { return {{{2, 1}, {9, 1}, {2, 2}, {7, 2}}}; }
-TabTuning TabTuning::standard5() { return {{{11, 0}, {4, 1}, {9, 1}, {2, 2}, {7, 2}}}; }
+TabTuning TabTuning::standard4() {
+  return {{{4, 1}, {9, 1}, {2, 2}, {7, 2}}};
+}
+TabTuning TabTuning::drop_d() {
+  return {{{2, 1}, {9, 1}, {2, 2}, {7, 2}}};
+}
+TabTuning TabTuning::standard5() {
+  return {{{11, 0}, {4, 1}, {9, 1}, {2, 2}, {7, 2}}};
+}
 
 std::pair<std::uint8_t, std::uint8_t> parse_time_signature(std::string_view text) noexcept {
   const std::size_t slash = text.find('/');

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "base/saturate.h"
 #include "base/utf8.h"
 #include "engrave/tab/bass/tab_text.h"
 
@@ -22,7 +23,9 @@ constexpr float kTimeSignatureLead = 12;
 constexpr std::string_view kStepNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",
                                              "F#", "G",  "G#", "A",  "A#", "B"};
 
-std::string_view step_name(std::uint8_t step) { return kStepNames[step % 12]; }
+std::string_view step_name(std::uint8_t step) {
+  return kStepNames[step % 12];
+}
 
 float beats_for_spacing(const TabDocument& doc) {
   return std::max(static_cast<float>(doc.beats_per_bar), 1.0f);
@@ -32,7 +35,9 @@ PdfOperation op(std::string_view name, std::vector<PdfObject> operands = {}) {
   return {std::string(name), std::move(operands)};
 }
 
-PdfObject real(float v) { return PdfObject::real(v); }
+PdfObject real(float v) {
+  return PdfObject::real(v);
+}
 
 }  // namespace
 
@@ -68,9 +73,9 @@ void push_text_ops(const score_pdf::PdfFont* fallback, TabPage& page, std::strin
   if (encoded.fallback) {
     page.push_back(op("Tj", {PdfObject::hex_string(std::move(encoded.bytes))}));
   } else {
-    page.push_back(op("Tj", {PdfObject::literal_string(std::string_view(
-                                reinterpret_cast<const char*>(encoded.bytes.data()),
-                                encoded.bytes.size()))}));
+    page.push_back(
+        op("Tj", {PdfObject::literal_string(std::string_view(
+                     reinterpret_cast<const char*>(encoded.bytes.data()), encoded.bytes.size()))}));
   }
   page.push_back(op("ET"));
 }
@@ -190,16 +195,20 @@ void TabRenderer::draw_bar(const TabMeasure& bar, float x0, float width, float y
   const float b = beats_for_spacing(document_);
   const float h = static_cast<float>(strings_ - 1) * kStringGap;
   const float ybot = ytop - h;
-  const auto x_of = [&](float p) { return x0 + 8 + lead + p / b * std::max(width - 16 - lead, 1.0f); };
+  const auto x_of = [&](float p) {
+    return x0 + 8 + lead + p / b * std::max(width - 16 - lead, 1.0f);
+  };
 
   float chord_y = ytop + 4;
   if (bar.label) {
     draw_text(*bar.label, x0, ytop + 4, "F2", 9.5f, 0);
     chord_y = ytop + 16;
   }
-  for (const MeasureChord& c : bar.chords) draw_text(c.name, x_of(c.offset), chord_y, "F2", 8.5f, 0);
+  for (const MeasureChord& c : bar.chords)
+    draw_text(c.name, x_of(c.offset), chord_y, "F2", 8.5f, 0);
   if (first_bar) {
-    draw_text(std::to_string(document_.beats_per_bar), x0 + 4, ytop - 0.25f * h - 5.5f, "F2", 13, 0);
+    draw_text(std::to_string(document_.beats_per_bar), x0 + 4, ytop - 0.25f * h - 5.5f, "F2", 13,
+              0);
     draw_text(std::to_string(document_.beat_unit), x0 + 4, ytop - 0.75f * h - 5.5f, "F2", 13, 0);
   }
   stroke_line(x0, ytop + 0.5f, x0, ybot - 0.5f, 0.3f, 0.6f);
@@ -212,7 +221,8 @@ void TabRenderer::draw_bar(const TabMeasure& bar, float x0, float width, float y
     const std::string fret = std::to_string(n.fret);
     const float tw = static_cast<float>(fret.size()) * 5.4f;
     const float low = x0 + 1.5f;
-    const float tx = std::clamp(x_of(n.offset) - tw / 2, low, std::max(low, x0 + width - tw - 1.5f));
+    const float tx =
+        std::clamp(x_of(n.offset) - tw / 2, low, std::max(low, x0 + width - tw - 1.5f));
     TabPage& page = pages_.back();
     page.push_back(op("q"));
     page.push_back(op("rg", {real(1), real(1), real(1)}));
@@ -229,19 +239,16 @@ void TabRenderer::draw_bar(const TabMeasure& bar, float x0, float width, float y
 void TabRenderer::draw_rhythm(const TabMeasure& bar, float x0, float width, float lead,
                               float ybot) {
   const float b = beats_for_spacing(document_);
-  const auto x_of = [&](float p) { return x0 + 8 + lead + p / b * std::max(width - 16 - lead, 1.0f); };
+  const auto x_of = [&](float p) {
+    return x0 + 8 + lead + p / b * std::max(width - 16 - lead, 1.0f);
+  };
   struct Onset {
     float offset, duration;
   };
   std::map<std::int32_t, Onset> onsets;
   for (const MeasureNote& n : bar.notes) {
     if (n.line == 0 || n.line > strings_) continue;
-    const double scaled = std::round(static_cast<double>(n.offset) * 128);
-    const std::int32_t key =
-        std::isnan(scaled) ? 0
-                           : static_cast<std::int32_t>(std::clamp(
-                                 scaled, double(std::numeric_limits<std::int32_t>::min()),
-                                 double(std::numeric_limits<std::int32_t>::max())));
+    const auto key = base::saturating_round<std::int32_t>(static_cast<double>(n.offset) * 128);
     const auto [it, added] = onsets.try_emplace(key, Onset{n.offset, n.duration});
     if (!added) it->second.duration = std::min(it->second.duration, n.duration);
   }
@@ -253,9 +260,9 @@ void TabRenderer::draw_rhythm(const TabMeasure& bar, float x0, float width, floa
   std::vector<Event> events;
   for (const auto& [key, o] : onsets) {
     const float d = o.duration;
-    const Value v = d >= 4   ? Value::Whole
-                    : d >= 2 ? Value::Half
-                    : d >= 1 ? Value::Quarter
+    const Value v = d >= 4      ? Value::Whole
+                    : d >= 2    ? Value::Half
+                    : d >= 1    ? Value::Quarter
                     : d >= 0.5f ? Value::Eighth
                                 : Value::Sixteenth;
     events.push_back({x_of(o.offset), o.offset, v});
@@ -275,8 +282,7 @@ void TabRenderer::draw_rhythm(const TabMeasure& bar, float x0, float width, floa
       continue;
     }
     std::size_t end = i + 1;
-    while (end < events.size() && beamed(events[end]) &&
-           beat_of(events[end]) == beat_of(events[i]))
+    while (end < events.size() && beamed(events[end]) && beat_of(events[end]) == beat_of(events[i]))
       ++end;
     const std::span<const Event> group(events.data() + i, end - i);
     if (group.size() == 1) {
@@ -307,17 +313,19 @@ std::expected<std::vector<std::uint8_t>, std::string> build_tab_pdf(TabRenderer&
   const std::size_t page_count = pages.size();
   for (std::size_t i = 0; i < page_count; ++i) {
     if (doc.credit) push_text_ops(fallback, pages[i], *doc.credit, 50, 26, "F1", 8, 0.45f);
-    const std::string label =
-        "Page " + std::to_string(i + 1) + " / " + std::to_string(page_count);
-    const float w = fallback_text_width(fallback, label, 8).value_or(8 * helvetica_text_width(label));
+    const std::string label = "Page " + std::to_string(i + 1) + " / " + std::to_string(page_count);
+    const float w =
+        fallback_text_width(fallback, label, 8).value_or(8 * helvetica_text_width(label));
     push_text_ops(fallback, pages[i], label, kRight - w, 26, "F1", 8, 0.45f);
   }
 
   score_pdf::PdfObjects objects;
   const score_pdf::PdfRef tree = objects.reserve();
   PdfObject::Entries fonts;
-  for (const auto& [resource, base] : {std::pair{"F1", "Helvetica"}, {"F2", "Helvetica-Bold"},
-                                       {"F3", "Courier"}, {"F4", "Courier-Bold"}}) {
+  for (const auto& [resource, base] : {std::pair{"F1", "Helvetica"},
+                                       {"F2", "Helvetica-Bold"},
+                                       {"F3", "Courier"},
+                                       {"F4", "Courier-Bold"}}) {
     const score_pdf::PdfRef ref = objects.add(PdfObject::dictionary({
         {"Type", PdfObject::name("Font")},
         {"Subtype", PdfObject::name("Type1")},
@@ -341,8 +349,8 @@ std::expected<std::vector<std::uint8_t>, std::string> build_tab_pdf(TabRenderer&
     kids.push_back(PdfObject::reference(objects.add(PdfObject::dictionary({
         {"Type", PdfObject::name("Page")},
         {"Parent", PdfObject::reference(tree)},
-        {"MediaBox", PdfObject::array({PdfObject::integer(0), PdfObject::integer(0),
-                                       real(595), real(842)})},
+        {"MediaBox",
+         PdfObject::array({PdfObject::integer(0), PdfObject::integer(0), real(595), real(842)})},
         {"Resources", PdfObject::reference(resources)},
         {"Contents", PdfObject::reference(content)},
     }))));

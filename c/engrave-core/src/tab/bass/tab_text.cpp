@@ -11,26 +11,35 @@ namespace engrave::tab {
 namespace {
 
 constexpr std::array<std::uint16_t, 95> kHelvetica{
-    278, 278, 355, 556, 556, 889, 667, 222, 333, 333, 389, 584, 278, 333,  278, 278,  // 32
-    556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584,  584, 556,  // 48
+    278,  278, 355, 556, 556, 889, 667, 222, 333, 333, 389, 584, 278, 333, 278, 278,  // 32
+    556,  556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,  // 48
     1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,  // 64
-    667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278,  469, 556,  // 80
-    333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833,  556, 556,  // 96
-    556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334,  584};      // 112
+    667,  778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,  // 80
+    333,  556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,  // 96
+    556,  556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};      // 112
 
 // The WinAnsi code of a character, or nothing.
 std::optional<std::uint8_t> winansi_code(char32_t c) {
   if (c < 0x7F || (c >= 0xA0 && c <= 0xFF)) return static_cast<std::uint8_t>(c);
   switch (c) {
-    case 0x2013: return 0x96;
-    case 0x2014: return 0x97;
-    case 0x2018: return 0x91;
-    case 0x2019: return 0x92;
-    case 0x201C: return 0x93;
-    case 0x201D: return 0x94;
-    case 0x2022: return 0x95;
-    case 0x2026: return 0x85;
-    default: return std::nullopt;
+    case 0x2013:
+      return 0x96;
+    case 0x2014:
+      return 0x97;
+    case 0x2018:
+      return 0x91;
+    case 0x2019:
+      return 0x92;
+    case 0x201C:
+      return 0x93;
+    case 0x201D:
+      return 0x94;
+    case 0x2022:
+      return 0x95;
+    case 0x2026:
+      return 0x85;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -76,8 +85,10 @@ float helvetica_text_width(std::string_view text) {
   float width = 0;
   for (char32_t c : characters(text)) {
     std::uint16_t w = 556;
-    if (c >= 32 && c <= 126) w = kHelvetica[c - 32];
-    else if (c == 183) w = 278;
+    if (c >= 32 && c <= 126)
+      w = kHelvetica[c - 32];
+    else if (c == 183)
+      w = 278;
     width += static_cast<float>(w) / 1000.0f;
   }
   return width;
@@ -174,8 +185,8 @@ EncodedText encode_pdf_text(const score_pdf::PdfFont* fallback, std::string_view
   return out;
 }
 
-std::optional<float> fallback_text_width(const score_pdf::PdfFont* fallback,
-                                         std::string_view text, float size) {
+std::optional<float> fallback_text_width(const score_pdf::PdfFont* fallback, std::string_view text,
+                                         float size) {
   if (!fallback || is_winansi_text(text)) return std::nullopt;
   return size * fallback->text_width(text);
 }

@@ -20,12 +20,18 @@ std::uint64_t seconds_to_ms(double seconds) noexcept {
 
 tab::TabTechnique tab_technique(NoteTechnique technique) noexcept {
   switch (technique) {
-    case NoteTechnique::Ghost: return tab::TabTechnique::Ghost;
-    case NoteTechnique::HammerOn: return tab::TabTechnique::HammerOn;
-    case NoteTechnique::PullOff: return tab::TabTechnique::PullOff;
-    case NoteTechnique::Slide: return tab::TabTechnique::SlideUp;
-    case NoteTechnique::Slap: return tab::TabTechnique::Slap;
-    case NoteTechnique::Normal: break;
+    case NoteTechnique::Ghost:
+      return tab::TabTechnique::Ghost;
+    case NoteTechnique::HammerOn:
+      return tab::TabTechnique::HammerOn;
+    case NoteTechnique::PullOff:
+      return tab::TabTechnique::PullOff;
+    case NoteTechnique::Slide:
+      return tab::TabTechnique::SlideUp;
+    case NoteTechnique::Slap:
+      return tab::TabTechnique::Slap;
+    case NoteTechnique::Normal:
+      break;
   }
   return tab::TabTechnique::None;
 }
@@ -71,10 +77,14 @@ std::optional<std::string> tab_key_text(const std::optional<KeySignature>& key) 
 
 float tab_grid_step(BassGrid grid) noexcept {
   switch (grid) {
-    case BassGrid::Quarter: return 1.0f;
-    case BassGrid::Eighth: return 0.5f;
-    case BassGrid::Sixteenth: return 0.25f;
-    case BassGrid::ThirtySecond: return 0.125f;
+    case BassGrid::Quarter:
+      return 1.0f;
+    case BassGrid::Eighth:
+      return 0.5f;
+    case BassGrid::Sixteenth:
+      return 0.25f;
+    case BassGrid::ThirtySecond:
+      return 0.125f;
   }
   return 0.25f;
 }
@@ -110,11 +120,11 @@ TabExport build_tab_export(const BassExportDocument& document, BassGrid grid) {
       tab::TabTechnique technique = tab::TabTechnique::None;
       if (event.kind == 1 && bass && event.index < bass->notes.size()) {
         const auto& text = bass->notes[event.index].technique;
-        technique = tab_technique(parse_technique_text(
-            text ? std::optional<std::string_view>(*text) : std::nullopt));
+        technique = tab_technique(
+            parse_technique_text(text ? std::optional<std::string_view>(*text) : std::nullopt));
       }
-      notes.push_back({seconds_to_ms(event.start_s), seconds_to_ms(event.duration_s), event.fret,
-                       technique});
+      notes.push_back(
+          {seconds_to_ms(event.start_s), seconds_to_ms(event.duration_s), event.fret, technique});
     }
   }
   return out;
@@ -124,8 +134,7 @@ std::expected<void, std::string> export_tab_pdf(const BassExportDocument& docume
                                                 const std::filesystem::path& destination,
                                                 BassGrid grid) {
   const TabExport input = build_tab_export(document, grid);
-  const auto bytes =
-      tab::render_tab_pdf(tab::convert_tab_document(input.strings, input.request));
+  const auto bytes = tab::render_tab_pdf(tab::convert_tab_document(input.strings, input.request));
   if (!bytes) return std::unexpected(std::string(kTabPdfRenderError));
   return publish(destination, *bytes);
 }

@@ -69,8 +69,8 @@ struct TabEngraveRequest {
 };
 
 struct MeasureNote {
-  float offset = 0;    // beats from the bar start
-  float duration = 0;  // beats
+  float offset = 0;       // beats from the bar start
+  float duration = 0;     // beats
   std::uint8_t line = 1;  // 1 = bottom staff line
   std::uint8_t fret = 0;
   TabTechnique technique = TabTechnique::None;

@@ -73,8 +73,7 @@ std::expected<std::vector<std::uint8_t>, std::string> build_tab_pdf(TabRenderer&
 // when some text needs one; nothing for a tuning without strings or a writer error.
 // [any thread, blocking I/O for the font search]
 std::optional<std::vector<std::uint8_t>> render_tab_pdf(
-    const TabDocument& document,
-    std::span<const std::filesystem::path> font_paths);
+    const TabDocument& document, std::span<const std::filesystem::path> font_paths);
 std::optional<std::vector<std::uint8_t>> render_tab_pdf(const TabDocument& document);
 
 }  // namespace engrave::tab

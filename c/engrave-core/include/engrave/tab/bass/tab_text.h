@@ -49,7 +49,7 @@ struct EncodedText {
 EncodedText encode_pdf_text(const score_pdf::PdfFont* fallback, std::string_view text);
 // The width in points of a text written with the fallback font; nothing when it is
 // written in a Type 1 font.
-std::optional<float> fallback_text_width(const score_pdf::PdfFont* fallback,
-                                         std::string_view text, float size);
+std::optional<float> fallback_text_width(const score_pdf::PdfFont* fallback, std::string_view text,
+                                         float size);
 
 }  // namespace engrave::tab

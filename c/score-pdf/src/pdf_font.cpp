@@ -277,6 +277,20 @@ std::optional<PdfFont> PdfFont::load(std::span<const std::uint8_t> bytes, int fa
   return font;
 }
 
+std::optional<FaceCoverage> PdfFont::coverage(std::span<const std::uint8_t> bytes, int face_index,
+                                              std::span<const char32_t> wanted) {
+  if (bytes.empty()) return std::nullopt;
+  FreeTypeFace ft(bytes, face_index);
+  if (!ft.face) return std::nullopt;
+  const bool has_glyf = ft.has_table(TTAG_glyf);
+  if (!has_glyf && !ft.has_table(TTAG_CFF)) return std::nullopt;
+  FaceCoverage result;
+  result.is_cff = !has_glyf;
+  for (char32_t c : wanted)
+    if (ft.glyph_of(c) != 0) result.covered.push_back(c);
+  return result;
+}
+
 std::optional<std::vector<std::uint8_t>> PdfFont::encode(std::string_view text) const {
   const auto chars = base::decode_utf8(text);
   if (!chars) return std::nullopt;

@@ -22,6 +22,12 @@ struct PdfGlyph {
   bool operator==(const PdfGlyph&) const = default;
 };
 
+// Which characters one face of a font file maps to a glyph.
+struct FaceCoverage {
+  std::vector<char32_t> covered;  // in the order asked
+  bool is_cff = false;            // CFF outlines rather than TrueType
+};
+
 struct PdfFont {
   std::vector<std::uint8_t> program;  // bare "CFF " table, or the TrueType file
   std::string base_name;              // "ABCDEF+PostScriptName"
@@ -35,6 +41,11 @@ struct PdfFont {
   // nothing when the face is unusable or lacks a glyph for one of them.
   static std::optional<PdfFont> load(std::span<const std::uint8_t> bytes, int face_index,
                                      const std::vector<char32_t>& required);
+
+  // The characters of `wanted` that the face at face_index has glyphs for; nothing when
+  // the face cannot be opened or has neither outline table.
+  static std::optional<FaceCoverage> coverage(std::span<const std::uint8_t> bytes, int face_index,
+                                              std::span<const char32_t> wanted);
 
   // The Identity-H codes of a UTF-8 text: two bytes per character, high byte first;
   // nothing when the text is not UTF-8 or holds a character outside the font.

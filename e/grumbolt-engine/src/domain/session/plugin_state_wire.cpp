@@ -165,9 +165,11 @@ float finite_or(float v, float fallback) noexcept {
   return std::isfinite(v) ? v : fallback;
 }
 
+}  // namespace
+
 // Unicode white space as UTF-8: the ASCII ones, U+0085, U+00A0, U+1680, U+2000..U+200A,
 // U+2028, U+2029, U+202F, U+205F and U+3000.
-std::size_t space_length_at(std::string_view s, std::size_t i) noexcept {
+static std::size_t space_length_at(std::string_view s, std::size_t i) noexcept {
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
   const std::size_t left = s.size() - i;
   if (base::trim_ascii_space(s.substr(i, 1)).empty()) return 1;
@@ -199,8 +201,6 @@ std::string_view trim_unicode_space(std::string_view s) noexcept {
   }
   return s;
 }
-
-}  // namespace
 
 std::string write_plugin_state_json(const PluginStateWire& state) {
   PluginStateWire w = state;

@@ -133,7 +133,7 @@ TEST(BassMidi, SamePitchOverlapsAreCut) {
   }
 }
 
-// Outside readers: mido reads the layout back and fluidsynth renders sound.
+// Outside readers: mido and midicsv read the layout back and fluidsynth renders sound.
 TEST(BassMidi, StandardToolsReadTheFile) {
   testing_support::TempDir dir;
   const fs::path file = dir / "line.mid";
@@ -159,6 +159,11 @@ TEST(BassMidi, StandardToolsReadTheFile) {
       "marker  Em   \n"
       "marker  C   \n"
       "program_change    33 0\n");
+
+  const std::string csv =
+      testing_support::checked_output("midicsv " + testing_support::shell_quoted(file));
+  EXPECT_NE(csv.find("0, 0, Header, 1, 2, 480\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(", Program_c, 0, 33\n"), std::string::npos) << csv;
 
   const fs::path wav = dir / "line.wav";
   testing_support::checked_output("fluidsynth -ni -q -F " + testing_support::shell_quoted(wav) +

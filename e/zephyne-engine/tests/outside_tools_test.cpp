@@ -144,6 +144,13 @@ TEST(OutsideTools, TheMidiExportPlaysInMidoAndFluidsynth) {
       checked_output("/usr/bin/python3 " + shell_quoted(dir / "read.py") + " " + shell_quoted(mid)),
       "1 480 2\n[9]\n16 16\n");
 
+  // midicsv prints the header record and every note event with its channel.
+  const std::string csv = checked_output("midicsv " + shell_quoted(mid));
+  EXPECT_NE(csv.find("0, 0, Header, 1, 2, 480\n"), std::string::npos) << csv;
+  EXPECT_TRUE(std::regex_search(csv, std::regex(R"(, Note_on_c, 9, 36, )"))) << csv;
+  EXPECT_TRUE(std::regex_search(csv, std::regex(R"(, Note_off_c, 9, 36, )"))) << csv;
+  EXPECT_FALSE(std::regex_search(csv, std::regex(R"(, Note_o(n|ff)_c, ([0-8]|1[0-5]), )"))) << csv;
+
   const auto wav = dir / "groove-render.wav";
   checked_output("fluidsynth -n -i -q -F " + shell_quoted(wav) +
                  " -r 44100 /usr/share/sounds/sf2/FluidR3_GM.sf2 " + shell_quoted(mid) +

@@ -32,6 +32,12 @@ extern char** environ;
 namespace tamblin::app {
 namespace {
 
+// A window listed by the server can be gone by the time it is asked about (the
+// program replaces its first window while it starts): such a request's error
+// means "not this one", where Xlib's default handler would end the test binary
+// and leave the program it started running.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 // The window of this X class, if one is mapped.
 std::optional<Window> find_window(Display* x, std::string_view app_class) {
   Window root = 0, parent = 0;
@@ -140,6 +146,10 @@ TEST(WindowTermination, TermAndIntEndTheProgramAtTheUnsavedChangesPrompt) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   Display* x = XOpenDisplay(display->display().c_str());
   ASSERT_NE(x, nullptr);
+  struct ErrorHandlerScope {
+    XErrorHandler previous = XSetErrorHandler(ignore_x_error);
+    ~ErrorHandlerScope() { XSetErrorHandler(previous); }
+  } ignore_vanished_windows;
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
     std::vector<char*> argv = {const_cast<char*>(TAMBLIN_PROGRAM), const_cast<char*>(song.c_str()),

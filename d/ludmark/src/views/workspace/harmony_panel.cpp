@@ -54,7 +54,7 @@ void voice_row(ui::Ui& ui, const EditorSnapshot& snapshot, const WorkspaceViewSt
                          muted ? row.visuals().weak_text_color : theme.text, INFINITY);
       const ui::Rect rest = ui::Rect::from_min_size(row.cursor(), row.available_size());
       ui::Ui right = row.child(rest, ui::Layout::right_to_left(ui::Align::center), "switches");
-      if (GlyphButton(81, std::string(editor_text(language, "action.remove")))
+      if (GlyphButton(ostrel::Icon::Trash, std::string(editor_text(language, "action.remove")))
               .style(1)
               .show(right)
               .clicked())

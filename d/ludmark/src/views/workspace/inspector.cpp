@@ -476,7 +476,8 @@ InspectorFader::Result InspectorFader::show(ui::Ui& ui, float& value) const {
     const ui::Rect glyph_rect =
         ui::Rect::from_min_size({value_rect.min.x - 22.0f, cy - 8.0f}, {16.0f, 16.0f});
     ui::Ui glyph = ui.child(glyph_rect, ui::Layout::left_to_right(), "reset");
-    if (GlyphButton(77, reset_text).style(2).size_class(1).show(glyph).clicked()) out.reset = true;
+    if (GlyphButton(ostrel::Icon::Undo, reset_text).style(2).size_class(1).show(glyph).clicked())
+      out.reset = true;
   }
 
   // Track.
@@ -610,12 +611,17 @@ void preset_row(ui::Ui& ui, float width, const EditorState& state, const GlobalT
               commands.push_back(EditorCommand{command::OpenSavePresetDialog{}});
           });
         });
-    if (GlyphButton(65, t("preset.save_custom")).style(2).show(row).clicked())
+    if (GlyphButton(ostrel::Icon::Save, t("preset.save_custom")).style(2).show(row).clicked())
       commands.push_back(EditorCommand{command::OpenSavePresetDialog{}});
-    if (custom && GlyphButton(81, t("preset.delete_custom")).style(2).show(row).clicked())
+    if (custom &&
+        GlyphButton(ostrel::Icon::Trash, t("preset.delete_custom")).style(2).show(row).clicked())
       commands.push_back(EditorCommand{command::DeleteCustomPreset{*state.preset.custom}});
     const bool clean = tunings_match(current, builtin_presets()[0].tuning);
-    if (GlyphButton(93, t("preset.reset_clean")).style(2).enabled(!clean).show(row).clicked())
+    if (GlyphButton(ostrel::Icon::Refresh, t("preset.reset_clean"))
+            .style(2)
+            .enabled(!clean)
+            .show(row)
+            .clicked())
       commands.push_back(EditorCommand{command::ApplyBuiltinPreset{0}});
   });
 }

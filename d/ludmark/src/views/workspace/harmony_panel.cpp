@@ -7,6 +7,7 @@
 #include <cmath>
 #include <variant>
 
+#include "base/overloaded.h"
 #include "ludmark/domain/project.h"
 #include "ostrel/components/button.h"
 #include "ostrel/primitives/text.h"
@@ -21,16 +22,11 @@
 namespace ludmark::editor {
 namespace {
 
+using base::Overloaded;
+
 constexpr float kRecipeGap = 6.0f;
 constexpr float kRecipeMinWidth = 88.0f;
 constexpr float kSwitchWidth = 24.0f;
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 ui::Response switch_button(ui::Ui& ui, std::string_view label, bool on, std::string_view tip) {
   const ui::Response r = ostrel::Button::ghost(std::string(label))

@@ -7,17 +7,11 @@
 #include <limits>
 #include <numbers>
 
+#include "base/invariant.h"
 #include "service/span_boundaries.h"
 
 namespace ludmark {
 namespace {
-
-[[noreturn]] void broken_invariant(const char* what) noexcept {
-  std::fputs(what, stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
-  std::abort();
-}
 
 std::uint64_t channel_count(const pcm::AudioBuffer& buffer) noexcept {
   return std::max<std::uint64_t>(buffer.channels(), 1);
@@ -296,7 +290,7 @@ bool GainCurve::eq(const GainCurve& other) const noexcept {
 std::optional<FrameRange> gain_change_span(const GainCurve& old_curve, const GainCurve& new_curve,
                                            std::uint64_t b0, std::uint64_t b1) {
   if (b0 > b1) {
-    broken_invariant("ordered gain boundaries");
+    base::fail_invariant("ordered gain boundaries");
   }
   if (std::fabs(old_curve.gain_at(b0) - new_curve.gain_at(b0)) > 1e-4f) {
     return FrameRange{b0, b1};

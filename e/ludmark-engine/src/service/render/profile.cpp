@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/invariant.h"
 #include "base/saturate.h"
 #include "fx/formant/plan.h"
 #include "ludmark/domain/project/digests.h"
@@ -13,11 +14,6 @@
 namespace ludmark {
 
 namespace {
-
-[[noreturn]] void unordered_union() {
-  std::fputs("broken invariant: ordered union of profile pages\n", stderr);
-  std::abort();
-}
 
 std::uint64_t add(std::uint64_t a, std::uint64_t b) noexcept {
   return base::saturating_add<std::uint64_t>(a, b);
@@ -91,7 +87,7 @@ std::expected<std::vector<FrameSpan>, EngineError> profile_page_union(
     if (r.start == r.end) continue;
     if (!out.empty() && r.start <= out.back().end) {
       out.back().end = std::max(out.back().end, r.end);
-      if (out.back().end < out.back().start) unordered_union();
+      if (out.back().end < out.back().start) base::fail_invariant("ordered union of profile pages");
     } else {
       out.push_back(r);
     }
@@ -128,7 +124,7 @@ std::expected<ClipWindowPlan, EngineError> plan_lead_window(std::uint32_t clip_r
   plan.profile = std::move(*profile);
   plan.map = map;
   const FrameSpan window = plan.stretch_window;
-  if (window.end < window.start) detail::unordered_clip_window();
+  if (window.end < window.start) base::fail_invariant("ordered clip window");
 
   auto finish =
       [&](const resample::AttackList& source) -> std::expected<ClipWindowPlan, EngineError> {

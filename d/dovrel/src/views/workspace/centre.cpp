@@ -46,7 +46,8 @@ void show_workspace_centre(ui::Ui& ui, const WorkspaceFrameInput& frame, EditorS
     }
     if (frame.job_error) {
       const ostrel::NoticeBannerResponse r =
-          ostrel::NoticeBanner("dvk-plug-error", *frame.job_error, "Dismiss")
+          ostrel::NoticeBanner("dvk-plug-error", *frame.job_error,
+                               std::string(catalog.text("action.dismiss")))
               .tone(ostrel::BadgeTone::Danger)
               .dismissible(true)
               .show(ui);

@@ -42,7 +42,7 @@ class GestureQueue {
   void end_edit(std::uint16_t id) { post({HostGesture::Kind::End, id, 0.0}); }
 
   // Appended when fewer than 2048 wait (else dropped, as on a poisoned lock);
-  // then flushed at once unless flushing is deferred. [editor or ui thread]
+  // then flushed at once unless flushing is deferred. [ui thread]
   void post(HostGesture gesture);
   // Every pending gesture in order to the handler; without a handler the rest of
   // the batch is discarded. [ui thread]

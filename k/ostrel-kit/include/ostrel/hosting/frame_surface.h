@@ -44,7 +44,7 @@ struct RunnerMessage {
 
 inline constexpr std::size_t kRunnerChannelCapacity = 8;
 
-// The embedding surface. [editor thread] Every call comes from the loop's thread.
+// The embedding surface. [ui thread] Every call comes from the loop's thread.
 class FrameSurfaceHost {
  public:
   struct Input {
@@ -69,7 +69,7 @@ class FrameSurfaceHost {
   virtual bool copy_text(std::string_view /*text*/) { return false; }
 };
 
-// The product's editor. [editor thread]
+// The product's editor. [ui thread]
 class FrameSurfaceApp {
  public:
   virtual ~FrameSurfaceApp() = default;

@@ -514,61 +514,74 @@ void EditorState::apply_score_edit(ScoreSession& s, const EditorAction& a,
       score_changed();
       return;
     }
+    default:
+      // Anything else is a note edit, or no edit: released without effect.
+      apply_note_edit(s, a);
+      return;
+  }
+}
+
+bool EditorState::apply_note_edit(ScoreSession& s, const EditorAction& a) {
+  constexpr EditOutcome kApplied = EditOutcome::Done;
+  const auto changed_if = [&](bool applied) {
+    if (applied) score_changed();
+  };
+  switch (a.code) {
     case ActionCode::QuantizeStarts:
     case ActionCode::Quantize: {
       const double step =
           ostrel::studio::snap_step(roll_view.snap, roll_view.tempo_bpm).value_or(0.25);
       const std::vector<std::uint64_t> targets = selected_or_all_notes();
-      if (targets.empty()) return;
+      if (targets.empty()) return true;
       const double beats = step / quantize_beat_seconds(s.score());
       changed_if(s.quantize_starts(as_selection(targets), beats).has_value());
-      return;
+      return true;
     }
     case ActionCode::TransposeNotes: {
       const std::vector<std::uint64_t> targets = selected_or_all_notes();
-      if (targets.empty()) return;
+      if (targets.empty()) return true;
       changed_if(s.shift_notes(as_selection(targets), a.semitones, 0.0) == kApplied);
-      return;
+      return true;
     }
     case ActionCode::TransposeListed:
       changed_if(s.shift_notes(as_selection(a.ids), a.semitones, 0.0) == kApplied);
-      return;
+      return true;
     case ActionCode::OffsetVelocity:
       changed_if(s.offset_velocity(as_selection(a.ids), a.velocity_offset) == kApplied);
-      return;
+      return true;
     case ActionCode::TransposeSelection: {
-      if (s.shift_notes(selection, a.semitones, a.seconds) != kApplied) return;
+      if (s.shift_notes(selection, a.semitones, a.seconds) != kApplied) return true;
       const NoteSelection moved = selection;
       score_changed();
       if (const auto first = find_first_listed_note(score, moved))
         audition(first->first, first->second);
-      return;
+      return true;
     }
     case ActionCode::ResizeNotes:
       changed_if(s.resize_notes(selection, a.at_end, a.seconds) == kApplied);
-      return;
+      return true;
     case ActionCode::MoveNote:
-      if (s.move_note(a.note_id, a.pitch, a.seconds) != kApplied) return;
+      if (s.move_note(a.note_id, a.pitch, a.seconds) != kApplied) return true;
       score_changed();
       audition(a.pitch, kNewNoteVelocity);
-      return;
+      return true;
     case ActionCode::SetNoteStart:
       changed_if(s.set_note_start(a.note_id, a.seconds) == kApplied);
-      return;
+      return true;
     case ActionCode::SetNoteEnd:
       changed_if(s.set_note_end(a.note_id, a.seconds) == kApplied);
-      return;
+      return true;
     case ActionCode::SplitNote:
       changed_if(s.split_note(a.note_id, a.seconds).has_value());
-      return;
+      return true;
     case ActionCode::MergeWithNext:
       changed_if(s.merge_with_next(a.note_id).has_value());
-      return;
+      return true;
     case ActionCode::MergeSelection:
       changed_if(s.merge_notes(selection).has_value());
-      return;
+      return true;
     default:
-      return;  // no edit: released without effect
+      return false;
   }
 }
 

@@ -147,6 +147,8 @@ class EditorState final : public EditorApp {
   bool apply_scoreless_action(const EditorAction& action, const EditorSnapshot& frame);
   void apply_score_edit(ScoreSession& score, const EditorAction& action,
                         const EditorSnapshot& frame);
+  // The edits of notes' pitch, time and velocity; false for the others.
+  bool apply_note_edit(ScoreSession& score, const EditorAction& action);
   void capture_gesture(float value);
   void audition(std::uint8_t pitch, std::uint8_t velocity);
   void export_midi(const EditorSnapshot& frame);

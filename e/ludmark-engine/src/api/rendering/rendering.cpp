@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "ludmark/service/mixdown_selection.h"
@@ -935,6 +936,142 @@ std::expected<std::optional<HarmonyVoiceResult>, EngineError> render_harmony_voi
   return HarmonyVoiceResult{{std::move(mixed->audio), window->start}, fader};
 }
 
+namespace {
+
+// One project mix: the render window [o, t), the working memory it holds and the
+// inputs gathered for the mixdown.
+struct MixPass {
+  RenderRuntime& runtime;
+  const JobContext& job;
+  const Project& project;
+  const ProjectRenderRequest& request;
+  RenderScope scope;
+  std::uint64_t o = 0, t = 0;  // project frames
+  std::uint64_t budget = 0;
+  std::uint64_t held = 0;  // bytes of the decoded and rendered audio kept
+  std::map<const AudioAsset*, std::shared_ptr<const pcm::AudioBuffer>> decoded;
+  std::vector<MixInput> inputs;
+
+  // Counts `buffer` against the budget; ImportLimit once they no longer fit.
+  std::expected<void, EngineError> hold(const pcm::AudioBuffer& buffer) {
+    held = add(held, held_bytes(buffer));
+    if (held > budget) return std::unexpected(EngineError::import_limit(held, budget));
+    return {};
+  }
+};
+
+// The entry's asset, decoded once per mix.
+std::expected<std::shared_ptr<const pcm::AudioBuffer>, EngineError> decoded_asset(
+    MixPass& m, const RenderPlanEntry& entry) {
+  auto& pcm = m.decoded[entry.asset];
+  if (pcm) return pcm;
+  auto fresh = decode_asset(m.runtime, m.project, *entry.asset, *m.scope.token);
+  if (!fresh) return std::unexpected(std::move(fresh.error()));
+  pcm = std::move(*fresh);
+  if (auto fits = m.hold(*pcm); !fits) return std::unexpected(std::move(fits.error()));
+  return pcm;
+}
+
+// Previewing a selection of one harmony voice renders the corrected lead its voices
+// are planned from for the same window too, when the working memory allows, so that
+// going back to the whole mix finds it cached.
+std::expected<void, EngineError> warm_lead_for_voice_preview(const MixPass& m,
+                                                             const RenderPlanEntry& entry,
+                                                             const ClipRenderInput& clip) {
+  if (!(m.request.plan.voice != 0 && m.request.plan.range &&
+        m.scope.settings.quality == ExportStage::Preview && m.scope.corrected && clip.analysis &&
+        !entry.clip->voices.empty()))
+    return {};
+  const std::uint64_t largest =
+      std::max({clip.pcm->frames(), clip.span.end - clip.span.start, m.t - m.o});
+  if (add(m.held, mul(mul(24, clip.pcm->channels()), largest)) > m.budget) return {};
+  auto lead = render_lead_window(m.scope, clip, m.o, m.t);
+  if (!lead) return std::unexpected(std::move(lead.error()));
+  return {};
+}
+
+// The clip's lead at its track's gain and pan.
+std::expected<void, EngineError> add_lead(MixPass& m, const RenderPlanEntry& entry,
+                                          const ClipRenderInput& clip) {
+  auto lead = render_lead_window(m.scope, clip, m.o, m.t);
+  if (!lead) return std::unexpected(std::move(lead.error()));
+  if (!*lead) return {};
+  if (auto fits = m.hold(*(*lead)->audio); !fits) return std::unexpected(std::move(fits.error()));
+  const float gain = std::pow(10.0f, entry.track->gain_db / 20.0f);
+  m.inputs.push_back(
+      {{(*lead)->audio, (*lead)->position, {gain, entry.track->pan}}, entry.track->id});
+  return {};
+}
+
+// The clip's harmony voices (only the selected one when a voice is asked for).
+std::expected<void, EngineError> add_harmony_voices(MixPass& m, const RenderPlanEntry& entry,
+                                                    const ClipRenderInput& clip) {
+  const float track_gain = std::pow(10.0f, entry.track->gain_db / 20.0f);
+  for (const pitch::VoiceSpec& voice : entry.clip->voices) {
+    if (m.request.plan.voice != 0 && voice.id != m.request.plan.voice) continue;
+    if (m.scope.token->is_cancelled()) return std::unexpected(EngineError::cancelled());
+    auto rendered =
+        render_harmony_voice(m.scope, clip, voice, track_gain, entry.track->pan, m.o, m.t);
+    if (!rendered) return std::unexpected(std::move(rendered.error()));
+    if (!*rendered) continue;
+    if (auto fits = m.hold(*(*rendered)->placed.audio); !fits)
+      return std::unexpected(std::move(fits.error()));
+    m.inputs.push_back({{(*rendered)->placed.audio, (*rendered)->placed.position, (*rendered)->mix},
+                        entry.track->id});
+  }
+  return {};
+}
+
+// One plan entry's inputs: its lead and its harmony voices.
+std::expected<void, EngineError> gather_entry(MixPass& m, const RenderPlanEntry& entry,
+                                              bool harmonies) {
+  auto pcm = decoded_asset(m, entry);
+  if (!pcm) return std::unexpected(std::move(pcm.error()));
+  if (auto resolved = m.project.resolve_clip(entry.track->id, entry.clip->id); !resolved)
+    return std::unexpected(EngineError(std::move(resolved.error())));
+  const ClipRenderInput clip{entry.track, entry.clip,
+                             entry.asset, m.job.analysis_of(entry.asset->id),
+                             *pcm,        entry.lead_extent};
+  if (auto warmed = warm_lead_for_voice_preview(m, entry, clip); !warmed)
+    return std::unexpected(std::move(warmed.error()));
+  if (m.request.plan.voice == 0) {
+    if (auto added = add_lead(m, entry, clip); !added)
+      return std::unexpected(std::move(added.error()));
+  }
+  if (!harmonies) return {};
+  return add_harmony_voices(m, entry, clip);
+}
+
+// The inputs grouped into stems and mixed down over the window; the peak and clipping
+// of the metering range when it is narrower.
+std::expected<ProjectMix, EngineError> mix_and_meter(
+    const MixPass& m, std::optional<std::pair<std::uint64_t, std::uint64_t>> metering,
+    std::uint64_t stage) {
+  const pcm::CancelToken& token = *m.scope.token;
+  const std::uint32_t rate = m.scope.settings.sample_rate;
+  auto entries = group_mix_inputs(
+      m.inputs, {m.request.group_by_track, rate, m.o, m.t, m.budget, stage}, token);
+  if (!entries) return std::unexpected(std::move(entries.error()));
+  auto stems = mixdown_stems(*entries);
+  if (!stems) return std::unexpected(std::move(stems.error()));
+  const MixSelectionParams whole{m.o, m.t, rate, std::nullopt, m.budget};
+  auto mixed = render_mixdown_selection(whole, *stems, token);
+  if (!mixed) return std::unexpected(std::move(mixed.error()));
+  ProjectMix out{std::move(mixed->audio), m.o, mixed->peak, mixed->clipped_samples,
+                 m.scope.settings.quality};
+  if (metering && *metering != std::pair{m.o, m.t}) {
+    const MixSelectionParams metered{metering->first, metering->second, rate, std::nullopt,
+                                     m.budget};
+    auto levels = render_mixdown_selection(metered, *stems, token);
+    if (!levels) return std::unexpected(std::move(levels.error()));
+    out.peak = levels->peak;
+    out.clipped_samples = levels->clipped_samples;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::expected<ProjectMix, EngineError> render_project_mix(
     RenderRuntime& runtime, const JobContext& job, const ProjectRenderRequest& request,
     std::optional<std::pair<std::uint64_t, std::uint64_t>> metering, std::uint64_t stage,
@@ -942,101 +1079,28 @@ std::expected<ProjectMix, EngineError> render_project_mix(
   if (!job.snapshot.project)
     return std::unexpected(EngineError::invalid_input("project is absent"));
   const Project& project = *job.snapshot.project;
-  RenderScope scope{&runtime, &project, project.render, request.plan.corrected, &token};
-  if (request.quality == kQualityPreview) scope.settings.quality = ExportStage::Preview;
-  if (request.quality == kQualityFinal) scope.settings.quality = ExportStage::Final;
+  MixPass m{runtime, job, project, request,
+            RenderScope{&runtime, &project, project.render, request.plan.corrected, &token}};
+  if (request.quality == kQualityPreview) m.scope.settings.quality = ExportStage::Preview;
+  if (request.quality == kQualityFinal) m.scope.settings.quality = ExportStage::Final;
 
   auto plan = plan_harmony_render(project, request.plan);
   if (!plan) return std::unexpected(std::move(plan.error()));
-  const auto [o, t] = plan->output_range;
+  std::tie(m.o, m.t) = plan->output_range;
   if (metering &&
-      !(o <= metering->first && metering->first <= metering->second && metering->second <= t))
+      !(m.o <= metering->first && metering->first <= metering->second && metering->second <= m.t))
     return std::unexpected(EngineError::invalid_input("metering range is outside the render"));
-  const std::uint64_t budget = budget_of(runtime);
-  const std::uint64_t length_bytes = mul(t - o, 8);
-  if (length_bytes > budget)
-    return std::unexpected(EngineError::import_limit(length_bytes, budget));
+  m.budget = budget_of(runtime);
+  const std::uint64_t length_bytes = mul(m.t - m.o, 8);
+  if (length_bytes > m.budget)
+    return std::unexpected(EngineError::import_limit(length_bytes, m.budget));
 
-  std::uint64_t held = 0;
-  auto hold = [&](const pcm::AudioBuffer& buffer) -> std::expected<void, EngineError> {
-    held = add(held, held_bytes(buffer));
-    if (held > budget) return std::unexpected(EngineError::import_limit(held, budget));
-    return {};
-  };
-  std::map<const AudioAsset*, std::shared_ptr<const pcm::AudioBuffer>> decoded;
-  std::vector<MixInput> inputs;
   for (const RenderPlanEntry& entry : plan->entries) {
     if (token.is_cancelled()) return std::unexpected(EngineError::cancelled());
-    auto& pcm = decoded[entry.asset];
-    if (!pcm) {
-      auto fresh = decode_asset(runtime, project, *entry.asset, token);
-      if (!fresh) return std::unexpected(std::move(fresh.error()));
-      pcm = std::move(*fresh);
-      if (auto fits = hold(*pcm); !fits) return std::unexpected(std::move(fits.error()));
-    }
-    if (auto resolved = project.resolve_clip(entry.track->id, entry.clip->id); !resolved)
-      return std::unexpected(EngineError(std::move(resolved.error())));
-    const ClipRenderInput clip{entry.track, entry.clip,
-                               entry.asset, job.analysis_of(entry.asset->id),
-                               pcm,         entry.lead_extent};
-    // Previewing a selection of one harmony voice renders the corrected lead
-    // its voices are planned from for the same window too, when the working
-    // memory allows, so that going back to the whole mix finds it cached.
-    if (request.plan.voice != 0 && request.plan.range &&
-        scope.settings.quality == ExportStage::Preview && scope.corrected && clip.analysis &&
-        !entry.clip->voices.empty()) {
-      const std::uint64_t largest =
-          std::max({clip.pcm->frames(), clip.span.end - clip.span.start, t - o});
-      if (add(held, mul(mul(24, clip.pcm->channels()), largest)) <= budget) {
-        auto lead = render_lead_window(scope, clip, o, t);
-        if (!lead) return std::unexpected(std::move(lead.error()));
-      }
-    }
-    if (request.plan.voice == 0) {
-      auto lead = render_lead_window(scope, clip, o, t);
-      if (!lead) return std::unexpected(std::move(lead.error()));
-      if (*lead) {
-        if (auto fits = hold(*(*lead)->audio); !fits)
-          return std::unexpected(std::move(fits.error()));
-        const float gain = std::pow(10.0f, entry.track->gain_db / 20.0f);
-        inputs.push_back(
-            {{(*lead)->audio, (*lead)->position, {gain, entry.track->pan}}, entry.track->id});
-      }
-    }
-    if (!plan->harmony_extents) continue;
-    const float track_gain = std::pow(10.0f, entry.track->gain_db / 20.0f);
-    for (const pitch::VoiceSpec& voice : entry.clip->voices) {
-      if (request.plan.voice != 0 && voice.id != request.plan.voice) continue;
-      if (token.is_cancelled()) return std::unexpected(EngineError::cancelled());
-      auto rendered = render_harmony_voice(scope, clip, voice, track_gain, entry.track->pan, o, t);
-      if (!rendered) return std::unexpected(std::move(rendered.error()));
-      if (!*rendered) continue;
-      if (auto fits = hold(*(*rendered)->placed.audio); !fits)
-        return std::unexpected(std::move(fits.error()));
-      inputs.push_back({{(*rendered)->placed.audio, (*rendered)->placed.position, (*rendered)->mix},
-                        entry.track->id});
-    }
+    if (auto gathered = gather_entry(m, entry, plan->harmony_extents); !gathered)
+      return std::unexpected(std::move(gathered.error()));
   }
-
-  auto entries = group_mix_inputs(
-      inputs, {request.group_by_track, scope.settings.sample_rate, o, t, budget, stage}, token);
-  if (!entries) return std::unexpected(std::move(entries.error()));
-  auto stems = mixdown_stems(*entries);
-  if (!stems) return std::unexpected(std::move(stems.error()));
-  const MixSelectionParams whole{o, t, scope.settings.sample_rate, std::nullopt, budget};
-  auto mixed = render_mixdown_selection(whole, *stems, token);
-  if (!mixed) return std::unexpected(std::move(mixed.error()));
-  ProjectMix out{std::move(mixed->audio), o, mixed->peak, mixed->clipped_samples,
-                 scope.settings.quality};
-  if (metering && *metering != std::pair{o, t}) {
-    const MixSelectionParams metered{metering->first, metering->second, scope.settings.sample_rate,
-                                     std::nullopt, budget};
-    auto levels = render_mixdown_selection(metered, *stems, token);
-    if (!levels) return std::unexpected(std::move(levels.error()));
-    out.peak = levels->peak;
-    out.clipped_samples = levels->clipped_samples;
-  }
-  return out;
+  return mix_and_meter(m, metering, stage);
 }
 
 }  // namespace ludmark

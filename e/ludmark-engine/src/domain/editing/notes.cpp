@@ -148,116 +148,121 @@ void Clip::upsert_note_edit(const AnalysisResult* analysis, pitch::NoteEdit edit
   }
 }
 
+namespace {
+
+// One note operation on the clip's own notes, with the note edits, formants and
+// manual reference matches that follow the notes.
+struct NoteOperationApplier {
+  Clip& clip;
+  pitch::NoteSequence& seq;
+  const pitch::PitchTrack& track;
+
+  Result operator()(const NoteOperation::AddNote& op) {
+    std::optional<pitch::PitchHz> center;
+    if (op.center) {
+      center = pitch::PitchHz::from_hz(*op.center);
+      // A centre that is no pitch (NaN, infinite, not above 0).
+      if (!center)
+        return note_failure(
+            pitch::NoteAnalysisError::invalid("invalid note, analysis data or identifier"));
+    }
+    if (auto r = seq.insert_note(track, op.start, op.end, center); !r)
+      return note_failure(r.error());
+    return {};
+  }
+
+  Result operator()(const NoteOperation::RemoveNote& op) {
+    if (auto r = seq.remove_note(op.note); !r) return note_failure(r.error());
+    std::erase_if(clip.note_edits, [&](const pitch::NoteEdit& e) { return e.id == op.note; });
+    std::erase_if(clip.note_formants, [&](const NoteFormant& f) { return f.note == op.note; });
+    if (clip.reference)
+      std::erase_if(clip.reference->manual,
+                    [&](const ManualMatch& m) { return m.source_id == op.note.value; });
+    return {};
+  }
+
+  Result operator()(const NoteOperation::SplitNote& op) {
+    auto created = seq.split_note(track, op.note, op.position);
+    if (!created) return note_failure(created.error());
+    if (const std::ptrdiff_t i = index_of_edit(clip.note_edits, op.note); i >= 0) {
+      auto head = note_range(seq, op.note);
+      if (!head) return std::unexpected(std::move(head.error()));
+      auto tail = note_range(seq, *created);
+      if (!tail) return std::unexpected(std::move(tail.error()));
+      pitch::NoteEdit& edit = clip.note_edits[static_cast<std::size_t>(i)];
+      pitch::NoteEdit copy = edit;
+      copy.id = *created;
+      // Both curves are cut from the edit as it was before the split.
+      copy.curve = clip_curve(edit, tail->first, tail->second);
+      edit.curve = clip_curve(edit, head->first, head->second);
+      clip.note_edits.push_back(std::move(copy));
+    }
+    if (const std::ptrdiff_t i = index_of_formant(clip.note_formants, op.note); i >= 0) {
+      NoteFormant copy = clip.note_formants[static_cast<std::size_t>(i)];
+      copy.note = *created;
+      clip.note_formants.push_back(copy);
+    }
+    return {};
+  }
+
+  Result operator()(const NoteOperation::MergeNotes& op) {
+    if (auto r = seq.merge_notes(track, op.first, op.second); !r) return note_failure(r.error());
+    auto& edits = clip.note_edits;
+    if (const std::ptrdiff_t i = index_of_edit(edits, op.second); i >= 0) {
+      pitch::NoteEdit removed = std::move(edits[static_cast<std::size_t>(i)]);
+      edits.erase(edits.begin() + i);
+      if (const std::ptrdiff_t k = index_of_edit(edits, op.first); k >= 0) {
+        // The first note's settings stay; only the drawn points join, and of
+        // points at one position the first note's (listed first) wins.
+        auto& curve = edits[static_cast<std::size_t>(k)].curve;
+        curve.insert(curve.end(), removed.curve.begin(), removed.curve.end());
+        std::ranges::stable_sort(curve, {}, &pitch::DrawnPoint::position);
+        auto dup = std::ranges::unique(curve, {}, &pitch::DrawnPoint::position);
+        curve.erase(dup.begin(), dup.end());
+      } else {
+        removed.id = op.first;
+        edits.push_back(std::move(removed));
+      }
+    }
+    auto& formants = clip.note_formants;
+    if (const std::ptrdiff_t i = index_of_formant(formants, op.second); i >= 0) {
+      const fx::FormantSettings removed = formants[static_cast<std::size_t>(i)].settings;
+      formants.erase(formants.begin() + i);
+      if (index_of_formant(formants, op.first) < 0)
+        formants.push_back(NoteFormant{op.first, removed});
+    }
+    if (clip.reference) {
+      auto& manual = clip.reference->manual;
+      const bool first_matched = std::ranges::any_of(
+          manual, [&](const ManualMatch& m) { return m.source_id == op.first.value; });
+      if (first_matched) {
+        std::erase_if(manual, [&](const ManualMatch& m) { return m.source_id == op.second.value; });
+      } else {
+        auto it = std::ranges::find(manual, op.second.value, &ManualMatch::source_id);
+        if (it != manual.end()) it->source_id = op.first.value;
+      }
+    }
+    return {};
+  }
+
+  Result operator()(const NoteOperation::ResizeNote& op) {
+    if (auto r = seq.resize_note(track, op.note, op.start, op.end); !r)
+      return note_failure(r.error());
+    auto it = std::ranges::find(clip.note_edits, op.note, &pitch::NoteEdit::id);
+    if (it != clip.note_edits.end()) it->curve = clip_curve(*it, op.start, op.end);
+    return {};
+  }
+};
+
+}  // namespace
+
 std::expected<void, ProjectError> Clip::apply_note_operation(const NoteOperation& operation,
                                                              const AnalysisResult& analysis) {
   own_notes(&analysis);
   pitch::NoteSequence& seq = *notes;
   const pitch::PitchTrack& track = analysis.pitch;
 
-  struct Visitor {
-    Clip& clip;
-    pitch::NoteSequence& seq;
-    const pitch::PitchTrack& track;
-
-    Result operator()(const NoteOperation::AddNote& op) {
-      std::optional<pitch::PitchHz> center;
-      if (op.center) {
-        center = pitch::PitchHz::from_hz(*op.center);
-        // A centre that is no pitch (NaN, infinite, not above 0).
-        if (!center)
-          return note_failure(
-              pitch::NoteAnalysisError::invalid("invalid note, analysis data or identifier"));
-      }
-      if (auto r = seq.insert_note(track, op.start, op.end, center); !r)
-        return note_failure(r.error());
-      return {};
-    }
-
-    Result operator()(const NoteOperation::RemoveNote& op) {
-      if (auto r = seq.remove_note(op.note); !r) return note_failure(r.error());
-      std::erase_if(clip.note_edits, [&](const pitch::NoteEdit& e) { return e.id == op.note; });
-      std::erase_if(clip.note_formants, [&](const NoteFormant& f) { return f.note == op.note; });
-      if (clip.reference)
-        std::erase_if(clip.reference->manual,
-                      [&](const ManualMatch& m) { return m.source_id == op.note.value; });
-      return {};
-    }
-
-    Result operator()(const NoteOperation::SplitNote& op) {
-      auto created = seq.split_note(track, op.note, op.position);
-      if (!created) return note_failure(created.error());
-      if (const std::ptrdiff_t i = index_of_edit(clip.note_edits, op.note); i >= 0) {
-        auto head = note_range(seq, op.note);
-        if (!head) return std::unexpected(std::move(head.error()));
-        auto tail = note_range(seq, *created);
-        if (!tail) return std::unexpected(std::move(tail.error()));
-        pitch::NoteEdit& edit = clip.note_edits[static_cast<std::size_t>(i)];
-        pitch::NoteEdit copy = edit;
-        copy.id = *created;
-        // Both curves are cut from the edit as it was before the split.
-        copy.curve = clip_curve(edit, tail->first, tail->second);
-        edit.curve = clip_curve(edit, head->first, head->second);
-        clip.note_edits.push_back(std::move(copy));
-      }
-      if (const std::ptrdiff_t i = index_of_formant(clip.note_formants, op.note); i >= 0) {
-        NoteFormant copy = clip.note_formants[static_cast<std::size_t>(i)];
-        copy.note = *created;
-        clip.note_formants.push_back(copy);
-      }
-      return {};
-    }
-
-    Result operator()(const NoteOperation::MergeNotes& op) {
-      if (auto r = seq.merge_notes(track, op.first, op.second); !r) return note_failure(r.error());
-      auto& edits = clip.note_edits;
-      if (const std::ptrdiff_t i = index_of_edit(edits, op.second); i >= 0) {
-        pitch::NoteEdit removed = std::move(edits[static_cast<std::size_t>(i)]);
-        edits.erase(edits.begin() + i);
-        if (const std::ptrdiff_t k = index_of_edit(edits, op.first); k >= 0) {
-          // The first note's settings stay; only the drawn points join, and of
-          // points at one position the first note's (listed first) wins.
-          auto& curve = edits[static_cast<std::size_t>(k)].curve;
-          curve.insert(curve.end(), removed.curve.begin(), removed.curve.end());
-          std::ranges::stable_sort(curve, {}, &pitch::DrawnPoint::position);
-          auto dup = std::ranges::unique(curve, {}, &pitch::DrawnPoint::position);
-          curve.erase(dup.begin(), dup.end());
-        } else {
-          removed.id = op.first;
-          edits.push_back(std::move(removed));
-        }
-      }
-      auto& formants = clip.note_formants;
-      if (const std::ptrdiff_t i = index_of_formant(formants, op.second); i >= 0) {
-        const fx::FormantSettings removed = formants[static_cast<std::size_t>(i)].settings;
-        formants.erase(formants.begin() + i);
-        if (index_of_formant(formants, op.first) < 0)
-          formants.push_back(NoteFormant{op.first, removed});
-      }
-      if (clip.reference) {
-        auto& manual = clip.reference->manual;
-        const bool first_matched = std::ranges::any_of(
-            manual, [&](const ManualMatch& m) { return m.source_id == op.first.value; });
-        if (first_matched) {
-          std::erase_if(manual,
-                        [&](const ManualMatch& m) { return m.source_id == op.second.value; });
-        } else {
-          auto it = std::ranges::find(manual, op.second.value, &ManualMatch::source_id);
-          if (it != manual.end()) it->source_id = op.first.value;
-        }
-      }
-      return {};
-    }
-
-    Result operator()(const NoteOperation::ResizeNote& op) {
-      if (auto r = seq.resize_note(track, op.note, op.start, op.end); !r)
-        return note_failure(r.error());
-      auto it = std::ranges::find(clip.note_edits, op.note, &pitch::NoteEdit::id);
-      if (it != clip.note_edits.end()) it->curve = clip_curve(*it, op.start, op.end);
-      return {};
-    }
-  };
-
-  return std::visit(Visitor{*this, seq, track}, operation.kind);
+  return std::visit(NoteOperationApplier{*this, seq, track}, operation.kind);
 }
 
 namespace {
